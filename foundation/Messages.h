@@ -1,0 +1,12 @@
+#pragma once
+// The system's own texts that several subsystems share. A subsystem keeps the
+// texts only it uses beside its own code.
+#include <QString>
+
+namespace msg {
+
+inline const QString NotSupported = QStringLiteral("未サポートです");
+inline const QString Abort = QStringLiteral("中止");
+inline const QString AbortAll = QStringLiteral("以降全て中止");
+
+} // namespace msg

@@ -1,0 +1,22 @@
+#include "platform/Exception.h"
+
+#include <cerrno>
+#include <cstring>
+
+Exception::Exception(const QString& message) : message_(message), utf8_(message.toUtf8()) {}
+
+static QString OsErrorText(int err, const QString& context)
+{
+    char buf[256];
+    // GNU strerror_r returns the text, which may or may not be buf.
+    const char* text = strerror_r(err, buf, sizeof buf);
+    QString msg = QString::fromLocal8Bit(text);
+    return context.isEmpty() ? msg : context + QStringLiteral(": ") + msg;
+}
+
+OsError::OsError(int err, const QString& context) : Exception(OsErrorText(err, context)), errno_(err) {}
+
+void ThrowLastOsError(const QString& context)
+{
+    throw OsError(errno, context);
+}

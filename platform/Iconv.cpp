@@ -1,0 +1,74 @@
+#include "platform/Iconv.h"
+
+#include <iconv.h>
+#include <cerrno>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+class IconvHandle {
+public:
+    IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~IconvHandle() { if (ok()) iconv_close(cd_); }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+} // namespace
+
+bool DecodeWith(const QByteArray& bytes, const char* charset, QString& out)
+{
+    out.clear();
+    IconvHandle cd("UTF-16LE", charset);
+    if (!cd.ok()) return false;
+    std::vector<char> buf(static_cast<size_t>(bytes.size()) * 4 + 16);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    char* dst = buf.data();
+    size_t outLeft = buf.size();
+    if (iconv(cd.get(), &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) return false;
+    if (iconv(cd.get(), nullptr, nullptr, &dst, &outLeft) == static_cast<size_t>(-1)) return false;
+    const size_t produced = buf.size() - outLeft;
+    out = QString::fromUtf16(reinterpret_cast<const char16_t*>(buf.data()), static_cast<qsizetype>(produced / 2));
+    return true;
+}
+
+QByteArray EncodeWith(const QString& text, const char* charset)
+{
+    IconvHandle cd(charset, "UTF-16LE");
+    if (!cd.ok()) return text.toUtf8();
+    QByteArray result;
+    std::vector<char> buf(64);
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        // Convert one code point at a time so an unmappable one can be replaced.
+        const qsizetype len = (QChar::isHighSurrogate(units[i]) && i + 1 < n) ? 2 : 1;
+        char* in = reinterpret_cast<char*>(const_cast<char16_t*>(units + i));
+        size_t inLeft = static_cast<size_t>(len) * 2;
+        char* dst = buf.data();
+        size_t outLeft = buf.size();
+        if (iconv(cd.get(), &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) {
+            iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+            result += '?';
+        } else {
+            result.append(buf.data(), static_cast<qsizetype>(buf.size() - outLeft));
+        }
+        i += len;
+    }
+    char* dst = buf.data();
+    size_t outLeft = buf.size();
+    iconv(cd.get(), nullptr, nullptr, &dst, &outLeft);
+    result.append(buf.data(), static_cast<qsizetype>(buf.size() - outLeft));
+    return result;
+}
+
+} // namespace platform

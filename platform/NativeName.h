@@ -1,0 +1,15 @@
+#pragma once
+// File names are bytes on Linux. These two functions are the only way between
+// native names and QString: UTF-8, where a byte that is not valid UTF-8 becomes
+// the lone surrogate U+DC00+byte (U+DC80..U+DCFF) and turns back into that byte.
+// A name in an old encoding (Shift_JIS) can so be listed, copied and renamed.
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+QString FromNativeName(std::string_view bytes);
+std::string ToNativeName(const QString& name);
+
+} // namespace platform

@@ -1,0 +1,168 @@
+#include "platform/TextFile.h"
+
+#include "platform/Exception.h"
+#include "platform/Iconv.h"
+#include "platform/NativeName.h"
+
+#include <QStringDecoder>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = dec.decode(bytes); // the decode is lazy until converted
+    (void)decoded;
+    return !dec.hasError();
+}
+
+QString DecodeUtf16(const QByteArray& bytes, qsizetype offset, bool bigEndian)
+{
+    const qsizetype n = (bytes.size() - offset) / 2;
+    QString out(n, Qt::Uninitialized);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData() + offset);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = bigEndian ? char16_t((p[2 * i] << 8) | p[2 * i + 1])
+                                     : char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+        out[i] = QChar(u);
+    }
+    return out;
+}
+
+} // namespace
+
+TextContent DecodeText(const QByteArray& bytes)
+{
+    TextContent c;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        c.encoding = TextEncoding::Utf8;
+        c.text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        c.encoding = TextEncoding::Utf16LE;
+        c.text = DecodeUtf16(bytes, 2, false);
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        c.encoding = TextEncoding::Utf16BE;
+        c.text = DecodeUtf16(bytes, 2, true);
+    } else {
+        c.encoding = TextEncoding::Ansi;
+        if (IsValidUtf8(bytes) || !DecodeWith(bytes, "CP932", c.text))
+            c.text = QString::fromUtf8(bytes);
+    }
+    return c;
+}
+
+QByteArray EncodeText(const QString& text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Ansi:
+        return text.toUtf8();
+    case TextEncoding::Utf8:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+        const bool be = encoding == TextEncoding::Utf16BE;
+        QByteArray out;
+        out.reserve(2 + text.size() * 2);
+        out += be ? "\xFE\xFF" : "\xFF\xFE";
+        for (QChar ch : text) {
+            const char16_t u = ch.unicode();
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            if (be) { out += hi; out += lo; } else { out += lo; out += hi; }
+        }
+        return out;
+    }
+    }
+    return text.toUtf8();
+}
+
+QByteArray ReadBinaryFile(const QString& path)
+{
+    const std::string native = ToNativeName(path);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ThrowLastOsError(path);
+    QByteArray data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            throw OsError(err, path);
+        }
+        if (got == 0) break;
+        data.append(buf, got);
+    }
+    ::close(fd);
+    return data;
+}
+
+TextContent ReadTextFile(const QString& path)
+{
+    return DecodeText(ReadBinaryFile(path));
+}
+
+bool TryReadTextFile(const QString& path, TextContent& out)
+{
+    try {
+        out = ReadTextFile(path);
+        return true;
+    } catch (const OsError& e) {
+        if (e.Errno() == ENOENT) return false;
+        throw;
+    }
+}
+
+void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode)
+{
+    const std::string native = ToNativeName(path);
+    std::string tmp = native + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) ThrowLastOsError(path);
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw OsError(err, path);
+    };
+    // mkstemp gives 0600; a normal file takes the mode the umask allows.
+    if (mode == FileMode::Normal) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
+    }
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t put = ::write(fd, p, static_cast<size_t>(left));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        p += put;
+        left -= put;
+    }
+    if (::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        throw OsError(err, path);
+    }
+    if (::rename(tmp.c_str(), native.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        throw OsError(err, path);
+    }
+}
+
+void WriteTextFile(const QString& path, const QString& text, TextEncoding encoding, FileMode mode)
+{
+    WriteBinaryFile(path, EncodeText(text, encoding), mode);
+}
+
+} // namespace platform

@@ -1,0 +1,184 @@
+#include "platform/FindFile.h"
+
+#include "platform/NativeName.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+timespec ToTimespec(const struct statx_timestamp& t)
+{
+    timespec ts{};
+    ts.tv_sec = t.tv_sec;
+    ts.tv_nsec = t.tv_nsec;
+    return ts;
+}
+
+// statx relative to dirfd (AT_FDCWD for a path), not following links.
+bool FillFromStatx(int dirfd, const char* name, const QString& displayName, FindData& out)
+{
+    struct statx sx {};
+    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return false;
+    out.Name = displayName;
+    out.Mode = sx.stx_mode;
+    out.Uid = sx.stx_uid;
+    out.Gid = sx.stx_gid;
+    out.LastWriteTime = FileTimeFromTimespec(ToTimespec(sx.stx_mtime));
+    out.LastAccessTime = FileTimeFromTimespec(ToTimespec(sx.stx_atime));
+    out.CreationTime = (sx.stx_mask & STATX_BTIME) ? FileTimeFromTimespec(ToTimespec(sx.stx_btime))
+                                                   : out.LastWriteTime;
+    std::uint32_t attr = 0;
+    mode_t mode = sx.stx_mode;
+    std::uint64_t size = sx.stx_size;
+    if (S_ISLNK(mode)) {
+        attr |= FILE_ATTRIBUTE_REPARSE_POINT;
+        struct stat target {};
+        if (::fstatat(dirfd, name, &target, 0) == 0) {
+            mode = target.st_mode;
+            size = static_cast<std::uint64_t>(target.st_size);
+        } else {
+            size = 0; // dangling link
+        }
+    }
+    if (S_ISDIR(mode)) {
+        attr |= FILE_ATTRIBUTE_DIRECTORY;
+        size = 0;
+    }
+    if (!(mode & S_IWUSR)) attr |= FILE_ATTRIBUTE_READONLY;
+    if (displayName.startsWith(QLatin1Char('.')) && displayName != QLatin1String(".") && displayName != QLatin1String(".."))
+        attr |= FILE_ATTRIBUTE_HIDDEN;
+    if (attr == 0) attr = FILE_ATTRIBUTE_NORMAL;
+    out.Attributes = attr;
+    out.Size = size;
+    return true;
+}
+
+QString BaseName(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? p : p.mid(slash + 1);
+}
+
+} // namespace
+
+bool GetFindData(const QString& path, FindData& out)
+{
+    const std::string native = ToNativeName(path);
+    return FillFromStatx(AT_FDCWD, native.c_str(), BaseName(path), out);
+}
+
+std::uint32_t GetFileAttributes(const QString& path)
+{
+    FindData fd;
+    return GetFindData(path, fd) ? fd.Attributes : INVALID_FILE_ATTRIBUTES;
+}
+
+struct DirectoryReader::Impl {
+    DIR* dir = nullptr;
+    bool includeDots = false;
+};
+
+DirectoryReader::DirectoryReader() : impl_(std::make_unique<Impl>()) {}
+DirectoryReader::~DirectoryReader() { Close(); }
+
+bool DirectoryReader::Open(const QString& folder, bool includeDots)
+{
+    Close();
+    const std::string native = ToNativeName(folder);
+    impl_->dir = ::opendir(native.c_str());
+    impl_->includeDots = includeDots;
+    return impl_->dir != nullptr;
+}
+
+bool DirectoryReader::Next(FindData& out)
+{
+    if (!impl_->dir) {
+        errno = EBADF;
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        dirent* e = ::readdir(impl_->dir);
+        if (!e) return false;
+        const bool dot = e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0));
+        if (dot && !impl_->includeDots) continue;
+        if (FillFromStatx(::dirfd(impl_->dir), e->d_name, FromNativeName(e->d_name), out)) {
+            errno = 0;
+            return true;
+        }
+        // Gone between readdir and statx: not an error of the listing.
+    }
+}
+
+void DirectoryReader::Close()
+{
+    if (impl_ && impl_->dir) {
+        ::closedir(impl_->dir);
+        impl_->dir = nullptr;
+    }
+}
+
+namespace {
+
+template <typename Lookup>
+QString CachedName(std::unordered_map<std::uint32_t, QString>& cache, std::mutex& m, std::uint32_t id, Lookup lookup)
+{
+    std::lock_guard lock(m);
+    auto it = cache.find(id);
+    if (it != cache.end()) return it->second;
+    QString name = lookup(id);
+    if (name.isEmpty()) name = QString::number(id);
+    cache.emplace(id, name);
+    return name;
+}
+
+} // namespace
+
+QString UserName(std::uint32_t uid)
+{
+    static std::unordered_map<std::uint32_t, QString> cache;
+    static std::mutex m;
+    return CachedName(cache, m, uid, [](std::uint32_t id) {
+        std::vector<char> buf(16384);
+        passwd pw{};
+        passwd* res = nullptr;
+        if (::getpwuid_r(id, &pw, buf.data(), buf.size(), &res) == 0 && res) return QString::fromUtf8(res->pw_name);
+        return QString();
+    });
+}
+
+QString GroupName(std::uint32_t gid)
+{
+    static std::unordered_map<std::uint32_t, QString> cache;
+    static std::mutex m;
+    return CachedName(cache, m, gid, [](std::uint32_t id) {
+        std::vector<char> buf(16384);
+        group gr{};
+        group* res = nullptr;
+        if (::getgrgid_r(id, &gr, buf.data(), buf.size(), &res) == 0 && res) return QString::fromUtf8(res->gr_name);
+        return QString();
+    });
+}
+
+QString JoinPath(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty()) return name;
+    if (folder.endsWith(QLatin1Char('/'))) return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+} // namespace platform

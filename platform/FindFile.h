@@ -1,0 +1,76 @@
+#pragma once
+// Find data of local entries with the Windows-style attribute bits the rest
+// of the system reads: 0x10 folder; 0x01 read-only = the owner may not write;
+// 0x02 hidden = the name starts with "."; 0x400 symbolic link (with 0x10 too
+// when it points at a folder). System and archive do not exist here.
+#include "platform/FileTime.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+enum FileAttribute : std::uint32_t {
+    FILE_ATTRIBUTE_READONLY = 0x01,
+    FILE_ATTRIBUTE_HIDDEN = 0x02,
+    FILE_ATTRIBUTE_SYSTEM = 0x04,
+    FILE_ATTRIBUTE_DIRECTORY = 0x10,
+    FILE_ATTRIBUTE_ARCHIVE = 0x20,
+    FILE_ATTRIBUTE_NORMAL = 0x80, // reported when no other bit is set
+    FILE_ATTRIBUTE_REPARSE_POINT = 0x400,
+};
+inline constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+struct FindData {
+    QString Name;                 // the entry's own name, no folder
+    std::uint32_t Attributes = 0;
+    std::uint64_t Size = 0;       // 0 for folders; a link reports its target's size
+    FILETIME64 CreationTime = 0;  // birth time where the file system has it, else last write
+    FILETIME64 LastAccessTime = 0;
+    FILETIME64 LastWriteTime = 0;
+    std::uint32_t Mode = 0;       // st_mode of the entry itself (lstat)
+    std::uint32_t Uid = 0;
+    std::uint32_t Gid = 0;
+
+    bool IsDirectory() const { return Attributes & FILE_ATTRIBUTE_DIRECTORY; }
+    bool IsSymLink() const { return Attributes & FILE_ATTRIBUTE_REPARSE_POINT; }
+};
+
+// Fills out for path (not following a final symbolic link, except to learn
+// whether it points at a folder). Returns false with errno set when the entry
+// cannot be read.
+bool GetFindData(const QString& path, FindData& out);
+
+// Attributes of path, or INVALID_FILE_ATTRIBUTES (errno set).
+std::uint32_t GetFileAttributes(const QString& path);
+
+// Lists one folder: the find-first/next/close of the Parts. "." and ".." are
+// skipped unless asked for.
+class DirectoryReader {
+public:
+    DirectoryReader();
+    ~DirectoryReader();
+    DirectoryReader(const DirectoryReader&) = delete;
+    DirectoryReader& operator=(const DirectoryReader&) = delete;
+
+    // Returns false with errno set when the folder cannot be opened.
+    bool Open(const QString& folder, bool includeDots = false);
+    // Next entry; false at the end (errno 0) or on a read error (errno set).
+    // An entry that vanishes between listing and lstat is skipped.
+    bool Next(FindData& out);
+    void Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// User and group names for ids, cached; the number as text when unknown.
+QString UserName(std::uint32_t uid);
+QString GroupName(std::uint32_t gid);
+
+// Joins a folder and a name with one "/".
+QString JoinPath(const QString& folder, const QString& name);
+
+} // namespace platform

@@ -1,0 +1,278 @@
+#include "foundation/Log.h"
+
+#include "foundation/AppEvents.h"
+#include "platform/Exception.h"
+#include "platform/NativeName.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_hintLock;
+QString g_accessDeniedHint;
+
+std::uint32_t TickCount()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Writes all of bytes; false on failure.
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+QString DateTimeText()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+         + now.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// The platform's right trim: drops trailing white space and control characters.
+QString TrimRight(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).unicode() <= u' ')
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+QString AccessDeniedHint()
+{
+    std::lock_guard guard(g_hintLock);
+    return g_accessDeniedHint;
+}
+
+void SetAccessDeniedHint(const QString& hint)
+{
+    std::lock_guard guard(g_hintLock);
+    g_accessDeniedHint = hint;
+}
+
+QString LogMessageOf(const std::exception& e)
+{
+    QString text;
+    if (const auto* ex = dynamic_cast<const Exception*>(&e))
+        text = ex->Message();
+    else
+        text = QString::fromUtf8(e.what());
+    if (const auto* os = dynamic_cast<const OsError*>(&e)) {
+        if (os->Errno() == EACCES || os->Errno() == EPERM) {
+            const QString hint = AccessDeniedHint();
+            if (!hint.isEmpty())
+                text += QStringLiteral(", ") + hint;
+        }
+    }
+    return text;
+}
+
+TLog::TLog(const QString& fileName, int fileLevel, QObject* notifyWindow, QEvent::Type notifyMessage,
+           QObject* viewControl, int bufferLevel)
+    : fileLevel_(fileLevel)
+{
+    if (notifyWindow) {
+        notifyWindow_ = notifyWindow;
+        bufferLevel_ = bufferLevel;
+        notifyMessage_ = notifyMessage;
+        // The first buffered line notifies at once.
+        lastNotifyTick_ = TickCount() - 1000;
+        view_ = viewControl;
+    }
+    if (fileName.isEmpty())
+        return;
+    const std::string native = platform::ToNativeName(fileName);
+    fd_ = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        return; // no file, silently
+    if (!WriteAll(fd_, QByteArray("\xEF\xBB\xBF", 3))) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw OsError(err, fileName);
+    }
+    WriteAll(fd_, QStringLiteral("DateTime [ThreadID][LogLevel] Message\r\n"
+                                 "-------------------------------------\r\n").toUtf8());
+}
+
+TLog::~TLog()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+QString TLog::LevelName(LogLevel level)
+{
+    static const char* const names[] = {"Error", "Info", "Debug", "Other"};
+    if (level < 0 || level > 3)
+        return QString::number(level);
+    return QString::fromLatin1(names[level]);
+}
+
+void TLog::Write(LogLevel level, const QString& text) noexcept
+{
+    QString when;
+    std::uint32_t threadId = 0;
+    try {
+        when = DateTimeText();
+        threadId = static_cast<std::uint32_t>(::gettid());
+    } catch (...) {
+        return;
+    }
+
+    std::lock_guard guard(lock_);
+    if (fd_ >= 0 && level <= fileLevel_) {
+        try {
+            // "%s [%08X][%5s] %s\r\n", built by concatenation so that a "%" in
+            // the text is never taken for a placeholder.
+            const QString line = when + QStringLiteral(" [")
+                               + QString::number(threadId, 16).toUpper().rightJustified(8, QLatin1Char('0'))
+                               + QStringLiteral("][") + LevelName(level).rightJustified(5, QLatin1Char(' '))
+                               + QStringLiteral("] ") + text + QStringLiteral("\r\n");
+            // One write per line, so lines of several threads never interleave.
+            WriteAll(fd_, line.toUtf8());
+        } catch (...) {
+        }
+    }
+    if (notifyWindow_ && level <= bufferLevel_) {
+        try {
+            buffer_.append(QString::number(level) + TrimRight(text));
+            if (buffer_.size() > BufferLineMax.load()) {
+                buffer_.clear();
+                buffer_.append(QStringLiteral("0ログバッファがいっぱいのためログをクリアしました。"));
+            }
+            const std::uint32_t t = TickCount();
+            // Wrapping difference, so the tick counter's overflow does not stop posts.
+            if (t - lastNotifyTick_ >= 1000) {
+                lastNotifyTick_ = t;
+                PostNotify();
+            }
+        } catch (...) {
+        }
+    }
+}
+
+void TLog::Error(const std::exception& e) noexcept
+{
+    QString text;
+    try {
+        text = LogMessageOf(e);
+    } catch (...) {
+        return;
+    }
+    Write(LogError, text);
+}
+
+void TLog::PostNotify()
+{
+    // postEvent is thread-safe and takes ownership of the event.
+    QCoreApplication::postEvent(notifyWindow_, new appevent::AppEvent(notifyMessage_, 0, 0));
+}
+
+void TLog::NotifyView()
+{
+    if (notifyWindow_)
+        PostNotify();
+}
+
+void TLog::TakeBuffer(QStringList& list)
+{
+    std::lock_guard guard(lock_);
+    list = buffer_;
+    buffer_.clear();
+}
+
+void TLog::SplitBufferLine(const QString& line, int& level, QString& text)
+{
+    if (line.isEmpty() || !line.at(0).isDigit() || line.at(0).unicode() > u'9')
+        throw Exception(QStringLiteral("'%1' は有効な整数値ではありません").arg(line.left(1)));
+    level = line.at(0).unicode() - u'0';
+    text = line.mid(1);
+}
+
+TLog1::TLog1(const QString& name, TLog* log) : Name(name), log_(log) {}
+
+TLog1::~TLog1()
+{
+    if (!log_)
+        return;
+    if (FailCount == 0)
+        log_->Info(Name + QStringLiteral(" 終了"));
+    else
+        log_->Info(Name + QStringLiteral(" 終了 fail:%1").arg(FailCount));
+}
+
+void TLog1::Start()
+{
+    Line = Name + QStringLiteral(" 開始");
+    if (log_)
+        log_->Info(Line);
+}
+
+void TLog1::BeginItem(const QString& action, const QString& target)
+{
+    Line = action + QStringLiteral(": ") + target + QStringLiteral(" ....");
+    if (log_)
+        log_->Info(Line);
+}
+
+void TLog1::Success(const QString& text)
+{
+    ++SuccessCount;
+    Line += QStringLiteral(" 成功");
+    if (!text.isEmpty())
+        Line += QStringLiteral(": ") + text;
+    if (log_)
+        log_->Info(Line);
+}
+
+void TLog1::Fail(const QString& text)
+{
+    ++FailCount;
+    Line += QStringLiteral(" 失敗");
+    if (!text.isEmpty())
+        Line += QStringLiteral(": ") + text;
+    if (log_)
+        log_->Info(Line);
+}
+
+void TLog1::FailException(const std::exception& e)
+{
+    Fail(LogMessageOf(e));
+}
+
+void TLog1::Append(const QString& text)
+{
+    Line += QLatin1Char(' ') + text;
+    if (log_)
+        log_->Info(Line);
+}
+
+void TLog1::Abort()
+{
+    if (log_)
+        log_->Info(Name + QStringLiteral(" 中止"));
+}

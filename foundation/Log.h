@@ -1,0 +1,117 @@
+#pragma once
+// The application log: a thread-safe sink for one-line messages with a level.
+// Lines go to an optional UTF-8 log file and to a bounded line buffer that the
+// window drains on its own thread after the log posts it a "lines waiting"
+// event (at most once a second). TLog1 is one operation's scope over a log:
+// start, item, outcome, cancel and end lines with counts.
+#include <QEvent>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+
+class QObject;
+
+// Levels: a lower number is more important; only 0..3 exist.
+using LogLevel = int;
+inline constexpr LogLevel LogError = 0;
+inline constexpr LogLevel LogInfo = 1;
+inline constexpr LogLevel LogDebug = 2;
+inline constexpr LogLevel LogOther = 3;
+
+// Process-wide sentence appended (after ", ") to access-denied errors when
+// not empty. Safe from any thread.
+QString AccessDeniedHint();
+void SetAccessDeniedHint(const QString& hint);
+
+// The message of an exception as the logs write it: access-denied OS errors
+// (EACCES, EPERM) get ", " + AccessDeniedHint() when the hint is set.
+QString LogMessageOf(const std::exception& e);
+
+class TLog {
+public:
+    // fileName empty: no file. notifyWindow null: no buffer, no posts.
+    // notifyMessage is the event type posted (appevent::OpLogLines, ...).
+    // viewControl is kept for the window that shows the log; the log never
+    // reads it. A file that cannot be created leaves the log without one;
+    // a failure to write its byte-order mark throws OsError.
+    TLog(const QString& fileName, int fileLevel, QObject* notifyWindow, QEvent::Type notifyMessage,
+         QObject* viewControl, int bufferLevel);
+    ~TLog();
+    TLog(const TLog&) = delete;
+    TLog& operator=(const TLog&) = delete;
+
+    // Never throws.
+    void Write(LogLevel level, const QString& text) noexcept;
+    void Info(const QString& text) noexcept { Write(LogInfo, text); }
+    void Debug(const QString& text) noexcept
+    {
+        if (DebugEnabled)
+            Write(LogDebug, text);
+    }
+    void Error(const std::exception& e) noexcept;
+
+    // Posts the notify event (no-op without a notify window).
+    void NotifyView();
+    // Replaces list with the buffered lines in written order and empties the
+    // buffer. Only for a log with a notify window.
+    void TakeBuffer(QStringList& list);
+    // A buffered line is the level digit followed by the text. Throws
+    // Exception when the first character is no digit.
+    static void SplitBufferLine(const QString& line, int& level, QString& text);
+
+    static QString LevelName(LogLevel level);
+
+    // Set by the creator from the GUI thread at any time.
+    std::atomic<int> ViewLineMax{64};
+    std::atomic<int> BufferLineMax{1024};
+    std::atomic<bool> DebugEnabled{false};
+
+    // VCL colour values (0x00BBGGRR) per level, for the view.
+    static constexpr std::array<std::uint32_t, 4> LevelColors{0x0000FF, 0x000000, 0xFF0000, 0x808080};
+
+    QObject* View() const { return view_; }
+    bool HasFile() const { return fd_ >= 0; }
+
+private:
+    void PostNotify();
+
+    std::mutex lock_;
+    int fileLevel_;
+    int fd_ = -1;
+    int bufferLevel_ = 0;
+    QStringList buffer_;
+    QObject* notifyWindow_ = nullptr;
+    QEvent::Type notifyMessage_ = QEvent::None;
+    QObject* view_ = nullptr;
+    std::uint32_t lastNotifyTick_ = 0;
+};
+
+// One operation's log scope; belongs to one thread.
+class TLog1 {
+public:
+    TLog1(const QString& name, TLog* log);
+    virtual ~TLog1();
+    TLog1(const TLog1&) = delete;
+    TLog1& operator=(const TLog1&) = delete;
+
+    void Start();
+    void BeginItem(const QString& action, const QString& target);
+    void Success(const QString& text = QString());
+    void Fail(const QString& text = QString());
+    void FailException(const std::exception& e);
+    void Append(const QString& text);
+    void Abort();
+
+    std::uint32_t SuccessCount = 0;
+    std::uint32_t FailCount = 0;
+    QString Line;
+    const QString Name;
+
+private:
+    TLog* log_;
+};

@@ -1,0 +1,52 @@
+#include "foundation/UserQuestions.h"
+
+#include "foundation/ModalResult.h"
+
+int UserQuestions::MessageBox(const QString&, const QString&, MsgButtons, MsgIcon)
+{
+    return mr::Cancel;
+}
+
+int UserQuestions::AskCopyConflict(CopyConflictQuestion&)
+{
+    return mr::Cancel;
+}
+
+int UserQuestions::AskDeleteReadOnly(const QString&, const platform::Event*)
+{
+    return mr::Cancel;
+}
+
+ThreadAddAnswer UserQuestions::AskThreadAdd()
+{
+    return ThreadAddAnswer{};
+}
+
+int UserQuestions::ShowThreadProgress(const ThreadProgressWatch&)
+{
+    return mr::Cancel;
+}
+
+namespace {
+
+UserQuestions& DefaultQuestions()
+{
+    static UserQuestions q;
+    return q;
+}
+
+UserQuestions* installed = nullptr;
+
+} // namespace
+
+UserQuestions& Questions()
+{
+    return installed ? *installed : DefaultQuestions();
+}
+
+UserQuestions* SetQuestions(UserQuestions* q)
+{
+    UserQuestions* previous = installed;
+    installed = q;
+    return previous;
+}

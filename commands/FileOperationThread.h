@@ -1,0 +1,169 @@
+#pragma once
+// TFileOperationThread: the base of every worker thread (copy, move, delete,
+// folder size, search, hash, bulk modify and the FTP workers).
+//
+// A worker is created suspended and owned by whoever runs it: the operation
+// queue (OperationQueue.h), the synchronous runner or a test. StartNow() runs
+// Execute() on a thread of its own; Stop() asks it to stop (or drops it
+// before the start); the destructor stops it and waits until it has ended.
+//
+// The worker writes its progress under ProgressLock; the GUI copies it with
+// GetProgress(). Questions to the user go to the GUI thread through
+// Synchronize(), which gives up once the worker is stopped, and every wait
+// for a worker on the GUI thread keeps the event loop running, so a worker
+// blocked in a question never deadlocks the program.
+//
+// A derived worker whose Execute() uses members of its own calls
+// TerminateAndWait() first thing in its destructor, so that those members
+// outlive the thread.
+#include "foundation/Log.h"
+#include "platform/CopyProgress.h"
+#include "platform/Event.h"
+#include "platform/FindFile.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <thread>
+
+// A worker's progress record; the thread list shows a copy of it.
+struct OperationProgress {
+    QString OperationName;           // "Copy", "DelDustBox", ...
+    std::uint32_t StartTick = 0;     // tick when started, 0 while waiting
+    QString StatusText;              // the current item; "処理待ち..." until the first
+    std::uint32_t ItemStartTick = 0; // tick when the current item began
+    std::uint64_t ItemDoneSize = 0;  // bytes of the current file done (progress routine)
+    std::uint64_t ItemTotalSize = 0; // size of the current file (progress routine)
+    std::uint64_t DoneSize = 0;      // units of the whole operation done
+    std::uint64_t TotalSize = 0;     // units of the whole operation
+};
+
+class TFileOperationThread {
+public:
+    // Creates the worker suspended, with a log scope named operationName on
+    // the operation log (OperationLog()).
+    explicit TFileOperationThread(const QString& operationName);
+    // Stops the worker and waits until it has ended (when it was started);
+    // the log scope writes its end line.
+    virtual ~TFileOperationThread();
+    TFileOperationThread(const TFileOperationThread&) = delete;
+    TFileOperationThread& operator=(const TFileOperationThread&) = delete;
+
+    // --- Lifetime, used by the queue (GUI thread) -------------------------
+    // Sets Started, writes the log's start line, starts the thread and stamps
+    // StartTick. Throws when the thread cannot be created.
+    void StartNow();
+    // Started: sets CancelEvent. Not started: sets CancelledBeforeStart.
+    void Stop();
+    // Started: waits until the thread has ended and returns ReturnValue (on
+    // the GUI thread the wait keeps processing events). Not started: 0 at once.
+    int WaitIfStarted();
+    // The thread's "handle is signalled": Execute() has returned.
+    bool IsFinished() const { return finished_.IsSet(); }
+    // Process-unique identity, shown by the thread list as the thread id and
+    // used to address a thread whose queue position may have moved. Fixed at
+    // construction (a waiting worker has no system thread yet).
+    std::uint32_t ThreadID() const { return threadId_; }
+
+    // --- Progress (any thread) ----------------------------------------------
+    void GetProgress(OperationProgress& out) const;
+    void GetOperationName(QString& out) const;
+    void SetStatusText(const QString& text, bool stamp);
+    void SetDoneSize(std::uint64_t n);
+    void AddDoneSize(std::uint64_t n);
+    void SetTotalSize(std::uint64_t n);
+    void AddTotalSize(std::uint64_t n);
+
+    // The copy primitives' progress routine; data is the worker. Stores the
+    // item counters and answers PROGRESS_CANCEL once the worker is stopped.
+    static std::uint32_t CopyProgressRoutine(std::int64_t totalFileSize, std::int64_t totalBytesTransferred,
+                                             std::int64_t streamSize, std::int64_t streamBytesTransferred,
+                                             std::uint32_t streamNumber, std::uint32_t callbackReason,
+                                             int sourceFd, int destinationFd, void* data);
+
+    // A stop request has arrived (zero-timeout test of CancelEvent).
+    bool IsCancelled() const { return CancelEvent.IsSet(); }
+
+    // --- Calls into the GUI thread (worker thread) -------------------------
+    // Runs fn on the GUI thread and waits for it. Returns false, without fn
+    // ever running, when the worker is stopped before the GUI thread took the
+    // call up; once fn runs, the call waits for it to finish (a question sees
+    // CancelEvent and closes itself). Called on the GUI thread, fn runs at once.
+    bool Synchronize(const std::function<void()>& fn);
+
+    // The copy-conflict question: shows AskSourceFind/AskDestFind with
+    // AskDestName and AskConfrictMode preset, and leaves the answer in
+    // AskResult (6, 14 or 2), AskConfrictMode and AskName (the new name).
+    // A stopped worker gets AskResult 2 without a question. A rename answer
+    // whose new name is not a plain file name throws Exception.
+    void ShowCopyConflict();
+    // The read-only question about AskName; the answer (6, 7, 2 or 14) goes
+    // to AskResult. A stopped worker gets 2 without a question.
+    void AskDeleteReadOnly();
+
+    // --- File steps (worker thread) ----------------------------------------
+    // Each opens its own log item ("CopyFile", "MoveFile", "RenameFile",
+    // "Move", "MakeDir", "DelFile", "DelDir"), closes it with " 成功" when
+    // done, and throws the primitive's OsError or the conflict rules'
+    // Exception ("以降全て中止") without catching. confrictMode and lastAnswer
+    // are the operation's remembered choice and answer (for deletion: the
+    // read-only choice and answer); destination may come back renamed.
+    void CopyFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
+                  int& lastAnswer);
+    void MoveFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
+                  int& lastAnswer);
+    void RenameFile(const QString& oldPath, const QString& newPath);
+    void MoveDir(const QString& sourceFolder, const QString& destinationFolder);
+    void MakeDir(const QString& path);
+    void MakeDirLike(const QString& templateFolder, const QString& path);
+    void DeleteFile(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
+                    int& lastAnswer);
+    void DeleteDir(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
+                   int& lastAnswer);
+
+    // --- Queue state (GUI thread only) -------------------------------------
+    bool Started = false;
+    bool CancelledBeforeStart = false;
+    TFileOperationThread* ChainPrev = nullptr; // not owned: the thread this one waits for
+    TFileOperationThread* ChainNext = nullptr; // not owned: the thread waiting for this one
+
+    // --- The worker's own state ----------------------------------------------
+    platform::Event CancelEvent{true, false}; // manual reset, never reset once set
+    std::unique_ptr<TLog1> Log;               // the operation's log scope
+    std::atomic<bool> Succeeded{true};
+    int ReturnValue = 0;
+
+    // Question fields: written by the worker before a question, read after it.
+    int AskResult = 0;
+    QString AskName;
+    QString AskDestName;
+    platform::FindData AskSourceFind;
+    platform::FindData AskDestFind;
+    int AskConfrictMode = 0;
+
+protected:
+    // The operation itself, on the worker thread. Exceptions that escape are
+    // logged as a failure of the operation.
+    virtual void Execute() = 0;
+    // First and last steps of every Execute().
+    virtual void BeginOperation();
+    virtual void EndOperation();
+
+    // The thread class's terminate request has been made.
+    bool Terminated() const { return terminated_.load(); }
+    // Terminate request, Stop() and WaitIfStarted(): for derived destructors.
+    void TerminateAndWait();
+
+private:
+    void Run();
+
+    mutable std::shared_mutex ProgressLock;
+    OperationProgress Progress;
+    std::atomic<bool> terminated_{false};
+    platform::Event finished_{true, false};
+    std::thread thread_;
+    const std::uint32_t threadId_;
+};

@@ -1,0 +1,474 @@
+#include "foundation/IniFileEx.h"
+
+#include "foundation/ValueText.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+QString Fold(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+// The file is line-based: a line break inside a name or value would start a
+// new line and could smuggle in keys of its own.
+QString OneLine(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c == u'\r' || c == u'\n' || c == QChar(0)) c = u' ';
+    return out;
+}
+
+QStringList SubSections(const QStringList& all, const QString& section)
+{
+    QStringList out;
+    const QString prefix = section + u'\\';
+    for (const QString& name : all) {
+        if (!name.startsWith(prefix, Qt::CaseInsensitive) || name.size() == prefix.size()) continue;
+        const QString child = name.mid(prefix.size()).section(u'\\', 0, 0);
+        if (!child.isEmpty() && !out.contains(child, Qt::CaseInsensitive)) out.append(child);
+    }
+    return out;
+}
+
+// The seven write-or-delete operations share one rule over either base.
+template <class Ini, class T, class Writer>
+void WriteOrDelete(Ini& ini, const QString& section, const QString& ident, bool equal, const T& value,
+                   Writer write)
+{
+    if (equal)
+        ini.DeleteKey(section, ident);
+    else
+        (ini.*write)(section, ident, value);
+}
+
+// Exact comparison; NaN is never equal, not even to NaN.
+bool SameDouble(double a, double b)
+{
+    return !std::isnan(a) && !std::isnan(b) && a == b;
+}
+
+} // namespace
+
+// ---- IniDocument ----
+
+void IniDocument::Parse(const QString& text)
+{
+    sections_.clear();
+    Section* current = nullptr;
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    while (pos <= n) {
+        qsizetype end = pos;
+        while (end < n && text[end] != u'\n' && text[end] != u'\r') ++end;
+        const QString line = text.mid(pos, end - pos).trimmed();
+        if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ++end;
+        pos = end + 1;
+        if (line.isEmpty() || line.startsWith(u';')) continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            current = FindSection(name);
+            if (!current) current = &AddSection(name);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!current || eq <= 0) continue;
+        const QString name = line.left(eq).trimmed();
+        if (name.isEmpty() || current->index.contains(Fold(name))) continue;
+        AddKey(*current, name, line.mid(eq + 1).trimmed());
+    }
+}
+
+QString IniDocument::Format() const
+{
+    QString out;
+    bool first = true;
+    for (const Section& s : sections_) {
+        if (!first) out += u'\n';
+        first = false;
+        out += u'[' + s.name + QStringLiteral("]\n");
+        for (const Key& k : s.keys) out += k.name + u'=' + k.value + u'\n';
+    }
+    return out;
+}
+
+const IniDocument::Section* IniDocument::FindSection(const QString& section) const
+{
+    for (const Section& s : sections_)
+        if (s.name.compare(section, Qt::CaseInsensitive) == 0) return &s;
+    return nullptr;
+}
+
+IniDocument::Section* IniDocument::FindSection(const QString& section)
+{
+    return const_cast<Section*>(std::as_const(*this).FindSection(section));
+}
+
+const QString* IniDocument::FindValue(const QString& section, const QString& ident) const
+{
+    const Section* s = FindSection(section);
+    if (!s) return nullptr;
+    const auto it = s->index.constFind(Fold(ident));
+    return it == s->index.constEnd() ? nullptr : &s->keys[*it].value;
+}
+
+IniDocument::Section& IniDocument::AddSection(const QString& name)
+{
+    sections_.push_back(Section{name, {}, {}});
+    return sections_.back();
+}
+
+void IniDocument::AddKey(Section& s, const QString& name, const QString& value)
+{
+    s.index.insert(Fold(name), qsizetype(s.keys.size()));
+    s.keys.push_back(Key{name, value});
+}
+
+void IniDocument::SetValue(const QString& section, const QString& ident, const QString& value)
+{
+    const QString sec = OneLine(section), name = OneLine(ident);
+    Section* s = FindSection(sec);
+    if (!s) s = &AddSection(sec);
+    const auto it = s->index.constFind(Fold(name));
+    if (it != s->index.constEnd())
+        s->keys[*it].value = OneLine(value);
+    else
+        AddKey(*s, name, OneLine(value));
+}
+
+bool IniDocument::DeleteKey(const QString& section, const QString& ident)
+{
+    Section* s = FindSection(section);
+    if (!s) return false;
+    const auto it = s->index.constFind(Fold(ident));
+    if (it == s->index.constEnd()) return false;
+    s->keys.erase(s->keys.begin() + *it);
+    s->index.clear();
+    for (qsizetype i = 0; i < qsizetype(s->keys.size()); ++i) s->index.insert(Fold(s->keys[i].name), i);
+    return true;
+}
+
+bool IniDocument::EraseSection(const QString& section)
+{
+    for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+        if (it->name.compare(section, Qt::CaseInsensitive) == 0) {
+            sections_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- TCustomIniFile: typed values over strings ----
+
+int TCustomIniFile::ReadInteger(const QString& section, const QString& ident, int def) const
+{
+    return StrToIntDef(ReadString(section, ident, QString()), def);
+}
+
+void TCustomIniFile::WriteInteger(const QString& section, const QString& ident, int value)
+{
+    WriteString(section, ident, IntToStr(value));
+}
+
+bool TCustomIniFile::ReadBool(const QString& section, const QString& ident, bool def) const
+{
+    return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+void TCustomIniFile::WriteBool(const QString& section, const QString& ident, bool value)
+{
+    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+TDateTime TCustomIniFile::ReadDate(const QString& section, const QString& ident, TDateTime def) const
+{
+    TDateTime v;
+    return TryStrToDate(ReadString(section, ident, QString()), v) ? v : def;
+}
+
+TDateTime TCustomIniFile::ReadDateTime(const QString& section, const QString& ident, TDateTime def) const
+{
+    TDateTime v;
+    return TryStrToDateTime(ReadString(section, ident, QString()), v) ? v : def;
+}
+
+double TCustomIniFile::ReadFloat(const QString& section, const QString& ident, double def) const
+{
+    double v;
+    return TryStrToFloat(ReadString(section, ident, QString()), v) ? v : def;
+}
+
+TDateTime TCustomIniFile::ReadTime(const QString& section, const QString& ident, TDateTime def) const
+{
+    TDateTime v;
+    return TryStrToTime(ReadString(section, ident, QString()), v) ? v : def;
+}
+
+void TCustomIniFile::WriteDate(const QString& section, const QString& ident, TDateTime value)
+{
+    WriteString(section, ident, DateToStr(value));
+}
+
+void TCustomIniFile::WriteDateTime(const QString& section, const QString& ident, TDateTime value)
+{
+    WriteString(section, ident, DateTimeToStr(value));
+}
+
+void TCustomIniFile::WriteFloat(const QString& section, const QString& ident, double value)
+{
+    WriteString(section, ident, FloatToStr(value));
+}
+
+void TCustomIniFile::WriteTime(const QString& section, const QString& ident, TDateTime value)
+{
+    WriteString(section, ident, TimeToStr(value));
+}
+
+void TCustomIniFile::ReadSections(const QString& section, QStringList& strings) const
+{
+    QStringList all;
+    ReadSections(all);
+    strings = SubSections(all, section);
+}
+
+bool TCustomIniFile::SectionExists(const QString& section) const
+{
+    QStringList keys;
+    ReadSection(section, keys);
+    return !keys.isEmpty();
+}
+
+bool TCustomIniFile::ValueExists(const QString& section, const QString& ident) const
+{
+    QStringList keys;
+    ReadSection(section, keys);
+    return keys.contains(ident, Qt::CaseInsensitive);
+}
+
+// ---- TMemIniFile ----
+
+TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
+{
+    LoadFile();
+}
+
+void TMemIniFile::LoadFile()
+{
+    doc_.Clear();
+    encoding_ = platform::TextEncoding::Ansi;
+    modified_ = false;
+    platform::TextContent content;
+    if (FileName().isEmpty() || !platform::TryReadTextFile(FileName(), content)) return;
+    doc_.Parse(content.text);
+    encoding_ = content.encoding;
+}
+
+QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
+{
+    std::shared_lock lock(mutex_);
+    const QString* v = doc_.FindValue(section, ident);
+    return v ? *v : def;
+}
+
+void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
+{
+    std::unique_lock lock(mutex_);
+    doc_.SetValue(section, ident, value);
+    modified_ = true;
+}
+
+void TMemIniFile::ReadSection(const QString& section, QStringList& strings) const
+{
+    std::shared_lock lock(mutex_);
+    strings.clear();
+    if (const auto* s = doc_.FindSection(section))
+        for (const auto& k : s->keys) strings.append(k.name);
+}
+
+void TMemIniFile::ReadSections(QStringList& strings) const
+{
+    std::shared_lock lock(mutex_);
+    strings.clear();
+    for (const auto& s : doc_.Sections()) strings.append(s.name);
+}
+
+void TMemIniFile::ReadSectionValues(const QString& section, QStringList& strings) const
+{
+    std::shared_lock lock(mutex_);
+    strings.clear();
+    if (const auto* s = doc_.FindSection(section))
+        for (const auto& k : s->keys) strings.append(k.name + u'=' + k.value);
+}
+
+void TMemIniFile::EraseSection(const QString& section)
+{
+    std::unique_lock lock(mutex_);
+    if (doc_.EraseSection(section)) modified_ = true;
+}
+
+void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
+{
+    std::unique_lock lock(mutex_);
+    if (doc_.DeleteKey(section, ident)) modified_ = true;
+}
+
+bool TMemIniFile::SectionExists(const QString& section) const
+{
+    std::shared_lock lock(mutex_);
+    return doc_.FindSection(section) != nullptr;
+}
+
+bool TMemIniFile::ValueExists(const QString& section, const QString& ident) const
+{
+    std::shared_lock lock(mutex_);
+    return doc_.FindValue(section, ident) != nullptr;
+}
+
+void TMemIniFile::UpdateFile()
+{
+    std::unique_lock lock(mutex_);
+    platform::WriteTextFile(FileName(), doc_.Format(), encoding_, platform::FileMode::OwnerOnly);
+    modified_ = false;
+}
+
+void TMemIniFile::Rename(const QString& newFileName, bool reload)
+{
+    std::unique_lock lock(mutex_);
+    SetFileName(newFileName);
+    if (reload) LoadFile();
+}
+
+bool TMemIniFile::Modified() const
+{
+    std::shared_lock lock(mutex_);
+    return modified_;
+}
+
+platform::TextEncoding TMemIniFile::Encoding() const
+{
+    std::shared_lock lock(mutex_);
+    return encoding_;
+}
+
+QString TMemIniFile::GetText() const
+{
+    std::shared_lock lock(mutex_);
+    return doc_.Format();
+}
+
+// ---- TIniFile ----
+
+TIniFile::Loaded TIniFile::Load() const
+{
+    Loaded f;
+    platform::TextContent content;
+    if (platform::TryReadTextFile(FileName(), content)) {
+        f.doc.Parse(content.text);
+        f.encoding = content.encoding;
+    }
+    return f;
+}
+
+void TIniFile::Save(const Loaded& file)
+{
+    platform::WriteTextFile(FileName(), file.doc.Format(), file.encoding, platform::FileMode::OwnerOnly);
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
+{
+    const Loaded f = Load();
+    const QString* v = f.doc.FindValue(section, ident);
+    return v ? *v : def;
+}
+
+void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
+{
+    Loaded f = Load();
+    f.doc.SetValue(section, ident, value);
+    Save(f);
+}
+
+void TIniFile::ReadSection(const QString& section, QStringList& strings) const
+{
+    strings.clear();
+    const Loaded f = Load();
+    if (const auto* s = f.doc.FindSection(section))
+        for (const auto& k : s->keys) strings.append(k.name);
+}
+
+void TIniFile::ReadSections(QStringList& strings) const
+{
+    strings.clear();
+    const Loaded f = Load();
+    for (const auto& s : f.doc.Sections()) strings.append(s.name);
+}
+
+void TIniFile::ReadSectionValues(const QString& section, QStringList& strings) const
+{
+    strings.clear();
+    const Loaded f = Load();
+    if (const auto* s = f.doc.FindSection(section))
+        for (const auto& k : s->keys) strings.append(k.name + u'=' + k.value);
+}
+
+void TIniFile::EraseSection(const QString& section)
+{
+    Loaded f = Load();
+    if (f.doc.EraseSection(section)) Save(f);
+}
+
+void TIniFile::DeleteKey(const QString& section, const QString& ident)
+{
+    Loaded f = Load();
+    if (f.doc.DeleteKey(section, ident)) Save(f);
+}
+
+// ---- write-or-delete ----
+
+#define VESK2_WRITE_DEF_FAMILY(Class, Base)                                                              \
+    void Class::WriteStringDef(const QString& section, const QString& ident, const QString& value,     \
+                               const QString& def)                                                      \
+    {                                                                                                   \
+        WriteOrDelete(*this, section, ident, value == def, value, &Base::WriteString);                 \
+    }                                                                                                   \
+    void Class::WriteIntegerDef(const QString& section, const QString& ident, int value, int def)      \
+    {                                                                                                   \
+        WriteOrDelete(*this, section, ident, value == def, value, &Base::WriteInteger);                \
+    }                                                                                                   \
+    void Class::WriteBoolDef(const QString& section, const QString& ident, bool value, bool def)       \
+    {                                                                                                   \
+        WriteOrDelete(*this, section, ident, value == def, value, &Base::WriteBool);                   \
+    }                                                                                                   \
+    void Class::WriteDateDef(const QString& section, const QString& ident, TDateTime value,            \
+                             TDateTime def)                                                             \
+    {                                                                                                   \
+        WriteOrDelete(*this, section, ident, SameDouble(value, def), value, &Base::WriteDate);         \
+    }                                                                                                   \
+    void Class::WriteDateTimeDef(const QString& section, const QString& ident, TDateTime value,        \
+                                 TDateTime def)                                                         \
+    {                                                                                                   \
+        WriteOrDelete(*this, section, ident, SameDouble(value, def), value, &Base::WriteDateTime);     \
+    }                                                                                                   \
+    void Class::WriteFloatDef(const QString& section, const QString& ident, double value, double def)  \
+    {                                                                                                   \
+        WriteOrDelete(*this, section, ident, SameDouble(value, def), value, &Base::WriteFloat);        \
+    }                                                                                                   \
+    void Class::WriteTimeDef(const QString& section, const QString& ident, TDateTime value,            \
+                             TDateTime def)                                                             \
+    {                                                                                                   \
+        WriteOrDelete(*this, section, ident, SameDouble(value, def), value, &Base::WriteTime);         \
+    }
+
+VESK2_WRITE_DEF_FAMILY(TMemIniFileEx, TCustomIniFile)
+VESK2_WRITE_DEF_FAMILY(TIniFileEx, TCustomIniFile)
+
+#undef VESK2_WRITE_DEF_FAMILY
+
+void TMemIniFileEx::Reload()
+{
+    Rename(FileName(), true);
+}

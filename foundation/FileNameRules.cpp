@@ -1,0 +1,170 @@
+#include "foundation/FileNameRules.h"
+
+#include "foundation/WideRegex.h"
+#include "platform/Exception.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace {
+
+constexpr int kNumericPatterns = 5;
+
+// Pattern k selects the k-th run of ASCII digits: group 1 before it, group 2
+// the run, group 3 after it. Built once; only read afterwards.
+const boost::wregex& NumericField(int idx)
+{
+    static const std::array<boost::wregex, kNumericPatterns> patterns = {
+        boost::wregex(L"^([^0-9]*)([0-9]+)(.*)$"),
+        boost::wregex(L"^([^0-9]*[0-9]+[^0-9]+)([0-9]+)(.*)$"),
+        boost::wregex(L"^([^0-9]*[0-9]+[^0-9]+[0-9]+[^0-9]+)([0-9]+)(.*)$"),
+        boost::wregex(L"^([^0-9]*[0-9]+[^0-9]+[0-9]+[^0-9]+[0-9]+[^0-9]+)([0-9]+)(.*)$"),
+        boost::wregex(L"^([^0-9]*[0-9]+[^0-9]+[0-9]+[^0-9]+[0-9]+[^0-9]+[0-9]+[^0-9]+)([0-9]+)(.*)$"),
+    };
+    return patterns[static_cast<size_t>(idx - 1)];
+}
+
+void CheckNumericIndex(const char* rule, int idx)
+{
+    if (idx < 1 || idx > kNumericPatterns)
+        throw Exception(QString::fromLatin1(rule) + QStringLiteral("のnumeric_idxが範囲外です。"));
+}
+
+// The text of the chosen part, and how to put a new text back.
+struct NamePart {
+    NamePart(const QString& name, int part) : part_(part)
+    {
+        if (part == 0) {
+            text = name;
+        } else if (part == 1 || part == 2) {
+            SplitFileNameExt(name, stem_, ext_);
+            text = part == 1 ? stem_ : ext_;
+        }
+    }
+    QString Reassemble(const QString& newText) const
+    {
+        switch (part_) {
+        case 0:
+            return newText;
+        case 1:
+            return newText + ext_;
+        case 2:
+            return stem_ + newText;
+        default:
+            return newText;
+        }
+    }
+    QString text;
+
+private:
+    int part_;
+    QString stem_;
+    QString ext_;
+};
+
+} // namespace
+
+int ChgFileNameMaxNumericIndex()
+{
+    return kNumericPatterns;
+}
+
+void SplitFileNameExt(const QString& name, QString& stem, QString& ext)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype slash = name.lastIndexOf(u'/');
+    if (dot < 0 || dot < slash) {
+        ext.clear();
+        stem = name;
+        return;
+    }
+    ext = name.mid(dot);
+    stem = name.left(dot);
+}
+
+bool ChgFileNameZeroFill(const QString& name, int numeric_idx, int digits, int part, QString& result)
+{
+    CheckNumericIndex("ChgFileNameZeroFill", numeric_idx);
+    const NamePart chosen(name, part);
+    const std::wstring text = ToWide(chosen.text);
+    boost::wsmatch m;
+    if (!boost::regex_match(text, m, NumericField(numeric_idx)))
+        return false;
+    const QString number = FromWide(m[2]);
+    if (number.size() >= digits)
+        return false;
+    const QString padded = (QString(digits, u'0') + number).right(digits);
+    result = chosen.Reassemble(FromWide(m[1]) + padded + FromWide(m[3]));
+    return true;
+}
+
+bool ChgFileNameZeroSuppress(const QString& name, int numeric_idx, int part, QString& result)
+{
+    CheckNumericIndex("ChgFileNameZeroSuppress", numeric_idx);
+    const NamePart chosen(name, part);
+    const std::wstring text = ToWide(chosen.text);
+    boost::wsmatch m;
+    if (!boost::regex_match(text, m, NumericField(numeric_idx)))
+        return false;
+    QString number = FromWide(m[2]);
+    qsizetype zeros = 0;
+    while (zeros < number.size() && number.at(zeros) == u'0')
+        ++zeros;
+    number = zeros == number.size() ? QStringLiteral("0") : number.mid(zeros);
+    result = chosen.Reassemble(FromWide(m[1]) + number + FromWide(m[3]));
+    return true;
+}
+
+bool RegexReplaceName(const QString& name, const QString& pattern, const QString& replacement, bool ignoreCase,
+                      int part, QString& result)
+{
+    const boost::wregex re = CompileWideRegex(pattern, ignoreCase);
+    const NamePart chosen(name, part);
+    const std::wstring text = ToWide(chosen.text);
+    boost::wsmatch m;
+    if (!boost::regex_match(text, m, re))
+        return false;
+    QString out = replacement;
+    // Highest group first, so "$12" is replaced before "$1" can take part of it.
+    for (int n = static_cast<int>(m.size()) - 1; n >= 0; --n) {
+        const QString g = FromWide(m[n]);
+        out.replace(QStringLiteral("\\U$%1").arg(n), g.toUpper());
+        out.replace(QStringLiteral("\\L$%1").arg(n), g.toLower());
+        out.replace(QStringLiteral("$%1").arg(n), g);
+    }
+    result = chosen.Reassemble(out);
+    return true;
+}
+
+bool WildcardReplaceName(const QString& name, const QString& wildcard, const QString& replacement, bool ignoreCase,
+                         int part, QString& result)
+{
+    return RegexReplaceName(name, WildcardToRegex(wildcard), replacement, ignoreCase, part, result);
+}
+
+QString WildcardToRegex(const QString& wildcard)
+{
+    QStringList items;
+    if (!wildcard.isEmpty())
+        items = wildcard.split(u'|');
+    static const std::array<std::pair<const char16_t*, const char16_t*>, 10> escapes = {{
+        {u"\\", u"\\\\"},
+        {u".", u"\\."},
+        {u"[", u"\\["},
+        {u"]", u"\\]"},
+        {u"-", u"\\-"},
+        {u"^", u"\\^"},
+        {u"?", u"\\?"},
+        {u"+", u"\\+"},
+        {u"$", u"\\$"},
+        {u"*", u".*"},
+    }};
+    for (QString& item : items) {
+        for (const auto& [from, to] : escapes)
+            item.replace(QString::fromUtf16(from), QString::fromUtf16(to));
+        if (items.size() > 1)
+            item = QLatin1Char('(') + item + QLatin1Char(')');
+    }
+    return QLatin1Char('^') + items.join(u'|') + QLatin1Char('$');
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The rename rules of bulk modify and the wildcard-to-pattern conversion of
+// the name filters. Stateless; safe on several threads at once.
+//
+// part selects what a rule works on: 0 the whole name, 1 the name without
+// its extension, 2 the extension with its period (any other value: an empty
+// text, nothing reassembled). A rule returns true with the new name in
+// result, or false (result untouched) when it does not apply.
+#include <QString>
+
+int ChgFileNameMaxNumericIndex();
+
+// The extension is from the last "." on, period included (empty when the
+// name has none); the stem is the rest.
+void SplitFileNameExt(const QString& name, QString& stem, QString& ext);
+
+// Pads the numeric_idx-th run of digits (1..5) with leading zeros to digits
+// characters. False when there is no such run or it is long enough already.
+// Throws Exception for numeric_idx outside 1..5.
+bool ChgFileNameZeroFill(const QString& name, int numeric_idx, int digits, int part, QString& result);
+// Drops the leading zeros of the numeric_idx-th run ("000" becomes "0").
+// Throws Exception for numeric_idx outside 1..5.
+bool ChgFileNameZeroSuppress(const QString& name, int numeric_idx, int part, QString& result);
+
+// The pattern must match the whole chosen part. replacement may hold $n,
+// \U$n and \L$n (group n as is, upper-cased, lower-cased); nothing else is
+// interpreted. Throws boost::regex_error for a bad pattern.
+bool RegexReplaceName(const QString& name, const QString& pattern, const QString& replacement, bool ignoreCase,
+                      int part, QString& result);
+bool WildcardReplaceName(const QString& name, const QString& wildcard, const QString& replacement, bool ignoreCase,
+                         int part, QString& result);
+
+// "*" is any text; "?" is a literal question mark; "(" ")" "{" "}" pass
+// through, so parentheses make groups a replacement can use; "|" separates
+// alternatives. Example: "*.jpg|*.png" gives "^(.*\.jpg)|(.*\.png)$".
+QString WildcardToRegex(const QString& wildcard);

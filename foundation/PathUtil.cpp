@@ -1,0 +1,122 @@
+#include "foundation/PathUtil.h"
+
+#include "foundation/Messages.h"
+#include "platform/ArgumentList.h"
+#include "platform/Exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+
+QString CombinePath(const QString& base, const QString& name, QChar separator)
+{
+    if (name.startsWith(separator))
+        return name;
+    const bool nameEmpty = name.isEmpty();
+
+    QString joined = base;
+    if (!base.isEmpty() && !base.endsWith(separator))
+        joined += separator;
+    joined += name;
+
+    QString result;
+    const qsizetype n = joined.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = joined.at(i);
+        if (c == separator) {
+            if (i == 0)
+                result = separator;
+            else if (!result.endsWith(separator))
+                result += separator;
+            else if (result.size() == 1)
+                result += separator; // the two leading separators of a network path
+            continue;
+        }
+        if (c == u'.' && result.endsWith(separator)) {
+            const QString three = joined.mid(i, 3);
+            if (three == QStringLiteral("..") || three == QStringLiteral("..") + separator) {
+                result.chop(1);
+                while (!result.isEmpty() && !result.endsWith(separator))
+                    result.chop(1);
+                ++i; // the second "."
+            } else {
+                result += c;
+            }
+            continue;
+        }
+        result += c;
+    }
+    if (result != QString(separator) && result.endsWith(separator) && !nameEmpty)
+        result.chop(1);
+    return result;
+}
+
+bool IsPlainName(const QString& name)
+{
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return false;
+    return !name.contains(u'/') && !name.contains(QChar(u'\0'));
+}
+
+QString GetSpecialFolderPath(int csidl)
+{
+    // The shell's special folders on the XDG desktop:
+    //   5  My Documents          XDG documents folder
+    //   16 Desktop               XDG desktop folder
+    //   26 Application Data      $XDG_CONFIG_HOME (~/.config)
+    //   28 Local Application Data $XDG_DATA_HOME (~/.local/share)
+    //   35 Common Application Data the first of $XDG_CONFIG_DIRS (/etc/xdg)
+    //   46 Common Documents      ~/Public (the XDG public-share folder)
+    QString path;
+    switch (csidl) {
+    case CSIDL_PERSONAL:
+        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        break;
+    case CSIDL_DESKTOPDIRECTORY:
+        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        break;
+    case CSIDL_APPDATA:
+        path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        break;
+    case CSIDL_LOCAL_APPDATA:
+        path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        break;
+    case CSIDL_COMMON_APPDATA: {
+        const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+        path = dirs.isEmpty() ? QStringLiteral("/etc/xdg") : dirs.section(u':', 0, 0);
+        break;
+    }
+    case CSIDL_COMMON_DOCUMENTS:
+        path = QDir::homePath() + QStringLiteral("/Public");
+        break;
+    default:
+        break;
+    }
+    if (path.isEmpty())
+        throw OsError(ENOENT, QStringLiteral("CSIDL %1").arg(csidl));
+    return path;
+}
+
+bool RunProgram(const QString& file, const QString& parameters, const QString& directory, bool asAdministrator)
+{
+    if (asAdministrator)
+        throw Exception(msg::NotSupported);
+    QString program = file;
+    if (!file.contains(u'/')) {
+        const QString found = QStandardPaths::findExecutable(file);
+        if (!found.isEmpty())
+            program = found;
+    }
+    const QFileInfo info(program);
+    if (!info.exists())
+        throw OsError(ENOENT, file);
+    if (info.isFile() && info.isExecutable()) {
+        platform::StartDetached(program, platform::SplitArguments(parameters), directory);
+        return true;
+    }
+    // A document or folder: its associated application opens it.
+    platform::StartDetached(QStringLiteral("xdg-open"), {info.absoluteFilePath()}, directory);
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Building, climbing and opening paths. Local paths use "/", and so do FTP
+// paths; CombinePath takes the separator so both go through one rule.
+#include <QString>
+
+// Joins base and name with one separator and resolves ".." segments.
+// A name that begins with the separator is returned unchanged; an empty name
+// gives base with exactly one trailing separator. Never fails.
+QString CombinePath(const QString& base, const QString& name, QChar separator = u'/');
+
+// True when a name that came from outside (an archive entry, an FTP listing,
+// typed text) may become one entry of a local folder: not empty, not "." or
+// "..", no "/" and no NUL. Every caller that builds a local path from such a
+// name asks this first; a path so built stays inside its folder.
+bool IsPlainName(const QString& name);
+
+// Special folders by their shell number (CSIDL). Throws OsError (ENOENT)
+// for a number this platform has no folder for.
+enum : int {
+    CSIDL_PERSONAL = 5,
+    CSIDL_DESKTOPDIRECTORY = 16,
+    CSIDL_APPDATA = 26,
+    CSIDL_LOCAL_APPDATA = 28,
+    CSIDL_COMMON_APPDATA = 35,
+    CSIDL_COMMON_DOCUMENTS = 46,
+};
+QString GetSpecialFolderPath(int csidl);
+
+// Starts a program with its parameters (split by platform::SplitArguments,
+// no shell), or opens a document or folder with its associated application
+// (xdg-open). directory is the working folder (empty: none). Running as
+// administrator is not part of this platform: it throws Exception
+// "未サポートです". Throws OsError when the program cannot be started.
+// Returns true.
+bool RunProgram(const QString& file, const QString& parameters, const QString& directory,
+                bool asAdministrator = false);

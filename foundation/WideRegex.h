@@ -1,0 +1,15 @@
+#pragma once
+// Every file-name pattern is a Boost.Regex wide expression (Perl syntax) on
+// std::wstring. Ignoring case must also fold letters beyond ASCII (full-width
+// Latin, Greek, Cyrillic), which needs a Unicode ctype: the expression gets
+// one of its own, so the process-wide locale is never changed.
+#include <QString>
+#include <boost/regex.hpp>
+#include <string>
+
+std::wstring ToWide(const QString& text);
+QString FromWide(const std::wstring& text);
+QString FromWide(const boost::wsmatch::value_type& group);
+
+// Throws boost::regex_error for a pattern the library rejects.
+boost::wregex CompileWideRegex(const QString& pattern, bool ignoreCase);

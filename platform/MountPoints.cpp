@@ -1,0 +1,61 @@
+#include "platform/MountPoints.h"
+
+#include "platform/NativeName.h"
+
+#include <QFile>
+
+namespace platform {
+
+namespace {
+
+// The mount table escapes blanks, tabs, newlines and backslashes as \ooo.
+std::string Unescape(const QByteArray& field)
+{
+    std::string out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field.at(i);
+        if (c == '\\' && i + 3 < field.size()) {
+            const QByteArray oct = field.mid(i + 1, 3);
+            bool ok = false;
+            const int v = oct.toInt(&ok, 8);
+            if (ok && oct.size() == 3) {
+                out += static_cast<char>(v);
+                i += 3;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList MountPoints()
+{
+    QStringList points;
+    QFile file(QStringLiteral("/proc/self/mounts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return points;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 2)
+            points.append(FromNativeName(Unescape(fields.at(1))));
+    }
+    return points;
+}
+
+QString MountPointOf(const QString& path)
+{
+    QString best = QStringLiteral("/");
+    for (const QString& mp : MountPoints()) {
+        if (mp.size() <= best.size())
+            continue;
+        if (path == mp || path.startsWith(mp + QLatin1Char('/')))
+            best = mp;
+    }
+    return best;
+}
+
+} // namespace platform

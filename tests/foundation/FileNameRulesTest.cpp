@@ -1,0 +1,160 @@
+#include "foundation/FileNameRules.h"
+
+#include "platform/Exception.h"
+
+#include <boost/regex.hpp>
+#include <gtest/gtest.h>
+
+namespace {
+
+// expected null: the rule does not apply (false, result untouched).
+struct RuleCase {
+    const char* name;
+    int idx;
+    int digitsOrPart;
+    int part;
+    const char* expected;
+};
+
+constexpr const char* kUntouched = "<untouched>";
+
+QString Outcome(bool applied, const QString& result)
+{
+    return applied ? result : QString::fromUtf8(kUntouched);
+}
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+} // namespace
+
+TEST(ZeroFill, PadsTheChosenRunOfDigits)
+{
+    const RuleCase cases[] = {
+        {"img1.jpg", 1, 3, 0, "img001.jpg"},    {"img1234.jpg", 1, 3, 0, kUntouched},
+        {"photo.jpg", 1, 3, 0, kUntouched},     {"a12b3.txt", 2, 2, 0, "a12b03.txt"},
+        {"a12b3.txt", 2, 2, 1, "a12b03.txt"},   {"a12.txt", 2, 2, 0, kUntouched},
+        {"track2.mp3", 1, 2, 2, "track2.mp03"}, {"x12", 1, 5, 0, "x00012"},
+        {"noext", 1, 2, 2, kUntouched},         {"img7.jpg", 1, 0, 0, kUntouched},
+    };
+    for (const auto& c : cases) {
+        QString result = QStringLiteral("<untouched>");
+        EXPECT_EQ(Outcome(ChgFileNameZeroFill(U(c.name), c.idx, c.digitsOrPart, c.part, result), result), U(c.expected))
+            << c.name;
+    }
+}
+
+TEST(ZeroSuppress, DropsLeadingZerosOfTheChosenRun)
+{
+    const RuleCase cases[] = {
+        {"img007.jpg", 1, 0, 0, "img7.jpg"}, {"img000.jpg", 1, 0, 0, "img0.jpg"},
+        {"img7.jpg", 1, 0, 0, "img7.jpg"},   {"a0010b0002", 2, 0, 0, "a0010b2"},
+        {"noext", 1, 0, 2, kUntouched},      {"abc", 1, 0, 0, kUntouched},
+    };
+    for (const auto& c : cases) {
+        QString result = QStringLiteral("<untouched>");
+        EXPECT_EQ(Outcome(ChgFileNameZeroSuppress(U(c.name), c.idx, c.part, result), result), U(c.expected)) << c.name;
+    }
+}
+
+TEST(NumericRules, IndexOutsideOneToFiveThrowsNamedError)
+{
+    QString result = QStringLiteral("keep");
+    for (int idx : {0, 6}) {
+        try {
+            ChgFileNameZeroFill(QStringLiteral("a1"), idx, 2, 0, result);
+            ADD_FAILURE() << "no throw";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("ChgFileNameZeroFillのnumeric_idxが範囲外です。"));
+        }
+        try {
+            ChgFileNameZeroSuppress(QStringLiteral("a1"), idx, 0, result);
+            ADD_FAILURE() << "no throw";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("ChgFileNameZeroSuppressのnumeric_idxが範囲外です。"));
+        }
+    }
+    EXPECT_EQ(result, QStringLiteral("keep"));
+    EXPECT_EQ(ChgFileNameMaxNumericIndex(), 5);
+}
+
+TEST(RegexReplace, ReplacesGroupsOfTheWholeChosenPart)
+{
+    struct Case {
+        const char* name;
+        const char* pattern;
+        const char* replacement;
+        bool icase;
+        int part;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"abc_def.txt", "(.*)_(.*)", "$2-$1", false, 1, "def-abc.txt"},
+        {"abc_def.txt", "(.*)_(.*)", "\\U$1", false, 1, "ABC.txt"},
+        {"ABC_def.txt", "(.*)_(.*)", "\\L$1\\U$2", false, 1, "abcDEF.txt"},
+        {"abc_def.txt", "abc", "x", false, 1, kUntouched},
+        {"abcdef", "ABC(.*)", "$1", true, 0, "def"},
+        {"abcdef", "ABC(.*)", "$1", false, 0, kUntouched},
+        {"ab", ".*", "$0$0", false, 0, "abab"},
+        {"a.txt", ".*", "", false, 2, "a"},
+        {"noext", ".*", "X", false, 2, "noextX"},
+        {"noext", ".*", "X", false, 1, "X"},
+        {"abc", "(a)(b)(c)", "$5$3$10", false, 0, "$5ca0"},
+        {"abc", "(a)(b)(c)", "$&\\1${1}", false, 0, "$&\\1${1}"},
+        {"ÄБΣＡ.txt", "äбσａ", "ok", true, 1, "ok.txt"},
+        {"Ωmega", "(.)mega", "\\L$1", false, 0, "ω"},
+    };
+    for (const auto& c : cases) {
+        QString result = QStringLiteral("<untouched>");
+        EXPECT_EQ(Outcome(RegexReplaceName(U(c.name), U(c.pattern), U(c.replacement), c.icase, c.part, result), result),
+                  U(c.expected))
+            << c.name << " " << c.pattern;
+    }
+    QString result = QStringLiteral("keep");
+    EXPECT_THROW(RegexReplaceName(QStringLiteral("a"), QStringLiteral("(a"), QString(), false, 0, result),
+                 boost::regex_error);
+    EXPECT_EQ(result, QStringLiteral("keep"));
+}
+
+TEST(WildcardToRegex, ConvertsAsTheFiltersExpect)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"*.txt", R"(^.*\.txt$)"},
+        {"a?b", R"(^a\?b$)"},
+        {"*.jpg|*.png", R"(^(.*\.jpg)|(.*\.png)$)"},
+        {"", "^$"},
+        {"a[1]", R"(^a\[1\]$)"},
+        {"(*)-(*)", R"(^(.*)\-(.*)$)"},
+        {"a||b", "^(a)|()|(b)$"},
+        {R"(c:\x)", R"(^c:\\x$)"},
+        {"a+b^c$", R"(^a\+b\^c\$$)"},
+    };
+    for (const auto& [wild, re] : cases)
+        EXPECT_EQ(WildcardToRegex(U(wild)), U(re)) << wild;
+}
+
+TEST(WildcardReplace, ParenthesesMakeGroupsForTheReplacement)
+{
+    QString result;
+    ASSERT_TRUE(WildcardReplaceName(QStringLiteral("notes.txt"), QStringLiteral("(*).txt"), QStringLiteral("$1.bak"),
+                                    false, 0, result));
+    EXPECT_EQ(result, QStringLiteral("notes.bak"));
+    ASSERT_TRUE(WildcardReplaceName(QStringLiteral("ＡＢＣ.TXT"), QStringLiteral("ａｂｃ.txt"), QStringLiteral("x"), true, 0,
+                                    result));
+    EXPECT_EQ(result, QStringLiteral("x"));
+    EXPECT_FALSE(WildcardReplaceName(QStringLiteral("a.txt"), QStringLiteral("a?txt"), QStringLiteral("x"), false, 0,
+                                     result));
+    EXPECT_THROW(WildcardReplaceName(QStringLiteral("a"), QStringLiteral("(*"), QString(), false, 0, result),
+                 boost::regex_error);
+}
+
+TEST(SplitFileNameExt, ExtensionIsFromTheLastPeriod)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"a.tar.gz", "a.tar", ".gz"}, {"noext", "noext", ""}, {".bashrc", "", ".bashrc"}, {"a.", "a", "."}};
+    for (const auto& [name, stem, ext] : cases) {
+        QString s, e;
+        SplitFileNameExt(U(name), s, e);
+        EXPECT_EQ(s, U(stem));
+        EXPECT_EQ(e, U(ext));
+    }
+}

@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -90,7 +91,18 @@ std::uint32_t GetFileAttributes(const QString& path)
 struct DirectoryReader::Impl {
     DIR* dir = nullptr;
     bool includeDots = false;
+    std::string folder;                // native path, for a detached reader
+    bool detached = false;
+    std::vector<std::string> pending;  // names left after Detach
+    size_t next = 0;
 };
+
+namespace {
+bool IsDotName(const char* n)
+{
+    return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));
+}
+} // namespace
 
 DirectoryReader::DirectoryReader() : impl_(std::make_unique<Impl>()) {}
 DirectoryReader::~DirectoryReader() { Close(); }
@@ -98,14 +110,28 @@ DirectoryReader::~DirectoryReader() { Close(); }
 bool DirectoryReader::Open(const QString& folder, bool includeDots)
 {
     Close();
-    const std::string native = ToNativeName(folder);
-    impl_->dir = ::opendir(native.c_str());
+    impl_->folder = ToNativeName(folder);
+    impl_->dir = ::opendir(impl_->folder.c_str());
     impl_->includeDots = includeDots;
     return impl_->dir != nullptr;
 }
 
 bool DirectoryReader::Next(FindData& out)
 {
+    if (impl_->detached) {
+        while (impl_->next < impl_->pending.size()) {
+            const std::string& name = impl_->pending[impl_->next++];
+            const std::string full = impl_->folder.empty() || impl_->folder.back() == '/'
+                                         ? impl_->folder + name
+                                         : impl_->folder + "/" + name;
+            if (FillFromStatx(AT_FDCWD, full.c_str(), FromNativeName(name), out)) {
+                errno = 0;
+                return true;
+            }
+        }
+        errno = 0;
+        return false;
+    }
     if (!impl_->dir) {
         errno = EBADF;
         return false;
@@ -114,8 +140,7 @@ bool DirectoryReader::Next(FindData& out)
         errno = 0;
         dirent* e = ::readdir(impl_->dir);
         if (!e) return false;
-        const bool dot = e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0));
-        if (dot && !impl_->includeDots) continue;
+        if (IsDotName(e->d_name) && !impl_->includeDots) continue;
         if (FillFromStatx(::dirfd(impl_->dir), e->d_name, FromNativeName(e->d_name), out)) {
             errno = 0;
             return true;
@@ -124,12 +149,41 @@ bool DirectoryReader::Next(FindData& out)
     }
 }
 
+bool DirectoryReader::Detach()
+{
+    if (impl_->detached) return true;
+    if (!impl_->dir) {
+        errno = EBADF;
+        return false;
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        dirent* e = ::readdir(impl_->dir);
+        if (!e) break;
+        if (IsDotName(e->d_name) && !impl_->includeDots) continue;
+        names.emplace_back(e->d_name);
+    }
+    const int err = errno;
+    ::closedir(impl_->dir);
+    impl_->dir = nullptr;
+    impl_->pending = std::move(names);
+    impl_->next = 0;
+    impl_->detached = true;
+    errno = err;
+    return err == 0;
+}
+
 void DirectoryReader::Close()
 {
-    if (impl_ && impl_->dir) {
+    if (!impl_) return;
+    if (impl_->dir) {
         ::closedir(impl_->dir);
         impl_->dir = nullptr;
     }
+    impl_->detached = false;
+    impl_->pending.clear();
+    impl_->next = 0;
 }
 
 namespace {

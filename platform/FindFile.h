@@ -59,6 +59,11 @@ public:
     // Next entry; false at the end (errno 0) or on a read error (errno set).
     // An entry that vanishes between listing and lstat is skipped.
     bool Next(FindData& out);
+    // Reads the names still to come into memory and closes the folder, so
+    // that a walk many levels deep does not hold one descriptor per level;
+    // Next() goes on with the remembered names. False (errno set) on a read
+    // error.
+    bool Detach();
     void Close();
 
 private:

@@ -1,0 +1,409 @@
+#include "platform/FileOps.h"
+
+#include "platform/Exception.h"
+#include "platform/NativeName.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+
+[[noreturn]] void Throw(int err, const QString& path)
+{
+    throw OsError(err, path);
+}
+
+std::string ParentOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool SameInode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Closes a descriptor and removes a half-made target unless released.
+class PendingTarget {
+public:
+    explicit PendingTarget(std::string path, int fd = -1) : path_(std::move(path)), fd_(fd) {}
+    ~PendingTarget()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    int Fd() const { return fd_; }
+    const std::string& Path() const { return path_; }
+    // Closes the descriptor; returns its error (0 when fine).
+    int CloseFd()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+    }
+    void Release() { path_.clear(); }
+
+private:
+    std::string path_;
+    int fd_;
+};
+
+// Asks the routine; true when the copy is to stop.
+bool Report(CopyProgressRoutine routine, void* data, bool& quiet, std::int64_t total, std::int64_t done,
+            std::uint32_t reason, int sfd, int dfd)
+{
+    if (!routine || quiet) return false;
+    const std::uint32_t r = routine(total, done, total, done, 1, reason, sfd, dfd, data);
+    if (r == PROGRESS_QUIET) quiet = true;
+    return r == PROGRESS_CANCEL || r == PROGRESS_STOP;
+}
+
+std::string ReadLinkTarget(const std::string& path)
+{
+    std::vector<char> buf(256);
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+// A name beside path that nobody uses yet, for a link made before it is
+// renamed into place.
+std::string UniqueSibling(const std::string& path, int attempt)
+{
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "/.vesk2-link-%d-%d", static_cast<int>(::getpid()), attempt);
+    return ParentOf(path) + suffix;
+}
+
+void CopySymLink(const std::string& s, const std::string& d, const struct stat& ss, const QString& source,
+                 const QString& destination, CopyProgressRoutine routine, void* data)
+{
+    errno = 0;
+    const std::string target = ReadLinkTarget(s);
+    if (target.empty()) Throw(errno ? errno : EINVAL, source);
+    bool quiet = false;
+    if (Report(routine, data, quiet, 0, 0, CALLBACK_STREAM_SWITCH, -1, -1)) Throw(ECANCELED, source);
+    std::string tmp;
+    for (int attempt = 0;; ++attempt) {
+        tmp = UniqueSibling(d, attempt);
+        if (::symlink(target.c_str(), tmp.c_str()) == 0) break;
+        if (errno != EEXIST || attempt > 1000) Throw(errno, destination);
+    }
+    PendingTarget pending(tmp);
+    const timespec times[2] = {ss.st_atim, ss.st_mtim};
+    ::utimensat(AT_FDCWD, tmp.c_str(), times, AT_SYMLINK_NOFOLLOW); // best effort, as for cp -P
+    if (::rename(tmp.c_str(), d.c_str()) != 0) Throw(errno, destination);
+    pending.Release();
+}
+
+// Copies the data of sfd to dfd: copy_file_range while the file systems allow
+// it, a buffered loop otherwise.
+void CopyData(int sfd, int dfd, std::int64_t total, const QString& source, const QString& destination,
+              CopyProgressRoutine routine, void* data)
+{
+    bool quiet = false;
+    if (Report(routine, data, quiet, total, 0, CALLBACK_STREAM_SWITCH, sfd, dfd)) Throw(ECANCELED, source);
+    bool useRange = true;
+    std::vector<char> buffer;
+    std::int64_t done = 0;
+    for (;;) {
+        ssize_t n;
+        if (useRange) {
+            n = ::copy_file_range(sfd, nullptr, dfd, nullptr, kChunk, 0);
+            if (n < 0 && done == 0
+                && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)) {
+                useRange = false;
+                continue;
+            }
+            // Files that report no size (pseudo files) give 0 at once; read them.
+            if (n == 0 && done == 0) {
+                useRange = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty()) buffer.resize(kChunk);
+            n = ::read(sfd, buffer.data(), buffer.size());
+            if (n > 0) {
+                ssize_t written = 0;
+                while (written < n) {
+                    const ssize_t w = ::write(dfd, buffer.data() + written, static_cast<size_t>(n - written));
+                    if (w < 0) {
+                        if (errno == EINTR) continue;
+                        Throw(errno, destination);
+                    }
+                    written += w;
+                }
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Throw(errno, useRange ? destination : source);
+        }
+        if (n == 0) break;
+        done += n;
+        if (Report(routine, data, quiet, std::max(total, done), done, CALLBACK_CHUNK_FINISHED, sfd, dfd))
+            Throw(ECANCELED, source);
+    }
+}
+
+} // namespace
+
+void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
+                          void* data)
+{
+    const std::string s = ToNativeName(source);
+    const std::string d = ToNativeName(destination);
+    struct stat ss {};
+    if (::lstat(s.c_str(), &ss) != 0) Throw(errno, source);
+    struct stat ds {};
+    const bool destinationExists = ::lstat(d.c_str(), &ds) == 0;
+    if (!destinationExists && errno != ENOENT) Throw(errno, destination);
+    if (destinationExists) {
+        struct stat target {};
+        const bool sourceLinksToDestination = S_ISLNK(ss.st_mode) && ::stat(s.c_str(), &target) == 0
+                                              && SameInode(target, ds);
+        if (SameInode(ss, ds) || sourceLinksToDestination)
+            throw OsError(EINVAL, QStringLiteral("コピー元とコピー先が同じファイルです(%1)").arg(destination));
+        if (S_ISDIR(ds.st_mode)) Throw(EISDIR, destination);
+        if (!S_ISLNK(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
+    }
+    if (S_ISLNK(ss.st_mode)) {
+        CopySymLink(s, d, ss, source, destination, routine, data);
+        return;
+    }
+    if (S_ISDIR(ss.st_mode)) Throw(EISDIR, source);
+    if (!S_ISREG(ss.st_mode)) Throw(EINVAL, source); // fifos and devices would block or never end
+
+    const int sfd = ::open(s.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (sfd < 0) Throw(errno, source);
+    PendingTarget sourceFd(std::string(), sfd);
+    struct stat opened {};
+    if (::fstat(sfd, &opened) != 0) Throw(errno, source);
+
+    std::string tmpl = ParentOf(d) + "/.vesk2-copy-XXXXXX";
+    const int dfd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (dfd < 0) Throw(errno, destination);
+    PendingTarget pending(tmpl, dfd);
+
+    CopyData(sfd, dfd, static_cast<std::int64_t>(opened.st_size), source, destination, routine, data);
+    if (::fchmod(dfd, opened.st_mode & 07777) != 0) Throw(errno, destination);
+    const timespec times[2] = {opened.st_atim, opened.st_mtim};
+    if (::futimens(dfd, times) != 0) Throw(errno, destination);
+    if (const int err = pending.CloseFd()) Throw(err, destination);
+    if (::rename(tmpl.c_str(), d.c_str()) != 0) Throw(errno, destination);
+    pending.Release();
+}
+
+void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
+                          void* data, bool replaceExisting)
+{
+    const std::string s = ToNativeName(source);
+    const std::string d = ToNativeName(destination);
+    struct stat ss {};
+    if (::lstat(s.c_str(), &ss) != 0) Throw(errno, source);
+    struct stat ds {};
+    const bool destinationExists = ::lstat(d.c_str(), &ds) == 0;
+    if (destinationExists) {
+        if (SameInode(ss, ds)) {
+            if (s == d) return;
+            // Two hard links of one file: rename would do nothing and succeed.
+            if (!S_ISDIR(ss.st_mode) && ss.st_nlink > 1)
+                throw OsError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
+            // Otherwise one entry under another letter case.
+            if (::rename(s.c_str(), d.c_str()) != 0) Throw(errno, destination);
+            return;
+        }
+        if (!replaceExisting) Throw(EEXIST, destination);
+        if (!S_ISLNK(ds.st_mode) && !S_ISDIR(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
+    }
+    if (replaceExisting) {
+        if (::rename(s.c_str(), d.c_str()) == 0) return;
+    } else {
+        if (::renameat2(AT_FDCWD, s.c_str(), AT_FDCWD, d.c_str(), RENAME_NOREPLACE) == 0) return;
+        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            detail::RenameNoReplaceFallback(s, d);
+            return;
+        }
+    }
+    if (errno != EXDEV) Throw(errno, errno == ENOENT ? source : destination);
+    if (S_ISDIR(ss.st_mode)) Throw(EXDEV, source);
+
+    // Across file systems: copy, then delete the source. Make sure first that
+    // the source can go, so that a move never ends as a copy.
+    const std::string sourceFolder = ParentOf(s);
+    if (::access(sourceFolder.c_str(), W_OK | X_OK) != 0) Throw(errno, source);
+    CopyFileWithProgress(source, destination, routine, data);
+    if (::unlink(s.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(d.c_str());
+        Throw(err, source);
+    }
+}
+
+namespace detail {
+
+void RenameNoReplaceFallback(const std::string& oldPath, const std::string& newPath)
+{
+    const QString newName = FromNativeName(newPath);
+    struct stat os {};
+    if (::lstat(oldPath.c_str(), &os) != 0) Throw(errno, FromNativeName(oldPath));
+    if (!S_ISDIR(os.st_mode)) {
+        // link() fails on an existing name, so nothing can be replaced.
+        if (::link(oldPath.c_str(), newPath.c_str()) == 0) {
+            if (::unlink(oldPath.c_str()) != 0) {
+                const int err = errno;
+                ::unlink(newPath.c_str());
+                Throw(err, FromNativeName(oldPath));
+            }
+            return;
+        }
+        if (errno == EEXIST) Throw(EEXIST, newName);
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) Throw(errno, newName);
+    }
+    // Folders, and file systems without hard links: check, then rename.
+    struct stat ns {};
+    if (::lstat(newPath.c_str(), &ns) == 0) Throw(EEXIST, newName);
+    if (errno != ENOENT) Throw(errno, newName);
+    if (::rename(oldPath.c_str(), newPath.c_str()) != 0) Throw(errno, newName);
+}
+
+} // namespace detail
+
+void RenameNoReplace(const QString& oldPath, const QString& newPath)
+{
+    const std::string o = ToNativeName(oldPath);
+    const std::string n = ToNativeName(newPath);
+    if (::renameat2(AT_FDCWD, o.c_str(), AT_FDCWD, n.c_str(), RENAME_NOREPLACE) == 0) return;
+    const int err = errno;
+    if (err == EEXIST) {
+        // A case-insensitive file system sees the new spelling as the entry
+        // itself; renaming it then replaces nothing.
+        struct stat os {}, ns {};
+        if (o != n && ::lstat(o.c_str(), &os) == 0 && ::lstat(n.c_str(), &ns) == 0 && SameInode(os, ns)
+            && (S_ISDIR(os.st_mode) || os.st_nlink == 1)) {
+            if (::rename(o.c_str(), n.c_str()) != 0) Throw(errno, newPath);
+            return;
+        }
+        Throw(EEXIST, newPath);
+    }
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        struct stat os {};
+        // EINVAL also means "into its own subfolder"; the fallback's rename
+        // reports that again.
+        if (::lstat(o.c_str(), &os) != 0) Throw(errno, oldPath);
+        detail::RenameNoReplaceFallback(o, n);
+        return;
+    }
+    Throw(err, err == ENOENT ? oldPath : newPath);
+}
+
+void MakeDirectory(const QString& path)
+{
+    if (::mkdir(ToNativeName(path).c_str(), 0777) != 0) Throw(errno, path);
+}
+
+void MakeDirectoryLike(const QString& templateFolder, const QString& path)
+{
+    struct stat ts {};
+    if (::stat(ToNativeName(templateFolder).c_str(), &ts) != 0) Throw(errno, templateFolder);
+    const std::string p = ToNativeName(path);
+    if (::mkdir(p.c_str(), 0700) != 0) Throw(errno, path);
+    if (::chmod(p.c_str(), (ts.st_mode & 07777) | S_IRWXU) != 0) Throw(errno, path);
+}
+
+void MakeEmptyFile(const QString& path)
+{
+    const int fd = ::open(ToNativeName(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) Throw(errno, path);
+    ::close(fd);
+}
+
+void DeleteFile(const QString& path)
+{
+    if (::unlink(ToNativeName(path).c_str()) != 0) Throw(errno, path);
+}
+
+void RemoveDirectory(const QString& path)
+{
+    if (::rmdir(ToNativeName(path).c_str()) != 0) Throw(errno, path);
+}
+
+void SetFileAttributes(const QString& path, std::uint32_t attributes)
+{
+    const std::string p = ToNativeName(path);
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) Throw(errno, path);
+    if (S_ISLNK(st.st_mode)) return;
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t wanted = (attributes & 0x01) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+    if (wanted != mode && ::chmod(p.c_str(), wanted) != 0) Throw(errno, path);
+}
+
+void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime)
+{
+    timespec times[2];
+    times[0] = lastAccessTime ? TimespecFromFileTime(lastAccessTime) : timespec{0, UTIME_OMIT};
+    times[1] = lastWriteTime ? TimespecFromFileTime(lastWriteTime) : timespec{0, UTIME_OMIT};
+    if (::utimensat(AT_FDCWD, ToNativeName(path).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
+}
+
+QString TempPath()
+{
+    const char* env = std::getenv("TMPDIR");
+    if (env && *env == '/') {
+        QString p = FromNativeName(env);
+        while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+        return p;
+    }
+    return QStringLiteral("/tmp");
+}
+
+namespace {
+std::string TempTemplate(const QString& prefix, const QString& folder)
+{
+    QString base = folder.isEmpty() ? TempPath() : folder;
+    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    return ToNativeName(base + prefix) + "XXXXXX";
+}
+} // namespace
+
+QString MakeTempFile(const QString& prefix, const QString& folder)
+{
+    std::string name = TempTemplate(prefix, folder);
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) Throw(errno, folder.isEmpty() ? TempPath() : folder);
+    ::close(fd);
+    return FromNativeName(name);
+}
+
+QString MakeTempDirectory(const QString& prefix, const QString& folder)
+{
+    std::string name = TempTemplate(prefix, folder);
+    if (!::mkdtemp(name.data())) Throw(errno, folder.isEmpty() ? TempPath() : folder);
+    return FromNativeName(name);
+}
+
+bool IsSameEntry(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::lstat(ToNativeName(a).c_str(), &sa) == 0 && ::lstat(ToNativeName(b).c_str(), &sb) == 0
+           && SameInode(sa, sb);
+}
+
+} // namespace platform

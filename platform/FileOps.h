@@ -1,0 +1,79 @@
+#pragma once
+// Single file-system actions on local paths. Every function throws OsError
+// (with the path it failed on) and never reports a failure as success.
+// Symbolic links are handled as links: copied, moved, renamed and deleted
+// themselves, never their targets.
+#include "platform/CopyProgress.h"
+#include "platform/FileTime.h"
+
+#include <QString>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Copies one file (a symbolic link is copied as a link) with its mode and
+// times. An existing destination file is replaced, but only once the copy is
+// complete: the data goes to a temporary name beside it first, so a cancel or
+// a failure leaves the old destination as it was and no partial file behind.
+// Refused (EINVAL) when both paths name the same file, with EISDIR for
+// folders and EACCES for a read-only destination (no owner write bit).
+// The routine may be null; its cancel ends the copy with ECANCELED.
+void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
+                          void* data);
+
+// Moves one entry by renaming it. Across file systems a file or link is
+// copied with progress and the source deleted only after the copy succeeded
+// (a source that cannot be deleted leaves no copy behind); a folder across
+// file systems fails with EXDEV, for the caller to move its contents.
+// Without replaceExisting an existing destination fails with EEXIST; with it a
+// file is replaced, except a read-only one (EACCES).
+void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
+                          void* data, bool replaceExisting);
+
+// Renames without ever replacing an existing entry (EEXIST). A change of
+// letter case on a case-insensitive file system is allowed.
+void RenameNoReplace(const QString& oldPath, const QString& newPath);
+
+// Creates a folder; an existing entry is a failure (EEXIST).
+void MakeDirectory(const QString& path);
+// Creates a folder with the permissions of templateFolder (the owner keeps
+// full access, since a read-only folder does not forbid writing into it in the
+// system's file model). EEXIST when the path exists.
+void MakeDirectoryLike(const QString& templateFolder, const QString& path);
+// Creates an empty file; an existing entry is a failure (EEXIST).
+void MakeEmptyFile(const QString& path);
+
+// Deletes a file or a symbolic link (never a folder).
+void DeleteFile(const QString& path);
+// Removes an empty folder.
+void RemoveDirectory(const QString& path);
+
+// Writes the attribute bits that exist here: read-only (0x01) set clears every
+// write bit, cleared gives the owner write permission. The other bits are
+// ignored. A symbolic link has no mode of its own and is left alone.
+void SetFileAttributes(const QString& path, std::uint32_t attributes);
+// Sets the last access and last write times (0 keeps a time) of the entry
+// itself, not following a link. The creation time cannot be set here.
+void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime);
+
+// The folder for temporary files: $TMPDIR when set, else /tmp.
+QString TempPath();
+// Creates a new file or folder with a unique name made from prefix in folder
+// (TempPath() when empty) and returns its path. The entry exists on return,
+// so no other process can take the name in between.
+QString MakeTempFile(const QString& prefix, const QString& folder);
+QString MakeTempDirectory(const QString& prefix, const QString& folder);
+
+// True when both paths name the same entry (device and inode, not following
+// a final link). False when either is missing.
+bool IsSameEntry(const QString& a, const QString& b);
+
+namespace detail {
+// The no-replace rename for file systems without RENAME_NOREPLACE: a hard
+// link and unlink where the file system has hard links, else a check and a
+// rename. Exposed for the tests.
+void RenameNoReplaceFallback(const std::string& oldPath, const std::string& newPath);
+} // namespace detail
+
+} // namespace platform

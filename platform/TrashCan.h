@@ -1,0 +1,30 @@
+#pragma once
+// The recycle bin: the freedesktop.org Trash specification. An entry on the
+// file system of the home trash ($XDG_DATA_HOME/Trash) goes there; an entry
+// on another file system goes to $topdir/.Trash/$uid (when the administrator
+// made a sticky $topdir/.Trash) or $topdir/.Trash-$uid. Each trashed entry
+// gets an info file "<name>.trashinfo" with its original path and the
+// deletion date, written before the entry is moved.
+#include <QDateTime>
+#include <QString>
+
+namespace platform {
+
+// Moves path (a file, a folder with its contents, or a symbolic link itself)
+// into the trash and returns the path it now has there. Throws OsError; on
+// failure nothing stays behind in the trash and the entry is where it was.
+QString MoveToTrash(const QString& path);
+
+// $XDG_DATA_HOME/Trash ($HOME/.local/share/Trash when unset or relative).
+QString HomeTrashFolder();
+
+// What an info file says.
+struct TrashInfo {
+    QString Path;           // original path, absolute
+    QDateTime DeletionDate; // local time
+};
+// Reads the info file that belongs to a trashed entry (its path as returned
+// by MoveToTrash). Returns false when there is none or it cannot be parsed.
+bool ReadTrashInfo(const QString& trashedPath, TrashInfo& out);
+
+} // namespace platform

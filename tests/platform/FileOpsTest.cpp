@@ -1,0 +1,362 @@
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+#include "platform/FindFile.h"
+#include "platform/NativeName.h"
+#include "TmpfsMount.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+std::string N(const QString& p) { return ToNativeName(p); }
+
+void WriteFile(const QString& path, const std::string& data, mode_t mode = 0644)
+{
+    const int fd = ::open(N(path).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    ::close(fd);
+    ::chmod(N(path).c_str(), mode);
+}
+
+std::string ReadFile(const QString& path)
+{
+    std::string out;
+    const int fd = ::open(N(path).c_str(), O_RDONLY);
+    if (fd < 0) return "<missing>";
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return out;
+}
+
+bool Exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(N(path).c_str(), &st) == 0;
+}
+
+QStringList Listing(const QString& folder)
+{
+    QStringList names;
+    DirectoryReader r;
+    FindData fd;
+    if (!r.Open(folder)) return names;
+    while (r.Next(fd)) names << fd.Name;
+    names.sort();
+    return names;
+}
+
+int ErrnoOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const OsError& e) {
+        return e.Errno();
+    }
+    return 0;
+}
+
+struct Recorder {
+    std::vector<std::uint32_t> reasons;
+    std::int64_t lastDone = 0;
+    std::int64_t cancelAt = -1;
+    std::function<void()> onChunk;
+};
+
+std::uint32_t Record(std::int64_t, std::int64_t done, std::int64_t, std::int64_t, std::uint32_t, std::uint32_t reason,
+                     int, int, void* data)
+{
+    auto* r = static_cast<Recorder*>(data);
+    r->reasons.push_back(reason);
+    r->lastDone = done;
+    if (reason == CALLBACK_CHUNK_FINISHED && r->onChunk) r->onChunk();
+    return r->cancelAt >= 0 && done >= r->cancelAt ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
+}
+
+const std::string kBig(5 * 1024 * 1024 + 123, 'x');
+
+} // namespace
+
+TEST(FileOps, CopyKeepsDataModeAndTimesAndReportsProgress)
+{
+    QTemporaryDir dir;
+    const QString src = dir.path() + "/src", dst = dir.path() + "/dst";
+    WriteFile(src, kBig, 0640);
+    const timespec times[2] = {{1000000000, 0}, {1000000500, 250}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, N(src).c_str(), times, 0), 0);
+
+    Recorder rec;
+    CopyFileWithProgress(src, dst, &Record, &rec);
+
+    EXPECT_EQ(ReadFile(dst), kBig);
+    struct stat st {};
+    ASSERT_EQ(::stat(N(dst).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000500);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 250);
+    ASSERT_FALSE(rec.reasons.empty());
+    EXPECT_EQ(rec.reasons.front(), CALLBACK_STREAM_SWITCH);
+    EXPECT_GT(rec.reasons.size(), 2u); // several chunks
+    EXPECT_EQ(rec.lastDone, static_cast<std::int64_t>(kBig.size()));
+    EXPECT_EQ(Listing(dir.path()), QStringList({"dst", "src"}));
+}
+
+TEST(FileOps, CopyCancelledHalfwayLeavesNoPartialTarget)
+{
+    QTemporaryDir dir;
+    const QString src = dir.path() + "/src";
+    WriteFile(src, kBig);
+
+    // A new target, and an existing one that must stay as it was.
+    for (const bool existed : {false, true}) {
+        const QString dst = dir.path() + "/dst";
+        if (existed) WriteFile(dst, "old");
+        Recorder rec;
+        rec.cancelAt = 2 * 1024 * 1024;
+        EXPECT_EQ(ErrnoOf([&] { CopyFileWithProgress(src, dst, &Record, &rec); }), ECANCELED);
+        EXPECT_LT(rec.lastDone, static_cast<std::int64_t>(kBig.size()));
+        if (existed)
+            EXPECT_EQ(ReadFile(dst), "old");
+        else
+            EXPECT_FALSE(Exists(dst));
+        EXPECT_EQ(Listing(dir.path()), existed ? QStringList({"dst", "src"}) : QStringList({"src"}));
+        EXPECT_EQ(ReadFile(src), kBig);
+    }
+}
+
+TEST(FileOps, CopyOntoTheSameFileIsRefused)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    WriteFile(d + "/a", "data");
+    ASSERT_EQ(::link(N(d + "/a").c_str(), N(d + "/hard").c_str()), 0);
+    ASSERT_EQ(::symlink("a", N(d + "/link").c_str()), 0);
+    struct Case {
+        QString source, destination;
+    } cases[] = {
+        {d + "/a", d + "/a"},
+        {d + "/a", d + "/./a"},
+        {d + "/a", d + "/hard"},
+        {d + "/link", d + "/a"}, // the link's target would be replaced by a link to itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toStdString() + " -> " + c.destination.toStdString());
+        EXPECT_EQ(ErrnoOf([&] { CopyFileWithProgress(c.source, c.destination, nullptr, nullptr); }), EINVAL);
+        EXPECT_EQ(ReadFile(d + "/a"), "data");
+    }
+}
+
+TEST(FileOps, CopyReplacesAWritableTargetButNotAReadOnlyOne)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    WriteFile(d + "/src", "new");
+    WriteFile(d + "/writable", "old");
+    WriteFile(d + "/readonly", "old", 0444);
+    CopyFileWithProgress(d + "/src", d + "/writable", nullptr, nullptr);
+    EXPECT_EQ(ReadFile(d + "/writable"), "new");
+    EXPECT_EQ(ErrnoOf([&] { CopyFileWithProgress(d + "/src", d + "/readonly", nullptr, nullptr); }), EACCES);
+    EXPECT_EQ(ReadFile(d + "/readonly"), "old");
+    ::mkdir(N(d + "/folder").c_str(), 0755);
+    EXPECT_EQ(ErrnoOf([&] { CopyFileWithProgress(d + "/folder", d + "/folder2", nullptr, nullptr); }), EISDIR);
+}
+
+TEST(FileOps, SymbolicLinkToAFolderIsCopiedAsALink)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    ::mkdir(N(d + "/real").c_str(), 0755);
+    WriteFile(d + "/real/inside", "x");
+    ASSERT_EQ(::symlink("real", N(d + "/link").c_str()), 0);
+    CopyFileWithProgress(d + "/link", d + "/copy", nullptr, nullptr);
+    struct stat st {};
+    ASSERT_EQ(::lstat(N(d + "/copy").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    char target[64] = {};
+    ASSERT_GT(::readlink(N(d + "/copy").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "real");
+}
+
+TEST(FileOps, MoveAcrossFileSystemsKeepsTheSourceUntilTheCopyIsComplete)
+{
+    QTemporaryDir dir;
+    TmpfsMount mount(dir.path() + "/mnt");
+    if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+    const QString src = dir.path() + "/src", dst = dir.path() + "/mnt/dst";
+    WriteFile(src, kBig, 0600);
+
+    // Cancelled: the source stays, nothing arrives.
+    Recorder cancelled;
+    cancelled.cancelAt = 1024 * 1024;
+    EXPECT_EQ(ErrnoOf([&] { MoveFileWithProgress(src, dst, &Record, &cancelled, true); }), ECANCELED);
+    EXPECT_EQ(ReadFile(src), kBig);
+    EXPECT_FALSE(Exists(dst));
+    EXPECT_EQ(Listing(dir.path() + "/mnt"), QStringList());
+
+    // Completed: the source is there during every chunk and gone after.
+    Recorder rec;
+    int chunksWithSource = 0;
+    rec.onChunk = [&] { chunksWithSource += Exists(src); };
+    MoveFileWithProgress(src, dst, &Record, &rec, true);
+    EXPECT_GT(chunksWithSource, 1);
+    EXPECT_EQ(chunksWithSource, static_cast<int>(rec.reasons.size()) - 1);
+    EXPECT_FALSE(Exists(src));
+    EXPECT_EQ(ReadFile(dst), kBig);
+
+    // A folder does not move across in one piece.
+    ::mkdir(N(dir.path() + "/folder").c_str(), 0755);
+    EXPECT_EQ(ErrnoOf([&] { MoveFileWithProgress(dir.path() + "/folder", dir.path() + "/mnt/folder", nullptr,
+                                                 nullptr, true); }),
+              EXDEV);
+    EXPECT_TRUE(Exists(dir.path() + "/folder"));
+}
+
+TEST(FileOps, MoveWithinAFileSystemRenames)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    WriteFile(d + "/a", "a");
+    WriteFile(d + "/b", "b");
+    EXPECT_EQ(ErrnoOf([&] { MoveFileWithProgress(d + "/a", d + "/b", nullptr, nullptr, false); }), EEXIST);
+    EXPECT_EQ(ReadFile(d + "/b"), "b");
+    MoveFileWithProgress(d + "/a", d + "/b", nullptr, nullptr, true);
+    EXPECT_EQ(ReadFile(d + "/b"), "a");
+    EXPECT_FALSE(Exists(d + "/a"));
+    ASSERT_EQ(::link(N(d + "/b").c_str(), N(d + "/c").c_str()), 0);
+    EXPECT_EQ(ErrnoOf([&] { MoveFileWithProgress(d + "/b", d + "/c", nullptr, nullptr, true); }), EINVAL);
+    EXPECT_TRUE(Exists(d + "/b"));
+}
+
+TEST(FileOps, RenameNeverReplacesAnExistingEntry)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    using Rename = std::function<void(const QString&, const QString&)>;
+    const std::pair<const char*, Rename> ways[] = {
+        {"renameat2", [](const QString& a, const QString& b) { RenameNoReplace(a, b); }},
+        {"fallback", [](const QString& a, const QString& b) { detail::RenameNoReplaceFallback(N(a), N(b)); }},
+    };
+    for (const auto& [name, rename] : ways) {
+        SCOPED_TRACE(name);
+        WriteFile(d + "/old", "old");
+        WriteFile(d + "/taken", "taken");
+        ::mkdir(N(d + "/dir").c_str(), 0755);
+        ::mkdir(N(d + "/takendir").c_str(), 0755);
+        EXPECT_EQ(ErrnoOf([&] { rename(d + "/old", d + "/taken"); }), EEXIST);
+        EXPECT_EQ(ReadFile(d + "/taken"), "taken");
+        EXPECT_EQ(ReadFile(d + "/old"), "old");
+        EXPECT_EQ(ErrnoOf([&] { rename(d + "/dir", d + "/takendir"); }), EEXIST);
+        EXPECT_TRUE(Exists(d + "/dir"));
+
+        rename(d + "/old", d + "/new");
+        EXPECT_EQ(ReadFile(d + "/new"), "old");
+        EXPECT_FALSE(Exists(d + "/old"));
+        rename(d + "/dir", d + "/newdir");
+        EXPECT_TRUE(Exists(d + "/newdir"));
+        for (const char* n : {"/new", "/taken"}) ::unlink(N(d + n).c_str());
+        for (const char* n : {"/newdir", "/takendir"}) ::rmdir(N(d + n).c_str());
+    }
+}
+
+TEST(FileOps, MakeAndDeleteEntries)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    MakeDirectory(d + "/new");
+    EXPECT_EQ(ErrnoOf([&] { MakeDirectory(d + "/new"); }), EEXIST);
+    MakeEmptyFile(d + "/empty");
+    EXPECT_EQ(ReadFile(d + "/empty"), "");
+    EXPECT_EQ(ErrnoOf([&] { MakeEmptyFile(d + "/empty"); }), EEXIST);
+
+    ::mkdir(N(d + "/template").c_str(), 0750);
+    ::chmod(N(d + "/template").c_str(), 0550); // read-only folder
+    MakeDirectoryLike(d + "/template", d + "/like");
+    struct stat st {};
+    ASSERT_EQ(::stat(N(d + "/like").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u); // the group's bits taken, the owner keeps full access
+    EXPECT_EQ(ErrnoOf([&] { MakeDirectoryLike(d + "/template", d + "/like"); }), EEXIST);
+    EXPECT_EQ(ErrnoOf([&] { MakeDirectoryLike(d + "/missing", d + "/like2"); }), ENOENT);
+
+    EXPECT_NE(ErrnoOf([&] { DeleteFile(d + "/new"); }), 0); // a folder is not a file
+    DeleteFile(d + "/empty");
+    RemoveDirectory(d + "/new");
+    EXPECT_FALSE(Exists(d + "/empty"));
+    EXPECT_FALSE(Exists(d + "/new"));
+    EXPECT_EQ(ErrnoOf([&] { RemoveDirectory(d + "/new"); }), ENOENT);
+}
+
+TEST(FileOps, AttributesAndTimesFollowTheLinuxRule)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    WriteFile(d + "/f", "x", 0664);
+    SetFileAttributes(d + "/f", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(GetFileAttributes(d + "/f") & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
+    struct stat st {};
+    ::stat(N(d + "/f").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    SetFileAttributes(d + "/f", FILE_ATTRIBUTE_NORMAL);
+    ::stat(N(d + "/f").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    // A link is left alone; its target keeps its mode.
+    ASSERT_EQ(::symlink("f", N(d + "/link").c_str()), 0);
+    SetFileAttributes(d + "/link", FILE_ATTRIBUTE_READONLY);
+    ::stat(N(d + "/f").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    const FILETIME64 access = kUnixEpochFileTime + 10000000ULL * 1000, write = kUnixEpochFileTime + 10000000ULL * 2000;
+    SetFileTimes(d + "/f", access, write);
+    FindData fd;
+    ASSERT_TRUE(GetFindData(d + "/f", fd));
+    EXPECT_EQ(fd.LastAccessTime, access);
+    EXPECT_EQ(fd.LastWriteTime, write);
+    SetFileTimes(d + "/f", 0, write + 10000000);
+    ASSERT_TRUE(GetFindData(d + "/f", fd));
+    EXPECT_EQ(fd.LastAccessTime, access);
+    EXPECT_EQ(fd.LastWriteTime, write + 10000000);
+}
+
+TEST(FileOps, TemporaryNamesAreCreatedUnique)
+{
+    QTemporaryDir dir;
+    const QString f1 = MakeTempFile("vsk", dir.path()), f2 = MakeTempFile("vsk", dir.path());
+    const QString d1 = MakeTempDirectory("vsk", dir.path());
+    EXPECT_NE(f1, f2);
+    for (const QString& p : {f1, f2, d1}) {
+        EXPECT_TRUE(p.startsWith(dir.path() + "/vsk")) << p.toStdString();
+        EXPECT_TRUE(Exists(p));
+    }
+    EXPECT_TRUE(GetFileAttributes(d1) & FILE_ATTRIBUTE_DIRECTORY);
+    const QString inTemp = MakeTempDirectory("vsk", QString());
+    EXPECT_TRUE(inTemp.startsWith(TempPath() + "/vsk"));
+    ::rmdir(N(inTemp).c_str());
+}
+
+TEST(FileOps, NameThatIsNotUtf8IsCopiedMovedAndDeleted)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    const QString sjis = FromNativeName("\x83\x65\x83\x58\x83\x67.txt"); // "テスト" in Shift_JIS
+    WriteFile(d + "/" + sjis, "sjis");
+    CopyFileWithProgress(d + "/" + sjis, d + "/" + sjis + ".copy", nullptr, nullptr);
+    EXPECT_EQ(ReadFile(d + "/" + sjis + ".copy"), "sjis");
+    MoveFileWithProgress(d + "/" + sjis + ".copy", d + "/moved-" + sjis, nullptr, nullptr, false);
+    EXPECT_EQ(ReadFile(d + "/moved-" + sjis), "sjis");
+    struct stat st {};
+    EXPECT_EQ(::lstat((N(d) + "/moved-\x83\x65\x83\x58\x83\x67.txt").c_str(), &st), 0);
+    DeleteFile(d + "/moved-" + sjis);
+    DeleteFile(d + "/" + sjis);
+    EXPECT_EQ(Listing(d), QStringList());
+}

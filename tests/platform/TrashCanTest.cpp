@@ -1,0 +1,148 @@
+#include "platform/Exception.h"
+#include "platform/NativeName.h"
+#include "platform/TrashCan.h"
+#include "TmpfsMount.h"
+
+#include <gtest/gtest.h>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+std::string N(const QString& p) { return ToNativeName(p); }
+
+void Touch(const QString& path)
+{
+    const int fd = ::open(N(path).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+}
+
+bool Exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(N(path).c_str(), &st) == 0;
+}
+
+// Points the home trash into a folder of the test.
+class TrashFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        saved_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", saved_); }
+    QString Home() const { return home_.path(); }
+
+private:
+    QTemporaryDir home_;
+    QByteArray saved_;
+};
+
+} // namespace
+
+TEST_F(TrashFixture, TrashedEntryCarriesItsOriginalPathAndDeletionDate)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/report.txt";
+    Touch(file);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QString trashed = MoveToTrash(file);
+
+    EXPECT_EQ(trashed, Home() + "/Trash/files/report.txt");
+    EXPECT_FALSE(Exists(file));
+    EXPECT_TRUE(Exists(trashed));
+    TrashInfo info;
+    ASSERT_TRUE(ReadTrashInfo(trashed, info));
+    EXPECT_EQ(info.Path, file);
+    EXPECT_GE(info.DeletionDate, before);
+    EXPECT_LE(info.DeletionDate, QDateTime::currentDateTime().addSecs(1));
+
+    // Another entry of the same name does not replace the first.
+    Touch(file);
+    const QString second = MoveToTrash(file);
+    EXPECT_EQ(second, Home() + "/Trash/files/report.txt.2");
+    EXPECT_TRUE(Exists(trashed));
+    ASSERT_TRUE(ReadTrashInfo(second, info));
+    EXPECT_EQ(info.Path, file);
+}
+
+TEST_F(TrashFixture, FoldersAndLinksAreTrashedWhole)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    ::mkdir(N(d + "/folder").c_str(), 0755);
+    Touch(d + "/folder/inside");
+    ASSERT_EQ(::symlink("folder", N(d + "/link").c_str()), 0);
+    const QString link = MoveToTrash(d + "/link");
+    struct stat st {};
+    ASSERT_EQ(::lstat(N(link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(Exists(d + "/folder/inside")); // the target is untouched
+    const QString folder = MoveToTrash(d + "/folder");
+    EXPECT_TRUE(Exists(folder + "/inside"));
+    EXPECT_FALSE(Exists(d + "/folder"));
+}
+
+TEST_F(TrashFixture, EntryOnAnotherFileSystemGoesToTheTopDirectoryTrash)
+{
+    QTemporaryDir dir;
+    const QString mnt = dir.path() + "/mnt";
+    TmpfsMount mount(mnt);
+    if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+    ::mkdir(N(mnt + "/sub").c_str(), 0755);
+    Touch(mnt + "/sub/file");
+    const QString trashed = MoveToTrash(mnt + "/sub/file");
+    const QString trash = mnt + "/.Trash-" + QString::number(::getuid());
+    EXPECT_EQ(trashed, trash + "/files/file");
+    struct stat st {};
+    ASSERT_EQ(::lstat(N(trash).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    TrashInfo info;
+    ASSERT_TRUE(ReadTrashInfo(trashed, info));
+    EXPECT_EQ(info.Path, mnt + "/sub/file");
+    // The info file keeps the path relative to the mount point.
+    const int fd = ::open(N(trash + "/info/file.trashinfo").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buf[256] = {};
+    ASSERT_GT(::read(fd, buf, sizeof buf - 1), 0);
+    ::close(fd);
+    EXPECT_NE(std::string(buf).find("\nPath=sub/file\n"), std::string::npos) << buf;
+    EXPECT_FALSE(Exists(Home() + "/Trash/files/file"));
+}
+
+TEST_F(TrashFixture, NameThatIsNotUtf8IsTrashedWithItsBytes)
+{
+    QTemporaryDir dir;
+    const QString name = FromNativeName("\x83\x65\x83\x58\x83\x67 a%.txt");
+    Touch(dir.path() + "/" + name);
+    const QString trashed = MoveToTrash(dir.path() + "/" + name);
+    EXPECT_TRUE(Exists(trashed));
+    EXPECT_TRUE(trashed.endsWith(name));
+    TrashInfo info;
+    ASSERT_TRUE(ReadTrashInfo(trashed, info));
+    EXPECT_EQ(info.Path, dir.path() + "/" + name);
+    const int fd = ::open((N(Home()) + "/Trash/info/\x83\x65\x83\x58\x83\x67 a%.txt.trashinfo").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buf[512] = {};
+    ASSERT_GT(::read(fd, buf, sizeof buf - 1), 0);
+    ::close(fd);
+    EXPECT_NE(std::string(buf).find("/%83e%83X%83g%20a%25.txt\n"), std::string::npos) << buf;
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    ::unlink(N(trashed).c_str());
+    ::unlink((N(Home()) + "/Trash/info/\x83\x65\x83\x58\x83\x67 a%.txt.trashinfo").c_str());
+}
+
+TEST_F(TrashFixture, MissingEntryFailsAndLeavesNoInfoFile)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(MoveToTrash(dir.path() + "/missing"), OsError);
+    EXPECT_FALSE(Exists(Home() + "/Trash/info/missing.trashinfo"));
+}

@@ -1,0 +1,93 @@
+#include "kivra/PeHeaderReader.h"
+
+#include "kivra/Kivra.h"
+#include "platform/Event.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivra {
+
+namespace {
+
+class FileCloser {
+public:
+    explicit FileCloser(int fd) : fd_(fd) {}
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+    ~FileCloser()
+    {
+        const int saved = errno; // the caller reads the error of the failing step
+        ::close(fd_);
+        errno = saved;
+    }
+
+private:
+    int fd_;
+};
+
+bool Aborted(const platform::Event* abortEvent)
+{
+    return abortEvent != nullptr && abortEvent->IsSet();
+}
+
+// Reads up to size bytes at offset; fewer only at the end of the file, whose
+// missing bytes stay zero. A read that starts at or past the end fails, as an
+// asynchronous read does on the original system.
+bool ReadAt(int fd, unsigned char* buffer, size_t size, off_t offset)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (done == 0) {
+        errno = ENODATA;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int ReadPeHeaders(const std::string& nativePath, unsigned char* dos, unsigned char* nt,
+                  const platform::Event* abortEvent)
+{
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return KivraOsError;
+    FileCloser closer(fd);
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return KivraOsError;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return KivraOsError;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL; // FIFO, socket, device: nothing to inspect, and a read could block
+        return KivraOsError;
+    }
+
+    std::memset(dos, 0, KivraDosHeaderSize);
+    std::memset(nt, 0, KivraNtHeadersSize);
+
+    if (Aborted(abortEvent)) return KivraAborted;
+    if (!ReadAt(fd, dos, KivraDosHeaderSize, 0)) return KivraOsError;
+    if (ReadU16(dos, 0) != 0x5A4D) return KivraNotMz;
+
+    if (Aborted(abortEvent)) return KivraAborted;
+    const off_t ntOffset = static_cast<off_t>(ReadU32(dos, 60)); // e_lfanew as unsigned
+    if (!ReadAt(fd, nt, KivraNtHeadersSize, ntOffset)) return KivraOsError;
+    return ReadU32(nt, 0) == 0x4550 ? KivraOk : KivraNotPe;
+}
+
+} // namespace kivra

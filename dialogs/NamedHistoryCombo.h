@@ -1,0 +1,166 @@
+#pragma once
+// A history of named settings held by an editable combo box, shared by the
+// dialogs that keep one (find and select, detailed options, bulk rename).
+// Item i shows the pattern of entry i; item 0 is the newest. An entry is
+// identified by its exact (name, pattern) pair. Recording replaces the
+// matching entry, puts the new one first and drops the oldest above the
+// limit. Typing into the box leaves no item selected, as the history buttons
+// expect.
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <functional>
+#include <vector>
+
+template <class Entry>
+class NamedHistoryCombo {
+public:
+    using Field = std::function<QString(const Entry&)>;
+    using SetField = std::function<void(Entry&, const QString&)>;
+
+    // combo is not owned. name and pattern read an entry's identity;
+    // setPattern writes the pattern back when the entries are taken out.
+    NamedHistoryCombo(QComboBox* combo, Field name, Field pattern, SetField setPattern)
+        : Box(combo), NameOf(std::move(name)), PatternOf(std::move(pattern)), SetPatternOf(std::move(setPattern))
+    {
+        Box->setInsertPolicy(QComboBox::NoInsert);
+        if (QLineEdit* edit = Box->lineEdit()) {
+            Box->setCompleter(nullptr);
+            QObject::connect(edit, &QLineEdit::textEdited, Box, [this](const QString& text) {
+                if (Box->currentIndex() < 0)
+                    return;
+                // Typed text is no history item any more; keep the text.
+                QLineEdit* e = Box->lineEdit();
+                const int cursor = e->cursorPosition();
+                const bool blocked = Box->blockSignals(true);
+                Box->setCurrentIndex(-1);
+                Box->setEditText(text);
+                Box->blockSignals(blocked);
+                e->setCursorPosition(cursor);
+            });
+        }
+    }
+
+    QComboBox* Combo() const { return Box; }
+    int Limit() const { return Max; }
+    void SetLimit(int limit) { Max = limit; }
+    int Count() const { return static_cast<int>(Items.size()); }
+
+    // Appends stored entries in their order; the list is not emptied first.
+    void Load(const std::vector<Entry>& entries)
+    {
+        // Adding to an empty box would select its first item and replace
+        // the text the caller preset; keep both as they were.
+        const int index = Box->currentIndex();
+        const QString text = Box->currentText();
+        const bool blocked = Box->blockSignals(true);
+        for (const Entry& e : entries) {
+            Items.push_back(e);
+            Box->addItem(PatternOf(e));
+        }
+        Box->setCurrentIndex(index);
+        if (Box->isEditable())
+            Box->setEditText(text);
+        Box->blockSignals(blocked);
+    }
+
+    int SelectedIndex() const
+    {
+        const int i = Box->currentIndex();
+        return i >= 0 && i < Count() ? i : -1;
+    }
+    const Entry* Selected() const
+    {
+        const int i = SelectedIndex();
+        return i < 0 ? nullptr : &Items[static_cast<size_t>(i)];
+    }
+    // Selects an item without running the box's activation handlers; -1
+    // selects none (and empties the box's text).
+    void Select(int index)
+    {
+        const bool blocked = Box->blockSignals(true);
+        Box->setCurrentIndex(index >= 0 && index < Count() ? index : -1);
+        if (index < 0 && Box->isEditable())
+            Box->setEditText(QString());
+        Box->blockSignals(blocked);
+    }
+
+    int IndexOf(const QString& name, const QString& pattern) const
+    {
+        for (int i = 0; i < Count(); ++i) {
+            const Entry& e = Items[static_cast<size_t>(i)];
+            if (NameOf(e) == name && PatternOf(e) == pattern)
+                return i;
+        }
+        return -1;
+    }
+
+    // The OK step: replaces the first entry with the same name and pattern,
+    // inserts the new one first, drops the last one above the limit and
+    // selects item 0.
+    void Record(const Entry& entry)
+    {
+        const int same = IndexOf(NameOf(entry), PatternOf(entry));
+        if (same >= 0)
+            RemoveAt(same);
+        Items.insert(Items.begin(), entry);
+        const bool blocked = Box->blockSignals(true);
+        Box->insertItem(0, PatternOf(entry));
+        Box->blockSignals(blocked);
+        if (Count() > Max)
+            RemoveAt(Count() - 1);
+        Select(0);
+    }
+
+    // Deletes the selected entry (none selected: nothing) and leaves no
+    // item selected.
+    void DeleteSelected()
+    {
+        const int i = SelectedIndex();
+        if (i >= 0)
+            RemoveAt(i);
+        Select(-1);
+    }
+
+    void Clear()
+    {
+        Items.clear();
+        const bool blocked = Box->blockSignals(true);
+        Box->clear();
+        Box->setEditText(QString());
+        Box->blockSignals(blocked);
+    }
+
+    // Asks with the information icon, OK and Cancel; true on OK.
+    static bool Confirm(const QString& question)
+    {
+        return Questions().MessageBox(question, QString(), MsgButtons::OkCancel, MsgIcon::Information) == mr::Ok;
+    }
+
+    // Every entry in list order, each with its item's text as pattern.
+    std::vector<Entry> Entries() const
+    {
+        std::vector<Entry> out = Items;
+        for (int i = 0; i < Count(); ++i)
+            SetPatternOf(out[static_cast<size_t>(i)], Box->itemText(i));
+        return out;
+    }
+
+private:
+    void RemoveAt(int index)
+    {
+        Items.erase(Items.begin() + index);
+        const bool blocked = Box->blockSignals(true);
+        Box->removeItem(index);
+        Box->blockSignals(blocked);
+    }
+
+    QComboBox* Box;
+    Field NameOf;
+    Field PatternOf;
+    SetField SetPatternOf;
+    std::vector<Entry> Items;
+    int Max = 0;
+};

@@ -1,0 +1,77 @@
+#include "dialogs/UnitModify.h"
+
+#include "dialogs/AttribGroup.h"
+#include "dialogs/LabeledEdit.h"
+#include "dialogs/TimeStampGroup.h"
+#include "foundation/ModalResult.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TFormModify::TFormModify(QWidget* owner) : DialogForm(owner)
+{
+    setObjectName(QStringLiteral("FormModify"));
+    setWindowTitle(QStringLiteral("編集"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
+
+    LabeledEditName = new LabeledEdit(QStringLiteral("&Name"), this);
+    LabeledEditName->setObjectName(QStringLiteral("LabeledEditName"));
+    LabeledEditName->Edit->setObjectName(QStringLiteral("LabeledEditNameEdit"));
+    GroupBoxAttrib = new AttribGroup(false, this);
+    CheckBoxArchive = GroupBoxAttrib->CheckBoxArchive;
+    CheckBoxHidden = GroupBoxAttrib->CheckBoxHidden;
+    CheckBoxReadOnly = GroupBoxAttrib->CheckBoxReadOnly;
+    CheckBoxSystem = GroupBoxAttrib->CheckBoxSystem;
+    connect(GroupBoxAttrib, &AttribGroup::AttribClicked, this, &TFormModify::CheckBoxAttribClick);
+    GroupBoxDateTime = new TimeStampGroup(this);
+    LabeledEditYear = GroupBoxDateTime->LabeledEditYear;
+    LabeledEditMonth = GroupBoxDateTime->LabeledEditMonth;
+    LabeledEditDay = GroupBoxDateTime->LabeledEditDay;
+    LabeledEditHour = GroupBoxDateTime->LabeledEditHour;
+    LabeledEditMin = GroupBoxDateTime->LabeledEditMin;
+    LabeledEditSec = GroupBoxDateTime->LabeledEditSec;
+    ButtonDateNow = GroupBoxDateTime->ButtonDateNow;
+    ButtonManual = GroupBoxDateTime->ButtonManual;
+
+    ButtonOk = new QPushButton(QStringLiteral("&OK"), this);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonOk->setDefault(true);
+    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { SetModalResult(mr::Ok); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonOk);
+    buttons->addWidget(ButtonCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(LabeledEditName);
+    layout->addWidget(GroupBoxAttrib);
+    layout->addWidget(GroupBoxDateTime);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(420, sizeHint().height());
+}
+
+bool TFormModify::IsDateChanged() const
+{
+    return GroupBoxDateTime->DateChanged;
+}
+
+void TFormModify::CheckBoxAttribClick()
+{
+    AttribChanged = true;
+}
+
+void TFormModify::showEvent(QShowEvent* event)
+{
+    // FormShow: what the caller put into the boxes is no change.
+    if (!event->spontaneous())
+        AttribChanged = false;
+    DialogForm::showEvent(event);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Modeless list of a search's hits; a click on a hit opens its folder in the
+// target list with the cursor on the file. The window frees itself when
+// closed, and stops acting once the target list is gone.
+#include "dialogs/FileListTarget.h"
+
+#include <QWidget>
+
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+class TFormSearchFileResult : public QWidget {
+    Q_OBJECT
+public:
+    TFormSearchFileResult(QWidget* owner, FileListTarget target);
+
+    // One full path per line.
+    void SetLines(const QString& text);
+
+    QListWidget* ListBoxFiles;
+    QWidget* Panel1;
+    QPushButton* ButtonClose;
+
+public slots:
+    void ListBoxFilesClick();
+    void ButtonCloseClick();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    FileListTarget TargetList;
+};

@@ -1,0 +1,255 @@
+// The small operation dialogs: sort, incremental search, search results,
+// hash, clipboard and make-folder.
+#include "dialogs/RadioGroup.h"
+#include "dialogs/UnitClipboardOpt.h"
+#include "dialogs/UnitHash.h"
+#include "dialogs/UnitISearch.h"
+#include "dialogs/UnitMakeDir.h"
+#include "dialogs/UnitSearchFileResult.h"
+#include "dialogs/UnitSort.h"
+#include "foundation/ModalResult.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Stands in for a pane's file list and records what the windows asked of it.
+struct FakeList {
+    QPointer<QObject> Object = new QObject;
+    QStringList Calls;
+
+    FileListTarget Target()
+    {
+        FileListTarget t;
+        t.List = Object;
+        t.SelectByPrefix = [this](const QString& text, bool filesOnly, bool ignoreCase) {
+            Calls << QStringLiteral("select:%1:%2:%3").arg(text).arg(filesOnly).arg(ignoreCase);
+            return true;
+        };
+        t.GoToFile = [this](const QString& path) { Calls << QStringLiteral("goto:") + path; };
+        return t;
+    }
+    ~FakeList() { delete Object; }
+};
+
+// Runs dialog->exec() while `act` is done to the shown dialog.
+int ExecWith(QDialog* dialog, std::function<void()> act)
+{
+    QTimer::singleShot(0, dialog, [dialog, act] {
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        act();
+    });
+    return dialog->exec();
+}
+
+} // namespace
+
+class SmallDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void SortOrderMapsToTypeAndDirection_data();
+    void SortOrderMapsToTypeAndDirection();
+    void SortReadsNoSortWhateverTheDirection();
+    void SortKeyPicksTypeAndClosesKeepingDirection();
+    void SortCancelAndEscAnswerCancel();
+    void ISearchAsksTheListOnEveryChange();
+    void ISearchClosesWithOkOnEnterAndEsc_data();
+    void ISearchClosesWithOkOnEnterAndEsc();
+    void ISearchLeavesADestroyedListAlone();
+    void SearchResultClickGoesToTheFile();
+    void SearchResultOfAClosedPaneTouchesNoList();
+    void SearchResultFreesItselfWhenClosed();
+    void HashVerifyBoxEnablesTheMemoAndKeepsItsText();
+    void HashTypeIsTheChosenItem();
+    void ClipboardOptionStartsWithNameOnly();
+    void MakeDirAnswersOkWithTheTypedName();
+};
+
+void SmallDialogsTest::SortOrderMapsToTypeAndDirection_data()
+{
+    QTest::addColumn<int>("sortType");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("direction");
+    const int table[9][2] = {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {4, 0}, {4, 1}};
+    for (int i = 0; i < 9; ++i)
+        QTest::addRow("%d", i) << i << table[i][0] << table[i][1];
+}
+
+void SmallDialogsTest::SortOrderMapsToTypeAndDirection()
+{
+    QFETCH(int, sortType);
+    QFETCH(int, type);
+    QFETCH(int, direction);
+    TFormSort dlg;
+    dlg.SetSortType(sortType);
+    QCOMPARE(dlg.RadioGroupType->ItemIndex(), type);
+    QCOMPARE(dlg.RadioGroupDirection->ItemIndex(), direction);
+    QCOMPARE(dlg.GetSortType(), sortType);
+}
+
+void SmallDialogsTest::SortReadsNoSortWhateverTheDirection()
+{
+    TFormSort dlg;
+    dlg.RadioGroupType->SetItemIndex(0);
+    dlg.RadioGroupDirection->SetItemIndex(1);
+    QCOMPARE(dlg.GetSortType(), 0);
+}
+
+void SmallDialogsTest::SortKeyPicksTypeAndClosesKeepingDirection()
+{
+    TFormSort dlg;
+    dlg.SetSortType(8); // date, descending
+    const int result = ExecWith(&dlg, [&] { QTest::keyClick(&dlg, Qt::Key_E); });
+    QCOMPARE(result, mr::Ok);
+    QCOMPARE(dlg.RadioGroupType->ItemIndex(), 2);
+    QCOMPARE(dlg.GetSortType(), 4); // fstExtBig
+}
+
+void SmallDialogsTest::SortCancelAndEscAnswerCancel()
+{
+    TFormSort dlg;
+    dlg.SetSortType(1);
+    QCOMPARE(ExecWith(&dlg, [&] { dlg.Button2->click(); }), mr::Cancel);
+    QCOMPARE(ExecWith(&dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); }), mr::Cancel);
+    QCOMPARE(ExecWith(&dlg, [&] { dlg.close(); }), mr::Cancel);
+}
+
+void SmallDialogsTest::ISearchAsksTheListOnEveryChange()
+{
+    FakeList list;
+    TFormISearch dlg(nullptr, list.Target(), false, true);
+    QVERIFY(dlg.CheckBoxIC->isChecked());
+    QVERIFY(!dlg.CheckBoxOnlyFile->isChecked());
+    QTest::keyClicks(dlg.EditFileName, QStringLiteral("ab"));
+    dlg.CheckBoxOnlyFile->click();
+    dlg.CheckBoxIC->click();
+    QCOMPARE(list.Calls, QStringList({QStringLiteral("select:a:0:1"), QStringLiteral("select:ab:0:1"),
+                                      QStringLiteral("select:ab:1:1"), QStringLiteral("select:ab:1:0")}));
+}
+
+void SmallDialogsTest::ISearchClosesWithOkOnEnterAndEsc_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
+void SmallDialogsTest::ISearchClosesWithOkOnEnterAndEsc()
+{
+    QFETCH(int, key);
+    FakeList list;
+    TFormISearch dlg(nullptr, list.Target(), false, true);
+    const int result = ExecWith(&dlg, [&] { QTest::keyClick(dlg.EditFileName, Qt::Key(key)); });
+    QCOMPARE(result, mr::Ok);
+}
+
+void SmallDialogsTest::ISearchLeavesADestroyedListAlone()
+{
+    FakeList list;
+    TFormISearch dlg(nullptr, list.Target(), false, true);
+    delete list.Object;
+    QTest::keyClicks(dlg.EditFileName, QStringLiteral("x"));
+    QVERIFY(list.Calls.isEmpty());
+}
+
+void SmallDialogsTest::SearchResultClickGoesToTheFile()
+{
+    FakeList list;
+    auto* w = new TFormSearchFileResult(nullptr, list.Target());
+    w->setWindowTitle(QStringLiteral("検索結果"));
+    w->SetLines(QStringLiteral("/tmp/a/one.txt\r\n/tmp/b/two.txt\r\n"));
+    w->show();
+    QCOMPARE(w->ListBoxFiles->count(), 2);
+    QListWidgetItem* item = w->ListBoxFiles->item(1);
+    QTest::mouseClick(w->ListBoxFiles->viewport(), Qt::LeftButton, {},
+                      w->ListBoxFiles->visualItemRect(item).center());
+    QCOMPARE(list.Calls, QStringList{QStringLiteral("goto:/tmp/b/two.txt")});
+    w->close();
+}
+
+void SmallDialogsTest::SearchResultOfAClosedPaneTouchesNoList()
+{
+    FakeList list;
+    auto* w = new TFormSearchFileResult(nullptr, list.Target());
+    w->SetLines(QStringLiteral("/tmp/a/one.txt"));
+    w->show();
+    delete list.Object; // the pane's tab was closed
+    QListWidgetItem* item = w->ListBoxFiles->item(0);
+    QTest::mouseClick(w->ListBoxFiles->viewport(), Qt::LeftButton, {},
+                      w->ListBoxFiles->visualItemRect(item).center());
+    QVERIFY(list.Calls.isEmpty());
+    w->close();
+}
+
+void SmallDialogsTest::SearchResultFreesItselfWhenClosed()
+{
+    FakeList list;
+    QPointer<TFormSearchFileResult> w = new TFormSearchFileResult(nullptr, list.Target());
+    w->show();
+    w->ButtonClose->click();
+    QTRY_VERIFY(w.isNull());
+}
+
+void SmallDialogsTest::HashVerifyBoxEnablesTheMemoAndKeepsItsText()
+{
+    TFormHash dlg;
+    QVERIFY(!dlg.MemoVerify->isEnabled());
+    const QColor grey = dlg.MemoVerify->palette().color(QPalette::Base);
+    dlg.CheckBoxVerify->click();
+    QVERIFY(dlg.MemoVerify->isEnabled());
+    QVERIFY(dlg.MemoVerify->palette().color(QPalette::Base) != grey);
+    dlg.MemoVerify->setPlainText(QStringLiteral("abc\ndef"));
+    dlg.CheckBoxVerify->click();
+    QVERIFY(!dlg.MemoVerify->isEnabled());
+    QCOMPARE(dlg.MemoVerify->palette().color(QPalette::Base), grey);
+    QCOMPARE(dlg.MemoVerify->toPlainText(), QStringLiteral("abc\ndef"));
+}
+
+void SmallDialogsTest::HashTypeIsTheChosenItem()
+{
+    TFormHash dlg;
+    QCOMPARE(dlg.GetHashType(), QString());
+    dlg.ComboBoxHashType->addItems({QStringLiteral("MD5"), QStringLiteral("<none>"), QStringLiteral("SHA-256")});
+    dlg.ComboBoxHashType->setCurrentIndex(2);
+    QCOMPARE(dlg.GetHashType(), QStringLiteral("SHA-256"));
+    dlg.ComboBoxHashType->setCurrentIndex(-1);
+    QCOMPARE(dlg.GetHashType(), QString());
+}
+
+void SmallDialogsTest::ClipboardOptionStartsWithNameOnly()
+{
+    {
+        TFormClipboardOpt dlg;
+        QCOMPARE(dlg.RadioGroupOpt->ItemIndex(), 0);
+        QCOMPARE(ExecWith(&dlg, [&] {
+                     dlg.RadioGroupOpt->Button(2)->click();
+                     dlg.ButtonOk->click();
+                 }),
+                 mr::Ok);
+        QCOMPARE(dlg.RadioGroupOpt->ItemIndex(), 2);
+    }
+    TFormClipboardOpt again;
+    QCOMPARE(again.RadioGroupOpt->ItemIndex(), 0);
+}
+
+void SmallDialogsTest::MakeDirAnswersOkWithTheTypedName()
+{
+    TFormMakeDir dlg;
+    dlg.EditName->setText(QStringLiteral("新しいﾌｫﾙﾀﾞ"));
+    QCOMPARE(ExecWith(&dlg, [&] { QTest::keyClick(dlg.EditName, Qt::Key_Return); }), mr::Ok);
+    QCOMPARE(dlg.EditName->text(), QStringLiteral("新しいﾌｫﾙﾀﾞ"));
+    QVERIFY(!dlg.CheckBoxInherit->isChecked());
+}
+
+QTEST_MAIN(SmallDialogsTest)
+#include "SmallDialogsTest.moc"

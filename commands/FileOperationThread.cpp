@@ -2,6 +2,7 @@
 
 #include "foundation/AppLogs.h"
 #include "foundation/ModalResult.h"
+#include "foundation/PathUtil.h"
 #include "foundation/UserQuestions.h"
 #include "platform/Exception.h"
 #include "platform/TickCount.h"
@@ -39,6 +40,7 @@ struct SyncCall {
     State state = Queued;
     platform::Event done{true, false};
     std::function<void()> fn;
+    const platform::Event* cancel = nullptr; // the worker's; alive while the call is Queued
     std::exception_ptr error;
 };
 
@@ -198,6 +200,7 @@ bool TFileOperationThread::Synchronize(const std::function<void()>& fn)
 
     auto call = std::make_shared<SyncCall>();
     call->fn = fn;
+    call->cancel = &CancelEvent;
     QMetaObject::invokeMethod(
         app,
         [call] {
@@ -205,6 +208,12 @@ bool TFileOperationThread::Synchronize(const std::function<void()>& fn)
                 std::lock_guard lock(call->mutex);
                 if (call->state != SyncCall::Queued)
                     return; // the worker gave up
+                if (call->cancel->IsSet()) {
+                    // Stopped meanwhile: never show it a question.
+                    call->state = SyncCall::Abandoned;
+                    call->done.Set();
+                    return;
+                }
                 call->state = SyncCall::Running;
             }
             try {
@@ -231,6 +240,11 @@ bool TFileOperationThread::Synchronize(const std::function<void()>& fn)
         }
         // Running: the question sees CancelEvent and closes itself.
     }
+    {
+        std::lock_guard lock(call->mutex);
+        if (call->state == SyncCall::Abandoned)
+            return false;
+    }
     if (call->error)
         std::rethrow_exception(call->error);
     return true;
@@ -252,6 +266,10 @@ void TFileOperationThread::ShowCopyConflict()
     AskResult = result;
     AskConfrictMode = q.ConfrictMode;
     AskName = q.NewName;
+    // The new name is joined to the destination folder: a path typed there
+    // must not lead the entry anywhere else.
+    if (AskResult != mr::Cancel && AskConfrictMode == 3 && !IsPlainName(AskName))
+        throw Exception(QStringLiteral("ファイル名として使えない名前です: %1").arg(AskName));
 }
 
 void TFileOperationThread::AskDeleteReadOnly()

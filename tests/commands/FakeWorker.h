@@ -1,0 +1,141 @@
+#pragma once
+// Test doubles for the operation queue: a worker that runs until released or
+// stopped, a log the tests read back, and questions answered by the test.
+#include "commands/FileOperationThread.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+// Runs Execute() until Release is set or a stop request arrives. A worker that
+// was stopped ends with Succeeded false and the scope's abort line.
+class FakeWorker : public TFileOperationThread {
+public:
+    explicit FakeWorker(const QString& name = QStringLiteral("Fake"), std::atomic<int>* deleted = nullptr)
+        : TFileOperationThread(name), deleted_(deleted)
+    {
+    }
+    ~FakeWorker() override
+    {
+        TerminateAndWait();
+        if (deleted_)
+            ++*deleted_;
+    }
+
+    platform::Event Release{true, false};
+    std::atomic<bool> Ran{false};
+    std::atomic<bool> IgnoreCancel{false}; // finish only when released
+    bool FailAtEnd = false;
+    std::function<void(FakeWorker&)> Body; // runs on the worker thread before the wait
+
+protected:
+    void Execute() override
+    {
+        BeginOperation();
+        Ran = true;
+        if (Body)
+            Body(*this);
+        while (!Release.Wait(5)) {
+            if (IsCancelled() && !IgnoreCancel) {
+                Succeeded = false;
+                Log->Abort();
+                break;
+            }
+        }
+        if (FailAtEnd)
+            Succeeded = false;
+        EndOperation();
+    }
+
+private:
+    std::atomic<int>* deleted_;
+};
+
+// Spins the event loop until pred holds or timeoutMs passes.
+inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The operation log, installed for one test and read back as plain texts.
+class CapturedLog {
+public:
+    CapturedLog() : log(QString(), 2, &window, QEvent::Type(QEvent::User + 30), nullptr, 1)
+    {
+        SetOperationLog(&log);
+    }
+    ~CapturedLog() { SetOperationLog(nullptr); }
+    QStringList Lines()
+    {
+        QStringList raw;
+        log.TakeBuffer(raw);
+        for (const QString& line : raw) {
+            int level = 0;
+            QString text;
+            TLog::SplitBufferLine(line, level, text);
+            taken.append(text);
+        }
+        return taken;
+    }
+
+private:
+    QObject window;
+    TLog log;
+    QStringList taken;
+};
+
+// Questions answered by the test's functions; installed for one test.
+class ScriptedQuestions : public UserQuestions {
+public:
+    ScriptedQuestions() { previous_ = SetQuestions(this); }
+    ~ScriptedQuestions() override { SetQuestions(previous_); }
+
+    std::function<ThreadAddAnswer()> ThreadAdd;
+    std::function<int(const ThreadProgressWatch&)> Progress;
+    std::function<int(CopyConflictQuestion&)> Conflict;
+    std::function<int(const QString&, const platform::Event*)> ReadOnly;
+    int ThreadAddCount = 0;
+    int ConflictCount = 0;
+
+    ThreadAddAnswer AskThreadAdd() override
+    {
+        ++ThreadAddCount;
+        return ThreadAdd ? ThreadAdd() : ThreadAddAnswer{};
+    }
+    int ShowThreadProgress(const ThreadProgressWatch& w) override { return Progress ? Progress(w) : mr::Cancel; }
+    int AskCopyConflict(CopyConflictQuestion& q) override
+    {
+        ++ConflictCount;
+        return Conflict ? Conflict(q) : mr::Cancel;
+    }
+    int AskDeleteReadOnly(const QString& name, const platform::Event* cancel) override
+    {
+        return ReadOnly ? ReadOnly(name, cancel) : mr::Cancel;
+    }
+
+private:
+    UserQuestions* previous_;
+};

@@ -1,0 +1,235 @@
+#include "commands/OperationQueue.h"
+#include "platform/Exception.h"
+#include "tests/commands/FakeWorker.h"
+#include "tests/foundation/TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <QTimer>
+
+#include <thread>
+
+namespace {
+
+class FileOperationThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestApp();
+        ResetCommandState();
+    }
+    void TearDown() override { ResetCommandState(); }
+
+    CapturedLog log;
+    ScriptedQuestions questions;
+};
+
+TEST_F(FileOperationThreadTest, NewWorkerWaitsWithTheInitialProgress)
+{
+    FakeWorker w("Copy");
+    OperationProgress p;
+    w.GetProgress(p);
+    EXPECT_EQ(p.OperationName, "Copy");
+    EXPECT_EQ(p.StatusText, QStringLiteral("処理待ち..."));
+    EXPECT_EQ(p.StartTick, 0u);
+    EXPECT_EQ(p.ItemStartTick, 0u);
+    EXPECT_EQ(p.DoneSize + p.TotalSize + p.ItemDoneSize + p.ItemTotalSize, 0u);
+    EXPECT_TRUE(w.Succeeded);
+    EXPECT_EQ(GetOperationThreadState(&w), 0);
+    EXPECT_EQ(w.WaitIfStarted(), 0); // never started: returns at once
+}
+
+TEST_F(FileOperationThreadTest, WorkerDeletedBeforeItsStartLogsOnlyTheEndLine)
+{
+    {
+        FakeWorker w("Copy");
+        w.Stop();
+        EXPECT_TRUE(w.CancelledBeforeStart);
+        EXPECT_EQ(GetOperationThreadState(&w), 2);
+    }
+    EXPECT_EQ(log.Lines(), QStringList({QStringLiteral("Copy 終了")}));
+}
+
+TEST_F(FileOperationThreadTest, StartedWorkerLogsStartAndEndWithItsFailures)
+{
+    {
+        FakeWorker w("Delete");
+        w.Body = [](FakeWorker& self) {
+            self.Log->BeginItem("DelFile", "a.txt");
+            self.Log->Fail("x");
+        };
+        w.StartNow();
+        OperationProgress p;
+        w.GetProgress(p);
+        EXPECT_NE(p.StartTick, 0u);
+        w.Release.Set();
+        EXPECT_TRUE(WaitUntil([&] { return w.IsFinished(); }));
+    }
+    EXPECT_EQ(log.Lines(), QStringList({QStringLiteral("Delete 開始"), QStringLiteral("DelFile: a.txt ...."),
+                                        QStringLiteral("DelFile: a.txt .... 失敗: x"),
+                                        QStringLiteral("Delete 終了 fail:1")}));
+}
+
+TEST_F(FileOperationThreadTest, ExceptionLeavingExecuteFailsTheOperation)
+{
+    FakeWorker w("Copy");
+    w.Body = [](FakeWorker&) { throw Exception("boom"); };
+    w.StartNow();
+    EXPECT_TRUE(WaitUntil([&] { return w.IsFinished(); }));
+    EXPECT_FALSE(w.Succeeded);
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Copy 開始 失敗: boom")));
+}
+
+TEST_F(FileOperationThreadTest, ProgressRoutineRecordsTheItemAndCancelsOnceStopped)
+{
+    FakeWorker w("Copy");
+    w.StartNow();
+    const std::int64_t big = 5'000'000'000LL;
+    EXPECT_EQ(TFileOperationThread::CopyProgressRoutine(big, 4096, big, 4096, 1, 0, 3, 4, &w),
+              platform::PROGRESS_CONTINUE);
+    OperationProgress p;
+    w.GetProgress(p);
+    EXPECT_EQ(p.ItemTotalSize, 5'000'000'000ULL);
+    EXPECT_EQ(p.ItemDoneSize, 4096u);
+    w.Stop();
+    EXPECT_EQ(TFileOperationThread::CopyProgressRoutine(big, 8192, big, 8192, 1, 0, 3, 4, &w),
+              platform::PROGRESS_CANCEL);
+}
+
+TEST_F(FileOperationThreadTest, ProgressSettersAndStatusStamp)
+{
+    FakeWorker w("Copy");
+    w.SetTotalSize(10);
+    w.AddTotalSize(5);
+    w.SetDoneSize(3);
+    w.AddDoneSize(4);
+    w.SetStatusText("a.txt", false);
+    OperationProgress p;
+    w.GetProgress(p);
+    EXPECT_EQ(p.TotalSize, 15u);
+    EXPECT_EQ(p.DoneSize, 7u);
+    EXPECT_EQ(p.StatusText, "a.txt");
+    EXPECT_EQ(p.ItemStartTick, 0u);
+    w.SetStatusText("b.txt", true);
+    w.GetProgress(p);
+    EXPECT_NE(p.ItemStartTick, 0u);
+}
+
+TEST_F(FileOperationThreadTest, ConflictQuestionRunsOnTheGuiThreadAndAnswersTheWorker)
+{
+    QThread* guiThread = QThread::currentThread();
+    bool askedOnGui = false;
+    questions.Conflict = [&](CopyConflictQuestion& q) {
+        askedOnGui = QThread::currentThread() == guiThread;
+        EXPECT_EQ(q.Source.Name, "a.txt");
+        EXPECT_EQ(q.Dest.Size, 3u);
+        EXPECT_EQ(q.NewName, "a.txt");
+        EXPECT_EQ(q.ConfrictMode, 1);
+        q.ConfrictMode = 3;
+        q.NewName = "b.txt";
+        return mr::YesToAll;
+    };
+    FakeWorker w;
+    w.Body = [](FakeWorker& self) {
+        self.AskSourceFind.Name = "a.txt";
+        self.AskDestFind.Size = 3;
+        self.AskDestName = "a.txt";
+        self.AskConfrictMode = 1;
+        self.ShowCopyConflict();
+        self.Release.Set();
+    };
+    w.StartNow();
+    ASSERT_TRUE(WaitUntil([&] { return w.IsFinished(); }));
+    EXPECT_TRUE(askedOnGui);
+    EXPECT_EQ(w.AskResult, mr::YesToAll);
+    EXPECT_EQ(w.AskConfrictMode, 3);
+    EXPECT_EQ(w.AskName, "b.txt");
+}
+
+TEST_F(FileOperationThreadTest, RenameAnswerWithAPathInsteadOfANameFailsTheQuestion)
+{
+    questions.Conflict = [](CopyConflictQuestion& q) {
+        q.ConfrictMode = 3;
+        q.NewName = "../outside.txt";
+        return mr::Yes;
+    };
+    FakeWorker w;
+    w.Body = [](FakeWorker& self) { self.ShowCopyConflict(); };
+    w.StartNow();
+    ASSERT_TRUE(WaitUntil([&] { return w.IsFinished(); }));
+    EXPECT_FALSE(w.Succeeded);
+}
+
+TEST_F(FileOperationThreadTest, StopWhileTheConflictQuestionIsOpenClosesItAndTheWorkerEnds)
+{
+    // The question stays open until the worker's stop request, as the real
+    // dialog does; the stop comes from the queue while it is open.
+    questions.Conflict = [](CopyConflictQuestion& q) {
+        QTimer::singleShot(50, [] { StopOperationThreadAt(0); });
+        EXPECT_TRUE(WaitUntil([&] { return q.Cancel->IsSet(); }));
+        return mr::Cancel;
+    };
+    auto worker = std::make_unique<FakeWorker>();
+    FakeWorker* w = worker.get();
+    w->Body = [](FakeWorker& self) { self.ShowCopyConflict(); };
+    RunOperationThread(std::move(worker), false);
+    ASSERT_TRUE(WaitUntil([&] { return w->IsFinished(); }));
+    EXPECT_EQ(w->AskResult, mr::Cancel);
+    EXPECT_EQ(questions.ConflictCount, 1);
+    EXPECT_EQ(PumpOperationThreads(), 1);
+}
+
+TEST_F(FileOperationThreadTest, GuiThreadDeletingAWorkerWhoseQuestionWaitsDoesNotHang)
+{
+    std::atomic<bool> asking{false};
+    int answer = -1;
+    auto w = std::make_unique<FakeWorker>();
+    w->Body = [&](FakeWorker& self) {
+        asking = true;
+        self.ShowCopyConflict();
+        answer = self.AskResult;
+    };
+    w->StartNow();
+    // Hold the GUI thread (no events) until the question has been posted.
+    while (!asking)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    w.reset(); // stops and waits on the GUI thread
+    EXPECT_EQ(answer, mr::Cancel);
+    EXPECT_EQ(questions.ConflictCount, 0); // a stopped worker is never shown a question
+}
+
+TEST_F(FileOperationThreadTest, ReadOnlyQuestionPassesTheNameAndTheAnswer)
+{
+    QString asked;
+    questions.ReadOnly = [&](const QString& name, const platform::Event* cancel) {
+        asked = name;
+        EXPECT_NE(cancel, nullptr);
+        return mr::No;
+    };
+    FakeWorker w;
+    w.Body = [](FakeWorker& self) {
+        self.AskName = "ro.txt";
+        self.AskDeleteReadOnly();
+        self.Release.Set();
+    };
+    w.StartNow();
+    ASSERT_TRUE(WaitUntil([&] { return w.IsFinished(); }));
+    EXPECT_EQ(asked, "ro.txt");
+    EXPECT_EQ(w.AskResult, mr::No);
+}
+
+TEST_F(FileOperationThreadTest, ExceptionInAGuiCallReachesTheWorker)
+{
+    FakeWorker w;
+    w.Body = [](FakeWorker& self) {
+        self.Synchronize([] { throw Exception("gui failed"); });
+    };
+    w.StartNow();
+    ASSERT_TRUE(WaitUntil([&] { return w.IsFinished(); }));
+    EXPECT_FALSE(w.Succeeded);
+    EXPECT_TRUE(log.Lines().last().contains("gui failed"));
+}
+
+} // namespace

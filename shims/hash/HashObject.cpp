@@ -1,0 +1,182 @@
+#include "shims/hash/HashObject.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <iterator>
+#include <openssl/evp.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace hashshim {
+
+namespace {
+
+static_assert(EVP_MAX_MD_SIZE <= 64, "HashObject::value_ holds every digest");
+
+// Big enough to keep the read calls rare, small enough for many threads.
+constexpr size_t kReadSize = 256 * 1024;
+
+struct Algorithm {
+    const char* name;      // as listed to the user
+    const char* evpName;   // OpenSSL fetch name; null for CRC32
+};
+
+constexpr Algorithm kAlgorithms[] = {
+    {"MD5", "MD5"},
+    {"SHA-1", "SHA1"},
+    {"SHA-256", "SHA2-256"},
+    {"SHA-384", "SHA2-384"},
+    {"SHA-512", "SHA2-512"},
+    {"SHA3-256", "SHA3-256"},
+    {"BLAKE2b-512", "BLAKE2B-512"},
+    {"CRC32", nullptr},
+};
+
+class EvpHash final : public HashObject {
+public:
+    EvpHash(EVP_MD* md, EVP_MD_CTX* ctx) : md_(md), ctx_(ctx) {}
+    ~EvpHash() override
+    {
+        EVP_MD_CTX_free(ctx_);
+        EVP_MD_free(md_);
+    }
+
+protected:
+    bool Start() override { return EVP_DigestInit_ex2(ctx_, md_, nullptr) == 1; }
+    bool Update(const unsigned char* data, size_t size) override
+    {
+        return EVP_DigestUpdate(ctx_, data, size) == 1;
+    }
+    bool Finish() override
+    {
+        unsigned int n = 0;
+        if (EVP_DigestFinal_ex(ctx_, value_.data(), &n) != 1) return false;
+        size_ = n;
+        return true;
+    }
+
+private:
+    EVP_MD* md_;
+    EVP_MD_CTX* ctx_;
+};
+
+class Crc32Hash final : public HashObject {
+protected:
+    bool Start() override
+    {
+        crc_ = crc32_z(0, nullptr, 0);
+        return true;
+    }
+    bool Update(const unsigned char* data, size_t size) override
+    {
+        crc_ = crc32_z(crc_, data, size);
+        return true;
+    }
+    bool Finish() override
+    {
+        // Most significant byte first, so the text reads as the usual CRC figure.
+        for (int i = 0; i < 4; ++i) value_[i] = static_cast<unsigned char>(crc_ >> (24 - 8 * i));
+        size_ = 4;
+        return true;
+    }
+
+private:
+    unsigned long crc_ = 0;
+};
+
+class FileCloser {
+public:
+    explicit FileCloser(int fd) : fd_(fd) {}
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+    ~FileCloser()
+    {
+        const int saved = errno;
+        ::close(fd_);
+        errno = saved;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+int AlgorithmCount()
+{
+    return static_cast<int>(std::size(kAlgorithms));
+}
+
+const char* AlgorithmName(int index)
+{
+    if (index < 0 || index >= AlgorithmCount()) return nullptr;
+    return kAlgorithms[index].name;
+}
+
+std::unique_ptr<HashObject> HashObject::Create(std::string_view name)
+{
+    for (const Algorithm& a : kAlgorithms) {
+        if (name.size() != std::string_view(a.name).size()
+            || ::strncasecmp(name.data(), a.name, name.size()) != 0)
+            continue;
+        if (a.evpName == nullptr) return std::make_unique<Crc32Hash>();
+        EVP_MD* md = EVP_MD_fetch(nullptr, a.evpName, nullptr);
+        EVP_MD_CTX* ctx = md ? EVP_MD_CTX_new() : nullptr;
+        if (ctx == nullptr) {
+            EVP_MD_free(md);
+            errno = ENOSYS;
+            return nullptr;
+        }
+        return std::make_unique<EvpHash>(md, ctx);
+    }
+    errno = EINVAL;
+    return nullptr;
+}
+
+bool HashObject::HashFile(const char* nativePath)
+{
+    size_ = 0;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(nativePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    FileCloser closer(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL; // a FIFO or a device could block or never end
+        return false;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    if (buffer_.empty()) buffer_.resize(kReadSize);
+    if (!Start()) {
+        errno = EIO;
+        return false;
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer_.data(), buffer_.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (!Update(buffer_.data(), static_cast<size_t>(n))) {
+            errno = EIO;
+            return false;
+        }
+    }
+    if (!Finish()) {
+        size_ = 0;
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+} // namespace hashshim

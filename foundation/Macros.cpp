@@ -3,10 +3,9 @@
 #include "foundation/PathUtil.h"
 #include "platform/ArgumentList.h"
 #include "platform/MountPoints.h"
+#include "platform/ProgramFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 #include <atomic>
 #include <optional>
@@ -15,19 +14,12 @@ namespace {
 
 std::atomic<IMacroPanes*> g_panes{nullptr};
 
-QString ProgramFolder()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(u'/', 0, -2);
-}
-
 std::optional<QString> FolderMacro(const QString& name)
 {
     if (name == u"VESK")
-        return ProgramFolder();
+        return platform::ProgramFolder();
     if (name == u"VESK_DRIVE")
-        return platform::MountPointOf(ProgramFolder());
+        return platform::MountPointOf(platform::ProgramFolder());
     if (name == u"TEMP") {
         QString temp = QDir::tempPath();
         if (!temp.endsWith(u'/'))

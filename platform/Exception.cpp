@@ -16,6 +16,8 @@ static QString OsErrorText(int err, const QString& context)
 
 OsError::OsError(int err, const QString& context) : Exception(OsErrorText(err, context)), errno_(err) {}
 
+OsError::OsError(WholeMessage, int err, const QString& message) : Exception(message), errno_(err) {}
+
 void ThrowLastOsError(const QString& context)
 {
     throw OsError(errno, context);

@@ -21,6 +21,10 @@ public:
     // context names what failed (a path, a library); the message is
     // "context: strerror(err)" or just strerror(err).
     explicit OsError(int err, const QString& context = QString());
+    // An error whose text the system gives whole (dlerror and the like);
+    // err may be 0 when there is no errno.
+    struct WholeMessage {};
+    OsError(WholeMessage, int err, const QString& message);
     int Errno() const noexcept { return errno_; }
 
 private:

@@ -1,0 +1,74 @@
+#include "platform/DynamicLibrary.h"
+
+#include "platform/NativeName.h"
+#include "platform/ProgramFolder.h"
+
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+namespace platform {
+
+namespace {
+thread_local QString t_lastError;
+
+void TakeDlError()
+{
+    const char* err = ::dlerror();
+    t_lastError = err ? QString::fromLocal8Bit(err) : QString();
+}
+} // namespace
+
+QString MapLibraryName(const QString& dllName)
+{
+    if (!dllName.endsWith(QStringLiteral(".dll"), Qt::CaseInsensitive))
+        return dllName;
+    const qsizetype slash = dllName.lastIndexOf(u'/');
+    const QString folder = dllName.left(slash + 1);
+    const QString stem = dllName.mid(slash + 1).chopped(4).toLower();
+    return folder + QStringLiteral("lib") + stem + QStringLiteral(".so");
+}
+
+QString ResolveLibraryPath(const QString& dllName)
+{
+    const QString mapped = MapLibraryName(dllName);
+    if (mapped.contains(u'/'))
+        return mapped;
+    const QString local = ProgramFolder() + u'/' + mapped;
+    if (QFileInfo::exists(local))
+        return local;
+    return mapped;
+}
+
+void* OpenLibrary(const QString& path)
+{
+    ::dlerror();
+    void* handle = ::dlopen(ToNativeName(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        TakeDlError();
+    return handle;
+}
+
+void CloseLibrary(void* handle)
+{
+    if (handle)
+        ::dlclose(handle);
+}
+
+void* LibrarySymbol(void* handle, const char* name)
+{
+    if (!handle || !name)
+        return nullptr;
+    ::dlerror();
+    void* sym = ::dlsym(handle, name);
+    if (!sym)
+        TakeDlError();
+    return sym;
+}
+
+QString LastLoadError()
+{
+    return t_lastError;
+}
+
+} // namespace platform

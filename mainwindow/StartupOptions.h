@@ -1,0 +1,27 @@
+#pragma once
+// The main window's reading of its command line: "/basedir=", "/cfg=" and
+// "/tempdir=", and the choice of the settings base (the three settings files
+// are the base + ".ini", ".in2", ".key").
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct StartupOptions {
+    QString BaseFolder;    // with a trailing "/"
+    QString SettingsBase;  // without extension
+    QString TempFolder;    // the "/tempdir=" value, or empty
+};
+
+using MacroExpander = std::function<QString(const QString&)>;
+
+// args are the arguments after the program path. expand turns folder macros
+// of "/basedir=" into a path (may be empty: the value is taken as it is).
+// userName is the logon name (empty when it cannot be read). Creates the base
+// folder when it is missing. Throws OsError when "/basedir=" gives an empty
+// folder.
+StartupOptions ReadStartupOptions(const QStringList& args, const QString& programPath,
+                                  const MacroExpander& expand, const QString& userName);
+
+// The base folder with one trailing "/".
+QString WithTrailingSlash(const QString& folder);

@@ -1,0 +1,1272 @@
+#include "mainwindow/UnitMain.h"
+
+#include "foundation/AppEvents.h"
+#include "foundation/Log.h"
+#include "foundation/Messages.h"
+#include "foundation/ProgramStartup.h"
+#include "foundation/UserQuestions.h"
+#include "mainwindow/ActionTable.h"
+#include "mainwindow/ProgramEntry.h"
+#include "mainwindow/ToolImages.h"
+#include "mainwindow/UnitFrameFileList.h"
+#include "mainwindow/UserCommand.h"
+#include "platform/Exception.h"
+#include "platform/FindFile.h"
+#include "platform/ProgramTempFolder.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kFrameLeft = QStringLiteral("FrameFileListLeft");
+const QString kFrameRight = QStringLiteral("FrameFileListRight");
+const QString kCaptionSuffix = QStringLiteral(" - vesk2(32bit)");
+
+// The twelve selection-dependent file actions, in the order they are set.
+const char* const kFileActions[] = {"ActionCopyPreOption", "ActionCopy",      "ActionMovePreOption",
+                                    "ActionMove",          "ActionDeletePreOption", "ActionDelete",
+                                    "ActionModifyAll",     "ActionMakeShortCut", "ActionUnPack",
+                                    "ActionPack",          "ActionCalcDir",   "ActionHash"};
+
+QString ErrorText(const std::exception& e)
+{
+    if (auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TTabSet
+
+TTabSet::TTabSet(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    stack_ = new QStackedWidget(this);
+    bar_ = new QTabBar(this);
+    bar_->setShape(QTabBar::RoundedSouth);
+    bar_->setExpanding(false);
+    bar_->setDrawBase(false);
+    layout->addWidget(stack_, 1);
+    layout->addWidget(bar_);
+    connect(bar_, &QTabBar::currentChanged, this, [this](int index) {
+        if (adding_ || index < 0)
+            return;
+        if (index < int(frames_.size()))
+            stack_->setCurrentWidget(static_cast<QWidget*>(frames_[index]));
+    });
+    connect(bar_, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index != bar_->currentIndex() && OnChange)
+            OnChange(index);
+    });
+    connect(bar_, &QTabBar::tabBarClicked, this, [this](int) {
+        QTimer::singleShot(0, this, [this] {
+            if (OnClick)
+                OnClick();
+        });
+    });
+}
+
+int TTabSet::Count() const { return int(frames_.size()); }
+
+TFrameFileList* TTabSet::Frame(int index) const
+{
+    return index >= 0 && index < Count() ? frames_[index] : nullptr;
+}
+
+int TTabSet::TabIndex() const { return bar_->currentIndex(); }
+
+void TTabSet::SetTabIndex(int index)
+{
+    if (OnChange)
+        OnChange(index);
+    bar_->setCurrentIndex(index);
+    if (TFrameFileList* f = Frame(index))
+        stack_->setCurrentWidget(static_cast<QWidget*>(f));
+}
+
+void TTabSet::AddTab(const QString& caption, TFrameFileList* frame)
+{
+    adding_ = true;
+    frames_.push_back(frame);
+    bar_->addTab(caption);
+    adding_ = false;
+}
+
+void TTabSet::RemoveTab(int index)
+{
+    adding_ = true;
+    frames_.erase(frames_.begin() + index);
+    bar_->removeTab(index);
+    adding_ = false;
+    if (TFrameFileList* f = Frame(bar_->currentIndex()))
+        stack_->setCurrentWidget(static_cast<QWidget*>(f));
+}
+
+void TTabSet::SetCaption(int index, const QString& caption) { bar_->setTabText(index, caption); }
+
+QString TTabSet::Caption(int index) const { return bar_->tabText(index); }
+
+// ---------------------------------------------------------------- construction
+
+TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidget* parent)
+    : QMainWindow(parent), programPath_(QFileInfo(programPath).absoluteFilePath())
+{
+    setObjectName(QStringLiteral("FormMain"));
+    resize(624, 441);
+    KeyboardState = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    StartProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
+        return QProcess::startDetached(program, arguments, folder);
+    };
+
+    CreateActions();
+    CreateControls();
+    CreateMenus();
+    ConnectHandlers();
+
+    // Running as administrator is not part of this platform.
+    Action("ActionRestartAdmin")->setEnabled(false);
+    Action("ActionElevationAdmin")->setEnabled(false);
+
+    options_ = ReadStartupOptions(args, programPath_, MacroExpander(), platform::UserName(getuid()));
+    SettingsBase = options_.SettingsBase;
+    TempFolder = options_.TempFolder;
+
+    opLog_ = std::make_unique<TLog>(QString(), 2, this, appevent::OpLogLines, nullptr, 1);
+    resultLog_ = std::make_unique<TLog>(QString(), 2, this, appevent::ResultLogLines, nullptr, 1);
+
+    // Help: the first of these beside the program.
+    const QFileInfo prog(programPath_);
+    for (const QString& help : {prog.absolutePath() + "/" + prog.completeBaseName() + ".chm",
+                                prog.absolutePath() + "/" + prog.completeBaseName() + ".hlp",
+                                prog.absolutePath() + QStringLiteral("/readme.txt")}) {
+        if (QFileInfo::exists(help)) {
+            Action("ActionHelp")->setEnabled(true);
+            setProperty("HelpFile", help);
+            break;
+        }
+    }
+
+    config1_ = std::make_unique<MainConfig1>(SettingsBase + QStringLiteral(".ini"));
+    config2_ = std::make_unique<MainConfig2>(SettingsBase + QStringLiteral(".in2"));
+    configKey_ = std::make_unique<MainConfigKey>(SettingsBase + QStringLiteral(".key"));
+
+    UpdateFuncKeyLabels();
+    ActionFuncButtonExecute();
+
+    if (Config1().GetGlassMode())
+        SetupGlass();
+
+    ApplyConfig(true, true, true);
+    LoadKeyBindings();
+    for (TTabSet* tabs : {TabSetLeft, TabSetRight})
+        for (int i = 0; i < tabs->Count(); ++i)
+            tabs->Frame(i)->ApplyConfig(true, true);
+
+    QCoreApplication::postEvent(this, new appevent::AppEvent(appevent::PostStart, 0, 0));
+}
+
+TFormMain::~TFormMain()
+{
+    closing_ = true;
+    // Saved at exit whatever has the focus: a suspended action list must not
+    // lose the window state.
+    Guard([this] { ActionSaveConfigExecute(); });
+    if (!KeepTempFolder && !TempFolder.isEmpty())
+        platform::RemoveProgramTempFolder(TempFolder);
+    // The frames go with the window; their callbacks must not reach a
+    // half-destroyed window.
+    for (TTabSet* tabs : {TabSetLeft, TabSetRight})
+        for (int i = 0; tabs && i < tabs->Count(); ++i)
+            tabs->Frame(i)->OnPathChanged = nullptr;
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+QString TFormMain::ProgramFolder() const { return WithTrailingSlash(QFileInfo(programPath_).absolutePath()); }
+
+TVeskAction* TFormMain::Action(const char* name) const
+{
+    for (TVeskAction* a : actions_)
+        if (a->objectName() == QLatin1String(name))
+            return a;
+    return nullptr;
+}
+
+void TFormMain::CreateActions()
+{
+    for (const ActionDef& def : DesignedActions()) {
+        auto* a = new TVeskAction(QString::fromLatin1(def.Name), QString::fromLatin1(def.Category), def.Caption, this);
+        std::vector<std::uint16_t> secondary(def.Keys.size() > 1 ? def.Keys.begin() + 1 : def.Keys.end(), def.Keys.end());
+        a->SetShortCuts(def.Keys.empty() ? 0 : def.Keys.front(), secondary);
+        addAction(a);
+        actions_.push_back(a);
+    }
+    // Help stays off until a help file is found.
+    Action("ActionHelp")->setEnabled(false);
+}
+
+void TFormMain::CreateControls()
+{
+    // Header: menu bar with the busy animation, tool bar, path history.
+    CoolBar1 = new QWidget(this);
+    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+    auto* header = new QVBoxLayout(CoolBar1);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(0);
+    auto* menuRow = new QHBoxLayout;
+    auto* menuBar = new QMenuBar(CoolBar1);
+    menuBar->setObjectName(QStringLiteral("ToolBarMenu"));
+    menuBar->setNativeMenuBar(false);
+    setMenuBar(nullptr);
+    menuRow->addWidget(menuBar, 1);
+    AnimateThread = new QLabel(CoolBar1);
+    AnimateThread->setObjectName(QStringLiteral("AnimateThread"));
+    AnimateThread->setFixedSize(40, 22);
+    AnimateThread->installEventFilter(this);
+    menuRow->addWidget(AnimateThread);
+    header->addLayout(menuRow);
+    ToolBar1 = new QToolBar(CoolBar1);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(16, 16));
+    header->addWidget(ToolBar1);
+    PathBand = new QWidget(CoolBar1);
+    auto* pathRow = new QHBoxLayout(PathBand);
+    pathRow->setContentsMargins(0, 0, 0, 0);
+    ComboBoxPathHistory = new QComboBox(PathBand);
+    ComboBoxPathHistory->setObjectName(QStringLiteral("ComboBoxPathHistory"));
+    ComboBoxPathHistory->setEditable(true);
+    ComboBoxPathHistory->setInsertPolicy(QComboBox::NoInsert);
+    ComboBoxPathHistory->setMaxVisibleItems(16);
+    pathRow->addWidget(ComboBoxPathHistory, 1);
+    auto* exPath = new QToolButton(PathBand);
+    exPath->setObjectName(QStringLiteral("SpeedButtonExPath"));
+    exPath->setDefaultAction(Action("ActionExPath"));
+    exPath->setAutoRaise(true);
+    pathRow->addWidget(exPath);
+    header->addWidget(PathBand);
+    setMenuWidget(CoolBar1);
+
+    // Panes over the status pages.
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    Splitter2 = new QSplitter(Qt::Vertical, central);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter1 = new QSplitter(Qt::Horizontal, Splitter2);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    for (bool left : {true, false}) {
+        auto* panel = new QWidget(Splitter1);
+        panel->setObjectName(left ? QStringLiteral("PanelLeft") : QStringLiteral("PanelRight"));
+        auto* l = new QVBoxLayout(panel);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* tabs = new TTabSet(panel);
+        tabs->setObjectName(left ? QStringLiteral("TabSetLeft") : QStringLiteral("TabSetRight"));
+        l->addWidget(tabs);
+        panel->setEnabled(false); // the enabled panel is the active pane
+        panel->installEventFilter(this);
+        (left ? PanelLeft : PanelRight) = panel;
+        (left ? TabSetLeft : TabSetRight) = tabs;
+    }
+    PageControlStatus = new QTabWidget(Splitter2);
+    PageControlStatus->setObjectName(QStringLiteral("PageControlStatus"));
+    PageControlStatus->setTabPosition(QTabWidget::South);
+    auto makeMemo = [](QWidget* page, const char* name) {
+        auto* memo = new QPlainTextEdit(page);
+        memo->setObjectName(QString::fromLatin1(name));
+        memo->setReadOnly(true);
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        memo->setFocusPolicy(Qt::ClickFocus);
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(memo);
+        return memo;
+    };
+    TabSheetLog = new QWidget;
+    TabSheetLog->setObjectName(QStringLiteral("TabSheetLog"));
+    MemoLog = makeMemo(TabSheetLog, "MemoLog");
+    TabSheetThread = new QWidget;
+    TabSheetThread->setObjectName(QStringLiteral("TabSheetThread"));
+    new QVBoxLayout(TabSheetThread);
+    TabSheetThread->layout()->setContentsMargins(0, 0, 0, 0);
+    TabSheetLog2 = new QWidget;
+    TabSheetLog2->setObjectName(QStringLiteral("TabSheetLog2"));
+    MemoLog2 = makeMemo(TabSheetLog2, "MemoLog2");
+    PageControlStatus->addTab(TabSheetLog, QStringLiteral("ログ"));
+    PageControlStatus->addTab(TabSheetThread, QStringLiteral("スレッド"));
+    PageControlStatus->addTab(TabSheetLog2, QStringLiteral("結果"));
+    Splitter2->setStretchFactor(0, 1);
+    Splitter2->setStretchFactor(1, 0);
+    Splitter2->setSizes({300, 120});
+    centralLayout->addWidget(Splitter2, 1);
+
+    // Function-key bar: F1..F4 | F5..F8 | F9..F12.
+    ToolBarFuncButton = new QWidget(central);
+    ToolBarFuncButton->setObjectName(QStringLiteral("ToolBarFuncButton"));
+    ToolBarFuncButton->installEventFilter(this);
+    ToolBarFuncButton->setFixedHeight(24);
+    for (int k = 0; k < 12; ++k) {
+        if (k == 4 || k == 8) {
+            auto* sep = new QWidget(ToolBarFuncButton);
+            sep->setObjectName(QStringLiteral("ToolButtonSeparator%1").arg(k / 4));
+        }
+        auto* b = new QToolButton(ToolBarFuncButton);
+        b->setObjectName(QStringLiteral("ToolButtonF%1").arg(k + 1));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setIcon(FunctionKeyIcon(k + 1));
+        b->setIconSize(QSize(24, 16));
+        b->setFocusPolicy(Qt::NoFocus);
+        FuncButtons[k] = b;
+    }
+    centralLayout->addWidget(ToolBarFuncButton);
+    setCentralWidget(central);
+
+    auto* sb = new QStatusBar(this);
+    sb->setObjectName(QStringLiteral("StatusBarOverall"));
+    StatusPanel0 = new QLabel(sb);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    sb->addWidget(StatusPanel0, 1);
+    setStatusBar(sb);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
+    animationTimer_ = new QTimer(this);
+    animationTimer_->setInterval(100);
+    connect(animationTimer_, &QTimer::timeout, this, [this] {
+        AnimateThread->setPixmap(BusyAnimationFrame(++animationFrame_, AnimateThread->size()));
+    });
+    AnimateThread->setPixmap(BusyAnimationFrame(0, AnimateThread->size()));
+
+    // Tool-bar images: the desktop's icon theme where it has them, else drawn.
+    for (TVeskAction* a : actions_)
+        a->setIcon(ToolImage(a->objectName()));
+}
+
+void TFormMain::CreateMenus()
+{
+    auto* bar = CoolBar1->findChild<QMenuBar*>(QStringLiteral("ToolBarMenu"));
+    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!n)
+                m->addSeparator();
+            else
+                m->addAction(Action(n));
+        }
+    };
+    QMenu* file = bar->addMenu(Action("ActionGroupFile")->text());
+    add(file, {"ActionOpen", "ActionOpenAdmin", "ActionNewTab", "ActionDelTab", "ActionContextMenu"});
+    QMenu* chPath = file->addMenu(Action("ActionGroupChPath")->text());
+    add(chPath, {"ActionLogDisk"});
+    QMenu* drives = chPath->addMenu(Action("ActionGroupChDrive")->text());
+    add(drives, {"ActionChDriveA", "ActionChDriveB", "ActionChDriveC", "ActionChDriveD", "ActionChDriveE",
+                 "ActionChDriveF", "ActionChDriveG", "ActionChDriveH", "ActionChDriveI"});
+    add(chPath, {"ActionChDirect", "ActionChRoot", "ActionChParent", "ActionChTemp", "ActionChVeskTemp",
+                 "ActionChDeskTop", "ActionChMyDocuments", "ActionChFavorites", "ActionChStartMenu",
+                 "ActionChPrograms", "ActionChStartUp", "ActionChAllDeskTop", "ActionChAllStartMenu",
+                 "ActionChAllPrograms", "ActionChAllStartUp", "ActionChWin", "ActionChSystem", "ActionChAppData",
+                 "ActionChCommonAppData", "ActionChLocalAppData", "ActionChCommonDocuments", "ActionChProgramFiles",
+                 "ActionChProgramFilesCommon", "ActionChVirtualStore"});
+    QMenu* fileOp = file->addMenu(Action("ActionGroupFileOperation")->text());
+    add(fileOp, {"ActionMakeDir", "ActionMakeFile", "ActionCopy", "ActionCopyPreOption", "ActionDelete",
+                 "ActionDeletePreOption", "ActionMakeShortCut", "ActionModify", "ActionModifyAll", "ActionMove",
+                 "ActionMovePreOption", "ActionElevationAdmin"});
+    add(file, {"ActionSync", "ActionSyncReverse", "ActionSort", "ActionUpdate", "ActionRenameVolumeLabel",
+               "ActionExPath", nullptr, "ActionStatus", nullptr, "ActionRestart", "ActionRestartAdmin",
+               "ActionExit"});
+    QMenu* edit = bar->addMenu(Action("ActionGroupEdit")->text());
+    add(edit, {"ActionISearch", "ActionSearchFile", "ActionCopyCripborad", "ActionCalcDir", "ActionHash",
+               "ActionSelectPattern", "ActionCheckFile"});
+    QMenu* tool = bar->addMenu(Action("ActionGroupTool")->text());
+    add(tool, {"ActionConnectNet", "ActionDisconnectNet", nullptr, "ActionExtRun", "ActionExtRunAdmin",
+               "ActionEditor", "ActionFileViewer", "ActionGraphicViewer", "ActionExplorer", "ActionCmdPrompt",
+               "ActionCmdPromptAdmin", "ActionDustBox", nullptr, "ActionPack", "ActionUnPack", nullptr});
+    User1 = tool->addMenu(Action("ActionGroupUser")->text());
+    User1->setObjectName(QStringLiteral("User1"));
+    QMenu* option = bar->addMenu(Action("ActionGroupOption")->text());
+    add(option, {"ActionConfig", "ActionKeyConfig", "ActionMakeBootShortcutAppData", "ActionMakeBootShortcutMyDoc",
+                 "ActionMakeBootShortcutDef", nullptr, "ActionUpdateCaldix", "ActionUpdateArchiverDll", nullptr,
+                 "ActionUpdateVesk"});
+    QMenu* help = bar->addMenu(Action("ActionGroupHelp")->text());
+    add(help, {"ActionHelp", "ActionHistory", "ActionKeyBindList", "ActionCmdLineOption", "ActionTestMacro",
+               "ActionTestFtpCommand", nullptr, "ActionWinVersion", "ActionVersion"});
+
+    for (const char* n : std::initializer_list<const char*>{"ActionChParent", "ActionLogDisk", "ActionNewTab", "ActionDelTab", nullptr, "ActionUpdate",
+                          "ActionSearchFile", nullptr, "ActionMakeFile", "ActionMakeDir", "ActionCopy", "ActionMove",
+                          nullptr, "ActionConnectNet", "ActionDisconnectNet", nullptr, "ActionConfig"}) {
+        if (!n)
+            ToolBar1->addSeparator();
+        else
+            ToolBar1->addAction(Action(n));
+    }
+    // Tab context menu.
+    for (TTabSet* tabs : {TabSetLeft, TabSetRight}) {
+        tabs->Bar()->setContextMenuPolicy(Qt::ActionsContextMenu);
+        tabs->Bar()->addAction(Action("ActionNewTab"));
+        tabs->Bar()->addAction(Action("ActionDelTab"));
+    }
+}
+
+void TFormMain::Handle(const char* action, std::function<void(TVeskAction*)> handler)
+{
+    TVeskAction* a = Action(action);
+    connect(a, &QAction::triggered, this, [this, a, handler] {
+        // A suspended action list runs nothing.
+        if (actionsSuspended_)
+            return;
+        Guard([&] { handler(a); });
+    });
+}
+
+void TFormMain::ConnectHandlers()
+{
+    Handle("ActionFuncButton", [this](TVeskAction*) { ActionFuncButtonExecute(); });
+    Handle("ActionSaveConfig", [this](TVeskAction*) { ActionSaveConfigExecute(); });
+    Handle("ActionExit", [this](TVeskAction*) { ActionExitExecute(); });
+    Handle("ActionRestart", [this](TVeskAction* a) { ActionRestartExecute(a); });
+    Handle("ActionRestartAdmin", [this](TVeskAction* a) { ActionRestartExecute(a); });
+    Handle("ActionNewTab", [this](TVeskAction*) { ActionNewTabExecute(); });
+    Handle("ActionDelTab", [this](TVeskAction*) { ActionDelTabExecute(); });
+    Handle("ActionLeft", [this](TVeskAction*) { SwitchPane(true); });
+    Handle("ActionRight", [this](TVeskAction*) { SwitchPane(false); });
+    Handle("ActionListTabNext", [this](TVeskAction*) { ActionListTabMove(1); });
+    Handle("ActionListTabPrev", [this](TVeskAction*) { ActionListTabMove(-1); });
+    Handle("ActionUpCur", [this](TVeskAction* a) { MoveCursor(a, -1); });
+    Handle("ActionDownCur", [this](TVeskAction* a) { MoveCursor(a, 1); });
+    Handle("ActionUpdateConfig", [this](TVeskAction*) { ActionUpdateConfigExecute(); });
+    Handle("ActionStatus", [this](TVeskAction*) { ActionStatusExecute(); });
+    Handle("ActionDefUser", [this](TVeskAction* a) { ActionDefUserExecute(a); });
+
+    for (TTabSet* tabs : {TabSetLeft, TabSetRight}) {
+        tabs->OnChange = [this, tabs](int index) { Guard([&] { TabSetChange(tabs, index); }); };
+        tabs->OnClick = [this] { Guard([this] { UpdateCaption(); }); };
+    }
+    connect(ComboBoxPathHistory->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { Guard([this] { ComboBoxPathHistoryEnter(); }); });
+    connect(ComboBoxPathHistory, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        Guard([this] {
+            TFrameFileList* f = GetActiveFrame();
+            f->FileList->SetPath(ComboBoxPathHistory->currentText());
+            f->setFocus();
+        });
+    });
+    connect(qApp, &QApplication::focusChanged, this, &TFormMain::OnFocusChanged);
+    qApp->installEventFilter(this);
+}
+
+void TFormMain::Guard(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ApplicationEvents1Exception(e);
+    }
+}
+
+void TFormMain::SetupGlass()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    GlassForms.fill(nullptr);
+    const auto& c = Config1();
+    if (c.GetGlassBoost()) {
+        CreateGlassForms(true, GlassForms, this,
+                         {CoolBar1, PanelLeft, PanelRight, PageControlStatus, ToolBarFuncButton, statusBar()},
+                         {c.GetGlassColorPart("Header", QColor(0x40, 0, 0)), c.GetGlassColorPart("List", Qt::black),
+                          c.GetGlassColorPart("List", Qt::black), c.GetGlassColorPart("Log", QColor(0, 0x40, 0x40)),
+                          c.GetGlassColorPart("Func", QColor(0, 0x40, 0)), c.GetGlassColorPart("Footer", Qt::black)},
+                         {c.GetGlassAlphaBlend("Header"), c.GetGlassAlphaBlend("List"), c.GetGlassAlphaBlend("List"),
+                          c.GetGlassAlphaBlend("Log"), c.GetGlassAlphaBlend("Func"), c.GetGlassAlphaBlend("Footer")});
+    } else {
+        CreateGlassForms(false, GlassForms, this, {this, nullptr, nullptr, nullptr, nullptr, nullptr},
+                         {c.GetGlassColor(), {}, {}, {}, {}, {}}, {c.GetGlassAlphaBlendVal(), 0, 0, 0, 0, 0});
+    }
+    // The log memo paints the key colour in glass mode.
+    SetGlassBackground(MemoLog, GlassKeyColor());
+}
+
+// ---------------------------------------------------------------- configuration
+
+void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
+{
+    const auto& c = Config1();
+    if (apply) {
+        for (TLog* log : {opLog_.get(), resultLog_.get()}) {
+            log->DebugEnabled = c.GetLogDebug() != 0;
+            log->ViewLineMax = c.GetLogMax();
+            log->BufferLineMax = c.GetLogBuffMax();
+        }
+        QFont f = MemoLog->font();
+        f.setFamily(c.GetLogFontName());
+        f.setPointSize(c.GetLogFontSize() > 0 ? c.GetLogFontSize() : 9);
+        MemoLog->setFont(f);
+        MemoLog2->setFont(f);
+        const bool glass = c.GetGlassMode();
+        QPalette p2 = MemoLog2->palette();
+        if (glass) {
+            p2.setColor(QPalette::Text, c.GetLogGlassFontColor());
+            MemoLog2->setPalette(p2);
+            SetGlassBackground(MemoLog2, GlassKeyColor());
+            if (c.GetGlassBoost()) {
+                if (c.GetGlassBoostScrollBarHide()) {
+                    MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                    MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                }
+                for (QWidget* w : std::initializer_list<QWidget*>{ComboBoxPathHistory, ToolBarFuncButton, statusBar()}) {
+                    QPalette p = w->palette();
+                    p.setColor(QPalette::WindowText, Qt::white);
+                    p.setColor(QPalette::ButtonText, Qt::white);
+                    p.setColor(QPalette::Text, Qt::white);
+                    w->setPalette(p);
+                    SetGlassBackground(w, GlassKeyColor());
+                }
+            }
+        } else {
+            p2.setColor(QPalette::Text, c.GetLogFontColor());
+            MemoLog2->setPalette(p2);
+            SetGlassBackground(MemoLog2, c.GetLogColor());
+        }
+        UpdateElevationState();
+        SaveConfig2Flag = c.GetSaveConfig2();
+        ToolBar1->setVisible(c.GetToolBar());
+        PathBand->setVisible(c.GetPathHistory());
+        ToolBarFuncButton->setVisible(c.GetFuncButton());
+        for (QToolButton* b : FuncButtons)
+            b->setAutoRaise(c.GetFuncButtonFlat());
+
+        if (createFrames) {
+            CreateFrames(TabSetLeft, PanelLeft, kFrameLeft, c.GetListCountLeft());
+            CreateFrames(TabSetRight, PanelRight, kFrameRight, c.GetListCountRight());
+
+            if (TempFolder.isEmpty()) {
+                try {
+                    QString dir = c.GetTempDir();
+                    if (!dir.isEmpty())
+                        dir = QFileInfo(dir).absoluteFilePath();
+                    TempFolder = dir;
+                    TempFolder = platform::MakeProgramTempFolder(dir, QStringLiteral("vesk2"));
+                } catch (const Exception& e) {
+                    Questions().MessageBox(QStringLiteral("テンポラリディレクトリ設定に失敗しました\nTempDir = ") + TempFolder +
+                                               QStringLiteral("\n「") + e.Message() +
+                                               QStringLiteral("」\n\nデフォルトのテンポラリディレクトリを使います"),
+                                           QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Warning);
+                    TempFolder = platform::MakeProgramTempFolder(QString(), QStringLiteral("vesk"));
+                }
+            }
+            PathHistoryMax = c.GetListHistoryMax();
+
+            for (int i = 0; i < c.GetUserCount(); ++i) {
+                const UserCommandEntry u = c.GetUserCommand(i);
+                if (u.ActionName.isEmpty())
+                    continue;
+                // A bad or duplicate name is skipped with a log line: one wrong
+                // entry must not keep the program from starting.
+                static const QRegularExpression validName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+                if (!validName.match(u.ActionName).hasMatch() || findChild<QObject*>(u.ActionName)) {
+                    opLog_->Info(QStringLiteral("ユーザーコマンドの名前が不正か重複しています: ") + u.ActionName);
+                    continue;
+                }
+                auto* a = new TVeskAction(u.ActionName, QStringLiteral("User"), u.Name, this);
+                a->setToolTip(u.About);
+                a->setStatusTip(u.About);
+                a->setIcon(Action("ActionGroupUser")->icon());
+                addAction(a);
+                actions_.push_back(a);
+                connect(a, &QAction::triggered, this, [this, a] {
+                    if (!actionsSuspended_)
+                        Guard([&] { ActionDefUserExecute(a); });
+                });
+                User1->addAction(a);
+            }
+            Action("ActionGroupUser")->setEnabled(!User1->actions().isEmpty());
+            User1->setEnabled(!User1->actions().isEmpty());
+        }
+    }
+    if (restoreWindow) {
+        const QRect g = geometry();
+        setGeometry(Config2().GetLeft(g.left()), Config2().GetTop(g.top()), Config2().GetWidth(g.width()),
+                    Config2().GetHeight(g.height()));
+        GraphicViewerBounds = geometry();
+        for (int i = 0; i < PathHistoryMax; ++i) {
+            const QString entry = Config2().GetHistory(i);
+            if (!entry.isEmpty())
+                ComboBoxPathHistory->addItem(entry);
+        }
+        const int h = Config2().GetStatusHeight(PageControlStatus->height());
+        QList<int> sizes = Splitter2->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (sizes.size() == 2 && total > 0)
+            Splitter2->setSizes({std::max(0, total - h), h});
+        setProperty("StatusHeight", h);
+    }
+}
+
+void TFormMain::CreateFrames(TTabSet* tabs, QWidget* panel, const QString& prefix, int count)
+{
+    count = std::clamp(count, 1, 5);
+    for (int i = 0; i < count; ++i) {
+        TFrameFileList* f = NewFrame(tabs, panel, prefix + QString::number(i), i);
+        tabs->AddTab(QStringLiteral("*"), f);
+    }
+    tabs->SetTabIndex(0);
+}
+
+TFrameFileList* TFormMain::NewFrame(TTabSet* tabs, QWidget*, const QString& name, int tag)
+{
+    auto* f = new TFrameFileList(this, tabs->Stack());
+    f->setObjectName(name);
+    f->Tag = tag;
+    f->OnPathChanged = [this](TFrameFileList* frame) { OnFramePathChanged(frame); };
+    f->SetActive(false);
+    tabs->Stack()->addWidget(f);
+    return f;
+}
+
+void TFormMain::UpdateElevationState()
+{
+    const bool glass = Config1().GetGlassMode();
+    QPalette p = MemoLog->palette();
+    p.setColor(QPalette::Text, glass ? Config1().GetLogGlassFontColor() : Config1().GetLogFontColor());
+    MemoLog->setPalette(p);
+    // No elevated mode on this platform: the memo keeps its plain colours.
+    SetGlassBackground(MemoLog, glass ? GlassKeyColor() : Config1().GetLogColor());
+}
+
+// ---------------------------------------------------------------- key bindings
+
+void TFormMain::LoadKeyBindings()
+{
+    configKey_->Reload();
+    for (TVeskAction* a : actions_) {
+        if (a->Category == QLatin1String("Internal"))
+            continue;
+        const QString value = configKey_->ReadKey(a->objectName());
+        if (value.trimmed().isEmpty())
+            continue;
+        const QStringList items = value.split(QLatin1Char(','));
+        auto code = [](const QString& s) -> std::uint16_t {
+            bool ok = false;
+            const QString t = s.trimmed();
+            const int v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toInt(&ok, 16) : t.toInt(&ok);
+            return ok ? std::uint16_t(v) : 0;
+        };
+        std::vector<std::uint16_t> secondary;
+        for (int i = 1; i < items.size(); ++i)
+            secondary.push_back(code(items[i]));
+        a->SetShortCuts(code(items[0]), secondary);
+    }
+    UpdateFuncKeyLabels();
+    ActionFuncButtonExecute();
+}
+
+void TFormMain::UpdateFuncKeyLabels() { funcKeyTable_ = BuildFuncKeyTable(actions_); }
+
+void TFormMain::ActionFuncButtonExecute()
+{
+    const Qt::KeyboardModifiers mods = KeyboardState ? KeyboardState() : Qt::NoModifier;
+    const int row = ((mods & Qt::ShiftModifier) ? 1 : 0) + ((mods & Qt::ControlModifier) ? 2 : 0);
+    for (int k = 0; k < 12; ++k) {
+        QToolButton* b = FuncButtons[k];
+        const QIcon keyIcon = FunctionKeyIcon(k + 1);
+        for (QAction* old : b->actions())
+            b->removeAction(old);
+        b->disconnect(this);
+        TVeskAction* a = funcKeyTable_[row][k];
+        b->setProperty("action", QVariant::fromValue<QObject*>(a));
+        if (a) {
+            QString caption = a->text();
+            if (const qsizetype at = caption.indexOf(QLatin1String("(&")); at >= 0)
+                caption.truncate(at);
+            caption.remove(QLatin1Char('&'));
+            b->setText(caption);
+            b->setToolTip(a->toolTip());
+            connect(b, &QToolButton::clicked, this, [a] { a->trigger(); });
+        } else {
+            b->setText(QString());
+            b->setToolTip(QString());
+        }
+        b->setIcon(keyIcon);
+    }
+    ToolBarFuncButton->update();
+}
+
+void TFormMain::ToolBarFuncButtonResize()
+{
+    // Twelve equal buttons, the rest split between the two separators.
+    const int w = std::max(0, ToolBarFuncButton->width() - 16);
+    FuncButtonWidth = w / 12;
+    FuncSeparatorWidth = (w - 12 * FuncButtonWidth) / 2 + 8;
+    const int h = ToolBarFuncButton->height() - 2;
+    int x = 0;
+    for (int k = 0; k < 12; ++k) {
+        if (k == 4 || k == 8)
+            x += FuncSeparatorWidth;
+        FuncButtons[k]->setGeometry(x, 1, FuncButtonWidth, h);
+        x += FuncButtonWidth;
+    }
+}
+
+// ---------------------------------------------------------------- panes
+
+TFrameFileList* TFormMain::GetActiveFrame()
+{
+    if (PanelLeft->isEnabled())
+        return TabSetLeft->Frame(TabSetLeft->TabIndex());
+    if (PanelRight->isEnabled())
+        return TabSetRight->Frame(TabSetRight->TabIndex());
+    throw Exception(QStringLiteral("フレーム取得失敗"));
+}
+
+void TFormMain::GetActiveAndOtherFrame(TFrameFileList*& active, TFrameFileList*& other)
+{
+    TFrameFileList* left = TabSetLeft->Frame(TabSetLeft->TabIndex());
+    TFrameFileList* right = TabSetRight->Frame(TabSetRight->TabIndex());
+    if (PanelLeft->isEnabled()) {
+        active = left;
+        other = right;
+    } else if (PanelRight->isEnabled()) {
+        active = right;
+        other = left;
+    } else {
+        throw Exception(QStringLiteral("フレーム取得失敗"));
+    }
+}
+
+void TFormMain::TabSetChange(TTabSet* tabs, int newIndex)
+{
+    if (TFrameFileList* f = tabs->Frame(newIndex)) {
+        f->SetActive(true);
+        tabs->Stack()->setCurrentWidget(f);
+    }
+    const int old = tabs->TabIndex();
+    if (old != newIndex && old >= 0)
+        if (TFrameFileList* f = tabs->Frame(old))
+            f->SetActive(false);
+}
+
+void TFormMain::UpdateCaption()
+{
+    if (PanelLeft->isEnabled() || PanelRight->isEnabled()) {
+        TFrameFileList* f = GetActiveFrame();
+        setWindowTitle(f->FileList->Path + kCaptionSuffix);
+        ComboBoxPathHistory->setEditText(f->FileList->Path);
+        SetFileActionsEnabled(f->FileList->SelFileCount + f->FileList->SelDirCount != 0);
+    } else {
+        setWindowTitle(QStringLiteral(" vesk2"));
+    }
+    QGuiApplication::setApplicationDisplayName(QString());
+}
+
+void TFormMain::SetFileActionsEnabled(bool enabled)
+{
+    for (const char* n : kFileActions)
+        Action(n)->setEnabled(enabled);
+}
+
+void TFormMain::SetThreadStatus(qint64 done, qint64 total)
+{
+    if (total != 0) {
+        StatusPanel0->setText(QStringLiteral("処理実行中... %1/%2").arg(done).arg(total));
+        StartAnimation(true);
+    } else {
+        StatusPanel0->setText(QString());
+        StartAnimation(false);
+    }
+}
+
+void TFormMain::StartAnimation(bool on)
+{
+    if (on && !animationTimer_->isActive())
+        animationTimer_->start();
+    if (!on && animationTimer_->isActive()) {
+        animationTimer_->stop();
+        animationFrame_ = 0;
+        AnimateThread->setPixmap(BusyAnimationFrame(0, AnimateThread->size()));
+    }
+}
+
+void TFormMain::AddPathHistory(const QString& path)
+{
+    for (int i = ComboBoxPathHistory->count() - 1; i >= 0; --i)
+        if (ComboBoxPathHistory->itemText(i).compare(path, Qt::CaseInsensitive) == 0)
+            ComboBoxPathHistory->removeItem(i);
+    ComboBoxPathHistory->insertItem(0, path);
+    if (ComboBoxPathHistory->count() > PathHistoryMax)
+        ComboBoxPathHistory->removeItem(ComboBoxPathHistory->count() - 1);
+    ComboBoxPathHistory->setCurrentIndex(0);
+}
+
+void TFormMain::OnFramePathChanged(TFrameFileList* frame)
+{
+    for (TTabSet* tabs : {TabSetLeft, TabSetRight}) {
+        if (tabs->Frame(frame->Tag) == frame) {
+            QString title = frame->FileList->GetFolderTitle();
+            title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            tabs->SetCaption(frame->Tag, title);
+        }
+    }
+    UpdateCaption();
+}
+
+void TFormMain::SwitchPane(bool left)
+{
+    QWidget* panel = left ? PanelLeft : PanelRight;
+    QWidget* otherPanel = left ? PanelRight : PanelLeft;
+    TTabSet* tabs = left ? TabSetLeft : TabSetRight;
+    TTabSet* otherTabs = left ? TabSetRight : TabSetLeft;
+    if (panel->isEnabled()) {
+        tabs->SetTabIndex((tabs->TabIndex() + 1) % std::max(1, tabs->Count()));
+    } else {
+        panel->setEnabled(true);
+        if (TFrameFileList* f = tabs->Frame(tabs->TabIndex()))
+            f->SetActive(true);
+        otherPanel->setEnabled(false);
+        if (TFrameFileList* f = otherTabs->Frame(otherTabs->TabIndex()))
+            f->SetActive(false);
+        if (TFrameFileList* f = tabs->Frame(tabs->TabIndex()))
+            f->FileList->setFocus();
+    }
+    UpdateCaption();
+}
+
+void TFormMain::ActionListTabMove(int delta)
+{
+    TTabSet* tabs = ActiveTabSet();
+    if (!tabs || tabs->Count() == 0)
+        return;
+    tabs->SetTabIndex((tabs->TabIndex() + delta + tabs->Count()) % tabs->Count());
+    UpdateCaption();
+}
+
+void TFormMain::MoveCursor(TVeskAction* sender, int delta)
+{
+    TFrameFileList* f = GetActiveFrame();
+    QKeyEvent press(QEvent::KeyPress, delta < 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(f->FileList, &press);
+    sender->Tag = 0;
+}
+
+TTabSet* TFormMain::ActiveTabSet(QWidget** panel, QString* prefix)
+{
+    if (PanelLeft->isEnabled()) {
+        if (panel)
+            *panel = PanelLeft;
+        if (prefix)
+            *prefix = kFrameLeft;
+        return TabSetLeft;
+    }
+    if (PanelRight->isEnabled()) {
+        if (panel)
+            *panel = PanelRight;
+        if (prefix)
+            *prefix = kFrameRight;
+        return TabSetRight;
+    }
+    return nullptr;
+}
+
+void TFormMain::ActionNewTabExecute()
+{
+    QWidget* panel = nullptr;
+    QString prefix;
+    TTabSet* tabs = ActiveTabSet(&panel, &prefix);
+    if (!tabs)
+        return;
+    const int n = tabs->Count();
+    TFrameFileList* f = NewFrame(tabs, panel, prefix + QString::number(n), n);
+    tabs->AddTab(QStringLiteral("*"), f);
+    f->ApplyConfig(true, false);
+    try {
+        f->FileList->SetPath(ProgramFolder() + QLatin1Char('*'));
+    } catch (const Exception&) {
+        // The tab stays empty; the list reported why.
+    }
+    tabs->SetTabIndex(tabs->Count() - 1);
+    UpdateCaption();
+}
+
+void TFormMain::ActionDelTabExecute()
+{
+    QWidget* panel = nullptr;
+    QString prefix;
+    TTabSet* tabs = ActiveTabSet(&panel, &prefix);
+    if (!tabs)
+        return;
+    if (tabs->Count() <= 1)
+        throw Exception(QStringLiteral("これ以上タブを削除することは出来ません"));
+    TFrameFileList* del = GetActiveFrame();
+    del->setObjectName(QStringLiteral("del_frame"));
+    const int index = tabs->TabIndex();
+    tabs->SetTabIndex(index > 0 ? index - 1 : index + 1);
+    for (int i = del->Tag + 1; i < tabs->Count(); ++i) {
+        TFrameFileList* f = tabs->Frame(i);
+        f->Tag = i - 1;
+        f->setObjectName(prefix + QString::number(i - 1));
+    }
+    const int at = del->Tag;
+    tabs->RemoveTab(at);
+    if (at == 0)
+        tabs->SetTabIndex(0);
+    del->OnPathChanged = nullptr;
+    delete del;
+    UpdateCaption();
+}
+
+void TFormMain::ComboBoxPathHistoryEnter()
+{
+    TFrameFileList* f = GetActiveFrame();
+    f->FileList->SetPath(ComboBoxPathHistory->currentText());
+    f->FileList->setFocus();
+}
+
+// ---------------------------------------------------------------- events
+
+bool TFormMain::event(QEvent* e)
+{
+    const int type = e->type();
+    if (type >= appevent::FromWmApp(1) && type <= appevent::FromWmApp(40)) {
+        auto* m = dynamic_cast<appevent::AppEvent*>(e);
+        switch (type) {
+        case appevent::PostStart:
+            Guard([this] { OnPostStart(); });
+            return true;
+        case appevent::RefreshPanes:
+            Guard([&] {
+                TFrameFileList *active = nullptr, *other = nullptr;
+                GetActiveAndOtherFrame(active, other);
+                const quintptr w = m ? m->WParam : 0;
+                const bool force = m && (m->LParam & 1);
+                if (w & 1)
+                    active->FileList->RequestRefresh(force);
+                if (w & 2)
+                    other->FileList->RequestRefresh(force);
+            });
+            return true;
+        case appevent::OpLogLines:
+            Guard([this] { FlushLogToMemo(MemoLog, opLog_.get()); });
+            return true;
+        case appevent::ResultLogLines:
+            Guard([this] {
+                if (FlushLogToMemo(MemoLog2, resultLog_.get()))
+                    PageControlStatus->setCurrentWidget(TabSheetLog2);
+            });
+            return true;
+        case appevent::SearchResult:
+            Guard([&] { ShowSearchResult(m); });
+            return true;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::event(e);
+}
+
+bool TFormMain::FlushLogToMemo(QPlainTextEdit* memo, TLog* log)
+{
+    if (!log)
+        return false;
+    QStringList lines;
+    log->TakeBuffer(lines);
+    if (lines.isEmpty())
+        return false;
+    const int n = log->ViewLineMax;
+    const int count = memo->document()->blockCount() - (memo->document()->isEmpty() ? 1 : 0);
+    if (count > 2 * n) {
+        QStringList all = memo->toPlainText().split(QLatin1Char('\n'));
+        memo->setPlainText(n > 0 ? all.mid(all.size() - n).join(QLatin1Char('\n')) : QString());
+    }
+    for (const QString& line : lines) {
+        int level = 0;
+        QString text;
+        TLog::SplitBufferLine(line, level, text);
+        memo->appendPlainText(text);
+    }
+    return true;
+}
+
+void TFormMain::ShowSearchResult(const appevent::AppEvent* message)
+{
+    GetActiveFrame();
+    // The search-result window belongs to the dialogs; until it is wired the
+    // hits go to the result log.
+    const auto* caption = message ? reinterpret_cast<const char16_t*>(message->WParam) : nullptr;
+    const auto* hits = message ? reinterpret_cast<const char16_t*>(message->LParam) : nullptr;
+    const QString c = caption ? QString::fromUtf16(caption) : QString();
+    const QString h = hits ? QString::fromUtf16(hits) : QString();
+    Q_UNUSED(c);
+    Q_UNUSED(h);
+}
+
+void TFormMain::ApplicationEvents1Exception(const std::exception& e)
+{
+    const QString text = ErrorText(e);
+    if (opLog_)
+        opLog_->Info(text);
+    Questions().MessageBox(text, QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
+}
+
+void TFormMain::Timer1Timer()
+{
+    opLog_->NotifyView();
+    resultLog_->NotifyView();
+    TFrameFileList *active = nullptr, *other = nullptr;
+    GetActiveAndOtherFrame(active, other);
+    active->UpdateOnlineState();
+    other->UpdateOnlineState();
+}
+
+void TFormMain::FormMouseDown(int x, int y)
+{
+    auto inside = [this, x, y](QWidget* panel) {
+        const QRect r(panel->mapTo(this, QPoint(0, 0)), panel->size());
+        return r.left() < x && x < r.left() + r.width() && r.top() < y && y < r.top() + r.height();
+    };
+    if (inside(PanelLeft) && !PanelLeft->isEnabled())
+        Action("ActionLeft")->trigger();
+    else if (inside(PanelRight) && !PanelRight->isEnabled())
+        Action("ActionRight")->trigger();
+}
+
+void TFormMain::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    FormMouseDown(p.x(), p.y());
+    QMainWindow::mousePressEvent(e);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* e)
+{
+    // Shift and Ctrl switch the function-key row: first press and release,
+    // not the auto-repeat.
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Shift || k->key() == Qt::Key_Control) && !k->isAutoRepeat() && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == this) {
+            QTimer::singleShot(0, this, [this] { Guard([this] { ActionFuncButtonExecute(); }); });
+        }
+    }
+    if (e->type() == QEvent::MouseButtonPress && (watched == PanelLeft || watched == PanelRight)) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (!static_cast<QWidget*>(watched)->isEnabled()) {
+            const QPoint p = static_cast<QWidget*>(watched)->mapTo(this, m->position().toPoint());
+            FormMouseDown(p.x(), p.y());
+        }
+    }
+    if (watched == AnimateThread && e->type() == QEvent::MouseButtonPress)
+        Action("ActionStatus")->trigger();
+    if (watched == ToolBarFuncButton && e->type() == QEvent::Resize)
+        ToolBarFuncButtonResize();
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TFormMain::OnFocusChanged(QWidget*, QWidget* now)
+{
+    // Keys typed into the path box or the log pages fire no shortcut.
+    const bool suspend = now && (ComboBoxPathHistory->isAncestorOf(now) || now == ComboBoxPathHistory ||
+                                 PageControlStatus->isAncestorOf(now));
+    if (suspend == actionsSuspended_)
+        return;
+    actionsSuspended_ = suspend;
+    for (TVeskAction* a : actions_)
+        a->setShortcutContext(suspend ? Qt::WidgetShortcut : Qt::WindowShortcut);
+}
+
+void TFormMain::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    const int half = (Splitter1->width() - Splitter1->handleWidth()) / 2;
+    Splitter1->setSizes({half, half});
+    PlaceGlassForms(GlassForms);
+}
+
+void TFormMain::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    PlaceGlassForms(GlassForms);
+}
+
+void TFormMain::ActionStatusExecute() { PageControlStatus->setCurrentWidget(TabSheetThread); }
+
+// ---------------------------------------------------------------- post-start
+
+void TFormMain::ListTabFolder(TFrameFileList* frame)
+{
+    try {
+        frame->FileList->SetPath(frame->LabelPath->text());
+    } catch (const Exception&) {
+        frame->FileList->SetPath(ProgramFolder() + QLatin1Char('*'));
+    }
+}
+
+void TFormMain::OnPostStart()
+{
+    ListTabFolder(TabSetLeft->Frame(0));
+    ListTabFolder(TabSetRight->Frame(0));
+    Action("ActionRight")->trigger();
+    Action("ActionLeft")->trigger();
+    QCoreApplication::processEvents();
+    for (int i = 1; i < TabSetLeft->Count(); ++i)
+        ListTabFolder(TabSetLeft->Frame(i));
+    for (int i = 1; i < TabSetRight->Count(); ++i)
+        ListTabFolder(TabSetRight->Frame(i));
+    opLog_->Info(QStringLiteral("Version ") + QCoreApplication::applicationName() + QLatin1Char(' ') +
+                 QCoreApplication::applicationVersion());
+    Action("ActionUpdateConfig")->trigger();
+    if (Action("ActionUpdateConfig")->Tag != 1) {
+        opLog_->Info(QStringLiteral("Ready."));
+        Timer1->start();
+    }
+}
+
+void TFormMain::ActionUpdateConfigExecute()
+{
+    // The settings migration belongs to the software update; nothing to do
+    // until it is in the tree.
+    Action("ActionUpdateConfig")->Tag = 0;
+}
+
+// ---------------------------------------------------------------- closing
+
+bool TFormMain::FormCloseQuery()
+{
+    if (QueueCount && QueueCount() != 0) {
+        Questions().MessageBox(QStringLiteral("処理中のため終了できません\r\nスレッド処理が終了するまで待つか、中断させてから終了してください"),
+                               QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Information);
+        return false;
+    }
+    return true;
+}
+
+void TFormMain::closeEvent(QCloseEvent* e)
+{
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void TFormMain::SaveWindowState(bool save)
+{
+    if (!save)
+        return;
+    const QRect g = geometry();
+    Config2().SetLeft(g.left());
+    Config2().SetTop(g.top());
+    Config2().SetWidth(g.width());
+    Config2().SetHeight(g.height());
+    Config2().SetStatusHeight(PageControlStatus->height());
+    for (int i = 0; i < PathHistoryMax; ++i) {
+        if (i < ComboBoxPathHistory->count())
+            Config2().SetHistory(i, ComboBoxPathHistory->itemText(i));
+        else
+            Config2().DeleteHistory(i);
+    }
+}
+
+void TFormMain::ActionSaveConfigExecute()
+{
+    SaveWindowState(true);
+    for (TTabSet* tabs : {TabSetLeft, TabSetRight})
+        for (int i = 0; i < tabs->Count(); ++i)
+            tabs->Frame(i)->SaveState(true);
+    if (SaveConfig2Flag)
+        Config2().UpdateFile();
+}
+
+void TFormMain::ActionExitExecute() { close(); }
+
+void TFormMain::ActionRestartExecute(TVeskAction*)
+{
+    ActionSaveConfigExecute();
+    if (!StartRestartedInstance(programPath_, StartupArguments()))
+        throw Exception(QStringLiteral("再起動に失敗しました: ") + programPath_);
+    SaveConfig2Flag = false;
+    Action("ActionExit")->trigger();
+}
+
+// ---------------------------------------------------------------- user commands
+
+void TFormMain::ActionDefUserExecute(TVeskAction* sender)
+{
+    TFrameFileList *active = nullptr, *other = nullptr;
+    GetActiveAndOtherFrame(active, other);
+    QString rest = sender->toolTip();
+    while (!rest.isEmpty()) {
+        const QString command = TakeUserCommand(rest);
+        QStringList words = SplitUserCommandWords(command);
+        // Macros are expanded word by word once the macro expander is in the
+        // tree; a word's expansion is never split again.
+        RunUserCommand(words);
+    }
+}
+
+void TFormMain::RunUserCommand(const QStringList& words)
+{
+    if (words.isEmpty())
+        return;
+    const QString& cmd = words[0];
+    auto word = [&](int i) -> const QString& {
+        if (i >= words.size())
+            throw Exception(QStringLiteral("List index out of bounds (%1)").arg(i));
+        return words[i];
+    };
+    auto start = [this, &words](const QString& program, const QStringList& args) {
+        if (!StartProgram(program, args, FolderPartOf(words[1])))
+            throw OsError(ENOENT, words[1]);
+    };
+    if (cmd == QLatin1String("MsgBox")) {
+        Questions().MessageBox(word(1), QStringLiteral("Message"), MsgButtons::Ok, MsgIcon::None);
+    } else if (cmd == QLatin1String("ChDir")) {
+        GetActiveFrame()->FileList->SetPath(word(1));
+    } else if (cmd == QLatin1String("ShExec") || cmd == QLatin1String("ShExecAdmin")) {
+        const QString& file = word(1);
+        const QFileInfo info(file);
+        // A document opens by its type; a program starts with the argument
+        // list read from word 3 (no shell is involved).
+        if (info.isFile() && !info.isExecutable())
+            start(QStringLiteral("xdg-open"), {file});
+        else
+            start(file, words.size() > 2 ? QProcess::splitCommand(words[2]) : QStringList());
+    } else if (cmd == QLatin1String("ShExecExt") || cmd == QLatin1String("ShExecExtAdmin")) {
+        const QString& file = word(1);
+        if (!StartProgram(QStringLiteral("xdg-open"), {file}, FolderPartOf(file)))
+            throw OsError(ENOENT, file);
+    } else if (cmd == QLatin1String("UpCur")) {
+        Action("ActionUpCur")->trigger();
+    } else if (cmd == QLatin1String("DownCur")) {
+        Action("ActionDownCur")->trigger();
+    } else if (cmd == QLatin1String("ClearSel")) {
+        GetActiveFrame()->FileList->SelectAll(false);
+    }
+}

@@ -1,0 +1,210 @@
+#pragma once
+// The main window: two panes of tabs, the tool bars, the path history, the
+// log and thread pages, the function-key bar and the status bar. It reads its
+// command line and settings, applies the configuration and the key bindings,
+// dispatches the private events of the workers and logs, and saves its state
+// when it closes.
+#include "mainwindow/ConfigSeam.h"
+#include "mainwindow/GlassForms.h"
+#include "mainwindow/StartupOptions.h"
+#include "mainwindow/VeskAction.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TFrameFileList;
+class TLog;
+
+namespace appevent {
+class AppEvent;
+}
+
+// One side's tab row with the frames it shows (a tab's object is its frame).
+class TTabSet;
+
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // args: the arguments after the program path. Throws when the window
+    // cannot be built (the program then ends).
+    TFormMain(const QStringList& args, const QString& programPath, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // ---- settings and state ----
+    MainConfig1& Config1() { return *config1_; }
+    MainConfig2& Config2() { return *config2_; }
+    QString SettingsBase;
+    QString TempFolder;
+    bool SaveConfig2Flag = true;
+    bool KeepTempFolder = false;
+    QRect GraphicViewerBounds;
+    QString ProgramFolder() const;   // with trailing "/"
+    QString ProgramPath() const { return programPath_; }
+
+    TLog* OperationLog() const { return opLog_.get(); }
+    TLog* ResultLog() const { return resultLog_.get(); }
+
+    void ApplyConfig(bool apply, bool restoreWindow, bool createFrames);
+    void LoadKeyBindings();
+    void UpdateFuncKeyLabels();
+    const FuncKeyTableType& FuncKeyTable() const { return funcKeyTable_; }
+    // The modifier row read by the function-key binding; replaceable so that
+    // tests need no real keyboard (default: the live keyboard state).
+    std::function<Qt::KeyboardModifiers()> KeyboardState;
+
+    // ---- panes ----
+    TFrameFileList* GetActiveFrame();
+    void GetActiveAndOtherFrame(TFrameFileList*& active, TFrameFileList*& other);
+    TTabSet* TabSetLeft = nullptr;
+    TTabSet* TabSetRight = nullptr;
+    QWidget* PanelLeft = nullptr;
+    QWidget* PanelRight = nullptr;
+    void UpdateCaption();
+    void SetFileActionsEnabled(bool enabled);
+    void SetThreadStatus(qint64 done, qint64 total);
+    void AddPathHistory(const QString& path);
+    void OnFramePathChanged(TFrameFileList* frame);
+
+    // ---- logs and events ----
+    bool FlushLogToMemo(QPlainTextEdit* memo, TLog* log);
+    void ShowSearchResult(const appevent::AppEvent* message);
+    void ApplicationEvents1Exception(const std::exception& e);
+    void FormMouseDown(int x, int y);
+    void Timer1Timer();
+    void OnPostStart();
+
+    // ---- closing ----
+    bool FormCloseQuery();
+    void SaveWindowState(bool save);
+    void UpdateElevationState();
+
+    // ---- actions ----
+    TVeskAction* Action(const char* name) const;
+    const std::vector<TVeskAction*>& Actions() const { return actions_; }
+    bool ActionsSuspended() const { return actionsSuspended_; }
+    void RunUserCommand(const QStringList& words);
+    void ToolBarFuncButtonResize();
+
+    // How outside programs are started; tests replace it. Returns false when
+    // the start failed.
+    std::function<bool(const QString& program, const QStringList& args, const QString& folder)> StartProgram;
+    // The number of threads in the operation queue; closing is refused while
+    // it is not 0.
+    std::function<int()> QueueCount;
+
+    // Controls (public for the frames, the dialogs and the tests).
+    QWidget* CoolBar1 = nullptr;
+    QComboBox* ComboBoxPathHistory = nullptr;
+    int PathHistoryMax = 50;
+    QTabWidget* PageControlStatus = nullptr;
+    QWidget* TabSheetLog = nullptr;
+    QWidget* TabSheetThread = nullptr;
+    QWidget* TabSheetLog2 = nullptr;
+    QPlainTextEdit* MemoLog = nullptr;
+    QPlainTextEdit* MemoLog2 = nullptr;
+    QWidget* ToolBarFuncButton = nullptr;
+    std::array<QToolButton*, 12> FuncButtons{};
+    int FuncButtonWidth = 0;
+    int FuncSeparatorWidth = 0;
+    QLabel* StatusPanel0 = nullptr;
+    QLabel* AnimateThread = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QWidget* PathBand = nullptr;
+    QMenu* User1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QSplitter* Splitter2 = nullptr;
+    GlassFormArray GlassForms{};
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void CreateControls();
+    void CreateActions();
+    void CreateMenus();
+    void ConnectHandlers();
+    void SetupGlass();
+    void CreateFrames(TTabSet* tabs, QWidget* panel, const QString& prefix, int count);
+    TFrameFileList* NewFrame(TTabSet* tabs, QWidget* panel, const QString& name, int tag);
+    void ListTabFolder(TFrameFileList* frame);
+    void TabSetChange(TTabSet* tabs, int newIndex);
+    TTabSet* ActiveTabSet(QWidget** panel = nullptr, QString* prefix = nullptr);
+    void SwitchPane(bool left);
+    void MoveCursor(TVeskAction* sender, int delta);
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    void Guard(const std::function<void()>& f);
+    void Handle(const char* action, std::function<void(TVeskAction*)> handler);
+
+    void ActionFuncButtonExecute();
+    void ActionSaveConfigExecute();
+    void ActionExitExecute();
+    void ActionRestartExecute(TVeskAction* sender);
+    void ActionNewTabExecute();
+    void ActionDelTabExecute();
+    void ActionDefUserExecute(TVeskAction* sender);
+    void ActionUpdateConfigExecute();
+    void ActionStatusExecute();
+    void ActionListTabMove(int delta);
+    void ComboBoxPathHistoryEnter();
+    void StartAnimation(bool on);
+
+    QString programPath_;
+    StartupOptions options_;
+    std::unique_ptr<MainConfig1> config1_;
+    std::unique_ptr<MainConfig2> config2_;
+    std::unique_ptr<MainConfigKey> configKey_;
+    std::unique_ptr<TLog> opLog_;
+    std::unique_ptr<TLog> resultLog_;
+    std::vector<TVeskAction*> actions_;
+    FuncKeyTableType funcKeyTable_{};
+    bool actionsSuspended_ = false;
+    bool closing_ = false;
+    int animationFrame_ = 0;
+    QTimer* animationTimer_ = nullptr;
+};
+
+class TTabSet : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTabSet(QWidget* parent);
+    int Count() const;
+    TFrameFileList* Frame(int index) const;
+    int TabIndex() const;
+    void SetTabIndex(int index);
+    void AddTab(const QString& caption, TFrameFileList* frame);
+    void RemoveTab(int index);
+    void SetCaption(int index, const QString& caption);
+    QString Caption(int index) const;
+    QTabBar* Bar() const { return bar_; }
+    QStackedWidget* Stack() const { return stack_; }
+    // Called with the new index before the frames are switched.
+    std::function<void(int)> OnChange;
+    std::function<void()> OnClick;
+
+private:
+    QTabBar* bar_;
+    QStackedWidget* stack_;
+    std::vector<TFrameFileList*> frames_;
+    bool adding_ = false;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// An action of the main window's action list: a QAction with the category,
+// the shortcut codes (primary and secondary, 16-bit codes: virtual key in the
+// low byte, Shift 0x2000, Ctrl 0x4000, Alt 0x8000) and an integer Tag that
+// handlers use for small hand-overs.
+#include <QAction>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TVeskAction : public QAction {
+    Q_OBJECT
+public:
+    TVeskAction(const QString& name, const QString& category, const QString& caption, QObject* parent);
+
+    QString Category;
+    qintptr Tag = 0;
+
+    std::uint16_t ShortCut() const { return shortCut_; }
+    const std::vector<std::uint16_t>& SecondaryShortCuts() const { return secondary_; }
+    // Sets the codes and the Qt key sequences that fire the action.
+    void SetShortCuts(std::uint16_t primary, const std::vector<std::uint16_t>& secondary);
+
+    // Runs the handler unless the action list is suspended or the action is
+    // disabled; true when it ran.
+    bool Execute();
+
+private:
+    std::uint16_t shortCut_ = 0;
+    std::vector<std::uint16_t> secondary_;
+};
+
+// The Qt key sequence of a 16-bit shortcut code; empty for 0 or an unknown key.
+QKeySequence ShortCutToKeySequence(std::uint16_t code);
+
+// The function-key table: row 0 no modifier, 1 Shift, 2 Ctrl, 3 Shift+Ctrl;
+// column k is F(k+1); null where no action sits.
+using FuncKeyTableType = std::array<std::array<TVeskAction*, 12>, 4>;
+
+// Row and column of a shortcut code on the function-key bar, or false for a
+// code that is no F-key or carries Alt.
+bool FuncKeyCell(std::uint16_t code, int& row, int& column);
+
+// Builds the table from the actions in list order, skipping the category
+// "Internal"; a later action with the same key wins.
+FuncKeyTableType BuildFuncKeyTable(const std::vector<TVeskAction*>& actions);

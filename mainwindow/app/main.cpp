@@ -1,0 +1,3 @@
+#include "mainwindow/ProgramEntry.h"
+
+int main(int argc, char** argv) { return VeskMain(argc, argv); }

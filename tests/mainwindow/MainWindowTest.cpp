@@ -1,0 +1,399 @@
+// The main window built from an empty and from a prepared settings folder,
+// driven offscreen: events, tabs, the function-key bar, closing and saving.
+#include "foundation/AppEvents.h"
+#include "foundation/IniFileEx.h"
+#include "foundation/Log.h"
+#include "foundation/UserQuestions.h"
+#include "mainwindow/UnitFrameFileList.h"
+#include "mainwindow/UnitMain.h"
+#include "platform/ProgramTempFolder.h"
+#include "platform/SingleInstance.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Answers every message box with OK and remembers it.
+class RecordingQuestions : public UserQuestions {
+public:
+    QStringList Texts;
+    int MessageBox(const QString& text, const QString&, MsgButtons, MsgIcon) override
+    {
+        Texts << text;
+        return 1;
+    }
+};
+
+void WriteIni(const QString& file, const QString& text)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+QString ReadAll(const QString& file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir* dir_ = nullptr;
+    RecordingQuestions questions_;
+    UserQuestions* previous_ = nullptr;
+
+    QString Base() const { return dir_->path() + QStringLiteral("/cfg/vesk2_t"); }
+    std::unique_ptr<TFormMain> Start(const QStringList& extra = {})
+    {
+        QStringList args{QStringLiteral("/basedir=") + dir_->path() + QStringLiteral("/cfg"), QStringLiteral("/cfg=t")};
+        args << extra;
+        auto w = std::make_unique<TFormMain>(args, QCoreApplication::applicationFilePath());
+        w->show();
+        QCoreApplication::processEvents(); // the post-start step
+        return w;
+    }
+    void Flush(TFormMain* w)
+    {
+        w->OperationLog()->NotifyView();
+        w->ResultLog()->NotifyView();
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = new QTemporaryDir;
+        questions_.Texts.clear();
+        previous_ = SetQuestions(&questions_);
+    }
+    void cleanup()
+    {
+        SetQuestions(previous_);
+        delete dir_;
+    }
+
+    void startsWithEmptySettingsFolder()
+    {
+        QString temp;
+        {
+            auto w = Start();
+            QCOMPARE(w->SettingsBase, Base());
+            QCOMPARE(w->TabSetLeft->Count(), 2);
+            QCOMPARE(w->TabSetRight->Count(), 2);
+            QCOMPARE(w->TabSetLeft->Frame(1)->objectName(), QStringLiteral("FrameFileListLeft1"));
+            QCOMPARE(w->TabSetRight->Frame(0)->objectName(), QStringLiteral("FrameFileListRight0"));
+            QVERIFY(w->PanelLeft->isEnabled());
+            QVERIFY(!w->PanelRight->isEnabled());
+            // Every tab lists the program folder when nothing was stored.
+            const QString programFolder = w->ProgramFolder() + QLatin1Char('*');
+            QCOMPARE(w->TabSetRight->Frame(1)->FileList->Path, programFolder);
+            QCOMPARE(w->windowTitle(), programFolder + QStringLiteral(" - vesk2(32bit)"));
+            QCOMPARE(w->TabSetLeft->Caption(0), QStringLiteral("bin"));
+            QVERIFY(w->Timer1->isActive());
+            temp = w->TempFolder;
+            QVERIFY(platform::IsProgramTempFolder(temp));
+            Flush(w.get());
+            const QString log = w->MemoLog->toPlainText();
+            QVERIFY2(log.contains(QStringLiteral("Version ")), qPrintable(log));
+            QVERIFY(log.endsWith(QStringLiteral("Ready.")));
+            QVERIFY(questions_.Texts.isEmpty());
+        }
+        // Exit writes the state file and removes the temporary folder.
+        const QString state = ReadAll(Base() + QStringLiteral(".in2"));
+        QVERIFY2(state.contains(QStringLiteral("[DeskTop]")), qPrintable(state));
+        QVERIFY(state.contains(QStringLiteral("FrameFileListLeft1=")));
+        QVERIFY(state.contains(QStringLiteral("[History]")));
+        QVERIFY(!QDir(temp).exists());
+    }
+
+    void restoresPreparedSettings()
+    {
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        QDir().mkpath(dir_->path() + QStringLiteral("/a"));
+        QDir().mkpath(dir_->path() + QStringLiteral("/b&c"));
+        WriteIni(Base() + QStringLiteral(".ini"),
+                 QStringLiteral("[List]\nCountLeft=3\nCountRight=9\nHistoryMax=2\n[App]\nGlassMode=0\n"));
+        WriteIni(Base() + QStringLiteral(".in2"),
+                 QStringLiteral("[DeskTop]\nLeft=30\nTop=40\nWidth=700\nHeight=500\n[Path]\nFrameFileListLeft0=%1/a/*\n"
+                                "FrameFileListRight0=%1/b&c/*\nFrameFileListLeft2=%1/gone/*\n[History]\n0=/h0\n1=/h1\n2=/h2\n")
+                     .arg(dir_->path()));
+        auto w = Start();
+        QCOMPARE(w->TabSetLeft->Count(), 3);
+        QCOMPARE(w->TabSetRight->Count(), 5);
+        QCOMPARE(w->TabSetRight->Frame(4)->objectName(), QStringLiteral("FrameFileListRight4"));
+        QCOMPARE(w->geometry().width(), 700);
+        QCOMPARE(w->geometry().height(), 500);
+        QCOMPARE(w->TabSetLeft->Frame(0)->FileList->Path, dir_->path() + QStringLiteral("/a/*"));
+        QCOMPARE(w->TabSetRight->Caption(0), QStringLiteral("b&&c"));
+        // A stored folder that is gone falls back to the program folder.
+        QCOMPARE(w->TabSetLeft->Frame(2)->FileList->Path, w->ProgramFolder() + QLatin1Char('*'));
+        // The history is capped at HistoryMax: the listings pushed the stored entries out.
+        QCOMPARE(w->ComboBoxPathHistory->count(), 2);
+    }
+
+    void tempDirOptionIsUsedAndNeverDeletedWithoutMarker()
+    {
+        const QString mine = dir_->path() + QStringLiteral("/mytemp");
+        QDir().mkpath(mine);
+        {
+            auto w = Start({QStringLiteral("/tempdir=") + mine});
+            QCOMPARE(w->TempFolder, mine);
+        }
+        QVERIFY(QDir(mine).exists());
+    }
+
+    void dispatchesPrivateEvents()
+    {
+        auto w = Start();
+        TFrameFileList* left = w->TabSetLeft->Frame(0);
+        TFrameFileList* right = w->TabSetRight->Frame(0);
+        const int l0 = left->FileList->RefreshCount, r0 = right->FileList->RefreshCount;
+        QCoreApplication::sendEvent(w.get(), new appevent::AppEvent(appevent::RefreshPanes, 3, 1));
+        QCOMPARE(left->FileList->RefreshCount, l0 + 1);
+        QCOMPARE(right->FileList->RefreshCount, r0 + 1);
+        QCoreApplication::postEvent(w.get(), new appevent::AppEvent(appevent::RefreshPanes, 2, 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(left->FileList->RefreshCount, l0 + 1);
+        QCOMPARE(right->FileList->RefreshCount, r0 + 2);
+
+        // Result lines bring the result page to the front; none leave it.
+        w->PageControlStatus->setCurrentWidget(w->TabSheetLog);
+        QCoreApplication::postEvent(w.get(), new appevent::AppEvent(appevent::ResultLogLines));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog);
+        w->ResultLog()->Info(QStringLiteral("結果1"));
+        QCoreApplication::postEvent(w.get(), new appevent::AppEvent(appevent::ResultLogLines));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog2);
+        QVERIFY(w->MemoLog2->toPlainText().contains(QStringLiteral("結果1")));
+        // Operation lines never switch the page.
+        w->PageControlStatus->setCurrentWidget(w->TabSheetLog);
+        w->OperationLog()->Info(QStringLiteral("op"));
+        QCoreApplication::postEvent(w.get(), new appevent::AppEvent(appevent::OpLogLines));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog);
+        QVERIFY(w->MemoLog->toPlainText().endsWith(QStringLiteral("op")));
+
+        // With no pane enabled the refresh fails: logged and shown.
+        w->PanelLeft->setEnabled(false);
+        QCoreApplication::sendEvent(w.get(), new appevent::AppEvent(appevent::RefreshPanes, 0, 0));
+        QCOMPARE(questions_.Texts.value(0), QStringLiteral("フレーム取得失敗"));
+        Flush(w.get());
+        QVERIFY(w->MemoLog->toPlainText().endsWith(QStringLiteral("フレーム取得失敗")));
+        QCoreApplication::sendEvent(w.get(), new appevent::AppEvent(appevent::SearchResult, 0, 0));
+        QCOMPARE(questions_.Texts.size(), 2);
+    }
+
+    void memoTrimKeepsTheLastLimitLines()
+    {
+        auto w = Start();
+        TLog* log = w->OperationLog();
+        Flush(w.get());
+        log->ViewLineMax = 4;
+        w->MemoLog->clear();
+        for (int i = 0; i < 9; ++i)
+            w->MemoLog->appendPlainText(QString::number(i));
+        log->Info(QStringLiteral("new"));
+        QVERIFY(w->FlushLogToMemo(w->MemoLog, log));
+        QCOMPARE(w->MemoLog->toPlainText(), QStringLiteral("5\n6\n7\n8\nnew"));
+        QVERIFY(!w->FlushLogToMemo(w->MemoLog, log));
+    }
+
+    void tabDeleteRenumbersAndNewTabTakesNextNumber()
+    {
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"), QStringLiteral("[List]\nCountLeft=3\nCountRight=1\n"));
+        auto w = Start();
+        TTabSet* tabs = w->TabSetLeft;
+        tabs->SetTabIndex(1);
+        TFrameFileList* keep0 = tabs->Frame(0);
+        TFrameFileList* keep2 = tabs->Frame(2);
+        w->Action("ActionDelTab")->trigger();
+        QCOMPARE(tabs->Count(), 2);
+        QCOMPARE(tabs->TabIndex(), 0);
+        QCOMPARE(tabs->Frame(0), keep0);
+        QCOMPARE(tabs->Frame(1), keep2);
+        QCOMPARE(keep2->objectName(), QStringLiteral("FrameFileListLeft1"));
+        QCOMPARE(keep2->Tag, 1);
+        QVERIFY(keep0->IsActive());
+        w->Action("ActionNewTab")->trigger();
+        QCOMPARE(tabs->Count(), 3);
+        QCOMPARE(tabs->Frame(2)->objectName(), QStringLiteral("FrameFileListLeft2"));
+        QCOMPARE(tabs->TabIndex(), 2);
+        QVERIFY(tabs->Frame(2)->IsActive());
+        QVERIFY(!keep0->IsActive());
+
+        // Deleting tab 0 makes the former tab 1 the new tab 0.
+        tabs->SetTabIndex(0);
+        w->Action("ActionDelTab")->trigger();
+        QCOMPARE(tabs->Frame(0), keep2);
+        QCOMPARE(keep2->objectName(), QStringLiteral("FrameFileListLeft0"));
+        QCOMPARE(tabs->TabIndex(), 0);
+
+        // The last tab of a side stays.
+        w->Action("ActionRight")->trigger();
+        questions_.Texts.clear();
+        w->Action("ActionDelTab")->trigger();
+        QCOMPARE(w->TabSetRight->Count(), 1);
+        QCOMPARE(questions_.Texts.value(0), QStringLiteral("これ以上タブを削除することは出来ません"));
+    }
+
+    void functionKeyRowsFollowModifiers()
+    {
+        auto w = Start();
+        const auto& t = w->FuncKeyTable();
+        const char* row0[12] = {"ActionHelp", "ActionModify", "ActionSearchFile", "ActionISearch", "ActionUpdate",
+                                "ActionLogDisk", nullptr, "ActionExplorer", "ActionCmdPrompt", "ActionDustBox",
+                                "ActionConfig", "ActionKeyConfig"};
+        const char* row1[12] = {"ActionChDirect", "ActionChRoot", "ActionChWin", "ActionChDeskTop",
+                                "ActionChStartMenu", "ActionChMyDocuments", "ActionChFavorites", "ActionChAppData",
+                                "ActionChCommonAppData", "ActionChLocalAppData", "ActionChVirtualStore",
+                                "ActionChVeskTemp"};
+        for (int k = 0; k < 12; ++k) {
+            QCOMPARE(t[0][k] ? t[0][k]->objectName() : QString(), row0[k] ? QString(row0[k]) : QString());
+            QCOMPARE(t[1][k]->objectName(), QString(row1[k]));
+            QCOMPARE(t[3][k], nullptr);
+        }
+        QCOMPARE(t[2][0]->objectName(), QStringLiteral("ActionChDriveA"));
+        QCOMPARE(t[2][9], nullptr);
+        QCOMPARE(t[2][11]->objectName(), QStringLiteral("ActionElevationAdmin"));
+
+        Qt::KeyboardModifiers mods = Qt::ShiftModifier;
+        w->KeyboardState = [&] { return mods; };
+        w->Action("ActionFuncButton")->trigger();
+        QCOMPARE(w->FuncButtons[0]->text(), w->Action("ActionChDirect")->text());
+        mods = Qt::ShiftModifier | Qt::ControlModifier;
+        w->Action("ActionFuncButton")->trigger();
+        for (QToolButton* b : w->FuncButtons)
+            QVERIFY(b->text().isEmpty());
+        mods = Qt::NoModifier;
+        w->Action("ActionFuncButton")->trigger();
+        QCOMPARE(w->FuncButtons[0]->text(), QStringLiteral("ヘルプ"));
+        QVERIFY(w->FuncButtons[6]->text().isEmpty());
+    }
+
+    void keyFileOverridesBindings()
+    {
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".key"),
+                 QStringLiteral("[KeyBind]\nActionSort=0x70,0x2070\nActionModify=0\nActionFuncButton=0x71\n"));
+        auto w = Start();
+        const auto& t = w->FuncKeyTable();
+        QCOMPARE(t[0][0]->objectName(), QStringLiteral("ActionSort"));
+        QCOMPARE(t[1][0]->objectName(), QStringLiteral("ActionSort"));
+        QCOMPARE(t[0][1], nullptr); // ActionModify lost F2; Internal actions are never bound
+        QCOMPARE(w->Action("ActionModify")->ShortCut(), 0);
+        QVERIFY(w->Action("ActionModify")->shortcuts().isEmpty());
+    }
+
+    void functionBarWidthRule()
+    {
+        auto w = Start();
+        w->ToolBarFuncButton->resize(624, 24);
+        w->ToolBarFuncButtonResize();
+        QCOMPARE(w->FuncButtonWidth, 50);
+        QCOMPARE(w->FuncSeparatorWidth, 12);
+        w->ToolBarFuncButton->resize(625, 24);
+        w->ToolBarFuncButtonResize();
+        QCOMPARE(w->FuncButtonWidth, 50);
+        QCOMPARE(w->FuncSeparatorWidth, 12);
+    }
+
+    void closingRefusedWhileAWorkerIsQueued()
+    {
+        auto w = Start();
+        int queued = 1;
+        w->QueueCount = [&] { return queued; };
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QVERIFY(questions_.Texts.value(0).startsWith(QStringLiteral("処理中のため終了できません")));
+        queued = 0;
+        QVERIFY(w->close());
+    }
+
+    void saveConfig2OffWritesNoStateFile()
+    {
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"), QStringLiteral("[App]\nSaveConfig2=0\n"));
+        { auto w = Start(); }
+        QVERIFY(!QFile::exists(Base() + QStringLiteral(".in2")));
+    }
+
+    void userCommandsBecomeActions_BadNamesAreSkipped()
+    {
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        QDir().mkpath(dir_->path() + QStringLiteral("/target"));
+        WriteIni(Base() + QStringLiteral(".ini"),
+                 QStringLiteral("[User]\nCount=4\n0ActionName=UserGo\n0Name=Go\n0About=ChDir \"%1/target/*\" & MsgBox done\n"
+                                "1ActionName=\n2ActionName=UserGo\n3ActionName=bad name\n")
+                     .arg(dir_->path()));
+        auto w = Start();
+        QCOMPARE(w->User1->actions().size(), 1);
+        QVERIFY(w->Action("ActionGroupUser")->isEnabled());
+        Flush(w.get());
+        QVERIFY(w->MemoLog->toPlainText().contains(QStringLiteral("bad name")));
+        w->User1->actions().first()->trigger();
+        QCOMPARE(w->GetActiveFrame()->FileList->Path, dir_->path() + QStringLiteral("/target/*"));
+        QCOMPARE(questions_.Texts, QStringList{QStringLiteral("done")});
+
+        QStringList started;
+        w->StartProgram = [&](const QString& p, const QStringList& a, const QString& folder) {
+            started << p << a << folder;
+            return true;
+        };
+        w->RunUserCommand({"ShExec", "/opt/my tool/run", "a \"b c\""});
+        QCOMPARE(started, (QStringList{"/opt/my tool/run", "a", "b c", "/opt/my tool/"}));
+        w->RunUserCommand({"shexec", "/x"}); // names are case-sensitive
+        QCOMPARE(started.size(), 4);
+        questions_.Texts.clear();
+        w->User1->actions().first()->setToolTip(QStringLiteral("MsgBox & MsgBox never"));
+        w->User1->actions().first()->trigger();
+        QCOMPARE(questions_.Texts.size(), 1); // the index error; the second command never ran
+    }
+
+    void secondInstanceExitsWithOne()
+    {
+        const QString program = qEnvironmentVariable("VESK2_BIN_DIR") + QStringLiteral("/vesk2");
+        if (!QFile::exists(program))
+            QSKIP("the program is not built");
+        platform::SingleInstanceLock running(platform::InstanceNameFromProgramPath(program));
+        QVERIFY(running.TryAcquire());
+        QProcess p;
+        p.start(program, {QStringLiteral("/basedir=") + dir_->path()});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(!QFile::exists(dir_->path() + QStringLiteral("/vesk2_t.ini")));
+    }
+
+    void screenshot()
+    {
+        const QString out = qEnvironmentVariable("VESK2_SCREENSHOT");
+        if (out.isEmpty())
+            QSKIP("VESK2_SCREENSHOT not set");
+        auto w = Start();
+        w->resize(900, 600);
+        w->OperationLog()->Info(QStringLiteral("日本語のログ行"));
+        Flush(w.get());
+        QTest::qWait(200);
+        QVERIFY(w->grab().save(out));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,174 @@
+// The program entry's pieces that need no window: the single-instance lock,
+// the marked temporary folder, the command-line options and the user-command
+// splitting.
+#include "mainwindow/StartupOptions.h"
+#include "mainwindow/UserCommand.h"
+#include "mainwindow/UnitFrameFileList.h"
+#include "platform/Exception.h"
+#include "platform/ProgramTempFolder.h"
+#include "platform/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <unistd.h>
+
+TEST(SingleInstance, SecondLockOnTheSameProgramFails_OtherProgramSucceeds)
+{
+    const QString name = platform::InstanceNameFromProgramPath(QStringLiteral("/opt/test-%1/vesk2").arg(getpid()));
+    platform::SingleInstanceLock first(name);
+    ASSERT_TRUE(first.TryAcquire());
+    platform::SingleInstanceLock second(name);
+    EXPECT_FALSE(second.TryAcquire());
+    platform::SingleInstanceLock other(name + QStringLiteral("-copy"));
+    EXPECT_TRUE(other.TryAcquire());
+    first.Release();
+    EXPECT_TRUE(second.TryAcquire());
+}
+
+TEST(SingleInstance, InstanceNameTurnsBackslashesOnly)
+{
+    EXPECT_EQ(platform::InstanceNameFromProgramPath(QStringLiteral("C:\\Tools\\vesk2.exe")), QStringLiteral("C:/Tools/vesk2.exe"));
+    EXPECT_EQ(platform::InstanceNameFromProgramPath(QStringLiteral("/usr/bin/vesk2")), QStringLiteral("/usr/bin/vesk2"));
+}
+
+TEST(SingleInstance, RestartedInstanceWaitsForTheClosingOne)
+{
+    const QString name = QStringLiteral("/opt/wait-%1/vesk2").arg(getpid());
+    auto holder = std::make_unique<platform::SingleInstanceLock>(name);
+    ASSERT_TRUE(holder->TryAcquire());
+    platform::SingleInstanceLock restarted(name);
+    EXPECT_FALSE(restarted.AcquireWithin(100));
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder.reset();
+    });
+    EXPECT_TRUE(restarted.AcquireWithin(5000));
+    closer.join();
+}
+
+TEST(ProgramTempFolder, MadeWithMarkerAndRemoved_UnmarkedFolderIsKept)
+{
+    QTemporaryDir parent;
+    const QString made = platform::MakeProgramTempFolder(parent.path(), QStringLiteral("vesk2"));
+    EXPECT_TRUE(made.startsWith(parent.path() + QStringLiteral("/vesk2")));
+    EXPECT_TRUE(platform::IsProgramTempFolder(made));
+    QFile(made + QStringLiteral("/x.txt")).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(platform::RemoveProgramTempFolder(made));
+    EXPECT_FALSE(QDir(made).exists());
+
+    // A folder the user named, without the marker, is never deleted.
+    const QString user = parent.path() + QStringLiteral("/mine");
+    QDir().mkpath(user);
+    EXPECT_FALSE(platform::RemoveProgramTempFolder(user));
+    EXPECT_TRUE(QDir(user).exists());
+}
+
+TEST(ProgramTempFolder, MissingParentThrows)
+{
+    EXPECT_THROW(platform::MakeProgramTempFolder(QStringLiteral("/nonexistent/xyz"), QStringLiteral("vesk2")), Exception);
+}
+
+struct OptionCase {
+    QStringList args;
+    bool iniBesideProgram;
+    QString user;
+    QString expectBase; // relative to the test folder, "%P" = program folder
+};
+
+TEST(StartupOptions, SettingsBaseChoice)
+{
+    QTemporaryDir dir;
+    const QString prog = dir.path() + QStringLiteral("/bin/vesk2");
+    QDir().mkpath(dir.path() + QStringLiteral("/bin"));
+    const QString d = dir.path();
+    const std::vector<OptionCase> cases = {
+        {{"/cfg=x", "/basedir=" + d + "/s"}, false, "u", d + "/bin/vesk2_x"},
+        {{"/basedir=" + d + "/s", "/cfg=x"}, false, "u", d + "/s/vesk2_x"},
+        {{}, false, "u", d + "/bin/vesk2_u"},
+        {{}, true, "u", d + "/bin/vesk2"},
+        {{"/cfg="}, false, "u", d + "/bin/vesk2_"},
+        {{}, false, "", d + "/bin/vesk2"},
+        {{"/CFG=x", "other"}, false, "u", d + "/bin/vesk2_u"},
+    };
+    for (const OptionCase& c : cases) {
+        QFile ini(d + QStringLiteral("/bin/vesk2.ini"));
+        if (c.iniBesideProgram)
+            ini.open(QIODevice::WriteOnly), ini.close();
+        else
+            ini.remove();
+        const StartupOptions opt = ReadStartupOptions(c.args, prog, MacroExpander(), c.user);
+        EXPECT_EQ(opt.SettingsBase, c.expectBase) << c.args.join(' ').toStdString();
+    }
+    // "/basedir=" is created even when "/cfg=" came first.
+    EXPECT_TRUE(QDir(d + QStringLiteral("/s")).exists());
+}
+
+TEST(StartupOptions, TempDirTakenUnchangedAndLastOccurrenceWins)
+{
+    QTemporaryDir dir;
+    const StartupOptions opt = ReadStartupOptions({"/tempdir=$(TEMP)/a", "/tempdir=/x y"}, dir.path() + "/vesk2",
+                                                  MacroExpander(), "u");
+    EXPECT_EQ(opt.TempFolder, QStringLiteral("/x y"));
+}
+
+TEST(StartupOptions, EmptyBaseDirStopsStartUp)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(ReadStartupOptions({"/basedir="}, dir.path() + "/vesk2", MacroExpander(), "u"), Exception);
+}
+
+TEST(UserCommand, CommandsSplitAtAmpersand)
+{
+    struct Case {
+        QString text;
+        QStringList commands;
+    };
+    const std::vector<Case> cases = {
+        {"ChDir /tmp & MsgBox hi", {"ChDir /tmp", "MsgBox hi"}},
+        {" & MsgBox x", {" & MsgBox x"}},
+        {"a&b", {"a&b"}},
+        {"a & b & c", {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        QString rest = c.text;
+        QStringList got;
+        while (!rest.isEmpty())
+            got << TakeUserCommand(rest);
+        EXPECT_EQ(got, c.commands) << c.text.toStdString();
+    }
+}
+
+TEST(UserCommand, WordsFollowTheQuotedDelimitedTextRule)
+{
+    struct Case {
+        QString text;
+        QStringList words;
+    };
+    const std::vector<Case> cases = {
+        {"ShExec prog a b", {"ShExec", "prog", "a", "b"}},
+        {"ShExec prog \"a b\"", {"ShExec", "prog", "a b"}},
+        {"ShExec \"/opt/my prog/run\"", {"ShExec", "/opt/my prog/run"}},
+        {"MsgBox \"\"", {"MsgBox", ""}},
+        {"MsgBox \"say \"\"hi\"\"\"", {"MsgBox", "say \"hi\""}},
+        {"\"a\"b", {"a", "b"}},
+        {"   ", {}},
+        {"\tMsgBox\t x ", {"MsgBox", "x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitUserCommandWords(c.text), c.words) << c.text.toStdString();
+    EXPECT_EQ(FolderPartOf("/opt/my prog/run"), QStringLiteral("/opt/my prog/"));
+    EXPECT_EQ(FolderPartOf("doc.txt"), QString());
+}
+
+TEST(PaneStatus, DiskSpaceOfAZeroSizedFileSystemHasNoPercentage)
+{
+    EXPECT_EQ(DiskSpaceText(0, 0), QStringLiteral("   0B/0B Used   0B Free"));
+    EXPECT_EQ(DiskSpaceText(4096, 1024), QStringLiteral("   3.000KB/4.000KB Used   1.000KB(25%) Free"));
+    EXPECT_EQ(FormatFileSizeText(1536), QStringLiteral("1.500K"));
+    EXPECT_EQ(FormatFileSizeText(1023), QStringLiteral("1023"));
+}

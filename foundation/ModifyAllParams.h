@@ -1,0 +1,18 @@
+#pragma once
+// The name-change rule of a bulk modification, built from the bulk-modify
+// dialogs (local and FTP) and copied into the workers. Fields the chosen mode
+// does not use are ignored by the workers.
+#include <QString>
+
+struct ModifyAllParams {
+    int Mode = -1;        // 0 zero fill, 1 zero suppress, 2 replace; other values change no name
+    int NumericIdx = 1;   // zero fill and zero suppress: which number in the name, from 1
+    int FillCnt = 0;      // zero fill: digits to fill to
+    bool Regex = false;   // replace: Src is a regular expression, else a wildcard pattern
+    QString Src;          // replace: pattern the chosen part must match as a whole
+    QString Dst;          // replace: new text, with $n, \U$n and \L$n group references
+    bool IgnoreCase = false;
+    int Part = 0;         // 0 whole name, 1 name without extension, 2 extension with its period
+
+    bool operator==(const ModifyAllParams&) const = default;
+};

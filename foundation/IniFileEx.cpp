@@ -2,6 +2,7 @@
 
 #include "foundation/ValueText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -247,6 +248,11 @@ bool TCustomIniFile::ValueExists(const QString& section, const QString& ident) c
     QStringList keys;
     ReadSection(section, keys);
     return keys.contains(ident, Qt::CaseInsensitive);
+}
+
+int TCustomIniFile::ReadCount(const QString& section, const QString& ident) const
+{
+    return std::clamp(ReadInteger(section, ident, 0), 0, kMaxRecordCount);
 }
 
 // ---- TMemIniFile ----

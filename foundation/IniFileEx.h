@@ -59,6 +59,10 @@ private:
     std::vector<Section> sections_;
 };
 
+// The most records a list's "Count" may announce: a damaged file must not
+// make a reader build millions of records.
+inline constexpr int kMaxRecordCount = 10000;
+
 class TCustomIniFile {
 public:
     explicit TCustomIniFile(const QString& fileName) : fileName_(fileName) {}
@@ -96,6 +100,10 @@ public:
     virtual void UpdateFile() = 0;
     virtual bool SectionExists(const QString& section) const;
     virtual bool ValueExists(const QString& section, const QString& ident) const;
+
+    // A record count: ReadInteger with default 0, below 0 read as 0, above
+    // kMaxRecordCount as kMaxRecordCount.
+    int ReadCount(const QString& section, const QString& ident) const;
 
 protected:
     void SetFileName(const QString& fileName) { fileName_ = fileName; }

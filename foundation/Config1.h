@@ -251,7 +251,7 @@ public:
     // FileViewer
     QString GetFileViewerPath() const { return Read(config1::FileViewerPath); }
     QString GetFileViewerParam() const { return Read(config1::FileViewerParam); }
-    // ExtRun
+    // ExtRun: GetExtRunExt below
     // List
     int GetListCountLeft() const { return Read(config1::ListCountLeft); }
     int GetListCountRight() const { return Read(config1::ListCountRight); }
@@ -306,7 +306,7 @@ public:
     bool GetGraphicViewerSPIPathSusie() const { return Read(config1::GraphicViewerSPIPathSusie); }
     QString GetGraphicViewerSPIPath() const { return Read(config1::GraphicViewerSPIPath); }
     TColor GetGraphicViewerColorBack() const { return Read(config1::GraphicViewerColorBack); }
-    // Archiver
+    // Archiver: GetArchiverPriority and GetArchiverSetting below
     // Gogo
     bool GetGogoEnabled() const { return Read(config1::GogoEnabled); }
     QString GetGogoPath() const { return Read(config1::GogoPath); }

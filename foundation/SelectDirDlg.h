@@ -1,0 +1,44 @@
+#pragma once
+// The folder picker: a caption, a text above the folder tree, an initial
+// folder; returns the chosen folder's path. The dialog itself sits behind
+// IFolderPicker, so tests answer it without a modal window.
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+struct FolderPickRequest {
+    QWidget* Owner = nullptr;
+    QString Title;   // window caption; empty: the dialog's own
+    QString Comment; // text above the tree (at most 32766 characters)
+    QString Path;    // initial folder; empty or missing: the dialog's default
+    std::uint32_t Options = 1;
+};
+
+class IFolderPicker {
+public:
+    virtual ~IFolderPicker() = default;
+    // True with the folder in chosen; false when cancelled.
+    virtual bool PickFolder(const FolderPickRequest& request, QString& chosen) = 0;
+};
+
+// Installs the picker Execute uses; null restores the platform's folder
+// dialog. Returns the previous one (null for the platform's).
+IFolderPicker* SetFolderPicker(IFolderPicker* picker);
+
+class TSelectDirDlg {
+public:
+    explicit TSelectDirDlg(QWidget* owner) : owner_(owner) {}
+
+    QString Title;
+    QString Comment;
+    QString Path;
+    std::uint32_t Options = 1; // only file-system folders: always so here
+
+    // Shows the picker modally; true with the folder in Path, false (Path
+    // unchanged) when cancelled. Never throws. GUI thread only.
+    bool Execute();
+
+private:
+    QWidget* owner_;
+};

@@ -1,0 +1,208 @@
+#include "filelist/FileData.h"
+
+#include <algorithm>
+
+namespace kelnor {
+
+namespace {
+
+QString FromUnixText(const char16_t* text, size_t max)
+{
+    size_t n = 0;
+    while (n < max && text[n]) ++n;
+    return QString::fromUtf16(text, static_cast<qsizetype>(n));
+}
+
+// Texts compare without regard to case, code unit by code unit after folding;
+// a locale collation per comparison would cost more than the listing itself.
+inline int CompareText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+inline int CompareNames(const FileData* a, const FileData* b)
+{
+    if (a->extension.isEmpty() && b->extension.isEmpty()) return CompareText(a->stem, b->stem);
+    return CompareText(a->GetName(), b->GetName());
+}
+
+// Steps shared by every order: ".." first, then folders before files.
+// Returns 1 when a goes first, 0 when b goes first, -1 when the key decides.
+inline int Precedence(const FileData* a, const FileData* b)
+{
+    const bool upA = a->IsUpEntry();
+    const bool upB = b->IsUpEntry();
+    if (upA && !upB) return 1;
+    if (upB && !upA) return 0;
+    const bool dirA = a->IsDirectory();
+    const bool dirB = b->IsDirectory();
+    if (dirA != dirB) return dirA ? 1 : 0;
+    return -1;
+}
+
+} // namespace
+
+void FileData::AssignFindData(const WIN32_FIND_DATAW& fd)
+{
+    attributes = fd.Attributes;
+    lastWrite = fd.LastWriteTime;
+    size = fd.Size;
+    SetName(fd.Name);
+    mode.clear();
+    owner.clear();
+    group.clear();
+    iconIndex = -1;
+    iconStyle = 0;
+    selected = false;
+    peMachine.clear();
+    peCharacteristics.clear();
+    metaDone = false;
+}
+
+void FileData::AssignRemote(const UNIX_FIND_DATA& fd)
+{
+    attributes = fd.mode[0] == u'd' ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    lastWrite = fd.time;
+    size = fd.size;
+    SetName(FromUnixText(fd.name, std::size(fd.name)));
+    mode = FromUnixText(fd.mode, std::size(fd.mode));
+    owner = FromUnixText(fd.owner, std::size(fd.owner));
+    group = FromUnixText(fd.group, std::size(fd.group));
+    iconIndex = -1;
+    iconStyle = 0;
+    selected = false;
+    peMachine.clear();
+    peCharacteristics.clear();
+    metaDone = false;
+}
+
+bool FileData::LoadFromPath(const QString& path, FileData& entry)
+{
+    platform::FindData fd;
+    if (!platform::GetFindData(path, fd)) return false;
+    entry.AssignFindData(fd);
+    return true;
+}
+
+void FileData::SetName(const QString& name)
+{
+    if (name.size() == stem.size() + extension.size() && name.startsWith(stem) && name.endsWith(extension))
+        return;
+    if (name == QLatin1String("..")) {
+        stem = name;
+        extension.clear();
+        return;
+    }
+    // The extension starts at the last "." unless a path delimiter follows it.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || name.indexOf(QLatin1Char('/'), dot) >= 0) {
+        stem = name;
+        extension.clear();
+        return;
+    }
+    stem = name.left(dot);
+    extension = name.mid(dot);
+}
+
+bool CompareNoSort(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    return a < b;
+}
+
+bool CompareNameSmall(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    return CompareNames(a, b) < 0;
+}
+
+bool CompareNameBig(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    return CompareNames(a, b) > 0;
+}
+
+bool CompareExtSmall(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    const int c = CompareText(a->extension, b->extension);
+    if (c != 0) return c < 0;
+    return CompareText(a->stem, b->stem) < 0;
+}
+
+bool CompareExtBig(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    const int c = CompareText(a->extension, b->extension);
+    if (c != 0) return c > 0;
+    return CompareText(a->stem, b->stem) > 0;
+}
+
+bool CompareSizeSmall(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    if (a->size != b->size) return a->size < b->size;
+    return CompareNames(a, b) < 0;
+}
+
+bool CompareSizeBig(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    if (a->size != b->size) return a->size > b->size;
+    return CompareNames(a, b) > 0;
+}
+
+bool CompareDateSmall(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    if (a->lastWrite != b->lastWrite) return a->lastWrite < b->lastWrite;
+    return CompareNames(a, b) < 0;
+}
+
+bool CompareDateBig(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    if (a->lastWrite != b->lastWrite) return a->lastWrite > b->lastWrite;
+    return CompareNames(a, b) > 0;
+}
+
+FileCompare ComparatorFor(int sortType)
+{
+    static constexpr FileCompare table[] = {
+        CompareNoSort,    CompareNameSmall, CompareNameBig,   CompareExtSmall, CompareExtBig,
+        CompareSizeSmall, CompareSizeBig,   CompareDateSmall, CompareDateBig,
+    };
+    if (sortType < 0 || sortType >= static_cast<int>(std::size(table))) return nullptr;
+    return table[sortType];
+}
+
+void SortDisplayOrder(std::vector<FileData*>& order, int sortType)
+{
+    if (FileCompare cmp = ComparatorFor(sortType)) std::sort(order.begin(), order.end(), cmp);
+}
+
+QString ModeStringToOctal(const FileData& entry)
+{
+    const QString& m = entry.mode;
+    auto at = [&](qsizetype i) { return i < m.size() ? m[i] : QChar(); };
+    QString out;
+    for (qsizetype start : {1, 4, 7}) {
+        int digit = 0;
+        if (at(start) == QLatin1Char('r')) digit += 4;
+        if (at(start + 1) == QLatin1Char('w')) digit += 2;
+        if (at(start + 2) == QLatin1Char('x')) digit += 1;
+        out += QChar(u'0' + digit);
+    }
+    return out;
+}
+
+} // namespace kelnor

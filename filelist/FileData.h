@@ -1,0 +1,121 @@
+#pragma once
+// One row of a file list, whatever the location (local folder, archive, FTP
+// folder), and the nine orders rows are shown in.
+#include "platform/FindFile.h"
+
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace kelnor {
+
+// The find record of local and archive listings. On this platform the local
+// find data carries everything the Win32 record did (name, attributes, size,
+// times) plus mode and owner, which the list ignores for local entries.
+using WIN32_FIND_DATAW = platform::FindData;
+using FILETIME64 = ::FILETIME64;
+
+inline constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = platform::FILE_ATTRIBUTE_READONLY;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_HIDDEN = platform::FILE_ATTRIBUTE_HIDDEN;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_SYSTEM = platform::FILE_ATTRIBUTE_SYSTEM;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = platform::FILE_ATTRIBUTE_DIRECTORY;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = platform::FILE_ATTRIBUTE_NORMAL;
+
+// One entry of a remote (FTP) listing, filled by the remote listing handler.
+struct UNIX_FIND_DATA {
+    char16_t mode[16];
+    char16_t owner[32767];
+    char16_t group[32767];
+    char16_t name[32767];
+    std::uint64_t size;
+    FILETIME64 time;
+};
+
+// Copies text into one of the record's fixed buffers, cut to fit.
+template <size_t N>
+void SetUnixFindText(char16_t (&field)[N], const QString& text)
+{
+    const size_t n = std::min<size_t>(static_cast<size_t>(text.size()), N - 1);
+    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, field);
+    field[n] = 0;
+}
+
+enum FileSortType {
+    fstNone,
+    fstNameSmall,
+    fstNameBig,
+    fstExtSmall,
+    fstExtBig,
+    fstSizeSmall,
+    fstSizeBig,
+    fstDateSmall,
+    fstDateBig,
+};
+
+class FileData {
+public:
+    FileData() = default;
+    explicit FileData(const WIN32_FIND_DATAW& fd) { AssignFindData(fd); }
+    FileData(const FileData&) = default;
+    FileData(FileData&&) noexcept = default;
+    FileData& operator=(const FileData&) = default;
+    FileData& operator=(FileData&&) noexcept = default;
+    virtual ~FileData() = default;
+
+    void AssignFindData(const WIN32_FIND_DATAW& fd);
+    void AssignRemote(const UNIX_FIND_DATA& fd);
+    // Looks one path up (hidden entries included). False when it does not
+    // exist; entry is then left as it was.
+    static bool LoadFromPath(const QString& path, FileData& entry);
+
+    // Splits the name into stem and extension at its last "." (".." stays whole).
+    void SetName(const QString& name);
+    QString GetName() const { return stem + extension; }
+    bool IsDirectory() const { return attributes & FILE_ATTRIBUTE_DIRECTORY; }
+    bool IsHidden() const { return attributes & FILE_ATTRIBUTE_HIDDEN; }
+    // A ".." folder: never selected, always first.
+    bool IsUpEntry() const { return IsDirectory() && extension.isEmpty() && stem == QLatin1String(".."); }
+
+    QString stem;
+    QString extension;           // with its leading "."
+    std::uint64_t size = 0;
+    std::uint32_t attributes = 0;
+    QString mode;                // FTP permission text
+    QString owner;
+    QString group;
+    int iconIndex = -1;          // index into the shared icon list; -1 not fetched yet
+    std::uint32_t iconStyle = 0; // kIconBlend50 | overlay << 8
+    bool selected = false;
+    QString peMachine;
+    QString peCharacteristics;
+    bool metaDone = false;
+    FILETIME64 lastWrite = 0;
+};
+
+// Draw style bits stored with an icon index.
+inline constexpr std::uint32_t kIconBlend50 = 4;
+inline constexpr std::uint32_t IndexToOverlayMask(int overlay) { return static_cast<std::uint32_t>(overlay) << 8; }
+
+using FileCompare = bool (*)(const FileData* a, const FileData* b);
+
+bool CompareNoSort(const FileData* a, const FileData* b);
+bool CompareNameSmall(const FileData* a, const FileData* b);
+bool CompareNameBig(const FileData* a, const FileData* b);
+bool CompareExtSmall(const FileData* a, const FileData* b);
+bool CompareExtBig(const FileData* a, const FileData* b);
+bool CompareSizeSmall(const FileData* a, const FileData* b);
+bool CompareSizeBig(const FileData* a, const FileData* b);
+bool CompareDateSmall(const FileData* a, const FileData* b);
+bool CompareDateBig(const FileData* a, const FileData* b);
+
+// The comparator of a sort type; null for a value outside the nine.
+FileCompare ComparatorFor(int sortType);
+// Sorts a display order (pointers into one entries array, so that CompareNoSort
+// can rely on addresses) by the sort type; a value outside the nine sorts nothing.
+void SortDisplayOrder(std::vector<FileData*>& order, int sortType);
+
+// Three octal digits for an FTP entry's permission text ("rwxr-xr-x" gives 755).
+QString ModeStringToOctal(const FileData& entry);
+
+} // namespace kelnor

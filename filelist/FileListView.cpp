@@ -1,0 +1,360 @@
+// Life of the view: construction, threads, properties, colours, accessors, paths.
+#include "filelist/FileListView.h"
+
+#include "filelist/GetIconInfoThread.h"
+#include "filelist/GetMetaInfoThread.h"
+#include "filelist/IconList.h"
+#include "filelist/ListPaths.h"
+#include "filelist/ViewsLock.h"
+#include "filelist/WatchDirThread.h"
+#include "foundation/AppEvents.h"
+#include "foundation/UserQuestions.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <stdexcept>
+
+namespace kelnor {
+
+namespace {
+// The colours of the VCL names the settings speak of.
+const QColor clRed(255, 0, 0);
+const QColor clWhite(255, 255, 255);
+const QColor clSkyBlue(0xA6, 0xCA, 0xF0);
+const QColor clMoneyGreen(0xC0, 0xDC, 0xC0);
+const QColor clBlack(0, 0, 0);
+const QColor clPurple(0x80, 0, 0x80);
+const QColor clBlue(0, 0, 255);
+const QColor clGreen(0, 0x80, 0);
+const QColor clGray(0x80, 0x80, 0x80);
+} // namespace
+
+TFileListView::TFileListView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    ViewsShared::Instance().AddView();
+    IconList::Instance().FolderIconIndex();
+
+    colorLine_ = clRed;
+    colorVirtualLine_ = clWhite;
+    colorRemoteLine_ = clWhite;
+    colorBack_ = clWhite;
+    colorVirtualBack_ = clSkyBlue;
+    colorRemoteBack_ = clMoneyGreen;
+    colorFont_ = clBlack;
+    colorSystemFont_ = clPurple;
+    colorHiddenFont_ = clBlue;
+    colorReadOnlyFont_ = clGreen;
+    colorSelectedBack_ = clBlue;
+    colorSelectedFont_ = clWhite;
+    disabledColorFont_ = clGray;
+    disabledColorSelectedBack_ = clGray;
+    ApplyCurrentColors();
+
+    header_ = new THeaderControl(viewport());
+    header_->OnSectionClick = [this](THeaderControl* h, THeaderSection* s) { HeaderSectionClick(h, s); };
+
+    capName_ = QStringLiteral("FileName");
+    capSize_ = QStringLiteral("Size");
+    capDate_ = QStringLiteral("DateTime");
+    capMachine_ = QStringLiteral("Machine");
+    capChar_ = QStringLiteral("Char");
+    capMode_ = QStringLiteral("Mode");
+    capOwner_ = QStringLiteral("Owner");
+    capGroup_ = QStringLiteral("Group");
+    for (auto [sec, cap] : {std::pair{&secName_, &capName_}, {&secSize_, &capSize_}, {&secDate_, &capDate_},
+                            {&secMachine_, &capMachine_}, {&secChar_, &capChar_}}) {
+        *sec = header_->Add();
+        (*sec)->Text = *cap;
+    }
+    MetaPEFmtExt = {QStringLiteral(".com"), QStringLiteral(".dll"), QStringLiteral(".exe"), QStringLiteral(".sys")};
+
+    localFind_ = PlatformLocalFind();
+    setFrameShape(QFrame::StyledPanel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    FontChanged();
+}
+
+TFileListView::~TFileListView()
+{
+    // The threads go first, so that no job outlives the entries.
+    iconThread_.reset();
+    metaThread_.reset();
+    watch_.reset();
+    ViewsShared::Instance().RemoveView();
+}
+
+void TFileListView::HandleNeeded()
+{
+    if (watch_) return;
+    const int n = GetCount();
+    SCROLLINFO si;
+    si.nMin = 0;
+    if (n == 0) {
+        si.fMask = SIF_RANGE | SIF_DISABLENOSCROLL;
+        si.nMax = 0;
+    } else {
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL;
+        si.nMax = n - 1;
+        si.nPage = PageRows();
+    }
+    SetVScrollInfo(si, true);
+    watch_ = std::make_unique<TWatchDirThread>(this, appevent::ListRefresh, kWatchQuietMs);
+    iconThread_ = std::make_unique<TGetIconInfoThread>(this, appevent::ListItemsDone, 1);
+    metaThread_ = std::make_unique<TGetMetaInfoThread>(this, appevent::ListItemsDone, 2);
+    BuildSortImages();
+}
+
+void TFileListView::showEvent(QShowEvent* e)
+{
+    QAbstractScrollArea::showEvent(e);
+    HandleNeeded();
+}
+
+bool TFileListView::event(QEvent* e)
+{
+    const QEvent::Type t = e->type();
+    if (t == appevent::ListRefresh || t == appevent::ListItemsDone) {
+        const int wParam = static_cast<int>(static_cast<appevent::AppEvent*>(e)->WParam);
+        // Exceptions never cross the event loop: a refresh that fails twice
+        // is shown as the main window shows any other error.
+        try {
+            if (t == appevent::ListRefresh) WMDirChanged(wParam);
+            else WMInfoArrived(wParam);
+        } catch (const Exception& ex) {
+            Questions().MessageBox(ex.Message(), QString(), MsgButtons::Ok, MsgIcon::Error);
+        } catch (const std::exception& ex) {
+            Questions().MessageBox(QString::fromUtf8(ex.what()), QString(), MsgButtons::Ok, MsgIcon::Error);
+        }
+        return true;
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void TFileListView::changeEvent(QEvent* e)
+{
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange) {
+        ApplyCurrentColors();
+        if (!isEnabled() && hint_) hint_->hide();
+        viewport()->update();
+    } else if (e->type() == QEvent::FontChange) {
+        FontChanged();
+    }
+}
+
+void TFileListView::FontChanged()
+{
+    if (hint_) hint_->setFont(font());
+    viewport()->setFont(font());
+    const int h = (fontMetrics().height() + 6) & ~1;
+    header_->setFont(font());
+    header_->setGeometry(0, 0, viewport()->width(), h);
+    if (watch_) BuildSortImages();
+    Resize();
+}
+
+int TFileListView::RowHeight() const
+{
+    return fontMetrics().height() + 2;
+}
+
+int TFileListView::HeaderHeight() const
+{
+    return header_->height();
+}
+
+unsigned TFileListView::PageRows() const
+{
+    const int rows = (viewport()->height() - HeaderHeight()) / RowHeight();
+    return rows > 0 ? static_cast<unsigned>(rows) : 0u;
+}
+
+void TFileListView::ApplyCurrentColors()
+{
+    if (isEnabled()) {
+        cur_.line = paneKind_ == pkRemote ? colorRemoteLine_ : paneKind_ == pkArchive ? colorVirtualLine_ : colorLine_;
+        cur_.back = paneKind_ == pkRemote ? colorRemoteBack_ : paneKind_ == pkArchive ? colorVirtualBack_ : colorBack_;
+        cur_.font = colorFont_;
+        cur_.systemFont = colorSystemFont_;
+        cur_.hiddenFont = colorHiddenFont_;
+        cur_.readOnlyFont = colorReadOnlyFont_;
+        cur_.selectedBack = colorSelectedBack_;
+    } else {
+        cur_.line = colorLine_;
+        cur_.back = colorBack_;
+        cur_.font = cur_.systemFont = cur_.hiddenFont = cur_.readOnlyFont = disabledColorFont_;
+        cur_.selectedBack = disabledColorSelectedBack_;
+    }
+    cur_.selectedFont = colorSelectedFont_;
+}
+
+// Colour setters: store; while enabled, a colour in use is applied at once.
+#define VESK2_COLOR_SETTER(Name, field, apply)                                                                      \
+    void TFileListView::Set##Name(const QColor& c)                                                                 \
+    {                                                                                                              \
+        if (field == c) return;                                                                                    \
+        field = c;                                                                                                 \
+        if (isEnabled() && (apply)) {                                                                              \
+            ApplyCurrentColors();                                                                                  \
+        }                                                                                                          \
+        viewport()->update();                                                                                      \
+    }
+VESK2_COLOR_SETTER(ColorLine, colorLine_, paneKind_ == pkLocal)
+VESK2_COLOR_SETTER(ColorVirtualLine, colorVirtualLine_, paneKind_ == pkArchive)
+VESK2_COLOR_SETTER(ColorRemoteLine, colorRemoteLine_, paneKind_ == pkRemote)
+VESK2_COLOR_SETTER(ColorBack, colorBack_, paneKind_ == pkLocal)
+VESK2_COLOR_SETTER(ColorVirtualBack, colorVirtualBack_, paneKind_ == pkArchive)
+VESK2_COLOR_SETTER(ColorRemoteBack, colorRemoteBack_, paneKind_ == pkRemote)
+VESK2_COLOR_SETTER(ColorFont, colorFont_, true)
+VESK2_COLOR_SETTER(ColorSystemFont, colorSystemFont_, true)
+VESK2_COLOR_SETTER(ColorHiddenFont, colorHiddenFont_, true)
+VESK2_COLOR_SETTER(ColorReadOnlyFont, colorReadOnlyFont_, true)
+VESK2_COLOR_SETTER(ColorSelectedBack, colorSelectedBack_, true)
+VESK2_COLOR_SETTER(ColorSelectedFont, colorSelectedFont_, true)
+VESK2_COLOR_SETTER(DisabledColorFont, disabledColorFont_, false)
+VESK2_COLOR_SETTER(DisabledColorSelectedBack, disabledColorSelectedBack_, false)
+#undef VESK2_COLOR_SETTER
+
+void TFileListView::SetDrawImage(bool on)
+{
+    if (drawImage_ == on) return;
+    drawImage_ = on;
+    viewport()->update();
+}
+
+void TFileListView::SetIconDraft(bool on)
+{
+    if (iconDraft_ == on) return;
+    iconDraft_ = on;
+    viewport()->update();
+}
+
+void TFileListView::SetVScrollBarVisible(bool on)
+{
+    if (vScrollBarVisible_ == on) return;
+    vScrollBarVisible_ = on;
+    setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TFileListView::SetBorderStyle(TBorderStyle style)
+{
+    if (borderStyle_ == style) return;
+    borderStyle_ = style;
+    setFrameShape(style == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void TFileListView::SetIconOverlay(bool on)
+{
+    if (iconThread_ && iconThread_->Overlay() != on) iconThread_->SetOverlay(on);
+}
+
+void TFileListView::SetOverlap(bool on)
+{
+    if (on) {
+        if (hint_) return;
+        hint_ = new QLabel(this, Qt::ToolTip);
+        hint_->setFont(font());
+        hint_->setAutoFillBackground(true);
+        viewport()->update();
+        return;
+    }
+    delete hint_;
+    hint_ = nullptr;
+}
+
+void TFileListView::ClearJobs()
+{
+    if (iconThread_) iconThread_->ClearJob();
+    if (metaThread_) metaThread_->ClearJob();
+}
+
+// ---- Accessors ----
+
+FileData TFileListView::GetFileData(int index) const
+{
+    return *order_.at(static_cast<size_t>(index));
+}
+
+bool TFileListView::IsDirectory(int index) const
+{
+    return order_.at(static_cast<size_t>(index))->IsDirectory();
+}
+
+QString TFileListView::GetFileName(int index) const
+{
+    return order_.at(static_cast<size_t>(index))->GetName();
+}
+
+QString TFileListView::GetItemPath(int index) const
+{
+    return MakeLocalFullPath(order_.at(static_cast<size_t>(index))->GetName());
+}
+
+QString TFileListView::MakeLocalFullPath(const QString& name) const
+{
+    if (paneKind_ == pkRemote) return IncludeTrailingSlash(folder_) + name;
+    return ExpandPath(IncludeTrailingPathDelimiter(folder_) + name);
+}
+
+QString TFileListView::GetFullPath(int index) const
+{
+    const QString name = order_.at(static_cast<size_t>(index))->GetName();
+    if (paneKind_ == pkArchive) return innerFolder_.isEmpty() ? name : IncludeTrailingPathDelimiter(innerFolder_) + name;
+    if (paneKind_ == pkRemote) return IncludeTrailingSlash(innerFolder_) + name;
+    return GetItemPath(index);
+}
+
+QString TFileListView::ExpandPath(const QString& path) const
+{
+    // No UNC names on this platform: ForceUNCPath changes nothing.
+    return ExpandFileName(path);
+}
+
+// ---- Scroll bar ----
+
+SCROLLINFO TFileListView::GetVScrollInfo(unsigned mask)
+{
+    SCROLLINFO si = scroll_;
+    si.fMask = mask;
+    si.nPos = verticalScrollBar()->value();
+    si.nTrackPos = verticalScrollBar()->sliderPosition();
+    return si;
+}
+
+int TFileListView::SetVScrollInfo(const SCROLLINFO& info, bool redraw)
+{
+    (void)redraw;
+    // Only a scroll request pulls the cursor onto the page; a new range or
+    // page clamps the position without moving the cursor.
+    const bool savedPull = pullCursorOnScroll_;
+    pullCursorOnScroll_ = inVScroll_;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{pullCursorOnScroll_, savedPull};
+    if (info.fMask & SIF_RANGE) {
+        scroll_.nMin = info.nMin;
+        scroll_.nMax = info.nMax;
+    }
+    if (info.fMask & SIF_PAGE) scroll_.nPage = info.nPage;
+    // The position can go as far as the last page starts.
+    const int span = scroll_.nMax - scroll_.nMin + 1;
+    const int page = static_cast<int>(std::min<unsigned>(scroll_.nPage, static_cast<unsigned>(std::max(span, 0))));
+    const int maxPos = std::max(scroll_.nMin, scroll_.nMax - std::max(page, 1) + 1);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(scroll_.nMin, maxPos);
+    bar->setPageStep(std::max(page, 1));
+    bar->setSingleStep(1);
+    if (info.fMask & SIF_POS) bar->setValue(std::clamp(info.nPos, scroll_.nMin, maxPos));
+    bar->setEnabled(span > page && scroll_.nMax > scroll_.nMin);
+    return bar->value();
+}
+
+} // namespace kelnor

@@ -1,0 +1,423 @@
+#pragma once
+// kelnor::TFileListView: the owner-drawn file list of one pane tab.
+//
+// It lists a location into entries (FileData.h) and shows them in a sort
+// order, with a cursor, a selection and its totals. Locations, by the shape
+// of the path given to SetPath:
+//   "/dir/*"                      a local folder (a find pattern: folder + "/*")
+//   "/dir/pack.zip/sub/*"         a folder inside an archive file, read through
+//                                 the OnVirtualFind* events
+//   "ftp://user@host/pub/dir"     an FTP folder, read through OnRemoteFind*
+// The view knows nothing of archives or FTP: the pane frame connects the
+// listing events to the archive and FTP backends.
+//
+// Three threads per view (started when the view is first shown or listed):
+// the folder watch (inotify; a change or a refresh request lists the folder
+// again), the icon thread and the executable-metadata thread. Before the view
+// changes, re-sorts or frees its entries it takes both jobs back.
+//
+// The parts of the class live in separate files: FileListView.cpp (life,
+// properties, colours, accessors, paths), FileListViewLoad.cpp (SetPath),
+// FileListViewPaint.cpp (rows), FileListViewInput.cpp (keys, mouse, cursor,
+// selection, scrolling), FileListViewColumns.cpp (pane kinds, columns, header
+// sorting), FileListViewNav.cpp (navigation, refresh, tab copy).
+#include "filelist/FileData.h"
+#include "filelist/FileListHeader.h"
+#include "platform/Exception.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+
+namespace kelnor {
+
+class TFileListView;
+class TWatchDirThread;
+class TGetIconInfoThread;
+class TGetMetaInfoThread;
+
+// The opaque listing handle passed from a find-first to its find-next and
+// find-close; the frame keeps its own object there.
+using LPARAM = std::intptr_t;
+
+// Listing and file events. The sender is the view.
+using TNotifyEvent = std::function<void(TFileListView* sender)>;
+using TFLVFileEvent = std::function<void(TFileListView* sender, FileData* entry)>;
+// archiveFile: full path of the archive; innerPath: the path inside it with the
+// pattern as last element ("sub/*", or "*" at the root); found comes in false.
+using TFLVVirtualFindFirstEvent =
+    std::function<void(TFileListView* sender, const QString& archiveFile, const QString& innerPath, LPARAM* handle,
+                       WIN32_FIND_DATAW* record, QString& archiverName, bool& found)>;
+using TFLVVirtualFindNextEvent =
+    std::function<void(TFileListView* sender, LPARAM handle, WIN32_FIND_DATAW* record, bool& found)>;
+// scheme, user, host and path as ParseFtpUrl took them from the address; the
+// handler may change user, host and path (the view keeps what it leaves).
+using TFLVRemoteFindFirstEvent =
+    std::function<void(TFileListView* sender, const QString& scheme, QString& user, QString& host, QString& path,
+                       LPARAM* handle, UNIX_FIND_DATA* record, bool& found)>;
+using TFLVRemoteFindNextEvent =
+    std::function<void(TFileListView* sender, LPARAM handle, UNIX_FIND_DATA* record, bool& found)>;
+using TFLVFindCloseEvent = std::function<void(TFileListView* sender, LPARAM handle)>;
+// Fires before the view's own key handling; setting key to 0 suppresses it.
+using TFLVKeyEvent = std::function<void(TFileListView* sender, int& key, Qt::KeyboardModifiers shift)>;
+
+// What a list shows: 0 local folder, 1 inside an archive, 2 FTP folder.
+enum : int { pkLocal = 0, pkArchive = 1, pkRemote = 2 };
+
+// ViewFields bits.
+enum : int {
+    vfName = 1,
+    vfSize = 2,
+    vfDate = 4,
+    vfMode = 8,
+    vfOwner = 16,
+    vfGroup = 32,
+    vfPEMachine = 64,
+    vfPEChar = 128,
+};
+
+// The vertical scroll bar's state in the shape the list's logic counts with:
+// range nMin..nMax, nPage whole rows, position nPos (at most nMax - nPage + 1).
+struct SCROLLINFO {
+    unsigned fMask = 0;
+    int nMin = 0;
+    int nMax = 0;
+    unsigned nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;
+};
+enum : unsigned { SIF_RANGE = 1, SIF_PAGE = 2, SIF_POS = 4, SIF_DISABLENOSCROLL = 8, SIF_TRACKPOS = 16,
+                  SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS };
+enum : int { SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
+             SB_THUMBTRACK = 5, SB_ENDSCROLL = 8 };
+
+// The error a listing that broke off part-way raises after it has shown what
+// it read: the pane shows the new location, but not as if it were complete.
+class EListingIncomplete : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Local listing functions; tests replace them to make a listing fail part-way.
+struct LocalFindApi {
+    // Opens pattern ("/dir/*"); fills the first entry. Returns an opaque
+    // handle, or 0 with err set (ENOENT with an existing folder: nothing matched).
+    std::function<LPARAM(const QString& pattern, WIN32_FIND_DATAW& record, int& err)> FindFirst;
+    // Next entry; false at the end (err 0) or on an error (err set).
+    std::function<bool(LPARAM handle, WIN32_FIND_DATAW& record, int& err)> FindNext;
+    std::function<void(LPARAM handle)> FindClose;
+};
+// The platform's listing (DirectoryReader) with "*" and "?" patterns; ".."
+// is listed except at the root "/".
+LocalFindApi PlatformLocalFind();
+
+class TFileListView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TFileListView(QWidget* parent = nullptr);
+    ~TFileListView() override;
+
+    // ---- Listing and navigation ----
+    // Lists a location and makes it current. Throws Exception with
+    // "<path>\nディレクトリが変更できません。\n..._|￣|○\n\n" (plus the system's
+    // message for a local folder) when it cannot be listed; the previous
+    // listing then stays. Throws OsError when no archiver serves an archive.
+    // Throws EListingIncomplete when reading broke off after the listing began.
+    void SetPath(const QString& path);
+    // Lists the listed path again; falls back to the program's folder once
+    // when that fails.
+    void Refresh();
+    // Asks the watch thread for a refresh; honoured for archive and FTP panes
+    // (no armed notification) and when forced.
+    void RequestRefresh(bool force);
+    // Shows another view's listing without reading the folder again.
+    void AssignFrom(const TFileListView* other);
+    // Lists the folder of a file and puts the cursor on it.
+    void GoToFile(const QString& path);
+    QString MakeFullPath(const QString& name) const;
+    void SetPathInRoot(const QString& path);
+    void ChangeDir(const QString& relative);
+    void GoToRoot();
+    QString GetFolderTitle() const;
+    // False after a listing that broke off part-way (EListingIncomplete).
+    bool ListingComplete() const { return listingComplete_; }
+
+    // ---- Location ----
+    const QString& GetPath() const { return path_; }              // the listed path
+    const QString& GetFolder() const { return folder_; }          // its folder (FTP: the address)
+    const QString& GetInnerPath() const { return innerPath_; }    // path inside archive / on server
+    const QString& GetInnerFolder() const { return innerFolder_; }
+    int PaneKind() const { return paneKind_; }
+    void SetPaneKind(int kind);
+    const QString& ArchiveFile() const { return archiveFile_; }
+    const QString& ArchiverName() const { return archiverName_; }
+    const QString& RemoteScheme() const { return scheme_; }
+    const QString& RemoteHost() const { return host_; }
+    const QString& RemoteUser() const { return user_; }
+
+    // ---- Entries (indexes are display indexes; out of range throws std::out_of_range) ----
+    int GetCount() const { return static_cast<int>(order_.size()); }
+    FileData GetFileData(int index) const;
+    bool IsDirectory(int index) const;
+    QString GetFileName(int index) const;
+    QString GetItemPath(int index) const;
+    QString GetFullPath(int index) const;
+    QString MakeLocalFullPath(const QString& name) const;
+    QString ExpandPath(const QString& path) const;
+
+    // ---- Cursor and selection ----
+    int Cursor() const { return cursor_; }
+    void SetCursor(int index);
+    void SetCursorByName(const QString& name, unsigned fallbackIndex, unsigned rowsAbove);
+    int GetCursorRow();
+    void SetSelected(int index, bool value);
+    bool IsSelected(int index) const;
+    void SelectAll(bool value);
+    void InvertSelectionAll();
+    void InvertSelection();
+    bool SelectByPrefix(const QString& text, bool filesOnly, bool ignoreCase);
+    // The selection totals: always the sums over the selected entries.
+    int SelFileCount() const { return selFileCount_; }
+    int SelDirCount() const { return selDirCount_; }
+    std::uint64_t SelFileBytes() const { return selFileBytes_; }
+    std::uint64_t SelDirBytes() const { return selDirBytes_; }
+
+    // ---- Published properties ----
+    FileSortType Sorted() const { return sorted_; }
+    void SetSorted(FileSortType kind);
+    int ViewFields() const { return viewFields_; }
+    void SetViewFields(int fields);
+    bool DrawImage() const { return drawImage_; }
+    void SetDrawImage(bool on);
+    bool IconDraft() const { return iconDraft_; }
+    void SetIconDraft(bool on);
+    bool Overlap() const { return GetOverlap(); }
+    void SetOverlap(bool on);
+    bool GetOverlap() const { return hint_ != nullptr; }
+    bool VScrollBarVisible() const { return vScrollBarVisible_; }
+    void SetVScrollBarVisible(bool on);
+    enum TBorderStyle { bsNone, bsSingle };
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style);
+    // Extensions whose files get executable metadata (".exe;.com;.dll;.sys").
+    QStringList MetaPEFmtExt;
+    // Hands the icon-overlay switch (List/IconOverlay) to the icon thread.
+    void SetIconOverlay(bool on);
+    // Active pane: true; the colours follow (disabled panes show the local ones).
+    void SetEnabled(bool on) { setEnabled(on); }
+
+    // Colours.
+    QColor ColorLine() const { return colorLine_; }
+    QColor ColorVirtualLine() const { return colorVirtualLine_; }
+    QColor ColorRemoteLine() const { return colorRemoteLine_; }
+    QColor ColorBack() const { return colorBack_; }
+    QColor ColorVirtualBack() const { return colorVirtualBack_; }
+    QColor ColorRemoteBack() const { return colorRemoteBack_; }
+    QColor ColorFont() const { return colorFont_; }
+    QColor ColorSystemFont() const { return colorSystemFont_; }
+    QColor ColorHiddenFont() const { return colorHiddenFont_; }
+    QColor ColorReadOnlyFont() const { return colorReadOnlyFont_; }
+    QColor ColorSelectedBack() const { return colorSelectedBack_; }
+    QColor ColorSelectedFont() const { return colorSelectedFont_; }
+    QColor DisabledColorFont() const { return disabledColorFont_; }
+    QColor DisabledColorSelectedBack() const { return disabledColorSelectedBack_; }
+    void SetColorLine(const QColor& c);
+    void SetColorVirtualLine(const QColor& c);
+    void SetColorRemoteLine(const QColor& c);
+    void SetColorBack(const QColor& c);
+    void SetColorVirtualBack(const QColor& c);
+    void SetColorRemoteBack(const QColor& c);
+    void SetColorFont(const QColor& c);
+    void SetColorSystemFont(const QColor& c);
+    void SetColorHiddenFont(const QColor& c);
+    void SetColorReadOnlyFont(const QColor& c);
+    void SetColorSelectedBack(const QColor& c);
+    void SetColorSelectedFont(const QColor& c);
+    void SetDisabledColorFont(const QColor& c);
+    void SetDisabledColorSelectedBack(const QColor& c);
+    // The colours drawing uses now (pane kind and enabled state folded in).
+    struct CurrentColors {
+        QColor line, back, font, systemFont, hiddenFont, readOnlyFont, selectedBack, selectedFont;
+    };
+    const CurrentColors& Current() const { return cur_; }
+
+    // Column captions.
+    QString HeaderNameFName() const { return capName_; }
+    QString HeaderNameFSize() const { return capSize_; }
+    QString HeaderNameFDate() const { return capDate_; }
+    QString HeaderNameMetaMachine() const { return capMachine_; }
+    QString HeaderNameMetaChar() const { return capChar_; }
+    QString HeaderNameFMode() const { return capMode_; }
+    QString HeaderNameFOwnerName() const { return capOwner_; }
+    QString HeaderNameFGroupName() const { return capGroup_; }
+    void SetHeaderNameFName(const QString& text);
+    void SetHeaderNameFSize(const QString& text);
+    void SetHeaderNameFDate(const QString& text);
+    void SetHeaderNameMetaMachine(const QString& text);
+    void SetHeaderNameMetaChar(const QString& text);
+    void SetHeaderNameFMode(const QString& text);
+    void SetHeaderNameFOwnerName(const QString& text);
+    void SetHeaderNameFGroupName(const QString& text);
+
+    // Glass look of the header.
+    void EnableGlassHeader(const QColor& back, const QColor& font);
+    void DisableGlassHeader();
+    bool GlassHeader() const { return glass_; }
+
+    // Set by the main window from List/SelNoAutoUpdate and List/ForceUNCPath.
+    bool SelNoAutoUpdate = false;
+    bool ForceUNCPath = false;
+
+    // Events.
+    TFLVFileEvent OnSelect;
+    TFLVVirtualFindFirstEvent OnVirtualFindFirst;
+    TFLVVirtualFindNextEvent OnVirtualFindNext;
+    TFLVFindCloseEvent OnVirtualFindClose;
+    TFLVRemoteFindFirstEvent OnRemoteFindFirst;
+    TFLVRemoteFindNextEvent OnRemoteFindNext;
+    TFLVFindCloseEvent OnRemoteFindClose;
+    TNotifyEvent OnCurPath;
+    TFLVKeyEvent OnKeyDown;
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+
+    // ---- Geometry and drawing ----
+    THeaderControl* Header() const { return header_; }
+    int RowHeight() const;
+    int HeaderHeight() const;
+    int RowFromY(int x, int y);
+    QRect GetRowRectFrom(int topIndex, int index) const;
+    QRect GetRowRect(int index);
+    QRect GetCursorRect();
+    bool HasMetaColumns() const { return viewFields_ & (vfPEMachine | vfPEChar); }
+    SCROLLINFO GetVScrollInfo(unsigned mask);
+    int SetVScrollInfo(const SCROLLINFO& info, bool redraw);
+    // Input entry points (the Qt event handlers call these).
+    void KeyDown(int& key, Qt::KeyboardModifiers shift);
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void WMVScroll(int code);
+    // Sections of the columns (null while a column is not shown).
+    THeaderSection* NameSection() const { return secName_; }
+    THeaderSection* SizeSection() const { return secSize_; }
+    THeaderSection* DateSection() const { return secDate_; }
+    THeaderSection* MachineSection() const { return secMachine_; }
+    THeaderSection* CharSection() const { return secChar_; }
+    THeaderSection* ModeSection() const { return secMode_; }
+    THeaderSection* OwnerSection() const { return secOwner_; }
+    THeaderSection* GroupSection() const { return secGroup_; }
+    void HeaderSectionClick(THeaderControl* header, THeaderSection* section);
+
+    // ---- Threads (created with the view's first showing or listing) ----
+    TWatchDirThread* WatchThread() const { return watch_.get(); }
+    TGetIconInfoThread* IconThread() const { return iconThread_.get(); }
+    TGetMetaInfoThread* MetaThread() const { return metaThread_.get(); }
+    // Creates the threads when they do not exist yet.
+    void HandleNeeded();
+    // Replaces the local listing functions (tests).
+    void SetLocalFindApi(LocalFindApi api) { localFind_ = std::move(api); }
+
+    // The two image-cache independent geometry pieces painting and tests share.
+    static constexpr unsigned kWatchQuietMs = 125;
+    static constexpr std::uint32_t kWatchFilter = 0x1F;
+
+protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+    // Paints every row that intersects rect (rect.top moves down as it goes).
+    virtual void DrawItem(QPainter& p, QRect& rect);
+    virtual void WMDirChanged(int wParam);
+    virtual void WMInfoArrived(int wParam);
+    void Resize();
+
+private:
+    friend class FileListPaintHelper;
+    void BuildSortImages();
+    void ApplyCurrentColors();
+    void FontChanged();
+    void ClearJobs();
+    void ApplyScrollRange(int count, bool withPage, bool withPos, int pos);
+    unsigned PageRows() const;
+    void DrawCursorLine(QPainter& p, const QRect& row);
+    void UpdateOverlapHint(const QRect& row);
+    void DrawRow(QPainter& p, const FileData& e, int index, int top, int rowHeight, int dotsWidth);
+    void DrawIcon(QPainter& p, const QRect& square, int icon, std::uint32_t style, const QColor& back);
+    void DrawGlassSection(THeaderControl* header, QPainter& p, THeaderSection* section, const QRect& rect,
+                          bool pressed);
+    void RepaintRow(int index);
+    void SetColumn(THeaderSection*& section, bool show, const QString& caption, int before);
+    void AddToTotals(const FileData& e, bool add);
+    void HandOutJobs(bool local);
+    void WatchListedPath(bool local);
+
+    // Entries in listing order and the display order over them.
+    std::vector<FileData> entries_;
+    std::vector<FileData*> order_;
+    int cursor_ = 0;
+    FileSortType sorted_ = fstNone;
+    int selFileCount_ = 0;
+    int selDirCount_ = 0;
+    std::uint64_t selFileBytes_ = 0;
+    std::uint64_t selDirBytes_ = 0;
+    bool listingComplete_ = true;
+
+    QString path_, folder_, innerPath_, innerFolder_;
+    QString archiveFile_, archiverName_, scheme_, host_, user_;
+    int paneKind_ = pkLocal;
+
+    bool drawImage_ = false;
+    bool iconDraft_ = false;
+    int viewFields_ = -1;
+    bool vScrollBarVisible_ = true;
+    TBorderStyle borderStyle_ = bsSingle;
+
+    QColor colorLine_, colorVirtualLine_, colorRemoteLine_, colorBack_, colorVirtualBack_, colorRemoteBack_;
+    QColor colorFont_, colorSystemFont_, colorHiddenFont_, colorReadOnlyFont_, colorSelectedBack_,
+        colorSelectedFont_, disabledColorFont_, disabledColorSelectedBack_;
+    CurrentColors cur_;
+    bool glass_ = false;
+    QColor glassBackColor_, glassFontColor_;
+
+    THeaderControl* header_ = nullptr;
+    THeaderSection* secMachine_ = nullptr;
+    THeaderSection* secChar_ = nullptr;
+    THeaderSection* secName_ = nullptr;
+    THeaderSection* secSize_ = nullptr;
+    THeaderSection* secDate_ = nullptr;
+    THeaderSection* secMode_ = nullptr;
+    THeaderSection* secOwner_ = nullptr;
+    THeaderSection* secGroup_ = nullptr;
+    QString capMachine_, capChar_, capName_, capSize_, capDate_, capMode_, capOwner_, capGroup_;
+
+    QLabel* hint_ = nullptr;
+    SCROLLINFO scroll_;
+    int lastScrollPos_ = 0;
+    int thumbTarget_ = 0;
+    bool thumbJump_ = false;
+    bool pullCursorOnScroll_ = true; // off while the code itself sets the range
+    bool inVScroll_ = false;
+
+    LocalFindApi localFind_;
+    std::unique_ptr<TWatchDirThread> watch_;
+    std::unique_ptr<TGetIconInfoThread> iconThread_;
+    std::unique_ptr<TGetMetaInfoThread> metaThread_;
+};
+
+} // namespace kelnor

@@ -1,0 +1,177 @@
+// Navigation, refresh on change and tab copy; all built on SetPath.
+#include "filelist/FileListView.h"
+
+#include "filelist/GetIconInfoThread.h"
+#include "filelist/GetMetaInfoThread.h"
+#include "filelist/ListPaths.h"
+#include "filelist/WatchDirThread.h"
+#include "foundation/PathUtil.h"
+
+#include <QCoreApplication>
+
+namespace kelnor {
+
+namespace {
+QString RootAddress(const QString& scheme, const QString& user, const QString& host)
+{
+    return scheme + QStringLiteral("://") + user + QLatin1Char('@') + host;
+}
+} // namespace
+
+void TFileListView::GoToFile(const QString& path)
+{
+    QString scheme, user, host, serverPath;
+    QString name;
+    QString target;
+    if (ParseFtpUrl(path, scheme, user, host, serverPath)) {
+        name = ExtractUnixFileName(serverPath);
+        target = RootAddress(scheme, user, host) + CombinePath(serverPath, QStringLiteral(".."), u'/');
+    } else {
+        name = ExtractFileName(path);
+        target = CombinePath(path, QStringLiteral("../*"), u'/');
+    }
+    SetPath(target);
+    SelectByPrefix(name, false, false);
+}
+
+QString TFileListView::MakeFullPath(const QString& name) const
+{
+    if (paneKind_ == pkArchive) return IncludeTrailingPathDelimiter(innerFolder_) + name;
+    if (paneKind_ == pkRemote) return IncludeTrailingSlash(innerFolder_) + name;
+    return MakeLocalFullPath(name);
+}
+
+void TFileListView::SetPathInRoot(const QString& path)
+{
+    switch (paneKind_) {
+    case pkRemote:
+        SetPath(RootAddress(scheme_, user_, host_) + path);
+        break;
+    case pkArchive:
+        SetPath(ExpandPath(IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(archiveFile_) + path)
+                           + QLatin1Char('*')));
+        break;
+    case pkLocal:
+        SetPath(ExpandPath(IncludeTrailingPathDelimiter(path) + QLatin1Char('*')));
+        break;
+    default:
+        break;
+    }
+}
+
+void TFileListView::ChangeDir(const QString& relative)
+{
+    switch (paneKind_) {
+    case pkRemote: {
+        QString p = CombinePath(IncludeTrailingSlash(innerFolder_), relative, u'/');
+        if (p.isEmpty()) p = QStringLiteral("/");
+        SetPathInRoot(p);
+        break;
+    }
+    case pkArchive:
+        // The ".." is resolved by ExpandPath in SetPathInRoot; above the
+        // archive's root it leads into the archive's own folder.
+        SetPathInRoot(innerFolder_.isEmpty() ? relative : IncludeTrailingPathDelimiter(innerFolder_) + relative);
+        break;
+    case pkLocal:
+        SetPathInRoot(IncludeTrailingPathDelimiter(innerFolder_) + relative);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFileListView::GoToRoot()
+{
+    if (paneKind_ == pkRemote) {
+        SetPathInRoot(QStringLiteral("/"));
+    } else if (paneKind_ == pkArchive && !innerFolder_.isEmpty()) {
+        SetPathInRoot(QString());
+    } else {
+        // One file-system root on this platform.
+        SetPath(QStringLiteral("/*"));
+    }
+}
+
+QString TFileListView::GetFolderTitle() const
+{
+    if (paneKind_ == pkRemote) {
+        QString f = innerFolder_;
+        if (f.size() > 1 && f.endsWith(QLatin1Char('/'))) f.chop(1);
+        const QString name = ExtractUnixFileName(f);
+        return name.isEmpty() ? innerFolder_ : name;
+    }
+    const QString name = ExtractFileName(folder_);
+    return name.isEmpty() ? folder_ : name;
+}
+
+void TFileListView::WMDirChanged(int)
+{
+    // A refresh would rebuild the entries unselected.
+    if (SelNoAutoUpdate && isEnabled() && (selFileCount_ + selDirCount_) > 0) return;
+    Refresh();
+}
+
+void TFileListView::Refresh()
+{
+    try {
+        SetPath(path_);
+    } catch (const EListingIncomplete&) {
+        // The folder is there and shown as far as it could be read; going
+        // elsewhere would hide the error's cause.
+        throw;
+    } catch (const Exception&) {
+        SetPath(IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath()) + QLatin1Char('*'));
+    }
+}
+
+void TFileListView::RequestRefresh(bool force)
+{
+    HandleNeeded();
+    if (!watch_->IsWatching() || force) watch_->RequestRefresh();
+}
+
+void TFileListView::AssignFrom(const TFileListView* other)
+{
+    HandleNeeded();
+    ClearJobs();
+    order_.clear();
+    entries_ = other->entries_;
+    order_.reserve(entries_.size());
+    for (FileData& e : entries_) order_.push_back(&e);
+    cursor_ = 0;
+    path_ = other->path_;
+    folder_ = other->folder_;
+    innerPath_ = other->innerPath_;
+    innerFolder_ = other->innerFolder_;
+    archiveFile_ = other->archiveFile_;
+    archiverName_ = other->archiverName_;
+    scheme_ = other->scheme_;
+    host_ = other->host_;
+    user_ = other->user_;
+    listingComplete_ = other->listingComplete_;
+    SetPaneKind(other->paneKind_);
+    try {
+        watch_->Watch(paneKind_ == pkLocal ? path_ : QString(), false, kWatchFilter);
+    } catch (const std::exception&) {
+        // The copy is shown unwatched.
+    }
+    // The entries come with their selected flags; the totals are counted
+    // from them so that they keep equalling the selection.
+    selFileCount_ = selDirCount_ = 0;
+    selFileBytes_ = selDirBytes_ = 0;
+    for (const FileData* e : order_)
+        if (e->selected) AddToTotals(*e, true);
+    const int n = GetCount();
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    si.nMin = 0;
+    si.nMax = std::max(n - 1, 0);
+    si.nPage = PageRows();
+    si.nPos = cursor_;
+    SetVScrollInfo(si, true);
+    SortDisplayOrder(order_, sorted_);
+    viewport()->update();
+}
+
+} // namespace kelnor

@@ -1,0 +1,194 @@
+#include "filelist/FileData.h"
+#include "filelist/FormatFileSize.h"
+#include "platform/NativeName.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace kelnor;
+
+namespace {
+
+FileData Entry(const QString& name, bool dir, std::uint64_t size = 0, FILETIME64 time = 0)
+{
+    platform::FindData fd;
+    fd.Name = name;
+    fd.Attributes = dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    fd.Size = size;
+    fd.LastWriteTime = time;
+    return FileData(fd);
+}
+
+QStringList Sorted(std::vector<FileData>& entries, int type)
+{
+    std::vector<FileData*> order;
+    for (FileData& e : entries) order.push_back(&e);
+    SortDisplayOrder(order, type);
+    QStringList names;
+    for (FileData* e : order) names << e->GetName();
+    return names;
+}
+
+} // namespace
+
+TEST(FileData, SetNameSplitsAtTheLastDot)
+{
+    struct Case {
+        const char* name;
+        const char* stem;
+        const char* ext;
+    } cases[] = {
+        {"archive.tar.gz", "archive.tar", ".gz"}, {".profile", "", ".profile"}, {"README", "README", ""},
+        {"name.", "name", "."},                   {"..", "..", ""},            {"a.b c", "a", ".b c"},
+    };
+    for (const Case& c : cases) {
+        FileData e;
+        e.SetName(QString::fromUtf8(c.name));
+        EXPECT_EQ(e.stem, QString::fromUtf8(c.stem)) << c.name;
+        EXPECT_EQ(e.extension, QString::fromUtf8(c.ext)) << c.name;
+        EXPECT_EQ(e.GetName(), QString::fromUtf8(c.name));
+    }
+}
+
+TEST(FileData, FindDataFillsEveryFieldAndResetsTheRest)
+{
+    FileData e = Entry(QStringLiteral("x.txt"), false, 5, 7);
+    e.selected = true;
+    e.iconIndex = 3;
+    e.metaDone = true;
+    e.peMachine = QStringLiteral("x64");
+    platform::FindData fd;
+    fd.Name = QStringLiteral("y.dat");
+    fd.Attributes = FILE_ATTRIBUTE_HIDDEN;
+    fd.Size = (std::uint64_t(1) << 40) + 3;
+    fd.LastWriteTime = 99;
+    e.AssignFindData(fd);
+    EXPECT_EQ(e.GetName(), QStringLiteral("y.dat"));
+    EXPECT_EQ(e.size, fd.Size);
+    EXPECT_EQ(e.lastWrite, 99u);
+    EXPECT_TRUE(e.IsHidden());
+    EXPECT_FALSE(e.selected);
+    EXPECT_EQ(e.iconIndex, -1);
+    EXPECT_FALSE(e.metaDone);
+    EXPECT_TRUE(e.peMachine.isEmpty());
+}
+
+TEST(FileData, RemoteRecordsMarkOnlyDFoldersAsFolders)
+{
+    auto rec = std::make_unique<UNIX_FIND_DATA>();
+    struct Case {
+        const char* mode;
+        std::uint32_t attr;
+    } cases[] = {{"drwxr-xr-x", 0x10}, {"lrwxrwxrwx", 0x80}, {"-rw-r--r--", 0x80}, {"", 0x80}};
+    for (const Case& c : cases) {
+        SetUnixFindText(rec->mode, QString::fromLatin1(c.mode));
+        SetUnixFindText(rec->owner, QStringLiteral("alice"));
+        SetUnixFindText(rec->group, QStringLiteral("staff"));
+        SetUnixFindText(rec->name, QStringLiteral("pub.d"));
+        rec->size = 42;
+        rec->time = 1234;
+        FileData e;
+        e.AssignRemote(*rec);
+        EXPECT_EQ(e.attributes, c.attr) << c.mode;
+        EXPECT_EQ(e.mode, QString::fromLatin1(c.mode));
+        EXPECT_EQ(e.owner, QStringLiteral("alice"));
+        EXPECT_EQ(e.group, QStringLiteral("staff"));
+        EXPECT_EQ(e.stem, QStringLiteral("pub"));
+        EXPECT_EQ(e.size, 42u);
+        EXPECT_EQ(e.lastWrite, 1234u);
+    }
+}
+
+TEST(FileData, ModeStringToOctal)
+{
+    struct Case {
+        const char* mode;
+        const char* octal;
+    } cases[] = {{"drwxr-xr-x", "755"}, {"-rw-r--r--", "644"}, {"drwsr-xr-x", "655"}, {"", "000"}, {"-rw", "600"}};
+    for (const Case& c : cases) {
+        FileData e;
+        e.mode = QString::fromLatin1(c.mode);
+        EXPECT_EQ(ModeStringToOctal(e), QString::fromLatin1(c.octal)) << c.mode;
+    }
+}
+
+TEST(FileData, LoadFromPathFindsHiddenEntriesAndNotMissingOnes)
+{
+    QTemporaryDir dir;
+    const QString hidden = dir.path() + "/.secret.cfg";
+    const int fd = ::open(platform::ToNativeName(hidden).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+    FileData e;
+    ASSERT_TRUE(FileData::LoadFromPath(hidden, e));
+    EXPECT_EQ(e.GetName(), QStringLiteral(".secret.cfg"));
+    EXPECT_EQ(e.size, 3u);
+    EXPECT_TRUE(e.IsHidden());
+    ASSERT_TRUE(FileData::LoadFromPath(dir.path(), e));
+    EXPECT_TRUE(e.IsDirectory());
+    FileData untouched = Entry(QStringLiteral("keep"), false);
+    EXPECT_FALSE(FileData::LoadFromPath(dir.path() + "/missing", untouched));
+    EXPECT_EQ(untouched.GetName(), QStringLiteral("keep"));
+}
+
+// Every order: ".." first, folders before files, then the key.
+TEST(FileData, SortOrders)
+{
+    std::vector<FileData> entries;
+    entries.push_back(Entry("b.a", false, 30, 300));
+    entries.push_back(Entry("dirB", true, 5, 100));
+    entries.push_back(Entry("a.b", false, 10, 200));
+    entries.push_back(Entry("..", true, 0, 999));
+    entries.push_back(Entry("A.txt", false, 10, 100));
+    entries.push_back(Entry("dirA", true, 7, 200));
+    entries.push_back(Entry("c", false, 20, 200));
+    FileData fileNamedUp = Entry("..", false, 1, 1); // no folder bit: sorts like any file
+    entries.push_back(fileNamedUp);
+
+    struct Case {
+        FileSortType type;
+        QStringList expected;
+    } cases[] = {
+        {fstNone, {"..", "dirB", "dirA", "b.a", "a.b", "A.txt", "c", ".."}},
+        {fstNameSmall, {"..", "dirA", "dirB", "..", "a.b", "A.txt", "b.a", "c"}},
+        {fstNameBig, {"..", "dirB", "dirA", "c", "b.a", "A.txt", "a.b", ".."}},
+        {fstExtSmall, {"..", "dirA", "dirB", "..", "c", "b.a", "a.b", "A.txt"}},
+        {fstExtBig, {"..", "dirB", "dirA", "A.txt", "a.b", "b.a", "c", ".."}},
+        {fstSizeSmall, {"..", "dirB", "dirA", "..", "a.b", "A.txt", "c", "b.a"}},
+        {fstSizeBig, {"..", "dirA", "dirB", "b.a", "c", "A.txt", "a.b", ".."}},
+        {fstDateSmall, {"..", "dirB", "dirA", "..", "A.txt", "a.b", "c", "b.a"}},
+        {fstDateBig, {"..", "dirA", "dirB", "b.a", "c", "a.b", "A.txt", ".."}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Sorted(entries, c.type), c.expected) << "sort type " << c.type;
+}
+
+TEST(FileData, AValueOutsideTheNineSortsNothing)
+{
+    std::vector<FileData> entries{Entry("b", false), Entry("a", false)};
+    EXPECT_EQ(Sorted(entries, 9), (QStringList{"b", "a"}));
+    EXPECT_EQ(Sorted(entries, -1), (QStringList{"b", "a"}));
+}
+
+TEST(FormatFileSize, UnitsAndTruncatedFractions)
+{
+    struct Case {
+        std::uint64_t v;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {1023, "1023"},
+        {1024, "1.000K"},
+        {1025, "1.000K"},
+        {1536, "1.500K"},
+        {1048575, "1023.999K"},
+        {1048576, "1.000M"},
+        {1073741823, "1023.999M"},
+        {5 * (std::uint64_t(1) << 40) + (std::uint64_t(1) << 39), "5.500T"},
+        {std::uint64_t(1) << 50, "1.000P"},
+        {~std::uint64_t(0), "15.999E"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatFileSize(c.v), QString::fromLatin1(c.text)) << c.v;
+}

@@ -1,0 +1,871 @@
+#include "filelist/FileListView.h"
+#include "filelist/GetIconInfoThread.h"
+#include "filelist/GetMetaInfoThread.h"
+#include "filelist/WatchDirThread.h"
+#include "platform/NativeName.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kelnor;
+
+namespace {
+
+void MakeFile(const QString& path, const QByteArray& data = "x")
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QStringList Names(const TFileListView& v)
+{
+    QStringList out;
+    for (int i = 0; i < v.GetCount(); ++i) out << v.GetFileName(i);
+    return out;
+}
+
+int IndexOf(const TFileListView& v, const QString& name)
+{
+    return static_cast<int>(Names(v).indexOf(name));
+}
+
+// Sums over the selected entries, to check the view's own totals against.
+struct Totals {
+    int files = 0, dirs = 0;
+    std::uint64_t fileBytes = 0, dirBytes = 0;
+};
+Totals Count(const TFileListView& v)
+{
+    Totals t;
+    for (int i = 0; i < v.GetCount(); ++i) {
+        if (!v.IsSelected(i)) continue;
+        const FileData e = v.GetFileData(i);
+        if (e.IsDirectory()) {
+            ++t.dirs;
+            t.dirBytes += e.size;
+        } else {
+            ++t.files;
+            t.fileBytes += e.size;
+        }
+    }
+    return t;
+}
+
+#define CHECK_TOTALS(view)                                                                                         \
+    do {                                                                                                           \
+        const Totals t_ = Count(view);                                                                             \
+        QCOMPARE((view).SelFileCount(), t_.files);                                                                 \
+        QCOMPARE((view).SelDirCount(), t_.dirs);                                                                   \
+        QCOMPARE((view).SelFileBytes(), t_.fileBytes);                                                             \
+        QCOMPARE((view).SelDirBytes(), t_.dirBytes);                                                               \
+    } while (0)
+
+platform::FindData Record(const QString& name, bool dir, std::uint64_t size = 0)
+{
+    platform::FindData fd;
+    fd.Name = name;
+    fd.Attributes = dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    fd.Size = size;
+    fd.LastWriteTime = 133000000000000000ULL;
+    return fd;
+}
+
+// A fake archive backend: one listing per inner folder.
+struct FakeArchive {
+    QMap<QString, QList<platform::FindData>> folders; // inner folder ("" root) -> entries
+    int opened = 0, closed = 0;
+    QStringList asked;
+    struct Listing {
+        QList<platform::FindData> entries;
+        int next = 1;
+    };
+    void Connect(TFileListView& v)
+    {
+        v.OnVirtualFindFirst = [this](TFileListView*, const QString& archive, const QString& inner, LPARAM* handle,
+                                      WIN32_FIND_DATAW* rec, QString& archiver, bool& found) {
+            asked << archive + "|" + inner;
+            const QString folder = inner.contains('/') ? inner.left(inner.lastIndexOf('/')) : QString();
+            if (!folders.contains(folder) || folders[folder].isEmpty()) return;
+            auto* l = new Listing{folders[folder]};
+            *rec = l->entries[0];
+            *handle = reinterpret_cast<LPARAM>(l);
+            archiver = "UNZIP32.DLL";
+            found = true;
+            ++opened;
+        };
+        v.OnVirtualFindNext = [](TFileListView*, LPARAM handle, WIN32_FIND_DATAW* rec, bool& found) {
+            auto* l = reinterpret_cast<Listing*>(handle);
+            if (l->next >= l->entries.size()) return;
+            *rec = l->entries[l->next++];
+            found = true;
+        };
+        v.OnVirtualFindClose = [this](TFileListView*, LPARAM handle) {
+            delete reinterpret_cast<Listing*>(handle);
+            ++closed;
+        };
+    }
+};
+
+// A fake FTP backend; fills in the user when the address has none.
+struct FakeFtp {
+    QMap<QString, QStringList> folders; // server path -> "mode name size"
+    int closed = 0;
+    int failAfter = -1; // find-next throws after this many entries
+    struct Listing {
+        QStringList lines;
+        int next = 1;
+    };
+    static void Fill(UNIX_FIND_DATA* rec, const QString& line)
+    {
+        const QStringList f = line.split(' ');
+        SetUnixFindText(rec->mode, f[0]);
+        SetUnixFindText(rec->name, f[1]);
+        SetUnixFindText(rec->owner, "alice");
+        SetUnixFindText(rec->group, "staff");
+        rec->size = f.value(2).toULongLong();
+        rec->time = 133000000000000000ULL;
+    }
+    void Connect(TFileListView& v)
+    {
+        v.OnRemoteFindFirst = [this](TFileListView*, const QString&, QString& user, QString&, QString& path,
+                                     LPARAM* handle, UNIX_FIND_DATA* rec, bool& found) {
+            if (user.isEmpty()) user = "anonymous";
+            if (path.isEmpty()) path = "/";
+            if (!folders.contains(path)) return;
+            auto* l = new Listing{folders[path]};
+            Fill(rec, l->lines[0]);
+            *handle = reinterpret_cast<LPARAM>(l);
+            found = true;
+        };
+        v.OnRemoteFindNext = [this](TFileListView*, LPARAM handle, UNIX_FIND_DATA* rec, bool& found) {
+            auto* l = reinterpret_cast<Listing*>(handle);
+            if (failAfter >= 0 && l->next >= failAfter) throw Exception("接続が切れました");
+            if (l->next >= l->lines.size()) return;
+            Fill(rec, l->lines[l->next++]);
+            found = true;
+        };
+        v.OnRemoteFindClose = [this](TFileListView*, LPARAM handle) {
+            delete reinterpret_cast<Listing*>(handle);
+            ++closed;
+        };
+    }
+};
+
+} // namespace
+
+class FileListViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newViewHasItsDefaults();
+    void listsARealFolderSortedWithTheUpEntryFirst();
+    void rootListsNoUpEntryAndAnUnmatchedPatternIsAnEmptyWatchedListing();
+    void aMissingFolderRaisesAndKeepsThePreviousListing();
+    void aFolderChangedOnDiskIsListedAgainWithinASecond();
+    void selNoAutoUpdateKeepsASelectionInTheActivePane();
+    void selectionTotalsFollowSelectAllTogglesRefreshAndTabCopy();
+    void cursorIsRestoredByNameAfterARefresh();
+    void goingUpPutsTheCursorOnTheFolderLeft();
+    void archiveListingThroughTheVirtualEvents();
+    void ftpListingThroughTheRemoteEvents();
+    void aListingThatBreaksOffIsReportedNotShownAsComplete();
+    void aNonUtf8NameIsListedAndItsPathOpensTheSameFile();
+    void headerClicksCycleTheSortOrderAndItsArrow();
+    void paneKindsPickColumnsAndColours();
+    void pagingKeysMoveWithinThePageThenScroll();
+    void mouseSelectsRangesAndRightClickKeepsSelection();
+    void selectByPrefixAndGoToFile();
+    void tabCopySortsByItsOwnOrderAndWatchesLocalFolders();
+    void metadataColumnsFillThroughTheThread();
+    void paintsRowsWithIconsAndHint();
+};
+
+void FileListViewTest::newViewHasItsDefaults()
+{
+    TFileListView v;
+    QCOMPARE(v.Sorted(), fstNone);
+    QCOMPARE(v.ViewFields(), -1);
+    QCOMPARE(v.BorderStyle(), TFileListView::bsSingle);
+    QVERIFY(v.VScrollBarVisible());
+    QVERIFY(!v.DrawImage() && !v.IconDraft() && !v.Overlap());
+    QCOMPARE(v.PaneKind(), 0);
+    QCOMPARE(v.Header()->Count(), 5);
+    QStringList texts;
+    for (int i = 0; i < 5; ++i) texts << v.Header()->Section(i)->Text;
+    QCOMPARE(texts, (QStringList{"FileName", "Size", "DateTime", "Machine", "Char"}));
+    QVERIFY(!v.ModeSection());
+    QCOMPARE(v.Current().back, v.ColorBack());
+    QVERIFY(!v.WatchThread()); // no threads before the view is shown or lists
+    v.SetOverlap(true);
+    v.SetOverlap(true);
+    QVERIFY(v.GetOverlap());
+    v.SetOverlap(false);
+    QVERIFY(!v.GetOverlap());
+    QCOMPARE(v.MetaPEFmtExt.size(), 4);
+}
+
+void FileListViewTest::listsARealFolderSortedWithTheUpEntryFirst()
+{
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/b.txt", "bb");
+    MakeFile(dir.path() + "/a.txt", "a");
+    MakeFile(dir.path() + "/.hidden");
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    TFileListView v;
+    int curPath = 0;
+    v.OnCurPath = [&](TFileListView*) { ++curPath; };
+    v.SetSorted(fstNameSmall);
+    v.SetPath(dir.path() + "/*");
+    QCOMPARE(Names(v), (QStringList{"..", "sub", ".hidden", "a.txt", "b.txt"}));
+    QCOMPARE(curPath, 1);
+    QCOMPARE(v.PaneKind(), 0);
+    QCOMPARE(v.GetFolder(), dir.path());
+    QCOMPARE(v.GetPath(), dir.path() + "/*");
+    QCOMPARE(v.GetFullPath(3), dir.path() + "/a.txt");
+    QCOMPARE(v.GetItemPath(0), QFileInfo(dir.path()).absolutePath()); // ".." resolved
+    QVERIFY(v.ListingComplete());
+    QVERIFY(v.GetFileData(2).IsHidden());
+    QCOMPARE(v.GetFileData(4).size, 2u);
+    QVERIFY(v.WatchThread()->IsWatching());
+    QCOMPARE(v.GetFolderTitle(), QFileInfo(dir.path()).fileName());
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, v.GetFileName(5));
+    v.SetSorted(fstSizeBig);
+    QCOMPARE(Names(v), (QStringList{"..", "sub", "b.txt", "a.txt", ".hidden"}));
+}
+
+void FileListViewTest::rootListsNoUpEntryAndAnUnmatchedPatternIsAnEmptyWatchedListing()
+{
+    TFileListView v;
+    v.SetPath("/*");
+    QVERIFY(!Names(v).contains(".."));
+    QCOMPARE(v.GetFolderTitle(), QString("/"));
+
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/a.txt");
+    v.SetPath(dir.path() + "/*.none");
+    QCOMPARE(v.GetCount(), 0);
+    QCOMPARE(v.Cursor(), 0);
+    QVERIFY(v.WatchThread()->IsWatching());
+    v.SetPath(dir.path() + "/*.TXT");
+    QCOMPARE(Names(v), QStringList{"a.txt"});
+}
+
+void FileListViewTest::aMissingFolderRaisesAndKeepsThePreviousListing()
+{
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/keep.txt");
+    TFileListView v;
+    v.SetPath(dir.path() + "/*");
+    v.SelectAll(true);
+    const QString missing = dir.path() + "/missing/*";
+    try {
+        v.SetPath(missing);
+        QFAIL("no exception");
+    } catch (const OsError&) {
+        QFAIL("an OS error where the path error belongs");
+    } catch (const Exception& e) {
+        QVERIFY(e.Message().startsWith(missing + "\nディレクトリが変更できません。\n..._|￣|○\n\n"));
+        QVERIFY(e.Message().endsWith(QString::asprintf(" (0x%08X)\n", ENOENT)));
+    }
+    QCOMPARE(v.GetPath(), dir.path() + "/*");
+    QVERIFY(Names(v).contains("keep.txt"));
+    CHECK_TOTALS(v);
+    QCOMPARE(v.SelFileCount(), 1);
+    QVERIFY_THROWS_EXCEPTION(Exception, v.SetPath("FTP://host/"));
+}
+
+void FileListViewTest::aFolderChangedOnDiskIsListedAgainWithinASecond()
+{
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/a.txt");
+    TFileListView v;
+    int curPath = 0;
+    v.OnCurPath = [&](TFileListView*) { ++curPath; };
+    v.SetPath(dir.path() + "/*");
+    MakeFile(dir.path() + "/new.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(Names(v).contains("new.txt"), 1000);
+    QVERIFY(QFile::remove(dir.path() + "/a.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Names(v).contains("a.txt"), 1000);
+    QCOMPARE(curPath, 3);
+    // A watched local folder ignores an unforced refresh request; a forced one relists.
+    v.RequestRefresh(false);
+    QTest::qWait(400);
+    QCOMPARE(curPath, 3);
+    v.RequestRefresh(true);
+    QTRY_COMPARE_WITH_TIMEOUT(curPath, 4, 1000);
+}
+
+void FileListViewTest::selNoAutoUpdateKeepsASelectionInTheActivePane()
+{
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/a.txt");
+    TFileListView v;
+    v.SelNoAutoUpdate = true;
+    v.SetPath(dir.path() + "/*");
+    v.SetSelected(IndexOf(v, "a.txt"), true);
+    MakeFile(dir.path() + "/b.txt");
+    QTest::qWait(500);
+    QVERIFY(!Names(v).contains("b.txt"));
+    QVERIFY(v.IsSelected(IndexOf(v, "a.txt")));
+    v.SetEnabled(false); // the other pane is active now
+    MakeFile(dir.path() + "/c.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(Names(v).contains("c.txt"), 1000);
+    QCOMPARE(v.SelFileCount(), 0);
+}
+
+void FileListViewTest::selectionTotalsFollowSelectAllTogglesRefreshAndTabCopy()
+{
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/one", QByteArray(10, 'x'));
+    MakeFile(dir.path() + "/two", QByteArray(200, 'x'));
+    MakeFile(dir.path() + "/three", QByteArray(3000, 'x'));
+    QVERIFY(QDir(dir.path()).mkdir("d1"));
+    TFileListView v;
+    v.resize(400, 300);
+    v.SetSorted(fstNameSmall);
+    v.SetPath(dir.path() + "/*");
+    int selects = 0;
+    v.OnSelect = [&](TFileListView*, FileData*) { ++selects; };
+
+    v.SelectAll(true);
+    QCOMPARE(selects, 1);
+    QCOMPARE(v.SelFileCount(), 3);
+    QCOMPARE(v.SelDirCount(), 1);
+    QCOMPARE(v.SelFileBytes(), 3210u);
+    QVERIFY(!v.IsSelected(0)); // ".." is never selected
+    CHECK_TOTALS(v);
+
+    // Home inverts files only; Ctrl+Home everything; Shift+Home clears.
+    int key = Qt::Key_Home;
+    v.KeyDown(key, Qt::NoModifier);
+    QCOMPARE(v.SelFileCount(), 0);
+    QCOMPARE(v.SelDirCount(), 1);
+    CHECK_TOTALS(v);
+    key = Qt::Key_Home;
+    v.KeyDown(key, Qt::ControlModifier);
+    QCOMPARE(v.SelFileCount(), 3);
+    QCOMPARE(v.SelDirCount(), 0);
+    CHECK_TOTALS(v);
+    key = Qt::Key_Home;
+    v.KeyDown(key, Qt::ShiftModifier);
+    QCOMPARE(v.SelFileCount() + v.SelDirCount(), 0);
+
+    // Space toggles the cursor entry and moves down; on ".." it selects nothing.
+    v.SetCursor(0);
+    selects = 0;
+    QTest::keyClick(&v, Qt::Key_Space);
+    QCOMPARE(v.Cursor(), 1);
+    QCOMPARE(selects, 0);
+    QTest::keyClick(&v, Qt::Key_Space);
+    QTest::keyClick(&v, Qt::Key_Space);
+    QCOMPARE(v.SelDirCount(), 1);
+    QCOMPARE(v.SelFileCount(), 1);
+    CHECK_TOTALS(v);
+    v.SetCursor(v.GetCount() - 1);
+    QTest::keyClick(&v, Qt::Key_Space);
+    QCOMPARE(v.Cursor(), v.GetCount() - 1);
+    CHECK_TOTALS(v);
+    v.SetSelected(2, false);
+    CHECK_TOTALS(v);
+
+    // Tab copy takes the flags, so the totals are counted from them.
+    TFileListView copy;
+    copy.AssignFrom(&v);
+    CHECK_TOTALS(copy);
+    QCOMPARE(copy.SelFileCount(), v.SelFileCount());
+    QCOMPARE(copy.SelDirCount(), v.SelDirCount());
+
+    // A refresh rebuilds the entries unselected.
+    v.Refresh();
+    QCOMPARE(v.SelFileCount() + v.SelDirCount(), 0);
+    CHECK_TOTALS(v);
+}
+
+void FileListViewTest::cursorIsRestoredByNameAfterARefresh()
+{
+    QTemporaryDir dir;
+    for (int i = 10; i < 60; ++i) MakeFile(dir.path() + QString("/f%1.txt").arg(i));
+    TFileListView v;
+    v.resize(300, 200);
+    v.show();
+    v.SetSorted(fstNameSmall);
+    v.SetPath(dir.path() + "/*");
+    const int target = IndexOf(v, "f40.txt");
+    v.SetCursor(target);
+    const int row = v.GetCursorRow();
+    QVERIFY(row >= 0);
+    MakeFile(dir.path() + "/a0.txt");
+    MakeFile(dir.path() + "/a1.txt");
+    v.Refresh();
+    QCOMPARE(v.GetFileName(v.Cursor()), QString("f40.txt"));
+    QCOMPARE(v.Cursor(), target + 2);
+    QVERIFY(v.GetCursorRow() >= 0 && v.GetCursorRow() < static_cast<int>(v.GetVScrollInfo(SIF_PAGE).nPage));
+    // Far away (the list has to scroll), the cursor shows with the rows it had above it.
+    v.SetCursor(5);
+    v.SetCursor(7);
+    const QString name = v.GetFileName(7);
+    const int rowBefore = v.GetCursorRow();
+    QVERIFY(rowBefore > 0);
+    for (int i = 0; i < 40; ++i) MakeFile(dir.path() + QString("/b%1.txt").arg(i));
+    v.Refresh();
+    QCOMPARE(v.GetFileName(v.Cursor()), name);
+    QCOMPARE(v.Cursor(), 47);
+    QCOMPARE(v.GetCursorRow(), rowBefore);
+
+    // Gone: the cursor keeps its index.
+    const int at = v.Cursor();
+    QVERIFY(QFile::remove(dir.path() + "/f40.txt"));
+    v.Refresh();
+    QCOMPARE(v.Cursor(), at);
+
+    // A sort change keeps the cursor on its entry.
+    v.SetCursor(IndexOf(v, "f12.txt"));
+    v.SetSorted(fstNameBig);
+    QCOMPARE(v.GetFileName(v.Cursor()), QString("f12.txt"));
+}
+
+void FileListViewTest::goingUpPutsTheCursorOnTheFolderLeft()
+{
+    QTemporaryDir dir;
+    for (const char* n : {"a", "b", "c"}) QVERIFY(QDir(dir.path()).mkdir(n));
+    TFileListView v;
+    v.SetSorted(fstNameSmall);
+    v.SetPath(dir.path() + "/b/*");
+    v.ChangeDir("..");
+    QCOMPARE(v.GetPath(), dir.path() + "/*");
+    QCOMPARE(v.GetFileName(v.Cursor()), QString("b"));
+    v.SetPath(dir.path() + "/c/*");
+    v.SetPath(dir.path() + "/a/../*"); // not the same text: a move, but not one level up from c
+    QCOMPARE(v.Cursor(), 0);
+}
+
+void FileListViewTest::archiveListingThroughTheVirtualEvents()
+{
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/pack.zip", "PK");
+    MakeFile(dir.path() + "/other.txt");
+    FakeArchive arc;
+    arc.folders[""] = {Record("sub", true), Record("readme.txt", false, 12), Record(".", true)};
+    arc.folders["sub"] = {Record("inner.bin", false, 99)};
+    TFileListView v;
+    arc.Connect(v);
+    v.SetSorted(fstNameSmall);
+    v.SetPath(dir.path() + "/pack.zip/*");
+    QCOMPARE(arc.asked.last(), dir.path() + "/pack.zip|*");
+    QCOMPARE(Names(v), (QStringList{"..", "sub", "readme.txt"}));
+    QCOMPARE(v.PaneKind(), 1);
+    QCOMPARE(v.ArchiveFile(), dir.path() + "/pack.zip");
+    QCOMPARE(v.ArchiverName(), QString("UNZIP32.DLL"));
+    FileData archiveEntry;
+    QVERIFY(FileData::LoadFromPath(dir.path() + "/pack.zip", archiveEntry));
+    QCOMPARE(v.GetFileData(0).lastWrite, archiveEntry.lastWrite);
+    QCOMPARE(v.GetFullPath(2), QString("readme.txt"));
+    QCOMPARE(v.Current().back, v.ColorVirtualBack());
+    QVERIFY(!v.WatchThread()->IsWatching());
+    QCOMPARE(v.Header()->Count(), 3);
+
+    v.ChangeDir("sub");
+    QCOMPARE(arc.asked.last(), dir.path() + "/pack.zip|sub/*");
+    QCOMPARE(v.GetFullPath(1), QString("sub/inner.bin"));
+    QCOMPARE(v.GetFolderTitle(), QString("sub"));
+    v.GoToRoot();
+    QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/*");
+    v.ChangeDir("..");
+    QCOMPARE(v.PaneKind(), 0);
+    QCOMPARE(v.GetFileName(v.Cursor()), QString("pack.zip"));
+    QCOMPARE(arc.opened, arc.closed);
+
+    // No archiver serves it.
+    v.OnVirtualFindFirst = nullptr;
+    QVERIFY_THROWS_EXCEPTION(OsError, v.SetPath(dir.path() + "/other.txt/*"));
+    QCOMPARE(v.GetPath(), dir.path() + "/*");
+}
+
+void FileListViewTest::ftpListingThroughTheRemoteEvents()
+{
+    FakeFtp ftp;
+    ftp.folders["/pub"] = {"drwxr-xr-x dir", "-rw-r--r-- b.txt 5", "-rw-r--r-- a.txt 7", "drwxr-xr-x ."};
+    ftp.folders["/pub/dir"] = {"lrwxrwxrwx link", "drwxr-xr-x .."};
+    ftp.folders["/"] = {"drwxr-xr-x pub"};
+    TFileListView v;
+    ftp.Connect(v);
+    v.SetSorted(fstNameSmall);
+    QVERIFY_THROWS_EXCEPTION(Exception, v.SetPath("ftp://host/none"));
+    v.SetPath("ftp://host/pub");
+    QCOMPARE(v.GetPath(), QString("ftp://anonymous@host/pub"));
+    QCOMPARE(Names(v), (QStringList{"dir", "a.txt", "b.txt"}));
+    QCOMPARE(v.PaneKind(), 2);
+    QCOMPARE(v.RemoteUser(), QString("anonymous"));
+    QVERIFY(v.ModeSection() && v.OwnerSection() && v.GroupSection());
+    QVERIFY(!v.MachineSection());
+    QCOMPARE(v.GetFullPath(1), QString("/pub/a.txt"));
+    QCOMPARE(v.GetItemPath(1), QString("ftp://anonymous@host/pub/a.txt"));
+    QCOMPARE(v.GetFileData(1).owner, QString("alice"));
+    QCOMPARE(v.GetFolderTitle(), QString("pub"));
+    QCOMPARE(ftp.closed, 1);
+
+    v.ChangeDir("dir");
+    QCOMPARE(Names(v), (QStringList{"..", "link"}));
+    QVERIFY(!v.IsDirectory(1)); // a link is a file
+    v.ChangeDir("..");
+    QCOMPARE(v.GetPath(), QString("ftp://anonymous@host/pub"));
+    QCOMPARE(v.GetFileName(v.Cursor()), QString("dir"));
+    v.GoToRoot();
+    QCOMPARE(Names(v), QStringList{"pub"});
+    v.ChangeDir("..");
+    QCOMPARE(v.GetInnerFolder(), QString("/"));
+
+    // A refresh of the rebuilt address is a refresh: the cursor stays.
+    v.SetPath("ftp://anonymous@host/pub");
+    v.SetCursor(2);
+    v.SetPath(v.GetPath());
+    QCOMPARE(v.Cursor(), 2);
+}
+
+void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
+{
+    // FTP: a find-next that raises.
+    FakeFtp ftp;
+    ftp.folders["/pub"] = {"-rw-r--r-- a 1", "-rw-r--r-- b 1", "-rw-r--r-- c 1"};
+    ftp.failAfter = 2;
+    TFileListView v;
+    ftp.Connect(v);
+    int curPath = 0;
+    v.OnCurPath = [&](TFileListView*) { ++curPath; };
+    try {
+        v.SetPath("ftp://u@host/pub");
+        QFAIL("no exception");
+    } catch (const EListingIncomplete& e) {
+        QVERIFY(e.Message().contains("接続が切れました"));
+    }
+    QCOMPARE(ftp.closed, 1);
+    QCOMPARE(v.GetCount(), 0);
+    QVERIFY(!v.ListingComplete());
+    QCOMPARE(v.GetPath(), QString("ftp://u@host/pub"));
+
+    // Local: a read error after two entries.
+    QTemporaryDir dir;
+    for (int i = 0; i < 5; ++i) MakeFile(dir.path() + QString("/f%1").arg(i));
+    LocalFindApi real = PlatformLocalFind();
+    int reads = 0;
+    int closes = 0;
+    LocalFindApi failing = real;
+    failing.FindNext = [&](LPARAM h, WIN32_FIND_DATAW& rec, int& err) {
+        if (++reads > 2) {
+            err = EIO;
+            return false;
+        }
+        return real.FindNext(h, rec, err);
+    };
+    failing.FindClose = [&](LPARAM h) {
+        ++closes;
+        real.FindClose(h);
+    };
+    v.SetLocalFindApi(failing);
+    QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.SetPath(dir.path() + "/*"));
+    QCOMPARE(closes, 1);
+    QVERIFY(!v.ListingComplete());
+    QCOMPARE(v.GetPath(), dir.path() + "/*");
+    // Refreshing an incomplete folder reports again and does not wander off.
+    reads = 0;
+    QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.Refresh());
+    QCOMPARE(v.GetPath(), dir.path() + "/*");
+    v.SetLocalFindApi(real);
+    v.Refresh();
+    QVERIFY(v.ListingComplete());
+    QCOMPARE(v.GetCount(), 6);
+}
+
+void FileListViewTest::aNonUtf8NameIsListedAndItsPathOpensTheSameFile()
+{
+    QTemporaryDir dir;
+    const std::string native = platform::ToNativeName(dir.path()) + "/\x83\x65\x83\x58\x83\x67.txt"; // Shift_JIS
+    const int fd = ::open(native.c_str(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "sjis", 4), 4);
+    ::close(fd);
+    TFileListView v;
+    v.SetPath(dir.path() + "/*");
+    int found = -1;
+    for (int i = 0; i < v.GetCount(); ++i)
+        if (v.GetFileName(i).endsWith(".txt")) found = i;
+    QVERIFY(found >= 0);
+    const QString path = v.GetFullPath(found);
+    QCOMPARE(platform::ToNativeName(path), native);
+    const int in = ::open(platform::ToNativeName(path).c_str(), O_RDONLY);
+    QVERIFY(in >= 0);
+    char buf[8] = {};
+    QCOMPARE(::read(in, buf, sizeof buf), 4);
+    ::close(in);
+    QCOMPARE(QByteArray(buf), QByteArray("sjis"));
+    QCOMPARE(v.GetFileData(found).extension, QString(".txt"));
+    ::unlink(native.c_str());
+}
+
+void FileListViewTest::headerClicksCycleTheSortOrderAndItsArrow()
+{
+    TFileListView v;
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    const FileSortType expected[] = {fstNameSmall, fstNameBig, fstExtSmall, fstExtBig, fstNone};
+    const int images[] = {1, 2, 3, 4, 0};
+    for (int i = 0; i < 5; ++i) {
+        QTest::mouseClick(v.Header(), Qt::LeftButton, {}, QPoint(v.NameSection()->Left + 5, 5));
+        QCOMPARE(v.Sorted(), expected[i]);
+        QCOMPARE(v.NameSection()->ImageIndex, images[i]);
+    }
+    v.SetSorted(fstNameBig);
+    v.HeaderSectionClick(v.Header(), v.SizeSection());
+    QCOMPARE(v.Sorted(), fstSizeSmall);
+    QCOMPARE(v.SizeSection()->ImageIndex, 1);
+    QCOMPARE(v.NameSection()->ImageIndex, 0);
+    v.HeaderSectionClick(v.Header(), v.SizeSection());
+    v.HeaderSectionClick(v.Header(), v.SizeSection());
+    QCOMPARE(v.Sorted(), fstNone);
+    v.HeaderSectionClick(v.Header(), v.DateSection());
+    v.HeaderSectionClick(v.Header(), v.DateSection());
+    QCOMPARE(v.Sorted(), fstDateBig);
+    v.HeaderSectionClick(v.Header(), v.MachineSection());
+    QCOMPARE(v.Sorted(), fstDateBig);
+    QCOMPARE(v.MachineSection()->ImageIndex, -1);
+}
+
+void FileListViewTest::paneKindsPickColumnsAndColours()
+{
+    TFileListView v;
+    auto texts = [&] {
+        QStringList t;
+        for (int i = 0; i < v.Header()->Count(); ++i) t << v.Header()->Section(i)->Text;
+        return t;
+    };
+    v.SetPaneKind(2);
+    QCOMPARE(texts(), (QStringList{"FileName", "Size", "DateTime", "Mode", "Owner", "Group"}));
+    QCOMPARE(v.Current().line, v.ColorRemoteLine());
+    QCOMPARE(v.Current().back, v.ColorRemoteBack());
+    v.SetEnabled(false);
+    QCOMPARE(v.Current().line, v.ColorLine());
+    QCOMPARE(v.Current().back, v.ColorBack());
+    QCOMPARE(v.Current().font, v.DisabledColorFont());
+    QCOMPARE(v.Current().hiddenFont, v.DisabledColorFont());
+    QCOMPARE(v.Current().selectedBack, v.DisabledColorSelectedBack());
+    QCOMPARE(v.Current().selectedFont, v.ColorSelectedFont());
+    v.SetEnabled(true);
+    QCOMPARE(v.Current().back, v.ColorRemoteBack());
+    v.SetPaneKind(1);
+    QCOMPARE(texts(), (QStringList{"FileName", "Size", "DateTime"}));
+    QCOMPARE(v.Current().back, v.ColorVirtualBack());
+    v.SetPaneKind(0);
+    v.SetViewFields(0x41);
+    QCOMPARE(texts(), (QStringList{"FileName", "Machine"}));
+    v.SetViewFields(0x45);
+    QCOMPARE(texts(), (QStringList{"FileName", "DateTime", "Machine"}));
+    v.SetViewFields(8);
+    QCOMPARE(v.Header()->Count(), 0);
+    // Colours: only the current pane kind's pair applies at once.
+    v.SetViewFields(-1);
+    v.SetColorVirtualBack(Qt::yellow);
+    QCOMPARE(v.Current().back, v.ColorBack());
+    v.SetColorBack(Qt::cyan);
+    QCOMPARE(v.Current().back, QColor(Qt::cyan));
+    // Captions reach hidden columns when they come back.
+    v.SetHeaderNameFMode("権限");
+    v.SetPaneKind(2);
+    QCOMPARE(v.ModeSection()->Text, QString("権限"));
+    v.EnableGlassHeader(Qt::black, Qt::white);
+    v.SetPaneKind(0);
+    for (int i = 0; i < v.Header()->Count(); ++i)
+        QCOMPARE(v.Header()->Section(i)->SectionStyle, THeaderSection::hsOwnerDraw);
+}
+
+void FileListViewTest::pagingKeysMoveWithinThePageThenScroll()
+{
+    QTemporaryDir dir;
+    for (int i = 100; i < 200; ++i) MakeFile(dir.path() + QString("/f%1").arg(i));
+    TFileListView v;
+    v.resize(300, 250);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.SetSorted(fstNameSmall);
+    v.SetPath(dir.path() + "/*");
+    const int page = static_cast<int>(v.GetVScrollInfo(SIF_PAGE).nPage);
+    QVERIFY(page > 3);
+    v.SetCursor(2);
+    QTest::keyClick(&v, Qt::Key_PageDown);
+    QCOMPARE(v.Cursor(), page - 1);
+    QCOMPARE(v.GetVScrollInfo(SIF_POS).nPos, 0);
+    QTest::keyClick(&v, Qt::Key_PageDown);
+    QCOMPARE(v.GetVScrollInfo(SIF_POS).nPos, page);
+    QCOMPARE(v.Cursor(), 2 * page - 1);
+    QTest::keyClick(&v, Qt::Key_PageUp);
+    QCOMPARE(v.Cursor(), page);
+    QTest::keyClick(&v, Qt::Key_PageUp);
+    QCOMPARE(v.GetVScrollInfo(SIF_POS).nPos, 0);
+    QCOMPARE(v.Cursor(), 0);
+    QTest::keyClick(&v, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(v.Cursor(), v.GetCount() - 1);
+    QCOMPARE(v.GetCursorRow(), page - 1);
+    QTest::keyClick(&v, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(v.Cursor(), 0);
+    // The wheel scrolls one row; a cursor scrolled off the top is pulled onto the page.
+    QWheelEvent wheel(QPointF(50, 100), v.mapToGlobal(QPointF(50, 100)), {}, QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v.viewport(), &wheel);
+    QCOMPARE(v.GetVScrollInfo(SIF_POS).nPos, 1);
+    QCOMPARE(v.Cursor(), 1);
+    // The user drags the scroll bar to the end: the cursor follows onto the page.
+    v.verticalScrollBar()->setValue(v.verticalScrollBar()->maximum());
+    QCOMPARE(v.GetCursorRow(), 0);
+}
+
+void FileListViewTest::mouseSelectsRangesAndRightClickKeepsSelection()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 8; ++i) MakeFile(dir.path() + QString("/f%1").arg(i), QByteArray(i + 1, 'x'));
+    TFileListView v;
+    v.resize(300, 400);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.SetSorted(fstNameSmall);
+    v.SetPath(dir.path() + "/*");
+    auto rowPoint = [&](int index) { return v.GetRowRect(index).center(); };
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, rowPoint(5));
+    QCOMPARE(v.Cursor(), 5);
+    QCOMPARE(v.SelFileCount(), 1);
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, Qt::ShiftModifier, rowPoint(2));
+    QCOMPARE(v.SelFileCount(), 4); // 2..5
+    QCOMPARE(v.Cursor(), 2);
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(7));
+    QCOMPARE(v.SelFileCount(), 5);
+    CHECK_TOTALS(v);
+    QTest::mouseClick(v.viewport(), Qt::RightButton, {}, rowPoint(3));
+    QCOMPARE(v.SelFileCount(), 5);
+    QCOMPARE(v.Cursor(), 3);
+    QTest::mouseClick(v.viewport(), Qt::RightButton, {}, rowPoint(1));
+    QCOMPARE(v.SelFileCount(), 1);
+    QVERIFY(v.IsSelected(1));
+    // Below the last entry: nothing.
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, QPoint(10, v.viewport()->height() - 2));
+    QCOMPARE(v.Cursor(), 1);
+    QCOMPARE(v.SelFileCount(), 1);
+    CHECK_TOTALS(v);
+}
+
+void FileListViewTest::selectByPrefixAndGoToFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("abc"));
+    MakeFile(dir.path() + "/ABC.txt");
+    MakeFile(dir.path() + "/abd");
+    TFileListView v;
+    v.SetSorted(fstNameSmall);
+    v.SetPath(dir.path() + "/*");
+    QVERIFY(v.SelectByPrefix("ab", true, true));
+    QCOMPARE(v.GetFileName(v.Cursor()), QString("ABC.txt"));
+    QVERIFY(v.SelectByPrefix("ab", true, false));
+    QCOMPARE(v.GetFileName(v.Cursor()), QString("abd"));
+    QVERIFY(!v.SelectByPrefix("zz", false, true));
+    QVERIFY(!v.SelectByPrefix("", false, true));
+    QCOMPARE(v.SelFileCount(), 0);
+
+    TFileListView other;
+    other.GoToFile(dir.path() + "/abd");
+    QCOMPARE(other.GetPath(), dir.path() + "/*");
+    QCOMPARE(other.GetFileName(other.Cursor()), QString("abd"));
+    QCOMPARE(other.MakeFullPath("x"), dir.path() + "/x");
+}
+
+void FileListViewTest::tabCopySortsByItsOwnOrderAndWatchesLocalFolders()
+{
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/big", QByteArray(500, 'x'));
+    MakeFile(dir.path() + "/a", QByteArray(5, 'x'));
+    MakeFile(dir.path() + "/mid", QByteArray(50, 'x'));
+    TFileListView source;
+    source.SetSorted(fstNameSmall);
+    source.SetPath(dir.path() + "/*");
+    source.SetSelected(IndexOf(source, "big"), true);
+    TFileListView copy;
+    copy.SetSorted(fstSizeSmall);
+    FakeFtp ftp;
+    ftp.folders["/"] = {"-rw-r--r-- r 1"};
+    ftp.Connect(copy);
+    copy.SetPath("ftp://u@h/");
+    copy.SetCursor(0);
+    copy.AssignFrom(&source);
+    QCOMPARE(Names(copy), (QStringList{"..", "a", "mid", "big"}));
+    QCOMPARE(copy.Cursor(), 0);
+    QCOMPARE(copy.GetVScrollInfo(SIF_POS).nPos, 0);
+    QVERIFY(copy.IsSelected(3));
+    QCOMPARE(copy.PaneKind(), 0);
+    QVERIFY(copy.WatchThread()->IsWatching());
+    QCOMPARE(copy.GetPath(), source.GetPath());
+    CHECK_TOTALS(copy);
+    // Copying an FTP listing stops the watch.
+    TFileListView remote;
+    ftp.Connect(remote);
+    remote.SetPath("ftp://u@h/");
+    copy.AssignFrom(&remote);
+    QCOMPARE(copy.PaneKind(), 2);
+    QVERIFY(!copy.WatchThread()->IsWatching());
+    // The copy is independent of its source.
+    source.SelectAll(true);
+    QCOMPARE(copy.SelFileCount(), 0);
+}
+
+void FileListViewTest::metadataColumnsFillThroughTheThread()
+{
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/tool.exe", "MZ not really");
+    MakeFile(dir.path() + "/notes.txt");
+    TFileListView v;
+    v.SetPath(dir.path() + "/*");
+    const int exe = IndexOf(v, "tool.exe");
+    QTRY_VERIFY_WITH_TIMEOUT(v.GetFileData(exe).metaDone && v.GetFileData(IndexOf(v, "notes.txt")).metaDone, 2000);
+    QVERIFY(v.GetFileData(exe).peMachine.isEmpty()); // not a PE image: two empty texts
+    // Without PE columns no job is handed out.
+    v.SetViewFields(vfName | vfSize);
+    MakeFile(dir.path() + "/other.exe");
+    v.Refresh();
+    QTest::qWait(200);
+    QVERIFY(!v.GetFileData(IndexOf(v, "other.exe")).metaDone);
+}
+
+void FileListViewTest::paintsRowsWithIconsAndHint()
+{
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/a-very-long-name-that-does-not-fit-into-the-name-column.txt");
+    MakeFile(dir.path() + "/.hidden.txt");
+    MakeFile(dir.path() + "/ro.txt");
+    ::chmod(platform::ToNativeName(dir.path() + "/ro.txt").c_str(), 0444);
+    TFileListView v;
+    v.resize(250, 200);
+    v.SetDrawImage(true);
+    v.SetIconDraft(true);
+    v.SetOverlap(true);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.SetSorted(fstNameSmall);
+    v.SetPath(dir.path() + "/*");
+    QTRY_VERIFY_WITH_TIMEOUT(v.GetFileData(1).iconIndex >= 0, 2000);
+    v.setFocus();
+    const QImage img = v.viewport()->grab().toImage();
+    QVERIFY(!img.isNull());
+    // The background below the rows is the back colour.
+    QCOMPARE(img.pixelColor(img.width() / 2, img.height() - 3), v.Current().back);
+    // Selected rows show the selected back colour past the text.
+    v.SetSelected(IndexOf(v, "ro.txt"), true);
+    const QRect row = v.GetRowRect(IndexOf(v, "ro.txt"));
+    const QImage sel = v.viewport()->grab().toImage();
+    const int x = v.SizeSection()->Left + 2;
+    QCOMPARE(sel.pixelColor(x, row.top() + 1), v.Current().selectedBack);
+}
+
+QTEST_MAIN(FileListViewTest)
+#include "FileListViewTest.moc"

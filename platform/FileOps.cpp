@@ -406,4 +406,24 @@ bool IsSameEntry(const QString& a, const QString& b)
            && SameInode(sa, sb);
 }
 
+QString CanonicalPath(const QString& path)
+{
+    std::string head = ToNativeName(path);
+    while (head.size() > 1 && head.back() == '/') head.pop_back();
+    std::string tail;
+    for (;;) {
+        if (char* real = ::realpath(head.c_str(), nullptr)) {
+            std::string out(real);
+            std::free(real);
+            if (!tail.empty()) out = (out == "/" ? std::string() : out) + "/" + tail;
+            return FromNativeName(out);
+        }
+        const size_t slash = head.find_last_of('/');
+        if (slash == std::string::npos || head == "/") return path;
+        const std::string part = head.substr(slash + 1);
+        tail = tail.empty() ? part : part + "/" + tail;
+        head = slash == 0 ? "/" : head.substr(0, slash);
+    }
+}
+
 } // namespace platform

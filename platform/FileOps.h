@@ -69,6 +69,10 @@ QString MakeTempDirectory(const QString& prefix, const QString& folder);
 // a final link). False when either is missing.
 bool IsSameEntry(const QString& a, const QString& b);
 
+// The path with every symbolic link and "." or ".." of its existing part
+// resolved; the part that does not exist yet is appended as written.
+QString CanonicalPath(const QString& path);
+
 namespace detail {
 // The no-replace rename for file systems without RENAME_NOREPLACE: a hard
 // link and unlink where the file system has hard links, else a check and a

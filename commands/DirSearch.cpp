@@ -1,0 +1,136 @@
+#include "commands/DirSearch.h"
+
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+#include "platform/NativeName.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+QString SearchError(int err, const QString& what)
+{
+    return OsError(err).Message() + QLatin1Char('(') + what + QLatin1Char(')');
+}
+
+void Fill(TSearchRecWin& rec, const platform::FindData& fd)
+{
+    rec.Size = fd.Size;
+    rec.Attr = fd.Attributes;
+    rec.Name = fd.Name;
+    rec.FindData = fd;
+}
+
+} // namespace
+
+void localsearch::FindFirst(const QString& path, TSearchRecWin& rec)
+{
+    platform::FindData fd;
+    if (!platform::GetFindData(path, fd))
+        throw Exception(SearchError(errno, path));
+    rec.FindHandle.reset();
+    Fill(rec, fd);
+}
+
+void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec)
+{
+    const QString pattern = CombinePath(folder, QStringLiteral("*"), u'/');
+    auto reader = std::make_unique<platform::DirectoryReader>();
+    if (!reader->Open(folder))
+        throw Exception(SearchError(errno, pattern));
+    platform::FindData fd;
+    if (!reader->Next(fd)) {
+        if (errno != 0)
+            throw Exception(SearchError(errno, pattern));
+        // An empty folder: the listing of the system's model starts with
+        // ".", which the walk passes over.
+        fd = platform::FindData();
+        fd.Name = QStringLiteral(".");
+        fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
+    }
+    rec.FindHandle = std::move(reader);
+    Fill(rec, fd);
+}
+
+bool localsearch::FindNext(TSearchRecWin& rec)
+{
+    if (!rec.FindHandle)
+        return false;
+    platform::FindData fd;
+    if (rec.FindHandle->Next(fd)) {
+        Fill(rec, fd);
+        return true;
+    }
+    if (errno != 0)
+        throw Exception(SearchError(errno, rec.Name));
+    return false;
+}
+
+void localsearch::FindClose(TSearchRecWin& rec)
+{
+    rec.FindHandle.reset();
+}
+
+void localsearch::SaveSearch(TSearchRecWin& rec)
+{
+    if (rec.FindHandle && !rec.FindHandle->Detach())
+        throw Exception(SearchError(errno, rec.Name));
+}
+
+TDirDeleteSilent::TDirDeleteSilent()
+{
+    Delimiter = u'/';
+}
+
+TDirDeleteSilent::~TDirDeleteSilent() = default;
+
+namespace {
+
+void ClearReadOnly(const platform::FindData& find, const QString& path)
+{
+    if (!(find.Attributes & platform::FILE_ATTRIBUTE_READONLY))
+        return;
+    try {
+        platform::SetFileAttributes(path, find.Attributes & ~platform::FILE_ATTRIBUTE_READONLY);
+    } catch (const Exception&) {
+        // The removal below tells whether it mattered.
+    }
+}
+
+} // namespace
+
+void TDirDeleteSilent::OnFile(const platform::FindData& find, const QString& path)
+{
+    ClearReadOnly(find, path);
+    try {
+        platform::DeleteFile(path);
+        ++RemovedCount;
+    } catch (const Exception&) {
+    }
+}
+
+bool TDirDeleteSilent::OnEnterDir(const platform::FindData&, const QString&)
+{
+    return true;
+}
+
+void TDirDeleteSilent::OnLeaveDir(const platform::FindData& find, const QString& path)
+{
+    ClearReadOnly(find, path);
+    try {
+        platform::RemoveDirectory(path);
+        ++RemovedCount;
+    } catch (const Exception&) {
+    }
+}
+
+bool DeleteTreeSilently(const QString& folder)
+{
+    struct stat st {};
+    if (::stat(platform::ToNativeName(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return true;
+    TDirDeleteSilent walker;
+    walker.WalkList(QStringList{folder});
+    return walker.RemovedCount != 0;
+}

@@ -1,0 +1,216 @@
+#pragma once
+// TDirSearch: the walker of every operation without a destination (folder
+// sizes, deletion, search, bulk modification, the FTP walkers). It visits a
+// list of paths and, below every folder that OnEnterDir accepts, the whole
+// tree, depth first, calling OnFile for files, OnEnterDir and OnLeaveDir
+// around folders and OnFinish once at the end. It touches no file itself.
+//
+// The walk keeps its own stack of open searches instead of recursing, so a
+// tree's depth is limited by memory, not by the call stack. A symbolic link
+// is never entered: it reaches OnFile like a file, even when it points at a
+// folder.
+//
+// A search record offers Attr (attribute bits), Name and FindData, and can be
+// moved onto the stack with its open search.
+#include "foundation/PathUtil.h"
+#include "platform/Exception.h"
+#include "platform/FindFile.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace dirsearch {
+
+inline bool IsDots(const QString& name)
+{
+    return name == QLatin1String(".") || name == QLatin1String("..");
+}
+
+// A folder to enter: the folder bit without the link bit.
+inline bool IsWalkableFolder(std::uint32_t attr)
+{
+    return (attr & platform::FILE_ATTRIBUTE_DIRECTORY) && !(attr & platform::FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+} // namespace dirsearch
+
+template <typename SearchRec, typename FindDataT>
+class TDirSearch {
+public:
+    TDirSearch() = default;
+    virtual ~TDirSearch() = default;
+    TDirSearch(const TDirSearch&) = delete;
+    TDirSearch& operator=(const TDirSearch&) = delete;
+
+    // Walks the list on the calling thread. Any exception closes the open
+    // searches and leaves at once: later paths are not visited and OnFinish
+    // is not called.
+    void WalkList(const QStringList& list);
+    // Walks inside one folder (its entries, not the folder itself).
+    void WalkDir(const QString& folder);
+
+    QChar Delimiter = u'/';
+
+protected:
+    // Opens a search for exactly this path; throws on failure.
+    virtual void FindFirst(const QString& path, SearchRec& rec) = 0;
+    // Opens a search for every entry of the folder, the first one in rec;
+    // throws on failure.
+    virtual void FindFirstInDir(const QString& folder, SearchRec& rec) = 0;
+    // Next entry; false when the folder has no more; throws on other failures.
+    virtual bool FindNext(SearchRec& rec) = 0;
+    // Closes the search; never throws, and may be called on a closed one.
+    virtual void FindClose(SearchRec& rec) = 0;
+    // A search is about to wait on the stack while a subfolder is walked.
+    // A local search gives up its descriptor here, so that a deep tree does
+    // not hold one per level.
+    virtual void SaveSearch(SearchRec&) {}
+
+    virtual void OnFile(const FindDataT& find, const QString& path) = 0;
+    // True enters the folder.
+    virtual bool OnEnterDir(const FindDataT& find, const QString& path) = 0;
+    // After a folder's contents; path is the folder's own.
+    virtual void OnLeaveDir(const FindDataT& find, const QString& path) = 0;
+    virtual void OnFinish() {}
+};
+
+template <typename SearchRec, typename FindDataT>
+void TDirSearch<SearchRec, FindDataT>::WalkList(const QStringList& list)
+{
+    SearchRec rec{};
+    for (const QString& path : list) {
+        FindFirst(path, rec);
+        try {
+            if (dirsearch::IsWalkableFolder(rec.Attr)) {
+                if (!dirsearch::IsDots(rec.Name) && OnEnterDir(rec.FindData, path)) {
+                    WalkDir(path);
+                    OnLeaveDir(rec.FindData, path);
+                }
+            } else {
+                OnFile(rec.FindData, path);
+            }
+        } catch (...) {
+            FindClose(rec);
+            throw;
+        }
+        FindClose(rec);
+    }
+    OnFinish();
+}
+
+template <typename SearchRec, typename FindDataT>
+void TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
+{
+    struct Saved {
+        SearchRec rec;
+        QString folder;
+    };
+    std::vector<Saved> stack;
+    QString current = folder;
+    SearchRec rec{};
+    FindFirstInDir(current, rec);
+    try {
+        for (;;) {
+            if (dirsearch::IsWalkableFolder(rec.Attr)) {
+                if (!dirsearch::IsDots(rec.Name)) {
+                    QString child = CombinePath(current, rec.Name, Delimiter);
+                    if (OnEnterDir(rec.FindData, child)) {
+                        SaveSearch(rec);
+                        SearchRec childRec{};
+                        bool listed = true;
+                        try {
+                            FindFirstInDir(child, childRec);
+                        } catch (const Exception&) {
+                            listed = false; // passed over: not entered, no OnLeaveDir
+                        }
+                        if (listed) {
+                            stack.push_back(Saved{std::move(rec), std::move(current)});
+                            rec = std::move(childRec);
+                            current = std::move(child);
+                            continue;
+                        }
+                    }
+                }
+            } else {
+                OnFile(rec.FindData, CombinePath(current, rec.Name, Delimiter));
+            }
+            while (!FindNext(rec)) {
+                FindClose(rec);
+                if (stack.empty())
+                    return;
+                const QString finished = std::move(current);
+                rec = std::move(stack.back().rec);
+                current = std::move(stack.back().folder);
+                stack.pop_back();
+                OnLeaveDir(rec.FindData, finished);
+            }
+        }
+    } catch (...) {
+        FindClose(rec);
+        while (!stack.empty()) {
+            FindClose(stack.back().rec);
+            stack.pop_back();
+        }
+        throw;
+    }
+}
+
+// The local search record: the entry's attributes, name and find data, and
+// the open listing of its folder.
+struct TSearchRecWin {
+    std::uint64_t Size = 0;
+    std::uint32_t Attr = 0;
+    QString Name;
+    std::unique_ptr<platform::DirectoryReader> FindHandle;
+    platform::FindData FindData;
+};
+
+// The local search operations, shared by the single-tree and the paired
+// walkers. Failures throw Exception with the system's message followed by
+// "(", the path (the folder joined with "*", or the entry name) and ")".
+namespace localsearch {
+void FindFirst(const QString& path, TSearchRecWin& rec);
+void FindFirstInDir(const QString& folder, TSearchRecWin& rec);
+bool FindNext(TSearchRecWin& rec);
+void FindClose(TSearchRecWin& rec);
+// Reads the rest of the listing into memory and closes its descriptor.
+void SaveSearch(TSearchRecWin& rec);
+} // namespace localsearch
+
+class TDirSearchWin : public TDirSearch<TSearchRecWin, platform::FindData> {
+protected:
+    void FindFirst(const QString& path, TSearchRecWin& rec) override { localsearch::FindFirst(path, rec); }
+    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override
+    {
+        localsearch::FindFirstInDir(folder, rec);
+    }
+    bool FindNext(TSearchRecWin& rec) override { return localsearch::FindNext(rec); }
+    void FindClose(TSearchRecWin& rec) override { localsearch::FindClose(rec); }
+    void SaveSearch(TSearchRecWin& rec) override { localsearch::SaveSearch(rec); }
+};
+
+// Removes everything it walks, without questions and without log lines;
+// entries that cannot be removed are passed over.
+class TDirDeleteSilent : public TDirSearchWin {
+public:
+    TDirDeleteSilent();
+    ~TDirDeleteSilent() override;
+
+    std::uint64_t RemovedCount = 0;
+
+protected:
+    void OnFile(const platform::FindData& find, const QString& path) override;
+    bool OnEnterDir(const platform::FindData& find, const QString& path) override;
+    void OnLeaveDir(const platform::FindData& find, const QString& path) override;
+};
+
+// Removes a folder and everything below it, without questions or log lines.
+// True when nothing is there (also a missing folder) or anything was removed;
+// false when nothing could be removed. Throws Exception only when the folder
+// itself cannot be looked up. A symbolic link at the path is removed itself,
+// never what it points at.
+bool DeleteTreeSilently(const QString& folder);

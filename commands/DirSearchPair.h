@@ -1,0 +1,172 @@
+#pragma once
+// TDirSearchPair: the walker of every operation that carries a tree from one
+// place to another (copy, move, uploads). It walks a list of sources as
+// TDirSearch does and hands every hook the matching destination path too:
+// destinations[i] is the full path that sources[i] is to have, and below a
+// folder each entry keeps its name on both sides. The hooks may change the
+// destination text they receive (a rename on conflict); the walk never reads
+// it back.
+//
+// Like TDirSearch it keeps its own stack instead of recursing and never
+// enters a symbolic link.
+#include "commands/DirSearch.h"
+#include "foundation/PathUtil.h"
+#include "platform/Exception.h"
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+template <typename SearchRec, typename FindDataT>
+class TDirSearchPair {
+public:
+    TDirSearchPair(QChar srcDelimiter, QChar dstDelimiter) : SrcDelimiter(srcDelimiter), DstDelimiter(dstDelimiter) {}
+    virtual ~TDirSearchPair() = default;
+    TDirSearchPair(const TDirSearchPair&) = delete;
+    TDirSearchPair& operator=(const TDirSearchPair&) = delete;
+
+    // Throws Exception "対象のファイル数が合っていない" for lists of unequal
+    // length (before any hook), "再帰処理の依存関係です。" for a top-level
+    // folder whose destination lies inside it. Any exception closes the open
+    // searches and leaves at once; OnFinish is then not called.
+    void WalkList(const QStringList& sources, const QStringList& destinations);
+    void WalkDir(const QString& sourceFolder, const QString& destinationFolder);
+
+    const QChar SrcDelimiter;
+    const QChar DstDelimiter;
+
+protected:
+    // False refuses a top-level source folder.
+    virtual bool CheckPair(const QString& source, const QString& destination) = 0;
+    virtual void FindFirst(const QString& path, SearchRec& rec) = 0;
+    virtual void FindFirstInDir(const QString& folder, SearchRec& rec) = 0;
+    virtual bool FindNext(SearchRec& rec) = 0;
+    virtual void FindClose(SearchRec& rec) = 0;
+    virtual void SaveSearch(SearchRec&) {}
+
+    virtual void OnFile(const FindDataT& find, QString& source, QString& destination) = 0;
+    virtual bool OnEnterDir(const FindDataT& find, QString& source, QString& destination) = 0;
+    virtual void OnLeaveDir(const FindDataT& find, QString& source) = 0;
+    virtual void OnFinish() {}
+};
+
+template <typename SearchRec, typename FindDataT>
+void TDirSearchPair<SearchRec, FindDataT>::WalkList(const QStringList& sources, const QStringList& destinations)
+{
+    if (sources.size() != destinations.size())
+        throw Exception(QStringLiteral("対象のファイル数が合っていない"));
+    SearchRec rec{};
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        FindFirst(sources[i], rec);
+        try {
+            // Copies: a hook may change them.
+            QString source = sources[i];
+            QString destination = destinations[i];
+            if (dirsearch::IsWalkableFolder(rec.Attr)) {
+                if (!dirsearch::IsDots(rec.Name)) {
+                    if (!CheckPair(source, destination))
+                        throw Exception(QStringLiteral("再帰処理の依存関係です。"));
+                    if (OnEnterDir(rec.FindData, source, destination)) {
+                        WalkDir(sources[i], destinations[i]);
+                        QString leave = sources[i];
+                        OnLeaveDir(rec.FindData, leave);
+                    }
+                }
+            } else {
+                OnFile(rec.FindData, source, destination);
+            }
+        } catch (...) {
+            FindClose(rec);
+            throw;
+        }
+        FindClose(rec);
+    }
+    OnFinish();
+}
+
+template <typename SearchRec, typename FindDataT>
+void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, const QString& destinationFolder)
+{
+    struct Saved {
+        SearchRec rec;
+        QString source;
+        QString destination;
+    };
+    std::vector<Saved> stack;
+    QString currentSrc = sourceFolder;
+    QString currentDst = destinationFolder;
+    SearchRec rec{};
+    FindFirstInDir(currentSrc, rec);
+    try {
+        for (;;) {
+            if (dirsearch::IsWalkableFolder(rec.Attr)) {
+                if (!dirsearch::IsDots(rec.Name)) {
+                    QString childSrc = CombinePath(currentSrc, rec.Name, SrcDelimiter);
+                    QString childDst = CombinePath(currentDst, rec.Name, DstDelimiter);
+                    QString hookSrc = childSrc;
+                    QString hookDst = childDst;
+                    if (OnEnterDir(rec.FindData, hookSrc, hookDst)) {
+                        SaveSearch(rec);
+                        SearchRec childRec{};
+                        bool listed = true;
+                        try {
+                            FindFirstInDir(childSrc, childRec);
+                        } catch (const Exception&) {
+                            listed = false; // passed over: not entered, no OnLeaveDir
+                        }
+                        if (listed) {
+                            stack.push_back(Saved{std::move(rec), std::move(currentSrc), std::move(currentDst)});
+                            rec = std::move(childRec);
+                            currentSrc = std::move(childSrc);
+                            currentDst = std::move(childDst);
+                            continue;
+                        }
+                    }
+                }
+            } else {
+                QString src = CombinePath(currentSrc, rec.Name, SrcDelimiter);
+                QString dst = CombinePath(currentDst, rec.Name, DstDelimiter);
+                OnFile(rec.FindData, src, dst);
+            }
+            while (!FindNext(rec)) {
+                FindClose(rec);
+                if (stack.empty())
+                    return;
+                QString finished = std::move(currentSrc);
+                rec = std::move(stack.back().rec);
+                currentSrc = std::move(stack.back().source);
+                currentDst = std::move(stack.back().destination);
+                stack.pop_back();
+                OnLeaveDir(rec.FindData, finished);
+            }
+        }
+    } catch (...) {
+        FindClose(rec);
+        while (!stack.empty()) {
+            FindClose(stack.back().rec);
+            stack.pop_back();
+        }
+        throw;
+    }
+}
+
+// The local instance: local sources, local destinations.
+class TDirSearchWinToWin : public TDirSearchPair<TSearchRecWin, platform::FindData> {
+public:
+    TDirSearchWinToWin() : TDirSearchPair(u'/', u'/') {}
+
+protected:
+    // False when the destination lies inside the source: by the text of the
+    // paths, and by where they really are (links in either path resolved), so
+    // that a copy can never feed on its own output.
+    bool CheckPair(const QString& source, const QString& destination) override;
+    void FindFirst(const QString& path, TSearchRecWin& rec) override { localsearch::FindFirst(path, rec); }
+    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override
+    {
+        localsearch::FindFirstInDir(folder, rec);
+    }
+    bool FindNext(TSearchRecWin& rec) override { return localsearch::FindNext(rec); }
+    void FindClose(TSearchRecWin& rec) override { localsearch::FindClose(rec); }
+    void SaveSearch(TSearchRecWin& rec) override { localsearch::SaveSearch(rec); }
+};

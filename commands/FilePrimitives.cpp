@@ -1,0 +1,170 @@
+#include "commands/FilePrimitives.h"
+
+#include "commands/IFOperation.h"
+#include "commands/OperationQueue.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
+#include "foundation/Messages.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+#include "platform/FindFile.h"
+#include "platform/NativeName.h"
+#include "platform/TrashCan.h"
+
+#include <cerrno>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace {
+
+std::mutex forceMakeDirLock;
+std::function<bool()> forceMakeDirReader;
+
+bool ForceMakeDir()
+{
+    std::lock_guard lock(forceMakeDirLock);
+    return forceMakeDirReader ? forceMakeDirReader() : false;
+}
+
+bool IsDirectory(const QString& path)
+{
+    struct stat st {};
+    return ::stat(platform::ToNativeName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+std::unique_ptr<TIFOperation> CreateFileOperationObject(QObject*, bool)
+{
+    if (GetCommandState().ElevatedOperationMode)
+        throw Exception(msg::NotSupported);
+    return nullptr;
+}
+
+void DeleteFileOrRecycle(TIFOperation* op, const QString& path, bool recycle)
+{
+    if (recycle) {
+        platform::MoveToTrash(path);
+        return;
+    }
+    if (op) {
+        op->DeleteItem(path);
+        return;
+    }
+    platform::DeleteFile(path);
+}
+
+void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle)
+{
+    if (recycle) {
+        platform::DirectoryReader reader;
+        if (!reader.Open(path)) throw OsError(errno, path);
+        platform::FindData fd;
+        if (reader.Next(fd)) throw OsError(ENOTEMPTY, path);
+        if (errno != 0) throw OsError(errno, path);
+        reader.Close();
+        platform::MoveToTrash(path);
+        return;
+    }
+    if (op) {
+        op->DeleteFolder(path);
+        return;
+    }
+    platform::RemoveDirectory(path);
+}
+
+void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
+                           platform::CopyProgressRoutine routine, void* data)
+{
+    if (op) {
+        op->CopyItem(source, destination);
+        return;
+    }
+    platform::CopyFileWithProgress(source, destination, routine, data);
+}
+
+void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
+                           platform::CopyProgressRoutine routine, void* data)
+{
+    if (op) {
+        op->MoveItem(source, destination);
+        return;
+    }
+    platform::MoveFileWithProgress(source, destination, routine, data, true);
+}
+
+void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath)
+{
+    if (op) {
+        op->RenameItem(oldPath, newPath);
+        return;
+    }
+    platform::RenameNoReplace(oldPath, newPath);
+}
+
+void MakeDirectory(TIFOperation* op, const QString& path)
+{
+    if (op) {
+        op->NewFolder(QString(), path);
+        return;
+    }
+    platform::MakeDirectory(path);
+}
+
+void MakeDirectoryLike(TIFOperation* op, const QString& templateFolder, const QString& path)
+{
+    if (op) {
+        op->NewFolder(templateFolder, path);
+        return;
+    }
+    try {
+        platform::MakeDirectoryLike(templateFolder, path);
+    } catch (const OsError& e) {
+        // An existing folder is what was wanted; an existing file is not.
+        if (e.Errno() == EEXIST && IsDirectory(path))
+            return;
+        if (ForceMakeDir()) {
+            platform::MakeDirectory(path);
+            return;
+        }
+        if (TLog* log = OperationLog())
+            log->Info(QStringLiteral("%1(%2)").arg(
+                OsError(e.Errno()).Message(),
+                QString::number(static_cast<uint>(e.Errno()), 16).toUpper().rightJustified(8, QLatin1Char('0'))));
+        throw;
+    }
+}
+
+void MakeEmptyFile(TIFOperation* op, const QString& path)
+{
+    if (op) {
+        op->NewItem(path);
+        return;
+    }
+    platform::MakeEmptyFile(path);
+}
+
+QString MakeTempFileName(const QString& prefix, const QString& folder)
+{
+    const QString where = folder.isEmpty() ? GetRealPathName(platform::TempPath()) : folder;
+    return platform::MakeTempDirectory(prefix.left(3), where);
+}
+
+QString GetRealPathName(const QString& path)
+{
+    // Linux keeps every name as it was written, so an existing path is
+    // already in its stored form.
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    struct stat st {};
+    if (::lstat(platform::ToNativeName(p).c_str(), &st) == 0)
+        return p;
+    return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/');
+}
+
+void SetForceMakeDirReader(std::function<bool()> reader)
+{
+    std::lock_guard lock(forceMakeDirLock);
+    forceMakeDirReader = std::move(reader);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The single file-system actions of the command layer. Each takes an optional
+// shell object (TIFOperation, null on this platform) and otherwise uses the
+// platform's own calls (platform/FileOps.h, platform/TrashCan.h). Every one
+// reports failure by throwing OsError (or the shell object's error) and logs
+// nothing on success.
+#include "platform/CopyProgress.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QObject;
+class TIFOperation;
+
+// The shell object for the elevated mode. The mode does not exist on this
+// platform: with ElevatedOperationMode off the result is null; with it on
+// (it never is) the call throws Exception "未サポートです".
+std::unique_ptr<TIFOperation> CreateFileOperationObject(QObject* ownerWindow, bool multithreaded);
+
+// Deletes a file permanently, or moves it to the trash when recycle is set
+// (the trash is used even when a shell object is given).
+void DeleteFileOrRecycle(TIFOperation* op, const QString& path, bool recycle);
+// Removes an empty folder permanently or to the trash. A folder that still
+// holds an entry is refused in both cases (the user may have chosen to keep
+// that entry).
+void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle);
+
+// Copies one file (a symbolic link as a link) with its mode and times; an
+// existing writable destination is replaced once the copy is complete. A
+// cancel from the routine fails with ECANCELED and leaves no partial target.
+// A file is never copied onto itself.
+void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
+                           platform::CopyProgressRoutine routine, void* data);
+// Moves one entry, replacing an existing destination file (the caller has
+// settled the conflict). Across file systems: copy, then delete the source.
+void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
+                           platform::CopyProgressRoutine routine, void* data);
+// Renames; an existing new path is never replaced (EEXIST).
+void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath);
+// Makes a folder; an existing entry is a failure.
+void MakeDirectory(TIFOperation* op, const QString& path);
+// Makes a folder with the permissions of templateFolder. An existing folder
+// is success. On another failure, with the setting FileOperation/ForceMakeDir
+// on, a plain MakeDirectory is tried; otherwise the error is written to the
+// operation log and thrown.
+void MakeDirectoryLike(TIFOperation* op, const QString& templateFolder, const QString& path);
+// Makes an empty file; an existing entry is a failure.
+void MakeEmptyFile(TIFOperation* op, const QString& path);
+
+// Creates a new temporary folder in folder (the temporary folder when empty)
+// named from the first three characters of prefix, and returns its path.
+// The folder exists on return, so no other process can take the name.
+QString MakeTempFileName(const QString& prefix, const QString& folder);
+// The path as the file system stores it: an existing path comes back as
+// written (without a trailing "/"); a missing one with a trailing "/".
+QString GetRealPathName(const QString& path);
+
+// Where MakeDirectoryLike reads FileOperation/ForceMakeDir. The settings
+// object installs its getter; until then the setting reads false.
+void SetForceMakeDirReader(std::function<bool()> reader);

@@ -1,0 +1,238 @@
+#include "commands/CopyConflict.h"
+#include "FakeWorker.h"
+#include "TreeFixture.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+
+#include <gtest/gtest.h>
+#include <deque>
+
+using namespace tree;
+
+namespace {
+
+struct Answer {
+    int Result;
+    int Mode;
+    QString Name; // empty: leave the name as shown
+};
+
+// A worker (never started: the questions run on the test thread) with
+// scripted answers.
+class ConflictFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        d = dir.path();
+        File(d + "/src.txt", "new");
+        File(d + "/dst.txt", "old");
+        File(d + "/taken.txt", "taken");
+        questions.Conflict = [this](CopyConflictQuestion& q) {
+            shownNames << q.NewName;
+            if (answers.empty()) return int(mr::Cancel);
+            const Answer a = answers.front();
+            answers.pop_front();
+            q.ConfrictMode = a.Mode;
+            if (!a.Name.isEmpty()) q.NewName = a.Name;
+            return a.Result;
+        };
+        worker.Log->BeginItem("CopyFile", "src.txt");
+    }
+    void SetTimes(FILETIME64 source, FILETIME64 dest)
+    {
+        platform::SetFileTimes(d + "/src.txt", 0, source);
+        platform::SetFileTimes(d + "/dst.txt", 0, dest);
+    }
+    platform::FindData Source()
+    {
+        platform::FindData fd;
+        platform::GetFindData(d + "/src.txt", fd);
+        return fd;
+    }
+    QString Appended() const { return worker.Log->Line.mid(QStringLiteral("CopyFile: src.txt ....").size()); }
+
+    QTemporaryDir dir;
+    QString d;
+    ScriptedQuestions questions;
+    FakeWorker worker;
+    std::deque<Answer> answers;
+    QStringList shownNames;
+};
+
+constexpr FILETIME64 kOld = platform::kUnixEpochFileTime + 10000000ULL * 1000000;
+constexpr FILETIME64 kNew = kOld + 10000000ULL * 60;
+
+} // namespace
+
+TEST_F(ConflictFixture, DecisionsByModeAndRememberedAnswer)
+{
+    struct Case {
+        const char* name;
+        int lastAnswer, mode;
+        FILETIME64 sourceTime, destTime;
+        std::vector<Answer> answers;
+        bool goAhead;
+        QString destination; // relative to the folder
+        int lastAnswerAfter, modeAfter;
+        QString appended;
+        int questionsAsked;
+    } cases[] = {
+        {"yes to all, do nothing", 14, 0, kNew, kOld, {}, false, "dst.txt", 14, 0, " 中止:なにもしない", 0},
+        {"yes to all, overwrite", 14, 1, kOld, kNew, {}, true, "dst.txt", 14, 1, " 上書き... ", 0},
+        {"yes to all, newer source", 14, 2, kNew, kOld, {}, true, "dst.txt", 14, 2, " 新しければ上書き... ", 0},
+        {"yes to all, equal times", 14, 2, kOld, kOld, {}, false, "dst.txt", 14, 2,
+         " 新しければ上書き... 中止:日付が古いまたは同じ", 0},
+        {"yes to all, older source", 14, 2, kOld, kNew, {}, false, "dst.txt", 14, 2,
+         " 新しければ上書き... 中止:日付が古いまたは同じ", 0},
+        {"asked, overwrite this one", 2, 0, kOld, kOld, {{6, 1, {}}}, true, "dst.txt", 6, 1, " 上書き... ", 1},
+        {"asked, overwrite all", 1, 0, kOld, kOld, {{14, 1, {}}}, true, "dst.txt", 14, 1, " 上書き... ", 1},
+        {"asked, do nothing", 2, 1, kOld, kOld, {{6, 0, {}}}, false, "dst.txt", 6, 0, " 中止:なにもしない", 1},
+        {"asked, rename to a free name", 2, 0, kOld, kOld, {{6, 3, "free.txt"}}, true, "free.txt", 2, 3, "", 1},
+        {"rename to a name that exists too asks again", 2, 0, kOld, kOld,
+         {{6, 3, "taken.txt"}, {6, 3, "free.txt"}}, true, "free.txt", 2, 3, "", 2},
+        {"rename with the name left as shown asks again", 2, 0, kOld, kOld, {{6, 3, {}}, {6, 0, {}}}, false,
+         "dst.txt", 6, 0, " 中止:なにもしない", 2},
+        {"yes to all with rename has no name: asks", 14, 3, kOld, kOld, {{6, 0, {}}}, false, "dst.txt", 6, 0,
+         " 中止:なにもしない", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        worker.Log->BeginItem("CopyFile", "src.txt");
+        SetTimes(c.sourceTime, c.destTime);
+        answers.assign(c.answers.begin(), c.answers.end());
+        questions.ConflictCount = 0;
+        int lastAnswer = c.lastAnswer, mode = c.mode;
+        QString destination = d + "/dst.txt";
+        EXPECT_EQ(CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/'), c.goAhead);
+        EXPECT_EQ(destination, d + "/" + c.destination);
+        EXPECT_EQ(lastAnswer, c.lastAnswerAfter);
+        EXPECT_EQ(mode, c.modeAfter);
+        EXPECT_EQ(Appended(), c.appended);
+        EXPECT_EQ(questions.ConflictCount, c.questionsAsked);
+    }
+}
+
+TEST_F(ConflictFixture, AbsentDestinationGoesAheadWithoutQuestionOrLogText)
+{
+    int lastAnswer = 2, mode = 0;
+    QString destination = d + "/absent.txt";
+    EXPECT_TRUE(CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/'));
+    EXPECT_EQ(questions.ConflictCount, 0);
+    EXPECT_EQ(Appended(), "");
+}
+
+TEST_F(ConflictFixture, QuestionShowsBothEntriesAndThePresetChoice)
+{
+    CopyConflictQuestion seen;
+    questions.Conflict = [&](CopyConflictQuestion& q) {
+        seen = q;
+        return int(mr::Cancel);
+    };
+    int lastAnswer = 2, mode = 2;
+    QString destination = d + "/dst.txt";
+    try {
+        CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/');
+        ADD_FAILURE() << "cancel did not stop";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("以降全て中止"));
+    }
+    EXPECT_EQ(seen.Source.Name, "src.txt");
+    EXPECT_EQ(seen.Dest.Name, "dst.txt");
+    EXPECT_EQ(seen.NewName, "dst.txt");
+    EXPECT_EQ(seen.ConfrictMode, 2);
+    EXPECT_EQ(lastAnswer, 2);
+}
+
+TEST_F(ConflictFixture, YesToAllIsRememberedForLaterConflicts)
+{
+    answers = {{14, 1, {}}};
+    int lastAnswer = 2, mode = 0;
+    for (int i = 0; i < 3; ++i) {
+        QString destination = d + "/dst.txt";
+        EXPECT_TRUE(CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/'));
+    }
+    EXPECT_EQ(questions.ConflictCount, 1);
+}
+
+TEST_F(ConflictFixture, RenameNeverLeavesTheFolder)
+{
+    // The question layer refuses a name that is not a plain name; whatever
+    // happens, the destination never points elsewhere.
+    answers = {{6, 3, "../outside.txt"}, {6, 0, {}}};
+    int lastAnswer = 2, mode = 0;
+    QString destination = d + "/dst.txt";
+    try {
+        CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/');
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ(destination, d + "/dst.txt");
+}
+
+TEST_F(ConflictFixture, ReadOnlyRule)
+{
+    struct Case {
+        const char* name;
+        int lastAnswer, mode;
+        int answer; // -1: not asked
+        bool deletes;
+        bool stops;
+        int lastAnswerAfter, modeAfter;
+        QString appended;
+    } cases[] = {
+        {"yes to all, force", 14, 1, -1, true, false, 14, 1, " 強制削除..."},
+        {"yes to all, keep", 14, 0, -1, false, false, 14, 0, " 中止:なにもしない"},
+        {"yes to all, a choice that does not exist", 14, 5, -1, false, true, 14, 5, ""},
+        {"asked: yes", 2, 0, 6, true, false, 6, 1, " 強制削除..."},
+        {"asked: yes to all", 2, 0, 14, true, false, 14, 1, " 強制削除..."},
+        {"asked: no", 6, 1, 7, false, false, 7, 0, " 中止:なにもしない"},
+        {"asked: cancel", 2, 1, 2, false, true, 2, 99, ""},
+    };
+    platform::FindData ro;
+    ro.Name = "ro.txt";
+    ro.Attributes = platform::FILE_ATTRIBUTE_READONLY;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        QString askedName;
+        questions.ReadOnly = [&](const QString& name, const platform::Event*) {
+            ++asked;
+            askedName = name;
+            return c.answer;
+        };
+        worker.Log->BeginItem("DelFile", "ro.txt");
+        const int before = worker.Log->Line.size();
+        int lastAnswer = c.lastAnswer, mode = c.mode;
+        bool deletes = false, stopped = false;
+        try {
+            deletes = CheckDeleteReadOnly(&worker, ro, mode, lastAnswer);
+        } catch (const Exception& e) {
+            stopped = true;
+            EXPECT_EQ(e.Message(), QStringLiteral("以降全て中止"));
+        }
+        EXPECT_EQ(deletes, c.deletes);
+        EXPECT_EQ(stopped, c.stops);
+        EXPECT_EQ(asked, c.answer < 0 ? 0 : 1);
+        if (asked) {
+            EXPECT_EQ(askedName, "ro.txt");
+        }
+        EXPECT_EQ(lastAnswer, c.lastAnswerAfter);
+        EXPECT_EQ(mode, c.modeAfter);
+        EXPECT_EQ(worker.Log->Line.mid(before), c.appended);
+    }
+}
+
+TEST_F(ConflictFixture, ReadOnlyAnsweredNoAsksAgainNextTime)
+{
+    int asked = 0;
+    questions.ReadOnly = [&](const QString&, const platform::Event*) {
+        ++asked;
+        return int(mr::No);
+    };
+    platform::FindData ro;
+    ro.Name = "ro.txt";
+    ro.Attributes = platform::FILE_ATTRIBUTE_READONLY;
+    int lastAnswer = 2, mode = 0;
+    EXPECT_FALSE(CheckDeleteReadOnly(&worker, ro, mode, lastAnswer));
+    EXPECT_FALSE(CheckDeleteReadOnly(&worker, ro, mode, lastAnswer));
+    EXPECT_EQ(asked, 2);
+}

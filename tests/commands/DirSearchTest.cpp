@@ -1,0 +1,364 @@
+#include "commands/DirSearch.h"
+#include "commands/DirSearchPair.h"
+#include "TreeFixture.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+#include <QSet>
+#include <algorithm>
+#include <functional>
+#include <sys/resource.h>
+
+using namespace tree;
+
+namespace {
+
+// Writes every hook call as "file <path>", "enter <path>", "leave <path>",
+// "finish"; paths relative to the root.
+class RecordingWalker : public TDirSearchWin {
+public:
+    explicit RecordingWalker(const QString& root) : root_(root + "/") {}
+    QStringList Events;
+    std::function<bool(const QString&)> Enter = [](const QString&) { return true; };
+    std::function<void(const QString&)> File;
+
+protected:
+    QString Rel(const QString& p) const { return p.startsWith(root_) ? p.mid(root_.size()) : p; }
+    void OnFile(const platform::FindData&, const QString& path) override
+    {
+        Events << "file " + Rel(path);
+        if (File) File(Rel(path));
+    }
+    bool OnEnterDir(const platform::FindData&, const QString& path) override
+    {
+        Events << "enter " + Rel(path);
+        return Enter(Rel(path));
+    }
+    void OnLeaveDir(const platform::FindData&, const QString& path) override { Events << "leave " + Rel(path); }
+    void OnFinish() override { Events << "finish"; }
+
+private:
+    QString root_;
+};
+
+class RecordingPairWalker : public TDirSearchWinToWin {
+public:
+    explicit RecordingPairWalker(const QString& root) : root_(root + "/") {}
+    QStringList Events;
+    using TDirSearchWinToWin::CheckPair;
+
+protected:
+    QString Rel(const QString& p) const { return p.startsWith(root_) ? p.mid(root_.size()) : p; }
+    void OnFile(const platform::FindData&, QString& source, QString& destination) override
+    {
+        Events << "file " + Rel(source) + " -> " + Rel(destination);
+        destination = "changed by the hook";
+    }
+    bool OnEnterDir(const platform::FindData&, QString& source, QString& destination) override
+    {
+        Events << "enter " + Rel(source) + " -> " + Rel(destination);
+        destination = "changed by the hook";
+        return true;
+    }
+    void OnLeaveDir(const platform::FindData&, QString& source) override { Events << "leave " + Rel(source); }
+    void OnFinish() override { Events << "finish"; }
+
+private:
+    QString root_;
+};
+
+// Makes a chain of depth folders "d" below root with a file at the bottom,
+// through relative calls, so no path length limit is met on the way down.
+void MakeDeepTree(const QString& root, int depth)
+{
+    int fd = ::open(N(root).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    const int f = ::openat(fd, "bottom", O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(f, 0);
+    ::close(f);
+    ::close(fd);
+}
+
+// Lowers the open-file limit for one scope.
+class FileLimit {
+public:
+    explicit FileLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lower = saved_;
+        lower.rlim_cur = soft;
+        ::setrlimit(RLIMIT_NOFILE, &lower);
+    }
+    ~FileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+} // namespace
+
+TEST(DirSearch, HookOrderOnSmallTrees)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    File(r + "/one.txt");
+    Dir(r + "/empty");
+    Dir(r + "/a");
+    Dir(r + "/a/b");
+    File(r + "/a/b/deep.txt");
+    struct Case {
+        const char* name;
+        QStringList list;
+        QStringList events;
+    } cases[] = {
+        {"empty list", {}, {"finish"}},
+        {"one file", {r + "/one.txt"}, {"file one.txt", "finish"}},
+        {"empty folder", {r + "/empty"}, {"enter empty", "leave empty", "finish"}},
+        {"nested folders, leave with their own paths",
+         {r + "/a", r + "/one.txt"},
+         {"enter a", "enter a/b", "file a/b/deep.txt", "leave a/b", "leave a", "file one.txt", "finish"}},
+        {"a folder named with a dot is passed over", {r + "/.", r + "/one.txt"}, {"file one.txt", "finish"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWalker w(r);
+        w.WalkList(c.list);
+        EXPECT_EQ(w.Events, c.events);
+    }
+}
+
+TEST(DirSearch, RefusedFolderIsNotWalkedButItsSiblingsAre)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    Dir(r + "/top");
+    for (const char* sub : {"/top/x", "/top/y", "/top/z"}) {
+        Dir(r + sub);
+        File(r + sub + "/f");
+    }
+    RecordingWalker w(r);
+    w.Enter = [](const QString& p) { return p != "top/y"; };
+    w.WalkList({r + "/top"});
+    const QSet<QString> events(w.Events.begin(), w.Events.end());
+    EXPECT_TRUE(events.contains("enter top/y"));
+    EXPECT_FALSE(events.contains("file top/y/f"));
+    EXPECT_FALSE(events.contains("leave top/y"));
+    for (const char* seen : {"file top/x/f", "leave top/x", "file top/z/f", "leave top/z", "leave top"})
+        EXPECT_TRUE(events.contains(seen)) << seen;
+    EXPECT_EQ(w.Events.last(), "finish");
+}
+
+TEST(DirSearch, SubfolderThatCannotBeListedIsPassedOver)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    Dir(r + "/top");
+    Dir(r + "/top/gone");
+    File(r + "/top/file");
+    RecordingWalker w(r);
+    // The folder vanishes between its listing and its entry.
+    w.Enter = [&](const QString& p) {
+        if (p == "top/gone") ::rmdir(N(r + "/top/gone").c_str());
+        return true;
+    };
+    w.WalkList({r + "/top"});
+    EXPECT_FALSE(w.Events.contains("leave top/gone"));
+    EXPECT_TRUE(w.Events.contains("file top/file"));
+    EXPECT_EQ(w.Events.mid(w.Events.size() - 2), QStringList({"leave top", "finish"}));
+}
+
+TEST(DirSearch, MissingPathRaisesWithThePath)
+{
+    QTemporaryDir dir;
+    RecordingWalker w(dir.path());
+    try {
+        w.WalkList({dir.path() + "/missing", dir.path()});
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().endsWith("(" + dir.path() + "/missing)")) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(w.Events.isEmpty()); // neither the later path nor OnFinish
+}
+
+TEST(DirSearch, ExceptionDeepInTheTreeClosesEverySearchAndSkipsFinish)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    Dir(r + "/a");
+    Dir(r + "/a/b");
+    Dir(r + "/a/b/c");
+    File(r + "/a/sibling1");
+    File(r + "/a/b/sibling2");
+    File(r + "/a/b/c/boom");
+    const int before = OpenDescriptors();
+    RecordingWalker w(r);
+    w.File = [](const QString& p) {
+        if (p.endsWith("boom")) throw Exception("以降全て中止");
+    };
+    EXPECT_THROW(w.WalkList({r + "/a", r + "/a"}), Exception);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_FALSE(w.Events.contains("finish"));
+    EXPECT_FALSE(w.Events.contains("leave a/b/c"));
+}
+
+TEST(DirSearch, SymbolicLinkToAFolderIsAFileAndNeverWalked)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    Dir(r + "/real");
+    File(r + "/real/inside");
+    Dir(r + "/top");
+    Link(r + "/real", r + "/top/link");
+    Link(r + "/top", r + "/top/loop"); // would never end if followed
+    RecordingWalker w(r);
+    w.WalkList({r + "/top", r + "/top/link"});
+    QStringList events = w.Events;
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, QStringList({"enter top", "file top/link", "file top/link", "file top/loop", "finish",
+                                   "leave top"}));
+}
+
+TEST(DirSearch, DeepTreeIsWalkedWithoutADescriptorPerLevel)
+{
+    QTemporaryDir dir;
+    const int depth = 1800; // the full path stays below PATH_MAX
+    MakeDeepTree(dir.path(), depth);
+    class Counter : public TDirSearchWin {
+    public:
+        int Files = 0, Entered = 0, Left = 0;
+
+    protected:
+        void OnFile(const platform::FindData&, const QString&) override { ++Files; }
+        bool OnEnterDir(const platform::FindData&, const QString&) override { return ++Entered, true; }
+        void OnLeaveDir(const platform::FindData&, const QString&) override { ++Left; }
+    } counter;
+    {
+        FileLimit limit(64);
+        counter.WalkList({dir.path()});
+    }
+    EXPECT_EQ(counter.Files, 1);
+    EXPECT_EQ(counter.Entered, depth + 1);
+    EXPECT_EQ(counter.Left, depth + 1);
+
+    // And removed the same way.
+    {
+        FileLimit limit(64);
+        EXPECT_TRUE(DeleteTreeSilently(dir.path() + "/d"));
+    }
+    EXPECT_FALSE(Exists(dir.path() + "/d"));
+}
+
+TEST(DirSearch, DeleteTreeSilently)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    EXPECT_TRUE(DeleteTreeSilently(r + "/missing"));
+
+    Dir(r + "/tree");
+    File(r + "/tree/ro.txt", "x", 0444);
+    Dir(r + "/tree/rosub");
+    File(r + "/tree/rosub/f");
+    ::chmod(N(r + "/tree/rosub").c_str(), 0555);
+    File(r + "/tree/" + platform::FromNativeName("\x83\x65\x83\x58\x83\x67"));
+    Dir(r + "/outside");
+    File(r + "/outside/keep");
+    Link(r + "/outside", r + "/tree/link");
+    EXPECT_TRUE(DeleteTreeSilently(r + "/tree"));
+    EXPECT_FALSE(Exists(r + "/tree"));
+    EXPECT_TRUE(Exists(r + "/outside/keep")); // the link went, not its target
+
+    // A link at the top is removed itself.
+    Link(r + "/outside", r + "/toplink");
+    EXPECT_TRUE(DeleteTreeSilently(r + "/toplink"));
+    EXPECT_FALSE(Exists(r + "/toplink"));
+    EXPECT_TRUE(Exists(r + "/outside/keep"));
+}
+
+TEST(DirSearchPair, WalksSourceAndParallelDestination)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    Dir(r + "/src");
+    Dir(r + "/src/sub");
+    File(r + "/src/sub/f");
+    File(r + "/single");
+    RecordingPairWalker w(r);
+    w.WalkList({r + "/src", r + "/single"}, {r + "/dst/copy", r + "/dst/single2"});
+    EXPECT_EQ(w.Events, QStringList({"enter src -> dst/copy", "enter src/sub -> dst/copy/sub",
+                                     "file src/sub/f -> dst/copy/sub/f", "leave src/sub", "leave src",
+                                     "file single -> dst/single2", "finish"}));
+}
+
+TEST(DirSearchPair, ListsAndPairsThatAreRefused)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    Dir(r + "/A");
+    Dir(r + "/A/B");
+    Dir(r + "/AB");
+    Dir(r + "/a");
+    File(r + "/file");
+    Link(r + "/A", r + "/viaLink");
+    struct Case {
+        const char* name;
+        QStringList sources, destinations;
+        QString error; // empty: walks
+    } cases[] = {
+        {"empty lists", {}, {}, {}},
+        {"lengths differ", {r + "/A", r + "/AB"}, {r + "/x"}, "対象のファイル数が合っていない"},
+        {"destination inside the source", {r + "/A"}, {r + "/A/B/copy"}, "再帰処理の依存関係です。"},
+        {"inside the source through a link", {r + "/A"}, {r + "/viaLink/B/copy"}, "再帰処理の依存関係です。"},
+        {"a name that only begins like the source", {r + "/A"}, {r + "/AB/copy"}, {}},
+        {"another letter case is another folder", {r + "/A"}, {r + "/a/copy"}, {}},
+        {"a top-level file has no pair check", {r + "/file"}, {r + "/file/inside"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPairWalker w(r);
+        QString error;
+        try {
+            w.WalkList(c.sources, c.destinations);
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, c.error);
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(w.Events.isEmpty());
+        } else {
+            EXPECT_EQ(w.Events.last(), "finish");
+        }
+    }
+}
+
+TEST(DirSearchPair, DeepTreeAndExceptionsCloseTheirSearches)
+{
+    QTemporaryDir dir;
+    MakeDeepTree(dir.path(), 1500);
+    class Thrower : public TDirSearchWinToWin {
+    public:
+        int Entered = 0;
+
+    protected:
+        void OnFile(const platform::FindData&, QString& source, QString&) override
+        {
+            if (source.endsWith("/bottom")) throw Exception("以降全て中止");
+        }
+        bool OnEnterDir(const platform::FindData&, QString&, QString&) override { return ++Entered, true; }
+        void OnLeaveDir(const platform::FindData&, QString&) override {}
+    } walker;
+    const int before = OpenDescriptors();
+    {
+        FileLimit limit(64);
+        EXPECT_THROW(walker.WalkList({dir.path() + "/d"}, {"/nowhere/d"}), Exception);
+    }
+    EXPECT_EQ(walker.Entered, 1500);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_TRUE(DeleteTreeSilently(dir.path() + "/d"));
+}

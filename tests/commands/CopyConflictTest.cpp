@@ -5,6 +5,7 @@
 #include "platform/FileOps.h"
 
 #include <gtest/gtest.h>
+#include <QThread>
 #include <deque>
 
 using namespace tree;
@@ -235,4 +236,37 @@ TEST_F(ConflictFixture, ReadOnlyAnsweredNoAsksAgainNextTime)
     EXPECT_FALSE(CheckDeleteReadOnly(&worker, ro, mode, lastAnswer));
     EXPECT_FALSE(CheckDeleteReadOnly(&worker, ro, mode, lastAnswer));
     EXPECT_EQ(asked, 2);
+}
+
+TEST(CopyConflict, WorkerAsksOnTheGuiThreadAndWaitsForTheAnswer)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    File(dir.path() + "/src", "new");
+    File(dir.path() + "/dst", "old");
+    ScriptedQuestions questions;
+    bool onGuiThread = false;
+    questions.Conflict = [&](CopyConflictQuestion& q) {
+        onGuiThread = QThread::currentThread() == app.thread();
+        q.ConfrictMode = 1;
+        return int(mr::Yes);
+    };
+    bool goAhead = false;
+    FakeWorker worker;
+    worker.Body = [&](FakeWorker& w) {
+        platform::FindData source;
+        platform::GetFindData(dir.path() + "/src", source);
+        int lastAnswer = 2, mode = 0;
+        QString destination = dir.path() + "/dst";
+        goAhead = CheckDestinationConflict(&w, source, destination, mode, lastAnswer, u'/');
+        w.Release.Set();
+    };
+    worker.StartNow();
+    worker.WaitIfStarted();
+    EXPECT_TRUE(onGuiThread);
+    EXPECT_TRUE(goAhead);
+    EXPECT_EQ(questions.ConflictCount, 1);
 }

@@ -188,3 +188,25 @@ TEST(FilePrimitives, TemporaryNamesAndRealPaths)
     EXPECT_EQ(GetRealPathName(dir.path() + "/"), dir.path());
     EXPECT_EQ(GetRealPathName(dir.path() + "/missing"), dir.path() + "/missing/");
 }
+
+TEST(FilePrimitives, StoppedWorkerCancelsTheCopyThroughItsProgressRoutine)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    File(d + "/big", std::string(3 * 1024 * 1024, 'x'));
+    FakeWorker worker;
+    CopyEntryWithProgress(nullptr, d + "/big", d + "/copy", &TFileOperationThread::CopyProgressRoutine, &worker);
+    OperationProgress progress;
+    worker.GetProgress(progress);
+    EXPECT_EQ(progress.ItemDoneSize, 3u * 1024 * 1024);
+    EXPECT_EQ(progress.ItemTotalSize, 3u * 1024 * 1024);
+
+    worker.CancelEvent.Set();
+    EXPECT_EQ(ErrnoOf([&] {
+                  CopyEntryWithProgress(nullptr, d + "/big", d + "/copy2", &TFileOperationThread::CopyProgressRoutine,
+                                        &worker);
+              }),
+              ECANCELED);
+    EXPECT_FALSE(Exists(d + "/copy2"));
+    EXPECT_EQ(Read(d + "/copy"), Read(d + "/big"));
+}

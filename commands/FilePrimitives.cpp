@@ -2,6 +2,7 @@
 
 #include "commands/IFOperation.h"
 #include "commands/OperationQueue.h"
+#include "foundation/Config1.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
@@ -12,18 +13,14 @@
 #include "platform/TrashCan.h"
 
 #include <cerrno>
-#include <mutex>
 #include <sys/stat.h>
 
 namespace {
 
-std::mutex forceMakeDirLock;
-std::function<bool()> forceMakeDirReader;
-
 bool ForceMakeDir()
 {
-    std::lock_guard lock(forceMakeDirLock);
-    return forceMakeDirReader ? forceMakeDirReader() : false;
+    const TConfig1* config = Config1();
+    return config && config->GetForceMakeDir();
 }
 
 bool IsDirectory(const QString& path)
@@ -161,10 +158,4 @@ QString GetRealPathName(const QString& path)
     if (::lstat(platform::ToNativeName(p).c_str(), &st) == 0)
         return p;
     return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/');
-}
-
-void SetForceMakeDirReader(std::function<bool()> reader)
-{
-    std::lock_guard lock(forceMakeDirLock);
-    forceMakeDirReader = std::move(reader);
 }

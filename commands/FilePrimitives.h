@@ -7,7 +7,6 @@
 #include "platform/CopyProgress.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 class QObject;
@@ -55,7 +54,3 @@ QString MakeTempFileName(const QString& prefix, const QString& folder);
 // The path as the file system stores it: an existing path comes back as
 // written (without a trailing "/"); a missing one with a trailing "/".
 QString GetRealPathName(const QString& path);
-
-// Where MakeDirectoryLike reads FileOperation/ForceMakeDir. The settings
-// object installs its getter; until then the setting reads false.
-void SetForceMakeDirReader(std::function<bool()> reader);

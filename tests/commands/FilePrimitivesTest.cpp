@@ -1,10 +1,12 @@
 #include "commands/FilePrimitives.h"
 #include "commands/IFOperation.h"
 #include "commands/OperationQueue.h"
+#include "foundation/Config1.h"
 #include "FakeWorker.h"
 #include "TreeFixture.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
+#include "platform/TextFile.h"
 #include "platform/TrashCan.h"
 
 #include <gtest/gtest.h>
@@ -167,11 +169,12 @@ TEST(FilePrimitives, MakeDirectoryLikeSettlesExistingFoldersAndFallsBackWhenForc
     EXPECT_TRUE(lines.last().endsWith("(00000002)")) << lines.last().toStdString();
     EXPECT_FALSE(Exists(d + "/plain"));
 
-    SetForceMakeDirReader([] { return true; });
+    platform::WriteBinaryFile(d + "/vesk2.ini", "[FileOperation]\nForceMakeDir=1\n");
+    SetConfig1(std::make_unique<TConfig1>(d + "/vesk2.ini"));
     MakeDirectoryLike(nullptr, d + "/missing", d + "/plain");
     EXPECT_TRUE(Exists(d + "/plain"));
     EXPECT_EQ(ErrnoOf([&] { MakeDirectoryLike(nullptr, d + "/missing", d + "/nowhere/plain"); }), ENOENT);
-    SetForceMakeDirReader(nullptr);
+    SetConfig1(nullptr);
 }
 
 TEST(FilePrimitives, TemporaryNamesAndRealPaths)

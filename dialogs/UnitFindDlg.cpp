@@ -1,0 +1,323 @@
+#include "dialogs/UnitFindDlg.h"
+
+#include "dialogs/FilterGroupBoxes.h"
+#include "dialogs/RadioGroup.h"
+#include "dialogs/UnitPreOptionDlg.h"
+#include "dialogs/UnitTestRegExp.h"
+#include "foundation/Config1.h"
+#include "foundation/ModalResult.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kImportPrefix = QStringLiteral("ＯＫでこの設定を取り込む / ");
+const QString kSelectCaption = QStringLiteral("選択/解除");
+const QString kSearchCaption = QStringLiteral("ファイル検索");
+
+QPushButton* SideButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFocusPolicy(Qt::ClickFocus); // no tab stop
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TFormFindDlg::TFormFindDlg(QWidget* owner) : DialogForm(owner)
+{
+    setObjectName(QStringLiteral("FormFindDlg"));
+    setWindowTitle(QStringLiteral("Find"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
+
+    auto* content = new QWidget;
+    Filters = new FilterGroupBoxes(content);
+    GroupBoxFile = Filters->GroupBoxFile;
+    LabelFilePattern = Filters->LabelFilePattern;
+    ComboBoxFilePattern = Filters->ComboBoxFilePattern;
+    LabelSettingName = Filters->LabelSettingName;
+    EditSettingName = Filters->EditSettingName;
+    LabelImport = Filters->LabelImport;
+    LabelExcFilePattern = Filters->LabelExcFilePattern;
+    EditExcFilePattern = Filters->EditExcFilePattern;
+    CheckBoxFileRegexp = Filters->CheckBoxFileRegexp;
+    CheckBoxFileIgnoreCase = Filters->CheckBoxFileIgnoreCase;
+    FrameTestRegExp1 = Filters->FrameTestRegExp1;
+    GroupBoxDir = Filters->GroupBoxDir;
+    LabelDirPtattern = Filters->LabelDirPtattern;
+    EditDirPattern = Filters->EditDirPattern;
+    LabelExcDirPtattern = Filters->LabelExcDirPtattern;
+    EditExcDirPattern = Filters->EditExcDirPattern;
+    CheckBoxDirRegexp = Filters->CheckBoxDirRegexp;
+    CheckBoxDirIgnoreCase = Filters->CheckBoxDirIgnoreCase;
+    FrameTestRegExp2 = Filters->FrameTestRegExp2;
+
+    ButtonImpPreOpeDlg = SideButton(GroupBoxFile, "ButtonImpPreOpeDlg", QStringLiteral("詳細コピー"));
+    ButtonImpFindDlg = SideButton(GroupBoxFile, "ButtonImpFindDlg", kSearchCaption);
+    ButtonClearHistory1 = SideButton(GroupBoxFile, "ButtonClearHistory1", QStringLiteral("消去(&D)"));
+    Filters->ButtonRow->addWidget(ButtonImpPreOpeDlg);
+    Filters->ButtonRow->addWidget(ButtonImpFindDlg);
+    Filters->ButtonRow->addSpacing(16);
+    Filters->ButtonRow->addWidget(ButtonClearHistory1);
+
+    GroupBoxSelectOption = new QGroupBox(content);
+    GroupBoxSelectOption->setObjectName(QStringLiteral("GroupBoxSelectOption"));
+    GroupBoxSelectOption->setFixedHeight(123);
+    RadioGroupSelectMode = new RadioGroup(QStringLiteral("マッチしたファイル名,ディレクトリ名を"),
+                                          {QStringLiteral("トグル選択する(選択済みなら解除、解除済みなら選択)"),
+                                           QStringLiteral("選択する"), QStringLiteral("選択解除する"),
+                                           QStringLiteral("選択しなおす")},
+                                          GroupBoxSelectOption, 2);
+    RadioGroupSelectMode->setObjectName(QStringLiteral("RadioGroupSelectMode"));
+    auto* selectLayout = new QVBoxLayout(GroupBoxSelectOption);
+    selectLayout->addWidget(RadioGroupSelectMode);
+
+    PanelFooter = new QWidget(this);
+    PanelFooter->setObjectName(QStringLiteral("PanelFooter"));
+    PanelFooter->setFixedHeight(41);
+    ButtonOk = new QPushButton(QStringLiteral("&OK"), PanelFooter);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonOk->setDefault(true);
+    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), PanelFooter);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonClearAllHistory = new QPushButton(QStringLiteral("履歴全消去(&H)"), PanelFooter);
+    ButtonClearAllHistory->setObjectName(QStringLiteral("ButtonClearAllHistory"));
+    ButtonClearAllHistory->setAutoDefault(false);
+    auto* footer = new QHBoxLayout(PanelFooter);
+    footer->setContentsMargins(8, 4, 8, 4);
+    footer->addWidget(ButtonClearAllHistory);
+    footer->addStretch();
+    footer->addWidget(ButtonOk);
+    footer->addWidget(ButtonCancel);
+
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(4, 4, 4, 0);
+    stack->addWidget(GroupBoxFile);
+    stack->addWidget(GroupBoxDir);
+    stack->addWidget(GroupBoxSelectOption);
+    stack->addStretch();
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroll);
+    layout->addWidget(PanelFooter);
+
+    HistoryBox = std::make_unique<NamedHistoryCombo<FindHistoryEntry>>(
+        ComboBoxFilePattern, [](const FindHistoryEntry& e) { return e.SetName; },
+        [](const FindHistoryEntry& e) { return e.Criteria.FilePattern; },
+        [](FindHistoryEntry& e, const QString& p) { e.Criteria.FilePattern = p; });
+
+    connect(Filters, &FilterGroupBoxes::Changed, this, &TFormFindDlg::ControlChange);
+    connect(Filters, &FilterGroupBoxes::HistorySelected, this, &TFormFindDlg::ComboBoxFilePatternSelect);
+    connect(ButtonOk, &QPushButton::clicked, this, [this] {
+        ButtonOkClick();
+        SetModalResult(mr::Ok);
+    });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
+    connect(ButtonClearHistory1, &QPushButton::clicked, this, &TFormFindDlg::ButtonClearHistory1Click);
+    connect(ButtonClearAllHistory, &QPushButton::clicked, this, &TFormFindDlg::ButtonClearAllHistoryClick);
+    connect(ButtonImpPreOpeDlg, &QPushButton::clicked, this, &TFormFindDlg::ButtonImportOtherDataClick);
+    connect(ButtonImpFindDlg, &QPushButton::clicked, this, &TFormFindDlg::ButtonImportOtherDataClick);
+
+    resize(500, 580);
+}
+
+void TFormFindDlg::SetupMode(int mode, bool importMode)
+{
+    Mode = mode;
+    ImportMode = importMode;
+    setUpdatesEnabled(false);
+    GroupBoxFile->hide();
+    GroupBoxDir->hide();
+    GroupBoxSelectOption->hide();
+    QString caption;
+    if (mode == 0) {
+        caption = kSelectCaption;
+        GroupBoxFile->show();
+        GroupBoxDir->show();
+        if (!importMode)
+            GroupBoxSelectOption->show();
+        ButtonImpFindDlg->setProperty("Tag", 1);
+        ButtonImpFindDlg->setText(kSearchCaption);
+    } else if (mode == 1) {
+        caption = kSearchCaption;
+        GroupBoxFile->show();
+        GroupBoxDir->show();
+        // The button always names the other history.
+        ButtonImpFindDlg->setProperty("Tag", 0);
+        ButtonImpFindDlg->setText(kSelectCaption);
+    }
+    setWindowTitle(caption);
+    if (importMode) {
+        setWindowTitle(kImportPrefix + caption);
+        LabelImport->hide();
+        ButtonImpPreOpeDlg->hide();
+        ButtonImpFindDlg->hide();
+        ButtonClearHistory1->hide();
+        ButtonClearAllHistory->hide();
+        Filters->SetImportMode();
+    }
+    FitHeight();
+    setUpdatesEnabled(true);
+}
+
+void TFormFindDlg::FitHeight()
+{
+    int height = PanelFooter->height();
+    for (QWidget* box : {static_cast<QWidget*>(GroupBoxFile), static_cast<QWidget*>(GroupBoxDir),
+                         static_cast<QWidget*>(GroupBoxSelectOption)})
+        if (!box->isHidden())
+            height += box->height();
+    resize(width(), height + 16);
+}
+
+void TFormFindDlg::SetCriteria(const FindCriteria& criteria)
+{
+    Filters->SetCriteria(criteria);
+}
+
+FindCriteria TFormFindDlg::GetCriteria() const
+{
+    return Filters->GetCriteria();
+}
+
+void TFormFindDlg::SetSelectMode(int index)
+{
+    RadioGroupSelectMode->SetItemIndex(index);
+}
+
+int TFormFindDlg::GetSelectMode() const
+{
+    return RadioGroupSelectMode->ItemIndex();
+}
+
+int TFormFindDlg::ShowModalFor()
+{
+    ControlChange();
+    LoadHistory();
+    const TConfig1* config = Config1();
+    if (config && config->GetSelectLastHistory() && HistoryBox->Count() > 0) {
+        HistoryBox->Select(0);
+        ComboBoxFilePatternSelect();
+    }
+    return exec();
+}
+
+void TFormFindDlg::ControlChange()
+{
+    ButtonClearHistory1->setEnabled(HistoryBox->SelectedIndex() >= 0);
+    Filters->UpdateEnabled();
+}
+
+void TFormFindDlg::ComboBoxFilePatternSelect()
+{
+    if (const FindHistoryEntry* e = HistoryBox->Selected()) {
+        const FindHistoryEntry entry = *e;
+        EditSettingName->setText(entry.SetName);
+        SetCriteria(entry.Criteria);
+        SetSelectMode(entry.SelMode);
+    }
+    ControlChange();
+}
+
+void TFormFindDlg::LoadHistory()
+{
+    TConfig2* config = Config2();
+    if (Mode == 0) {
+        HistoryBox->SetLimit(TConfig2::GetSelectFileHistoryMax());
+        if (config)
+            HistoryBox->Load(config->GetSelectFileHistory());
+    } else {
+        HistoryBox->SetLimit(TConfig2::GetFindFileHistoryMax());
+        if (config)
+            HistoryBox->Load(config->GetFindFileHistory());
+    }
+}
+
+void TFormFindDlg::SaveHistory()
+{
+    TConfig2* config = Config2();
+    if (ImportMode || !config)
+        return;
+    if (Mode == 0)
+        config->SetSelectFileHistory(HistoryBox->Entries());
+    else
+        config->SetFindFileHistory(HistoryBox->Entries());
+}
+
+void TFormFindDlg::ButtonOkClick()
+{
+    const QString name = EditSettingName->text();
+    const QString pattern = ComboBoxFilePattern->currentText();
+    if (name.isEmpty() && pattern.isEmpty())
+        return;
+    FindHistoryEntry entry;
+    entry.SetName = name;
+    entry.Criteria = GetCriteria();
+    entry.SelMode = RadioGroupSelectMode->ItemIndex();
+    HistoryBox->Record(entry);
+    ComboBoxFilePatternSelect();
+    SaveHistory();
+}
+
+void TFormFindDlg::ButtonClearHistory1Click()
+{
+    if (!HistoryBox->Confirm(QStringLiteral("この履歴を消去します\r\n\r\nよろしいですか？")))
+        return;
+    HistoryBox->DeleteSelected();
+    EditSettingName->clear();
+    ComboBoxFilePatternSelect();
+    ComboBoxFilePattern->setFocus();
+    SaveHistory();
+}
+
+void TFormFindDlg::ButtonClearAllHistoryClick()
+{
+    if (!HistoryBox->Confirm(QStringLiteral("履歴を全消去します\r\n\r\nよろしいですか？")))
+        return;
+    HistoryBox->Clear();
+    HistoryBox->Select(-1);
+    EditSettingName->clear();
+    ComboBoxFilePatternSelect();
+    ComboBoxFilePattern->setFocus();
+    SaveHistory();
+}
+
+void TFormFindDlg::ButtonImportOtherDataClick()
+{
+    QObject* from = sender();
+    if (from == ButtonImpPreOpeDlg) {
+        TFormPreOptionDlg dlg;
+        dlg.SetMode(0, true);
+        dlg.SetPatternParam(DefaultPreOptionCriteria);
+        if (dlg.Execute() != mr::Cancel)
+            SetCriteria(dlg.GetPatternParam());
+    } else if (from == ButtonImpFindDlg) {
+        TFormFindDlg dlg;
+        dlg.setObjectName(QStringLiteral("FormFindDlg2"));
+        if (ButtonImpFindDlg->property("Tag").toInt() == 1) {
+            dlg.SetupMode(1, true);
+            dlg.SetCriteria(DefaultSearchCriteria);
+        } else {
+            dlg.SetupMode(0, true);
+            dlg.SetCriteria(DefaultSelectCriteria);
+        }
+        if (dlg.ShowModalFor() == mr::Ok)
+            SetCriteria(dlg.GetCriteria());
+    }
+    ControlChange();
+}

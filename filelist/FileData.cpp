@@ -13,17 +13,37 @@ QString FromUnixText(const char16_t* text, size_t max)
     return QString::fromUtf16(text, static_cast<qsizetype>(n));
 }
 
-// Texts compare without regard to case, code unit by code unit after folding;
-// a locale collation per comparison would cost more than the listing itself.
-inline int CompareText(const QString& a, const QString& b)
+// Texts compare without regard to case: code unit by code unit after case
+// folding, the same way for every pair so that the order stays strict. A
+// locale collation per comparison would cost more than the listing itself.
+inline char16_t Fold(QChar c)
 {
-    return a.compare(b, Qt::CaseInsensitive);
+    const char16_t u = c.unicode();
+    if (u < 0x80) return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u;
+    return c.toCaseFolded().unicode();
 }
 
+inline int FoldCompare(QStringView a1, QStringView a2, QStringView b1, QStringView b2)
+{
+    const qsizetype as = a1.size(), bs = b1.size();
+    const qsizetype an = as + a2.size(), bn = bs + b2.size();
+    for (qsizetype i = 0; i < an && i < bn; ++i) {
+        const char16_t ca = Fold(i < as ? a1[i] : a2[i - as]);
+        const char16_t cb = Fold(i < bs ? b1[i] : b2[i - bs]);
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return an < bn ? -1 : an > bn ? 1 : 0;
+}
+
+inline int CompareText(const QString& a, const QString& b)
+{
+    return FoldCompare(a, {}, b, {});
+}
+
+// The name is stem followed by extension; compared without building it.
 inline int CompareNames(const FileData* a, const FileData* b)
 {
-    if (a->extension.isEmpty() && b->extension.isEmpty()) return CompareText(a->stem, b->stem);
-    return CompareText(a->GetName(), b->GetName());
+    return FoldCompare(a->stem, a->extension, b->stem, b->extension);
 }
 
 // Steps shared by every order: ".." first, then folders before files.

@@ -110,8 +110,11 @@ void TDirDeleteSilent::OnFile(const platform::FindData& find, const QString& pat
     }
 }
 
-bool TDirDeleteSilent::OnEnterDir(const platform::FindData&, const QString&)
+bool TDirDeleteSilent::OnEnterDir(const platform::FindData& find, const QString& path)
 {
+    // A folder without owner write permission keeps its entries here, so it
+    // loses the read-only bit before its contents go, not after.
+    ClearReadOnly(find, path);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 using namespace tree;
 
@@ -361,4 +362,35 @@ TEST(DirSearchPair, DeepTreeAndExceptionsCloseTheirSearches)
     EXPECT_EQ(walker.Entered, 1500);
     EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_TRUE(DeleteTreeSilently(dir.path() + "/d"));
+}
+
+TEST(DirSearch, DeleteTreeSilentlyEmptiesReadOnlyFoldersWithoutPrivileges)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path() + "/tree";
+    Dir(r);
+    Dir(r + "/rosub");
+    File(r + "/rosub/f");
+    File(r + "/ro.txt", "x", 0444);
+    ::chmod(N(r + "/rosub").c_str(), 0555);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        // Run as an ordinary user, for whom permissions count.
+        ::chmod(N(dir.path()).c_str(), 0777);
+        for (const char* p : {"", "/rosub", "/rosub/f", "/ro.txt"})
+            ASSERT_EQ(::lchown(N(r + p).c_str(), 65534, 65534), 0);
+    }
+    const pid_t child = root ? ::fork() : 0;
+    if (child == 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        const bool removed = DeleteTreeSilently(r) && !Exists(r);
+        if (root) ::_exit(removed ? 0 : 1);
+        EXPECT_TRUE(removed);
+        return;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the tree was not removed as an ordinary user";
+    EXPECT_FALSE(Exists(r));
 }

@@ -1,10 +1,15 @@
 #include "commands/FileOperationThread.h"
 
+#include "commands/CopyConflict.h"
+#include "commands/FilePrimitives.h"
+#include "commands/IFOperation.h"
+#include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/ModalResult.h"
 #include "foundation/PathUtil.h"
 #include "foundation/UserQuestions.h"
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
 #include "platform/TickCount.h"
 
 #include <QCoreApplication>
@@ -46,7 +51,8 @@ struct SyncCall {
 
 } // namespace
 
-TFileOperationThread::TFileOperationThread(const QString& operationName) : threadId_(NextThreadId())
+TFileOperationThread::TFileOperationThread(const QString& operationName)
+    : ownerWindow_(GetCommandState().OwnerWindow), threadId_(NextThreadId())
 {
     Progress.OperationName = operationName;
     Progress.StatusText = QStringLiteral("処理待ち...");
@@ -123,11 +129,13 @@ void TFileOperationThread::Run()
 
 void TFileOperationThread::BeginOperation()
 {
-    // The elevated shell object does not exist on this platform: the file
-    // steps always use the plain primitives.
+    IFOperation = CreateFileOperationObject(ownerWindow_, true);
 }
 
-void TFileOperationThread::EndOperation() {}
+void TFileOperationThread::EndOperation()
+{
+    IFOperation.reset();
+}
 
 void TFileOperationThread::GetProgress(OperationProgress& out) const
 {
@@ -281,4 +289,102 @@ void TFileOperationThread::AskDeleteReadOnly()
         return;
     }
     AskResult = result;
+}
+
+namespace {
+
+QString FileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+void TFileOperationThread::CopyFile(const platform::FindData& find, const QString& source, QString& destination,
+                                    int& confrictMode, int& lastAnswer)
+{
+    Log->BeginItem(QStringLiteral("CopyFile"), find.Name);
+    SetStatusText(find.Name, true);
+    if (!CheckDestinationConflict(this, find, destination, confrictMode, lastAnswer, u'/'))
+        return;
+    CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this);
+    Log->Success();
+}
+
+void TFileOperationThread::MoveFile(const platform::FindData& find, const QString& source, QString& destination,
+                                    int& confrictMode, int& lastAnswer)
+{
+    Log->BeginItem(QStringLiteral("MoveFile"), find.Name);
+    SetStatusText(FileNameOf(destination), true);
+    if (!CheckDestinationConflict(this, find, destination, confrictMode, lastAnswer, u'/'))
+        return;
+    MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this);
+    Log->Success();
+}
+
+void TFileOperationThread::RenameFile(const QString& oldPath, const QString& newPath)
+{
+    Log->BeginItem(QStringLiteral("RenameFile"), newPath);
+    RenameEntry(IFOperation.get(), oldPath, newPath);
+    Log->Success();
+}
+
+void TFileOperationThread::MoveDir(const QString& sourceFolder, const QString& destinationFolder)
+{
+    Log->BeginItem(QStringLiteral("Move"), destinationFolder);
+    if (IFOperation)
+        IFOperation->MoveFolder(sourceFolder, destinationFolder);
+    else
+        platform::RenameNoReplace(sourceFolder, destinationFolder); // EXDEV across file systems
+    Log->Success();
+}
+
+void TFileOperationThread::MakeDir(const QString& path)
+{
+    Log->BeginItem(QStringLiteral("MakeDir"), path);
+    MakeDirectory(IFOperation.get(), path);
+    Log->Success();
+}
+
+void TFileOperationThread::MakeDirLike(const QString& templateFolder, const QString& path)
+{
+    Log->BeginItem(QStringLiteral("MakeDir"), path);
+    MakeDirectoryLike(IFOperation.get(), templateFolder, path);
+    Log->Success();
+}
+
+void TFileOperationThread::DeleteFile(const platform::FindData& find, const QString& path, bool recycle,
+                                      int& confrictMode, int& lastAnswer)
+{
+    Log->BeginItem(QStringLiteral("DelFile"), find.Name);
+    SetStatusText(find.Name, true);
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
+        return;
+    DeleteFileOrRecycle(IFOperation.get(), path, recycle);
+    Log->Success();
+}
+
+void TFileOperationThread::DeleteDir(const platform::FindData& find, const QString& path, bool recycle,
+                                     int& confrictMode, int& lastAnswer)
+{
+    Log->BeginItem(QStringLiteral("DelDir"), find.Name);
+    SetStatusText(find.Name, true);
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
+        return;
+    RemoveDirectoryEntry(IFOperation.get(), path, recycle);
+    Log->Success();
+}
+
+bool TFileOperationThread::ForceReadOnly(const platform::FindData& find, const QString& path, int& confrictMode,
+                                         int& lastAnswer)
+{
+    if (!CheckDeleteReadOnly(this, find, confrictMode, lastAnswer))
+        return false;
+    try {
+        platform::SetFileAttributes(path, find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY));
+    } catch (const OsError& e) {
+        // Logged, and the deletion is tried anyway.
+        Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
+    }
+    return true;
 }

@@ -41,6 +41,9 @@ struct OperationProgress {
     std::uint64_t TotalSize = 0;     // units of the whole operation
 };
 
+class QObject;
+class TIFOperation;
+
 class TFileOperationThread {
 public:
     // Creates the worker suspended, with a log scope named operationName on
@@ -133,6 +136,9 @@ public:
     // --- The worker's own state ----------------------------------------------
     platform::Event CancelEvent{true, false}; // manual reset, never reset once set
     std::unique_ptr<TLog1> Log;               // the operation's log scope
+    // The elevated shell object between BeginOperation and EndOperation;
+    // null means the plain primitives (always, on this platform).
+    std::unique_ptr<TIFOperation> IFOperation;
     std::atomic<bool> Succeeded{true};
     int ReturnValue = 0;
 
@@ -159,6 +165,11 @@ protected:
 
 private:
     void Run();
+    // The read-only rule of the delete steps: true to delete (the read-only
+    // bit cleared, or its failure logged), false to keep the entry.
+    bool ForceReadOnly(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer);
+
+    QObject* ownerWindow_; // the command state's, taken on the GUI thread
 
     mutable std::shared_mutex ProgressLock;
     OperationProgress Progress;

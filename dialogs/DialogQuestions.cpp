@@ -1,0 +1,142 @@
+#include "dialogs/DialogQuestions.h"
+
+#include "dialogs/FrameOperationThreads.h"
+#include "dialogs/RadioGroup.h"
+#include "dialogs/UnitCopyConfrict.h"
+#include "dialogs/UnitThreadAdd.h"
+#include "dialogs/UnitThreadProgress.h"
+#include "foundation/ModalResult.h"
+#include "platform/Event.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Polls the asking worker's stop request and rejects the dialog once it is
+// set, so a stopped worker never waits for a person.
+void CloseOnCancel(QDialog* dialog, const platform::Event* cancel)
+{
+    if (!cancel)
+        return;
+    auto* timer = new QTimer(dialog);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, cancel] {
+        if (cancel->IsSet())
+            dialog->done(mr::Cancel);
+    });
+    timer->start();
+}
+
+int ResultOf(QMessageBox::StandardButton b)
+{
+    switch (b) {
+    case QMessageBox::Ok:
+        return mr::Ok;
+    case QMessageBox::Yes:
+        return mr::Yes;
+    case QMessageBox::No:
+        return mr::No;
+    case QMessageBox::YesToAll:
+        return mr::YesToAll;
+    default:
+        return mr::Cancel;
+    }
+}
+
+int RunMessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon,
+                  const platform::Event* cancel)
+{
+    QMessageBox box;
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (icon) {
+    case MsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MsgIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgIcon::None:
+        break;
+    }
+    QMessageBox::StandardButtons set;
+    switch (buttons) {
+    case MsgButtons::Ok:
+        set = QMessageBox::Ok;
+        break;
+    case MsgButtons::OkCancel:
+        set = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case MsgButtons::YesNo:
+        set = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case MsgButtons::YesNoCancel:
+        set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    case MsgButtons::YesNoCancelYesToAll:
+        set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::YesToAll;
+        break;
+    }
+    box.setStandardButtons(set);
+    if (set & QMessageBox::Cancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    CloseOnCancel(&box, cancel);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (cancel && cancel->IsSet())
+        return mr::Cancel;
+    return clicked ? ResultOf(box.standardButton(clicked)) : mr::Cancel;
+}
+
+} // namespace
+
+int DialogQuestions::MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon)
+{
+    return RunMessageBox(text, caption, buttons, icon, nullptr);
+}
+
+int DialogQuestions::AskCopyConflict(CopyConflictQuestion& q)
+{
+    TFormCopyConfrict dialog(nullptr, q.Source, q.Dest);
+    dialog.EditNewFname->setText(q.NewName);
+    dialog.SetChoice(q.ConfrictMode);
+    CloseOnCancel(&dialog, q.Cancel);
+    const int result = dialog.exec();
+    q.ConfrictMode = dialog.RadioGroupOption->ItemIndex();
+    q.NewName = dialog.EditNewFname->text();
+    return result;
+}
+
+int DialogQuestions::AskDeleteReadOnly(const QString& name, const platform::Event* cancel)
+{
+    return RunMessageBox(QStringLiteral("読取専用です。\n削除しますか？\n\n") + name, QString(),
+                         MsgButtons::YesNoCancelYesToAll, MsgIcon::Information, cancel);
+}
+
+ThreadAddAnswer DialogQuestions::AskThreadAdd()
+{
+    TFormThreadAdd dialog(nullptr);
+    ThreadAddAnswer answer;
+    answer.ModalResult = dialog.exec();
+    answer.Mode = dialog.RadioGroupMode->ItemIndex();
+    answer.SelectedThreadId = dialog.Frame->GetSelectedThreadId();
+    return answer;
+}
+
+int DialogQuestions::ShowThreadProgress(const ThreadProgressWatch& watch)
+{
+    TFormThreadProgress dialog(nullptr, watch);
+    return dialog.exec();
+}

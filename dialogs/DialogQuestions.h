@@ -1,0 +1,15 @@
+#pragma once
+// The real questions: the program's dialogs behind the UserQuestions
+// interface. The main window installs one at start-up (SetQuestions).
+// A question asked for a worker closes itself with Cancel once the worker's
+// stop request is set.
+#include "foundation/UserQuestions.h"
+
+class DialogQuestions : public UserQuestions {
+public:
+    int MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) override;
+    int AskCopyConflict(CopyConflictQuestion& q) override;
+    int AskDeleteReadOnly(const QString& name, const platform::Event* cancel) override;
+    ThreadAddAnswer AskThreadAdd() override;
+    int ShowThreadProgress(const ThreadProgressWatch& watch) override;
+};

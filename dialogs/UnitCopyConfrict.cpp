@@ -1,0 +1,140 @@
+#include "dialogs/UnitCopyConfrict.h"
+
+#include "dialogs/RadioGroup.h"
+#include "foundation/ModalResult.h"
+#include "foundation/PathUtil.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Compare(std::uint64_t source, std::uint64_t destination, const QString& sourceWins,
+                const QString& destinationWins)
+{
+    if (source > destination)
+        return sourceWins;
+    if (source < destination)
+        return destinationWins;
+    return QStringLiteral("元 = 先");
+}
+
+} // namespace
+
+TFormCopyConfrict::TFormCopyConfrict(QWidget* owner, const platform::FindData& source,
+                                     const platform::FindData& destination)
+    : DialogForm(owner)
+{
+    setObjectName(QStringLiteral("FormCopyConfrict"));
+    setWindowTitle(QStringLiteral("同名のファイルが存在します。"));
+    resize(371, 236);
+
+    RadioGroupOption = new RadioGroup(QStringLiteral("Shift+OK(Enter)で以降全てに適用"),
+                                      {QStringLiteral("なにもしない(&N)"), QStringLiteral("上書き(&O)"),
+                                       QStringLiteral("新しければ上書き(&U)"), QStringLiteral("名前を変更して上書き(&R)")},
+                                      this);
+    RadioGroupOption->setObjectName(QStringLiteral("RadioGroupOption"));
+    RadioGroupOption->SetItemIndex(-1);
+    EditNewFname = new QLineEdit(RadioGroupOption);
+    EditNewFname->setObjectName(QStringLiteral("EditNewFname"));
+    EditNewFname->setMinimumWidth(185);
+    // Beside the fourth choice.
+    if (auto* grid = qobject_cast<QGridLayout*>(RadioGroupOption->layout()))
+        grid->addWidget(EditNewFname, 3, 1);
+    for (int i = 0; i < RadioGroupOption->Count(); ++i)
+        connect(RadioGroupOption->Button(i), &QRadioButton::toggled, this, [this] { RadioGroupOptionClick(); });
+    connect(EditNewFname, &QLineEdit::textChanged, this, [this] { RadioGroupOptionClick(); });
+
+    GroupBoxInfo = new QGroupBox(QStringLiteral("Info"), this);
+    GroupBoxInfo->setObjectName(QStringLiteral("GroupBoxInfo"));
+    MemoInfo = new QPlainTextEdit(GroupBoxInfo);
+    MemoInfo->setObjectName(QStringLiteral("MemoInfo"));
+    MemoInfo->setReadOnly(true);
+    MemoInfo->setFrameShape(QFrame::NoFrame);
+    MemoInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoInfo->setFocusPolicy(Qt::NoFocus);
+    MemoInfo->setBackgroundRole(QPalette::Button);
+    auto* infoLayout = new QVBoxLayout(GroupBoxInfo);
+    infoLayout->addWidget(MemoInfo);
+    MemoInfo->setPlainText(
+        QStringLiteral("コピー元:\t") + source.Name + QLatin1Char('\n') + QStringLiteral("コピー先:\t") +
+        destination.Name + QLatin1Char('\n') + QStringLiteral("サイズ:\t") +
+        Compare(source.Size, destination.Size, QStringLiteral("コピー元が大きい > 先"),
+                QStringLiteral("元 < コピー先が大きい")) +
+        QLatin1Char('\n') + QStringLiteral("日時:\t") +
+        Compare(source.LastWriteTime, destination.LastWriteTime, QStringLiteral("コピー元が新しい > 先"),
+                QStringLiteral("元 < コピー先が新しい")));
+
+    ActionOk = new QAction(QStringLiteral("OK"), this);
+    ActionOk->setObjectName(QStringLiteral("ActionOk"));
+    ActionOk->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    connect(ActionOk, &QAction::triggered, this, &TFormCopyConfrict::ActionOkExecute);
+    addAction(ActionOk);
+    ActionOkContinue = new QAction(this);
+    ActionOkContinue->setObjectName(QStringLiteral("ActionOkContinue"));
+    ActionOkContinue->setShortcuts(
+        {QKeySequence(Qt::SHIFT | Qt::Key_Return), QKeySequence(Qt::SHIFT | Qt::Key_Enter)});
+    connect(ActionOkContinue, &QAction::triggered, this, &TFormCopyConfrict::ActionOkContinueExecute);
+    addAction(ActionOkContinue);
+
+    ButtonOk = new QPushButton(QStringLiteral("&OK"), this);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    // Enter belongs to ActionOk; the dialog must not press a button by itself.
+    for (QPushButton* b : {ButtonOk, ButtonCancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(ButtonOk, &QPushButton::clicked, ActionOk, &QAction::trigger);
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonOk);
+    buttons->addWidget(ButtonCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(RadioGroupOption);
+    layout->addWidget(GroupBoxInfo);
+    layout->addLayout(buttons);
+    RadioGroupOptionClick();
+}
+
+void TFormCopyConfrict::SetChoice(int index)
+{
+    RadioGroupOption->SetItemIndex(index);
+    RadioGroupOptionClick();
+}
+
+bool TFormCopyConfrict::AnswerAllowed() const
+{
+    return RadioGroupOption->ItemIndex() != 3 || IsPlainName(EditNewFname->text());
+}
+
+void TFormCopyConfrict::RadioGroupOptionClick()
+{
+    EditNewFname->setEnabled(RadioGroupOption->ItemIndex() == 3);
+    const bool allowed = AnswerAllowed();
+    ActionOk->setEnabled(allowed);
+    ActionOkContinue->setEnabled(allowed);
+    ButtonOk->setEnabled(allowed);
+}
+
+void TFormCopyConfrict::ActionOkExecute()
+{
+    if (AnswerAllowed())
+        SetModalResult(mr::Yes);
+}
+
+void TFormCopyConfrict::ActionOkContinueExecute()
+{
+    if (AnswerAllowed())
+        SetModalResult(mr::YesToAll);
+}

@@ -278,7 +278,10 @@ void TFileListView::ClearJobs()
 
 FileData TFileListView::GetFileData(int index) const
 {
-    return *order_.at(static_cast<size_t>(index));
+    const FileData* e = order_.at(static_cast<size_t>(index));
+    // The job threads may be writing the icon and executable fields.
+    std::lock_guard lock(ViewsLock());
+    return *e;
 }
 
 bool TFileListView::IsDirectory(int index) const

@@ -4,6 +4,7 @@
 #include "filelist/GetIconInfoThread.h"
 #include "filelist/GetMetaInfoThread.h"
 #include "filelist/ListPaths.h"
+#include "filelist/ViewsLock.h"
 #include "filelist/WatchDirThread.h"
 #include "foundation/PathUtil.h"
 
@@ -136,7 +137,11 @@ void TFileListView::AssignFrom(const TFileListView* other)
     HandleNeeded();
     ClearJobs();
     order_.clear();
-    entries_ = other->entries_;
+    {
+        // The other view's job threads may still be writing into its entries.
+        std::lock_guard lock(ViewsLock());
+        entries_ = other->entries_;
+    }
     order_.reserve(entries_.size());
     for (FileData& e : entries_) order_.push_back(&e);
     cursor_ = 0;

@@ -823,12 +823,28 @@ void FileListViewTest::metadataColumnsFillThroughTheThread()
 {
     QTemporaryDir dir;
     MakeFile(dir.path() + "/tool.exe", "MZ not really");
+    // The smallest image the header reader accepts: "MZ", e_lfanew 64, "PE\0\0",
+    // machine 0x8664, characteristics DLL | executable.
+    QByteArray pe(64 + 248, '\0');
+    pe[0] = 'M';
+    pe[1] = 'Z';
+    pe[0x3C] = 64;
+    pe.replace(64, 4, QByteArray("PE\0\0", 4));
+    pe[68] = '\x64';
+    pe[69] = '\x86';
+    pe[64 + 4 + 18] = '\x02';
+    pe[64 + 4 + 19] = '\x20';
+    MakeFile(dir.path() + "/lib.dll", pe);
     MakeFile(dir.path() + "/notes.txt");
     TFileListView v;
     v.SetPath(dir.path() + "/*");
     const int exe = IndexOf(v, "tool.exe");
-    QTRY_VERIFY_WITH_TIMEOUT(v.GetFileData(exe).metaDone && v.GetFileData(IndexOf(v, "notes.txt")).metaDone, 2000);
+    const int dll = IndexOf(v, "lib.dll");
+    QTRY_VERIFY_WITH_TIMEOUT(v.GetFileData(exe).metaDone && v.GetFileData(dll).metaDone, 2000);
     QVERIFY(v.GetFileData(exe).peMachine.isEmpty()); // not a PE image: two empty texts
+    QCOMPARE(v.GetFileData(dll).peMachine, QString("x64"));
+    QCOMPARE(v.GetFileData(dll).peCharacteristics, QString("DLL"));
+    QVERIFY(v.GetFileData(IndexOf(v, "notes.txt")).metaDone);
     // Without PE columns no job is handed out.
     v.SetViewFields(vfName | vfSize);
     MakeFile(dir.path() + "/other.exe");

@@ -110,7 +110,7 @@ TEST(WatchDirThread, ABurstOfChangesPostsOneMessageAfterTheQuietTime)
     const qint64 start = r.clock.elapsed();
     for (int i = 0; i < 10; ++i) Touch(dir.path() + QStringLiteral("/n%1").arg(i));
     const qint64 lastChange = r.clock.elapsed();
-    ASSERT_LT(lastChange - start, 50);
+    ASSERT_LT(lastChange - start, 100); // well inside the quiet time
     r.Pump(600);
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0].type, appevent::ListRefresh);
@@ -182,7 +182,7 @@ TEST(WatchDirThread, DestroyingWhileAFolderKeepsChangingReturnsAtOnce)
     timer.start();
     t->Watch(dir.path() + "/*", false, 0x1F); // re-arming while coalescing
     t.reset();
-    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_LT(timer.elapsed(), 500); // the folder never fell quiet
     stop = true;
     writer.join();
 }

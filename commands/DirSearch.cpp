@@ -37,7 +37,9 @@ void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec)
 {
     const QString pattern = CombinePath(folder, QStringLiteral("*"), u'/');
     auto reader = std::make_unique<platform::DirectoryReader>();
-    if (!reader->Open(folder))
+    // Never through a link: a folder swapped for one after its listing
+    // must not lead the walk (a deletion, say) out of the tree.
+    if (!reader->Open(folder, false, false))
         throw Exception(SearchError(errno, pattern));
     platform::FindData fd;
     if (!reader->Next(fd)) {

@@ -107,12 +107,23 @@ bool IsDotName(const char* n)
 DirectoryReader::DirectoryReader() : impl_(std::make_unique<Impl>()) {}
 DirectoryReader::~DirectoryReader() { Close(); }
 
-bool DirectoryReader::Open(const QString& folder, bool includeDots)
+bool DirectoryReader::Open(const QString& folder, bool includeDots, bool followLink)
 {
     Close();
     impl_->folder = ToNativeName(folder);
-    impl_->dir = ::opendir(impl_->folder.c_str());
     impl_->includeDots = includeDots;
+    if (followLink) {
+        impl_->dir = ::opendir(impl_->folder.c_str());
+        return impl_->dir != nullptr;
+    }
+    const int fd = ::open(impl_->folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    impl_->dir = ::fdopendir(fd);
+    if (!impl_->dir) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
     return impl_->dir != nullptr;
 }
 

@@ -55,7 +55,10 @@ public:
     DirectoryReader& operator=(const DirectoryReader&) = delete;
 
     // Returns false with errno set when the folder cannot be opened.
-    bool Open(const QString& folder, bool includeDots = false);
+    // With followLink false a folder that is a symbolic link is refused
+    // (ELOOP or ENOTDIR), so a walker cannot be led out of its tree by a
+    // folder swapped for a link after it was listed.
+    bool Open(const QString& folder, bool includeDots = false, bool followLink = true);
     // Next entry; false at the end (errno 0) or on a read error (errno set).
     // An entry that vanishes between listing and lstat is skipped.
     bool Next(FindData& out);

@@ -394,3 +394,24 @@ TEST(DirSearch, DeleteTreeSilentlyEmptiesReadOnlyFoldersWithoutPrivileges)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the tree was not removed as an ordinary user";
     EXPECT_FALSE(Exists(r));
 }
+
+TEST(DirSearch, FolderSwappedForALinkAfterItsListingIsNotEntered)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    Dir(r + "/top");
+    Dir(r + "/top/sub");
+    Dir(r + "/outside");
+    File(r + "/outside/secret");
+    RecordingWalker w(r);
+    w.Enter = [&](const QString& p) {
+        if (p == "top/sub") {
+            ::rmdir(N(r + "/top/sub").c_str());
+            Link(r + "/outside", r + "/top/sub");
+        }
+        return true;
+    };
+    w.WalkList({r + "/top"});
+    EXPECT_FALSE(w.Events.contains("file top/sub/secret"));
+    EXPECT_FALSE(w.Events.contains("leave top/sub"));
+}

@@ -1,6 +1,7 @@
 #include "filelist/IconList.h"
 
 #include "platform/FindFile.h"
+#include "platform/NativeName.h"
 
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -76,11 +77,15 @@ int IconList::FileIconIndex(const QString& path, int* overlay)
     if (!platform::GetFindData(path, fd)) return -1;
     if (overlay && fd.IsSymLink()) *overlay = kOverlayLink;
     if (fd.IsDirectory()) return FolderIconIndex();
-    // Only regular files are read; a pipe or device is named by its type.
+    // Only regular files are read (a link by what it points at): opening a
+    // pipe would hang the thread, and with it the next job hand-over.
+    bool regular = S_ISREG(fd.Mode);
+    if (fd.IsSymLink()) {
+        struct stat target {};
+        regular = ::stat(platform::ToNativeName(path).c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    }
     static const QMimeDatabase db;
-    const QMimeType mime = S_ISREG(fd.Mode) || fd.IsSymLink()
-        ? db.mimeTypeForFile(path, QMimeDatabase::MatchDefault)
-        : db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    const QMimeType mime = db.mimeTypeForFile(path, regular ? QMimeDatabase::MatchDefault : QMimeDatabase::MatchExtension);
     return IndexOf(mime.iconName(), mime.genericIconName());
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <sys/stat.h>
 
 using namespace kelnor;
 
@@ -303,15 +304,20 @@ TEST(GetIconInfoThread, PerFileIconsReadTheFilesAndMarkLinks)
     QTemporaryDir dir;
     Touch(dir.path() + "/plain.txt");
     ASSERT_EQ(::symlink("plain.txt", (dir.path() + "/link.txt").toUtf8().constData()), 0);
+    // A pipe, directly or behind a link, must not be opened: it would never answer.
+    ASSERT_EQ(::mkfifo((dir.path() + "/pipe").toUtf8().constData(), 0644), 0);
+    ASSERT_EQ(::symlink("pipe", (dir.path() + "/pipe.txt").toUtf8().constData()), 0);
     Receiver r;
     TGetIconInfoThread t(&r, appevent::ListItemsDone, 1);
     t.SetOverlay(true);
-    std::vector<FileData> v(2);
+    std::vector<FileData> v(4);
     v[0].SetName("plain.txt");
     v[1].SetName("link.txt");
+    v[2].SetName("pipe");
+    v[3].SetName("pipe.txt");
     std::vector<FileData*> o = Order(v);
     t.SetJob(dir.path(), o.data(), o.data() + o.size(), true);
-    ASSERT_TRUE(WaitFor([&] { return t.EntriesDone() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return t.EntriesDone() == 4; }));
     t.ClearJob();
     EXPECT_GE(v[0].iconIndex, 0);
     EXPECT_EQ(v[0].iconStyle >> 8, 0u);

@@ -8,6 +8,7 @@
 #include "filelist/ViewsLock.h"
 #include "filelist/WatchDirThread.h"
 #include "foundation/AppEvents.h"
+#include "foundation/ColorText.h"
 #include "foundation/UserQuestions.h"
 
 #include <QApplication>
@@ -18,38 +19,26 @@
 
 namespace kelnor {
 
-namespace {
-// The colours of the VCL names the settings speak of.
-const QColor clRed(255, 0, 0);
-const QColor clWhite(255, 255, 255);
-const QColor clSkyBlue(0xA6, 0xCA, 0xF0);
-const QColor clMoneyGreen(0xC0, 0xDC, 0xC0);
-const QColor clBlack(0, 0, 0);
-const QColor clPurple(0x80, 0, 0x80);
-const QColor clBlue(0, 0, 255);
-const QColor clGreen(0, 0x80, 0);
-const QColor clGray(0x80, 0x80, 0x80);
-} // namespace
 
 TFileListView::TFileListView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     ViewsShared::Instance().AddView();
     IconList::Instance().FolderIconIndex();
 
-    colorLine_ = clRed;
-    colorVirtualLine_ = clWhite;
-    colorRemoteLine_ = clWhite;
-    colorBack_ = clWhite;
-    colorVirtualBack_ = clSkyBlue;
-    colorRemoteBack_ = clMoneyGreen;
-    colorFont_ = clBlack;
-    colorSystemFont_ = clPurple;
-    colorHiddenFont_ = clBlue;
-    colorReadOnlyFont_ = clGreen;
-    colorSelectedBack_ = clBlue;
-    colorSelectedFont_ = clWhite;
-    disabledColorFont_ = clGray;
-    disabledColorSelectedBack_ = clGray;
+    colorLine_ = ColorToQColor(clRed);
+    colorVirtualLine_ = ColorToQColor(clWhite);
+    colorRemoteLine_ = ColorToQColor(clWhite);
+    colorBack_ = ColorToQColor(clWhite);
+    colorVirtualBack_ = ColorToQColor(clSkyBlue);
+    colorRemoteBack_ = ColorToQColor(clMoneyGreen);
+    colorFont_ = ColorToQColor(clBlack);
+    colorSystemFont_ = ColorToQColor(clPurple);
+    colorHiddenFont_ = ColorToQColor(clBlue);
+    colorReadOnlyFont_ = ColorToQColor(clGreen);
+    colorSelectedBack_ = ColorToQColor(clBlue);
+    colorSelectedFont_ = ColorToQColor(clWhite);
+    disabledColorFont_ = ColorToQColor(clGray);
+    disabledColorSelectedBack_ = ColorToQColor(clGray);
     ApplyCurrentColors();
 
     header_ = new THeaderControl(viewport());

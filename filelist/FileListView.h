@@ -323,7 +323,8 @@ public:
     // Replaces the local listing functions (tests).
     void SetLocalFindApi(LocalFindApi api) { localFind_ = std::move(api); }
 
-    // The two image-cache independent geometry pieces painting and tests share.
+    // The watch: changes coalesced over 125 ms; file and folder names,
+    // attributes, size and last write (the change-notification bits 0x1F).
     static constexpr unsigned kWatchQuietMs = 125;
     static constexpr std::uint32_t kWatchFilter = 0x1F;
 
@@ -348,7 +349,6 @@ protected:
     void Resize();
 
 private:
-    friend class FileListPaintHelper;
     void BuildSortImages();
     void ApplyCurrentColors();
     void FontChanged();
@@ -365,7 +365,6 @@ private:
     void SetColumn(THeaderSection*& section, bool show, const QString& caption, int before);
     void AddToTotals(const FileData& e, bool add);
     void HandOutJobs(bool local);
-    void WatchListedPath(bool local);
 
     // Entries in listing order and the display order over them.
     std::vector<FileData> entries_;

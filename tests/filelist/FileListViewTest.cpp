@@ -202,6 +202,10 @@ void FileListViewTest::newViewHasItsDefaults()
     QCOMPARE(texts, (QStringList{"FileName", "Size", "DateTime", "Machine", "Char"}));
     QVERIFY(!v.ModeSection());
     QCOMPARE(v.Current().back, v.ColorBack());
+    QCOMPARE(v.ColorLine(), QColor(255, 0, 0));
+    QCOMPARE(v.ColorVirtualBack(), QColor(0xA6, 0xCA, 0xF0)); // clSkyBlue
+    QCOMPARE(v.ColorRemoteBack(), QColor(0xC0, 0xDC, 0xC0)); // clMoneyGreen
+    QCOMPARE(v.ColorHiddenFont(), QColor(0, 0, 255));
     QVERIFY(!v.WatchThread()); // no threads before the view is shown or lists
     v.SetOverlap(true);
     v.SetOverlap(true);

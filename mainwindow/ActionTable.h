@@ -3,6 +3,8 @@
 // keys as 16-bit shortcut codes (virtual key in the low byte, Shift 0x2000,
 // Ctrl 0x4000, Alt 0x8000), in the action list's order. The order decides
 // ties on the function-key bar.
+#include "foundation/ShortCut.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -16,8 +18,3 @@ struct ActionDef {
 };
 
 const std::vector<ActionDef>& DesignedActions();
-
-// Shortcut code bits.
-inline constexpr std::uint16_t scShift = 0x2000;
-inline constexpr std::uint16_t scCtrl = 0x4000;
-inline constexpr std::uint16_t scAlt = 0x8000;

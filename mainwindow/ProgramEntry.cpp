@@ -1,5 +1,6 @@
 #include "mainwindow/ProgramEntry.h"
 
+#include "dialogs/DialogQuestions.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ToolImages.h"
@@ -81,6 +82,8 @@ int VeskMain(int argc, char** argv)
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     SetStartupArguments(args);
+    DialogQuestions questions;
+    SetQuestions(&questions);
 
     try {
         auto main = std::make_unique<TFormMain>(args, programPath);
@@ -95,6 +98,7 @@ int VeskMain(int argc, char** argv)
         app.Main = nullptr;
         Questions().MessageBox(QString(), QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
     }
+    SetQuestions(nullptr);
     lock.Release();
     return 0;
 }

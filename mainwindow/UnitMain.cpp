@@ -1,8 +1,17 @@
 #include "mainwindow/UnitMain.h"
 
+#include "commands/Command.h"
+#include "commands/OperationQueue.h"
+#include "dialogs/FrameOperationThreads.h"
+#include "dialogs/UnitSearchFileResult.h"
 #include "foundation/AppEvents.h"
+#include "foundation/AppLogs.h"
 #include "foundation/Log.h"
+#include "foundation/DelimitedText.h"
+#include "foundation/Macros.h"
 #include "foundation/Messages.h"
+#include "foundation/OwnerDraw.h"
+#include "foundation/VersionInfo.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionTable.h"
@@ -143,6 +152,7 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
     setObjectName(QStringLiteral("FormMain"));
     resize(624, 441);
     KeyboardState = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    QueueCount = [] { return GetOperationThreadCount(); };
     StartProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
         return QProcess::startDetached(program, arguments, folder);
     };
@@ -156,12 +166,22 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
     Action("ActionRestartAdmin")->setEnabled(false);
     Action("ActionElevationAdmin")->setEnabled(false);
 
-    options_ = ReadStartupOptions(args, programPath_, MacroExpander(), platform::UserName(getuid()));
+    options_ = ReadStartupOptions(
+        args, programPath_, [this](const QString& v) { return ExpandFolderMacrosEx(this, v); },
+        platform::UserName(getuid()));
     SettingsBase = options_.SettingsBase;
     TempFolder = options_.TempFolder;
 
     opLog_ = std::make_unique<TLog>(QString(), 2, this, appevent::OpLogLines, nullptr, 1);
     resultLog_ = std::make_unique<TLog>(QString(), 2, this, appevent::ResultLogLines, nullptr, 1);
+    SetOperationLog(opLog_.get());
+    SetResultLog(resultLog_.get());
+    SetMacroPanes(this);
+
+    // The local backend replaces the first refusal once it is in the tree.
+    CmdFile = std::make_unique<TCommand>(this, appevent::RefreshPanes);
+    CmdFtp = std::make_unique<TCommand>(this, appevent::RefreshPanes);
+    CmdArc = std::make_unique<TCommand>(this, appevent::RefreshPanes);
 
     // Help: the first of these beside the program.
     const QFileInfo prog(programPath_);
@@ -174,6 +194,12 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
             break;
         }
     }
+
+    FrameOperationThreads = new TFrameOperationThreads(TabSheetThread, 0);
+    FrameOperationThreads->setObjectName(QStringLiteral("FrameOperationThreads0"));
+    TabSheetThread->layout()->addWidget(FrameOperationThreads);
+    connect(FrameOperationThreads, &TFrameOperationThreads::ThreadStatus, this,
+            [this](quint64 done, quint64 total) { SetThreadStatus(qint64(done), qint64(total)); });
 
     config1_ = std::make_unique<MainConfig1>(SettingsBase + QStringLiteral(".ini"));
     config2_ = std::make_unique<MainConfig2>(SettingsBase + QStringLiteral(".in2"));
@@ -200,8 +226,17 @@ TFormMain::~TFormMain()
     // Saved at exit whatever has the focus: a suspended action list must not
     // lose the window state.
     Guard([this] { ActionSaveConfigExecute(); });
+    // The last backend stops and deletes every thread still queued, before
+    // the logs they write to go.
+    CmdFile.reset();
+    CmdFtp.reset();
+    CmdArc.reset();
     if (!KeepTempFolder && !TempFolder.isEmpty())
         platform::RemoveProgramTempFolder(TempFolder);
+    SetOperationLog(nullptr);
+    SetResultLog(nullptr);
+    if (MacroPanes() == this)
+        SetMacroPanes(nullptr);
     // The frames go with the window; their callbacks must not reach a
     // half-destroyed window.
     for (TTabSet* tabs : {TabSetLeft, TabSetRight})
@@ -673,13 +708,10 @@ void TFormMain::LoadKeyBindings()
         const QString value = configKey_->ReadKey(a->objectName());
         if (value.trimmed().isEmpty())
             continue;
-        const QStringList items = value.split(QLatin1Char(','));
-        auto code = [](const QString& s) -> std::uint16_t {
-            bool ok = false;
-            const QString t = s.trimmed();
-            const int v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toInt(&ok, 16) : t.toInt(&ok);
-            return ok ? std::uint16_t(v) : 0;
-        };
+        const QStringList items = SplitCommaText(value);
+        if (items.isEmpty())
+            continue;
+        auto code = [](const QString& s) { return CodeToShortCut(s); };
         std::vector<std::uint16_t> secondary;
         for (int i = 1; i < items.size(); ++i)
             secondary.push_back(code(items[i]));
@@ -704,11 +736,7 @@ void TFormMain::ActionFuncButtonExecute()
         TVeskAction* a = funcKeyTable_[row][k];
         b->setProperty("action", QVariant::fromValue<QObject*>(a));
         if (a) {
-            QString caption = a->text();
-            if (const qsizetype at = caption.indexOf(QLatin1String("(&")); at >= 0)
-                caption.truncate(at);
-            caption.remove(QLatin1Char('&'));
-            b->setText(caption);
+            b->setText(FuncButtonCaptionText(a->text()).remove(QLatin1Char('&')));
             b->setToolTip(a->toolTip());
             connect(b, &QToolButton::clicked, this, [a] { a->trigger(); });
         } else {
@@ -1016,15 +1044,23 @@ bool TFormMain::FlushLogToMemo(QPlainTextEdit* memo, TLog* log)
 
 void TFormMain::ShowSearchResult(const appevent::AppEvent* message)
 {
-    GetActiveFrame();
-    // The search-result window belongs to the dialogs; until it is wired the
-    // hits go to the result log.
+    TFrameFileList* frame = GetActiveFrame();
+    // wParam and lParam point to the sender's zero-terminated UTF-16 caption
+    // and hit list; the sender waits until both are copied here.
     const auto* caption = message ? reinterpret_cast<const char16_t*>(message->WParam) : nullptr;
     const auto* hits = message ? reinterpret_cast<const char16_t*>(message->LParam) : nullptr;
-    const QString c = caption ? QString::fromUtf16(caption) : QString();
-    const QString h = hits ? QString::fromUtf16(hits) : QString();
-    Q_UNUSED(c);
-    Q_UNUSED(h);
+    FileListTarget target;
+    target.List = frame->FileList;
+    QPointer<QWidget> list = frame->FileList;
+    target.GoToFile = [list](const QString& path) {
+        if (auto* view = qobject_cast<ViewSeam*>(list.data()))
+            view->SetPath(QFileInfo(path).absolutePath() + QStringLiteral("/*"));
+    };
+    target.SelectByPrefix = [](const QString&, bool, bool) { return false; };
+    auto* form = new TFormSearchFileResult(this, target);
+    form->setWindowTitle(caption ? QString::fromUtf16(caption) : QString());
+    form->SetLines(hits ? QString::fromUtf16(hits) : QString());
+    form->show();
 }
 
 void TFormMain::ApplicationEvents1Exception(const std::exception& e)
@@ -1139,8 +1175,7 @@ void TFormMain::OnPostStart()
         ListTabFolder(TabSetLeft->Frame(i));
     for (int i = 1; i < TabSetRight->Count(); ++i)
         ListTabFolder(TabSetRight->Frame(i));
-    opLog_->Info(QStringLiteral("Version ") + QCoreApplication::applicationName() + QLatin1Char(' ') +
-                 QCoreApplication::applicationVersion());
+    opLog_->Info(QStringLiteral("Version ") + GetProgramVersionText(programPath_, false));
     Action("ActionUpdateConfig")->trigger();
     if (Action("ActionUpdateConfig")->Tag != 1) {
         opLog_->Info(QStringLiteral("Ready."));
@@ -1225,8 +1260,9 @@ void TFormMain::ActionDefUserExecute(TVeskAction* sender)
     while (!rest.isEmpty()) {
         const QString command = TakeUserCommand(rest);
         QStringList words = SplitUserCommandWords(command);
-        // Macros are expanded word by word once the macro expander is in the
-        // tree; a word's expansion is never split again.
+        // Word by word after the split: an expanded value is never split again.
+        for (QString& w : words)
+            w = ExpandMacros(this, w, active, other);
         RunUserCommand(words);
     }
 }
@@ -1269,4 +1305,50 @@ void TFormMain::RunUserCommand(const QStringList& words)
     } else if (cmd == QLatin1String("ClearSel")) {
         GetActiveFrame()->FileList->SelectAll(false);
     }
+}
+
+// ---------------------------------------------------------------- macro panes
+
+QString TFormMain::GetCursorFileName(TFrameFileList*) { return QString(); }
+
+QString TFormMain::GetCursorFilePath(TFrameFileList*, bool) { return QString(); }
+
+int TFormMain::GetSelectedNames(TFrameFileList*, QStringList& list) { return int(list.size()); }
+
+int TFormMain::GetSelectedPaths(TFrameFileList*, QStringList& list, bool) { return int(list.size()); }
+
+TCommand* TFormMain::GetPaneCommand(TFrameFileList* frame)
+{
+    switch (frame->FileList->PaneKind) {
+    case 0:
+        return CmdFile.get();
+    case 1:
+        return CmdArc.get();
+    case 2:
+        // A pane whose connection is gone never hands a null connection on.
+        if (!frame->FtpConnection)
+            throw Exception(QStringLiteral("FTP接続がありません"));
+        return CmdFtp.get();
+    default:
+        throw Exception(msg::NotSupported);
+    }
+}
+
+TCommand* TFormMain::GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest)
+{
+    const int s = source->FileList->PaneKind;
+    const int d = dest->FileList->PaneKind;
+    if (s == 0 && d == 0)
+        return CmdFile.get();
+    if (s == 1 && d == 0)
+        return CmdArc.get();
+    if ((s == 0 && d == 2) || (s == 2 && d == 0)) {
+        TFrameFileList* remote = s == 2 ? source : dest;
+        if (!remote->FtpConnection)
+            throw Exception(QStringLiteral("FTP接続がありません"));
+        return CmdFtp.get();
+    }
+    // Two FTP panes need the FTP connection's same-site test, which comes
+    // with the FTP backend.
+    throw Exception(msg::NotSupported);
 }

@@ -4,6 +4,7 @@
 // command line and settings, applies the configuration and the key bindings,
 // dispatches the private events of the workers and logs, and saves its state
 // when it closes.
+#include "foundation/Macros.h"
 #include "mainwindow/ConfigSeam.h"
 #include "mainwindow/GlassForms.h"
 #include "mainwindow/StartupOptions.h"
@@ -27,7 +28,9 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TCommand;
 class TFrameFileList;
+class TFrameOperationThreads;
 class TLog;
 
 namespace appevent {
@@ -37,7 +40,7 @@ class AppEvent;
 // One side's tab row with the frames it shows (a tab's object is its frame).
 class TTabSet;
 
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, public IMacroPanes {
     Q_OBJECT
 public:
     // args: the arguments after the program path. Throws when the window
@@ -56,8 +59,17 @@ public:
     QString ProgramFolder() const;   // with trailing "/"
     QString ProgramPath() const { return programPath_; }
 
-    TLog* OperationLog() const { return opLog_.get(); }
-    TLog* ResultLog() const { return resultLog_.get(); }
+    TLog* OpLog() const { return opLog_.get(); }
+    TLog* ResLog() const { return resultLog_.get(); }
+
+    // The three command backends; the archive and FTP ones refuse every
+    // operation until their subsystems are in the tree.
+    std::unique_ptr<TCommand> CmdFile;
+    std::unique_ptr<TCommand> CmdFtp;
+    std::unique_ptr<TCommand> CmdArc;
+    TCommand* GetPaneCommand(TFrameFileList* frame);
+    TCommand* GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest);
+    TFrameOperationThreads* FrameOperationThreads = nullptr;
 
     void ApplyConfig(bool apply, bool restoreWindow, bool createFrames);
     void LoadKeyBindings();
@@ -98,6 +110,12 @@ public:
     const std::vector<TVeskAction*>& Actions() const { return actions_; }
     bool ActionsSuspended() const { return actionsSuspended_; }
     void RunUserCommand(const QStringList& words);
+
+    // What the selection macros read of the panes.
+    QString GetCursorFileName(TFrameFileList* frame) override;
+    QString GetCursorFilePath(TFrameFileList* frame, bool localCopy) override;
+    int GetSelectedNames(TFrameFileList* frame, QStringList& list) override;
+    int GetSelectedPaths(TFrameFileList* frame, QStringList& list, bool localCopy) override;
     void ToolBarFuncButtonResize();
 
     // How outside programs are started; tests replace it. Returns false when

@@ -3,6 +3,8 @@
 // the shortcut codes (primary and secondary, 16-bit codes: virtual key in the
 // low byte, Shift 0x2000, Ctrl 0x4000, Alt 0x8000) and an integer Tag that
 // handlers use for small hand-overs.
+#include "foundation/ShortCut.h"
+
 #include <QAction>
 
 #include <array>
@@ -31,9 +33,6 @@ private:
     std::uint16_t shortCut_ = 0;
     std::vector<std::uint16_t> secondary_;
 };
-
-// The Qt key sequence of a 16-bit shortcut code; empty for 0 or an unknown key.
-QKeySequence ShortCutToKeySequence(std::uint16_t code);
 
 // The function-key table: row 0 no modifier, 1 Shift, 2 Ctrl, 3 Shift+Ctrl;
 // column k is F(k+1); null where no action sits.

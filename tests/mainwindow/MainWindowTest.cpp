@@ -70,8 +70,8 @@ private:
     }
     void Flush(TFormMain* w)
     {
-        w->OperationLog()->NotifyView();
-        w->ResultLog()->NotifyView();
+        w->OpLog()->NotifyView();
+        w->ResLog()->NotifyView();
         QCoreApplication::processEvents();
     }
 
@@ -177,14 +177,14 @@ private slots:
         QCoreApplication::postEvent(w.get(), new appevent::AppEvent(appevent::ResultLogLines));
         QCoreApplication::processEvents();
         QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog);
-        w->ResultLog()->Info(QStringLiteral("結果1"));
+        w->ResLog()->Info(QStringLiteral("結果1"));
         QCoreApplication::postEvent(w.get(), new appevent::AppEvent(appevent::ResultLogLines));
         QCoreApplication::processEvents();
         QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog2);
         QVERIFY(w->MemoLog2->toPlainText().contains(QStringLiteral("結果1")));
         // Operation lines never switch the page.
         w->PageControlStatus->setCurrentWidget(w->TabSheetLog);
-        w->OperationLog()->Info(QStringLiteral("op"));
+        w->OpLog()->Info(QStringLiteral("op"));
         QCoreApplication::postEvent(w.get(), new appevent::AppEvent(appevent::OpLogLines));
         QCoreApplication::processEvents();
         QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog);
@@ -203,7 +203,7 @@ private slots:
     void memoTrimKeepsTheLastLimitLines()
     {
         auto w = Start();
-        TLog* log = w->OperationLog();
+        TLog* log = w->OpLog();
         Flush(w.get());
         log->ViewLineMax = 4;
         w->MemoLog->clear();
@@ -388,7 +388,7 @@ private slots:
             QSKIP("VESK2_SCREENSHOT not set");
         auto w = Start();
         w->resize(900, 600);
-        w->OperationLog()->Info(QStringLiteral("日本語のログ行"));
+        w->OpLog()->Info(QStringLiteral("日本語のログ行"));
         Flush(w.get());
         QTest::qWait(200);
         QVERIFY(w->grab().save(out));

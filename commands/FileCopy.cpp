@@ -1,0 +1,185 @@
+#include "commands/FileCopy.h"
+
+#include "commands/DirSearch.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
+#include "foundation/Messages.h"
+#include "foundation/PathUtil.h"
+#include "platform/Exception.h"
+#include "platform/FindFile.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString DelDirSilent = QStringLiteral("DelDirSilent");
+
+QString ParentOf(const QString& path)
+{
+    return CombinePath(path, QStringLiteral(".."), u'/');
+}
+
+// Exists as a folder, following links.
+bool FolderExists(const QString& path)
+{
+    const std::uint32_t attr = platform::GetFileAttributes(path);
+    return attr != platform::INVALID_FILE_ATTRIBUTES && (attr & platform::FILE_ATTRIBUTE_DIRECTORY);
+}
+
+CopyOptions CopyOptionsWithMode(int confrictMode)
+{
+    CopyOptions o = DefaultCopyOptions;
+    o.NoMakeEmptyDir = false;
+    o.ConfrictMode = confrictMode;
+    return o;
+}
+
+void WriteOptionLine(const QString& criteria, const QString& options)
+{
+    if (TLog* log = OperationLog())
+        log->Info(criteria + QStringLiteral(", ") + options);
+}
+
+} // namespace
+
+void CheckWorkerCancel(const TFileOperationThread& worker)
+{
+    if (worker.IsCancelled())
+        throw Exception(msg::AbortAll);
+}
+
+void MakeMissingDestinationFolders(TFileOperationThread& worker, const QString& source, const QString& destination)
+{
+    const qsizetype passes = std::min(ParentOf(source).size(), ParentOf(destination).size());
+    for (qsizetype pass = 0; pass < passes; ++pass) {
+        QString s = ParentOf(source);
+        QString d = ParentOf(destination);
+        if (s.isEmpty() || d.isEmpty() || FolderExists(d))
+            return;
+        // Climb to the topmost folder that is missing.
+        for (;;) {
+            const QString ps = ParentOf(s);
+            const QString pd = ParentOf(d);
+            if (ps.isEmpty() || pd.isEmpty() || pd == d || FolderExists(pd))
+                break;
+            s = ps;
+            d = pd;
+        }
+        try {
+            worker.MakeDirLike(s, d);
+        } catch (const Exception& e) {
+            // Trying the same folder again would only fail again.
+            worker.Log->FailException(e);
+            worker.Succeeded = false;
+            return;
+        }
+    }
+}
+
+void MakeDestinationFolder(TFileOperationThread& worker, const QString& templateFolder, const QString& path)
+{
+    try {
+        worker.MakeDirLike(templateFolder, path);
+    } catch (const Exception& e) {
+        worker.Log->FailException(e);
+        worker.Succeeded = false;
+    }
+}
+
+// --- TFileCopy ---------------------------------------------------------------
+
+TFileCopy::TFileCopy(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
+                     const CopyOptions* options, int lastAnswer)
+    : TFileOperationThread(QStringLiteral("Copy")), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
+      Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultCopyOptions),
+      notify_(EndNotification::FromCommandState())
+{
+}
+
+TFileCopy::TFileCopy(const QStringList& sources, const QStringList& dests, int confrictMode, int lastAnswer,
+                     const QString& postAction, const QString& postActionDir)
+    : TFileOperationThread(QStringLiteral("Copy")), Sources(sources), Dests(dests), PostAction(postAction),
+      PostActionDir(postActionDir), LastAnswer(lastAnswer), Criteria(DefaultOperationCriteria),
+      Options(CopyOptionsWithMode(confrictMode)), notify_(EndNotification::FromCommandState())
+{
+}
+
+TFileCopy::~TFileCopy()
+{
+    TerminateAndWait();
+}
+
+void TFileCopy::RunPostAction()
+{
+    if (PostAction == DelDirSilent)
+        DeleteTreeSilently(PostActionDir);
+}
+
+void TFileCopy::Execute()
+{
+    try {
+        BeginOperation();
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+        return;
+    }
+    try {
+        try {
+            TDirCopy walker(this);
+            walker.WalkList(Sources, Dests);
+        } catch (...) {
+            // The temporary folder goes after a failure too; the walk's error
+            // is the one to report.
+            try {
+                RunPostAction();
+            } catch (...) {
+            }
+            throw;
+        }
+        RunPostAction();
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+    }
+    EndOperation();
+    notify_.Post(2);
+}
+
+// --- TDirCopy ----------------------------------------------------------------
+
+TDirCopy::TDirCopy(TFileCopy* thread) : Thread(thread), Filters(thread->Criteria)
+{
+    Thread->AddTotalSize(1);
+    WriteOptionLine(FindCriteria::ToText(&Thread->Criteria), CopyOptions::ToText(&Thread->Options));
+}
+
+TDirCopy::~TDirCopy()
+{
+    Thread->AddDoneSize(1);
+}
+
+void TDirCopy::OnFile(const platform::FindData& find, QString& source, QString& destination)
+{
+    CheckWorkerCancel(*Thread);
+    if (!Filters.FilePasses(find.Name))
+        return;
+    if (Thread->Options.NoMakeEmptyDir)
+        MakeMissingDestinationFolders(*Thread, source, destination);
+    Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer);
+}
+
+bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
+{
+    CheckWorkerCancel(*Thread);
+    if (!Filters.DirPasses(find.Name))
+        return false;
+    if (!Thread->Options.NoMakeEmptyDir)
+        MakeDestinationFolder(*Thread, source, destination);
+    Thread->AddTotalSize(1);
+    return true;
+}
+
+void TDirCopy::OnLeaveDir(const platform::FindData&, QString&)
+{
+    CheckWorkerCancel(*Thread);
+    Thread->AddDoneSize(1);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// TFileCopy: the worker that copies local files and folder trees, each to its
+// own destination path, on a thread of its own ("Copy"). TDirCopy is its
+// paired walk: name filters, destination folders, one CopyFile step per file.
+//
+// At its end the worker posts the refresh notification for the other pane
+// (wParam 2), after a success and after a failure alike.
+#include "commands/DirSearchPair.h"
+#include "commands/FileOperationThread.h"
+#include "commands/OperationEnd.h"
+#include "commands/NameFilter.h"
+#include "foundation/OperationOptions.h"
+
+#include <QString>
+#include <QStringList>
+
+class TFileCopy : public TFileOperationThread {
+public:
+    // Null criteria or options stand for the defaults. lastAnswer is the
+    // first remembered answer (14: apply ConfrictMode without asking).
+    TFileCopy(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
+              const CopyOptions* options, int lastAnswer);
+    // For copying out of a temporary folder: default filters, every folder
+    // made, conflicts settled by confrictMode. postAction "DelDirSilent"
+    // removes postActionDir silently at the end, also after a failure.
+    TFileCopy(const QStringList& sources, const QStringList& dests, int confrictMode, int lastAnswer,
+              const QString& postAction, const QString& postActionDir);
+    ~TFileCopy() override;
+
+    const QStringList Sources;
+    const QStringList Dests; // the full path each source is to have
+    const QString PostAction;
+    const QString PostActionDir;
+    // The operation's remembered answer and choice; the conflict questions
+    // change them for the rest of the operation. Worker thread only.
+    int LastAnswer;
+    const FindCriteria Criteria;
+    CopyOptions Options;
+
+protected:
+    void Execute() override;
+
+private:
+    void RunPostAction();
+
+    const EndNotification notify_;
+};
+
+class TDirCopy : public TDirSearchWinToWin {
+public:
+    // Counts the walk as one unit of the worker's progress and writes the
+    // filter and option line to the operation log. Throws the regular
+    // expression library's error for a filter that does not compile.
+    explicit TDirCopy(TFileCopy* thread);
+    ~TDirCopy() override;
+
+protected:
+    void OnFile(const platform::FindData& find, QString& source, QString& destination) override;
+    bool OnEnterDir(const platform::FindData& find, QString& source, QString& destination) override;
+    void OnLeaveDir(const platform::FindData& find, QString& source) override;
+
+private:
+    TFileCopy* const Thread; // not owned
+    const NameFilter Filters;
+};
+
+// Throws Exception "以降全て中止" once the worker has been asked to stop.
+void CheckWorkerCancel(const TFileOperationThread& worker);
+
+// Makes the folders that a file's destination still lacks, top down, each
+// like its source counterpart (MakeDirLike, log item "MakeDir"). A folder
+// that cannot be made ends the passes with its item marked failed; the file's
+// own step then fails on the missing folder.
+void MakeMissingDestinationFolders(TFileOperationThread& worker, const QString& source,
+                                   const QString& destination);
+
+// MakeDirLike for a folder the walk goes on into. A failure is written to the
+// item and fails the operation, but does not stop the walk: the entries
+// inside then fail in their own steps.
+void MakeDestinationFolder(TFileOperationThread& worker, const QString& templateFolder, const QString& path);

@@ -1,0 +1,81 @@
+#include "commands/FileDelete.h"
+
+#include "commands/FileCopy.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
+
+TFileDelete::TFileDelete(const QStringList& sources, const FindCriteria* criteria, const DeleteOptions* options,
+                         int lastAnswer, bool recycle)
+    : TFileOperationThread(recycle ? QStringLiteral("DelDustBox") : QStringLiteral("Del")), Sources(sources),
+      LastAnswer(lastAnswer), Criteria(criteria ? *criteria : DefaultOperationCriteria),
+      Options(options ? *options : DefaultDeleteOptions), notify_(EndNotification::FromCommandState())
+{
+}
+
+TFileDelete::~TFileDelete()
+{
+    TerminateAndWait();
+}
+
+void TFileDelete::Execute()
+{
+    try {
+        BeginOperation();
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+        return;
+    }
+    try {
+        QString name;
+        GetOperationName(name);
+        TDirDelete walker(this, name != QLatin1String("Del"));
+        walker.WalkList(Sources);
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+    }
+    EndOperation();
+    notify_.Post(1);
+}
+
+TDirDelete::TDirDelete(TFileDelete* thread, bool recycle) : Recycle(recycle), Thread(thread), Filters(thread->Criteria)
+{
+    Delimiter = u'/';
+    Thread->AddTotalSize(1);
+    if (TLog* log = OperationLog())
+        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ")
+                  + DeleteOptions::ToText(&Thread->Options));
+}
+
+TDirDelete::~TDirDelete()
+{
+    Thread->AddDoneSize(1);
+}
+
+void TDirDelete::OnFile(const platform::FindData& find, const QString& path)
+{
+    CheckWorkerCancel(*Thread);
+    if (!Filters.FilePasses(find.Name)) {
+        Kept.MarkParentOf(path);
+        return;
+    }
+    Thread->DeleteFile(find, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer);
+}
+
+bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
+{
+    CheckWorkerCancel(*Thread);
+    if (!Filters.DirPasses(find.Name)) {
+        Kept.MarkParentOf(path);
+        return false;
+    }
+    Thread->AddTotalSize(1);
+    return true;
+}
+
+void TDirDelete::OnLeaveDir(const platform::FindData& find, const QString& path)
+{
+    CheckWorkerCancel(*Thread);
+    if (!Thread->Options.NoDelEmptyDir && !Kept.TakeIfKept(path))
+        Thread->DeleteDir(find, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer);
+    Thread->AddDoneSize(1);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// TFileDelete: the worker that deletes local files and folder trees on a
+// thread of its own, to the trash ("DelDustBox") or for good ("Del").
+// TDirDelete is its walk: files go one by one as they are listed, each folder
+// after its contents, unless the filters left something in it or the options
+// keep folders.
+//
+// At its end the worker posts the refresh notification for the active pane
+// (wParam 1), after a success and after a failure alike.
+#include "commands/DirSearch.h"
+#include "commands/FileOperationThread.h"
+#include "commands/OperationEnd.h"
+#include "commands/KeptFolders.h"
+#include "commands/NameFilter.h"
+#include "foundation/OperationOptions.h"
+
+#include <QString>
+#include <QStringList>
+
+class TFileDelete : public TFileOperationThread {
+public:
+    // Null criteria or options stand for the defaults. recycle picks the
+    // trash and the operation name "DelDustBox", otherwise "Del".
+    // options->ConfrictMode is the read-only choice (0 keep, 1 delete anyway).
+    TFileDelete(const QStringList& sources, const FindCriteria* criteria, const DeleteOptions* options,
+                int lastAnswer, bool recycle);
+    ~TFileDelete() override;
+
+    const QStringList Sources;
+    int LastAnswer; // of the read-only question; worker thread only
+    const FindCriteria Criteria;
+    DeleteOptions Options;
+
+protected:
+    void Execute() override;
+
+private:
+    const EndNotification notify_;
+};
+
+class TDirDelete : public TDirSearchWin {
+public:
+    // Throws the regular-expression library's error for a bad filter.
+    TDirDelete(TFileDelete* thread, bool recycle);
+    ~TDirDelete() override;
+
+protected:
+    void OnFile(const platform::FindData& find, const QString& path) override;
+    bool OnEnterDir(const platform::FindData& find, const QString& path) override;
+    void OnLeaveDir(const platform::FindData& find, const QString& path) override;
+
+private:
+    const bool Recycle;
+    TFileDelete* const Thread; // not owned
+    const NameFilter Filters;
+    KeptFolders Kept;
+};

@@ -1,0 +1,99 @@
+#include "commands/FileMove.h"
+
+#include "commands/FileCopy.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
+#include "platform/Exception.h"
+
+TFileMove::TFileMove(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
+                     const MoveOptions* options, int lastAnswer)
+    : TFileOperationThread(QStringLiteral("Move")), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
+      Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultMoveOptions),
+      notify_(EndNotification::FromCommandState())
+{
+}
+
+TFileMove::~TFileMove()
+{
+    TerminateAndWait();
+}
+
+void TFileMove::Execute()
+{
+    try {
+        BeginOperation();
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+        return;
+    }
+    try {
+        TDirMove walker(this);
+        walker.WalkList(Sources, Dests);
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+    }
+    EndOperation();
+    notify_.Post(3);
+}
+
+TDirMove::TDirMove(TFileMove* thread) : Thread(thread), Filters(thread->Criteria)
+{
+    Thread->AddTotalSize(1);
+    if (TLog* log = OperationLog())
+        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ")
+                  + MoveOptions::ToText(&Thread->Options));
+}
+
+TDirMove::~TDirMove()
+{
+    Thread->AddDoneSize(1);
+}
+
+void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& destination)
+{
+    CheckWorkerCancel(*Thread);
+    if (!Filters.FilePasses(find.Name)) {
+        Kept.MarkParentOf(source);
+        return;
+    }
+    if (Filters.Filtered())
+        MakeMissingDestinationFolders(*Thread, source, destination);
+    Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer);
+}
+
+bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
+{
+    CheckWorkerCancel(*Thread);
+    if (!Filters.DirPasses(find.Name)) {
+        Kept.MarkParentOf(source);
+        return false;
+    }
+    if (!Filters.Filtered()) {
+        // One rename for the whole folder, unless the source folders are to
+        // stay where they are.
+        bool moved = false;
+        if (!Thread->Options.NoMoveEmptyDir) {
+            try {
+                Thread->MoveDir(source, destination);
+                moved = true;
+            } catch (const Exception&) {
+                // Another file system or an existing destination: the folder
+                // goes entry by entry instead. Its item stays without result.
+            }
+        }
+        if (moved)
+            return false;
+        MakeDestinationFolder(*Thread, source, destination);
+    }
+    // A filtered walk makes a destination folder when the first file arrives.
+    Thread->AddTotalSize(1);
+    return true;
+}
+
+void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
+{
+    CheckWorkerCancel(*Thread);
+    if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source))
+        Thread->DeleteDir(find, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer);
+    Thread->AddDoneSize(1);
+}

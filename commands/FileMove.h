@@ -1,0 +1,62 @@
+#pragma once
+// TFileMove: the worker that moves local files and folder trees, each to its
+// own destination path, on a thread of its own ("Move"). TDirMove is its
+// paired walk. Without name filters a folder goes in one rename where that is
+// possible; otherwise the folder is made at the destination, its entries are
+// moved one by one and the emptied source folder is removed on the way out.
+// Source folders that still hold entries the filters left behind stay.
+//
+// A source entry is only ever removed once it is completely in its new place:
+// renames are atomic, a file moved to another file system is deleted only
+// after its copy succeeded, and a source folder is removed only when empty.
+//
+// At its end the worker posts the refresh notification for both panes
+// (wParam 3), after a success and after a failure alike.
+#include "commands/DirSearchPair.h"
+#include "commands/FileOperationThread.h"
+#include "commands/OperationEnd.h"
+#include "commands/KeptFolders.h"
+#include "commands/NameFilter.h"
+#include "foundation/OperationOptions.h"
+
+#include <QString>
+#include <QStringList>
+
+class TFileMove : public TFileOperationThread {
+public:
+    // Null criteria or options stand for the defaults.
+    TFileMove(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
+              const MoveOptions* options, int lastAnswer);
+    ~TFileMove() override;
+
+    const QStringList Sources;
+    const QStringList Dests;
+    // Shared by the conflict questions and the read-only question of a
+    // source folder's removal. Worker thread only.
+    int LastAnswer;
+    const FindCriteria Criteria;
+    MoveOptions Options;
+
+protected:
+    void Execute() override;
+
+private:
+    const EndNotification notify_;
+};
+
+class TDirMove : public TDirSearchWinToWin {
+public:
+    // Throws the regular-expression library's error for a bad filter.
+    explicit TDirMove(TFileMove* thread);
+    ~TDirMove() override;
+
+protected:
+    void OnFile(const platform::FindData& find, QString& source, QString& destination) override;
+    bool OnEnterDir(const platform::FindData& find, QString& source, QString& destination) override;
+    void OnLeaveDir(const platform::FindData& find, QString& source) override;
+
+private:
+    TFileMove* const Thread; // not owned
+    const NameFilter Filters;
+    KeptFolders Kept;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The source folders that still hold entries the name filters left behind,
+// used by the move and delete walks as a stack (only its top is compared).
+// Paths are compared in one form, so a top-level folder written with a
+// trailing "/" is still recognised and never removed under a kept entry.
+#include <QString>
+#include <QStringList>
+
+class KeptFolders {
+public:
+    // The folder holding path stays.
+    void MarkParentOf(const QString& path);
+    // When folder is the one marked last: unmarks it, marks its own parent
+    // (a folder that stays keeps every ancestor up to the top-level source)
+    // and returns true. Otherwise false: the folder may go.
+    bool TakeIfKept(const QString& folder);
+
+    QStringList KeepDirs;
+};

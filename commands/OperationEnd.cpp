@@ -1,0 +1,40 @@
+#include "commands/OperationEnd.h"
+
+#include "commands/FileOperationThread.h"
+#include "commands/OperationQueue.h"
+#include "foundation/AppEvents.h"
+#include "foundation/Log.h"
+#include "platform/Exception.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+
+void FailOperation(TFileOperationThread& worker, std::exception_ptr error)
+{
+    const int lastError = errno;
+    worker.Succeeded = false;
+    if (!worker.Log)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        worker.Log->FailException(e);
+    } catch (...) {
+        worker.Log->Fail(QStringLiteral("予期せぬエラー 推測エラー内容「") + OsError(lastError).Message()
+                         + QStringLiteral("」"));
+    }
+    worker.Log->Abort();
+}
+
+EndNotification EndNotification::FromCommandState()
+{
+    const CommandState& st = GetCommandState();
+    return EndNotification{st.OwnerWindow, st.NotifyMessage};
+}
+
+void EndNotification::Post(quintptr panes) const
+{
+    if (!Window)
+        return;
+    QCoreApplication::postEvent(Window, new appevent::AppEvent(Message, panes, 0));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The common ending of a local worker's thread body: how a failure closes
+// the operation's log scope, and the notification that tells the main
+// window which panes to refresh.
+#include <QEvent>
+#include <QString>
+#include <QtGlobal>
+#include <exception>
+
+class QObject;
+class TFileOperationThread;
+
+// Marks the operation failed (Succeeded false) and closes its log scope: the
+// current item gets " 失敗" with the exception's message, then the scope's
+// abort line ("<operation> 中止"). An exception of no known kind is written
+// as "予期せぬエラー 推測エラー内容「<system message of errno>」".
+void FailOperation(TFileOperationThread& worker, std::exception_ptr error);
+
+// Where a worker reports its end. Taken from the command state on the GUI
+// thread when the worker is built (the state is the GUI thread's), posted
+// from the worker thread when it ends.
+struct EndNotification {
+    QObject* Window = nullptr;
+    QEvent::Type Message = QEvent::None;
+
+    static EndNotification FromCommandState();
+    // Posts appevent::AppEvent(Message, panes, 0) to Window; nothing without
+    // a window. panes: bit 0 the active pane, bit 1 the other.
+    void Post(quintptr panes) const;
+};

@@ -553,8 +553,11 @@ void TFormModifyAll::ChgFNameCheckBoxClick()
     if (on == PageControlChgFName->isHidden()) {
         // The form grows and shrinks by the page control's height.
         const int pageHeight = PageControlChgFName->sizeHint().height();
+        const int target = on ? height() + pageHeight : height() - pageHeight;
         PageControlChgFName->setVisible(on);
-        resize(width(), on ? height() + pageHeight : height() - pageHeight);
+        // Let the layout take its new minimum before the form is resized.
+        layout()->activate();
+        resize(width(), target);
     }
     if (on)
         ValidatePage(PageControlChgFName->currentIndex());

@@ -1,20 +1,17 @@
 #include "dialogs/OperationThreadRows.h"
 
+#include "foundation/VersionInfo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-// "%02d:%02d:%02d" of hours (not wrapped at 24), minutes and seconds.
+// Empty for 0: a waiting thread shows no times.
 QString ElapsedText(std::uint32_t ms)
 {
-    if (ms == 0)
-        return QString();
-    return QStringLiteral("%1:%2:%3")
-        .arg(ms / 3600000u, 2, 10, QLatin1Char('0'))
-        .arg((ms % 3600000u) / 60000u, 2, 10, QLatin1Char('0'))
-        .arg((ms % 60000u) / 1000u, 2, 10, QLatin1Char('0'));
+    return ms == 0 ? QString() : FormatElapsedTime(ms);
 }
 
 QString Hex8(std::uint32_t id)

@@ -219,6 +219,34 @@ private slots:
         QCOMPARE(frame.Timer1->interval(), 1000);
     }
 
+    void progressCellShowsTheWorkersProgressAsTextAndBar()
+    {
+        FakeWorker* a = Queue("Copy");
+        a->SetStatusText("a.txt", true);
+        a->SetTotalSize(300);
+        a->SetDoneSize(100);
+        TFileOperationThread::CopyProgressRoutine(100, 50, 100, 50, 1, 0, -1, -1, a);
+        TFrameOperationThreads frame(nullptr, 1);
+        frame.resize(900, 200);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.Timer1Timer();
+        QTreeWidget* list = frame.ListViewThreads;
+        QTreeWidgetItem* row = list->topLevelItem(0);
+        QCOMPARE(row->text(ColProgress), QStringLiteral("a.txt(50/100)  [100 / 300]"));
+        QCOMPARE(row->text(ColProgPer), QString("50"));
+
+        const QRect cell = list->visualRect(list->model()->index(0, ColProgress)).adjusted(3, 3, -3, -3);
+        const QImage image = list->viewport()->grab().toImage();
+        const QColor base = list->palette().color(QPalette::Base);
+        const int y = cell.bottom() - 3;
+        const QColor inBar = image.pixelColor(cell.left() + cell.width() / 10, y);
+        const QColor pastBar = image.pixelColor(cell.left() + cell.width() * 9 / 10, y);
+        QCOMPARE(inBar.blue(), 255);
+        QVERIFY(inBar != base);
+        QCOMPARE(pastBar, base);
+    }
+
     void emptyQueueRaisesQueueEmptyRemovesRowsAndClearsTheSums()
     {
         FakeWorker* a = Queue("A");

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -885,6 +886,27 @@ void FileListViewTest::paintsRowsWithIconsAndHint()
     const QImage sel = v.viewport()->grab().toImage();
     const int x = v.SizeSection()->Left + 2;
     QCOMPARE(sel.pixelColor(x, row.top() + 1), v.Current().selectedBack);
+
+    // The cursor line runs along the bottom of the cursor row, on the active pane only.
+    v.SetCursor(IndexOf(v, "ro.txt"));
+    QCOMPARE(v.viewport()->grab().toImage().pixelColor(x, row.bottom() - 1), v.Current().line);
+    v.SetEnabled(false);
+    QCOMPARE(v.viewport()->grab().toImage().pixelColor(x, row.bottom() - 1), v.DisabledColorSelectedBack());
+    v.SetEnabled(true);
+
+    // The overlap hint shows the whole name only while the cursor's name is cut.
+    QApplication::setActiveWindow(&v);
+    v.setFocus();
+    QTRY_VERIFY(v.hasFocus());
+    auto* hint = v.findChild<QLabel*>();
+    QVERIFY(hint);
+    v.SetCursor(IndexOf(v, "a-very-long-name-that-does-not-fit-into-the-name-column.txt"));
+    v.viewport()->repaint();
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), QString("a-very-long-name-that-does-not-fit-into-the-name-column.txt"));
+    v.SetCursor(IndexOf(v, "ro.txt"));
+    v.viewport()->repaint();
+    QVERIFY(!hint->isVisible());
 }
 
 QTEST_MAIN(FileListViewTest)

@@ -203,9 +203,13 @@ void TFrameOperationThreads::Timer1Timer()
         if (TLog* log = OperationLog())
             log->Info(QStringLiteral("スレッド監視Error"));
     }
-    ListViewThreads->setUpdatesEnabled(true);
-    ListViewThreads->viewport()->update();
-    emit ThreadStatus(done, total);
+    try {
+        ListViewThreads->setUpdatesEnabled(true);
+        ListViewThreads->viewport()->update();
+        emit ThreadStatus(done, total);
+    } catch (...) {
+        // The next tick refreshes again; nothing may leave a timer slot.
+    }
 }
 
 void TFrameOperationThreads::ButtonStopClick()

@@ -6,7 +6,9 @@
 
 #include <QColor>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -440,6 +442,25 @@ TEST_F(Config1Test, DamagedOrTruncatedFilesGiveDefaultsWithoutCrashing)
         for (const auto& k : kColorCases) EXPECT_EQ((c.*k.get)(), k.def) << k.key;
         EXPECT_EQ(c.GetFtpCount(), 0);
     }
+}
+
+TEST_F(Config1Test, WorkersReadWhileTheGuiThreadReloads)
+{
+    WriteFile(Path(), "[FileOperation]\nForceMakeDir=1\n[List]\nFontName=Mono\n");
+    TConfig1 c(Path());
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread worker([&] {
+        while (!stop) {
+            if (!c.GetForceMakeDir() || c.GetListFontName() != "Mono") ++wrong;
+        }
+    });
+    for (int i = 0; i < 300; ++i) c.Reload();
+    stop = true;
+    worker.join();
+    // A reload rebuilds the store under the lock: no reader ever sees it empty
+    // or half-built.
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(Config1Test, ProcessWideStoreCanBeReplaced)

@@ -93,6 +93,7 @@ private slots:
     void PreImportModeHidesOptionsAndWritesNothing();
     void PreClearTextsNameTheSharedHistory();
     void PreImportsFromTheFindHistory();
+    void EnterIsOkInBothDialogs();
 };
 
 void FilterDialogsTest::FindLayoutFollowsModeAndImport()
@@ -705,6 +706,34 @@ void FilterDialogsTest::PreImportsFromTheFindHistory()
         dlg.ButtonCancel->click();
     });
     QCOMPARE(dlg.Execute(), 2);
+}
+
+void FilterDialogsTest::EnterIsOkInBothDialogs()
+{
+    StateFiles files;
+    TFormFindDlg find;
+    find.SetupMode(1, false);
+    find.SetCriteria(DefaultSearchCriteria);
+    OnNextModal([&](QDialog*) {
+        find.ComboBoxFilePattern->setFocus();
+        QTest::keyClicks(find.ComboBoxFilePattern->lineEdit(), QStringLiteral("*.md"));
+        QTest::keyClick(find.ComboBoxFilePattern->lineEdit(), Qt::Key_Return);
+    });
+    QCOMPARE(find.ShowModalFor(), 1);
+    QCOMPARE(Pairs(Config2()->GetFindFileHistory()), QStringList{"|*.md"});
+
+    TFormPreOptionDlg pre;
+    pre.SetMode(0, false);
+    pre.SetPatternParam(DefaultPreOptionCriteria);
+    pre.SetCopyOption(CopyOptions{false, true, 1});
+    OnNextModal([&](QDialog*) {
+        pre.EditSettingName->setFocus();
+        QTest::keyClicks(pre.EditSettingName, QStringLiteral("k"));
+        QTest::keyClick(pre.EditSettingName, Qt::Key_Return);
+    });
+    QCOMPARE(pre.Execute(), 14);
+    QCOMPARE(Pairs(Config2()->GetPreOptionHistory()), QStringList{"k|*"});
+    QCOMPARE(pre.ComboBoxFilePattern->count(), 1);
 }
 
 QTEST_MAIN(FilterDialogsTest)

@@ -6,6 +6,10 @@
 #include <QString>
 #include <functional>
 
+namespace kelnor {
+class TFileListView;
+}
+
 struct FileListTarget {
     QPointer<QObject> List;
     // TFileListView::SelectByPrefix (text, files only, ignore case) -> found.
@@ -15,3 +19,6 @@ struct FileListTarget {
 
     bool Alive() const { return !List.isNull(); }
 };
+
+// The target for a pane's list view (null gives a target that does nothing).
+FileListTarget FileListTargetOf(kelnor::TFileListView* list);

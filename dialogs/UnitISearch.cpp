@@ -8,6 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+TFormISearch::TFormISearch(QWidget* owner, kelnor::TFileListView* targetList, bool onlyFile, bool ignoreCase)
+    : TFormISearch(owner, FileListTargetOf(targetList), onlyFile, ignoreCase)
+{
+}
+
 TFormISearch::TFormISearch(QWidget* owner, FileListTarget target, bool onlyFile, bool ignoreCase)
     : DialogForm(owner), TargetList(std::move(target))
 {

@@ -11,6 +11,8 @@ class QPushButton;
 class TFormISearch : public DialogForm {
     Q_OBJECT
 public:
+    TFormISearch(QWidget* owner, kelnor::TFileListView* targetList, bool onlyFile, bool ignoreCase);
+    // The same over any list that answers the two calls (tests).
     TFormISearch(QWidget* owner, FileListTarget target, bool onlyFile, bool ignoreCase);
 
     QLineEdit* EditFileName;

@@ -6,6 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+TFormSearchFileResult::TFormSearchFileResult(QWidget* owner, kelnor::TFileListView* targetList)
+    : TFormSearchFileResult(owner, FileListTargetOf(targetList))
+{
+}
+
 TFormSearchFileResult::TFormSearchFileResult(QWidget* owner, FileListTarget target)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint), TargetList(std::move(target))
 {

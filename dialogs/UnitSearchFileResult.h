@@ -13,6 +13,8 @@ class QWidget;
 class TFormSearchFileResult : public QWidget {
     Q_OBJECT
 public:
+    TFormSearchFileResult(QWidget* owner, kelnor::TFileListView* targetList);
+    // The same over any list that answers GoToFile (tests).
     TFormSearchFileResult(QWidget* owner, FileListTarget target);
 
     // One full path per line.

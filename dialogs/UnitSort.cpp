@@ -61,9 +61,9 @@ TFormSort::TFormSort(QWidget* owner) : DialogForm(owner)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TFormSort::SortTypeToItems(int sortType, int& type, int& direction)
+void TFormSort::SortTypeToItems(kelnor::FileSortType sortType, int& type, int& direction)
 {
-    if (sortType <= 0 || sortType > 8) {
+    if (sortType <= kelnor::fstNone || sortType > kelnor::fstDateBig) {
         type = 0;
         direction = 0;
         return;
@@ -72,14 +72,14 @@ void TFormSort::SortTypeToItems(int sortType, int& type, int& direction)
     direction = (sortType + 1) % 2;
 }
 
-int TFormSort::ItemsToSortType(int type, int direction)
+kelnor::FileSortType TFormSort::ItemsToSortType(int type, int direction)
 {
     if (type <= 0 || type > 4)
-        return 0;
-    return 2 * type - 1 + (direction == 1 ? 1 : 0);
+        return kelnor::fstNone;
+    return static_cast<kelnor::FileSortType>(2 * type - 1 + (direction == 1 ? 1 : 0));
 }
 
-void TFormSort::SetSortType(int sortType)
+void TFormSort::SetSortType(kelnor::FileSortType sortType)
 {
     int type = 0;
     int direction = 0;
@@ -88,7 +88,7 @@ void TFormSort::SetSortType(int sortType)
     RadioGroupDirection->SetItemIndex(direction);
 }
 
-int TFormSort::GetSortType() const
+kelnor::FileSortType TFormSort::GetSortType() const
 {
     return ItemsToSortType(RadioGroupType->ItemIndex(), RadioGroupDirection->ItemIndex());
 }

@@ -2,6 +2,7 @@
 // Chooses a list's sort order as a type (none, name, extension, size, date)
 // and a direction. The keys N, F, E, L and T pick a type and close at once.
 #include "dialogs/DialogForm.h"
+#include "filelist/FileData.h"
 
 class QAction;
 class QPushButton;
@@ -12,13 +13,12 @@ class TFormSort : public DialogForm {
 public:
     explicit TFormSort(QWidget* owner = nullptr);
 
-    // The list's sort order (the numbers of kelnor::FileSortType, fstNone 0 ..
-    // fstDateBig 8) to and from the two radio groups. Out-of-range values
-    // preset "no sort, ascending".
-    static void SortTypeToItems(int sortType, int& type, int& direction);
-    static int ItemsToSortType(int type, int direction);
-    void SetSortType(int sortType);
-    int GetSortType() const;
+    // The list's sort order to and from the two radio groups: type 0 is no
+    // sort whatever the direction; type t > 0 is fstNone + 2t - 1 + direction.
+    static void SortTypeToItems(kelnor::FileSortType sortType, int& type, int& direction);
+    static kelnor::FileSortType ItemsToSortType(int type, int direction);
+    void SetSortType(kelnor::FileSortType sortType);
+    kelnor::FileSortType GetSortType() const;
 
     RadioGroup* RadioGroupType;
     RadioGroup* RadioGroupDirection;

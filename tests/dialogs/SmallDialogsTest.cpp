@@ -7,6 +7,7 @@
 #include "dialogs/UnitMakeDir.h"
 #include "dialogs/UnitSearchFileResult.h"
 #include "dialogs/UnitSort.h"
+#include "filelist/FileListView.h"
 #include "foundation/ModalResult.h"
 
 #include <QCheckBox>
@@ -17,6 +18,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -73,6 +77,9 @@ private slots:
     void HashTypeIsTheChosenItem();
     void ClipboardOptionStartsWithNameOnly();
     void MakeDirAnswersOkWithTheTypedName();
+    void ISearchMovesTheCursorOfARealList();
+    void SearchResultClickSwitchesARealListToTheFilesFolder();
+    void SearchResultOutlivesItsRealList();
 };
 
 void SmallDialogsTest::SortOrderMapsToTypeAndDirection_data()
@@ -91,10 +98,10 @@ void SmallDialogsTest::SortOrderMapsToTypeAndDirection()
     QFETCH(int, type);
     QFETCH(int, direction);
     TFormSort dlg;
-    dlg.SetSortType(sortType);
+    dlg.SetSortType(kelnor::FileSortType(sortType));
     QCOMPARE(dlg.RadioGroupType->ItemIndex(), type);
     QCOMPARE(dlg.RadioGroupDirection->ItemIndex(), direction);
-    QCOMPARE(dlg.GetSortType(), sortType);
+    QCOMPARE(dlg.GetSortType(), kelnor::FileSortType(sortType));
 }
 
 void SmallDialogsTest::SortReadsNoSortWhateverTheDirection()
@@ -102,23 +109,23 @@ void SmallDialogsTest::SortReadsNoSortWhateverTheDirection()
     TFormSort dlg;
     dlg.RadioGroupType->SetItemIndex(0);
     dlg.RadioGroupDirection->SetItemIndex(1);
-    QCOMPARE(dlg.GetSortType(), 0);
+    QCOMPARE(dlg.GetSortType(), kelnor::fstNone);
 }
 
 void SmallDialogsTest::SortKeyPicksTypeAndClosesKeepingDirection()
 {
     TFormSort dlg;
-    dlg.SetSortType(8); // date, descending
+    dlg.SetSortType(kelnor::fstDateBig);
     const int result = ExecWith(&dlg, [&] { QTest::keyClick(&dlg, Qt::Key_E); });
     QCOMPARE(result, mr::Ok);
     QCOMPARE(dlg.RadioGroupType->ItemIndex(), 2);
-    QCOMPARE(dlg.GetSortType(), 4); // fstExtBig
+    QCOMPARE(dlg.GetSortType(), kelnor::fstExtBig);
 }
 
 void SmallDialogsTest::SortCancelAndEscAnswerCancel()
 {
     TFormSort dlg;
-    dlg.SetSortType(1);
+    dlg.SetSortType(kelnor::fstNameSmall);
     QCOMPARE(ExecWith(&dlg, [&] { dlg.Button2->click(); }), mr::Cancel);
     QCOMPARE(ExecWith(&dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); }), mr::Cancel);
     QCOMPARE(ExecWith(&dlg, [&] { dlg.close(); }), mr::Cancel);
@@ -249,6 +256,78 @@ void SmallDialogsTest::MakeDirAnswersOkWithTheTypedName()
     QCOMPARE(ExecWith(&dlg, [&] { QTest::keyClick(dlg.EditName, Qt::Key_Return); }), mr::Ok);
     QCOMPARE(dlg.EditName->text(), QStringLiteral("新しいﾌｫﾙﾀﾞ"));
     QVERIFY(!dlg.CheckBoxInherit->isChecked());
+}
+
+namespace {
+
+// a/Target.TXT, a/alpha_dir/, a/Alpha.txt, a/beta, b/readme
+void MakeTree(const QString& root)
+{
+    QDir(root).mkpath(QStringLiteral("a/alpha_dir"));
+    QDir(root).mkpath(QStringLiteral("b"));
+    for (const char* name : {"a/Target.TXT", "a/Alpha.txt", "a/beta", "b/readme"}) {
+        QFile f(root + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+}
+
+} // namespace
+
+void SmallDialogsTest::ISearchMovesTheCursorOfARealList()
+{
+    QTemporaryDir dir;
+    MakeTree(dir.path());
+    kelnor::TFileListView list;
+    list.SetPath(dir.path() + QStringLiteral("/a/*"));
+    list.SetCursor(0);
+    TFormISearch dlg(nullptr, &list, false, true);
+    auto cursorName = [&] { return list.GetFileName(list.Cursor()); };
+
+    QTest::keyClicks(dlg.EditFileName, QStringLiteral("al"));
+    QCOMPARE(cursorName(), QStringLiteral("alpha_dir"));
+    dlg.CheckBoxOnlyFile->click();
+    QCOMPARE(cursorName(), QStringLiteral("Alpha.txt"));
+    // Case counts once ignore case is off: nothing found, the cursor stays.
+    dlg.CheckBoxIC->click();
+    QCOMPARE(cursorName(), QStringLiteral("Alpha.txt"));
+    dlg.EditFileName->setText(QStringLiteral("Ta"));
+    QCOMPARE(cursorName(), QStringLiteral("Target.TXT"));
+    dlg.EditFileName->setText(QStringLiteral("zzz"));
+    QCOMPARE(cursorName(), QStringLiteral("Target.TXT"));
+}
+
+void SmallDialogsTest::SearchResultClickSwitchesARealListToTheFilesFolder()
+{
+    QTemporaryDir dir;
+    MakeTree(dir.path());
+    kelnor::TFileListView list;
+    list.SetPath(dir.path() + QStringLiteral("/b/*"));
+    auto* w = new TFormSearchFileResult(nullptr, &list);
+    w->SetLines(dir.path() + QStringLiteral("/a/Target.TXT\r\n"));
+    w->show();
+    QListWidgetItem* item = w->ListBoxFiles->item(0);
+    QTest::mouseClick(w->ListBoxFiles->viewport(), Qt::LeftButton, {},
+                      w->ListBoxFiles->visualItemRect(item).center());
+    QCOMPARE(list.GetFolder(), dir.path() + QStringLiteral("/a"));
+    QCOMPARE(list.GetFileName(list.Cursor()), QStringLiteral("Target.TXT"));
+    w->close();
+}
+
+void SmallDialogsTest::SearchResultOutlivesItsRealList()
+{
+    QTemporaryDir dir;
+    MakeTree(dir.path());
+    auto* list = new kelnor::TFileListView;
+    list->SetPath(dir.path() + QStringLiteral("/b/*"));
+    QPointer<TFormSearchFileResult> w = new TFormSearchFileResult(nullptr, list);
+    w->SetLines(dir.path() + QStringLiteral("/a/Target.TXT"));
+    w->show();
+    delete list; // its tab was closed
+    QListWidgetItem* item = w->ListBoxFiles->item(0);
+    QTest::mouseClick(w->ListBoxFiles->viewport(), Qt::LeftButton, {},
+                      w->ListBoxFiles->visualItemRect(item).center());
+    QVERIFY(w);
+    w->close();
 }
 
 QTEST_MAIN(SmallDialogsTest)

@@ -72,6 +72,10 @@ LocalFindApi PlatformLocalFind()
 {
     LocalFindApi api;
     api.FindFirst = [](const QString& pattern, WIN32_FIND_DATAW& record, int& err) -> LPARAM {
+        if (pattern.isEmpty()) {
+            err = ENOENT;
+            return 0;
+        }
         QString folder = ExtractFileDir(pattern);
         if (folder.isEmpty()) folder = QStringLiteral(".");
         const QString mask = ExtractFileName(pattern);
@@ -137,6 +141,8 @@ void TFileListView::SetPath(const QString& path)
         selFileBytes_ = selDirBytes_ = 0;
     };
     auto fillOrder = [&] {
+        // The listing grew by doubling; a large folder keeps no spare room.
+        if (entries_.capacity() - entries_.size() > entries_.size() / 8) entries_.shrink_to_fit();
         order_.reserve(entries_.size());
         for (FileData& e : entries_) order_.push_back(&e);
     };

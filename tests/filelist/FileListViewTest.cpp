@@ -284,6 +284,12 @@ void FileListViewTest::aMissingFolderRaisesAndKeepsThePreviousListing()
     CHECK_TOTALS(v);
     QCOMPARE(v.SelFileCount(), 1);
     QVERIFY_THROWS_EXCEPTION(Exception, v.SetPath("FTP://host/"));
+    QVERIFY_THROWS_EXCEPTION(Exception, v.SetPath(""));
+
+    // A view that never listed anything and is asked to refresh lists the program's folder.
+    TFileListView fresh;
+    fresh.Refresh();
+    QCOMPARE(fresh.GetFolder(), QCoreApplication::applicationDirPath());
 }
 
 void FileListViewTest::aFolderChangedOnDiskIsListedAgainWithinASecond()

@@ -60,6 +60,16 @@ bool ReadNext(LocalFindState& s, platform::FindData& record, int& err)
     }
 }
 
+// Names from an FTP listing become paths of the pane and, through the
+// backends, of local copies: only plain names are listed, and ".." (the
+// server's own up entry) as a folder.
+bool ListableRemoteName(const FileData& e)
+{
+    const QString name = e.GetName();
+    if (name == QLatin1String("..")) return e.IsDirectory();
+    return IsPlainName(name);
+}
+
 bool IsFolder(const QString& path)
 {
     const std::uint32_t a = platform::GetFileAttributes(path);
@@ -184,7 +194,7 @@ void TFileListView::SetPath(const QString& path)
             do {
                 FileData e;
                 e.AssignRemote(*record);
-                if (!(e.IsDirectory() && e.GetName() == QLatin1String("."))) entries_.push_back(std::move(e));
+                if (ListableRemoteName(e)) entries_.push_back(std::move(e));
                 found = false;
                 if (OnRemoteFindNext) OnRemoteFindNext(this, handle, record.get(), found);
             } while (found);
@@ -261,9 +271,7 @@ void TFileListView::SetPath(const QString& path)
                     entries_.push_back(std::move(up));
                     do {
                         FileData e(vrec);
-                        const QString n = e.GetName();
-                        if (!(e.IsDirectory() && (n == QLatin1String(".") || n == QLatin1String(".."))))
-                            entries_.push_back(std::move(e));
+                        if (IsPlainName(e.GetName())) entries_.push_back(std::move(e));
                         found = false;
                         if (OnVirtualFindNext) OnVirtualFindNext(this, vh, &vrec, found);
                     } while (found);

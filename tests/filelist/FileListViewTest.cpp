@@ -463,7 +463,8 @@ void FileListViewTest::archiveListingThroughTheVirtualEvents()
     MakeFile(dir.path() + "/pack.zip", "PK");
     MakeFile(dir.path() + "/other.txt");
     FakeArchive arc;
-    arc.folders[""] = {Record("sub", true), Record("readme.txt", false, 12), Record(".", true)};
+    arc.folders[""] = {Record("sub", true), Record("readme.txt", false, 12), Record(".", true), Record("..", true),
+                       Record("../escape.txt", false)};
     arc.folders["sub"] = {Record("inner.bin", false, 99)};
     TFileListView v;
     arc.Connect(v);
@@ -502,7 +503,10 @@ void FileListViewTest::archiveListingThroughTheVirtualEvents()
 void FileListViewTest::ftpListingThroughTheRemoteEvents()
 {
     FakeFtp ftp;
-    ftp.folders["/pub"] = {"drwxr-xr-x dir", "-rw-r--r-- b.txt 5", "-rw-r--r-- a.txt 7", "drwxr-xr-x ."};
+    // Names that are not plain never reach the pane: they would climb out of
+    // the folder in the paths built from them.
+    ftp.folders["/pub"] = {"drwxr-xr-x dir", "-rw-r--r-- b.txt 5", "-rw-r--r-- a.txt 7", "drwxr-xr-x .",
+                           "-rw-r--r-- ../../etc/passwd", "-rw-r--r-- .."};
     ftp.folders["/pub/dir"] = {"lrwxrwxrwx link", "drwxr-xr-x .."};
     ftp.folders["/"] = {"drwxr-xr-x pub"};
     TFileListView v;

@@ -1,5 +1,6 @@
 #include "mainwindow/GlassForms.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPainter>
 
@@ -104,4 +105,7 @@ void SetGlassBackground(QWidget* widget, const QColor& color)
         pal.setColor(QPalette::Window, color);
     }
     widget->setPalette(pal);
+    // A scroll area paints through its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+        SetGlassBackground(area->viewport(), color);
 }

@@ -1,110 +1,34 @@
 #include "mainwindow/UnitFrameFileList.h"
 
+#include "filelist/FileListView.h"
+#include "filelist/FormatFileSize.h"
+#include "foundation/ColorText.h"
+#include "foundation/Config1.h"
+#include "foundation/Config2.h"
+#include "foundation/DelimitedText.h"
 #include "mainwindow/GlassForms.h"
 #include "mainwindow/UnitMain.h"
-#include "platform/Exception.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPainter>
 #include <QStatusBar>
 #include <QStorageInfo>
 #include <QVBoxLayout>
 
-QString FormatFileSizeText(quint64 bytes)
-{
-    if (bytes < 1024)
-        return QString::number(bytes);
-    static const char units[] = "KMGTPE";
-    int unit = 0;
-    quint64 value = bytes;
-    quint64 rest = 0;
-    while (value >= 1024 * 1024 && unit < 5) {
-        value /= 1024;
-        ++unit;
-    }
-    rest = value % 1024;
-    value /= 1024;
-    return QStringLiteral("%1.%2%3").arg(value).arg(rest * 1000 / 1024, 3, 10, QLatin1Char('0')).arg(QLatin1Char(units[unit]));
-}
+using kelnor::FormatFileSize;
+using kelnor::TFileListView;
 
 QString DiskSpaceText(quint64 total, quint64 free)
 {
     const quint64 used = total >= free ? total - free : 0;
-    QString text = QStringLiteral("   ") + FormatFileSizeText(used) + QStringLiteral("B/") + FormatFileSizeText(total) +
-                   QStringLiteral("B Used   ") + FormatFileSizeText(free) + QStringLiteral("B");
+    QString text = QStringLiteral("   ") + FormatFileSize(used) + QStringLiteral("B/") + FormatFileSize(total) +
+                   QStringLiteral("B Used   ") + FormatFileSize(free) + QStringLiteral("B");
     if (total != 0)
         text += QStringLiteral("(%1%) Free").arg(free * 100 / total);
     else
         text += QStringLiteral(" Free");
     return text;
 }
-
-// ---- view stand-in ----
-
-ViewSeam::ViewSeam(TFrameFileList* frame) : QWidget(frame), frame_(frame)
-{
-    setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(false);
-}
-
-void ViewSeam::SetPath(const QString& location)
-{
-    QString folder = location;
-    if (folder.endsWith(QLatin1Char('*')))
-        folder.chop(1);
-    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    const QFileInfo info(folder);
-    if (!info.isDir())
-        throw Exception(QStringLiteral("フォルダが見つかりません: ") + folder);
-    QDir dir(folder);
-    entries_ = dir.entryList(QDir::AllEntries | QDir::NoDot | QDir::Hidden, QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
-    Path = location;
-    Folder = info.absoluteFilePath();
-    PaneKind = 0;
-    SelFileCount = SelDirCount = 0;
-    update();
-    frame_->FileListCurPath();
-}
-
-QString ViewSeam::GetFolderTitle() const
-{
-    if (Folder == QLatin1String("/"))
-        return Folder;
-    return QFileInfo(Folder).fileName();
-}
-
-void ViewSeam::RequestRefresh(bool)
-{
-    ++RefreshCount;
-}
-
-void ViewSeam::AssignFrom(const ViewSeam* other)
-{
-    Path = other->Path;
-    Folder = other->Folder;
-    PaneKind = other->PaneKind;
-    entries_ = other->entries_;
-    update();
-}
-
-void ViewSeam::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    const int h = fontMetrics().height() + 2;
-    int y = h;
-    p.setPen(isEnabled() ? palette().color(QPalette::Text) : QColor(0x80, 0x80, 0x80));
-    for (const QString& e : entries_) {
-        if (y > height())
-            break;
-        p.drawText(4, y, e);
-        y += h;
-    }
-}
-
-// ---- frame ----
 
 TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent), main_(main)
 {
@@ -117,8 +41,36 @@ TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent
     LabelPath->setFrameShape(QFrame::Panel);
     LabelPath->setFrameShadow(QFrame::Sunken);
     layout->addWidget(LabelPath);
-    FileList = new ViewSeam(this);
+
+    FileList = new TFileListView(this);
+    FileList->setObjectName(QStringLiteral("FileList"));
+    FileList->setFocusPolicy(Qt::StrongFocus);
+    FileList->SetDrawImage(true);
+    FileList->SetHeaderNameFName(TConfig1::GetHeaderNameFName());
+    FileList->SetHeaderNameFSize(TConfig1::GetHeaderNameFSize());
+    FileList->SetHeaderNameFDate(TConfig1::GetHeaderNameFDate());
+    FileList->SetHeaderNameMetaMachine(TConfig1::GetHeaderNameMetaMachine());
+    FileList->SetHeaderNameMetaChar(TConfig1::GetHeaderNameMetaChar());
+    FileList->SetHeaderNameFMode(TConfig1::GetHeaderNameFMode());
+    FileList->SetHeaderNameFOwnerName(TConfig1::GetHeaderNameFOwnerName());
+    FileList->SetHeaderNameFGroupName(TConfig1::GetHeaderNameFGroupName());
+    FileList->OnSelect = [this](TFileListView*, kelnor::FileData*) { FileListSelect(); };
+    FileList->OnCurPath = [this](TFileListView*) { FileListCurPath(); };
+    FileList->OnDblClick = [this](TFileListView*) {
+        if (TVeskAction* open = main_->Action("ActionOpen"))
+            open->trigger();
+    };
+    // The archive and FTP listing events are connected by their subsystems'
+    // frame handlers when those are in the tree.
+    FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const char* name : {"ActionOpen", "ActionExtRun", "ActionCopy", "ActionCopyPreOption", "ActionMove",
+                             "ActionMovePreOption", "ActionDelete", "ActionDeletePreOption", "ActionMakeDir",
+                             "ActionMakeFile", "ActionUnPack", "ActionPack", "ActionCalcDir", "ActionHash",
+                             "ActionContextMenu"})
+        if (TVeskAction* a = main_->Action(name))
+            FileList->addAction(a);
     layout->addWidget(FileList, 1);
+
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFixedHeight(19);
@@ -130,13 +82,16 @@ TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent
     StatusBar1->addWidget(panels_[0], 1);
     StatusBar1->addPermanentWidget(panels_[1]);
     layout->addWidget(StatusBar1);
+
     activeColor_ = palette().color(QPalette::Highlight);
     activeFontColor_ = palette().color(QPalette::HighlightedText);
     inactiveColor_ = palette().color(QPalette::Mid);
     inactiveFontColor_ = palette().color(QPalette::Text);
 }
 
-TFrameFileList::~TFrameFileList() = default;
+TFrameFileList::~TFrameFileList() { DropFtpConnection(); }
+
+void TFrameFileList::DropFtpConnection() { FtpConnection = nullptr; }
 
 QString TFrameFileList::StatusText(int panel) const { return panels_[panel]->text(); }
 
@@ -145,56 +100,103 @@ void TFrameFileList::SetStatusText(int panel, const QString& text) { panels_[pan
 void TFrameFileList::ApplyConfig(bool apply, bool loadPath)
 {
     if (apply) {
-        const auto& cfg = main_->Config1();
+        const TConfig1& c = *Config1();
         QFont f = font();
-        f.setFamily(cfg.GetListFontName());
-        f.setPointSize(cfg.GetListFontSize());
-        FileList->setFont(f);
-        const bool glass = cfg.GetGlassMode();
-        const bool boost = glass && cfg.GetGlassBoost();
+        f.setFamily(c.GetListFontName());
+        if (c.GetListFontSize() > 0)
+            f.setPointSize(c.GetListFontSize());
+        setFont(f);
+        LabelPath->setFont(QFont());
+
+        const bool glass = c.GetGlassMode();
+        // The see-through colour paints nothing, so the glass behind shows.
+        const QColor see = Qt::transparent;
+        auto q = [](TColor colour) { return ColorToQColor(colour); };
+        FileList->SetColorLine(q(glass ? c.GetListGlassColorLine() : c.GetListColorLine()));
+        FileList->SetColorBack(glass ? see : q(c.GetListColorBack()));
+        FileList->SetColorFont(q(glass ? c.GetListGlassColorFont() : c.GetListColorFont()));
+        FileList->SetColorSystemFont(q(glass ? c.GetListGlassColorSystemFont() : c.GetListColorSystemFont()));
+        FileList->SetColorHiddenFont(q(glass ? c.GetListGlassColorHiddenFont() : c.GetListColorHiddenFont()));
+        FileList->SetColorReadOnlyFont(q(glass ? c.GetListGlassColorReadOnlyFont() : c.GetListColorReadOnlyFont()));
+        FileList->SetColorSelectedBack(q(glass ? c.GetListGlassColorSelectedBack() : c.GetListColorSelectedBack()));
+        FileList->SetColorSelectedFont(q(glass ? c.GetListGlassColorSelectedFont() : c.GetListColorSelectedFont()));
+        FileList->SetDisabledColorFont(glass ? QColor(0xC0, 0xC0, 0xC0) : QColor(0x80, 0x80, 0x80));
+        FileList->SetDisabledColorSelectedBack(QColor(0x80, 0x80, 0x80));
+        FileList->SetColorVirtualLine(q(glass ? c.GetListGlassColorVirtualLine() : c.GetListColorVirtualLine()));
+        FileList->SetColorVirtualBack(glass ? see : q(c.GetListColorVirtualBack()));
+        FileList->SetColorRemoteLine(q(glass ? c.GetListGlassColorRemoteLine() : c.GetListColorRemoteLine()));
+        FileList->SetColorRemoteBack(glass ? see : q(c.GetListColorRemoteBack()));
+
+        const bool boost = glass && c.GetGlassBoost();
         activeColor_ = palette().color(QPalette::Highlight);
         activeFontColor_ = palette().color(QPalette::HighlightedText);
-        inactiveColor_ = boost ? GlassKeyColor() : palette().color(QPalette::Mid);
+        inactiveColor_ = boost ? see : palette().color(QPalette::Mid);
         inactiveFontColor_ = boost ? QColor(Qt::white) : palette().color(QPalette::Text);
-        QPalette vp = FileList->palette();
-        if (glass)
-            vp.setColor(QPalette::Text, Qt::white);
-        FileList->setPalette(vp);
+        if (boost) {
+            FileList->EnableGlassHeader(see, Qt::white);
+            FileList->SetBorderStyle(TFileListView::bsNone);
+            if (c.GetGlassBoostScrollBarHide())
+                FileList->SetVScrollBarVisible(false);
+        } else {
+            FileList->DisableGlassHeader();
+        }
+        SetGlassBackground(FileList, glass ? GlassKeyColor() : ColorToQColor(c.GetListColorBack()));
+        SetGlassBackground(StatusBar1, boost ? GlassKeyColor() : palette().color(QPalette::Button));
+        for (QLabel* p : panels_) {
+            QPalette pal = p->palette();
+            pal.setColor(QPalette::WindowText, boost ? QColor(Qt::white) : palette().color(QPalette::ButtonText));
+            p->setPalette(pal);
+        }
+
+        FileList->SetDrawImage(c.GetListDrawImage());
+        FileList->SetOverlap(c.GetListOverlap());
+        FileList->SetIconOverlay(c.GetListIconOverlay());
+        FileList->SetIconDraft(c.GetListIconDraft());
+        FileList->SelNoAutoUpdate = c.GetListSelNoAutoUpdate();
+        FileList->ForceUNCPath = c.GetListForceUNCPath();
+        FileList->SetViewFields(kelnor::vfName | (c.GetListFieldFSize() ? kelnor::vfSize : 0) |
+                                (c.GetListFieldFDate() ? kelnor::vfDate : 0) |
+                                (c.GetListFieldFMode() ? kelnor::vfMode : 0) |
+                                (c.GetListFieldFOwnerName() ? kelnor::vfOwner : 0) |
+                                (c.GetListFieldFGroupName() ? kelnor::vfGroup : 0) |
+                                (c.GetListFieldMetaMachine() ? kelnor::vfPEMachine : 0) |
+                                (c.GetListFieldMetaChar() ? kelnor::vfPEChar : 0));
+        FileList->MetaPEFmtExt = SplitDelimitedText(c.GetListMetaPEFmtExt(), u';');
     }
     if (loadPath)
-        LabelPath->setText(main_->Config2().GetPath(objectName(), main_->ProgramFolder() + QLatin1Char('*')));
+        LabelPath->setText(Config2()->GetPath(objectName(), main_->ProgramFolder() + QLatin1Char('*')));
 }
-
 
 void TFrameFileList::SaveState(bool save)
 {
     if (save)
-        main_->Config2().SetPath(objectName(), FileList->Path);
+        Config2()->SetPath(objectName(), FileList->GetPath());
 }
 
 void TFrameFileList::UpdateDiskStatus()
 {
-    const ViewSeam* v = FileList;
-    if (v->SelFileCount + v->SelDirCount != 0) {
+    const TFileListView* v = FileList;
+    if (v->SelFileCount() + v->SelDirCount() != 0) {
         SetStatusText(0, QStringLiteral("Selected: %1Directory  %2Files  %3bytes ")
-                             .arg(v->SelDirCount)
-                             .arg(v->SelFileCount)
-                             .arg(FormatFileSizeText(v->SelFileBytes + v->SelDirBytes)));
+                             .arg(v->SelDirCount())
+                             .arg(v->SelFileCount())
+                             .arg(FormatFileSize(v->SelFileBytes() + v->SelDirBytes())));
         return;
     }
-    if (v->PaneKind == 2) {
-        SetStatusText(0, QStringLiteral("Remote: (") + v->RemoteScheme + QStringLiteral(") ") + v->RemoteHost +
-                             QLatin1Char(' ') + v->RemoteUser);
+    if (v->PaneKind() == kelnor::pkRemote) {
+        SetStatusText(0, QStringLiteral("Remote: (") + v->RemoteScheme() + QStringLiteral(") ") + v->RemoteHost() +
+                             QLatin1Char(' ') + v->RemoteUser());
         return;
     }
-    if (v->PaneKind == 1) {
-        SetStatusText(0, QStringLiteral("Archive: (") + v->ArchiverName + QStringLiteral(") ") +
-                             QFileInfo(v->ArchiveFile).fileName() + QLatin1Char(' '));
+    if (v->PaneKind() == kelnor::pkArchive) {
+        // The archive's size and method come with the archiver wrappers.
+        SetStatusText(0, QStringLiteral("Archive: (") + v->ArchiverName() + QStringLiteral(") ") +
+                             QFileInfo(v->ArchiveFile()).fileName() + QLatin1Char(' '));
         return;
     }
     QString text = QStringLiteral("Disk:");
-    const QStorageInfo storage(v->Folder);
-    if (storage.isValid()) {
+    const QStorageInfo storage(v->GetFolder());
+    if (storage.isValid() && storage.isReady()) {
         text += QStringLiteral(" [") + storage.rootPath() + QStringLiteral("](") +
                 QString::fromUtf8(storage.fileSystemType()) + QLatin1Char(')');
         text += DiskSpaceText(quint64(storage.bytesTotal()), quint64(storage.bytesFree()));
@@ -204,7 +206,7 @@ void TFrameFileList::UpdateDiskStatus()
 
 void TFrameFileList::UpdateOnlineState()
 {
-    if (FileList->PaneKind == 2)
+    if (FileList->PaneKind() == kelnor::pkRemote)
         SetStatusText(1, FtpConnection ? QStringLiteral("ON line") : QStringLiteral("OFF line"));
     else
         SetStatusText(1, QString());
@@ -212,7 +214,7 @@ void TFrameFileList::UpdateOnlineState()
 
 void TFrameFileList::SyncTo(TFrameFileList* other)
 {
-    FtpConnection = nullptr;
+    DropFtpConnection();
     LabelPath->setText(other->LabelPath->text());
     FileList->AssignFrom(other->FileList);
     SetStatusText(0, other->StatusText(0));
@@ -237,10 +239,10 @@ void TFrameFileList::SetActive(bool active)
 
 void TFrameFileList::FileListCurPath()
 {
-    if (FileList->PaneKind != 2)
-        FtpConnection = nullptr;
-    LabelPath->setText(FileList->Path);
-    main_->AddPathHistory(FileList->Path);
+    if (FileList->PaneKind() != kelnor::pkRemote)
+        DropFtpConnection();
+    LabelPath->setText(FileList->GetPath());
+    main_->AddPathHistory(FileList->GetPath());
     UpdateDiskStatus();
     if (OnPathChanged)
         OnPathChanged(this);
@@ -249,5 +251,5 @@ void TFrameFileList::FileListCurPath()
 void TFrameFileList::FileListSelect()
 {
     UpdateDiskStatus();
-    main_->SetFileActionsEnabled(FileList->SelFileCount + FileList->SelDirCount != 0);
+    main_->SetFileActionsEnabled(FileList->SelFileCount() + FileList->SelDirCount() != 0);
 }

@@ -6,6 +6,11 @@
 #include "dialogs/UnitSearchFileResult.h"
 #include "foundation/AppEvents.h"
 #include "foundation/AppLogs.h"
+#include "foundation/ColorText.h"
+#include "foundation/Config1.h"
+#include "foundation/Config2.h"
+#include "foundation/ConfigKey.h"
+#include "filelist/FileListView.h"
 #include "foundation/Log.h"
 #include "foundation/DelimitedText.h"
 #include "foundation/Macros.h"
@@ -153,6 +158,7 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
     resize(624, 441);
     KeyboardState = [] { return QGuiApplication::queryKeyboardModifiers(); };
     QueueCount = [] { return GetOperationThreadCount(); };
+    RefreshFrame = [](TFrameFileList* frame, bool force) { frame->FileList->RequestRefresh(force); };
     StartProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
         return QProcess::startDetached(program, arguments, folder);
     };
@@ -201,14 +207,14 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
     connect(FrameOperationThreads, &TFrameOperationThreads::ThreadStatus, this,
             [this](quint64 done, quint64 total) { SetThreadStatus(qint64(done), qint64(total)); });
 
-    config1_ = std::make_unique<MainConfig1>(SettingsBase + QStringLiteral(".ini"));
-    config2_ = std::make_unique<MainConfig2>(SettingsBase + QStringLiteral(".in2"));
-    configKey_ = std::make_unique<MainConfigKey>(SettingsBase + QStringLiteral(".key"));
+    SetConfig1(std::make_unique<TConfig1>(SettingsBase + QStringLiteral(".ini")));
+    SetConfig2(std::make_unique<TConfig2>(SettingsBase + QStringLiteral(".in2")));
+    configKey_ = std::make_unique<TConfigKey>(SettingsBase + QStringLiteral(".key"));
 
     UpdateFuncKeyLabels();
     ActionFuncButtonExecute();
 
-    if (Config1().GetGlassMode())
+    if (Config1()->GetGlassMode())
         SetupGlass();
 
     ApplyConfig(true, true, true);
@@ -237,6 +243,9 @@ TFormMain::~TFormMain()
     SetResultLog(nullptr);
     if (MacroPanes() == this)
         SetMacroPanes(nullptr);
+    SetConfig1(nullptr);
+    SetConfig2(nullptr);
+    configKey_.reset();
     // The frames go with the window; their callbacks must not reach a
     // half-destroyed window.
     for (TTabSet* tabs : {TabSetLeft, TabSetRight})
@@ -533,20 +542,24 @@ void TFormMain::SetupGlass()
     setPalette(pal);
     setAutoFillBackground(true);
     GlassForms.fill(nullptr);
-    const auto& c = Config1();
+    const TConfig1& c = *Config1();
     if (c.GetGlassBoost()) {
         CreateGlassForms(true, GlassForms, this,
                          {CoolBar1, PanelLeft, PanelRight, PageControlStatus, ToolBarFuncButton, statusBar()},
-                         {c.GetGlassColorPart("Header", QColor(0x40, 0, 0)), c.GetGlassColorPart("List", Qt::black),
-                          c.GetGlassColorPart("List", Qt::black), c.GetGlassColorPart("Log", QColor(0, 0x40, 0x40)),
-                          c.GetGlassColorPart("Func", QColor(0, 0x40, 0)), c.GetGlassColorPart("Footer", Qt::black)},
-                         {c.GetGlassAlphaBlend("Header"), c.GetGlassAlphaBlend("List"), c.GetGlassAlphaBlend("List"),
-                          c.GetGlassAlphaBlend("Log"), c.GetGlassAlphaBlend("Func"), c.GetGlassAlphaBlend("Footer")});
+                         {ColorToQColor(c.GetGlassColorHeader()), ColorToQColor(c.GetGlassColorList()),
+                          ColorToQColor(c.GetGlassColorList()), ColorToQColor(c.GetGlassColorLog()),
+                          ColorToQColor(c.GetGlassColorFunc()), ColorToQColor(c.GetGlassColorFooter())},
+                         {c.GetGlassAlphaBlendHeader(), c.GetGlassAlphaBlendList(), c.GetGlassAlphaBlendList(),
+                          c.GetGlassAlphaBlendLog(), c.GetGlassAlphaBlendFunc(), c.GetGlassAlphaBlendFooter()});
     } else {
         CreateGlassForms(false, GlassForms, this, {this, nullptr, nullptr, nullptr, nullptr, nullptr},
-                         {c.GetGlassColor(), {}, {}, {}, {}, {}}, {c.GetGlassAlphaBlendVal(), 0, 0, 0, 0, 0});
+                         {ColorToQColor(c.GetGlassColor()), {}, {}, {}, {}, {}}, {c.GetGlassAlphaBlendVal(), 0, 0, 0, 0, 0});
     }
-    // The log memo paints the key colour in glass mode.
+    // The log memo paints the key colour in glass mode; its page must not
+    // cover the glass either.
+    PageControlStatus->setDocumentMode(true);
+    for (QWidget* page : {TabSheetLog, TabSheetThread, TabSheetLog2})
+        SetGlassBackground(page, GlassKeyColor());
     SetGlassBackground(MemoLog, GlassKeyColor());
 }
 
@@ -554,7 +567,7 @@ void TFormMain::SetupGlass()
 
 void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
 {
-    const auto& c = Config1();
+    const TConfig1& c = *Config1();
     if (apply) {
         for (TLog* log : {opLog_.get(), resultLog_.get()}) {
             log->DebugEnabled = c.GetLogDebug() != 0;
@@ -569,7 +582,7 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
         const bool glass = c.GetGlassMode();
         QPalette p2 = MemoLog2->palette();
         if (glass) {
-            p2.setColor(QPalette::Text, c.GetLogGlassFontColor());
+            p2.setColor(QPalette::Text, ColorToQColor(c.GetLogGlassFontColor()));
             MemoLog2->setPalette(p2);
             SetGlassBackground(MemoLog2, GlassKeyColor());
             if (c.GetGlassBoost()) {
@@ -587,9 +600,9 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
                 }
             }
         } else {
-            p2.setColor(QPalette::Text, c.GetLogFontColor());
+            p2.setColor(QPalette::Text, ColorToQColor(c.GetLogFontColor()));
             MemoLog2->setPalette(p2);
-            SetGlassBackground(MemoLog2, c.GetLogColor());
+            SetGlassBackground(MemoLog2, ColorToQColor(c.GetLogColor()));
         }
         UpdateElevationState();
         SaveConfig2Flag = c.GetSaveConfig2();
@@ -621,7 +634,7 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
             PathHistoryMax = c.GetListHistoryMax();
 
             for (int i = 0; i < c.GetUserCount(); ++i) {
-                const UserCommandEntry u = c.GetUserCommand(i);
+                const UserCommand u = c.GetUserCommand(i);
                 if (u.ActionName.isEmpty())
                     continue;
                 // A bad or duplicate name is skipped with a log line: one wrong
@@ -649,15 +662,15 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
     }
     if (restoreWindow) {
         const QRect g = geometry();
-        setGeometry(Config2().GetLeft(g.left()), Config2().GetTop(g.top()), Config2().GetWidth(g.width()),
-                    Config2().GetHeight(g.height()));
+        setGeometry(Config2()->GetLeft(g.left()), Config2()->GetTop(g.top()), Config2()->GetWidth(g.width()),
+                    Config2()->GetHeight(g.height()));
         GraphicViewerBounds = geometry();
         for (int i = 0; i < PathHistoryMax; ++i) {
-            const QString entry = Config2().GetHistory(i);
+            const QString entry = Config2()->GetHistory(i);
             if (!entry.isEmpty())
                 ComboBoxPathHistory->addItem(entry);
         }
-        const int h = Config2().GetStatusHeight(PageControlStatus->height());
+        const int h = Config2()->GetStatusHeight(PageControlStatus->height());
         QList<int> sizes = Splitter2->sizes();
         const int total = sizes.value(0) + sizes.value(1);
         if (sizes.size() == 2 && total > 0)
@@ -689,12 +702,12 @@ TFrameFileList* TFormMain::NewFrame(TTabSet* tabs, QWidget*, const QString& name
 
 void TFormMain::UpdateElevationState()
 {
-    const bool glass = Config1().GetGlassMode();
+    const bool glass = Config1()->GetGlassMode();
     QPalette p = MemoLog->palette();
-    p.setColor(QPalette::Text, glass ? Config1().GetLogGlassFontColor() : Config1().GetLogFontColor());
+    p.setColor(QPalette::Text, ColorToQColor(glass ? Config1()->GetLogGlassFontColor() : Config1()->GetLogFontColor()));
     MemoLog->setPalette(p);
     // No elevated mode on this platform: the memo keeps its plain colours.
-    SetGlassBackground(MemoLog, glass ? GlassKeyColor() : Config1().GetLogColor());
+    SetGlassBackground(MemoLog, glass ? GlassKeyColor() : ColorToQColor(Config1()->GetLogColor()));
 }
 
 // ---------------------------------------------------------------- key bindings
@@ -806,9 +819,9 @@ void TFormMain::UpdateCaption()
 {
     if (PanelLeft->isEnabled() || PanelRight->isEnabled()) {
         TFrameFileList* f = GetActiveFrame();
-        setWindowTitle(f->FileList->Path + kCaptionSuffix);
-        ComboBoxPathHistory->setEditText(f->FileList->Path);
-        SetFileActionsEnabled(f->FileList->SelFileCount + f->FileList->SelDirCount != 0);
+        setWindowTitle(f->FileList->GetPath() + kCaptionSuffix);
+        ComboBoxPathHistory->setEditText(f->FileList->GetPath());
+        SetFileActionsEnabled(f->FileList->SelFileCount() + f->FileList->SelDirCount() != 0);
     } else {
         setWindowTitle(QStringLiteral(" vesk2"));
     }
@@ -995,9 +1008,9 @@ bool TFormMain::event(QEvent* e)
                 const quintptr w = m ? m->WParam : 0;
                 const bool force = m && (m->LParam & 1);
                 if (w & 1)
-                    active->FileList->RequestRefresh(force);
+                    RefreshFrame(active, force);
                 if (w & 2)
-                    other->FileList->RequestRefresh(force);
+                    RefreshFrame(other, force);
             });
             return true;
         case appevent::OpLogLines:
@@ -1051,12 +1064,14 @@ void TFormMain::ShowSearchResult(const appevent::AppEvent* message)
     const auto* hits = message ? reinterpret_cast<const char16_t*>(message->LParam) : nullptr;
     FileListTarget target;
     target.List = frame->FileList;
-    QPointer<QWidget> list = frame->FileList;
+    QPointer<kelnor::TFileListView> list = frame->FileList;
     target.GoToFile = [list](const QString& path) {
-        if (auto* view = qobject_cast<ViewSeam*>(list.data()))
-            view->SetPath(QFileInfo(path).absolutePath() + QStringLiteral("/*"));
+        if (list)
+            list->GoToFile(path);
     };
-    target.SelectByPrefix = [](const QString&, bool, bool) { return false; };
+    target.SelectByPrefix = [list](const QString& text, bool filesOnly, bool ignoreCase) {
+        return list && list->SelectByPrefix(text, filesOnly, ignoreCase);
+    };
     auto* form = new TFormSearchFileResult(this, target);
     form->setWindowTitle(caption ? QString::fromUtf16(caption) : QString());
     form->SetLines(hits ? QString::fromUtf16(hits) : QString());
@@ -1216,16 +1231,16 @@ void TFormMain::SaveWindowState(bool save)
     if (!save)
         return;
     const QRect g = geometry();
-    Config2().SetLeft(g.left());
-    Config2().SetTop(g.top());
-    Config2().SetWidth(g.width());
-    Config2().SetHeight(g.height());
-    Config2().SetStatusHeight(PageControlStatus->height());
+    Config2()->SetLeft(g.left());
+    Config2()->SetTop(g.top());
+    Config2()->SetWidth(g.width());
+    Config2()->SetHeight(g.height());
+    Config2()->SetStatusHeight(PageControlStatus->height());
     for (int i = 0; i < PathHistoryMax; ++i) {
         if (i < ComboBoxPathHistory->count())
-            Config2().SetHistory(i, ComboBoxPathHistory->itemText(i));
+            Config2()->SetHistory(i, ComboBoxPathHistory->itemText(i));
         else
-            Config2().DeleteHistory(i);
+            Config2()->DeleteHistory(i);
     }
 }
 
@@ -1236,7 +1251,7 @@ void TFormMain::ActionSaveConfigExecute()
         for (int i = 0; i < tabs->Count(); ++i)
             tabs->Frame(i)->SaveState(true);
     if (SaveConfig2Flag)
-        Config2().UpdateFile();
+        Config2()->UpdateFile();
 }
 
 void TFormMain::ActionExitExecute() { close(); }
@@ -1309,17 +1324,55 @@ void TFormMain::RunUserCommand(const QStringList& words)
 
 // ---------------------------------------------------------------- macro panes
 
-QString TFormMain::GetCursorFileName(TFrameFileList*) { return QString(); }
+QString TFormMain::GetCursorFileName(TFrameFileList* frame)
+{
+    const kelnor::TFileListView* v = frame->FileList;
+    if (v->Cursor() < 0 || v->Cursor() >= v->GetCount())
+        return QString();
+    return v->GetFileName(v->Cursor());
+}
 
-QString TFormMain::GetCursorFilePath(TFrameFileList*, bool) { return QString(); }
+QString TFormMain::GetCursorFilePath(TFrameFileList* frame, bool localCopy)
+{
+    const kelnor::TFileListView* v = frame->FileList;
+    if (v->Cursor() < 0 || v->Cursor() >= v->GetCount())
+        return QString();
+    const QString path = v->GetFullPath(v->Cursor());
+    if (localCopy && v->PaneKind() != kelnor::pkLocal)
+        return GetPaneCommand(frame)->GetLocalCopy(true, path);
+    return path;
+}
 
-int TFormMain::GetSelectedNames(TFrameFileList*, QStringList& list) { return int(list.size()); }
+int TFormMain::GetSelectedNames(TFrameFileList* frame, QStringList& list)
+{
+    const kelnor::TFileListView* v = frame->FileList;
+    if (v->SelFileCount() + v->SelDirCount() == 0 || v->GetCount() == 0)
+        return int(list.size());
+    for (int i = 0; i < v->GetCount(); ++i)
+        if (v->IsSelected(i))
+            list << v->GetFileName(i);
+    return int(list.size());
+}
 
-int TFormMain::GetSelectedPaths(TFrameFileList*, QStringList& list, bool) { return int(list.size()); }
+int TFormMain::GetSelectedPaths(TFrameFileList* frame, QStringList& list, bool localCopy)
+{
+    const kelnor::TFileListView* v = frame->FileList;
+    if (v->SelFileCount() + v->SelDirCount() == 0 || v->GetCount() == 0)
+        return int(list.size());
+    for (int i = 0; i < v->GetCount(); ++i) {
+        if (!v->IsSelected(i))
+            continue;
+        if (localCopy && v->PaneKind() != kelnor::pkLocal)
+            list << GetPaneCommand(frame)->GetLocalCopy(true, v->GetFullPath(i));
+        else
+            list << v->GetFullPath(i);
+    }
+    return int(list.size());
+}
 
 TCommand* TFormMain::GetPaneCommand(TFrameFileList* frame)
 {
-    switch (frame->FileList->PaneKind) {
+    switch (frame->FileList->PaneKind()) {
     case 0:
         return CmdFile.get();
     case 1:
@@ -1336,8 +1389,8 @@ TCommand* TFormMain::GetPaneCommand(TFrameFileList* frame)
 
 TCommand* TFormMain::GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest)
 {
-    const int s = source->FileList->PaneKind;
-    const int d = dest->FileList->PaneKind;
+    const int s = source->FileList->PaneKind();
+    const int d = dest->FileList->PaneKind();
     if (s == 0 && d == 0)
         return CmdFile.get();
     if (s == 1 && d == 0)

@@ -5,7 +5,6 @@
 // dispatches the private events of the workers and logs, and saves its state
 // when it closes.
 #include "foundation/Macros.h"
-#include "mainwindow/ConfigSeam.h"
 #include "mainwindow/GlassForms.h"
 #include "mainwindow/StartupOptions.h"
 #include "mainwindow/VeskAction.h"
@@ -29,6 +28,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TCommand;
+class TConfigKey;
 class TFrameFileList;
 class TFrameOperationThreads;
 class TLog;
@@ -49,8 +49,6 @@ public:
     ~TFormMain() override;
 
     // ---- settings and state ----
-    MainConfig1& Config1() { return *config1_; }
-    MainConfig2& Config2() { return *config2_; }
     QString SettingsBase;
     QString TempFolder;
     bool SaveConfig2Flag = true;
@@ -121,6 +119,8 @@ public:
     // How outside programs are started; tests replace it. Returns false when
     // the start failed.
     std::function<bool(const QString& program, const QStringList& args, const QString& folder)> StartProgram;
+    // How a pane is asked to re-read its folder (WM_APP+20); tests watch it.
+    std::function<void(TFrameFileList* frame, bool force)> RefreshFrame;
     // The number of threads in the operation queue; closing is refused while
     // it is not 0.
     std::function<int()> QueueCount;
@@ -189,9 +189,7 @@ private:
 
     QString programPath_;
     StartupOptions options_;
-    std::unique_ptr<MainConfig1> config1_;
-    std::unique_ptr<MainConfig2> config2_;
-    std::unique_ptr<MainConfigKey> configKey_;
+    std::unique_ptr<TConfigKey> configKey_;
     std::unique_ptr<TLog> opLog_;
     std::unique_ptr<TLog> resultLog_;
     std::vector<TVeskAction*> actions_;

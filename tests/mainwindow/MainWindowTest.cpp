@@ -1,5 +1,6 @@
 // The main window built from an empty and from a prepared settings folder,
 // driven offscreen: events, tabs, the function-key bar, closing and saving.
+#include "filelist/FileListView.h"
 #include "foundation/AppEvents.h"
 #include "foundation/IniFileEx.h"
 #include "foundation/Log.h"
@@ -102,7 +103,7 @@ private slots:
             QVERIFY(!w->PanelRight->isEnabled());
             // Every tab lists the program folder when nothing was stored.
             const QString programFolder = w->ProgramFolder() + QLatin1Char('*');
-            QCOMPARE(w->TabSetRight->Frame(1)->FileList->Path, programFolder);
+            QCOMPARE(w->TabSetRight->Frame(1)->FileList->GetPath(), programFolder);
             QCOMPARE(w->windowTitle(), programFolder + QStringLiteral(" - vesk2(32bit)"));
             QCOMPARE(w->TabSetLeft->Caption(0), QStringLiteral("bin"));
             QVERIFY(w->Timer1->isActive());
@@ -139,10 +140,10 @@ private slots:
         QCOMPARE(w->TabSetRight->Frame(4)->objectName(), QStringLiteral("FrameFileListRight4"));
         QCOMPARE(w->geometry().width(), 700);
         QCOMPARE(w->geometry().height(), 500);
-        QCOMPARE(w->TabSetLeft->Frame(0)->FileList->Path, dir_->path() + QStringLiteral("/a/*"));
+        QCOMPARE(w->TabSetLeft->Frame(0)->FileList->GetPath(), dir_->path() + QStringLiteral("/a/*"));
         QCOMPARE(w->TabSetRight->Caption(0), QStringLiteral("b&&c"));
         // A stored folder that is gone falls back to the program folder.
-        QCOMPARE(w->TabSetLeft->Frame(2)->FileList->Path, w->ProgramFolder() + QLatin1Char('*'));
+        QCOMPARE(w->TabSetLeft->Frame(2)->FileList->GetPath(), w->ProgramFolder() + QLatin1Char('*'));
         // The history is capped at HistoryMax: the listings pushed the stored entries out.
         QCOMPARE(w->ComboBoxPathHistory->count(), 2);
     }
@@ -163,14 +164,17 @@ private slots:
         auto w = Start();
         TFrameFileList* left = w->TabSetLeft->Frame(0);
         TFrameFileList* right = w->TabSetRight->Frame(0);
-        const int l0 = left->FileList->RefreshCount, r0 = right->FileList->RefreshCount;
+        QList<QPair<TFrameFileList*, bool>> refreshed;
+        w->RefreshFrame = [&](TFrameFileList* f, bool force) { refreshed.append({f, force}); };
         QCoreApplication::sendEvent(w.get(), new appevent::AppEvent(appevent::RefreshPanes, 3, 1));
-        QCOMPARE(left->FileList->RefreshCount, l0 + 1);
-        QCOMPARE(right->FileList->RefreshCount, r0 + 1);
-        QCoreApplication::postEvent(w.get(), new appevent::AppEvent(appevent::RefreshPanes, 2, 0));
+        QCOMPARE(refreshed, (QList<QPair<TFrameFileList*, bool>>{{left, true}, {right, true}}));
+        // The panes are taken when the event is handled, not when posted.
+        refreshed.clear();
+        QCoreApplication::postEvent(w.get(), new appevent::AppEvent(appevent::RefreshPanes, 1, 0));
+        w->Action("ActionRight")->trigger();
         QCoreApplication::processEvents();
-        QCOMPARE(left->FileList->RefreshCount, l0 + 1);
-        QCOMPARE(right->FileList->RefreshCount, r0 + 2);
+        QCOMPARE(refreshed, (QList<QPair<TFrameFileList*, bool>>{{right, false}}));
+        w->Action("ActionLeft")->trigger();
 
         // Result lines bring the result page to the front; none leave it.
         w->PageControlStatus->setCurrentWidget(w->TabSheetLog);
@@ -349,7 +353,7 @@ private slots:
         Flush(w.get());
         QVERIFY(w->MemoLog->toPlainText().contains(QStringLiteral("bad name")));
         w->User1->actions().first()->trigger();
-        QCOMPARE(w->GetActiveFrame()->FileList->Path, dir_->path() + QStringLiteral("/target/*"));
+        QCOMPARE(w->GetActiveFrame()->FileList->GetPath(), dir_->path() + QStringLiteral("/target/*"));
         QCOMPARE(questions_.Texts, QStringList{QStringLiteral("done")});
 
         QStringList started;

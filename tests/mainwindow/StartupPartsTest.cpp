@@ -169,6 +169,4 @@ TEST(PaneStatus, DiskSpaceOfAZeroSizedFileSystemHasNoPercentage)
 {
     EXPECT_EQ(DiskSpaceText(0, 0), QStringLiteral("   0B/0B Used   0B Free"));
     EXPECT_EQ(DiskSpaceText(4096, 1024), QStringLiteral("   3.000KB/4.000KB Used   1.000KB(25%) Free"));
-    EXPECT_EQ(FormatFileSizeText(1536), QStringLiteral("1.500K"));
-    EXPECT_EQ(FormatFileSizeText(1023), QStringLiteral("1023"));
 }

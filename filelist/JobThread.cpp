@@ -55,12 +55,8 @@ void TJobThread::Execute()
             bool empty = false;
             {
                 std::unique_lock lock(mutex_);
-                const auto ready = [this] { return jobPending_ || terminated_.load(); };
-                if (working) {
-                    ready(); // a look only: one entry per pass
-                } else {
-                    cv_.wait(lock, ready);
-                }
+                // Idle: wait for a job. Working: only a look, one entry per pass.
+                if (!working) cv_.wait(lock, [this] { return jobPending_ || terminated_.load(); });
                 if (terminated_) break;
                 if (jobPending_) {
                     FileData* const* first = nullptr;

@@ -36,7 +36,7 @@ T* Named(T* widget, const char* name)
 FilterGroupBoxes::FilterGroupBoxes(QWidget* parent) : QObject(parent)
 {
     GroupBoxFile = Named(new QGroupBox(parent), "GroupBoxFile");
-    GroupBoxFile->setFixedHeight(195);
+    GroupBoxFile->setMinimumHeight(195);
     LabelFilePattern = MakeLabel(GroupBoxFile, "LabelFilePattern", QStringLiteral("1.1.ファイル名(&F)"), true);
     ComboBoxFilePattern = Named(new QComboBox(GroupBoxFile), "ComboBoxFilePattern");
     ComboBoxFilePattern->setEditable(true);
@@ -78,7 +78,7 @@ FilterGroupBoxes::FilterGroupBoxes(QWidget* parent) : QObject(parent)
     file->setColumnStretch(1, 2);
 
     GroupBoxDir = Named(new QGroupBox(parent), "GroupBoxDir");
-    GroupBoxDir->setFixedHeight(175);
+    GroupBoxDir->setMinimumHeight(175);
     LabelDirPtattern = MakeLabel(GroupBoxDir, "LabelDirPtattern", QStringLiteral("2.1.ディレクトリ名(&D)"), true);
     EditDirPattern = Named(new QLineEdit(GroupBoxDir), "EditDirPattern");
     LabelDirPtattern->setBuddy(EditDirPattern);

@@ -72,7 +72,7 @@ TFormFindDlg::TFormFindDlg(QWidget* owner) : DialogForm(owner)
 
     GroupBoxSelectOption = new QGroupBox(content);
     GroupBoxSelectOption->setObjectName(QStringLiteral("GroupBoxSelectOption"));
-    GroupBoxSelectOption->setFixedHeight(123);
+    GroupBoxSelectOption->setMinimumHeight(123);
     RadioGroupSelectMode = new RadioGroup(QStringLiteral("マッチしたファイル名,ディレクトリ名を"),
                                           {QStringLiteral("トグル選択する(選択済みなら解除、解除済みなら選択)"),
                                            QStringLiteral("選択する"), QStringLiteral("選択解除する"),
@@ -181,8 +181,8 @@ void TFormFindDlg::FitHeight()
     for (QWidget* box : {static_cast<QWidget*>(GroupBoxFile), static_cast<QWidget*>(GroupBoxDir),
                          static_cast<QWidget*>(GroupBoxSelectOption)})
         if (!box->isHidden())
-            height += box->height();
-    resize(width(), height + 16);
+            height += std::max(box->minimumHeight(), box->sizeHint().height()) + 6;
+    resize(width(), height + 8);
 }
 
 void TFormFindDlg::SetCriteria(const FindCriteria& criteria)

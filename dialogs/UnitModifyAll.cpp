@@ -331,6 +331,8 @@ void TFormModifyAll::BuildPages()
         g->addWidget(ChgFNameReplace1EditTestSrc, 4, 0);
         g->addWidget(ChgFNameReplace1ButtonTest, 4, 1, Qt::AlignBottom);
         g->addWidget(ChgFNameReplace1EditTestDst, 4, 2);
+        for (int c = 0; c < 3; ++c)
+            g->setColumnStretch(c, 1);
         connect(ChgFNameReplace1ComboBoxSrc, &QComboBox::editTextChanged, this,
                 &TFormModifyAll::ChgFNameReplace1ControlChange);
         connect(ChgFNameReplace1ComboBoxSrc, &QComboBox::currentIndexChanged, this,
@@ -404,6 +406,8 @@ void TFormModifyAll::BuildPages()
         g->addWidget(ChgFNameReplaceEditTestSrc, 4, 0);
         g->addWidget(ChgFNameReplaceButtonTest, 4, 1, Qt::AlignBottom);
         g->addWidget(ChgFNameReplaceEditTestDst, 4, 2);
+        for (int c = 0; c < 3; ++c)
+            g->setColumnStretch(c, 1);
         connect(ChgFNameReplaceComboBoxSrc, &QComboBox::editTextChanged, this,
                 &TFormModifyAll::ChgFNameReplaceControlChange);
         connect(ChgFNameReplaceComboBoxSrc, &QComboBox::currentIndexChanged, this,

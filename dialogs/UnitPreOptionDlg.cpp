@@ -80,7 +80,7 @@ TFormPreOptionDlg::TFormPreOptionDlg(QWidget* owner) : DialogForm(owner)
 
     auto* content = new QWidget;
     GroupBoxDelete = Named(new QGroupBox(content), "GroupBoxDelete");
-    GroupBoxDelete->setFixedHeight(81);
+    GroupBoxDelete->setMinimumHeight(81);
     RadioGroupDelete = Named(new RadioGroup(QString(), {QStringLiteral("削除(&D)"), QStringLiteral("ゴミ箱移動(&B)")},
                                             GroupBoxDelete, 2),
                              "RadioGroupDelete");
@@ -115,7 +115,7 @@ TFormPreOptionDlg::TFormPreOptionDlg(QWidget* owner) : DialogForm(owner)
     Filters->ButtonRow->addWidget(ButtonClearHistory1);
 
     GroupBoxCopyOption = Named(new QGroupBox(content), "GroupBoxCopyOption");
-    GroupBoxCopyOption->setFixedHeight(160);
+    GroupBoxCopyOption->setMinimumHeight(160);
     CheckBoxCopyNoMakeEmptyDir = Named(new QCheckBox(QStringLiteral("空ディレクトリはコピーしない(&E)"), GroupBoxCopyOption),
                                        "CheckBoxCopyNoMakeEmptyDir");
     CheckBoxCopyConfrictAuto =
@@ -130,7 +130,7 @@ TFormPreOptionDlg::TFormPreOptionDlg(QWidget* owner) : DialogForm(owner)
     copyLayout->addWidget(RadioGroupCopyConfrictMode);
 
     GroupBoxMoveOption = Named(new QGroupBox(content), "GroupBoxMoveOption");
-    GroupBoxMoveOption->setFixedHeight(160);
+    GroupBoxMoveOption->setMinimumHeight(160);
     CheckBoxMoveNoMoveEmptyDir = Named(new QCheckBox(QStringLiteral("空ディレクトリは移動しない(&E)"), GroupBoxMoveOption),
                                        "CheckBoxMoveNoMoveEmptyDir");
     CheckBoxMoveConfrictAuto =
@@ -145,7 +145,7 @@ TFormPreOptionDlg::TFormPreOptionDlg(QWidget* owner) : DialogForm(owner)
     moveLayout->addWidget(RadioGroupMoveConfrictMode);
 
     GroupBoxDeleteOption = Named(new QGroupBox(content), "GroupBoxDeleteOption");
-    GroupBoxDeleteOption->setFixedHeight(155);
+    GroupBoxDeleteOption->setMinimumHeight(155);
     LabelCautionDeleteDirAll =
         Named(new QLabel(QStringLiteral("注意! 対象ファイル以外に全ての空ディレクトリが削除されます！"), GroupBoxDeleteOption),
               "LabelCautionDeleteDirAll");
@@ -279,8 +279,8 @@ void TFormPreOptionDlg::FitHeight()
                          static_cast<QWidget*>(GroupBoxDirPattern), static_cast<QWidget*>(GroupBoxCopyOption),
                          static_cast<QWidget*>(GroupBoxMoveOption), static_cast<QWidget*>(GroupBoxDeleteOption)})
         if (!box->isHidden())
-            height += box->height();
-    resize(width(), height + 16);
+            height += std::max(box->minimumHeight(), box->sizeHint().height()) + 6;
+    resize(width(), height + 8);
 }
 
 void TFormPreOptionDlg::SetPatternParam(const FindCriteria& criteria)

@@ -1,5 +1,6 @@
 #include "mainwindow/UnitMain.h"
 
+#include "commands/CmdFile.h"
 #include "commands/Command.h"
 #include "commands/OperationQueue.h"
 #include "dialogs/FrameOperationThreads.h"
@@ -168,9 +169,11 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
     CreateMenus();
     ConnectHandlers();
 
-    // Running as administrator is not part of this platform.
+    // Running as administrator and "\\?\" long-path prefixes are not part of
+    // this platform.
     Action("ActionRestartAdmin")->setEnabled(false);
     Action("ActionElevationAdmin")->setEnabled(false);
+    Action("ActionExPath")->setEnabled(false);
 
     options_ = ReadStartupOptions(
         args, programPath_, [this](const QString& v) { return ExpandFolderMacrosEx(this, v); },
@@ -184,8 +187,7 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
     SetResultLog(resultLog_.get());
     SetMacroPanes(this);
 
-    // The local backend replaces the first refusal once it is in the tree.
-    CmdFile = std::make_unique<TCommand>(this, appevent::RefreshPanes);
+    CmdFile = std::make_unique<TCmdFile>(this, appevent::RefreshPanes);
     CmdFtp = std::make_unique<TCommand>(this, appevent::RefreshPanes);
     CmdArc = std::make_unique<TCommand>(this, appevent::RefreshPanes);
 

@@ -60,8 +60,8 @@ public:
     TLog* OpLog() const { return opLog_.get(); }
     TLog* ResLog() const { return resultLog_.get(); }
 
-    // The three command backends; the archive and FTP ones refuse every
-    // operation until their subsystems are in the tree.
+    // The three command backends: the local disk; the archive and FTP ones
+    // refuse every operation until their subsystems are in the tree.
     std::unique_ptr<TCommand> CmdFile;
     std::unique_ptr<TCommand> CmdFtp;
     std::unique_ptr<TCommand> CmdArc;

@@ -10,7 +10,9 @@
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QDir>
@@ -304,6 +306,53 @@ private slots:
         QCOMPARE(t[0][1], nullptr); // ActionModify lost F2; Internal actions are never bound
         QCOMPARE(w->Action("ActionModify")->ShortCut(), 0);
         QVERIFY(w->Action("ActionModify")->shortcuts().isEmpty());
+    }
+
+    void threadStatusAndPaneClicks()
+    {
+        auto w = Start();
+        w->SetThreadStatus(0, 3);
+        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("処理実行中... 0/3"));
+        w->SetThreadStatus(5, 0);
+        QVERIFY(w->StatusPanel0->text().isEmpty());
+
+        // A click inside the inactive pane activates it; its border does not.
+        const QRect r(w->PanelRight->mapTo(w.get(), QPoint(0, 0)), w->PanelRight->size());
+        w->FormMouseDown(r.left(), r.center().y());
+        QVERIFY(w->PanelLeft->isEnabled());
+        w->FormMouseDown(r.center().x(), r.center().y());
+        QVERIFY(w->PanelRight->isEnabled());
+        QVERIFY(!w->PanelLeft->isEnabled());
+        QVERIFY(w->windowTitle().startsWith(w->TabSetRight->Frame(0)->FileList->GetPath()));
+    }
+
+    void pathBoxFocusSuspendsActions()
+    {
+        auto w = Start();
+        QApplication::setActiveWindow(w.get());
+        w->ComboBoxPathHistory->setFocus();
+        QTRY_VERIFY(w->ActionsSuspended());
+        const int tabs = w->TabSetLeft->Count();
+        w->Action("ActionNewTab")->trigger();
+        QCOMPARE(w->TabSetLeft->Count(), tabs);
+        w->GetActiveFrame()->FileList->setFocus();
+        QTRY_VERIFY(!w->ActionsSuspended());
+        w->Action("ActionNewTab")->trigger();
+        QCOMPARE(w->TabSetLeft->Count(), tabs + 1);
+    }
+
+    void pathHistoryMovesKnownPathsToTheTop()
+    {
+        auto w = Start();
+        w->PathHistoryMax = 3;
+        w->ComboBoxPathHistory->clear();
+        for (const char* p : {"/a", "/b", "/c", "/B", "/d"})
+            w->AddPathHistory(QString::fromLatin1(p));
+        QStringList items;
+        for (int i = 0; i < w->ComboBoxPathHistory->count(); ++i)
+            items << w->ComboBoxPathHistory->itemText(i);
+        QCOMPARE(items, (QStringList{"/d", "/B", "/c"}));
+        QCOMPARE(w->ComboBoxPathHistory->currentIndex(), 0);
     }
 
     void functionBarWidthRule()

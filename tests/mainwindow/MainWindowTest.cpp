@@ -434,6 +434,37 @@ private slots:
         QVERIFY(!QFile::exists(dir_->path() + QStringLiteral("/vesk2_t.ini")));
     }
 
+    void restartedInstanceWaitsForTheClosingOne()
+    {
+        const QString program = qEnvironmentVariable("VESK2_BIN_DIR") + QStringLiteral("/vesk2");
+        if (!QFile::exists(program))
+            QSKIP("the program is not built");
+        auto running = std::make_unique<platform::SingleInstanceLock>(platform::InstanceNameFromProgramPath(program));
+        QVERIFY(running->TryAcquire());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK2_RESTART_WAIT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), dir_->path()); // its temporary folder goes with the test's
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("/basedir=") + dir_->path(), QStringLiteral("/cfg=r")});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(!p.waitForFinished(700)); // waiting, not given up
+        running.reset();                  // the old instance ends
+        // It takes the lock over and runs.
+        platform::SingleInstanceLock probe(platform::InstanceNameFromProgramPath(program));
+        auto heldByOther = [&] {
+            if (!probe.TryAcquire())
+                return true;
+            probe.Release();
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heldByOther(), 5000);
+        QVERIFY(!p.waitForFinished(500));
+        p.kill();
+        p.waitForFinished();
+    }
+
     void screenshot()
     {
         const QString out = qEnvironmentVariable("VESK2_SCREENSHOT");

@@ -19,7 +19,7 @@
 
 TEST(SingleInstance, SecondLockOnTheSameProgramFails_OtherProgramSucceeds)
 {
-    const QString name = platform::InstanceNameFromProgramPath(QStringLiteral("/opt/test-%1/vesk2").arg(getpid()));
+    const QString name = platform::InstanceNameFromProgramPath(QStringLiteral("/opt/vesk2-test/one/vesk2"));
     platform::SingleInstanceLock first(name);
     ASSERT_TRUE(first.TryAcquire());
     platform::SingleInstanceLock second(name);
@@ -38,7 +38,7 @@ TEST(SingleInstance, InstanceNameTurnsBackslashesOnly)
 
 TEST(SingleInstance, RestartedInstanceWaitsForTheClosingOne)
 {
-    const QString name = QStringLiteral("/opt/wait-%1/vesk2").arg(getpid());
+    const QString name = QStringLiteral("/opt/vesk2-test/wait/vesk2");
     auto holder = std::make_unique<platform::SingleInstanceLock>(name);
     ASSERT_TRUE(holder->TryAcquire());
     platform::SingleInstanceLock restarted(name);

@@ -90,6 +90,7 @@ TTabSet::TTabSet(QWidget* parent) : QWidget(parent)
     bar_->setShape(QTabBar::RoundedSouth);
     bar_->setExpanding(false);
     bar_->setDrawBase(false);
+    bar_->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(stack_, 1);
     layout->addWidget(bar_);
     connect(bar_, &QTabBar::currentChanged, this, [this](int index) {
@@ -159,6 +160,9 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
     resize(624, 441);
     KeyboardState = [] { return QGuiApplication::queryKeyboardModifiers(); };
     QueueCount = [] { return GetOperationThreadCount(); };
+    RestartProgram = [](const QString& program, const QStringList& arguments) {
+        return StartRestartedInstance(program, arguments);
+    };
     RefreshFrame = [](TFrameFileList* frame, bool force) { frame->FileList->RequestRefresh(force); };
     StartProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
         return QProcess::startDetached(program, arguments, folder);
@@ -1261,7 +1265,7 @@ void TFormMain::ActionExitExecute() { close(); }
 void TFormMain::ActionRestartExecute(TVeskAction*)
 {
     ActionSaveConfigExecute();
-    if (!StartRestartedInstance(programPath_, StartupArguments()))
+    if (!RestartProgram(programPath_, StartupArguments()))
         throw Exception(QStringLiteral("再起動に失敗しました: ") + programPath_);
     SaveConfig2Flag = false;
     Action("ActionExit")->trigger();

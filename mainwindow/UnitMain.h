@@ -119,6 +119,9 @@ public:
     // How outside programs are started; tests replace it. Returns false when
     // the start failed.
     std::function<bool(const QString& program, const QStringList& args, const QString& folder)> StartProgram;
+    // How the program is started again by the restart action (default:
+    // StartRestartedInstance); tests replace it.
+    std::function<bool(const QString& program, const QStringList& args)> RestartProgram;
     // How a pane is asked to re-read its folder (WM_APP+20); tests watch it.
     std::function<void(TFrameFileList* frame, bool force)> RefreshFrame;
     // The number of threads in the operation queue; closing is refused while

@@ -380,6 +380,38 @@ private slots:
         QVERIFY(w->close());
     }
 
+    void restartWhileBusyStartsTheProgramButStaysOpen()
+    {
+        {
+            auto w = Start();
+            QStringList started;
+            w->RestartProgram = [&](const QString& program, const QStringList&) {
+                started << program;
+                return true;
+            };
+            w->QueueCount = [] { return 1; };
+            w->Action("ActionRestart")->trigger();
+            QCOMPARE(started.size(), 1);
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->SaveConfig2Flag);
+            // The state was saved before the start; later changes are not.
+            QVERIFY(QFile::exists(Base() + QStringLiteral(".in2")));
+            QFile::remove(Base() + QStringLiteral(".in2"));
+            w->QueueCount = [] { return 0; };
+
+            // A failed start leaves the window open with its flag.
+            w->SaveConfig2Flag = true;
+            w->RestartProgram = [](const QString&, const QStringList&) { return false; };
+            questions_.Texts.clear();
+            w->Action("ActionRestart")->trigger();
+            QVERIFY(w->SaveConfig2Flag);
+            QCOMPARE(questions_.Texts.size(), 1);
+            QFile::remove(Base() + QStringLiteral(".in2"));
+            w->SaveConfig2Flag = false;
+        }
+        QVERIFY(!QFile::exists(Base() + QStringLiteral(".in2")));
+    }
+
     void saveConfig2OffWritesNoStateFile()
     {
         QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));

@@ -125,13 +125,46 @@ bool RegexReplaceName(const QString& name, const QString& pattern, const QString
     boost::wsmatch m;
     if (!boost::regex_match(text, m, re))
         return false;
-    QString out = replacement;
-    // Highest group first, so "$12" is replaced before "$1" can take part of it.
-    for (int n = static_cast<int>(m.size()) - 1; n >= 0; --n) {
-        const QString g = FromWide(m[n]);
-        out.replace(QStringLiteral("\\U$%1").arg(n), g.toUpper());
-        out.replace(QStringLiteral("\\L$%1").arg(n), g.toLower());
-        out.replace(QStringLiteral("$%1").arg(n), g);
+    // One pass over the replacement, so text put in from a group (a name
+    // containing "$1") is never read as a reference again. "$12" takes group
+    // 12 when the pattern has it, else group 1 and a literal "2"; a number
+    // above the group count stays as it is.
+    const int groups = static_cast<int>(m.size()) - 1;
+    QString out;
+    const qsizetype n = replacement.size();
+    for (qsizetype i = 0; i < n;) {
+        int caseMode = 0; // 1 upper, 2 lower
+        qsizetype dollar = i;
+        if (replacement.at(i) == u'\\' && i + 2 < n && replacement.at(i + 2) == u'$' &&
+            (replacement.at(i + 1) == u'U' || replacement.at(i + 1) == u'L')) {
+            caseMode = replacement.at(i + 1) == u'U' ? 1 : 2;
+            dollar = i + 2;
+        }
+        if (replacement.at(dollar) != u'$' || dollar + 1 >= n || !replacement.at(dollar + 1).isDigit() ||
+            replacement.at(dollar + 1).unicode() > u'9') {
+            out += replacement.at(i);
+            ++i;
+            continue;
+        }
+        // Longest run of digits that names an existing group ("0" alone for a leading zero).
+        int group = -1;
+        qsizetype used = 0;
+        int value = 0;
+        for (qsizetype k = dollar + 1; k < n && replacement.at(k).unicode() >= u'0' && replacement.at(k).unicode() <= u'9'; ++k) {
+            if (k > dollar + 1 && value == 0) break;
+            value = value * 10 + (replacement.at(k).unicode() - u'0');
+            if (value > groups) break;
+            group = value;
+            used = k - dollar;
+        }
+        if (group < 0) {
+            out += replacement.at(i);
+            ++i;
+            continue;
+        }
+        const QString g = FromWide(m[group]);
+        out += caseMode == 1 ? g.toUpper() : caseMode == 2 ? g.toLower() : g;
+        i = dollar + 1 + used;
     }
     result = chosen.Reassemble(out);
     return true;

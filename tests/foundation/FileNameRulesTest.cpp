@@ -102,6 +102,10 @@ TEST(RegexReplace, ReplacesGroupsOfTheWholeChosenPart)
         {"abc", "(a)(b)(c)", "$&\\1${1}", false, 0, "$&\\1${1}"},
         {"ÄБΣＡ.txt", "äбσａ", "ok", true, 1, "ok.txt"},
         {"Ωmega", "(.)mega", "\\L$1", false, 0, "ω"},
+        // Text taken from a group is never read as a reference again.
+        {"a-$1.txt", "(.*)-(.*)", "$2_$1", false, 0, "$1.txt_a"},
+        {"$2_x", "(.*)_(.*)", "\\U$1$2", false, 0, "$2x"},
+        {"abcdefghijkl", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)", "$12$1$05", false, 0, "laabcdefghijkl5"},
     };
     for (const auto& c : cases) {
         QString result = QStringLiteral("<untouched>");

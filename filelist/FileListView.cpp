@@ -95,7 +95,7 @@ void TFileListView::HandleNeeded()
     SetVScrollInfo(si, true);
     watch_ = std::make_unique<TWatchDirThread>(this, appevent::ListRefresh, kWatchQuietMs);
     iconThread_ = std::make_unique<TGetIconInfoThread>(this, appevent::ListItemsDone, 1);
-    metaThread_ = std::make_unique<TGetMetaInfoThread>(this, appevent::ListItemsDone, 2);
+    metaThread_ = std::make_unique<TGetMetaInfoThread>(this, appevent::ListItemsDone, 2, peReader_);
     BuildSortImages();
 }
 

@@ -35,6 +35,9 @@
 #include <vector>
 
 class QLabel;
+namespace platform {
+class Event;
+}
 
 namespace kelnor {
 
@@ -322,6 +325,12 @@ public:
     void HandleNeeded();
     // Replaces the local listing functions (tests).
     void SetLocalFindApi(LocalFindApi api) { localFind_ = std::move(api); }
+    // Replaces the executable-header reader of the metadata thread (tests);
+    // takes effect when the thread is next made.
+    void SetPEFileInfoReader(std::function<int(const QString&, QString&, QString&, platform::Event*)> reader)
+    {
+        peReader_ = std::move(reader);
+    }
 
     // The watch: changes coalesced over 125 ms; file and folder names,
     // attributes, size and last write (the change-notification bits 0x1F).
@@ -414,6 +423,7 @@ private:
     bool inVScroll_ = false;
 
     LocalFindApi localFind_;
+    std::function<int(const QString&, QString&, QString&, platform::Event*)> peReader_;
     std::unique_ptr<TWatchDirThread> watch_;
     std::unique_ptr<TGetIconInfoThread> iconThread_;
     std::unique_ptr<TGetMetaInfoThread> metaThread_;

@@ -8,6 +8,7 @@
 #include "filelist/IconList.h"
 #include "filelist/ListPaths.h"
 #include "filelist/WatchDirThread.h"
+#include "foundation/AppEvents.h"
 #include "foundation/PathUtil.h"
 
 #include <QRegularExpression>
@@ -115,6 +116,15 @@ LocalFindApi PlatformLocalFind()
 
 void TFileListView::HandOutJobs(bool local)
 {
+    // A job thread that ended on an error takes no more jobs; a new one
+    // takes its place, so that icons and metadata keep arriving.
+    if (iconThread_ && iconThread_->HasEnded()) {
+        const bool overlay = iconThread_->Overlay();
+        iconThread_ = std::make_unique<TGetIconInfoThread>(this, appevent::ListItemsDone, 1);
+        iconThread_->SetOverlay(overlay);
+    }
+    if (metaThread_ && metaThread_->HasEnded())
+        metaThread_ = std::make_unique<TGetMetaInfoThread>(this, appevent::ListItemsDone, 2, peReader_);
     FileData* const* first = order_.data();
     FileData* const* last = order_.data() + order_.size();
     if (drawImage_ && iconThread_) {

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,7 @@ private slots:
     void tabCopySortsByItsOwnOrderAndWatchesLocalFolders();
     void metadataColumnsFillThroughTheThread();
     void paintsRowsWithIconsAndHint();
+    void aDeadMetadataThreadIsReplacedAtTheNextListing();
 };
 
 void FileListViewTest::newViewHasItsDefaults()
@@ -917,6 +919,28 @@ void FileListViewTest::paintsRowsWithIconsAndHint()
     v.SetCursor(IndexOf(v, "ro.txt"));
     v.viewport()->repaint();
     QVERIFY(!hint->isVisible());
+}
+
+void FileListViewTest::aDeadMetadataThreadIsReplacedAtTheNextListing()
+{
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/a.exe");
+    TFileListView v;
+    std::atomic<int> calls{0};
+    v.SetPEFileInfoReader([&](const QString&, QString& machine, QString& kind, platform::Event*) -> int {
+        if (calls++ == 0) throw std::runtime_error("header reader failed");
+        machine = "x86";
+        kind = "EXE ";
+        return 0;
+    });
+    v.SetPath(dir.path() + "/*");
+    TGetMetaInfoThread* first = v.MetaThread();
+    QTRY_VERIFY_WITH_TIMEOUT(first->HasEnded(), 2000);
+    QVERIFY(!v.GetFileData(IndexOf(v, "a.exe")).metaDone);
+    v.Refresh(); // hands over to the dead thread without waiting, then replaces it
+    QTRY_VERIFY_WITH_TIMEOUT(v.GetFileData(IndexOf(v, "a.exe")).metaDone, 2000);
+    QCOMPARE(v.GetFileData(IndexOf(v, "a.exe")).peMachine, QString("x86"));
+    QVERIFY(!v.MetaThread()->HasEnded());
 }
 
 QTEST_MAIN(FileListViewTest)

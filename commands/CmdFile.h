@@ -5,10 +5,9 @@
 // sync runs it at once behind the progress window and returns its
 // Succeeded; otherwise it is queued and the result is true.
 //
-// The other operations of the interface are added beside these, each in a
-// file of its own: MakeDir, MakeFile, Modify, MakeShortCut and
-// RenameVolumeLabel on the GUI thread, and ModifyAll, CalcDir, Search and
-// Hash with their workers. Until then they refuse as TCommand does.
+// The other operations of the interface live in files of their own:
+// MakeDir, MakeFile, Modify, MakeShortCut and RenameVolumeLabel on the GUI
+// thread, and ModifyAll, CalcDir, Search and Hash with their workers.
 #include "commands/Command.h"
 
 class TCmdFile : public TCommand {
@@ -27,6 +26,23 @@ public:
                 int initialAnswer) override;
     bool DeleteToRecycleBin(bool sync, const QStringList& sources, const FindCriteria* criteria,
                             const DeleteOptions* options, int initialAnswer) override;
+
+    // On the GUI thread, each with a log scope of its own; true when the
+    // scope counted no failure (CmdFileMake.cpp). MakeShortCut writes
+    // Desktop Entry files; RenameVolumeLabel throws "未サポートです" (there
+    // are no volume labels here).
+    bool MakeDir(const QString& path, bool inherit) override;
+    bool MakeFile(const QString& path) override;
+    bool Modify(const QString& folder, kelnor::FileData* entry) override;
+    bool MakeShortCut(const QStringList& targets, const QStringList& linkPaths,
+                      const QStringList& arguments) override;
+    bool RenameVolumeLabel(const QString& rootPath) override;
+    // The dialog ones ask through Questions() first: ModifyAll returns true
+    // and Hash false when it is cancelled (CmdFileWorkers.cpp).
+    bool ModifyAll(bool sync, const QStringList& sources) override;
+    bool CalcDir(bool sync, const QStringList& sources) override;
+    bool Search(bool sync, const QStringList& folders, const FindCriteria* criteria) override;
+    bool Hash(bool sync, const QStringList& sources) override;
 
     // Copies entries out of a folder (the archive backend's extraction
     // folder) with the default filters and confrictMode for conflicts;

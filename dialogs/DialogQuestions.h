@@ -12,4 +12,8 @@ public:
     int AskDeleteReadOnly(const QString& name, const platform::Event* cancel) override;
     ThreadAddAnswer AskThreadAdd() override;
     int ShowThreadProgress(const ThreadProgressWatch& watch) override;
+    // TFormModify, TFormModifyAll and TFormHash (DialogQuestionsForms.cpp).
+    int AskModify(ModifyQuestion& q) override;
+    int AskModifyAll(ModifyAllQuestion& q) override;
+    int AskHash(HashQuestion& q) override;
 };

@@ -27,6 +27,21 @@ int UserQuestions::ShowThreadProgress(const ThreadProgressWatch&)
     return mr::Cancel;
 }
 
+int UserQuestions::AskModify(ModifyQuestion&)
+{
+    return mr::Cancel;
+}
+
+int UserQuestions::AskModifyAll(ModifyAllQuestion&)
+{
+    return mr::Cancel;
+}
+
+int UserQuestions::AskHash(HashQuestion&)
+{
+    return mr::Cancel;
+}
+
 namespace {
 
 UserQuestions& DefaultQuestions()

@@ -10,9 +10,12 @@
 // Every question has a default that answers Cancel (or "nothing chosen"), so a
 // question added here later needs no change in the existing fakes, and a
 // program without installed dialogs refuses rather than guesses.
+#include "foundation/ModifyAllParams.h"
 #include "platform/FindFile.h"
 
 #include <QString>
+#include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -49,6 +52,41 @@ struct ThreadProgressWatch {
     std::function<void()> Stop;
 };
 
+// The modify dialog of one entry. The date and time edits come back as the
+// user typed them: the caller converts them and reports a text that is no
+// number.
+struct ModifyQuestion {
+    QString Name;                    // in: the entry's name; out: the name edit
+    std::uint32_t Attributes = 0;    // in: the entry's bits; out: the four boxes (0x20, 0x02, 0x01, 0x04)
+    std::array<int, 6> DateTime{};   // in: local year, month, day, hour, minute, second
+    bool DateChanged = false;        // out: "現在の日付" or "任意" was pressed
+    std::array<QString, 6> DateTexts; // out: the six edits, same order
+    bool AttribChanged = false;      // out: an attribute box was clicked
+    bool NameChanged = false;        // out: the name edit was edited
+};
+
+// The bulk-modify dialog's answer. DateTexts as in ModifyQuestion.
+struct ModifyAllQuestion {
+    bool DateChanged = false;
+    std::array<QString, 6> DateTexts;
+    bool AttribChanged = false;      // at least one attribute box is not grayed
+    std::uint32_t AttribSet = 0;     // checked boxes
+    std::uint32_t AttribClear = 0;   // unchecked boxes
+    bool ChgFName = false;           // rename by Rule
+    ModifyAllParams Rule;
+    bool SubDir = false;
+    bool ExecFile = false;
+    bool ExecDir = false;
+};
+
+// The hash dialog: the algorithms to offer and the chosen one.
+struct HashQuestion {
+    QStringList HashTypes;           // in: in the library's order
+    int ItemIndex = -1;              // in: preselected item, -1 none
+    QString HashType;                // out: the chosen text
+    QStringList VerifyValues;        // out: the expected values, one per line, when asked to compare
+};
+
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelYesToAll };
 enum class MsgIcon { None, Information, Question, Warning, Error };
 
@@ -75,6 +113,13 @@ public:
     // "処理中...": waits for a synchronous operation's thread; 1 when it ended
     // on its own, 2 when the user stopped it or closed the window.
     virtual int ShowThreadProgress(const ThreadProgressWatch& watch);
+
+    // The modify, bulk-modify and hash dialogs: 1 (OK) with the answer in q,
+    // anything else cancels. AskModifyAll throws Exception when a number
+    // field of the rename page is no integer.
+    virtual int AskModify(ModifyQuestion& q);
+    virtual int AskModifyAll(ModifyAllQuestion& q);
+    virtual int AskHash(HashQuestion& q);
 };
 
 // The questions in use. Never null: without an installed implementation a

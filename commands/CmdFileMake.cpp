@@ -1,0 +1,188 @@
+// The operations of TCmdFile that work at once on the GUI thread.
+#include "commands/CmdFile.h"
+
+#include "commands/FilePrimitives.h"
+#include "commands/IFOperation.h"
+#include "commands/LocalTimeFields.h"
+#include "commands/OperationEnd.h"
+#include "filelist/FileData.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
+#include "foundation/Messages.h"
+#include "foundation/ModalResult.h"
+#include "foundation/PathUtil.h"
+#include "foundation/UserQuestions.h"
+#include "platform/ArgumentList.h"
+#include "platform/DesktopEntry.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+
+#include <QDateTime>
+
+namespace {
+
+// The folder that holds path ("/" for an entry of the root).
+QString ParentFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString FileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString JoinFolder(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+void Refresh(quintptr panes)
+{
+    EndNotification::FromCommandState().Post(panes);
+}
+
+} // namespace
+
+bool TCmdFile::MakeDir(const QString& path, bool inherit)
+{
+    OperationName = QStringLiteral("MakeDir");
+    TLog1 log(OperationName, OperationLog());
+    log.Start();
+    log.BeginItem(QStringLiteral("MakeDir"), path);
+    const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false);
+    try {
+        if (inherit)
+            MakeDirectoryLike(op.get(), ParentFolder(path), path);
+        else
+            MakeDirectory(op.get(), path);
+        log.Success();
+        Refresh(1);
+    } catch (const std::exception& e) {
+        log.FailException(e);
+    } catch (...) {
+        log.Fail();
+    }
+    return log.FailCount == 0;
+}
+
+bool TCmdFile::MakeFile(const QString& path)
+{
+    OperationName = QStringLiteral("MakeFile");
+    TLog1 log(OperationName, OperationLog());
+    log.Start();
+    log.BeginItem(QStringLiteral("MakeFile"), FileNameOf(path));
+    const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false);
+    try {
+        MakeEmptyFile(op.get(), path);
+        log.Success();
+    } catch (const std::exception& e) {
+        log.FailException(e);
+    } catch (...) {
+        log.Fail();
+    }
+    return log.FailCount == 0;
+}
+
+bool TCmdFile::Modify(const QString& folder, kelnor::FileData* entry)
+{
+    if (!entry)
+        return false;
+    const QString name = entry->stem + entry->extension;
+    const QString path = JoinFolder(folder, name);
+    const QDateTime local = platform::DateTimeFromFileTime(entry->lastWrite).toLocalTime();
+
+    ModifyQuestion q;
+    q.Name = name;
+    q.Attributes = entry->attributes;
+    q.DateTime = {local.date().year(), local.date().month(), local.date().day(),
+                  local.time().hour(), local.time().minute(), local.time().second()};
+    if (Questions().AskModify(q) != mr::Ok)
+        return false;
+
+    OperationName = QStringLiteral("Modify");
+    TLog1 log(OperationName, OperationLog());
+    log.Start();
+    const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false);
+    try {
+        if (q.DateChanged) {
+            log.BeginItem(QStringLiteral("Modify(TimeStamp)"), name);
+            // A text that is no number or a date that does not exist fails
+            // this step and ends the modification.
+            const FILETIME64 time = LocalTimeFieldsToFileTime(q.DateTexts, local.time().msec());
+            const bool readOnly = entry->attributes & platform::FILE_ATTRIBUTE_READONLY;
+            try {
+                if (readOnly)
+                    platform::SetFileAttributes(path, entry->attributes & ~platform::FILE_ATTRIBUTE_READONLY);
+                platform::SetFileTimes(path, 0, time);
+                log.Success();
+            } catch (const Exception& e) {
+                log.FailException(e);
+            }
+            if (readOnly) {
+                try {
+                    platform::SetFileAttributes(path, entry->attributes);
+                } catch (const Exception&) {
+                    // The time step's own outcome is what the log shows.
+                }
+            }
+        }
+        if (q.AttribChanged) {
+            log.BeginItem(QStringLiteral("Modify(Attrib)"), name);
+            try {
+                platform::SetFileAttributes(path, q.Attributes & 0x27u);
+                log.Success();
+            } catch (const Exception& e) {
+                log.FailException(e);
+            }
+        }
+        if (q.NameChanged && q.Name != name) {
+            log.BeginItem(QStringLiteral("Modify(Name)"), name);
+            // The typed name must stay an entry of this folder.
+            if (!IsPlainName(q.Name))
+                throw Exception(QStringLiteral("ファイル名として使えない名前です: %1").arg(q.Name));
+            RenameEntry(op.get(), path, JoinFolder(ParentFolder(path), q.Name));
+            log.Success();
+        }
+    } catch (const std::exception& e) {
+        log.FailException(e);
+        log.Abort();
+    } catch (...) {
+        log.Fail();
+        log.Abort();
+    }
+    if (log.SuccessCount > 0)
+        Refresh(1);
+    return log.FailCount == 0;
+}
+
+bool TCmdFile::MakeShortCut(const QStringList& targets, const QStringList& linkPaths, const QStringList& arguments)
+{
+    OperationName = QStringLiteral("MakeShortCut");
+    TLog1 log(OperationName, OperationLog());
+    log.Start();
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const QString link = i < linkPaths.size() ? linkPaths[i] : QString();
+        log.BeginItem(QStringLiteral("MakeShortCut"), FileNameOf(link));
+        try {
+            if (link.isEmpty())
+                throw Exception(QStringLiteral("ショートカットのパスがありません: %1").arg(targets[i]));
+            const QStringList args =
+                i < arguments.size() ? platform::SplitArguments(arguments[i]) : QStringList();
+            platform::WriteDesktopEntry(link, targets[i], args, ParentFolder(targets[i]));
+            log.Success();
+        } catch (const Exception& e) {
+            log.FailException(e);
+        }
+    }
+    if (log.SuccessCount > 0)
+        Refresh(2); // the links are made in the other pane's folder
+    return log.FailCount == 0;
+}
+
+bool TCmdFile::RenameVolumeLabel(const QString&)
+{
+    // Volumes have no label to set on this platform.
+    throw Exception(msg::NotSupported);
+}

@@ -1,0 +1,113 @@
+#include "commands/FileCalcDir.h"
+
+#include "commands/OperationEnd.h"
+#include "filelist/FormatFileSize.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
+#include "foundation/Messages.h"
+#include "platform/Exception.h"
+
+namespace {
+
+const QString kRule = QString(67, u'-') + QStringLiteral("\r\n");
+
+QString LastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+void CheckWorkerStop(const TFileOperationThread& worker)
+{
+    if (worker.IsCancelled())
+        throw Exception(msg::Abort);
+}
+
+TFileCalcDir::TFileCalcDir(const QStringList& sources)
+    : TFileOperationThread(QStringLiteral("CalcDir")), Sources(sources)
+{
+}
+
+TFileCalcDir::~TFileCalcDir()
+{
+    TerminateAndWait();
+}
+
+void TFileCalcDir::Execute()
+{
+    try {
+        BeginOperation();
+        TDirCalc walker(this);
+        walker.WalkList(Sources);
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+    }
+    EndOperation();
+}
+
+TDirCalc::TDirCalc(TFileOperationThread* thread) : Thread(thread)
+{
+    Delimiter = u'/';
+    Report = QStringLiteral("%1  %2  %3  %4 (%5)\r\n")
+                 .arg(QStringLiteral("Name"), -20)
+                 .arg(QStringLiteral("Files"), 10)
+                 .arg(QStringLiteral("Dirs"), 10)
+                 .arg(QStringLiteral("Size"), QStringLiteral("byte"))
+             + kRule;
+}
+
+TDirCalc::~TDirCalc()
+{
+    Report += Row(QStringLiteral("[Current]"), CurrentCount) + kRule + Row(QStringLiteral("Total"), Total);
+    if (Thread->IsCancelled())
+        return;
+    if (TLog* log = ResultLog())
+        log->Info(QStringLiteral("\r\n") + Report);
+}
+
+QString TDirCalc::Row(const QString& name, const SizeCount& count)
+{
+    return QStringLiteral("%1  %2  %3  %4 (%5)\r\n")
+        .arg(name, -20)
+        .arg(count.Files, 10)
+        .arg(count.Dirs, 10)
+        .arg(kelnor::FormatFileSize(count.Bytes))
+        .arg(count.Bytes);
+}
+
+void TDirCalc::OnFile(const platform::FindData& find, const QString&)
+{
+    CheckWorkerStop(*Thread);
+    Total.Bytes += find.Size;
+    ++Total.Files;
+    SizeCount& c = TopDir.isEmpty() ? CurrentCount : TopDirCount;
+    c.Bytes += find.Size;
+    ++c.Files;
+}
+
+bool TDirCalc::OnEnterDir(const platform::FindData& find, const QString& path)
+{
+    Thread->SetStatusText(find.Name, false);
+    CheckWorkerStop(*Thread);
+    ++Total.Dirs;
+    if (!TopDir.isEmpty()) {
+        ++TopDirCount.Dirs;
+    } else {
+        TopDir = path;
+        TopDirCount = SizeCount{};
+        ++CurrentCount.Dirs;
+    }
+    Thread->AddTotalSize(1);
+    return true;
+}
+
+void TDirCalc::OnLeaveDir(const platform::FindData&, const QString& path)
+{
+    CheckWorkerStop(*Thread);
+    if (path == TopDir) {
+        Report += Row(LastComponent(path), TopDirCount);
+        TopDir.clear();
+    }
+    Thread->AddDoneSize(1);
+}

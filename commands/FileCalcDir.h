@@ -1,0 +1,59 @@
+#pragma once
+// TFileCalcDir: counts the files, folders and bytes below the selected paths
+// on a worker thread ("CalcDir") and writes a table to the result log: one
+// row per selected folder, "[Current]" for the selected entries themselves
+// and "Total". TDirCalc is its walk and builds the table. Nothing on disk
+// changes and nothing is posted to the main window.
+#include "commands/DirSearch.h"
+#include "commands/FileOperationThread.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+struct SizeCount {
+    std::uint64_t Bytes = 0;
+    std::uint64_t Dirs = 0;
+    std::uint64_t Files = 0;
+};
+
+class TFileCalcDir : public TFileOperationThread {
+public:
+    explicit TFileCalcDir(const QStringList& sources);
+    ~TFileCalcDir() override;
+
+    const QStringList Sources;
+
+protected:
+    void Execute() override;
+};
+
+class TDirCalc : public TDirSearchWin {
+public:
+    explicit TDirCalc(TFileOperationThread* thread);
+    // Closes the table and writes it to the result log, unless the worker
+    // was stopped.
+    ~TDirCalc() override;
+
+    // One table row: name left-aligned in 20 characters, the counts, the
+    // size text and the exact bytes.
+    static QString Row(const QString& name, const SizeCount& count);
+
+    SizeCount Total;
+    QString TopDir; // the selected folder being walked; empty between them
+    SizeCount TopDirCount;
+    SizeCount CurrentCount;
+    QString Report;
+
+protected:
+    void OnFile(const platform::FindData& find, const QString& path) override;
+    bool OnEnterDir(const platform::FindData& find, const QString& path) override;
+    void OnLeaveDir(const platform::FindData& find, const QString& path) override;
+
+private:
+    TFileOperationThread* const Thread; // not owned
+};
+
+// Throws Exception "中止" once the worker has been asked to stop: the stop of
+// the folder-size, search, hash and bulk-modify workers.
+void CheckWorkerStop(const TFileOperationThread& worker);

@@ -1,0 +1,95 @@
+#include "commands/FileHash.h"
+
+#include "commands/FileCalcDir.h"
+#include "commands/OperationEnd.h"
+#include "foundation/AppLogs.h"
+#include "foundation/AutoDll.h"
+#include "foundation/Log.h"
+#include "platform/Exception.h"
+#include "platform/ProgramFolder.h"
+
+#include <cerrno>
+#include <memory>
+
+TFileHash::TFileHash(const QString& hashType, const QStringList& sources, const QStringList& verifyValues)
+    : TFileOperationThread(QStringLiteral("Hash")), HashType(hashType), Sources(sources),
+      VerifyValues(verifyValues), DllFolder(platform::ProgramFolder())
+{
+}
+
+TFileHash::~TFileHash()
+{
+    TerminateAndWait();
+}
+
+QString TFileHash::VerifySuffix(const QString& digest, const QString& expected)
+{
+    const QString value = expected.trimmed();
+    if (value.isEmpty())
+        return QString();
+    return value.compare(digest, Qt::CaseInsensitive) == 0 ? QStringLiteral(" Verify : OK")
+                                                           : QStringLiteral(" Verify : NG");
+}
+
+namespace {
+
+QString FileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+void TFileHash::Execute()
+{
+    try {
+        BeginOperation();
+        TAutoDllEx dll(QStringLiteral("hash.dll"), DllFolder, true);
+        // All seven must be there, although two are not called here.
+        TDllStdProcR<int> getHashCount(dll, "GetHashCount");
+        TDllStdProc3R<int, const int, char*, const int> getHashName(dll, "GetHashName");
+        TDllStdProc1R<void*, const char*> createHash(dll, "CreateHash");
+        auto closeHash = reinterpret_cast<void (*)(void*)>(dll.GetProc("CloseHash"));
+        TDllStdProc2R<int, void*, const char16_t*> hashFile(dll, "HashFileW");
+        TDllStdProc1R<unsigned char*, void*> getValue(dll, "GetValue");
+        TDllStdProc1R<unsigned long, void*> getSize(dll, "GetSize");
+
+        const QByteArray type = HashType.toUtf8();
+        errno = 0;
+        void* handle = createHash(type.constData());
+        if (!handle)
+            ThrowLastOsError(HashType);
+        const std::unique_ptr<void, void (*)(void*)> closer(handle, closeHash);
+
+        SetTotalSize(static_cast<std::uint64_t>(Sources.size()));
+        SetDoneSize(0);
+        for (qsizetype i = 0; i < Sources.size(); ++i) {
+            CheckWorkerStop(*this);
+            const QString& path = Sources[i];
+            try {
+                SetStatusText(path, true);
+                errno = 0;
+                if (hashFile(handle, reinterpret_cast<const char16_t*>(path.utf16())) != 1)
+                    ThrowLastOsError();
+                const unsigned char* value = getValue(handle);
+                const unsigned long size = getSize(handle);
+                const QString digest =
+                    size && value ? QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(value), int(size)).toHex())
+                         : QString();
+                QString line = HashType + QStringLiteral(" (") + FileNameOf(path) + QStringLiteral(") = ") + digest;
+                if (i < VerifyValues.size())
+                    line += VerifySuffix(digest, VerifyValues[i]);
+                if (TLog* log = ResultLog())
+                    log->Info(line);
+            } catch (const Exception& e) {
+                Succeeded = false;
+                Log->Line = QStringLiteral("Error:") + path;
+                Log->FailException(e);
+            }
+            AddDoneSize(1);
+        }
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+    }
+    EndOperation();
+}

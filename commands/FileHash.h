@@ -1,0 +1,35 @@
+#pragma once
+// TFileHash: the digest of each chosen file on a worker thread ("Hash"),
+// computed by the hash library ("hash.dll", libhash.so beside the program),
+// one result-log line per file: "<type> (<name>) = <hex>", with
+// " Verify : OK" or " Verify : NG" when an expected value was given for that
+// position (compared without regard to case, blanks around it ignored).
+//
+// A file that cannot be hashed gets no result line; it is logged as a failed
+// item ("Error:<path> 失敗: <message>"), counted by the scope, and the
+// operation no longer counts as succeeded; the other files are still hashed.
+#include "commands/FileOperationThread.h"
+
+#include <QString>
+#include <QStringList>
+
+class TFileHash : public TFileOperationThread {
+public:
+    TFileHash(const QString& hashType, const QStringList& sources, const QStringList& verifyValues);
+    ~TFileHash() override;
+
+    const QString HashType;
+    const QStringList Sources;
+    const QStringList VerifyValues; // by position; may be shorter than Sources
+
+    // Where the library is loaded from: the program's folder unless a test
+    // points elsewhere before the start.
+    QString DllFolder;
+
+    // The comparison suffix for a digest and its expected value ("" when the
+    // expected value is empty after trimming).
+    static QString VerifySuffix(const QString& digest, const QString& expected);
+
+protected:
+    void Execute() override;
+};

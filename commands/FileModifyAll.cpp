@@ -1,0 +1,136 @@
+#include "commands/FileModifyAll.h"
+
+#include "commands/FileCalcDir.h"
+#include "foundation/FileNameRules.h"
+#include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+
+TFileModifyAll::TFileModifyAll(const QStringList& sources, const ModifyAllSettings& settings,
+                               const ModifyAllParams& rule)
+    : TFileOperationThread(QStringLiteral("ModifyAll")), Sources(sources), Settings(settings), Rule(rule),
+      notify_(EndNotification::FromCommandState())
+{
+}
+
+TFileModifyAll::~TFileModifyAll()
+{
+    TerminateAndWait();
+}
+
+void TFileModifyAll::Execute()
+{
+    try {
+        BeginOperation();
+        TDirModifyAll walker(this, Settings, Rule);
+        walker.WalkList(Sources);
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+    }
+    EndOperation();
+    notify_.Post(1);
+}
+
+TDirModifyAll::TDirModifyAll(TFileModifyAll* thread, const ModifyAllSettings& settings, const ModifyAllParams& rule)
+    : Thread(thread), Settings(settings), Rule(rule)
+{
+    Delimiter = u'/';
+}
+
+bool TDirModifyAll::NewName(const QString& name, QString& result) const
+{
+    if (!Settings.ChgFName)
+        return false;
+    switch (Rule.Mode) {
+    case 0:
+        return ChgFileNameZeroFill(name, Rule.NumericIdx, Rule.FillCnt, Rule.Part, result);
+    case 1:
+        return ChgFileNameZeroSuppress(name, Rule.NumericIdx, Rule.Part, result);
+    case 2:
+        return Rule.Regex ? RegexReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result)
+                          : WildcardReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result);
+    default:
+        return false;
+    }
+}
+
+bool TDirModifyAll::OnEnterDir(const platform::FindData& find, const QString& path)
+{
+    CheckWorkerStop(*Thread);
+    if (Settings.SubDir) {
+        Thread->AddTotalSize(1);
+        return true;
+    }
+    OnFile(find, path);
+    return false;
+}
+
+void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
+{
+    Thread->SetStatusText(find.Name, true);
+    CheckWorkerStop(*Thread);
+    if (find.IsDirectory() ? !Settings.ExecDir : !Settings.ExecFile)
+        return;
+    TLog1& log = *Thread->Log;
+    const bool readOnly = find.Attributes & platform::FILE_ATTRIBUTE_READONLY;
+    if (Settings.ChangeDateTime) {
+        log.BeginItem(QStringLiteral("Modify(TimeStamp)"), find.Name);
+        try {
+            if (readOnly)
+                platform::SetFileAttributes(path, find.Attributes & ~platform::FILE_ATTRIBUTE_READONLY);
+            platform::SetFileTimes(path, 0, Settings.LastWriteTime);
+            log.Success();
+        } catch (const Exception& e) {
+            log.FailException(e);
+        }
+        if (readOnly) {
+            try {
+                platform::SetFileAttributes(path, find.Attributes);
+            } catch (const Exception&) {
+                // As before the step as far as it can be; the time step's
+                // own result is what the log shows.
+            }
+        }
+    }
+    if (Settings.ChangeAttrib) {
+        const std::uint32_t attributes = (find.Attributes | Settings.AttribSet) & ~Settings.AttribClear;
+        log.BeginItem(QStringLiteral("Modify(Attrib)"), find.Name);
+        try {
+            platform::SetFileAttributes(path, attributes);
+            log.Success();
+        } catch (const Exception& e) {
+            log.FailException(e);
+        }
+    }
+    QString name;
+    if (!NewName(find.Name, name) || name == find.Name)
+        return; // the same name again is nothing to do
+    if (!IsPlainName(name))
+        throw Exception(QStringLiteral("ファイル名として使えない名前です: %1").arg(name));
+    const QString parent = path.left(path.lastIndexOf(u'/'));
+    RenameFrom.append(path);
+    RenameTo.append(parent + u'/' + name);
+}
+
+void TDirModifyAll::OnLeaveDir(const platform::FindData& find, const QString& path)
+{
+    OnFile(find, path);
+    RunRenames();
+    Thread->AddDoneSize(1);
+}
+
+void TDirModifyAll::OnFinish()
+{
+    RunRenames();
+}
+
+void TDirModifyAll::RunRenames()
+{
+    for (qsizetype i = 0; i < RenameFrom.size(); ++i) {
+        CheckWorkerStop(*Thread);
+        Thread->RenameFile(RenameFrom[i], RenameTo[i]);
+    }
+    RenameFrom.clear();
+    RenameTo.clear();
+}

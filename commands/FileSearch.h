@@ -1,0 +1,69 @@
+#pragma once
+// TFileSearch: collects every file and folder below the given paths whose
+// own name passes a name filter, on a worker thread ("SearchFile"). Each hit
+// goes to the result log at once; at the end the count goes to both logs and,
+// when there were hits, the caption and the hit list go to the main window as
+// appevent::SearchResult (also after a stop or a failure of the walk).
+// TDirSearchFile is its walk.
+#include "commands/DirSearch.h"
+#include "commands/FileOperationThread.h"
+#include "commands/NameFilter.h"
+#include "foundation/AppEvents.h"
+#include "foundation/OperationOptions.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class QObject;
+
+class TFileSearch : public TFileOperationThread {
+public:
+    // Null criteria stand for DefaultSearchCriteria.
+    TFileSearch(const QStringList& sources, const FindCriteria* criteria);
+    ~TFileSearch() override;
+
+    const QStringList Sources;
+    const FindCriteria Criteria;
+
+protected:
+    void Execute() override;
+
+private:
+    friend class TDirSearchFile;
+    QObject* const ownerWindow_; // the command state's, taken on the GUI thread
+};
+
+// The search result as the main window receives it: WParam and LParam point
+// to the zero-terminated UTF-16 caption and hit list, which the event owns.
+class SearchResultEvent : public appevent::AppEvent {
+public:
+    SearchResultEvent(const QString& caption, const QString& hits);
+    const QString Caption;
+    const QString Hits;
+};
+
+class TDirSearchFile : public TDirSearchWin {
+public:
+    // Throws the regular-expression library's error for a bad pattern.
+    TDirSearchFile(TFileSearch* thread, const FindCriteria* criteria);
+    // Logs the count and hands the hits to the main window.
+    ~TDirSearchFile() override;
+
+    QString SearchTitle; // the file pattern, with "(除外=...)" when one is excluded
+    QString HitList;     // every hit's full path and CR LF
+    QString StatusLine;
+    std::uint64_t HitCount = 0;
+
+protected:
+    void OnFile(const platform::FindData& find, const QString& path) override;
+    bool OnEnterDir(const platform::FindData& find, const QString& path) override;
+    void OnLeaveDir(const platform::FindData& find, const QString& path) override;
+
+private:
+    void SetStatus();
+
+    TFileSearch* const Thread; // not owned
+    std::unique_ptr<NameMatcher> FileSearch, FileExclude, DirSearch, DirExclude;
+};

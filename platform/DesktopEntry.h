@@ -1,0 +1,32 @@
+#pragma once
+// Shortcuts are freedesktop.org Desktop Entry files. A shortcut to a file or
+// folder is "Type=Link" with a file: URL; one with arguments is
+// "Type=Application" whose Exec line quotes the target and each argument by
+// the Desktop Entry rules, so no text given here can add keys, field codes
+// or arguments of its own.
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// One argument of an Exec line: kept bare when it holds no reserved
+// character, else in double quotes with '"', '`', '$' and '\' escaped; every
+// '%' doubled. (The value escaping of the file comes on top, see below.)
+QString DesktopExecArgument(const QString& arg);
+// A value of a key: '\' as "\\", line feed, carriage return and tab as
+// "\n", "\r", "\t", a leading blank as "\s".
+QString DesktopEntryValue(const QString& value);
+// "file://" + the percent-encoded bytes of the path's native name.
+QString DesktopFileUrl(const QString& path);
+
+// The text of a shortcut to target named name. arguments empty: Type=Link;
+// otherwise Type=Application with Exec target + arguments and Path
+// workingDirectory.
+QString DesktopEntryText(const QString& name, const QString& target, const QStringList& arguments,
+                         const QString& workingDirectory);
+
+// Writes it to linkPath (replacing an existing file there). Throws OsError.
+void WriteDesktopEntry(const QString& linkPath, const QString& target, const QStringList& arguments,
+                       const QString& workingDirectory);
+
+} // namespace platform

@@ -1,0 +1,346 @@
+// The local backend's operations besides copy, move and delete: folders,
+// files, one-entry modification, shortcuts, the volume label, and the
+// dialog-driven bulk modify, folder size, search and hash through the queue.
+#include "ResultFixture.h"
+#include "commands/CmdFile.h"
+#include "filelist/FileData.h"
+#include "platform/Exception.h"
+#include "platform/FindFile.h"
+#include "platform/TextFile.h"
+
+#include <QDateTime>
+#include <sys/stat.h>
+
+using namespace tree;
+
+namespace {
+
+class CmdFileMakeTest : public ResultTest {
+protected:
+    void SetUp() override
+    {
+        ResultTest::SetUp();
+        cmd = std::make_unique<TCmdFile>(&window, appevent::RefreshPanes);
+        questions.Progress = [](const ThreadProgressWatch& watch) {
+            WaitUntil([&] { return watch.State() == 2; }, 60000);
+            return mr::Ok;
+        };
+    }
+    void TearDown() override
+    {
+        cmd.reset();
+        ResultTest::TearDown();
+    }
+    void Deliver() { QCoreApplication::sendPostedEvents(); }
+
+    kelnor::FileData Entry(const QString& path)
+    {
+        platform::FindData fd;
+        EXPECT_TRUE(platform::GetFindData(path, fd));
+        kelnor::FileData e;
+        const qsizetype dot = fd.Name.lastIndexOf(u'.');
+        e.stem = dot > 0 ? fd.Name.left(dot) : fd.Name;
+        e.extension = dot > 0 ? fd.Name.mid(dot) : QString();
+        e.attributes = fd.Attributes;
+        e.lastWrite = fd.LastWriteTime;
+        return e;
+    }
+
+    std::unique_ptr<TCmdFile> cmd;
+};
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(N(path).c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+FILETIME64 WriteTime(const QString& path)
+{
+    platform::FindData fd;
+    return platform::GetFindData(path, fd) ? fd.LastWriteTime : 0;
+}
+
+std::array<QString, 6> Texts(const QDateTime& t)
+{
+    return {QString::number(t.date().year()), QString::number(t.date().month()), QString::number(t.date().day()),
+            QString::number(t.time().hour()), QString::number(t.time().minute()), QString::number(t.time().second())};
+}
+
+} // namespace
+
+TEST_F(CmdFileMakeTest, MakeDirMakesOneFolderAndRefreshesOnSuccessOnly)
+{
+    EXPECT_TRUE(cmd->MakeDir(P("new"), false));
+    Deliver();
+    EXPECT_TRUE(Exists(P("new")));
+    EXPECT_EQ(cmd->OperationName, "MakeDir");
+    EXPECT_TRUE(Logged("MakeDir: " + P("new") + " .... 成功"));
+
+    EXPECT_FALSE(cmd->MakeDir(P("new"), false));
+    EXPECT_FALSE(cmd->MakeDir(P("missing/new"), true));
+    Deliver();
+    EXPECT_EQ(window.Panes, std::vector<quintptr>({1}));
+    EXPECT_EQ(LinesStartingWith("MakeDir 終了 fail:1").size(), 2);
+}
+
+TEST_F(CmdFileMakeTest, MakeDirInheritsTheParentsPermissions)
+{
+    Dir(P("parent"), 0750);
+    EXPECT_TRUE(cmd->MakeDir(P("parent/child"), true));
+    EXPECT_EQ(ModeOf(P("parent/child")), 0750u);
+}
+
+TEST_F(CmdFileMakeTest, MakeFileFailsOnAnExistingNameAndNeverRefreshes)
+{
+    EXPECT_TRUE(cmd->MakeFile(P("empty.txt")));
+    EXPECT_EQ(Read(P("empty.txt")), "");
+    EXPECT_TRUE(Logged("MakeFile: empty.txt .... 成功"));
+    File(P("full"), "data");
+    EXPECT_FALSE(cmd->MakeFile(P("full")));
+    EXPECT_EQ(Read(P("full")), "data");
+    Deliver();
+    EXPECT_TRUE(window.Panes.empty());
+}
+
+TEST_F(CmdFileMakeTest, ModifyCancelledWritesNothing)
+{
+    File(P("a.txt"), "a");
+    kelnor::FileData e = Entry(P("a.txt"));
+    EXPECT_FALSE(cmd->Modify(root, &e));
+    EXPECT_EQ(questions.ModifyCount, 1);
+    EXPECT_TRUE(log.Lines().isEmpty());
+}
+
+TEST_F(CmdFileMakeTest, ModifyShowsTheEntryAndWithoutChangesDoesNothing)
+{
+    File(P("a.txt"), "a", 0444);
+    kelnor::FileData e = Entry(P("a.txt"));
+    ModifyQuestion shown;
+    questions.Modify = [&](ModifyQuestion& q) {
+        shown = q;
+        return mr::Ok;
+    };
+    EXPECT_TRUE(cmd->Modify(root, &e));
+    Deliver();
+    EXPECT_EQ(shown.Name, "a.txt");
+    EXPECT_EQ(shown.Attributes & 0x01u, 0x01u);
+    const QDateTime local = platform::DateTimeFromFileTime(e.lastWrite).toLocalTime();
+    EXPECT_EQ(shown.DateTime[0], local.date().year());
+    EXPECT_EQ(shown.DateTime[5], local.time().second());
+    EXPECT_TRUE(window.Panes.empty());
+    EXPECT_TRUE(LinesStartingWith("Modify(").isEmpty());
+    EXPECT_TRUE(Logged("Modify 終了"));
+}
+
+TEST_F(CmdFileMakeTest, ModifyTimeOfAReadOnlyFileKeepsItReadOnly)
+{
+    File(P("ro"), "r", 0444);
+    kelnor::FileData e = Entry(P("ro"));
+    const QDateTime when(QDate(2020, 2, 29), QTime(13, 14, 15), Qt::LocalTime);
+    questions.Modify = [&](ModifyQuestion& q) {
+        q.DateChanged = true;
+        q.DateTexts = Texts(when);
+        return mr::Ok;
+    };
+    EXPECT_TRUE(cmd->Modify(root, &e));
+    Deliver();
+    EXPECT_EQ(platform::DateTimeFromFileTime(WriteTime(P("ro"))).toSecsSinceEpoch(), when.toSecsSinceEpoch());
+    EXPECT_TRUE(platform::GetFileAttributes(P("ro")) & platform::FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(Logged("Modify(TimeStamp): ro .... 成功"));
+    EXPECT_EQ(window.Panes, std::vector<quintptr>({1}));
+}
+
+TEST_F(CmdFileMakeTest, ModifyAttributesAndNameOfAFolder)
+{
+    Dir(P("d"));
+    kelnor::FileData e = Entry(P("d"));
+    questions.Modify = [](ModifyQuestion& q) {
+        q.AttribChanged = true;
+        q.Attributes = 0x01;
+        q.NameChanged = true;
+        q.Name = "renamed";
+        return mr::Ok;
+    };
+    EXPECT_TRUE(cmd->Modify(root, &e));
+    EXPECT_TRUE(Exists(P("renamed")));
+    EXPECT_TRUE(platform::GetFileAttributes(P("renamed")) & platform::FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(Logged("Modify(Name): d .... 成功"));
+    ::chmod(N(P("renamed")).c_str(), 0755);
+}
+
+struct ModifyFailureCase {
+    const char* name;
+    std::function<void(ModifyQuestion&)> answer;
+};
+
+TEST_F(CmdFileMakeTest, ModifyReportsFailuresAndChangesNothingAfterThem)
+{
+    const std::vector<ModifyFailureCase> cases = {
+        {"date that is no number",
+         [](ModifyQuestion& q) {
+             q.DateChanged = true;
+             q.DateTexts = {"20x4", "1", "1", "0", "0", "0"};
+             q.NameChanged = true;
+             q.Name = "other";
+         }},
+        {"date that does not exist",
+         [](ModifyQuestion& q) {
+             q.DateChanged = true;
+             q.DateTexts = {"2023", "2", "30", "0", "0", "0"};
+         }},
+        {"name that exists",
+         [](ModifyQuestion& q) {
+             q.NameChanged = true;
+             q.Name = "taken";
+         }},
+        {"name with a folder in it",
+         [](ModifyQuestion& q) {
+             q.NameChanged = true;
+             q.Name = "../outside";
+         }},
+    };
+    qsizetype failures = 0;
+    for (const ModifyFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        File(P("f"), "mine");
+        File(P("taken"), "theirs");
+        const FILETIME64 before = WriteTime(P("f"));
+        kelnor::FileData e = Entry(P("f"));
+        questions.Modify = [&](ModifyQuestion& q) {
+            c.answer(q);
+            return mr::Ok;
+        };
+        EXPECT_FALSE(cmd->Modify(root, &e));
+        EXPECT_EQ(Read(P("f")), "mine");
+        EXPECT_EQ(Read(P("taken")), "theirs");
+        EXPECT_EQ(WriteTime(P("f")), before);
+        EXPECT_FALSE(Exists(P("other")));
+        EXPECT_FALSE(Exists(root + "/../outside"));
+        ++failures;
+        EXPECT_EQ(LinesStartingWith("Modify 中止").size(), failures);
+        EXPECT_EQ(LinesStartingWith("Modify 終了 fail:1").size(), failures);
+    }
+}
+
+TEST_F(CmdFileMakeTest, ShortcutsAreDesktopEntriesAndAFailedOneDoesNotStopTheRest)
+{
+    File(P("target file"), "t");
+    Dir(P("folder"));
+    EXPECT_FALSE(cmd->MakeShortCut({P("target file"), P("folder"), P("folder")},
+                                   {P("one.desktop"), P("missing/two.desktop"), P("three.desktop")}, {}));
+    Deliver();
+    EXPECT_EQ(window.Panes, std::vector<quintptr>({2}));
+    EXPECT_FALSE(Exists(P("missing")));
+    const QString one = platform::ReadTextFile(P("one.desktop")).text;
+    EXPECT_TRUE(one.contains("Type=Link\n"));
+    EXPECT_TRUE(one.contains("Name=one\n"));
+    EXPECT_TRUE(one.contains("URL=file://" + root + "/target%20file\n")) << one.toStdString();
+    EXPECT_TRUE(platform::ReadTextFile(P("three.desktop")).text.contains("Type=Link"));
+    EXPECT_EQ(LinesStartingWith("MakeShortCut: two.desktop .... 失敗").size(), 1);
+    EXPECT_TRUE(Logged("MakeShortCut 終了 fail:1"));
+}
+
+TEST_F(CmdFileMakeTest, ShortcutWithArgumentsRunsTheTargetWithThemQuoted)
+{
+    File(P("tool"), "#!/bin/sh\n", 0755);
+    EXPECT_TRUE(cmd->MakeShortCut({P("tool")}, {P("tool.desktop")}, {"--x \"a b\" 100% $HOME"}));
+    const QString text = platform::ReadTextFile(P("tool.desktop")).text;
+    EXPECT_TRUE(text.contains("Type=Application\n"));
+    EXPECT_TRUE(text.contains("Exec=" + P("tool") + " --x \"a b\" 100%% \"\\\\$HOME\"\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Path=" + root + "\n"));
+}
+
+TEST_F(CmdFileMakeTest, VolumeLabelIsNotSupported)
+{
+    try {
+        cmd->RenameVolumeLabel("/");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "未サポートです");
+    }
+}
+
+TEST_F(CmdFileMakeTest, ModifyAllStartsNothingWithoutAChangeOrATarget)
+{
+    File(P("old"), "o");
+    std::vector<std::function<void(ModifyAllQuestion&)>> answers = {
+        [](ModifyAllQuestion& q) { q.ChgFName = true; }, // neither files nor folders
+        [](ModifyAllQuestion& q) { q.ExecFile = true; }, // no change chosen
+    };
+    EXPECT_TRUE(cmd->ModifyAll(true, {P("old")})); // cancelled
+    for (auto& a : answers) {
+        questions.ModifyAllAnswer = [&](ModifyAllQuestion& q) {
+            a(q);
+            return mr::Ok;
+        };
+        EXPECT_TRUE(cmd->ModifyAll(true, {P("old")}));
+    }
+    EXPECT_EQ(GetOperationThreadCount(), 0);
+    EXPECT_TRUE(log.Lines().isEmpty());
+}
+
+TEST_F(CmdFileMakeTest, ModifyAllRunsTheChosenRuleAndTime)
+{
+    File(P("old"), "o");
+    const QDateTime when(QDate(2011, 3, 4), QTime(5, 6, 7), Qt::LocalTime);
+    questions.ModifyAllAnswer = [&](ModifyAllQuestion& q) {
+        q.ExecFile = true;
+        q.DateChanged = true;
+        q.DateTexts = Texts(when);
+        q.ChgFName = true;
+        q.Rule.Mode = 2;
+        q.Rule.Regex = true;
+        q.Rule.Src = "o(.*)";
+        q.Rule.Dst = "n$1";
+        return mr::Ok;
+    };
+    EXPECT_TRUE(cmd->ModifyAll(true, {P("old")}));
+    EXPECT_EQ(Read(P("nld")), "o");
+    EXPECT_EQ(platform::DateTimeFromFileTime(WriteTime(P("nld"))).toSecsSinceEpoch(), when.toSecsSinceEpoch());
+
+    questions.ModifyAllAnswer = [](ModifyAllQuestion& q) {
+        q.ExecFile = true;
+        q.DateChanged = true;
+        q.DateTexts = {"2011", "x", "1", "0", "0", "0"};
+        return mr::Ok;
+    };
+    EXPECT_THROW(cmd->ModifyAll(true, {P("nld")}), Exception);
+    EXPECT_EQ(GetOperationThreadCount(), 0);
+}
+
+TEST_F(CmdFileMakeTest, HashOffersTheLibrarysAlgorithmsAndRunsTheChosenOne)
+{
+    File(P("a"), "abc");
+    HashQuestion offered;
+    EXPECT_FALSE(cmd->Hash(true, {P("a")})); // cancelled
+    questions.HashAnswer = [&](HashQuestion& q) {
+        offered = q;
+        q.HashType = "MD5";
+        q.VerifyValues = {"900150983CD24FB0D6963F7D28E17F72"};
+        return mr::Ok;
+    };
+    EXPECT_TRUE(cmd->Hash(true, {P("a")}));
+    EXPECT_EQ(offered.HashTypes, QStringList({"MD5", "SHA-1", "SHA-256", "SHA-384", "SHA-512", "SHA3-256",
+                                              "BLAKE2b-512", "CRC32"}));
+    EXPECT_EQ(offered.ItemIndex, 2);
+    EXPECT_EQ(results.Entries(), QStringList({"MD5 (a) = 900150983cd24fb0d6963f7d28e17f72 Verify : OK"}));
+}
+
+TEST_F(CmdFileMakeTest, FolderSizeAndSearchGoThroughTheQueue)
+{
+    Dir(P("d"));
+    File(P("d/x.txt"), "12");
+    EXPECT_TRUE(cmd->CalcDir(true, {P("d")}));
+    FindCriteria c;
+    c.FilePattern = "*.txt";
+    EXPECT_TRUE(cmd->Search(true, {P("d")}, &c));
+    Deliver();
+    const QStringList entries = results.Entries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_TRUE(entries[0].contains("Total"));
+    EXPECT_EQ(entries[1], P("d/x.txt"));
+    EXPECT_EQ(window.Results.size(), 1u);
+    EXPECT_TRUE(window.Panes.empty()); // neither posts a refresh
+}

@@ -1,0 +1,323 @@
+// The workers that only read: folder sizes, name search and file hashes,
+// with their result-log texts, the search result handed to the main window,
+// failures and stops.
+#include "ResultFixture.h"
+#include "commands/FileCalcDir.h"
+#include "commands/FileHash.h"
+#include "commands/FileSearch.h"
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+using namespace tree;
+
+namespace {
+
+// One row of the folder-size table, built the way the format states it.
+QString Row(const char* name, unsigned long long files, unsigned long long dirs, const char* size,
+            unsigned long long bytes)
+{
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%-20s  %10llu  %10llu  %s (%llu)\r\n", name, files, dirs, size, bytes);
+    return QString::fromUtf8(buf);
+}
+
+const QString kHeader = [] {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%-20s  %10s  %10s  %s (%s)\r\n", "Name", "Files", "Dirs", "Size", "byte");
+    return QString::fromUtf8(buf);
+}();
+const QString kRule = QString(67, u'-') + QStringLiteral("\r\n");
+
+QStringList Sorted(QStringList list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+using CalcDirTest = ResultTest;
+using SearchTest = ResultTest;
+using HashTest = ResultTest;
+
+} // namespace
+
+TEST_F(CalcDirTest, TableHasARowPerFolderTheSelectedEntriesAndTheTotal)
+{
+    Dir(P("src"));
+    File(P("src/a"), "abc");
+    Dir(P("src/sub"));
+    File(P("src/sub/b"), "12345");
+    Dir(P("src/sub/deep"));
+    File(P("src/sub/deep/c"), std::string(2000, 'x'));
+    File(P("f"), "0123456789");
+    Dir(P("a_folder_name_longer_than_twenty"));
+
+    TFileCalcDir worker({P("src"), P("f"), P("a_folder_name_longer_than_twenty")});
+    Run(worker);
+
+    EXPECT_TRUE(worker.Succeeded);
+    const QStringList entries = results.Entries();
+    ASSERT_EQ(entries.size(), 1);
+    // The buffer of the log drops the entry's trailing line break.
+    EXPECT_EQ(entries[0], (QStringLiteral("\r\n") + kHeader + kRule + Row("src", 3, 2, "1.960K", 2008)
+                           + Row("a_folder_name_longer_than_twenty", 0, 0, "0", 0) + Row("[Current]", 1, 2, "10", 10)
+                           + kRule + Row("Total", 4, 4, "1.970K", 2018))
+                              .chopped(2));
+    OperationProgress progress;
+    worker.GetProgress(progress);
+    EXPECT_EQ(progress.TotalSize, 4u); // folders entered
+    EXPECT_EQ(progress.DoneSize, 4u);  // folders left
+}
+
+TEST_F(CalcDirTest, EmptySelectionGivesZeroRows)
+{
+    TFileCalcDir worker({});
+    Run(worker);
+    ASSERT_EQ(results.Entries().size(), 1);
+    EXPECT_EQ(results.Entries()[0], (QStringLiteral("\r\n") + kHeader + kRule + Row("[Current]", 0, 0, "0", 0) + kRule
+                                     + Row("Total", 0, 0, "0", 0))
+                                        .chopped(2));
+}
+
+TEST_F(CalcDirTest, MissingFolderFailsButTheFinishedRowsAreReported)
+{
+    Dir(P("one"));
+    File(P("one/x"), "xx");
+    TFileCalcDir worker({P("one"), P("gone")});
+    Run(worker);
+
+    EXPECT_FALSE(worker.Succeeded);
+    EXPECT_TRUE(Logged("CalcDir 中止"));
+    ASSERT_EQ(results.Entries().size(), 1);
+    EXPECT_TRUE(results.Entries()[0].contains(Row("one", 1, 0, "2", 2)));
+    EXPECT_TRUE(results.Entries()[0].endsWith(Row("Total", 1, 1, "2", 2).chopped(2)));
+}
+
+TEST_F(CalcDirTest, StoppedWalkWritesNoReport)
+{
+    Dir(P("one"));
+    TFileCalcDir worker({P("one")});
+    worker.CancelEvent.Set();
+    Run(worker);
+
+    EXPECT_FALSE(worker.Succeeded);
+    EXPECT_TRUE(results.Entries().isEmpty());
+    EXPECT_EQ(LinesStartingWith("CalcDir 中止").size(), 1);
+    EXPECT_FALSE(LinesStartingWith("CalcDir 開始").isEmpty());
+}
+
+namespace {
+
+struct SearchCase {
+    const char* name;
+    FindCriteria criteria;
+    QStringList hits; // relative to the temporary folder
+};
+
+FindCriteria Files(const QString& pattern, const QString& exclude = QString(), bool regex = false)
+{
+    FindCriteria c;
+    c.FilePattern = pattern;
+    c.ExcFilePattern = exclude;
+    c.FileRegexp = regex;
+    return c;
+}
+
+} // namespace
+
+TEST_F(SearchTest, HitsFollowTheNameFilters)
+{
+    Dir(P("r"));
+    File(P("r/x.txt"));
+    File(P("r/abc.txt"));
+    File(P("r/xabc"));
+    File(P("r/A.LOG"));
+    Dir(P("r/docs"));
+    File(P("r/docs/y.txt"));
+    Dir(P("r/skip"));
+    File(P("r/skip/z.txt"));
+    Dir(P("r/m.txt"));
+    File(P("r/m.txt/q.txt"));
+
+    FindCriteria noSkip = Files("*.txt");
+    noSkip.ExcDirPattern = "skip";
+    FindCriteria onlyDocs = Files("*");
+    onlyDocs.DirPattern = "docs";
+
+    const std::vector<SearchCase> cases = {
+        {"wildcard with exclusion", Files("*.txt", "a*"),
+         {"r/docs/y.txt", "r/m.txt", "r/m.txt/q.txt", "r/skip/z.txt", "r/x.txt"}},
+        {"whole name must match", Files("abc", QString(), true), {}},
+        {"regex ignoring case", Files("a\\.log", QString(), true), {"r/A.LOG"}},
+        {"excluded folder not entered", noSkip, {"r/abc.txt", "r/docs/y.txt", "r/m.txt", "r/m.txt/q.txt", "r/x.txt"}},
+        {"folder pattern the source does not pass", onlyDocs, {}},
+        {"everything", Files("*"),
+         {"r", "r/A.LOG", "r/abc.txt", "r/docs", "r/docs/y.txt", "r/m.txt", "r/m.txt/q.txt", "r/skip",
+          "r/skip/z.txt", "r/x.txt", "r/xabc"}},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.Results.clear();
+        TFileSearch worker({P("r")}, &c.criteria);
+        Run(worker);
+        EXPECT_TRUE(worker.Succeeded);
+        QStringList expected;
+        for (const QString& h : c.hits)
+            expected << P(h);
+        if (expected.isEmpty()) {
+            EXPECT_TRUE(window.Results.empty());
+            continue;
+        }
+        ASSERT_EQ(window.Results.size(), 1u);
+        QStringList got = window.Results[0].Hits.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(got.takeLast(), QString()); // every hit ends in CR LF
+        EXPECT_EQ(Sorted(got), Sorted(expected));
+    }
+}
+
+TEST_F(SearchTest, CountGoesToBothLogsAndTheTitleToTheWindow)
+{
+    Dir(P("r"));
+    File(P("r/x.txt"));
+    File(P("r/a.txt"));
+    const FindCriteria c = Files("*.txt", "a*");
+    TFileSearch worker({P("r")}, &c);
+    Run(worker);
+
+    EXPECT_TRUE(Logged("1 Hit"));
+    EXPECT_EQ(results.Entries(), QStringList({P("r/x.txt"), "1 Hit"}));
+    ASSERT_EQ(window.Results.size(), 1u);
+    EXPECT_EQ(window.Results[0].Caption, "検索結果:*.txt(除外=a*)");
+    EXPECT_EQ(window.Results[0].Hits, P("r/x.txt") + "\r\n");
+    OperationProgress progress;
+    worker.GetProgress(progress);
+    EXPECT_EQ(progress.StatusText, "*.txt(除外=a*) [1 Hit]");
+}
+
+TEST_F(SearchTest, NoHitLogsZeroAndOpensNoWindow)
+{
+    Dir(P("r"));
+    const FindCriteria c = Files("*.none");
+    TFileSearch worker({P("r")}, &c);
+    Run(worker);
+    EXPECT_TRUE(Logged("0 Hit"));
+    EXPECT_EQ(results.Entries(), QStringList({"0 Hit"}));
+    EXPECT_TRUE(window.Results.empty());
+}
+
+TEST_F(SearchTest, BadPatternFailsWithoutCountLines)
+{
+    Dir(P("r"));
+    const FindCriteria c = Files("(", QString(), true);
+    TFileSearch worker({P("r")}, &c);
+    Run(worker);
+    EXPECT_FALSE(worker.Succeeded);
+    EXPECT_TRUE(Logged("SearchFile 中止"));
+    EXPECT_TRUE(results.Entries().isEmpty());
+}
+
+TEST_F(SearchTest, HitsBeforeAMissingSourceAreStillReported)
+{
+    Dir(P("r"));
+    File(P("r/x.txt"));
+    const FindCriteria c = Files("*.txt");
+    TFileSearch worker({P("r"), P("gone")}, &c);
+    Run(worker);
+    EXPECT_FALSE(worker.Succeeded);
+    ASSERT_EQ(window.Results.size(), 1u);
+    EXPECT_EQ(window.Results[0].Hits, P("r/x.txt") + "\r\n");
+}
+
+TEST_F(SearchTest, StoppedSearchStillHandsOverItsHits)
+{
+    Dir(P("r"));
+    File(P("r/x.txt"));
+    File(P("r/y.txt"));
+    const FindCriteria c = Files("*.txt");
+    TFileSearch worker({}, &c);
+    // The walk as the worker runs it, stopped between the two files.
+    std::thread walk([&] {
+        TDirSearchFile walker(&worker, &worker.Criteria);
+        walker.WalkList({P("r/x.txt")});
+        worker.CancelEvent.Set();
+        EXPECT_THROW(walker.WalkList({P("r/y.txt")}), Exception);
+    });
+    walk.join();
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(results.Entries(), QStringList({P("r/x.txt"), "1 Hit"}));
+    ASSERT_EQ(window.Results.size(), 1u);
+    EXPECT_EQ(window.Results[0].Hits, P("r/x.txt") + "\r\n");
+}
+
+namespace {
+
+const char* kSha256Abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+const char* kMd5Abc = "900150983cd24fb0d6963f7d28e17f72";
+
+} // namespace
+
+TEST_F(HashTest, LinesCarryTheComparisonByPosition)
+{
+    File(P("a"), "abc");
+    File(P("b"), "abc");
+    File(P("c"), "abc");
+    TFileHash worker("SHA-256", {P("a"), P("b"), P("c")},
+                     {QStringLiteral("  ") + QString(kSha256Abc).toUpper() + "\t", "0000"});
+    Run(worker);
+
+    EXPECT_TRUE(worker.Succeeded);
+    EXPECT_EQ(results.Entries(), QStringList({QStringLiteral("SHA-256 (a) = ") + kSha256Abc + " Verify : OK",
+                                              QStringLiteral("SHA-256 (b) = ") + kSha256Abc + " Verify : NG",
+                                              QStringLiteral("SHA-256 (c) = ") + kSha256Abc}));
+}
+
+TEST_F(HashTest, UnreadableFileIsCountedAsAFailureAndTheRestAreHashed)
+{
+    File(P("a"), "abc");
+    Dir(P("folder"));
+    File(P("c"), "abc");
+    TFileHash worker("MD5", {P("a"), P("missing"), P("folder"), P("c")}, {});
+    Run(worker);
+
+    EXPECT_FALSE(worker.Succeeded);
+    EXPECT_EQ(results.Entries(), QStringList({QStringLiteral("MD5 (a) = ") + kMd5Abc,
+                                              QStringLiteral("MD5 (c) = ") + kMd5Abc}));
+    EXPECT_EQ(LinesStartingWith("Error:" + P("missing") + " 失敗: ").size(), 1);
+    EXPECT_EQ(LinesStartingWith("Error:" + P("folder") + " 失敗: ").size(), 1);
+    EXPECT_EQ(worker.Log->FailCount, 2u);
+    OperationProgress progress;
+    worker.GetProgress(progress);
+    EXPECT_EQ(progress.DoneSize, 4u);
+    EXPECT_EQ(progress.TotalSize, 4u);
+}
+
+TEST_F(HashTest, MissingLibraryOrAlgorithmFailsBeforeAnyFile)
+{
+    File(P("a"), "abc");
+    TFileHash noLibrary("MD5", {P("a")}, {});
+    noLibrary.DllFolder = P("");
+    Run(noLibrary);
+    EXPECT_FALSE(noLibrary.Succeeded);
+    const QStringList lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains("hash.dll"); }));
+
+    TFileHash unknown("NO-SUCH", {P("a")}, {});
+    Run(unknown);
+    EXPECT_FALSE(unknown.Succeeded);
+    EXPECT_TRUE(results.Entries().isEmpty());
+    EXPECT_EQ(LinesStartingWith("Hash 中止").size(), 2);
+}
+
+TEST_F(HashTest, StopBeforeTheFirstFileHashesNothing)
+{
+    File(P("a"), "abc");
+    TFileHash worker("MD5", {P("a")}, {});
+    worker.CancelEvent.Set();
+    Run(worker);
+    EXPECT_FALSE(worker.Succeeded);
+    EXPECT_TRUE(results.Entries().isEmpty());
+    EXPECT_TRUE(Logged("Hash 中止"));
+}

@@ -1,0 +1,212 @@
+// The bulk-modify worker: time stamps, the read-only bit and renames by rule
+// over a selection and its trees, the order of the renames, names that clash
+// or stay the same, and the refresh at the end.
+#include "ResultFixture.h"
+#include "commands/FileModifyAll.h"
+#include "platform/FindFile.h"
+
+#include <sys/stat.h>
+
+using namespace tree;
+
+namespace {
+
+using ModifyAllTest = ResultTest;
+
+const FILETIME64 kTime = platform::kUnixEpochFileTime + 1000000000ULL * 10000000ULL; // 2001-09-09
+
+FILETIME64 WriteTime(const QString& path)
+{
+    platform::FindData fd;
+    return platform::GetFindData(path, fd) ? fd.LastWriteTime : 0;
+}
+
+bool ReadOnly(const QString& path)
+{
+    return platform::GetFileAttributes(path) & platform::FILE_ATTRIBUTE_READONLY;
+}
+
+ModifyAllParams RegexRule(const QString& src, const QString& dst, int part = 0)
+{
+    ModifyAllParams r;
+    r.Mode = 2;
+    r.Regex = true;
+    r.Src = src;
+    r.Dst = dst;
+    r.Part = part;
+    return r;
+}
+
+ModifyAllSettings Renaming(bool subDir, bool files = true, bool dirs = true)
+{
+    ModifyAllSettings s;
+    s.SubDir = subDir;
+    s.ExecFile = files;
+    s.ExecDir = dirs;
+    s.ChgFName = true;
+    return s;
+}
+
+} // namespace
+
+TEST_F(ModifyAllTest, ReadOnlyFileGetsItsTimeAndStaysReadOnly)
+{
+    File(P("ro"), "x", 0444);
+    File(P("rw"), "y");
+    ModifyAllSettings s;
+    s.ExecFile = true;
+    s.ChangeDateTime = true;
+    s.LastWriteTime = kTime;
+    TFileModifyAll worker({P("ro"), P("rw")}, s, ModifyAllParams{});
+    Run(worker);
+
+    EXPECT_TRUE(worker.Succeeded);
+    EXPECT_EQ(WriteTime(P("ro")), kTime);
+    EXPECT_EQ(WriteTime(P("rw")), kTime);
+    EXPECT_TRUE(ReadOnly(P("ro")));
+    EXPECT_FALSE(ReadOnly(P("rw")));
+    EXPECT_TRUE(Logged("Modify(TimeStamp): ro .... 成功"));
+    EXPECT_EQ(window.Panes, std::vector<quintptr>({1}));
+}
+
+TEST_F(ModifyAllTest, AttributeMasksSetAndClearReadOnly)
+{
+    File(P("ro"), "x", 0444);
+    File(P("rw"), "y");
+    ModifyAllSettings clear;
+    clear.ExecFile = true;
+    clear.ChangeAttrib = true;
+    clear.AttribSet = 0x20; // archive: no such bit here, nothing happens
+    clear.AttribClear = 0x01;
+    TFileModifyAll a({P("ro")}, clear, ModifyAllParams{});
+    Run(a);
+    EXPECT_FALSE(ReadOnly(P("ro")));
+    EXPECT_TRUE(Logged("Modify(Attrib): ro .... 成功"));
+
+    ModifyAllSettings set = clear;
+    set.AttribSet = 0x01;
+    set.AttribClear = 0;
+    TFileModifyAll b({P("rw")}, set, ModifyAllParams{});
+    Run(b);
+    EXPECT_TRUE(ReadOnly(P("rw")));
+}
+
+TEST_F(ModifyAllTest, TreeIsRenamedContentsBeforeTheirFolder)
+{
+    Dir(P("old_dir"));
+    File(P("old_dir/old_a"), "a");
+    Dir(P("old_dir/old_sub"));
+    File(P("old_dir/old_sub/old_b"), "b");
+    File(P("old_top"), "t");
+
+    TFileModifyAll worker({P("old_dir"), P("old_top")}, Renaming(true), RegexRule("old(.*)", "new$1"));
+    Run(worker);
+
+    EXPECT_TRUE(worker.Succeeded);
+    EXPECT_EQ(Read(P("new_dir/new_a")), "a");
+    EXPECT_EQ(Read(P("new_dir/new_sub/new_b")), "b");
+    EXPECT_EQ(Read(P("new_top")), "t");
+    EXPECT_FALSE(Exists(P("old_dir")));
+    // Each rename uses the paths as they are when it runs.
+    QStringList renames;
+    for (const QString& line : LinesStartingWith("RenameFile: "))
+        if (line.endsWith(" 成功"))
+            renames << line;
+    ASSERT_EQ(renames.size(), 5);
+    EXPECT_EQ(renames.last(), "RenameFile: " + P("new_top") + " .... 成功");
+    EXPECT_TRUE(renames[3].startsWith("RenameFile: " + P("new_dir")));
+}
+
+TEST_F(ModifyAllTest, WithoutSubDirTheFolderItselfChangesOnly)
+{
+    Dir(P("old_dir"));
+    File(P("old_dir/old_a"), "a");
+    TFileModifyAll worker({P("old_dir")}, Renaming(false), RegexRule("old(.*)", "new$1"));
+    Run(worker);
+    EXPECT_EQ(Read(P("new_dir/old_a")), "a");
+    OperationProgress progress;
+    worker.GetProgress(progress);
+    EXPECT_EQ(progress.TotalSize, 0u);
+}
+
+TEST_F(ModifyAllTest, OnlyFoldersWhenFilesAreOff)
+{
+    Dir(P("old_dir"));
+    File(P("old_dir/old_a"), "a");
+    Dir(P("old_dir/old_sub"));
+    TFileModifyAll worker({P("old_dir")}, Renaming(true, false, true), RegexRule("old(.*)", "new$1"));
+    Run(worker);
+    EXPECT_TRUE(Exists(P("new_dir/old_a")));
+    EXPECT_TRUE(Exists(P("new_dir/new_sub")));
+}
+
+TEST_F(ModifyAllTest, NameThatExistsIsNotOverwritten)
+{
+    File(P("a1"), "first");
+    File(P("a2"), "second");
+    File(P("b1"), "third");
+    // Both a1 and a2 become "a": the second one must not replace the first.
+    TFileModifyAll worker({P("a1"), P("a2"), P("b1")}, Renaming(false), RegexRule("([ab])\\d", "a"));
+    Run(worker);
+
+    EXPECT_FALSE(worker.Succeeded);
+    EXPECT_EQ(Read(P("a")), "first");
+    EXPECT_EQ(Read(P("a2")), "second");
+    EXPECT_EQ(Read(P("b1")), "third"); // queued after the failure: dropped
+    EXPECT_TRUE(Logged("ModifyAll 中止"));
+    EXPECT_EQ(window.Panes, std::vector<quintptr>({1}));
+}
+
+TEST_F(ModifyAllTest, RuleGivingTheSameNameIsNoError)
+{
+    File(P("keep.txt"), "k");
+    File(P("x1"), "x");
+    TFileModifyAll worker({P("keep.txt"), P("x1")}, Renaming(false), RegexRule("(.*)", "$1"));
+    Run(worker);
+    EXPECT_TRUE(worker.Succeeded);
+    EXPECT_EQ(Read(P("keep.txt")), "k");
+    EXPECT_TRUE(LinesStartingWith("RenameFile: ").isEmpty());
+    EXPECT_EQ(worker.Log->FailCount, 0u);
+}
+
+TEST_F(ModifyAllTest, NewNameMustStayInItsFolder)
+{
+    Dir(P("sub"));
+    File(P("sub/evil"), "e");
+    TFileModifyAll worker({P("sub/evil")}, Renaming(false), RegexRule("evil", "../escaped"));
+    Run(worker);
+    EXPECT_FALSE(worker.Succeeded);
+    EXPECT_EQ(Read(P("sub/evil")), "e");
+    EXPECT_FALSE(Exists(P("escaped")));
+}
+
+TEST_F(ModifyAllTest, ZeroFillAndPartsOfTheName)
+{
+    File(P("img7.jpg"), "1");
+    File(P("img12.JPG"), "2");
+    ModifyAllParams fill;
+    fill.Mode = 0;
+    fill.NumericIdx = 1;
+    fill.FillCnt = 3;
+    fill.Part = 1;
+    TFileModifyAll a({P("img7.jpg"), P("img12.JPG")}, Renaming(false), fill);
+    Run(a);
+    EXPECT_EQ(Read(P("img007.jpg")), "1");
+    EXPECT_EQ(Read(P("img012.JPG")), "2");
+
+    ModifyAllParams lower = RegexRule("\\.(.*)", ".\\L$1", 2);
+    TFileModifyAll b({P("img012.JPG")}, Renaming(false), lower);
+    Run(b);
+    EXPECT_EQ(Read(P("img012.jpg")), "2");
+}
+
+TEST_F(ModifyAllTest, StopBeforeTheWalkChangesNothing)
+{
+    File(P("old"), "o");
+    TFileModifyAll worker({P("old")}, Renaming(false), RegexRule("old", "new"));
+    worker.CancelEvent.Set();
+    Run(worker);
+    EXPECT_FALSE(worker.Succeeded);
+    EXPECT_TRUE(Exists(P("old")));
+    EXPECT_EQ(window.Panes, std::vector<quintptr>({1}));
+}

@@ -69,9 +69,7 @@ bool TCmdFile::Hash(bool sync, const QStringList& sources)
                 q.HashTypes << QStringLiteral("<none>");
             }
         }
-        // The third algorithm (SHA-256) is the usual choice; a library with
-        // fewer starts at its first one.
-        q.ItemIndex = count > 2 ? 2 : (count > 0 ? 0 : -1);
+        q.ItemIndex = DefaultHashTypeIndex(count);
         // The library is not kept while the dialog is open; the worker
         // loads it again for itself.
     }

@@ -31,6 +31,11 @@ QString TFileHash::VerifySuffix(const QString& digest, const QString& expected)
                                                            : QStringLiteral(" Verify : NG");
 }
 
+int DefaultHashTypeIndex(int count)
+{
+    return count > 2 ? 2 : (count > 0 ? 0 : -1);
+}
+
 namespace {
 
 QString FileNameOf(const QString& path)

@@ -33,3 +33,8 @@ public:
 protected:
     void Execute() override;
 };
+
+// The algorithm the hash dialog starts with for a library of count
+// algorithms: the third (SHA-256 in ours) when there is one, else the first;
+// -1 for none.
+int DefaultHashTypeIndex(int count);

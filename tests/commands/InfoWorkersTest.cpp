@@ -321,3 +321,10 @@ TEST_F(HashTest, StopBeforeTheFirstFileHashesNothing)
     EXPECT_TRUE(results.Entries().isEmpty());
     EXPECT_TRUE(Logged("Hash 中止"));
 }
+
+TEST(HashDialogStart, EveryLibrarySizeStartsOnAnAlgorithmItHas)
+{
+    const std::pair<int, int> cases[] = {{0, -1}, {1, 0}, {2, 0}, {3, 2}, {8, 2}};
+    for (const auto& [count, index] : cases)
+        EXPECT_EQ(DefaultHashTypeIndex(count), index) << count << " algorithms";
+}

@@ -3,6 +3,7 @@
 // or stay the same, and the refresh at the end.
 #include "ResultFixture.h"
 #include "commands/FileModifyAll.h"
+#include "foundation/SimpleReplaceRule.h"
 #include "platform/FindFile.h"
 
 #include <sys/stat.h>
@@ -209,4 +210,19 @@ TEST_F(ModifyAllTest, StopBeforeTheWalkChangesNothing)
     EXPECT_FALSE(worker.Succeeded);
     EXPECT_TRUE(Exists(P("old")));
     EXPECT_EQ(window.Panes, std::vector<quintptr>({1}));
+}
+
+TEST_F(ModifyAllTest, SimpleReplaceRenamesByTheLiteralText)
+{
+    File(P("q(a|b)$\\.txt"), "1");
+    File(P("qa.txt"), "2"); // would match if the text were taken as a pattern
+    ModifyAllParams rule;
+    rule.Mode = 2;
+    rule.Part = 1;
+    SimpleReplaceRule("(a|b)$\\", "x", rule.Regex, rule.Src, rule.Dst);
+    TFileModifyAll worker({P("q(a|b)$\\.txt"), P("qa.txt")}, Renaming(false), rule);
+    Run(worker);
+    EXPECT_TRUE(worker.Succeeded);
+    EXPECT_EQ(Read(P("qx.txt")), "1");
+    EXPECT_EQ(Read(P("qa.txt")), "2");
 }

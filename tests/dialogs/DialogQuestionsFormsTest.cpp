@@ -1,0 +1,175 @@
+// The modify, bulk-modify and hash questions on the real dialogs: what the
+// dialog shows from the question and what comes back after OK or Cancel.
+#include "DialogTestUtil.h"
+#include "dialogs/DialogQuestions.h"
+#include "dialogs/LabeledEdit.h"
+#include "dialogs/UnitHash.h"
+#include "dialogs/UnitModify.h"
+#include "dialogs/UnitModifyAll.h"
+#include "foundation/ModalResult.h"
+#include "foundation/SimpleReplaceRule.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+class DialogQuestionsFormsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ModifyShowsTheEntryAndReturnsWhatWasTouched();
+    void ModifyUntouchedChangesNothing();
+    void HashWorksWithAnyNumberOfAlgorithms_data();
+    void HashWorksWithAnyNumberOfAlgorithms();
+    void HashVerifyLinesAndCancel();
+    void ModifyAllReturnsTheSimpleReplaceRuleLiterally();
+    void ModifyAllCancelled();
+};
+
+void DialogQuestionsFormsTest::ModifyShowsTheEntryAndReturnsWhatWasTouched()
+{
+    DialogQuestions questions;
+    ModifyQuestion q;
+    q.Name = QStringLiteral("a.txt");
+    q.Attributes = 0x01;
+    q.DateTime = {987, 3, 4, 5, 6, 7};
+    OnNextModal([](QDialog* d) {
+        auto* form = qobject_cast<TFormModify*>(d);
+        QVERIFY(form);
+        QCOMPARE(form->LabeledEditName->text(), QStringLiteral("a.txt"));
+        QVERIFY(form->CheckBoxReadOnly->isChecked());
+        QCOMPARE(form->LabeledEditYear->text(), QStringLiteral("0987"));
+        QCOMPARE(form->LabeledEditMonth->text(), QStringLiteral("03"));
+        QCOMPARE(form->LabeledEditSec->text(), QStringLiteral("07"));
+        form->CheckBoxReadOnly->click();
+        form->ButtonManual->click();
+        form->LabeledEditDay->setText(QStringLiteral("x1"));
+        QTest::keyClick(form->LabeledEditName->Edit, Qt::Key_End);
+        QTest::keyClicks(form->LabeledEditName->Edit, QStringLiteral("2"));
+        form->ButtonOk->click();
+    });
+    QCOMPARE(questions.AskModify(q), mr::Ok);
+    QVERIFY(q.AttribChanged);
+    QCOMPARE(q.Attributes, 0u);
+    QVERIFY(q.DateChanged);
+    QCOMPARE(q.DateTexts[0], QStringLiteral("0987"));
+    QCOMPARE(q.DateTexts[2], QStringLiteral("x1"));
+    QVERIFY(q.NameChanged);
+    QCOMPARE(q.Name, QStringLiteral("a.txt2"));
+}
+
+void DialogQuestionsFormsTest::ModifyUntouchedChangesNothing()
+{
+    DialogQuestions questions;
+    ModifyQuestion q;
+    q.Name = QStringLiteral("b");
+    q.Attributes = 0x01;
+    OnNextModal([](QDialog* d) { qobject_cast<TFormModify*>(d)->ButtonOk->click(); });
+    QCOMPARE(questions.AskModify(q), mr::Ok);
+    QVERIFY(!q.AttribChanged);
+    QVERIFY(!q.DateChanged);
+    QVERIFY(!q.NameChanged);
+
+    OnNextModal([](QDialog* d) { qobject_cast<TFormModify*>(d)->ButtonCancel->click(); });
+    QCOMPARE(questions.AskModify(q), mr::Cancel);
+}
+
+void DialogQuestionsFormsTest::HashWorksWithAnyNumberOfAlgorithms_data()
+{
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("one") << QStringList{"MD5"} << 0 << "MD5";
+    QTest::newRow("two") << QStringList{"MD5", "SHA-1"} << 0 << "MD5";
+    QTest::newRow("many") << QStringList{"MD5", "SHA-1", "SHA-256", "CRC32"} << 2 << "SHA-256";
+    QTest::newRow("index outside") << QStringList{"MD5", "SHA-1"} << 2 << "";
+}
+
+void DialogQuestionsFormsTest::HashWorksWithAnyNumberOfAlgorithms()
+{
+    QFETCH(QStringList, types);
+    QFETCH(int, index);
+    QFETCH(QString, chosen);
+    DialogQuestions questions;
+    HashQuestion q;
+    q.HashTypes = types;
+    q.ItemIndex = index;
+    OnNextModal([types](QDialog* d) {
+        auto* form = qobject_cast<TFormHash*>(d);
+        QCOMPARE(form->ComboBoxHashType->count(), types.size());
+        form->ButtonOk->click();
+    });
+    QCOMPARE(questions.AskHash(q), mr::Ok);
+    QCOMPARE(q.HashType, chosen);
+    QVERIFY(q.VerifyValues.isEmpty());
+}
+
+void DialogQuestionsFormsTest::HashVerifyLinesAndCancel()
+{
+    DialogQuestions questions;
+    HashQuestion q;
+    q.HashTypes = QStringList{"MD5", "SHA-1", "SHA-256"};
+    q.ItemIndex = 2;
+    OnNextModal([](QDialog* d) {
+        auto* form = qobject_cast<TFormHash*>(d);
+        form->ComboBoxHashType->setCurrentIndex(1);
+        form->CheckBoxVerify->click();
+        form->MemoVerify->setPlainText(QStringLiteral("aa\n\nbb"));
+        form->ButtonOk->click();
+    });
+    QCOMPARE(questions.AskHash(q), mr::Ok);
+    QCOMPARE(q.HashType, QStringLiteral("SHA-1"));
+    QCOMPARE(q.VerifyValues, QStringList({"aa", "", "bb"}));
+
+    HashQuestion cancelled;
+    OnNextModal([](QDialog* d) { qobject_cast<TFormHash*>(d)->ButtonCancel->click(); });
+    QCOMPARE(questions.AskHash(cancelled), mr::Cancel);
+    QVERIFY(cancelled.HashType.isEmpty());
+}
+
+void DialogQuestionsFormsTest::ModifyAllReturnsTheSimpleReplaceRuleLiterally()
+{
+    StateFiles files;
+    DialogQuestions questions;
+    ModifyAllQuestion q;
+    OnNextModal([](QDialog* d) {
+        auto* form = qobject_cast<TFormModifyAll*>(d);
+        form->PageControlChgFName->setCurrentWidget(form->TabSheetChgFNameReplace1);
+        form->ChgFNameCheckBox->click();
+        form->ChgFNameReplace1ComboBoxSrc->setEditText(QStringLiteral("(a|b)$\\"));
+        form->ChgFNameReplace1ComboBoxDst->setEditText(QStringLiteral("x"));
+        form->CheckBoxSubDir->setChecked(true);
+        form->CheckBoxReadOnly->setCheckState(Qt::Unchecked);
+        form->ButtonOk->click();
+    });
+    QCOMPARE(questions.AskModifyAll(q), mr::Ok);
+    QVERIFY(q.ChgFName);
+    QCOMPARE(q.Rule.Mode, 2);
+    QVERIFY(q.Rule.Regex);
+    bool regex = false;
+    QString pattern, format;
+    SimpleReplaceRule(QStringLiteral("(a|b)$\\"), QStringLiteral("x"), regex, pattern, format);
+    QCOMPARE(q.Rule.Src, pattern);
+    QCOMPARE(q.Rule.Dst, format);
+    QVERIFY(q.SubDir);
+    QVERIFY(q.AttribChanged);
+    QCOMPARE(q.AttribClear & 0x01u, 0x01u);
+    QCOMPARE(q.AttribSet & 0x01u, 0u);
+    QVERIFY(!q.DateChanged);
+}
+
+void DialogQuestionsFormsTest::ModifyAllCancelled()
+{
+    StateFiles files;
+    DialogQuestions questions;
+    ModifyAllQuestion q;
+    OnNextModal([](QDialog* d) { qobject_cast<TFormModifyAll*>(d)->ButtonCancel->click(); });
+    QCOMPARE(questions.AskModifyAll(q), mr::Cancel);
+    QVERIFY(!q.ChgFName);
+}
+
+QTEST_MAIN(DialogQuestionsFormsTest)
+#include "DialogQuestionsFormsTest.moc"

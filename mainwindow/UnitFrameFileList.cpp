@@ -7,6 +7,7 @@
 #include "foundation/Config2.h"
 #include "foundation/DelimitedText.h"
 #include "mainwindow/GlassForms.h"
+#include "mainwindow/StatusPanel.h"
 #include "mainwindow/UnitMain.h"
 
 #include <QFileInfo>
@@ -75,7 +76,7 @@ TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFixedHeight(19);
     for (int i = 0; i < 2; ++i) {
-        panels_[i] = new QLabel(this);
+        panels_[i] = new TStatusPanel(this);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     }
     panels_[1]->setFixedWidth(60);
@@ -142,10 +143,10 @@ void TFrameFileList::ApplyConfig(bool apply, bool loadPath)
         }
         SetGlassBackground(FileList, glass ? GlassKeyColor() : ColorToQColor(c.GetListColorBack()));
         SetGlassBackground(StatusBar1, boost ? GlassKeyColor() : palette().color(QPalette::Button));
-        for (QLabel* p : panels_) {
-            QPalette pal = p->palette();
-            pal.setColor(QPalette::WindowText, boost ? QColor(Qt::white) : palette().color(QPalette::ButtonText));
-            p->setPalette(pal);
+        for (TStatusPanel* p : panels_) {
+            p->Background = boost ? GlassKeyColor() : palette().color(QPalette::Button);
+            p->FontColor = boost ? QColor(Qt::white) : palette().color(QPalette::ButtonText);
+            p->update();
         }
 
         FileList->SetDrawImage(c.GetListDrawImage());

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QStatusBar;
+class TStatusPanel;
 class TFormMain;
 namespace kelnor {
 class TFileListView;
@@ -47,7 +48,7 @@ private:
     void SetStatusText(int panel, const QString& text);
     void DropFtpConnection();
     TFormMain* main_;
-    QLabel* panels_[2] = {nullptr, nullptr};
+    TStatusPanel* panels_[2] = {nullptr, nullptr};
     bool active_ = true;
     QColor activeColor_, activeFontColor_, inactiveColor_, inactiveFontColor_;
 };

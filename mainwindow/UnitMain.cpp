@@ -22,6 +22,7 @@
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionTable.h"
 #include "mainwindow/ProgramEntry.h"
+#include "mainwindow/StatusPanel.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/UserCommand.h"
@@ -401,7 +402,7 @@ void TFormMain::CreateControls()
 
     auto* sb = new QStatusBar(this);
     sb->setObjectName(QStringLiteral("StatusBarOverall"));
-    StatusPanel0 = new QLabel(sb);
+    StatusPanel0 = new TStatusPanel(sb);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     sb->addWidget(StatusPanel0, 1);
     setStatusBar(sb);
@@ -514,6 +515,7 @@ void TFormMain::ConnectHandlers()
     Handle("ActionUpdateConfig", [this](TVeskAction*) { ActionUpdateConfigExecute(); });
     Handle("ActionStatus", [this](TVeskAction*) { ActionStatusExecute(); });
     Handle("ActionDefUser", [this](TVeskAction* a) { ActionDefUserExecute(a); });
+    ConnectActionHandlers();
 
     for (TTabSet* tabs : {TabSetLeft, TabSetRight}) {
         tabs->OnChange = [this, tabs](int index) { Guard([&] { TabSetChange(tabs, index); }); };
@@ -610,6 +612,14 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
             MemoLog2->setPalette(p2);
             SetGlassBackground(MemoLog2, ColorToQColor(c.GetLogColor()));
         }
+        ApplyTabColours(glass && c.GetGlassBoost(), ColorToQColor(c.GetListColorSelectedTab()),
+                        ColorToQColor(c.GetListColorUnselectedTab()));
+        if (glass && c.GetGlassBoost()) {
+            StatusPanel0->Background = GlassKeyColor();
+            StatusPanel0->FontColor = Qt::white;
+            for (QSplitter* sp : {Splitter1, Splitter2})
+                sp->setStyleSheet(QStringLiteral("QSplitter::handle { background: white; }"));
+        }
         UpdateElevationState();
         SaveConfig2Flag = c.GetSaveConfig2();
         ToolBar1->setVisible(c.GetToolBar());
@@ -704,6 +714,22 @@ TFrameFileList* TFormMain::NewFrame(TTabSet* tabs, QWidget*, const QString& name
     f->SetActive(false);
     tabs->Stack()->addWidget(f);
     return f;
+}
+
+void TFormMain::ApplyTabColours(bool boost, const QColor& selected, const QColor& unselected)
+{
+    // The key colour paints nothing, so the glass shows through the tab.
+    auto css = [](const QColor& c) {
+        return c == GlassKeyColor() || c.alpha() == 0 ? QStringLiteral("transparent") : c.name();
+    };
+    const QString sheet =
+        boost ? QStringLiteral("QTabBar::tab { color: white; background: transparent; padding: 2px 8px; }"
+                               "QTabBar::tab:selected { background: #808080; }")
+              : QStringLiteral("QTabBar::tab { background: %1; padding: 2px 8px; border: 1px solid #a0a0a0; }"
+                               "QTabBar::tab:selected { background: %2; }")
+                    .arg(css(unselected), css(selected));
+    for (TTabSet* tabs : {TabSetLeft, TabSetRight})
+        tabs->Bar()->setStyleSheet(sheet);
 }
 
 void TFormMain::UpdateElevationState()
@@ -918,9 +944,11 @@ void TFormMain::ActionListTabMove(int delta)
 void TFormMain::MoveCursor(TVeskAction* sender, int delta)
 {
     TFrameFileList* f = GetActiveFrame();
-    QKeyEvent press(QEvent::KeyPress, delta < 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
-    QCoreApplication::sendEvent(f->FileList, &press);
-    sender->Tag = 0;
+    const int before = f->FileList->Cursor();
+    int key = delta < 0 ? Qt::Key_Up : Qt::Key_Down;
+    f->FileList->KeyDown(key, Qt::NoModifier);
+    // The rows moved, read by the picture viewer's next and previous.
+    sender->Tag = f->FileList->Cursor() - before;
 }
 
 TTabSet* TFormMain::ActiveTabSet(QWidget** panel, QString* prefix)
@@ -1172,7 +1200,10 @@ void TFormMain::moveEvent(QMoveEvent* e)
     PlaceGlassForms(GlassForms);
 }
 
-void TFormMain::ActionStatusExecute() { PageControlStatus->setCurrentWidget(TabSheetThread); }
+void TFormMain::ActionStatusExecute()
+{
+    PageControlStatus->setCurrentIndex((PageControlStatus->currentIndex() + 1) % PageControlStatus->count());
+}
 
 // ---------------------------------------------------------------- post-start
 

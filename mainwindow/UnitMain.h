@@ -32,6 +32,7 @@ class TConfigKey;
 class TFrameFileList;
 class TFrameOperationThreads;
 class TLog;
+class TStatusPanel;
 
 namespace appevent {
 class AppEvent;
@@ -142,7 +143,7 @@ public:
     std::array<QToolButton*, 12> FuncButtons{};
     int FuncButtonWidth = 0;
     int FuncSeparatorWidth = 0;
-    QLabel* StatusPanel0 = nullptr;
+    TStatusPanel* StatusPanel0 = nullptr;
     QLabel* AnimateThread = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QWidget* PathBand = nullptr;
@@ -177,6 +178,36 @@ private:
     void Guard(const std::function<void()>& f);
     void Handle(const char* action, std::function<void(TVeskAction*)> handler);
 
+    // Navigation, file-operation and other actions (MainActions*.cpp).
+    void ConnectActionHandlers();
+    void ConnectNavigationHandlers();
+    void ConnectFileOperationHandlers();
+    void ConnectOtherHandlers();
+    void ActionOpenExecute(TVeskAction* sender);
+    void ActionChDirExecute(TVeskAction* sender);
+    void ActionChDriveExecute(TVeskAction* sender);
+    void ActionSyncExecute();
+    void ActionSyncReverseExecute();
+    void ActionLogDiskExecute();
+    void ActionClearHistoryExecute();
+    void CopyOrMove(TVeskAction* sender, bool move);
+    void ActionDeleteExecute(TVeskAction* sender);
+    void ActionMakeDirExecute();
+    void ActionMakeFileExecute();
+    void ActionMakeShortCutExecute();
+    void ActionModifyExecute();
+    void RunOnSelectedPaths(bool (TCommand::*operation)(bool, const QStringList&));
+    void ActionSearchFileExecute();
+    void ActionRenameVolumeLabelExecute();
+    void ActionUpdateExecute();
+    void ActionSortExecute();
+    void ActionISearchExecute();
+    void ActionSelectPatternExecute();
+    void ActionCopyCripboradExecute();
+    void ActionUnPackExecute();
+    void ActionPackExecute();
+    void ActionMoveSplit(int horizontal, int vertical);
+
     void ActionFuncButtonExecute();
     void ActionSaveConfigExecute();
     void ActionExitExecute();
@@ -189,6 +220,7 @@ private:
     void ActionListTabMove(int delta);
     void ComboBoxPathHistoryEnter();
     void StartAnimation(bool on);
+    void ApplyTabColours(bool boost, const QColor& selected, const QColor& unselected);
 
     QString programPath_;
     StartupOptions options_;

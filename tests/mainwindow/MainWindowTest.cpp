@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/UnitFrameFileList.h"
+#include "mainwindow/StatusPanel.h"
 #include "mainwindow/UnitMain.h"
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"

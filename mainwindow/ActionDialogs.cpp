@@ -1,0 +1,159 @@
+#include "mainwindow/ActionDialogs.h"
+
+#include "dialogs/RadioGroup.h"
+#include "dialogs/UnitClipboardOpt.h"
+#include "dialogs/UnitFindDlg.h"
+#include "dialogs/UnitISearch.h"
+#include "dialogs/UnitMakeDir.h"
+#include "dialogs/UnitPreOptionDlg.h"
+#include "dialogs/UnitSort.h"
+#include "filelist/FileListView.h"
+#include "foundation/ModalResult.h"
+#include "platform/MountPoints.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <memory>
+
+int ActionDialogs::PreOption(PreOptionRequest& r)
+{
+    auto dlg = std::make_unique<TFormPreOptionDlg>();
+    dlg->SetMode(r.Mode, false);
+    dlg->RadioGroupDelete->SetItemIndex(r.DeleteIndex);
+    if (r.Mode != 2) {
+        dlg->SetPatternParam(r.Criteria);
+        if (r.Mode == 0)
+            dlg->SetCopyOption(r.Copy);
+        else if (r.Mode == 1)
+            dlg->SetMoveOption(r.Move);
+        else
+            dlg->SetDeleteOption(r.Delete);
+    }
+    const int result = dlg->Execute();
+    if (result == mr::Cancel)
+        return result;
+    r.DeleteIndex = dlg->RadioGroupDelete->ItemIndex();
+    if (r.Mode != 2) {
+        r.Criteria = dlg->GetPatternParam();
+        if (r.Mode == 0)
+            r.Copy = dlg->GetCopyOption();
+        else if (r.Mode == 1)
+            r.Move = dlg->GetMoveOption();
+        else
+            r.Delete = dlg->GetDeleteOption();
+    }
+    return result;
+}
+
+int ActionDialogs::Find(FindRequest& r)
+{
+    auto dlg = std::make_unique<TFormFindDlg>();
+    dlg->SetupMode(r.Mode, false);
+    dlg->SetCriteria(r.Criteria);
+    if (!r.FilePatternText.isEmpty())
+        dlg->ComboBoxFilePattern->setEditText(r.FilePatternText);
+    if (r.Mode == 0)
+        dlg->SetSelectMode(r.SelectMode);
+    const int result = dlg->ShowModalFor();
+    if (result != mr::Ok)
+        return result;
+    r.Criteria = dlg->GetCriteria();
+    r.FilePatternText = dlg->ComboBoxFilePattern->currentText();
+    if (r.Mode == 0)
+        r.SelectMode = dlg->GetSelectMode();
+    return result;
+}
+
+int ActionDialogs::MakeDir(const QString& folder, QString& name, bool& inherit)
+{
+    auto dlg = std::make_unique<TFormMakeDir>();
+    dlg->LabelPath->setText(folder);
+    dlg->LabelPath->setToolTip(folder);
+    dlg->EditName->setText(name);
+    const int result = dlg->exec();
+    if (result != mr::Ok)
+        return result;
+    name = dlg->EditName->text();
+    inherit = dlg->CheckBoxInherit->isChecked();
+    return result;
+}
+
+bool ActionDialogs::InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+int ActionDialogs::Sort(QWidget* owner, kelnor::FileSortType& sortType)
+{
+    auto dlg = std::make_unique<TFormSort>(owner);
+    dlg->SetSortType(sortType);
+    const int result = dlg->exec();
+    if (result == mr::Ok)
+        sortType = dlg->GetSortType();
+    return result;
+}
+
+void ActionDialogs::ISearch(kelnor::TFileListView* view, bool onlyFile, bool ignoreCase)
+{
+    auto dlg = std::make_unique<TFormISearch>(nullptr, view, onlyFile, ignoreCase);
+    dlg->exec();
+}
+
+int ActionDialogs::ClipboardOpt(int& index)
+{
+    auto dlg = std::make_unique<TFormClipboardOpt>();
+    const int result = dlg->exec();
+    if (result == mr::Ok)
+        index = dlg->RadioGroupOpt->ItemIndex();
+    return result;
+}
+
+int ActionDialogs::LogDisk(const QStringList& sites, const QStringList& history, QString& path)
+{
+    // The mounted file systems stand for the drives, then the sites and the
+    // history; any location may be typed.
+    QStringList items = platform::MountPoints();
+    for (QString& m : items)
+        m = (m.endsWith(u'/') ? m : m + u'/') + QLatin1Char('*');
+    items << sites << history;
+    QInputDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("ドライブ移動"));
+    dlg.setLabelText(QStringLiteral("移動先"));
+    dlg.setComboBoxItems(items);
+    dlg.setComboBoxEditable(true);
+    dlg.setTextValue(path);
+    if (dlg.exec() != QDialog::Accepted)
+        return mr::Cancel;
+    path = dlg.textValue();
+    // A site's line carries its name before the address.
+    const int at = path.indexOf(QStringLiteral("=ftp://"));
+    if (at > 0 && sites.contains(path))
+        path = path.mid(at + 1);
+    return mr::Ok;
+}
+
+namespace {
+ActionDialogs& RealDialogs()
+{
+    static ActionDialogs real;
+    return real;
+}
+ActionDialogs* g_dialogs = nullptr;
+} // namespace
+
+ActionDialogs& MainDialogs() { return g_dialogs ? *g_dialogs : RealDialogs(); }
+
+ActionDialogs* SetMainDialogs(ActionDialogs* d)
+{
+    ActionDialogs* previous = g_dialogs;
+    g_dialogs = d;
+    return previous;
+}

@@ -1,0 +1,18 @@
+#include "mainwindow/StatusPanel.h"
+
+#include "foundation/OwnerDraw.h"
+#include "mainwindow/GlassForms.h"
+
+#include <QPainter>
+
+TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent), PanelFont(parent ? parent->font() : QFont()) {}
+
+void TStatusPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QColor back = Background.isValid() ? Background : palette().color(QPalette::Window);
+    if (back == GlassKeyColor())
+        back = Qt::transparent;
+    p.setPen(FontColor.isValid() ? FontColor : palette().color(QPalette::WindowText));
+    DrawStatusPanelText(p, text(), rect(), back, PanelFont);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// An owner-drawn status-bar panel: its text in the panel font on the panel
+// colour (the key colour paints nothing, so the glass shows through).
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+
+class TStatusPanel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TStatusPanel(QWidget* parent);
+    QColor Background;   // invalid: the bar's own colour
+    QFont PanelFont;     // a copy of the bar's font, recoloured by the settings
+    QColor FontColor;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};

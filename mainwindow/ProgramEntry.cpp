@@ -11,6 +11,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -48,6 +53,48 @@ public:
         return false;
     }
 };
+
+// SIGTERM, SIGINT and SIGHUP close the main window like its close box, so
+// the state is saved when the session ends; the handler only writes a byte
+// that the event loop reads.
+int g_signalPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+std::unique_ptr<QSocketNotifier> WatchStopSignals(TFormMain* main)
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, main, [main] {
+        char buffer[16];
+        while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        main->close();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+    return notifier;
+}
+
+void StopWatchingSignals()
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(sig, SIG_DFL);
+    for (int& fd : g_signalPipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
 
 } // namespace
 
@@ -88,8 +135,12 @@ int VeskMain(int argc, char** argv)
     try {
         auto main = std::make_unique<TFormMain>(args, programPath);
         app.Main = main.get();
+        QObject::connect(main.get(), &TFormMain::WindowClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        auto stopSignals = WatchStopSignals(main.get());
         main->show();
         app.exec();
+        stopSignals.reset();
+        StopWatchingSignals();
         app.Main = nullptr;
     } catch (const std::exception& e) {
         app.Main = nullptr;

@@ -74,7 +74,7 @@ TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setFixedHeight(19);
+    StatusBar1->setFixedHeight(QFontMetrics(StatusBar1->font()).height() + 8);
     for (int i = 0; i < 2; ++i) {
         panels_[i] = new TStatusPanel(this);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));

@@ -1261,6 +1261,7 @@ void TFormMain::closeEvent(QCloseEvent* e)
         return;
     }
     e->accept();
+    emit WindowClosed();
 }
 
 void TFormMain::SaveWindowState(bool save)

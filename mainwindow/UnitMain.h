@@ -153,6 +153,11 @@ public:
     QSplitter* Splitter2 = nullptr;
     GlassFormArray GlassForms{};
 
+signals:
+    // The window closed (closing was allowed): the program ends, whatever
+    // secondary windows are still open.
+    void WindowClosed();
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

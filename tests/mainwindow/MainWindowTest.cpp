@@ -498,6 +498,32 @@ private slots:
         p.waitForFinished();
     }
 
+    void programSavesItsStateWhenTheSessionEnds()
+    {
+        const QString program = qEnvironmentVariable("VESK2_BIN_DIR") + QStringLiteral("/vesk2");
+        if (!QFile::exists(program))
+            QSKIP("the program is not built");
+        const QString tmp = dir_->path() + QStringLiteral("/tmp");
+        QDir().mkpath(tmp);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("/basedir=") + dir_->path(), QStringLiteral("/cfg=e")});
+        QVERIFY(p.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(tmp).entryList({QStringLiteral("vesk2*")}, QDir::Dirs).size(), 1, 10000);
+        QTest::qWait(500);
+        p.terminate(); // SIGTERM closes the window like its close box
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(ReadAll(dir_->path() + QStringLiteral("/vesk2_e.in2")).contains(QStringLiteral("[DeskTop]")));
+        QCOMPARE(QFile::permissions(dir_->path() + QStringLiteral("/vesk2_e.in2")) & (QFile::ReadOther | QFile::ReadGroup),
+                 QFile::Permissions());
+        QVERIFY(QDir(tmp).entryList({QStringLiteral("vesk2*")}, QDir::Dirs).isEmpty()); // temporary folder removed
+    }
+
     void screenshot()
     {
         const QString out = qEnvironmentVariable("VESK2_SCREENSHOT");

@@ -1,0 +1,706 @@
+// The main window's navigation, file-operation and other actions, driven by
+// keys and actions on real temporary folders; the actions' dialogs are
+// answered by a fake, message boxes by a recording question interface.
+#include "commands/OperationQueue.h"
+#include "dialogs/UnitISearch.h"
+#include "dialogs/UnitSearchFileResult.h"
+#include "filelist/FileListView.h"
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+#include "mainwindow/ActionDialogs.h"
+#include "mainwindow/SpecialFolders.h"
+#include "mainwindow/UnitFrameFileList.h"
+#include "mainwindow/UnitMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using kelnor::TFileListView;
+
+namespace {
+
+class RecordingQuestions : public UserQuestions {
+public:
+    QStringList Texts;
+    int Answer = mr::Ok;
+    int MessageBox(const QString& text, const QString&, MsgButtons, MsgIcon) override
+    {
+        Texts << text;
+        return Answer;
+    }
+};
+
+// Answers the actions' dialogs and counts what was asked.
+class FakeDialogs : public ActionDialogs {
+public:
+    std::function<int(PreOptionRequest&)> OnPreOption;
+    std::function<int(FindRequest&)> OnFind;
+    std::function<bool(QString&)> OnInput;
+    std::function<void(TFileListView*)> OnISearch;
+    int ClipboardResult = mr::Ok;
+    int ClipboardForm = 0;
+    int SortResult = mr::Ok;
+    kelnor::FileSortType SortSeen = kelnor::fstNone;
+    kelnor::FileSortType SortAnswer = kelnor::fstNone;
+    QString MakeDirName;
+    QString MakeDirFolderSeen;
+    QStringList Asked;
+
+    int PreOption(PreOptionRequest& r) override
+    {
+        Asked << QStringLiteral("PreOption%1").arg(r.Mode);
+        return OnPreOption ? OnPreOption(r) : mr::Cancel;
+    }
+    int Find(FindRequest& r) override
+    {
+        Asked << QStringLiteral("Find%1").arg(r.Mode);
+        return OnFind ? OnFind(r) : mr::Cancel;
+    }
+    int MakeDir(const QString& folder, QString& name, bool&) override
+    {
+        Asked << QStringLiteral("MakeDir");
+        MakeDirFolderSeen = folder;
+        if (MakeDirName.isEmpty())
+            return mr::Cancel;
+        name = MakeDirName;
+        return mr::Ok;
+    }
+    bool InputQuery(const QString& caption, const QString&, QString& value) override
+    {
+        Asked << caption;
+        return OnInput && OnInput(value);
+    }
+    int Sort(QWidget*, kelnor::FileSortType& sortType) override
+    {
+        Asked << QStringLiteral("Sort");
+        SortSeen = sortType;
+        sortType = SortAnswer;
+        return SortResult;
+    }
+    void ISearch(TFileListView* view, bool, bool) override
+    {
+        Asked << QStringLiteral("ISearch");
+        if (OnISearch)
+            OnISearch(view);
+    }
+    int ClipboardOpt(int& index) override
+    {
+        Asked << QStringLiteral("Clipboard");
+        index = ClipboardForm;
+        return ClipboardResult;
+    }
+};
+
+void MakeFile(const QString& path, const QByteArray& data = "data")
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QString ReadFile(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+int IndexOf(const TFileListView* v, const QString& name)
+{
+    for (int i = 0; i < v->GetCount(); ++i)
+        if (v->GetFileName(i) == name)
+            return i;
+    return -1;
+}
+
+QStringList Names(const TFileListView* v)
+{
+    QStringList names;
+    for (int i = 0; i < v->GetCount(); ++i)
+        names << v->GetFileName(i);
+    return names;
+}
+
+QStringList Selected(const TFileListView* v)
+{
+    QStringList names;
+    for (int i = 0; i < v->GetCount(); ++i)
+        if (v->IsSelected(i))
+            names << v->GetFileName(i);
+    return names;
+}
+
+} // namespace
+
+class MainActionsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir* dir_ = nullptr;
+    RecordingQuestions questions_;
+    UserQuestions* previousQuestions_ = nullptr;
+    FakeDialogs* dialogs_ = nullptr;
+    ActionDialogs* previousDialogs_ = nullptr;
+    std::unique_ptr<TFormMain> w_;
+
+    QString Left() const { return dir_->path() + QStringLiteral("/left"); }
+    QString Right() const { return dir_->path() + QStringLiteral("/right"); }
+    TFileListView* LeftView() const { return w_->TabSetLeft->Frame(w_->TabSetLeft->TabIndex())->FileList; }
+    TFileListView* RightView() const { return w_->TabSetRight->Frame(w_->TabSetRight->TabIndex())->FileList; }
+
+    void Start(const QString& ini = QString())
+    {
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        if (!ini.isEmpty())
+            MakeFile(dir_->path() + QStringLiteral("/cfg/t.ini"), ini.toUtf8());
+        w_ = std::make_unique<TFormMain>(
+            QStringList{QStringLiteral("/basedir=") + dir_->path() + QStringLiteral("/cfg"), QStringLiteral("/cfg=t")},
+            QCoreApplication::applicationFilePath());
+        w_->show();
+        QCoreApplication::processEvents();
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        w_->TabSetLeft->Frame(0)->FileList->SetPath(Left() + QStringLiteral("/*"));
+        w_->TabSetRight->Frame(0)->FileList->SetPath(Right() + QStringLiteral("/*"));
+        QVERIFY(w_->PanelLeft->isEnabled());
+        LeftView()->setFocus();
+    }
+    void Select(TFileListView* v, const QStringList& names)
+    {
+        for (const QString& n : names) {
+            const int i = IndexOf(v, n);
+            QVERIFY2(i >= 0, qPrintable(n));
+            v->SetSelected(i, true);
+        }
+    }
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w_.get(), Qt::Key(key), mods);
+    }
+    void WaitQueueEmpty()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(GetOperationThreadCount() == 0, 10000);
+        QCoreApplication::processEvents();
+    }
+    QString OpLog()
+    {
+        w_->OpLog()->NotifyView();
+        QCoreApplication::processEvents();
+        return w_->MemoLog->toPlainText();
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", (dir_->path() + QStringLiteral("/xdgdata")).toUtf8());
+        QDir().mkpath(Left() + QStringLiteral("/tree/sub"));
+        QDir().mkpath(Right());
+        MakeFile(Left() + QStringLiteral("/a.txt"), "alpha");
+        MakeFile(Left() + QStringLiteral("/b.txt"), "beta");
+        MakeFile(Left() + QStringLiteral("/tree/sub/deep.txt"), "deep");
+        questions_.Texts.clear();
+        questions_.Answer = mr::Ok;
+        previousQuestions_ = SetQuestions(&questions_);
+        dialogs_ = new FakeDialogs;
+        previousDialogs_ = SetMainDialogs(dialogs_);
+    }
+    void cleanup()
+    {
+        if (w_)
+            WaitQueueEmpty();
+        w_.reset();
+        SetMainDialogs(previousDialogs_);
+        delete dialogs_;
+        SetQuestions(previousQuestions_);
+        delete dir_;
+    }
+
+    // ---- file operations ----
+
+    void copyKeyCopiesTreeAndRefreshesBothPanes()
+    {
+        Start();
+        Select(LeftView(), {QStringLiteral("a.txt"), QStringLiteral("tree")});
+        Key(Qt::Key_C);
+        WaitQueueEmpty();
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/a.txt")), QStringLiteral("alpha"));
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/tree/sub/deep.txt")), QStringLiteral("deep"));
+        QVERIFY(QFileInfo::exists(Left() + QStringLiteral("/a.txt")));
+        QTRY_VERIFY(Names(RightView()).contains(QStringLiteral("tree")));
+        QVERIFY(Names(RightView()).contains(QStringLiteral("a.txt")));
+        QVERIFY(Selected(LeftView()).isEmpty());
+        QVERIFY2(OpLog().contains(QStringLiteral("CopyFile")), qPrintable(OpLog()));
+        QVERIFY(dialogs_->Asked.isEmpty());
+        QVERIFY(questions_.Texts.isEmpty());
+    }
+
+    void moveAndDeleteByKeys()
+    {
+        Start();
+        Select(LeftView(), {QStringLiteral("b.txt")});
+        Key(Qt::Key_M);
+        WaitQueueEmpty();
+        QVERIFY(!QFileInfo::exists(Left() + QStringLiteral("/b.txt")));
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/b.txt")), QStringLiteral("beta"));
+        QTRY_VERIFY(!Names(LeftView()).contains(QStringLiteral("b.txt")));
+        QTRY_VERIFY(Names(RightView()).contains(QStringLiteral("b.txt")));
+
+        // D asks the delete chooser, which starts at "削除(&D)".
+        int startIndex = -1;
+        dialogs_->OnPreOption = [&](PreOptionRequest& r) {
+            startIndex = r.DeleteIndex;
+            return mr::Ok;
+        };
+        Select(LeftView(), {QStringLiteral("tree")});
+        Key(Qt::Key_D);
+        WaitQueueEmpty();
+        QCOMPARE(dialogs_->Asked, QStringList{QStringLiteral("PreOption2")});
+        QCOMPARE(startIndex, 0);
+        QVERIFY(!QFileInfo::exists(Left() + QStringLiteral("/tree")));
+        QTRY_VERIFY(!Names(LeftView()).contains(QStringLiteral("tree")));
+        QVERIFY(Selected(LeftView()).isEmpty());
+
+        // The recycle bin when the chooser says so.
+        dialogs_->OnPreOption = [](PreOptionRequest& r) {
+            r.DeleteIndex = 1;
+            return mr::Ok;
+        };
+        Select(LeftView(), {QStringLiteral("a.txt")});
+        Key(Qt::Key_D);
+        WaitQueueEmpty();
+        QVERIFY(!QFileInfo::exists(Left() + QStringLiteral("/a.txt")));
+        QVERIFY(QFileInfo::exists(dir_->path() + QStringLiteral("/xdgdata/Trash/files/a.txt")));
+    }
+
+    void detailedCopyAppliesOptionsCancelClearsSelection()
+    {
+        MakeFile(Right() + QStringLiteral("/a.txt"), "old");
+        Start();
+        // Cancelled: nothing copied, selection gone, no state file written.
+        Select(LeftView(), {QStringLiteral("a.txt")});
+        Key(Qt::Key_C, Qt::ShiftModifier);
+        QCOMPARE(dialogs_->Asked, QStringList{QStringLiteral("PreOption0")});
+        QVERIFY(Selected(LeftView()).isEmpty());
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/a.txt")), QStringLiteral("old"));
+
+        // 14 with overwrite: the existing target is replaced without a question.
+        FindCriteria seen;
+        dialogs_->OnPreOption = [&](PreOptionRequest& r) {
+            seen = r.Criteria;
+            r.Copy.ConfrictAuto = true;
+            r.Copy.ConfrictMode = ConfrictOverwrite;
+            r.Criteria.FilePattern = QStringLiteral("*.txt");
+            return 14;
+        };
+        Select(LeftView(), {QStringLiteral("a.txt"), QStringLiteral("tree")});
+        Key(Qt::Key_C, Qt::ShiftModifier);
+        WaitQueueEmpty();
+        QCOMPARE(seen.FilePattern, QStringLiteral("*"));
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/a.txt")), QStringLiteral("alpha"));
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/tree/sub/deep.txt")), QStringLiteral("deep"));
+        QVERIFY(questions_.Texts.isEmpty());
+        QVERIFY(Selected(LeftView()).isEmpty());
+    }
+
+    void emptySelectionRunsNothing()
+    {
+        Start();
+        for (int key : {Qt::Key_C, Qt::Key_M, Qt::Key_D, Qt::Key_T, Qt::Key_I, Qt::Key_A})
+            Key(key);
+        Key(Qt::Key_C, Qt::ShiftModifier);
+        Key(Qt::Key_D, Qt::ShiftModifier);
+        QCOMPARE(GetOperationThreadCount(), 0);
+        QVERIFY(dialogs_->Asked.isEmpty());
+        QVERIFY(questions_.Texts.isEmpty());
+        QVERIFY(QDir(Right()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        // Disabled with no selection, enabled with one.
+        QVERIFY(!w_->Action("ActionCopy")->isEnabled());
+        Select(LeftView(), {QStringLiteral("a.txt")});
+        QVERIFY(w_->Action("ActionCopy")->isEnabled());
+    }
+
+    void makeFolderFileAndShortcut()
+    {
+        Start();
+        dialogs_->MakeDirName = QStringLiteral("made");
+        Key(Qt::Key_K);
+        QCOMPARE(dialogs_->MakeDirFolderSeen, Left());
+        QVERIFY(QFileInfo(Left() + QStringLiteral("/made")).isDir());
+        QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/made/*"));
+
+        // Make file: the cursor rests on the new file.
+        LeftView()->SetPath(Left() + QStringLiteral("/*"));
+        dialogs_->OnInput = [](QString& v) {
+            if (v != QStringLiteral("新しいﾌｧｲﾙ.txt"))
+                return false;
+            v = QStringLiteral("c.txt");
+            return true;
+        };
+        w_->Action("ActionMakeFile")->Execute();
+        QVERIFY(QFileInfo(Left() + QStringLiteral("/c.txt")).isFile());
+        QCOMPARE(LeftView()->GetFileName(LeftView()->Cursor()), QStringLiteral("c.txt"));
+
+        // Shortcuts land in the other pane with ".lnk" for the extension.
+        Select(LeftView(), {QStringLiteral("a.txt"), QStringLiteral("tree")});
+        Key(Qt::Key_T);
+        QVERIFY(QFileInfo(Right() + QStringLiteral("/a.lnk")).isFile());
+        QVERIFY(QFileInfo(Right() + QStringLiteral("/tree.lnk")).isFile());
+        QVERIFY(ReadFile(Right() + QStringLiteral("/a.lnk")).contains(Left() + QStringLiteral("/a.txt")));
+        QVERIFY(Selected(LeftView()).isEmpty());
+    }
+
+    void calcDirWritesResultLog()
+    {
+        Start();
+        Select(LeftView(), {QStringLiteral("tree")});
+        Key(Qt::Key_I);
+        WaitQueueEmpty();
+        w_->ResLog()->NotifyView();
+        QTRY_VERIFY(w_->MemoLog2->toPlainText().contains(QStringLiteral("tree")));
+        QVERIFY(Selected(LeftView()).isEmpty());
+    }
+
+    // ---- search and its result window ----
+
+    void searchWithoutSelectionSearchesTheFolder_ResultWindowSurvivesClosedTab()
+    {
+        Start("[List]\r\nLeftCount=2\r\n");
+        int before = w_->TabSetLeft->Count();
+        QVERIFY(before >= 2);
+        w_->TabSetLeft->SetTabIndex(1);
+        w_->UpdateCaption();
+        LeftView()->SetPath(Left() + QStringLiteral("/*"));
+        dialogs_->OnFind = [](FindRequest& r) {
+            if (r.FilePatternText != QStringLiteral("SearchFileName.txt") || r.Mode != 1)
+                return int(mr::Cancel);
+            r.Criteria.FilePattern = QStringLiteral("deep.txt");
+            return int(mr::Ok);
+        };
+        Key(Qt::Key_F, Qt::ShiftModifier);
+        QCOMPARE(dialogs_->Asked, QStringList{QStringLiteral("Find1")});
+        QVERIFY(Selected(LeftView()).isEmpty());
+        WaitQueueEmpty();
+        TFormSearchFileResult* result = nullptr;
+        QTRY_VERIFY((result = w_->findChild<TFormSearchFileResult*>()) != nullptr);
+        QTRY_COMPARE(result->ListBoxFiles->count(), 1);
+        QCOMPARE(result->ListBoxFiles->item(0)->text(), Left() + QStringLiteral("/tree/sub/deep.txt"));
+
+        // A click on the hit opens its folder with the cursor on it.
+        result->ListBoxFiles->setCurrentRow(0);
+        result->ListBoxFilesClick();
+        QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/tree/sub/*"));
+        QCOMPARE(LeftView()->GetFileName(LeftView()->Cursor()), QStringLiteral("deep.txt"));
+
+        // The tab it belonged to is closed: the click reaches nothing.
+        w_->Action("ActionDelTab")->Execute();
+        QCOMPARE(w_->TabSetLeft->Count(), before - 1);
+        result->ListBoxFilesClick();
+        QVERIFY(questions_.Texts.isEmpty());
+        result->close();
+    }
+
+    // ---- navigation ----
+
+    void parentAndRootRestoreTheCursor()
+    {
+        Start();
+        LeftView()->SetPath(Left() + QStringLiteral("/tree/sub/*"));
+        Key(Qt::Key_Backspace);
+        QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/tree/*"));
+        QCOMPARE(LeftView()->GetFileName(LeftView()->Cursor()), QStringLiteral("sub"));
+        // Opening ".." goes up without moving the cursor further.
+        LeftView()->SetPath(Left() + QStringLiteral("/tree/sub/*"));
+        LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("..")));
+        Key(Qt::Key_Return);
+        QCOMPARE(LeftView()->GetFileName(LeftView()->Cursor()), QStringLiteral("sub"));
+        // Opening a folder lists it.
+        Key(Qt::Key_Return);
+        QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/tree/sub/*"));
+        w_->Action("ActionChRoot")->Execute();
+        QCOMPARE(LeftView()->GetPath(), QStringLiteral("/*"));
+        QVERIFY(questions_.Texts.isEmpty());
+    }
+
+    void typedTemporaryAndSpecialFolders()
+    {
+        Start();
+        // Typed: preset with the pane's path; empty or cancelled does nothing.
+        QString preset;
+        dialogs_->OnInput = [&](QString& v) {
+            preset = v;
+            v = Right() + QStringLiteral("/*");
+            return true;
+        };
+        w_->Action("ActionChDirect")->Execute();
+        QCOMPARE(preset, Left() + QStringLiteral("/*"));
+        QCOMPARE(LeftView()->GetPath(), Right() + QStringLiteral("/*"));
+        dialogs_->OnInput = [](QString& v) {
+            v.clear();
+            return true;
+        };
+        w_->Action("ActionChDirect")->Execute();
+        QCOMPARE(LeftView()->GetPath(), Right() + QStringLiteral("/*"));
+
+        w_->Action("ActionChVeskTemp")->Execute();
+        QCOMPARE(LeftView()->GetPath(), w_->TempFolder + QStringLiteral("/*"));
+        w_->Action("ActionChTemp")->Execute();
+        QCOMPARE(LeftView()->GetPath(), QDir::tempPath() + QStringLiteral("/*"));
+
+        // Special folders from the XDG table.
+        QDir().mkpath(dir_->path() + QStringLiteral("/xdgdata/VirtualStore"));
+        w_->Action("ActionChLocalAppData")->Execute();
+        QCOMPARE(LeftView()->GetPath(), dir_->path() + QStringLiteral("/xdgdata/*"));
+        w_->Action("ActionChVirtualStore")->Execute();
+        QCOMPARE(LeftView()->GetPath(), dir_->path() + QStringLiteral("/xdgdata/VirtualStore/*"));
+        QVERIFY(!w_->Action("ActionChWin")->isEnabled());
+        QVERIFY(!w_->Action("ActionChFavorites")->isEnabled());
+        QVERIFY(questions_.Texts.isEmpty());
+    }
+
+    void specialFolderTable()
+    {
+        qputenv("XDG_CONFIG_HOME", (dir_->path() + QStringLiteral("/xdgconfig")).toUtf8());
+        QCOMPARE(GetSpecialFolderActionPath(QStringLiteral("ActionChAppData")),
+                 dir_->path() + QStringLiteral("/xdgconfig/*"));
+        QCOMPARE(GetSpecialFolderActionPath(QStringLiteral("ActionChStartUp")),
+                 dir_->path() + QStringLiteral("/xdgconfig/autostart/*"));
+        QCOMPARE(GetSpecialFolderActionPath(QStringLiteral("ActionChPrograms")),
+                 dir_->path() + QStringLiteral("/xdgdata/applications/*"));
+        QCOMPARE(GetSpecialFolderActionPath(QStringLiteral("ActionChProgramFiles")), QStringLiteral("/opt/*"));
+        // No folder, rather than "*" relative to the working folder.
+        for (const char* name : {"ActionChWin", "ActionChFavorites", "ActionChAllDeskTop", "ActionNoSuch", ""})
+            QCOMPARE(GetSpecialFolderActionPath(QString::fromLatin1(name)), QString());
+        QCOMPARE(SpecialFolderActionNames().size(), 19);
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void drivesAndHistory()
+    {
+        Start();
+        // Drive 1 is the root; its most recent history item wins.
+        QVERIFY(w_->ComboBoxPathHistory->count() > 0);
+        w_->ComboBoxPathHistory->insertItem(0, Right() + QStringLiteral("/*"));
+        w_->Action("ActionChDriveA")->Execute();
+        QCOMPARE(LeftView()->GetPath(), Right() + QStringLiteral("/*"));
+        // A history item that cannot be listed gives the drive's root.
+        w_->ComboBoxPathHistory->insertItem(0, Right() + QStringLiteral("/gone/*"));
+        w_->Action("ActionChDriveA")->Execute();
+        QCOMPARE(LeftView()->GetPath(), QStringLiteral("/*"));
+
+        questions_.Answer = mr::Cancel;
+        w_->Action("ActionClearHistory")->Execute();
+        QVERIFY(w_->ComboBoxPathHistory->count() > 0);
+        questions_.Answer = mr::Ok;
+        w_->Action("ActionClearHistory")->Execute();
+        QCOMPARE(w_->ComboBoxPathHistory->count(), 0);
+        QCOMPARE(questions_.Texts.size(), 2);
+    }
+
+    void panesTabsCursorStatusAndSplitters()
+    {
+        Start("[List]\r\nLeftCount=3\r\n");
+        QCOMPARE(w_->TabSetLeft->Count(), 3);
+        // Right activates the right pane, Left comes back; Left again steps tabs.
+        Key(Qt::Key_Right);
+        QVERIFY(w_->PanelRight->isEnabled() && !w_->PanelLeft->isEnabled());
+        w_->Action("ActionLeft")->Execute();
+        QVERIFY(w_->PanelLeft->isEnabled());
+        QCOMPARE(w_->TabSetLeft->TabIndex(), 0);
+        w_->Action("ActionLeft")->Execute();
+        QCOMPARE(w_->TabSetLeft->TabIndex(), 1);
+        w_->TabSetLeft->SetTabIndex(0);
+        w_->Action("ActionListTabPrev")->Execute();
+        QCOMPARE(w_->TabSetLeft->TabIndex(), 2);
+        w_->Action("ActionListTabNext")->Execute();
+        QCOMPARE(w_->TabSetLeft->TabIndex(), 0);
+
+        // The cursor actions keep the rows they moved in Tag.
+        LeftView()->SetPath(Left() + QStringLiteral("/*"));
+        TVeskAction* down = w_->Action("ActionDownCur");
+        TVeskAction* up = w_->Action("ActionUpCur");
+        LeftView()->SetCursor(1);
+        down->Execute();
+        QCOMPARE(int(down->Tag), 1);
+        up->Execute();
+        QCOMPARE(int(up->Tag), -1);
+        LeftView()->SetCursor(LeftView()->GetCount() - 1);
+        down->Execute();
+        QCOMPARE(int(down->Tag), 0);
+
+        // Status pages cycle log, threads, results, log.
+        w_->PageControlStatus->setCurrentIndex(2);
+        w_->Action("ActionStatus")->Execute();
+        QCOMPARE(w_->PageControlStatus->currentIndex(), 0);
+        w_->Action("ActionStatus")->Execute();
+        QCOMPARE(w_->PageControlStatus->currentIndex(), 1);
+
+        const int width = w_->PanelLeft->width();
+        w_->Action("ActionMoveSplitRight")->Execute();
+        QCOMPARE(w_->PanelLeft->width(), width + 16);
+        w_->Action("ActionMoveSplitLeft")->Execute();
+        w_->Action("ActionMoveSplitLeft")->Execute();
+        QCOMPARE(w_->PanelLeft->width(), width - 16);
+        const int height = w_->PageControlStatus->height();
+        w_->Action("ActionMoveSplitUp")->Execute();
+        QCOMPARE(w_->PageControlStatus->height(), height + 16);
+    }
+
+    void syncShowsTheOtherPane()
+    {
+        Start();
+        w_->Action("ActionSync")->Execute();
+        QCOMPARE(LeftView()->GetPath(), Right() + QStringLiteral("/*"));
+        LeftView()->SetPath(Left() + QStringLiteral("/*"));
+        w_->Action("ActionSyncReverse")->Execute();
+        QCOMPARE(RightView()->GetPath(), Left() + QStringLiteral("/*"));
+    }
+
+    // ---- other actions ----
+
+    void selectByPattern_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        const QStringList all{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("tree")};
+        QTest::newRow("toggle all") << 0 << QStringLiteral("*") << QStringList{QStringLiteral("a.txt")}
+                                    << QStringList{QStringLiteral("b.txt"), QStringLiteral("tree")};
+        QTest::newRow("select") << 1 << QStringLiteral("a*") << QStringList{QStringLiteral("b.txt")}
+                                << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("tree")};
+        QTest::newRow("unselect") << 2 << QStringLiteral("*.txt") << all << QStringList{QStringLiteral("tree")};
+        QTest::newRow("reselect") << 3 << QStringLiteral("b*") << QStringList{QStringLiteral("a.txt")}
+                                  << QStringList{QStringLiteral("b.txt"), QStringLiteral("tree")};
+    }
+    void selectByPattern()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        Start();
+        Select(LeftView(), before);
+        dialogs_->OnFind = [&](FindRequest& r) {
+            if (r.Mode != 0 || r.SelectMode != 0 || r.Criteria.FilePattern != QStringLiteral("*"))
+                return int(mr::Cancel);
+            r.SelectMode = mode;
+            r.Criteria.FilePattern = pattern;
+            return int(mr::Ok);
+        };
+        Key(Qt::Key_QuoteLeft, Qt::ShiftModifier);
+        if (dialogs_->Asked.isEmpty())
+            w_->Action("ActionSelectPattern")->Execute();
+        QCOMPARE(Selected(LeftView()), after);
+        QVERIFY(!LeftView()->IsSelected(IndexOf(LeftView(), QStringLiteral(".."))));
+    }
+
+    void selectByPatternCancelledOrInvalid()
+    {
+        Start();
+        Select(LeftView(), {QStringLiteral("a.txt")});
+        w_->Action("ActionSelectPattern")->Execute();
+        QCOMPARE(Selected(LeftView()), QStringList{QStringLiteral("a.txt")});
+        dialogs_->OnFind = [](FindRequest& r) {
+            r.Criteria.FilePattern = QStringLiteral("(");
+            r.Criteria.FileRegexp = true;
+            return int(mr::Ok);
+        };
+        w_->Action("ActionSelectPattern")->Execute();
+        QCOMPARE(questions_.Texts.size(), 1);
+        QCOMPARE(Selected(LeftView()), QStringList{QStringLiteral("a.txt")});
+    }
+
+    void clipboardForms()
+    {
+        Start();
+        LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("b.txt")));
+        Key(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b.txt"));
+        QVERIFY(dialogs_->Asked.isEmpty());
+
+        Select(LeftView(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+        dialogs_->ClipboardResult = mr::Cancel;
+        w_->Action("ActionCopyCripborad")->Execute();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b.txt"));
+        QCOMPARE(Selected(LeftView()).size(), 2);
+
+        dialogs_->ClipboardResult = mr::Ok;
+        w_->Action("ActionCopyCripborad")->Execute();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a.txt\r\nb.txt\r\n"));
+        QVERIFY(Selected(LeftView()).isEmpty());
+
+        Select(LeftView(), {QStringLiteral("a.txt")});
+        dialogs_->ClipboardForm = 1;
+        w_->Action("ActionCopyCripborad")->Execute();
+        QCOMPARE(QGuiApplication::clipboard()->text(), Left() + QStringLiteral("/a.txt\r\n"));
+    }
+
+    void sortAndIncrementalSearch()
+    {
+        Start();
+        LeftView()->SetSorted(kelnor::fstDateBig);
+        dialogs_->SortAnswer = kelnor::fstNameBig;
+        Key(Qt::Key_S);
+        QCOMPARE(dialogs_->SortSeen, kelnor::fstDateBig);
+        QCOMPARE(LeftView()->Sorted(), kelnor::fstNameBig);
+        dialogs_->SortResult = mr::Cancel;
+        dialogs_->SortAnswer = kelnor::fstNone;
+        w_->Action("ActionSort")->Execute();
+        QCOMPARE(LeftView()->Sorted(), kelnor::fstNameBig);
+
+        // The real incremental-search dialog moves the pane's cursor.
+        dialogs_->OnISearch = [](TFileListView* view) {
+            TFormISearch dlg(nullptr, view, false, true);
+            dlg.EditFileName->setText(QStringLiteral("B"));
+        };
+        LeftView()->SetCursor(0);
+        Key(Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(dialogs_->Asked.last(), QStringLiteral("ISearch"));
+        QCOMPARE(LeftView()->GetFileName(LeftView()->Cursor()), QStringLiteral("b.txt"));
+    }
+
+    void refusedAndDisabledActions()
+    {
+        Start();
+        Select(LeftView(), {QStringLiteral("a.txt")});
+        w_->Action("ActionUnPack")->Execute();
+        w_->Action("ActionFileViewer")->Execute();
+        QCOMPARE(questions_.Texts, (QStringList{QStringLiteral("未サポートです"), QStringLiteral("未サポートです")}));
+        QVERIFY(!w_->Action("ActionConnectNet")->isEnabled());
+        QVERIFY(!w_->Action("ActionWinVersion")->isEnabled());
+    }
+
+    void openFileGoesToTheDesktopAndMovesDown()
+    {
+        Start();
+        QStringList started;
+        w_->StartProgram = [&](const QString& program, const QStringList& args, const QString&) {
+            started << program << args;
+            return true;
+        };
+        const int a = IndexOf(LeftView(), QStringLiteral("a.txt"));
+        LeftView()->SetCursor(a);
+        Key(Qt::Key_Return);
+        QCOMPARE(started, (QStringList{QStringLiteral("xdg-open"), Left() + QStringLiteral("/a.txt")}));
+        QCOMPARE(LeftView()->Cursor(), a + 1);
+        QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/*"));
+    }
+};
+
+QTEST_MAIN(MainActionsTest)
+#include "MainActionsTest.moc"

@@ -16,6 +16,7 @@
 #include "foundation/DelimitedText.h"
 #include "foundation/Macros.h"
 #include "foundation/Messages.h"
+#include "foundation/PathUtil.h"
 #include "foundation/OwnerDraw.h"
 #include "foundation/VersionInfo.h"
 #include "foundation/ProgramStartup.h"
@@ -167,6 +168,9 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
     RefreshFrame = [](TFrameFileList* frame, bool force) { frame->FileList->RequestRefresh(force); };
     StartProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
         return QProcess::startDetached(program, arguments, folder);
+    };
+    UserCommandStart = [](const QString& file, const QString& parameters, const QString& folder, bool admin) {
+        RunProgram(file, parameters, folder, admin);
     };
 
     CreateActions();
@@ -1330,27 +1334,17 @@ void TFormMain::RunUserCommand(const QStringList& words)
             throw Exception(QStringLiteral("List index out of bounds (%1)").arg(i));
         return words[i];
     };
-    auto start = [this, &words](const QString& program, const QStringList& args) {
-        if (!StartProgram(program, args, FolderPartOf(words[1])))
-            throw OsError(ENOENT, words[1]);
-    };
     if (cmd == QLatin1String("MsgBox")) {
         Questions().MessageBox(word(1), QStringLiteral("Message"), MsgButtons::Ok, MsgIcon::None);
     } else if (cmd == QLatin1String("ChDir")) {
         GetActiveFrame()->FileList->SetPath(word(1));
     } else if (cmd == QLatin1String("ShExec") || cmd == QLatin1String("ShExecAdmin")) {
         const QString& file = word(1);
-        const QFileInfo info(file);
-        // A document opens by its type; a program starts with the argument
-        // list read from word 3 (no shell is involved).
-        if (info.isFile() && !info.isExecutable())
-            start(QStringLiteral("xdg-open"), {file});
-        else
-            start(file, words.size() > 2 ? QProcess::splitCommand(words[2]) : QStringList());
+        UserCommandStart(file, words.size() > 2 ? words[2] : QString(), FolderPartOf(file),
+                         cmd == QLatin1String("ShExecAdmin"));
     } else if (cmd == QLatin1String("ShExecExt") || cmd == QLatin1String("ShExecExtAdmin")) {
         const QString& file = word(1);
-        if (!StartProgram(QStringLiteral("xdg-open"), {file}, FolderPartOf(file)))
-            throw OsError(ENOENT, file);
+        UserCommandStart(file, QString(), FolderPartOf(file), cmd == QLatin1String("ShExecExtAdmin"));
     } else if (cmd == QLatin1String("UpCur")) {
         Action("ActionUpCur")->trigger();
     } else if (cmd == QLatin1String("DownCur")) {

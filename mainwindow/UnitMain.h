@@ -120,6 +120,11 @@ public:
     // How outside programs are started; tests replace it. Returns false when
     // the start failed.
     std::function<bool(const QString& program, const QStringList& args, const QString& folder)> StartProgram;
+    // How user commands start programs and documents (default: RunProgram,
+    // an argument list without a shell); tests replace it. Throws when the
+    // start fails.
+    std::function<void(const QString& file, const QString& parameters, const QString& folder, bool admin)>
+        UserCommandStart;
     // How the program is started again by the restart action (default:
     // StartRestartedInstance); tests replace it.
     std::function<bool(const QString& program, const QStringList& args)> RestartProgram;

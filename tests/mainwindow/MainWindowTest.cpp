@@ -6,7 +6,9 @@
 #include "foundation/Log.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/UnitFrameFileList.h"
+#include "foundation/PathUtil.h"
 #include "mainwindow/StatusPanel.h"
+#include "platform/Exception.h"
 #include "mainwindow/UnitMain.h"
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"
@@ -439,14 +441,22 @@ private slots:
         QCOMPARE(questions_.Texts, QStringList{QStringLiteral("done")});
 
         QStringList started;
-        w->StartProgram = [&](const QString& p, const QStringList& a, const QString& folder) {
-            started << p << a << folder;
-            return true;
+        w->UserCommandStart = [&](const QString& p, const QString& params, const QString& folder, bool admin) {
+            started << p << params << folder << (admin ? "admin" : "");
         };
-        w->RunUserCommand({"ShExec", "/opt/my tool/run", "a \"b c\""});
-        QCOMPARE(started, (QStringList{"/opt/my tool/run", "a", "b c", "/opt/my tool/"}));
+        w->RunUserCommand({"ShExec", "/opt/my tool/run", "a \"b c\"", "ignored"});
+        QCOMPARE(started, (QStringList{"/opt/my tool/run", "a \"b c\"", "/opt/my tool/", ""}));
+        started.clear();
+        w->RunUserCommand({"ShExecExt", "doc.txt", "ignored"});
+        QCOMPARE(started, (QStringList{"doc.txt", "", "", ""}));
+        started.clear();
         w->RunUserCommand({"shexec", "/x"}); // names are case-sensitive
-        QCOMPARE(started.size(), 4);
+        QVERIFY(started.isEmpty());
+        // Running as administrator is not part of this platform.
+        w->UserCommandStart = [](const QString& f, const QString& p, const QString& d, bool admin) {
+            RunProgram(f, p, d, admin);
+        };
+        QVERIFY_THROWS_EXCEPTION(Exception, w->RunUserCommand({"ShExecAdmin", "/bin/true"}));
         questions_.Texts.clear();
         w->User1->actions().first()->setToolTip(QStringLiteral("MsgBox & MsgBox never"));
         w->User1->actions().first()->trigger();

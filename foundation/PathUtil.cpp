@@ -69,8 +69,47 @@ QString GetSpecialFolderPath(int csidl)
     //   28 Local Application Data $XDG_DATA_HOME (~/.local/share)
     //   35 Common Application Data the first of $XDG_CONFIG_DIRS (/etc/xdg)
     //   46 Common Documents      ~/Public (the XDG public-share folder)
+    //   2, 11 (Start) Menu, Programs   $XDG_DATA_HOME/applications
+    //   7  Startup               $XDG_CONFIG_HOME/autostart
+    //   22, 23 common Start Menu, Programs  the first of $XDG_DATA_DIRS + /applications
+    //   24 common Startup        the first of $XDG_CONFIG_DIRS + /autostart
+    //   37 System                /usr/bin
+    //   38 Program Files         /opt
+    //   43 Program Files\Common  /usr/lib
+    // Favorites (6) and the common desktop (25) have no counterpart.
+    auto firstOf = [](const char* variable, const QString& fallback) {
+        const QString dirs = qEnvironmentVariable(variable);
+        const QString first = dirs.section(u':', 0, 0);
+        return first.isEmpty() ? fallback : first;
+    };
     QString path;
     switch (csidl) {
+    case CSIDL_PROGRAMS:
+    case CSIDL_STARTMENU:
+        path = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+        break;
+    case CSIDL_STARTUP: {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        if (!config.isEmpty())
+            path = config + QStringLiteral("/autostart");
+        break;
+    }
+    case CSIDL_COMMON_STARTMENU:
+    case CSIDL_COMMON_PROGRAMS:
+        path = firstOf("XDG_DATA_DIRS", QStringLiteral("/usr/share")) + QStringLiteral("/applications");
+        break;
+    case CSIDL_COMMON_STARTUP:
+        path = firstOf("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")) + QStringLiteral("/autostart");
+        break;
+    case CSIDL_SYSTEM:
+        path = QStringLiteral("/usr/bin");
+        break;
+    case CSIDL_PROGRAM_FILES:
+        path = QStringLiteral("/opt");
+        break;
+    case CSIDL_PROGRAM_FILES_COMMON:
+        path = QStringLiteral("/usr/lib");
+        break;
     case CSIDL_PERSONAL:
         path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         break;
@@ -83,11 +122,9 @@ QString GetSpecialFolderPath(int csidl)
     case CSIDL_LOCAL_APPDATA:
         path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         break;
-    case CSIDL_COMMON_APPDATA: {
-        const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
-        path = dirs.isEmpty() ? QStringLiteral("/etc/xdg") : dirs.section(u':', 0, 0);
+    case CSIDL_COMMON_APPDATA:
+        path = firstOf("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
         break;
-    }
     case CSIDL_COMMON_DOCUMENTS:
         path = QDir::homePath() + QStringLiteral("/Public");
         break;

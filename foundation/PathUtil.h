@@ -17,11 +17,22 @@ bool IsPlainName(const QString& name);
 // Special folders by their shell number (CSIDL). Throws OsError (ENOENT)
 // for a number this platform has no folder for.
 enum : int {
+    CSIDL_PROGRAMS = 2,
     CSIDL_PERSONAL = 5,
+    CSIDL_FAVORITES = 6,
+    CSIDL_STARTUP = 7,
+    CSIDL_STARTMENU = 11,
     CSIDL_DESKTOPDIRECTORY = 16,
+    CSIDL_COMMON_STARTMENU = 22,
+    CSIDL_COMMON_PROGRAMS = 23,
+    CSIDL_COMMON_STARTUP = 24,
+    CSIDL_COMMON_DESKTOPDIRECTORY = 25,
     CSIDL_APPDATA = 26,
     CSIDL_LOCAL_APPDATA = 28,
     CSIDL_COMMON_APPDATA = 35,
+    CSIDL_SYSTEM = 37,
+    CSIDL_PROGRAM_FILES = 38,
+    CSIDL_PROGRAM_FILES_COMMON = 43,
     CSIDL_COMMON_DOCUMENTS = 46,
 };
 QString GetSpecialFolderPath(int csidl);

@@ -135,12 +135,14 @@ QStringList Names(const TFileListView* v)
     return names;
 }
 
+// Sorted by name, whatever the display order.
 QStringList Selected(const TFileListView* v)
 {
     QStringList names;
     for (int i = 0; i < v->GetCount(); ++i)
         if (v->IsSelected(i))
             names << v->GetFileName(i);
+    names.sort();
     return names;
 }
 
@@ -166,7 +168,7 @@ private:
     {
         QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
         if (!ini.isEmpty())
-            MakeFile(dir_->path() + QStringLiteral("/cfg/t.ini"), ini.toUtf8());
+            MakeFile(dir_->path() + QStringLiteral("/cfg/vesk2_t.ini"), ini.toUtf8());
         w_ = std::make_unique<TFormMain>(
             QStringList{QStringLiteral("/basedir=") + dir_->path() + QStringLiteral("/cfg"), QStringLiteral("/cfg=t")},
             QCoreApplication::applicationFilePath());
@@ -176,6 +178,10 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
         w_->TabSetLeft->Frame(0)->FileList->SetPath(Left() + QStringLiteral("/*"));
         w_->TabSetRight->Frame(0)->FileList->SetPath(Right() + QStringLiteral("/*"));
+        // By name, folders first: "..", "tree", "a.txt", "b.txt".
+        for (TTabSet* tabs : {w_->TabSetLeft, w_->TabSetRight})
+            for (int i = 0; i < tabs->Count(); ++i)
+                tabs->Frame(i)->FileList->SetSorted(kelnor::fstNameSmall);
         QVERIFY(w_->PanelLeft->isEnabled());
         LeftView()->setFocus();
     }
@@ -379,7 +385,7 @@ private slots:
 
     void searchWithoutSelectionSearchesTheFolder_ResultWindowSurvivesClosedTab()
     {
-        Start("[List]\r\nLeftCount=2\r\n");
+        Start("[List]\r\nCountLeft=2\r\n");
         int before = w_->TabSetLeft->Count();
         QVERIFY(before >= 2);
         w_->TabSetLeft->SetTabIndex(1);
@@ -513,7 +519,7 @@ private slots:
 
     void panesTabsCursorStatusAndSplitters()
     {
-        Start("[List]\r\nLeftCount=3\r\n");
+        Start("[List]\r\nCountLeft=3\r\n");
         QCOMPARE(w_->TabSetLeft->Count(), 3);
         // Right activates the right pane, Left comes back; Left again steps tabs.
         Key(Qt::Key_Right);
@@ -549,6 +555,9 @@ private slots:
         w_->Action("ActionStatus")->Execute();
         QCOMPARE(w_->PageControlStatus->currentIndex(), 1);
 
+        // Room to move: the panes keep their minimum widths.
+        w_->resize(1200, 800);
+        QCoreApplication::processEvents();
         const int width = w_->PanelLeft->width();
         w_->Action("ActionMoveSplitRight")->Execute();
         QCOMPARE(w_->PanelLeft->width(), width + 16);
@@ -583,7 +592,8 @@ private slots:
                                     << QStringList{QStringLiteral("b.txt"), QStringLiteral("tree")};
         QTest::newRow("select") << 1 << QStringLiteral("a*") << QStringList{QStringLiteral("b.txt")}
                                 << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("tree")};
-        QTest::newRow("unselect") << 2 << QStringLiteral("*.txt") << all << QStringList{QStringLiteral("tree")};
+        // Folders are tested with the folder pattern ("*"): they match too.
+        QTest::newRow("unselect") << 2 << QStringLiteral("*.txt") << all << QStringList{};
         QTest::newRow("reselect") << 3 << QStringLiteral("b*") << QStringList{QStringLiteral("a.txt")}
                                   << QStringList{QStringLiteral("b.txt"), QStringLiteral("tree")};
     }

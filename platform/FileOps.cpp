@@ -162,6 +162,29 @@ void CopyData(int sfd, int dfd, std::int64_t total, const QString& source, const
     }
 }
 
+// A destination that does not exist yet is created under its own name
+// (O_EXCL), as cp does: one change of the folder instead of a temporary name
+// and a rename, which costs a third of the time of a small file. A cancel or
+// a failure removes it again. False when the destination exists (nothing
+// done then); throws like the copy otherwise.
+bool CopyToNewFile(int sfd, const struct stat& opened, const std::string& d, const QString& source,
+                   const QString& destination, CopyProgressRoutine routine, void* data)
+{
+    const int dfd = ::open(d.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (dfd < 0) {
+        if (errno == EEXIST) return false;
+        Throw(errno, destination);
+    }
+    PendingTarget pending(d, dfd);
+    CopyData(sfd, dfd, static_cast<std::int64_t>(opened.st_size), source, destination, routine, data);
+    if (::fchmod(dfd, opened.st_mode & 07777) != 0) Throw(errno, destination);
+    const timespec times[2] = {opened.st_atim, opened.st_mtim};
+    if (::futimens(dfd, times) != 0) Throw(errno, destination);
+    if (const int err = pending.CloseFd()) Throw(err, destination);
+    pending.Release();
+    return true;
+}
+
 } // namespace
 
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
@@ -171,6 +194,20 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
     const std::string d = ToNativeName(destination);
     struct stat ss {};
     if (::lstat(s.c_str(), &ss) != 0) Throw(errno, source);
+
+    // The common case first: a regular file to a new name.
+    int sfd = -1;
+    struct stat opened {};
+    if (S_ISREG(ss.st_mode)) {
+        sfd = ::open(s.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (sfd < 0) Throw(errno, source);
+    }
+    PendingTarget sourceFd(std::string(), sfd);
+    if (sfd >= 0) {
+        if (::fstat(sfd, &opened) != 0) Throw(errno, source);
+        if (CopyToNewFile(sfd, opened, d, source, destination, routine, data)) return;
+    }
+
     struct stat ds {};
     const bool destinationExists = ::lstat(d.c_str(), &ds) == 0;
     if (!destinationExists && errno != ENOENT) Throw(errno, destination);
@@ -189,13 +226,10 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
     }
     if (S_ISDIR(ss.st_mode)) Throw(EISDIR, source);
     if (!S_ISREG(ss.st_mode)) Throw(EINVAL, source); // fifos and devices would block or never end
+    // The destination vanished since the create found it: a new name after all.
+    if (!destinationExists && CopyToNewFile(sfd, opened, d, source, destination, routine, data)) return;
 
-    const int sfd = ::open(s.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (sfd < 0) Throw(errno, source);
-    PendingTarget sourceFd(std::string(), sfd);
-    struct stat opened {};
-    if (::fstat(sfd, &opened) != 0) Throw(errno, source);
-
+    // Replacing an existing file: the data goes to a temporary name first.
     std::string tmpl = ParentOf(d) + "/.vesk2-copy-XXXXXX";
     const int dfd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (dfd < 0) Throw(errno, destination);

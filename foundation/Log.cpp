@@ -134,18 +134,13 @@ QString TLog::LevelName(LogLevel level)
 
 void TLog::Write(LogLevel level, const QString& text) noexcept
 {
-    QString when;
-    std::uint32_t threadId = 0;
-    try {
-        when = DateTimeText();
-        threadId = static_cast<std::uint32_t>(::gettid());
-    } catch (...) {
-        return;
-    }
-
     std::lock_guard guard(lock_);
     if (fd_ >= 0 && level <= fileLevel_) {
         try {
+            // The time text only for the file: the buffer does not show it,
+            // and formatting it for every line slows workers that log each entry.
+            const QString when = DateTimeText();
+            const auto threadId = static_cast<std::uint32_t>(::gettid());
             // "%s [%08X][%5s] %s\r\n", built by concatenation so that a "%" in
             // the text is never taken for a placeholder.
             const QString line = when + QStringLiteral(" [")

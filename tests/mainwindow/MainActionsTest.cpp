@@ -1,7 +1,12 @@
 // The main window's navigation, file-operation and other actions, driven by
 // keys and actions on real temporary folders; the actions' dialogs are
 // answered by a fake, message boxes by a recording question interface.
+#include "../dialogs/DialogTestUtil.h"
 #include "commands/OperationQueue.h"
+#include "dialogs/RadioGroup.h"
+#include "dialogs/UnitFindDlg.h"
+#include "dialogs/UnitPreOptionDlg.h"
+#include "foundation/Config2.h"
 #include "dialogs/UnitISearch.h"
 #include "dialogs/UnitSearchFileResult.h"
 #include "filelist/FileListView.h"
@@ -13,6 +18,7 @@
 #include "mainwindow/UnitMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -709,6 +716,62 @@ private slots:
         QCOMPARE(started, (QStringList{QStringLiteral("xdg-open"), Left() + QStringLiteral("/a.txt")}));
         QCOMPARE(LeftView()->Cursor(), a + 1);
         QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/*"));
+    }
+
+    // ---- the real dialogs behind the actions ----
+
+    void realOptionsDialogDrivesTheCopyAndKeepsItsHistory()
+    {
+        MakeFile(Right() + QStringLiteral("/a.txt"), "old");
+        Start();
+        SetMainDialogs(nullptr);
+        Select(LeftView(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+        OnNextModal([](QDialog* d) {
+            auto* dlg = qobject_cast<TFormPreOptionDlg*>(d);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("詳細 コピー"));
+            dlg->ComboBoxFilePattern->setEditText(QStringLiteral("a*"));
+            dlg->EditSettingName->setText(QStringLiteral("only a"));
+            dlg->CheckBoxCopyConfrictAuto->setChecked(true);
+            dlg->RadioGroupCopyConfrictMode->SetItemIndex(ConfrictOverwrite);
+            dlg->ButtonOk->click();
+        });
+        Key(Qt::Key_C, Qt::ShiftModifier);
+        WaitQueueEmpty();
+        SetMainDialogs(dialogs_);
+        // Overwritten without a question; b.txt left out by the pattern.
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/a.txt")), QStringLiteral("alpha"));
+        QVERIFY(!QFileInfo::exists(Right() + QStringLiteral("/b.txt")));
+        QVERIFY(questions_.Texts.isEmpty());
+        QVERIFY(Selected(LeftView()).isEmpty());
+        // The history is on disk at once.
+        const TConfig2 state(dir_->path() + QStringLiteral("/cfg/vesk2_t.in2"));
+        const auto history = state.GetPreOptionHistory();
+        QCOMPARE(int(history.size()), 1);
+        QCOMPARE(history[0].SetName, QStringLiteral("only a"));
+        QCOMPARE(history[0].Criteria.FilePattern, QStringLiteral("a*"));
+    }
+
+    void realFindDialogSelectsAndKeepsItsHistory()
+    {
+        Start();
+        SetMainDialogs(nullptr);
+        OnNextModal([](QDialog* d) {
+            auto* dlg = qobject_cast<TFormFindDlg*>(d);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->GetSelectMode(), 0);
+            dlg->ComboBoxFilePattern->setEditText(QStringLiteral("b*"));
+            dlg->EditDirPattern->setText(QStringLiteral("none"));
+            dlg->SetSelectMode(1);
+            dlg->ButtonOk->click();
+        });
+        w_->Action("ActionSelectPattern")->Execute();
+        SetMainDialogs(dialogs_);
+        QCOMPARE(Selected(LeftView()), QStringList{QStringLiteral("b.txt")});
+        const TConfig2 state(dir_->path() + QStringLiteral("/cfg/vesk2_t.in2"));
+        const auto history = state.GetSelectFileHistory();
+        QCOMPARE(int(history.size()), 1);
+        QCOMPARE(history[0].Criteria.FilePattern, QStringLiteral("b*"));
     }
 };
 

@@ -1,4 +1,6 @@
 #include "commands/FileCopy.h"
+#include "commands/FileDelete.h"
+#include "commands/FileMove.h"
 #include "WorkerFixture.h"
 #include "foundation/ModalResult.h"
 
@@ -22,9 +24,10 @@ protected:
 };
 
 // A worker whose start step fails, as an elevated start would.
-class CopyThatCannotStart : public TFileCopy {
+template <typename Worker>
+class CannotStart : public Worker {
 public:
-    using TFileCopy::TFileCopy;
+    using Worker::Worker;
 
 protected:
     void BeginOperation() override { throw Exception(QStringLiteral("開始できません")); }
@@ -284,12 +287,26 @@ TEST_F(CopyWorker, AnEmptyFolderThatCannotBeMadeIsAFailureNotASuccess)
 TEST_F(CopyWorker, WorkerWhoseStartFailedReportsFailure)
 {
     File(P("f"), "x");
-    {
-        CopyThatCannotStart w({P("f")}, {P("g")}, nullptr, nullptr, mr::Cancel);
+    const auto check = [&](TFileOperationThread& w, const QString& name) {
         Run(w);
-        EXPECT_FALSE(w.Succeeded);
-        EXPECT_FALSE(Exists(P("g")));
-        EXPECT_TRUE(window.Panes.empty()); // nothing was done, nothing to refresh
+        EXPECT_FALSE(w.Succeeded) << name.toStdString();
+        EXPECT_EQ(log.Lines().mid(log.Lines().size() - 3),
+                  QStringList({name + " 開始", name + " 開始 失敗: 開始できません", name + " 中止"}));
+    };
+    {
+        CannotStart<TFileCopy> w({P("f")}, {P("g")}, nullptr, nullptr, mr::Cancel);
+        check(w, "Copy");
     }
-    EXPECT_EQ(log.Lines(), QStringList({"Copy 開始", "Copy 開始 失敗: 開始できません", "Copy 中止", "Copy 終了 fail:1"}));
+    {
+        CannotStart<TFileMove> w({P("f")}, {P("g")}, nullptr, nullptr, mr::Cancel);
+        check(w, "Move");
+    }
+    {
+        CannotStart<TFileDelete> w({P("f")}, nullptr, nullptr, mr::Cancel, false);
+        check(w, "Del");
+    }
+    EXPECT_EQ(log.Lines().last(), "Del 終了 fail:1");
+    EXPECT_EQ(Read(P("f")), "x"); // nothing was done
+    EXPECT_FALSE(Exists(P("g")));
+    EXPECT_TRUE(window.Panes.empty()); // and nothing to refresh
 }

@@ -15,6 +15,7 @@ struct ActionDef {
     const char* Category;
     QString Caption;
     std::vector<std::uint16_t> Keys; // primary first
+    QString Hint = {};               // tool tip and status text
 };
 
 const std::vector<ActionDef>& DesignedActions();

@@ -281,6 +281,10 @@ void TFormMain::CreateActions()
         auto* a = new TVeskAction(QString::fromLatin1(def.Name), QString::fromLatin1(def.Category), def.Caption, this);
         std::vector<std::uint16_t> secondary(def.Keys.size() > 1 ? def.Keys.begin() + 1 : def.Keys.end(), def.Keys.end());
         a->SetShortCuts(def.Keys.empty() ? 0 : def.Keys.front(), secondary);
+        if (!def.Hint.isEmpty()) {
+            a->setToolTip(def.Hint);
+            a->setStatusTip(def.Hint);
+        }
         addAction(a);
         actions_.push_back(a);
     }

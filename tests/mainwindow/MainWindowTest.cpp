@@ -286,7 +286,8 @@ private slots:
         Qt::KeyboardModifiers mods = Qt::ShiftModifier;
         w->KeyboardState = [&] { return mods; };
         w->Action("ActionFuncButton")->trigger();
-        QCOMPARE(w->FuncButtons[0]->text(), w->Action("ActionChDirect")->text());
+        // The bar shows the caption without its accelerator part.
+        QCOMPARE(w->FuncButtons[0]->text(), QStringLiteral("ダイレクト入力"));
         mods = Qt::ShiftModifier | Qt::ControlModifier;
         w->Action("ActionFuncButton")->trigger();
         for (QToolButton* b : w->FuncButtons)

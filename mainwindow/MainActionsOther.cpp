@@ -24,8 +24,10 @@ namespace {
 const char* const kInterimActions[] = {"ActionExtRun", "ActionExtRunAdmin", "ActionGraphicViewer",
                                        "ActionFileViewer", "ActionEditor"};
 
-// Actions this platform does not have.
-const char* const kNoPlatformActions[] = {"ActionConnectNet", "ActionDisconnectNet", "ActionWinVersion"};
+// Actions this platform does not have: network-drive dialogs, the version
+// box, running as administrator, volume labels.
+const char* const kNoPlatformActions[] = {"ActionConnectNet", "ActionDisconnectNet", "ActionWinVersion",
+                                          "ActionOpenAdmin", "ActionRenameVolumeLabel"};
 
 } // namespace
 

@@ -44,6 +44,15 @@ class RecordingQuestions : public UserQuestions {
 public:
     QStringList Texts;
     int Answer = mr::Ok;
+    QString RenameTo;
+    int AskModify(ModifyQuestion& q) override
+    {
+        if (RenameTo.isEmpty())
+            return mr::Cancel;
+        q.Name = RenameTo;
+        q.NameChanged = true;
+        return mr::Ok;
+    }
     int MessageBox(const QString& text, const QString&, MsgButtons, MsgIcon) override
     {
         Texts << text;
@@ -103,6 +112,15 @@ public:
         Asked << QStringLiteral("ISearch");
         if (OnISearch)
             OnISearch(view);
+    }
+    QStringList SitesSeen;
+    QString LogDiskAnswer;
+    int LogDisk(const QStringList& sites, const QStringList&, QString& path) override
+    {
+        Asked << QStringLiteral("LogDisk");
+        SitesSeen = sites;
+        path = LogDiskAnswer;
+        return LogDiskAnswer.isEmpty() ? mr::Cancel : mr::Ok;
     }
     int ClipboardOpt(int& index) override
     {
@@ -576,6 +594,33 @@ private slots:
         QCOMPARE(w_->PageControlStatus->height(), height + 16);
     }
 
+    void goToPathOffersTheSites()
+    {
+        Start("[FTP]\r\nCount=2\r\n0Name=pub\r\n0Server=ftp.example\r\n0InitDir=/pub\r\n"
+              "1Name=mine\r\n1Server=host\r\n1User=me\r\n1InitDir=/home\r\n");
+        dialogs_->LogDiskAnswer = Right() + QStringLiteral("/*");
+        Key(Qt::Key_L);
+        QCOMPARE(dialogs_->SitesSeen, (QStringList{QStringLiteral("pub=ftp://ftp.example/pub"),
+                                                   QStringLiteral("mine=ftp://me@host/home")}));
+        QCOMPARE(LeftView()->GetPath(), Right() + QStringLiteral("/*"));
+        dialogs_->LogDiskAnswer.clear();
+        w_->Action("ActionLogDisk")->Execute();
+        QCOMPARE(LeftView()->GetPath(), Right() + QStringLiteral("/*"));
+    }
+
+    void modifyRenamesTheCursorEntry()
+    {
+        Start();
+        LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("a.txt")));
+        Key(Qt::Key_R);
+        QVERIFY(QFileInfo::exists(Left() + QStringLiteral("/a.txt")));
+        questions_.RenameTo = QStringLiteral("z.txt");
+        Key(Qt::Key_F2);
+        QVERIFY(!QFileInfo::exists(Left() + QStringLiteral("/a.txt")));
+        QCOMPARE(ReadFile(Left() + QStringLiteral("/z.txt")), QStringLiteral("alpha"));
+        QTRY_VERIFY(Names(LeftView()).contains(QStringLiteral("z.txt")));
+    }
+
     void syncShowsTheOtherPane()
     {
         Start();
@@ -619,9 +664,7 @@ private slots:
             r.Criteria.FilePattern = pattern;
             return int(mr::Ok);
         };
-        Key(Qt::Key_QuoteLeft, Qt::ShiftModifier);
-        if (dialogs_->Asked.isEmpty())
-            w_->Action("ActionSelectPattern")->Execute();
+        w_->Action("ActionSelectPattern")->Execute();
         QCOMPARE(Selected(LeftView()), after);
         QVERIFY(!LeftView()->IsSelected(IndexOf(LeftView(), QStringLiteral(".."))));
     }
@@ -700,6 +743,8 @@ private slots:
         QCOMPARE(questions_.Texts, (QStringList{QStringLiteral("未サポートです"), QStringLiteral("未サポートです")}));
         QVERIFY(!w_->Action("ActionConnectNet")->isEnabled());
         QVERIFY(!w_->Action("ActionWinVersion")->isEnabled());
+        QVERIFY(!w_->Action("ActionOpenAdmin")->isEnabled());
+        QVERIFY(!w_->Action("ActionRenameVolumeLabel")->isEnabled());
     }
 
     void openFileGoesToTheDesktopAndMovesDown()

@@ -16,6 +16,8 @@ namespace platform {
 // times. An existing destination file is replaced, but only once the copy is
 // complete: the data goes to a temporary name beside it first, so a cancel or
 // a failure leaves the old destination as it was and no partial file behind.
+// A new destination is created under its own name (as cp does, much cheaper
+// for many small files) and removed again after a cancel or a failure.
 // Refused (EINVAL) when both paths name the same file, with EISDIR for
 // folders and EACCES for a read-only destination (no owner write bit).
 // The routine may be null; its cancel ends the copy with ECANCELED.

@@ -33,10 +33,11 @@ void localsearch::FindFirst(const QString& path, TSearchRecWin& rec)
     Fill(rec, fd);
 }
 
-void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec)
+void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly)
 {
     const QString pattern = CombinePath(folder, QStringLiteral("*"), u'/');
     auto reader = std::make_unique<platform::DirectoryReader>();
+    reader->SetNamesOnly(namesOnly);
     // Never through a link: a folder swapped for one after its listing
     // must not lead the walk (a deletion, say) out of the tree.
     if (!reader->Open(folder, false, false))

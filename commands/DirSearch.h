@@ -174,7 +174,9 @@ struct TSearchRecWin {
 // "(", the path (the folder joined with "*", or the entry name) and ")".
 namespace localsearch {
 void FindFirst(const QString& path, TSearchRecWin& rec);
-void FindFirstInDir(const QString& folder, TSearchRecWin& rec);
+// namesOnly: the entries carry their name and folder, link and hidden bits
+// only (platform::DirectoryReader::SetNamesOnly).
+void FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly = false);
 bool FindNext(TSearchRecWin& rec);
 void FindClose(TSearchRecWin& rec);
 // Reads the rest of the listing into memory and closes its descriptor.
@@ -183,10 +185,15 @@ void SaveSearch(TSearchRecWin& rec);
 
 class TDirSearchWin : public TDirSearch<TSearchRecWin, platform::FindData> {
 protected:
+    // A walk that reads only names and the folder bit sets this: the entries
+    // inside the folders are then not looked up one by one (sizes, times and
+    // the read-only bit stay 0). The listed paths themselves always are.
+    bool NamesOnly = false;
+
     void FindFirst(const QString& path, TSearchRecWin& rec) override { localsearch::FindFirst(path, rec); }
     void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override
     {
-        localsearch::FindFirstInDir(folder, rec);
+        localsearch::FindFirstInDir(folder, rec, NamesOnly);
     }
     bool FindNext(TSearchRecWin& rec) override { return localsearch::FindNext(rec); }
     void FindClose(TSearchRecWin& rec) override { localsearch::FindClose(rec); }

@@ -44,6 +44,7 @@ TDirSearchFile::TDirSearchFile(TFileSearch* thread, const FindCriteria* criteria
       DirSearch(CompileDirSearch(criteria)), DirExclude(CompileDirExclude(criteria))
 {
     Delimiter = u'/';
+    NamesOnly = true; // the filters test names; the folder bit is all else it needs
     SearchTitle = criteria->FilePattern;
     if (!criteria->ExcFilePattern.isEmpty())
         SearchTitle += QStringLiteral("(除外=") + criteria->ExcFilePattern + QStringLiteral(")");

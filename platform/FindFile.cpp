@@ -94,8 +94,29 @@ struct DirectoryReader::Impl {
     std::string folder;                // native path, for a detached reader
     bool detached = false;
     std::vector<std::string> pending;  // names left after Detach
+    std::vector<unsigned char> pendingTypes; // their d_type, same order
     size_t next = 0;
+    bool namesOnly = false;
 };
+
+namespace {
+
+// The names-only entry: false when the type is unknown and a look-up is needed.
+bool FillFromType(unsigned char type, const QString& displayName, FindData& out)
+{
+    if (type == DT_UNKNOWN) return false;
+    out = FindData();
+    out.Name = displayName;
+    std::uint32_t attr = 0;
+    if (type == DT_DIR) attr |= FILE_ATTRIBUTE_DIRECTORY;
+    if (type == DT_LNK) attr |= FILE_ATTRIBUTE_REPARSE_POINT;
+    if (displayName.startsWith(QLatin1Char('.')) && displayName != QLatin1String(".") && displayName != QLatin1String(".."))
+        attr |= FILE_ATTRIBUTE_HIDDEN;
+    out.Attributes = attr ? attr : FILE_ATTRIBUTE_NORMAL;
+    return true;
+}
+
+} // namespace
 
 namespace {
 bool IsDotName(const char* n)
@@ -131,7 +152,12 @@ bool DirectoryReader::Next(FindData& out)
 {
     if (impl_->detached) {
         while (impl_->next < impl_->pending.size()) {
+            const unsigned char type = impl_->pendingTypes[impl_->next];
             const std::string& name = impl_->pending[impl_->next++];
+            if (impl_->namesOnly && FillFromType(type, FromNativeName(name), out)) {
+                errno = 0;
+                return true;
+            }
             const std::string full = impl_->folder.empty() || impl_->folder.back() == '/'
                                          ? impl_->folder + name
                                          : impl_->folder + "/" + name;
@@ -152,6 +178,10 @@ bool DirectoryReader::Next(FindData& out)
         dirent* e = ::readdir(impl_->dir);
         if (!e) return false;
         if (IsDotName(e->d_name) && !impl_->includeDots) continue;
+        if (impl_->namesOnly && FillFromType(e->d_type, FromNativeName(e->d_name), out)) {
+            errno = 0;
+            return true;
+        }
         if (FillFromStatx(::dirfd(impl_->dir), e->d_name, FromNativeName(e->d_name), out)) {
             errno = 0;
             return true;
@@ -168,17 +198,20 @@ bool DirectoryReader::Detach()
         return false;
     }
     std::vector<std::string> names;
+    std::vector<unsigned char> types;
     for (;;) {
         errno = 0;
         dirent* e = ::readdir(impl_->dir);
         if (!e) break;
         if (IsDotName(e->d_name) && !impl_->includeDots) continue;
         names.emplace_back(e->d_name);
+        types.push_back(e->d_type);
     }
     const int err = errno;
     ::closedir(impl_->dir);
     impl_->dir = nullptr;
     impl_->pending = std::move(names);
+    impl_->pendingTypes = std::move(types);
     impl_->next = 0;
     impl_->detached = true;
     errno = err;
@@ -194,7 +227,13 @@ void DirectoryReader::Close()
     }
     impl_->detached = false;
     impl_->pending.clear();
+    impl_->pendingTypes.clear();
     impl_->next = 0;
+}
+
+void DirectoryReader::SetNamesOnly(bool namesOnly)
+{
+    impl_->namesOnly = namesOnly;
 }
 
 namespace {

@@ -68,6 +68,12 @@ public:
     // error.
     bool Detach();
     void Close();
+    // Names only (kept across Open): Next() fills Name and the folder, link
+    // and hidden bits from the entry type the listing gives, without looking
+    // each entry up; the other fields stay 0. An entry whose type the file
+    // system does not give is looked up as usual. For walks that test names
+    // only, where the look-up would be most of the time.
+    void SetNamesOnly(bool namesOnly);
 
 private:
     struct Impl;

@@ -4,6 +4,9 @@
 #include "../dialogs/DialogTestUtil.h"
 #include "commands/OperationQueue.h"
 #include "dialogs/RadioGroup.h"
+#include "dialogs/UnitClipboardOpt.h"
+#include "dialogs/UnitMakeDir.h"
+#include "dialogs/UnitSort.h"
 #include "dialogs/UnitFindDlg.h"
 #include "dialogs/UnitPreOptionDlg.h"
 #include "foundation/Config2.h"
@@ -17,6 +20,7 @@
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/UnitMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -25,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -817,6 +822,49 @@ private slots:
         const auto history = state.GetSelectFileHistory();
         QCOMPARE(int(history.size()), 1);
         QCOMPARE(history[0].Criteria.FilePattern, QStringLiteral("b*"));
+    }
+
+    void realSmallDialogs()
+    {
+        Start();
+        SetMainDialogs(nullptr);
+        // Make folder: the dialog shows the pane's folder and the default name.
+        OnNextModal([this](QDialog* d) {
+            auto* dlg = qobject_cast<TFormMakeDir*>(d);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->LabelPath->text(), Left());
+            QCOMPARE(dlg->EditName->text(), QStringLiteral("新しいﾌｫﾙﾀﾞ"));
+            dlg->EditName->setText(QStringLiteral("new"));
+            dlg->ButtonOk->click();
+        });
+        Key(Qt::Key_K);
+        QVERIFY(QFileInfo(Left() + QStringLiteral("/new")).isDir());
+        QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/new/*"));
+
+        // Sort: the dialog opens on the list's order; a type (key E) closes it.
+        LeftView()->SetPath(Left() + QStringLiteral("/*"));
+        LeftView()->SetSorted(kelnor::fstDateBig);
+        OnNextModal([](QDialog* d) {
+            auto* dlg = qobject_cast<TFormSort*>(d);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->GetSortType(), kelnor::fstDateBig);
+            dlg->ActionExtention->trigger();
+        });
+        w_->Action("ActionSort")->Execute();
+        QCOMPARE(LeftView()->Sorted(), kelnor::fstExtBig);
+
+        // Clipboard: the path form.
+        Select(LeftView(), {QStringLiteral("b.txt")});
+        OnNextModal([](QDialog* d) {
+            auto* dlg = qobject_cast<TFormClipboardOpt*>(d);
+            QVERIFY(dlg);
+            dlg->RadioGroupOpt->SetItemIndex(1);
+            dlg->ButtonOk->click();
+        });
+        w_->Action("ActionCopyCripborad")->Execute();
+        QCOMPARE(QGuiApplication::clipboard()->text(), Left() + QStringLiteral("/b.txt\r\n"));
+        SetMainDialogs(dialogs_);
+        QVERIFY(questions_.Texts.isEmpty());
     }
 };
 

@@ -21,6 +21,13 @@ QString CombinePath(const QString& base, const QString& name, QChar separator)
         joined += separator;
     joined += name;
 
+    // Nothing to collapse or resolve (the walkers' case, once per entry):
+    // the rule below would copy the text unchanged.
+    const QString twoSeparators(2, separator);
+    if (!nameEmpty && !name.endsWith(separator) && joined.indexOf(twoSeparators, 1) < 0
+        && !joined.contains(separator + QStringLiteral("..")))
+        return joined;
+
     QString result;
     const qsizetype n = joined.size();
     for (qsizetype i = 0; i < n; ++i) {

@@ -45,6 +45,12 @@ QString ShortcutName(const QString& name)
 
 } // namespace
 
+void TFormMain::ActionCopyExecute(TVeskAction* sender) { CopyOrMove(sender, false); }
+
+void TFormMain::ActionMoveExecute(TVeskAction* sender) { CopyOrMove(sender, true); }
+
+// Copy and move differ only in the operation, the dialog mode and the
+// trailing "/" of archive folders.
 void TFormMain::CopyOrMove(TVeskAction* sender, bool move)
 {
     TFrameFileList *active = nullptr, *other = nullptr;
@@ -200,6 +206,12 @@ void TFormMain::RunOnSelectedPaths(bool (TCommand::*operation)(bool, const QStri
     frame->FileList->SelectAll(false);
 }
 
+void TFormMain::ActionModifyAllExecute() { RunOnSelectedPaths(&TCommand::ModifyAll); }
+
+void TFormMain::ActionCalcDirExecute() { RunOnSelectedPaths(&TCommand::CalcDir); }
+
+void TFormMain::ActionHashExecute() { RunOnSelectedPaths(&TCommand::Hash); }
+
 void TFormMain::ActionSearchFileExecute()
 {
     TFrameFileList* frame = GetActiveFrame();
@@ -232,19 +244,19 @@ void TFormMain::ActionRenameVolumeLabelExecute()
 
 void TFormMain::ConnectFileOperationHandlers()
 {
-    Handle("ActionCopy", [this](TVeskAction* a) { CopyOrMove(a, false); });
-    Handle("ActionCopyPreOption", [this](TVeskAction* a) { CopyOrMove(a, false); });
-    Handle("ActionMove", [this](TVeskAction* a) { CopyOrMove(a, true); });
-    Handle("ActionMovePreOption", [this](TVeskAction* a) { CopyOrMove(a, true); });
+    Handle("ActionCopy", [this](TVeskAction* a) { ActionCopyExecute(a); });
+    Handle("ActionCopyPreOption", [this](TVeskAction* a) { ActionCopyExecute(a); });
+    Handle("ActionMove", [this](TVeskAction* a) { ActionMoveExecute(a); });
+    Handle("ActionMovePreOption", [this](TVeskAction* a) { ActionMoveExecute(a); });
     Handle("ActionDelete", [this](TVeskAction* a) { ActionDeleteExecute(a); });
     Handle("ActionDeletePreOption", [this](TVeskAction* a) { ActionDeleteExecute(a); });
     Handle("ActionMakeDir", [this](TVeskAction*) { ActionMakeDirExecute(); });
     Handle("ActionMakeFile", [this](TVeskAction*) { ActionMakeFileExecute(); });
     Handle("ActionMakeShortCut", [this](TVeskAction*) { ActionMakeShortCutExecute(); });
     Handle("ActionModify", [this](TVeskAction*) { ActionModifyExecute(); });
-    Handle("ActionModifyAll", [this](TVeskAction*) { RunOnSelectedPaths(&TCommand::ModifyAll); });
-    Handle("ActionCalcDir", [this](TVeskAction*) { RunOnSelectedPaths(&TCommand::CalcDir); });
-    Handle("ActionHash", [this](TVeskAction*) { RunOnSelectedPaths(&TCommand::Hash); });
+    Handle("ActionModifyAll", [this](TVeskAction*) { ActionModifyAllExecute(); });
+    Handle("ActionCalcDir", [this](TVeskAction*) { ActionCalcDirExecute(); });
+    Handle("ActionHash", [this](TVeskAction*) { ActionHashExecute(); });
     Handle("ActionSearchFile", [this](TVeskAction*) { ActionSearchFileExecute(); });
     Handle("ActionRenameVolumeLabel", [this](TVeskAction*) { ActionRenameVolumeLabelExecute(); });
 }

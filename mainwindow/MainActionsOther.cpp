@@ -138,6 +138,12 @@ void TFormMain::ActionPackExecute()
     throw Exception(msg::NotSupported);
 }
 
+// One step of 16 pixels, with no limit of the handler's own.
+void TFormMain::ActionMoveSplitLeftExecute() { ActionMoveSplit(-16, 0); }
+void TFormMain::ActionMoveSplitRightExecute() { ActionMoveSplit(16, 0); }
+void TFormMain::ActionMoveSplitUpExecute() { ActionMoveSplit(0, 16); }
+void TFormMain::ActionMoveSplitDownExecute() { ActionMoveSplit(0, -16); }
+
 void TFormMain::ActionMoveSplit(int horizontal, int vertical)
 {
     if (horizontal != 0) {
@@ -168,10 +174,10 @@ void TFormMain::ConnectOtherHandlers()
     Handle("ActionCopyCripborad", [this](TVeskAction*) { ActionCopyCripboradExecute(); });
     Handle("ActionUnPack", [this](TVeskAction*) { ActionUnPackExecute(); });
     Handle("ActionPack", [this](TVeskAction*) { ActionPackExecute(); });
-    Handle("ActionMoveSplitLeft", [this](TVeskAction*) { ActionMoveSplit(-16, 0); });
-    Handle("ActionMoveSplitRight", [this](TVeskAction*) { ActionMoveSplit(16, 0); });
-    Handle("ActionMoveSplitUp", [this](TVeskAction*) { ActionMoveSplit(0, 16); });
-    Handle("ActionMoveSplitDown", [this](TVeskAction*) { ActionMoveSplit(0, -16); });
+    Handle("ActionMoveSplitLeft", [this](TVeskAction*) { ActionMoveSplitLeftExecute(); });
+    Handle("ActionMoveSplitRight", [this](TVeskAction*) { ActionMoveSplitRightExecute(); });
+    Handle("ActionMoveSplitUp", [this](TVeskAction*) { ActionMoveSplitUpExecute(); });
+    Handle("ActionMoveSplitDown", [this](TVeskAction*) { ActionMoveSplitDownExecute(); });
     for (const char* name : kInterimActions) {
         Action(name)->setProperty("interim", true);
         Handle(name, [](TVeskAction*) { throw Exception(msg::NotSupported); });

@@ -200,12 +200,17 @@ private:
     void ActionSyncReverseExecute();
     void ActionLogDiskExecute();
     void ActionClearHistoryExecute();
+    void ActionCopyExecute(TVeskAction* sender);
+    void ActionMoveExecute(TVeskAction* sender);
     void CopyOrMove(TVeskAction* sender, bool move);
     void ActionDeleteExecute(TVeskAction* sender);
     void ActionMakeDirExecute();
     void ActionMakeFileExecute();
     void ActionMakeShortCutExecute();
     void ActionModifyExecute();
+    void ActionModifyAllExecute();
+    void ActionCalcDirExecute();
+    void ActionHashExecute();
     void RunOnSelectedPaths(bool (TCommand::*operation)(bool, const QStringList&));
     void ActionSearchFileExecute();
     void ActionRenameVolumeLabelExecute();
@@ -216,6 +221,10 @@ private:
     void ActionCopyCripboradExecute();
     void ActionUnPackExecute();
     void ActionPackExecute();
+    void ActionMoveSplitLeftExecute();
+    void ActionMoveSplitRightExecute();
+    void ActionMoveSplitUpExecute();
+    void ActionMoveSplitDownExecute();
     void ActionMoveSplit(int horizontal, int vertical);
 
     void ActionFuncButtonExecute();

@@ -30,6 +30,8 @@ bool HasExtension(const QStringList& list, const QString& ext)
     return !ext.isEmpty() && list.contains(ext, Qt::CaseInsensitive);
 }
 
+// The extensions the picture loader reads: Qt's image formats, until the
+// picture viewer with its plug-ins is in the tree.
 QStringList PictureExtensionList()
 {
     QStringList list;

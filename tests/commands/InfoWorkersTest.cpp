@@ -6,6 +6,9 @@
 #include "commands/FileHash.h"
 #include "commands/FileSearch.h"
 #include "platform/Exception.h"
+#include "platform/ProgramFolder.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -309,6 +312,22 @@ TEST_F(HashTest, MissingLibraryOrAlgorithmFailsBeforeAnyFile)
     EXPECT_FALSE(unknown.Succeeded);
     EXPECT_TRUE(results.Entries().isEmpty());
     EXPECT_EQ(LinesStartingWith("Hash 中止").size(), 2);
+}
+
+TEST_F(HashTest, LibraryWithoutAnExportFailsNamingIt)
+{
+    // Another of our libraries under the hash library's name: it loads, but
+    // has none of the exports.
+    File(P("a"), "abc");
+    const QString other = platform::ProgramFolder() + "/libvesk2testdll.so";
+    ASSERT_TRUE(QFile::copy(other, P("libhash.so")));
+    TFileHash worker("MD5", {P("a")}, {});
+    worker.DllFolder = root;
+    Run(worker);
+    EXPECT_FALSE(worker.Succeeded);
+    EXPECT_TRUE(results.Entries().isEmpty());
+    const QStringList lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains("GetHashCount"); }));
 }
 
 TEST_F(HashTest, StopBeforeTheFirstFileHashesNothing)

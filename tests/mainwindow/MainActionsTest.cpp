@@ -3,6 +3,7 @@
 // answered by a fake, message boxes by a recording question interface.
 #include "../dialogs/DialogTestUtil.h"
 #include "commands/OperationQueue.h"
+#include "dialogs/FrameOperationThreads.h"
 #include "dialogs/RadioGroup.h"
 #include "dialogs/UnitClipboardOpt.h"
 #include "dialogs/UnitMakeDir.h"
@@ -37,6 +38,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -50,6 +52,17 @@ public:
     QStringList Texts;
     int Answer = mr::Ok;
     QString RenameTo;
+    // Called while a worker waits on a copy conflict; answers overwrite.
+    std::function<void()> OnConflict;
+    QStringList Conflicts;
+    int AskCopyConflict(CopyConflictQuestion& q) override
+    {
+        Conflicts << q.NewName;
+        if (OnConflict)
+            OnConflict();
+        q.ConfrictMode = ConfrictOverwrite;
+        return 6;
+    }
     int AskModify(ModifyQuestion& q) override
     {
         if (RenameTo.isEmpty())
@@ -251,6 +264,9 @@ private slots:
         MakeFile(Left() + QStringLiteral("/tree/sub/deep.txt"), "deep");
         questions_.Texts.clear();
         questions_.Answer = mr::Ok;
+        questions_.Conflicts.clear();
+        questions_.OnConflict = nullptr;
+        questions_.RenameTo.clear();
         previousQuestions_ = SetQuestions(&questions_);
         dialogs_ = new FakeDialogs;
         previousDialogs_ = SetMainDialogs(dialogs_);
@@ -283,6 +299,33 @@ private slots:
         QVERIFY2(OpLog().contains(QStringLiteral("CopyFile")), qPrintable(OpLog()));
         QVERIFY(dialogs_->Asked.isEmpty());
         QVERIFY(questions_.Texts.isEmpty());
+    }
+
+    void runningCopyShowsInTheThreadList()
+    {
+        MakeFile(Right() + QStringLiteral("/a.txt"), "old");
+        Start();
+        QStringList row;
+        int rows = -1;
+        questions_.OnConflict = [&] {
+            // The thread page's tick while the worker waits on the question.
+            w_->FrameOperationThreads->Timer1Timer();
+            QTreeWidget* list = w_->FrameOperationThreads->ListViewThreads;
+            rows = list->topLevelItemCount();
+            if (rows > 0)
+                for (int c = 0; c < list->columnCount(); ++c)
+                    row << list->topLevelItem(0)->text(c);
+        };
+        Select(LeftView(), {QStringLiteral("a.txt")});
+        Key(Qt::Key_C);
+        WaitQueueEmpty();
+        QCOMPARE(questions_.Conflicts, QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(rows, 1);
+        QVERIFY2(row.join(u'|').contains(QStringLiteral("Copy")), qPrintable(row.join(u'|')));
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/a.txt")), QStringLiteral("alpha"));
+        // Once the pump took the ended thread out, the page is empty again.
+        w_->FrameOperationThreads->Timer1Timer();
+        QCOMPARE(w_->FrameOperationThreads->ListViewThreads->topLevelItemCount(), 0);
     }
 
     void moveAndDeleteByKeys()
@@ -350,6 +393,7 @@ private slots:
         QCOMPARE(ReadFile(Right() + QStringLiteral("/a.txt")), QStringLiteral("alpha"));
         QCOMPARE(ReadFile(Right() + QStringLiteral("/tree/sub/deep.txt")), QStringLiteral("deep"));
         QVERIFY(questions_.Texts.isEmpty());
+        QVERIFY(questions_.Conflicts.isEmpty());
         QVERIFY(Selected(LeftView()).isEmpty());
     }
 

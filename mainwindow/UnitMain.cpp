@@ -173,66 +173,73 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
         RunProgram(file, parameters, folder, admin);
     };
 
-    CreateActions();
-    CreateControls();
-    CreateMenus();
-    ConnectHandlers();
+    // A failed start must not leave the process-wide logs, settings and
+    // backends pointing at what is gone.
+    try {
+        CreateActions();
+        CreateControls();
+        CreateMenus();
+        ConnectHandlers();
 
-    // Running as administrator and "\\?\" long-path prefixes are not part of
-    // this platform.
-    Action("ActionRestartAdmin")->setEnabled(false);
-    Action("ActionElevationAdmin")->setEnabled(false);
-    Action("ActionExPath")->setEnabled(false);
+        // Running as administrator and "\\?\" long-path prefixes are not part of
+        // this platform.
+        Action("ActionRestartAdmin")->setEnabled(false);
+        Action("ActionElevationAdmin")->setEnabled(false);
+        Action("ActionExPath")->setEnabled(false);
 
-    options_ = ReadStartupOptions(
-        args, programPath_, [this](const QString& v) { return ExpandFolderMacrosEx(this, v); },
-        platform::UserName(getuid()));
-    SettingsBase = options_.SettingsBase;
-    TempFolder = options_.TempFolder;
+        options_ = ReadStartupOptions(
+            args, programPath_, [this](const QString& v) { return ExpandFolderMacrosEx(this, v); },
+            platform::UserName(getuid()));
+        SettingsBase = options_.SettingsBase;
+        TempFolder = options_.TempFolder;
 
-    opLog_ = std::make_unique<TLog>(QString(), 2, this, appevent::OpLogLines, nullptr, 1);
-    resultLog_ = std::make_unique<TLog>(QString(), 2, this, appevent::ResultLogLines, nullptr, 1);
-    SetOperationLog(opLog_.get());
-    SetResultLog(resultLog_.get());
-    SetMacroPanes(this);
+        opLog_ = std::make_unique<TLog>(QString(), 2, this, appevent::OpLogLines, nullptr, 1);
+        resultLog_ = std::make_unique<TLog>(QString(), 2, this, appevent::ResultLogLines, nullptr, 1);
+        SetOperationLog(opLog_.get());
+        SetResultLog(resultLog_.get());
+        SetMacroPanes(this);
 
-    CmdFile = std::make_unique<TCmdFile>(this, appevent::RefreshPanes);
-    CmdFtp = std::make_unique<TCommand>(this, appevent::RefreshPanes);
-    CmdArc = std::make_unique<TCommand>(this, appevent::RefreshPanes);
+        CmdFile = std::make_unique<TCmdFile>(this, appevent::RefreshPanes);
+        CmdFtp = std::make_unique<TCommand>(this, appevent::RefreshPanes);
+        CmdArc = std::make_unique<TCommand>(this, appevent::RefreshPanes);
 
-    // Help: the first of these beside the program.
-    const QFileInfo prog(programPath_);
-    for (const QString& help : {prog.absolutePath() + "/" + prog.completeBaseName() + ".chm",
-                                prog.absolutePath() + "/" + prog.completeBaseName() + ".hlp",
-                                prog.absolutePath() + QStringLiteral("/readme.txt")}) {
-        if (QFileInfo::exists(help)) {
-            Action("ActionHelp")->setEnabled(true);
-            setProperty("HelpFile", help);
-            break;
+        // Help: the first of these beside the program.
+        const QFileInfo prog(programPath_);
+        for (const QString& help : {prog.absolutePath() + "/" + prog.completeBaseName() + ".chm",
+                                    prog.absolutePath() + "/" + prog.completeBaseName() + ".hlp",
+                                    prog.absolutePath() + QStringLiteral("/readme.txt")}) {
+            if (QFileInfo::exists(help)) {
+                Action("ActionHelp")->setEnabled(true);
+                setProperty("HelpFile", help);
+                break;
+            }
         }
+
+        FrameOperationThreads = new TFrameOperationThreads(TabSheetThread, 0);
+        FrameOperationThreads->setObjectName(QStringLiteral("FrameOperationThreads0"));
+        TabSheetThread->layout()->addWidget(FrameOperationThreads);
+        connect(FrameOperationThreads, &TFrameOperationThreads::ThreadStatus, this,
+                [this](quint64 done, quint64 total) { SetThreadStatus(qint64(done), qint64(total)); });
+
+        SetConfig1(std::make_unique<TConfig1>(SettingsBase + QStringLiteral(".ini")));
+        SetConfig2(std::make_unique<TConfig2>(SettingsBase + QStringLiteral(".in2")));
+        configKey_ = std::make_unique<TConfigKey>(SettingsBase + QStringLiteral(".key"));
+
+        UpdateFuncKeyLabels();
+        ActionFuncButtonExecute();
+
+        if (Config1()->GetGlassMode())
+            SetupGlass();
+
+        ApplyConfig(true, true, true);
+        LoadKeyBindings();
+        for (TTabSet* tabs : {TabSetLeft, TabSetRight})
+            for (int i = 0; i < tabs->Count(); ++i)
+                tabs->Frame(i)->ApplyConfig(true, true);
+    } catch (...) {
+        ReleaseProcessWide();
+        throw;
     }
-
-    FrameOperationThreads = new TFrameOperationThreads(TabSheetThread, 0);
-    FrameOperationThreads->setObjectName(QStringLiteral("FrameOperationThreads0"));
-    TabSheetThread->layout()->addWidget(FrameOperationThreads);
-    connect(FrameOperationThreads, &TFrameOperationThreads::ThreadStatus, this,
-            [this](quint64 done, quint64 total) { SetThreadStatus(qint64(done), qint64(total)); });
-
-    SetConfig1(std::make_unique<TConfig1>(SettingsBase + QStringLiteral(".ini")));
-    SetConfig2(std::make_unique<TConfig2>(SettingsBase + QStringLiteral(".in2")));
-    configKey_ = std::make_unique<TConfigKey>(SettingsBase + QStringLiteral(".key"));
-
-    UpdateFuncKeyLabels();
-    ActionFuncButtonExecute();
-
-    if (Config1()->GetGlassMode())
-        SetupGlass();
-
-    ApplyConfig(true, true, true);
-    LoadKeyBindings();
-    for (TTabSet* tabs : {TabSetLeft, TabSetRight})
-        for (int i = 0; i < tabs->Count(); ++i)
-            tabs->Frame(i)->ApplyConfig(true, true);
 
     QCoreApplication::postEvent(this, new appevent::AppEvent(appevent::PostStart, 0, 0));
 }
@@ -250,6 +257,20 @@ TFormMain::~TFormMain()
     CmdArc.reset();
     if (!KeepTempFolder && !TempFolder.isEmpty())
         platform::RemoveProgramTempFolder(TempFolder);
+    ReleaseProcessWide();
+    // The frames go with the window; their callbacks must not reach a
+    // half-destroyed window.
+    for (TTabSet* tabs : {TabSetLeft, TabSetRight})
+        for (int i = 0; tabs && i < tabs->Count(); ++i)
+            tabs->Frame(i)->OnPathChanged = nullptr;
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void TFormMain::ReleaseProcessWide()
+{
+    CmdFile.reset();
+    CmdFtp.reset();
+    CmdArc.reset();
     SetOperationLog(nullptr);
     SetResultLog(nullptr);
     if (MacroPanes() == this)
@@ -257,12 +278,6 @@ TFormMain::~TFormMain()
     SetConfig1(nullptr);
     SetConfig2(nullptr);
     configKey_.reset();
-    // The frames go with the window; their callbacks must not reach a
-    // half-destroyed window.
-    for (TTabSet* tabs : {TabSetLeft, TabSetRight})
-        for (int i = 0; tabs && i < tabs->Count(); ++i)
-            tabs->Frame(i)->OnPathChanged = nullptr;
-    disconnect(qApp, nullptr, this, nullptr);
 }
 
 QString TFormMain::ProgramFolder() const { return WithTrailingSlash(QFileInfo(programPath_).absolutePath()); }

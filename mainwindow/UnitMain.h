@@ -173,6 +173,7 @@ protected:
 
 private:
     void CreateControls();
+    void ReleaseProcessWide();
     void CreateActions();
     void CreateMenus();
     void ConnectHandlers();

@@ -2,6 +2,8 @@
 // driven offscreen: events, tabs, the function-key bar, closing and saving.
 #include "filelist/FileListView.h"
 #include "foundation/AppEvents.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Config1.h"
 #include "foundation/IniFileEx.h"
 #include "foundation/Log.h"
 #include "foundation/UserQuestions.h"
@@ -151,6 +153,13 @@ private slots:
         QCOMPARE(w->TabSetLeft->Frame(2)->FileList->GetPath(), w->ProgramFolder() + QLatin1Char('*'));
         // The history is capped at HistoryMax: the listings pushed the stored entries out.
         QCOMPARE(w->ComboBoxPathHistory->count(), 2);
+    }
+
+    void emptyBaseDirStopsStartUpAndLeavesNothingBehind()
+    {
+        QVERIFY_THROWS_EXCEPTION(Exception, TFormMain({QStringLiteral("/basedir=")}, QCoreApplication::applicationFilePath()));
+        QCOMPARE(OperationLog(), nullptr);
+        QCOMPARE(Config1(), nullptr);
     }
 
     void tempDirOptionIsUsedAndNeverDeletedWithoutMarker()

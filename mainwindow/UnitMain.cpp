@@ -22,6 +22,7 @@
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionTable.h"
+#include "mainwindow/PageControl.h"
 #include "mainwindow/ProgramEntry.h"
 #include "mainwindow/StatusPanel.h"
 #include "mainwindow/ToolImages.h"
@@ -370,7 +371,7 @@ void TFormMain::CreateControls()
         (left ? PanelLeft : PanelRight) = panel;
         (left ? TabSetLeft : TabSetRight) = tabs;
     }
-    PageControlStatus = new QTabWidget(Splitter2);
+    PageControlStatus = new TPageControl(Splitter2);
     PageControlStatus->setObjectName(QStringLiteral("PageControlStatus"));
     PageControlStatus->setTabPosition(QTabWidget::South);
     auto makeMemo = [](QWidget* page, const char* name) {
@@ -637,6 +638,11 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
         }
         ApplyTabColours(glass && c.GetGlassBoost(), ColorToQColor(c.GetListColorSelectedTab()),
                         ColorToQColor(c.GetListColorUnselectedTab()));
+        // The page tabs: white and the see-through colour in glass boost.
+        if (glass && c.GetGlassBoost())
+            PageControlStatus->SetTabColours(Qt::white, GlassKeyColor());
+        else
+            PageControlStatus->SetTabColours(palette().color(QPalette::Base), palette().color(QPalette::Button));
         if (glass && c.GetGlassBoost()) {
             StatusPanel0->Background = GlassKeyColor();
             StatusPanel0->FontColor = Qt::white;

@@ -6,6 +6,7 @@
 // when it closes.
 #include "foundation/Macros.h"
 #include "mainwindow/GlassForms.h"
+#include "mainwindow/PageControl.h"
 #include "mainwindow/StartupOptions.h"
 #include "mainwindow/VeskAction.h"
 
@@ -138,7 +139,7 @@ public:
     QWidget* CoolBar1 = nullptr;
     QComboBox* ComboBoxPathHistory = nullptr;
     int PathHistoryMax = 50;
-    QTabWidget* PageControlStatus = nullptr;
+    TPageControl* PageControlStatus = nullptr;
     QWidget* TabSheetLog = nullptr;
     QWidget* TabSheetThread = nullptr;
     QWidget* TabSheetLog2 = nullptr;

@@ -96,15 +96,16 @@ TTabSet::TTabSet(QWidget* parent) : QWidget(parent)
     bar_->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(stack_, 1);
     layout->addWidget(bar_);
+    // Every way the bar changes its tab (click, wheel) goes through OnChange
+    // first, while TabIndex() still gives the old tab.
     connect(bar_, &QTabBar::currentChanged, this, [this](int index) {
-        if (adding_ || index < 0)
+        if (adding_ || index < 0 || index == current_)
             return;
-        if (index < int(frames_.size()))
-            stack_->setCurrentWidget(static_cast<QWidget*>(frames_[index]));
-    });
-    connect(bar_, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index != bar_->currentIndex() && OnChange)
+        if (OnChange)
             OnChange(index);
+        current_ = index;
+        if (TFrameFileList* f = Frame(index))
+            stack_->setCurrentWidget(f);
     });
     connect(bar_, &QTabBar::tabBarClicked, this, [this](int) {
         QTimer::singleShot(0, this, [this] {
@@ -121,15 +122,16 @@ TFrameFileList* TTabSet::Frame(int index) const
     return index >= 0 && index < Count() ? frames_[index] : nullptr;
 }
 
-int TTabSet::TabIndex() const { return bar_->currentIndex(); }
+int TTabSet::TabIndex() const { return current_; }
 
 void TTabSet::SetTabIndex(int index)
 {
     if (OnChange)
         OnChange(index);
+    current_ = index;
     bar_->setCurrentIndex(index);
     if (TFrameFileList* f = Frame(index))
-        stack_->setCurrentWidget(static_cast<QWidget*>(f));
+        stack_->setCurrentWidget(f);
 }
 
 void TTabSet::AddTab(const QString& caption, TFrameFileList* frame)
@@ -146,8 +148,9 @@ void TTabSet::RemoveTab(int index)
     frames_.erase(frames_.begin() + index);
     bar_->removeTab(index);
     adding_ = false;
-    if (TFrameFileList* f = Frame(bar_->currentIndex()))
-        stack_->setCurrentWidget(static_cast<QWidget*>(f));
+    current_ = bar_->currentIndex();
+    if (TFrameFileList* f = Frame(current_))
+        stack_->setCurrentWidget(f);
 }
 
 void TTabSet::SetCaption(int index, const QString& caption) { bar_->setTabText(index, caption); }

@@ -278,5 +278,6 @@ private:
     QTabBar* bar_;
     QStackedWidget* stack_;
     std::vector<TFrameFileList*> frames_;
+    int current_ = -1;
     bool adding_ = false;
 };

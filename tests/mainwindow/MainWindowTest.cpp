@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -256,6 +258,13 @@ private slots:
         QCOMPARE(tabs->TabIndex(), 2);
         QVERIFY(tabs->Frame(2)->IsActive());
         QVERIFY(!keep0->IsActive());
+
+        // A tab chosen on the bar itself (click, wheel) switches the frames too.
+        tabs->Bar()->setCurrentIndex(1);
+        QCOMPARE(tabs->TabIndex(), 1);
+        QVERIFY(tabs->Frame(1)->IsActive());
+        QVERIFY(!tabs->Frame(2)->IsActive());
+        QCOMPARE(tabs->Stack()->currentWidget(), tabs->Frame(1));
 
         // Deleting tab 0 makes the former tab 1 the new tab 0.
         tabs->SetTabIndex(0);

@@ -9,6 +9,7 @@
 #include "foundation/UserQuestions.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "foundation/PathUtil.h"
+#include "dialogs/UnitSearchFileResult.h"
 #include "mainwindow/StatusPanel.h"
 #include "platform/Exception.h"
 #include "mainwindow/UnitMain.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QTimer>
 #include <QDir>
@@ -209,6 +211,24 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog);
         QVERIFY(w->MemoLog->toPlainText().endsWith(QStringLiteral("op")));
+
+        // A search's hits open a result window each time; the texts are copied.
+        {
+            std::u16string caption = u"検索結果: *.txt";
+            std::u16string hits = u"/a/x.txt\r\n/b/y.txt\r\n";
+            QCoreApplication::sendEvent(w.get(), new appevent::AppEvent(appevent::SearchResult,
+                                                                        reinterpret_cast<quintptr>(caption.c_str()),
+                                                                        reinterpret_cast<qintptr>(hits.c_str())));
+            QCoreApplication::sendEvent(w.get(), new appevent::AppEvent(appevent::SearchResult,
+                                                                        reinterpret_cast<quintptr>(caption.c_str()),
+                                                                        reinterpret_cast<qintptr>(hits.c_str())));
+            caption.assign(u"gone");
+            const auto forms = w->findChildren<TFormSearchFileResult*>();
+            QCOMPARE(forms.size(), 2);
+            QCOMPARE(forms[0]->windowTitle(), QStringLiteral("検索結果: *.txt"));
+            QCOMPARE(forms[0]->ListBoxFiles->count(), 2);
+            QCOMPARE(forms[0]->ListBoxFiles->item(1)->text(), QStringLiteral("/b/y.txt"));
+        }
 
         // With no pane enabled the refresh fails: logged and shown.
         w->PanelLeft->setEnabled(false);

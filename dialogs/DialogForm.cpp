@@ -3,6 +3,8 @@
 #include "foundation/ModalResult.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -11,6 +13,36 @@ DialogForm::DialogForm(QWidget* parent) : QDialog(parent) {}
 void DialogForm::reject()
 {
     done(mr::Cancel);
+}
+
+QPushButton* DialogForm::NewOkButton(QWidget* parent, std::function<void()> onOk, const char* name)
+{
+    auto* button = new QPushButton(QStringLiteral("&OK"), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setDefault(true);
+    connect(button, &QPushButton::clicked, this, [this, onOk = std::move(onOk)] {
+        if (onOk)
+            onOk();
+        SetModalResult(mr::Ok);
+    });
+    return button;
+}
+
+QPushButton* DialogForm::NewCancelButton(QWidget* parent, const char* name)
+{
+    auto* button = new QPushButton(QStringLiteral("&Cancel"), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    connect(button, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
+    return button;
+}
+
+QHBoxLayout* DialogForm::OkCancelRow(QPushButton* ok, QPushButton* cancel)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 void DialogForm::showEvent(QShowEvent* event)

@@ -3,6 +3,11 @@
 // and Esc or the title bar's close button give mr::Cancel (2), never 0.
 #include <QDialog>
 
+#include <functional>
+
+class QHBoxLayout;
+class QPushButton;
+
 class DialogForm : public QDialog {
     Q_OBJECT
 public:
@@ -15,5 +20,13 @@ public slots:
     void reject() override;
 
 protected:
+    // "&OK", the default button: runs onOk (when given), then ends the
+    // dialog with mr::Ok.
+    QPushButton* NewOkButton(QWidget* parent, std::function<void()> onOk = {}, const char* name = "ButtonOk");
+    // "&Cancel": ends the dialog with mr::Cancel.
+    QPushButton* NewCancelButton(QWidget* parent, const char* name = "ButtonCancel");
+    // OK and Cancel at the right of a row, as at the foot of most dialogs.
+    static QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel);
+
     void showEvent(QShowEvent* event) override;
 };

@@ -18,18 +18,10 @@ TFormClipboardOpt::TFormClipboardOpt(QWidget* owner) : DialogForm(owner)
                                    this);
     RadioGroupOpt->setObjectName(QStringLiteral("RadioGroupOpt"));
     RadioGroupOpt->SetItemIndex(0);
-    ButtonOk = new QPushButton(QStringLiteral("&OK"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { SetModalResult(mr::Ok); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
+    ButtonOk = NewOkButton(this);
+    ButtonCancel = NewCancelButton(this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOk);
-    buttons->addWidget(ButtonCancel);
+    auto* buttons = OkCancelRow(ButtonOk, ButtonCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(RadioGroupOpt);
     layout->addLayout(buttons);

@@ -86,20 +86,15 @@ TFormCopyConfrict::TFormCopyConfrict(QWidget* owner, const platform::FindData& s
 
     ButtonOk = new QPushButton(QStringLiteral("&OK"), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonCancel = NewCancelButton(this);
     // Enter belongs to ActionOk; the dialog must not press a button by itself.
     for (QPushButton* b : {ButtonOk, ButtonCancel}) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
     connect(ButtonOk, &QPushButton::clicked, ActionOk, &QAction::trigger);
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOk);
-    buttons->addWidget(ButtonCancel);
+    auto* buttons = OkCancelRow(ButtonOk, ButtonCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(RadioGroupOption);
     layout->addWidget(GroupBoxInfo);

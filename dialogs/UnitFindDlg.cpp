@@ -85,11 +85,8 @@ TFormFindDlg::TFormFindDlg(QWidget* owner) : DialogForm(owner)
     PanelFooter = new QWidget(this);
     PanelFooter->setObjectName(QStringLiteral("PanelFooter"));
     PanelFooter->setFixedHeight(41);
-    ButtonOk = new QPushButton(QStringLiteral("&OK"), PanelFooter);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), PanelFooter);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonOk = NewOkButton(PanelFooter, [this] { ButtonOkClick(); });
+    ButtonCancel = NewCancelButton(PanelFooter);
     ButtonClearAllHistory = new QPushButton(QStringLiteral("履歴全消去(&H)"), PanelFooter);
     ButtonClearAllHistory->setObjectName(QStringLiteral("ButtonClearAllHistory"));
     ButtonClearAllHistory->setAutoDefault(false);
@@ -123,11 +120,6 @@ TFormFindDlg::TFormFindDlg(QWidget* owner) : DialogForm(owner)
 
     connect(Filters, &FilterGroupBoxes::Changed, this, &TFormFindDlg::ControlChange);
     connect(Filters, &FilterGroupBoxes::HistorySelected, this, &TFormFindDlg::ComboBoxFilePatternSelect);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] {
-        ButtonOkClick();
-        SetModalResult(mr::Ok);
-    });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
     connect(ButtonClearHistory1, &QPushButton::clicked, this, &TFormFindDlg::ButtonClearHistory1Click);
     connect(ButtonClearAllHistory, &QPushButton::clicked, this, &TFormFindDlg::ButtonClearAllHistoryClick);
     connect(ButtonImpPreOpeDlg, &QPushButton::clicked, this, &TFormFindDlg::ButtonImportOtherDataClick);

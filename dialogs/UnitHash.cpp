@@ -18,11 +18,8 @@ TFormHash::TFormHash(QWidget* owner) : DialogForm(owner)
     ComboBoxHashType->setObjectName(QStringLiteral("ComboBoxHashType"));
     ComboBoxHashType->setEditable(false);
     ComboBoxHashType->setMinimumWidth(180);
-    ButtonOk = new QPushButton(QStringLiteral("&OK"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonOk = NewOkButton(this);
+    ButtonCancel = NewCancelButton(this);
     CheckBoxVerify =
         new QCheckBox(QStringLiteral("照合する(ハッシュ値のみを１行ずつ貼ってください)(&P)"), this);
     CheckBoxVerify->setObjectName(QStringLiteral("CheckBoxVerify"));
@@ -33,8 +30,6 @@ TFormHash::TFormHash(QWidget* owner) : DialogForm(owner)
     MemoVerify->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoVerify->setMinimumSize(440, 160);
 
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { SetModalResult(mr::Ok); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
     connect(CheckBoxVerify, &QCheckBox::clicked, this, &TFormHash::CheckBoxVerifyClick);
 
     auto* top = new QHBoxLayout;

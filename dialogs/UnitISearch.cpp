@@ -25,10 +25,7 @@ TFormISearch::TFormISearch(QWidget* owner, FileListTarget target, bool onlyFile,
     CheckBoxIC->setObjectName(QStringLiteral("CheckBoxIC"));
     CheckBoxOnlyFile = new QCheckBox(QStringLiteral("ファイルのみ"), this);
     CheckBoxOnlyFile->setObjectName(QStringLiteral("CheckBoxOnlyFile"));
-    ButtonOk = new QPushButton(QStringLiteral("&OK"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { SetModalResult(mr::Ok); });
+    ButtonOk = NewOkButton(this);
 
     CheckBoxIC->setChecked(ignoreCase);
     CheckBoxOnlyFile->setChecked(onlyFile);

@@ -21,18 +21,10 @@ TFormMakeDir::TFormMakeDir(QWidget* owner) : DialogForm(owner)
     EditName->setObjectName(QStringLiteral("EditName"));
     CheckBoxInherit = new QCheckBox(QStringLiteral("カレントディレクトリ属性を継承する(&A)"), this);
     CheckBoxInherit->setObjectName(QStringLiteral("CheckBoxInherit"));
-    ButtonOk = new QPushButton(QStringLiteral("&OK"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { SetModalResult(mr::Ok); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
+    ButtonOk = NewOkButton(this);
+    ButtonCancel = NewCancelButton(this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOk);
-    buttons->addWidget(ButtonCancel);
+    auto* buttons = OkCancelRow(ButtonOk, ButtonCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(LabelPath);
     layout->addWidget(EditName);

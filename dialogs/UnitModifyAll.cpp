@@ -156,9 +156,8 @@ TFormModifyAll::TFormModifyAll(QWidget* owner) : DialogForm(owner)
     CheckBoxExecFile->setChecked(true);
     CheckBoxExecDir = Named(new QCheckBox(QStringLiteral("ディレクトリを対象(&D)"), this), "CheckBoxExecDir");
     CheckBoxExecDir->setChecked(true);
-    ButtonOk = Named(new QPushButton(QStringLiteral("&OK"), this), "ButtonOk");
-    ButtonOk->setDefault(true);
-    ButtonCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "ButtonCancel");
+    ButtonOk = NewOkButton(this, [this] { ButtonOkClick(); });
+    ButtonCancel = NewCancelButton(this);
     ButtonCancel->setAutoDefault(false);
 
     auto* targets = new QVBoxLayout;
@@ -172,10 +171,7 @@ TFormModifyAll::TFormModifyAll(QWidget* owner) : DialogForm(owner)
     attribAndTargets->addLayout(targets);
     middle->addLayout(attribAndTargets);
     middle->addWidget(GroupBoxDateTime);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOk);
-    buttons->addWidget(ButtonCancel);
+    auto* buttons = OkCancelRow(ButtonOk, ButtonCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ChgFNameCheckBox);
     layout->addWidget(PageControlChgFName);
@@ -185,11 +181,6 @@ TFormModifyAll::TFormModifyAll(QWidget* owner) : DialogForm(owner)
 
     connect(ChgFNameCheckBox, &QCheckBox::clicked, this, &TFormModifyAll::ChgFNameCheckBoxClick);
     connect(PageControlChgFName, &QTabWidget::currentChanged, this, &TFormModifyAll::PageControlChgFNameChange);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] {
-        ButtonOkClick();
-        SetModalResult(mr::Ok);
-    });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
 
     // The rename rules know five numeric positions.
     for (QComboBox* list : {ChgFNameZeroFillComboBoxIdx, ChgFNameZeroSuppressComboBoxIdx}) {

@@ -170,7 +170,7 @@ TFormPreOptionDlg::TFormPreOptionDlg(QWidget* owner) : DialogForm(owner)
     PanelFooter = Named(new QWidget(this), "PanelFooter");
     PanelFooter->setFixedHeight(41);
     ButtonOk = BoundButton(PanelFooter, "ButtonOk", ActionOk, true);
-    ButtonCancel = Named(new QPushButton(QStringLiteral("&Cancel"), PanelFooter), "ButtonCancel");
+    ButtonCancel = NewCancelButton(PanelFooter);
     ButtonCancel->setAutoDefault(false);
     ButtonClearHistory = BoundButton(PanelFooter, "ButtonClearHistory", ActionClearAllHistory, true);
     auto* footer = new QHBoxLayout(PanelFooter);
@@ -207,7 +207,6 @@ TFormPreOptionDlg::TFormPreOptionDlg(QWidget* owner) : DialogForm(owner)
     connect(ActionClearAllHistory, &QAction::triggered, this, &TFormPreOptionDlg::ActionClearAllHistoryExecute);
     connect(ActionImpFindDlgSelect, &QAction::triggered, this, &TFormPreOptionDlg::ActionImportOtherDataExecute);
     connect(ActionImpFindDlgFind, &QAction::triggered, this, &TFormPreOptionDlg::ActionImportOtherDataExecute);
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
     connect(Filters, &FilterGroupBoxes::Changed, this, &TFormPreOptionDlg::ControlChange);
     connect(Filters, &FilterGroupBoxes::HistorySelected, this, &TFormPreOptionDlg::ComboBoxFilePatternSelect);
     connect(CheckBoxDelNoDelEmptyDir, &QCheckBox::clicked, this, &TFormPreOptionDlg::ControlChange);

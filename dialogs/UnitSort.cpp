@@ -21,13 +21,8 @@ TFormSort::TFormSort(QWidget* owner) : DialogForm(owner)
     RadioGroupDirection = new RadioGroup(QStringLiteral("方向"),
                                          {QStringLiteral("昇順(&U)"), QStringLiteral("降順(&R)")}, this);
     RadioGroupDirection->setObjectName(QStringLiteral("RadioGroupDirection"));
-    ButtonOk = new QPushButton(QStringLiteral("&OK"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { SetModalResult(mr::Ok); });
-    connect(Button2, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
+    ButtonOk = NewOkButton(this);
+    Button2 = NewCancelButton(this, "Button2");
 
     struct Def { QAction** action; const char* name; int tag; Qt::Key key; };
     const Def defs[] = {

@@ -46,10 +46,7 @@ TFormThreadAdd::TFormThreadAdd(QWidget* owner) : DialogForm(owner)
     // Nothing left to wait for: the new operation starts at once.
     connect(Frame, &TFrameOperationThreads::OnQueueEmpty, this, [this] { SetModalResult(mr::Cancel); });
 
-    ButtonOk = new QPushButton(QStringLiteral("&OK"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { SetModalResult(mr::Ok); });
+    ButtonOk = NewOkButton(this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ButtonOk);

@@ -22,6 +22,7 @@
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionTable.h"
+#include "mainwindow/FuncKeyButton.h"
 #include "mainwindow/PageControl.h"
 #include "mainwindow/ProgramEntry.h"
 #include "mainwindow/StatusPanel.h"
@@ -416,7 +417,7 @@ void TFormMain::CreateControls()
             auto* sep = new QWidget(ToolBarFuncButton);
             sep->setObjectName(QStringLiteral("ToolButtonSeparator%1").arg(k / 4));
         }
-        auto* b = new QToolButton(ToolBarFuncButton);
+        auto* b = new TFuncKeyButton(ToolBarFuncButton);
         b->setObjectName(QStringLiteral("ToolButtonF%1").arg(k + 1));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setIcon(FunctionKeyIcon(k + 1));

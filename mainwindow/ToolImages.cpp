@@ -7,7 +7,7 @@
 
 namespace {
 
-// Theme names per action; the freedesktop icon naming specification.
+// Theme names per action; the freedesktop icon naming rules.
 const QHash<QString, QString>& ThemeNames()
 {
     static const QHash<QString, QString> names = {

@@ -1,5 +1,5 @@
 #pragma once
-// The recycle bin: the freedesktop.org Trash specification. An entry on the
+// The recycle bin: the freedesktop.org Trash layout. An entry on the
 // file system of the home trash ($XDG_DATA_HOME/Trash) goes there; an entry
 // on another file system goes to $topdir/.Trash/$uid (when the administrator
 // made a sticky $topdir/.Trash) or $topdir/.Trash-$uid. Each trashed entry

@@ -45,21 +45,21 @@ struct PeSpec {
 
 // A whole image: DOS header, zero gap up to kNtOffset, NT headers, one
 // section's worth of padding. The 64-bit one has a 64-bit optional header.
-inline Bytes PeImage(const PeSpec& spec = {})
+inline Bytes PeImage(const PeSpec& image = {})
 {
     Bytes b = DosHeader();
     b.resize(kNtOffset, 0);
     const size_t nt = kNtOffset;
     Put32(b, nt, 0x00004550);
-    Put16(b, nt + 4, spec.machine);
+    Put16(b, nt + 4, image.machine);
     Put16(b, nt + 6, 5);              // NumberOfSections
     Put32(b, nt + 8, 0x5F3E2A10);     // TimeDateStamp
     Put32(b, nt + 12, 0);             // PointerToSymbolTable
     Put32(b, nt + 16, 0);             // NumberOfSymbols
-    Put16(b, nt + 20, spec.pe64 ? 0xF0 : 0xE0);
-    Put16(b, nt + 22, spec.characteristics);
+    Put16(b, nt + 20, image.pe64 ? 0xF0 : 0xE0);
+    Put16(b, nt + 22, image.characteristics);
     const size_t opt = nt + 24;
-    Put16(b, opt, spec.pe64 ? 0x020B : 0x010B);
+    Put16(b, opt, image.pe64 ? 0x020B : 0x010B);
     b.resize(opt + 4);
     b[opt + 2] = 0x0E; // MajorLinkerVersion
     b[opt + 3] = 0x1D; // MinorLinkerVersion
@@ -68,14 +68,14 @@ inline Bytes PeImage(const PeSpec& spec = {})
     Put32(b, opt + 12, 0x00000000); // SizeOfUninitializedData
     Put32(b, opt + 16, 0x000013C5); // AddressOfEntryPoint
     Put32(b, opt + 20, 0x00001000); // BaseOfCode
-    if (spec.pe64) {
+    if (image.pe64) {
         Put32(b, opt + 24, 0x40000000); // ImageBase, low half
         Put32(b, opt + 28, 0x00000001); // ImageBase, high half
     } else {
         Put32(b, opt + 24, 0x00014000); // BaseOfData
         Put32(b, opt + 28, 0x10000000); // ImageBase
     }
-    b.resize(nt + 4 + 20 + (spec.pe64 ? 0xF0 : 0xE0) + 0x200, 0);
+    b.resize(nt + 4 + 20 + (image.pe64 ? 0xF0 : 0xE0) + 0x200, 0);
     return b;
 }
 

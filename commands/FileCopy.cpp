@@ -34,13 +34,13 @@ CopyOptions CopyOptionsWithMode(int confrictMode)
     return o;
 }
 
+} // namespace
+
 void WriteOptionLine(const QString& criteria, const QString& options)
 {
     if (TLog* log = OperationLog())
         log->Info(criteria + QStringLiteral(", ") + options);
 }
-
-} // namespace
 
 void CheckWorkerCancel(const TFileOperationThread& worker)
 {
@@ -90,7 +90,7 @@ void MakeDestinationFolder(TFileOperationThread& worker, const QString& template
 
 TFileCopy::TFileCopy(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
                      const CopyOptions* options, int lastAnswer)
-    : TFileOperationThread(QStringLiteral("Copy")), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
+    : TWalkOperationThread(QStringLiteral("Copy")), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
       Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultCopyOptions),
       notify_(EndNotification::FromCommandState())
 {
@@ -98,7 +98,7 @@ TFileCopy::TFileCopy(const QStringList& sources, const QStringList& dests, const
 
 TFileCopy::TFileCopy(const QStringList& sources, const QStringList& dests, int confrictMode, int lastAnswer,
                      const QString& postAction, const QString& postActionDir)
-    : TFileOperationThread(QStringLiteral("Copy")), Sources(sources), Dests(dests), PostAction(postAction),
+    : TWalkOperationThread(QStringLiteral("Copy")), Sources(sources), Dests(dests), PostAction(postAction),
       PostActionDir(postActionDir), LastAnswer(lastAnswer), Criteria(DefaultOperationCriteria),
       Options(CopyOptionsWithMode(confrictMode)), notify_(EndNotification::FromCommandState())
 {
@@ -117,13 +117,7 @@ void TFileCopy::RunPostAction()
 
 void TFileCopy::Execute()
 {
-    try {
-        BeginOperation();
-    } catch (...) {
-        FailOperation(*this, std::current_exception());
-        return;
-    }
-    try {
+    RunWalk(notify_, 2, [this] {
         try {
             TDirCopy walker(this);
             walker.WalkList(Sources, Dests);
@@ -137,11 +131,7 @@ void TFileCopy::Execute()
             throw;
         }
         RunPostAction();
-    } catch (...) {
-        FailOperation(*this, std::current_exception());
-    }
-    EndOperation();
-    notify_.Post(2);
+    });
 }
 
 // --- TDirCopy ----------------------------------------------------------------

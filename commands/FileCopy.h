@@ -14,7 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-class TFileCopy : public TFileOperationThread {
+class TFileCopy : public TWalkOperationThread {
 public:
     // Null criteria or options stand for the defaults. lastAnswer is the
     // first remembered answer (14: apply ConfrictMode without asking).
@@ -63,6 +63,9 @@ private:
     TFileCopy* const Thread; // not owned
     const NameFilter Filters;
 };
+
+// Writes "<criteria>, <options>" to the operation log, as a walk begins.
+void WriteOptionLine(const QString& criteria, const QString& options);
 
 // Throws Exception "以降全て中止" once the worker has been asked to stop.
 void CheckWorkerCancel(const TFileOperationThread& worker);

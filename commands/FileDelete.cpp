@@ -6,7 +6,7 @@
 
 TFileDelete::TFileDelete(const QStringList& sources, const FindCriteria* criteria, const DeleteOptions* options,
                          int lastAnswer, bool recycle)
-    : TFileOperationThread(recycle ? QStringLiteral("DelDustBox") : QStringLiteral("Del")), Sources(sources),
+    : TWalkOperationThread(recycle ? QStringLiteral("DelDustBox") : QStringLiteral("Del")), Sources(sources),
       LastAnswer(lastAnswer), Criteria(criteria ? *criteria : DefaultOperationCriteria),
       Options(options ? *options : DefaultDeleteOptions), notify_(EndNotification::FromCommandState())
 {
@@ -19,31 +19,19 @@ TFileDelete::~TFileDelete()
 
 void TFileDelete::Execute()
 {
-    try {
-        BeginOperation();
-    } catch (...) {
-        FailOperation(*this, std::current_exception());
-        return;
-    }
-    try {
+    RunWalk(notify_, 1, [this] {
         QString name;
         GetOperationName(name);
         TDirDelete walker(this, name != QLatin1String("Del"));
         walker.WalkList(Sources);
-    } catch (...) {
-        FailOperation(*this, std::current_exception());
-    }
-    EndOperation();
-    notify_.Post(1);
+    });
 }
 
 TDirDelete::TDirDelete(TFileDelete* thread, bool recycle) : Recycle(recycle), Thread(thread), Filters(thread->Criteria)
 {
     Delimiter = u'/';
     Thread->AddTotalSize(1);
-    if (TLog* log = OperationLog())
-        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ")
-                  + DeleteOptions::ToText(&Thread->Options));
+    WriteOptionLine(FindCriteria::ToText(&Thread->Criteria), DeleteOptions::ToText(&Thread->Options));
 }
 
 TDirDelete::~TDirDelete()

@@ -17,7 +17,7 @@
 #include <QString>
 #include <QStringList>
 
-class TFileDelete : public TFileOperationThread {
+class TFileDelete : public TWalkOperationThread {
 public:
     // Null criteria or options stand for the defaults. recycle picks the
     // trash and the operation name "DelDustBox", otherwise "Del".

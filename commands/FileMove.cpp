@@ -7,7 +7,7 @@
 
 TFileMove::TFileMove(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
                      const MoveOptions* options, int lastAnswer)
-    : TFileOperationThread(QStringLiteral("Move")), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
+    : TWalkOperationThread(QStringLiteral("Move")), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
       Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultMoveOptions),
       notify_(EndNotification::FromCommandState())
 {
@@ -20,28 +20,16 @@ TFileMove::~TFileMove()
 
 void TFileMove::Execute()
 {
-    try {
-        BeginOperation();
-    } catch (...) {
-        FailOperation(*this, std::current_exception());
-        return;
-    }
-    try {
+    RunWalk(notify_, 3, [this] {
         TDirMove walker(this);
         walker.WalkList(Sources, Dests);
-    } catch (...) {
-        FailOperation(*this, std::current_exception());
-    }
-    EndOperation();
-    notify_.Post(3);
+    });
 }
 
 TDirMove::TDirMove(TFileMove* thread) : Thread(thread), Filters(thread->Criteria)
 {
     Thread->AddTotalSize(1);
-    if (TLog* log = OperationLog())
-        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ")
-                  + MoveOptions::ToText(&Thread->Options));
+    WriteOptionLine(FindCriteria::ToText(&Thread->Criteria), MoveOptions::ToText(&Thread->Options));
 }
 
 TDirMove::~TDirMove()

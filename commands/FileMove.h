@@ -22,7 +22,7 @@
 #include <QString>
 #include <QStringList>
 
-class TFileMove : public TFileOperationThread {
+class TFileMove : public TWalkOperationThread {
 public:
     // Null criteria or options stand for the defaults.
     TFileMove(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,

@@ -38,3 +38,20 @@ void EndNotification::Post(quintptr panes) const
         return;
     QCoreApplication::postEvent(Window, new appevent::AppEvent(Message, panes, 0));
 }
+
+void TWalkOperationThread::RunWalk(const EndNotification& notify, quintptr panes, const std::function<void()>& walk)
+{
+    try {
+        BeginOperation();
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+        return;
+    }
+    try {
+        walk();
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+    }
+    EndOperation();
+    notify.Post(panes);
+}

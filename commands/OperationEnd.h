@@ -2,13 +2,15 @@
 // The common ending of a local worker's thread body: how a failure closes
 // the operation's log scope, and the notification that tells the main
 // window which panes to refresh.
+#include "commands/FileOperationThread.h"
+
 #include <QEvent>
 #include <QString>
 #include <QtGlobal>
 #include <exception>
+#include <functional>
 
 class QObject;
-class TFileOperationThread;
 
 // Marks the operation failed (Succeeded false) and closes its log scope: the
 // current item gets " 失敗" with the exception's message, then the scope's
@@ -27,4 +29,16 @@ struct EndNotification {
     // Posts appevent::AppEvent(Message, panes, 0) to Window; nothing without
     // a window. panes: bit 0 the active pane, bit 1 the other.
     void Post(quintptr panes) const;
+};
+
+// A worker whose thread body is one walk under an open operation (copy,
+// move, delete).
+class TWalkOperationThread : public TFileOperationThread {
+protected:
+    using TFileOperationThread::TFileOperationThread;
+
+    // Opens the operation (a failure there fails the operation and ends the
+    // body, with nothing posted), runs walk, fails the operation on anything
+    // walk throws, closes the operation and posts panes to notify.
+    void RunWalk(const EndNotification& notify, quintptr panes, const std::function<void()>& walk);
 };

@@ -36,6 +36,69 @@ inline bool IsWalkableFolder(std::uint32_t attr)
     return (attr & platform::FILE_ATTRIBUTE_DIRECTORY) && !(attr & platform::FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// The walk inside one folder, shared by the single-tree and the paired
+// walkers. A Place is where a search stands (a folder, or a source and
+// destination pair). Ops supplies the searches (Open, Next, Close, Save),
+// Child(place, name) for an entry's place, and the hooks Enter (true goes
+// in), File and Leave. A folder that cannot be listed is passed over: not
+// entered, no Leave. Any exception closes every open search and goes on up.
+template <typename SearchRec, typename Place, typename Ops>
+void WalkInside(Place folder, Ops& ops)
+{
+    struct Saved {
+        SearchRec rec;
+        Place place;
+    };
+    std::vector<Saved> stack;
+    Place current = std::move(folder);
+    SearchRec rec{};
+    ops.Open(current, rec);
+    try {
+        for (;;) {
+            if (IsWalkableFolder(rec.Attr)) {
+                if (!IsDots(rec.Name)) {
+                    Place child = ops.Child(current, rec.Name);
+                    if (ops.Enter(rec.FindData, child)) {
+                        ops.Save(rec);
+                        SearchRec childRec{};
+                        bool listed = true;
+                        try {
+                            ops.Open(child, childRec);
+                        } catch (const Exception&) {
+                            listed = false;
+                        }
+                        if (listed) {
+                            stack.push_back(Saved{std::move(rec), std::move(current)});
+                            rec = std::move(childRec);
+                            current = std::move(child);
+                            continue;
+                        }
+                    }
+                }
+            } else {
+                ops.File(rec.FindData, ops.Child(current, rec.Name));
+            }
+            while (!ops.Next(rec)) {
+                ops.Close(rec);
+                if (stack.empty())
+                    return;
+                Place finished = std::move(current);
+                rec = std::move(stack.back().rec);
+                current = std::move(stack.back().place);
+                stack.pop_back();
+                ops.Leave(rec.FindData, finished);
+            }
+        }
+    } catch (...) {
+        ops.Close(rec);
+        while (!stack.empty()) {
+            ops.Close(stack.back().rec);
+            stack.pop_back();
+        }
+        throw;
+    }
+}
+
 } // namespace dirsearch
 
 template <typename SearchRec, typename FindDataT>
@@ -105,58 +168,18 @@ void TDirSearch<SearchRec, FindDataT>::WalkList(const QStringList& list)
 template <typename SearchRec, typename FindDataT>
 void TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
 {
-    struct Saved {
-        SearchRec rec;
-        QString folder;
-    };
-    std::vector<Saved> stack;
-    QString current = folder;
-    SearchRec rec{};
-    FindFirstInDir(current, rec);
-    try {
-        for (;;) {
-            if (dirsearch::IsWalkableFolder(rec.Attr)) {
-                if (!dirsearch::IsDots(rec.Name)) {
-                    QString child = CombinePath(current, rec.Name, Delimiter);
-                    if (OnEnterDir(rec.FindData, child)) {
-                        SaveSearch(rec);
-                        SearchRec childRec{};
-                        bool listed = true;
-                        try {
-                            FindFirstInDir(child, childRec);
-                        } catch (const Exception&) {
-                            listed = false; // passed over: not entered, no OnLeaveDir
-                        }
-                        if (listed) {
-                            stack.push_back(Saved{std::move(rec), std::move(current)});
-                            rec = std::move(childRec);
-                            current = std::move(child);
-                            continue;
-                        }
-                    }
-                }
-            } else {
-                OnFile(rec.FindData, CombinePath(current, rec.Name, Delimiter));
-            }
-            while (!FindNext(rec)) {
-                FindClose(rec);
-                if (stack.empty())
-                    return;
-                const QString finished = std::move(current);
-                rec = std::move(stack.back().rec);
-                current = std::move(stack.back().folder);
-                stack.pop_back();
-                OnLeaveDir(rec.FindData, finished);
-            }
-        }
-    } catch (...) {
-        FindClose(rec);
-        while (!stack.empty()) {
-            FindClose(stack.back().rec);
-            stack.pop_back();
-        }
-        throw;
-    }
+    struct Ops {
+        TDirSearch* W;
+        void Open(const QString& f, SearchRec& rec) { W->FindFirstInDir(f, rec); }
+        bool Next(SearchRec& rec) { return W->FindNext(rec); }
+        void Close(SearchRec& rec) { W->FindClose(rec); }
+        void Save(SearchRec& rec) { W->SaveSearch(rec); }
+        QString Child(const QString& f, const QString& name) { return CombinePath(f, name, W->Delimiter); }
+        bool Enter(const FindDataT& find, const QString& path) { return W->OnEnterDir(find, path); }
+        void File(const FindDataT& find, const QString& path) { W->OnFile(find, path); }
+        void Leave(const FindDataT& find, const QString& path) { W->OnLeaveDir(find, path); }
+    } ops{this};
+    dirsearch::WalkInside<SearchRec>(folder, ops);
 }
 
 // The local search record: the entry's attributes, name and find data, and

@@ -88,67 +88,41 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkList(const QStringList& sources, 
 template <typename SearchRec, typename FindDataT>
 void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, const QString& destinationFolder)
 {
-    struct Saved {
-        SearchRec rec;
-        QString source;
-        QString destination;
+    struct Place {
+        QString Source;
+        QString Destination;
     };
-    std::vector<Saved> stack;
-    QString currentSrc = sourceFolder;
-    QString currentDst = destinationFolder;
-    SearchRec rec{};
-    FindFirstInDir(currentSrc, rec);
-    try {
-        for (;;) {
-            if (dirsearch::IsWalkableFolder(rec.Attr)) {
-                if (!dirsearch::IsDots(rec.Name)) {
-                    QString childSrc = CombinePath(currentSrc, rec.Name, SrcDelimiter);
-                    QString childDst = CombinePath(currentDst, rec.Name, DstDelimiter);
-                    QString hookSrc = childSrc;
-                    QString hookDst = childDst;
-                    if (OnEnterDir(rec.FindData, hookSrc, hookDst)) {
-                        SaveSearch(rec);
-                        SearchRec childRec{};
-                        bool listed = true;
-                        try {
-                            FindFirstInDir(childSrc, childRec);
-                        } catch (const Exception&) {
-                            listed = false; // passed over: not entered, no OnLeaveDir
-                        }
-                        if (listed) {
-                            stack.push_back(Saved{std::move(rec), std::move(currentSrc), std::move(currentDst)});
-                            rec = std::move(childRec);
-                            currentSrc = std::move(childSrc);
-                            currentDst = std::move(childDst);
-                            continue;
-                        }
-                    }
-                }
-            } else {
-                QString src = CombinePath(currentSrc, rec.Name, SrcDelimiter);
-                QString dst = CombinePath(currentDst, rec.Name, DstDelimiter);
-                OnFile(rec.FindData, src, dst);
-            }
-            while (!FindNext(rec)) {
-                FindClose(rec);
-                if (stack.empty())
-                    return;
-                QString finished = std::move(currentSrc);
-                rec = std::move(stack.back().rec);
-                currentSrc = std::move(stack.back().source);
-                currentDst = std::move(stack.back().destination);
-                stack.pop_back();
-                OnLeaveDir(rec.FindData, finished);
-            }
+    // The hooks get copies: what they change must not move the walk.
+    struct Ops {
+        TDirSearchPair* W;
+        void Open(const Place& p, SearchRec& rec) { W->FindFirstInDir(p.Source, rec); }
+        bool Next(SearchRec& rec) { return W->FindNext(rec); }
+        void Close(SearchRec& rec) { W->FindClose(rec); }
+        void Save(SearchRec& rec) { W->SaveSearch(rec); }
+        Place Child(const Place& p, const QString& name)
+        {
+            return Place{CombinePath(p.Source, name, W->SrcDelimiter),
+                         CombinePath(p.Destination, name, W->DstDelimiter)};
         }
-    } catch (...) {
-        FindClose(rec);
-        while (!stack.empty()) {
-            FindClose(stack.back().rec);
-            stack.pop_back();
+        bool Enter(const FindDataT& find, const Place& p)
+        {
+            QString src = p.Source;
+            QString dst = p.Destination;
+            return W->OnEnterDir(find, src, dst);
         }
-        throw;
-    }
+        void File(const FindDataT& find, const Place& p)
+        {
+            QString src = p.Source;
+            QString dst = p.Destination;
+            W->OnFile(find, src, dst);
+        }
+        void Leave(const FindDataT& find, const Place& p)
+        {
+            QString src = p.Source;
+            W->OnLeaveDir(find, src);
+        }
+    } ops{this};
+    dirsearch::WalkInside<SearchRec>(Place{sourceFolder, destinationFolder}, ops);
 }
 
 // The local instance: local sources, local destinations.

@@ -151,6 +151,17 @@ void TFileListView::SetPath(const QString& path)
         fallback = static_cast<unsigned>(std::max(cursor_, 0));
         rowsAbove = static_cast<unsigned>(std::max(GetCursorRow(), 0));
     };
+    // For a path on this machine (a folder or inside an archive): a refresh
+    // keeps the cursor, going up puts it on the folder just left.
+    auto rememberLocalCursor = [&] {
+        if (path_ == path) {
+            rememberRefresh();
+        } else if (ExpandPath(IncludeTrailingPathDelimiter(ExtractFileDir(path_)) + QStringLiteral(".."))
+                   == ExtractFileDir(path)) {
+            name = ExtractFileName(ExtractFileDir(path_));
+            rowsAbove = 3;
+        }
+    };
     // The totals are cleared with the entries they count, so that a listing
     // that fails before it starts leaves both as they were.
     auto clearEntries = [&] {
@@ -261,13 +272,7 @@ void TFileListView::SetPath(const QString& path)
                     SetPaneKind(pkArchive);
                     archiverName_ = archiverName;
                     archiveFile_ = archiveFile;
-                    if (path_ == path) {
-                        rememberRefresh();
-                    } else if (ExpandPath(IncludeTrailingPathDelimiter(ExtractFileDir(path_)) + QStringLiteral(".."))
-                               == ExtractFileDir(path)) {
-                        name = ExtractFileName(ExtractFileDir(path_));
-                        rowsAbove = 3;
-                    }
+                    rememberLocalCursor();
                     path_ = path;
                     folder_ = ExtractFileDir(path);
                     innerPath_ = inner;
@@ -297,13 +302,7 @@ void TFileListView::SetPath(const QString& path)
             local = true;
             try {
                 SetPaneKind(pkLocal);
-                if (path_ == path) {
-                    rememberRefresh();
-                } else if (ExpandPath(IncludeTrailingPathDelimiter(ExtractFileDir(path_)) + QStringLiteral(".."))
-                           == ExtractFileDir(path)) {
-                    name = ExtractFileName(ExtractFileDir(path_));
-                    rowsAbove = 3;
-                }
+                rememberLocalCursor();
                 path_ = path;
                 folder_ = ExtractFileDir(path);
                 innerPath_ = path_;

@@ -2,6 +2,7 @@
 
 #include "kivra/Kivra.h"
 #include "platform/Event.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,22 +13,6 @@
 namespace kivra {
 
 namespace {
-
-class FileCloser {
-public:
-    explicit FileCloser(int fd) : fd_(fd) {}
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-    ~FileCloser()
-    {
-        const int saved = errno; // the caller reads the error of the failing step
-        ::close(fd_);
-        errno = saved;
-    }
-
-private:
-    int fd_;
-};
 
 bool Aborted(const platform::Event* abortEvent)
 {
@@ -61,21 +46,9 @@ bool ReadAt(int fd, unsigned char* buffer, size_t size, off_t offset)
 int ReadPeHeaders(const std::string& nativePath, unsigned char* dos, unsigned char* nt,
                   const platform::Event* abortEvent)
 {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return KivraOsError;
-    FileCloser closer(fd);
-
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return KivraOsError;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return KivraOsError;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL; // FIFO, socket, device: nothing to inspect, and a read could block
-        return KivraOsError;
-    }
+    const platform::RegularFileReader file(nativePath.c_str());
+    if (!file.IsOpen()) return KivraOsError;
+    const int fd = file.Fd();
 
     std::memset(dos, 0, KivraDosHeaderSize);
     std::memset(nt, 0, KivraNtHeadersSize);

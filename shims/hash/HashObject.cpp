@@ -1,5 +1,7 @@
 #include "shims/hash/HashObject.h"
 
+#include "platform/RegularFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <iterator>
@@ -86,22 +88,6 @@ private:
     unsigned long crc_ = 0;
 };
 
-class FileCloser {
-public:
-    explicit FileCloser(int fd) : fd_(fd) {}
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-    ~FileCloser()
-    {
-        const int saved = errno;
-        ::close(fd_);
-        errno = saved;
-    }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 int AlgorithmCount()
@@ -138,20 +124,9 @@ std::unique_ptr<HashObject> HashObject::Create(std::string_view name)
 bool HashObject::HashFile(const char* nativePath)
 {
     size_ = 0;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = ::open(nativePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    FileCloser closer(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL; // a FIFO or a device could block or never end
-        return false;
-    }
+    const platform::RegularFileReader file(nativePath);
+    if (!file.IsOpen()) return false;
+    const int fd = file.Fd();
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     if (buffer_.empty()) buffer_.resize(kReadSize);

@@ -1,0 +1,40 @@
+#include "platform/RegularFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+RegularFileReader::RegularFileReader(const char* nativePath)
+{
+    const int fd = ::open(nativePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return;
+    }
+    fd_ = fd;
+}
+
+RegularFileReader::~RegularFileReader()
+{
+    if (fd_ < 0)
+        return;
+    const int saved = errno;
+    ::close(fd_);
+    errno = saved;
+}
+
+} // namespace platform

@@ -1,5 +1,6 @@
 #include "dialogs/FilterGroupBoxes.h"
 
+#include "dialogs/ObjectName.h"
 #include "dialogs/UnitTestRegExp.h"
 
 #include <QCheckBox>
@@ -22,13 +23,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, bool b
         label->setFont(f);
     }
     return label;
-}
-
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 } // namespace

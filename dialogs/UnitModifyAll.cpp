@@ -2,6 +2,7 @@
 
 #include "dialogs/AttribGroup.h"
 #include "dialogs/LabeledEdit.h"
+#include "dialogs/ObjectName.h"
 #include "dialogs/RadioGroup.h"
 #include "dialogs/TimeStampGroup.h"
 #include "foundation/Config1.h"
@@ -27,13 +28,6 @@ namespace {
 enum Page { kZeroFill = 0, kZeroSuppress = 1, kReplace1 = 2, kReplace = 3 };
 
 const QString kNotChange = QStringLiteral("(not change)");
-
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 void NoTabStop(QWidget* w)
 {

@@ -1,6 +1,7 @@
 #include "dialogs/UnitPreOptionDlg.h"
 
 #include "dialogs/FilterGroupBoxes.h"
+#include "dialogs/ObjectName.h"
 #include "dialogs/RadioGroup.h"
 #include "dialogs/UnitFindDlg.h"
 #include "dialogs/UnitTestRegExp.h"
@@ -22,13 +23,6 @@
 namespace {
 
 const QString kImportPrefix = QStringLiteral("ＯＫでこの設定を取り込む / ");
-
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QAction* MakeAction(QObject* parent, const char* name, const QString& caption)
 {

@@ -167,6 +167,19 @@ void CopyData(int sfd, int dfd, std::int64_t total, const QString& source, const
 // and a rename, which costs a third of the time of a small file. A cancel or
 // a failure removes it again. False when the destination exists (nothing
 // done then); throws like the copy otherwise.
+// Fills the open target with the source's data, mode and times, then closes
+// it; the caller still decides whether the target stays.
+void FillTarget(int sfd, const struct stat& opened, PendingTarget& target, const QString& source,
+                const QString& destination, CopyProgressRoutine routine, void* data)
+{
+    const int dfd = target.Fd();
+    CopyData(sfd, dfd, static_cast<std::int64_t>(opened.st_size), source, destination, routine, data);
+    if (::fchmod(dfd, opened.st_mode & 07777) != 0) Throw(errno, destination);
+    const timespec times[2] = {opened.st_atim, opened.st_mtim};
+    if (::futimens(dfd, times) != 0) Throw(errno, destination);
+    if (const int err = target.CloseFd()) Throw(err, destination);
+}
+
 bool CopyToNewFile(int sfd, const struct stat& opened, const std::string& d, const QString& source,
                    const QString& destination, CopyProgressRoutine routine, void* data)
 {
@@ -176,11 +189,7 @@ bool CopyToNewFile(int sfd, const struct stat& opened, const std::string& d, con
         Throw(errno, destination);
     }
     PendingTarget pending(d, dfd);
-    CopyData(sfd, dfd, static_cast<std::int64_t>(opened.st_size), source, destination, routine, data);
-    if (::fchmod(dfd, opened.st_mode & 07777) != 0) Throw(errno, destination);
-    const timespec times[2] = {opened.st_atim, opened.st_mtim};
-    if (::futimens(dfd, times) != 0) Throw(errno, destination);
-    if (const int err = pending.CloseFd()) Throw(err, destination);
+    FillTarget(sfd, opened, pending, source, destination, routine, data);
     pending.Release();
     return true;
 }
@@ -234,12 +243,7 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
     const int dfd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (dfd < 0) Throw(errno, destination);
     PendingTarget pending(tmpl, dfd);
-
-    CopyData(sfd, dfd, static_cast<std::int64_t>(opened.st_size), source, destination, routine, data);
-    if (::fchmod(dfd, opened.st_mode & 07777) != 0) Throw(errno, destination);
-    const timespec times[2] = {opened.st_atim, opened.st_mtim};
-    if (::futimens(dfd, times) != 0) Throw(errno, destination);
-    if (const int err = pending.CloseFd()) Throw(err, destination);
+    FillTarget(sfd, opened, pending, source, destination, routine, data);
     if (::rename(tmpl.c_str(), d.c_str()) != 0) Throw(errno, destination);
     pending.Release();
 }

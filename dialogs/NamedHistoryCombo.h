@@ -133,6 +133,22 @@ public:
         Box->blockSignals(blocked);
     }
 
+    // The history buttons' step: asks question and, on OK, deletes the
+    // selected entry (all: every entry), leaving none selected. False when
+    // the user cancelled.
+    bool DeleteAsked(const QString& question, bool all)
+    {
+        if (!Confirm(question))
+            return false;
+        if (all) {
+            Clear();
+            Select(-1);
+        } else {
+            DeleteSelected();
+        }
+        return true;
+    }
+
     // Asks with the information icon, OK and Cancel; true on OK.
     static bool Confirm(const QString& question)
     {

@@ -268,21 +268,18 @@ void TFormFindDlg::ButtonOkClick()
 
 void TFormFindDlg::ButtonClearHistory1Click()
 {
-    if (!HistoryBox->Confirm(QStringLiteral("この履歴を消去します\r\n\r\nよろしいですか？")))
-        return;
-    HistoryBox->DeleteSelected();
-    EditSettingName->clear();
-    ComboBoxFilePatternSelect();
-    ComboBoxFilePattern->setFocus();
-    SaveHistory();
+    DeleteHistory(QStringLiteral("この履歴を消去します\r\n\r\nよろしいですか？"), false);
 }
 
 void TFormFindDlg::ButtonClearAllHistoryClick()
 {
-    if (!HistoryBox->Confirm(QStringLiteral("履歴を全消去します\r\n\r\nよろしいですか？")))
+    DeleteHistory(QStringLiteral("履歴を全消去します\r\n\r\nよろしいですか？"), true);
+}
+
+void TFormFindDlg::DeleteHistory(const QString& question, bool all)
+{
+    if (!HistoryBox->DeleteAsked(question, all))
         return;
-    HistoryBox->Clear();
-    HistoryBox->Select(-1);
     EditSettingName->clear();
     ComboBoxFilePatternSelect();
     ComboBoxFilePattern->setFocus();

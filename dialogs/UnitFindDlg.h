@@ -80,6 +80,7 @@ public slots:
     void ButtonImportOtherDataClick();
 
 private:
+    void DeleteHistory(const QString& question, bool all);
     void LoadHistory();
     void SaveHistory();
     void FitHeight();

@@ -729,21 +729,18 @@ void SaveReporting(Save save)
 
 void TFormModifyAll::ChgFNameReplace1ButtonClearHistory1Click()
 {
-    if (!Replace1Box->Confirm(kAskDeleteOne))
-        return;
-    Replace1Box->DeleteSelected();
-    ChgFNameReplace1EditSettingName->setText(QString());
-    ChgFNameReplace1ComboBoxSrcSelect();
-    ChgFNameReplace1ComboBoxSrc->setFocus();
-    SaveReporting([this] { SaveChgFNameParam(); });
+    DeleteReplace1History(kAskDeleteOne, false);
 }
 
 void TFormModifyAll::ChgFNameReplace1ButtonClearHistoryClick()
 {
-    if (!Replace1Box->Confirm(kAskDeleteAll))
+    DeleteReplace1History(kAskDeleteAll, true);
+}
+
+void TFormModifyAll::DeleteReplace1History(const QString& question, bool all)
+{
+    if (!Replace1Box->DeleteAsked(question, all))
         return;
-    Replace1Box->Clear();
-    Replace1Box->Select(-1);
     ChgFNameReplace1EditSettingName->setText(QString());
     ChgFNameReplace1ComboBoxSrcSelect();
     ChgFNameReplace1ComboBoxSrc->setFocus();
@@ -752,21 +749,18 @@ void TFormModifyAll::ChgFNameReplace1ButtonClearHistoryClick()
 
 void TFormModifyAll::ChgFNameReplaceButtonClearHistory1Click()
 {
-    if (!ReplaceBox->Confirm(kAskDeleteOne))
-        return;
-    ReplaceBox->DeleteSelected();
-    ChgFNameReplaceEditSettingName->setText(QString());
-    ChgFNameReplaceComboBoxSrcSelect();
-    ChgFNameReplaceComboBoxSrc->setFocus();
-    SaveReporting([this] { SaveChgFNameParam(); });
+    DeleteReplaceHistory(kAskDeleteOne, false);
 }
 
 void TFormModifyAll::ChgFNameReplaceButtonClearHistoryClick()
 {
-    if (!ReplaceBox->Confirm(kAskDeleteAll))
+    DeleteReplaceHistory(kAskDeleteAll, true);
+}
+
+void TFormModifyAll::DeleteReplaceHistory(const QString& question, bool all)
+{
+    if (!ReplaceBox->DeleteAsked(question, all))
         return;
-    ReplaceBox->Clear();
-    ReplaceBox->Select(-1);
     ChgFNameReplaceEditSettingName->setText(QString());
     ChgFNameReplaceComboBoxSrcSelect();
     ChgFNameReplaceComboBoxSrc->setFocus();

@@ -135,6 +135,8 @@ private:
     // Sets OK when the page is the one that decides it.
     void SetOkEnabled(QWidget* page, bool enabled);
     void ValidatePage(int index);
+    void DeleteReplace1History(const QString& question, bool all);
+    void DeleteReplaceHistory(const QString& question, bool all);
 
     std::unique_ptr<NamedHistoryCombo<ChgFNameReplaceEntry>> ReplaceBox;
     std::unique_ptr<NamedHistoryCombo<ChgFNameReplace1Entry>> Replace1Box;

@@ -455,21 +455,20 @@ void TFormPreOptionDlg::ActionOkExecute()
 
 void TFormPreOptionDlg::ActionClearHistory1Execute()
 {
-    if (!HistoryBox->Confirm(QStringLiteral("この履歴を消去します\r\n(履歴はコピー/移動/削除 共通です)\r\n\r\nよろしいですか？")))
-        return;
-    HistoryBox->DeleteSelected();
-    EditSettingName->clear();
-    ComboBoxFilePatternSelect();
-    ComboBoxFilePattern->setFocus();
-    SaveHistory();
+    DeleteHistory(QStringLiteral("この履歴を消去します\r\n(履歴はコピー/移動/削除 共通です)\r\n\r\nよろしいですか？"),
+                  false);
 }
 
 void TFormPreOptionDlg::ActionClearAllHistoryExecute()
 {
-    if (!HistoryBox->Confirm(QStringLiteral("履歴を全消去します\r\n(履歴はコピー/移動/削除 共通です)\r\n\r\nよろしいですか？")))
+    DeleteHistory(QStringLiteral("履歴を全消去します\r\n(履歴はコピー/移動/削除 共通です)\r\n\r\nよろしいですか？"),
+                  true);
+}
+
+void TFormPreOptionDlg::DeleteHistory(const QString& question, bool all)
+{
+    if (!HistoryBox->DeleteAsked(question, all))
         return;
-    HistoryBox->Clear();
-    HistoryBox->Select(-1);
     EditSettingName->clear();
     ComboBoxFilePatternSelect();
     ComboBoxFilePattern->setFocus();

@@ -103,6 +103,7 @@ public slots:
 
 private:
     void OptionEnabled(QCheckBox* box);
+    void DeleteHistory(const QString& question, bool all);
     void LoadHistory();
     void SaveHistory();
     void FitHeight();

@@ -373,6 +373,11 @@ private:
     void RepaintRow(int index);
     void SetColumn(THeaderSection*& section, bool show, const QString& caption, int before);
     void AddToTotals(const FileData& e, bool add);
+    // Gives every entry but the ".." row (filesOnly: every folder) the
+    // selection next(old) and counts the totals again (filesOnly: the file
+    // totals only).
+    template <class Next>
+    void ReselectAll(bool filesOnly, Next next);
     void HandOutJobs(bool local);
 
     // Entries in listing order and the display order over them.

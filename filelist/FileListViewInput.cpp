@@ -283,49 +283,39 @@ void TFileListView::SetSelected(int index, bool value)
     RepaintRow(index);
 }
 
-void TFileListView::SelectAll(bool value)
+template <class Next>
+void TFileListView::ReselectAll(bool filesOnly, Next next)
 {
-    selFileCount_ = selDirCount_ = 0;
-    selFileBytes_ = selDirBytes_ = 0;
+    selFileCount_ = 0;
+    selFileBytes_ = 0;
+    if (!filesOnly) {
+        selDirCount_ = 0;
+        selDirBytes_ = 0;
+    }
     FileData* last = nullptr;
     for (FileData* e : order_) {
-        if (e->IsUpEntry()) continue;
-        e->selected = value;
-        if (value) AddToTotals(*e, true);
+        if (filesOnly ? e->IsDirectory() : e->IsUpEntry()) continue;
+        e->selected = next(e->selected);
+        if (e->selected) AddToTotals(*e, true);
         last = e;
     }
     if (last && OnSelect) OnSelect(this, last);
     viewport()->update();
+}
+
+void TFileListView::SelectAll(bool value)
+{
+    ReselectAll(false, [value](bool) { return value; });
 }
 
 void TFileListView::InvertSelectionAll()
 {
-    selFileCount_ = selDirCount_ = 0;
-    selFileBytes_ = selDirBytes_ = 0;
-    FileData* last = nullptr;
-    for (FileData* e : order_) {
-        if (e->IsUpEntry()) continue;
-        e->selected = !e->selected;
-        if (e->selected) AddToTotals(*e, true);
-        last = e;
-    }
-    if (last && OnSelect) OnSelect(this, last);
-    viewport()->update();
+    ReselectAll(false, [](bool old) { return !old; });
 }
 
 void TFileListView::InvertSelection()
 {
-    selFileCount_ = 0;
-    selFileBytes_ = 0;
-    FileData* last = nullptr;
-    for (FileData* e : order_) {
-        if (e->IsDirectory()) continue;
-        e->selected = !e->selected;
-        if (e->selected) AddToTotals(*e, true);
-        last = e;
-    }
-    if (last && OnSelect) OnSelect(this, last);
-    viewport()->update();
+    ReselectAll(true, [](bool old) { return !old; });
 }
 
 bool TFileListView::SelectByPrefix(const QString& text, bool filesOnly, bool ignoreCase)

@@ -184,6 +184,14 @@ void TFileListView::SetPath(const QString& path)
             fallback = 0; // a folder that cannot be watched is still listed
         }
     };
+    // The pane stands on a local path now, watched from here on.
+    auto placeLocal = [&] {
+        path_ = path;
+        folder_ = ExtractFileDir(path);
+        innerPath_ = path_;
+        innerFolder_ = folder_;
+        watch(path_);
+    };
     // Set when reading broke off after the listing had begun.
     QString listingError;
     bool local = false;
@@ -235,13 +243,7 @@ void TFileListView::SetPath(const QString& path)
             if (err == ENOENT && IsFolder(ExtractFileDir(path))) {
                 // The folder exists but nothing in it matches the pattern.
                 SetPaneKind(pkLocal);
-                if (path != path_) {
-                    path_ = path;
-                    folder_ = ExtractFileDir(path);
-                    innerPath_ = path_;
-                    innerFolder_ = folder_;
-                    watch(path_);
-                }
+                if (path != path_) placeLocal();
                 clearEntries();
                 local = true;
             } else {
@@ -303,11 +305,7 @@ void TFileListView::SetPath(const QString& path)
             try {
                 SetPaneKind(pkLocal);
                 rememberLocalCursor();
-                path_ = path;
-                folder_ = ExtractFileDir(path);
-                innerPath_ = path_;
-                innerFolder_ = folder_;
-                watch(path_);
+                placeLocal();
                 clearEntries();
                 const int folderIcon = IconList::Instance().FolderIconIndex();
                 for (;;) {

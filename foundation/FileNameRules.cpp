@@ -83,37 +83,49 @@ void SplitFileNameExt(const QString& name, QString& stem, QString& ext)
     stem = name.left(dot);
 }
 
-bool ChgFileNameZeroFill(const QString& name, int numeric_idx, int digits, int part, QString& result)
-{
-    CheckNumericIndex("ChgFileNameZeroFill", numeric_idx);
-    const NamePart chosen(name, part);
-    const std::wstring text = ToWide(chosen.text);
-    boost::wsmatch m;
-    if (!boost::regex_match(text, m, NumericField(numeric_idx)))
-        return false;
-    const QString number = FromWide(m[2]);
-    if (number.size() >= digits)
-        return false;
-    const QString padded = (QString(digits, u'0') + number).right(digits);
-    result = chosen.Reassemble(FromWide(m[1]) + padded + FromWide(m[3]));
-    return true;
-}
+namespace {
 
-bool ChgFileNameZeroSuppress(const QString& name, int numeric_idx, int part, QString& result)
+// Puts change(number) in place of the numeric field numeric_idx of the
+// chosen part of name. False, result untouched, when the part has no such
+// field or change leaves the number as it is (returns false).
+template <class Change>
+bool RewriteNumericField(const char* function, const QString& name, int numeric_idx, int part, QString& result,
+                         Change change)
 {
-    CheckNumericIndex("ChgFileNameZeroSuppress", numeric_idx);
+    CheckNumericIndex(function, numeric_idx);
     const NamePart chosen(name, part);
     const std::wstring text = ToWide(chosen.text);
     boost::wsmatch m;
     if (!boost::regex_match(text, m, NumericField(numeric_idx)))
         return false;
     QString number = FromWide(m[2]);
-    qsizetype zeros = 0;
-    while (zeros < number.size() && number.at(zeros) == u'0')
-        ++zeros;
-    number = zeros == number.size() ? QStringLiteral("0") : number.mid(zeros);
+    if (!change(number))
+        return false;
     result = chosen.Reassemble(FromWide(m[1]) + number + FromWide(m[3]));
     return true;
+}
+
+} // namespace
+
+bool ChgFileNameZeroFill(const QString& name, int numeric_idx, int digits, int part, QString& result)
+{
+    return RewriteNumericField("ChgFileNameZeroFill", name, numeric_idx, part, result, [digits](QString& number) {
+        if (number.size() >= digits)
+            return false;
+        number = (QString(digits, u'0') + number).right(digits);
+        return true;
+    });
+}
+
+bool ChgFileNameZeroSuppress(const QString& name, int numeric_idx, int part, QString& result)
+{
+    return RewriteNumericField("ChgFileNameZeroSuppress", name, numeric_idx, part, result, [](QString& number) {
+        qsizetype zeros = 0;
+        while (zeros < number.size() && number.at(zeros) == u'0')
+            ++zeros;
+        number = zeros == number.size() ? QStringLiteral("0") : number.mid(zeros);
+        return true;
+    });
 }
 
 bool RegexReplaceName(const QString& name, const QString& pattern, const QString& replacement, bool ignoreCase,

@@ -65,24 +65,21 @@ void MakeMissingDestinationFolders(TFileOperationThread& worker, const QString& 
             s = ps;
             d = pd;
         }
-        try {
-            worker.MakeDirLike(s, d);
-        } catch (const Exception& e) {
-            // Trying the same folder again would only fail again.
-            worker.Log->FailException(e);
-            worker.Succeeded = false;
+        // Trying the same folder again would only fail again.
+        if (!MakeDestinationFolder(worker, s, d))
             return;
-        }
     }
 }
 
-void MakeDestinationFolder(TFileOperationThread& worker, const QString& templateFolder, const QString& path)
+bool MakeDestinationFolder(TFileOperationThread& worker, const QString& templateFolder, const QString& path)
 {
     try {
         worker.MakeDirLike(templateFolder, path);
+        return true;
     } catch (const Exception& e) {
         worker.Log->FailException(e);
         worker.Succeeded = false;
+        return false;
     }
 }
 

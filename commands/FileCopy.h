@@ -79,5 +79,5 @@ void MakeMissingDestinationFolders(TFileOperationThread& worker, const QString& 
 
 // MakeDirLike for a folder the walk goes on into. A failure is written to the
 // item and fails the operation, but does not stop the walk: the entries
-// inside then fail in their own steps.
-void MakeDestinationFolder(TFileOperationThread& worker, const QString& templateFolder, const QString& path);
+// inside then fail in their own steps. False when it failed.
+bool MakeDestinationFolder(TFileOperationThread& worker, const QString& templateFolder, const QString& path);

@@ -60,6 +60,41 @@ inline int Precedence(const FileData* a, const FileData* b)
     return -1;
 }
 
+// Three-way orders by one key, the name breaking ties: negative when a comes
+// first ascending.
+int ByName(const FileData* a, const FileData* b)
+{
+    return CompareNames(a, b);
+}
+
+int ByExtension(const FileData* a, const FileData* b)
+{
+    const int c = CompareText(a->extension, b->extension);
+    return c != 0 ? c : CompareText(a->stem, b->stem);
+}
+
+int BySize(const FileData* a, const FileData* b)
+{
+    if (a->size != b->size) return a->size < b->size ? -1 : 1;
+    return CompareNames(a, b);
+}
+
+int ByDate(const FileData* a, const FileData* b)
+{
+    if (a->lastWrite != b->lastWrite) return a->lastWrite < b->lastWrite ? -1 : 1;
+    return CompareNames(a, b);
+}
+
+// The ".." row and the folders keep their place ahead of the key.
+template <int (*Key)(const FileData*, const FileData*), bool Descending>
+bool Ordered(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    const int c = Key(a, b);
+    return Descending ? c > 0 : c < 0;
+}
+
 } // namespace
 
 void FileData::AssignFindData(const WIN32_FIND_DATAW& fd)
@@ -133,66 +168,42 @@ bool CompareNoSort(const FileData* a, const FileData* b)
 
 bool CompareNameSmall(const FileData* a, const FileData* b)
 {
-    const int p = Precedence(a, b);
-    if (p >= 0) return p;
-    return CompareNames(a, b) < 0;
+    return Ordered<ByName, false>(a, b);
 }
 
 bool CompareNameBig(const FileData* a, const FileData* b)
 {
-    const int p = Precedence(a, b);
-    if (p >= 0) return p;
-    return CompareNames(a, b) > 0;
+    return Ordered<ByName, true>(a, b);
 }
 
 bool CompareExtSmall(const FileData* a, const FileData* b)
 {
-    const int p = Precedence(a, b);
-    if (p >= 0) return p;
-    const int c = CompareText(a->extension, b->extension);
-    if (c != 0) return c < 0;
-    return CompareText(a->stem, b->stem) < 0;
+    return Ordered<ByExtension, false>(a, b);
 }
 
 bool CompareExtBig(const FileData* a, const FileData* b)
 {
-    const int p = Precedence(a, b);
-    if (p >= 0) return p;
-    const int c = CompareText(a->extension, b->extension);
-    if (c != 0) return c > 0;
-    return CompareText(a->stem, b->stem) > 0;
+    return Ordered<ByExtension, true>(a, b);
 }
 
 bool CompareSizeSmall(const FileData* a, const FileData* b)
 {
-    const int p = Precedence(a, b);
-    if (p >= 0) return p;
-    if (a->size != b->size) return a->size < b->size;
-    return CompareNames(a, b) < 0;
+    return Ordered<BySize, false>(a, b);
 }
 
 bool CompareSizeBig(const FileData* a, const FileData* b)
 {
-    const int p = Precedence(a, b);
-    if (p >= 0) return p;
-    if (a->size != b->size) return a->size > b->size;
-    return CompareNames(a, b) > 0;
+    return Ordered<BySize, true>(a, b);
 }
 
 bool CompareDateSmall(const FileData* a, const FileData* b)
 {
-    const int p = Precedence(a, b);
-    if (p >= 0) return p;
-    if (a->lastWrite != b->lastWrite) return a->lastWrite < b->lastWrite;
-    return CompareNames(a, b) < 0;
+    return Ordered<ByDate, false>(a, b);
 }
 
 bool CompareDateBig(const FileData* a, const FileData* b)
 {
-    const int p = Precedence(a, b);
-    if (p >= 0) return p;
-    if (a->lastWrite != b->lastWrite) return a->lastWrite > b->lastWrite;
-    return CompareNames(a, b) > 0;
+    return Ordered<ByDate, true>(a, b);
 }
 
 FileCompare ComparatorFor(int sortType)

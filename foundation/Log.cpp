@@ -237,21 +237,13 @@ void TLog1::BeginItem(const QString& action, const QString& target)
 void TLog1::Success(const QString& text)
 {
     ++SuccessCount;
-    Line += QStringLiteral(" 成功");
-    if (!text.isEmpty())
-        Line += QStringLiteral(": ") + text;
-    if (log_)
-        log_->Info(Line);
+    Append(text.isEmpty() ? QStringLiteral("成功") : QStringLiteral("成功: ") + text);
 }
 
 void TLog1::Fail(const QString& text)
 {
     ++FailCount;
-    Line += QStringLiteral(" 失敗");
-    if (!text.isEmpty())
-        Line += QStringLiteral(": ") + text;
-    if (log_)
-        log_->Info(Line);
+    Append(text.isEmpty() ? QStringLiteral("失敗") : QStringLiteral("失敗: ") + text);
 }
 
 void TLog1::FailException(const std::exception& e)

@@ -33,11 +33,12 @@ void localsearch::FindFirst(const QString& path, TSearchRecWin& rec)
     Fill(rec, fd);
 }
 
-void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly)
+void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly, bool namesAndSizes)
 {
     const QString pattern = CombinePath(folder, QStringLiteral("*"), u'/');
     auto reader = std::make_unique<platform::DirectoryReader>();
     reader->SetNamesOnly(namesOnly);
+    reader->SetNamesAndSizes(namesAndSizes);
     // Never through a link: a folder swapped for one after its listing
     // must not lead the walk (a deletion, say) out of the tree.
     if (!reader->Open(folder, false, false))

@@ -40,8 +40,9 @@ inline bool IsWalkableFolder(std::uint32_t attr)
 // walkers. A Place is where a search stands (a folder, or a source and
 // destination pair). Ops supplies the searches (Open, Next, Close, Save),
 // Child(place, name) for an entry's place, and the hooks Enter (true goes
-// in), File and Leave. A folder that cannot be listed is passed over: not
-// entered, no Leave. Any exception closes every open search and goes on up.
+// in), File (given the folder's place and the file's name) and Leave. A
+// folder that cannot be listed is passed over: not entered, no Leave. Any
+// exception closes every open search and goes on up.
 template <typename SearchRec, typename Place, typename Ops>
 void WalkInside(Place folder, Ops& ops)
 {
@@ -76,7 +77,7 @@ void WalkInside(Place folder, Ops& ops)
                     }
                 }
             } else {
-                ops.File(rec.FindData, ops.Child(current, rec.Name));
+                ops.File(rec.FindData, current, rec.Name);
             }
             while (!ops.Next(rec)) {
                 ops.Close(rec);
@@ -119,6 +120,11 @@ public:
     QChar Delimiter = u'/';
 
 protected:
+    // A walk whose OnFile does not read the path clears this: the files
+    // inside the folders then reach OnFile with an empty path, which spares
+    // joining one path per file.
+    bool FilePaths = true;
+
     // Opens a search for exactly this path; throws on failure.
     virtual void FindFirst(const QString& path, SearchRec& rec) = 0;
     // Opens a search for every entry of the folder, the first one in rec;
@@ -176,7 +182,10 @@ void TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
         QString Child(const QString& f, const QString& name) { return CombinePath(f, name, W->Delimiter); }
         bool Enter(const FindDataT& find, const QString& path) { return W->OnEnterDir(find, path); }
-        void File(const FindDataT& find, const QString& path) { W->OnFile(find, path); }
+        void File(const FindDataT& find, const QString& f, const QString& name)
+        {
+            W->OnFile(find, W->FilePaths ? CombinePath(f, name, W->Delimiter) : QString());
+        }
         void Leave(const FindDataT& find, const QString& path) { W->OnLeaveDir(find, path); }
     } ops{this};
     dirsearch::WalkInside<SearchRec>(folder, ops);
@@ -198,8 +207,9 @@ struct TSearchRecWin {
 namespace localsearch {
 void FindFirst(const QString& path, TSearchRecWin& rec);
 // namesOnly: the entries carry their name and folder, link and hidden bits
-// only (platform::DirectoryReader::SetNamesOnly).
-void FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly = false);
+// only (platform::DirectoryReader::SetNamesOnly). namesAndSizes: no times or
+// owner (platform::DirectoryReader::SetNamesAndSizes).
+void FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly = false, bool namesAndSizes = false);
 bool FindNext(TSearchRecWin& rec);
 void FindClose(TSearchRecWin& rec);
 // Reads the rest of the listing into memory and closes its descriptor.
@@ -212,11 +222,14 @@ protected:
     // inside the folders are then not looked up one by one (sizes, times and
     // the read-only bit stay 0). The listed paths themselves always are.
     bool NamesOnly = false;
+    // A walk that adds up sizes sets this: the entries inside the folders
+    // carry no times and no owner.
+    bool NamesAndSizes = false;
 
     void FindFirst(const QString& path, TSearchRecWin& rec) override { localsearch::FindFirst(path, rec); }
     void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override
     {
-        localsearch::FindFirstInDir(folder, rec, NamesOnly);
+        localsearch::FindFirstInDir(folder, rec, NamesOnly, NamesAndSizes);
     }
     bool FindNext(TSearchRecWin& rec) override { return localsearch::FindNext(rec); }
     void FindClose(TSearchRecWin& rec) override { localsearch::FindClose(rec); }

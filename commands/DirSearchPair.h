@@ -110,11 +110,10 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
             QString dst = p.Destination;
             return W->OnEnterDir(find, src, dst);
         }
-        void File(const FindDataT& find, const Place& p)
+        void File(const FindDataT& find, const Place& p, const QString& name)
         {
-            QString src = p.Source;
-            QString dst = p.Destination;
-            W->OnFile(find, src, dst);
+            Place child = Child(p, name);
+            W->OnFile(find, child.Source, child.Destination);
         }
         void Leave(const FindDataT& find, const Place& p)
         {

@@ -49,6 +49,8 @@ void TFileCalcDir::Execute()
 TDirCalc::TDirCalc(TFileOperationThread* thread) : Thread(thread)
 {
     Delimiter = u'/';
+    NamesAndSizes = true; // the table needs no times or owners
+    FilePaths = false;    // nor the files' paths
     Report = QStringLiteral("%1  %2  %3  %4 (%5)\r\n")
                  .arg(QStringLiteral("Name"), -20)
                  .arg(QStringLiteral("Files"), 10)

@@ -10,22 +10,44 @@
 
 #include <cerrno>
 
+namespace {
+
+// Two separators in a row after the first character, or a separator
+// followed by "..": the texts the full rule of CombinePath changes.
+bool NeedsCollapse(QStringView text, QChar separator)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] != separator)
+            continue;
+        if (i >= 1 && i + 1 < n && text[i + 1] == separator)
+            return true;
+        if (i + 2 < n && text[i + 1] == u'.' && text[i + 2] == u'.')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString CombinePath(const QString& base, const QString& name, QChar separator)
 {
     if (name.startsWith(separator))
         return name;
     const bool nameEmpty = name.isEmpty();
 
-    QString joined = base;
-    if (!base.isEmpty() && !base.endsWith(separator))
-        joined += separator;
-    joined += name;
+    // One allocation: the walkers join once per entry.
+    const bool addSeparator = !base.isEmpty() && !base.endsWith(separator);
+    QString joined;
+    joined.reserve(base.size() + 1 + name.size());
+    joined.append(base.constData(), base.size());
+    if (addSeparator)
+        joined.append(separator);
+    joined.append(name.constData(), name.size());
 
-    // Nothing to collapse or resolve (the walkers' case, once per entry):
-    // the rule below would copy the text unchanged.
-    const QString twoSeparators(2, separator);
-    if (!nameEmpty && !name.endsWith(separator) && joined.indexOf(twoSeparators, 1) < 0
-        && !joined.contains(separator + QStringLiteral("..")))
+    // Nothing to collapse or resolve (the walkers' case): the rule below
+    // would copy the text unchanged.
+    if (!nameEmpty && !name.endsWith(separator) && !NeedsCollapse(joined, separator))
         return joined;
 
     QString result;

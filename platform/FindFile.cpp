@@ -27,19 +27,27 @@ timespec ToTimespec(const struct statx_timestamp& t)
 }
 
 // statx relative to dirfd (AT_FDCWD for a path), not following links.
-bool FillFromStatx(int dirfd, const char* name, const QString& displayName, FindData& out)
+// sizesOnly asks for the type, mode and size alone and leaves the times and
+// the owner 0.
+bool FillFromStatx(int dirfd, const char* name, const QString& displayName, FindData& out, bool sizesOnly = false)
 {
     struct statx sx {};
-    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    const unsigned mask = sizesOnly ? STATX_TYPE | STATX_MODE | STATX_SIZE : STATX_BASIC_STATS | STATX_BTIME;
+    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
         return false;
     out.Name = displayName;
     out.Mode = sx.stx_mode;
-    out.Uid = sx.stx_uid;
-    out.Gid = sx.stx_gid;
-    out.LastWriteTime = FileTimeFromTimespec(ToTimespec(sx.stx_mtime));
-    out.LastAccessTime = FileTimeFromTimespec(ToTimespec(sx.stx_atime));
-    out.CreationTime = (sx.stx_mask & STATX_BTIME) ? FileTimeFromTimespec(ToTimespec(sx.stx_btime))
-                                                   : out.LastWriteTime;
+    if (sizesOnly) {
+        out.Uid = out.Gid = 0;
+        out.LastWriteTime = out.LastAccessTime = out.CreationTime = 0;
+    } else {
+        out.Uid = sx.stx_uid;
+        out.Gid = sx.stx_gid;
+        out.LastWriteTime = FileTimeFromTimespec(ToTimespec(sx.stx_mtime));
+        out.LastAccessTime = FileTimeFromTimespec(ToTimespec(sx.stx_atime));
+        out.CreationTime = (sx.stx_mask & STATX_BTIME) ? FileTimeFromTimespec(ToTimespec(sx.stx_btime))
+                                                       : out.LastWriteTime;
+    }
     std::uint32_t attr = 0;
     mode_t mode = sx.stx_mode;
     std::uint64_t size = sx.stx_size;
@@ -97,6 +105,7 @@ struct DirectoryReader::Impl {
     std::vector<unsigned char> pendingTypes; // their d_type, same order
     size_t next = 0;
     bool namesOnly = false;
+    bool sizesOnly = false;
 };
 
 namespace {
@@ -161,7 +170,7 @@ bool DirectoryReader::Next(FindData& out)
             const std::string full = impl_->folder.empty() || impl_->folder.back() == '/'
                                          ? impl_->folder + name
                                          : impl_->folder + "/" + name;
-            if (FillFromStatx(AT_FDCWD, full.c_str(), FromNativeName(name), out)) {
+            if (FillFromStatx(AT_FDCWD, full.c_str(), FromNativeName(name), out, impl_->sizesOnly)) {
                 errno = 0;
                 return true;
             }
@@ -182,7 +191,7 @@ bool DirectoryReader::Next(FindData& out)
             errno = 0;
             return true;
         }
-        if (FillFromStatx(::dirfd(impl_->dir), e->d_name, FromNativeName(e->d_name), out)) {
+        if (FillFromStatx(::dirfd(impl_->dir), e->d_name, FromNativeName(e->d_name), out, impl_->sizesOnly)) {
             errno = 0;
             return true;
         }
@@ -234,6 +243,11 @@ void DirectoryReader::Close()
 void DirectoryReader::SetNamesOnly(bool namesOnly)
 {
     impl_->namesOnly = namesOnly;
+}
+
+void DirectoryReader::SetNamesAndSizes(bool namesAndSizes)
+{
+    impl_->sizesOnly = namesAndSizes;
 }
 
 namespace {

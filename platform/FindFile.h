@@ -74,6 +74,10 @@ public:
     // system does not give is looked up as usual. For walks that test names
     // only, where the look-up would be most of the time.
     void SetNamesOnly(bool namesOnly);
+    // Names and sizes (kept across Open): Next() fills Name, Attributes,
+    // Size and Mode as usual; the times, Uid and Gid stay 0. For walks that
+    // add up sizes. Names only wins when both are set.
+    void SetNamesAndSizes(bool namesAndSizes);
 
 private:
     struct Impl;

@@ -6,6 +6,13 @@ namespace platform {
 
 QString FromNativeName(std::string_view bytes)
 {
+    // Most names are ASCII, which reads the same as Latin-1: one allocation
+    // instead of two, once per listed entry.
+    bool ascii = true;
+    for (const char c : bytes)
+        ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (ascii && !bytes.empty())
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const std::u16string u = Utf16FromNativeName(bytes);
     return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
 }

@@ -42,20 +42,16 @@ TDirDelete::~TDirDelete()
 void TDirDelete::OnFile(const platform::FindData& find, const QString& path)
 {
     CheckWorkerCancel(*Thread);
-    if (!Filters.FilePasses(find.Name)) {
-        Kept.MarkParentOf(path);
+    if (!Kept.Passes(Filters.FilePasses(find.Name), path))
         return;
-    }
     Thread->DeleteFile(find, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer);
 }
 
 bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
 {
     CheckWorkerCancel(*Thread);
-    if (!Filters.DirPasses(find.Name)) {
-        Kept.MarkParentOf(path);
+    if (!Kept.Passes(Filters.DirPasses(find.Name), path))
         return false;
-    }
     Thread->AddTotalSize(1);
     return true;
 }

@@ -40,10 +40,8 @@ TDirMove::~TDirMove()
 void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& destination)
 {
     CheckWorkerCancel(*Thread);
-    if (!Filters.FilePasses(find.Name)) {
-        Kept.MarkParentOf(source);
+    if (!Kept.Passes(Filters.FilePasses(find.Name), source))
         return;
-    }
     if (Filters.Filtered())
         MakeMissingDestinationFolders(*Thread, source, destination);
     Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer);
@@ -52,10 +50,8 @@ void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& 
 bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
 {
     CheckWorkerCancel(*Thread);
-    if (!Filters.DirPasses(find.Name)) {
-        Kept.MarkParentOf(source);
+    if (!Kept.Passes(Filters.DirPasses(find.Name), source))
         return false;
-    }
     if (!Filters.Filtered()) {
         // One rename for the whole folder, unless the source folders are to
         // stay where they are.

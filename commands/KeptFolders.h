@@ -10,6 +10,14 @@ class KeptFolders {
 public:
     // The folder holding path stays.
     void MarkParentOf(const QString& path);
+    // The filter's verdict on the entry at path, passed on; an entry the
+    // filter leaves behind keeps its folder (MarkParentOf).
+    bool Passes(bool passes, const QString& path)
+    {
+        if (!passes)
+            MarkParentOf(path);
+        return passes;
+    }
     // When folder is the one marked last: unmarks it, marks its own parent
     // (a folder that stays keeps every ancestor up to the top-level source)
     // and returns true. Otherwise false: the folder may go.

@@ -19,43 +19,52 @@ namespace kelnor {
 
 namespace {
 
-// Pixmaps of the shared icon list, made on the GUI thread only.
+// The pixmap of (id, size) from cache, made by make(id, size) the first
+// time (also when it comes out empty). GUI thread only.
+template <class Make>
+QPixmap CachedPixmap(QHash<qint64, QPixmap>& cache, int id, int size, Make make)
+{
+    const qint64 key = (static_cast<qint64>(id) << 16) | size;
+    auto it = cache.constFind(key);
+    if (it != cache.cend()) return it.value();
+    const QPixmap pm = make(id, size);
+    cache.insert(key, pm);
+    return pm;
+}
+
+// Pixmaps of the shared icon list.
 QPixmap IconPixmap(int index, int size)
 {
     static QHash<qint64, QPixmap> cache;
-    const qint64 key = (static_cast<qint64>(index) << 16) | size;
-    auto it = cache.constFind(key);
-    if (it != cache.cend()) return it.value();
-    QString name;
-    QString generic;
-    QPixmap pm;
-    if (IconList::Instance().NamesOf(index, name, generic)) {
-        QIcon icon = QIcon::fromTheme(name);
-        if (icon.isNull()) icon = QIcon::fromTheme(generic);
-        if (icon.isNull()) {
-            static QFileIconProvider provider;
-            icon = provider.icon(name == QLatin1String("folder") ? QAbstractFileIconProvider::Folder
-                                                                  : QAbstractFileIconProvider::File);
+    return CachedPixmap(cache, index, size, [](int index, int size) {
+        QString name;
+        QString generic;
+        QPixmap pm;
+        if (IconList::Instance().NamesOf(index, name, generic)) {
+            QIcon icon = QIcon::fromTheme(name);
+            if (icon.isNull()) icon = QIcon::fromTheme(generic);
+            if (icon.isNull()) {
+                static QFileIconProvider provider;
+                icon = provider.icon(name == QLatin1String("folder") ? QAbstractFileIconProvider::Folder
+                                                                      : QAbstractFileIconProvider::File);
+            }
+            pm = icon.pixmap(size, size);
         }
-        pm = icon.pixmap(size, size);
-    }
-    cache.insert(key, pm);
-    return pm;
+        return pm;
+    });
 }
 
 QPixmap OverlayPixmap(int overlay, int size)
 {
     static QHash<qint64, QPixmap> cache;
-    const qint64 key = (static_cast<qint64>(overlay) << 16) | size;
-    auto it = cache.constFind(key);
-    if (it != cache.cend()) return it.value();
-    QPixmap pm;
-    if (overlay == IconList::kOverlayLink) {
-        const QIcon icon = QIcon::fromTheme(QStringLiteral("emblem-symbolic-link"));
-        if (!icon.isNull()) pm = icon.pixmap(size, size);
-    }
-    cache.insert(key, pm);
-    return pm;
+    return CachedPixmap(cache, overlay, size, [](int overlay, int size) {
+        QPixmap pm;
+        if (overlay == IconList::kOverlayLink) {
+            const QIcon icon = QIcon::fromTheme(QStringLiteral("emblem-symbolic-link"));
+            if (!icon.isNull()) pm = icon.pixmap(size, size);
+        }
+        return pm;
+    });
 }
 
 QString DateText(FILETIME64 ft)

@@ -14,12 +14,12 @@ QString SearchError(int err, const QString& what)
     return OsError(err).Message() + QLatin1Char('(') + what + QLatin1Char(')');
 }
 
-void Fill(TSearchRecWin& rec, const platform::FindData& fd)
+void Fill(TSearchRecWin& rec, platform::FindData&& fd)
 {
     rec.Size = fd.Size;
     rec.Attr = fd.Attributes;
     rec.Name = fd.Name;
-    rec.FindData = fd;
+    rec.FindData = std::move(fd);
 }
 
 } // namespace
@@ -30,7 +30,7 @@ void localsearch::FindFirst(const QString& path, TSearchRecWin& rec)
     if (!platform::GetFindData(path, fd))
         throw Exception(SearchError(errno, path));
     rec.FindHandle.reset();
-    Fill(rec, fd);
+    Fill(rec, std::move(fd));
 }
 
 void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly, bool namesAndSizes)
@@ -54,7 +54,7 @@ void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool
         fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
     }
     rec.FindHandle = std::move(reader);
-    Fill(rec, fd);
+    Fill(rec, std::move(fd));
 }
 
 bool localsearch::FindNext(TSearchRecWin& rec)
@@ -63,7 +63,7 @@ bool localsearch::FindNext(TSearchRecWin& rec)
         return false;
     platform::FindData fd;
     if (rec.FindHandle->Next(fd)) {
-        Fill(rec, fd);
+        Fill(rec, std::move(fd));
         return true;
     }
     if (errno != 0)

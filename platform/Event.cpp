@@ -19,14 +19,13 @@ void Event::Reset()
 
 bool Event::IsSet() const
 {
-    std::lock_guard lock(mutex_);
-    return set_;
+    return set_.load(std::memory_order_acquire);
 }
 
 bool Event::Wait(int timeoutMs)
 {
     std::unique_lock lock(mutex_);
-    const auto ready = [this] { return set_; };
+    const auto ready = [this] { return set_.load(std::memory_order_relaxed); };
     if (timeoutMs < 0) {
         cv_.wait(lock, ready);
     } else if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {

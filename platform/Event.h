@@ -1,5 +1,6 @@
 #pragma once
 // The Windows event object: manual or automatic reset, wait with a timeout.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -25,7 +26,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     const bool manual_;
-    bool set_;
+    // Written under mutex_; read without it by IsSet, which workers call
+    // once per entry.
+    std::atomic<bool> set_;
 };
 
 } // namespace platform

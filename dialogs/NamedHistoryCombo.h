@@ -6,6 +6,7 @@
 // matching entry, puts the new one first and drops the oldest above the
 // limit. Typing into the box leaves no item selected, as the history buttons
 // expect.
+#include "foundation/Config1.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 
@@ -85,6 +86,17 @@ public:
         if (index < 0 && Box->isEditable())
             Box->setEditText(QString());
         Box->blockSignals(blocked);
+    }
+
+    // As a dialog opens: selects the newest entry when the settings ask for
+    // the last history to be taken up. True when it did.
+    bool SelectNewestIfAsked()
+    {
+        const TConfig1* config = Config1();
+        if (!config || !config->GetSelectLastHistory() || Count() == 0)
+            return false;
+        Select(0);
+        return true;
     }
 
     int IndexOf(const QString& name, const QString& pattern) const

@@ -201,11 +201,8 @@ int TFormFindDlg::ShowModalFor()
 {
     ControlChange();
     LoadHistory();
-    const TConfig1* config = Config1();
-    if (config && config->GetSelectLastHistory() && HistoryBox->Count() > 0) {
-        HistoryBox->Select(0);
+    if (HistoryBox->SelectNewestIfAsked())
         ComboBoxFilePatternSelect();
-    }
     return exec();
 }
 

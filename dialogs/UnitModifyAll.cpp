@@ -186,17 +186,10 @@ TFormModifyAll::TFormModifyAll(QWidget* owner) : DialogForm(owner)
     PageControlChgFName->setCurrentIndex(kZeroFill);
     resize(560, sizeHint().height());
     LoadChgFNameParam();
-    const TConfig1* config = Config1();
-    if (config && config->GetSelectLastHistory()) {
-        if (ReplaceBox->Count() > 0) {
-            ReplaceBox->Select(0);
-            ChgFNameReplaceComboBoxSrcSelect();
-        }
-        if (Replace1Box->Count() > 0) {
-            Replace1Box->Select(0);
-            ChgFNameReplace1ComboBoxSrcSelect();
-        }
-    }
+    if (ReplaceBox->SelectNewestIfAsked())
+        ChgFNameReplaceComboBoxSrcSelect();
+    if (Replace1Box->SelectNewestIfAsked())
+        ChgFNameReplace1ComboBoxSrcSelect();
     ChgFNameCheckBoxClick();
 }
 

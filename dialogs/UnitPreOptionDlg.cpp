@@ -339,11 +339,8 @@ int TFormPreOptionDlg::Execute()
     Filling = false;
     ControlChange();
     LoadHistory();
-    const TConfig1* config = Config1();
-    if (config && config->GetSelectLastHistory() && HistoryBox->Count() > 0) {
-        HistoryBox->Select(0);
+    if (HistoryBox->SelectNewestIfAsked())
         ComboBoxFilePatternSelect();
-    }
     return exec();
 }
 

@@ -61,13 +61,20 @@ bool localsearch::FindNext(TSearchRecWin& rec)
 {
     if (!rec.FindHandle)
         return false;
-    platform::FindData fd;
-    if (rec.FindHandle->Next(fd)) {
-        Fill(rec, std::move(fd));
+    // The reader fills the record's own find data; with the name no longer
+    // shared it can reuse its buffer, one allocation less per entry. The
+    // find data is untouched when no entry comes.
+    rec.Name = QString();
+    const bool found = rec.FindHandle->Next(rec.FindData);
+    const int err = errno;
+    rec.Name = rec.FindData.Name;
+    if (found) {
+        rec.Size = rec.FindData.Size;
+        rec.Attr = rec.FindData.Attributes;
         return true;
     }
-    if (errno != 0)
-        throw Exception(SearchError(errno, rec.Name));
+    if (err != 0)
+        throw Exception(SearchError(err, rec.Name));
     return false;
 }
 
@@ -102,16 +109,24 @@ void ClearReadOnly(const platform::FindData& find, const QString& path)
     }
 }
 
+// Removes one entry, read-only or not, and counts it; an entry that cannot
+// be removed is passed over.
+void RemoveQuietly(const platform::FindData& find, const QString& path, void (*remove)(const QString&),
+                   std::uint64_t& count)
+{
+    ClearReadOnly(find, path);
+    try {
+        remove(path);
+        ++count;
+    } catch (const Exception&) {
+    }
+}
+
 } // namespace
 
 void TDirDeleteSilent::OnFile(const platform::FindData& find, const QString& path)
 {
-    ClearReadOnly(find, path);
-    try {
-        platform::DeleteFile(path);
-        ++RemovedCount;
-    } catch (const Exception&) {
-    }
+    RemoveQuietly(find, path, platform::DeleteFile, RemovedCount);
 }
 
 bool TDirDeleteSilent::OnEnterDir(const platform::FindData& find, const QString& path)
@@ -124,12 +139,7 @@ bool TDirDeleteSilent::OnEnterDir(const platform::FindData& find, const QString&
 
 void TDirDeleteSilent::OnLeaveDir(const platform::FindData& find, const QString& path)
 {
-    ClearReadOnly(find, path);
-    try {
-        platform::RemoveDirectory(path);
-        ++RemovedCount;
-    } catch (const Exception&) {
-    }
+    RemoveQuietly(find, path, platform::RemoveDirectory, RemovedCount);
 }
 
 bool DeleteTreeSilently(const QString& folder)

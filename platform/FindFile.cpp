@@ -26,16 +26,26 @@ timespec ToTimespec(const struct statx_timestamp& t)
     return ts;
 }
 
-// statx relative to dirfd (AT_FDCWD for a path), not following links.
-// sizesOnly asks for the type, mode and size alone and leaves the times and
-// the owner 0.
-bool FillFromStatx(int dirfd, const char* name, const QString& displayName, FindData& out, bool sizesOnly = false)
+bool IsHiddenName(const QString& name)
+{
+    return name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// The same test on a native name, before it is converted.
+bool IsHiddenNativeName(const char* n)
+{
+    return n[0] == '.' && n[1] != 0 && !(n[1] == '.' && n[2] == 0);
+}
+
+// statx relative to dirfd (AT_FDCWD for a path), not following links; all
+// but the name. sizesOnly asks for the type, mode and size alone and leaves
+// the times and the owner 0. out is untouched on failure.
+bool FillFromStatx(int dirfd, const char* name, bool hidden, FindData& out, bool sizesOnly = false)
 {
     struct statx sx {};
     const unsigned mask = sizesOnly ? STATX_TYPE | STATX_MODE | STATX_SIZE : STATX_BASIC_STATS | STATX_BTIME;
     if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
         return false;
-    out.Name = displayName;
     out.Mode = sx.stx_mode;
     if (sizesOnly) {
         out.Uid = out.Gid = 0;
@@ -66,7 +76,7 @@ bool FillFromStatx(int dirfd, const char* name, const QString& displayName, Find
         size = 0;
     }
     if (!(mode & S_IWUSR)) attr |= FILE_ATTRIBUTE_READONLY;
-    if (displayName.startsWith(QLatin1Char('.')) && displayName != QLatin1String(".") && displayName != QLatin1String(".."))
+    if (hidden)
         attr |= FILE_ATTRIBUTE_HIDDEN;
     if (attr == 0) attr = FILE_ATTRIBUTE_NORMAL;
     out.Attributes = attr;
@@ -87,7 +97,11 @@ QString BaseName(const QString& path)
 bool GetFindData(const QString& path, FindData& out)
 {
     const std::string native = ToNativeName(path);
-    return FillFromStatx(AT_FDCWD, native.c_str(), BaseName(path), out);
+    QString name = BaseName(path);
+    if (!FillFromStatx(AT_FDCWD, native.c_str(), IsHiddenName(name), out))
+        return false;
+    out.Name = std::move(name);
+    return true;
 }
 
 std::uint32_t GetFileAttributes(const QString& path)
@@ -119,7 +133,7 @@ bool FillFromType(unsigned char type, const QString& displayName, FindData& out)
     std::uint32_t attr = 0;
     if (type == DT_DIR) attr |= FILE_ATTRIBUTE_DIRECTORY;
     if (type == DT_LNK) attr |= FILE_ATTRIBUTE_REPARSE_POINT;
-    if (displayName.startsWith(QLatin1Char('.')) && displayName != QLatin1String(".") && displayName != QLatin1String(".."))
+    if (IsHiddenName(displayName))
         attr |= FILE_ATTRIBUTE_HIDDEN;
     out.Attributes = attr ? attr : FILE_ATTRIBUTE_NORMAL;
     return true;
@@ -170,7 +184,8 @@ bool DirectoryReader::Next(FindData& out)
             const std::string full = impl_->folder.empty() || impl_->folder.back() == '/'
                                          ? impl_->folder + name
                                          : impl_->folder + "/" + name;
-            if (FillFromStatx(AT_FDCWD, full.c_str(), FromNativeName(name), out, impl_->sizesOnly)) {
+            if (FillFromStatx(AT_FDCWD, full.c_str(), IsHiddenNativeName(name.c_str()), out, impl_->sizesOnly)) {
+                FromNativeName(name, out.Name);
                 errno = 0;
                 return true;
             }
@@ -191,7 +206,8 @@ bool DirectoryReader::Next(FindData& out)
             errno = 0;
             return true;
         }
-        if (FillFromStatx(::dirfd(impl_->dir), e->d_name, FromNativeName(e->d_name), out, impl_->sizesOnly)) {
+        if (FillFromStatx(::dirfd(impl_->dir), e->d_name, IsHiddenNativeName(e->d_name), out, impl_->sizesOnly)) {
+            FromNativeName(e->d_name, out.Name);
             errno = 0;
             return true;
         }

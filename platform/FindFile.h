@@ -59,8 +59,9 @@ public:
     // (ELOOP or ENOTDIR), so a walker cannot be led out of its tree by a
     // folder swapped for a link after it was listed.
     bool Open(const QString& folder, bool includeDots = false, bool followLink = true);
-    // Next entry; false at the end (errno 0) or on a read error (errno set).
-    // An entry that vanishes between listing and lstat is skipped.
+    // Next entry; false at the end (errno 0) or on a read error (errno set),
+    // with out as it was. An entry that vanishes between listing and lstat
+    // is skipped.
     bool Next(FindData& out);
     // Reads the names still to come into memory and closes the folder, so
     // that a walk many levels deep does not hold one descriptor per level;

@@ -17,6 +17,21 @@ QString FromNativeName(std::string_view bytes)
     return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
 }
 
+void FromNativeName(std::string_view bytes, QString& out)
+{
+    unsigned char all = 0;
+    for (const char c : bytes)
+        all |= static_cast<unsigned char>(c);
+    if (all < 0x80 && !bytes.empty()) {
+        out.resize(static_cast<qsizetype>(bytes.size()));
+        char16_t* d = reinterpret_cast<char16_t*>(out.data());
+        for (const char c : bytes)
+            *d++ = static_cast<unsigned char>(c);
+        return;
+    }
+    out = FromNativeName(bytes);
+}
+
 std::string ToNativeName(const QString& name)
 {
     return NativeNameFromUtf16(std::u16string_view(

@@ -10,6 +10,9 @@
 namespace platform {
 
 QString FromNativeName(std::string_view bytes);
+// The same into out, reusing its buffer when it is not shared: for listings
+// that convert one name per entry into the same record.
+void FromNativeName(std::string_view bytes, QString& out);
 std::string ToNativeName(const QString& name);
 
 } // namespace platform

@@ -25,6 +25,21 @@ TEST(NativeName, RoundTripsEveryByteSequence)
         EXPECT_EQ(ToNativeName(FromNativeName(bytes)), bytes) << bytes;
 }
 
+TEST(NativeName, ConversionIntoARecordGivesTheSameText)
+{
+    // Into a longer name held elsewhere too: that copy must keep its text.
+    const std::string cases[] = {"a.txt", "", "日本語", "a\x83z", "tail-\xE3\x81", std::string("x\0y", 3)};
+    for (const std::string& bytes : cases) {
+        QString out = QStringLiteral("a-longer-previous-name");
+        const QString kept = out;
+        platform::FromNativeName(bytes, out);
+        EXPECT_EQ(out, FromNativeName(bytes)) << bytes;
+        EXPECT_EQ(kept, QStringLiteral("a-longer-previous-name"));
+        platform::FromNativeName(bytes, out); // now unshared, in place
+        EXPECT_EQ(out, FromNativeName(bytes)) << bytes;
+    }
+}
+
 TEST(NativeName, ValidUtf8DecodesToItsCharacters)
 {
     EXPECT_EQ(FromNativeName("日本語"), QStringLiteral("日本語"));

@@ -181,7 +181,12 @@ void TFileListView::ApplyCurrentColors()
         cur_.selectedBack = disabledColorSelectedBack_;
     }
     cur_.selectedFont = colorSelectedFont_;
+    SyncOpaquePaint();
 }
+
+// A see-through back (glass) leaves pixels unpainted: Qt must then draw what
+// lies behind first, or the old rows stay on screen.
+void TFileListView::SyncOpaquePaint() { viewport()->setAttribute(Qt::WA_OpaquePaintEvent, cur_.back.alpha() == 255); }
 
 // Colour setters: store; while enabled, a colour in use is applied at once.
 #define VESK2_COLOR_SETTER(Name, field, apply)                                                                      \

@@ -360,6 +360,7 @@ protected:
 private:
     void BuildSortImages();
     void ApplyCurrentColors();
+    void SyncOpaquePaint();
     void FontChanged();
     void ClearJobs();
     void ApplyScrollRange(int count, bool withPage, bool withPos, int pos);

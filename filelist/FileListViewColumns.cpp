@@ -15,6 +15,7 @@ void TFileListView::SetPaneKind(int kind)
         // Line and back follow the kind; a disabled view keeps showing the local pair.
         cur_.line = !enabled ? colorLine_ : kind == pkRemote ? colorRemoteLine_ : kind == pkArchive ? colorVirtualLine_ : colorLine_;
         cur_.back = !enabled ? colorBack_ : kind == pkRemote ? colorRemoteBack_ : kind == pkArchive ? colorVirtualBack_ : colorBack_;
+        SyncOpaquePaint();
     }
     const int fields = viewFields_;
     viewFields_ = 0;

@@ -691,6 +691,16 @@ void FileListViewTest::paneKindsPickColumnsAndColours()
     QCOMPARE(v.Current().back, v.ColorBack());
     v.SetColorBack(Qt::cyan);
     QCOMPARE(v.Current().back, QColor(Qt::cyan));
+    // A see-through back (glass) must let what lies behind be painted first,
+    // or rows of an earlier, longer listing stay on screen.
+    QVERIFY(v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+    v.SetColorBack(Qt::transparent);
+    QVERIFY(!v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+    v.SetPaneKind(1);
+    QVERIFY(v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+    v.SetPaneKind(0);
+    QVERIFY(!v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+    v.SetColorBack(Qt::cyan);
     // Captions reach hidden columns when they come back.
     v.SetHeaderNameFMode("権限");
     v.SetPaneKind(2);

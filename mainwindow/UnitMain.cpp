@@ -722,8 +722,10 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
         const int h = Config2()->GetStatusHeight(PageControlStatus->height());
         QList<int> sizes = Splitter2->sizes();
         const int total = sizes.value(0) + sizes.value(1);
+        // Before the first layout the splitter may be smaller than the stored
+        // height: a size of 0 would collapse the panes for good.
         if (sizes.size() == 2 && total > 0)
-            Splitter2->setSizes({std::max(0, total - h), h});
+            Splitter2->setSizes({std::max(1, total - h), h});
         setProperty("StatusHeight", h);
     }
 }

@@ -142,7 +142,7 @@ private slots:
         WriteIni(Base() + QStringLiteral(".ini"),
                  QStringLiteral("[List]\nCountLeft=3\nCountRight=9\nHistoryMax=2\n[App]\nGlassMode=0\n"));
         WriteIni(Base() + QStringLiteral(".in2"),
-                 QStringLiteral("[DeskTop]\nLeft=30\nTop=40\nWidth=700\nHeight=500\n[Path]\nFrameFileListLeft0=%1/a/*\n"
+                 QStringLiteral("[DeskTop]\nLeft=30\nTop=40\nWidth=700\nHeight=500\nStatusHeight=100\n[Path]\nFrameFileListLeft0=%1/a/*\n"
                                 "FrameFileListRight0=%1/b&c/*\nFrameFileListLeft2=%1/gone/*\n[History]\n0=/h0\n1=/h1\n2=/h2\n")
                      .arg(dir_->path()));
         auto w = Start();
@@ -151,6 +151,9 @@ private slots:
         QCOMPARE(w->TabSetRight->Frame(4)->objectName(), QStringLiteral("FrameFileListRight4"));
         QCOMPARE(w->geometry().width(), 700);
         QCOMPARE(w->geometry().height(), 500);
+        // The log keeps its stored height and the panes get the rest.
+        QCOMPARE(w->PageControlStatus->height(), 100);
+        QVERIFY2(w->PanelLeft->height() > 100, qPrintable(QString::number(w->PanelLeft->height())));
         QCOMPARE(w->TabSetLeft->Frame(0)->FileList->GetPath(), dir_->path() + QStringLiteral("/a/*"));
         QCOMPARE(w->TabSetRight->Caption(0), QStringLiteral("b&&c"));
         // A stored folder that is gone falls back to the program folder.

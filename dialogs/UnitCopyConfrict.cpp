@@ -86,6 +86,9 @@ TFormCopyConfrict::TFormCopyConfrict(QWidget* owner, const platform::FindData& s
 
     ButtonOk = new QPushButton(QStringLiteral("&OK"), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    // Alt+O picks "上書き(&O)": a second owner of the key would make it only
+    // move the focus. OK stays on Enter and the click.
+    ButtonOk->setShortcut(QKeySequence());
     ButtonCancel = NewCancelButton(this);
     // Enter belongs to ActionOk; the dialog must not press a button by itself.
     for (QPushButton* b : {ButtonOk, ButtonCancel}) {

@@ -514,6 +514,19 @@ private slots:
         QCOMPARE(dialog.EditNewFname->text(), QString("b"));
     }
 
+    void conflictChoicesByTheirAltKeys()
+    {
+        TFormCopyConfrict dialog(nullptr, Entry("a", 1, 1), Entry("a", 1, 1));
+        dialog.SetChoice(0);
+        Activate(&dialog);
+        const std::pair<Qt::Key, int> keys[] = {{Qt::Key_O, 1}, {Qt::Key_U, 2}, {Qt::Key_R, 3}, {Qt::Key_N, 0}};
+        for (auto [key, index] : keys) {
+            QTest::keyClick(&dialog, key, Qt::AltModifier);
+            QTRY_COMPARE(dialog.RadioGroupOption->ItemIndex(), index);
+        }
+        QVERIFY(dialog.isVisible());
+    }
+
     void conflictOkClickAnswersThisConflictWhateverKeysAreHeld()
     {
         TFormCopyConfrict dialog(nullptr, Entry("a", 1, 1), Entry("a", 1, 1));

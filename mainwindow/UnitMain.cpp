@@ -592,10 +592,12 @@ void TFormMain::SetupGlass()
                          {ColorToQColor(c.GetGlassColor()), {}, {}, {}, {}, {}}, {c.GetGlassAlphaBlendVal(), 0, 0, 0, 0, 0});
     }
     // The log memo paints the key colour in glass mode; its page must not
-    // cover the glass either.
+    // cover the glass either. The thread page only stays unfilled: its list
+    // keeps its own colours, its dark text would vanish on the glass.
     PageControlStatus->setDocumentMode(true);
-    for (QWidget* page : {TabSheetLog, TabSheetThread, TabSheetLog2})
+    for (QWidget* page : {TabSheetLog, TabSheetLog2})
         SetGlassBackground(page, GlassKeyColor());
+    TabSheetThread->setAutoFillBackground(false);
     SetGlassBackground(MemoLog, GlassKeyColor());
 }
 

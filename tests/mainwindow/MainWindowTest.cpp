@@ -9,6 +9,7 @@
 #include "foundation/UserQuestions.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "foundation/PathUtil.h"
+#include "dialogs/FrameOperationThreads.h"
 #include "dialogs/UnitSearchFileResult.h"
 #include "mainwindow/StatusPanel.h"
 #include "platform/Exception.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -118,6 +120,11 @@ private slots:
             QCOMPARE(w->windowTitle(), programFolder + QStringLiteral(" - vesk2(32bit)"));
             QCOMPARE(w->TabSetLeft->Caption(0), QStringLiteral("bin"));
             QVERIFY(w->Timer1->isActive());
+            // Glass is on by default; the thread list keeps its own opaque
+            // colours so that its black text stays readable.
+            const QPalette threads = w->FrameOperationThreads->ListViewThreads->palette();
+            QCOMPARE(threads.color(QPalette::Base).alpha(), 255);
+            QCOMPARE(threads.color(QPalette::Text), QApplication::palette().color(QPalette::Text));
             temp = w->TempFolder;
             QVERIFY(platform::IsProgramTempFolder(temp));
             Flush(w.get());

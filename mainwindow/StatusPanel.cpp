@@ -7,6 +7,8 @@
 
 TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent), PanelFont(parent ? parent->font() : QFont()) {}
 
+QSize TStatusPanel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
 void TStatusPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -13,6 +13,9 @@ public:
     QFont PanelFont;     // a copy of the bar's font, recoloured by the settings
     QColor FontColor;
 
+    // The text is clipped when drawn: a long one must not hold the window wide.
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
 };

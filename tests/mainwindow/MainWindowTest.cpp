@@ -158,6 +158,11 @@ private slots:
         QCOMPARE(w->TabSetRight->Frame(4)->objectName(), QStringLiteral("FrameFileListRight4"));
         QCOMPARE(w->geometry().width(), 700);
         QCOMPARE(w->geometry().height(), 500);
+        // Status texts (the disk line) are clipped, they never hold the window wider.
+        for (TFrameFileList* f : {w->TabSetLeft->Frame(0), w->TabSetRight->Frame(0)})
+            f->findChild<TStatusPanel*>(QStringLiteral("StatusPanel0"))->setText(QString(300, QLatin1Char('x')));
+        QVERIFY2(w->centralWidget()->minimumSizeHint().width() <= 700,
+                 qPrintable(QString::number(w->centralWidget()->minimumSizeHint().width())));
         // The log keeps its stored height and the panes get the rest.
         QCOMPARE(w->PageControlStatus->height(), 100);
         QVERIFY2(w->PanelLeft->height() > 100, qPrintable(QString::number(w->PanelLeft->height())));

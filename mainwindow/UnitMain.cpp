@@ -1189,11 +1189,11 @@ void TFormMain::mousePressEvent(QMouseEvent* e)
 bool TFormMain::eventFilter(QObject* watched, QEvent* e)
 {
     // Shift and Ctrl switch the function-key row: first press and release,
-    // not the auto-repeat.
+    // not the auto-repeat. Also in a dialog opened by Shift+key, or the bar
+    // keeps the Shift row after it closes.
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_Shift || k->key() == Qt::Key_Control) && !k->isAutoRepeat() && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == this) {
+        if ((k->key() == Qt::Key_Shift || k->key() == Qt::Key_Control) && !k->isAutoRepeat() && watched->isWidgetType()) {
             QTimer::singleShot(0, this, [this] { Guard([this] { ActionFuncButtonExecute(); }); });
         }
     }

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -349,6 +350,15 @@ private slots:
         w->Action("ActionFuncButton")->trigger();
         QCOMPARE(w->FuncButtons[0]->text(), QStringLiteral("ヘルプ"));
         QVERIFY(w->FuncButtons[6]->text().isEmpty());
+
+        // Shift let go while a dialog (opened by Shift+F1) has the keyboard.
+        mods = Qt::ShiftModifier;
+        w->Action("ActionFuncButton")->trigger();
+        QCOMPARE(w->FuncButtons[0]->text(), QStringLiteral("ダイレクト入力"));
+        QDialog dialog(w.get());
+        mods = Qt::NoModifier;
+        QTest::keyRelease(&dialog, Qt::Key_Shift);
+        QTRY_COMPARE(w->FuncButtons[0]->text(), QStringLiteral("ヘルプ"));
     }
 
     void keyFileOverridesBindings()

@@ -20,9 +20,14 @@ inline void OnNextModal(std::function<void(QDialog*)> act, QWidget* notThis = nu
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, notThis] {
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, notThis, waited] {
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!modal || modal == notThis || !modal->isVisible())
+            return;
+        // Window shortcuts (Enter on OK) fire only in the active window; on a
+        // busy machine activation can lag behind showing. Give it two seconds.
+        if (!modal->isActiveWindow() && ++*waited < 400)
             return;
         timer->stop();
         timer->deleteLater();

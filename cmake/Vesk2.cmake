@@ -108,3 +108,9 @@ const VersionNote vesk2_version_note = {6, sizeof(VESK2_VERSION_DESC) - 1, 1, \"
 ")
   target_sources(${target} PRIVATE "${src}")
 endfunction()
+
+# vesk2_install_library(<target>): a shared library the program loads, installed
+# beside it.
+function(vesk2_install_library target)
+  install(TARGETS ${target} LIBRARY DESTINATION ${VESK2_INSTALL_DIR})
+endfunction()

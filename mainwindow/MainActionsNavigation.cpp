@@ -9,7 +9,7 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionDialogs.h"
-#include "mainwindow/SpecialFolders.h"
+#include "mainwindow/XdgFolderTable.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "platform/MountPoints.h"
 

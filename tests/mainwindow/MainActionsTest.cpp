@@ -17,7 +17,7 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionDialogs.h"
-#include "mainwindow/SpecialFolders.h"
+#include "mainwindow/XdgFolderTable.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/UnitMain.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/SpecialFolders.h"
+#include "mainwindow/XdgFolderTable.h"
 
 #include "foundation/PathUtil.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The folder menu's special folders: an action name to the location text
 // ("folder/*") that a pane lists. The folders are the desktop's XDG folders
-// (the table is in SpecialFolders.cpp).
+// (the table is in XdgFolderTable.cpp).
 #include <QString>
 #include <QStringList>
 

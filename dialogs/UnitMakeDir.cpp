@@ -32,3 +32,10 @@ TFormMakeDir::TFormMakeDir(QWidget* owner) : DialogForm(owner)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
+
+void TFormMakeDir::showEvent(QShowEvent* event)
+{
+    DialogForm::showEvent(event);
+    EditName->setFocus();
+    EditName->selectAll();
+}

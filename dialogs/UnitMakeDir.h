@@ -19,4 +19,8 @@ public:
     QCheckBox* CheckBoxInherit;
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;
+
+protected:
+    // The proposed name opens selected, so typing replaces it.
+    void showEvent(QShowEvent* event) override;
 };

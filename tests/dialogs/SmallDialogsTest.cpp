@@ -256,6 +256,16 @@ void SmallDialogsTest::MakeDirAnswersOkWithTheTypedName()
     QCOMPARE(ExecWith(&dlg, [&] { QTest::keyClick(dlg.EditName, Qt::Key_Return); }), mr::Ok);
     QCOMPARE(dlg.EditName->text(), QStringLiteral("新しいﾌｫﾙﾀﾞ"));
     QVERIFY(!dlg.CheckBoxInherit->isChecked());
+
+    // The proposed name opens selected: typing replaces it.
+    TFormMakeDir typed;
+    typed.EditName->setText(QStringLiteral("新しいﾌｫﾙﾀﾞ"));
+    QCOMPARE(ExecWith(&typed, [&] {
+                 QTest::keyClicks(typed.EditName, QStringLiteral("docs"));
+                 QTest::keyClick(typed.EditName, Qt::Key_Return);
+             }),
+             mr::Ok);
+    QCOMPARE(typed.EditName->text(), QStringLiteral("docs"));
 }
 
 namespace {

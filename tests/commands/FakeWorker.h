@@ -80,14 +80,16 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
     return true;
 }
 
-// The operation log, installed for one test and read back as plain texts.
+// A process-wide log (the operation log unless told otherwise), installed for
+// one test and read back as plain texts.
 class CapturedLog {
 public:
-    CapturedLog() : log(QString(), 2, &window, QEvent::Type(QEvent::User + 30), nullptr, 1)
+    explicit CapturedLog(void (*install)(TLog*) = SetOperationLog, int wmApp = 30)
+        : install_(install), log(QString(), 2, &window, QEvent::Type(QEvent::User + wmApp), nullptr, 1)
     {
-        SetOperationLog(&log);
+        install_(&log);
     }
-    ~CapturedLog() { SetOperationLog(nullptr); }
+    ~CapturedLog() { install_(nullptr); }
     QStringList Lines()
     {
         QStringList raw;
@@ -102,6 +104,7 @@ public:
     }
 
 private:
+    void (*install_)(TLog*);
     QObject window;
     TLog log;
     QStringList taken;

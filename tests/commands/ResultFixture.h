@@ -9,30 +9,10 @@
 #include <functional>
 
 // The result log, installed for one test; each entry one text.
-class CapturedResultLog {
+class CapturedResultLog : public CapturedLog {
 public:
-    CapturedResultLog() : log(QString(), 2, &window, QEvent::Type(QEvent::User + 31), nullptr, 1)
-    {
-        SetResultLog(&log);
-    }
-    ~CapturedResultLog() { SetResultLog(nullptr); }
-    QStringList Entries()
-    {
-        QStringList raw;
-        log.TakeBuffer(raw);
-        for (const QString& line : raw) {
-            int level = 0;
-            QString text;
-            TLog::SplitBufferLine(line, level, text);
-            taken.append(text);
-        }
-        return taken;
-    }
-
-private:
-    QObject window;
-    TLog log;
-    QStringList taken;
+    CapturedResultLog() : CapturedLog(SetResultLog, 31) {}
+    QStringList Entries() { return Lines(); }
 };
 
 // Records refresh notifications and copies the texts of search results, as
@@ -73,42 +53,7 @@ public:
     int AskHash(HashQuestion& q) override { return HashAnswer ? HashAnswer(q) : mr::Cancel; }
 };
 
-class ResultTest : public ::testing::Test {
+class ResultTest : public WorkerTestOf<ResultWindow, DialogScript> {
 protected:
-    void SetUp() override
-    {
-        EnsureTestApp();
-        ResetCommandState();
-        GetCommandState().OwnerWindow = &window;
-        GetCommandState().NotifyMessage = appevent::RefreshPanes;
-        ASSERT_TRUE(dir.isValid());
-        root = dir.path();
-    }
-    void TearDown() override { ResetCommandState(); }
-
-    QString P(const QString& relative) const { return root + QLatin1Char('/') + relative; }
-
-    void Run(TFileOperationThread& worker)
-    {
-        worker.StartNow();
-        ASSERT_TRUE(WaitUntil([&] { return worker.IsFinished(); }, 60000));
-        worker.WaitIfStarted();
-        QCoreApplication::sendPostedEvents();
-    }
-    bool Logged(const QString& line) { return log.Lines().contains(line); }
-    QStringList LinesStartingWith(const QString& prefix)
-    {
-        QStringList out;
-        for (const QString& line : log.Lines())
-            if (line.startsWith(prefix))
-                out << line;
-        return out;
-    }
-
-    CapturedLog log;
     CapturedResultLog results;
-    DialogScript questions;
-    ResultWindow window;
-    QTemporaryDir dir;
-    QString root;
 };

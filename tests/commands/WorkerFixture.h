@@ -35,7 +35,10 @@ protected:
     }
 };
 
-class WorkerTest : public ::testing::Test {
+// A temporary root, the captured operation log, scripted questions and a main
+// window that records what the workers post.
+template <class Window, class Questions>
+class WorkerTestOf : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -72,8 +75,10 @@ protected:
     bool Logged(const QString& line) { return log.Lines().contains(line); }
 
     CapturedLog log;
-    ScriptedQuestions questions;
-    RefreshRecorder window;
+    Questions questions;
+    Window window;
     QTemporaryDir dir;
     QString root;
 };
+
+using WorkerTest = WorkerTestOf<RefreshRecorder, ScriptedQuestions>;

@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 DialogForm::DialogForm(QWidget* parent) : QDialog(parent) {}
 
@@ -43,6 +45,19 @@ QHBoxLayout* DialogForm::OkCancelRow(QPushButton* ok, QPushButton* cancel)
     row->addWidget(ok);
     row->addWidget(cancel);
     return row;
+}
+
+void DialogForm::SetScrolledBody(QWidget* content, QWidget* footer)
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroll);
+    layout->addWidget(footer);
 }
 
 void DialogForm::showEvent(QShowEvent* event)

@@ -27,6 +27,8 @@ protected:
     QPushButton* NewCancelButton(QWidget* parent, const char* name = "ButtonCancel");
     // OK and Cancel at the right of a row, as at the foot of most dialogs.
     static QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel);
+    // The dialog's body: content in a frameless scroll area, footer below it.
+    void SetScrolledBody(QWidget* content, QWidget* footer);
 
     void showEvent(QShowEvent* event) override;
 };

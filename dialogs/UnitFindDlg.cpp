@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,15 +102,7 @@ TFormFindDlg::TFormFindDlg(QWidget* owner) : DialogForm(owner)
     stack->addWidget(GroupBoxDir);
     stack->addWidget(GroupBoxSelectOption);
     stack->addStretch();
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(scroll);
-    layout->addWidget(PanelFooter);
+    SetScrolledBody(content, PanelFooter);
 
     HistoryBox = std::make_unique<NamedHistoryCombo<FindHistoryEntry>>(
         ComboBoxFilePattern, [](const FindHistoryEntry& e) { return e.SetName; },

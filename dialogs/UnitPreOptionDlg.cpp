@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -181,15 +180,7 @@ TFormPreOptionDlg::TFormPreOptionDlg(QWidget* owner) : DialogForm(owner)
                          static_cast<QWidget*>(GroupBoxMoveOption), static_cast<QWidget*>(GroupBoxDeleteOption)})
         stack->addWidget(box);
     stack->addStretch();
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(scroll);
-    layout->addWidget(PanelFooter);
+    SetScrolledBody(content, PanelFooter);
 
     HistoryBox = std::make_unique<NamedHistoryCombo<PreOptionHistoryEntry>>(
         ComboBoxFilePattern, [](const PreOptionHistoryEntry& e) { return e.SetName; },

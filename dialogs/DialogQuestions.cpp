@@ -8,7 +8,9 @@
 #include "foundation/ModalResult.h"
 #include "platform/Event.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -105,6 +107,22 @@ int RunMessageBox(const QString& text, const QString& caption, MsgButtons button
 int DialogQuestions::MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon)
 {
     return RunMessageBox(text, caption, buttons, icon, nullptr);
+}
+
+bool DialogQuestions::AskSaveFile(SaveFileQuestion& q)
+{
+    QFileDialog dialog(QApplication::activeWindow(), q.Caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(q.Filters);
+    if (q.FilterIndex >= 0 && q.FilterIndex < q.Filters.size())
+        dialog.selectNameFilter(q.Filters[q.FilterIndex]);
+    dialog.selectFile(q.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    q.FileName = dialog.selectedFiles().first();
+    q.FilterIndex = static_cast<int>(q.Filters.indexOf(dialog.selectedNameFilter()));
+    return true;
 }
 
 int DialogQuestions::AskCopyConflict(CopyConflictQuestion& q)

@@ -16,4 +16,5 @@ public:
     int AskModify(ModifyQuestion& q) override;
     int AskModifyAll(ModifyAllQuestion& q) override;
     int AskHash(HashQuestion& q) override;
+    bool AskSaveFile(SaveFileQuestion& q) override;
 };

@@ -3,7 +3,7 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/Exception.h"
 
-TAutoDll::TAutoDll(const QString& fileName, const QString& folder) : fileName_(fileName)
+TAutoDll::TAutoDll(const QString& fileName, const QString& folder, bool keepLoaded) : fileName_(fileName)
 {
     if (folder.isEmpty())
         path_ = platform::ResolveLibraryPath(fileName);
@@ -11,7 +11,7 @@ TAutoDll::TAutoDll(const QString& fileName, const QString& folder) : fileName_(f
         path_ = folder + platform::MapLibraryName(fileName);
     else
         path_ = folder + u'/' + platform::MapLibraryName(fileName);
-    module_ = platform::OpenLibrary(path_);
+    module_ = platform::OpenLibrary(path_, keepLoaded);
     if (!module_)
         loadError_ = platform::LastLoadError();
 }
@@ -26,8 +26,8 @@ void* TAutoDll::GetProc(const char* name)
     return platform::LibrarySymbol(module_, name);
 }
 
-TAutoDllEx::TAutoDllEx(const QString& fileName, const QString& folder, bool raiseOnFailure)
-    : TAutoDll(fileName, folder)
+TAutoDllEx::TAutoDllEx(const QString& fileName, const QString& folder, bool raiseOnFailure, bool keepLoaded)
+    : TAutoDll(fileName, folder, keepLoaded)
 {
     if (raiseOnFailure && !GetHandle())
         throw OsError(OsError::WholeMessage{}, 0, LoadError() + QStringLiteral("\r\n") + fileName);

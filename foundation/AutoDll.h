@@ -15,8 +15,10 @@
 class TAutoDll {
 public:
     // folder empty: the program's folder, then the library path. Never
-    // throws; a failed load leaves GetHandle() null.
-    explicit TAutoDll(const QString& fileName, const QString& folder = QString());
+    // throws; a failed load leaves GetHandle() null. keepLoaded: the
+    // library stays mapped after the object is gone (for libraries that
+    // make Qt objects, see platform::OpenLibrary).
+    explicit TAutoDll(const QString& fileName, const QString& folder = QString(), bool keepLoaded = false);
     virtual ~TAutoDll();
     TAutoDll(const TAutoDll&) = delete;
     TAutoDll& operator=(const TAutoDll&) = delete;
@@ -42,7 +44,7 @@ class TAutoDllEx : public TAutoDll {
 public:
     // With raiseOnFailure a failed load throws OsError whose message is the
     // loader's text + "\r\n" + fileName.
-    TAutoDllEx(const QString& fileName, const QString& folder, bool raiseOnFailure);
+    TAutoDllEx(const QString& fileName, const QString& folder, bool raiseOnFailure, bool keepLoaded = false);
     // Never null: a missing export throws OsError whose message is the
     // loader's text + "\r\n" + the export name.
     void* GetProc(const char* name) override;

@@ -157,6 +157,89 @@ UserCommand TConfig1::GetUserCommand(int index) const
     return c;
 }
 
+namespace {
+
+// The fields of an FTP site record, in the order they are written.
+constexpr const char* kFtpSiteFields[] = {"Name", "Server", "Port", "User", "Pass", "InitDir", "Passive",
+                                          "AsciiTransferExt", "UseMLST", "ListOpt", "ServerEncording", "TZone",
+                                          "ReadTimeOut", "MdtmLocal", "ShareSession"};
+
+// The record index of a key "<index><field>" of an FTP site, or -1.
+int FtpRecordIndex(const QString& key)
+{
+    qsizetype digits = 0;
+    while (digits < key.size() && key[digits].isDigit() && key[digits].unicode() < 128)
+        ++digits;
+    if (digits == 0 || digits > 9)
+        return -1;
+    const QStringView field = QStringView(key).mid(digits);
+    for (const char* f : kFtpSiteFields)
+        if (field.compare(QLatin1String(f), Qt::CaseInsensitive) == 0)
+            return key.left(digits).toInt();
+    return -1;
+}
+
+} // namespace
+
+void TConfig1::SetArchiverPriority(const QStringList& names)
+{
+    WriteDef(config1::ArchiverPriority, JoinCommaText(names));
+}
+
+void TConfig1::SetArchiverSetting(const QString& dllName, const ArchiverSetting& setting)
+{
+    const ArchiverSetting def = GetDefaultArchiverSetting(dllName);
+    WriteBoolDef(dllName, QStringLiteral("FindFirstType2"), setting.FindFirstType2, def.FindFirstType2);
+    WriteBoolDef(dllName, QStringLiteral("TypeAnsi"), setting.TypeAnsi, def.TypeAnsi);
+    WriteStringDef(dllName, QStringLiteral("Path"), setting.Path, def.Path);
+}
+
+void TConfig1::SetFtpCount(int count)
+{
+    WriteDef(config1::FtpCount, count);
+    const QString sec = Sec(config1::FtpCount.section);
+    QStringList keys;
+    ReadSection(sec, keys);
+    for (const QString& key : keys) {
+        const int index = FtpRecordIndex(key);
+        if (index >= 0 && index >= count)
+            DeleteKey(sec, key);
+    }
+}
+
+void TConfig1::SetFtpSite(int index, const FtpSite& site)
+{
+    const QString sec = QStringLiteral("FTP");
+    WriteString(sec, RecordKey(index, "Name"), site.Name);
+    WriteString(sec, RecordKey(index, "Server"), site.Server);
+    WriteInteger(sec, RecordKey(index, "Port"), site.Port);
+    WriteString(sec, RecordKey(index, "User"), site.User);
+    WriteString(sec, RecordKey(index, "Pass"), ScramblePassword(site.Pass));
+    WriteString(sec, RecordKey(index, "InitDir"), site.InitDir);
+    WriteBool(sec, RecordKey(index, "Passive"), site.Passive);
+    WriteString(sec, RecordKey(index, "AsciiTransferExt"), site.AsciiTransferExt);
+    WriteBool(sec, RecordKey(index, "UseMLST"), site.UseMLST);
+    WriteString(sec, RecordKey(index, "ListOpt"), site.ListOpt);
+    WriteString(sec, RecordKey(index, "ServerEncording"), site.ServerEncording);
+    WriteString(sec, RecordKey(index, "TZone"), site.TZone);
+    WriteInteger(sec, RecordKey(index, "ReadTimeOut"), site.ReadTimeOut);
+    WriteBool(sec, RecordKey(index, "MdtmLocal"), site.MdtmLocal);
+    WriteBool(sec, RecordKey(index, "ShareSession"), site.ShareSession);
+}
+
+void TConfig1::SetUserCount(int count)
+{
+    WriteInteger(Sec(config1::UserCount.section), Sec(config1::UserCount.key), count);
+}
+
+void TConfig1::SetUserCommand(int index, const UserCommand& command)
+{
+    const QString sec = QStringLiteral("User");
+    WriteString(sec, RecordKey(index, "ActionName"), command.ActionName);
+    WriteString(sec, RecordKey(index, "Name"), command.Name);
+    WriteString(sec, RecordKey(index, "About"), command.About);
+}
+
 QString TConfig1::GetHeaderNameFName() { return QStringLiteral("ﾌｧｲﾙ名"); }
 QString TConfig1::GetHeaderNameFSize() { return QStringLiteral("ｻｲｽﾞ"); }
 QString TConfig1::GetHeaderNameFDate() { return QStringLiteral("更新日時"); }

@@ -352,6 +352,137 @@ public:
     // App/Version by write-or-delete; the caller saves with UpdateFile.
     void SetVersion(const QString& version) { WriteDef(config1::Version, version); }
 
+    // The writing half, used by the settings dialogs. Every simple setter is
+    // write-or-delete against the default its getter reads with, so a key
+    // holding its default is absent from the file. Only the memory copy
+    // changes; the caller saves once with UpdateFile.
+    // Log
+    void SetLogMax(int v) { WriteDef(config1::LogMax, v); }
+    void SetLogFontName(const QString& v) { WriteDef(config1::LogFontName, v); }
+    void SetLogFontSize(int v) { WriteDef(config1::LogFontSize, v); }
+    void SetLogFontColor(TColor v) { WriteDef(config1::LogFontColor, v); }
+    void SetLogColor(TColor v) { WriteDef(config1::LogColor, v); }
+    void SetLogGlassFontColor(TColor v) { WriteDef(config1::LogGlassFontColor, v); }
+    // App
+    void SetSaveConfig2(bool v) { WriteDef(config1::SaveConfig2, v); }
+    void SetGlassMode(bool v) { WriteDef(config1::GlassMode, v); }
+    void SetGlassBoost(bool v) { WriteDef(config1::GlassBoost, v); }
+    void SetGlassAlphaBlendVal(int v) { WriteDef(config1::GlassAlphaBlendVal, v); }
+    void SetGlassColor(TColor v) { WriteDef(config1::GlassColor, v); }
+    void SetGlassAlphaBlendHeader(int v) { WriteDef(config1::GlassAlphaBlendHeader, v); }
+    void SetGlassColorHeader(TColor v) { WriteDef(config1::GlassColorHeader, v); }
+    void SetGlassAlphaBlendList(int v) { WriteDef(config1::GlassAlphaBlendList, v); }
+    void SetGlassColorList(TColor v) { WriteDef(config1::GlassColorList, v); }
+    void SetGlassAlphaBlendLog(int v) { WriteDef(config1::GlassAlphaBlendLog, v); }
+    void SetGlassColorLog(TColor v) { WriteDef(config1::GlassColorLog, v); }
+    void SetGlassAlphaBlendFunc(int v) { WriteDef(config1::GlassAlphaBlendFunc, v); }
+    void SetGlassColorFunc(TColor v) { WriteDef(config1::GlassColorFunc, v); }
+    void SetGlassAlphaBlendFooter(int v) { WriteDef(config1::GlassAlphaBlendFooter, v); }
+    void SetGlassColorFooter(TColor v) { WriteDef(config1::GlassColorFooter, v); }
+    void SetToolBar(bool v) { WriteDef(config1::ToolBar, v); }
+    void SetToolBarFlat(bool v) { WriteDef(config1::ToolBarFlat, v); }
+    void SetPathHistory(bool v) { WriteDef(config1::PathHistory, v); }
+    void SetFuncButton(bool v) { WriteDef(config1::FuncButton, v); }
+    void SetFuncButtonFlat(bool v) { WriteDef(config1::FuncButtonFlat, v); }
+    void SetTempDir(const QString& v) { WriteDef(config1::TempDir, v); }
+    // Thread
+    void SetThreadSync(bool v) { WriteDef(config1::ThreadSync, v); }
+    // FileOperation
+    void SetSelectLastHistory(bool v) { WriteDef(config1::SelectLastHistory, v); }
+    void SetForceMakeDir(bool v) { WriteDef(config1::ForceMakeDir, v); }
+    // Editor
+    void SetEditorPath(const QString& v) { WriteDef(config1::EditorPath, v); }
+    void SetEditorParam(const QString& v) { WriteDef(config1::EditorParam, v); }
+    // FileViewer
+    void SetFileViewerPath(const QString& v) { WriteDef(config1::FileViewerPath, v); }
+    void SetFileViewerParam(const QString& v) { WriteDef(config1::FileViewerParam, v); }
+    // ExtRun
+    void SetExtRunExt(const QString& v) { WriteDef(config1::ExtRunExt, v); }
+    // List
+    void SetListColorSelectedTab(TColor v) { WriteDef(config1::ListColorSelectedTab, v); }
+    void SetListColorUnselectedTab(TColor v) { WriteDef(config1::ListColorUnselectedTab, v); }
+    void SetListCountLeft(int v) { WriteDef(config1::ListCountLeft, v); }
+    void SetListCountRight(int v) { WriteDef(config1::ListCountRight, v); }
+    void SetListHistoryMax(int v) { WriteDef(config1::ListHistoryMax, v); }
+    void SetListFontName(const QString& v) { WriteDef(config1::ListFontName, v); }
+    void SetListFontSize(int v) { WriteDef(config1::ListFontSize, v); }
+    void SetListColorLine(TColor v) { WriteDef(config1::ListColorLine, v); }
+    void SetListColorBack(TColor v) { WriteDef(config1::ListColorBack, v); }
+    void SetListColorFont(TColor v) { WriteDef(config1::ListColorFont, v); }
+    void SetListColorSystemFont(TColor v) { WriteDef(config1::ListColorSystemFont, v); }
+    void SetListColorHiddenFont(TColor v) { WriteDef(config1::ListColorHiddenFont, v); }
+    void SetListColorReadOnlyFont(TColor v) { WriteDef(config1::ListColorReadOnlyFont, v); }
+    void SetListColorSelectedBack(TColor v) { WriteDef(config1::ListColorSelectedBack, v); }
+    void SetListColorSelectedFont(TColor v) { WriteDef(config1::ListColorSelectedFont, v); }
+    void SetListColorVirtualLine(TColor v) { WriteDef(config1::ListColorVirtualLine, v); }
+    void SetListColorVirtualBack(TColor v) { WriteDef(config1::ListColorVirtualBack, v); }
+    void SetListColorRemoteLine(TColor v) { WriteDef(config1::ListColorRemoteLine, v); }
+    void SetListColorRemoteBack(TColor v) { WriteDef(config1::ListColorRemoteBack, v); }
+    void SetListGlassColorLine(TColor v) { WriteDef(config1::ListGlassColorLine, v); }
+    void SetListGlassColorFont(TColor v) { WriteDef(config1::ListGlassColorFont, v); }
+    void SetListGlassColorSystemFont(TColor v) { WriteDef(config1::ListGlassColorSystemFont, v); }
+    void SetListGlassColorHiddenFont(TColor v) { WriteDef(config1::ListGlassColorHiddenFont, v); }
+    void SetListGlassColorReadOnlyFont(TColor v) { WriteDef(config1::ListGlassColorReadOnlyFont, v); }
+    void SetListGlassColorSelectedBack(TColor v) { WriteDef(config1::ListGlassColorSelectedBack, v); }
+    void SetListGlassColorSelectedFont(TColor v) { WriteDef(config1::ListGlassColorSelectedFont, v); }
+    void SetListGlassColorVirtualLine(TColor v) { WriteDef(config1::ListGlassColorVirtualLine, v); }
+    void SetListGlassColorRemoteLine(TColor v) { WriteDef(config1::ListGlassColorRemoteLine, v); }
+    void SetListDrawImage(bool v) { WriteDef(config1::ListDrawImage, v); }
+    void SetListOverlap(bool v) { WriteDef(config1::ListOverlap, v); }
+    void SetListIconOverlay(bool v) { WriteDef(config1::ListIconOverlay, v); }
+    void SetListIconDraft(bool v) { WriteDef(config1::ListIconDraft, v); }
+    void SetListSelNoAutoUpdate(bool v) { WriteDef(config1::ListSelNoAutoUpdate, v); }
+    void SetListForceUNCPath(bool v) { WriteDef(config1::ListForceUNCPath, v); }
+    void SetListFieldFSize(bool v) { WriteDef(config1::ListFieldFSize, v); }
+    void SetListFieldFDate(bool v) { WriteDef(config1::ListFieldFDate, v); }
+    void SetListFieldMetaMachine(bool v) { WriteDef(config1::ListFieldMetaMachine, v); }
+    void SetListFieldMetaChar(bool v) { WriteDef(config1::ListFieldMetaChar, v); }
+    void SetListFieldFMode(bool v) { WriteDef(config1::ListFieldFMode, v); }
+    void SetListFieldFOwnerName(bool v) { WriteDef(config1::ListFieldFOwnerName, v); }
+    void SetListFieldFGroupName(bool v) { WriteDef(config1::ListFieldFGroupName, v); }
+    void SetListMetaPEFmtExt(const QString& v) { WriteDef(config1::ListMetaPEFmtExt, v); }
+    // GraphicViewer
+    void SetGraphicViewerColorBack(TColor v) { WriteDef(config1::GraphicViewerColorBack, v); }
+    void SetGraphicViewerAutoFormResize(bool v) { WriteDef(config1::GraphicViewerAutoFormResize, v); }
+    void SetGraphicViewerAutoImgResize(bool v) { WriteDef(config1::GraphicViewerAutoImgResize, v); }
+    void SetGraphicViewerDisplay(int v) { WriteDef(config1::GraphicViewerDisplay, v); }
+    void SetGraphicViewerSlideShowType(int v) { WriteDef(config1::GraphicViewerSlideShowType, v); }
+    void SetGraphicViewerGdiPlus(bool v) { WriteDef(config1::GraphicViewerGdiPlus, v); }
+    void SetGraphicViewerGdiPlusIPMode(int v) { WriteDef(config1::GraphicViewerGdiPlusIPMode, v); }
+    void SetGraphicViewerSPIEnabled(bool v) { WriteDef(config1::GraphicViewerSPIEnabled, v); }
+    void SetGraphicViewerSPIPathSusie(bool v) { WriteDef(config1::GraphicViewerSPIPathSusie, v); }
+    void SetGraphicViewerSPIPath(const QString& v) { WriteDef(config1::GraphicViewerSPIPath, v); }
+    // Gogo
+    void SetGogoEnabled(bool v) { WriteDef(config1::GogoEnabled, v); }
+    void SetGogoPath(const QString& v) { WriteDef(config1::GogoPath, v); }
+    // FTP
+    // Also removes every key of the sites at or above count, so a deleted
+    // site leaves neither its server nor its scrambled password behind.
+    void SetFtpCount(int count);
+    void SetFtpAnonymousPass(const QString& v) { WriteDef(config1::FtpAnonymousPass, v); }
+    // SoftUpdate
+    void SetSoftUpdateHttpUserAgent(const QString& v) { WriteDef(config1::SoftUpdateHttpUserAgent, v); }
+    void SetSoftUpdateHttpProxy(int v) { WriteDef(config1::SoftUpdateHttpProxy, v); }
+    void SetSoftUpdateHttpProxyServer(const QString& v) { WriteDef(config1::SoftUpdateHttpProxyServer, v); }
+    void SetSoftUpdateHttpProxyPort(int v) { WriteDef(config1::SoftUpdateHttpProxyPort, v); }
+    void SetSoftUpdateHttpProxyLocalDirect(bool v) { WriteDef(config1::SoftUpdateHttpProxyLocalDirect, v); }
+    void SetSoftUpdateCaldixUrl(const QString& v) { WriteDef(config1::SoftUpdateCaldixUrl, v); }
+    void SetSoftUpdateVeskUrl(const QString& v) { WriteDef(config1::SoftUpdateVeskUrl, v); }
+    // Archiver
+    // Archiver/Priority as comma text; only the default list, in its order
+    // and case, removes the key.
+    void SetArchiverPriority(const QStringList& names);
+    // Each field write-or-delete against the DLL's entry of the defaults
+    // table (the fallback entry for a name not in it).
+    void SetArchiverSetting(const QString& dllName, const ArchiverSetting& setting);
+    // FTP sites and user commands are records: their keys are written
+    // whatever the value. The password is stored scrambled.
+    void SetFtpSite(int index, const FtpSite& site);
+    // User/Count is written also when 0. Keys above the count stay; the
+    // readers stop at Count.
+    void SetUserCount(int count);
+    void SetUserCommand(int index, const UserCommand& command);
+
     int Read(const IntSetting& s) const;
     bool Read(const BoolSetting& s) const;
     QString Read(const StringSetting& s) const;

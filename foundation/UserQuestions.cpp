@@ -42,6 +42,11 @@ int UserQuestions::AskHash(HashQuestion&)
     return mr::Cancel;
 }
 
+bool UserQuestions::AskSaveFile(SaveFileQuestion&)
+{
+    return false;
+}
+
 namespace {
 
 UserQuestions& DefaultQuestions()

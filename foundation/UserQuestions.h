@@ -87,6 +87,14 @@ struct HashQuestion {
     QStringList VerifyValues;        // out: the expected values, one per line, when asked to compare
 };
 
+// A file-save dialog: where to save and in which of the offered forms.
+struct SaveFileQuestion {
+    QString Caption;        // empty: the dialog's own
+    QString FileName;       // in: the proposed name or path; out: the chosen path
+    QStringList Filters;    // "html形式(*.html)": a caption with its patterns
+    int FilterIndex = 0;    // in: the filter offered first; out: the one chosen
+};
+
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelYesToAll };
 enum class MsgIcon { None, Information, Question, Warning, Error };
 
@@ -120,6 +128,10 @@ public:
     virtual int AskModify(ModifyQuestion& q);
     virtual int AskModifyAll(ModifyAllQuestion& q);
     virtual int AskHash(HashQuestion& q);
+
+    // True with q.FileName and q.FilterIndex set; false when cancelled. An
+    // existing file is replaced only after the user has confirmed it.
+    virtual bool AskSaveFile(SaveFileQuestion& q);
 };
 
 // The questions in use. Never null: without an installed implementation a

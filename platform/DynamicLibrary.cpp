@@ -40,10 +40,11 @@ QString ResolveLibraryPath(const QString& dllName)
     return mapped;
 }
 
-void* OpenLibrary(const QString& path)
+void* OpenLibrary(const QString& path, bool keepLoaded)
 {
     ::dlerror();
-    void* handle = ::dlopen(ToNativeName(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const int flags = RTLD_NOW | RTLD_LOCAL | (keepLoaded ? RTLD_NODELETE : 0);
+    void* handle = ::dlopen(ToNativeName(path).c_str(), flags);
     if (!handle)
         TakeDlError();
     return handle;

@@ -15,8 +15,11 @@ QString MapLibraryName(const QString& dllName);
 QString ResolveLibraryPath(const QString& dllName);
 
 // dlopen (RTLD_NOW | RTLD_LOCAL); null on failure with the reason in
-// LastLoadError().
-void* OpenLibrary(const QString& path);
+// LastLoadError(). keepLoaded adds RTLD_NODELETE: a library whose code
+// creates Qt objects (widgets, meta-objects, event filters) must never be
+// unmapped while Qt may still reach that code, so closing it only drops
+// the handle.
+void* OpenLibrary(const QString& path, bool keepLoaded = false);
 void CloseLibrary(void* handle);
 // dlsym; null when missing.
 void* LibrarySymbol(void* handle, const char* name);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <dlfcn.h>
 
 namespace {
 // Built by the tests beside the test program as libvesk2testdll.so.
@@ -80,4 +81,26 @@ TEST(AutoDll, MissingLibraryOrExportGivesTheNamedError)
     TAutoDll missing(QStringLiteral("NOSUCHLIB.DLL"));
     EXPECT_EQ(missing.GetHandle(), nullptr);
     EXPECT_EQ(missing.GetProc("TestCount"), nullptr);
+}
+
+TEST(AutoDll, KeepLoadedLibraryStaysMappedAfterTheObjectIsGone)
+{
+    const QByteArray path = (platform::ProgramFolder() + QStringLiteral("/libvesk2testdll.so")).toLocal8Bit();
+    auto isMapped = [&path] {
+        void* h = ::dlopen(path.constData(), RTLD_LAZY | RTLD_NOLOAD);
+        if (h)
+            ::dlclose(h);
+        return h != nullptr;
+    };
+    // Plain first: once kept, the library can never leave this process.
+    {
+        TAutoDllEx dll(kDll, QString(), true);
+        ASSERT_TRUE(isMapped());
+    }
+    EXPECT_FALSE(isMapped());
+    {
+        TAutoDllEx dll(kDll, QString(), true, true);
+        EXPECT_EQ(TDllStdProcR<int>(dll, "TestCount")(), 42);
+    }
+    EXPECT_TRUE(isMapped());
 }

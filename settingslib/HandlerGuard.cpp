@@ -1,0 +1,31 @@
+#include "settingslib/HandlerGuard.h"
+
+#include "foundation/Log.h"
+#include "foundation/UserQuestions.h"
+
+#include <exception>
+
+bool RunShowingErrors(const std::function<void()>& work, const QString& caption) noexcept
+{
+    try {
+        work();
+        return true;
+    } catch (...) {
+        try {
+            Questions().MessageBox(CurrentExceptionText(), caption, MsgButtons::Ok, MsgIcon::Error);
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+QString CurrentExceptionText() noexcept
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return LogMessageOf(e);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}

@@ -1,0 +1,73 @@
+#include "settingslib/UnitConfig.h"
+
+#include "dialogs/ObjectName.h"
+#include "foundation/ModalResult.h"
+#include "settingslib/FormPlacement.h"
+#include "settingslib/HandlerGuard.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+struct PageInfo {
+    const char* name;
+    const char16_t* caption;
+};
+
+// In the order whose index the main program keeps between calls.
+const PageInfo kPages[] = {
+    {"TabSheetOverall", u"全般(&A)"},
+    {"TabSheetOverall2", u"全般2(&B)"},
+    {"TabSheetFileOperation", u"ファイルオペレーション(&O)"},
+    {"TabSheetList", u"リスト(&L)"},
+    {"TabSheetListColor", u"リスト色(&M)"},
+    {"TabSheetTool", u"ツール(&T)"},
+    {"TabSheetTool2", u"ツール2(&U)"},
+    {"TabSheetArchiver", u"アーカイバ(&P)"},
+    {"TabSheetFTP", u"FTP(&F)"},
+    {"TabSheetUser", u"ユーザ定義(&U)"},
+    {"TabSheetSoftUpdate", u"ソフト更新(&D)"},
+};
+
+} // namespace
+
+TFormConfig::TFormConfig(QWidget* owner, const QString& iniPath, int position, QWidget* windowB, QWidget* windowA)
+    : DialogForm(owner)
+{
+    setObjectName(QStringLiteral("FormConfig"));
+    setWindowTitle(QStringLiteral("設定"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    resize(640, 532);
+
+    PageControl1 = Named(new QTabWidget(this), "PageControl1");
+    for (const PageInfo& p : kPages) {
+        auto* page = new QWidget(PageControl1);
+        page->setObjectName(QString::fromLatin1(p.name));
+        PageControl1->addTab(page, QString::fromUtf16(p.caption));
+    }
+    ButtonOk = Named(new QPushButton(QStringLiteral("&OK"), this), "ButtonOk");
+    ButtonOk->setDefault(true);
+    ButtonCancel = NewCancelButton(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl1, 1);
+    layout->addLayout(OkCancelRow(ButtonOk, ButtonCancel));
+    connect(ButtonOk, &QPushButton::clicked, this, [this] {
+        if (ButtonOkClick())
+            SetModalResult(mr::Ok);
+    });
+
+    CenterFormOnWindow(windowA, windowB, this, position);
+    DlgConfig1 = std::make_unique<TConfig1>(iniPath);
+    // Filling the controls may run change handlers that set the flag.
+    RequireReboot = false;
+}
+
+TFormConfig::~TFormConfig() = default;
+
+bool TFormConfig::ButtonOkClick()
+{
+    return RunShowingErrors([this] { DlgConfig1->UpdateFile(); }, windowTitle());
+}

@@ -101,7 +101,7 @@ const StringSetter kStringSetters[] = {
     {"Editor", "Param", u"\"$(CUR_PATHFNAME2)\"", &TConfig1::SetEditorParam, &TConfig1::GetEditorParam},
     {"FileViewer", "Path", u"$(WIN)\\notepad.exe", &TConfig1::SetFileViewerPath, &TConfig1::GetFileViewerPath},
     {"FileViewer", "Param", u"\"$(CUR_PATHFNAME2)\"", &TConfig1::SetFileViewerParam, &TConfig1::GetFileViewerParam},
-    {"ExtRun", "Ext", u".exe;.bat;.com;.lnk", &TConfig1::SetExtRunExt, &TConfig1::GetExtRunExt},
+    {"ExtRun", "Ext", u".exe;.bat;.com;.lnk", &TConfig1::SetExtRunExt, &TConfig1::GetExtRunExtText},
     {"List", "FontName", u"ＭＳ Ｐゴシック", &TConfig1::SetListFontName, &TConfig1::GetListFontName},
     {"List", "MetaPEFmtExt", u".exe;.dll;.com;.ocx;.msi;.sys;.tlb;.cpl;.acm;.ax;.drv;.iec;.ime;.ocx;.rll;.rs;.scr;.tmp;.tsp;.des;.tsr;.ftp", &TConfig1::SetListMetaPEFmtExt, &TConfig1::GetListMetaPEFmtExt},
     {"GraphicViewer", "SPIPath", u"$(VESK)", &TConfig1::SetGraphicViewerSPIPath, &TConfig1::GetGraphicViewerSPIPath},
@@ -345,9 +345,11 @@ TEST_F(Config1WritersTest, FtpSitesRoundTripWithScrambledPasswords)
         c.UpdateFile();
     }
     const QString text = ReadText(Path());
-    for (const QString& p : passwords)
-        if (!p.isEmpty())
+    for (const QString& p : passwords) {
+        if (!p.isEmpty()) {
             EXPECT_FALSE(text.contains(p)) << text.toStdString();
+        }
+    }
     // The reader's defaults are written too: records hold every field.
     EXPECT_TRUE(text.contains(QStringLiteral("0Port=21")));
     EXPECT_TRUE(text.contains(QStringLiteral("0ListOpt=-alL")));

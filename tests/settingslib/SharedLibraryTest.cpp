@@ -73,6 +73,7 @@ private slots:
                 },
                 editor);
             const QRect cell = list->visualItemRect(row);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
             QCOMPARE(row->text(3), QStringLiteral("0x4042"));
             Child<QPushButton>(editor, "ButtonOk")->click();

@@ -4,6 +4,7 @@
 #include "foundation/ModalResult.h"
 #include "settingslib/FormPlacement.h"
 #include "settingslib/HandlerGuard.h"
+#include "settingslib/UnitConfigPages.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -61,13 +62,39 @@ TFormConfig::TFormConfig(QWidget* owner, const QString& iniPath, int position, Q
 
     CenterFormOnWindow(windowA, windowB, this, position);
     DlgConfig1 = std::make_unique<TConfig1>(iniPath);
-    // Filling the controls may run change handlers that set the flag.
+
+    // In the order the controls are loaded (and stored).
+    BuildGeneralSwitches(*this);
+    BuildGlassPage(*this);
+    BuildFileOperationPage(*this);
+    BuildLogAndCounts(*this);
+    BuildListPage(*this);
+    BuildListColorPage(*this);
+    BuildToolPage(*this);
+    BuildExtRun(*this);
+    BuildSoftUpdatePage(*this);
+    for (const Binding& b : Bindings)
+        if (b.Load)
+            b.Load();
+    // Filling the controls runs change handlers that set the flag.
     RequireReboot = false;
+}
+
+QWidget* TFormConfig::Page(const char* name) const
+{
+    return PageControl1->findChild<QWidget*>(QString::fromLatin1(name));
 }
 
 TFormConfig::~TFormConfig() = default;
 
 bool TFormConfig::ButtonOkClick()
 {
-    return RunShowingErrors([this] { DlgConfig1->UpdateFile(); }, windowTitle());
+    return RunShowingErrors(
+        [this] {
+            for (const Binding& b : Bindings)
+                if (b.Store)
+                    b.Store();
+            DlgConfig1->UpdateFile();
+        },
+        windowTitle());
 }

@@ -6,7 +6,9 @@
 #include "dialogs/DialogForm.h"
 #include "foundation/Config1.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QPushButton;
 class QTabWidget;
@@ -31,4 +33,25 @@ public:
     std::unique_ptr<TConfig1> DlgConfig1;
     // Set by a change that takes effect only after the main program restarts.
     bool RequireReboot = false;
+
+    // The change handler of every control whose change needs a restart.
+    void ControlChangeRequireReboot() { RequireReboot = true; }
+    // Glass switches: the groups' enabled states; with a sender (a user's
+    // click) also the restart flag.
+    void ChangeGlassMode(bool bySender);
+
+    // One control's way in and out of the settings object, in loading order;
+    // OK stores in the same order.
+    struct Binding {
+        std::function<void()> Load;
+        std::function<void()> Store;
+    };
+    std::vector<Binding> Bindings;
+    QWidget* Page(const char* name) const;
+    // A child of the dialog by object name (the controls' names).
+    template <class T>
+    T* Control(const char* name) const
+    {
+        return findChild<T*>(QString::fromLatin1(name));
+    }
 };

@@ -1,0 +1,22 @@
+#pragma once
+// A drop-down of colours: the standard, extended and system colours by
+// name, and one custom entry that holds any other colour (a colour loaded
+// that is not in the list shows there).
+#include "foundation/ColorText.h"
+
+#include <QComboBox>
+
+class ColorBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ColorBox(QWidget* parent = nullptr);
+
+    TColor Selected() const;
+    void SetSelected(TColor color);
+
+    // Index of the custom entry.
+    static constexpr int kCustomIndex = 0;
+
+private:
+    void SetCustom(TColor color);
+};

@@ -1,0 +1,478 @@
+#include "settingslib/UnitConfigPages.h"
+
+#include "dialogs/LabeledEdit.h"
+#include "dialogs/ObjectName.h"
+#include "dialogs/RadioGroup.h"
+#include "foundation/SelectDirDlg.h"
+#include "foundation/ValueText.h"
+#include "settingslib/ColorBox.h"
+#include "settingslib/FormPlacement.h"
+#include "settingslib/UnitConfig.h"
+
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace {
+
+// The layout of a page or group, made on first use.
+QVBoxLayout* Column(QWidget* w)
+{
+    if (auto* layout = qobject_cast<QVBoxLayout*>(w->layout()))
+        return layout;
+    return new QVBoxLayout(w);
+}
+
+QGroupBox* Group(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* group = Named(new QGroupBox(caption, parent), name);
+    Column(parent)->addWidget(group);
+    return group;
+}
+
+void Restarts(TFormConfig& f, QCheckBox* box)
+{
+    QObject::connect(box, &QCheckBox::clicked, &f, [&f] { f.ControlChangeRequireReboot(); });
+}
+
+QCheckBox* Check(TFormConfig& f, QWidget* parent, const char* name, const QString& caption, const BoolSetting& s)
+{
+    auto* box = Named(new QCheckBox(caption, parent), name);
+    Column(parent)->addWidget(box);
+    f.Bindings.push_back({[&f, box, &s] { box->setChecked(f.DlgConfig1->Read(s)); },
+                          [&f, box, &s] { f.DlgConfig1->WriteDef(s, box->isChecked()); }});
+    return box;
+}
+
+// A number field: a text that is no integer stores the key's default.
+LabeledEdit* Number(TFormConfig& f, QWidget* parent, const char* name, const QString& caption, const IntSetting& s,
+                    bool restart = false)
+{
+    auto* edit = Named(new LabeledEdit(caption, parent), name);
+    Column(parent)->addWidget(edit);
+    f.Bindings.push_back({[&f, edit, &s] { edit->setText(QString::number(f.DlgConfig1->Read(s))); },
+                          [&f, edit, &s] {
+                              int value = 0;
+                              f.DlgConfig1->WriteDef(s, TryStrToInt(edit->text(), value) ? value : s.def);
+                          }});
+    if (restart)
+        QObject::connect(edit->Edit, &QLineEdit::textChanged, &f, [&f] { f.ControlChangeRequireReboot(); });
+    return edit;
+}
+
+LabeledEdit* Text(TFormConfig& f, QWidget* parent, const char* name, const QString& caption, const StringSetting& s,
+                  bool restart = false)
+{
+    auto* edit = Named(new LabeledEdit(caption, parent), name);
+    Column(parent)->addWidget(edit);
+    f.Bindings.push_back({[&f, edit, &s] { edit->setText(f.DlgConfig1->Read(s)); },
+                          [&f, edit, &s] { f.DlgConfig1->WriteDef(s, edit->text()); }});
+    if (restart)
+        QObject::connect(edit->Edit, &QLineEdit::textChanged, &f, [&f] { f.ControlChangeRequireReboot(); });
+    return edit;
+}
+
+// A stored colour text that is no colour shows the default, so one damaged
+// key does not keep the whole dialog from opening.
+TColor ReadColor(const TConfig1& c, const ColorSetting& s)
+{
+    try {
+        return c.Read(s);
+    } catch (const EConvertError&) {
+        return StringToColor(QString::fromLatin1(s.def));
+    }
+}
+
+ColorBox* Colour(TFormConfig& f, QWidget* parent, const char* name, const ColorSetting& s, bool restart = false)
+{
+    auto* box = Named(new ColorBox(parent), name);
+    f.Bindings.push_back({[&f, box, &s] { box->SetSelected(ReadColor(*f.DlgConfig1, s)); },
+                          [&f, box, &s] { f.DlgConfig1->WriteDef(s, box->Selected()); }});
+    if (restart)
+        QObject::connect(box, &QComboBox::currentIndexChanged, &f, [&f] { f.ControlChangeRequireReboot(); });
+    return box;
+}
+
+QSlider* Track(TFormConfig& f, QWidget* parent, const char* name, const IntSetting& s)
+{
+    auto* bar = Named(new QSlider(Qt::Horizontal, parent), name);
+    bar->setRange(0, 255);
+    bar->setSingleStep(5);
+    bar->setPageStep(5);
+    bar->setTickInterval(5);
+    bar->setTickPosition(QSlider::TicksBelow);
+    bar->setValue(255);
+    f.Bindings.push_back({[&f, bar, &s] { bar->setValue(f.DlgConfig1->Read(s)); }, // clamped by the range
+                          [&f, bar, &s] { f.DlgConfig1->WriteDef(s, bar->value()); }});
+    QObject::connect(bar, &QSlider::valueChanged, &f, [&f] { f.ControlChangeRequireReboot(); });
+    return bar;
+}
+
+// The font buttons keep the chosen name and size themselves.
+QPushButton* FontButton(TFormConfig& f, QWidget* parent, const char* name, const StringSetting& fontName,
+                        const IntSetting& fontSize)
+{
+    auto* button = Named(new QPushButton(QStringLiteral("フォント名、サイズ(&F)"), parent), name);
+    Column(parent)->addWidget(button);
+    auto show = [button](const QString& family, int size) {
+        button->setProperty("FontName", family);
+        button->setProperty("FontSize", size);
+        QFont font = button->font();
+        font.setFamily(family);
+        if (size > 0)
+            font.setPointSize(size);
+        button->setFont(font);
+    };
+    f.Bindings.push_back({[&f, show, &fontName, &fontSize] {
+                              show(f.DlgConfig1->Read(fontName), f.DlgConfig1->Read(fontSize));
+                          },
+                          [&f, button, &fontName, &fontSize] {
+                              f.DlgConfig1->WriteDef(fontName, button->property("FontName").toString());
+                              f.DlgConfig1->WriteDef(fontSize, button->property("FontSize").toInt());
+                          }});
+    QObject::connect(button, &QPushButton::clicked, &f, [&f, button, show] {
+        QFont preset(button->property("FontName").toString(), button->property("FontSize").toInt());
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, preset, &f, QString(), QFontDialog::DontUseNativeDialog);
+        // Only the name and size are taken over.
+        if (ok)
+            show(chosen.family(), chosen.pointSize());
+    });
+    return button;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& text)
+{
+    return Named(new QLabel(text, parent), name);
+}
+
+} // namespace
+
+void BuildGeneralSwitches(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetOverall");
+    QGroupBox* g = Group(page, "GroupBox1", QString());
+    LabeledEdit* temp = Text(f, g, "LabeledEditTempDir",
+                             QStringLiteral("テンポラリディレクトリ(&T)(空の場合はOSデフォルト) * veskの再起動が必要"),
+                             config1::TempDir, true);
+    auto* ref = Named(new QPushButton(QStringLiteral("参照(R)"), g), "ButtonTempDirRef");
+    Column(g)->addWidget(ref);
+    QObject::connect(ref, &QPushButton::clicked, &f, [&f, temp] {
+        TSelectDirDlg picker(&f);
+        picker.Path = temp->text();
+        picker.Comment = QStringLiteral("テンポラリディレクトリを指定してください。");
+        if (picker.Execute())
+            temp->setText(picker.Path);
+    });
+    Check(f, g, "CheckBoxSaveConfig2", QStringLiteral("前回の状態を保存する(&S) (履歴やウィンドウ状態)"),
+          config1::SaveConfig2);
+    Check(f, g, "CheckBoxToolBar", QStringLiteral("ツールバーを表示する(&T)"), config1::ToolBar);
+    Check(f, g, "CheckBoxToolBarFlat", QStringLiteral("ツールバー表示時、フラット表示する(&F)"), config1::ToolBarFlat);
+    Check(f, g, "CheckBoxPathHistory", QStringLiteral("パスヒストリを表示する(&P)"), config1::PathHistory);
+    Check(f, g, "CheckBoxFuncButton", QStringLiteral("ファンクションボタンを表示する(&G)"), config1::FuncButton);
+    Check(f, g, "CheckBoxFuncButtonFlat", QStringLiteral("ファンクションボタン表示時、フラット表示する(&H)"),
+          config1::FuncButtonFlat);
+}
+
+void BuildGlassPage(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetOverall2");
+    QGroupBox* g = Group(page, "GroupBoxTransparent", QStringLiteral("透過(&T)"));
+    QCheckBox* mode = Check(f, g, "CheckBoxGlassMode", QStringLiteral("Glassモード(&G)"), config1::GlassMode);
+    Column(g)->addWidget(Label(g, "Label29", QStringLiteral("* veskの再起動が必要")));
+    QGroupBox* modeGroup = Group(g, "GroupBoxGlassMode", QString());
+    auto* modeGrid = new QGridLayout;
+    Column(modeGroup)->addLayout(modeGrid);
+    modeGrid->addWidget(Label(modeGroup, "Label42", QStringLiteral("背景色(&B)")), 0, 0);
+    modeGrid->addWidget(Label(modeGroup, "Label23", QStringLiteral("透過する  <---  透過率(&T)  --->  透過しない")), 0, 1);
+    modeGrid->addWidget(Track(f, modeGroup, "TrackBarGlassAlphaBlend", config1::GlassAlphaBlendVal), 1, 1);
+    modeGrid->addWidget(Colour(f, modeGroup, "ColorBoxGlassColor", config1::GlassColor, true), 1, 0);
+    QCheckBox* boost = Check(f, modeGroup, "CheckBoxGlassBoost", QStringLiteral("Glass Boost(&B)"), config1::GlassBoost);
+    Column(modeGroup)->addWidget(Label(modeGroup, "Label34", QStringLiteral("* マウス操作が困難になります")));
+
+    QGroupBox* boostGroup = Group(modeGroup, "GroupBoxGlassBoost", QString());
+    auto* grid = new QGridLayout;
+    Column(boostGroup)->addLayout(grid);
+    grid->addWidget(Label(boostGroup, "Label43", QStringLiteral("背景色(&B)")), 0, 1);
+    grid->addWidget(Label(boostGroup, "Label41", QStringLiteral("透過する  <---  透過率(&T)  --->  透過しない")), 0, 2);
+    struct Row {
+        const char* label;
+        const char* caption;
+        const char* colourName;
+        const ColorSetting& colour;
+        const char* trackName;
+        const IntSetting& alpha;
+    };
+    const Row rows[] = {
+        {"Label35", "Header", "ColorBoxGlassColorHeader", config1::GlassColorHeader, "TrackBarGlassAlphaBlendHeader",
+         config1::GlassAlphaBlendHeader},
+        {"Label37", "List", "ColorBoxGlassColorList", config1::GlassColorList, "TrackBarGlassAlphaBlendList",
+         config1::GlassAlphaBlendList},
+        {"Label38", "Log", "ColorBoxGlassColorLog", config1::GlassColorLog, "TrackBarGlassAlphaBlendLog",
+         config1::GlassAlphaBlendLog},
+        {"Label39", "Function", "ColorBoxGlassColorFunc", config1::GlassColorFunc, "TrackBarGlassAlphaBlendFunc",
+         config1::GlassAlphaBlendFunc},
+        {"Label40", "Footer", "ColorBoxGlassColorFooter", config1::GlassColorFooter, "TrackBarGlassAlphaBlendFooter",
+         config1::GlassAlphaBlendFooter},
+    };
+    std::vector<QSlider*> bars;
+    int r = 1;
+    for (const Row& row : rows) {
+        grid->addWidget(Label(boostGroup, row.label, QString::fromLatin1(row.caption)), r, 0);
+        // The track bar loads before the colour box.
+        QSlider* bar = Track(f, boostGroup, row.trackName, row.alpha);
+        grid->addWidget(Colour(f, boostGroup, row.colourName, row.colour, true), r, 1);
+        grid->addWidget(bar, r, 2);
+        bars.push_back(bar);
+        ++r;
+    }
+    auto* setAll = Named(new QPushButton(QStringLiteral("透過率をHeaderと同じ値にする"), boostGroup),
+                         "ButtonGlassAlphaBlendSetAll");
+    grid->addWidget(setAll, r, 2);
+    QObject::connect(setAll, &QPushButton::clicked, &f, [bars] {
+        for (size_t i = 1; i < bars.size(); ++i)
+            bars[i]->setValue(bars[0]->value());
+    });
+    QObject::connect(mode, &QCheckBox::clicked, &f, [&f] { f.ChangeGlassMode(true); });
+    QObject::connect(boost, &QCheckBox::clicked, &f, [&f] { f.ChangeGlassMode(true); });
+    f.Bindings.push_back({[&f] { f.ChangeGlassMode(false); }, {}});
+}
+
+void TFormConfig::ChangeGlassMode(bool bySender)
+{
+    auto* mode = Control<QCheckBox>("CheckBoxGlassMode");
+    auto* boost = Control<QCheckBox>("CheckBoxGlassBoost");
+    SetControlsEnabled(Control<QWidget>("GroupBoxGlassMode"), mode->isChecked());
+    SetControlsEnabled(Control<QWidget>("GroupBoxGlassBoost"), mode->isChecked() && boost->isChecked());
+    if (bySender)
+        ControlChangeRequireReboot();
+}
+
+void BuildFileOperationPage(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetFileOperation");
+    Check(f, page, "CheckBoxThreadSync", QStringLiteral("スレッド処理を終了まで待つ(&W)"), config1::ThreadSync);
+    Check(f, page, "CheckBoxSelectLastHistory",
+          QStringLiteral("最後の履歴を初期値にする(&H)　条件選択/解除, ファイル検索, 詳細コピー/移動/削除"),
+          config1::SelectLastHistory);
+    Check(f, page, "CheckBoxForceMakeDir",
+          QStringLiteral("コピー/移動時、継承ディレクトリ生成が出来ない場合は継承なしで再生成を試みる"),
+          config1::ForceMakeDir);
+    Column(page)->addStretch();
+}
+
+void BuildLogAndCounts(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetOverall");
+    QGroupBox* log = Group(page, "GroupBoxLog", QStringLiteral("ログ(&L)"));
+    Number(f, log, "LabeledEditLogMaxLine", QStringLiteral("ログ最大行(&G)"), config1::LogMax);
+    FontButton(f, log, "ButtonLogSizeNameFont", config1::LogFontName, config1::LogFontSize);
+    auto* grid = new QGridLayout;
+    Column(log)->addLayout(grid);
+    grid->addWidget(Label(log, "Label32", QStringLiteral("通常")), 0, 1);
+    grid->addWidget(Label(log, "Label33", QStringLiteral("Glassモード")), 0, 2);
+    grid->addWidget(Label(log, "Label25", QStringLiteral("フォント色(&C)")), 1, 0);
+    grid->addWidget(Label(log, "Label26", QStringLiteral("背景色(&B)")), 2, 0);
+    grid->addWidget(Colour(f, log, "ColorBoxLogFont", config1::LogFontColor), 1, 1);
+    grid->addWidget(Colour(f, log, "ColorBoxLogBack", config1::LogColor), 2, 1);
+    grid->addWidget(Colour(f, log, "ColorBoxLogGlassFont", config1::LogGlassFontColor), 1, 2);
+
+    QWidget* counts = f.Control<QWidget>("GroupBox1");
+    Column(counts)->addWidget(Label(counts, "LabelCountLimit", QStringLiteral("( %1 -- %2 )").arg(1).arg(5)));
+    Number(f, counts, "LabeledEditListCountLeft", QStringLiteral("リスト数(左)(&L)"), config1::ListCountLeft, true);
+    Number(f, counts, "LabeledEditListCountRight", QStringLiteral("リスト数(右)(&R)"), config1::ListCountRight, true);
+    Column(counts)->addWidget(Label(counts, "Label11", QStringLiteral("* veskの再起動が必要")));
+}
+
+void BuildListPage(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetList");
+    FontButton(f, page, "ButtonSizeNameFont", config1::ListFontName, config1::ListFontSize);
+    Number(f, page, "LabeledEditMaxHistory", QStringLiteral("パスヒストリ最大数(&H)"), config1::ListHistoryMax);
+    Check(f, page, "CheckBoxDrawImage", QStringLiteral("アイコンイメージを表示する(&D)"), config1::ListDrawImage);
+    Check(f, page, "CheckBoxOverlap", QStringLiteral("長い名前をオーバーラップ表示する(&L)"), config1::ListOverlap);
+    QCheckBox* draft = Check(f, page, "CheckBoxIconDraft", QStringLiteral("暫定アイコン表示する(&R) * vesk2の再起動が必要"),
+                             config1::ListIconDraft);
+    draft->setToolTip(QStringLiteral("本来のメージを取得する前に拡張子だけの暫定アイコンを先に表示する。"));
+    Restarts(f, draft);
+    Restarts(f, Check(f, page, "CheckBoxIconOverlay", QStringLiteral("オーバーレイ表示する(&O) * vesk2の再起動が必要"),
+                      config1::ListIconOverlay));
+    Check(f, page, "CheckBoxSelNoAutoUpdate", QStringLiteral("選択中は自動更新しない(&A)"), config1::ListSelNoAutoUpdate);
+    Check(f, page, "CheckBoxForceUNCPath", QStringLiteral("可能な限りUNCパスで表示する(&U)"), config1::ListForceUNCPath);
+
+    QGroupBox* fields = Group(page, "GroupBoxViewField", QStringLiteral("表示フィールド(&V)"));
+    auto* name = Named(new QCheckBox(TConfig1::GetHeaderNameFName(), fields), "CheckBoxVFName");
+    name->setChecked(true);
+    name->setEnabled(false);
+    Column(fields)->addWidget(name);
+    struct Field {
+        const char* name;
+        const char* format;
+        QString caption;
+        const BoolSetting& setting;
+    };
+    const Field list[] = {
+        {"CheckBoxVFSize", "%1", TConfig1::GetHeaderNameFSize(), config1::ListFieldFSize},
+        {"CheckBoxVFDate", "%1", TConfig1::GetHeaderNameFDate(), config1::ListFieldFDate},
+        {"CheckBoxVMetaMachine", "%1(Machine)*", TConfig1::GetHeaderNameMetaMachine(), config1::ListFieldMetaMachine},
+        {"CheckBoxVMetaChar", "%1(Characteristics)*", TConfig1::GetHeaderNameMetaChar(), config1::ListFieldMetaChar},
+        {"CheckBoxVFMode", "%1**", TConfig1::GetHeaderNameFMode(), config1::ListFieldFMode},
+        {"CheckBoxVFOwner", "%1**", TConfig1::GetHeaderNameFOwnerName(), config1::ListFieldFOwnerName},
+        {"CheckBoxVFGroup", "%1**", TConfig1::GetHeaderNameFGroupName(), config1::ListFieldFGroupName},
+    };
+    for (const Field& field : list)
+        Check(f, fields, field.name, QString::fromLatin1(field.format).arg(field.caption), field.setting);
+    Column(fields)->addWidget(Label(fields, "Label44", QStringLiteral("*)通常Dir表示のみ")));
+    Column(fields)->addWidget(Label(fields, "Label22", QStringLiteral("**)リモートDir表示時のみ")));
+
+    QGroupBox* ext = Group(page, "GroupBox2", QStringLiteral("*)Machine,Characteristics対象拡張子"));
+    auto* memo = Named(new QPlainTextEdit(ext), "Memo1");
+    memo->setReadOnly(true);
+    memo->setPlainText(QStringLiteral("・Machine(M),Characteristics(C)をONにした場合、\n"
+                                      "  ファイル一覧の対象拡張子のファイルをPEフォーマットとしてOpenして判定します\n"
+                                      "・不用意にOpenしたくない場合はM,CをOFFにしてください\n"
+                                      "・すべてのファイルを判定したい場合は対象拡張子を空に設定してください"));
+    Column(ext)->addWidget(memo);
+    LabeledEdit* exts = Text(f, ext, "LabeledEditMetaPEFmtExt",
+                             QStringLiteral("対象拡張子 \".拡張子1;.拡張子2;....\""), config1::ListMetaPEFmtExt);
+    auto* def = Named(new QPushButton(QStringLiteral("初期値"), ext), "ButtonMetaPEFmtExtDefault");
+    Column(ext)->addWidget(def);
+    QObject::connect(def, &QPushButton::clicked, &f,
+                     [exts] { exts->setText(QString::fromUtf16(config1::ListMetaPEFmtExt.def)); });
+}
+
+void BuildListColorPage(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetListColor");
+    auto* grid = new QGridLayout;
+    Column(page)->addLayout(grid);
+    Column(page)->addStretch();
+    grid->addWidget(Label(page, "Label30", QStringLiteral("通常")), 0, 1);
+    grid->addWidget(Label(page, "Label31", QStringLiteral("Glassモード")), 0, 2);
+    struct Row {
+        const char16_t* label;
+        const char* normalName;
+        const ColorSetting* normal;
+        const char* glassName;
+        const ColorSetting* glass;
+    };
+    const Row rows[] = {
+        {u"標準Line(xor色)", "ColorBoxLine", &config1::ListColorLine, "ColorBoxGlassLine", &config1::ListGlassColorLine},
+        {u"標準背景", "ColorBoxBack", &config1::ListColorBack, nullptr, nullptr},
+        {u"標準Font", "ColorBoxFont", &config1::ListColorFont, "ColorBoxGlassFont", &config1::ListGlassColorFont},
+        {u"System属性Font", "ColorBoxSystemFont", &config1::ListColorSystemFont, "ColorBoxGlassSystemFont",
+         &config1::ListGlassColorSystemFont},
+        {u"Hidden属性Font", "ColorBoxHiddenFont", &config1::ListColorHiddenFont, "ColorBoxGlassHiddenFont",
+         &config1::ListGlassColorHiddenFont},
+        {u"ReadOnly属性Font", "ColorBoxReadOnlyFont", &config1::ListColorReadOnlyFont, "ColorBoxGlassReadOnlyFont",
+         &config1::ListGlassColorReadOnlyFont},
+        {u"選択時背景", "ColorBoxSelectedBack", &config1::ListColorSelectedBack, "ColorBoxGlassSelectedBack",
+         &config1::ListGlassColorSelectedBack},
+        {u"選択時Font", "ColorBoxSelectedFont", &config1::ListColorSelectedFont, "ColorBoxGlassSelectedFont",
+         &config1::ListGlassColorSelectedFont},
+        {u"仮想DirLine(xor色)", "ColorBoxVirtualLine", &config1::ListColorVirtualLine, "ColorBoxGlassVirtualLine",
+         &config1::ListGlassColorVirtualLine},
+        {u"仮想Dir背景", "ColorBoxVirtualBack", &config1::ListColorVirtualBack, nullptr, nullptr},
+        {u"リモートDirLine(xor色)", "ColorBoxRemoteLine", &config1::ListColorRemoteLine, "ColorBoxGlassRemoteLine",
+         &config1::ListGlassColorRemoteLine},
+        {u"リモートDir背景", "ColorBoxRemoteBack", &config1::ListColorRemoteBack, nullptr, nullptr},
+        {u"選択時タブ", "ColorBoxSelectedTab", &config1::ListColorSelectedTab, nullptr, nullptr},
+        {u"非選択時タブ", "ColorBoxUnselectedTab", &config1::ListColorUnselectedTab, nullptr, nullptr},
+    };
+    // Loaded (and stored) as the tabs first, then the normal column, then
+    // the glass column; shown in the rows above.
+    std::vector<std::pair<int, const Row*>> order;
+    for (int i = 12; i < 14; ++i)
+        order.push_back({i, &rows[i]});
+    for (int i = 0; i < 12; ++i)
+        order.push_back({i, &rows[i]});
+    for (const auto& [i, row] : order) {
+        grid->addWidget(new QLabel(QString::fromUtf16(row->label), page), i + 1, 0);
+        grid->addWidget(Colour(f, page, row->normalName, *row->normal), i + 1, 1);
+    }
+    for (int i = 0; i < 14; ++i)
+        if (rows[i].glass)
+            grid->addWidget(Colour(f, page, rows[i].glassName, *rows[i].glass), i + 1, 2);
+}
+
+void BuildToolPage(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetTool");
+    QGroupBox* editor = Group(page, "GroupBoxEditor", QStringLiteral("エディタ(&E)"));
+    Text(f, editor, "LabeledEditEditor", QStringLiteral("エディタパス(&X)"), config1::EditorPath);
+    Text(f, editor, "LabeledEditEditorParam", QStringLiteral("*パラメータ(&P)"), config1::EditorParam);
+    QGroupBox* viewer = Group(page, "GroupBoxFileViewer", QStringLiteral("ファイルビュア(&F)"));
+    Text(f, viewer, "LabeledEditFileViewer", QStringLiteral("ファイルビュアパス(&X)"), config1::FileViewerPath);
+    Text(f, viewer, "LabeledEditFileViewerParam", QStringLiteral("*パラメータ(&P)"), config1::FileViewerParam);
+    Column(page)->addWidget(Label(page, "Label8",
+                                  QStringLiteral("*)パラメータ設定にはマクロが使えます。詳細は macro.txtを参照してください")));
+}
+
+void BuildExtRun(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetTool");
+    Text(f, page, "LabeledEditExtRunExt", QStringLiteral("関連付け実行拡張子(&X) \".拡張子1;.拡張子2;....\""),
+         config1::ExtRunExt);
+    Column(page)->addStretch();
+}
+
+void BuildSoftUpdatePage(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetSoftUpdate");
+    QGroupBox* comm = Group(page, "GroupBoxComm", QStringLiteral("共通 通信設定(&M)"));
+    LabeledEdit* agent = Text(f, comm, "LabeledEditSoftHttpUserAgent", QStringLiteral("HTTP UserAgent(&U)"),
+                              config1::SoftUpdateHttpUserAgent);
+    agent->Edit->setReadOnly(true);
+    auto* proxy = Named(new RadioGroup(QStringLiteral("HTTP Proxy"),
+                                       {QStringLiteral("OSデフォルト設定"), QStringLiteral("使用しない(直接接続)"),
+                                        QStringLiteral("カスタム")},
+                                       comm),
+                        "RadioGroupSoftHttpProxy");
+    Column(comm)->addWidget(proxy);
+    auto* options = Named(new QPushButton(QStringLiteral("設定"), comm), "ButtonInternetOption");
+    Column(comm)->addWidget(options);
+    QGroupBox* custom = Group(comm, "GroupBoxSoftHttpProxy", QStringLiteral("HTTP Proxy(&P)"));
+    // The system's Internet options have no counterpart here: the button
+    // stays disabled whatever the choice.
+    options->setEnabled(false);
+    auto apply = [proxy, custom] { SetControlsEnabled(custom, proxy->ItemIndex() == 2); };
+    f.Bindings.push_back({[&f, proxy, apply] {
+                              proxy->SetItemIndex(f.DlgConfig1->Read(config1::SoftUpdateHttpProxy));
+                              apply();
+                          },
+                          [&f, proxy] { f.DlgConfig1->WriteDef(config1::SoftUpdateHttpProxy, proxy->ItemIndex()); }});
+    QObject::connect(proxy, &RadioGroup::Clicked, &f, [apply] { apply(); });
+    Text(f, custom, "LabeledEditSoftHttpProxyServer", QStringLiteral("HTTP Proxy Server(&S)"),
+         config1::SoftUpdateHttpProxyServer);
+    // The port is converted strictly: a text that is no number stops OK.
+    auto* port = Named(new LabeledEdit(QStringLiteral("Port(&P)"), custom), "LabeledEditSoftHttpProxyPort");
+    Column(custom)->addWidget(port);
+    f.Bindings.push_back(
+        {[&f, port] { port->setText(QString::number(f.DlgConfig1->Read(config1::SoftUpdateHttpProxyPort))); },
+         [&f, port] {
+             int value = 0;
+             if (!TryStrToInt(port->text(), value))
+                 throw Exception(QStringLiteral("'%1' は有効な整数値ではありません").arg(port->text()));
+             f.DlgConfig1->WriteDef(config1::SoftUpdateHttpProxyPort, value);
+         }});
+    Check(f, custom, "CheckBoxSoftHttpProxyDirect", QStringLiteral("ローカルネットは直接接続する(&D)"),
+          config1::SoftUpdateHttpProxyLocalDirect);
+    Text(f, page, "LabeledEditSoftCaldixUrl", QStringLiteral("Caldix URL(&C)"), config1::SoftUpdateCaldixUrl);
+    LabeledEdit* vesk = Text(f, page, "LabeledEditSoftVeskUurl", QStringLiteral("vesk2 URL(&W)"), config1::SoftUpdateVeskUrl);
+    auto* release = Named(new QPushButton(QStringLiteral("release版"), page), "ButtonVesk2UpdateUrlRelease");
+    auto* beta = Named(new QPushButton(QStringLiteral("beta版"), page), "ButtonVesk2UpdateUrlBeta");
+    Column(page)->addWidget(release);
+    Column(page)->addWidget(beta);
+    Column(page)->addStretch();
+    QObject::connect(release, &QPushButton::clicked, &f,
+                     [vesk] { vesk->setText(QString::fromUtf16(config1::SoftUpdateVeskUrl.def)); });
+    QObject::connect(beta, &QPushButton::clicked, &f,
+                     [vesk] { vesk->setText(QStringLiteral("https://vesk2.example.org/vesk2/beta/index.html")); });
+}

@@ -1,0 +1,209 @@
+// The settings dialog's pages: what OK writes, what Cancel leaves, which
+// changes ask for a restart.
+#include "SettingsLibTestUtil.h"
+
+#include "dialogs/LabeledEdit.h"
+#include "dialogs/RadioGroup.h"
+#include "settingslib/ColorBox.h"
+#include "settingslib/UnitConfig.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(std::function<void(TFormConfig&)>)
+
+class ConfigDialogTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString Ini() const { return dir.filePath(QStringLiteral("vesk2.ini")); }
+    std::unique_ptr<TFormConfig> Open() { return std::make_unique<TFormConfig>(nullptr, Ini(), 7, nullptr, nullptr); }
+
+    static void Tick(TFormConfig& f, const char* name) { f.Control<QCheckBox>(name)->click(); }
+    static void Type(TFormConfig& f, const char* name, const QString& text)
+    {
+        QLineEdit* edit = f.Control<LabeledEdit>(name)->Edit;
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+private slots:
+    void init() { QFile::remove(Ini()); }
+
+    void okWithoutChangesNormalisesTheFile()
+    {
+        WriteAll(Ini(), "[Log]\r\nMax=1024\r\nFontColor=clRed\r\nDebug=1\r\n[App]\r\nGlassMode=0\r\nVersion=1.2\r\n"
+                        "[List]\r\nCountLeft=3\r\nColorBack=no colour\r\nGlassColorLine=0x00123456\r\n"
+                        "[Custom]\r\nx=1\r\n");
+        FakeQuestions questions;
+        auto f = Open();
+        QVERIFY(!f->RequireReboot);
+        QCOMPARE(f->Control<ColorBox>("ColorBoxBack")->Selected(), clWhite);
+        QVERIFY(f->ButtonOkClick());
+        // Defaults removed, what the dialog does not edit kept in place; the
+        // footer's default black has a name, so it is always written.
+        QCOMPARE(QString::fromUtf8(ReadAll(Ini())),
+                 QStringLiteral("[Log]\nFontColor=clRed\nDebug=1\n\n[App]\nGlassMode=0\nVersion=1.2\n"
+                                "GlassColorFooter=clBlack\n\n[List]\nCountLeft=3\nGlassColorLine=0x00123456\n\n"
+                                "[Custom]\nx=1\n"));
+        QCOMPARE(FileMode(Ini()), 0600u);
+        QVERIFY(questions.Asked.isEmpty());
+    }
+
+    void cancelLeavesTheFileByteForByte()
+    {
+        const QByteArray before = "[Log]\r\nMax=1024\r\n;comment\r\n[List]\r\nCountLeft=3\r\n";
+        WriteAll(Ini(), before);
+        {
+            auto f = Open();
+            Tick(*f, "CheckBoxToolBar");
+            Type(*f, "LabeledEditLogMaxLine", QStringLiteral("5"));
+            QTimer::singleShot(0, f.get(), [&f] { f->ButtonCancel->click(); });
+            QCOMPARE(f->exec(), 2);
+        }
+        QCOMPARE(ReadAll(Ini()), before);
+        QFile::remove(Ini());
+        Open().reset();
+        QVERIFY(!QFile::exists(Ini()));
+    }
+
+    void eachPageStoresUnderItsKey_data()
+    {
+        QTest::addColumn<std::function<void(TFormConfig&)>>("change");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored"); // "-" for no key
+        QTest::addColumn<bool>("restart");
+        using F = std::function<void(TFormConfig&)>;
+        QTest::newRow("temp folder") << F([](TFormConfig& f) { Type(f, "LabeledEditTempDir", "/tmp/v"); })
+                                     << "App" << "TempDir" << "/tmp/v" << true;
+        QTest::newRow("tool bar") << F([](TFormConfig& f) { Tick(f, "CheckBoxToolBar"); }) << "App" << "ToolBar" << "0"
+                                  << false;
+        QTest::newRow("glass mode") << F([](TFormConfig& f) { Tick(f, "CheckBoxGlassMode"); }) << "App"
+                                    << "GlassMode" << "0" << true;
+        QTest::newRow("glass alpha") << F([](TFormConfig& f) {
+            f.Control<QSlider>("TrackBarGlassAlphaBlend")->setValue(100);
+        }) << "App" << "GlassAlphaBlendVal" << "100" << true;
+        QTest::newRow("glass boost colour") << F([](TFormConfig& f) {
+            f.Control<ColorBox>("ColorBoxGlassColorLog")->SetSelected(clNavy);
+        }) << "App" << "GlassColorLog" << "clNavy" << true;
+        QTest::newRow("set all like header") << F([](TFormConfig& f) {
+            Tick(f, "CheckBoxGlassBoost"); // the rows are disabled without it
+            f.Control<QSlider>("TrackBarGlassAlphaBlendHeader")->setValue(30);
+            f.Control<QPushButton>("ButtonGlassAlphaBlendSetAll")->click();
+        }) << "App" << "GlassAlphaBlendFooter" << "30" << true;
+        QTest::newRow("thread sync") << F([](TFormConfig& f) { Tick(f, "CheckBoxThreadSync"); }) << "Thread"
+                                     << "ThreadSync" << "1" << false;
+        QTest::newRow("force make dir") << F([](TFormConfig& f) { Tick(f, "CheckBoxForceMakeDir"); })
+                                        << "FileOperation" << "ForceMakeDir" << "1" << false;
+        QTest::newRow("log lines") << F([](TFormConfig& f) { Type(f, "LabeledEditLogMaxLine", "99"); }) << "Log"
+                                   << "Max" << "99" << false;
+        QTest::newRow("log lines not a number") << F([](TFormConfig& f) { Type(f, "LabeledEditLogMaxLine", "abc"); })
+                                                << "Log" << "Max" << "-" << false;
+        QTest::newRow("log colour") << F([](TFormConfig& f) {
+            f.Control<ColorBox>("ColorBoxLogBack")->SetSelected(clYellow);
+        }) << "Log" << "Color" << "clYellow" << false;
+        QTest::newRow("pane count") << F([](TFormConfig& f) { Type(f, "LabeledEditListCountLeft", "7"); }) << "List"
+                                    << "CountLeft" << "7" << true;
+        QTest::newRow("pane count empty") << F([](TFormConfig& f) { Type(f, "LabeledEditListCountRight", ""); })
+                                          << "List" << "CountRight" << "-" << true;
+        QTest::newRow("history -1") << F([](TFormConfig& f) { Type(f, "LabeledEditMaxHistory", "-1"); }) << "List"
+                                    << "HistoryMax" << "-1" << false;
+        QTest::newRow("icon draft") << F([](TFormConfig& f) { Tick(f, "CheckBoxIconDraft"); }) << "List"
+                                    << "IconDraft" << "1" << true;
+        QTest::newRow("icon overlay twice") << F([](TFormConfig& f) {
+            Tick(f, "CheckBoxIconOverlay");
+            Tick(f, "CheckBoxIconOverlay");
+        }) << "List" << "IconOverlay" << "-" << true;
+        QTest::newRow("group column") << F([](TFormConfig& f) { Tick(f, "CheckBoxVFGroup"); }) << "List"
+                                      << "FieldFGroupName" << "1" << false;
+        QTest::newRow("no PE extensions") << F([](TFormConfig& f) { Type(f, "LabeledEditMetaPEFmtExt", ""); })
+                                          << "List" << "MetaPEFmtExt" << "" << false;
+        QTest::newRow("PE extensions default") << F([](TFormConfig& f) {
+            Type(f, "LabeledEditMetaPEFmtExt", ".x");
+            f.Control<QPushButton>("ButtonMetaPEFmtExtDefault")->click();
+        }) << "List" << "MetaPEFmtExt" << "-" << false;
+        QTest::newRow("remote back") << F([](TFormConfig& f) {
+            f.Control<ColorBox>("ColorBoxRemoteBack")->SetSelected(0x00010203);
+        }) << "List" << "ColorRemoteBack" << "0x00010203" << false;
+        QTest::newRow("glass selected font") << F([](TFormConfig& f) {
+            f.Control<ColorBox>("ColorBoxGlassSelectedFont")->SetSelected(clBtnFace);
+        }) << "List" << "GlassColorSelectedFont" << "clBtnFace" << false;
+        QTest::newRow("editor") << F([](TFormConfig& f) { Type(f, "LabeledEditEditor", "/usr/bin/gedit"); })
+                                << "Editor" << "Path" << "/usr/bin/gedit" << false;
+        QTest::newRow("viewer param") << F([](TFormConfig& f) { Type(f, "LabeledEditFileViewerParam", "$(CUR_FNAME)"); })
+                                      << "FileViewer" << "Param" << "$(CUR_FNAME)" << false;
+        QTest::newRow("association") << F([](TFormConfig& f) { Type(f, "LabeledEditExtRunExt", ".sh"); }) << "ExtRun"
+                                     << "Ext" << ".sh" << false;
+        QTest::newRow("proxy custom") << F([](TFormConfig& f) {
+            f.Control<RadioGroup>("RadioGroupSoftHttpProxy")->Button(2)->click();
+            Type(f, "LabeledEditSoftHttpProxyServer", "proxy.local");
+        }) << "SoftUpdate" << "HttpProxyServer" << "proxy.local" << false;
+        QTest::newRow("beta address") << F([](TFormConfig& f) {
+            f.Control<QPushButton>("ButtonVesk2UpdateUrlBeta")->click();
+        }) << "SoftUpdate" << "VeskUrl" << "https://vesk2.example.org/vesk2/beta/index.html" << false;
+    }
+    void eachPageStoresUnderItsKey()
+    {
+        QFETCH(std::function<void(TFormConfig&)>, change);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(bool, restart);
+        FakeQuestions questions;
+        auto f = Open();
+        f->show();
+        change(*f);
+        QCOMPARE(f->RequireReboot, restart);
+        QVERIFY(f->ButtonOkClick());
+        const TConfig1 back(Ini());
+        QCOMPARE(back.ReadString(section, key, QStringLiteral("-")), stored);
+    }
+
+    void loadingClampsAndEnables()
+    {
+        WriteAll(Ini(), "[App]\r\nGlassAlphaBlendVal=300\r\nGlassBoost=1\r\n[SoftUpdate]\r\nHttpProxy=1\r\n");
+        auto f = Open();
+        QCOMPARE(f->Control<QSlider>("TrackBarGlassAlphaBlend")->value(), 255);
+        QVERIFY(f->Control<QWidget>("GroupBoxGlassBoost")->isEnabledTo(f.get()));
+        QVERIFY(!f->Control<QWidget>("GroupBoxSoftHttpProxy")->isEnabledTo(f.get()));
+        f->Control<RadioGroup>("RadioGroupSoftHttpProxy")->Button(2)->click();
+        QVERIFY(f->Control<QWidget>("LabeledEditSoftHttpProxyPort")->isEnabledTo(f.get()));
+        Tick(*f, "CheckBoxGlassMode");
+        QVERIFY(!f->Control<QWidget>("GroupBoxGlassMode")->isEnabledTo(f.get()));
+        QVERIFY(!f->Control<QWidget>("TrackBarGlassAlphaBlendLog")->isEnabledTo(f.get()));
+        QCOMPARE(f->Control<QCheckBox>("CheckBoxVMetaMachine")->text(), QStringLiteral("M(Machine)*"));
+        QCOMPARE(f->Control<QCheckBox>("CheckBoxVFOwner")->text(), QStringLiteral("ｵｰﾅｰ**"));
+        QVERIFY(f->ButtonOkClick());
+        QCOMPARE(TConfig1(Ini()).ReadString(QStringLiteral("App"), QStringLiteral("GlassAlphaBlendVal"), QString()),
+                 QStringLiteral("255"));
+    }
+
+    void okThatCannotStoreStaysOpenAndWritesNothing()
+    {
+        WriteAll(Ini(), "[SoftUpdate]\r\nHttpProxy=2\r\n");
+        const QByteArray before = ReadAll(Ini());
+        FakeQuestions questions;
+        auto f = Open();
+        f->show();
+        Type(*f, "LabeledEditSoftHttpProxyPort", QStringLiteral("80a"));
+        f->ButtonOk->click();
+        QVERIFY(f->isVisible());
+        QCOMPARE(questions.Asked.size(), 1);
+        QVERIFY(questions.Asked.first().Text.contains(QStringLiteral("80a")));
+        QCOMPARE(ReadAll(Ini()), before);
+    }
+};
+
+QTEST_MAIN(ConfigDialogTest)
+#include "ConfigDialogTest.moc"

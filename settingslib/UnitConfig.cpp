@@ -62,6 +62,8 @@ TFormConfig::TFormConfig(QWidget* owner, const QString& iniPath, int position, Q
 
     CenterFormOnWindow(windowA, windowB, this, position);
     DlgConfig1 = std::make_unique<TConfig1>(iniPath);
+    if (iniPath.endsWith(QStringLiteral(".ini")))
+        KeyFilePath = iniPath.chopped(4) + QStringLiteral(".key");
 
     // In the order the controls are loaded (and stored).
     BuildGeneralSwitches(*this);
@@ -72,6 +74,8 @@ TFormConfig::TFormConfig(QWidget* owner, const QString& iniPath, int position, Q
     BuildListColorPage(*this);
     BuildToolPage(*this);
     BuildExtRun(*this);
+    BuildFtpPage(*this);
+    BuildUserPage(*this);
     BuildSoftUpdatePage(*this);
     for (const Binding& b : Bindings)
         if (b.Load)
@@ -95,6 +99,8 @@ bool TFormConfig::ButtonOkClick()
                 if (b.Store)
                     b.Store();
             DlgConfig1->UpdateFile();
+            if (AfterSave)
+                AfterSave();
         },
         windowTitle());
 }

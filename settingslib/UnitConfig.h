@@ -34,6 +34,21 @@ public:
     // Set by a change that takes effect only after the main program restarts.
     bool RequireReboot = false;
 
+    // The FTP site list (its rows own their sites) and the user commands.
+    void ButtonFtpAddClick();
+    void ListBoxFtpDblClick();
+    void ButtonFtpDeleteClick();
+    // next: the upper arrow (one place up); otherwise one place down.
+    void UpDownFtpClick(bool next);
+    void ListViewUserDblClick();
+    void ButtonUserAddClick();
+    void ButtonUserDelClick();
+
+    // base + ".key" for base + ".ini"; empty for another name.
+    QString KeyFilePath;
+    // Runs after the settings file was written.
+    std::function<void()> AfterSave;
+
     // The change handler of every control whose change needs a restart.
     void ControlChangeRequireReboot() { RequireReboot = true; }
     // Glass switches: the groups' enabled states; with a sender (a user's

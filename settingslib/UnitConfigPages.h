@@ -11,4 +11,6 @@ void BuildListPage(TFormConfig& form);
 void BuildListColorPage(TFormConfig& form);
 void BuildToolPage(TFormConfig& form);
 void BuildExtRun(TFormConfig& form);
+void BuildFtpPage(TFormConfig& form);
+void BuildUserPage(TFormConfig& form);
 void BuildSoftUpdatePage(TFormConfig& form);

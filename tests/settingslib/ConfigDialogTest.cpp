@@ -6,10 +6,12 @@
 #include "dialogs/RadioGroup.h"
 #include "settingslib/ColorBox.h"
 #include "settingslib/UnitConfig.h"
+#include "settingslib/UnitFtpConfig.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -55,7 +57,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(ReadAll(Ini())),
                  QStringLiteral("[Log]\nFontColor=clRed\nDebug=1\n\n[App]\nGlassMode=0\nVersion=1.2\n"
                                 "GlassColorFooter=clBlack\n\n[List]\nCountLeft=3\nGlassColorLine=0x00123456\n\n"
-                                "[Custom]\nx=1\n"));
+                                "[Custom]\nx=1\n\n[User]\nCount=0\n"));
         QCOMPARE(FileMode(Ini()), 0600u);
         QVERIFY(questions.Asked.isEmpty());
     }
@@ -202,6 +204,137 @@ private slots:
         QCOMPARE(questions.Asked.size(), 1);
         QVERIFY(questions.Asked.first().Text.contains(QStringLiteral("80a")));
         QCOMPARE(ReadAll(Ini()), before);
+    }
+
+    void ftpSitesAddEditDeleteMove()
+    {
+        WriteAll(Ini(), "[FTP]\r\nCount=2\r\n0Name=one\r\n0Server=a.example\r\n0User=u\r\n0UseMLST=1\r\n"
+                        "1Name=two\r\n1Server=b.example\r\n1User=v\r\n");
+        FakeQuestions questions;
+        auto f = Open();
+        auto* list = f->Control<QListWidget>("ListBoxFtp");
+        QCOMPARE(list->count(), 2);
+
+        // Incomplete, then a duplicate of "one", then a new pair: added last.
+        int shown = 0;
+        std::function<void(QDialog*)> fill = [&](QDialog* d) {
+            auto* site = qobject_cast<TFormFtpConfig*>(d);
+            ++shown;
+            if (shown == 1) {
+                site->ButtonOk->click(); // no name, no server
+                QVERIFY(site->isVisible());
+                site->LabeledEditName->setText(QStringLiteral("three"));
+                site->LabeledEditServer->setText(QStringLiteral("a.example"));
+                site->LabeledEditUser->setText(QStringLiteral("u"));
+                site->LabeledEditPort->setText(QStringLiteral("21x"));
+                site->ButtonOk->click(); // port no number
+                QVERIFY(site->isVisible());
+                site->LabeledEditPort->setText(QStringLiteral("2121"));
+                site->LabeledEditPass->setText(QStringLiteral("ひみつ"));
+                OnNextModal(fill, f.get());
+                site->ButtonOk->click(); // duplicate: asked again
+            } else {
+                QCOMPARE(site->LabeledEditName->text(), QStringLiteral("three"));
+                site->LabeledEditUser->setText(QStringLiteral("U")); // case differs: accepted
+                site->ButtonOk->click();
+            }
+        };
+        OnNextModal(fill, f.get());
+        f->ButtonFtpAddClick();
+        QCOMPARE(shown, 2);
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->item(2)->text(), QStringLiteral("three"));
+        QCOMPARE(questions.Asked.size(), 3);
+        QCOMPARE(questions.Asked.last().Text, QStringLiteral("同じ設定(サーバ名とユーザ名が同じ)が存在します"));
+
+        // Editing keeps its own server and user; MLST disables LIST options.
+        list->setCurrentRow(0);
+        OnNextModal([](QDialog* d) {
+            auto* site = qobject_cast<TFormFtpConfig*>(d);
+            QVERIFY(!site->LabeledEditListOpt->isEnabled());
+            site->LabeledEditName->setText(QStringLiteral("first"));
+            site->ButtonOk->click();
+        }, f.get());
+        f->ListBoxFtpDblClick();
+        QCOMPARE(list->item(0)->text(), QStringLiteral("first"));
+
+        // Moves at the ends change nothing.
+        f->UpDownFtpClick(true);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("first"));
+        list->setCurrentRow(2);
+        f->UpDownFtpClick(true);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("three"));
+        QCOMPARE(list->currentRow(), 1);
+
+        // Delete "two" after the question.
+        list->setCurrentRow(2);
+        questions.Answer = mr::No;
+        f->ButtonFtpDeleteClick();
+        QCOMPARE(list->count(), 3);
+        questions.Answer = mr::Yes;
+        f->ButtonFtpDeleteClick();
+        QCOMPARE(list->count(), 2);
+
+        QVERIFY(f->ButtonOkClick());
+        QVERIFY(!f->RequireReboot);
+        const TConfig1 back(Ini());
+        QCOMPARE(back.GetFtpCount(), 2);
+        QCOMPARE(back.GetFtpSite(0).Name, QStringLiteral("first"));
+        QVERIFY(back.GetFtpSite(0).UseMLST);
+        QCOMPARE(back.GetFtpSite(1).Pass, QStringLiteral("ひみつ"));
+        QCOMPARE(back.GetFtpSite(1).Port, 2121);
+        QVERIFY(!back.ValueExists(QStringLiteral("FTP"), QStringLiteral("2Name")));
+        QVERIFY(!QString::fromUtf8(ReadAll(Ini())).contains(QStringLiteral("ひみつ")));
+    }
+
+    void userCommandsKeepTheirShortcutsWhenRenumbered()
+    {
+        WriteAll(Ini(), "[User]\r\nCount=4\r\n0ActionName=ActionUser7\r\n0Name=seven\r\n0About=a7\r\n"
+                        "1ActionName=\r\n1Name=skipped\r\n2ActionName=ActionUser9\r\n2Name=nine\r\n2About=a9\r\n"
+                        "3ActionName=ActionUser3\r\n3Name=three\r\n3About=a3\r\n");
+        const QString keyFile = dir.filePath(QStringLiteral("vesk2.key"));
+        WriteAll(keyFile, "[KeyBind]\r\nActionUser7=0x0077\r\nActionUser9=0x0079\r\nActionUser3=0x0033\r\n"
+                          "ActionCopy=0x0043\r\n");
+        FakeQuestions questions;
+        auto f = Open();
+        auto* list = f->Control<QTreeWidget>("ListViewUser");
+        QCOMPARE(RowTexts(list), QStringList({"seven|a7", "nine|a9", "three|a3"}));
+
+        // Delete "nine", edit "three", add one at the end.
+        list->setCurrentItem(list->topLevelItem(1));
+        f->ButtonUserDelClick();
+        QVERIFY(f->RequireReboot);
+        list->setCurrentItem(list->topLevelItem(1));
+        OnNextModal([](QDialog* d) {
+            auto* u = qobject_cast<TFormUserConfig*>(d);
+            u->LabeledEditTitle->setText(QStringLiteral("drei"));
+            u->ButtonOk->click();
+        }, f.get());
+        f->ListViewUserDblClick();
+        QString preset;
+        OnNextModal([&preset](QDialog* d) {
+            auto* u = qobject_cast<TFormUserConfig*>(d);
+            preset = u->LabeledEditTitle->text() + u8"|" + u->LabeledEditParam->text();
+            u->ButtonOk->click();
+        }, f.get());
+        f->ButtonUserAddClick();
+        QCOMPARE(preset, QStringLiteral("新しい定義|MsgBox \"メッセージ\""));
+        QCOMPARE(RowTexts(list), QStringList({"seven|a7", "drei|a3", "新しい定義|MsgBox \"メッセージ\""}));
+
+        QVERIFY(f->ButtonOkClick());
+        const TConfig1 back(Ini());
+        QCOMPARE(back.GetUserCount(), 3);
+        QCOMPARE(back.GetUserCommand(1).ActionName, QStringLiteral("ActionUser1"));
+        QCOMPARE(back.GetUserCommand(1).Name, QStringLiteral("drei"));
+        QStringList lines;
+        TConfigKey(keyFile).ReadSectionValues(QStringLiteral("KeyBind"), lines);
+        lines.sort();
+        QCOMPARE(lines, QStringList({"ActionCopy=0x0043", "ActionUser0=0x0077", "ActionUser1=0x0033"}));
+        // A second OK in the same dialog moves nothing again.
+        QVERIFY(f->ButtonOkClick());
+        TConfigKey(keyFile).ReadSectionValues(QStringLiteral("KeyBind"), lines);
+        lines.sort();
+        QCOMPARE(lines, QStringList({"ActionCopy=0x0043", "ActionUser0=0x0077", "ActionUser1=0x0033"}));
     }
 };
 

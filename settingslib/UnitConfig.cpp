@@ -73,7 +73,10 @@ TFormConfig::TFormConfig(QWidget* owner, const QString& iniPath, int position, Q
     BuildListPage(*this);
     BuildListColorPage(*this);
     BuildToolPage(*this);
+    BuildPictureViewerPage(*this);
+    BuildArchiverPage(*this);
     BuildExtRun(*this);
+    BuildGogo(*this);
     BuildFtpPage(*this);
     BuildUserPage(*this);
     BuildSoftUpdatePage(*this);

@@ -44,6 +44,13 @@ public:
     void ButtonUserAddClick();
     void ButtonUserDelClick();
 
+    // The archiver page: the selected DLL's options are written into
+    // DlgConfig1 at once (OK saves them, Cancel drops them).
+    void CheckListBoxArchiverPriorityClick();
+    void ArchiverOptionChange();
+    void UpDownArchiverPriorityClick(bool next);
+    bool ArchiverOptionLoading = false;
+
     // base + ".key" for base + ".ini"; empty for another name.
     QString KeyFilePath;
     // Runs after the settings file was written.

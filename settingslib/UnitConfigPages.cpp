@@ -14,7 +14,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -475,4 +479,181 @@ void BuildSoftUpdatePage(TFormConfig& f)
                      [vesk] { vesk->setText(QString::fromUtf16(config1::SoftUpdateVeskUrl.def)); });
     QObject::connect(beta, &QPushButton::clicked, &f,
                      [vesk] { vesk->setText(QStringLiteral("https://vesk2.example.org/vesk2/beta/index.html")); });
+}
+
+namespace {
+
+// An index control (radio group or drop-down): a stored index beyond the
+// last item shows the last one in a radio group; any other index outside
+// shows none, and none is stored as -1.
+void BindRadio(TFormConfig& f, RadioGroup* group, const IntSetting& s)
+{
+    f.Bindings.push_back({[&f, group, &s] {
+                              const int index = f.DlgConfig1->Read(s);
+                              group->SetItemIndex(index >= group->Count() ? group->Count() - 1 : index);
+                          },
+                          [&f, group, &s] { f.DlgConfig1->WriteDef(s, group->ItemIndex()); }});
+}
+
+} // namespace
+
+void BuildPictureViewerPage(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetTool2");
+    QGroupBox* g = Group(page, "GroupBoxGraphicViewer", QStringLiteral("グラフィックビュア(&G)"));
+    Column(g)->addWidget(Label(g, "Label10", QStringLiteral("背景色")));
+    Column(g)->addWidget(Colour(f, g, "ColorBoxGraphicViewerBack", config1::GraphicViewerColorBack));
+    QCheckBox* autoImg = Check(f, g, "CheckBoxGraphicViewerAutoImgResize", QStringLiteral("画像をウィンドウサイズに合わせて開く(&I)"),
+                               config1::GraphicViewerAutoImgResize);
+    autoImg->setToolTip(QStringLiteral("ウィンドウ内の画像をウィンドウサイズに合わせて開く、"));
+    QCheckBox* autoForm =
+        Check(f, g, "CheckBoxGraphicViewerAutoFormResize",
+              QStringLiteral("ウィンドウサイズを画像サイズかつモニター内に納まるように開く(&A)"), config1::GraphicViewerAutoFormResize);
+    autoForm->setToolTip(QStringLiteral("ウィンドウサイズを画像サイズに合わせる、ウィンドウサイズがモニターからはみ出す場合は"
+                                        "モニターサイズに納まるようにして開く"));
+    auto* display = Named(new RadioGroup(QStringLiteral("表示対象モニター"),
+                                         {QStringLiteral("カレントモニター"), QStringLiteral("マルチモニター全体")}, g),
+                          "RadioGroupGraphicViewerDisplay");
+    Column(g)->addWidget(display);
+    BindRadio(f, display, config1::GraphicViewerDisplay);
+    auto* slide = Named(new RadioGroup(QStringLiteral("スライドショータイプ"),
+                                       {QStringLiteral("スクロールダウン後に次へ"), QStringLiteral("ページダウン後に次へ"),
+                                        QStringLiteral("次へ")},
+                                       g, 3),
+                        "RadioGroupGraphicViewerSlideShowType");
+    Column(g)->addWidget(slide);
+    BindRadio(f, slide, config1::GraphicViewerSlideShowType);
+    QCheckBox* gdi = Check(f, g, "CheckBoxGraphicViewerGdiPlus", QStringLiteral("GDI+を使う(&G)"), config1::GraphicViewerGdiPlus);
+    Column(g)->addWidget(Label(g, "Label28", QStringLiteral("リサイズ方法(&I)")));
+    auto* mode = Named(new QComboBox(g), "ComboBoxGraphicViewerGdiPlusIPMode");
+    mode->addItems({QStringLiteral("Default"), QStringLiteral("LowQuality"), QStringLiteral("HighQuality"),
+                    QStringLiteral("Bilinear"), QStringLiteral("Bicubic"), QStringLiteral("NearestNeighbor"),
+                    QStringLiteral("HighQualityBilinear"), QStringLiteral("HighQualityBicubic")});
+    Column(g)->addWidget(mode);
+    f.Bindings.push_back({[&f, gdi, mode] {
+                              mode->setEnabled(gdi->isChecked());
+                              const int index = f.DlgConfig1->Read(config1::GraphicViewerGdiPlusIPMode);
+                              mode->setCurrentIndex(index >= 0 && index < mode->count() ? index : -1);
+                          },
+                          [&f, mode] { f.DlgConfig1->WriteDef(config1::GraphicViewerGdiPlusIPMode, mode->currentIndex()); }});
+    QObject::connect(gdi, &QCheckBox::toggled, mode, &QWidget::setEnabled);
+    QCheckBox* spi = Check(f, g, "CheckBoxSPI", QStringLiteral("SPI(SusiePlugIn)を使う"), config1::GraphicViewerSPIEnabled);
+    QCheckBox* spiSusie =
+        Check(f, g, "CheckBoxSPIPathSusie", QStringLiteral("Susieの設定パスを使う"), config1::GraphicViewerSPIPathSusie);
+    auto apply = [spi, spiSusie] { spiSusie->setEnabled(spi->isChecked()); };
+    f.Bindings.push_back({apply, {}});
+    QObject::connect(spi, &QCheckBox::toggled, &f, apply);
+    Column(page)->addStretch();
+}
+
+void BuildArchiverPage(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetArchiver");
+    Column(page)->addWidget(Label(page, "Label15", QStringLiteral("アーカイバの優先順位(&P)")));
+    auto* row = new QHBoxLayout;
+    Column(page)->addLayout(row);
+    auto* list = Named(new QListWidget(page), "CheckListBoxArchiverPriority");
+    row->addWidget(list, 1);
+    auto* arrows = new QVBoxLayout;
+    row->addLayout(arrows);
+    arrows->addWidget(Label(page, "Label16", QStringLiteral("高")));
+    auto* up = Named(new QToolButton(page), "UpDownArchiverPriorityNext");
+    up->setArrowType(Qt::UpArrow);
+    auto* down = Named(new QToolButton(page), "UpDownArchiverPriorityPrev");
+    down->setArrowType(Qt::DownArrow);
+    arrows->addWidget(up);
+    arrows->addWidget(down);
+    arrows->addWidget(Label(page, "Label17", QStringLiteral("低")));
+    arrows->addStretch();
+    QGroupBox* option = Group(page, "GroupBoxArchiverOption", QString());
+    QCheckBox* findFirst =
+        Named(new QCheckBox(QStringLiteral("FindFirstは*のみ使用"), option), "CheckBoxArchiverFindFirstType2");
+    findFirst->setToolTip(
+        QStringLiteral("FindFirstでは*で全取得のみにし、以降のパターンマッチはvesk2内部処理で行う(動作は遅くなります)"));
+    QCheckBox* ansi = Named(new QCheckBox(QStringLiteral("Ansi版を使用する"), option), "CheckBoxArchiverTypeAnsi");
+    ansi->setToolTip(QStringLiteral("Unicode版,Ansi版両方実装されている場合にAnsi版を使用する"));
+    Column(option)->addWidget(findFirst);
+    Column(option)->addWidget(ansi);
+
+    f.Bindings.push_back({[&f, list] {
+                              QStringList names;
+                              f.DlgConfig1->GetArchiverPriority(names);
+                              auto add = [list](const QString& name, bool on) {
+                                  auto* item = new QListWidgetItem(name, list);
+                                  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                                  item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+                              };
+                              for (const QString& name : names)
+                                  add(name, true);
+                              // Every known DLL is offered; the others unticked.
+                              for (const auto& [name, setting] : ArchiverDefaults())
+                                  if (list->findItems(name, Qt::MatchFixedString).isEmpty())
+                                      add(name, false);
+                              if (list->count() > 0) {
+                                  list->setCurrentRow(0);
+                                  f.CheckListBoxArchiverPriorityClick();
+                              }
+                          },
+                          [&f, list] {
+                              QStringList names;
+                              for (int i = 0; i < list->count(); ++i)
+                                  if (list->item(i)->checkState() == Qt::Checked)
+                                      names << list->item(i)->text();
+                              f.DlgConfig1->SetArchiverPriority(names);
+                          }});
+    QObject::connect(list, &QListWidget::currentRowChanged, &f, [&f] { f.CheckListBoxArchiverPriorityClick(); });
+    QObject::connect(findFirst, &QCheckBox::clicked, &f, [&f] { f.ArchiverOptionChange(); });
+    QObject::connect(ansi, &QCheckBox::clicked, &f, [&f] { f.ArchiverOptionChange(); });
+    QObject::connect(up, &QToolButton::clicked, &f, [&f] { f.UpDownArchiverPriorityClick(true); });
+    QObject::connect(down, &QToolButton::clicked, &f, [&f] { f.UpDownArchiverPriorityClick(false); });
+}
+
+void TFormConfig::CheckListBoxArchiverPriorityClick()
+{
+    auto* list = Control<QListWidget>("CheckListBoxArchiverPriority");
+    auto* option = Control<QGroupBox>("GroupBoxArchiverOption");
+    auto* findFirst = Control<QCheckBox>("CheckBoxArchiverFindFirstType2");
+    auto* ansi = Control<QCheckBox>("CheckBoxArchiverTypeAnsi");
+    ArchiverOptionLoading = true;
+    findFirst->setChecked(false);
+    ansi->setChecked(false);
+    if (QListWidgetItem* item = list->currentItem()) {
+        option->setTitle(item->text());
+        const ArchiverSetting s = DlgConfig1->GetArchiverSetting(item->text());
+        findFirst->setChecked(s.FindFirstType2);
+        ansi->setChecked(s.TypeAnsi);
+    }
+    ArchiverOptionLoading = false;
+}
+
+void TFormConfig::ArchiverOptionChange()
+{
+    if (ArchiverOptionLoading)
+        return;
+    const QString name = Control<QGroupBox>("GroupBoxArchiverOption")->title();
+    if (name.isEmpty())
+        return;
+    ArchiverSetting s = DlgConfig1->GetArchiverSetting(name);
+    s.FindFirstType2 = Control<QCheckBox>("CheckBoxArchiverFindFirstType2")->isChecked();
+    s.TypeAnsi = Control<QCheckBox>("CheckBoxArchiverTypeAnsi")->isChecked();
+    DlgConfig1->SetArchiverSetting(name, s);
+}
+
+void TFormConfig::UpDownArchiverPriorityClick(bool next)
+{
+    auto* list = Control<QListWidget>("CheckListBoxArchiverPriority");
+    const int i = list->currentRow();
+    const int to = next ? i - 1 : i + 1;
+    if (i < 0 || to < 0 || to >= list->count())
+        return;
+    QListWidgetItem* item = list->takeItem(i);
+    list->insertItem(to, item);
+    list->setCurrentRow(to);
+}
+
+void BuildGogo(TFormConfig& f)
+{
+    QWidget* page = f.Page("TabSheetArchiver");
+    Check(f, page, "CheckBoxGogoEnabled", QStringLiteral("午後のこ～だ(gogo.dll)を使う(&G)"), config1::GogoEnabled);
+    Column(page)->addStretch();
 }

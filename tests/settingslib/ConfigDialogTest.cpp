@@ -9,6 +9,7 @@
 #include "settingslib/UnitFtpConfig.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -147,6 +148,33 @@ private slots:
                                       << "FileViewer" << "Param" << "$(CUR_FNAME)" << false;
         QTest::newRow("association") << F([](TFormConfig& f) { Type(f, "LabeledEditExtRunExt", ".sh"); }) << "ExtRun"
                                      << "Ext" << ".sh" << false;
+        QTest::newRow("resize method while GDI+ off") << F([](TFormConfig& f) {
+            QVERIFY(!f.Control<QComboBox>("ComboBoxGraphicViewerGdiPlusIPMode")->isEnabled());
+            f.Control<QComboBox>("ComboBoxGraphicViewerGdiPlusIPMode")->setCurrentIndex(3);
+        }) << "GraphicViewer" << "GdiPlusIPMode" << "3" << false;
+        QTest::newRow("slide show") << F([](TFormConfig& f) {
+            f.Control<RadioGroup>("RadioGroupGraphicViewerSlideShowType")->Button(2)->click();
+        }) << "GraphicViewer" << "SlideShowType" << "2" << false;
+        QTest::newRow("picture background") << F([](TFormConfig& f) {
+            f.Control<ColorBox>("ColorBoxGraphicViewerBack")->SetSelected(clGray);
+        }) << "GraphicViewer" << "ColorBack" << "clGray" << false;
+        QTest::newRow("unticked archiver") << F([](TFormConfig& f) {
+            f.Control<QListWidget>("CheckListBoxArchiverPriority")->item(0)->setCheckState(Qt::Unchecked);
+        }) << "Archiver" << "Priority"
+           << "UNZIP32.DLL,ZIP32J.DLL,TAR32.DLL,UNGCA32.DLL,CAB32.DLL,UNARJ32J.DLL,UNRAR32.DLL,UNLHA32.DLL,YZ1.DLL" << false;
+        QTest::newRow("archiver moved up") << F([](TFormConfig& f) {
+            f.Control<QListWidget>("CheckListBoxArchiverPriority")->setCurrentRow(1);
+            f.UpDownArchiverPriorityClick(true);
+            f.UpDownArchiverPriorityClick(true); // already first: nothing
+        }) << "Archiver" << "Priority"
+           << "UNZIP32.DLL,7-ZIP32.DLL,ZIP32J.DLL,TAR32.DLL,UNGCA32.DLL,CAB32.DLL,UNARJ32J.DLL,UNRAR32.DLL,UNLHA32.DLL,YZ1.DLL"
+           << false;
+        QTest::newRow("archiver option") << F([](TFormConfig& f) {
+            f.Control<QListWidget>("CheckListBoxArchiverPriority")->setCurrentRow(3); // TAR32.DLL
+            Tick(f, "CheckBoxArchiverTypeAnsi");
+        }) << "TAR32.DLL" << "TypeAnsi" << "1" << false;
+        QTest::newRow("gogo") << F([](TFormConfig& f) { Tick(f, "CheckBoxGogoEnabled"); }) << "Gogo" << "Enabled" << "0"
+                              << false;
         QTest::newRow("proxy custom") << F([](TFormConfig& f) {
             f.Control<RadioGroup>("RadioGroupSoftHttpProxy")->Button(2)->click();
             Type(f, "LabeledEditSoftHttpProxyServer", "proxy.local");
@@ -335,6 +363,29 @@ private slots:
         TConfigKey(keyFile).ReadSectionValues(QStringLiteral("KeyBind"), lines);
         lines.sort();
         QCOMPARE(lines, QStringList({"ActionCopy=0x0043", "ActionUser0=0x0077", "ActionUser1=0x0033"}));
+    }
+    void archiverListOffersEveryDllAndWritesOptionsAtOnce()
+    {
+        WriteAll(Ini(), "[Archiver]\r\nPriority=unlha32.dll,7-ZIP32.DLL\r\n[7-ZIP32.DLL]\r\nTypeAnsi=1\r\n");
+        const QByteArray before = ReadAll(Ini());
+        auto f = Open();
+        auto* list = f->Control<QListWidget>("CheckListBoxArchiverPriority");
+        QStringList rows;
+        for (int i = 0; i < list->count(); ++i)
+            rows << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "+" : "-");
+        QCOMPARE(rows, QStringList({"unlha32.dll+", "7-ZIP32.DLL+", "UNZIP32.DLL-", "ZIP32J.DLL-", "TAR32.DLL-",
+                                    "UNGCA32.DLL-", "CAB32.DLL-", "UNARJ32J.DLL-", "UNRAR32.DLL-", "YZ1.DLL-"}));
+        // Showing another DLL writes nothing; a click writes that DLL's options.
+        list->setCurrentRow(1);
+        QCOMPARE(f->Control<QGroupBox>("GroupBoxArchiverOption")->title(), QStringLiteral("7-ZIP32.DLL"));
+        QVERIFY(f->Control<QCheckBox>("CheckBoxArchiverTypeAnsi")->isChecked());
+        QVERIFY(!f->DlgConfig1->ValueExists(QStringLiteral("unlha32.dll"), QStringLiteral("TypeAnsi")));
+        Tick(*f, "CheckBoxArchiverFindFirstType2");
+        QCOMPARE(f->DlgConfig1->ReadString(QStringLiteral("7-ZIP32.DLL"), QStringLiteral("FindFirstType2"), QString()),
+                 QStringLiteral("1"));
+        // Cancel: the file is as it was.
+        f.reset();
+        QCOMPARE(ReadAll(Ini()), before);
     }
 };
 

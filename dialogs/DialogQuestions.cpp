@@ -109,11 +109,13 @@ int DialogQuestions::MessageBox(const QString& text, const QString& caption, Msg
     return RunMessageBox(text, caption, buttons, icon, nullptr);
 }
 
-bool DialogQuestions::AskSaveFile(SaveFileQuestion& q)
+namespace {
+
+bool RunFileDialog(FileQuestion& q, bool save)
 {
     QFileDialog dialog(QApplication::activeWindow(), q.Caption);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(q.Filters);
     if (q.FilterIndex >= 0 && q.FilterIndex < q.Filters.size())
         dialog.selectNameFilter(q.Filters[q.FilterIndex]);
@@ -123,6 +125,18 @@ bool DialogQuestions::AskSaveFile(SaveFileQuestion& q)
     q.FileName = dialog.selectedFiles().first();
     q.FilterIndex = static_cast<int>(q.Filters.indexOf(dialog.selectedNameFilter()));
     return true;
+}
+
+} // namespace
+
+bool DialogQuestions::AskSaveFile(FileQuestion& q)
+{
+    return RunFileDialog(q, true);
+}
+
+bool DialogQuestions::AskOpenFile(FileQuestion& q)
+{
+    return RunFileDialog(q, false);
 }
 
 int DialogQuestions::AskCopyConflict(CopyConflictQuestion& q)

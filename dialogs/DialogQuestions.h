@@ -16,5 +16,6 @@ public:
     int AskModify(ModifyQuestion& q) override;
     int AskModifyAll(ModifyAllQuestion& q) override;
     int AskHash(HashQuestion& q) override;
-    bool AskSaveFile(SaveFileQuestion& q) override;
+    bool AskSaveFile(FileQuestion& q) override;
+    bool AskOpenFile(FileQuestion& q) override;
 };

@@ -42,7 +42,12 @@ int UserQuestions::AskHash(HashQuestion&)
     return mr::Cancel;
 }
 
-bool UserQuestions::AskSaveFile(SaveFileQuestion&)
+bool UserQuestions::AskSaveFile(FileQuestion&)
+{
+    return false;
+}
+
+bool UserQuestions::AskOpenFile(FileQuestion&)
 {
     return false;
 }

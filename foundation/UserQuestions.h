@@ -87,8 +87,8 @@ struct HashQuestion {
     QStringList VerifyValues;        // out: the expected values, one per line, when asked to compare
 };
 
-// A file-save dialog: where to save and in which of the offered forms.
-struct SaveFileQuestion {
+// A file dialog: which file, and for saving in which of the offered forms.
+struct FileQuestion {
     QString Caption;        // empty: the dialog's own
     QString FileName;       // in: the proposed name or path; out: the chosen path
     QStringList Filters;    // "html形式(*.html)": a caption with its patterns
@@ -131,7 +131,9 @@ public:
 
     // True with q.FileName and q.FilterIndex set; false when cancelled. An
     // existing file is replaced only after the user has confirmed it.
-    virtual bool AskSaveFile(SaveFileQuestion& q);
+    virtual bool AskSaveFile(FileQuestion& q);
+    // An existing file to open: true with its path in q.FileName.
+    virtual bool AskOpenFile(FileQuestion& q);
 };
 
 // The questions in use. Never null: without an installed implementation a

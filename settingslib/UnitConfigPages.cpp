@@ -6,7 +6,9 @@
 #include "foundation/SelectDirDlg.h"
 #include "foundation/ValueText.h"
 #include "settingslib/ColorBox.h"
+#include "foundation/UserQuestions.h"
 #include "settingslib/FormPlacement.h"
+#include "settingslib/HandlerGuard.h"
 #include "settingslib/UnitConfig.h"
 
 #include <QCheckBox>
@@ -20,6 +22,8 @@
 #include <QListWidget>
 #include <QToolButton>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QUrl>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -409,11 +413,23 @@ void BuildListColorPage(TFormConfig& f)
 void BuildToolPage(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetTool");
+    // A program picked with its button replaces the path's text.
+    auto refButton = [&f](QWidget* group, const char* name, LabeledEdit* path) {
+        auto* button = Named(new QPushButton(QStringLiteral("参照(&R)"), group), name);
+        Column(group)->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, &f, [path] {
+            FileQuestion q;
+            if (Questions().AskOpenFile(q))
+                path->setText(q.FileName);
+        });
+    };
     QGroupBox* editor = Group(page, "GroupBoxEditor", QStringLiteral("エディタ(&E)"));
-    Text(f, editor, "LabeledEditEditor", QStringLiteral("エディタパス(&X)"), config1::EditorPath);
+    refButton(editor, "ButtonEditorRef",
+              Text(f, editor, "LabeledEditEditor", QStringLiteral("エディタパス(&X)"), config1::EditorPath));
     Text(f, editor, "LabeledEditEditorParam", QStringLiteral("*パラメータ(&P)"), config1::EditorParam);
     QGroupBox* viewer = Group(page, "GroupBoxFileViewer", QStringLiteral("ファイルビュア(&F)"));
-    Text(f, viewer, "LabeledEditFileViewer", QStringLiteral("ファイルビュアパス(&X)"), config1::FileViewerPath);
+    refButton(viewer, "ButtonFileViewerRef",
+              Text(f, viewer, "LabeledEditFileViewer", QStringLiteral("ファイルビュアパス(&X)"), config1::FileViewerPath));
     Text(f, viewer, "LabeledEditFileViewerParam", QStringLiteral("*パラメータ(&P)"), config1::FileViewerParam);
     Column(page)->addWidget(Label(page, "Label8",
                                   QStringLiteral("*)パラメータ設定にはマクロが使えます。詳細は macro.txtを参照してください")));
@@ -472,8 +488,24 @@ void BuildSoftUpdatePage(TFormConfig& f)
     LabeledEdit* vesk = Text(f, page, "LabeledEditSoftVeskUurl", QStringLiteral("vesk2 URL(&W)"), config1::SoftUpdateVeskUrl);
     auto* release = Named(new QPushButton(QStringLiteral("release版"), page), "ButtonVesk2UpdateUrlRelease");
     auto* beta = Named(new QPushButton(QStringLiteral("beta版"), page), "ButtonVesk2UpdateUrlBeta");
+    auto* check = Named(new QPushButton(QStringLiteral("Check"), page), "ButtonVesk2UrlCheck");
     Column(page)->addWidget(release);
     Column(page)->addWidget(beta);
+    Column(page)->addWidget(check);
+    // Only a web address goes to the desktop's opener: the text must not be
+    // able to start a program or open a local file.
+    QObject::connect(check, &QPushButton::clicked, &f, [&f, vesk] {
+        RunShowingErrors(
+            [vesk] {
+                const QUrl url(vesk->text(), QUrl::StrictMode);
+                const QString scheme = url.scheme().toLower();
+                if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+                    throw Exception(QStringLiteral("URLではありません: ") + vesk->text());
+                if (!QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}))
+                    throw Exception(QStringLiteral("xdg-openを起動できません"));
+            },
+            f.windowTitle());
+    });
     Column(page)->addStretch();
     QObject::connect(release, &QPushButton::clicked, &f,
                      [vesk] { vesk->setText(QString::fromUtf16(config1::SoftUpdateVeskUrl.def)); });

@@ -84,7 +84,7 @@ std::vector<KeyListRow> TFormKeyBind::Rows() const
 
 void TFormKeyBind::ButtonSaveClick()
 {
-    SaveFileQuestion q;
+    FileQuestion q;
     q.FileName = QStringLiteral("key_bind_list.html");
     q.Filters = {QStringLiteral("html形式(*.html)"), QStringLiteral("text形式(*.txt)")};
     q.FilterIndex = kFilterHtml;

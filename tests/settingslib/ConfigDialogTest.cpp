@@ -144,6 +144,11 @@ private slots:
         }) << "List" << "GlassColorSelectedFont" << "clBtnFace" << false;
         QTest::newRow("editor") << F([](TFormConfig& f) { Type(f, "LabeledEditEditor", "/usr/bin/gedit"); })
                                 << "Editor" << "Path" << "/usr/bin/gedit" << false;
+        QTest::newRow("editor picked") << F([](TFormConfig& f) {
+            FakeSaveQuestions picker;
+            picker.SaveAs = QStringLiteral("/usr/bin/vi");
+            f.Control<QPushButton>("ButtonEditorRef")->click();
+        }) << "Editor" << "Path" << "/usr/bin/vi" << false;
         QTest::newRow("viewer param") << F([](TFormConfig& f) { Type(f, "LabeledEditFileViewerParam", "$(CUR_FNAME)"); })
                                       << "FileViewer" << "Param" << "$(CUR_FNAME)" << false;
         QTest::newRow("association") << F([](TFormConfig& f) { Type(f, "LabeledEditExtRunExt", ".sh"); }) << "ExtRun"

@@ -12,7 +12,7 @@
 
 class FakeSaveQuestions : public FakeQuestions {
 public:
-    bool AskSaveFile(SaveFileQuestion& q) override
+    bool AskSaveFile(FileQuestion& q) override
     {
         Offered = q;
         if (SaveAs.isEmpty())
@@ -21,7 +21,8 @@ public:
         q.FilterIndex = FilterIndex;
         return true;
     }
-    SaveFileQuestion Offered;
+    bool AskOpenFile(FileQuestion& q) override { return AskSaveFile(q); }
+    FileQuestion Offered;
     QString SaveAs; // empty: cancel
     int FilterIndex = 0;
 };

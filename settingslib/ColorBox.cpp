@@ -55,10 +55,12 @@ TColor ColorBox::Selected() const
 
 void ColorBox::SetSelected(TColor color)
 {
-    const int index = findData(int(color));
-    if (index > kCustomIndex) {
-        setCurrentIndex(index);
-        return;
+    // The custom entry may hold the same value; the named one wins.
+    for (int i = kCustomIndex + 1; i < count(); ++i) {
+        if (itemData(i).toInt() == int(color)) {
+            setCurrentIndex(i);
+            return;
+        }
     }
     SetCustom(color);
 }

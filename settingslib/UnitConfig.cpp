@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -44,10 +45,15 @@ TFormConfig::TFormConfig(QWidget* owner, const QString& iniPath, int position, Q
     resize(640, 532);
 
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
+    // Each page scrolls, so the dialog keeps its size on a small screen.
     for (const PageInfo& p : kPages) {
-        auto* page = new QWidget(PageControl1);
+        auto* scroll = new QScrollArea(PageControl1);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* page = new QWidget(scroll);
         page->setObjectName(QString::fromLatin1(p.name));
-        PageControl1->addTab(page, QString::fromUtf16(p.caption));
+        scroll->setWidget(page);
+        PageControl1->addTab(scroll, QString::fromUtf16(p.caption));
     }
     ButtonOk = Named(new QPushButton(QStringLiteral("&OK"), this), "ButtonOk");
     ButtonOk->setDefault(true);
@@ -80,6 +86,9 @@ TFormConfig::TFormConfig(QWidget* owner, const QString& iniPath, int position, Q
     BuildFtpPage(*this);
     BuildUserPage(*this);
     BuildSoftUpdatePage(*this);
+    for (const PageInfo& p : kPages)
+        if (auto* layout = qobject_cast<QBoxLayout*>(Page(p.name)->layout()))
+            layout->addStretch();
     for (const Binding& b : Bindings)
         if (b.Load)
             b.Load();

@@ -7,6 +7,7 @@
 #include "settingslib/ColorBox.h"
 #include "settingslib/UnitConfig.h"
 #include "settingslib/UnitFtpConfig.h"
+#include "foundation/SelectDirDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,26 @@
 #include <QtTest>
 
 #include <functional>
+
+namespace {
+
+// Answers the folder picker: the folder, or cancel when empty.
+class FakePicker : public IFolderPicker {
+public:
+    explicit FakePicker(QString answer) : Answer(std::move(answer)), Previous(SetFolderPicker(this)) {}
+    ~FakePicker() override { SetFolderPicker(Previous); }
+    bool PickFolder(const FolderPickRequest& request, QString& chosen) override
+    {
+        Asked = request;
+        chosen = Answer;
+        return !Answer.isEmpty();
+    }
+    QString Answer;
+    FolderPickRequest Asked;
+    IFolderPicker* Previous;
+};
+
+} // namespace
 
 Q_DECLARE_METATYPE(std::function<void(TFormConfig&)>)
 
@@ -90,6 +111,15 @@ private slots:
         using F = std::function<void(TFormConfig&)>;
         QTest::newRow("temp folder") << F([](TFormConfig& f) { Type(f, "LabeledEditTempDir", "/tmp/v"); })
                                      << "App" << "TempDir" << "/tmp/v" << true;
+        QTest::newRow("temp folder picked") << F([](TFormConfig& f) {
+            FakePicker picker(QStringLiteral("/var/tmp"));
+            f.Control<QPushButton>("ButtonTempDirRef")->click();
+            QCOMPARE(picker.Asked.Comment, QStringLiteral("テンポラリディレクトリを指定してください。"));
+        }) << "App" << "TempDir" << "/var/tmp" << true;
+        QTest::newRow("temp folder picker cancelled") << F([](TFormConfig& f) {
+            FakePicker picker{QString()};
+            f.Control<QPushButton>("ButtonTempDirRef")->click();
+        }) << "App" << "TempDir" << "-" << false;
         QTest::newRow("tool bar") << F([](TFormConfig& f) { Tick(f, "CheckBoxToolBar"); }) << "App" << "ToolBar" << "0"
                                   << false;
         QTest::newRow("glass mode") << F([](TFormConfig& f) { Tick(f, "CheckBoxGlassMode"); }) << "App"

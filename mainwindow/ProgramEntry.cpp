@@ -3,6 +3,7 @@
 #include "dialogs/DialogQuestions.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
+#include "mainwindow/AppServices.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/UnitMain.h"
 #include "platform/Exception.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -98,17 +98,6 @@ void StopWatchingSignals()
 
 } // namespace
 
-bool StartRestartedInstance(const QString& programPath, const QStringList& args)
-{
-    QProcess process;
-    process.setProgram(programPath);
-    process.setArguments(args);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kRestartWaitVariable), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    return process.startDetached();
-}
-
 int VeskMain(int argc, char** argv)
 {
     TApplication app(argc, argv);
@@ -132,8 +121,10 @@ int VeskMain(int argc, char** argv)
     DialogQuestions questions;
     SetQuestions(&questions);
 
+    // The services outlive the window that they serve.
+    TAppServices services;
     try {
-        auto main = std::make_unique<TFormMain>(args, programPath);
+        auto main = std::make_unique<TFormMain>(services, args, programPath);
         app.Main = main.get();
         QObject::connect(main.get(), &TFormMain::WindowClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         auto stopSignals = WatchStopSignals(main.get());

@@ -8,7 +8,6 @@
 #include "foundation/DelimitedText.h"
 #include "mainwindow/GlassForms.h"
 #include "mainwindow/StatusPanel.h"
-#include "mainwindow/UnitMain.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -31,7 +30,7 @@ QString DiskSpaceText(quint64 total, quint64 free)
     return text;
 }
 
-TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent), main_(main)
+TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextActions) : QFrame(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,18 +57,13 @@ TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent
     FileList->OnSelect = [this](TFileListView*, kelnor::FileData*) { FileListSelect(); };
     FileList->OnCurPath = [this](TFileListView*) { FileListCurPath(); };
     FileList->OnDblClick = [this](TFileListView*) {
-        if (TVeskAction* open = main_->Action("ActionOpen"))
-            open->trigger();
+        if (OnOpen)
+            OnOpen();
     };
     // The archive and FTP listing events are connected by their subsystems'
     // frame handlers when those are in the tree.
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const char* name : {"ActionOpen", "ActionExtRun", "ActionCopy", "ActionCopyPreOption", "ActionMove",
-                             "ActionMovePreOption", "ActionDelete", "ActionDeletePreOption", "ActionMakeDir",
-                             "ActionMakeFile", "ActionUnPack", "ActionPack", "ActionCalcDir", "ActionHash",
-                             "ActionContextMenu"})
-        if (TVeskAction* a = main_->Action(name))
-            FileList->addAction(a);
+    FileList->addActions(contextActions);
     layout->addWidget(FileList, 1);
 
     StatusBar1 = new QStatusBar(this);
@@ -92,7 +86,7 @@ TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent
 
 TFrameFileList::~TFrameFileList() { DropFtpConnection(); }
 
-void TFrameFileList::DropFtpConnection() { FtpConnection = nullptr; }
+void TFrameFileList::DropFtpConnection() { FtpConnection.reset(); }
 
 QString TFrameFileList::StatusText(int panel) const { return panels_[panel]->text(); }
 
@@ -165,7 +159,7 @@ void TFrameFileList::ApplyConfig(bool apply, bool loadPath)
         FileList->MetaPEFmtExt = SplitDelimitedText(c.GetListMetaPEFmtExt(), u';');
     }
     if (loadPath)
-        LabelPath->setText(Config2()->GetPath(objectName(), main_->ProgramFolder() + QLatin1Char('*')));
+        LabelPath->setText(Config2()->GetPath(objectName(), DefaultFolder + QLatin1Char('*')));
 }
 
 void TFrameFileList::SaveState(bool save)
@@ -243,7 +237,8 @@ void TFrameFileList::FileListCurPath()
     if (FileList->PaneKind() != kelnor::pkRemote)
         DropFtpConnection();
     LabelPath->setText(FileList->GetPath());
-    main_->AddPathHistory(FileList->GetPath());
+    if (OnPushPathHistory)
+        OnPushPathHistory(FileList->GetPath());
     UpdateDiskStatus();
     if (OnPathChanged)
         OnPathChanged(this);
@@ -252,5 +247,6 @@ void TFrameFileList::FileListCurPath()
 void TFrameFileList::FileListSelect()
 {
     UpdateDiskStatus();
-    main_->SetFileActionsEnabled(FileList->SelFileCount() + FileList->SelDirCount() != 0);
+    if (OnSelectionChanged)
+        OnSelectionChanged(FileList->SelFileCount() + FileList->SelDirCount() != 0);
 }

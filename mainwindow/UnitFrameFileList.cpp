@@ -73,9 +73,9 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
         panels_[i] = new TStatusPanel(this);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     }
-    panels_[1]->setFixedWidth(60);
-    StatusBar1->addWidget(panels_[0], 1);
-    StatusBar1->addPermanentWidget(panels_[1]);
+    panels_[StatusOnline]->setFixedWidth(60);
+    StatusBar1->addWidget(panels_[StatusLocation], 1);
+    StatusBar1->addPermanentWidget(panels_[StatusOnline]);
     layout->addWidget(StatusBar1);
 
     activeColor_ = palette().color(QPalette::Highlight);
@@ -172,20 +172,20 @@ void TFrameFileList::UpdateDiskStatus()
 {
     const TFileListView* v = FileList;
     if (v->SelFileCount() + v->SelDirCount() != 0) {
-        SetStatusText(0, QStringLiteral("Selected: %1Directory  %2Files  %3bytes ")
+        SetStatusText(StatusLocation, QStringLiteral("Selected: %1Directory  %2Files  %3bytes ")
                              .arg(v->SelDirCount())
                              .arg(v->SelFileCount())
                              .arg(FormatFileSize(v->SelFileBytes() + v->SelDirBytes())));
         return;
     }
     if (v->PaneKind() == kelnor::pkRemote) {
-        SetStatusText(0, QStringLiteral("Remote: (") + v->RemoteScheme() + QStringLiteral(") ") + v->RemoteHost() +
+        SetStatusText(StatusLocation, QStringLiteral("Remote: (") + v->RemoteScheme() + QStringLiteral(") ") + v->RemoteHost() +
                              QLatin1Char(' ') + v->RemoteUser());
         return;
     }
     if (v->PaneKind() == kelnor::pkArchive) {
         // The archive's size and method come with the archiver wrappers.
-        SetStatusText(0, QStringLiteral("Archive: (") + v->ArchiverName() + QStringLiteral(") ") +
+        SetStatusText(StatusLocation, QStringLiteral("Archive: (") + v->ArchiverName() + QStringLiteral(") ") +
                              QFileInfo(v->ArchiveFile()).fileName() + QLatin1Char(' '));
         return;
     }
@@ -196,15 +196,15 @@ void TFrameFileList::UpdateDiskStatus()
                 QString::fromUtf8(storage.fileSystemType()) + QLatin1Char(')');
         text += DiskSpaceText(quint64(storage.bytesTotal()), quint64(storage.bytesFree()));
     }
-    SetStatusText(0, text);
+    SetStatusText(StatusLocation, text);
 }
 
 void TFrameFileList::UpdateOnlineState()
 {
     if (FileList->PaneKind() == kelnor::pkRemote)
-        SetStatusText(1, FtpConnection ? QStringLiteral("ON line") : QStringLiteral("OFF line"));
+        SetStatusText(StatusOnline, FtpConnection ? QStringLiteral("ON line") : QStringLiteral("OFF line"));
     else
-        SetStatusText(1, QString());
+        SetStatusText(StatusOnline, QString());
 }
 
 void TFrameFileList::SyncTo(TFrameFileList* other)
@@ -212,7 +212,7 @@ void TFrameFileList::SyncTo(TFrameFileList* other)
     DropFtpConnection();
     LabelPath->setText(other->LabelPath->text());
     FileList->AssignFrom(other->FileList);
-    SetStatusText(0, other->StatusText(0));
+    SetStatusText(StatusLocation, other->StatusText(StatusLocation));
     if (OnPathChanged)
         OnPathChanged(this);
 }

@@ -55,6 +55,8 @@ public:
 
     QLabel* LabelPath = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    // The status bar's panels.
+    enum : int { StatusLocation = 0, StatusOnline = 1 };
     QString StatusText(int panel) const;
     // The pane's FTP connection, owned by the frame: made by its FTP
     // listing, dropped when the pane reaches a location of another kind,

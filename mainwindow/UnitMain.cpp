@@ -81,6 +81,11 @@ const char* const kFileActions[] = {"ActionCopyPreOption", "ActionCopy",      "A
                                     "ActionModifyAll",     "ActionMakeShortCut", "ActionUnPack",
                                     "ActionPack",          "ActionCalcDir",   "ActionHash"};
 
+// ActionUpdateConfig's Tag after the settings migration: 1 when the program
+// restarts for the new settings (the post-start step then stops).
+constexpr qintptr kNoRestartAfterUpdate = 0;
+constexpr qintptr kRestartAfterUpdate = 1;
+
 // The file-list context menu of every pane.
 const char* const kFrameContextActions[] = {
     "ActionOpen",   "ActionExtRun",  "ActionCopy",    "ActionCopyPreOption", "ActionMove",
@@ -1279,7 +1284,7 @@ void TFormMain::OnPostStart()
         ListTabFolder(TabSetRight->Frame(i));
     OpLog()->Info(QStringLiteral("Version ") + GetProgramVersionText(programPath_, false));
     Action("ActionUpdateConfig")->trigger();
-    if (Action("ActionUpdateConfig")->Tag != 1) {
+    if (Action("ActionUpdateConfig")->Tag != kRestartAfterUpdate) {
         OpLog()->Info(QStringLiteral("Ready."));
         Timer1->start();
     }
@@ -1289,7 +1294,7 @@ void TFormMain::ActionUpdateConfigExecute()
 {
     // The settings migration belongs to the software update; nothing to do
     // until it is in the tree.
-    Action("ActionUpdateConfig")->Tag = 0;
+    Action("ActionUpdateConfig")->Tag = kNoRestartAfterUpdate;
 }
 
 // ---------------------------------------------------------------- closing

@@ -3,7 +3,7 @@
 #include "mainwindow/UnitMain.h"
 
 #include "filelist/FileListView.h"
-#include "filelist/ListPaths.h"
+#include "filelist/core/ListPaths.h"
 #include "foundation/Config1.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"

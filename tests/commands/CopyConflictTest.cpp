@@ -155,18 +155,21 @@ TEST_F(ConflictFixture, YesToAllIsRememberedForLaterConflicts)
     EXPECT_EQ(questions.ConflictCount, 1);
 }
 
-TEST_F(ConflictFixture, RenameNeverLeavesTheFolder)
+TEST_F(ConflictFixture, RenameToANameThatIsNotPlainKeepsTheDestinationAndAsksAgain)
 {
-    // The question layer refuses a name that is not a plain name; whatever
-    // happens, the destination never points elsewhere.
-    answers = {{6, 3, "../outside.txt"}, {6, 0, {}}};
-    int lastAnswer = 2, mode = 0;
-    QString destination = d + "/dst.txt";
-    try {
-        CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/');
-    } catch (const Exception&) {
+    // The worker's own guard, whatever the question layer lets through: the
+    // new name never leads out of the folder; the conflict is asked again.
+    for (const char* name : {"../outside.txt", "sub/x.txt", "/tmp/abs.txt", ".."}) {
+        SCOPED_TRACE(name);
+        answers = {{6, 3, QString::fromUtf8(name)}, {6, 0, {}}};
+        shownNames.clear();
+        int lastAnswer = 2, mode = 0;
+        QString destination = d + "/dst.txt";
+        EXPECT_FALSE(CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/'));
+        EXPECT_EQ(destination, d + "/dst.txt");
+        EXPECT_EQ(shownNames.size(), 2);
+        EXPECT_TRUE(answers.empty());
     }
-    EXPECT_EQ(destination, d + "/dst.txt");
 }
 
 TEST_F(ConflictFixture, ReadOnlyRule)

@@ -112,8 +112,7 @@ TEST(LayerCheck, ReportsEveryIncludeThatReachesUpOrSideways)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Tree tree({{c.file, c.text},
-                         {"base/File.h", ""},
+        const Tree tree({{"base/File.h", ""},
                          {"base/Tiny.h", ""},
                          {"logic/A.h", ""},
                          {"logic/forms/F.h", ""},
@@ -122,7 +121,8 @@ TEST(LayerCheck, ReportsEveryIncludeThatReachesUpOrSideways)
                          {"qtcore/QDir", ""},
                          {"tests/T.cpp", "#include \"ui/W.h\"\n#include <QWidget>\n"},
                          {"build/CMakeCache.txt", ""},
-                         {"build/gen/G.cpp", "#include \"ui/W.h\"\n"}});
+                         {"build/gen/G.cpp", "#include \"ui/W.h\"\n"},
+                         {c.file, c.text}}); // last: it may replace one of the files above
         layers::Table t = table;
         if (!QString::fromUtf8(c.violation).contains(QLatin1String("in no layer")))
             t.Layers.append({"extra", {"extra/"}, "none", {}});

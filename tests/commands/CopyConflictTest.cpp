@@ -155,20 +155,24 @@ TEST_F(ConflictFixture, YesToAllIsRememberedForLaterConflicts)
     EXPECT_EQ(questions.ConflictCount, 1);
 }
 
-TEST_F(ConflictFixture, RenameToANameThatIsNotPlainKeepsTheDestinationAndAsksAgain)
+TEST_F(ConflictFixture, RenameToANameThatIsNotPlainIsRefusedWithAnError)
 {
-    // The worker's own guard, whatever the question layer lets through: the
-    // new name never leads out of the folder; the conflict is asked again.
+    // The worker refuses a typed name that would lead out of the folder,
+    // whatever the question layer lets through. (A rename without a name
+    // asks again: see the decision table above.)
     for (const char* name : {"../outside.txt", "sub/x.txt", "/tmp/abs.txt", ".."}) {
         SCOPED_TRACE(name);
-        answers = {{6, 3, QString::fromUtf8(name)}, {6, 0, {}}};
-        shownNames.clear();
+        answers = {{6, 3, QString::fromUtf8(name)}};
         int lastAnswer = 2, mode = 0;
         QString destination = d + "/dst.txt";
-        EXPECT_FALSE(CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/'));
+        try {
+            CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/');
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("ファイル名として使えない名前です: ") + QString::fromUtf8(name));
+        }
         EXPECT_EQ(destination, d + "/dst.txt");
-        EXPECT_EQ(shownNames.size(), 2);
-        EXPECT_TRUE(answers.empty());
+        EXPECT_FALSE(Exists(d + "/../outside.txt"));
     }
 }
 

@@ -5,7 +5,7 @@
 #include "commands/IFOperation.h"
 #include "commands/LocalTimeFields.h"
 #include "commands/OperationEnd.h"
-#include "filelist/FileData.h"
+#include "filelist/core/FileData.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"

@@ -1,7 +1,7 @@
 #include "commands/FileCalcDir.h"
 
 #include "commands/OperationEnd.h"
-#include "filelist/FormatFileSize.h"
+#include "filelist/core/FormatFileSize.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"

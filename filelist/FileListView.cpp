@@ -1,14 +1,14 @@
 // Life of the view: construction, threads, properties, colours, accessors, paths.
 #include "filelist/FileListView.h"
 
-#include "filelist/GetIconInfoThread.h"
-#include "filelist/GetMetaInfoThread.h"
-#include "filelist/IconList.h"
-#include "filelist/ListPaths.h"
-#include "filelist/ViewsLock.h"
-#include "filelist/WatchDirThread.h"
+#include "filelist/core/GetIconInfoThread.h"
+#include "filelist/core/GetMetaInfoThread.h"
+#include "filelist/core/IconList.h"
+#include "filelist/core/ListPaths.h"
+#include "filelist/core/ViewsLock.h"
+#include "filelist/core/WatchDirThread.h"
 #include "foundation/AppEvents.h"
-#include "foundation/ColorText.h"
+#include "foundation/widgets/ColorPaint.h"
 #include "foundation/UserQuestions.h"
 
 #include <QApplication>

@@ -3,11 +3,11 @@
 // find events), sorts it, restores the cursor and hands out the thread jobs.
 #include "filelist/FileListView.h"
 
-#include "filelist/GetIconInfoThread.h"
-#include "filelist/GetMetaInfoThread.h"
-#include "filelist/IconList.h"
-#include "filelist/ListPaths.h"
-#include "filelist/WatchDirThread.h"
+#include "filelist/core/GetIconInfoThread.h"
+#include "filelist/core/GetMetaInfoThread.h"
+#include "filelist/core/IconList.h"
+#include "filelist/core/ListPaths.h"
+#include "filelist/core/WatchDirThread.h"
 #include "foundation/AppEvents.h"
 #include "foundation/PathUtil.h"
 

@@ -4,7 +4,7 @@
 // action test waits on a modal window. The base class shows the real
 // dialogs; each call answers the dialog's modal result and fills the
 // request with what was chosen.
-#include "filelist/FileData.h"
+#include "filelist/core/FileData.h"
 #include "foundation/OperationOptions.h"
 
 #include <QString>

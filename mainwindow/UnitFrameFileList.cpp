@@ -1,8 +1,8 @@
 #include "mainwindow/UnitFrameFileList.h"
 
 #include "filelist/FileListView.h"
-#include "filelist/FormatFileSize.h"
-#include "foundation/ColorText.h"
+#include "filelist/core/FormatFileSize.h"
+#include "foundation/widgets/ColorPaint.h"
 #include "foundation/Config1.h"
 #include "foundation/Config2.h"
 #include "foundation/DelimitedText.h"

@@ -155,18 +155,25 @@ TEST_F(ConflictFixture, YesToAllIsRememberedForLaterConflicts)
     EXPECT_EQ(questions.ConflictCount, 1);
 }
 
-TEST_F(ConflictFixture, RenameNeverLeavesTheFolder)
+TEST_F(ConflictFixture, RenameToANameThatIsNotPlainIsRefusedWithAnError)
 {
-    // The question layer refuses a name that is not a plain name; whatever
-    // happens, the destination never points elsewhere.
-    answers = {{6, 3, "../outside.txt"}, {6, 0, {}}};
-    int lastAnswer = 2, mode = 0;
-    QString destination = d + "/dst.txt";
-    try {
-        CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/');
-    } catch (const Exception&) {
+    // The worker refuses a typed name that would lead out of the folder,
+    // whatever the question layer lets through. (A rename without a name
+    // asks again: see the decision table above.)
+    for (const char* name : {"../outside.txt", "sub/x.txt", "/tmp/abs.txt", ".."}) {
+        SCOPED_TRACE(name);
+        answers = {{6, 3, QString::fromUtf8(name)}};
+        int lastAnswer = 2, mode = 0;
+        QString destination = d + "/dst.txt";
+        try {
+            CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/');
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("ファイル名として使えない名前です: ") + QString::fromUtf8(name));
+        }
+        EXPECT_EQ(destination, d + "/dst.txt");
+        EXPECT_FALSE(Exists(d + "/../outside.txt"));
     }
-    EXPECT_EQ(destination, d + "/dst.txt");
 }
 
 TEST_F(ConflictFixture, ReadOnlyRule)

@@ -1,7 +1,7 @@
 #include "filelist/FileListView.h"
-#include "filelist/GetIconInfoThread.h"
-#include "filelist/GetMetaInfoThread.h"
-#include "filelist/WatchDirThread.h"
+#include "filelist/core/GetIconInfoThread.h"
+#include "filelist/core/GetMetaInfoThread.h"
+#include "filelist/core/WatchDirThread.h"
 #include "platform/NativeName.h"
 
 #include <QApplication>

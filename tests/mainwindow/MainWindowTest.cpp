@@ -17,6 +17,7 @@
 #include "mainwindow/UnitMain.h"
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"
+#include "tests/platform/OwnRuntimeFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,6 +71,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
+    OwnRuntimeFolder runtime_;
     QTemporaryDir* dir_ = nullptr;
     RecordingQuestions questions_;
     UserQuestions* previous_ = nullptr;

@@ -195,7 +195,7 @@ TEST(FileOps, MoveAcrossFileSystemsKeepsTheSourceUntilTheCopyIsComplete)
 {
     QTemporaryDir dir;
     TmpfsMount mount(dir.path() + "/mnt");
-    if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+    TMPFS_OR_SKIP(mount);
     const QString src = dir.path() + "/src", dst = dir.path() + "/mnt/dst";
     WriteFile(src, kBig, 0600);
 

@@ -98,7 +98,7 @@ TEST_F(TrashFixture, EntryOnAnotherFileSystemGoesToTheTopDirectoryTrash)
     QTemporaryDir dir;
     const QString mnt = dir.path() + "/mnt";
     TmpfsMount mount(mnt);
-    if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+    TMPFS_OR_SKIP(mount);
     ::mkdir(N(mnt + "/sub").c_str(), 0755);
     Touch(mnt + "/sub/file");
     const QString trashed = MoveToTrash(mnt + "/sub/file");

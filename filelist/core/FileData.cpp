@@ -1,4 +1,4 @@
-#include "filelist/FileData.h"
+#include "filelist/core/FileData.h"
 
 #include <algorithm>
 

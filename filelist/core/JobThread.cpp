@@ -1,4 +1,4 @@
-#include "filelist/JobThread.h"
+#include "filelist/core/JobThread.h"
 
 #include "foundation/AppEvents.h"
 

@@ -1,4 +1,4 @@
-#include "filelist/IconList.h"
+#include "filelist/core/IconList.h"
 
 #include "platform/FindFile.h"
 #include "platform/NativeName.h"

@@ -1,4 +1,4 @@
-#include "filelist/ViewsLock.h"
+#include "filelist/core/ViewsLock.h"
 
 namespace kelnor {
 

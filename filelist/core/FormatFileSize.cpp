@@ -1,4 +1,4 @@
-#include "filelist/FormatFileSize.h"
+#include "filelist/core/FormatFileSize.h"
 
 namespace kelnor {
 

@@ -2,7 +2,7 @@
 // Fills in the two executable-header texts (machine and kind) of the listed
 // files whose extension is in the view's list, and posts the view's info
 // message (wParam 2) as they arrive.
-#include "filelist/JobThread.h"
+#include "filelist/core/JobThread.h"
 
 #include <QSet>
 #include <QString>

@@ -4,7 +4,7 @@
 // and waits until the thread has taken it; after that the thread no longer
 // touches the entries of the previous job. The thread works one entry per
 // pass and looks for a new job between entries.
-#include "filelist/FileData.h"
+#include "filelist/core/FileData.h"
 #include "platform/Event.h"
 
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "filelist/WatchDirThread.h"
+#include "filelist/core/WatchDirThread.h"
 
 #include "foundation/AppEvents.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Fills in the icon index of the entries of a listing, one entry at a time,
 // and posts the view's info message (wParam 1) as icons arrive.
-#include "filelist/JobThread.h"
+#include "filelist/core/JobThread.h"
 
 #include <QString>
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "filelist/GetIconInfoThread.h"
+#include "filelist/core/GetIconInfoThread.h"
 
-#include "filelist/IconList.h"
-#include "filelist/ViewsLock.h"
+#include "filelist/core/IconList.h"
+#include "filelist/core/ViewsLock.h"
 #include "platform/FindFile.h"
 
 namespace kelnor {

@@ -1,6 +1,6 @@
-#include "filelist/GetMetaInfoThread.h"
+#include "filelist/core/GetMetaInfoThread.h"
 
-#include "filelist/ViewsLock.h"
+#include "filelist/core/ViewsLock.h"
 
 #if defined(VESK2_HAVE_KIVRA)
 #include "kivra/Kivra.h"

@@ -1,6 +1,7 @@
 #include "commands/FileModifyAll.h"
 
 #include "commands/FileCalcDir.h"
+#include "commands/OperationQueue.h"
 #include "foundation/FileNameRules.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
@@ -9,8 +10,8 @@
 
 TFileModifyAll::TFileModifyAll(const QStringList& sources, const ModifyAllSettings& settings,
                                const ModifyAllParams& rule)
-    : TFileOperationThread(QStringLiteral("ModifyAll")), Sources(sources), Settings(settings), Rule(rule),
-      notify_(EndNotification::FromCommandState())
+    : TLocalFileOperationThread(QStringLiteral("ModifyAll"), CurrentOperationContext()), Sources(sources), Settings(settings), Rule(rule),
+      notify_(EndNotification::FromContext(Context()))
 {
 }
 

@@ -1,5 +1,6 @@
 #include "commands/OperationQueue.h"
 
+#include "foundation/AppLogs.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "platform/Exception.h"
@@ -72,6 +73,12 @@ void CommandState::DeleteAllThreads()
 CommandState& GetCommandState()
 {
     return State();
+}
+
+OperationContext CurrentOperationContext()
+{
+    const CommandState& st = State();
+    return OperationContext{st.OwnerWindow, st.NotifyMessage, OperationLog(), ResultLog(), st.ElevatedOperationMode};
 }
 
 void ResetCommandState()

@@ -49,6 +49,9 @@ public:
 };
 
 CommandState& GetCommandState();
+// The context a worker built now gets: the command state's window, message
+// and elevated mode, and the operation log. GUI thread.
+OperationContext CurrentOperationContext();
 // Deletes every queued worker and puts every value back to its start value.
 // For tests.
 void ResetCommandState();

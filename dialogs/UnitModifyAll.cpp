@@ -6,6 +6,7 @@
 #include "dialogs/RadioGroup.h"
 #include "dialogs/TimeStampGroup.h"
 #include "foundation/Config1.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/FileNameRules.h"
 #include "foundation/ModalResult.h"
 #include "foundation/SimpleReplaceRule.h"
@@ -647,7 +648,7 @@ void RunTest(LabeledEdit* result, Rule rule)
         Questions().MessageBox(e.Message(), QString(), MsgButtons::Ok, MsgIcon::Error);
     } catch (const std::exception& e) {
         result->setText(QString());
-        Questions().MessageBox(QString::fromUtf8(e.what()), QString(), MsgButtons::Ok, MsgIcon::Error);
+        Questions().MessageBox(ExceptionText(e), QString(), MsgButtons::Ok, MsgIcon::Error);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "filelist/WatchDirThread.h"
 #include "foundation/AppEvents.h"
 #include "foundation/ColorText.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/UserQuestions.h"
 
 #include <QApplication>
@@ -118,7 +119,7 @@ bool TFileListView::event(QEvent* e)
         } catch (const Exception& ex) {
             Questions().MessageBox(ex.Message(), QString(), MsgButtons::Ok, MsgIcon::Error);
         } catch (const std::exception& ex) {
-            Questions().MessageBox(QString::fromUtf8(ex.what()), QString(), MsgButtons::Ok, MsgIcon::Error);
+            Questions().MessageBox(ExceptionText(ex), QString(), MsgButtons::Ok, MsgIcon::Error);
         }
         return true;
     }

@@ -6,6 +6,7 @@
 #include "commands/NameFilter.h"
 #include "filelist/FileListView.h"
 #include "foundation/Config2.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
 #include "mainwindow/ActionDialogs.h"
@@ -79,7 +80,7 @@ void TFormMain::ActionSelectPatternExecute()
         }
     } catch (const std::runtime_error& e) {
         // boost::regex_error, while compiling or matching.
-        throw Exception(QString::fromLocal8Bit(e.what()));
+        throw Exception(ExceptionText(e));
     }
     if (SaveConfig2Flag)
         Config2()->UpdateFile();

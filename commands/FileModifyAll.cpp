@@ -44,11 +44,11 @@ bool TDirModifyAll::NewName(const QString& name, QString& result) const
     if (!Settings.ChgFName)
         return false;
     switch (Rule.Mode) {
-    case 0:
+    case ChgFNameZeroFill:
         return ChgFileNameZeroFill(name, Rule.NumericIdx, Rule.FillCnt, Rule.Part, result);
-    case 1:
+    case ChgFNameZeroSuppress:
         return ChgFileNameZeroSuppress(name, Rule.NumericIdx, Rule.Part, result);
-    case 2:
+    case ChgFNameReplace:
         return Rule.Regex ? RegexReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result)
                           : WildcardReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result);
     default:

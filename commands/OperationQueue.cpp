@@ -103,7 +103,7 @@ bool RunOperationThread(std::unique_ptr<TFileOperationThread> thread, bool sync)
         const ThreadAddAnswer answer = Questions().AskThreadAdd();
         // The window answers with the thread it showed; find where that
         // thread is now (the main window's pump may have moved it meanwhile).
-        if (answer.ModalResult == mr::Ok && answer.Mode == 1 && answer.SelectedThreadId != 0)
+        if (answer.ModalResult == mr::Ok && answer.Mode == ThreadAddQueue && answer.SelectedThreadId != 0)
             index = FindOperationThreadIndex(answer.SelectedThreadId);
     }
     st.OperationQueue.reserve(st.OperationQueue.size() + 1);
@@ -158,8 +158,8 @@ int PumpOperationThreads()
 int GetOperationThreadState(const TFileOperationThread* thread)
 {
     if (thread->Started)
-        return thread->IsFinished() ? 2 : 1;
-    return thread->CancelledBeforeStart ? 2 : 0;
+        return thread->IsFinished() ? ThreadEnded : ThreadRunning;
+    return thread->CancelledBeforeStart ? ThreadEnded : ThreadWaiting;
 }
 
 void StopOperationThreadAt(int index)

@@ -68,7 +68,7 @@ bool RunOperationThread(std::unique_ptr<TFileOperationThread> thread, bool sync)
 // (an event processed during a deletion) does nothing and returns 0.
 int PumpOperationThreads();
 
-// 0 waiting, 1 running, 2 ended (or dropped before the start).
+// ThreadWaiting, ThreadRunning or ThreadEnded (foundation/UserQuestions.h).
 int GetOperationThreadState(const TFileOperationThread* thread);
 
 // Stop request for the worker at that queue position. Throws Exception when

@@ -451,18 +451,18 @@ ModifyAllParams TFormModifyAll::GetChgFNameRule() const
     ModifyAllParams rule;
     switch (PageControlChgFName->currentIndex()) {
     case kZeroFill:
-        rule.Mode = 0;
+        rule.Mode = ChgFNameZeroFill;
         rule.NumericIdx = FieldToInt(ChgFNameZeroFillComboBoxIdx->currentText());
         rule.FillCnt = FieldToInt(ChgFNameZeroFillComboBoxFillCnt->currentText());
         rule.Part = ChgFNameZeroFillRadioGroupPart->ItemIndex();
         break;
     case kZeroSuppress:
-        rule.Mode = 1;
+        rule.Mode = ChgFNameZeroSuppress;
         rule.NumericIdx = FieldToInt(ChgFNameZeroSuppressComboBoxIdx->currentText());
         rule.Part = ChgFNameZeroSuppressRadioGroupPart->ItemIndex();
         break;
     case kReplace:
-        rule.Mode = 2;
+        rule.Mode = ChgFNameReplace;
         rule.Regex = ChgFNameReplaceCheckBoxRegex->isChecked();
         rule.Src = ChgFNameReplaceComboBoxSrc->currentText();
         rule.Dst = ChgFNameReplaceComboBoxDst->currentText();
@@ -470,7 +470,7 @@ ModifyAllParams TFormModifyAll::GetChgFNameRule() const
         rule.Part = ChgFNameReplaceRadioGroupPart->ItemIndex();
         break;
     case kReplace1:
-        rule.Mode = 2;
+        rule.Mode = ChgFNameReplace;
         GetSimpleReplacePattern(rule.Regex, rule.Src, rule.Dst);
         rule.IgnoreCase = ChgFNameReplace1CheckBoxIgnoreCase->isChecked();
         rule.Part = ChgFNameReplace1RadioGroupPart->ItemIndex();

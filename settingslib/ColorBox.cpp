@@ -1,5 +1,7 @@
 #include "settingslib/ColorBox.h"
 
+#include "foundation/widgets/ColorPaint.h"
+
 #include <QColorDialog>
 #include <QPixmap>
 

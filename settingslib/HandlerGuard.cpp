@@ -1,6 +1,6 @@
 #include "settingslib/HandlerGuard.h"
 
-#include "foundation/Log.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/UserQuestions.h"
 
 #include <exception>
@@ -24,7 +24,7 @@ QString CurrentExceptionText() noexcept
     try {
         throw;
     } catch (const std::exception& e) {
-        return LogMessageOf(e);
+        return ExceptionText(e);
     } catch (...) {
         return QStringLiteral("unknown error");
     }

@@ -3,7 +3,7 @@
 #include "dialogs/LabeledEdit.h"
 #include "dialogs/ObjectName.h"
 #include "dialogs/RadioGroup.h"
-#include "foundation/SelectDirDlg.h"
+#include "foundation/widgets/SelectDirDlg.h"
 #include "foundation/ValueText.h"
 #include "settingslib/ColorBox.h"
 #include "foundation/UserQuestions.h"

@@ -7,7 +7,7 @@
 #include "settingslib/ColorBox.h"
 #include "settingslib/UnitConfig.h"
 #include "settingslib/UnitFtpConfig.h"
-#include "foundation/SelectDirDlg.h"
+#include "foundation/widgets/SelectDirDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,9 +77,9 @@ private slots:
         // Defaults removed, what the dialog does not edit kept in place; the
         // footer's default black has a name, so it is always written.
         QCOMPARE(QString::fromUtf8(ReadAll(Ini())),
-                 QStringLiteral("[Log]\nFontColor=clRed\nDebug=1\n\n[App]\nGlassMode=0\nVersion=1.2\n"
-                                "GlassColorFooter=clBlack\n\n[List]\nCountLeft=3\nGlassColorLine=0x00123456\n\n"
-                                "[Custom]\nx=1\n\n[User]\nCount=0\n"));
+                 QStringLiteral("[Log]\r\nFontColor=clRed\r\nDebug=1\r\n\r\n[App]\r\nGlassMode=0\r\nVersion=1.2\r\n"
+                                "GlassColorFooter=clBlack\r\n\r\n[List]\r\nCountLeft=3\r\nGlassColorLine=0x00123456\r\n\r\n"
+                                "[Custom]\r\nx=1\r\n\r\n[User]\r\nCount=0\r\n"));
         QCOMPARE(FileMode(Ini()), 0600u);
         QVERIFY(questions.Asked.isEmpty());
     }

@@ -8,6 +8,7 @@
 #include "mainwindow/NavigationActions.h"
 #include "mainwindow/OtherWindowActions.h"
 #include "mainwindow/PaneCommands.h"
+#include "mainwindow/SettingsLibActions.h"
 #include "mainwindow/SpecialFolderActions.h"
 
 #include <QSplitter>
@@ -19,8 +20,12 @@ void TFormMain::ConnectActionHandlers()
     fileOperations_ = std::make_unique<TFileOperationActions>(*this);
     otherWindow_ = std::make_unique<TOtherWindowActions>(*this);
     archive_ = std::make_unique<TArchiveActions>(*this, *CmdArc());
-    for (TActionGroup* group : std::initializer_list<TActionGroup*>{
-             navigation_.get(), specialFolders_.get(), fileOperations_.get(), otherWindow_.get(), archive_.get()})
+    ConfLibrary = NewConfLibrary();
+    settingsLib_ = std::make_unique<TSettingsLibActions>(*this, services_, *this,
+                                                         [this]() -> IConfLibrary& { return *ConfLibrary; });
+    for (TActionGroup* group : std::initializer_list<TActionGroup*>{navigation_.get(), specialFolders_.get(),
+                                                                    fileOperations_.get(), otherWindow_.get(),
+                                                                    archive_.get(), settingsLib_.get()})
         group->Connect();
 }
 
@@ -54,6 +59,10 @@ void TFormMain::ActionCopyCripboradExecute() { otherWindow_->ActionCopyCripborad
 
 void TFormMain::ActionUnPackExecute() { archive_->ActionUnPackExecute(); }
 void TFormMain::ActionPackExecute() { archive_->ActionPackExecute(); }
+
+void TFormMain::ActionConfigExecute() { settingsLib_->ActionConfigExecute(); }
+void TFormMain::ActionKeyConfigExecute() { settingsLib_->ActionKeyConfigExecute(); }
+void TFormMain::ActionKeyBindListExecute() { settingsLib_->ActionKeyBindListExecute(); }
 
 // One step of 16 pixels, with no limit of the handler's own.
 void TFormMain::ActionMoveSplitLeftExecute() { ActionMoveSplit(-16, 0); }

@@ -797,6 +797,36 @@ void TFormMain::UpdateElevationState()
 
 // ---------------------------------------------------------------- key bindings
 
+void TFormMain::ReapplySettings()
+{
+    Config1()->Reload();
+    ApplyConfig(true, false, false);
+    for (TTabSet* tabs : {TabSetLeft, TabSetRight})
+        for (int i = 0; i < tabs->Count(); ++i)
+            tabs->Frame(i)->ApplyConfig(true, false);
+}
+
+void TFormMain::Restart()
+{
+    ActionRestartExecute(Action("ActionRestart"));
+}
+
+QList<ActionEntry> TFormMain::ActionEntries() const
+{
+    QList<ActionEntry> entries;
+    for (const TVeskAction* a : actions_) {
+        ActionEntry e;
+        e.Name = a->objectName();
+        e.Caption = a->text();
+        e.Hint = a->statusTip().isEmpty() ? a->toolTip() : a->statusTip();
+        e.Category = a->Category;
+        e.ShortCut = a->ShortCut();
+        e.SecondaryShortCuts = QList<TShortCut>(a->SecondaryShortCuts().begin(), a->SecondaryShortCuts().end());
+        entries.append(e);
+    }
+    return entries;
+}
+
 void TFormMain::LoadKeyBindings()
 {
     TConfigKey* configKey = services_.ConfigKey();

@@ -10,6 +10,7 @@
 #include "mainwindow/GlassForms.h"
 #include "mainwindow/PageControl.h"
 #include "mainwindow/PaneHost.h"
+#include "mainwindow/SettingsLibActions.h"
 #include "mainwindow/StartupOptions.h"
 #include "mainwindow/VeskAction.h"
 
@@ -45,6 +46,7 @@ class TLog;
 class TNavigationActions;
 class TOtherWindowActions;
 class TPaneCommands;
+class TSettingsLibActions;
 class TSpecialFolderActions;
 class TStatusPanel;
 
@@ -55,7 +57,7 @@ class AppEvent;
 // One side's tab row with the frames it shows (a tab's object is its frame).
 class TTabSet;
 
-class TFormMain : public QMainWindow, public IMacroPanes, public IPaneHost {
+class TFormMain : public QMainWindow, public IMacroPanes, public IPaneHost, public ISettingsTarget {
     Q_OBJECT
 public:
     // args: the arguments after the program path. The window attaches
@@ -90,6 +92,14 @@ public:
 
     void ApplyConfig(bool apply, bool restoreWindow, bool createFrames);
     void LoadKeyBindings();
+
+    // What the settings-library actions re-apply (ISettingsTarget).
+    void ReapplySettings() override;
+    void ReloadKeyBindings() override { LoadKeyBindings(); }
+    void Restart() override;
+    QList<ActionEntry> ActionEntries() const override;
+    // The settings library the actions call; tests replace it.
+    std::unique_ptr<IConfLibrary> ConfLibrary;
     void UpdateFuncKeyLabels();
     const FuncKeyTableType& FuncKeyTable() const { return funcKeyTable_; }
     // The modifier row read by the function-key binding; replaceable so that
@@ -242,6 +252,9 @@ private:
     void ActionCopyCripboradExecute();
     void ActionUnPackExecute();
     void ActionPackExecute();
+    void ActionConfigExecute();
+    void ActionKeyConfigExecute();
+    void ActionKeyBindListExecute();
     // Layout actions of the window itself.
     void ActionMoveSplitLeftExecute();
     void ActionMoveSplitRightExecute();
@@ -271,6 +284,7 @@ private:
     std::unique_ptr<TFileOperationActions> fileOperations_;
     std::unique_ptr<TOtherWindowActions> otherWindow_;
     std::unique_ptr<TArchiveActions> archive_;
+    std::unique_ptr<TSettingsLibActions> settingsLib_;
     std::vector<TVeskAction*> actions_;
     FuncKeyTableType funcKeyTable_{};
     bool actionsSuspended_ = false;

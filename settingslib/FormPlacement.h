@@ -18,7 +18,8 @@ enum TPosition {
 
 // Centres form on the reference rectangle of position; any other position,
 // or a null window, leaves the form where it is. A form larger than the
-// rectangle sticks out evenly (the odd pixel right and down).
+// rectangle sticks out evenly (the odd pixel right and down), but never past
+// the edges of the screen that shows the rectangle.
 void CenterFormOnWindow(QWidget* windowA, QWidget* windowB, QWidget* form, int position);
 
 // Sets the enabled state of every control inside control, depth first, each

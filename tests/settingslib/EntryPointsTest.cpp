@@ -157,6 +157,9 @@ private slots:
         QTest::newRow("designed") << 0 << true << QPoint(7, 8);
         QTest::newRow("screen centre is not acted on") << 4 << true << QPoint(7, 8);
         QTest::newRow("no window A") << 7 << false << QPoint(7, 8);
+        // A window smaller than the form near the screen's corner: the form
+        // stays on the screen.
+        QTest::newRow("kept on the screen") << 7 << true << QPoint(0, 0);
     }
     void centersOnTheChosenWindow()
     {
@@ -164,7 +167,10 @@ private slots:
         QFETCH(bool, withWindowA);
         QFETCH(QPoint, expected);
         QWidget a;
-        a.setGeometry(100, 50, 801, 601);
+        if (QByteArray(QTest::currentDataTag()) == "kept on the screen")
+            a.setGeometry(0, 0, 200, 100);
+        else
+            a.setGeometry(100, 50, 801, 601);
         QWidget b;
         b.setGeometry(1000, 10, 300, 201);
         QWidget form;

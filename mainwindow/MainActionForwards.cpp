@@ -8,7 +8,9 @@
 #include "mainwindow/NavigationActions.h"
 #include "mainwindow/OtherWindowActions.h"
 #include "mainwindow/PaneCommands.h"
+#include "mainwindow/ShellProgramActions.h"
 #include "mainwindow/SpecialFolderActions.h"
+#include "platform/Exception.h"
 
 #include <QSplitter>
 
@@ -19,9 +21,13 @@ void TFormMain::ConnectActionHandlers()
     fileOperations_ = std::make_unique<TFileOperationActions>(*this);
     otherWindow_ = std::make_unique<TOtherWindowActions>(*this);
     archive_ = std::make_unique<TArchiveActions>(*this, *CmdArc());
-    for (TActionGroup* group : std::initializer_list<TActionGroup*>{
-             navigation_.get(), specialFolders_.get(), fileOperations_.get(), otherWindow_.get(), archive_.get()})
+    shellPrograms_ = std::make_unique<TShellProgramActions>(
+        *this, [this](const QString& why) { Guard([&] { throw Exception(why); }); });
+    for (TActionGroup* group : std::initializer_list<TActionGroup*>{navigation_.get(), specialFolders_.get(),
+                                                                    fileOperations_.get(), otherWindow_.get(),
+                                                                    archive_.get(), shellPrograms_.get()})
         group->Connect();
+    RefuseUnbuiltActions();
 }
 
 void TFormMain::ActionOpenExecute(TVeskAction* sender) { navigation_->ActionOpenExecute(sender); }
@@ -51,6 +57,10 @@ void TFormMain::ActionSortExecute() { otherWindow_->ActionSortExecute(); }
 void TFormMain::ActionISearchExecute() { otherWindow_->ActionISearchExecute(); }
 void TFormMain::ActionSelectPatternExecute() { otherWindow_->ActionSelectPatternExecute(); }
 void TFormMain::ActionCopyCripboradExecute() { otherWindow_->ActionCopyCripboradExecute(); }
+
+void TFormMain::ActionExplorerExecute() { shellPrograms_->ActionExplorerExecute(); }
+void TFormMain::ActionDustBoxExecute() { shellPrograms_->ActionDustBoxExecute(); }
+void TFormMain::ActionCmdPromptExecute() { shellPrograms_->ActionCmdPromptExecute(); }
 
 void TFormMain::ActionUnPackExecute() { archive_->ActionUnPackExecute(); }
 void TFormMain::ActionPackExecute() { archive_->ActionPackExecute(); }

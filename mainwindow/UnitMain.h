@@ -14,6 +14,7 @@
 #include "mainwindow/VeskAction.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QPointer>
 
 #include <functional>
@@ -45,6 +46,7 @@ class TLog;
 class TNavigationActions;
 class TOtherWindowActions;
 class TPaneCommands;
+class TShellProgramActions;
 class TSpecialFolderActions;
 class TStatusPanel;
 
@@ -134,6 +136,10 @@ public:
     bool StartOutsideProgram(const QString& program, const QStringList& args, const QString& folder) override;
     const std::vector<TVeskAction*>& Actions() const { return actions_; }
     bool ActionsSuspended() const { return actionsSuspended_; }
+    // Actions that got a handler, and those that answer "未サポートです"
+    // because nothing handles them yet.
+    bool IsHandled(const QString& action) const { return handled_.contains(action); }
+    const QStringList& RefusedActions() const { return refused_; }
     void RunUserCommand(const QStringList& words);
 
     // What the selection macros read of the panes.
@@ -240,6 +246,9 @@ private:
     void ActionISearchExecute();
     void ActionSelectPatternExecute();
     void ActionCopyCripboradExecute();
+    void ActionExplorerExecute();
+    void ActionDustBoxExecute();
+    void ActionCmdPromptExecute();
     void ActionUnPackExecute();
     void ActionPackExecute();
     // Layout actions of the window itself.
@@ -271,6 +280,15 @@ private:
     std::unique_ptr<TFileOperationActions> fileOperations_;
     std::unique_ptr<TOtherWindowActions> otherWindow_;
     std::unique_ptr<TArchiveActions> archive_;
+    std::unique_ptr<TShellProgramActions> shellPrograms_;
+    // Actions that got a handler; the others answer "未サポートです".
+    QSet<QString> handled_;
+    QStringList refused_;
+    void RefuseUnbuiltActions();
+    // Re-labels the function-key bar when the modifier keys held no longer
+    // match its row.
+    void FollowModifierKeys();
+    int funcKeyRow_ = -1;
     std::vector<TVeskAction*> actions_;
     FuncKeyTableType funcKeyTable_{};
     bool actionsSuspended_ = false;

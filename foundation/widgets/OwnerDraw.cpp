@@ -1,6 +1,10 @@
 #include "foundation/widgets/OwnerDraw.h"
 
 #include <QFontMetrics>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPalette>
 #include <QTabWidget>
@@ -47,6 +51,18 @@ QString FuncButtonCaptionText(const QString& caption)
     return mark < 0 ? caption : caption.left(mark);
 }
 
+int TextLineHeight(const QFont& font)
+{
+    // Latin with ascenders and descenders, kana, kanji and half-width kana:
+    // the line is as high as the tallest font among them.
+    QTextLayout layout(QStringLiteral("Agjy\u65E5\u672C\u8A9E\u3041\u30A1\uFF71\u6F22\u5B57"), font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int laidOut = line.isValid() ? qCeil(line.ascent()) + qCeil(line.descent()) : 0;
+    return std::max(QFontMetrics(font).height(), laidOut);
+}
+
 bool DrawFuncButtonCaption(QPainter& painter, const QToolButton* button, int imageWidth)
 {
     if (!button || button->isCheckable() || button->menu() || button->popupMode() == QToolButton::MenuButtonPopup)
@@ -54,10 +70,15 @@ bool DrawFuncButtonCaption(QPainter& painter, const QToolButton* button, int ima
     const QRect bounds = button->rect();
     const QRect textRect(QPoint(bounds.left() + imageWidth + 3, bounds.top() + 1),
                          QPoint(bounds.right() - 2, bounds.bottom() - 2));
-    const QString text = FuncButtonCaptionText(button->text());
+    // A narrow button shortens its caption with an ellipsis rather than
+    // cutting a glyph in half.
+    const QFontMetrics fm(button->font());
+    const QString text = fm.elidedText(FuncButtonCaptionText(button->text()), Qt::ElideRight,
+                                       std::max(textRect.width() - 1, 0));
     painter.setFont(button->font());
-    painter.setPen(Qt::black);
-    const int textHeight = QFontMetrics(button->font()).height();
+    painter.setPen(button->isEnabled() ? QColor(Qt::black)
+                                       : button->palette().color(QPalette::Disabled, QPalette::WindowText));
+    const int textHeight = TextLineHeight(button->font());
     TextRect(painter, textRect, textRect.left() + 1, textRect.top() + (textRect.height() - textHeight) / 2, text,
              nullptr);
     return true;

@@ -10,6 +10,7 @@
 #include "filelist/core/ViewsLock.h"
 #include "filelist/core/WatchDirThread.h"
 #include "foundation/AppEvents.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/widgets/ColorPaint.h"
 #include "foundation/UserQuestions.h"
 
@@ -120,7 +121,7 @@ bool TFileListView::event(QEvent* e)
         } catch (const Exception& ex) {
             Questions().MessageBox(ex.Message(), QString(), MsgButtons::Ok, MsgIcon::Error);
         } catch (const std::exception& ex) {
-            Questions().MessageBox(QString::fromUtf8(ex.what()), QString(), MsgButtons::Ok, MsgIcon::Error);
+            Questions().MessageBox(ExceptionText(ex), QString(), MsgButtons::Ok, MsgIcon::Error);
         }
         return true;
     }

@@ -79,7 +79,7 @@ void TOtherWindowActions::ActionSelectPatternExecute()
         }
     } catch (const std::runtime_error& e) {
         // boost::regex_error, while compiling or matching.
-        throw Exception(QString::fromLocal8Bit(e.what()));
+        throw Exception(ExceptionText(e));
     }
     host_.UpdateStateFile();
 }

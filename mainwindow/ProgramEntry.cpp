@@ -1,6 +1,7 @@
 #include "mainwindow/ProgramEntry.h"
 
 #include "dialogs/DialogQuestions.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/AppServices.h"
@@ -26,9 +27,7 @@ constexpr int kRestartWaitMs = 30000;
 
 QString ErrorText(const std::exception& e)
 {
-    if (auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
+    return ExceptionText(e);
 }
 
 // Exceptions never cross the event loop: whatever a handler lets out is

@@ -12,6 +12,7 @@
 #include "foundation/ConfigKey.h"
 #include "filelist/FileListView.h"
 #include "filelist/core/ListPaths.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "foundation/DelimitedText.h"
 #include "foundation/Macros.h"
@@ -96,9 +97,7 @@ const char* const kFrameContextActions[] = {
 
 QString ErrorText(const std::exception& e)
 {
-    if (auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
+    return ExceptionText(e);
 }
 
 } // namespace

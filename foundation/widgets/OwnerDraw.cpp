@@ -1,5 +1,6 @@
 #include "foundation/widgets/OwnerDraw.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QTextLayout>
 #include <QtMath>
@@ -70,15 +71,22 @@ bool DrawFuncButtonCaption(QPainter& painter, const QToolButton* button, int ima
     const QRect bounds = button->rect();
     const QRect textRect(QPoint(bounds.left() + imageWidth + 3, bounds.top() + 1),
                          QPoint(bounds.right() - 2, bounds.bottom() - 2));
-    // A narrow button shortens its caption with an ellipsis rather than
-    // cutting a glyph in half.
-    const QFontMetrics fm(button->font());
-    const QString text = fm.elidedText(FuncButtonCaptionText(button->text()), Qt::ElideRight,
-                                       std::max(textRect.width() - 1, 0));
-    painter.setFont(button->font());
+    // A narrow button first draws its caption a little smaller, then
+    // shortens it with an ellipsis, rather than cutting a glyph in half.
+    const QString caption = FuncButtonCaptionText(button->text());
+    const int room = std::max(textRect.width() - 1, 0);
+    QFont font = button->font();
+    const int full = QFontInfo(font).pixelSize();
+    for (int size = full; size >= std::max(8, full * 3 / 4); --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(caption) <= room)
+            break;
+    }
+    const QString text = QFontMetrics(font).elidedText(caption, Qt::ElideRight, room);
+    painter.setFont(font);
     painter.setPen(button->isEnabled() ? QColor(Qt::black)
                                        : button->palette().color(QPalette::Disabled, QPalette::WindowText));
-    const int textHeight = TextLineHeight(button->font());
+    const int textHeight = TextLineHeight(font);
     TextRect(painter, textRect, textRect.left() + 1, textRect.top() + (textRect.height() - textHeight) / 2, text,
              nullptr);
     return true;

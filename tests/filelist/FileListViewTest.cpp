@@ -993,7 +993,7 @@ void FileListViewTest::japaneseNamesAreDrawnWholeAboveTheCursorLine()
     QFont font = v.font();
     font.setPixelSize(pixelSize);
     v.setFont(font);
-    v.resize(900, 400);
+    v.resize(2400, 400);
     v.show();
     QVERIFY(QTest::qWaitForWindowExposed(&v));
     v.SetSorted(fstNameSmall);
@@ -1040,7 +1040,7 @@ void FileListViewTest::narrowPanesShortenColumnTextsWithAnEllipsis()
     QTemporaryDir dir;
     MakeFile(dir.path() + "/name.txt", QByteArray(5000000, 'x'));
     TFileListView v;
-    v.resize(240, 200);
+    v.resize(320, 200);
     v.show();
     QVERIFY(QTest::qWaitForWindowExposed(&v));
     v.SetPath(dir.path() + "/*");

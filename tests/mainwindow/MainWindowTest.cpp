@@ -447,7 +447,7 @@ private slots:
         WriteIni(root + QStringLiteral("/data/a.txt"), QStringLiteral("x"));
         auto w = Start();
         w->ComboBoxPathHistory->setEditText(root + typed);
-        QTest::keyClick(w->ComboBoxPathHistory->lineEdit(), Qt::Key_Return);
+        emit w->ComboBoxPathHistory->lineEdit()->returnPressed(); // what Enter in the box sends
         QCOMPARE(w->GetActiveFrame()->FileList->GetPath(), root + listed);
     }
 

@@ -25,9 +25,10 @@ const QString kNoTerminal = QStringLiteral(
     "端末が見つかりません。\n環境変数 TERMINAL に端末のプログラムを設定するか、x-terminal-emulator を用意してください。");
 const QString kTerminalFailed = QStringLiteral("端末を起動できません。\n");
 
-// An opener that ends with an error this soon failed to open; a later end
-// is the opened program's own business.
-constexpr qint64 kOpenerVerdictMs = 15000;
+// An opener that ends with an error this soon failed to open (xdg-open
+// tries every browser it knows first, which takes a while on a busy
+// machine); a later end is the opened program's own business.
+constexpr qint64 kOpenerVerdictMs = 60000;
 
 void OpenAndWatch(QObject* owner, const QString& program, const QStringList& args, const QString& folder,
                   ShellLauncher::Failed failed)
@@ -54,7 +55,8 @@ void OpenAndWatch(QObject* owner, const QString& program, const QStringList& arg
     });
     QObject::connect(p, &QProcess::finished, p, [p, tell, clock](int code, QProcess::ExitStatus status) {
         if ((status != QProcess::NormalExit || code != 0) && clock->elapsed() < kOpenerVerdictMs) {
-            const QString err = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
+            // The opener's last line says why; the lines before name what it tried.
+            const QString err = QString::fromLocal8Bit(p->readAllStandardError()).trimmed().section(u'\n', -1);
             tell(err.isEmpty() ? QStringLiteral("%1 の終了コード %2").arg(p->program()).arg(code) : err);
         }
         p->deleteLater();

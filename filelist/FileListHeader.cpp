@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 #include <QStyle>
 #include <QStyleOptionHeader>
 
@@ -93,7 +95,8 @@ void THeaderControl::paintEvent(QPaintEvent*)
             x += img.width() + 4;
         }
         p.setPen(palette().buttonText().color());
-        p.drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, s->Text);
+        const QString text = p.fontMetrics().elidedText(s->Text, Qt::ElideRight, std::max(r.right() - x, 0));
+        p.drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
     }
 }
 

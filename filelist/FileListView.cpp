@@ -1,6 +1,8 @@
 // Life of the view: construction, threads, properties, colours, accessors, paths.
 #include "filelist/FileListView.h"
 
+#include "foundation/widgets/OwnerDraw.h"
+
 #include "filelist/core/GetIconInfoThread.h"
 #include "filelist/core/GetMetaInfoThread.h"
 #include "filelist/core/IconList.h"
@@ -142,16 +144,25 @@ void TFileListView::FontChanged()
 {
     if (hint_) hint_->setFont(font());
     viewport()->setFont(font());
-    const int h = (fontMetrics().height() + 6) & ~1;
+    textHeight_ = TextLineHeight(font());
+    const int h = (textHeight_ + 6) & ~1;
     header_->setFont(font());
     header_->setGeometry(0, 0, viewport()->width(), h);
     if (watch_) BuildSortImages();
     Resize();
 }
 
+int TFileListView::TextHeight() const
+{
+    if (textHeight_ <= 0)
+        textHeight_ = TextLineHeight(font());
+    return textHeight_;
+}
+
 int TFileListView::RowHeight() const
 {
-    return fontMetrics().height() + 2;
+    // The text, a pixel above it and the cursor line's band below it.
+    return TextHeight() + 1 + kCursorBand;
 }
 
 int TFileListView::HeaderHeight() const

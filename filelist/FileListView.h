@@ -294,6 +294,10 @@ public:
     // ---- Geometry and drawing ----
     THeaderControl* Header() const { return header_; }
     int RowHeight() const;
+    // One line of text in the list's font, fallback fonts included.
+    int TextHeight() const;
+    // Rows below the text that only the cursor line uses.
+    static constexpr int kCursorBand = 3;
     int HeaderHeight() const;
     int RowFromY(int x, int y);
     QRect GetRowRectFrom(int topIndex, int index) const;
@@ -362,6 +366,7 @@ private:
     void ApplyCurrentColors();
     void SyncOpaquePaint();
     void FontChanged();
+    mutable int textHeight_ = 0;
     void ClearJobs();
     void ApplyScrollRange(int count, bool withPage, bool withPos, int pos);
     unsigned PageRows() const;

@@ -76,14 +76,16 @@ QString DateText(FILETIME64 ft)
     return QString::asprintf(" %04d/%02d/%02d %02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute());
 }
 
-// Fills r with the brush and draws text from x, clipped to r.
+// Fills the row cell r with the brush and draws text from x, clipped to r,
+// in the row's text band: one pixel down, clear of the cursor line's band.
 void TextRect(QPainter& p, const QRect& r, int x, const QString& text, const QColor& back)
 {
     if (r.width() <= 0) return;
     p.fillRect(r, back);
     p.save();
     p.setClipRect(r);
-    p.drawText(QRect(x, r.top(), std::max(r.right() - x + 1, 0) + 4096, r.height()),
+    const int band = std::max(r.height() - 1 - TFileListView::kCursorBand, 1);
+    p.drawText(QRect(x, r.top() + 1, std::max(r.right() - x + 1, 0) + 4096, band),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     p.restore();
 }
@@ -221,14 +223,19 @@ void TFileListView::DrawRow(QPainter& p, const FileData& e, int index, int top, 
             TextRect(p, QRect(d, top, R - d, rh), d, QStringLiteral("..."), back);
         }
     }
+    // A narrowed column shortens its text with an ellipsis, never a cut glyph.
+    auto fit = [&](const THeaderSection* s, const QString& text) {
+        return fm.horizontalAdvance(text) <= s->Width ? text : fm.elidedText(text, Qt::ElideRight, s->Width - 1);
+    };
     auto cell = [&](THeaderSection* s, const QString& text) {
-        if (s) TextRect(p, QRect(s->Left, top, s->Width, rh), s->Left, text, back);
+        if (s) TextRect(p, QRect(s->Left, top, s->Width, rh), s->Left, fit(s, text), back);
     };
     cell(secMachine_, tf.machine);
     cell(secChar_, tf.characteristics);
     if (secSize_) {
         const QRect r(secSize_->Left, top, secSize_->Width, rh);
-        TextRect(p, r, secSize_->Left + secSize_->Width - fm.horizontalAdvance(sizeText), sizeText, back);
+        const QString shown = fit(secSize_, sizeText);
+        TextRect(p, r, secSize_->Left + secSize_->Width - fm.horizontalAdvance(shown), shown, back);
     }
     if (secDate_) cell(secDate_, DateText(e.lastWrite));
     cell(secMode_, e.mode);
@@ -327,15 +334,29 @@ void TFileListView::Resize()
 {
     header_->setGeometry(0, 0, viewport()->width(), header_->height());
     const int w = fontMetrics().horizontalAdvance(QLatin1Char('8'));
-    int others = 0;
-    header_->BeginUpdate();
-    for (auto [s, width] : {std::pair{secGroup_, 9 * w}, {secOwner_, 9 * w}, {secMode_, 11 * w}, {secDate_, 17 * w},
-                            {secSize_, 12 * w}, {secMachine_, 4 * w}, {secChar_, 4 * w}}) {
+    const std::pair<THeaderSection*, int> columns[] = {{secGroup_, 9 * w}, {secOwner_, 9 * w}, {secMode_, 11 * w},
+                                                       {secDate_, 17 * w}, {secSize_, 12 * w}, {secMachine_, 4 * w},
+                                                       {secChar_, 4 * w}};
+    int others = 0, floors = 0;
+    for (auto [s, width] : columns) {
         if (!s) continue;
-        s->Width = width;
         others += width;
+        floors += 4 * w;
     }
-    if (secName_) secName_->Width = std::max(header_->width() - others, 14 * w);
+    // A pane too narrow for every column narrows the other columns (down to
+    // four digits each) before the name goes below its minimum; their texts
+    // then end in an ellipsis instead of running off the pane.
+    const int room = std::max(header_->width() - 14 * w, 0);
+    int given = 0;
+    header_->BeginUpdate();
+    for (auto [s, width] : columns) {
+        if (!s) continue;
+        if (!secName_ || room >= others) s->Width = width;
+        else if (room > floors) s->Width = 4 * w + int(qint64(width - 4 * w) * (room - floors) / (others - floors));
+        else s->Width = 4 * w;
+        given += s->Width;
+    }
+    if (secName_) secName_->Width = std::max(header_->width() - given, 4 * w);
     header_->EndUpdate();
     SCROLLINFO si;
     si.fMask = SIF_PAGE | SIF_DISABLENOSCROLL;

@@ -72,9 +72,11 @@ int ChgFileNameMaxNumericIndex()
 
 void SplitFileNameExt(const QString& name, QString& stem, QString& ext)
 {
+    // A "." that begins the last element marks a hidden name, not an
+    // extension: ".bashrc" has none, ".config.bak" has ".bak".
+    const qsizetype start = name.lastIndexOf(u'/') + 1;
     const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype slash = name.lastIndexOf(u'/');
-    if (dot < 0 || dot < slash) {
+    if (dot <= start) {
         ext.clear();
         stem = name;
         return;

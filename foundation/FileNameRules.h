@@ -10,8 +10,9 @@
 
 int ChgFileNameMaxNumericIndex();
 
-// The extension is from the last "." on, period included (empty when the
-// name has none); the stem is the rest.
+// The extension is from the last "." of the last element on, period
+// included; empty when there is none or that "." begins the element (a
+// hidden name: ".bashrc"). The stem is the rest.
 void SplitFileNameExt(const QString& name, QString& stem, QString& ext);
 
 // Pads the numeric_idx-th run of digits (1..5) with leading zeros to digits

@@ -3,6 +3,7 @@
 #include "commands/Command.h"
 #include "filelist/FileListView.h"
 #include "foundation/Config1.h"
+#include "foundation/FileNameRules.h"
 #include "foundation/ModalResult.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/PaneSelection.h"
@@ -34,15 +35,12 @@ void ThenClearSelection(TFileListView* view, F&& f)
     view->SelectAll(false);
 }
 
-// The name with its extension (from the last "." of the last element)
-// replaced by ".lnk".
+// The name with its extension replaced by ".lnk".
 QString ShortcutName(const QString& name)
 {
-    const int dot = name.lastIndexOf(u'.');
-    const int sep = name.lastIndexOf(u'/');
-    if (dot > sep && dot > 0)
-        return name.left(dot) + QStringLiteral(".lnk");
-    return name + QStringLiteral(".lnk");
+    QString stem, ext;
+    SplitFileNameExt(name, stem, ext);
+    return stem + QStringLiteral(".lnk");
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "mainwindow/OtherWindowActions.h"
 #include "mainwindow/PaneCommands.h"
 #include "mainwindow/SettingsLibActions.h"
+#include "mainwindow/ShellProgramActions.h"
 #include "mainwindow/SpecialFolderActions.h"
+#include "platform/Exception.h"
 
 #include <QSplitter>
 
@@ -23,10 +25,14 @@ void TFormMain::ConnectActionHandlers()
     ConfLibrary = NewConfLibrary();
     settingsLib_ = std::make_unique<TSettingsLibActions>(*this, services_, *this,
                                                          [this]() -> IConfLibrary& { return *ConfLibrary; });
+    shellPrograms_ = std::make_unique<TShellProgramActions>(
+        *this, [this](const QString& why) { Guard([&] { throw Exception(why); }); });
     for (TActionGroup* group : std::initializer_list<TActionGroup*>{navigation_.get(), specialFolders_.get(),
                                                                     fileOperations_.get(), otherWindow_.get(),
-                                                                    archive_.get(), settingsLib_.get()})
+                                                                    archive_.get(), settingsLib_.get(),
+                                                                    shellPrograms_.get()})
         group->Connect();
+    RefuseUnbuiltActions();
 }
 
 void TFormMain::ActionOpenExecute(TVeskAction* sender) { navigation_->ActionOpenExecute(sender); }
@@ -56,6 +62,10 @@ void TFormMain::ActionSortExecute() { otherWindow_->ActionSortExecute(); }
 void TFormMain::ActionISearchExecute() { otherWindow_->ActionISearchExecute(); }
 void TFormMain::ActionSelectPatternExecute() { otherWindow_->ActionSelectPatternExecute(); }
 void TFormMain::ActionCopyCripboradExecute() { otherWindow_->ActionCopyCripboradExecute(); }
+
+void TFormMain::ActionExplorerExecute() { shellPrograms_->ActionExplorerExecute(); }
+void TFormMain::ActionDustBoxExecute() { shellPrograms_->ActionDustBoxExecute(); }
+void TFormMain::ActionCmdPromptExecute() { shellPrograms_->ActionCmdPromptExecute(); }
 
 void TFormMain::ActionUnPackExecute() { archive_->ActionUnPackExecute(); }
 void TFormMain::ActionPackExecute() { archive_->ActionPackExecute(); }

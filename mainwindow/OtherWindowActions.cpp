@@ -1,6 +1,7 @@
 #include "mainwindow/OtherWindowActions.h"
 
 #include "commands/NameFilter.h"
+#include "foundation/ExceptionText.h"
 #include "filelist/FileListView.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Messages.h"

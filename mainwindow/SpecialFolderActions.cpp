@@ -52,7 +52,7 @@ void TSpecialFolderActions::ActionChDirExecute(TVeskAction* sender)
     if (sender == host_.Action("ActionChDirect")) {
         QString text = view->GetPath();
         if (host_.Dialogs().InputQuery(QStringLiteral("直接移動"), QStringLiteral("パスを入力"), text))
-            target = text;
+            target = kelnor::TypedListPath(text);
     } else if (sender == host_.Action("ActionChVeskTemp")) {
         target = kelnor::IncludeTrailingPathDelimiter(host_.ProgramTempFolder()) + QLatin1Char('*');
     } else if (sender == host_.Action("ActionChTemp")) {

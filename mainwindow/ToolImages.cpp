@@ -24,25 +24,135 @@ const QHash<QString, QString>& ThemeNames()
     return names;
 }
 
-// A drawn stand-in when the theme has nothing: a rounded tile with the
-// action's initial, in a colour derived from its name.
+// Drawn stand-ins when the theme has nothing: a small pictogram per action,
+// so that no two buttons look alike. Drawn on a 16 x 16 grid.
+enum class Mark { None, Plus, Cross };
+
+void Page(QPainter& p, const QRectF& r)
+{
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+}
+
+void Folder(QPainter& p)
+{
+    p.setBrush(QColor(0xE8, 0xC0, 0x50));
+    QPainterPath path;
+    path.moveTo(1.5, 4.5);
+    path.lineTo(6.5, 4.5);
+    path.lineTo(7.5, 5.5);
+    path.lineTo(14.5, 5.5);
+    path.lineTo(14.5, 13.5);
+    path.lineTo(1.5, 13.5);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
+void Arrow(QPainter& p, const QPointF& from, const QPointF& to)
+{
+    p.drawLine(from, to);
+    const QLineF l(to, from);
+    for (const double turn : {30.0, -30.0}) {
+        QLineF head = l;
+        head.setLength(4);
+        head.setAngle(l.angle() + turn);
+        p.drawLine(head);
+    }
+}
+
+void Badge(QPainter& p, Mark mark)
+{
+    if (mark == Mark::None)
+        return;
+    p.setPen(QPen(mark == Mark::Plus ? QColor(0x20, 0x90, 0x30) : QColor(0xC0, 0x20, 0x20), 2));
+    if (mark == Mark::Plus) {
+        p.drawLine(QPointF(12, 8), QPointF(12, 15));
+        p.drawLine(QPointF(8.5, 11.5), QPointF(15.5, 11.5));
+    } else {
+        p.drawLine(QPointF(9, 9), QPointF(15, 15));
+        p.drawLine(QPointF(15, 9), QPointF(9, 15));
+    }
+}
+
+void Tab(QPainter& p)
+{
+    p.setBrush(QColor(0xD0, 0xDC, 0xF0));
+    p.drawRect(QRectF(1.5, 5.5, 13, 8));
+    p.drawRect(QRectF(1.5, 2.5, 6, 3));
+}
+
+void Globe(QPainter& p)
+{
+    p.setBrush(QColor(0x90, 0xC0, 0xF0));
+    p.drawEllipse(QRectF(1.5, 1.5, 12, 12));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(4.5, 1.5, 6, 12));
+    p.drawLine(QPointF(1.5, 7.5), QPointF(13.5, 7.5));
+}
+
 QIcon DrawnImage(const QString& actionName)
 {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QString key = actionName.startsWith(QLatin1String("Action")) ? actionName.mid(6) : actionName;
-    const int hue = int(qHash(key) % 360);
-    p.setBrush(QColor::fromHsv(hue, 120, 200));
-    p.setPen(QColor::fromHsv(hue, 160, 120));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    p.setPen(Qt::black);
-    QFont f = p.font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(pm.rect(), Qt::AlignCenter, key.left(1));
+    const QPen outline(QColor(0x30, 0x30, 0x30), 1);
+    p.setPen(outline);
+    const QString n = actionName;
+    if (n == QLatin1String("ActionChParent")) {
+        Folder(p);
+        p.setPen(QPen(QColor(0x20, 0x50, 0xB0), 2));
+        Arrow(p, QPointF(8, 12), QPointF(8, 1.5));
+    } else if (n == QLatin1String("ActionLogDisk")) {
+        p.setBrush(QColor(0xB0, 0xB0, 0xB8));
+        p.drawRoundedRect(QRectF(1.5, 5.5, 13, 6), 1.5, 1.5);
+        p.setBrush(QColor(0x30, 0xC0, 0x40));
+        p.drawEllipse(QRectF(11, 8, 2, 2));
+    } else if (n == QLatin1String("ActionNewTab") || n == QLatin1String("ActionDelTab")) {
+        Tab(p);
+        Badge(p, n == QLatin1String("ActionNewTab") ? Mark::Plus : Mark::Cross);
+    } else if (n == QLatin1String("ActionUpdate")) {
+        p.setPen(QPen(QColor(0x20, 0x80, 0x30), 2));
+        p.drawArc(QRectF(2.5, 2.5, 11, 11), 90 * 16, 270 * 16);
+        Arrow(p, QPointF(5, 2.5), QPointF(8.5, 2.5));
+    } else if (n == QLatin1String("ActionSearchFile")) {
+        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
+        p.setBrush(QColor(0xD8, 0xF0, 0xFF));
+        p.drawEllipse(QRectF(2, 2, 8, 8));
+        p.drawLine(QPointF(9, 9), QPointF(14.5, 14.5));
+    } else if (n == QLatin1String("ActionMakeFile")) {
+        Page(p, QRectF(2.5, 1.5, 9, 12));
+        Badge(p, Mark::Plus);
+    } else if (n == QLatin1String("ActionMakeDir")) {
+        Folder(p);
+        Badge(p, Mark::Plus);
+    } else if (n == QLatin1String("ActionCopy")) {
+        Page(p, QRectF(1.5, 1.5, 8, 10));
+        Page(p, QRectF(6.5, 4.5, 8, 10));
+    } else if (n == QLatin1String("ActionMove")) {
+        Page(p, QRectF(1.5, 1.5, 8, 11));
+        p.setPen(QPen(QColor(0x20, 0x50, 0xB0), 2));
+        Arrow(p, QPointF(6, 9), QPointF(15, 9));
+    } else if (n == QLatin1String("ActionConnectNet") || n == QLatin1String("ActionDisconnectNet")) {
+        Globe(p);
+        Badge(p, n == QLatin1String("ActionConnectNet") ? Mark::Plus : Mark::Cross);
+    } else if (n == QLatin1String("ActionConfig")) {
+        p.setBrush(QColor(0xA0, 0xA0, 0xA8));
+        QPainterPath gear;
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * M_PI / 4;
+            gear.addRect(QRectF(8 + 5.5 * std::cos(a) - 1.5, 8 + 5.5 * std::sin(a) - 1.5, 3, 3));
+        }
+        gear.addEllipse(QPointF(8, 8), 5, 5);
+        p.drawPath(gear.simplified());
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(8, 8), 2, 2);
+    } else {
+        // Any other action: a tile tinted after its name.
+        const int hue = int(qHash(n) % 360);
+        p.setBrush(QColor::fromHsv(hue, 120, 200));
+        p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+    }
     return QIcon(pm);
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/Config2.h"
 #include "foundation/ConfigKey.h"
 #include "filelist/FileListView.h"
+#include "filelist/core/ListPaths.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "foundation/DelimitedText.h"
@@ -25,6 +26,7 @@
 #include "mainwindow/ActionTable.h"
 #include "mainwindow/AppServices.h"
 #include "mainwindow/ArchiveActions.h"
+#include "mainwindow/ShellProgramActions.h"
 #include "mainwindow/FileOperationActions.h"
 #include "mainwindow/FuncKeyButton.h"
 #include "mainwindow/NavigationActions.h"
@@ -74,7 +76,8 @@ namespace {
 
 const QString kFrameLeft = QStringLiteral("FrameFileListLeft");
 const QString kFrameRight = QStringLiteral("FrameFileListRight");
-const QString kCaptionSuffix = QStringLiteral(" - vesk2(32bit)");
+// The bitness of the build that runs, as its version comment states it.
+const QString kCaptionSuffix = QStringLiteral(" - vesk2(%1bit)").arg(QT_POINTER_SIZE * 8);
 
 // The twelve selection-dependent file actions, in the order they are set.
 const char* const kFileActions[] = {"ActionCopyPreOption", "ActionCopy",      "ActionMovePreOption",
@@ -519,12 +522,37 @@ void TFormMain::CreateMenus()
 void TFormMain::Handle(const char* action, std::function<void(TVeskAction*)> handler)
 {
     TVeskAction* a = Action(action);
+    handled_.insert(a->objectName());
     connect(a, &QAction::triggered, this, [this, a, handler] {
         // A suspended action list runs nothing.
         if (actionsSuspended_)
             return;
         Guard([&] { handler(a); });
+        // Shift or Ctrl may have been let go while a dialog of the action
+        // had the keyboard: the bar follows the keys held now.
+        FollowModifierKeys();
     });
+}
+
+void TFormMain::RefuseUnbuiltActions()
+{
+    // An action whose window or program is not built yet says so instead of
+    // doing nothing.
+    for (TVeskAction* a : actions_) {
+        if (a->Category == QLatin1String("Internal") || a->Category == QLatin1String("User")
+            || handled_.contains(a->objectName()))
+            continue;
+        refused_ << a->objectName();
+        Handle(a->objectName().toLatin1().constData(), [](TVeskAction*) { throw Exception(msg::NotSupported); });
+    }
+}
+
+void TFormMain::FollowModifierKeys()
+{
+    const Qt::KeyboardModifiers mods = KeyboardState ? KeyboardState() : Qt::NoModifier;
+    const int row = ((mods & Qt::ShiftModifier) ? 1 : 0) + ((mods & Qt::ControlModifier) ? 2 : 0);
+    if (row != funcKeyRow_)
+        ActionFuncButtonExecute();
 }
 
 void TFormMain::ConnectHandlers()
@@ -856,6 +884,7 @@ void TFormMain::ActionFuncButtonExecute()
 {
     const Qt::KeyboardModifiers mods = KeyboardState ? KeyboardState() : Qt::NoModifier;
     const int row = ((mods & Qt::ShiftModifier) ? 1 : 0) + ((mods & Qt::ControlModifier) ? 2 : 0);
+    funcKeyRow_ = row;
     for (int k = 0; k < 12; ++k) {
         QToolButton* b = FuncButtons[k];
         const QIcon keyIcon = FunctionKeyIcon(k + 1);
@@ -867,10 +896,13 @@ void TFormMain::ActionFuncButtonExecute()
         if (a) {
             b->setText(FuncButtonCaptionText(a->text()).remove(QLatin1Char('&')));
             b->setToolTip(a->toolTip());
+            // A key whose action is off (help without a help file) looks off.
+            b->setEnabled(a->isEnabled());
             connect(b, &QToolButton::clicked, this, [a] { a->trigger(); });
         } else {
             b->setText(QString());
             b->setToolTip(QString());
+            b->setEnabled(true);
         }
         b->setIcon(keyIcon);
     }
@@ -1104,7 +1136,7 @@ void TFormMain::ActionDelTabExecute()
 void TFormMain::ComboBoxPathHistoryEnter()
 {
     TFrameFileList* f = GetActiveFrame();
-    f->FileList->SetPath(ComboBoxPathHistory->currentText());
+    f->FileList->SetPath(kelnor::TypedListPath(ComboBoxPathHistory->currentText()));
     f->FileList->setFocus();
 }
 
@@ -1113,6 +1145,9 @@ void TFormMain::ComboBoxPathHistoryEnter()
 bool TFormMain::event(QEvent* e)
 {
     const int type = e->type();
+    // Keys let go in another window are not seen here.
+    if (type == QEvent::WindowActivate)
+        Guard([this] { FollowModifierKeys(); });
     if (type >= appevent::FromWmApp(1) && type <= appevent::FromWmApp(40)) {
         auto* m = dynamic_cast<appevent::AppEvent*>(e);
         switch (type) {

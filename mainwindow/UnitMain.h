@@ -15,6 +15,7 @@
 #include "mainwindow/VeskAction.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QPointer>
 
 #include <functional>
@@ -47,6 +48,7 @@ class TNavigationActions;
 class TOtherWindowActions;
 class TPaneCommands;
 class TSettingsLibActions;
+class TShellProgramActions;
 class TSpecialFolderActions;
 class TStatusPanel;
 
@@ -144,6 +146,10 @@ public:
     bool StartOutsideProgram(const QString& program, const QStringList& args, const QString& folder) override;
     const std::vector<TVeskAction*>& Actions() const { return actions_; }
     bool ActionsSuspended() const { return actionsSuspended_; }
+    // Actions that got a handler, and those that answer "未サポートです"
+    // because nothing handles them yet.
+    bool IsHandled(const QString& action) const { return handled_.contains(action); }
+    const QStringList& RefusedActions() const { return refused_; }
     void RunUserCommand(const QStringList& words);
 
     // What the selection macros read of the panes.
@@ -250,6 +256,9 @@ private:
     void ActionISearchExecute();
     void ActionSelectPatternExecute();
     void ActionCopyCripboradExecute();
+    void ActionExplorerExecute();
+    void ActionDustBoxExecute();
+    void ActionCmdPromptExecute();
     void ActionUnPackExecute();
     void ActionPackExecute();
     void ActionConfigExecute();
@@ -285,6 +294,15 @@ private:
     std::unique_ptr<TOtherWindowActions> otherWindow_;
     std::unique_ptr<TArchiveActions> archive_;
     std::unique_ptr<TSettingsLibActions> settingsLib_;
+    std::unique_ptr<TShellProgramActions> shellPrograms_;
+    // Actions that got a handler; the others answer "未サポートです".
+    QSet<QString> handled_;
+    QStringList refused_;
+    void RefuseUnbuiltActions();
+    // Re-labels the function-key bar when the modifier keys held no longer
+    // match its row.
+    void FollowModifierKeys();
+    int funcKeyRow_ = -1;
     std::vector<TVeskAction*> actions_;
     FuncKeyTableType funcKeyTable_{};
     bool actionsSuspended_ = false;

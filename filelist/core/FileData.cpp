@@ -1,5 +1,7 @@
 #include "filelist/core/FileData.h"
 
+#include "foundation/FileNameRules.h"
+
 #include <algorithm>
 
 namespace kelnor {
@@ -148,15 +150,7 @@ void FileData::SetName(const QString& name)
         extension.clear();
         return;
     }
-    // The extension starts at the last "." unless a path delimiter follows it.
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || name.indexOf(QLatin1Char('/'), dot) >= 0) {
-        stem = name;
-        extension.clear();
-        return;
-    }
-    stem = name.left(dot);
-    extension = name.mid(dot);
+    SplitFileNameExt(name, stem, extension);
 }
 
 bool CompareNoSort(const FileData* a, const FileData* b)

@@ -69,7 +69,8 @@ public:
     // exist; entry is then left as it was.
     static bool LoadFromPath(const QString& path, FileData& entry);
 
-    // Splits the name into stem and extension at its last "." (".." stays whole).
+    // Splits the name into stem and extension as SplitFileNameExt does (".."
+    // stays whole; ".bashrc" has no extension).
     void SetName(const QString& name);
     QString GetName() const { return stem + extension; }
     bool IsDirectory() const { return attributes & FILE_ATTRIBUTE_DIRECTORY; }

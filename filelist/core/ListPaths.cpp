@@ -1,5 +1,7 @@
 #include "filelist/core/ListPaths.h"
 
+#include "platform/FindFile.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -73,6 +75,19 @@ bool ParseFtpUrl(const QString& url, QString& scheme, QString& user, QString& ho
     host = slash < 0 ? rest : rest.left(slash);
     path = slash < 0 ? QString() : rest.mid(slash);
     return true;
+}
+
+QString TypedListPath(const QString& text)
+{
+    if (!text.startsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('/')))
+        return text;
+    const QString last = ExtractFileName(text);
+    if (last.contains(QLatin1Char('*')) || last.contains(QLatin1Char('?')))
+        return text;
+    const std::uint32_t attributes = platform::GetFileAttributes(text);
+    if (attributes == platform::INVALID_FILE_ATTRIBUTES || !(attributes & platform::FILE_ATTRIBUTE_DIRECTORY))
+        return text;
+    return text + QStringLiteral("/*");
 }
 
 } // namespace kelnor

@@ -23,6 +23,11 @@ QString IncludeTrailingSlash(const QString& path);
 QString ExpandFileName(const QString& path);
 // The part after the last "/"; empty when the path ends with "/" or has none.
 QString ExtractUnixFileName(const QString& path);
+// The listing path of a path typed by the user: an existing local folder
+// named without a trailing "/" is listed itself ("/a/b" gives "/a/b/*"), not
+// its parent with the folder's name as mask. Any other text stays as it is
+// (a mask, an archive, an address, a name that does not exist).
+QString TypedListPath(const QString& text);
 // Splits "ftp://[user@]host[/path]". False, outputs untouched, when the text
 // does not start with "ftp://" exactly. user is left alone when the address
 // has none.

@@ -1,6 +1,11 @@
 #include "foundation/widgets/OwnerDraw.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPalette>
 #include <QTabWidget>
@@ -47,6 +52,18 @@ QString FuncButtonCaptionText(const QString& caption)
     return mark < 0 ? caption : caption.left(mark);
 }
 
+int TextLineHeight(const QFont& font)
+{
+    // Latin with ascenders and descenders, kana, kanji and half-width kana:
+    // the line is as high as the tallest font among them.
+    QTextLayout layout(QStringLiteral("Agjy\u65E5\u672C\u8A9E\u3041\u30A1\uFF71\u6F22\u5B57"), font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int laidOut = line.isValid() ? qCeil(line.ascent()) + qCeil(line.descent()) : 0;
+    return std::max(QFontMetrics(font).height(), laidOut);
+}
+
 bool DrawFuncButtonCaption(QPainter& painter, const QToolButton* button, int imageWidth)
 {
     if (!button || button->isCheckable() || button->menu() || button->popupMode() == QToolButton::MenuButtonPopup)
@@ -54,10 +71,22 @@ bool DrawFuncButtonCaption(QPainter& painter, const QToolButton* button, int ima
     const QRect bounds = button->rect();
     const QRect textRect(QPoint(bounds.left() + imageWidth + 3, bounds.top() + 1),
                          QPoint(bounds.right() - 2, bounds.bottom() - 2));
-    const QString text = FuncButtonCaptionText(button->text());
-    painter.setFont(button->font());
-    painter.setPen(Qt::black);
-    const int textHeight = QFontMetrics(button->font()).height();
+    // A narrow button first draws its caption a little smaller, then
+    // shortens it with an ellipsis, rather than cutting a glyph in half.
+    const QString caption = FuncButtonCaptionText(button->text());
+    const int room = std::max(textRect.width() - 1, 0);
+    QFont font = button->font();
+    const int full = QFontInfo(font).pixelSize();
+    for (int size = full; size >= std::max(8, full * 3 / 4); --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(caption) <= room)
+            break;
+    }
+    const QString text = QFontMetrics(font).elidedText(caption, Qt::ElideRight, room);
+    painter.setFont(font);
+    painter.setPen(button->isEnabled() ? QColor(Qt::black)
+                                       : button->palette().color(QPalette::Disabled, QPalette::WindowText));
+    const int textHeight = TextLineHeight(font);
     TextRect(painter, textRect, textRect.left() + 1, textRect.top() + (textRect.height() - textHeight) / 2, text,
              nullptr);
     return true;

@@ -35,13 +35,16 @@ QStringList Sorted(std::vector<FileData>& entries, int type)
 
 TEST(FileData, SetNameSplitsAtTheLastDot)
 {
+    // A leading "." marks a hidden name and starts no extension.
     struct Case {
         const char* name;
         const char* stem;
         const char* ext;
     } cases[] = {
-        {"archive.tar.gz", "archive.tar", ".gz"}, {".profile", "", ".profile"}, {"README", "README", ""},
+        {"archive.tar.gz", "archive.tar", ".gz"}, {".profile", ".profile", ""}, {"README", "README", ""},
         {"name.", "name", "."},                   {"..", "..", ""},            {"a.b c", "a", ".b c"},
+        {".X11-unix", ".X11-unix", ""},           {".config.bak", ".config", ".bak"},
+        {"日本語.テキスト", "日本語", ".テキスト"},
     };
     for (const Case& c : cases) {
         FileData e;
@@ -163,6 +166,14 @@ TEST(FileData, SortOrders)
         {fstDateBig, {"..", "dirA", "dirB", "b.a", "c", "a.b", "A.txt", ".."}},
     };
     for (const Case& c : cases) EXPECT_EQ(Sorted(entries, c.type), c.expected) << "sort type " << c.type;
+}
+
+// Hidden names have no extension, so they sort with the names that have none.
+TEST(FileData, ExtensionOrderKeepsDotFilesWithNamesWithoutExtension)
+{
+    std::vector<FileData> entries{Entry("a.txt", false), Entry(".zshrc", false), Entry(".config.bak", false),
+                                  Entry("b", false), Entry(".X11-unix", false)};
+    EXPECT_EQ(Sorted(entries, fstExtSmall), (QStringList{".X11-unix", ".zshrc", "b", ".config.bak", "a.txt"}));
 }
 
 TEST(FileData, AValueOutsideTheNineSortsNothing)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -160,6 +161,21 @@ struct FakeFtp {
     }
 };
 
+// First and last row in area that holds a pixel other than back; {-1, -1}
+// when there is none.
+std::pair<int, int> InkRows(const QImage& img, const QRect& area, const QColor& back)
+{
+    int first = -1, last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (img.pixelColor(x, y) != back) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
 } // namespace
 
 class FileListViewTest : public QObject {
@@ -188,6 +204,9 @@ private slots:
     void metadataColumnsFillThroughTheThread();
     void paintsRowsWithIconsAndHint();
     void aDeadMetadataThreadIsReplacedAtTheNextListing();
+    void japaneseNamesAreDrawnWholeAboveTheCursorLine_data();
+    void japaneseNamesAreDrawnWholeAboveTheCursorLine();
+    void narrowPanesShortenColumnTextsWithAnEllipsis();
 };
 
 void FileListViewTest::newViewHasItsDefaults()
@@ -951,6 +970,94 @@ void FileListViewTest::aDeadMetadataThreadIsReplacedAtTheNextListing()
     QTRY_VERIFY_WITH_TIMEOUT(v.GetFileData(IndexOf(v, "a.exe")).metaDone, 2000);
     QCOMPARE(v.GetFileData(IndexOf(v, "a.exe")).peMachine, QString("x86"));
     QVERIFY(!v.MetaThread()->HasEnded());
+}
+
+
+void FileListViewTest::japaneseNamesAreDrawnWholeAboveTheCursorLine_data()
+{
+    QTest::addColumn<int>("pixelSize");
+    for (int size : {9, 12, 16, 21, 28})
+        QTest::addRow("%dpx", size) << size;
+}
+
+// A name in Japanese is drawn from a fallback font taller than the Latin
+// one: the row must hold all of its ink, clear of the cursor line's band.
+void FileListViewTest::japaneseNamesAreDrawnWholeAboveTheCursorLine()
+{
+    QFETCH(int, pixelSize);
+    const QString name = QStringLiteral("日本語のファイル名gjpq");
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/" + name);
+    MakeFile(dir.path() + "/plain");
+    TFileListView v;
+    QFont font = v.font();
+    font.setPixelSize(pixelSize);
+    v.setFont(font);
+    v.resize(2400, 400);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.SetSorted(fstNameSmall);
+    v.SetPath(dir.path() + "/*");
+    const int index = IndexOf(v, name);
+    QVERIFY(index >= 0);
+
+    // The same text drawn with nothing around it gives the ink it must show.
+    const QColor back = v.Current().back;
+    QImage ref(2000, pixelSize * 6, QImage::Format_ARGB32_Premultiplied);
+    ref.fill(back);
+    {
+        QPainter p(&ref);
+        p.setFont(font);
+        p.setPen(v.Current().font);
+        p.drawText(QPointF(8, pixelSize * 3), name);
+    }
+    const auto [refTop, refBottom] = InkRows(ref, ref.rect(), back);
+    QVERIFY(refTop >= 0);
+
+    for (const bool onCursor : {false, true}) {
+        v.SetCursor(onCursor ? index : IndexOf(v, "plain"));
+        const QImage img = v.viewport()->grab().toImage();
+        const QRect row = v.GetRowRect(index);
+        const THeaderSection* s = v.NameSection();
+        const QRect textBand(s->Left, row.top(), s->Width, row.height() - TFileListView::kCursorBand);
+        const auto [top, bottom] = InkRows(img, textBand, back);
+        QVERIFY2(top > row.top(), "the ink touches the row above");
+        QCOMPARE(bottom - top, refBottom - refTop);
+        if (!onCursor) {
+            // Nothing of the text reaches the cursor line's band.
+            const QRect band(s->Left, row.bottom() - TFileListView::kCursorBand + 1, s->Width,
+                             TFileListView::kCursorBand);
+            QCOMPARE(InkRows(img, band, back).first, -1);
+        }
+    }
+}
+
+// At the default first window a pane is narrower than its columns: the other
+// columns narrow and their texts end in an ellipsis instead of leaving the
+// pane or being cut through a glyph.
+void FileListViewTest::narrowPanesShortenColumnTextsWithAnEllipsis()
+{
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/name.txt", QByteArray(5000000, 'x'));
+    TFileListView v;
+    v.resize(320, 200);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.SetPath(dir.path() + "/*");
+    int right = 0;
+    for (int i = 0; i < v.Header()->Count(); ++i) {
+        const THeaderSection* s = v.Header()->Section(i);
+        QVERIFY(s->Width > 0);
+        right = std::max(right, s->Right());
+    }
+    QVERIFY2(right <= v.viewport()->width(), "a column runs off the pane");
+    const int w = v.fontMetrics().horizontalAdvance(QLatin1Char('8'));
+    QVERIFY(v.NameSection()->Width >= 14 * w);
+    QVERIFY(v.DateSection()->Width < 17 * w);
+
+    // A wide pane keeps the full widths.
+    v.resize(900, 200);
+    QCOMPARE(v.DateSection()->Width, 17 * w);
 }
 
 QTEST_MAIN(FileListViewTest)

@@ -1,5 +1,8 @@
 #include "filelist/core/ListPaths.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kelnor;
@@ -53,4 +56,33 @@ TEST(ListPaths, FolderAndNameParts)
     EXPECT_EQ(ExpandFileName("/a//./b/"), "/a/b");
     EXPECT_EQ(ExpandFileName("/.."), "/");
     EXPECT_EQ(ExpandFileName("/d/pack.zip/../*"), "/d/*");
+}
+
+// A typed folder without its trailing "/" is listed itself; anything else
+// (a mask, a file, a name that does not exist, an address) stays as typed.
+TEST(ListPaths, TypedFolderIsListedItself)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/data")));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/日本語.d")));
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/data"), dir.path() + QStringLiteral("/link")));
+    QFile file(dir.path() + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString d = dir.path();
+    const std::pair<QString, QString> cases[] = {
+        {d + "/data", d + "/data/*"},
+        {d + "/日本語.d", d + "/日本語.d/*"},
+        {d + "/link", d + "/link/*"},
+        {d + "/data/", d + "/data/"},
+        {d + "/data/*", d + "/data/*"},
+        {d + "/*.txt", d + "/*.txt"},
+        {d + "/a.txt", d + "/a.txt"},
+        {d + "/missing", d + "/missing"},
+        {QStringLiteral("data"), QStringLiteral("data")},
+        {QStringLiteral("ftp://host/pub"), QStringLiteral("ftp://host/pub")},
+        {QStringLiteral("/"), QStringLiteral("/")},
+    };
+    for (const auto& [typed, listed] : cases)
+        EXPECT_EQ(TypedListPath(typed), listed) << typed.toStdString();
 }

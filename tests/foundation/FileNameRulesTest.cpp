@@ -98,6 +98,10 @@ TEST(RegexReplace, ReplacesGroupsOfTheWholeChosenPart)
         {"a.txt", ".*", "", false, 2, "a"},
         {"noext", ".*", "X", false, 2, "noextX"},
         {"noext", ".*", "X", false, 1, "X"},
+        // A hidden name is all stem: its leading "." is no extension.
+        {".bashrc", "\\.(.*)", "$1.old", false, 1, "bashrc.old"},
+        {".bashrc", ".*", ".bak", false, 2, ".bashrc.bak"},
+        {".config.bak", "(.*)", "\\U$1", false, 2, ".config.BAK"},
         {"abc", "(a)(b)(c)", "$5$3$10", false, 0, "$5ca0"},
         {"abc", "(a)(b)(c)", "$&\\1${1}", false, 0, "$&\\1${1}"},
         {"ÄБΣＡ.txt", "äбσａ", "ok", true, 1, "ok.txt"},
@@ -154,7 +158,8 @@ TEST(WildcardReplace, ParenthesesMakeGroupsForTheReplacement)
 TEST(SplitFileNameExt, ExtensionIsFromTheLastPeriod)
 {
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"a.tar.gz", "a.tar", ".gz"}, {"noext", "noext", ""}, {".bashrc", "", ".bashrc"}, {"a.", "a", "."}};
+        {"a.tar.gz", "a.tar", ".gz"}, {"noext", "noext", ""}, {".bashrc", ".bashrc", ""}, {"a.", "a", "."},
+        {".config.bak", ".config", ".bak"}, {"dir.d/.hidden", "dir.d/.hidden", ""}, {"dir.d/name", "dir.d/name", ""}};
     for (const auto& [name, stem, ext] : cases) {
         QString s, e;
         SplitFileNameExt(U(name), s, e);

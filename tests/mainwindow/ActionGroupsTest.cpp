@@ -17,6 +17,7 @@
 #include "mainwindow/OtherWindowActions.h"
 #include "mainwindow/PaneCommands.h"
 #include "mainwindow/PaneHost.h"
+#include "mainwindow/ShellProgramActions.h"
 #include "mainwindow/SpecialFolderActions.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/VeskAction.h"
@@ -25,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -477,7 +479,12 @@ private slots:
         host_->dialogs.Input = Left() + QStringLiteral("/*");
         host_->Run("ActionChDirect");
         QCOMPARE(view->GetPath(), Left() + QStringLiteral("/*"));
+        // A folder typed without its "/" is listed itself.
+        host_->dialogs.Input = Right();
+        host_->Run("ActionChDirect");
+        QCOMPARE(view->GetPath(), Right() + QStringLiteral("/*"));
         host_->dialogs.Input.clear();
+        view->SetPath(Left() + QStringLiteral("/*"));
         host_->Run("ActionChParent");
         host_->Run("ActionChDirect");
         QCOMPARE(view->GetPath(), dir_->path() + QStringLiteral("/*"));
@@ -496,6 +503,69 @@ private slots:
         host_->Run("ActionSync");
         QCOMPARE(host_->right.FileList->GetPath(), Left() + QStringLiteral("/*"));
         QVERIFY2(host_->Shown.isEmpty(), qPrintable(host_->Shown.join(u'|')));
+    }
+
+    // The desktop's programs: what is started, and what the user is told
+    // when nothing can be.
+    void shellProgramsStartOrSayWhy()
+    {
+        struct Opened {
+            QString program;
+            QStringList args;
+            ShellLauncher::Failed failed;
+        };
+        std::vector<Opened> opened;
+        QStringList started;
+        bool startWorks = true;
+        QMap<QString, QString> env, found;
+        ShellLauncher l;
+        l.Open = [&](QObject*, const QString& program, const QStringList& args, const QString&,
+                     ShellLauncher::Failed failed) { opened.push_back({program, args, failed}); };
+        l.Start = [&](const QString& program, const QStringList&, const QString& folder) {
+            started << program << folder;
+            return startWorks;
+        };
+        l.Find = [&](const QString& name) { return found.value(name); };
+        l.Env = [&](const char* name) { return env.value(QString::fromLatin1(name)); };
+        QStringList reported;
+        TShellProgramActions shell(*host_, [&](const QString& why) { reported << why; }, l);
+        shell.Connect();
+
+        // The file manager on the pane's folder; an opener that fails says why.
+        host_->Run("ActionExplorer");
+        QCOMPARE(opened.size(), size_t(1));
+        QCOMPARE(opened[0].program, QStringLiteral("xdg-open"));
+        QCOMPARE(opened[0].args, QStringList{Left()});
+        opened[0].failed(QStringLiteral("no method available for opening"));
+        QCOMPARE(reported, QStringList{QStringLiteral("ファイルマネージャを起動できません。\nno method available for opening")});
+
+        // No trash view: the pane lists the trashed files instead.
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        host_->Run("ActionDustBox");
+        QCOMPARE(opened.back().args, QStringList{QStringLiteral("trash:///")});
+        opened.back().failed(QStringLiteral("x"));
+        QCOMPARE(host_->left.FileList->GetPath(), data.path() + QStringLiteral("/Trash/files/*"));
+        qunsetenv("XDG_DATA_HOME");
+
+        // A terminal: $TERMINAL, else x-terminal-emulator, else a message.
+        host_->left.FileList->SetPath(Left() + QStringLiteral("/*"));
+        env[QStringLiteral("TERMINAL")] = QStringLiteral("myterm");
+        found[QStringLiteral("myterm")] = QStringLiteral("/usr/bin/myterm");
+        found[QStringLiteral("x-terminal-emulator")] = QStringLiteral("/usr/bin/x-terminal-emulator");
+        host_->Run("ActionCmdPrompt");
+        QCOMPARE(started, (QStringList{QStringLiteral("/usr/bin/myterm"), Left()}));
+        found.remove(QStringLiteral("myterm"));
+        started.clear();
+        host_->Run("ActionCmdPrompt");
+        QCOMPARE(started.value(0), QStringLiteral("/usr/bin/x-terminal-emulator"));
+        startWorks = false;
+        host_->Run("ActionCmdPrompt");
+        QCOMPARE(host_->Shown.value(0), QStringLiteral("端末を起動できません。\n/usr/bin/x-terminal-emulator"));
+        found.clear();
+        host_->Run("ActionCmdPrompt");
+        QVERIFY(host_->Shown.value(1).startsWith(QStringLiteral("端末が見つかりません。")));
+        QVERIFY(!host_->Action("ActionCmdPromptAdmin")->isEnabled());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "mainwindow/StatusPanel.h"
 #include "platform/Exception.h"
 #include "mainwindow/UnitMain.h"
+#include "mainwindow/VeskAction.h"
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"
 #include "tests/platform/OwnRuntimeFolder.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTimer>
@@ -38,15 +40,20 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 
 // Answers every message box with OK and remembers it.
 class RecordingQuestions : public UserQuestions {
 public:
     QStringList Texts;
+    std::function<void()> WhileShown; // runs while the box is "open"
     int MessageBox(const QString& text, const QString&, MsgButtons, MsgIcon) override
     {
         Texts << text;
+        if (WhileShown)
+            WhileShown();
         return 1;
     }
 };
@@ -99,6 +106,7 @@ private slots:
     {
         dir_ = new QTemporaryDir;
         questions_.Texts.clear();
+        questions_.WhileShown = nullptr;
         previous_ = SetQuestions(&questions_);
     }
     void cleanup()
@@ -122,7 +130,8 @@ private slots:
             // Every tab lists the program folder when nothing was stored.
             const QString programFolder = w->ProgramFolder() + QLatin1Char('*');
             QCOMPARE(w->TabSetRight->Frame(1)->FileList->GetPath(), programFolder);
-            QCOMPARE(w->windowTitle(), programFolder + QStringLiteral(" - vesk2(32bit)"));
+            // The title states the bitness of the build that runs.
+            QCOMPARE(w->windowTitle(), programFolder + QStringLiteral(" - vesk2(%1bit)").arg(sizeof(void*) * 8));
             QCOMPARE(w->TabSetLeft->Caption(0), QStringLiteral("bin"));
             QVERIFY(w->Timer1->isActive());
             // Glass is on by default; the thread list keeps its own opaque
@@ -363,6 +372,83 @@ private slots:
         mods = Qt::NoModifier;
         QTest::keyRelease(&dialog, Qt::Key_Shift);
         QTRY_COMPARE(w->FuncButtons[0]->text(), QStringLiteral("ヘルプ"));
+    }
+
+    // Shift let go while a dialog opened by Shift+key had the keyboard: the
+    // main window never sees the release, yet the bar must leave its Shift
+    // row once the dialog is gone (also when the window is activated again).
+    void functionKeyBarLeavesTheShiftRowAfterAShiftDialog()
+    {
+        auto w = Start();
+        Qt::KeyboardModifiers mods = Qt::ShiftModifier;
+        w->KeyboardState = [&] { return mods; };
+        w->Action("ActionFuncButton")->trigger();
+        QCOMPARE(w->FuncButtons[0]->text(), QStringLiteral("ダイレクト入力"));
+        // Shift+H: whatever the key-list action answers comes in a message box.
+        questions_.WhileShown = [&] { mods = Qt::NoModifier; };
+        w->Action("ActionKeyBindList")->trigger();
+        QCOMPARE(questions_.Texts.size(), 1);
+        QCOMPARE(w->FuncButtons[0]->text(), QStringLiteral("ヘルプ"));
+
+        questions_.WhileShown = nullptr;
+        mods = Qt::ShiftModifier;
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w.get(), &activate);
+        QCOMPARE(w->FuncButtons[0]->text(), QStringLiteral("ダイレクト入力"));
+    }
+
+    // Keys never do nothing in silence: every action has a handler, and one
+    // whose window or program is not built yet says "未サポートです".
+    void everyActionIsHandledOrSaysNotSupported()
+    {
+        auto w = Start();
+        for (QAction* a : w->actions()) {
+            auto* v = qobject_cast<TVeskAction*>(a);
+            if (!v || v->Category == QLatin1String("Internal") || v->Category == QLatin1String("User"))
+                continue;
+            QVERIFY2(w->IsHandled(v->objectName()), qPrintable(v->objectName()));
+        }
+        for (const QString& name : w->RefusedActions()) {
+            TVeskAction* a = w->Action(name.toLatin1().constData());
+            if (!a->isEnabled())
+                continue;
+            questions_.Texts.clear();
+            a->trigger();
+            QCOMPARE(questions_.Texts, QStringList{QStringLiteral("未サポートです")});
+        }
+    }
+    void disabledActionsGreyTheirFunctionKey()
+    {
+        auto w = Start();
+        QVERIFY(!w->Action("ActionHelp")->isEnabled()); // no help file beside the test program
+        QVERIFY(!w->FuncButtons[0]->isEnabled());
+        QVERIFY(w->FuncButtons[1]->isEnabled());
+    }
+
+    // A folder typed without its trailing "/" lists that folder; a text that
+    // names no folder keeps the mask.
+    void typedFolderPathListsThatFolder_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("folder") << "/data" << "/data/*";
+        QTest::newRow("Japanese folder") << "/日本語" << "/日本語/*";
+        QTest::newRow("trailing slash") << "/data/" << "/data/";
+        QTest::newRow("mask") << "/data/*.txt" << "/data/*.txt";
+        QTest::newRow("a file is a mask") << "/data/a.txt" << "/data/a.txt";
+    }
+    void typedFolderPathListsThatFolder()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, listed);
+        const QString root = dir_->path() + QStringLiteral("/typed");
+        QDir().mkpath(root + QStringLiteral("/data"));
+        QDir().mkpath(root + QStringLiteral("/日本語"));
+        WriteIni(root + QStringLiteral("/data/a.txt"), QStringLiteral("x"));
+        auto w = Start();
+        w->ComboBoxPathHistory->setEditText(root + typed);
+        emit w->ComboBoxPathHistory->lineEdit()->returnPressed(); // what Enter in the box sends
+        QCOMPARE(w->GetActiveFrame()->FileList->GetPath(), root + listed);
     }
 
     void keyFileOverridesBindings()
@@ -607,8 +693,15 @@ private slots:
         const QString out = qEnvironmentVariable("VESK2_SCREENSHOT");
         if (out.isEmpty())
             QSKIP("VESK2_SCREENSHOT not set");
+        // The first window at its default size, a pane with Japanese and
+        // hidden names.
+        const QString shown = dir_->path() + QStringLiteral("/見本");
+        QDir().mkpath(shown + QStringLiteral("/.config"));
+        QDir().mkpath(shown + QStringLiteral("/写真フォルダ"));
+        for (const char* name : {"日本語のファイル名.txt", ".bashrc", ".config.bak", "readme.md", "表計算データ.csv"})
+            WriteIni(shown + QLatin1Char('/') + QString::fromUtf8(name), QStringLiteral("x"));
         auto w = Start();
-        w->resize(900, 600);
+        w->GetActiveFrame()->FileList->SetPath(shown + QStringLiteral("/*"));
         w->OpLog()->Info(QStringLiteral("日本語のログ行"));
         Flush(w.get());
         QTest::qWait(200);

@@ -1,0 +1,155 @@
+#include "mainwindow/ShellProgramActions.h"
+
+#include "filelist/FileListView.h"
+#include "mainwindow/UnitFrameFileList.h"
+#include "mainwindow/VeskAction.h"
+#include "platform/ArgumentList.h"
+#include "platform/Exception.h"
+#include "platform/TrashCan.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+
+const QString kNoFileManager = QStringLiteral("ファイルマネージャを起動できません。\n");
+const QString kNoTrash = QStringLiteral("ゴミ箱を表示できません。\n");
+const QString kNoTerminal = QStringLiteral(
+    "端末が見つかりません。\n環境変数 TERMINAL に端末のプログラムを設定するか、x-terminal-emulator を用意してください。");
+const QString kTerminalFailed = QStringLiteral("端末を起動できません。\n");
+
+// An opener that ends with an error this soon failed to open (xdg-open
+// tries every browser it knows first, which takes a while on a busy
+// machine); a later end is the opened program's own business.
+constexpr qint64 kOpenerVerdictMs = 60000;
+
+void OpenAndWatch(QObject* owner, const QString& program, const QStringList& args, const QString& folder,
+                  ShellLauncher::Failed failed)
+{
+    // Not a child of owner: closing the window must not kill what the
+    // opener started.
+    auto* p = new QProcess;
+    p->setProgram(program);
+    p->setArguments(args);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        p->setWorkingDirectory(folder);
+    p->setStandardOutputFile(QProcess::nullDevice());
+    const QPointer<QObject> alive(owner);
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto tell = [alive, failed](const QString& why) {
+        if (alive)
+            failed(why);
+    };
+    QObject::connect(p, &QProcess::errorOccurred, p, [p, tell](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        tell(p->program() + QStringLiteral(": ") + p->errorString());
+        p->deleteLater();
+    });
+    QObject::connect(p, &QProcess::finished, p, [p, tell, clock](int code, QProcess::ExitStatus status) {
+        if ((status != QProcess::NormalExit || code != 0) && clock->elapsed() < kOpenerVerdictMs) {
+            // The opener's last line says why; the lines before name what it tried.
+            const QString err = QString::fromLocal8Bit(p->readAllStandardError()).trimmed().section(u'\n', -1);
+            tell(err.isEmpty() ? QStringLiteral("%1 の終了コード %2").arg(p->program()).arg(code) : err);
+        }
+        p->deleteLater();
+    });
+    clock->start();
+    p->start();
+}
+
+} // namespace
+
+ShellLauncher DefaultShellLauncher()
+{
+    ShellLauncher l;
+    l.Start = [](const QString& program, const QStringList& args, const QString& folder) {
+        try {
+            platform::StartDetached(program, args, folder);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    l.Open = OpenAndWatch;
+    l.Find = [](const QString& program) {
+        if (program.contains(QLatin1Char('/'))) {
+            const QFileInfo info(program);
+            return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+        }
+        return QStandardPaths::findExecutable(program);
+    };
+    l.Env = [](const char* name) { return qEnvironmentVariable(name); };
+    return l;
+}
+
+TShellProgramActions::TShellProgramActions(IPaneHost& host, std::function<void(const QString&)> report,
+                                           ShellLauncher launcher)
+    : TActionGroup(host), report_(std::move(report)), launcher_(std::move(launcher))
+{
+}
+
+void TShellProgramActions::Connect()
+{
+    host_.Handle("ActionExplorer", [this](TVeskAction*) { ActionExplorerExecute(); });
+    host_.Handle("ActionDustBox", [this](TVeskAction*) { ActionDustBoxExecute(); });
+    host_.Handle("ActionCmdPrompt", [this](TVeskAction*) { ActionCmdPromptExecute(); });
+    // Running as administrator is not part of this platform.
+    if (TVeskAction* a = host_.Action("ActionCmdPromptAdmin"))
+        a->setEnabled(false);
+}
+
+void TShellProgramActions::ActionExplorerExecute()
+{
+    const kelnor::TFileListView* view = host_.GetActiveFrame()->FileList;
+    if (view->PaneKind() == kelnor::pkRemote)
+        return;
+    const QString folder = view->GetFolder();
+    launcher_.Open(host_.Window(), QStringLiteral("xdg-open"), {folder}, folder,
+                   [this](const QString& why) { report_(kNoFileManager + why); });
+}
+
+void TShellProgramActions::ActionDustBoxExecute()
+{
+    launcher_.Open(host_.Window(), QStringLiteral("xdg-open"), {QStringLiteral("trash:///")}, QString(),
+                   [this](const QString& why) { ShowTrashFolder(why); });
+}
+
+// Without a desktop trash view the pane lists the trashed files themselves.
+void TShellProgramActions::ShowTrashFolder(const QString& why)
+{
+    try {
+        const QString files = platform::HomeTrashFolder() + QStringLiteral("/files");
+        if (!QFileInfo(files).isDir()) {
+            QDir().mkpath(files);
+            QFile::setPermissions(platform::HomeTrashFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        host_.GetActiveFrame()->FileList->SetPath(files + QStringLiteral("/*"));
+    } catch (const std::exception& e) {
+        report_(kNoTrash + why + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+    }
+}
+
+void TShellProgramActions::ActionCmdPromptExecute()
+{
+    const kelnor::TFileListView* view = host_.GetActiveFrame()->FileList;
+    if (view->PaneKind() == kelnor::pkRemote)
+        return;
+    QString program;
+    const QString configured = launcher_.Env("TERMINAL").trimmed();
+    if (!configured.isEmpty())
+        program = launcher_.Find(configured);
+    if (program.isEmpty())
+        program = launcher_.Find(QStringLiteral("x-terminal-emulator"));
+    if (program.isEmpty())
+        throw Exception(kNoTerminal);
+    if (!launcher_.Start(program, {}, view->GetFolder()))
+        throw Exception(kTerminalFailed + program);
+}

@@ -13,6 +13,7 @@
 // At its end the worker posts the refresh notification for both panes
 // (wParam 3), after a success and after a failure alike.
 #include "commands/DirSearchPair.h"
+#include "commands/FileCopy.h"
 #include "commands/LocalFileSteps.h"
 #include "commands/OperationEnd.h"
 #include "commands/KeptFolders.h"
@@ -59,4 +60,5 @@ private:
     TFileMove* const Thread; // not owned
     const NameFilter Filters;
     KeptFolders Kept;
+    EnteredFolders Entered;
 };

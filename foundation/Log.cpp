@@ -129,8 +129,33 @@ QString TLog::LevelName(LogLevel level)
     return QString::fromLatin1(names[level]);
 }
 
-void TLog::Write(LogLevel level, const QString& text) noexcept
+namespace {
+
+// A line break inside a text (a file name may hold one) is written as "\n"
+// or "\r", so one message stays one line of the file and of the view.
+QString OneLine(const QString& text)
 {
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    // A message that ends its own line (a system text) just loses the end.
+    QString out = text;
+    while (out.endsWith(QLatin1Char('\n')) || out.endsWith(QLatin1Char('\r')))
+        out.chop(1);
+    out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return out;
+}
+
+} // namespace
+
+void TLog::Write(LogLevel level, const QString& rawText) noexcept
+{
+    QString text;
+    try {
+        text = OneLine(rawText);
+    } catch (...) {
+        return;
+    }
     std::lock_guard guard(lock_);
     if (fd_ >= 0 && level <= fileLevel_) {
         try {
@@ -226,6 +251,7 @@ void TLog1::Start()
 
 void TLog1::BeginItem(const QString& action, const QString& target)
 {
+    settled_ = false;
     Line = action + QStringLiteral(": ") + target + QStringLiteral(" ....");
     if (log_)
         log_->Info(Line);
@@ -234,18 +260,29 @@ void TLog1::BeginItem(const QString& action, const QString& target)
 void TLog1::Success(const QString& text)
 {
     ++SuccessCount;
+    StartOutcome();
     Append(text.isEmpty() ? QStringLiteral("成功") : QStringLiteral("成功: ") + text);
 }
 
 void TLog1::Fail(const QString& text)
 {
     ++FailCount;
+    StartOutcome();
     Append(text.isEmpty() ? QStringLiteral("失敗") : QStringLiteral("失敗: ") + text);
 }
 
 void TLog1::FailException(const std::exception& e)
 {
     Fail(LogMessageOf(e));
+}
+
+void TLog1::StartOutcome()
+{
+    // An item that already has its outcome keeps it: a later failure (of the
+    // walk after a folder was made, say) gets a line of its own.
+    if (settled_)
+        Line = Name;
+    settled_ = true;
 }
 
 void TLog1::Append(const QString& text)

@@ -45,7 +45,7 @@ public:
     TLog(const TLog&) = delete;
     TLog& operator=(const TLog&) = delete;
 
-    // Never throws.
+    // Never throws. A line break in text is written escaped ("\n", "\r").
     void Write(LogLevel level, const QString& text) noexcept;
     void Info(const QString& text) noexcept { Write(LogInfo, text); }
     void Debug(const QString& text) noexcept
@@ -100,6 +100,8 @@ public:
     TLog1& operator=(const TLog1&) = delete;
 
     void Start();
+    // An item takes one outcome: Success or Fail on an item that has one
+    // already starts a new line, "<Name> 成功|失敗...".
     void BeginItem(const QString& action, const QString& target);
     void Success(const QString& text = QString());
     void Fail(const QString& text = QString());
@@ -113,5 +115,8 @@ public:
     const QString Name;
 
 private:
+    void StartOutcome();
+
     TLog* log_;
+    bool settled_ = false;
 };

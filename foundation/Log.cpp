@@ -131,8 +131,8 @@ QString TLog::LevelName(LogLevel level)
 
 namespace {
 
-// A line break inside a text (a file name may hold one) is written as "\n"
-// or "\r", so one message stays one line of the file and of the view.
+// A line break inside an item's text (a file name may hold one) is written
+// as "\n" or "\r", so one item stays one line of the file and of the view.
 QString OneLine(const QString& text)
 {
     if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
@@ -148,14 +148,8 @@ QString OneLine(const QString& text)
 
 } // namespace
 
-void TLog::Write(LogLevel level, const QString& rawText) noexcept
+void TLog::Write(LogLevel level, const QString& text) noexcept
 {
-    QString text;
-    try {
-        text = OneLine(rawText);
-    } catch (...) {
-        return;
-    }
     std::lock_guard guard(lock_);
     if (fd_ >= 0 && level <= fileLevel_) {
         try {
@@ -252,7 +246,7 @@ void TLog1::Start()
 void TLog1::BeginItem(const QString& action, const QString& target)
 {
     settled_ = false;
-    Line = action + QStringLiteral(": ") + target + QStringLiteral(" ....");
+    Line = OneLine(action) + QStringLiteral(": ") + OneLine(target) + QStringLiteral(" ....");
     if (log_)
         log_->Info(Line);
 }
@@ -279,15 +273,18 @@ void TLog1::FailException(const std::exception& e)
 void TLog1::StartOutcome()
 {
     // An item that already has its outcome keeps it: a later failure (of the
-    // walk after a folder was made, say) gets a line of its own.
-    if (settled_)
+    // walk after a folder was made, say) gets a line of its own. A Line the
+    // caller set itself since is a new item.
+    if (settled_ && Line == settledLine_)
         Line = Name;
     settled_ = true;
 }
 
 void TLog1::Append(const QString& text)
 {
-    Line += QLatin1Char(' ') + text;
+    Line += QLatin1Char(' ') + OneLine(text);
+    if (settled_)
+        settledLine_ = Line;
     if (log_)
         log_->Info(Line);
 }

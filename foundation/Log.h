@@ -45,7 +45,7 @@ public:
     TLog(const TLog&) = delete;
     TLog& operator=(const TLog&) = delete;
 
-    // Never throws. A line break in text is written escaped ("\n", "\r").
+    // Never throws.
     void Write(LogLevel level, const QString& text) noexcept;
     void Info(const QString& text) noexcept { Write(LogInfo, text); }
     void Debug(const QString& text) noexcept
@@ -101,7 +101,8 @@ public:
 
     void Start();
     // An item takes one outcome: Success or Fail on an item that has one
-    // already starts a new line, "<Name> 成功|失敗...".
+    // already starts a new line, "<Name> 成功|失敗...". A line break in an
+    // item's texts is written escaped ("\n", "\r"), so an item is one line.
     void BeginItem(const QString& action, const QString& target);
     void Success(const QString& text = QString());
     void Fail(const QString& text = QString());
@@ -119,4 +120,5 @@ private:
 
     TLog* log_;
     bool settled_ = false;
+    QString settledLine_; // Line as its outcome left it
 };

@@ -250,8 +250,10 @@ TEST_F(LogTest, AnItemHasOneOutcomeAndALaterOneGetsItsOwnLine)
         scope.BeginItem(QStringLiteral("MoveFile"), QStringLiteral("f"));
         scope.Fail(QStringLiteral("x"));
         scope.Fail(QStringLiteral("y"));
+        scope.Line = QStringLiteral("Error:/x"); // an item the caller wrote itself
+        scope.Fail(QStringLiteral("z"));
         EXPECT_EQ(scope.SuccessCount, 1u);
-        EXPECT_EQ(scope.FailCount, 3u);
+        EXPECT_EQ(scope.FailCount, 4u);
     }
     QStringList taken;
     log.TakeBuffer(taken);
@@ -262,6 +264,7 @@ TEST_F(LogTest, AnItemHasOneOutcomeAndALaterOneGetsItsOwnLine)
         << taken.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(taken.contains(QStringLiteral("1MoveFile: f .... 失敗: x")));
     EXPECT_TRUE(taken.contains(QStringLiteral("1Move 失敗: y")));
+    EXPECT_TRUE(taken.contains(QStringLiteral("1Error:/x 失敗: z")));
 }
 
 TEST_F(LogTest, AccessDeniedErrorsGetTheHintOnlyWhenSet)

@@ -52,7 +52,8 @@ inline bool NoLongerAFolder(int err)
 // folder that cannot be listed fails the walk with its listing's error
 // (which names it), so no operation takes a folder it never saw inside for
 // done; it is passed over (not entered, no Leave) only when it is no longer
-// a folder (NoLongerAFolder) or where PassOverUnlisted() says so. Any exception closes every open search and goes on up.
+// a folder (NoLongerAFolder) or where PassOverUnlisted() says so. Any
+// exception closes every open search and goes on up.
 template <typename SearchRec, typename Place, typename Ops>
 void WalkInside(Place folder, Ops& ops)
 {

@@ -41,8 +41,10 @@ void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool
     reader->SetNamesAndSizes(namesAndSizes);
     // Never through a link: a folder swapped for one after its listing
     // must not lead the walk (a deletion, say) out of the tree.
-    if (!reader->Open(folder, false, false))
-        throw Exception(SearchError(errno, pattern));
+    if (!reader->Open(folder, false, false)) {
+        const int err = errno;
+        throw OsError(OsError::WholeMessage{}, err, SearchError(err, pattern));
+    }
     platform::FindData fd;
     if (!reader->Next(fd)) {
         if (errno != 0)
@@ -92,6 +94,7 @@ void localsearch::SaveSearch(TSearchRecWin& rec)
 TDirDeleteSilent::TDirDeleteSilent()
 {
     Delimiter = u'/';
+    PassOverUnlisted = true;
 }
 
 TDirDeleteSilent::~TDirDeleteSilent() = default;

@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -36,12 +37,22 @@ inline bool IsWalkableFolder(std::uint32_t attr)
     return (attr & platform::FILE_ATTRIBUTE_DIRECTORY) && !(attr & platform::FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// A folder that went away or was swapped for another kind of entry (a link)
+// after its parent's listing: nothing of it is there to take.
+inline bool NoLongerAFolder(int err)
+{
+    return err == ENOENT || err == ENOTDIR || err == ELOOP;
+}
+
 // The walk inside one folder, shared by the single-tree and the paired
 // walkers. A Place is where a search stands (a folder, or a source and
 // destination pair). Ops supplies the searches (Open, Next, Close, Save),
 // Child(place, name) for an entry's place, and the hooks Enter (true goes
 // in), File (given the folder's place and the file's name) and Leave. A
-// folder that cannot be listed is passed over: not entered, no Leave. Any
+// folder that cannot be listed fails the walk with its listing's error
+// (which names it), so no operation takes a folder it never saw inside for
+// done; it is passed over (not entered, no Leave) only when it is no longer
+// a folder (NoLongerAFolder) or where PassOverUnlisted() says so. Any
 // exception closes every open search and goes on up.
 template <typename SearchRec, typename Place, typename Ops>
 void WalkInside(Place folder, Ops& ops)
@@ -65,7 +76,13 @@ void WalkInside(Place folder, Ops& ops)
                         bool listed = true;
                         try {
                             ops.Open(child, childRec);
+                        } catch (const OsError& e) {
+                            if (!ops.PassOverUnlisted() && !NoLongerAFolder(e.Errno()))
+                                throw;
+                            listed = false;
                         } catch (const Exception&) {
+                            if (!ops.PassOverUnlisted())
+                                throw;
                             listed = false;
                         }
                         if (listed) {
@@ -120,6 +137,10 @@ public:
     QChar Delimiter = u'/';
 
 protected:
+    // A walk that may leave out what it cannot see (a silent clean-up) sets
+    // this: a folder inside the tree that cannot be listed is then passed
+    // over instead of failing the walk.
+    bool PassOverUnlisted = false;
     // A walk whose OnFile does not read the path clears this: the files
     // inside the folders then reach OnFile with an empty path, which spares
     // joining one path per file.
@@ -180,6 +201,7 @@ void TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
         bool Next(SearchRec& rec) { return W->FindNext(rec); }
         void Close(SearchRec& rec) { W->FindClose(rec); }
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
+        bool PassOverUnlisted() const { return W->PassOverUnlisted; }
         QString Child(const QString& f, const QString& name) { return CombinePath(f, name, W->Delimiter); }
         bool Enter(const FindDataT& find, const QString& path) { return W->OnEnterDir(find, path); }
         void File(const FindDataT& find, const QString& f, const QString& name)
@@ -237,7 +259,8 @@ protected:
 };
 
 // Removes everything it walks, without questions and without log lines;
-// entries that cannot be removed are passed over.
+// entries that cannot be removed or folders that cannot be listed are
+// passed over.
 class TDirDeleteSilent : public TDirSearchWin {
 public:
     TDirDeleteSilent();

@@ -99,6 +99,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
         bool Next(SearchRec& rec) { return W->FindNext(rec); }
         void Close(SearchRec& rec) { W->FindClose(rec); }
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
+        bool PassOverUnlisted() const { return false; }
         Place Child(const Place& p, const QString& name)
         {
             return Place{CombinePath(p.Source, name, W->SrcDelimiter),

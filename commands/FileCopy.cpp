@@ -84,6 +84,17 @@ bool MakeDestinationFolder(TLocalFileOperationThread& worker, const QString& tem
     }
 }
 
+void EnteredFolders::Leave(TLocalFileOperationThread& worker, const platform::FindData& sourceFind)
+{
+    if (stack_.empty())
+        return;
+    const QString destination = stack_.back();
+    stack_.pop_back();
+    // A filtered walk may never have made it.
+    if (FolderExists(destination))
+        worker.KeepFolderTimes(sourceFind, destination);
+}
+
 // --- TFileCopy ---------------------------------------------------------------
 
 TFileCopy::TFileCopy(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
@@ -163,11 +174,13 @@ bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QStri
     if (!Thread->Options.NoMakeEmptyDir)
         MakeDestinationFolder(*Thread, source, destination);
     Thread->AddTotalSize(1);
+    Entered.Enter(destination);
     return true;
 }
 
-void TDirCopy::OnLeaveDir(const platform::FindData&, QString&)
+void TDirCopy::OnLeaveDir(const platform::FindData& find, QString&)
 {
     CheckWorkerCancel(*Thread);
+    Entered.Leave(*Thread, find);
     Thread->AddDoneSize(1);
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class TFileCopy : public TWalkOperationThread {
 public:
@@ -46,6 +47,20 @@ private:
     const EndNotification notify_;
 };
 
+// The destinations of the folders a copy or move walk is inside, innermost
+// last: a folder gets its source's times when the walk leaves it, after its
+// contents are written (they change the folder's times).
+class EnteredFolders {
+public:
+    void Enter(const QString& destination) { stack_.push_back(destination); }
+    // Leaves the innermost folder; its destination, if it exists as a
+    // folder, gets the times of sourceFind.
+    void Leave(TLocalFileOperationThread& worker, const platform::FindData& sourceFind);
+
+private:
+    std::vector<QString> stack_;
+};
+
 class TDirCopy : public TDirSearchWinToWin {
 public:
     // Counts the walk as one unit of the worker's progress and writes the
@@ -62,6 +77,7 @@ protected:
 private:
     TFileCopy* const Thread; // not owned
     const NameFilter Filters;
+    EnteredFolders Entered;
 };
 
 // Writes "<criteria>, <options>" to the operation log, as a walk begins.

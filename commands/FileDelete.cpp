@@ -53,6 +53,12 @@ bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
     CheckWorkerCancel(*Thread);
     if (!Kept.Passes(Filters.DirPasses(find.Name), path))
         return false;
+    // With nothing to leave behind, a folder goes to the trash whole: one
+    // entry there, restored as the folder it was.
+    if (Recycle && !Filters.Filtered() && !Thread->Options.NoDelEmptyDir) {
+        Thread->TrashDir(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer);
+        return false;
+    }
     Thread->AddTotalSize(1);
     return true;
 }

@@ -3,7 +3,8 @@
 // thread of its own, to the trash ("DelDustBox") or for good ("Del").
 // TDirDelete is its walk: files go one by one as they are listed, each folder
 // after its contents, unless the filters left something in it or the options
-// keep folders.
+// keep folders. To the trash without name filters and with folders not kept,
+// a folder goes whole, as one trash entry.
 //
 // At its end the worker posts the refresh notification for the active pane
 // (wParam 1), after a success and after a failure alike.

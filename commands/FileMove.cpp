@@ -72,12 +72,14 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
     }
     // A filtered walk makes a destination folder when the first file arrives.
     Thread->AddTotalSize(1);
+    Entered.Enter(destination);
     return true;
 }
 
 void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     CheckWorkerCancel(*Thread);
+    Entered.Leave(*Thread, find);
     if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source))
         Thread->DeleteDir(find, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer);
     Thread->AddDoneSize(1);

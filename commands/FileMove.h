@@ -4,7 +4,9 @@
 // paired walk. Without name filters a folder goes in one rename where that is
 // possible; otherwise the folder is made at the destination, its entries are
 // moved one by one and the emptied source folder is removed on the way out.
-// Source folders that still hold entries the filters left behind stay.
+// Source folders that still hold entries the filters left behind stay, and
+// so does every folder above one that could not be listed (the walk fails).
+// A folder made at the destination gets its source's times on the way out.
 //
 // A source entry is only ever removed once it is completely in its new place:
 // renames are atomic, a file moved to another file system is deleted only
@@ -13,6 +15,7 @@
 // At its end the worker posts the refresh notification for both panes
 // (wParam 3), after a success and after a failure alike.
 #include "commands/DirSearchPair.h"
+#include "commands/FileCopy.h"
 #include "commands/LocalFileSteps.h"
 #include "commands/OperationEnd.h"
 #include "commands/KeptFolders.h"
@@ -59,4 +62,5 @@ private:
     TFileMove* const Thread; // not owned
     const NameFilter Filters;
     KeptFolders Kept;
+    EnteredFolders Entered;
 };

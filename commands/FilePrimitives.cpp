@@ -70,23 +70,27 @@ void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle)
 }
 
 void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
-                           platform::CopyProgressRoutine routine, void* data)
+                           platform::CopyProgressRoutine routine, void* data, QString* warning)
 {
+    if (warning)
+        warning->clear();
     if (op) {
         op->CopyItem(source, destination);
         return;
     }
-    platform::CopyFileWithProgress(source, destination, routine, data);
+    platform::CopyFileWithProgress(source, destination, routine, data, warning);
 }
 
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
-                           platform::CopyProgressRoutine routine, void* data)
+                           platform::CopyProgressRoutine routine, void* data, QString* warning)
 {
+    if (warning)
+        warning->clear();
     if (op) {
         op->MoveItem(source, destination);
         return;
     }
-    platform::MoveFileWithProgress(source, destination, routine, data, true);
+    platform::MoveFileWithProgress(source, destination, routine, data, true, warning);
 }
 
 void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath)

@@ -28,13 +28,15 @@ void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle);
 // Copies one file (a symbolic link as a link) with its mode and times; an
 // existing writable destination is replaced once the copy is complete. A
 // cancel from the routine fails with ECANCELED and leaves no partial target.
-// A file is never copied onto itself.
+// A file is never copied onto itself. *warning (when given) names the
+// extended attributes the target could not take, else is empty.
 void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
-                           platform::CopyProgressRoutine routine, void* data);
+                           platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr);
 // Moves one entry, replacing an existing destination file (the caller has
 // settled the conflict). Across file systems: copy, then delete the source.
+// warning as for the copy.
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
-                           platform::CopyProgressRoutine routine, void* data);
+                           platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr);
 // Renames; an existing new path is never replaced (EEXIST).
 void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath);
 // Makes a folder; an existing entry is a failure.

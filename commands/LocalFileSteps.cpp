@@ -3,6 +3,8 @@
 #include "commands/CopyConflict.h"
 #include "commands/FilePrimitives.h"
 #include "commands/IFOperation.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 
@@ -40,8 +42,10 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
         CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, *this, u'/');
     if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, &destination))
         return;
-    CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this);
+    QString warning;
+    CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning);
     Log->Success();
+    LogWarning(destination, warning);
 }
 
 void TLocalFileOperationThread::MoveFile(const platform::FindData& find, const QString& source,
@@ -53,8 +57,10 @@ void TLocalFileOperationThread::MoveFile(const platform::FindData& find, const Q
         CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, *this, u'/');
     if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, &destination))
         return;
-    MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this);
+    QString warning;
+    MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning);
     Log->Success();
+    LogWarning(destination, warning);
 }
 
 void TLocalFileOperationThread::RenameFile(const QString& oldPath, const QString& newPath)
@@ -86,6 +92,7 @@ void TLocalFileOperationThread::MakeDirLike(const QString& templateFolder, const
     Log->BeginItem(QStringLiteral("MakeDir"), path);
     MakeDirectoryLike(IFOperation.get(), templateFolder, path);
     Log->Success();
+    LogWarning(path, platform::CopyExtendedAttributes(templateFolder, path));
 }
 
 void TLocalFileOperationThread::DeleteFile(const platform::FindData& find, const QString& path, bool recycle,
@@ -108,6 +115,34 @@ void TLocalFileOperationThread::DeleteDir(const platform::FindData& find, const 
         return;
     RemoveDirectoryEntry(IFOperation.get(), path, recycle);
     Log->Success();
+}
+
+void TLocalFileOperationThread::TrashDir(const platform::FindData& find, const QString& path, int& confrictMode,
+                                         int& lastAnswer)
+{
+    Log->BeginItem(QStringLiteral("DelDir"), find.Name);
+    SetStatusText(find.Name, true);
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
+        return;
+    DeleteFileOrRecycle(IFOperation.get(), path, true);
+    Log->Success();
+}
+
+void TLocalFileOperationThread::KeepFolderTimes(const platform::FindData& sourceFind, const QString& destinationFolder)
+{
+    try {
+        platform::SetFileTimes(destinationFolder, sourceFind.LastAccessTime, sourceFind.LastWriteTime);
+    } catch (const std::exception& e) {
+        LogWarning(destinationFolder, LogMessageOf(e));
+    }
+}
+
+void TLocalFileOperationThread::LogWarning(const QString& path, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (TLog* log = OperationLog())
+        log->Info(QStringLiteral("警告: ") + path + QStringLiteral(": ") + text);
 }
 
 bool TLocalFileOperationThread::ForceReadOnly(const platform::FindData& find, const QString& path,

@@ -6,7 +6,9 @@
 // rules of CopyConflict.h.
 //
 // Each step opens its own log item ("CopyFile", "MoveFile", "RenameFile",
-// "Move", "MakeDir", "DelFile", "DelDir"), closes it with " 成功" when done,
+// "Move", "MakeDir", "DelFile", "DelDir"), closes it with " 成功" when done
+// (extended attributes that the target could not take follow as a warning
+// line; a folder made like another gets that one's attributes too),
 // and throws the primitive's OsError or the rules' Exception ("以降全て中止")
 // without catching. confrictMode and lastAnswer are the operation's
 // remembered choice and answer (for deletion: the read-only choice and
@@ -33,6 +35,15 @@ public:
                     int& lastAnswer);
     void DeleteDir(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
                    int& lastAnswer);
+    // Moves a folder with all it holds to the trash as one entry (log item
+    // "DelDir"), so that it comes back whole.
+    void TrashDir(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer);
+    // Gives a folder made by a copy or move its source's times, once its
+    // contents are written; a failure is a warning line, not a failure.
+    void KeepFolderTimes(const platform::FindData& sourceFind, const QString& destinationFolder);
+    // Writes "警告: <path>: <text>" to the operation log; nothing for an
+    // empty text.
+    void LogWarning(const QString& path, const QString& text);
 
     // The elevated shell object between BeginOperation and EndOperation;
     // null means the plain primitives (always, on this platform).

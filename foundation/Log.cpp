@@ -129,6 +129,25 @@ QString TLog::LevelName(LogLevel level)
     return QString::fromLatin1(names[level]);
 }
 
+namespace {
+
+// A line break inside an item's text (a file name may hold one) is written
+// as "\n" or "\r", so one item stays one line of the file and of the view.
+QString OneLine(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    // A message that ends its own line (a system text) just loses the end.
+    QString out = text;
+    while (out.endsWith(QLatin1Char('\n')) || out.endsWith(QLatin1Char('\r')))
+        out.chop(1);
+    out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return out;
+}
+
+} // namespace
+
 void TLog::Write(LogLevel level, const QString& text) noexcept
 {
     std::lock_guard guard(lock_);
@@ -226,7 +245,8 @@ void TLog1::Start()
 
 void TLog1::BeginItem(const QString& action, const QString& target)
 {
-    Line = action + QStringLiteral(": ") + target + QStringLiteral(" ....");
+    settled_ = false;
+    Line = OneLine(action) + QStringLiteral(": ") + OneLine(target) + QStringLiteral(" ....");
     if (log_)
         log_->Info(Line);
 }
@@ -234,12 +254,14 @@ void TLog1::BeginItem(const QString& action, const QString& target)
 void TLog1::Success(const QString& text)
 {
     ++SuccessCount;
+    StartOutcome();
     Append(text.isEmpty() ? QStringLiteral("成功") : QStringLiteral("成功: ") + text);
 }
 
 void TLog1::Fail(const QString& text)
 {
     ++FailCount;
+    StartOutcome();
     Append(text.isEmpty() ? QStringLiteral("失敗") : QStringLiteral("失敗: ") + text);
 }
 
@@ -248,9 +270,21 @@ void TLog1::FailException(const std::exception& e)
     Fail(LogMessageOf(e));
 }
 
+void TLog1::StartOutcome()
+{
+    // An item that already has its outcome keeps it: a later failure (of the
+    // walk after a folder was made, say) gets a line of its own. A Line the
+    // caller set itself since is a new item.
+    if (settled_ && Line == settledLine_)
+        Line = Name;
+    settled_ = true;
+}
+
 void TLog1::Append(const QString& text)
 {
-    Line += QLatin1Char(' ') + text;
+    Line += QLatin1Char(' ') + OneLine(text);
+    if (settled_)
+        settledLine_ = Line;
     if (log_)
         log_->Info(Line);
 }

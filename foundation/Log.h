@@ -100,6 +100,9 @@ public:
     TLog1& operator=(const TLog1&) = delete;
 
     void Start();
+    // An item takes one outcome: Success or Fail on an item that has one
+    // already starts a new line, "<Name> 成功|失敗...". A line break in an
+    // item's texts is written escaped ("\n", "\r"), so an item is one line.
     void BeginItem(const QString& action, const QString& target);
     void Success(const QString& text = QString());
     void Fail(const QString& text = QString());
@@ -113,5 +116,9 @@ public:
     const QString Name;
 
 private:
+    void StartOutcome();
+
     TLog* log_;
+    bool settled_ = false;
+    QString settledLine_; // Line as its outcome left it
 };

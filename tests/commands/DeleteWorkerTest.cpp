@@ -1,5 +1,6 @@
 #include "commands/FileDelete.h"
 #include "WorkerFixture.h"
+#include "platform/TrashCan.h"
 #include "foundation/ModalResult.h"
 
 #include <QDir>
@@ -127,6 +128,26 @@ TEST_F(DeleteWorker, RecycleModeSendsEveryEntryToTheTrashAndKeepsFilteredFolders
     names.sort();
     EXPECT_EQ(names, QStringList({"a.log", "c.log", "onlylogs"}));
     EXPECT_EQ(Read(trash.Files() + "/a.log"), "a");
+}
+
+TEST_F(DeleteWorker, UnfilteredFolderGoesToTheTrashAsOneEntry)
+{
+    TrashHome trash;
+    Dir(P("T"));
+    File(P("T/a"), "a");
+    Dir(P("T/sub"));
+    File(P("T/sub/b"), "b");
+    TFileDelete w({P("T")}, nullptr, nullptr, mr::Cancel, true);
+    Run(w);
+
+    EXPECT_TRUE(w.Succeeded) << log.Lines().join('\n').toStdString();
+    EXPECT_FALSE(Exists(P("T")));
+    EXPECT_EQ(trash.Names(), QStringList({"T"}));
+    EXPECT_EQ(Read(trash.Files() + "/T/a"), "a");
+    EXPECT_EQ(Read(trash.Files() + "/T/sub/b"), "b");
+    platform::TrashInfo info;
+    ASSERT_TRUE(platform::ReadTrashInfo(trash.Files() + "/T", info));
+    EXPECT_EQ(info.Path, P("T"));
 }
 
 TEST_F(DeleteWorker, ReadOnlyEntriesFollowTheReadOnlyChoice)

@@ -180,3 +180,55 @@ TEST_F(MoveWorker, FailedMoveStillRefreshesBothPanes)
     EXPECT_TRUE(Logged("Move 中止"));
     EXPECT_EQ(window.Panes, std::vector<quintptr>{3});
 }
+
+TEST_F(MoveWorker, LinkIsNeverMovedOntoTheFileItLeadsTo)
+{
+    struct Case {
+        const char* name;
+        QString linkTarget;  // what the link holds
+        QString linkPath;    // relative to the root
+        QString source;      // what is moved, relative to the root
+        QString destination; // where to
+        bool remembered;     // overwrite remembered, else answered
+    };
+    const Case cases[] = {
+        {"absolute link, overwrite answered", QString(), "L", "L", "D/f", false},
+        {"relative link, overwrite remembered", "D/f", "L", "L", "D/f", true},
+        {"link inside a folder merged onto the file's folder", "../D/f", "S/f", "S", "D", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(P("S")).removeRecursively();
+        QDir(P("D")).removeRecursively();
+        ::unlink(N(P("L")).c_str());
+        Dir(P("D"));
+        File(P("D/f"), "the only copy");
+        Dir(P("S"));
+        Link(c.linkTarget.isEmpty() ? P("D/f") : c.linkTarget, P(c.linkPath));
+        questions.ConflictCount = 0;
+        questions.Conflict = [](CopyConflictQuestion& q) {
+            q.ConfrictMode = ConfrictOverwrite;
+            return mr::Yes;
+        };
+        MoveOptions o;
+        o.ConfrictMode = ConfrictOverwrite;
+        const qsizetype before = log.Lines().size();
+        TFileMove w({P(c.source)}, {P(c.destination)}, nullptr, &o, c.remembered ? mr::YesToAll : mr::Cancel);
+        Run(w);
+
+        EXPECT_FALSE(w.Succeeded);
+        EXPECT_EQ(questions.ConflictCount, c.remembered ? 0 : 1);
+        struct stat st {};
+        ASSERT_EQ(::lstat(N(P("D/f")).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the file was replaced by a link";
+        EXPECT_EQ(Read(P("D/f")), "the only copy");
+        EXPECT_TRUE(Exists(P(c.linkPath)));
+        QStringList failed;
+        for (const QString& line : log.Lines().mid(before))
+            if (line.startsWith(QStringLiteral("MoveFile: ")) && line.contains(QStringLiteral("失敗")))
+                failed << line;
+        ASSERT_EQ(failed.size(), 1) << log.Lines().mid(before).join('\n').toStdString();
+        EXPECT_TRUE(failed[0].contains(QStringLiteral("移動元と移動先が同じファイルです"))) << failed[0].toStdString();
+        EXPECT_FALSE(failed[0].contains(QStringLiteral("成功")));
+    }
+}

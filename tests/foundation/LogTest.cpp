@@ -219,6 +219,54 @@ TEST_F(LogTest, OperationScopeWritesStartItemsAndEndWithFailCount)
                      }));
 }
 
+TEST_F(LogTest, LineBreaksInANameAreEscapedSoOneItemIsOneLine)
+{
+    Receiver r;
+    {
+        TLog log(path, LogDebug, &r, appevent::OpLogLines, nullptr, LogInfo);
+        TLog1 scope(QStringLiteral("Copy"), &log);
+        scope.BeginItem(QStringLiteral("CopyFile"), QStringLiteral("a\nb\r\nc"));
+        scope.Success();
+        QStringList taken;
+        log.TakeBuffer(taken);
+        EXPECT_EQ(taken.last(), QStringLiteral("1CopyFile: a\\nb\\r\\nc .... 成功"));
+    }
+    const QStringList lines = FileLines(path);
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString(); // item, outcome, end
+    const auto item = kLine.match(lines[1]);
+    ASSERT_TRUE(item.hasMatch()) << lines[1].toStdString();
+    EXPECT_EQ(item.captured(2), QStringLiteral("CopyFile: a\\nb\\r\\nc .... 成功"));
+}
+
+TEST_F(LogTest, AnItemHasOneOutcomeAndALaterOneGetsItsOwnLine)
+{
+    Receiver r;
+    TLog log(QString(), LogDebug, &r, appevent::OpLogLines, nullptr, LogInfo);
+    {
+        TLog1 scope(QStringLiteral("Move"), &log);
+        scope.BeginItem(QStringLiteral("MakeDir"), QStringLiteral("/t/d"));
+        scope.Success();
+        scope.Fail(QStringLiteral("Permission denied(/s/d/locked/*)"));
+        scope.BeginItem(QStringLiteral("MoveFile"), QStringLiteral("f"));
+        scope.Fail(QStringLiteral("x"));
+        scope.Fail(QStringLiteral("y"));
+        scope.Line = QStringLiteral("Error:/x"); // an item the caller wrote itself
+        scope.Fail(QStringLiteral("z"));
+        EXPECT_EQ(scope.SuccessCount, 1u);
+        EXPECT_EQ(scope.FailCount, 4u);
+    }
+    QStringList taken;
+    log.TakeBuffer(taken);
+    for (const QString& line : taken)
+        EXPECT_FALSE(line.contains(QStringLiteral("成功")) && line.contains(QStringLiteral("失敗")))
+            << line.toStdString();
+    EXPECT_TRUE(taken.contains(QStringLiteral("1Move 失敗: Permission denied(/s/d/locked/*)")))
+        << taken.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(taken.contains(QStringLiteral("1MoveFile: f .... 失敗: x")));
+    EXPECT_TRUE(taken.contains(QStringLiteral("1Move 失敗: y")));
+    EXPECT_TRUE(taken.contains(QStringLiteral("1Error:/x 失敗: z")));
+}
+
 TEST_F(LogTest, AccessDeniedErrorsGetTheHintOnlyWhenSet)
 {
     Receiver r;

@@ -89,7 +89,10 @@ inline std::string EnterOwnNamespace()
 
 class TmpfsMount {
 public:
-    explicit TmpfsMount(const QString& folder) : folder_(platform::ToNativeName(folder))
+    // type: "tmpfs", or "ramfs" for a file system that takes no extended
+    // attributes.
+    explicit TmpfsMount(const QString& folder, const char* type = "tmpfs")
+        : folder_(platform::ToNativeName(folder)), type_(type)
     {
         ::mkdir(folder_.c_str(), 0755);
         if (Mount())
@@ -147,11 +150,12 @@ public:
 private:
     bool Mount()
     {
-        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=8m,mode=0755") == 0;
+        mounted_ = ::mount(type_, folder_.c_str(), type_, 0, "size=8m,mode=0755") == 0;
         return mounted_;
     }
 
     std::string folder_;
+    const char* type_;
     bool mounted_ = false;
     bool inNamespace_ = false;
     std::string error_;

@@ -1,0 +1,129 @@
+// A folder inside the tree that cannot be listed fails every walking
+// operation with a message that names it, and nothing is taken for done that
+// the walk never saw.
+#include "UnlistableFolder.h"
+#include "WorkerFixture.h"
+#include "commands/DirSearch.h"
+#include "commands/FileCalcDir.h"
+#include "commands/FileCopy.h"
+#include "commands/FileDelete.h"
+#include "commands/FileModifyAll.h"
+#include "commands/FileMove.h"
+#include "commands/FileSearch.h"
+#include "foundation/ModalResult.h"
+#include "platform/FileTime.h"
+#include "tests/platform/TmpfsMount.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace tree;
+
+namespace {
+
+using UnlistedFolderTest = WorkerTest;
+
+struct WalkerCase {
+    const char* name;
+    bool otherFileSystem; // a move that cannot rename the whole folder
+    std::function<std::unique_ptr<TFileOperationThread>(const QString& source, const QString& target)> make;
+    // What must still be there after the failure (relative to the source).
+    QStringList keptInSource;
+};
+
+ModifyAllSettings TouchEverything()
+{
+    ModifyAllSettings s;
+    s.SubDir = true;
+    s.ExecFile = true;
+    s.ExecDir = true;
+    s.ChangeDateTime = true;
+    s.LastWriteTime = platform::kUnixEpochFileTime + 1000000000ULL * 10000000ULL;
+    return s;
+}
+
+} // namespace
+
+TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen)
+{
+    const std::vector<WalkerCase> cases = {
+        // First: a user's own tmpfs needs a process without other threads.
+        {"move", true,
+         [](const QString& s, const QString& t) {
+             return std::make_unique<TFileMove>(QStringList{s}, QStringList{t}, nullptr, nullptr, mr::Cancel);
+         },
+         {"", "locked"}},
+        {"copy", false,
+         [](const QString& s, const QString& t) {
+             return std::make_unique<TFileCopy>(QStringList{s}, QStringList{t}, nullptr, nullptr, mr::Cancel);
+         },
+         {"", "locked"}},
+        {"delete", false,
+         [](const QString& s, const QString&) {
+             return std::make_unique<TFileDelete>(QStringList{s}, nullptr, nullptr, mr::Cancel, false);
+         },
+         {"", "locked"}},
+        {"size", false,
+         [](const QString& s, const QString&) { return std::make_unique<TFileCalcDir>(QStringList{s}); }, {}},
+        {"search", false,
+         [](const QString& s, const QString&) { return std::make_unique<TFileSearch>(QStringList{s}, nullptr); },
+         {}},
+        {"bulk modify", false,
+         [](const QString& s, const QString&) {
+             return std::make_unique<TFileModifyAll>(QStringList{s}, TouchEverything(), ModifyAllParams{});
+         },
+         {}},
+    };
+    for (const WalkerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = P(QString::fromLatin1(c.name));
+        Dir(base);
+        std::optional<TmpfsMount> mount;
+        QString target = base + "/T";
+        if (c.otherFileSystem) {
+            mount.emplace(base + "/other");
+            TMPFS_OR_SKIP(*mount);
+            target = base + "/other/T";
+        }
+        const QString source = base + "/S";
+        Dir(source);
+        File(source + "/a", "a");
+        Dir(source + "/locked");
+        File(source + "/locked/inner", "inner");
+        File(source + "/z", "z");
+        {
+            UnlistableFolder locked(source + "/locked");
+            UNLISTABLE_OR_SKIP(locked);
+            const std::unique_ptr<TFileOperationThread> w = c.make(source, target);
+            Run(*w);
+            EXPECT_FALSE(w->Succeeded);
+        }
+        const QStringList lines = log.Lines();
+        bool named = false;
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.contains(QStringLiteral("成功")) && line.contains(QStringLiteral("失敗")))
+                << line.toStdString();
+            named = named || (line.contains(QStringLiteral("失敗")) && line.contains(source + "/locked"));
+        }
+        EXPECT_TRUE(named) << lines.join('\n').toStdString();
+        for (const QString& kept : c.keptInSource)
+            EXPECT_TRUE(Exists(kept.isEmpty() ? source : source + "/" + kept)) << kept.toStdString();
+        EXPECT_EQ(Read(source + "/locked/inner"), "inner");
+    }
+}
+
+TEST_F(UnlistedFolderTest, SilentCleanUpPassesOverItAndRemovesTheRest)
+{
+    Dir(P("tmp"));
+    File(P("tmp/a"), "a");
+    Dir(P("tmp/locked"));
+    File(P("tmp/locked/inner"), "inner");
+    {
+        UnlistableFolder locked(P("tmp/locked"));
+        UNLISTABLE_OR_SKIP(locked);
+        EXPECT_TRUE(DeleteTreeSilently(P("tmp")));
+    }
+    EXPECT_FALSE(Exists(P("tmp/a")));
+    EXPECT_EQ(Read(P("tmp/locked/inner")), "inner");
+}

@@ -62,6 +62,7 @@ enum : int {
     kArcFnGetCompressedSize,
     kArcFnGetTime,
     kArcFnGetAttribute,
+    kArcFnCreateArchive, // 1 when the library can create its archives
     kArcFnCount
 };
 

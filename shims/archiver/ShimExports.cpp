@@ -62,6 +62,11 @@ bool ToNarrow(const std::u16string& text, char* buffer, long size, bool cut)
 
 int QueryFunction(int function)
 {
+    if (function == kArcFnCreateArchive)
+        return kDialect == arcshim::Dialect::SevenZip || kDialect == arcshim::Dialect::Zip32J
+                       || kDialect == arcshim::Dialect::Tar
+                   ? 1
+                   : 0;
 #if ARC_COMMAND_ONLY
     return function == kArcFnCommand || function == kArcFnGetVersion || function == kArcFnGetRunning ? 1 : 0;
 #else

@@ -20,6 +20,7 @@ struct ArchiverOpeTraits {
     const char16_t* all;
     PackKind pack;
     bool allAsksBusy;
+    bool takesPassword = false;
 };
 
 namespace {
@@ -28,8 +29,8 @@ using T = ArchiverOpeTraits;
 
 const T kUnLha32{T::Lha, u"-+1x1a1p1y1c1", u"-+1x1a1p1c1", u"-+1x1r2a2y1", u"-+1x1r2a2 -jyc", u"-+1x1a1c1 -jyc",
                  T::LhaPack, true};
-const T kSevenZip32{T::Plain, u"x -r0 -aoa -y", u"x -r0", u"x -r0 -aoa -y", u"x -r0", u"x", T::SevenZip, true};
-const T kUnZip32{T::Plain, u"-x -o", u"-x", u"-x -o", u"-x", u"-x", T::NoPack, false};
+const T kSevenZip32{T::Plain, u"x -r0 -aoa -y", u"x -r0", u"x -r0 -aoa -y", u"x -r0", u"x", T::SevenZip, true, true};
+const T kUnZip32{T::Plain, u"-x -o", u"-x", u"-x -o", u"-x", u"-x", T::NoPack, false, true};
 const T kZip32J{T::Plain, nullptr, nullptr, nullptr, nullptr, nullptr, T::Zip32J, true};
 const T kTar32{T::Plain, u"-x", u"-x", u"-x", u"-x", u"-x", T::Tar, true};
 const T kCab32{T::Plain, u"-x -r -o", u"-x -r", u"-x -r -o", u"-x -r", u"-x -r", T::Cab, true};
@@ -92,26 +93,31 @@ std::unique_ptr<TArchiver> TArchiverOpeCommon::Loaded(std::unique_ptr<TArchiver>
 
 bool TArchiverOpeCommon::Send(const QString& line)
 {
-    return Binding->Command(OwnerWindow, line, nullptr, 0) == 0;
+    LastResult = Binding->Command(OwnerWindow, line, nullptr, 0);
+    return LastResult == 0;
 }
 
 bool TArchiverOpeCommon::Extract(const QString& archive, const QString& destination, const QString& entryField,
                                  const QString& switches, bool askBusy)
 {
+    LastResult = 0;
     if (askBusy && Binding->GetRunning() == 1)
         return false;
+    QString withPassword = switches;
+    if (traits_.takesPassword && !Password.isEmpty())
+        withPassword += QStringLiteral(" -p") + ArchiverPathField(Password);
     QStringList fields;
     switch (traits_.layout) {
     case T::Lha:
-        fields << QStringLiteral("e") << ArchiverPathField(archive, QStringLiteral("-gb")) << switches
+        fields << QStringLiteral("e") << ArchiverPathField(archive, QStringLiteral("-gb")) << withPassword
                << ArchiverPathField(destination) << entryField;
         break;
     case T::Arj:
-        fields << switches << ArchiverPathField(archive, QStringLiteral("-hb")) << ArchiverPathField(destination)
+        fields << withPassword << ArchiverPathField(archive, QStringLiteral("-hb")) << ArchiverPathField(destination)
                << entryField;
         break;
     case T::Plain:
-        fields << switches << ArchiverPathField(archive) << ArchiverPathField(destination) << entryField;
+        fields << withPassword << ArchiverPathField(archive) << ArchiverPathField(destination) << entryField;
         break;
     }
     return Send(fields.join(u' '));
@@ -147,6 +153,7 @@ bool TArchiverOpeCommon::ExtractAll(const QString& archive, const QString& desti
 bool TArchiverOpeCommon::Pack(const QString& archive, const QString& baseFolder, const QStringList& names,
                               const QString& options, const QString& sfx)
 {
+    LastResult = 0;
     if (traits_.pack == T::NoPack)
         return false;
     if (Binding->GetRunning() == 1)

@@ -40,6 +40,11 @@ public:
     void* OwnerWindow = nullptr;
     // Owned.
     std::unique_ptr<TArchiver> Binding;
+    // For encrypted entries: sent as a switch of the extraction lines of the
+    // classes that read encrypted archives (7-ZIP32, UNZIP32); never logged.
+    QString Password;
+    // The library's result of the last command sent (0 when none was sent).
+    int LastResult = 0;
 
 protected:
     TArchiverOpe(void* ownerWindow, std::unique_ptr<TArchiver> binding);
@@ -92,6 +97,10 @@ VESK2_ARCHIVER_OPE(TUnArj32Ope)
 VESK2_ARCHIVER_OPE(TUnGCA32Ope)
 VESK2_ARCHIVER_OPE(TYz1Ope)
 #undef VESK2_ARCHIVER_OPE
+
+// What our libraries answer when an entry needs a password it was not given
+// (or a wrong one).
+inline constexpr int kArchiverPasswordError = 0x8009;
 
 // Fields of a command line.
 QString ArchiverPathField(const QString& path, const QString& prefix = QString());

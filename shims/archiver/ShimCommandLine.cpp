@@ -215,6 +215,11 @@ int ParseSwitchLed(Dialect dialect, const std::vector<SplitArgument>& args, Pars
         case Dialect::UnZip:
             if (s == u"x") ok = setOperation(Operation::Extract);
             else if (s == u"o") ok = out.overwrite = true;
+            else if (s[0] == u'p') {
+                out.hasPassword = true;
+                out.password = std::u16string(s.substr(1));
+                ok = true;
+            }
             break;
         case Dialect::Zip32J:
             if (s == u"r") { out.recurse = true; ok = setOperation(Operation::Pack); }

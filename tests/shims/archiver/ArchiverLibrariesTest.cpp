@@ -427,6 +427,35 @@ TEST_F(ArchiverLibraries, NamesWithQuotesAndLeadingDashesStayNames)
     }
 }
 
+TEST_F(ArchiverLibraries, EncryptedZipOpensOnlyWithItsPassword)
+{
+    const QString base = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("secret.txt"), "classified"));
+    for (const char* method : {"ZipCrypto", "AES256"}) {
+        SCOPED_TRACE(method);
+        const QString archive = root + QStringLiteral("locked-") + QString::fromUtf8(method) + QStringLiteral(".zip");
+        const QString options = QStringLiteral("-tzip -mx=5 -p") + ArchiverPathField(QStringLiteral("pa ss\"word"))
+                                + QStringLiteral(" -mem=") + QString::fromUtf8(method);
+        ASSERT_TRUE(Ope("7-ZIP32.DLL")->Pack(archive, base, {QStringLiteral("secret.txt")}, options, QString()));
+        // The names of an encrypted zip are readable without the password.
+        EXPECT_EQ(List(*Binding("UNZIP32.DLL"), archive).count(QStringLiteral("secret.txt")), 1u);
+        for (const char* dll : {"7-ZIP32.DLL", "UNZIP32.DLL"}) {
+            SCOPED_TRACE(dll);
+            const QString target = Fresh(QStringLiteral("locked-") + QString::fromUtf8(method) + QString::fromUtf8(dll));
+            auto ope = Ope(dll);
+            EXPECT_FALSE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));
+            EXPECT_EQ(ope->LastResult, kArchiverPasswordError);
+            ope->Password = QStringLiteral("wrong");
+            EXPECT_FALSE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));
+            EXPECT_EQ(ope->LastResult, kArchiverPasswordError);
+            EXPECT_FALSE(QFile::exists(target + QStringLiteral("secret.txt")));
+            ope->Password = QStringLiteral("pa ss\"word");
+            EXPECT_TRUE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));
+            EXPECT_EQ(ReadFile(target + QStringLiteral("secret.txt")), "classified");
+        }
+    }
+}
+
 TEST_F(ArchiverLibraries, HugeSparseEntryIsListedWithItsTrueSize)
 {
     const std::int64_t size = 5LL << 30;

@@ -5,6 +5,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -59,9 +62,12 @@ void NarrowToWideInPlace(char16_t* buffer, int size)
     const char* bytes = reinterpret_cast<const char*>(buffer);
     const size_t length = strnlen(bytes, static_cast<size_t>(size));
     const std::u16string text = platform::Utf16FromNativeName(std::string_view(bytes, length));
-    std::memset(buffer, 0, static_cast<size_t>(size) * sizeof(char16_t));
     const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
     std::memcpy(buffer, text.data(), n * sizeof(char16_t));
+    // Clear what the 8-bit text occupied behind the result, not the whole
+    // buffer: a listing passes 32,767 characters for every entry.
+    const size_t used = std::min(static_cast<size_t>(size), (length + 2) / 2 + 1);
+    std::fill(buffer + n, buffer + std::max(used, n + 1), char16_t(0));
 }
 
 } // namespace
@@ -69,21 +75,46 @@ void NarrowToWideInPlace(char16_t* buffer, int size)
 void Utf8ToWideInPlace(char16_t* buffer, int size) { NarrowToWideInPlace(buffer, size); }
 void AnsiToWideInPlace(char16_t* buffer, int size) { NarrowToWideInPlace(buffer, size); }
 
-bool LocalFileTimeToFileTime(FILETIME64 local, FILETIME64& utc)
+namespace {
+
+// The local zone's offset at a wall-clock time, through mktime. mktime reads
+// the zone file on every call, and listings convert one time per entry: the
+// offset is kept per quarter hour of wall-clock time, within which no zone
+// changes its offset.
+bool ZoneOffsetAt(std::int64_t wallSeconds, std::int64_t& offset)
 {
-    const std::int64_t units = static_cast<std::int64_t>(local) - static_cast<std::int64_t>(platform::kUnixEpochFileTime);
-    const std::int64_t seconds = units >= 0 ? units / 10000000 : -((-units + 9999999) / 10000000);
-    const std::int64_t rest = units - seconds * 10000000;
-    time_t wall = static_cast<time_t>(seconds);
+    thread_local std::int64_t cachedBucket = INT64_MIN;
+    thread_local std::int64_t cachedOffset = 0;
+    const std::int64_t bucket = wallSeconds >= 0 ? wallSeconds / 900 : -((-wallSeconds + 899) / 900);
+    if (bucket == cachedBucket) {
+        offset = cachedOffset;
+        return true;
+    }
+    time_t wall = static_cast<time_t>(wallSeconds);
     tm fields {};
     if (gmtime_r(&wall, &fields) == nullptr)
         return false;
     fields.tm_isdst = -1;
+    errno = 0;
     const time_t real = mktime(&fields); // the wall clock read as local time
-    if (real == static_cast<time_t>(-1) && !(fields.tm_year == 69 && fields.tm_mon == 11 && fields.tm_mday == 31))
+    if (real == static_cast<time_t>(-1) && errno != 0)
         return false;
-    const std::int64_t result = static_cast<std::int64_t>(real) * 10000000 + rest
-                                + static_cast<std::int64_t>(platform::kUnixEpochFileTime);
+    cachedBucket = bucket;
+    cachedOffset = wallSeconds - static_cast<std::int64_t>(real);
+    offset = cachedOffset;
+    return true;
+}
+
+} // namespace
+
+bool LocalFileTimeToFileTime(FILETIME64 local, FILETIME64& utc)
+{
+    const std::int64_t units = static_cast<std::int64_t>(local) - static_cast<std::int64_t>(platform::kUnixEpochFileTime);
+    const std::int64_t seconds = units >= 0 ? units / 10000000 : -((-units + 9999999) / 10000000);
+    std::int64_t offset = 0;
+    if (!ZoneOffsetAt(seconds, offset))
+        return false;
+    const std::int64_t result = units - offset * 10000000 + static_cast<std::int64_t>(platform::kUnixEpochFileTime);
     if (result < 0)
         return false;
     utc = static_cast<FILETIME64>(result);
@@ -134,7 +165,12 @@ TArchiverBinding::~TArchiverBinding()
 
 QString TArchiverBinding::GetDllName() const { return QString::fromUtf16(traits_.dllName); }
 
-bool TArchiverBinding::TypeAnsi() const { return ReadTypeAnsi(GetDllName()); }
+bool TArchiverBinding::TypeAnsi() const
+{
+    // 7-ZIP32's two modes are both UTF-8 here, so only the A/W choice of
+    // UNLHA32 and UNARJ32J needs the setting, read afresh at each call.
+    return traits_.text == ArchiverBindingTraits::WideOrAnsi && ReadTypeAnsi(GetDllName());
+}
 
 bool TArchiverBinding::UseWide() const { return traits_.text == ArchiverBindingTraits::WideOrAnsi && !TypeAnsi(); }
 

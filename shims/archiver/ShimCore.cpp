@@ -10,6 +10,7 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <locale.h>
@@ -23,7 +24,10 @@ namespace {
 
 struct OpenedArchive {
     std::vector<ListedEntry> entries;
-    std::vector<std::u16string> methods; // per entry
+    // The method texts met, and for each entry the index of its own: most
+    // archives use one or two.
+    std::vector<std::u16string> methods;
+    std::vector<std::uint16_t> methodOf;
     std::uint64_t fileSize = 0;
     std::uint64_t originalSize = 0;
     std::vector<std::u16string> masks;
@@ -143,6 +147,8 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
         return 0;
     auto arc = std::make_shared<OpenedArchive>();
     archive_entry* entry = nullptr;
+    const char* lastFormatName = nullptr;
+    std::uint16_t lastMethod = 0;
     for (;;) {
         const int rc = archive_read_next_header(r.get(), &entry);
         if (rc == ARCHIVE_EOF)
@@ -170,7 +176,19 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
             e.attributes |= kArcAttrHidden;
         arc->originalSize += e.size;
         arc->entries.push_back(std::move(e));
-        arc->methods.push_back(MethodText(r.get()));
+        // The format's name is a constant text of libarchive: the same pointer
+        // means the same method as the entry before.
+        const char* formatName = archive_format_name(r.get());
+        if (arc->methods.empty() || formatName != lastFormatName) {
+            std::u16string method = MethodText(r.get());
+            const auto known = std::find(arc->methods.begin(), arc->methods.end(), method);
+            if (known == arc->methods.end())
+                arc->methods.push_back(std::move(method));
+            lastMethod = static_cast<std::uint16_t>(
+                known == arc->methods.end() ? arc->methods.size() - 1 : known - arc->methods.begin());
+            lastFormatName = formatName;
+        }
+        arc->methodOf.push_back(lastMethod);
         // Only the headers are wanted; libarchive skips the data itself.
     }
     struct stat st {};
@@ -221,15 +239,13 @@ int FindNext(std::uint32_t handle)
     return Advance(*arc);
 }
 
-int CurrentEntry(std::uint32_t handle, ListedEntry& entry)
+std::shared_ptr<const ListedEntry> CurrentEntry(std::uint32_t handle, int& code)
 {
     const auto arc = Find(handle);
-    if (!arc)
-        return kArcErrHandle;
-    if (!arc->walking || arc->cursor >= arc->entries.size())
-        return kArcErrNoEntry;
-    entry = arc->entries[arc->cursor];
-    return 0;
+    code = !arc ? kArcErrHandle : (!arc->walking || arc->cursor >= arc->entries.size()) ? kArcErrNoEntry : 0;
+    if (code != 0)
+        return nullptr;
+    return std::shared_ptr<const ListedEntry>(arc, &arc->entries[arc->cursor]);
 }
 
 int GetArchiveSize(std::uint32_t handle, ArchiveSize which, std::uint64_t& value)
@@ -250,7 +266,7 @@ int GetArchiveMethod(std::uint32_t handle, std::u16string& method)
         return kArcErrHandle;
     if (!arc->walking || arc->cursor >= arc->entries.size())
         return kArcErrNoEntry;
-    method = arc->methods[arc->cursor];
+    method = arc->methods[arc->methodOf[arc->cursor]];
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "shims/archiver/ShimCommandLine.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace arcshim {
@@ -34,8 +35,9 @@ int CloseArchive(std::uint32_t handle);
 // text and any character, "/" included); empty matches every entry.
 int FindFirst(std::uint32_t handle, const std::u16string& wildcard);
 int FindNext(std::uint32_t handle);
-// The current entry (copied), or an error code.
-int CurrentEntry(std::uint32_t handle, ListedEntry& entry);
+// The current entry, or null with code set. The pointer keeps the archive's
+// listing alive; no copy is made (the pane reads several fields per entry).
+std::shared_ptr<const ListedEntry> CurrentEntry(std::uint32_t handle, int& code);
 enum class ArchiveSize { File, Original, Compressed };
 // 1 with the value, 0 when there is none.
 int GetArchiveSize(std::uint32_t handle, ArchiveSize which, std::uint64_t& value);

@@ -78,10 +78,9 @@ int QueryFunction(int function)
 
 [[maybe_unused]] int EntryName(std::uint32_t handle, std::u16string& name)
 {
-    arcshim::ListedEntry e;
-    const int rc = arcshim::CurrentEntry(handle, e);
-    if (rc == 0)
-        name = e.name;
+    int rc = 0;
+    if (const auto e = arcshim::CurrentEntry(handle, rc))
+        name = e->name;
     return rc;
 }
 
@@ -94,10 +93,11 @@ int QueryFunction(int function)
                                                      arcshim::ArchiveSize::Compressed};
         return arcshim::GetArchiveSize(handle, kinds[which], *value);
     }
-    arcshim::ListedEntry e;
-    if (arcshim::CurrentEntry(handle, e) != 0 || which != 3 || !e.sizeSet)
+    int rc = 0;
+    const auto e = arcshim::CurrentEntry(handle, rc);
+    if (!e || which != 3 || !e->sizeSet)
         return 0; // the packed size of an entry is not known
-    *value = e.size;
+    *value = e->size;
     return 1;
 }
 
@@ -116,10 +116,11 @@ int QueryFunction(int function)
 
 [[maybe_unused]] int FileTime(std::uint32_t handle, int which, ArcFileTime* out)
 {
-    arcshim::ListedEntry e;
-    if (out == nullptr || arcshim::CurrentEntry(handle, e) != 0)
+    int rc = 0;
+    const auto e = arcshim::CurrentEntry(handle, rc);
+    if (out == nullptr || !e)
         return 0;
-    const arcshim::EntryTime* t = TimeOf(e, which);
+    const arcshim::EntryTime* t = TimeOf(*e, which);
     if (!t->set)
         return 0;
     const std::uint64_t ft = static_cast<std::uint64_t>(t->seconds * 10000000LL + t->nanoseconds / 100
@@ -131,12 +132,13 @@ int QueryFunction(int function)
 
 [[maybe_unused]] std::int32_t UnixTime(std::uint32_t handle, int which)
 {
-    arcshim::ListedEntry e;
-    if (arcshim::CurrentEntry(handle, e) != 0)
+    int rc = 0;
+    const auto e = arcshim::CurrentEntry(handle, rc);
+    if (!e)
         return 0;
-    const arcshim::EntryTime* t = TimeOf(e, which);
+    const arcshim::EntryTime* t = TimeOf(*e, which);
     if (!t->set && which != 0)
-        t = &e.written;
+        t = &e->written;
     if (!t->set)
         return 0;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(t->seconds, INT32_MIN, INT32_MAX));
@@ -146,12 +148,22 @@ int QueryFunction(int function)
 // the time is not set or outside the DOS range.
 [[maybe_unused]] std::uint16_t DosTime(std::uint32_t handle, bool date)
 {
-    arcshim::ListedEntry e;
-    if (arcshim::CurrentEntry(handle, e) != 0 || !e.written.set)
+    int rc = 0;
+    const auto e = arcshim::CurrentEntry(handle, rc);
+    if (!e || !e->written.set)
         return 0;
-    const time_t t = static_cast<time_t>(e.written.seconds);
-    tm local {};
-    if (localtime_r(&t, &local) == nullptr || local.tm_year < 80 || local.tm_year > 207)
+    // The date and the time are asked one after the other, and many entries
+    // share a time: one conversion serves them.
+    thread_local time_t lastTime = 0;
+    thread_local tm lastLocal {};
+    thread_local bool lastValid = false;
+    const time_t t = static_cast<time_t>(e->written.seconds);
+    if (!lastValid || t != lastTime) {
+        lastValid = localtime_r(&t, &lastLocal) != nullptr;
+        lastTime = t;
+    }
+    const tm& local = lastLocal;
+    if (!lastValid || local.tm_year < 80 || local.tm_year > 207)
         return 0;
     if (date)
         return static_cast<std::uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
@@ -274,9 +286,9 @@ ARC_API int ARC_NAME(CloseArchive)(std::uint32_t h) { return arcshim::CloseArchi
 
 ARC_API int ARC_NAME(GetAttribute)(std::uint32_t h)
 {
-    arcshim::ListedEntry e;
-    const int rc = arcshim::CurrentEntry(h, e);
-    return rc != 0 ? -1 : e.attributes;
+    int rc = 0;
+    const auto e = arcshim::CurrentEntry(h, rc);
+    return !e ? -1 : e->attributes;
 }
 
 #if ARC_SIZE_EX

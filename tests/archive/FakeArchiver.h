@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 class FakeArchiver : public TArchiver {
 public:
@@ -28,8 +29,6 @@ public:
     }
     int CheckArchive(const QString&) override { return 1; }
     int QueryFunctionList(int) override { return 1; }
-    bool OpenArchive(void*, const QString&) override { return true; }
-    int CloseArchive() override { return 0; }
     int FindFirst(const QString& wildcard) override
     {
         wildcards.append(wildcard);
@@ -53,12 +52,33 @@ public:
         buffer[0] = 0;
         return 0;
     }
-    int GetOriginalSize(std::uint64_t&) override { return 0; }
+    int GetOriginalSize(std::uint64_t& size) override
+    {
+        const auto it = sizes.find(entries.at(cursor));
+        if (it == sizes.end())
+            return 0;
+        size = it->second;
+        return 1;
+    }
     int GetCompressedSize(std::uint64_t&) override { return 0; }
-    int GetWriteTime(FILETIME64&) override { return 0; }
+    int GetWriteTime(FILETIME64& t) override
+    {
+        t = 1000 + static_cast<FILETIME64>(cursor);
+        return 1;
+    }
     int GetCreateTime(FILETIME64&) override { return 0; }
     int GetAccessTime(FILETIME64&) override { return 0; }
-    int GetAttribute() override { return 0; }
+    int GetAttribute() override
+    {
+        const auto it = attributes.find(entries.at(cursor));
+        return it == attributes.end() ? 0 : it->second;
+    }
+    bool OpenArchive(void*, const QString&) override { return opens; }
+    int CloseArchive() override
+    {
+        ++closed;
+        return 0;
+    }
 
     // Walks every entry through FindFirstMasks/FindNextMasks.
     QStringList ListMasks(const QString& masks)
@@ -79,5 +99,9 @@ public:
     int runningAsked = 0;
     QStringList entries;
     QStringList wildcards;
+    std::map<QString, int> attributes;
+    std::map<QString, std::uint64_t> sizes;
+    bool opens = true;
+    int closed = 0;
     qsizetype cursor = 0;
 };

@@ -1,6 +1,7 @@
 // Our seven archiver libraries, driven through the program's bindings and
 // operation objects against archives the tests make.
 #include "ArchiveFixtures.h"
+#include "archive/ArchiveListing.h"
 #include "archive/ArchiverDlls.h"
 #include "archive/ArchiverFactory.h"
 #include "foundation/Config1.h"
@@ -526,6 +527,50 @@ TEST_F(ArchiverLibraries, AnArchiveLeftOpenIsClosedWithItsBinding)
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close(handle), kArcErrHandle);
     dlclose(lib);
+}
+
+TEST_F(ArchiverLibraries, PaneListingWalksRealArchives)
+{
+    // The configured priority, every library in the build's folder.
+    QByteArray ini;
+    for (const QString& dll : KnownArchiverDlls())
+        ini += "[" + dll.toUtf8() + "]\nPath=" + BinDir().toUtf8() + "\n";
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("v.ini"), ini + "[7-ZIP32.DLL]\nFindFirstType2=1\n"));
+    SetConfig1(std::make_unique<TConfig1>(root + QStringLiteral("v.ini")));
+    const std::vector<fixture::Item> tree = {{"top.txt", "t"},          {"docs/", "", fixture::Item::Folder},
+                                             {"docs/a.txt", "a"},       {"docs/img/b.png", "bb"},
+                                             {"Docs/other.txt", "o"},   {"写真/c.jpg", "ccc"}};
+    struct Case {
+        const char* format;
+        const char* dll;
+    };
+    for (const Case& c : {Case{"zip", "7-ZIP32.DLL"}, Case{"7z", "7-ZIP32.DLL"}, Case{"tar.gz", "7-ZIP32.DLL"}}) {
+        SCOPED_TRACE(c.format);
+        const QString archive = root + QStringLiteral("pane.") + QString::fromUtf8(c.format);
+        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, tree));
+        TArchiveListing listing;
+        auto list = [&](const QString& inner) {
+            QStringList names;
+            std::intptr_t handle = 0;
+            platform::FindData d;
+            QString dll;
+            if (!listing.FindFirst(nullptr, archive, inner, &handle, &d, dll))
+                return QStringList{QStringLiteral("<nothing>")};
+            EXPECT_EQ(dll, QString::fromUtf8(c.dll));
+            do
+                names.append(d.Name + (d.IsDirectory() ? QStringLiteral("/") : QString()));
+            while (listing.FindNext(handle, &d));
+            listing.FindClose(handle);
+            names.sort();
+            return names;
+        };
+        EXPECT_EQ(list(QStringLiteral("*")), (QStringList{QStringLiteral("Docs/"), QStringLiteral("docs/"),
+                                                          QStringLiteral("top.txt"), QStringLiteral("写真/")}));
+        EXPECT_EQ(list(QStringLiteral("docs/*")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("img/")}));
+        EXPECT_EQ(list(QStringLiteral("写真/*")), QStringList{QStringLiteral("c.jpg")});
+        EXPECT_EQ(list(QStringLiteral("none/*")), QStringList{QStringLiteral("<nothing>")});
+    }
+    SetConfig1(nullptr);
 }
 
 TEST_F(ArchiverLibraries, FactoriesPickTheFirstConfiguredLibraryThatAccepts)

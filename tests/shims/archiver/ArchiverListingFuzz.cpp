@@ -29,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint64_t v = 0;
         arcshim::GetArchiveSize(h, arcshim::ArchiveSize::Original, v);
         for (int rc = arcshim::FindFirst(h, d % 2 ? u"\"*a?\"" : u""); rc == 0; rc = arcshim::FindNext(h)) {
-            arcshim::ListedEntry e;
-            arcshim::CurrentEntry(h, e);
+            int code = 0;
+            if (const auto e = arcshim::CurrentEntry(h, code); e && e->name.size() > 1u << 20)
+                __builtin_trap();
             std::u16string method;
             arcshim::GetArchiveMethod(h, method);
         }

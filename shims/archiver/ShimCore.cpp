@@ -182,10 +182,10 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
         if (arc->methods.empty() || formatName != lastFormatName) {
             std::u16string method = MethodText(r.get());
             const auto known = std::find(arc->methods.begin(), arc->methods.end(), method);
-            if (known == arc->methods.end())
+            size_t index = static_cast<size_t>(known - arc->methods.begin());
+            if (index == arc->methods.size())
                 arc->methods.push_back(std::move(method));
-            lastMethod = static_cast<std::uint16_t>(
-                known == arc->methods.end() ? arc->methods.size() - 1 : known - arc->methods.begin());
+            lastMethod = static_cast<std::uint16_t>(std::min<size_t>(index, 0xFFFF));
             lastFormatName = formatName;
         }
         arc->methodOf.push_back(lastMethod);

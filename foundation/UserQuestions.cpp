@@ -42,6 +42,16 @@ int UserQuestions::AskHash(HashQuestion&)
     return mr::Cancel;
 }
 
+int UserQuestions::AskPassword(PasswordQuestion&)
+{
+    return mr::Cancel;
+}
+
+int UserQuestions::AskPack(PackQuestion&)
+{
+    return mr::Cancel;
+}
+
 namespace {
 
 UserQuestions& DefaultQuestions()

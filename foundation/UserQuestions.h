@@ -97,6 +97,22 @@ struct HashQuestion {
     QStringList VerifyValues;        // out: the expected values, one per line, when asked to compare
 };
 
+// A password for an encrypted archive, or for one about to be made.
+struct PasswordQuestion {
+    QString Archive;        // in: the archive's file name
+    bool NewArchive = false; // in: the password encrypts a new archive
+    QString Password;       // out
+};
+
+// The archive-creation dialog: the archive's name, the archiver and its
+// option and self-extracting switches.
+struct PackQuestion {
+    QString FileName;  // in: the proposed name; out: the name left in the dialog
+    QString DllName;   // out
+    QString PackOption;
+    QString SfxOption;
+};
+
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelYesToAll };
 enum class MsgIcon { None, Information, Question, Warning, Error };
 
@@ -130,6 +146,13 @@ public:
     virtual int AskModify(ModifyQuestion& q);
     virtual int AskModifyAll(ModifyAllQuestion& q);
     virtual int AskHash(HashQuestion& q);
+
+    // 1 (OK) with the password in q; anything else cancels. The password
+    // is never logged or shown.
+    virtual int AskPassword(PasswordQuestion& q);
+    // 1 (OK) with the choice in q; anything else cancels. Throws Exception
+    // "Support Packer is Nothing _|￣|○" when no archiver can pack.
+    virtual int AskPack(PackQuestion& q);
 };
 
 // The questions in use. Never null: without an installed implementation a

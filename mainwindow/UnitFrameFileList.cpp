@@ -65,14 +65,14 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
     // Folders inside an archive come from the archiver that accepts it.
     archiveListing_ = std::make_unique<TArchiveListing>();
     FileList->OnVirtualFindFirst = [this](kelnor::TFileListView*, const QString& archive, const QString& inner,
-                                          kelnor::LPARAM* handle, WIN32_FIND_DATAW* record, QString& dll, bool& found) {
+                                          kelnor::LPARAM* handle, platform::FindData* record, QString& dll, bool& found) {
         std::intptr_t h = 0;
         if (archiveListing_->FindFirst(this, archive, inner, &h, record, dll)) {
             *handle = h;
             found = true;
         }
     };
-    FileList->OnVirtualFindNext = [this](kelnor::TFileListView*, kelnor::LPARAM handle, WIN32_FIND_DATAW* record,
+    FileList->OnVirtualFindNext = [this](kelnor::TFileListView*, kelnor::LPARAM handle, platform::FindData* record,
                                          bool& found) {
         if (archiveListing_->FindNext(handle, record))
             found = true;

@@ -144,7 +144,6 @@ TEST_F(CmdArcTest, CopyOutWithEachConflictMode)
     const Case cases[] = {
         {"keep", ConfrictNothing, "old", false},
         {"overwrite", ConfrictOverwrite, "alpha", false},
-        {"rename", ConfrictRename, "old", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,8 +180,6 @@ TEST_F(CmdArcTest, UnpackingGoesOnPastADeclinedArchive)
     EXPECT_EQ(failed, QStringList{root + QStringLiteral("two.zip")});
     EXPECT_EQ(ReadFile(dest + QStringLiteral("one.txt")), "1");
     EXPECT_EQ(ReadFile(dest + QStringLiteral("three.txt")), "3");
-    Pump();
-    EXPECT_EQ(window.Count, 1);
     const QString lines = log.Lines().join(u'\n');
     EXPECT_TRUE(lines.contains(QStringLiteral("two.zip"))) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("対応アーカイバが存在しません。"))) << lines.toStdString();

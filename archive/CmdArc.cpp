@@ -1,18 +1,318 @@
 #include "archive/CmdArc.h"
 
+#include "archive/ArchiverFactory.h"
+#include "archive/ArchiverOpe.h"
+#include "commands/CmdFile.h"
+#include "commands/DirSearch.h"
+#include "commands/FilePrimitives.h"
+#include "foundation/OperationOptions.h"
+#include "commands/OperationQueue.h"
+#include "foundation/AppEvents.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Config1.h"
+#include "foundation/Log.h"
 #include "foundation/Messages.h"
+#include "foundation/ModalResult.h"
+#include "foundation/PathUtil.h"
+#include "foundation/UserQuestions.h"
+#include "platform/ArgumentList.h"
 #include "platform/Exception.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+QString LastPart(const QString& path)
+{
+    QString p = path;
+    while (p.endsWith(u'/'))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(u'/') + 1);
+}
+
+QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+std::unique_ptr<TArchiverOpe> MakeOpe(const QString& dllName)
+{
+    const TConfig1* config = Config1();
+    const ArchiverSetting s = config != nullptr ? config->GetArchiverSetting(dllName) : GetDefaultArchiverSetting(dllName);
+    return CreateArchiverOpe(CurrentOperationContext().OwnerWindow, dllName, s.Path);
+}
+
+void PostRefreshOtherPane()
+{
+    const OperationContext c = CurrentOperationContext();
+    if (c.OwnerWindow != nullptr)
+        QCoreApplication::postEvent(c.OwnerWindow, new appevent::AppEvent(c.NotifyMessage, 2, 0));
+}
+
+// The temporary folder is made when it is missing, like its parent.
+void EnsureFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    QString parent = folder;
+    while (parent.endsWith(u'/'))
+        parent.chop(1);
+    parent = parent.left(parent.lastIndexOf(u'/'));
+    MakeDirectoryLike(nullptr, parent.isEmpty() ? QStringLiteral("/") : parent, folder);
+}
+
+// A name inside the archive may become a path below target only when every
+// part is a plain name.
+bool StaysInside(const QString& entry)
+{
+    QString e = entry;
+    while (e.endsWith(u'/'))
+        e.chop(1);
+    if (e.isEmpty())
+        return false;
+    for (const QString& part : e.split(u'/'))
+        if (!IsPlainName(part))
+            return false;
+    return true;
+}
+
+} // namespace
 
 TCmdArc::TCmdArc(QObject* ownerWindow, QEvent::Type notifyMessage) : TCommand(ownerWindow, notifyMessage) {}
 
 TCmdArc::~TCmdArc() = default;
 
-void TCmdArc::UnPack(const QStringList&, const QStringList&)
+bool TCmdArc::ExtractWithPassword(TArchiverOpe& ope, bool folder, const QString& archive, const QString& target,
+                                  const QString& entry, QString& password, bool& declined)
 {
-    throw Exception(msg::NotSupported);
+    ope.Password = password;
+    auto run = [&] {
+        return folder ? ope.ExtractFolder(archive, target, entry, true) : ope.ExtractFile(archive, target, entry, true);
+    };
+    if (run())
+        return true;
+    if (ope.LastResult != kArchiverPasswordError || declined)
+        return false;
+    // Asked once per operation: a wrong password fails the entry.
+    PasswordQuestion q;
+    q.Archive = LastPart(archive);
+    if (!password.isEmpty() || Questions().AskPassword(q) != mr::Ok || q.Password.isEmpty()) {
+        declined = true;
+        return false;
+    }
+    password = q.Password;
+    ope.Password = password;
+    return run();
 }
 
-void TCmdArc::Pack(const QString&, const QStringList&, const QString&)
+QString TCmdArc::GetLocalCopy(bool, const QString& path)
 {
-    throw Exception(msg::NotSupported);
+    const QString target = WithSlash(TempFolder);
+    std::unique_ptr<TArchiverOpe> ope = MakeOpe(DllName);
+    if (!ope)
+        return target + path;
+    if (!StaysInside(path))
+        throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
+    EnsureFolder(target);
+    QString password;
+    bool declined = false;
+    if (!ExtractWithPassword(*ope, false, ArchiveFile, target, path, password, declined))
+        throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
+    const QString local = target + path;
+    // The path must lie inside the temporary folder and exist.
+    const QString canonicalTemp = QFileInfo(target).canonicalFilePath();
+    const QString canonicalLocal = QFileInfo(local).canonicalFilePath();
+    if (canonicalLocal.isEmpty() || !canonicalLocal.startsWith(WithSlash(canonicalTemp)))
+        throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
+    return local;
+}
+
+bool TCmdArc::Copy(bool sync, const QStringList& sources, const QStringList& destinations, const FindCriteria*,
+                   const CopyOptions* options, int initialAnswer)
+{
+    const int mode = options != nullptr ? options->ConfrictMode : CopyOptions().ConfrictMode;
+    // The panes give full inner paths; the archive's own path is not part of them.
+    return UnPackCopy(sync, DllName, ArchiveFile, sources, destinations, mode, initialAnswer);
+}
+
+bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archiveFile, const QStringList& sources,
+                         const QStringList& destinations, int confrictMode, int initialAnswer)
+{
+    OperationName = QStringLiteral("UnPackCopy");
+    TLog1 log(OperationName, OperationLog());
+    log.Start();
+    std::unique_ptr<TArchiverOpe> ope = MakeOpe(dllName);
+    if (!ope)
+        return false;
+    QString folder;
+    try {
+        EnsureFolder(WithSlash(TempFolder));
+        for (int attempt = 0; attempt < 5 && folder.isEmpty(); ++attempt) {
+            try {
+                folder = MakeTempFileName(QStringLiteral("arc"), TempFolder);
+            } catch (const Exception&) {
+                if (attempt == 4)
+                    throw;
+                QThread::msleep(100);
+            }
+        }
+        const QString target = WithSlash(folder);
+        QStringList copySources, copyDestinations;
+        QString password;
+        bool declined = false;
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            const QString& source = sources[i];
+            const bool isFolder = source.endsWith(u'/');
+            const QString entry = isFolder ? source.left(source.size() - 1) : source;
+            log.BeginItem(QStringLiteral("UnPackCopy"), LastPart(entry));
+            // A name that would leave the extraction folder is never copied.
+            if (!StaysInside(entry)) {
+                log.Fail();
+                continue;
+            }
+            if (ExtractWithPassword(*ope, isFolder, archiveFile, target, entry, password, declined)
+                && QFileInfo::exists(target + entry)) {
+                copySources << target + entry;
+                copyDestinations << destinations.value(i);
+                log.Success();
+            } else {
+                log.Fail();
+            }
+        }
+        ope.reset();
+        // The worker copies what was extracted and then removes the folder,
+        // also when nothing was.
+        const bool started = TCmdFile::CopyFiles(sync, copySources, copyDestinations, confrictMode, initialAnswer,
+                                                 QStringLiteral("DelDirSilent"), folder);
+        return started && !copySources.isEmpty();
+    } catch (const Exception&) {
+        if (!folder.isEmpty())
+            DeleteTreeSilently(folder);
+        log.Abort();
+        return false;
+    }
+}
+
+QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& folders)
+{
+    OperationName = QStringLiteral("UnPack");
+    TLog1 log(OperationName, OperationLog());
+    log.Start();
+    QStringList names, dllFolders, failed;
+    if (const TConfig1* config = Config1())
+        config->GetArchiverPriority(names, &dllFolders);
+    for (qsizetype i = 0; i < archives.size(); ++i) {
+        const QString& archive = archives[i];
+        log.BeginItem(QStringLiteral("UnPack"), LastPart(archive));
+        try {
+            std::unique_ptr<TArchiverOpe> ope =
+                CreateArchiverOpeForFile(CurrentOperationContext().OwnerWindow, archive, names, dllFolders);
+            if (!ope) {
+                log.Fail(QStringLiteral("対応アーカイバが存在しません。"));
+                failed << archive;
+                continue;
+            }
+            bool ok = ope->ExtractAll(archive, folders.value(i));
+            if (!ok && ope->LastResult == kArchiverPasswordError) {
+                PasswordQuestion q;
+                q.Archive = LastPart(archive);
+                if (Questions().AskPassword(q) == mr::Ok && !q.Password.isEmpty()) {
+                    ope->Password = q.Password;
+                    ok = ope->ExtractAll(archive, folders.value(i));
+                }
+            }
+            if (ok) {
+                log.Success();
+            } else {
+                log.Fail();
+                failed << archive;
+            }
+        } catch (const std::exception& e) {
+            // One archive's failure does not stop the others.
+            log.FailException(e);
+            failed << archive;
+        }
+    }
+    if (log.SuccessCount > 0)
+        PostRefreshOtherPane();
+    return failed;
+}
+
+namespace {
+
+// The pack dialog's encryption switches carry no password; the one asked for
+// goes in their place, quoted, and only to the library.
+QString WithPassword(const QString& dllName, const QString& options, const QString& password)
+{
+    QStringList parts = options.split(u' ');
+    const QString quoted = platform::QuoteArgument(password);
+    if (dllName == QStringLiteral("7-ZIP32.DLL")) {
+        for (QString& p : parts)
+            if (p == QStringLiteral("-p"))
+                p = QStringLiteral("-p") + quoted;
+    } else if (dllName == QStringLiteral("ZIP32J.DLL")) {
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            if (parts[i] == QStringLiteral("-P") && parts[i + 1] == QStringLiteral("\"\""))
+                parts[i + 1] = quoted;
+    }
+    return parts.join(u' ');
+}
+
+bool WantsPassword(const QString& dllName, const QString& options)
+{
+    const QStringList parts = options.split(u' ');
+    if (dllName == QStringLiteral("7-ZIP32.DLL"))
+        return parts.contains(QStringLiteral("-p"));
+    if (dllName == QStringLiteral("ZIP32J.DLL"))
+        return parts.contains(QStringLiteral("-P"));
+    return false;
+}
+
+} // namespace
+
+bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const QString& archivePath)
+{
+    OperationName = QStringLiteral("Pack");
+    TLog1 log(OperationName, OperationLog());
+    log.Start();
+    try {
+        const qsizetype slash = archivePath.lastIndexOf(u'/');
+        const QString folder = archivePath.left(slash + 1);
+        PackQuestion q;
+        q.FileName = archivePath.mid(slash + 1);
+        if (Questions().AskPack(q) != mr::Ok)
+            return false;
+        const QString archive = folder + q.FileName;
+        if (q.DllName == QStringLiteral("GOGO.DLL"))
+            throw Exception(msg::NotSupported); // the MP3 page has its own command
+        if (q.SfxOption.isEmpty())
+            log.BeginItem(QStringLiteral("Pack"), LastPart(archive));
+        else
+            log.BeginItem(QStringLiteral("Pack(SFX)"), LastPart(archive) + QStringLiteral(" + SFX"));
+        QString options = q.PackOption;
+        if (WantsPassword(q.DllName, options)) {
+            PasswordQuestion p;
+            p.Archive = LastPart(archive);
+            p.NewArchive = true;
+            if (Questions().AskPassword(p) != mr::Ok || p.Password.isEmpty()) {
+                log.Fail();
+                return false;
+            }
+            options = WithPassword(q.DllName, options, p.Password);
+        }
+        std::unique_ptr<TArchiverOpe> ope = MakeOpe(q.DllName);
+        const bool ok = ope && ope->Pack(archive, sourceFolder, names, options, q.SfxOption);
+        if (ok)
+            log.Success();
+        else
+            log.Fail();
+        if (log.SuccessCount > 0)
+            PostRefreshOtherPane();
+        return ok;
+    } catch (const Exception&) {
+        log.Abort();
+        if (log.SuccessCount > 0)
+            PostRefreshOtherPane();
+        return false;
+    }
 }

@@ -2,13 +2,21 @@
 // TCmdArc: the command backend of a pane that shows the inside of an
 // archive. The main window owns one instance and, before each use on an
 // archive pane, writes the archiver that listed the archive (DllName) and the
-// archive's path (ArchiveFile) into it. UnPack and Pack are called on it for
-// local panes.
+// archive's path (ArchiveFile) into it; it sets TempFolder, the program's
+// temporary folder, at start-up. UnPack and Pack are called on it for local
+// panes. Everything runs on the GUI thread; only the copy out of the
+// extraction folder runs on a queued local copy worker.
 //
-// Until the archiver bindings are in the tree every operation, UnPack and
-// Pack included, throws Exception("未サポートです"), and the fields are only
-// kept.
+// An encrypted entry is extracted with the password that Questions() asks
+// for (once per operation); the password reaches the library only. No entry
+// is ever written outside the folder it is extracted into: the libraries
+// refuse such names, and a copy source is only ever a path below the
+// extraction folder.
 #include "commands/Command.h"
+
+#include <QStringList>
+
+class TArchiverOpe;
 
 class TCmdArc : public TCommand {
 public:
@@ -16,16 +24,39 @@ public:
     TCmdArc(QObject* ownerWindow, QEvent::Type notifyMessage);
     ~TCmdArc() override;
 
+    // path: the entry's path inside the archive ("docs/a.txt"). Returns the
+    // extracted file below TempFolder; throws "解凍に失敗または中止しました。"
+    // when the extraction fails, and the factories' errors ("DLL not found").
+    QString GetLocalCopy(bool sync, const QString& path) override;
+    // sources: paths inside the archive, a folder ending in "/". Extracts
+    // them into a fresh folder below TempFolder and hands them to a local copy
+    // worker, which removes that folder at its end. Returns false when nothing
+    // could be copied (every extraction failed, or the copy did not start).
+    bool Copy(bool sync, const QStringList& sources, const QStringList& destinations, const FindCriteria* criteria,
+              const CopyOptions* options, int initialAnswer) override;
+    bool UnPackCopy(bool sync, const QString& dllName, const QString& archiveFile, const QStringList& sources,
+                    const QStringList& destinations, int confrictMode, int initialAnswer);
+
     // Extracts whole archives, archives[i] into folders[i] (two lists of equal
-    // length). Throws "未サポートです" for now.
-    void UnPack(const QStringList& archives, const QStringList& folders);
-    // Packs names (inside sourceFolder, which ends in "/") into an archive
-    // proposed at archivePath. Throws "未サポートです" for now.
-    void Pack(const QString& sourceFolder, const QStringList& names, const QString& archivePath);
+    // length). One that fails or is declined does not stop the others; the
+    // result lists the archives that failed.
+    QStringList UnPack(const QStringList& archives, const QStringList& folders);
+    // Asks for the archive's name and archiver (Questions().AskPack), then
+    // packs names (inside sourceFolder, which ends in "/") into an archive in
+    // the folder of archivePath. False when nothing was packed.
+    bool Pack(const QString& sourceFolder, const QStringList& names, const QString& archivePath);
 
     // File name of the archiver that listed the pane's archive; empty until
     // the main window sets it.
     QString DllName;
     // Full path of the archive shown in the pane; empty until set.
     QString ArchiveFile;
+    // The program's temporary folder.
+    QString TempFolder;
+
+private:
+    // Extracts one entry (or folder) with ope, asking for the password once
+    // when the library says it needs one. password carries it between calls.
+    bool ExtractWithPassword(TArchiverOpe& ope, bool folder, const QString& archive, const QString& target,
+                             const QString& entry, QString& password, bool& declined);
 };

@@ -52,6 +52,16 @@ bool UserQuestions::AskOpenFile(FileQuestion&)
     return false;
 }
 
+int UserQuestions::AskPassword(PasswordQuestion&)
+{
+    return mr::Cancel;
+}
+
+int UserQuestions::AskPack(PackQuestion&)
+{
+    return mr::Cancel;
+}
+
 namespace {
 
 UserQuestions& DefaultQuestions()

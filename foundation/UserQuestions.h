@@ -105,6 +105,22 @@ struct FileQuestion {
     int FilterIndex = 0;    // in: the filter offered first; out: the one chosen
 };
 
+// A password for an encrypted archive, or for one about to be made.
+struct PasswordQuestion {
+    QString Archive;        // in: the archive's file name
+    bool NewArchive = false; // in: the password encrypts a new archive
+    QString Password;       // out
+};
+
+// The archive-creation dialog: the archive's name, the archiver and its
+// option and self-extracting switches.
+struct PackQuestion {
+    QString FileName;  // in: the proposed name; out: the name left in the dialog
+    QString DllName;   // out
+    QString PackOption;
+    QString SfxOption;
+};
+
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelYesToAll };
 enum class MsgIcon { None, Information, Question, Warning, Error };
 
@@ -144,6 +160,12 @@ public:
     virtual bool AskSaveFile(FileQuestion& q);
     // An existing file to open: true with its path in q.FileName.
     virtual bool AskOpenFile(FileQuestion& q);
+    // 1 (OK) with the password in q; anything else cancels. The password
+    // is never logged or shown.
+    virtual int AskPassword(PasswordQuestion& q);
+    // 1 (OK) with the choice in q; anything else cancels. Throws Exception
+    // "Support Packer is Nothing _|￣|○" when no archiver can pack.
+    virtual int AskPack(PackQuestion& q);
 };
 
 // The questions in use. Never null: without an installed implementation a

@@ -1,6 +1,6 @@
 #include "mainwindow/ProgramEntry.h"
 
-#include "dialogs/DialogQuestions.h"
+#include "archive/forms/ArchiveQuestions.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
@@ -117,7 +117,7 @@ int VeskMain(int argc, char** argv)
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     SetStartupArguments(args);
-    DialogQuestions questions;
+    ArchiveQuestions questions;
     SetQuestions(&questions);
 
     // The services outlive the window that they serve.

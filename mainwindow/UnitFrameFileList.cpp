@@ -1,5 +1,7 @@
 #include "mainwindow/UnitFrameFileList.h"
 
+#include "archive/ArchiveListing.h"
+
 #include "filelist/FileListView.h"
 #include "filelist/core/FormatFileSize.h"
 #include "foundation/widgets/ColorPaint.h"
@@ -60,8 +62,24 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
         if (OnOpen)
             OnOpen();
     };
-    // The archive and FTP listing events are connected by their subsystems'
-    // frame handlers when those are in the tree.
+    // Folders inside an archive come from the archiver that accepts it.
+    archiveListing_ = std::make_unique<TArchiveListing>();
+    FileList->OnVirtualFindFirst = [this](kelnor::TFileListView*, const QString& archive, const QString& inner,
+                                          kelnor::LPARAM* handle, platform::FindData* record, QString& dll, bool& found) {
+        std::intptr_t h = 0;
+        if (archiveListing_->FindFirst(this, archive, inner, &h, record, dll)) {
+            *handle = h;
+            found = true;
+        }
+    };
+    FileList->OnVirtualFindNext = [this](kelnor::TFileListView*, kelnor::LPARAM handle, platform::FindData* record,
+                                         bool& found) {
+        if (archiveListing_->FindNext(handle, record))
+            found = true;
+    };
+    FileList->OnVirtualFindClose = [this](kelnor::TFileListView*, kelnor::LPARAM handle) {
+        archiveListing_->FindClose(handle);
+    };
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     FileList->addActions(contextActions);
     layout->addWidget(FileList, 1);

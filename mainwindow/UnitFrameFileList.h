@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // One pane tab: the path strip at the top, the file-list view in the middle
 // and a two-panel status bar (location or selection, on-line state).
 // The frame knows nothing of the window that holds it: it reports upward
@@ -19,6 +20,8 @@ class TStatusPanel;
 namespace kelnor {
 class TFileListView;
 }
+
+class TArchiveListing;
 
 class TFrameFileList : public QFrame {
     Q_OBJECT
@@ -68,6 +71,8 @@ public:
 private:
     void SetStatusText(int panel, const QString& text);
     void DropFtpConnection();
+    // Lists the folders inside an archive for the view's virtual find events.
+    std::unique_ptr<TArchiveListing> archiveListing_;
     TStatusPanel* panels_[2] = {nullptr, nullptr};
     bool active_ = true;
     QColor activeColor_, activeFontColor_, inactiveColor_, inactiveFontColor_;

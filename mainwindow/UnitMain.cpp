@@ -1,5 +1,7 @@
 #include "mainwindow/UnitMain.h"
 
+#include "archive/CmdArc.h"
+
 #include "commands/Command.h"
 #include "commands/OperationQueue.h"
 #include "dialogs/FrameOperationThreads.h"
@@ -715,6 +717,9 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
                     TempFolder = platform::MakeProgramTempFolder(QString(), QStringLiteral("vesk"));
                 }
             }
+            // Archive entries are extracted below it.
+            if (services_.Commands() != nullptr)
+                CmdArc()->TempFolder = TempFolder;
             PathHistoryMax = c.GetListHistoryMax();
 
             for (int i = 0; i < c.GetUserCount(); ++i) {

@@ -1,5 +1,6 @@
 #include "platform/ArgumentList.h"
 
+#include "platform/CommandLineSplit.h"
 #include "platform/Exception.h"
 
 #include <QProcess>
@@ -10,51 +11,18 @@ namespace platform {
 
 QStringList SplitArguments(const QString& commandLine)
 {
+    const std::u16string_view line(reinterpret_cast<const char16_t*>(commandLine.utf16()),
+                                   static_cast<size_t>(commandLine.size()));
     QStringList args;
-    QString current;
-    bool inArg = false;
-    bool quoted = false;
-    const qsizetype n = commandLine.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = commandLine.at(i);
-        if (quoted) {
-            if (c == u'\\' && i + 1 < n && (commandLine.at(i + 1) == u'"' || commandLine.at(i + 1) == u'\\')) {
-                current += commandLine.at(++i);
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                current += c;
-            }
-            continue;
-        }
-        if (c == u'"') {
-            quoted = true;
-            inArg = true; // "" is an empty argument
-        } else if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
-            if (inArg)
-                args.append(current);
-            current.clear();
-            inArg = false;
-        } else {
-            current += c;
-            inArg = true;
-        }
-    }
-    if (inArg)
-        args.append(current);
+    for (const SplitArgument& a : SplitCommandLine(line))
+        args.append(QString::fromStdU16String(a.text));
     return args;
 }
 
 QString EscapeForQuotes(const QString& text)
 {
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            out += u'\\';
-        out += c;
-    }
-    return out;
+    const std::u16string_view view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+    return QString::fromStdU16String(EscapeForQuotesU16(view));
 }
 
 QString QuoteArgument(const QString& text)

@@ -10,6 +10,7 @@ PACKAGES=(
   xdg-utils
   xvfb xauth fonts-noto-cjk
   lame
+  libarchive-tools gcab
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -332,7 +332,9 @@ private slots:
         } catch (const Exception& e) {
             QCOMPARE(e.Message(), QStringLiteral("未サポートです"));
         }
-        QVERIFY_THROWS_EXCEPTION(Exception, commands.CmdArc()->UnPack({QStringLiteral("/a.zip")}, {QStringLiteral("/")}));
+        // An archive that cannot be unpacked is reported, not thrown.
+        QCOMPARE(commands.CmdArc()->UnPack({QStringLiteral("/a.zip")}, {QStringLiteral("/")}),
+                 QStringList{QStringLiteral("/a.zip")});
     }
 
     void frameOwnsItsConnectionAndDropsIt()

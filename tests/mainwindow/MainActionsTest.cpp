@@ -789,9 +789,10 @@ private slots:
     {
         Start();
         Select(LeftView(), {QStringLiteral("a.txt")});
+        // Unpacking a file that is no archive is logged, not shown.
         w_->Action("ActionUnPack")->Execute();
         w_->Action("ActionFileViewer")->Execute();
-        QCOMPARE(questions_.Texts, (QStringList{QStringLiteral("未サポートです"), QStringLiteral("未サポートです")}));
+        QCOMPARE(questions_.Texts, (QStringList{QStringLiteral("未サポートです")}));
         QVERIFY(!w_->Action("ActionConnectNet")->isEnabled());
         QVERIFY(!w_->Action("ActionWinVersion")->isEnabled());
         QVERIFY(!w_->Action("ActionOpenAdmin")->isEnabled());

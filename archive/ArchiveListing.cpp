@@ -1,0 +1,163 @@
+#include "archive/ArchiveListing.h"
+
+#include "archive/ArchiverFactory.h"
+#include "archive/ArchiverOpe.h"
+#include "foundation/Config1.h"
+#include "foundation/PathUtil.h"
+
+namespace {
+
+std::unique_ptr<TArchiver> FindConfigured(const QString& archive)
+{
+    QStringList names, folders;
+    if (const TConfig1* config = Config1())
+        config->GetArchiverPriority(names, &folders);
+    return FindArchiverForFile(archive, names, folders);
+}
+
+} // namespace
+
+TArchiveListing::TArchiveListing(Finder finder)
+    : finder_(finder ? std::move(finder) : Finder(FindConfigured)), name_(32768, 0)
+{
+}
+
+TArchiveListing::~TArchiveListing() = default;
+
+bool TArchiveListing::UseMasks(const TArchiver& a) const
+{
+    const TConfig1* config = Config1();
+    const ArchiverSetting s = config != nullptr ? config->GetArchiverSetting(a.GetDllName())
+                                                : GetDefaultArchiverSetting(a.GetDllName());
+    return s.FindFirstType2;
+}
+
+bool TArchiveListing::FindFirst(void* window, const QString& archive, const QString& innerPattern,
+                                std::intptr_t* handle, platform::FindData* record, QString& dllName)
+{
+    folderNames_.clear();
+    std::unique_ptr<TArchiver> a = finder_(archive);
+    if (!a || a->GetRunning() == 1)
+        return false;
+    bool opened = false;
+    try {
+        if (!a->OpenArchive(window, archive))
+            return false;
+        opened = true;
+        const qsizetype slash = innerPattern.lastIndexOf(u'/');
+        prefix_ = slash < 0 ? QString() : innerPattern.left(slash + 1);
+        ArchivePrefixLength = static_cast<int>(prefix_.size());
+        int rc = 0;
+        // Read once per listing: a setting does not change while a folder lists.
+        masks_ = UseMasks(*a);
+        if (masks_) {
+            QString quoted = innerPattern;
+            quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            rc = a->FindFirstMasks(u'"' + quoted + u'"');
+        } else {
+            rc = a->FindFirst(ArchiverPathField(innerPattern));
+        }
+        platform::FindData found;
+        bool ok = false;
+        while (rc == 0) {
+            if (Take(*a, &found, true)) {
+                ok = true;
+                break;
+            }
+            rc = masks_ ? a->FindNextMasks() : a->FindNext();
+        }
+        if (!ok) {
+            a->CloseArchive();
+            return false;
+        }
+        *record = found;
+        dllName = a->GetDllName();
+        open_ = std::move(a);
+        *handle = reinterpret_cast<std::intptr_t>(open_.get());
+        return true;
+    } catch (...) {
+        if (opened && a)
+            a->CloseArchive();
+        throw;
+    }
+}
+
+bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
+{
+    std::fill(name_.begin(), name_.begin() + 16, char16_t(0));
+    a.GetFileName(name_.data(), 32767);
+    name_[32767] = 0;
+    QString name = QString::fromUtf16(name_.data());
+    // The library's wildcard may let through a sibling folder whose name the
+    // pattern also matches ("a?b" and "axb"): only the folder's own entries count.
+    if (!name.startsWith(prefix_))
+        return false;
+    if (name.endsWith(u'/'))
+        name.chop(1);
+    name.remove(0, prefix_.size());
+    const bool ownRecord = name.isEmpty();
+    if (ownRecord) {
+        if (!first)
+            return false;
+        name = QStringLiteral("."); // the listed folder's own record; the view drops it
+    }
+    platform::FindData d;
+    bool folder = false;
+    const qsizetype slash = name.indexOf(u'/');
+    if (slash >= 0) {
+        name.truncate(slash);
+        d.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
+        folder = true;
+    } else {
+        d.Attributes = static_cast<std::uint32_t>(a.GetAttribute());
+        std::uint64_t size = 0;
+        if (a.GetOriginalSize(size) == 1)
+            d.Size = size;
+        folder = (d.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+    if (!ownRecord && !IsPlainName(name))
+        return false;
+    if (folder) {
+        if (folderNames_.contains(name))
+            return false;
+        folderNames_.insert(name);
+        d.Size = 0;
+    }
+    d.Name = name;
+    FILETIME64 t = 0;
+    if (a.GetWriteTime(t) != 0)
+        d.LastWriteTime = t;
+    if (a.GetCreateTime(t) != 0)
+        d.CreationTime = t;
+    if (a.GetAccessTime(t) != 0)
+        d.LastAccessTime = t;
+    *record = d;
+    return true;
+}
+
+bool TArchiveListing::FindNext(std::intptr_t handle, platform::FindData* record)
+{
+    auto* a = reinterpret_cast<TArchiver*>(handle);
+    if (a == nullptr || a != open_.get())
+        return false;
+    for (;;) {
+        const int rc = masks_ ? a->FindNextMasks() : a->FindNext();
+        if (rc != 0)
+            return false;
+        if (Take(*a, record, false))
+            return true;
+    }
+}
+
+void TArchiveListing::FindClose(std::intptr_t handle)
+{
+    auto* a = reinterpret_cast<TArchiver*>(handle);
+    if (a != nullptr && a == open_.get()) {
+        try {
+            open_->CloseArchive();
+        } catch (...) {
+        }
+        open_.reset();
+    }
+    folderNames_.clear();
+}

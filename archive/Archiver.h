@@ -1,0 +1,78 @@
+#pragma once
+// TArchiver: one common archiver library (the "UNLHA32.DLL" family, our
+// libunlha32.so and its siblings) behind the operations every such library
+// exports. The bindings (ArchiverDlls.h) map each operation to their
+// library's exports; this class adds listing through a list of wildcard
+// masks matched as regular expressions.
+//
+// Every operation that reaches the library binds its export first and throws
+// OsError (the loader's text, "\r\n", the export name) when it cannot; the
+// library's result codes are passed through. GUI thread only; an object
+// serves one listing, check or command and is then deleted. An archive left
+// open is closed by the destructor.
+//
+// Calling order of a listing: GetRunning (1: busy, give up), OpenArchive,
+// FindFirst or FindFirstMasks, then while the result is 0 read the entry's
+// fields and call FindNext or FindNextMasks; CloseArchive.
+#include "foundation/AutoDll.h"
+#include "platform/FileTime.h"
+
+#include <QString>
+#include <boost/regex.hpp>
+
+#include <cstdint>
+#include <vector>
+
+class TArchiver : public TAutoDllEx {
+public:
+    // Expands the folder macros in folder, then loads "NAME.DLL" from it (the
+    // program's folder and the library path when empty). Never throws: a
+    // missing library leaves GetHandle() null.
+    TArchiver(const QString& dllName, const QString& folder);
+    ~TArchiver() override;
+
+    virtual QString GetDllName() const = 0;
+    virtual int GetVersion() = 0;
+    virtual int GetRunning() = 0;
+    // Runs one command line; 0 is success. output (may be null, size 0)
+    // receives the library's output text, size in characters.
+    virtual int Command(void* ownerWindow, const QString& commandLine, char16_t* output, int size) = 0;
+    // 1 when the library can handle the file.
+    virtual int CheckArchive(const QString& path) = 0;
+    virtual int QueryFunctionList(int function) = 0;
+    virtual bool OpenArchive(void* ownerWindow, const QString& path) = 0;
+    virtual int CloseArchive() = 0;
+    // 0: an entry is current; -1: none; anything else: the library's error.
+    virtual int FindFirst(const QString& wildcard) = 0;
+    virtual int FindNext() = 0;
+    // Like FindFirst/FindNext, but only entries whose whole path ("/"
+    // separated) matches one of the comma-text masks become current. Throws
+    // boost::regex_error for a mask that is no valid pattern.
+    virtual int FindFirstMasks(const QString& masks);
+    virtual int FindNextMasks();
+    // Sizes and times: 1 (non-zero for times) when the value is valid; the
+    // variable is left alone otherwise.
+    virtual int GetArcFileSize(std::uint64_t& size) = 0;
+    virtual int GetArcOriginalSize(std::uint64_t& size) = 0;
+    virtual int GetArcCompressedSize(std::uint64_t& size) = 0;
+    // The current entry's path in the archive / method; 0 is success. size in
+    // characters; the text is cut to size - 1 and terminated.
+    virtual int GetFileName(char16_t* buffer, int size) = 0;
+    virtual int GetMethod(char16_t* buffer, int size) = 0;
+    virtual int GetOriginalSize(std::uint64_t& size) = 0;
+    virtual int GetCompressedSize(std::uint64_t& size) = 0;
+    virtual int GetWriteTime(FILETIME64& time) = 0;
+    virtual int GetCreateTime(FILETIME64& time) = 0;
+    virtual int GetAccessTime(FILETIME64& time) = 0;
+    // Read-only 1, hidden 2, system 4, folder 16.
+    virtual int GetAttribute() = 0;
+
+    // "*.txt" -> "^.*\.txt$": "*" is any text, "?" a literal question mark,
+    // "(", ")", "{", "}", "|" keep their pattern meaning.
+    static QString WildcardToRegex(const QString& mask);
+    // Whether the current entry passes the compiled masks.
+    bool MatchMasks();
+
+protected:
+    std::vector<boost::wregex> CompiledMasks;
+};

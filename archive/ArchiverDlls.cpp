@@ -1,0 +1,461 @@
+#include "archive/ArchiverDlls.h"
+
+#include "foundation/Config1.h"
+#include "platform/NativeNameUtf16.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// The DLL's FILETIME as two halves.
+struct DllFileTime {
+    std::uint32_t low;
+    std::uint32_t high;
+};
+
+using Handle = std::uint32_t;
+
+const ArchiverBindingTraits kUnLha32{u"UNLHA32.DLL", "Unlha", ArchiverBindingTraits::WideOrAnsi, true,
+                                     ArchiverBindingTraits::FileTimeEx, 0x800002, 0, true, false};
+const ArchiverBindingTraits kSevenZip32{u"7-ZIP32.DLL", "SevenZip", ArchiverBindingTraits::Utf8OrAnsi, true,
+                                        ArchiverBindingTraits::DosDateTime, 0, 0, true, false};
+const ArchiverBindingTraits kUnZip32{u"UNZIP32.DLL", "UnZip", ArchiverBindingTraits::Ansi, false,
+                                     ArchiverBindingTraits::UnixSeconds, 0x800002, 0, true, false};
+const ArchiverBindingTraits kTar32{u"TAR32.DLL", "Tar", ArchiverBindingTraits::Ansi, false,
+                                   ArchiverBindingTraits::UnixSeconds, 0, 0, true, false};
+const ArchiverBindingTraits kCab32{u"CAB32.DLL", "Cab", ArchiverBindingTraits::Ansi, false,
+                                   ArchiverBindingTraits::DosDateTime, 0, 0, false, true};
+const ArchiverBindingTraits kUnRar32{u"UNRAR32.DLL", "Unrar", ArchiverBindingTraits::Ansi, false,
+                                     ArchiverBindingTraits::DosDateTime, 0, 0, false, false};
+const ArchiverBindingTraits kUnArj32{u"UNARJ32J.DLL", "Unarj", ArchiverBindingTraits::WideOrAnsi, true,
+                                     ArchiverBindingTraits::LocalFileTimeEx, 0x800002, 0, true, false};
+const ArchiverBindingTraits kUnGCA32{u"UNGCA32.DLL", "UnGCA", ArchiverBindingTraits::Ansi, true,
+                                     ArchiverBindingTraits::DosDateTime, 0, 16, true, false};
+const ArchiverBindingTraits kYz1{u"YZ1.DLL", "Yz1", ArchiverBindingTraits::Ansi, false,
+                                 ArchiverBindingTraits::DosDateTime, 0, 0, true, false};
+
+// An 8-bit text for the library: never a null pointer, an empty text is "".
+QByteArray Narrow(const QString& text)
+{
+    const std::u16string_view view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+    return QByteArray::fromStdString(platform::NativeNameFromUtf16(view));
+}
+
+bool ReadTypeAnsi(const QString& dllName)
+{
+    const TConfig1* config = Config1();
+    return config != nullptr ? config->GetArchiverSetting(dllName).TypeAnsi
+                             : GetDefaultArchiverSetting(dllName).TypeAnsi;
+}
+
+void NarrowToWideInPlace(char16_t* buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return;
+    const char* bytes = reinterpret_cast<const char*>(buffer);
+    const size_t length = strnlen(bytes, static_cast<size_t>(size));
+    const std::u16string text = platform::Utf16FromNativeName(std::string_view(bytes, length));
+    const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, text.data(), n * sizeof(char16_t));
+    // Clear what the 8-bit text occupied behind the result, not the whole
+    // buffer: a listing passes 32,767 characters for every entry.
+    const size_t used = std::min(static_cast<size_t>(size), (length + 2) / 2 + 1);
+    std::fill(buffer + n, buffer + std::max(used, n + 1), char16_t(0));
+}
+
+} // namespace
+
+void Utf8ToWideInPlace(char16_t* buffer, int size) { NarrowToWideInPlace(buffer, size); }
+void AnsiToWideInPlace(char16_t* buffer, int size) { NarrowToWideInPlace(buffer, size); }
+
+namespace {
+
+// The local zone's offset at a wall-clock time, through mktime. mktime reads
+// the zone file on every call, and listings convert one time per entry: the
+// offset is kept per quarter hour of wall-clock time, within which no zone
+// changes its offset.
+bool ZoneOffsetAt(std::int64_t wallSeconds, std::int64_t& offset)
+{
+    thread_local std::int64_t cachedBucket = INT64_MIN;
+    thread_local std::int64_t cachedOffset = 0;
+    const std::int64_t bucket = wallSeconds >= 0 ? wallSeconds / 900 : -((-wallSeconds + 899) / 900);
+    if (bucket == cachedBucket) {
+        offset = cachedOffset;
+        return true;
+    }
+    time_t wall = static_cast<time_t>(wallSeconds);
+    tm fields {};
+    if (gmtime_r(&wall, &fields) == nullptr)
+        return false;
+    fields.tm_isdst = -1;
+    errno = 0;
+    const time_t real = mktime(&fields); // the wall clock read as local time
+    if (real == static_cast<time_t>(-1) && errno != 0)
+        return false;
+    cachedBucket = bucket;
+    cachedOffset = wallSeconds - static_cast<std::int64_t>(real);
+    offset = cachedOffset;
+    return true;
+}
+
+} // namespace
+
+bool LocalFileTimeToFileTime(FILETIME64 local, FILETIME64& utc)
+{
+    const std::int64_t units = static_cast<std::int64_t>(local) - static_cast<std::int64_t>(platform::kUnixEpochFileTime);
+    const std::int64_t seconds = units >= 0 ? units / 10000000 : -((-units + 9999999) / 10000000);
+    std::int64_t offset = 0;
+    if (!ZoneOffsetAt(seconds, offset))
+        return false;
+    const std::int64_t result = units - offset * 10000000 + static_cast<std::int64_t>(platform::kUnixEpochFileTime);
+    if (result < 0)
+        return false;
+    utc = static_cast<FILETIME64>(result);
+    return true;
+}
+
+bool DosDateTimeToFileTime(std::uint16_t date, std::uint16_t time, FILETIME64& local)
+{
+    const int day = date & 0x1F, month = (date >> 5) & 0x0F, year = 1980 + (date >> 9);
+    const int second = (time & 0x1F) * 2, minute = (time >> 5) & 0x3F, hour = time >> 11;
+    if (day < 1 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap))
+        return false;
+    tm fields {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    const time_t wall = timegm(&fields); // the fields as they stand, no zone
+    local = static_cast<FILETIME64>(static_cast<std::int64_t>(wall) * 10000000
+                                    + static_cast<std::int64_t>(platform::kUnixEpochFileTime));
+    return true;
+}
+
+// ---- the common binding ---------------------------------------------------------
+
+TArchiverBinding::TArchiverBinding(const ArchiverBindingTraits& traits, const QString& folder)
+    : TArchiver(QString::fromUtf16(traits.dllName), folder), traits_(traits)
+{
+}
+
+TArchiverBinding::~TArchiverBinding()
+{
+    // Callers close first; an archive left open must not stay open in the
+    // library for the rest of the program's life.
+    if (open_) {
+        try {
+            CloseArchive();
+        } catch (...) {
+        }
+    }
+}
+
+QString TArchiverBinding::GetDllName() const { return QString::fromUtf16(traits_.dllName); }
+
+bool TArchiverBinding::TypeAnsi() const
+{
+    // 7-ZIP32's two modes are both UTF-8 here, so only the A/W choice of
+    // UNLHA32 and UNARJ32J needs the setting, read afresh at each call.
+    return traits_.text == ArchiverBindingTraits::WideOrAnsi && ReadTypeAnsi(GetDllName());
+}
+
+bool TArchiverBinding::UseWide() const { return traits_.text == ArchiverBindingTraits::WideOrAnsi && !TypeAnsi(); }
+
+QByteArray TArchiverBinding::ExportName(const char* base, bool textForm, const char* suffix) const
+{
+    QByteArray name(traits_.prefix);
+    name += base;
+    name += suffix;
+    if (textForm && traits_.text == ArchiverBindingTraits::WideOrAnsi)
+        name += UseWide() ? "W" : "A";
+    return name;
+}
+
+int TArchiverBinding::GetVersion()
+{
+    TDllStdProcR<std::uint16_t> f(*this, ExportName("GetVersion", false).constData());
+    return f();
+}
+
+int TArchiverBinding::GetRunning()
+{
+    TDllStdProcR<int> f(*this, ExportName("GetRunning", false).constData());
+    return f();
+}
+
+int TArchiverBinding::Command(void* owner, const QString& line, char16_t* output, int size)
+{
+    if (UseWide()) {
+        TDllStdProc4R<int, void*, const char16_t*, char16_t*, std::uint32_t> f(*this, ExportName("", true).constData());
+        return f(owner, reinterpret_cast<const char16_t*>(line.utf16()), output, static_cast<std::uint32_t>(size));
+    }
+    TDllStdProc4R<int, void*, const char*, char*, std::uint32_t> f(*this, ExportName("", true).constData());
+    const int rc = f(owner, Narrow(line).constData(), reinterpret_cast<char*>(output), static_cast<std::uint32_t>(size));
+    if (output != nullptr)
+        NarrowToWideInPlace(output, size);
+    return rc;
+}
+
+int TArchiverBinding::CheckArchive(const QString& path)
+{
+    if (UseWide()) {
+        TDllStdProc2R<int, const char16_t*, int> f(*this, ExportName("CheckArchive", true).constData());
+        return f(reinterpret_cast<const char16_t*>(path.utf16()), traits_.checkMode);
+    }
+    TDllStdProc2R<int, const char*, int> f(*this, ExportName("CheckArchive", true).constData());
+    return f(Narrow(path).constData(), traits_.checkMode);
+}
+
+int TArchiverBinding::QueryFunctionList(int function)
+{
+    TDllStdProc1R<int, int> f(*this, ExportName("QueryFunctionList", false).constData());
+    return f(function);
+}
+
+bool TArchiverBinding::OpenArchive(void* owner, const QString& path)
+{
+    if (UseWide()) {
+        TDllStdProc3R<Handle, void*, const char16_t*, std::uint32_t> f(*this, ExportName("OpenArchive", true).constData());
+        ArchiveHandle = f(owner, reinterpret_cast<const char16_t*>(path.utf16()), traits_.openMode);
+    } else {
+        TDllStdProc3R<Handle, void*, const char*, std::uint32_t> f(*this, ExportName("OpenArchive", true).constData());
+        ArchiveHandle = f(owner, Narrow(path).constData(), traits_.openMode);
+    }
+    open_ = ArchiveHandle != 0;
+    return open_;
+}
+
+int TArchiverBinding::CloseArchive()
+{
+    TDllStdProc1R<int, Handle> f(*this, ExportName("CloseArchive", false).constData());
+    open_ = false;
+    return f(ArchiveHandle);
+}
+
+int TArchiverBinding::FindFirst(const QString& wildcard)
+{
+    QString text = wildcard;
+    if (traits_.cabWildcard && text.size() >= 2)
+        text = text.mid(1, text.size() - 2);
+    if (UseWide()) {
+        TDllStdProc3R<int, Handle, const char16_t*, void*> f(*this, ExportName("FindFirst", true).constData());
+        return f(ArchiveHandle, reinterpret_cast<const char16_t*>(text.utf16()), nullptr);
+    }
+    TDllStdProc3R<int, Handle, const char*, void*> f(*this, ExportName("FindFirst", true).constData());
+    return f(ArchiveHandle, Narrow(text).constData(), nullptr);
+}
+
+int TArchiverBinding::FindNext()
+{
+    TDllStdProc2R<int, Handle, void*> f(*this, ExportName("FindNext", true).constData());
+    return f(ArchiveHandle, nullptr);
+}
+
+int TArchiverBinding::Size(const char* base, std::uint64_t& size)
+{
+    if (traits_.sizeEx) {
+        TDllStdProc2R<int, Handle, std::uint64_t*> f(*this, ExportName(base, false, "Ex").constData());
+        return f(ArchiveHandle, &size);
+    }
+    TDllStdProc1R<std::uint32_t, Handle> f(*this, ExportName(base, false).constData());
+    const std::uint32_t value = f(ArchiveHandle);
+    // All bits set is the library's "no value"; it is not a size.
+    if (value == 0xFFFFFFFFU)
+        return 0;
+    size = value;
+    return 1;
+}
+
+int TArchiverBinding::GetArcFileSize(std::uint64_t& size) { return Size("GetArcFileSize", size); }
+int TArchiverBinding::GetArcOriginalSize(std::uint64_t& size) { return Size("GetArcOriginalSize", size); }
+int TArchiverBinding::GetArcCompressedSize(std::uint64_t& size) { return Size("GetArcCompressedSize", size); }
+int TArchiverBinding::GetOriginalSize(std::uint64_t& size) { return Size("GetOriginalSize", size); }
+int TArchiverBinding::GetCompressedSize(std::uint64_t& size) { return Size("GetCompressedSize", size); }
+
+int TArchiverBinding::Text(const char* base, char16_t* buffer, int size)
+{
+    if (UseWide()) {
+        TDllStdProc3R<int, Handle, char16_t*, int> f(*this, ExportName(base, true).constData());
+        return f(ArchiveHandle, buffer, size);
+    }
+    TDllStdProc3R<int, Handle, char*, int> f(*this, ExportName(base, true).constData());
+    const int rc = f(ArchiveHandle, reinterpret_cast<char*>(buffer), size);
+    NarrowToWideInPlace(buffer, size);
+    return rc;
+}
+
+int TArchiverBinding::GetFileName(char16_t* buffer, int size) { return Text("GetFileName", buffer, size); }
+int TArchiverBinding::GetMethod(char16_t* buffer, int size) { return Text("GetMethod", buffer, size); }
+
+int TArchiverBinding::TimeEx(const char* base, FILETIME64& time)
+{
+    TDllStdProc2R<int, Handle, DllFileTime*> f(*this, ExportName(base, false, "Ex").constData());
+    DllFileTime value {};
+    const int rc = f(ArchiveHandle, &value);
+    const FILETIME64 ft = (static_cast<FILETIME64>(value.high) << 32) | value.low;
+    if (traits_.time == ArchiverBindingTraits::FileTimeEx) {
+        if (rc != 0)
+            time = ft;
+        return rc;
+    }
+    if (rc != 1)
+        return 0;
+    FILETIME64 utc = 0;
+    if (!LocalFileTimeToFileTime(ft, utc))
+        return 0;
+    time = utc;
+    return 1;
+}
+
+int TArchiverBinding::UnixTime(const char* base, FILETIME64& time)
+{
+    TDllStdProc1R<std::int32_t, Handle> f(*this, ExportName(base, false).constData());
+    const std::int64_t seconds = f(ArchiveHandle);
+    time = static_cast<FILETIME64>(seconds * 10000000 + static_cast<std::int64_t>(platform::kUnixEpochFileTime));
+    return 1;
+}
+
+int TArchiverBinding::DosTime(FILETIME64& time)
+{
+    TDllStdProc1R<std::uint16_t, Handle> getDate(*this, ExportName("GetDate", false).constData());
+    const std::uint16_t date = getDate(ArchiveHandle);
+    TDllStdProc1R<std::uint16_t, Handle> getTime(*this, ExportName("GetTime", false).constData());
+    const std::uint16_t clock = getTime(ArchiveHandle);
+    FILETIME64 local = 0, utc = 0;
+    if (!DosDateTimeToFileTime(date, clock, local) || !LocalFileTimeToFileTime(local, utc))
+        return 0;
+    time = utc;
+    return 1;
+}
+
+int TArchiverBinding::GetWriteTime(FILETIME64& time)
+{
+    switch (traits_.time) {
+    case ArchiverBindingTraits::FileTimeEx:
+    case ArchiverBindingTraits::LocalFileTimeEx:
+        return TimeEx("GetWriteTime", time);
+    case ArchiverBindingTraits::UnixSeconds:
+        return UnixTime("GetWriteTime", time);
+    case ArchiverBindingTraits::DosDateTime:
+        return DosTime(time);
+    }
+    return 0;
+}
+
+int TArchiverBinding::GetCreateTime(FILETIME64& time)
+{
+    switch (traits_.time) {
+    case ArchiverBindingTraits::FileTimeEx:
+    case ArchiverBindingTraits::LocalFileTimeEx:
+        return TimeEx("GetCreateTime", time);
+    case ArchiverBindingTraits::UnixSeconds:
+        return UnixTime("GetCreateTime", time);
+    case ArchiverBindingTraits::DosDateTime:
+        return GetWriteTime(time); // no creation time kept
+    }
+    return 0;
+}
+
+int TArchiverBinding::GetAccessTime(FILETIME64& time)
+{
+    switch (traits_.time) {
+    case ArchiverBindingTraits::FileTimeEx:
+    case ArchiverBindingTraits::LocalFileTimeEx:
+        return TimeEx("GetAccessTime", time);
+    case ArchiverBindingTraits::UnixSeconds:
+        return UnixTime("GetAccessTime", time);
+    case ArchiverBindingTraits::DosDateTime:
+        return GetWriteTime(time);
+    }
+    return 0;
+}
+
+int TArchiverBinding::GetAttribute()
+{
+    TDllStdProc1R<int, Handle> f(*this, ExportName("GetAttribute", false).constData());
+    return f(ArchiveHandle) & 0x17;
+}
+
+// ---- the ten classes -------------------------------------------------------------
+
+TUnLha32Dll::TUnLha32Dll(const QString& folder) : TArchiverBinding(kUnLha32, folder) {}
+
+TSevenZip32Dll::TSevenZip32Dll(const QString& folder) : TArchiverBinding(kSevenZip32, folder)
+{
+    const bool ansi = ReadTypeAnsi(GetDllName());
+    TDllStdProc1R<int, int> setUnicodeMode(*this, "SevenZipSetUnicodeMode");
+    if (setUnicodeMode(ansi ? 0 : 1) == 0)
+        qWarning("7-ZIP32.DLL Error:SetUnicodeMode()");
+}
+
+TUnZip32Dll::TUnZip32Dll(const QString& folder) : TArchiverBinding(kUnZip32, folder) {}
+TTar32Dll::TTar32Dll(const QString& folder) : TArchiverBinding(kTar32, folder) {}
+TCab32Dll::TCab32Dll(const QString& folder) : TArchiverBinding(kCab32, folder) {}
+TUnRar32Dll::TUnRar32Dll(const QString& folder) : TArchiverBinding(kUnRar32, folder) {}
+TUnArj32Dll::TUnArj32Dll(const QString& folder) : TArchiverBinding(kUnArj32, folder) {}
+TUnGCA32Dll::TUnGCA32Dll(const QString& folder) : TArchiverBinding(kUnGCA32, folder) {}
+TYz1Dll::TYz1Dll(const QString& folder) : TArchiverBinding(kYz1, folder) {}
+
+int TCab32Dll::GetMethod(char16_t* buffer, int size)
+{
+    if (buffer != nullptr && size > 0)
+        buffer[0] = 0;
+    return 0;
+}
+
+int TUnRar32Dll::GetMethod(char16_t* buffer, int size)
+{
+    if (buffer != nullptr && size > 0)
+        buffer[0] = 0;
+    return 0;
+}
+
+TZip32JDll::TZip32JDll(const QString& folder) : TArchiver(QStringLiteral("ZIP32J.DLL"), folder) {}
+
+QString TZip32JDll::GetDllName() const { return QStringLiteral("ZIP32J.DLL"); }
+
+int TZip32JDll::GetVersion()
+{
+    TDllStdProcR<std::uint16_t> f(*this, "ZipGetVersion");
+    return f();
+}
+
+int TZip32JDll::GetRunning()
+{
+    TDllStdProcR<int> f(*this, "ZipGetRunning");
+    return f();
+}
+
+int TZip32JDll::Command(void* owner, const QString& line, char16_t* output, int size)
+{
+    TDllStdProc4R<int, void*, const char*, char*, std::uint32_t> f(*this, "Zip");
+    const int rc = f(owner, Narrow(line).constData(), reinterpret_cast<char*>(output), static_cast<std::uint32_t>(size));
+    if (output != nullptr)
+        NarrowToWideInPlace(output, size);
+    return rc;
+}
+
+int TZip32JDll::QueryFunctionList(int function)
+{
+    TDllStdProc1R<int, int> f(*this, "ZipQueryFunctionList");
+    return f(function);
+}
+
+int TZip32JDll::QueryEncryption()
+{
+    TDllStdProcR<int> f(*this, "ZipQueryEncryption");
+    return f();
+}

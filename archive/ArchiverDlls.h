@@ -1,0 +1,155 @@
+#pragma once
+// The ten bindings of TArchiver, one per common archiver library. Each maps
+// the operations to its library's exports (prefix + base name, "W"/"A" forms
+// for UNLHA32 and UNARJ32J by the TypeAnsi setting, "Ex" sizes and times
+// where the library has them) and converts texts, sizes and times into the
+// common form. "ANSI" texts are UTF-8 with the native-name rule (a byte that
+// is not UTF-8 is kept as U+DC80+byte), so every entry name survives.
+//
+// Only TSevenZip32Dll can fail to construct (OsError when its library or its
+// SevenZipSetUnicodeMode export is missing). TZip32JDll opens no archives:
+// its archive and entry operations return constants without a call.
+#include "archive/Archiver.h"
+
+#include <cstdint>
+
+// How one library's exports look.
+struct ArchiverBindingTraits {
+    enum Text { WideOrAnsi, Utf8OrAnsi, Ansi };
+    enum Time { FileTimeEx, LocalFileTimeEx, DosDateTime, UnixSeconds };
+    const char16_t* dllName;
+    const char* prefix;
+    Text text;
+    bool sizeEx;
+    Time time;
+    std::uint32_t openMode;
+    int checkMode;
+    bool hasMethod;
+    bool cabWildcard; // FindFirst drops the wildcard's first and last character
+};
+
+class TArchiverBinding : public TArchiver {
+public:
+    TArchiverBinding(const ArchiverBindingTraits& traits, const QString& folder);
+    ~TArchiverBinding() override;
+
+    QString GetDllName() const override;
+    int GetVersion() override;
+    int GetRunning() override;
+    int Command(void* ownerWindow, const QString& commandLine, char16_t* output, int size) override;
+    int CheckArchive(const QString& path) override;
+    int QueryFunctionList(int function) override;
+    bool OpenArchive(void* ownerWindow, const QString& path) override;
+    int CloseArchive() override;
+    int FindFirst(const QString& wildcard) override;
+    int FindNext() override;
+    int GetArcFileSize(std::uint64_t& size) override;
+    int GetArcOriginalSize(std::uint64_t& size) override;
+    int GetArcCompressedSize(std::uint64_t& size) override;
+    int GetFileName(char16_t* buffer, int size) override;
+    int GetMethod(char16_t* buffer, int size) override;
+    int GetOriginalSize(std::uint64_t& size) override;
+    int GetCompressedSize(std::uint64_t& size) override;
+    int GetWriteTime(FILETIME64& time) override;
+    int GetCreateTime(FILETIME64& time) override;
+    int GetAccessTime(FILETIME64& time) override;
+    int GetAttribute() override;
+
+    std::uint32_t ArchiveHandle = 0;
+
+protected:
+    const ArchiverBindingTraits& Traits() const { return traits_; }
+
+private:
+    bool UseWide() const;
+    bool TypeAnsi() const;
+    QByteArray ExportName(const char* base, bool textForm, const char* suffix = "") const;
+    int Size(const char* base, std::uint64_t& size);
+    int TimeEx(const char* base, FILETIME64& time);
+    int UnixTime(const char* base, FILETIME64& time);
+    int DosTime(FILETIME64& time);
+    int Text(const char* base, char16_t* buffer, int size);
+
+    const ArchiverBindingTraits& traits_;
+    bool open_ = false;
+};
+
+class TUnLha32Dll : public TArchiverBinding {
+public:
+    explicit TUnLha32Dll(const QString& folder);
+};
+class TSevenZip32Dll : public TArchiverBinding {
+public:
+    // Throws OsError when the library or SevenZipSetUnicodeMode is missing.
+    explicit TSevenZip32Dll(const QString& folder);
+};
+class TUnZip32Dll : public TArchiverBinding {
+public:
+    explicit TUnZip32Dll(const QString& folder);
+};
+class TTar32Dll : public TArchiverBinding {
+public:
+    explicit TTar32Dll(const QString& folder);
+};
+class TCab32Dll : public TArchiverBinding {
+public:
+    explicit TCab32Dll(const QString& folder);
+    int GetMethod(char16_t* buffer, int size) override;
+};
+class TUnRar32Dll : public TArchiverBinding {
+public:
+    explicit TUnRar32Dll(const QString& folder);
+    int GetMethod(char16_t* buffer, int size) override;
+};
+class TUnArj32Dll : public TArchiverBinding {
+public:
+    explicit TUnArj32Dll(const QString& folder);
+};
+class TUnGCA32Dll : public TArchiverBinding {
+public:
+    explicit TUnGCA32Dll(const QString& folder);
+};
+class TYz1Dll : public TArchiverBinding {
+public:
+    explicit TYz1Dll(const QString& folder);
+};
+
+// ZIP32J only creates archives: its library serves GetVersion, GetRunning,
+// Command and QueryFunctionList; everything else is a constant.
+class TZip32JDll : public TArchiver {
+public:
+    explicit TZip32JDll(const QString& folder);
+    QString GetDllName() const override;
+    int GetVersion() override;
+    int GetRunning() override;
+    int Command(void* ownerWindow, const QString& commandLine, char16_t* output, int size) override;
+    int CheckArchive(const QString&) override { return 0; }
+    int QueryFunctionList(int function) override;
+    bool OpenArchive(void*, const QString&) override { return false; }
+    int CloseArchive() override { return -1; }
+    int FindFirst(const QString&) override { return -1; }
+    int FindNext() override { return -1; }
+    int GetArcFileSize(std::uint64_t&) override { return 0; }
+    int GetArcOriginalSize(std::uint64_t&) override { return 0; }
+    int GetArcCompressedSize(std::uint64_t&) override { return 0; }
+    int GetFileName(char16_t*, int) override { return -1; }
+    int GetMethod(char16_t*, int) override { return -1; }
+    int GetOriginalSize(std::uint64_t&) override { return 0; }
+    int GetCompressedSize(std::uint64_t&) override { return 0; }
+    int GetWriteTime(FILETIME64&) override { return 0; }
+    int GetCreateTime(FILETIME64&) override { return 0; }
+    int GetAccessTime(FILETIME64&) override { return 0; }
+    int GetAttribute() override { return 0; }
+    virtual int QueryEncryption();
+};
+
+// Converts what a library wrote as 8-bit text into buffer (size characters)
+// back into UTF-16 in place: the first size bytes up to a NUL, cut to
+// size - 1 characters and terminated.
+void Utf8ToWideInPlace(char16_t* buffer, int size);
+void AnsiToWideInPlace(char16_t* buffer, int size);
+
+// Local wall-clock FILETIME to UTC, and a DOS date and time to a local
+// FILETIME; false for a value that is no valid time.
+bool LocalFileTimeToFileTime(FILETIME64 local, FILETIME64& utc);
+bool DosDateTimeToFileTime(std::uint16_t date, std::uint16_t time, FILETIME64& local);

@@ -1,0 +1,263 @@
+#include "archive/ArchiverOpe.h"
+
+#include "archive/ArchiverDlls.h"
+#include "platform/ArgumentList.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+#include "platform/FindFile.h"
+
+#include <QFileInfo>
+
+struct ArchiverOpeTraits {
+    enum Layout { Plain, Lha, Arj };
+    enum PackKind { NoPack, SevenZip, Cab, Tar, LhaPack, Yz1, Zip32J };
+    Layout layout;
+    // Switch texts; null where the class sends no command.
+    const char16_t* fileOverwrite;
+    const char16_t* fileKeep;
+    const char16_t* folderOverwrite;
+    const char16_t* folderKeep;
+    const char16_t* all;
+    PackKind pack;
+    bool allAsksBusy;
+    bool takesPassword = false;
+};
+
+namespace {
+
+using T = ArchiverOpeTraits;
+
+const T kUnLha32{T::Lha, u"-+1x1a1p1y1c1", u"-+1x1a1p1c1", u"-+1x1r2a2y1", u"-+1x1r2a2 -jyc", u"-+1x1a1c1 -jyc",
+                 T::LhaPack, true};
+const T kSevenZip32{T::Plain, u"x -r0 -aoa -y", u"x -r0", u"x -r0 -aoa -y", u"x -r0", u"x", T::SevenZip, true, true};
+const T kUnZip32{T::Plain, u"-x -o", u"-x", u"-x -o", u"-x", u"-x", T::NoPack, false, true};
+const T kZip32J{T::Plain, nullptr, nullptr, nullptr, nullptr, nullptr, T::Zip32J, true};
+const T kTar32{T::Plain, u"-x", u"-x", u"-x", u"-x", u"-x", T::Tar, true};
+const T kCab32{T::Plain, u"-x -r -o", u"-x -r", u"-x -r -o", u"-x -r", u"-x -r", T::Cab, true};
+const T kUnRar32{T::Plain, u"-x -s -o -y", u"-x -s", u"-x -r -s -o -y", u"-x -r -s", u"-x", T::NoPack, true};
+const T kUnArj32{T::Arj, u"x -+p1a+y+", u"x -+p1a+ -jyc", u"x -+p1a+y+", u"x -+p1a+ -jyc", u"x -+ -jyc", T::NoPack, true};
+const T kUnGCA32{T::Plain, u"ex -xx1 -yx0 -sx0", u"ex -xx1 -yx1 -sx1", u"ex -xx1 -yx0 -sx0", u"ex -xx1 -yx1 -sx1",
+                 u"e -yx1 -sx1", T::NoPack, true};
+const T kYz1{T::Plain, u"x -c2 -ea1 -i0 -x1 -y1", u"x -c2 -ea1 -i0 -x1 -y2", u"x -c2 -ea1 -i0 -x1 -y1",
+             u"x -c2 -ea1 -i0 -x1 -y2", u"x -c2 -ea1 -i0 -x1 -y2", T::Yz1, true};
+
+QString S(const char16_t* text) { return QString::fromUtf16(text); }
+
+// The archive's folder: up to and including its last "/".
+QString FolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+} // namespace
+
+QString ArchiverPathField(const QString& path, const QString& prefix)
+{
+    return QLatin1Char('"') + prefix + platform::EscapeForQuotes(path) + QLatin1Char('"');
+}
+
+QString ArchiverFolderMask(const QString& name)
+{
+    return (name.endsWith(u'/') ? name : name + u'/') + u'*';
+}
+
+QString ArchiverSfxName(const QString& archive)
+{
+    const qsizetype slash = archive.lastIndexOf(u'/');
+    const qsizetype dot = archive.lastIndexOf(u'.');
+    if (dot > slash)
+        return archive.left(dot) + QStringLiteral(".exe");
+    return archive + QStringLiteral(".exe");
+}
+
+TArchiverOpe::TArchiverOpe(void* ownerWindow, std::unique_ptr<TArchiver> binding)
+    : OwnerWindow(ownerWindow), Binding(std::move(binding))
+{
+}
+
+TArchiverOpe::~TArchiverOpe() = default;
+
+TArchiverOpeCommon::TArchiverOpeCommon(const ArchiverOpeTraits& traits, void* ownerWindow,
+                                       std::unique_ptr<TArchiver> binding)
+    : TArchiverOpe(ownerWindow, std::move(binding)), traits_(traits)
+{
+}
+
+std::unique_ptr<TArchiver> TArchiverOpeCommon::Loaded(std::unique_ptr<TArchiver> binding)
+{
+    if (binding->GetHandle() == nullptr)
+        throw Exception(QStringLiteral("DLL not found"));
+    return binding;
+}
+
+bool TArchiverOpeCommon::Send(const QString& line)
+{
+    LastResult = Binding->Command(OwnerWindow, line, nullptr, 0);
+    return LastResult == 0;
+}
+
+bool TArchiverOpeCommon::Extract(const QString& archive, const QString& destination, const QString& entryField,
+                                 const QString& switches, bool askBusy)
+{
+    LastResult = 0;
+    if (askBusy && Binding->GetRunning() == 1)
+        return false;
+    QString withPassword = switches;
+    if (traits_.takesPassword && !Password.isEmpty())
+        withPassword += QStringLiteral(" -p") + ArchiverPathField(Password);
+    QStringList fields;
+    switch (traits_.layout) {
+    case T::Lha:
+        fields << QStringLiteral("e") << ArchiverPathField(archive, QStringLiteral("-gb")) << withPassword
+               << ArchiverPathField(destination) << entryField;
+        break;
+    case T::Arj:
+        fields << withPassword << ArchiverPathField(archive, QStringLiteral("-hb")) << ArchiverPathField(destination)
+               << entryField;
+        break;
+    case T::Plain:
+        fields << withPassword << ArchiverPathField(archive) << ArchiverPathField(destination) << entryField;
+        break;
+    }
+    return Send(fields.join(u' '));
+}
+
+bool TArchiverOpeCommon::ExtractFile(const QString& archive, const QString& destination, const QString& entry,
+                                     bool overwrite)
+{
+    if (traits_.fileOverwrite == nullptr)
+        return false;
+    const QString prefix = traits_.layout == T::Plain ? QString() : QStringLiteral("-gb");
+    return Extract(archive, destination, ArchiverPathField(entry, prefix),
+                   S(overwrite ? traits_.fileOverwrite : traits_.fileKeep), true);
+}
+
+bool TArchiverOpeCommon::ExtractFolder(const QString& archive, const QString& destination, const QString& folder,
+                                       bool overwrite)
+{
+    if (traits_.folderOverwrite == nullptr)
+        return false;
+    const QString prefix = traits_.layout == T::Plain ? QString() : QStringLiteral("-gb");
+    return Extract(archive, destination, ArchiverPathField(ArchiverFolderMask(folder), prefix),
+                   S(overwrite ? traits_.folderOverwrite : traits_.folderKeep), true);
+}
+
+bool TArchiverOpeCommon::ExtractAll(const QString& archive, const QString& destination)
+{
+    if (traits_.all == nullptr)
+        return false;
+    return Extract(archive, destination, QStringLiteral("*"), S(traits_.all), traits_.allAsksBusy);
+}
+
+bool TArchiverOpeCommon::Pack(const QString& archive, const QString& baseFolder, const QStringList& names,
+                              const QString& options, const QString& sfx)
+{
+    LastResult = 0;
+    if (traits_.pack == T::NoPack)
+        return false;
+    if (Binding->GetRunning() == 1)
+        return false;
+
+    QString list;
+    for (const QString& name : names) {
+        switch (traits_.pack) {
+        case T::LhaPack:
+            list += ArchiverPathField(name, QStringLiteral("-gb"));
+            break;
+        case T::Zip32J:
+            list += ArchiverPathField(name);
+            break;
+        default: {
+            // A folder, or a name that cannot be read, goes as a folder mask.
+            const std::uint32_t attributes = platform::GetFileAttributes(baseFolder + name);
+            list += (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) ? ArchiverPathField(ArchiverFolderMask(name))
+                                                                      : ArchiverPathField(name);
+            break;
+        }
+        }
+        list += u' ';
+    }
+    while (!list.isEmpty() && list.back().unicode() <= 0x20)
+        list.chop(1);
+
+    const bool wantSfx = !sfx.isEmpty();
+    const QString base = ArchiverPathField(baseFolder);
+    QStringList first;
+    switch (traits_.pack) {
+    case T::SevenZip:
+        first << QStringLiteral("a");
+        if (wantSfx)
+            first << sfx;
+        first << options << QStringLiteral("-r0") << ArchiverPathField(wantSfx ? ArchiverSfxName(archive) : archive)
+              << base << list;
+        break;
+    case T::Cab:
+        first << QStringLiteral("-a -r") << options << ArchiverPathField(archive) << base << list;
+        break;
+    case T::Tar:
+        first << QStringLiteral("-c") << options << ArchiverPathField(archive) << base << list;
+        break;
+    case T::LhaPack:
+        first << QStringLiteral("a") << options << ArchiverPathField(archive, QStringLiteral("-gb"))
+              << QStringLiteral("-+1x1r2a2") << base << list;
+        break;
+    case T::Yz1:
+        first << QStringLiteral("c -ea1 -r2 -x1") << options;
+        if (wantSfx)
+            first << sfx;
+        first << ArchiverPathField(wantSfx ? ArchiverSfxName(archive) : archive) << base << list;
+        break;
+    case T::Zip32J:
+        first << QStringLiteral("-r -S") << options << ArchiverPathField(archive) << base << list;
+        break;
+    case T::NoPack:
+        return false;
+    }
+    if (!Send(first.join(u' ')))
+        return false;
+    if (!wantSfx)
+        return true;
+
+    switch (traits_.pack) {
+    case T::Cab:
+    case T::LhaPack: {
+        QStringList second;
+        if (traits_.pack == T::LhaPack)
+            second << QStringLiteral("s");
+        second << sfx << ArchiverPathField(archive) << ArchiverPathField(FolderOf(archive));
+        if (!Send(second.join(u' ')))
+            return false;
+        // The archive goes only once the self-extracting file is really there.
+        if (!QFileInfo::exists(ArchiverSfxName(archive)))
+            return false;
+        platform::DeleteFile(archive);
+        return true;
+    }
+    case T::Zip32J:
+        return Send(sfx + u' ' + ArchiverPathField(archive));
+    default:
+        return true;
+    }
+}
+
+#define VESK2_ARCHIVER_OPE_IMPL(Class, Dll, traits)                                                           \
+    Class::Class(void* ownerWindow, const QString& folder)                                                    \
+        : TArchiverOpeCommon(traits, ownerWindow, Loaded(std::make_unique<Dll>(folder)))                      \
+    {                                                                                                         \
+    }                                                                                                         \
+    Class::Class(void* ownerWindow, std::unique_ptr<TArchiver> binding)                                       \
+        : TArchiverOpeCommon(traits, ownerWindow, std::move(binding))                                         \
+    {                                                                                                         \
+    }
+
+VESK2_ARCHIVER_OPE_IMPL(TUnLha32Ope, TUnLha32Dll, kUnLha32)
+VESK2_ARCHIVER_OPE_IMPL(TSevenZip32Ope, TSevenZip32Dll, kSevenZip32)
+VESK2_ARCHIVER_OPE_IMPL(TUnZip32Ope, TUnZip32Dll, kUnZip32)
+VESK2_ARCHIVER_OPE_IMPL(TZip32JOpe, TZip32JDll, kZip32J)
+VESK2_ARCHIVER_OPE_IMPL(TTar32Ope, TTar32Dll, kTar32)
+VESK2_ARCHIVER_OPE_IMPL(TCab32Ope, TCab32Dll, kCab32)
+VESK2_ARCHIVER_OPE_IMPL(TUnRar32Ope, TUnRar32Dll, kUnRar32)
+VESK2_ARCHIVER_OPE_IMPL(TUnArj32Ope, TUnArj32Dll, kUnArj32)
+VESK2_ARCHIVER_OPE_IMPL(TUnGCA32Ope, TUnGCA32Dll, kUnGCA32)
+VESK2_ARCHIVER_OPE_IMPL(TYz1Ope, TYz1Dll, kYz1)

@@ -1,0 +1,110 @@
+#pragma once
+// The archiver operations: each of the ten classes turns extract-one-entry,
+// extract-a-folder, pack and extract-all into its library's command line and
+// sends it through its binding's Command. An operation answers true only when
+// the library returned 0; false when it failed, reported itself busy, or the
+// class offers no such operation. OsError from binding an export and from
+// deleting a file passes out.
+//
+// Command lines: fields joined by single blanks. A path field is quoted, and
+// inside it a quote or backslash is escaped ("\"", "\\"), so a name can never
+// become a switch or a second field; the libraries undo the escapes. Paths
+// use "/" (a "\" is an ordinary name character on this platform). The folder
+// mask of a name is the name with "/" appended unless it ends with one,
+// followed by "*".
+#include "archive/Archiver.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TArchiverOpe {
+public:
+    virtual ~TArchiverOpe();
+    TArchiverOpe(const TArchiverOpe&) = delete;
+    TArchiverOpe& operator=(const TArchiverOpe&) = delete;
+
+    // destination ends with "/"; entry is the entry's path in the archive.
+    virtual bool ExtractFile(const QString& archive, const QString& destination, const QString& entry,
+                             bool overwrite) = 0;
+    // folder: the folder entry's path without its trailing "/".
+    virtual bool ExtractFolder(const QString& archive, const QString& destination, const QString& folder,
+                               bool overwrite) = 0;
+    // names relative to baseFolder (which ends with "/"); options and sfx are
+    // inserted as they are.
+    virtual bool Pack(const QString& archive, const QString& baseFolder, const QStringList& names,
+                      const QString& options, const QString& sfx) = 0;
+    virtual bool ExtractAll(const QString& archive, const QString& destination) = 0;
+
+    void* OwnerWindow = nullptr;
+    // Owned.
+    std::unique_ptr<TArchiver> Binding;
+    // For encrypted entries: sent as a switch of the extraction lines of the
+    // classes that read encrypted archives (7-ZIP32, UNZIP32); never logged.
+    QString Password;
+    // The library's result of the last command sent (0 when none was sent).
+    int LastResult = 0;
+
+protected:
+    TArchiverOpe(void* ownerWindow, std::unique_ptr<TArchiver> binding);
+};
+
+// The switch texts and field layout of one class.
+struct ArchiverOpeTraits;
+
+class TArchiverOpeCommon : public TArchiverOpe {
+public:
+    bool ExtractFile(const QString& archive, const QString& destination, const QString& entry,
+                     bool overwrite) override;
+    bool ExtractFolder(const QString& archive, const QString& destination, const QString& folder,
+                       bool overwrite) override;
+    bool Pack(const QString& archive, const QString& baseFolder, const QStringList& names, const QString& options,
+              const QString& sfx) override;
+    bool ExtractAll(const QString& archive, const QString& destination) override;
+
+protected:
+    TArchiverOpeCommon(const ArchiverOpeTraits& traits, void* ownerWindow, std::unique_ptr<TArchiver> binding);
+    // The first constructor's check: throws "DLL not found" when the library
+    // did not load.
+    static std::unique_ptr<TArchiver> Loaded(std::unique_ptr<TArchiver> binding);
+
+private:
+    bool Extract(const QString& archive, const QString& destination, const QString& entryField,
+                 const QString& switches, bool askBusy);
+    bool Send(const QString& line);
+
+    const ArchiverOpeTraits& traits_;
+};
+
+#define VESK2_ARCHIVER_OPE(Class)                                                  \
+    class Class : public TArchiverOpeCommon {                                      \
+    public:                                                                        \
+        /* Makes its own binding; throws "DLL not found" when it is missing. */   \
+        Class(void* ownerWindow, const QString& folder);                           \
+        /* Takes the binding over without a check. */                             \
+        Class(void* ownerWindow, std::unique_ptr<TArchiver> binding);              \
+    };
+
+VESK2_ARCHIVER_OPE(TUnLha32Ope)
+VESK2_ARCHIVER_OPE(TSevenZip32Ope)
+VESK2_ARCHIVER_OPE(TUnZip32Ope)
+VESK2_ARCHIVER_OPE(TZip32JOpe)
+VESK2_ARCHIVER_OPE(TTar32Ope)
+VESK2_ARCHIVER_OPE(TCab32Ope)
+VESK2_ARCHIVER_OPE(TUnRar32Ope)
+VESK2_ARCHIVER_OPE(TUnArj32Ope)
+VESK2_ARCHIVER_OPE(TUnGCA32Ope)
+VESK2_ARCHIVER_OPE(TYz1Ope)
+#undef VESK2_ARCHIVER_OPE
+
+// What our libraries answer when an entry needs a password it was not given
+// (or a wrong one).
+inline constexpr int kArchiverPasswordError = 0x8009;
+
+// Fields of a command line.
+QString ArchiverPathField(const QString& path, const QString& prefix = QString());
+QString ArchiverFolderMask(const QString& name);
+// The archive path with its extension (the text from the last "." after the
+// last "/") replaced by ".exe", or ".exe" appended.
+QString ArchiverSfxName(const QString& archive);

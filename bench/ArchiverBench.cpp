@@ -1,0 +1,258 @@
+// The archiver layer side by side with bsdtar in one run, on the same files:
+// listing a zip of 100,000 entries through the binding's find-first/next
+// (every field the pane reads) against `bsdtar -tf`, and extracting a tar of
+// 20,000 small files and one 1 GiB file through the library against
+// `bsdtar -xf`. Wall-clock times (child processes included).
+//
+// Fixtures live in $VESK2_BENCH_DIR (default: the temporary folder), are made
+// once per run and removed at exit.
+#include "archive/ArchiverDlls.h"
+#include "archive/ArchiverFactory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <archive.h>
+#include <archive_entry.h>
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kListEntries = 100000;
+constexpr int kSmallFiles = 20000;
+constexpr std::int64_t kBigSize = std::int64_t(1) << 30;
+
+QString BinDir()
+{
+    return QString::fromUtf8(VESK2_BENCH_BIN_DIR);
+}
+
+class Fixtures {
+public:
+    static Fixtures& Get()
+    {
+        static Fixtures f;
+        return f;
+    }
+    // Written directly (stored members): libarchive's zip writer slows down
+    // badly with this many entries, and the format is simple.
+    const QString& BigZip()
+    {
+        if (zip_.isEmpty()) {
+            zip_ = base_ + QStringLiteral("/many.zip");
+            std::string out, central;
+            auto le16 = [](std::string& b, std::uint32_t v) {
+                b += static_cast<char>(v & 0xFF);
+                b += static_cast<char>((v >> 8) & 0xFF);
+            };
+            auto le32 = [&](std::string& b, std::uint32_t v) {
+                le16(b, v & 0xFFFF);
+                le16(b, v >> 16);
+            };
+            const std::string data = "some content";
+            const auto crc = static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+            const std::uint32_t stamp = ((43u << 9 | 11u << 5 | 14u) << 16) | (22u << 11 | 13u << 5);
+            for (int i = 0; i < kListEntries; ++i) {
+                const std::string name = "folder" + std::to_string(i / 1000) + "/file" + std::to_string(i) + ".txt";
+                const auto offset = static_cast<std::uint32_t>(out.size());
+                for (std::string* b : {&out, &central}) {
+                    le32(*b, b == &out ? 0x04034b50 : 0x02014b50);
+                    if (b == &central)
+                        le16(*b, 0x031E); // made on Unix
+                    le16(*b, 10);
+                    le16(*b, 0);
+                    le16(*b, 0);
+                    le32(*b, stamp);
+                    le32(*b, crc);
+                    le32(*b, static_cast<std::uint32_t>(data.size()));
+                    le32(*b, static_cast<std::uint32_t>(data.size()));
+                    le16(*b, static_cast<std::uint32_t>(name.size()));
+                    le16(*b, 0);
+                    if (b == &central) {
+                        le16(*b, 0);
+                        le16(*b, 0);
+                        le16(*b, 0);
+                        le32(*b, 0100644u << 16);
+                        le32(*b, offset);
+                    }
+                    *b += name;
+                }
+                out += data;
+            }
+            const auto cdOffset = static_cast<std::uint32_t>(out.size());
+            out += central;
+            // More than 65,535 entries: the count lives in the zip64 record.
+            auto le64 = [&](std::string& b, std::uint64_t v) {
+                le32(b, static_cast<std::uint32_t>(v));
+                le32(b, static_cast<std::uint32_t>(v >> 32));
+            };
+            const auto zip64At = static_cast<std::uint64_t>(out.size());
+            le32(out, 0x06064b50);
+            le64(out, 44);
+            le16(out, 45);
+            le16(out, 45);
+            le32(out, 0);
+            le32(out, 0);
+            le64(out, kListEntries);
+            le64(out, kListEntries);
+            le64(out, central.size());
+            le64(out, cdOffset);
+            le32(out, 0x07064b50);
+            le32(out, 0);
+            le64(out, zip64At);
+            le32(out, 1);
+            le32(out, 0x06054b50);
+            le16(out, 0);
+            le16(out, 0);
+            le16(out, 0xFFFF);
+            le16(out, 0xFFFF);
+            le32(out, static_cast<std::uint32_t>(central.size()));
+            le32(out, cdOffset);
+            le16(out, 0);
+            QFile f(zip_);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(out.data(), static_cast<qint64>(out.size()));
+        }
+        return zip_;
+    }
+    const QString& TreeTar()
+    {
+        if (tar_.isEmpty()) {
+            tar_ = base_ + QStringLiteral("/tree.tar");
+            archive* a = archive_write_new();
+            archive_write_set_format_pax_restricted(a);
+            archive_write_open_filename(a, tar_.toLocal8Bit().constData());
+            std::vector<char> chunk(std::size_t(1) << 20, 'b');
+            auto add = [&](const std::string& name, std::int64_t size) {
+                archive_entry* e = archive_entry_new();
+                archive_entry_copy_pathname(e, name.c_str());
+                archive_entry_set_filetype(e, AE_IFREG);
+                archive_entry_set_perm(e, 0644);
+                archive_entry_set_size(e, size);
+                archive_entry_set_mtime(e, 1700000000, 0);
+                archive_write_header(a, e);
+                for (std::int64_t done = 0; done < size;) {
+                    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(size - done, chunk.size()));
+                    archive_write_data(a, chunk.data(), n);
+                    done += static_cast<std::int64_t>(n);
+                }
+                archive_entry_free(e);
+            };
+            for (int i = 0; i < kSmallFiles; ++i)
+                add("d" + std::to_string(i / 200) + "/file" + std::to_string(i) + ".txt", 512 + (i * 37) % 3584);
+            add("big.bin", kBigSize);
+            archive_write_close(a);
+            archive_write_free(a);
+        }
+        return tar_;
+    }
+    QString Destination() { return base_ + QStringLiteral("/out%1").arg(++count_); }
+    ~Fixtures() { QDir(base_).removeRecursively(); }
+
+private:
+    Fixtures()
+    {
+        const QByteArray where = qgetenv("VESK2_BENCH_DIR");
+        const QString parent = where.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(where);
+        base_ = parent + QStringLiteral("/vesk2-bench-archiver-%1").arg(::getpid());
+        QDir().mkpath(base_);
+    }
+    QString base_, zip_, tar_;
+    int count_ = 0;
+};
+
+bool RunBsdtar(const QStringList& args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("bsdtar"), args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void BM_List100k_Binding(benchmark::State& state)
+{
+    const QString zip = Fixtures::Get().BigZip();
+    std::vector<char16_t> buffer(32767);
+    for (auto _ : state) {
+        TSevenZip32Dll dll(BinDir());
+        if (dll.GetRunning() == 1 || !dll.OpenArchive(nullptr, zip)) {
+            state.SkipWithError("cannot open");
+            break;
+        }
+        int n = 0;
+        for (int rc = dll.FindFirst(QStringLiteral("*")); rc == 0; rc = dll.FindNext()) {
+            dll.GetFileName(buffer.data(), 32767);
+            std::uint64_t size = 0;
+            FILETIME64 time = 0;
+            dll.GetOriginalSize(size);
+            dll.GetWriteTime(time);
+            benchmark::DoNotOptimize(dll.GetAttribute());
+            ++n;
+        }
+        dll.CloseArchive();
+        if (n != kListEntries)
+            state.SkipWithError("wrong entry count");
+    }
+    state.SetItemsProcessed(state.iterations() * kListEntries);
+}
+
+void BM_List100k_BsdtarTf(benchmark::State& state)
+{
+    const QString zip = Fixtures::Get().BigZip();
+    for (auto _ : state)
+        if (!RunBsdtar({QStringLiteral("-tf"), zip}))
+            state.SkipWithError("bsdtar failed");
+    state.SetItemsProcessed(state.iterations() * kListEntries);
+}
+
+void Extract(benchmark::State& state, bool withLibrary)
+{
+    const QString tar = Fixtures::Get().TreeTar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString dest = Fixtures::Get().Destination();
+        QDir().mkpath(dest);
+        ::sync();
+        state.ResumeTiming();
+        bool ok = false;
+        if (withLibrary) {
+            auto ope = CreateArchiverOpe(nullptr, QStringLiteral("TAR32.DLL"), BinDir());
+            ok = ope->ExtractAll(tar, dest + u'/');
+        } else {
+            ok = RunBsdtar({QStringLiteral("-xf"), tar, QStringLiteral("-C"), dest});
+        }
+        state.PauseTiming();
+        if (!ok)
+            state.SkipWithError("extraction failed");
+        QDir(dest).removeRecursively();
+        ::sync();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ExtractTree_Library(benchmark::State& state) { Extract(state, true); }
+void BM_ExtractTree_BsdtarXf(benchmark::State& state) { Extract(state, false); }
+
+BENCHMARK(BM_List100k_Binding)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_List100k_BsdtarTf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ExtractTree_Library)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExtractTree_BsdtarXf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The exports of our seven archiver libraries (libunlha32.so, lib7-zip32.so,
+// libunzip32.so, libzip32j.so, libtar32.so, libcab32.so, libunrar32.so), all
+// built from this folder over libarchive. Each library exports the common set
+// below under its own prefix (Unlha, SevenZip, UnZip, Zip, Tar, Cab, Unrar):
+// PrefixGetVersion, PrefixCheckArchive, ... The program's bindings
+// (archive/ArchiverDlls.h) declare the same signatures on their side.
+//
+// Texts: "W" exports take UTF-16 (char16_t); 8-bit exports take UTF-8 in
+// which a byte that is not valid UTF-8 stands for itself (the native-name
+// rule, platform/NativeNameUtf16.h), so any entry name survives the trip.
+// Output buffers get their size (characters for UTF-16, bytes for 8-bit) and
+// are never written past it.
+//
+// Handles are opaque 32-bit ids that the library maps to its open archives;
+// 0 is never a handle. Every export may be called from any thread; Command
+// runs one command at a time per library and GetRunning says whether one is
+// running.
+//
+// Command lines: fields joined by blanks; a quoted field is always a name
+// (inside it \" is a quote and \\ a backslash), never a switch. Paths inside
+// archives use "/". Extraction refuses absolute names, ".." components and
+// writing through symbolic links whatever the switches say; refused entries
+// are listed in the output text and the command returns kArcErrRefused.
+#include <cstdint>
+
+// Results besides 0 (success); the find functions return kArcEnd after the
+// last entry.
+enum : int {
+    kArcEnd = -1,
+    kArcErrCommand = 0x8001,      // not a command line of this library
+    kArcErrNotSupported = 0x8002, // format, operation or switch not available here
+    kArcErrArchiveOpen = 0x8003,  // the archive cannot be opened
+    kArcErrNotArchive = 0x8004,   // not an archive of this library's kinds
+    kArcErrBroken = 0x8005,       // damaged archive or read error
+    kArcErrWrite = 0x8006,        // a target or the new archive cannot be written
+    kArcErrRefused = 0x8007,      // entries refused as unsafe names
+    kArcErrNotFound = 0x8008,     // a named entry or source file does not exist
+    kArcErrPassword = 0x8009,     // password missing or wrong
+    kArcErrHandle = 0x800A,       // not an open archive handle
+    kArcErrNoEntry = 0x800B,      // no current entry
+    kArcErrBuffer = 0x800C,       // the caller's buffer is too small
+    kArcErrBusy = 0x800D,         // a command is already running
+};
+
+// The function numbers of QueryFunctionList: 1 when the library exports it.
+enum : int {
+    kArcFnCommand = 0,
+    kArcFnGetVersion,
+    kArcFnGetRunning,
+    kArcFnCheckArchive,
+    kArcFnOpenArchive,
+    kArcFnCloseArchive,
+    kArcFnFindFirst,
+    kArcFnFindNext,
+    kArcFnGetArcFileSize,
+    kArcFnGetArcOriginalSize,
+    kArcFnGetArcCompressedSize,
+    kArcFnGetFileName,
+    kArcFnGetMethod,
+    kArcFnGetOriginalSize,
+    kArcFnGetCompressedSize,
+    kArcFnGetTime,
+    kArcFnGetAttribute,
+    kArcFnCreateArchive, // 1 when the library can create its archives
+    kArcFnCount
+};
+
+// FILETIME: 100 ns since 1601-01-01 UTC, in two halves.
+struct ArcFileTime {
+    std::uint32_t dwLowDateTime;
+    std::uint32_t dwHighDateTime;
+};
+
+// Attribute bits of GetAttribute.
+enum : int { kArcAttrReadOnly = 0x01, kArcAttrHidden = 0x02, kArcAttrDirectory = 0x10 };
+
+// The common set, shown for the prefix "Pfx" (A/W pairs only in libunlha32;
+// "Ex" sizes in libunlha32 and lib7-zip32, 32-bit sizes elsewhere, which
+// return 0xFFFFFFFF when there is no value or it does not fit; FILETIME times
+// in libunlha32, seconds since 1970 in libunzip32 and libtar32, DOS date and
+// time (local) in lib7-zip32, libcab32, libunrar32; no GetMethod in libcab32
+// and libunrar32; libzip32j has only Zip, ZipGetVersion, ZipGetRunning,
+// ZipQueryFunctionList and ZipQueryEncryption):
+//
+//   int  Pfx[A|W](void* owner, const T* cmdLine, T* output, std::uint32_t size)
+//   std::uint16_t PfxGetVersion()                    version * 100
+//   int  PfxGetRunning()                             1 while a command runs
+//   int  PfxCheckArchive[A|W](const T* path, int mode)   1: ours
+//   int  PfxQueryFunctionList(int function)
+//   std::uint32_t PfxOpenArchive[A|W](void* owner, const T* path, std::uint32_t mode)  0: failed
+//   int  PfxCloseArchive(std::uint32_t handle)
+//   int  PfxFindFirst[A|W](std::uint32_t handle, const T* wildcard, void* info)  info must be null
+//   int  PfxFindNext[A|W](std::uint32_t handle, void* info)
+//   int  PfxGetFileName[A|W](std::uint32_t handle, T* buffer, int size)
+//   int  PfxGetMethod[A|W](std::uint32_t handle, T* buffer, int size)
+//   int  PfxGetArcFileSizeEx(std::uint32_t handle, std::uint64_t* size)      1: valid
+//   std::uint32_t PfxGetArcFileSize(std::uint32_t handle)
+//   (the same for GetArcOriginalSize, GetArcCompressedSize, GetOriginalSize,
+//    GetCompressedSize)
+//   int  PfxGetWriteTimeEx(std::uint32_t handle, ArcFileTime* time)          1: valid
+//   std::int32_t PfxGetWriteTime(std::uint32_t handle)   seconds since 1970
+//   std::uint16_t PfxGetDate(std::uint32_t handle), PfxGetTime(...)        DOS, 0: none
+//   (creation and access times alike where the library keeps them)
+//   int  PfxGetAttribute(std::uint32_t handle)
+//   int  SevenZipSetUnicodeMode(int on)              always 1: texts are UTF-8 either way

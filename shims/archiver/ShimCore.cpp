@@ -1,0 +1,303 @@
+#include "shims/archiver/ShimCore.h"
+
+#include "platform/CommandLineSplit.h"
+#include "platform/NativeNameUtf16.h"
+#include "shims/archiver/ArchiverExports.h"
+#include "shims/archiver/ShimOperations.h"
+#include "shims/archiver/ShimRead.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <locale.h>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace arcshim {
+
+namespace {
+
+struct OpenedArchive {
+    std::vector<ListedEntry> entries;
+    // The method texts met, and for each entry the index of its own: most
+    // archives use one or two.
+    std::vector<std::u16string> methods;
+    std::vector<std::uint16_t> methodOf;
+    std::uint64_t fileSize = 0;
+    std::uint64_t originalSize = 0;
+    std::vector<std::u16string> masks;
+    size_t cursor = 0;
+    bool walking = false;
+};
+
+// Handles are ids, never pointers: the program keeps them in 32 bits.
+struct HandleTable {
+    std::mutex lock;
+    std::map<std::uint32_t, std::shared_ptr<OpenedArchive>> open;
+    std::uint32_t next = 1;
+};
+
+HandleTable& Handles()
+{
+    static HandleTable table;
+    return table;
+}
+
+std::shared_ptr<OpenedArchive> Find(std::uint32_t handle)
+{
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> guard(t.lock);
+    const auto it = t.open.find(handle);
+    return it == t.open.end() ? nullptr : it->second;
+}
+
+std::atomic<int> g_running{0};
+
+// libarchive converts names through the locale. The program's locale is not
+// ours to change, so each call runs under a UTF-8 locale of this thread only.
+class ThreadUtf8Locale {
+public:
+    ThreadUtf8Locale()
+    {
+        static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (utf8 != static_cast<locale_t>(nullptr))
+            old_ = uselocale(utf8);
+    }
+    ~ThreadUtf8Locale()
+    {
+        if (old_ != static_cast<locale_t>(nullptr))
+            uselocale(old_);
+    }
+    ThreadUtf8Locale(const ThreadUtf8Locale&) = delete;
+    ThreadUtf8Locale& operator=(const ThreadUtf8Locale&) = delete;
+
+private:
+    locale_t old_ = static_cast<locale_t>(nullptr);
+};
+
+EntryTime TimeOf(bool set, std::int64_t seconds, long nanoseconds)
+{
+    EntryTime t;
+    t.set = set;
+    t.seconds = seconds;
+    t.nanoseconds = nanoseconds;
+    return t;
+}
+
+std::u16string MethodText(archive* a)
+{
+    std::u16string method;
+    if (const char* f = archive_format_name(a))
+        method = platform::Utf16FromNativeName(f);
+    for (int i = archive_filter_count(a) - 2; i >= 0; --i) {
+        if (archive_filter_code(a, i) == ARCHIVE_FILTER_NONE)
+            continue;
+        if (const char* name = archive_filter_name(a, i))
+            method += u" + " + platform::Utf16FromNativeName(name);
+    }
+    return method;
+}
+
+bool Matches(const OpenedArchive& arc, const ListedEntry& e)
+{
+    if (arc.masks.empty())
+        return true;
+    for (const std::u16string& m : arc.masks)
+        if (WildcardMatch(m, e.name))
+            return true;
+    return false;
+}
+
+int Advance(OpenedArchive& arc)
+{
+    while (arc.cursor < arc.entries.size()) {
+        if (Matches(arc, arc.entries[arc.cursor]))
+            return 0;
+        ++arc.cursor;
+    }
+    arc.walking = false;
+    return kArcEnd;
+}
+
+} // namespace
+
+int CheckArchive(Dialect dialect, const std::u16string& path)
+{
+    ThreadUtf8Locale utf8;
+    Reader r = OpenReader(dialect, path);
+    if (!r)
+        return 0;
+    archive_entry* entry = nullptr;
+    const int rc = archive_read_next_header(r.get(), &entry);
+    if (rc < ARCHIVE_WARN && rc != ARCHIVE_EOF)
+        return 0;
+    return FormatIsOurs(dialect, r.get()) ? 1 : 0;
+}
+
+std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
+{
+    ThreadUtf8Locale utf8;
+    Reader r = OpenReader(dialect, path);
+    if (!r)
+        return 0;
+    auto arc = std::make_shared<OpenedArchive>();
+    archive_entry* entry = nullptr;
+    const char* lastFormatName = nullptr;
+    std::uint16_t lastMethod = 0;
+    for (;;) {
+        const int rc = archive_read_next_header(r.get(), &entry);
+        if (rc == ARCHIVE_EOF)
+            break;
+        if (rc < ARCHIVE_WARN)
+            return 0;
+        if (!FormatIsOurs(dialect, r.get()))
+            return 0;
+        ListedEntry e;
+        e.name = EntryName(entry);
+        e.sizeSet = archive_entry_size_is_set(entry) != 0;
+        e.size = e.sizeSet ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+        e.written = TimeOf(archive_entry_mtime_is_set(entry), archive_entry_mtime(entry), archive_entry_mtime_nsec(entry));
+        e.created = TimeOf(archive_entry_birthtime_is_set(entry), archive_entry_birthtime(entry),
+                           archive_entry_birthtime_nsec(entry));
+        e.accessed = TimeOf(archive_entry_atime_is_set(entry), archive_entry_atime(entry), archive_entry_atime_nsec(entry));
+        const mode_t mode = archive_entry_mode(entry);
+        if (archive_entry_filetype(entry) == AE_IFDIR)
+            e.attributes |= kArcAttrDirectory;
+        if ((mode & 0200) == 0)
+            e.attributes |= kArcAttrReadOnly;
+        const size_t slash = e.name.rfind(u'/');
+        const size_t start = slash == std::u16string::npos ? 0 : slash + 1;
+        if (start < e.name.size() && e.name[start] == u'.' && e.name != u"." && e.name != u"..")
+            e.attributes |= kArcAttrHidden;
+        arc->originalSize += e.size;
+        arc->entries.push_back(std::move(e));
+        // The format's name is a constant text of libarchive: the same pointer
+        // means the same method as the entry before.
+        const char* formatName = archive_format_name(r.get());
+        if (arc->methods.empty() || formatName != lastFormatName) {
+            std::u16string method = MethodText(r.get());
+            const auto known = std::find(arc->methods.begin(), arc->methods.end(), method);
+            size_t index = static_cast<size_t>(known - arc->methods.begin());
+            if (index == arc->methods.size())
+                arc->methods.push_back(std::move(method));
+            lastMethod = static_cast<std::uint16_t>(std::min<size_t>(index, 0xFFFF));
+            lastFormatName = formatName;
+        }
+        arc->methodOf.push_back(lastMethod);
+        // Only the headers are wanted; libarchive skips the data itself.
+    }
+    struct stat st {};
+    if (stat(ToNative(path).c_str(), &st) == 0)
+        arc->fileSize = static_cast<std::uint64_t>(st.st_size);
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> guard(t.lock);
+    while (t.next == 0 || t.open.count(t.next) != 0)
+        ++t.next;
+    const std::uint32_t handle = t.next++;
+    t.open.emplace(handle, std::move(arc));
+    return handle;
+}
+
+int CloseArchive(std::uint32_t handle)
+{
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.open.erase(handle) != 0 ? 0 : kArcErrHandle;
+}
+
+int FindFirst(std::uint32_t handle, const std::u16string& wildcard)
+{
+    const auto arc = Find(handle);
+    if (!arc)
+        return kArcErrHandle;
+    arc->masks.clear();
+    for (platform::SplitArgument& a : platform::SplitCommandLine(wildcard))
+        if (!a.text.empty() && a.text != u"*")
+            arc->masks.push_back(std::move(a.text));
+        else if (a.text == u"*") {
+            arc->masks.clear();
+            break;
+        }
+    arc->cursor = 0;
+    arc->walking = true;
+    return Advance(*arc);
+}
+
+int FindNext(std::uint32_t handle)
+{
+    const auto arc = Find(handle);
+    if (!arc)
+        return kArcErrHandle;
+    if (!arc->walking)
+        return kArcEnd;
+    ++arc->cursor;
+    return Advance(*arc);
+}
+
+std::shared_ptr<const ListedEntry> CurrentEntry(std::uint32_t handle, int& code)
+{
+    const auto arc = Find(handle);
+    code = !arc ? kArcErrHandle : (!arc->walking || arc->cursor >= arc->entries.size()) ? kArcErrNoEntry : 0;
+    if (code != 0)
+        return nullptr;
+    return std::shared_ptr<const ListedEntry>(arc, &arc->entries[arc->cursor]);
+}
+
+int GetArchiveSize(std::uint32_t handle, ArchiveSize which, std::uint64_t& value)
+{
+    const auto arc = Find(handle);
+    if (!arc)
+        return 0;
+    // libarchive does not tell the packed size of an entry; the archive file
+    // stands for the packed total.
+    value = which == ArchiveSize::Original ? arc->originalSize : arc->fileSize;
+    return 1;
+}
+
+int GetArchiveMethod(std::uint32_t handle, std::u16string& method)
+{
+    const auto arc = Find(handle);
+    if (!arc)
+        return kArcErrHandle;
+    if (!arc->walking || arc->cursor >= arc->entries.size())
+        return kArcErrNoEntry;
+    method = arc->methods[arc->methodOf[arc->cursor]];
+    return 0;
+}
+
+int RunCommand(Dialect dialect, std::u16string_view line, std::u16string& report)
+{
+    int expected = 0;
+    if (!g_running.compare_exchange_strong(expected, 1)) {
+        report = u"busy";
+        return kArcErrBusy;
+    }
+    struct Clear {
+        ~Clear() { g_running = 0; }
+    } clear;
+    ThreadUtf8Locale utf8;
+    ParsedCommand cmd;
+    if (const int rc = ParseCommandLine(dialect, line, cmd); rc != 0) {
+        report = u"command line not understood";
+        return rc;
+    }
+    switch (cmd.operation) {
+    case Operation::Extract:
+        return Extract(dialect, cmd, report);
+    case Operation::Pack:
+        return Pack(dialect, cmd, report);
+    case Operation::SelfExtracting:
+        report = u"self-extracting archives are not made on this platform";
+        return kArcErrNotSupported;
+    }
+    return kArcErrCommand;
+}
+
+bool IsRunning() { return g_running.load() != 0; }
+
+} // namespace arcshim

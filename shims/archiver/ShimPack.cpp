@@ -1,0 +1,349 @@
+#include "platform/NativeNameUtf16.h"
+#include "shims/archiver/ArchiverExports.h"
+#include "shims/archiver/ShimOperations.h"
+#include "shims/archiver/ShimRead.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace arcshim {
+
+namespace {
+
+struct WriterDeleter {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+using Writer = std::unique_ptr<archive, WriterDeleter>;
+
+struct DiskDeleter {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+
+struct EntryDeleter {
+    void operator()(archive_entry* e) const { archive_entry_free(e); }
+};
+using Entry = std::unique_ptr<archive_entry, EntryDeleter>;
+
+bool EndsWith(const std::u16string& s, std::u16string_view tail)
+{
+    return s.size() >= tail.size() && std::u16string_view(s).substr(s.size() - tail.size()) == tail;
+}
+
+std::u16string Lower(std::u16string s)
+{
+    for (char16_t& c : s)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return s;
+}
+
+enum class Kind { Zip, SevenZip, Tar };
+
+struct Plan {
+    Kind kind = Kind::Zip;
+    std::u16string compression; // tar filter
+};
+
+int ChoosePlan(Dialect dialect, const ParsedCommand& cmd, Plan& plan, std::u16string& report)
+{
+    const std::u16string name = Lower(cmd.archive);
+    switch (dialect) {
+    case Dialect::SevenZip:
+        if (cmd.format == u"7z" || (cmd.format.empty() && EndsWith(name, u".7z")))
+            plan.kind = Kind::SevenZip;
+        else if (cmd.format == u"tar")
+            plan.kind = Kind::Tar;
+        else
+            plan.kind = Kind::Zip;
+        break;
+    case Dialect::Zip32J:
+        plan.kind = Kind::Zip;
+        break;
+    case Dialect::Tar:
+        plan.kind = Kind::Tar;
+        plan.compression = cmd.compression;
+        if (plan.compression.empty()) {
+            if (EndsWith(name, u".tgz") || EndsWith(name, u".tar.gz"))
+                plan.compression = u"gzip";
+            else if (EndsWith(name, u".tbz") || EndsWith(name, u".tbz2") || EndsWith(name, u".tar.bz2"))
+                plan.compression = u"bzip2";
+            else if (EndsWith(name, u".txz") || EndsWith(name, u".tar.xz"))
+                plan.compression = u"xz";
+        }
+        break;
+    default:
+        report = u"this library cannot write its format";
+        return kArcErrNotSupported;
+    }
+    if (cmd.selfExtracting) {
+        report = u"self-extracting archives are not made on this platform";
+        return kArcErrNotSupported;
+    }
+    if (cmd.hasPassword && plan.kind != Kind::Zip) {
+        report = u"only zip archives can be encrypted here";
+        return kArcErrNotSupported;
+    }
+    return 0;
+}
+
+int Configure(archive* w, const ParsedCommand& cmd, const Plan& plan, std::u16string& report)
+{
+    std::string options;
+    switch (plan.kind) {
+    case Kind::Zip:
+        archive_write_set_format_zip(w);
+        if (cmd.level == 0)
+            options = "zip:compression=store";
+        else if (cmd.level > 0)
+            options = "zip:compression-level=" + std::to_string(cmd.level);
+        if (cmd.hasPassword) {
+            if (cmd.password.empty()) {
+                report = u"an empty password encrypts nothing";
+                return kArcErrPassword;
+            }
+            const char* method = nullptr;
+            if (cmd.encryption.empty() || cmd.encryption == u"ZipCrypto")
+                method = "zipcrypt";
+            else if (cmd.encryption == u"AES128")
+                method = "aes128";
+            else if (cmd.encryption == u"AES256")
+                method = "aes256";
+            if (method == nullptr) {
+                report = u"encryption method not available here";
+                return kArcErrNotSupported;
+            }
+            options += std::string(options.empty() ? "" : ",") + "zip:encryption=" + method;
+            if (archive_write_set_passphrase(w, ToNative(cmd.password).c_str()) != ARCHIVE_OK)
+                return kArcErrPassword;
+        }
+        break;
+    case Kind::SevenZip:
+        archive_write_set_format_7zip(w);
+        if (cmd.level == 0)
+            options = "7zip:compression=store";
+        else if (cmd.level > 0)
+            options = "7zip:compression=lzma2,7zip:compression-level=" + std::to_string(cmd.level);
+        break;
+    case Kind::Tar:
+        archive_write_set_format_pax_restricted(w);
+        if (plan.compression == u"gzip")
+            archive_write_add_filter_gzip(w);
+        else if (plan.compression == u"bzip2")
+            archive_write_add_filter_bzip2(w);
+        else if (plan.compression == u"xz")
+            archive_write_add_filter_xz(w);
+        if (!plan.compression.empty() && cmd.level > 0)
+            options = "compression-level=" + std::to_string(cmd.level);
+        break;
+    }
+    if (!options.empty() && archive_write_set_options(w, options.c_str()) < ARCHIVE_WARN) {
+        report = platform::Utf16FromNativeName(archive_error_string(w) ? archive_error_string(w) : "options");
+        return kArcErrNotSupported;
+    }
+    return 0;
+}
+
+class Packer {
+public:
+    Packer(archive* w, std::string base, std::u16string& report) : w_(w), base_(std::move(base)), report_(report)
+    {
+        disk_.reset(archive_read_disk_new());
+        archive_read_disk_set_standard_lookup(disk_.get());
+    }
+
+    // rel: the name inside the archive (native bytes).
+    int Add(const std::string& rel, bool recurse)
+    {
+        const std::string full = base_ + rel;
+        struct stat st {};
+        if (lstat(full.c_str(), &st) != 0) {
+            report_ += u"not found: " + platform::Utf16FromNativeName(rel) + u'\n';
+            return kArcErrNotFound;
+        }
+        if (!written_.insert(rel).second)
+            return 0;
+        Entry entry(archive_entry_new());
+        archive_entry_copy_sourcepath(entry.get(), full.c_str());
+        if (archive_read_disk_entry_from_file(disk_.get(), entry.get(), -1, &st) < ARCHIVE_WARN) {
+            report_ += u"cannot read: " + platform::Utf16FromNativeName(rel) + u'\n';
+            return kArcErrNotFound;
+        }
+        archive_entry_copy_pathname(entry.get(), rel.c_str());
+        if (archive_write_header(w_, entry.get()) < ARCHIVE_WARN) {
+            report_ += u"cannot write: " + platform::Utf16FromNativeName(rel) + u'\n';
+            return kArcErrWrite;
+        }
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            if (const int rc = CopyData(full, rel); rc != 0)
+                return rc;
+        }
+        if (S_ISDIR(st.st_mode) && recurse)
+            return AddChildren(rel);
+        return 0;
+    }
+
+    int AddChildren(const std::string& rel)
+    {
+        const std::string full = base_ + rel;
+        DIR* dir = opendir(full.empty() ? "." : full.c_str());
+        if (dir == nullptr)
+            return kArcErrNotFound;
+        std::vector<std::string> names;
+        while (dirent* d = readdir(dir)) {
+            const std::string n = d->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names)
+            if (const int rc = Add(rel.empty() ? n : rel + "/" + n, true); rc != 0)
+                return rc;
+        return 0;
+    }
+
+    const std::set<std::string>& Written() const { return written_; }
+
+private:
+    int CopyData(const std::string& full, const std::string& rel)
+    {
+        const int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            report_ += u"cannot read: " + platform::Utf16FromNativeName(rel) + u'\n';
+            return kArcErrNotFound;
+        }
+        std::vector<char> buf(256 * 1024);
+        int result = 0;
+        for (;;) {
+            const ssize_t n = read(fd, buf.data(), buf.size());
+            if (n == 0)
+                break;
+            if (n < 0 || archive_write_data(w_, buf.data(), static_cast<size_t>(n)) < 0) {
+                result = n < 0 ? kArcErrNotFound : kArcErrWrite;
+                break;
+            }
+        }
+        close(fd);
+        return result;
+    }
+
+    archive* w_;
+    std::string base_;
+    std::u16string& report_;
+    std::unique_ptr<archive, DiskDeleter> disk_;
+    std::set<std::string> written_;
+};
+
+// The entries of an archive that is already there go into the new one first,
+// except those the command packs again.
+int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std::set<std::string>& replaced,
+              std::u16string& report)
+{
+    Reader r = OpenReader(dialect, path);
+    if (!r) {
+        report = u"the existing archive cannot be read";
+        return kArcErrArchiveOpen;
+    }
+    archive_entry* entry = nullptr;
+    std::vector<char> buf(256 * 1024);
+    for (;;) {
+        const int rc = archive_read_next_header(r.get(), &entry);
+        if (rc == ARCHIVE_EOF)
+            return 0;
+        if (rc < ARCHIVE_WARN || !FormatIsOurs(dialect, r.get())) {
+            report = u"the existing archive cannot be read";
+            return kArcErrBroken;
+        }
+        const std::string name = ToNative(EntryName(entry));
+        if (replaced.count(name) != 0)
+            continue;
+        if (archive_write_header(w, entry) < ARCHIVE_WARN)
+            return kArcErrWrite;
+        for (;;) {
+            const la_ssize_t n = archive_read_data(r.get(), buf.data(), buf.size());
+            if (n == 0)
+                break;
+            if (n < 0)
+                return kArcErrBroken;
+            if (archive_write_data(w, buf.data(), static_cast<size_t>(n)) < 0)
+                return kArcErrWrite;
+        }
+    }
+}
+
+} // namespace
+
+int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
+{
+    Plan plan;
+    if (const int rc = ChoosePlan(dialect, cmd, plan, report); rc != 0)
+        return rc;
+    std::string base = ToNative(cmd.folder);
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    // What goes in, checked before anything is written.
+    std::vector<std::pair<std::string, bool>> sources; // name, recurse
+    bool everything = cmd.names.empty();
+    for (const NamePattern& p : cmd.names) {
+        if (p.kind == NamePattern::All) {
+            everything = true;
+            continue;
+        }
+        if (!IsSafeRelativeName(NormaliseName(p.text))) {
+            report += u"refused (not a relative name): " + p.text + u'\n';
+            return kArcErrRefused;
+        }
+        sources.emplace_back(ToNative(NormaliseName(p.text)), p.kind == NamePattern::Folder || cmd.recurse);
+    }
+
+    const std::string target = ToNative(cmd.archive);
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        report = u"cannot create the archive";
+        return kArcErrWrite;
+    }
+    Writer w(archive_write_new());
+    int rc = Configure(w.get(), cmd, plan, report);
+    if (rc == 0 && archive_write_open_fd(w.get(), fd) != ARCHIVE_OK)
+        rc = kArcErrWrite;
+    if (rc == 0) {
+        Packer packer(w.get(), base, report);
+        if (everything)
+            rc = packer.AddChildren(std::string());
+        for (size_t i = 0; rc == 0 && i < sources.size(); ++i)
+            rc = packer.Add(sources[i].first, sources[i].second);
+        struct stat st {};
+        if (rc == 0 && stat(target.c_str(), &st) == 0)
+            rc = CarryOver(dialect, cmd.archive, w.get(), packer.Written(), report);
+    }
+    if (rc == 0 && archive_write_close(w.get()) != ARCHIVE_OK)
+        rc = kArcErrWrite;
+    w.reset();
+    const bool closed = close(fd) == 0;
+    if (rc == 0 && !closed)
+        rc = kArcErrWrite;
+    if (rc == 0) {
+        // mkstemp made it 0600; an archive is an ordinary file.
+        chmod(temp.c_str(), 0644);
+        if (rename(temp.c_str(), target.c_str()) != 0)
+            rc = kArcErrWrite;
+    }
+    if (rc != 0)
+        unlink(temp.c_str());
+    return rc;
+}
+
+} // namespace arcshim

@@ -1,0 +1,176 @@
+#include "shims/archiver/ShimRead.h"
+
+#include "platform/NativeNameUtf16.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <iconv.h>
+
+#include <cstring>
+#include <vector>
+
+namespace arcshim {
+
+namespace {
+
+bool IsValidUtf8(std::string_view s)
+{
+    // Utf16FromNativeName escapes every invalid byte as U+DC80..U+DCFF.
+    for (const char16_t c : platform::Utf16FromNativeName(s))
+        if (c >= 0xDC80 && c <= 0xDCFF)
+            return false;
+    return true;
+}
+
+bool DecodeCp932(std::string_view bytes, std::u16string& out)
+{
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::vector<char> buf(bytes.size() * 2 + 8);
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char* dst = buf.data();
+    size_t outLeft = buf.size();
+    const bool ok = iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1)
+                    && iconv(cd, nullptr, nullptr, &dst, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!ok)
+        return false;
+    const size_t units = (buf.size() - outLeft) / 2;
+    out.resize(units);
+    std::memcpy(out.data(), buf.data(), units * 2);
+    return true;
+}
+
+} // namespace
+
+void ReaderDeleter::operator()(archive* a) const { archive_read_free(a); }
+
+std::string ToNative(const std::u16string& text) { return platform::NativeNameFromUtf16(text); }
+
+Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password)
+{
+    Reader r(archive_read_new());
+    archive* a = r.get();
+    switch (dialect) {
+    case Dialect::Lha:
+        archive_read_support_format_lha(a);
+        break;
+    case Dialect::SevenZip:
+        archive_read_support_format_7zip(a);
+        archive_read_support_format_zip(a);
+        archive_read_support_format_tar(a);
+        archive_read_support_format_gnutar(a);
+        break;
+    case Dialect::UnZip:
+    case Dialect::Zip32J:
+        archive_read_support_format_zip(a);
+        break;
+    case Dialect::Tar:
+        archive_read_support_format_tar(a);
+        archive_read_support_format_gnutar(a);
+        break;
+    case Dialect::Cab:
+        archive_read_support_format_cab(a);
+        break;
+    case Dialect::Unrar:
+        archive_read_support_format_rar(a);
+        archive_read_support_format_rar5(a);
+        break;
+    }
+    archive_read_support_filter_all(a);
+    if (!password.empty())
+        archive_read_add_passphrase(a, ToNative(password).c_str());
+    if (archive_read_open_filename(a, ToNative(path).c_str(), 64 * 1024) != ARCHIVE_OK)
+        return nullptr;
+    return r;
+}
+
+bool FormatIsOurs(Dialect dialect, archive* a)
+{
+    const int base = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    switch (dialect) {
+    case Dialect::Lha:
+        return base == ARCHIVE_FORMAT_LHA;
+    case Dialect::SevenZip:
+        return base == ARCHIVE_FORMAT_7ZIP || base == ARCHIVE_FORMAT_ZIP || base == ARCHIVE_FORMAT_TAR;
+    case Dialect::UnZip:
+    case Dialect::Zip32J:
+        return base == ARCHIVE_FORMAT_ZIP;
+    case Dialect::Tar:
+        return base == ARCHIVE_FORMAT_TAR;
+    case Dialect::Cab:
+        return base == ARCHIVE_FORMAT_CAB;
+    case Dialect::Unrar:
+        return base == ARCHIVE_FORMAT_RAR || base == ARCHIVE_FORMAT_RAR_V5;
+    }
+    return false;
+}
+
+std::u16string NormaliseName(std::u16string name)
+{
+    while (name.size() > 1 && name.back() == u'/')
+        name.pop_back();
+    while (name.size() > 2 && name.compare(0, 2, u"./") == 0)
+        name.erase(0, 2);
+    return name;
+}
+
+std::u16string EntryName(archive_entry* entry)
+{
+    // The stored bytes first: libarchive's UTF-8 form of a name goes through
+    // the process locale, which a library must not depend on. A name it could
+    // only keep in that form (a flagged UTF-8 name in a non-UTF-8 locale) is
+    // taken from there.
+    const char* raw = archive_entry_pathname(entry);
+    std::u16string name;
+    if (raw == nullptr) {
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        name = platform::Utf16FromNativeName(utf8 != nullptr ? utf8 : "");
+    } else if (IsValidUtf8(raw) || !DecodeCp932(raw, name)) {
+        name = platform::Utf16FromNativeName(raw);
+    }
+    return NormaliseName(std::move(name));
+}
+
+bool IsSafeRelativeName(const std::u16string& name)
+{
+    if (name.empty() || name[0] == u'/')
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find(u'/', start);
+        if (end == std::u16string::npos)
+            end = name.size();
+        const std::u16string_view part(name.data() + start, end - start);
+        if (part.empty() || part == u"." || part == u".." || part.find(u'\0') != std::u16string_view::npos)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool WildcardMatch(std::u16string_view p, std::u16string_view t)
+{
+    size_t pi = 0, ti = 0, star = std::u16string_view::npos, mark = 0;
+    while (ti < t.size()) {
+        if (pi < p.size() && (p[pi] == u'?' || p[pi] == t[ti])) {
+            ++pi;
+            ++ti;
+        } else if (pi < p.size() && p[pi] == u'*') {
+            star = pi++;
+            mark = ti;
+        } else if (star != std::u16string_view::npos) {
+            pi = star + 1;
+            ti = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == u'*')
+        ++pi;
+    return pi == p.size();
+}
+
+} // namespace arcshim

@@ -1,0 +1,40 @@
+#pragma once
+// Reading archives with libarchive for the library's kinds, and the names of
+// their entries as UTF-16.
+#include "shims/archiver/ShimCommandLine.h"
+
+#include <memory>
+#include <string>
+
+struct archive;
+struct archive_entry;
+
+namespace arcshim {
+
+struct ReaderDeleter {
+    void operator()(archive* a) const;
+};
+using Reader = std::unique_ptr<archive, ReaderDeleter>;
+
+// An open reader over the file at path (UTF-16, native-name rule) that knows
+// only this library's formats; null when the file cannot be opened. A
+// non-empty password is offered for encrypted entries.
+Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password = {});
+// Whether the format the reader found belongs to this library.
+bool FormatIsOurs(Dialect dialect, archive* a);
+
+// The entry's name: UTF-8 as stored, else an old Shift_JIS (CP932) name
+// decoded, else each byte kept by the native-name rule. Normalised: no "./"
+// in front, no "/" behind.
+std::u16string EntryName(archive_entry* entry);
+std::u16string NormaliseName(std::u16string name);
+// A name that may become a path below a folder: not absolute, no "."/".."
+// component, no empty component, no NUL.
+bool IsSafeRelativeName(const std::u16string& name);
+
+// "*" and "?" wildcard, "/" matched like any character.
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view text);
+
+std::string ToNative(const std::u16string& text);
+
+} // namespace arcshim

@@ -1,0 +1,276 @@
+// The archive backend against our archiver libraries and archives made by
+// the test: local copies, copying out with the conflict modes, unpacking
+// several archives, packing round trips and encrypted zips.
+#include "../commands/FakeWorker.h"
+#include "../shims/archiver/ArchiveFixtures.h"
+#include "archive/ArchiverFactory.h"
+#include "archive/CmdArc.h"
+#include "commands/OperationQueue.h"
+#include "foundation/AppEvents.h"
+#include "foundation/Config1.h"
+#include "foundation/ModalResult.h"
+#include "foundation/OperationOptions.h"
+#include "platform/Exception.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString BinDir()
+{
+    const QByteArray env = qgetenv("VESK2_BIN_DIR");
+    return env.isEmpty() ? QString::fromUtf8(VESK2_DEFAULT_BIN_DIR) : QString::fromLocal8Bit(env);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class Questions : public ScriptedQuestions {
+public:
+    std::function<int(PasswordQuestion&)> Password;
+    std::function<int(PackQuestion&)> PackDialog;
+    int PasswordCount = 0;
+    int AskPassword(PasswordQuestion& q) override
+    {
+        ++PasswordCount;
+        return Password ? Password(q) : mr::Cancel;
+    }
+    int AskPack(PackQuestion& q) override { return PackDialog ? PackDialog(q) : mr::Cancel; }
+};
+
+class RefreshCounter : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != appevent::RefreshPanes)
+            return QObject::event(e);
+        ++Count;
+        return true;
+    }
+};
+
+class CmdArcTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path() + u'/';
+        QByteArray ini;
+        for (const QString& dll : KnownArchiverDlls())
+            ini += "[" + dll.toUtf8() + "]\nPath=" + BinDir().toUtf8() + "\n";
+        ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("v.ini"), ini));
+        SetConfig1(std::make_unique<TConfig1>(root + QStringLiteral("v.ini")));
+        arc = std::make_unique<TCmdArc>(&window, appevent::RefreshPanes);
+        arc->TempFolder = root + QStringLiteral("tmp");
+        // Synchronous copies wait behind the progress window: here, for the thread's end.
+        questions.Progress = [](const ThreadProgressWatch& w) {
+            WaitUntil([&] { return w.State() == ThreadEnded; }, 60000);
+            return mr::Ok;
+        };
+    }
+    void TearDown() override
+    {
+        arc.reset();
+        ResetCommandState();
+        SetConfig1(nullptr);
+    }
+    QString Fresh(const QString& name)
+    {
+        const QString path = root + name + u'/';
+        QDir().mkpath(path);
+        return path;
+    }
+    void Pump() { QCoreApplication::processEvents(); }
+
+    QTemporaryDir dir;
+    QString root;
+    RefreshCounter window;
+    CapturedLog log;
+    Questions questions;
+    std::unique_ptr<TCmdArc> arc;
+};
+
+const std::vector<fixture::Item> kTree = {{"a.txt", "alpha"}, {"docs/b.txt", "beta"}, {"docs/deep/c.txt", "gamma"}};
+
+TEST_F(CmdArcTest, LocalCopyLandsInTheTemporaryFolder)
+{
+    const QString archive = root + QStringLiteral("x.zip");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "zip", kTree));
+    arc->DllName = QStringLiteral("7-ZIP32.DLL");
+    arc->ArchiveFile = archive;
+    const QString local = arc->GetLocalCopy(true, QStringLiteral("docs/b.txt"));
+    EXPECT_EQ(local, root + QStringLiteral("tmp/docs/b.txt"));
+    EXPECT_EQ(ReadFile(local), "beta");
+    // Again: the same path, overwritten.
+    QFile::remove(local);
+    EXPECT_EQ(arc->GetLocalCopy(true, QStringLiteral("docs/b.txt")), local);
+    EXPECT_EQ(ReadFile(local), "beta");
+    for (const char* bad : {"missing.txt", "../x", "/etc/passwd", "docs/../../x"}) {
+        SCOPED_TRACE(bad);
+        try {
+            arc->GetLocalCopy(true, QString::fromUtf8(bad));
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("解凍に失敗または中止しました。"));
+        }
+    }
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("x")));
+}
+
+TEST_F(CmdArcTest, CopyOutWithEachConflictMode)
+{
+    const QString archive = root + QStringLiteral("x.tar.gz");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "tar.gz", kTree));
+    arc->DllName = QStringLiteral("TAR32.DLL");
+    arc->ArchiveFile = archive;
+    struct Case {
+        const char* what;
+        int mode;
+        const char* expected;
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"keep", ConfrictNothing, "old", false},
+        {"overwrite", ConfrictOverwrite, "alpha", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dest = Fresh(QStringLiteral("dest-") + QString::fromUtf8(c.what));
+        ASSERT_TRUE(fixture::WriteBytes(dest + QStringLiteral("a.txt"), "old"));
+        CopyOptions options;
+        options.ConfrictMode = c.mode;
+        options.ConfrictAuto = true;
+        EXPECT_TRUE(arc->Copy(true, {QStringLiteral("a.txt"), QStringLiteral("docs/")},
+                              {dest + QStringLiteral("a.txt"), dest + QStringLiteral("docs")}, nullptr, &options,
+                              mr::YesToAll));
+        EXPECT_EQ(ReadFile(dest + QStringLiteral("a.txt")), c.expected);
+        EXPECT_EQ(ReadFile(dest + QStringLiteral("docs/deep/c.txt")), "gamma");
+        EXPECT_EQ(QDir(dest).entryList(QDir::Files).size(), c.renamed ? 2 : 1);
+    }
+    // The extraction folders are gone once the workers ended.
+    EXPECT_TRUE(WaitUntil([&] { return QDir(root + QStringLiteral("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(); }, 30000));
+    // Nothing that can be extracted: the copy reports it.
+    EXPECT_FALSE(arc->Copy(true, {QStringLiteral("missing")}, {Fresh(QStringLiteral("none")) + QStringLiteral("missing")},
+                           nullptr, nullptr, mr::Cancel));
+    EXPECT_FALSE(arc->Copy(true, {QStringLiteral("../../x")}, {Fresh(QStringLiteral("none")) + QStringLiteral("x")},
+                           nullptr, nullptr, mr::Cancel));
+}
+
+TEST_F(CmdArcTest, UnpackingGoesOnPastADeclinedArchive)
+{
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("one.zip"), "zip", {{"one.txt", "1"}}));
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("two.zip"), "no archive at all"));
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("three.tar.xz"), "tar.xz", {{"three.txt", "3"}}));
+    const QString dest = Fresh(QStringLiteral("dest"));
+    const QStringList archives{root + QStringLiteral("one.zip"), root + QStringLiteral("two.zip"),
+                               root + QStringLiteral("three.tar.xz")};
+    const QStringList failed = arc->UnPack(archives, {dest, dest, dest});
+    EXPECT_EQ(failed, QStringList{root + QStringLiteral("two.zip")});
+    EXPECT_EQ(ReadFile(dest + QStringLiteral("one.txt")), "1");
+    EXPECT_EQ(ReadFile(dest + QStringLiteral("three.txt")), "3");
+    const QString lines = log.Lines().join(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("two.zip"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("対応アーカイバが存在しません。"))) << lines.toStdString();
+
+    // Every archive failing: no refresh.
+    window.Count = 0;
+    EXPECT_EQ(arc->UnPack({root + QStringLiteral("two.zip")}, {dest}).size(), 1);
+    Pump();
+    EXPECT_EQ(window.Count, 0);
+}
+
+TEST_F(CmdArcTest, PackRoundTripsReadBackByBsdtar)
+{
+    const QString src = Fresh(QStringLiteral("src"));
+    QDir().mkpath(src + QStringLiteral("folder"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("f.txt"), "file"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("folder/g.txt"), "inner"));
+    const QString out = Fresh(QStringLiteral("out"));
+    struct Case {
+        const char* dll;
+        const char* options;
+        const char* name;
+    };
+    const Case cases[] = {{"7-ZIP32.DLL", "-tzip -mx=5", "p.zip"},
+                          {"7-ZIP32.DLL", "-t7z -mx=5", "p.7z"},
+                          {"TAR32.DLL", "-z6", "p.tgz"},
+                          {"TAR32.DLL", "", "p.tar.xz"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        questions.PackDialog = [&](PackQuestion& q) {
+            EXPECT_EQ(q.FileName, QStringLiteral("proposed"));
+            q.FileName = QString::fromUtf8(c.name);
+            q.DllName = QString::fromUtf8(c.dll);
+            q.PackOption = QString::fromUtf8(c.options);
+            return mr::Ok;
+        };
+        EXPECT_TRUE(arc->Pack(src, {QStringLiteral("f.txt"), QStringLiteral("folder")}, out + QStringLiteral("proposed")));
+        QStringList names = fixture::BsdtarList(out + QString::fromUtf8(c.name));
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("f.txt"), QStringLiteral("folder"), QStringLiteral("folder/g.txt")}));
+    }
+    // Cancel packs nothing and posts no refresh.
+    Pump();
+    window.Count = 0;
+    questions.PackDialog = [](PackQuestion&) { return mr::Cancel; };
+    EXPECT_FALSE(arc->Pack(src, {QStringLiteral("f.txt")}, out + QStringLiteral("x")));
+    Pump();
+    EXPECT_EQ(window.Count, 0);
+}
+
+TEST_F(CmdArcTest, EncryptedZipAsksForThePassword)
+{
+    const QString src = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("s.txt"), "secret"));
+    const QString out = Fresh(QStringLiteral("out"));
+    questions.PackDialog = [](PackQuestion& q) {
+        q.FileName = QStringLiteral("locked.zip");
+        q.DllName = QStringLiteral("7-ZIP32.DLL");
+        q.PackOption = QStringLiteral("-tzip -mx=5 -p -mem=AES256");
+        return mr::Ok;
+    };
+    questions.Password = [](PasswordQuestion& q) {
+        EXPECT_TRUE(q.NewArchive);
+        q.Password = QStringLiteral("open \"sesame\"");
+        return mr::Ok;
+    };
+    ASSERT_TRUE(arc->Pack(src, {QStringLiteral("s.txt")}, out + QStringLiteral("p")));
+    const QString archive = out + QStringLiteral("locked.zip");
+    ASSERT_TRUE(QFile::exists(archive));
+    EXPECT_FALSE(log.Lines().join(u'\n').contains(QStringLiteral("sesame")));
+
+    arc->DllName = QStringLiteral("7-ZIP32.DLL");
+    arc->ArchiveFile = archive;
+    questions.PasswordCount = 0;
+    questions.Password = [](PasswordQuestion& q) {
+        EXPECT_FALSE(q.NewArchive);
+        EXPECT_EQ(q.Archive, QStringLiteral("locked.zip"));
+        q.Password = QStringLiteral("open \"sesame\"");
+        return mr::Ok;
+    };
+    EXPECT_EQ(ReadFile(arc->GetLocalCopy(true, QStringLiteral("s.txt"))), "secret");
+    EXPECT_EQ(questions.PasswordCount, 1);
+    QFile::remove(root + QStringLiteral("tmp/s.txt"));
+    questions.Password = [](PasswordQuestion& q) {
+        q.Password = QStringLiteral("wrong");
+        return mr::Ok;
+    };
+    EXPECT_THROW(arc->GetLocalCopy(true, QStringLiteral("s.txt")), Exception);
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("tmp/s.txt")));
+    questions.Password = [](PasswordQuestion&) { return mr::Cancel; };
+    EXPECT_THROW(arc->GetLocalCopy(true, QStringLiteral("s.txt")), Exception);
+}
+
+} // namespace

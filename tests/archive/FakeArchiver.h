@@ -1,0 +1,107 @@
+#pragma once
+// A binding that loads nothing: it records the command lines it is sent and
+// walks a list of entries given by the test.
+#include "archive/Archiver.h"
+
+#include <QStringList>
+
+#include <cstring>
+#include <functional>
+#include <map>
+
+class FakeArchiver : public TArchiver {
+public:
+    FakeArchiver() : TArchiver(QStringLiteral("VESK2-NO-SUCH-ARCHIVER.DLL"), QString()) {}
+
+    QString GetDllName() const override { return QStringLiteral("FAKE.DLL"); }
+    int GetVersion() override { return 100; }
+    int GetRunning() override
+    {
+        ++runningAsked;
+        return running;
+    }
+    int Command(void*, const QString& line, char16_t*, int) override
+    {
+        lines.append(line);
+        if (onCommand)
+            onCommand(line);
+        return results.isEmpty() ? 0 : results.takeFirst();
+    }
+    int CheckArchive(const QString&) override { return 1; }
+    int QueryFunctionList(int) override { return 1; }
+    int FindFirst(const QString& wildcard) override
+    {
+        wildcards.append(wildcard);
+        cursor = 0;
+        return cursor < entries.size() ? 0 : -1;
+    }
+    int FindNext() override { return ++cursor < entries.size() ? 0 : -1; }
+    int GetArcFileSize(std::uint64_t&) override { return 0; }
+    int GetArcOriginalSize(std::uint64_t&) override { return 0; }
+    int GetArcCompressedSize(std::uint64_t&) override { return 0; }
+    int GetFileName(char16_t* buffer, int size) override
+    {
+        const QString& name = entries.at(cursor);
+        const int n = std::min<int>(static_cast<int>(name.size()), size - 1);
+        std::memcpy(buffer, name.utf16(), static_cast<size_t>(n) * 2);
+        buffer[n] = 0;
+        return 0;
+    }
+    int GetMethod(char16_t* buffer, int) override
+    {
+        buffer[0] = 0;
+        return 0;
+    }
+    int GetOriginalSize(std::uint64_t& size) override
+    {
+        const auto it = sizes.find(entries.at(cursor));
+        if (it == sizes.end())
+            return 0;
+        size = it->second;
+        return 1;
+    }
+    int GetCompressedSize(std::uint64_t&) override { return 0; }
+    int GetWriteTime(FILETIME64& t) override
+    {
+        t = 1000 + static_cast<FILETIME64>(cursor);
+        return 1;
+    }
+    int GetCreateTime(FILETIME64&) override { return 0; }
+    int GetAccessTime(FILETIME64&) override { return 0; }
+    int GetAttribute() override
+    {
+        const auto it = attributes.find(entries.at(cursor));
+        return it == attributes.end() ? 0 : it->second;
+    }
+    bool OpenArchive(void*, const QString&) override { return opens; }
+    int CloseArchive() override
+    {
+        ++closed;
+        return 0;
+    }
+
+    // Walks every entry through FindFirstMasks/FindNextMasks.
+    QStringList ListMasks(const QString& masks)
+    {
+        QStringList out;
+        std::vector<char16_t> buffer(1024);
+        for (int rc = FindFirstMasks(masks); rc == 0; rc = FindNextMasks()) {
+            GetFileName(buffer.data(), 1024);
+            out.append(QString::fromUtf16(buffer.data()));
+        }
+        return out;
+    }
+
+    QStringList lines;
+    QList<int> results;
+    std::function<void(const QString&)> onCommand;
+    int running = 0;
+    int runningAsked = 0;
+    QStringList entries;
+    QStringList wildcards;
+    std::map<QString, int> attributes;
+    std::map<QString, std::uint64_t> sizes;
+    bool opens = true;
+    int closed = 0;
+    qsizetype cursor = 0;
+};

@@ -1,0 +1,279 @@
+#pragma once
+// Archives made by the tests: with libarchive for the formats it writes, and
+// byte by byte for the ones it only reads (stored LHA, stored RAR 4, an old
+// zip with a Shift_JIS name).
+#include <archive.h>
+#include <archive_entry.h>
+#include <zlib.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <clocale>
+#include <cstdint>
+#include <locale.h>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+struct Item {
+    enum Type { File, Folder, Symlink, Hardlink };
+    Item(std::string n, std::string c = {}, Type t = File, std::string l = {})
+        : name(std::move(n)), content(std::move(c)), type(t), link(std::move(l))
+    {
+    }
+    std::string name;
+    std::string content;
+    Type type = File;
+    std::string link;         // symlink or hardlink target
+    std::int64_t sparseSize = 0; // a sparse file this big with content at its end
+    time_t mtime = 1700000000;
+};
+
+// format: "zip", "7z", "tar", "tar.gz", "tar.xz", "tar.bz2".
+inline bool WriteArchive(const QString& path, const std::string& format, const std::vector<Item>& items)
+{
+    // libarchive reads names through the locale; this thread's is UTF-8 while
+    // writing, the process keeps its own.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    const locale_t old = uselocale(utf8);
+    struct Restore {
+        locale_t old;
+        ~Restore() { uselocale(old); }
+    } restore{old};
+    archive* a = archive_write_new();
+    if (format == "zip") {
+        archive_write_set_format_zip(a);
+    } else if (format == "7z") {
+        archive_write_set_format_7zip(a);
+    } else {
+        archive_write_set_format_pax_restricted(a);
+        if (format == "tar.gz")
+            archive_write_add_filter_gzip(a);
+        else if (format == "tar.xz")
+            archive_write_add_filter_xz(a);
+        else if (format == "tar.bz2")
+            archive_write_add_filter_bzip2(a);
+    }
+    archive_write_set_options(a, "hdrcharset=UTF-8");
+    bool ok = archive_write_open_filename(a, path.toLocal8Bit().constData()) == ARCHIVE_OK;
+    for (const Item& it : items) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_copy_pathname(e, it.name.c_str());
+        archive_entry_set_mtime(e, it.mtime, 0);
+        switch (it.type) {
+        case Item::File:
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, 0644);
+            if (it.sparseSize > 0) {
+                archive_entry_set_size(e, it.sparseSize);
+                archive_entry_sparse_add_entry(e, it.sparseSize - static_cast<std::int64_t>(it.content.size()),
+                                               static_cast<std::int64_t>(it.content.size()));
+            } else {
+                archive_entry_set_size(e, static_cast<std::int64_t>(it.content.size()));
+            }
+            break;
+        case Item::Folder:
+            archive_entry_set_filetype(e, AE_IFDIR);
+            archive_entry_set_perm(e, 0755);
+            break;
+        case Item::Symlink:
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_set_perm(e, 0777);
+            archive_entry_set_symlink(e, it.link.c_str());
+            break;
+        case Item::Hardlink:
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, 0644);
+            archive_entry_set_hardlink(e, it.link.c_str());
+            archive_entry_set_size(e, 0);
+            break;
+        }
+        ok = ok && archive_write_header(a, e) == ARCHIVE_OK;
+        if (it.type == Item::File && !it.content.empty())
+            ok = ok && archive_write_data(a, it.content.data(), it.content.size())
+                           == static_cast<la_ssize_t>(it.content.size());
+        archive_entry_free(e);
+    }
+    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    archive_write_free(a);
+    return ok;
+}
+
+inline void Le16(QByteArray& b, std::uint32_t v)
+{
+    b.append(static_cast<char>(v & 0xFF));
+    b.append(static_cast<char>((v >> 8) & 0xFF));
+}
+inline void Le32(QByteArray& b, std::uint32_t v)
+{
+    Le16(b, v & 0xFFFF);
+    Le16(b, v >> 16);
+}
+
+inline std::uint32_t Crc32(const QByteArray& b)
+{
+    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(b.constData()), static_cast<uInt>(b.size())));
+}
+
+// 2001-02-03 04:05:06 as DOS time (low word) and date (high word).
+constexpr std::uint32_t kDosStamp = ((21u << 9 | 2u << 5 | 3u) << 16) | (4u << 11 | 5u << 5 | 3u);
+
+struct Member {
+    QByteArray name; // bytes as stored
+    QByteArray data;
+};
+
+// LHA level 0, method -lh0- (stored).
+inline QByteArray LhaStored(const std::vector<Member>& members)
+{
+    QByteArray out;
+    for (const Member& m : members) {
+        std::uint16_t crc = 0; // CRC-16 (reflected 0xA001), the archive's data check
+        for (const char c : m.data) {
+            crc ^= static_cast<unsigned char>(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+        }
+        QByteArray h;
+        h.append("-lh0-");
+        Le32(h, static_cast<std::uint32_t>(m.data.size()));
+        Le32(h, static_cast<std::uint32_t>(m.data.size()));
+        Le32(h, kDosStamp);
+        h.append(static_cast<char>(0x20)); // attribute
+        h.append(static_cast<char>(0));    // level
+        h.append(static_cast<char>(m.name.size()));
+        h.append(m.name);
+        Le16(h, crc);
+        unsigned sum = 0;
+        for (const char c : h)
+            sum += static_cast<unsigned char>(c);
+        out.append(static_cast<char>(h.size()));
+        out.append(static_cast<char>(sum & 0xFF));
+        out.append(h);
+        out.append(m.data);
+    }
+    out.append('\0');
+    return out;
+}
+
+inline void RarBlock(QByteArray& out, const QByteArray& afterCrc)
+{
+    Le16(out, Crc32(afterCrc) & 0xFFFF);
+    out.append(afterCrc);
+}
+
+// RAR 4, stored members.
+inline QByteArray RarStored(const std::vector<Member>& members)
+{
+    QByteArray out("Rar!\x1a\x07\x00", 7);
+    QByteArray main;
+    main.append(static_cast<char>(0x73));
+    Le16(main, 0);  // flags
+    Le16(main, 13); // size
+    Le16(main, 0);
+    Le32(main, 0);
+    RarBlock(out, main);
+    for (const Member& m : members) {
+        QByteArray h;
+        h.append(static_cast<char>(0x74));
+        Le16(h, 0x8000); // the packed size follows the header
+        Le16(h, static_cast<std::uint32_t>(32 + m.name.size()));
+        Le32(h, static_cast<std::uint32_t>(m.data.size())); // packed
+        Le32(h, static_cast<std::uint32_t>(m.data.size())); // unpacked
+        h.append(static_cast<char>(0));                      // host: MS-DOS
+        Le32(h, Crc32(m.data));
+        Le32(h, kDosStamp);
+        h.append(static_cast<char>(20));   // version needed
+        h.append(static_cast<char>(0x30)); // stored
+        Le16(h, static_cast<std::uint32_t>(m.name.size()));
+        Le32(h, 0x20);
+        h.append(m.name);
+        RarBlock(out, h);
+        out.append(m.data);
+    }
+    QByteArray end;
+    end.append(static_cast<char>(0x7B));
+    Le16(end, 0x4000);
+    Le16(end, 7);
+    RarBlock(out, end);
+    return out;
+}
+
+// A zip of stored members whose names carry no UTF-8 flag (an old archiver's).
+inline QByteArray ZipStoredRawNames(const std::vector<Member>& members)
+{
+    QByteArray out, central;
+    for (const Member& m : members) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = Crc32(m.data);
+        Le32(out, 0x04034b50);
+        Le16(out, 10);
+        Le16(out, 0);
+        Le16(out, 0);
+        Le32(out, kDosStamp);
+        Le32(out, crc);
+        Le32(out, static_cast<std::uint32_t>(m.data.size()));
+        Le32(out, static_cast<std::uint32_t>(m.data.size()));
+        Le16(out, static_cast<std::uint32_t>(m.name.size()));
+        Le16(out, 0);
+        out.append(m.name);
+        out.append(m.data);
+        Le32(central, 0x02014b50);
+        Le16(central, 20);
+        Le16(central, 10);
+        Le16(central, 0);
+        Le16(central, 0);
+        Le32(central, kDosStamp);
+        Le32(central, crc);
+        Le32(central, static_cast<std::uint32_t>(m.data.size()));
+        Le32(central, static_cast<std::uint32_t>(m.data.size()));
+        Le16(central, static_cast<std::uint32_t>(m.name.size()));
+        Le16(central, 0);
+        Le16(central, 0);
+        Le16(central, 0);
+        Le16(central, 0);
+        Le32(central, 0);
+        Le32(central, offset);
+        central.append(m.name);
+    }
+    const std::uint32_t cdOffset = static_cast<std::uint32_t>(out.size());
+    out.append(central);
+    Le32(out, 0x06054b50);
+    Le16(out, 0);
+    Le16(out, 0);
+    Le16(out, static_cast<std::uint32_t>(members.size()));
+    Le16(out, static_cast<std::uint32_t>(members.size()));
+    Le32(out, static_cast<std::uint32_t>(central.size()));
+    Le32(out, cdOffset);
+    Le16(out, 0);
+    return out;
+}
+
+inline bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// bsdtar's listing of the archive, the outside reference.
+inline QStringList BsdtarList(const QString& archive)
+{
+    QProcess p;
+    p.start(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {QStringLiteral("<bsdtar failed>")};
+    QStringList names = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& n : names) {
+        n.replace(QStringLiteral("\\\\"), QStringLiteral("\\")); // bsdtar shows a backslash doubled
+        while (n.endsWith(u'/'))
+            n.chop(1);
+    }
+    return names;
+}
+
+} // namespace fixture

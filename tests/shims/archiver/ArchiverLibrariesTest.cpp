@@ -1,0 +1,627 @@
+// Our seven archiver libraries, driven through the program's bindings and
+// operation objects against archives the tests make.
+#include "ArchiveFixtures.h"
+#include "archive/ArchiveListing.h"
+#include "archive/ArchiverDlls.h"
+#include "archive/ArchiverFactory.h"
+#include "foundation/Config1.h"
+#include "foundation/DelimitedText.h"
+#include "platform/Exception.h"
+#include "shims/archiver/ArchiverExports.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+QString BinDir()
+{
+    const QByteArray env = qgetenv("VESK2_BIN_DIR");
+    return env.isEmpty() ? QString::fromUtf8(VESK2_DEFAULT_BIN_DIR) : QString::fromLocal8Bit(env);
+}
+
+struct Listed {
+    QString name;
+    std::uint64_t size = 0;
+    bool sizeOk = false;
+    int attributes = 0;
+    FILETIME64 written = 0;
+    bool timeOk = false;
+};
+
+std::map<QString, Listed> List(TArchiver& b, const QString& path)
+{
+    std::map<QString, Listed> out;
+    EXPECT_NE(b.GetRunning(), 1);
+    if (!b.OpenArchive(nullptr, path)) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return out;
+    }
+    std::vector<char16_t> buffer(32767);
+    int rc = b.FindFirst(QStringLiteral("*"));
+    for (; rc == 0; rc = b.FindNext()) {
+        Listed e;
+        EXPECT_EQ(b.GetFileName(buffer.data(), 32767), 0);
+        e.name = QString::fromUtf16(buffer.data());
+        e.sizeOk = b.GetOriginalSize(e.size) == 1;
+        e.attributes = b.GetAttribute();
+        e.timeOk = b.GetWriteTime(e.written) != 0;
+        out[e.name] = e;
+    }
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(b.CloseArchive(), 0);
+    return out;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+FILETIME64 FileTimeOf(time_t t)
+{
+    return static_cast<FILETIME64>(t) * 10000000ULL + platform::kUnixEpochFileTime;
+}
+
+class ArchiverLibraries : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path() + u'/';
+    }
+    std::unique_ptr<TArchiver> Binding(const char* dll)
+    {
+        auto b = CreateArchiverDll(QString::fromUtf8(dll), BinDir());
+        EXPECT_TRUE(b && b->GetHandle() != nullptr) << dll;
+        return b;
+    }
+    std::unique_ptr<TArchiverOpe> Ope(const char* dll)
+    {
+        return CreateArchiverOpe(nullptr, QString::fromUtf8(dll), BinDir());
+    }
+    QString Fresh(const QString& name)
+    {
+        const QString path = root + name + u'/';
+        QDir().mkpath(path);
+        return path;
+    }
+    QTemporaryDir dir;
+    QString root;
+};
+
+const std::vector<fixture::Item> kTree = {
+    {"a.txt", "hello"},
+    {"dir", "", fixture::Item::Folder},
+    {"dir/b.txt", "world"},
+    {"日本語/ファイル.txt", "にほんご"},
+    {".hidden", "h"},
+};
+
+TEST_F(ArchiverLibraries, ReadAndExtractWhatLibarchiveWrites)
+{
+    struct Case {
+        const char* format;
+        std::vector<const char*> readers;
+        std::vector<const char*> refusers;
+    };
+    const Case cases[] = {
+        {"zip", {"7-ZIP32.DLL", "UNZIP32.DLL"}, {"TAR32.DLL", "CAB32.DLL", "UNRAR32.DLL", "UNLHA32.DLL"}},
+        {"7z", {"7-ZIP32.DLL"}, {"UNZIP32.DLL", "TAR32.DLL", "CAB32.DLL"}},
+        {"tar.gz", {"7-ZIP32.DLL", "TAR32.DLL"}, {"UNZIP32.DLL", "UNRAR32.DLL"}},
+        {"tar.xz", {"7-ZIP32.DLL", "TAR32.DLL"}, {"UNZIP32.DLL", "UNLHA32.DLL"}},
+        {"tar.bz2", {"TAR32.DLL"}, {"CAB32.DLL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString archive = root + QStringLiteral("in.") + QString::fromUtf8(c.format);
+        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, kTree));
+        for (const char* dll : c.refusers)
+            EXPECT_NE(Binding(dll)->CheckArchive(archive), 1) << dll;
+        for (const char* dll : c.readers) {
+            SCOPED_TRACE(dll);
+            auto b = Binding(dll);
+            EXPECT_EQ(b->CheckArchive(archive), 1);
+            const auto listed = List(*b, archive);
+            std::set<QString> names;
+            for (const auto& [name, e] : listed)
+                names.insert(name);
+            const std::set<QString> expected{QStringLiteral("a.txt"), QStringLiteral("dir"), QStringLiteral("dir/b.txt"),
+                                             QStringLiteral("日本語/ファイル.txt"), QStringLiteral(".hidden")};
+            EXPECT_EQ(names, expected);
+            if (listed.count(QStringLiteral("dir/b.txt"))) {
+                const Listed& b2 = listed.at(QStringLiteral("dir/b.txt"));
+                EXPECT_TRUE(b2.sizeOk);
+                EXPECT_EQ(b2.size, 5u);
+                EXPECT_TRUE(b2.timeOk);
+                EXPECT_EQ(b2.written, FileTimeOf(1700000000));
+                EXPECT_EQ(b2.attributes, 0);
+            }
+            if (listed.count(QStringLiteral("dir"))) {
+                EXPECT_EQ(listed.at(QStringLiteral("dir")).attributes & 0x10, 0x10);
+            }
+            if (listed.count(QStringLiteral(".hidden"))) {
+                EXPECT_EQ(listed.at(QStringLiteral(".hidden")).attributes & 0x02, 0x02);
+            }
+
+            auto ope = Ope(dll);
+            const QString target = Fresh(QStringLiteral("out-") + QString::fromUtf8(c.format) + u'-' + QString::fromUtf8(dll));
+            EXPECT_TRUE(ope->ExtractAll(archive, target));
+            EXPECT_EQ(ReadFile(target + QStringLiteral("a.txt")), "hello");
+            EXPECT_EQ(ReadFile(target + QStringLiteral("dir/b.txt")), "world");
+            EXPECT_EQ(ReadFile(target + QStringLiteral("日本語/ファイル.txt")), QStringLiteral("にほんご").toUtf8());
+            EXPECT_EQ(QFileInfo(target + QStringLiteral("dir/b.txt")).lastModified().toSecsSinceEpoch(), 1700000000);
+
+            const QString one = Fresh(QStringLiteral("one-") + QString::fromUtf8(c.format) + u'-' + QString::fromUtf8(dll));
+            EXPECT_TRUE(ope->ExtractFile(archive, one, QStringLiteral("dir/b.txt"), true));
+            EXPECT_EQ(ReadFile(one + QStringLiteral("dir/b.txt")), "world");
+            EXPECT_FALSE(QFile::exists(one + QStringLiteral("a.txt")));
+            EXPECT_FALSE(ope->ExtractFile(archive, one, QStringLiteral("no-such-entry"), true));
+            const QString folder = Fresh(QStringLiteral("folder-") + QString::fromUtf8(c.format) + u'-' + QString::fromUtf8(dll));
+            EXPECT_TRUE(ope->ExtractFolder(archive, folder, QStringLiteral("日本語"), true));
+            EXPECT_TRUE(QFile::exists(folder + QStringLiteral("日本語/ファイル.txt")));
+            EXPECT_FALSE(QFile::exists(folder + QStringLiteral("a.txt")));
+        }
+    }
+}
+
+TEST_F(ArchiverLibraries, PackRoundTripsReadBackByBsdtar)
+{
+    const QString base = Fresh(QStringLiteral("src"));
+    QDir().mkpath(base + QStringLiteral("sub/deeper"));
+    ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("a.txt"), "alpha"));
+    ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("sub/deeper/b.txt"), "beta"));
+    ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("名前.txt"), "namae"));
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("sub"), QStringLiteral("名前.txt")};
+    struct Case {
+        const char* packer;
+        const char* archive;
+        const char* options;
+        const char* reader;
+    };
+    const Case cases[] = {
+        {"7-ZIP32.DLL", "x.zip", "-tzip -mx=5", "UNZIP32.DLL"},
+        {"7-ZIP32.DLL", "x.7z", "-t7z -mx=9", "7-ZIP32.DLL"},
+        {"7-ZIP32.DLL", "stored.zip", "-tzip -mx=0", "7-ZIP32.DLL"},
+        {"TAR32.DLL", "x.tgz", "-z6", "TAR32.DLL"},
+        {"TAR32.DLL", "x.tar.xz", "", "7-ZIP32.DLL"},
+        {"TAR32.DLL", "x.tar", "", "TAR32.DLL"},
+        {"ZIP32J.DLL", "j.zip", "-6 -S", "7-ZIP32.DLL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const QString archive = root + QString::fromUtf8(c.archive);
+        auto packer = Ope(c.packer);
+        ASSERT_TRUE(packer->Pack(archive, base, names, QString::fromUtf8(c.options), QString()));
+        QStringList listed = fixture::BsdtarList(archive);
+        listed.sort();
+        EXPECT_EQ(listed, (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub"), QStringLiteral("sub/deeper"),
+                                       QStringLiteral("sub/deeper/b.txt"), QStringLiteral("名前.txt")}));
+        const QString target = Fresh(QStringLiteral("rt-") + QString::fromUtf8(c.archive));
+        EXPECT_TRUE(Ope(c.reader)->ExtractAll(archive, target));
+        EXPECT_EQ(ReadFile(target + QStringLiteral("sub/deeper/b.txt")), "beta");
+        EXPECT_EQ(ReadFile(target + QStringLiteral("名前.txt")), "namae");
+    }
+    // Adding to an archive that is there keeps what it held.
+    const QString archive = root + QStringLiteral("x.zip");
+    ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("later.txt"), "later"));
+    ASSERT_TRUE(Ope("7-ZIP32.DLL")->Pack(archive, base, {QStringLiteral("later.txt")}, QStringLiteral("-tzip"), QString()));
+    EXPECT_EQ(fixture::BsdtarList(archive).size(), 6);
+}
+
+TEST_F(ArchiverLibraries, FormatsThatCannotBeWrittenFailAndLeaveNothing)
+{
+    const QString base = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("a.txt"), "alpha"));
+    struct Case {
+        const char* dll;
+        const char* archive;
+        const char* options;
+        const char* sfx;
+    };
+    const Case cases[] = {
+        {"UNLHA32.DLL", "x.lzh", "-jm2", ""},
+        {"UNLHA32.DLL", "x.lzh", "-jm2", "-gw3"},
+        {"CAB32.DLL", "x.cab", "-mz", ""},
+        {"CAB32.DLL", "x.cab", "-mz", "-f"},
+        {"7-ZIP32.DLL", "x.7z", "-t7z", "-sfx"},
+        {"7-ZIP32.DLL", "x.7z", "-t7z -mx=5 -p", ""},
+        {"ZIP32J.DLL", "x.zip", "-6 -S -P \"\"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dll) + " " + c.options + " " + c.sfx);
+        const QString archive = root + QString::fromUtf8(c.archive);
+        EXPECT_FALSE(Ope(c.dll)->Pack(archive, base, {QStringLiteral("a.txt")}, QString::fromUtf8(c.options),
+                                      QString::fromUtf8(c.sfx)));
+        EXPECT_FALSE(QFile::exists(archive));
+        EXPECT_FALSE(QFile::exists(ArchiverSfxName(archive)));
+        EXPECT_EQ(QDir(root).entryList({QStringLiteral("x.*")}, QDir::Files), QStringList());
+    }
+    // A zip's self-extracting step fails, and the archive made before it stays.
+    const QString zip = root + QStringLiteral("keep.zip");
+    EXPECT_FALSE(Ope("ZIP32J.DLL")->Pack(zip, base, {QStringLiteral("a.txt")}, QStringLiteral("-6 -S"), QStringLiteral("--sfx")));
+    EXPECT_TRUE(QFile::exists(zip));
+}
+
+TEST_F(ArchiverLibraries, CabLhaAndRarAreRead)
+{
+    // CAB from gcab, run in the folder so that the names are bare.
+    const QString cabSrc = Fresh(QStringLiteral("cabsrc"));
+    ASSERT_TRUE(fixture::WriteBytes(cabSrc + QStringLiteral("one.txt"), "first"));
+    ASSERT_TRUE(fixture::WriteBytes(cabSrc + QStringLiteral("two.txt"), "second"));
+    QProcess gcab;
+    gcab.setWorkingDirectory(cabSrc);
+    gcab.start(QStringLiteral("gcab"), {QStringLiteral("-c"), root + QStringLiteral("x.cab"), QStringLiteral("one.txt"),
+                                        QStringLiteral("two.txt")});
+    ASSERT_TRUE(gcab.waitForFinished(60000));
+    ASSERT_EQ(gcab.exitCode(), 0) << gcab.readAllStandardError().toStdString();
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("x.lzh"),
+                                    fixture::LhaStored({{"hello.txt", "lha data"}, {"more.txt", "second member"}})));
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("x.rar"),
+                                    fixture::RarStored({{"readme.txt", "rar data"}, {"b.txt", "bee"}})));
+    struct Case {
+        const char* dll;
+        const char* archive;
+        const char* entry;
+        const char* content;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"CAB32.DLL", "x.cab", "two.txt", "second", 6},
+        {"UNLHA32.DLL", "x.lzh", "more.txt", "second member", 13},
+        {"UNRAR32.DLL", "x.rar", "b.txt", "bee", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dll);
+        const QString archive = root + QString::fromUtf8(c.archive);
+        auto b = Binding(c.dll);
+        ASSERT_EQ(b->CheckArchive(archive), 1);
+        EXPECT_NE(Binding("7-ZIP32.DLL")->CheckArchive(archive), 1);
+        const auto listed = List(*b, archive);
+        ASSERT_EQ(listed.size(), 2u);
+        ASSERT_TRUE(listed.count(QString::fromUtf8(c.entry)));
+        const Listed& e = listed.at(QString::fromUtf8(c.entry));
+        EXPECT_TRUE(e.sizeOk);
+        EXPECT_EQ(e.size, c.size);
+        EXPECT_TRUE(e.timeOk);
+        const QString target = Fresh(QStringLiteral("x-") + QString::fromUtf8(c.dll));
+        EXPECT_TRUE(Ope(c.dll)->ExtractFile(archive, target, QString::fromUtf8(c.entry), true));
+        EXPECT_EQ(ReadFile(target + QString::fromUtf8(c.entry)), c.content);
+    }
+    // The stored DOS stamps are local times; the bindings hand back UTC.
+    auto lha = Binding("UNLHA32.DLL");
+    const FILETIME64 local = FileTimeOf(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)).toSecsSinceEpoch());
+    EXPECT_EQ(List(*lha, root + QStringLiteral("x.lzh")).at(QStringLiteral("hello.txt")).written, local);
+    auto rar = Binding("UNRAR32.DLL");
+    EXPECT_EQ(List(*rar, root + QStringLiteral("x.rar")).at(QStringLiteral("b.txt")).written, local);
+}
+
+TEST_F(ArchiverLibraries, TypeAnsiSendsTheSameNamesThroughThe8BitExports)
+{
+    const QString archive = root + QStringLiteral("x.tar");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "tar", {{"漢字/名前.txt", "kanji"}}));
+    for (const bool ansi : {false, true}) {
+        SCOPED_TRACE(ansi);
+        const QString ini = root + QStringLiteral("settings.ini");
+        ASSERT_TRUE(fixture::WriteBytes(ini, ansi ? "[7-ZIP32.DLL]\nTypeAnsi=1\n" : ""));
+        SetConfig1(std::make_unique<TConfig1>(ini));
+        auto b = Binding("7-ZIP32.DLL");
+        const auto listed = List(*b, archive);
+        EXPECT_EQ(listed.count(QStringLiteral("漢字/名前.txt")), 1u);
+        const QString target = Fresh(QStringLiteral("ansi") + QString::number(ansi));
+        EXPECT_TRUE(Ope("7-ZIP32.DLL")->ExtractFile(archive, target, QStringLiteral("漢字/名前.txt"), true));
+        EXPECT_EQ(ReadFile(target + QStringLiteral("漢字/名前.txt")), "kanji");
+        SetConfig1(nullptr);
+    }
+}
+
+TEST_F(ArchiverLibraries, ShiftJisNamesOfAnOldZipComeOutAsJapanese)
+{
+    const QString archive = root + QStringLiteral("old.zip");
+    ASSERT_TRUE(fixture::WriteBytes(archive, fixture::ZipStoredRawNames(
+                                                 {{QByteArray("\x93\xfa\x96\x7b\x8c\xea.txt"), "sjis"},
+                                                  {QByteArray("\x83\x5c.txt"), "so"}})));
+    for (const char* dll : {"7-ZIP32.DLL", "UNZIP32.DLL"}) {
+        SCOPED_TRACE(dll);
+        auto b = Binding(dll);
+        const auto listed = List(*b, archive);
+        EXPECT_EQ(listed.count(QStringLiteral("日本語.txt")), 1u);
+        // 0x5C as the second byte of a character is not a path separator.
+        EXPECT_EQ(listed.count(QStringLiteral("ソ.txt")), 1u);
+        const QString target = Fresh(QStringLiteral("sjis-") + QString::fromUtf8(dll));
+        EXPECT_TRUE(Ope(dll)->ExtractAll(archive, target));
+        EXPECT_EQ(ReadFile(target + QStringLiteral("日本語.txt")), "sjis");
+        EXPECT_EQ(ReadFile(target + QStringLiteral("ソ.txt")), "so");
+    }
+}
+
+TEST_F(ArchiverLibraries, HostileEntriesNeverLeaveTheTarget)
+{
+    const QString outside = Fresh(QStringLiteral("outside"));
+    const QString target = Fresh(QStringLiteral("target"));
+    const std::string abs = (outside + QStringLiteral("abs.txt")).toStdString();
+    const QString archive = root + QStringLiteral("evil.tar");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "tar",
+                                      {{"good.txt", "fine"},
+                                       {"../dotdot.txt", "x"},
+                                       {"a/../../up.txt", "x"},
+                                       {abs, "x"},
+                                       {"link", "", fixture::Item::Symlink, outside.toStdString()},
+                                       {"link/through.txt", "x"},
+                                       {"hard", "", fixture::Item::Hardlink, "../outside/abs.txt"},
+                                       {"after.txt", "still"}}));
+    for (const char* dll : {"TAR32.DLL", "7-ZIP32.DLL"}) {
+        SCOPED_TRACE(dll);
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        auto ope = Ope(dll);
+        EXPECT_FALSE(ope->ExtractAll(archive, target)); // entries were refused
+        EXPECT_EQ(ReadFile(target + QStringLiteral("good.txt")), "fine");
+        EXPECT_EQ(ReadFile(target + QStringLiteral("after.txt")), "still");
+        EXPECT_TRUE(QFileInfo(target + QStringLiteral("link")).isSymLink());
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_FALSE(QFile::exists(root + QStringLiteral("dotdot.txt")));
+        EXPECT_FALSE(QFile::exists(root + QStringLiteral("up.txt")));
+        // Asked for by name, the entry through the link is still refused.
+        EXPECT_FALSE(ope->ExtractFile(archive, target, QStringLiteral("link/through.txt"), true));
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+    // The library names the refused entries in its output text.
+    auto b = Binding("TAR32.DLL");
+    std::vector<char16_t> output(4096);
+    const QString line = QStringLiteral("-x ") + ArchiverPathField(archive) + u' ' + ArchiverPathField(target) + QStringLiteral(" *");
+    EXPECT_EQ(b->Command(nullptr, line, output.data(), 4096), kArcErrRefused);
+    const QString report = QString::fromUtf16(output.data());
+    EXPECT_TRUE(report.contains(QStringLiteral("../dotdot.txt"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("link/through.txt"))) << report.toStdString();
+}
+
+TEST_F(ArchiverLibraries, NamesWithQuotesAndLeadingDashesStayNames)
+{
+    const QString base = Fresh(QStringLiteral("src"));
+    const QStringList odd{QStringLiteral("-rf"), QStringLiteral("a\"b.txt"), QStringLiteral("-p\"x\""),
+                          QStringLiteral("end\\")};
+    for (const QString& n : odd)
+        ASSERT_TRUE(fixture::WriteBytes(base + n, n.toUtf8()));
+    struct Case {
+        const char* archive;
+        const char* packer;
+        const char* options;
+        std::vector<const char*> readers;
+        qsizetype count; // zip readers turn "\\" into "/", so zip skips that name
+    };
+    const Case cases[] = {
+        {"odd.zip", "7-ZIP32.DLL", "-tzip", {"7-ZIP32.DLL", "UNZIP32.DLL"}, 3},
+        {"odd.tar", "TAR32.DLL", "", {"TAR32.DLL", "7-ZIP32.DLL"}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const QStringList names = odd.mid(0, c.count);
+        const QString archive = root + QString::fromUtf8(c.archive);
+        ASSERT_TRUE(Ope(c.packer)->Pack(archive, base, names, QString::fromUtf8(c.options), QString()));
+        QStringList listed = fixture::BsdtarList(archive);
+        listed.sort();
+        QStringList expected = names;
+        expected.sort();
+        EXPECT_EQ(listed, expected);
+        for (const char* dll : c.readers) {
+            const QString target = Fresh(QStringLiteral("odd-") + QString::fromUtf8(c.archive) + QString::fromUtf8(dll));
+            for (const QString& n : names) {
+                SCOPED_TRACE(n.toStdString());
+                EXPECT_TRUE(Ope(dll)->ExtractFile(archive, target, n, true));
+                EXPECT_EQ(ReadFile(target + n), n.toUtf8());
+            }
+            EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), names.size());
+        }
+    }
+}
+
+TEST_F(ArchiverLibraries, EncryptedZipOpensOnlyWithItsPassword)
+{
+    const QString base = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("secret.txt"), "classified"));
+    for (const char* method : {"ZipCrypto", "AES256"}) {
+        SCOPED_TRACE(method);
+        const QString archive = root + QStringLiteral("locked-") + QString::fromUtf8(method) + QStringLiteral(".zip");
+        const QString options = QStringLiteral("-tzip -mx=5 -p") + ArchiverPathField(QStringLiteral("pa ss\"word"))
+                                + QStringLiteral(" -mem=") + QString::fromUtf8(method);
+        ASSERT_TRUE(Ope("7-ZIP32.DLL")->Pack(archive, base, {QStringLiteral("secret.txt")}, options, QString()));
+        // The names of an encrypted zip are readable without the password.
+        EXPECT_EQ(List(*Binding("UNZIP32.DLL"), archive).count(QStringLiteral("secret.txt")), 1u);
+        for (const char* dll : {"7-ZIP32.DLL", "UNZIP32.DLL"}) {
+            SCOPED_TRACE(dll);
+            const QString target = Fresh(QStringLiteral("locked-") + QString::fromUtf8(method) + QString::fromUtf8(dll));
+            auto ope = Ope(dll);
+            EXPECT_FALSE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));
+            EXPECT_EQ(ope->LastResult, kArchiverPasswordError);
+            ope->Password = QStringLiteral("wrong");
+            EXPECT_FALSE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));
+            EXPECT_EQ(ope->LastResult, kArchiverPasswordError);
+            EXPECT_FALSE(QFile::exists(target + QStringLiteral("secret.txt")));
+            ope->Password = QStringLiteral("pa ss\"word");
+            EXPECT_TRUE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));
+            EXPECT_EQ(ReadFile(target + QStringLiteral("secret.txt")), "classified");
+        }
+    }
+}
+
+TEST_F(ArchiverLibraries, HugeSparseEntryIsListedWithItsTrueSize)
+{
+    const std::int64_t size = 5LL << 30;
+    // bsdtar keeps the holes of a sparse file as a sparse entry.
+    const QString src = Fresh(QStringLiteral("sparse-src"));
+    {
+        QFile f(src + QStringLiteral("big.bin"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size - 4));
+        ASSERT_TRUE(f.seek(size - 4));
+        ASSERT_EQ(f.write("tail"), 4);
+    }
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("small"), "s"));
+    const QString archive = root + QStringLiteral("sparse.tar");
+    QProcess bsdtar;
+    bsdtar.start(QStringLiteral("bsdtar"), {QStringLiteral("-cf"), archive, QStringLiteral("-C"), src,
+                                            QStringLiteral("big.bin"), QStringLiteral("small")});
+    ASSERT_TRUE(bsdtar.waitForFinished(120000));
+    ASSERT_EQ(bsdtar.exitCode(), 0);
+    ASSERT_LT(QFileInfo(archive).size(), 1 << 20);
+
+    auto seven = Binding("7-ZIP32.DLL");
+    EXPECT_EQ(List(*seven, archive).at(QStringLiteral("big.bin")).size, static_cast<std::uint64_t>(size));
+    ASSERT_TRUE(seven->OpenArchive(nullptr, archive));
+    std::uint64_t total = 0;
+    EXPECT_EQ(seven->GetArcOriginalSize(total), 1);
+    EXPECT_EQ(total, static_cast<std::uint64_t>(size) + 1);
+    seven->CloseArchive();
+
+    // 32-bit sizes cannot hold it: the library says so instead of a wrong value.
+    auto tar = Binding("TAR32.DLL");
+    ASSERT_TRUE(tar->OpenArchive(nullptr, archive));
+    ASSERT_EQ(tar->FindFirst(QStringLiteral("\"big.bin\"")), 0);
+    std::uint64_t value = 12345;
+    EXPECT_EQ(tar->GetOriginalSize(value), 0);
+    EXPECT_EQ(value, 12345u);
+    ASSERT_EQ(tar->FindFirst(QStringLiteral("\"small\"")), 0);
+    EXPECT_EQ(tar->GetOriginalSize(value), 1);
+    EXPECT_EQ(value, 1u);
+    tar->CloseArchive();
+
+    const QString target = Fresh(QStringLiteral("sparse"));
+    ASSERT_TRUE(Ope("7-ZIP32.DLL")->ExtractFile(archive, target, QStringLiteral("big.bin"), true));
+    struct stat st {};
+    ASSERT_EQ(stat((target + QStringLiteral("big.bin")).toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+    EXPECT_LT(st.st_blocks * 512, 64 << 20); // the holes stay holes
+    QFile f(target + QStringLiteral("big.bin"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(f.seek(size - 4));
+    EXPECT_EQ(f.read(4), "tail");
+}
+
+TEST_F(ArchiverLibraries, AnArchiveLeftOpenIsClosedWithItsBinding)
+{
+    const QString archive = root + QStringLiteral("x.tar");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "tar", {{"a", "a"}}));
+    std::uint32_t handle = 0;
+    {
+        auto b = Binding("TAR32.DLL");
+        ASSERT_TRUE(b->OpenArchive(nullptr, archive));
+        handle = static_cast<TArchiverBinding*>(b.get())->ArchiveHandle;
+        ASSERT_NE(handle, 0u);
+    }
+    void* lib = dlopen((BinDir() + QStringLiteral("/libtar32.so")).toLocal8Bit().constData(), RTLD_NOW);
+    ASSERT_NE(lib, nullptr);
+    auto close = reinterpret_cast<int (*)(std::uint32_t)>(dlsym(lib, "TarCloseArchive"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close(handle), kArcErrHandle);
+    dlclose(lib);
+}
+
+TEST_F(ArchiverLibraries, PaneListingWalksRealArchives)
+{
+    // The configured priority, every library in the build's folder.
+    QByteArray ini;
+    for (const QString& dll : KnownArchiverDlls())
+        ini += "[" + dll.toUtf8() + "]\nPath=" + BinDir().toUtf8() + "\n";
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("v.ini"), ini + "[7-ZIP32.DLL]\nFindFirstType2=1\n"));
+    SetConfig1(std::make_unique<TConfig1>(root + QStringLiteral("v.ini")));
+    const std::vector<fixture::Item> tree = {{"top.txt", "t"},          {"docs/", "", fixture::Item::Folder},
+                                             {"docs/a.txt", "a"},       {"docs/img/b.png", "bb"},
+                                             {"Docs/other.txt", "o"},   {"写真/c.jpg", "ccc"}};
+    struct Case {
+        const char* format;
+        const char* dll;
+    };
+    for (const Case& c : {Case{"zip", "7-ZIP32.DLL"}, Case{"7z", "7-ZIP32.DLL"}, Case{"tar.gz", "7-ZIP32.DLL"}}) {
+        SCOPED_TRACE(c.format);
+        const QString archive = root + QStringLiteral("pane.") + QString::fromUtf8(c.format);
+        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, tree));
+        TArchiveListing listing;
+        auto list = [&](const QString& inner) {
+            QStringList names;
+            std::intptr_t handle = 0;
+            platform::FindData d;
+            QString dll;
+            if (!listing.FindFirst(nullptr, archive, inner, &handle, &d, dll))
+                return QStringList{QStringLiteral("<nothing>")};
+            EXPECT_EQ(dll, QString::fromUtf8(c.dll));
+            do
+                names.append(d.Name + (d.IsDirectory() ? QStringLiteral("/") : QString()));
+            while (listing.FindNext(handle, &d));
+            listing.FindClose(handle);
+            names.sort();
+            return names;
+        };
+        EXPECT_EQ(list(QStringLiteral("*")), (QStringList{QStringLiteral("Docs/"), QStringLiteral("docs/"),
+                                                          QStringLiteral("top.txt"), QStringLiteral("写真/")}));
+        EXPECT_EQ(list(QStringLiteral("docs/*")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("img/")}));
+        EXPECT_EQ(list(QStringLiteral("写真/*")), QStringList{QStringLiteral("c.jpg")});
+        EXPECT_EQ(list(QStringLiteral("none/*")), QStringList{QStringLiteral("<nothing>")});
+    }
+    SetConfig1(nullptr);
+}
+
+TEST_F(ArchiverLibraries, FactoriesPickTheFirstConfiguredLibraryThatAccepts)
+{
+    const QStringList priority = SplitCommaText(QString::fromUtf16(config1::ArchiverPriority.def));
+    QStringList folders;
+    for (qsizetype i = 0; i < priority.size(); ++i)
+        folders.append(BinDir());
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("x.zip"), "zip", {{"a", "a"}}));
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("x.tgz"), "tar.gz", {{"a", "a"}}));
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("x.lzh"), fixture::LhaStored({{"a", "a"}})));
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("x.rar"), fixture::RarStored({{"a", "a"}})));
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("plain.txt"), "not an archive"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"x.zip", "7-ZIP32.DLL"}, {"x.tgz", "7-ZIP32.DLL"}, {"x.lzh", "UNLHA32.DLL"},
+        {"x.rar", "UNRAR32.DLL"}, {"plain.txt", nullptr}};
+    for (const auto& [file, dll] : cases) {
+        SCOPED_TRACE(file);
+        auto found = FindArchiverForFile(root + QString::fromUtf8(file), priority, folders);
+        if (dll == nullptr) {
+            EXPECT_EQ(found, nullptr);
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->GetDllName(), QString::fromUtf8(dll));
+            auto ope = CreateArchiverOpeFor(nullptr, found);
+            EXPECT_NE(ope, nullptr);
+            EXPECT_EQ(found, nullptr); // the operation object owns it now
+        }
+    }
+    // Without 7-ZIP32 in the list, zip falls to the next that reads it.
+    QStringList noSeven = priority, noSevenFolders = folders;
+    noSeven.removeFirst();
+    noSevenFolders.removeFirst();
+    EXPECT_EQ(FindArchiverForFile(root + QStringLiteral("x.zip"), noSeven, noSevenFolders)->GetDllName(),
+              QStringLiteral("UNZIP32.DLL"));
+    // A hand-written lower-case name matches no library.
+    EXPECT_EQ(FindArchiverForFile(root + QStringLiteral("x.zip"), {QStringLiteral("7-zip32.dll")}, {BinDir()}), nullptr);
+
+    QStringList loadable;
+    ListLoadableArchivers(loadable, priority, folders);
+    EXPECT_EQ(loadable, (QStringList{QStringLiteral("7-ZIP32.DLL"), QStringLiteral("UNZIP32.DLL"),
+                                     QStringLiteral("ZIP32J.DLL"), QStringLiteral("TAR32.DLL"),
+                                     QStringLiteral("CAB32.DLL"), QStringLiteral("UNRAR32.DLL"),
+                                     QStringLiteral("UNLHA32.DLL")}));
+    QStringList out;
+    EXPECT_THROW(ListLoadableArchivers(out, {QStringLiteral("TAR32.DLL"), QStringLiteral("7-ZIP32.DLL")},
+                                       {BinDir(), root + QStringLiteral("nowhere")}),
+                 OsError);
+    EXPECT_EQ(out, QStringList{QStringLiteral("TAR32.DLL")});
+    EXPECT_THROW(CreateArchiverOpe(nullptr, QStringLiteral("CAB32.DLL"), root + QStringLiteral("nowhere")), Exception);
+    EXPECT_EQ(CreateArchiverOpe(nullptr, QStringLiteral("cab32.dll"), BinDir()), nullptr);
+}
+
+} // namespace

@@ -467,7 +467,7 @@ void TFtpEx::ListDir(bool /*details*/)
     if (!mlsd && !ListOpt.isEmpty()) command += ' ' + NameEncode(ListOpt);
     SetType(ftASCII);
     QByteArray raw;
-    Transfer(command, wmRead, 0, [&](FtpSocket& data) {
+    const auto body = [&](FtpSocket& data) {
         char buf[65536];
         for (;;) {
             const std::size_t n = data.ReadSome(buf, sizeof buf, ReadTimeout);
@@ -477,7 +477,15 @@ void TFtpEx::ListDir(bool /*details*/)
             raw.append(buf, static_cast<qsizetype>(n));
             if (OnWork) OnWork(wmRead, raw.size());
         }
-    });
+    };
+    Transfer(command, wmRead, 0, body);
+    // Some servers take the list options for a folder name and refuse
+    // them; the plain LIST then still lists the folder.
+    const int code = LastCmdResult.NumericCode;
+    if (!mlsd && !ListOpt.isEmpty() && (code == 550 || code == 501)) {
+        raw.clear();
+        Transfer("LIST", wmRead, 0, body);
+    }
     CheckReply();
     FtpListItems items = ftplisting::ParseListing(raw, mlsd, QDate::currentDate());
     DirectoryListing.clear();

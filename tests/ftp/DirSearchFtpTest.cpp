@@ -6,6 +6,7 @@
 #include "ftp/DirSearchFtp.h"
 
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // A pyftpdlib server of the test's own on 127.0.0.1 (free port), over a
-// temporary folder, and the helpers the FTP tests share.
+// temporary folder, and the helpers the FTP tests share (GoogleTest and
+// QtTest alike).
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "ftp/FtpEx.h"
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -50,8 +50,7 @@ public:
         const QString path = Local(rel);
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
+        if (f.open(QIODevice::WriteOnly)) f.write(data);
     }
     void MakeDir(const QString& rel) const { QDir().mkpath(Local(rel)); }
     QByteArray Read(const QString& rel) const

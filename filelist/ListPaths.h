@@ -23,9 +23,10 @@ QString IncludeTrailingSlash(const QString& path);
 QString ExpandFileName(const QString& path);
 // The part after the last "/"; empty when the path ends with "/" or has none.
 QString ExtractUnixFileName(const QString& path);
-// Splits "ftp://[user@]host[/path]". False, outputs untouched, when the text
-// does not start with "ftp://" exactly. user is left alone when the address
-// has none.
+// Splits "ftp://[user@]host[/path]": the host part runs to the first "/",
+// the user to the last "@" before it. False, outputs untouched, when the
+// text does not start with "ftp://" exactly. user is left alone when the
+// address has none.
 bool ParseFtpUrl(const QString& url, QString& scheme, QString& user, QString& host, QString& path);
 
 } // namespace kelnor

@@ -2,10 +2,13 @@
 
 #include "dialogs/LabeledEdit.h"
 #include "dialogs/ObjectName.h"
+#include "foundation/ModalResult.h"
+#include "ftp/FtpPaneListing.h"
 #include "ftp/FtpSiteRules.h"
 #include "platform/Exception.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -201,3 +204,29 @@ std::int64_t TFormFtpConnect::GetTimeZoneMinutes() const
 int TFormFtpConnect::PortValue() const { return DecimalField(LabeledEditPort); }
 
 int TFormFtpConnect::ReadTimeOutValue() const { return DecimalField(LabeledEditReadTimeOut); }
+
+bool AskFtpConnect(QWidget* owner, const QString& host, const QString& user, const QString& path,
+                   FtpConnectSettings& out)
+{
+    auto dialog = std::make_unique<TFormFtpConnect>(owner, host, user, path);
+    const bool ok = dialog->exec() == mr::Ok;
+    if (ok) {
+        out.Host = dialog->LabeledEditServerName->text();
+        out.Port = dialog->PortValue();
+        out.User = dialog->LabeledEditUserName->text();
+        out.Password = dialog->LabeledEditPassword->text();
+        out.Dir = dialog->LabeledEditDir->text();
+        out.Passive = dialog->CheckBoxPassive->isChecked();
+        out.ReadTimeoutSeconds = dialog->ReadTimeOutValue();
+        out.Encoding = dialog->ComboBoxServerEncording->currentText();
+        out.UseMLST = dialog->CheckBoxUseMLST->isChecked();
+        out.ListOpt = dialog->LabeledEditListOpt->text();
+        out.AsciiExt = dialog->LabeledEditAsciiTransferExt->text();
+        out.TimeZoneMinutes = dialog->GetTimeZoneMinutes();
+        out.MdtmLocal = dialog->CheckBoxMdtmLocal->isChecked();
+        out.ShareSession = dialog->CheckBoxShareSession->isChecked();
+    }
+    dialog.reset();
+    QCoreApplication::processEvents();
+    return ok;
+}

@@ -7,6 +7,7 @@
 #include "foundation/Config1.h"
 
 #include <QList>
+#include <QWidget>
 #include <cstdint>
 
 class LabeledEdit;
@@ -57,3 +58,12 @@ private:
     void Fill(const QString& server, const QString& user, const QString& folder, const QList<FtpSite>& sites,
               const QString& anonymousPass);
 };
+
+struct FtpConnectSettings;
+
+// The pane's step: shows the dialog filled from the address and reads it
+// back after OK (false for any other end). Throws Exception for a port or
+// time-out that is not a number. Pending events are processed after the
+// dialog closes, so the screen repaints before the connection is made.
+bool AskFtpConnect(QWidget* owner, const QString& host, const QString& user, const QString& path,
+                   FtpConnectSettings& out);

@@ -4,6 +4,7 @@
 #include "dialogs/RadioGroup.h"
 #include "foundation/ModalResult.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpPaneListing.h"
 #include "ftp/forms/UnitFtpConnect.h"
 #include "ftp/forms/UnitFtpCopyOption.h"
 #include "platform/Exception.h"
@@ -142,6 +143,42 @@ private slots:
         TFormFtpConnect f(nullptr, QStringLiteral("h"), QStringLiteral("u"), QString(), {}, kAnon);
         OnNextModal([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
         QCOMPARE(f.exec(), mr::Cancel);
+    }
+
+    void askConnectReadsTheDialogBack()
+    {
+        StateFiles files;
+        FtpConnectSettings s;
+        OnNextModal([](QDialog* d) {
+            auto* f = static_cast<TFormFtpConnect*>(d);
+            f->LabeledEditPort->setText(QStringLiteral("2121"));
+            f->LabeledEditPassword->setText(QStringLiteral("pw"));
+            f->CheckBoxPassive->click();
+            f->ComboBoxServerEncording->setEditText(QStringLiteral("UTF-8"));
+            f->ComboBoxTimeZone->setEditText(QStringLiteral("GMT -5:00 (EST)"));
+            f->ButtonOk->click();
+        });
+        QVERIFY(AskFtpConnect(nullptr, QStringLiteral("h"), QStringLiteral("me%40x"), QStringLiteral("/d"), s));
+        QCOMPARE(s.Host, QStringLiteral("h"));
+        QCOMPARE(s.User, QStringLiteral("me%40x"));
+        QCOMPARE(s.Port, 2121);
+        QCOMPARE(s.Password, QStringLiteral("pw"));
+        QCOMPARE(s.Dir, QStringLiteral("/d"));
+        QVERIFY(s.Passive);
+        QCOMPARE(s.ReadTimeoutSeconds, 30);
+        QCOMPARE(s.Encoding, QStringLiteral("UTF-8"));
+        QCOMPARE(s.ListOpt, QStringLiteral("-alL"));
+        QCOMPARE(s.TimeZoneMinutes, -300);
+
+        OnNextModal([](QDialog* d) { static_cast<TFormFtpConnect*>(d)->ButtonCancel->click(); });
+        QVERIFY(!AskFtpConnect(nullptr, QStringLiteral("h"), QString(), QString(), s));
+
+        OnNextModal([](QDialog* d) {
+            auto* f = static_cast<TFormFtpConnect*>(d);
+            f->LabeledEditPort->setText(QStringLiteral("port"));
+            f->ButtonOk->click();
+        });
+        QVERIFY_THROWS_EXCEPTION(Exception, AskFtpConnect(nullptr, QStringLiteral("h"), QString(), QString(), s));
     }
 
     void transferOptionPersistsOnTheConnection()

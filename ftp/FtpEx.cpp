@@ -550,10 +550,20 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
     const bool ascii = TransferType == ftASCII;
     Transfer("RETR " + name, wmRead, 0, [&](FtpSocket& data) {
         AsciiToLocal toLocal;
-        std::vector<char> buf(256 * 1024);
+        // Large writes: the socket delivers small pieces, the disk likes
+        // big ones.
+        std::vector<char> buf(1024 * 1024);
         std::int64_t count = 0;
-        for (;;) {
-            const std::size_t n = data.ReadSome(buf.data(), buf.size(), ReadTimeout);
+        for (bool end = false; !end;) {
+            std::size_t n = 0;
+            while (n < buf.size() / 2) {
+                const std::size_t got = data.ReadSome(buf.data() + n, buf.size() - n, ReadTimeout);
+                if (got == 0) {
+                    end = true;
+                    break;
+                }
+                n += got;
+            }
             if (n == 0) break;
             if (ascii) {
                 const QByteArray local = toLocal.Convert(buf.data(), n);

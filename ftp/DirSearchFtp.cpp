@@ -1,8 +1,7 @@
 #include "ftp/DirSearchFtp.h"
 
 #include "commands/FileOperationThread.h"
-#include "filelist/FormatFileSize.h"
-#include "foundation/AppLogs.h"
+#include "filelist/core/FormatFileSize.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
@@ -180,5 +179,5 @@ void TDirFtpCalcDir::WriteReport()
     report_ += RuleLine();
     report_ += DataRow(QStringLiteral("Total"), TotalFiles, TotalDirs, TotalSize);
     if (Thread.IsCancelled()) return;
-    if (TLog* log = OperationLog()) log->Info(report_);
+    if (TLog* log = Thread.Context().Log) log->Info(report_);
 }

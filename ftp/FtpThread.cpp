@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName)
-    : TFileOperationThread(operationName), notify_(EndNotification::FromCommandState())
+TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName, const OperationContext& context)
+    : TFileOperationThread(operationName, context), notify_(EndNotification::FromContext(context))
 {
     if (paneConnection->ShareSession) {
         connection_ = paneConnection;

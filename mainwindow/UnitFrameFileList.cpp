@@ -69,13 +69,13 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
             return AskFtpConnect(nullptr, host, user, path, s);
         });
     FileList->OnRemoteFindFirst = [this](TFileListView*, const QString& scheme, QString& user, QString& host,
-                                         QString& path, LPARAM*, kelnor::UNIX_FIND_DATA* record, bool& found) {
+                                         QString& path, kelnor::LPARAM*, kelnor::UNIX_FIND_DATA* record, bool& found) {
         ftpListing_->RemoteFindFirst(scheme, user, host, path, record, found);
     };
-    FileList->OnRemoteFindNext = [this](TFileListView*, LPARAM, kelnor::UNIX_FIND_DATA* record, bool& found) {
+    FileList->OnRemoteFindNext = [this](TFileListView*, kelnor::LPARAM, kelnor::UNIX_FIND_DATA* record, bool& found) {
         ftpListing_->RemoteFindNext(record, found);
     };
-    FileList->OnRemoteFindClose = [this](TFileListView*, LPARAM) { ftpListing_->RemoteFindClose(); };
+    FileList->OnRemoteFindClose = [this](TFileListView*, kelnor::LPARAM) { ftpListing_->RemoteFindClose(); };
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     FileList->addActions(contextActions);
     layout->addWidget(FileList, 1);

@@ -4,8 +4,7 @@
 // (borrowed from the pane's frame, never owned here) and tells it which
 // panes the operation joins.
 //
-// Until the FTP client is in the tree every operation throws
-// Exception("未サポートです"); Connection and Direction are only kept.
+// Every operation but CalcDir still throws Exception("未サポートです").
 #include "commands/Command.h"
 
 class TFtpEx;
@@ -19,6 +18,10 @@ public:
     // The main window passes itself and appevent::RefreshPanes.
     TCmdFtp(QObject* ownerWindow, QEvent::Type notifyMessage);
     ~TCmdFtp() override;
+
+    // Sizes the selected remote entries on a worker (TFtpCalcDir). A
+    // worker on a shared session always runs behind the progress window.
+    bool CalcDir(bool sync, const QStringList& sources) override;
 
     // The connection of the FTP pane the operation concerns; not owned.
     TFtpEx* Connection = nullptr;

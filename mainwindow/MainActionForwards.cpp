@@ -5,6 +5,7 @@
 #include "mainwindow/AppServices.h"
 #include "mainwindow/ArchiveActions.h"
 #include "mainwindow/FileOperationActions.h"
+#include "mainwindow/FtpActions.h"
 #include "mainwindow/NavigationActions.h"
 #include "mainwindow/OtherWindowActions.h"
 #include "mainwindow/PaneCommands.h"
@@ -27,10 +28,11 @@ void TFormMain::ConnectActionHandlers()
                                                          [this]() -> IConfLibrary& { return *ConfLibrary; });
     shellPrograms_ = std::make_unique<TShellProgramActions>(
         *this, [this](const QString& why) { Guard([&] { throw Exception(why); }); });
+    ftp_ = std::make_unique<TFtpActions>(*this);
     for (TActionGroup* group : std::initializer_list<TActionGroup*>{navigation_.get(), specialFolders_.get(),
                                                                     fileOperations_.get(), otherWindow_.get(),
                                                                     archive_.get(), settingsLib_.get(),
-                                                                    shellPrograms_.get()})
+                                                                    shellPrograms_.get(), ftp_.get()})
         group->Connect();
     RefuseUnbuiltActions();
 }
@@ -69,6 +71,7 @@ void TFormMain::ActionCmdPromptExecute() { shellPrograms_->ActionCmdPromptExecut
 
 void TFormMain::ActionUnPackExecute() { archive_->ActionUnPackExecute(); }
 void TFormMain::ActionPackExecute() { archive_->ActionPackExecute(); }
+void TFormMain::ActionTestFtpCommandExecute() { ftp_->ActionTestFtpCommandExecute(); }
 
 void TFormMain::ActionConfigExecute() { settingsLib_->ActionConfigExecute(); }
 void TFormMain::ActionKeyConfigExecute() { settingsLib_->ActionKeyConfigExecute(); }

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QAction;
+class TFtpPaneListing;
 class QLabel;
 class QStatusBar;
 class TStatusPanel;
@@ -73,6 +74,7 @@ private:
     void DropFtpConnection();
     // Lists the folders inside an archive for the view's virtual find events.
     std::unique_ptr<TArchiveListing> archiveListing_;
+    std::unique_ptr<TFtpPaneListing> ftpListing_;
     TStatusPanel* panels_[2] = {nullptr, nullptr};
     bool active_ = true;
     QColor activeColor_, activeFontColor_, inactiveColor_, inactiveFontColor_;

@@ -29,6 +29,7 @@
 #include "mainwindow/AppServices.h"
 #include "mainwindow/ArchiveActions.h"
 #include "mainwindow/ShellProgramActions.h"
+#include "mainwindow/FtpActions.h"
 #include "mainwindow/FileOperationActions.h"
 #include "mainwindow/FuncKeyButton.h"
 #include "mainwindow/NavigationActions.h"

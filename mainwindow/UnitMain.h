@@ -36,6 +36,7 @@ class QToolButton;
 class TActionGroup;
 class TAppServices;
 class TArchiveActions;
+class TFtpActions;
 class TCmdArc;
 class TCmdFile;
 class TCmdFtp;
@@ -264,6 +265,7 @@ private:
     void ActionConfigExecute();
     void ActionKeyConfigExecute();
     void ActionKeyBindListExecute();
+    void ActionTestFtpCommandExecute();
     // Layout actions of the window itself.
     void ActionMoveSplitLeftExecute();
     void ActionMoveSplitRightExecute();
@@ -303,6 +305,7 @@ private:
     // match its row.
     void FollowModifierKeys();
     int funcKeyRow_ = -1;
+    std::unique_ptr<TFtpActions> ftp_;
     std::vector<TVeskAction*> actions_;
     FuncKeyTableType funcKeyTable_{};
     bool actionsSuspended_ = false;

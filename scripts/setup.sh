@@ -8,6 +8,7 @@ PACKAGES=(
   libssl-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   python3-pyftpdlib clang libclang-rt-14-dev
   xdg-utils
+  curl
   xvfb xauth fonts-noto-cjk
   lame
   libarchive-tools gcab

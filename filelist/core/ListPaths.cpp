@@ -65,15 +65,17 @@ bool ParseFtpUrl(const QString& url, QString& scheme, QString& user, QString& ho
 {
     if (!url.startsWith(QLatin1String("ftp://"))) return false;
     scheme = QStringLiteral("ftp");
-    QString rest = url.mid(6);
-    const qsizetype at = rest.indexOf(QLatin1Char('@'));
-    if (at >= 0) {
-        user = rest.left(at);
-        rest = rest.mid(at + 1);
-    }
+    // The authority ends at the first "/"; inside it the user ends at the
+    // last "@", so an "@" in the path or in a mail-style user stays where
+    // it belongs.
+    const QString rest = url.mid(6);
     const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-    host = slash < 0 ? rest : rest.left(slash);
+    const QString authority = slash < 0 ? rest : rest.left(slash);
     path = slash < 0 ? QString() : rest.mid(slash);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        user = authority.left(at);
+    host = at >= 0 ? authority.mid(at + 1) : authority;
     return true;
 }
 

@@ -28,9 +28,10 @@ QString ExtractUnixFileName(const QString& path);
 // its parent with the folder's name as mask. Any other text stays as it is
 // (a mask, an archive, an address, a name that does not exist).
 QString TypedListPath(const QString& text);
-// Splits "ftp://[user@]host[/path]". False, outputs untouched, when the text
-// does not start with "ftp://" exactly. user is left alone when the address
-// has none.
+// Splits "ftp://[user@]host[/path]": the host part runs to the first "/",
+// the user to the last "@" before it. False, outputs untouched, when the
+// text does not start with "ftp://" exactly. user is left alone when the
+// address has none.
 bool ParseFtpUrl(const QString& url, QString& scheme, QString& user, QString& host, QString& path);
 
 } // namespace kelnor

@@ -19,7 +19,9 @@ TEST(ListPaths, ParseFtpUrl)
         {"ftp://user@host/pub/dir", true, "user", "host", "/pub/dir"},
         {"ftp://host", true, "", "host", ""},
         {"ftp://host:2121/x", true, "", "host:2121", "/x"},
-        {"ftp://host/a@b", true, "host/a", "b", ""},
+        {"ftp://host/a@b", true, "", "host", "/a@b"},
+        {"ftp://me@mail.example@host/", true, "me@mail.example", "host", "/"},
+        {"ftp://me%40mail.example@host/x", true, "me%40mail.example", "host", "/x"},
         {"FTP://host/", false, "", "", ""},
         {"/local/*", false, "", "", ""},
     };

@@ -1,0 +1,183 @@
+#include "ftp/DirSearchFtp.h"
+
+#include "commands/FileOperationThread.h"
+#include "filelist/core/FormatFileSize.h"
+#include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "ftp/FtpEx.h"
+#include "platform/Exception.h"
+
+namespace {
+
+QString NotFound(const QString& what)
+{
+    return QStringLiteral("ファイルが存在しません(") + what + QLatin1Char(')');
+}
+
+QString WithoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    return path;
+}
+
+} // namespace
+
+void TSearchRecFtp::Load()
+{
+    FindData = Items->at(static_cast<size_t>(Index));
+    Name = FindData.FileName;
+    Attr = FindData.ItemType == ditDirectory ? std::uint32_t(platform::FILE_ATTRIBUTE_DIRECTORY) : 0u;
+}
+
+TDirSearchFtp::TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder)
+    : Folder(folder), Log(log), Connection(connection)
+{
+    Delimiter = u'/';
+    ListInto(folder, Listing);
+}
+
+void TDirSearchFtp::ListInto(const QString& folder, TSearchRecFtp& rec)
+{
+    rec = TSearchRecFtp{};
+    Connection->ChangeDirEx(folder);
+    Connection->ListDir(true);
+    auto items = std::make_shared<FtpListItems>(Connection->DirectoryListing);
+    if (items->empty()) {
+        // An empty folder; the walk passes over ".".
+        FtpListItem dot;
+        dot.FileName = QStringLiteral(".");
+        dot.ItemType = ditDirectory;
+        items->push_back(dot);
+    }
+    rec.Items = std::move(items);
+    rec.Index = 0;
+    rec.Load();
+}
+
+void TDirSearchFtp::FindFirst(const QString& path, TSearchRecFtp& rec)
+{
+    const FtpListItems& items = *Listing.Items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (dirsearch::IsDots(items[i].FileName)) continue;
+        if (CombinePath(Folder, items[i].FileName, u'/') == path) {
+            rec.Items = Listing.Items;
+            rec.Index = static_cast<int>(i);
+            rec.Load();
+            return;
+        }
+    }
+    throw Exception(NotFound(path));
+}
+
+void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
+{
+    try {
+        ListInto(folder, rec);
+    } catch (const Exception& e) {
+        // Below the selection the walk passes such a folder over; say so.
+        const bool selected =
+            WithoutTrailingSlash(CombinePath(folder, QStringLiteral(".."), u'/')) == WithoutTrailingSlash(Folder);
+        if (!selected) {
+            ++listFailures_;
+            if (Log) {
+                Log->BeginItem(QStringLiteral("List"), folder);
+                Log->FailException(e);
+            }
+        }
+        throw;
+    }
+}
+
+bool TDirSearchFtp::FindNext(TSearchRecFtp& rec)
+{
+    if (!rec.Items || rec.Index + 1 >= static_cast<int>(rec.Items->size())) return false;
+    ++rec.Index;
+    rec.Load();
+    return true;
+}
+
+void TDirSearchFtp::FindClose(TSearchRecFtp& rec)
+{
+    rec.Items.reset();
+}
+
+// --- Folder size ---------------------------------------------------------------------
+
+TDirFtpCalcDir::TDirFtpCalcDir(TFileOperationThread& thread, TFtpEx* connection, const QString& folder)
+    : TDirSearchFtp(thread.Log.get(), connection, folder), report_(HeaderLine() + RuleLine()), Thread(thread)
+{
+    FilePaths = false;
+}
+
+QString TDirFtpCalcDir::HeaderLine()
+{
+    return QStringLiteral("Name").leftJustified(20) + QStringLiteral("  ") + QStringLiteral("Files").rightJustified(10) +
+           QStringLiteral("  ") + QStringLiteral("Dirs").rightJustified(10) + QStringLiteral("  Size (byte)\r\n");
+}
+
+QString TDirFtpCalcDir::RuleLine()
+{
+    return QString(67, u'-') + QStringLiteral("\r\n");
+}
+
+QString TDirFtpCalcDir::DataRow(const QString& name, std::uint64_t files, std::uint64_t dirs, std::uint64_t size)
+{
+    return name.leftJustified(20) + QStringLiteral("  ") + QString::number(files).rightJustified(10) +
+           QStringLiteral("  ") + QString::number(dirs).rightJustified(10) + QStringLiteral("  ") +
+           kelnor::FormatFileSize(size) + QStringLiteral(" (") + QString::number(size) + QStringLiteral(")\r\n");
+}
+
+void TDirFtpCalcDir::CheckCancel() const
+{
+    if (Thread.IsCancelled()) throw Exception(QStringLiteral("中止"));
+}
+
+void TDirFtpCalcDir::OnFile(const FtpListItem& find, const QString&)
+{
+    CheckCancel();
+    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, find.Size));
+    TotalSize += size;
+    ++TotalFiles;
+    if (!TopFolder.isEmpty()) {
+        FolderSize += size;
+        ++FolderFiles;
+    } else {
+        CurrentSize += size;
+        ++CurrentFiles;
+    }
+}
+
+bool TDirFtpCalcDir::OnEnterDir(const FtpListItem& find, const QString& path)
+{
+    Thread.SetStatusText(find.FileName, false);
+    CheckCancel();
+    ++TotalDirs;
+    if (!TopFolder.isEmpty()) {
+        ++FolderDirs;
+    } else {
+        TopFolder = path;
+        FolderSize = FolderDirs = FolderFiles = 0;
+        ++CurrentDirs;
+    }
+    Thread.AddTotalSize(1);
+    return true;
+}
+
+void TDirFtpCalcDir::OnLeaveDir(const FtpListItem&, const QString& path)
+{
+    CheckCancel();
+    if (path == TopFolder) {
+        report_ += DataRow(path.mid(path.lastIndexOf(u'/') + 1), FolderFiles, FolderDirs, FolderSize);
+        TopFolder.clear();
+    }
+    Thread.AddDoneSize(1);
+}
+
+void TDirFtpCalcDir::WriteReport()
+{
+    report_ += DataRow(QStringLiteral("[Current]"), CurrentFiles, CurrentDirs, CurrentSize);
+    report_ += RuleLine();
+    report_ += DataRow(QStringLiteral("Total"), TotalFiles, TotalDirs, TotalSize);
+    if (Thread.IsCancelled()) return;
+    if (TLog* log = Thread.Context().Log) log->Info(report_);
+}

@@ -1,0 +1,28 @@
+#include "ftp/FtpCalcDir.h"
+
+#include "foundation/PathUtil.h"
+#include "ftp/DirSearchFtp.h"
+
+TFtpCalcDir::TFtpCalcDir(TFtpEx* connection, const QStringList& sources, const OperationContext& context)
+    : TFtpThread(connection, QStringLiteral("FtpCalcDir"), context), Sources(sources)
+{
+}
+
+TFtpCalcDir::~TFtpCalcDir() { TerminateAndWait(); }
+
+void TFtpCalcDir::Execute()
+{
+    RunFtpOperation(-1, [this] {
+        if (Sources.isEmpty()) return;
+        const QString start = CombinePath(Sources.first(), QStringLiteral(".."), u'/');
+        TDirFtpCalcDir walker(*this, Connection(), start);
+        try {
+            walker.WalkList(Sources);
+        } catch (...) {
+            walker.WriteReport();
+            throw;
+        }
+        walker.WriteReport();
+        if (walker.ListFailures() > 0) Succeeded = false;
+    });
+}

@@ -1,0 +1,20 @@
+#pragma once
+// TFtpCalcDir: the FTP folder-size worker ("FtpCalcDir"). Walks the
+// selected remote entries (all in one folder) with TDirFtpCalcDir and writes
+// the size table to the operation log; posts nothing at its end. A folder
+// below the selection that cannot be listed makes the operation fail after
+// the walk (the table is still written).
+#include "ftp/FtpThread.h"
+
+#include <QStringList>
+
+class TFtpCalcDir : public TFtpThread {
+public:
+    TFtpCalcDir(TFtpEx* connection, const QStringList& sources, const OperationContext& context);
+    ~TFtpCalcDir() override;
+
+    const QStringList Sources;
+
+protected:
+    void Execute() override;
+};

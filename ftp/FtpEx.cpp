@@ -1,0 +1,690 @@
+#include "ftp/FtpEx.h"
+
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
+#include "platform/Iconv.h"
+#include "platform/NativeName.h"
+
+#include <QRegularExpression>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaxReplyLines = 10000;
+constexpr qsizetype kMaxListing = qsizetype(512) * 1024 * 1024;
+constexpr int kQuitTimeoutMs = 2000;
+
+bool IsCode(const QByteArray& line)
+{
+    return line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+           std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
+           (line.size() == 3 || line[3] == ' ' || line[3] == '-');
+}
+
+QString Latin1(const QByteArray& b) { return QString::fromLatin1(b); }
+
+// A local file for a transfer; closes itself.
+struct LocalFile {
+    int fd = -1;
+    ~LocalFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+void WriteFully(int fd, const char* data, std::size_t size, const QString& path)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw OsError(errno, path);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// The ASCII type on a Unix client: CR LF on the wire, LF on disk.
+class AsciiToLocal {
+public:
+    QByteArray Convert(const char* data, std::size_t size)
+    {
+        QByteArray out;
+        out.reserve(static_cast<qsizetype>(size) + 1);
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (pendingCr_) {
+                pendingCr_ = false;
+                if (c != '\n') out += '\r';
+            }
+            if (c == '\r') pendingCr_ = true;
+            else out += c;
+        }
+        return out;
+    }
+    QByteArray Finish() { return pendingCr_ ? QByteArray("\r") : QByteArray(); }
+
+private:
+    bool pendingCr_ = false;
+};
+
+class AsciiToWire {
+public:
+    QByteArray Convert(const char* data, std::size_t size)
+    {
+        QByteArray out;
+        out.reserve(static_cast<qsizetype>(size) + static_cast<qsizetype>(size) / 16);
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (c == '\n' && !lastCr_) out += '\r';
+            out += c;
+            lastCr_ = c == '\r';
+        }
+        return out;
+    }
+
+private:
+    bool lastCr_ = false;
+};
+
+std::int64_t SizeFromOpeningReply(const TIdReplyRFC& reply)
+{
+    static const QRegularExpression re(QStringLiteral("\\((\\d+) bytes\\)"));
+    for (const QString& line : reply.Text) {
+        const QRegularExpressionMatch m = re.match(line);
+        if (m.hasMatch()) return m.captured(1).toLongLong();
+    }
+    return 0;
+}
+
+// Read once: umask() can only be read by setting it.
+mode_t ProcessUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+const char* CharsetOf(int encoding)
+{
+    switch (encoding) {
+    case 1: return "SHIFT_JIS";
+    case 2: return "EUC-JP";
+    case 3: return "UTF-8";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+TFtpEx::TFtpEx() = default;
+
+TFtpEx::~TFtpEx() { Drop(); }
+
+void TFtpEx::LogStatus(const QString& text)
+{
+    if (TLog* log = OperationLog()) log->Info(QStringLiteral("Remote(FTP): ") + text);
+}
+
+QString TFtpEx::ReplyMessage(const TIdReplyRFC& reply)
+{
+    QString text = QString::number(reply.NumericCode) + QLatin1Char('-');
+    for (const QString& line : reply.Text) text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+// --- Names ---------------------------------------------------------------------
+
+void TFtpEx::SetServerEncoding(const QString& name)
+{
+    if (name == QLatin1String("SJIS")) encoding_ = Encoding::ShiftJis;
+    else if (name == QLatin1String("EUC-JP")) encoding_ = Encoding::EucJp;
+    else if (name == QLatin1String("UTF-8")) encoding_ = Encoding::Utf8;
+    else encoding_ = Encoding::None;
+}
+
+QString TFtpEx::GetServerEncoding() const
+{
+    switch (encoding_) {
+    case Encoding::ShiftJis: return QStringLiteral("SJIS");
+    case Encoding::EucJp: return QStringLiteral("EUC-JP");
+    case Encoding::Utf8: return QStringLiteral("UTF-8");
+    case Encoding::None: break;
+    }
+    return QString();
+}
+
+QString TFtpEx::NameDecode(const QByteArray& bytes) const
+{
+    const char* charset = CharsetOf(static_cast<int>(encoding_));
+    if (!charset) return Latin1(bytes);
+    QString out;
+    // A name that is not valid in the site's encoding shows its bytes.
+    if (!platform::DecodeWith(bytes, charset, out)) return Latin1(bytes);
+    return out;
+}
+
+QByteArray TFtpEx::NameEncode(const QString& text) const
+{
+    const char* charset = CharsetOf(static_cast<int>(encoding_));
+    if (!charset) return text.toLatin1();
+    return platform::EncodeWith(text, charset);
+}
+
+QByteArray TFtpEx::Encoded(const QString& verb, const QString& name) const
+{
+    QByteArray line = verb.toLatin1();
+    if (!name.isNull()) line += ' ' + NameEncode(name);
+    return line;
+}
+
+void TFtpEx::SetAsciiExtensions(const QString& text)
+{
+    AsciiExtList.clear();
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("[; ]")), Qt::SkipEmptyParts))
+        AsciiExtList.append(part);
+}
+
+QString TFtpEx::GetAsciiExtensions() const { return AsciiExtList.join(QLatin1Char(';')); }
+
+void TFtpEx::SelectTransferType(const QString& fileName)
+{
+    if (TransferMode == 1) {
+        TransferType = ftASCII;
+        return;
+    }
+    if (TransferMode == 0 || AsciiExtList.isEmpty()) {
+        TransferType = ftBinary;
+        return;
+    }
+    const qsizetype sep = std::max({fileName.lastIndexOf(u'\\'), fileName.lastIndexOf(u':'), fileName.lastIndexOf(u'/')});
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString ext = dot > sep ? fileName.mid(dot) : QString();
+    TransferType = !ext.isEmpty() && AsciiExtList.contains(ext, Qt::CaseInsensitive) ? ftASCII : ftBinary;
+}
+
+// --- Settings ----------------------------------------------------------------------
+
+void TFtpEx::Assign(const TFtpEx& source)
+{
+    Passive = source.Passive;
+    Password = source.Password;
+    Port = source.Port;
+    TransferType = source.TransferType;
+    Username = source.Username;
+    BoundPortMax = source.BoundPortMax;
+    BoundPortMin = source.BoundPortMin;
+    Host = source.Host;
+    ReadTimeout = source.ReadTimeout;
+    UseMLIS = source.UseMLIS;
+    TransferMode = source.TransferMode;
+    ListOpt = source.ListOpt;
+    TimeZoneMinutes = source.TimeZoneMinutes;
+    MdtmLocal = source.MdtmLocal;
+    AsciiExtList = source.AsciiExtList;
+    ShareSession = source.ShareSession;
+    encoding_ = source.encoding_;
+}
+
+bool TFtpEx::SameConnection(const TFtpEx& other) const
+{
+    return Host == other.Host && Port == other.Port && Username == other.Username;
+}
+
+// --- Control connection ----------------------------------------------------------
+
+bool TFtpEx::Connected() const
+{
+    return control_.IsOpen() && loggedIn_ && !control_.PeerClosed();
+}
+
+void TFtpEx::RequireConnected() const
+{
+    if (!control_.IsOpen()) throw FtpTransportError(QStringLiteral("接続されていません"));
+}
+
+void TFtpEx::SendLine(const QByteArray& line)
+{
+    RequireConnected();
+    if (line.contains('\r') || line.contains('\n') || line.contains('\0'))
+        throw Exception(QStringLiteral("FTPコマンドに改行またはNUL文字は使えません"));
+    try {
+        control_.WriteAll(line + "\r\n", ReadTimeout);
+    } catch (const FtpTransportError&) {
+        Drop();
+        throw;
+    }
+}
+
+const TIdReplyRFC& TFtpEx::ReadReply()
+{
+    try {
+        TIdReplyRFC reply;
+        QByteArray line;
+        if (!control_.ReadLine(line, ReadTimeout)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+        if (!IsCode(line)) throw FtpTransportError(QStringLiteral("不正な応答です: ") + Latin1(line.left(80)));
+        const QByteArray code = line.left(3);
+        reply.NumericCode = code.toInt();
+        reply.Text.append(Latin1(line.mid(4)));
+        if (line.size() > 3 && line[3] == '-') {
+            const QByteArray last = code + ' ';
+            for (int n = 0;; ++n) {
+                if (n >= kMaxReplyLines) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
+                if (!control_.ReadLine(line, ReadTimeout))
+                    throw FtpTransportError(QStringLiteral("接続が切断されました"));
+                if (line.startsWith(last) || line == code) {
+                    reply.Text.append(Latin1(line.mid(4)));
+                    break;
+                }
+                reply.Text.append(Latin1(line.startsWith(code + '-') ? line.mid(4) : line));
+            }
+        }
+        LastCmdResult = std::move(reply);
+        return LastCmdResult;
+    } catch (const FtpTransportError&) {
+        // A reply we could not read leaves the session out of step.
+        Drop();
+        throw;
+    }
+}
+
+const TIdReplyRFC& TFtpEx::Command(const QByteArray& line)
+{
+    SendLine(line);
+    return ReadReply();
+}
+
+void TFtpEx::CheckReply() const
+{
+    const int code = LastCmdResult.NumericCode;
+    if (code < 200 || code >= 300) throw Exception(ReplyMessage(LastCmdResult));
+}
+
+void TFtpEx::Drop() noexcept
+{
+    const bool wasOpen = control_.IsOpen();
+    control_.Close();
+    loggedIn_ = false;
+    currentType_ = -1;
+    if (wasOpen) LogStatus(QStringLiteral("Disconnected."));
+}
+
+void TFtpEx::Connect()
+{
+    Drop();
+    LogStatus(QStringLiteral("Resolving hostname %1.").arg(Host));
+    LogStatus(QStringLiteral("Connecting to %1.").arg(Host));
+    control_.ConnectHost(Host, Port, ReadTimeout);
+    try {
+        while (ReadReply().NumericCode / 100 == 1) {
+        }
+        CheckReply();
+        LogStatus(QStringLiteral("Connected."));
+        Command(Encoded(QStringLiteral("USER"), Username));
+        if (LastCmdResult.NumericCode == 331) Command(Encoded(QStringLiteral("PASS"), Password));
+        CheckReply();
+        LoginMsg = LastCmdResult;
+        loggedIn_ = true;
+        mlsd_ = false;
+        if (Command("FEAT").NumericCode == 211)
+            for (const QString& feature : LastCmdResult.Text)
+                if (feature.trimmed().startsWith(QLatin1String("MLST"), Qt::CaseInsensitive)) mlsd_ = true;
+        SystemDesc.clear();
+        if (Command("SYST").NumericCode / 100 == 2) SystemDesc = LastCmdResult.Text.join(QStringLiteral("\r\n"));
+    } catch (...) {
+        Drop();
+        throw;
+    }
+}
+
+void TFtpEx::Disconnect() noexcept
+{
+    if (!control_.IsOpen()) return;
+    LogStatus(QStringLiteral("Disconnecting."));
+    try {
+        control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), std::min(ReadTimeout, kQuitTimeoutMs));
+        QByteArray line;
+        control_.ReadLine(line, std::min(ReadTimeout, kQuitTimeoutMs));
+    } catch (...) {
+        // The server may already be gone; closing is all that is left.
+    }
+    Drop();
+}
+
+// --- Data connections ----------------------------------------------------------------
+
+void TFtpEx::SetType(TIdFTPTransferType type)
+{
+    if (currentType_ == type) return;
+    Command(type == ftASCII ? QByteArrayLiteral("TYPE A") : QByteArrayLiteral("TYPE I"));
+    CheckReply();
+    currentType_ = type;
+}
+
+FtpSocket TFtpEx::OpenPassive()
+{
+    sockaddr_storage peer{};
+    socklen_t len = 0;
+    if (!control_.PeerAddress(peer, len)) throw FtpTransportError(QStringLiteral("接続されていません"));
+    int port = -1;
+    if (peer.ss_family == AF_INET) {
+        Command("PASV");
+        if (LastCmdResult.NumericCode == 227) {
+            // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)": the host part is
+            // ignored; data goes to the server we are talking to.
+            static const QRegularExpression re(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
+            const QRegularExpressionMatch m = re.match(LastCmdResult.Text.join(u' '));
+            if (m.hasMatch()) {
+                const int p1 = m.captured(5).toInt(), p2 = m.captured(6).toInt();
+                if (p1 < 256 && p2 < 256) port = p1 * 256 + p2;
+            }
+        }
+    }
+    if (port < 0) {
+        Command("EPSV");
+        if (LastCmdResult.NumericCode == 229) {
+            static const QRegularExpression re(QStringLiteral("\\((.)\\1\\1(\\d+)\\1\\)"));
+            const QRegularExpressionMatch m = re.match(LastCmdResult.Text.join(u' '));
+            if (m.hasMatch()) port = m.captured(2).toInt();
+        }
+    }
+    if (port <= 0 || port > 65535) throw Exception(ReplyMessage(LastCmdResult));
+    if (peer.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(peer).sin_port = htons(static_cast<uint16_t>(port));
+    else reinterpret_cast<sockaddr_in6&>(peer).sin6_port = htons(static_cast<uint16_t>(port));
+    FtpSocket data;
+    data.ConnectAddress(peer, len, ReadTimeout);
+    return data;
+}
+
+FtpSocket TFtpEx::OpenActiveListener()
+{
+    sockaddr_storage local{};
+    socklen_t len = 0;
+    if (!control_.LocalAddress(local, len)) throw FtpTransportError(QStringLiteral("接続されていません"));
+    FtpSocket listener;
+    listener.Listen(local, len, BoundPortMin, BoundPortMax);
+    const int port = listener.LocalPort();
+    char host[INET6_ADDRSTRLEN] = {};
+    if (local.ss_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in&>(local).sin_addr, host, sizeof host);
+        QByteArray h(host);
+        h.replace('.', ',');
+        Command("PORT " + h + ',' + QByteArray::number(port / 256) + ',' + QByteArray::number(port % 256));
+    } else {
+        inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6&>(local).sin6_addr, host, sizeof host);
+        Command("EPRT |2|" + QByteArray(host) + '|' + QByteArray::number(port) + '|');
+    }
+    CheckReply();
+    return listener;
+}
+
+void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
+                      const std::function<void(FtpSocket&)>& body)
+{
+    RequireConnected();
+    FtpSocket data = Passive ? OpenPassive() : OpenActiveListener();
+    Command(command);
+    if (LastCmdResult.NumericCode / 100 != 1) return; // refused: the caller checks the reply
+    if (!Passive) data = data.Accept(ReadTimeout);
+    if (mode == wmRead && size <= 0) size = SizeFromOpeningReply(LastCmdResult);
+    try {
+        if (OnWorkBegin) OnWorkBegin(mode, size);
+        body(data);
+        if (OnWorkEnd) OnWorkEnd(mode);
+    } catch (const FtpTimeoutError&) {
+        Drop();
+        throw;
+    } catch (...) {
+        // Cancelled or a local failure: close the data channel, then take the
+        // server's answer to the transfer so the session stays in step; when
+        // that answer does not come, the session is dropped.
+        data.Close();
+        try {
+            ReadReply();
+        } catch (...) {
+            Drop();
+        }
+        throw;
+    }
+    data.Close();
+    ReadReply();
+}
+
+// --- Operations ----------------------------------------------------------------------
+
+void TFtpEx::ListDir(bool /*details*/)
+{
+    const bool mlsd = UseMLIS && mlsd_;
+    QByteArray command = mlsd ? QByteArrayLiteral("MLSD") : QByteArrayLiteral("LIST");
+    if (!mlsd && !ListOpt.isEmpty()) command += ' ' + NameEncode(ListOpt);
+    SetType(ftASCII);
+    QByteArray raw;
+    const auto body = [&](FtpSocket& data) {
+        char buf[65536];
+        for (;;) {
+            const std::size_t n = data.ReadSome(buf, sizeof buf, ReadTimeout);
+            if (n == 0) break;
+            if (raw.size() + static_cast<qsizetype>(n) > kMaxListing)
+                throw Exception(QStringLiteral("一覧が大きすぎます"));
+            raw.append(buf, static_cast<qsizetype>(n));
+            if (OnWork) OnWork(wmRead, raw.size());
+        }
+    };
+    Transfer(command, wmRead, 0, body);
+    // Some servers take the list options for a folder name and refuse
+    // them; the plain LIST then still lists the folder.
+    const int code = LastCmdResult.NumericCode;
+    if (!mlsd && !ListOpt.isEmpty() && (code == 550 || code == 501)) {
+        raw.clear();
+        Transfer("LIST", wmRead, 0, body);
+    }
+    CheckReply();
+    FtpListItems items = ftplisting::ParseListing(raw, mlsd, QDate::currentDate());
+    DirectoryListing.clear();
+    DirectoryListing.reserve(items.size());
+    for (FtpListItem& item : items) {
+        if (encoding_ != Encoding::None) item.FileName = NameDecode(item.FileName.toLatin1());
+        if (ftplisting::IsAcceptableName(item.FileName)) DirectoryListing.push_back(std::move(item));
+    }
+}
+
+QString TFtpEx::GetCurrentDir()
+{
+    Command("PWD");
+    if (LastCmdResult.NumericCode != 257) throw Exception(ReplyMessage(LastCmdResult));
+    const QString text = LastCmdResult.Text.value(0);
+    const qsizetype open = text.indexOf(u'"');
+    const qsizetype close = text.lastIndexOf(u'"');
+    if (open < 0 || close <= open) throw Exception(ReplyMessage(LastCmdResult));
+    QString path = text.mid(open + 1, close - open - 1);
+    path.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return NameDecode(path.toLatin1());
+}
+
+void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume)
+{
+    SelectTransferType(remoteName);
+    const QByteArray name = NameEncode(remoteName);
+    const std::string native = platform::ToNativeName(localPath);
+    struct stat st {};
+    const bool exists = ::stat(native.c_str(), &st) == 0;
+    if (exists && !canOverwrite && !resume) throw OsError(EEXIST, localPath);
+    const std::int64_t offset = resume && exists ? st.st_size : 0;
+
+    // A fresh download goes to a hidden name beside the target and replaces
+    // it only when complete, so a cancel never leaves half a file.
+    std::string temp;
+    LocalFile file;
+    if (offset > 0) {
+        file.fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    } else {
+        const std::size_t slash = native.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash);
+        temp = folder + "/.vesk2-ftp-XXXXXX";
+        file.fd = ::mkstemp(temp.data());
+    }
+    if (file.fd < 0) throw OsError(errno, localPath);
+    bool done = false;
+    struct RemoveTemp {
+        const std::string& path;
+        bool& done;
+        ~RemoveTemp()
+        {
+            if (!done && !path.empty()) ::unlink(path.c_str());
+        }
+    } cleanup{temp, done};
+
+    SetType(TransferType);
+    if (offset > 0) {
+        Command("REST " + QByteArray::number(offset));
+        if (LastCmdResult.NumericCode != 350) throw Exception(ReplyMessage(LastCmdResult));
+    }
+    const bool ascii = TransferType == ftASCII;
+    Transfer("RETR " + name, wmRead, 0, [&](FtpSocket& data) {
+        AsciiToLocal toLocal;
+        // Large writes: the socket delivers small pieces, the disk likes
+        // big ones.
+        std::vector<char> buf(1024 * 1024);
+        std::int64_t count = 0;
+        for (bool end = false; !end;) {
+            std::size_t n = 0;
+            while (n < buf.size() / 2) {
+                const std::size_t got = data.ReadSome(buf.data() + n, buf.size() - n, ReadTimeout);
+                if (got == 0) {
+                    end = true;
+                    break;
+                }
+                n += got;
+            }
+            if (n == 0) break;
+            if (ascii) {
+                const QByteArray local = toLocal.Convert(buf.data(), n);
+                WriteFully(file.fd, local.constData(), static_cast<std::size_t>(local.size()), localPath);
+            } else {
+                WriteFully(file.fd, buf.data(), n, localPath);
+            }
+            count += static_cast<std::int64_t>(n);
+            if (OnWork) OnWork(wmRead, count);
+        }
+        if (ascii) {
+            const QByteArray rest = toLocal.Finish();
+            WriteFully(file.fd, rest.constData(), static_cast<std::size_t>(rest.size()), localPath);
+        }
+    });
+    CheckReply();
+    if (!temp.empty()) {
+        ::fchmod(file.fd, exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
+        if (::rename(temp.c_str(), native.c_str()) != 0) throw OsError(errno, localPath);
+    }
+    done = true;
+}
+
+void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool append)
+{
+    SelectTransferType(localPath);
+    const QByteArray name = NameEncode(remoteName);
+    LocalFile file;
+    file.fd = ::open(platform::ToNativeName(localPath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) throw OsError(errno, localPath);
+    struct stat st {};
+    ::fstat(file.fd, &st);
+    SetType(TransferType);
+    const bool ascii = TransferType == ftASCII;
+    Transfer((append ? "APPE " : "STOR ") + name, wmWrite, st.st_size, [&](FtpSocket& data) {
+        AsciiToWire toWire;
+        std::vector<char> buf(256 * 1024);
+        std::int64_t count = 0;
+        for (;;) {
+            const ssize_t n = ::read(file.fd, buf.data(), buf.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw OsError(errno, localPath);
+            if (n == 0) break;
+            if (ascii) data.WriteAll(toWire.Convert(buf.data(), static_cast<std::size_t>(n)), ReadTimeout);
+            else data.WriteAll(buf.data(), static_cast<std::size_t>(n), ReadTimeout);
+            count += n;
+            if (OnWork) OnWork(wmWrite, count);
+        }
+        data.ShutdownWrite();
+    });
+    CheckReply();
+}
+
+void TFtpEx::ChangeDirEx(const QString& path)
+{
+    Command(Encoded(QStringLiteral("CWD"), path));
+    CheckReply();
+}
+
+bool TFtpEx::ChangeDirTest(const QString& path)
+{
+    try {
+        ChangeDirEx(path);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+std::int64_t TFtpEx::SizeEx(const QString& name)
+{
+    const QByteArray line = Encoded(QStringLiteral("SIZE"), name);
+    SetType(ftBinary); // servers refuse SIZE in ASCII mode
+    Command(line);
+    if (LastCmdResult.NumericCode != 213) return -1;
+    bool ok = false;
+    const std::int64_t size = LastCmdResult.Text.value(0).trimmed().toLongLong(&ok);
+    return ok ? size : -1;
+}
+
+void TFtpEx::MakeDirEx(const QString& path)
+{
+    Command(Encoded(QStringLiteral("MKD"), path));
+    CheckReply();
+}
+
+void TFtpEx::DeleteEx(const QString& name)
+{
+    Command(Encoded(QStringLiteral("DELE"), name));
+    CheckReply();
+}
+
+void TFtpEx::RemoveDirEx(const QString& path)
+{
+    Command(Encoded(QStringLiteral("RMD"), path));
+    CheckReply();
+}
+
+void TFtpEx::RenameEx(const QString& oldName, const QString& newName, bool refuseExisting)
+{
+    const QByteArray from = Encoded(QStringLiteral("RNFR"), oldName);
+    const QByteArray to = Encoded(QStringLiteral("RNTO"), newName);
+    if (to.contains('\r') || to.contains('\n') || to.contains('\0'))
+        throw Exception(QStringLiteral("FTPコマンドに改行またはNUL文字は使えません"));
+    if (refuseExisting && SizeEx(newName) >= 0) throw Exception(QStringLiteral("既に存在するためRenameできません"));
+    Command(from);
+    if (LastCmdResult.NumericCode != 350) CheckReply();
+    Command(to);
+    CheckReply();
+}
+
+std::uint16_t TFtpEx::QuoteEx(const QString& command)
+{
+    Command(NameEncode(command));
+    // A raw TYPE may have changed the type under us.
+    currentType_ = -1;
+    return static_cast<std::uint16_t>(LastCmdResult.NumericCode);
+}
+
+void TFtpEx::SiteEx(const QString& command)
+{
+    Command("SITE " + NameEncode(command));
+    CheckReply();
+}

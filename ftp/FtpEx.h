@@ -1,0 +1,152 @@
+#pragma once
+// TFtpEx: the one FTP connection class. An FTP client of our own over POSIX
+// sockets: every wait has the ReadTimeout (poll), so a worker thread never
+// hangs on a silent server, and no event loop is needed.
+//
+// Contract:
+// - Reply-checked operations raise Exception "<code>-<line>\r\n..." for any
+//   final reply outside 200..299; the connection stays usable.
+// - Transport failures (refused, closed, timed out) raise FtpTransportError
+//   (FtpTimeoutError for a time-out). A transfer that timed out, or whose
+//   reply cannot be read after a cancel, drops the connection: it is never
+//   used again out of step with the server.
+// - A work handler (OnWorkBegin/OnWork/OnWorkEnd) may throw to cancel a
+//   transfer: the data connection is closed, the server's reply to the
+//   transfer is read, and the handler's exception passes on.
+// - Names, paths and raw commands that hold CR, LF or NUL are refused
+//   (Exception) before anything is sent.
+// - The data connection of passive mode always goes to the control
+//   connection's peer, whatever address the PASV/EPSV reply names.
+// - Nothing logs a password: the status log names states, not commands.
+// One thread at a time uses an object; it has no lock of its own.
+// SessionMutex() is the lock of a session shared between the pane and a
+// worker (ShareSession): the worker holds it while it runs, and the
+// command tester does not send while it is held.
+#include "ftp/FtpListing.h"
+#include "ftp/FtpSocket.h"
+
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+enum TIdFTPTransferType { ftASCII, ftBinary };
+enum TWorkMode { wmRead, wmWrite };
+
+// The last reply: its numeric code and its text lines (code prefix removed,
+// one byte per character as received).
+struct TIdReplyRFC {
+    int NumericCode = 0;
+    QStringList Text;
+};
+
+class TFtpEx {
+public:
+    using WorkBeginEvent = std::function<void(TWorkMode, std::int64_t)>;
+    using WorkEvent = std::function<void(TWorkMode, std::int64_t)>;
+    using WorkEndEvent = std::function<void(TWorkMode)>;
+
+    TFtpEx();
+    ~TFtpEx();
+    TFtpEx(const TFtpEx&) = delete;
+    TFtpEx& operator=(const TFtpEx&) = delete;
+
+    // --- Connection settings ------------------------------------------------
+    QString Host;
+    int Port = 21;
+    QString Username;
+    QString Password;
+    bool Passive = false;
+    int ReadTimeout = 30000; // milliseconds, every wait
+    bool UseMLIS = false;    // list with MLSD where the server offers it
+    TIdFTPTransferType TransferType = ftBinary;
+    int BoundPortMin = 0; // active mode: the local port range (0, 0: any)
+    int BoundPortMax = 0;
+
+    // --- Per-site options -----------------------------------------------------
+    int TransferMode = 0; // 0 binary, 1 ASCII, other: by AsciiExtList
+    QString ListOpt;
+    std::int64_t TimeZoneMinutes = 0;
+    bool MdtmLocal = false;
+    QStringList AsciiExtList;
+    bool ShareSession = false;
+
+    // --- Results ----------------------------------------------------------------
+    FtpListItems DirectoryListing;
+    TIdReplyRFC LastCmdResult;
+    QString SystemDesc;
+    TIdReplyRFC LoginMsg;
+
+    WorkBeginEvent OnWorkBegin;
+    WorkEvent OnWork;
+    WorkEndEvent OnWorkEnd;
+
+    // Connects and logs in. Transport errors as above; a refused log-in
+    // raises the reply Exception and leaves the object unconnected.
+    void Connect();
+    // Sends QUIT when it can and closes; never throws.
+    void Disconnect() noexcept;
+    // Connected and the server has not closed the control connection.
+    bool Connected() const;
+
+    // Copies the settings and options (not the connection, listing or events).
+    void Assign(const TFtpEx& source);
+    bool SameConnection(const TFtpEx& other) const;
+
+    // "SJIS", "EUC-JP" or "UTF-8" exactly; anything else: no conversion
+    // (names are bytes, one character each).
+    void SetServerEncoding(const QString& name);
+    QString GetServerEncoding() const;
+    void SetAsciiExtensions(const QString& text);
+    QString GetAsciiExtensions() const;
+    void SelectTransferType(const QString& fileName);
+
+    QString NameDecode(const QByteArray& bytes) const;
+    QByteArray NameEncode(const QString& text) const;
+
+    void ListDir(bool details);
+    QString GetCurrentDir();
+    void GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume);
+    void PutEx(const QString& localPath, const QString& remoteName, bool append);
+    void ChangeDirEx(const QString& path);
+    bool ChangeDirTest(const QString& path);
+    std::int64_t SizeEx(const QString& name);
+    void MakeDirEx(const QString& path);
+    void DeleteEx(const QString& name);
+    void RemoveDirEx(const QString& path);
+    void RenameEx(const QString& oldName, const QString& newName, bool refuseExisting);
+    std::uint16_t QuoteEx(const QString& command);
+    void SiteEx(const QString& command);
+
+    // The status log line ("Remote(FTP): " + text) in the operation log.
+    static void LogStatus(const QString& text);
+    // The reply as the error texts show it: code, "-", each line + CR LF.
+    static QString ReplyMessage(const TIdReplyRFC& reply);
+
+    std::mutex& SessionMutex() { return sessionMutex_; }
+
+private:
+    enum class Encoding { None, ShiftJis, EucJp, Utf8 };
+
+    void SendLine(const QByteArray& line);
+    const TIdReplyRFC& ReadReply();
+    const TIdReplyRFC& Command(const QByteArray& line);
+    void CheckReply() const;
+    void RequireConnected() const;
+    void SetType(TIdFTPTransferType type);
+    FtpSocket OpenPassive();
+    FtpSocket OpenActiveListener();
+    // Runs a data command: source/sink move the bytes. Leaves the final
+    // reply in LastCmdResult; throws for transport failures and cancels.
+    void Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
+                  const std::function<void(FtpSocket&)>& body);
+    void Drop() noexcept;
+    QByteArray Encoded(const QString& verb, const QString& name) const;
+
+    FtpSocket control_;
+    bool loggedIn_ = false;
+    bool mlsd_ = false;
+    int currentType_ = -1;
+    Encoding encoding_ = Encoding::None;
+    std::mutex sessionMutex_;
+};

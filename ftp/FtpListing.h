@@ -1,0 +1,51 @@
+#pragma once
+// Listing parsers: the lines of a LIST reply (Unix "ls -l" and DOS styles)
+// and of an MLSD reply (facts, then the name), each turned into an
+// FtpListItem. Pure functions over bytes: names stay in the server's bytes
+// (Latin-1, one character per byte) until the connection decodes them.
+//
+// Entries whose name is empty, ".", "..", or holds "/" or NUL are dropped:
+// such a name could never be one entry of a folder, and a later step might
+// otherwise turn it into a path outside the folder.
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+enum TIdDirItemType { ditFile, ditDirectory, ditSymbolicLink };
+
+struct FtpListItem {
+    QString FileName;          // as listed; decoded by TFtpEx::ListDir
+    std::int64_t Size = 0;
+    // The listed time as calendar fields (Qt::UTC only as a container).
+    // Unix and DOS listings give the server's clock; MLSD gives UTC, which
+    // ModifiedIsUtc records.
+    QDateTime ModifiedDate;
+    bool ModifiedIsUtc = false;
+    TIdDirItemType ItemType = ditFile;
+    // Unix items: the ten-character permission text ("drwxr-xr-x") and the
+    // owner and group; other items: the permission text they give, or empty.
+    bool IsUnixItem = false;
+    QString PermissionDisplay;
+    QString OwnerName;
+    QString GroupName;
+    QString LinkTarget;
+};
+using FtpListItems = std::vector<FtpListItem>;
+
+namespace ftplisting {
+
+// One LIST line, Unix or DOS style. False for lines that are no entry
+// ("total 12", blanks, unreadable). today fixes the year of Unix dates
+// given with a time instead of a year.
+bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out);
+// One MLSD line ("type=file;size=3;modify=20240101120000; name").
+bool ParseMlsdLine(const QByteArray& line, FtpListItem& out);
+// A whole listing, split at CR LF or LF.
+FtpListItems ParseListing(const QByteArray& data, bool mlsd, const QDate& today);
+// The name rule above.
+bool IsAcceptableName(const QString& name);
+
+} // namespace ftplisting

@@ -1,0 +1,130 @@
+#include "ftp/FtpPaneListing.h"
+
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
+#include "foundation/VersionInfo.h"
+#include "ftp/FtpSiteRules.h"
+#include "platform/FileTime.h"
+
+#include <QDateTime>
+
+namespace {
+
+void WriteError(const std::exception& e)
+{
+    if (TLog* log = OperationLog()) log->Error(e);
+}
+
+void WriteInfo(const QString& text)
+{
+    if (TLog* log = OperationLog()) log->Info(text);
+}
+
+} // namespace
+
+void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::UNIX_FIND_DATA& out)
+{
+    kelnor::SetUnixFindText(out.name, item.FileName);
+    out.size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, item.Size));
+    FILETIME64 time = 0;
+    if (item.ModifiedDate.isValid()) {
+        time = platform::FileTimeFromDateTime(item.ModifiedDate);
+        if (!item.ModifiedIsUtc) time = FileTimeMinusMinutes(time, timeZoneMinutes);
+    }
+    out.time = time;
+    QString mode = item.IsUnixItem ? QLatin1Char('-') + item.PermissionDisplay.mid(1, 9) : item.PermissionDisplay;
+    const QChar letter = item.ItemType == ditDirectory ? u'd' : item.ItemType == ditSymbolicLink ? u'l' : QChar();
+    if (!letter.isNull()) {
+        if (mode.isEmpty()) mode = letter;
+        else mode[0] = letter;
+    }
+    kelnor::SetUnixFindText(out.mode, mode);
+    kelnor::SetUnixFindText(out.owner, item.IsUnixItem ? item.OwnerName : QString());
+    kelnor::SetUnixFindText(out.group, item.IsUnixItem ? item.GroupName : QString());
+}
+
+FtpConnectionPtr MakeFtpConnection()
+{
+    return FtpConnectionPtr(new TFtpEx, FtpConnectionCloser{[](TFtpEx* c) noexcept {
+                                c->Disconnect();
+                                delete c;
+                            }});
+}
+
+TFtpPaneListing::TFtpPaneListing(FtpConnectionPtr& connection, AskConnect ask)
+    : FtpConnection(connection), ask_(std::move(ask))
+{
+}
+
+void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QString& host, QString& path,
+                                      kelnor::UNIX_FIND_DATA* record, bool& found)
+{
+    if (scheme != QLatin1String("ftp")) return;
+    RemoteIndex = 0;
+    const bool reuse = FtpConnection && FtpConnection->Connected() && FtpConnection->Host == host &&
+                       FtpConnection->Username == UrlDecode(user) && !path.isEmpty();
+    if (!reuse) {
+        DropFtpConnection();
+        FtpConnectSettings s;
+        if (!ask_(host, user, path, s)) return;
+        host = s.Host;
+        user = s.User;
+        path = s.Dir;
+        try {
+            FtpConnection = MakeFtpConnection();
+            TFtpEx& c = *FtpConnection;
+            c.Host = host;
+            c.Port = s.Port & 0xFFFF;
+            c.Username = UrlDecode(user);
+            c.Password = s.Password;
+            c.Passive = s.Passive;
+            c.ReadTimeout = s.ReadTimeoutSeconds * 1000;
+            c.SetServerEncoding(s.Encoding);
+            c.UseMLIS = s.UseMLST;
+            c.ListOpt = s.ListOpt;
+            c.SetAsciiExtensions(s.AsciiExt);
+            c.TimeZoneMinutes = s.TimeZoneMinutes;
+            c.MdtmLocal = s.MdtmLocal;
+            c.ShareSession = s.ShareSession;
+            c.Connect();
+            WriteInfo(c.SystemDesc);
+            WriteInfo(c.LoginMsg.Text.join(QStringLiteral("\r\n")));
+        } catch (const std::exception& e) {
+            WriteError(e);
+            FtpConnection.reset();
+            return;
+        }
+    }
+    TFtpEx& c = *FtpConnection;
+    try {
+        if (!path.isEmpty()) c.ChangeDirEx(path);
+        c.ListDir(true);
+        path = c.GetCurrentDir();
+    } catch (const FtpTransportError& e) {
+        // The connection stays; one that lost its step has closed itself.
+        WriteError(e);
+        return;
+    } catch (const std::exception& e) {
+        WriteError(e);
+        FtpConnection.reset();
+        return;
+    }
+    // Listings never carry ".." (the parsers drop it): the pane's own parent
+    // entry comes first.
+    kelnor::SetUnixFindText(record->name, QStringLiteral(".."));
+    kelnor::SetUnixFindText(record->mode, QStringLiteral("d?????????"));
+    kelnor::SetUnixFindText(record->owner, QString());
+    kelnor::SetUnixFindText(record->group, QString());
+    record->size = 0;
+    record->time = platform::FileTimeFromDateTime(QDateTime::currentDateTimeUtc());
+    found = true;
+}
+
+void TFtpPaneListing::RemoteFindNext(kelnor::UNIX_FIND_DATA* record, bool& found)
+{
+    if (!FtpConnection || RemoteIndex >= static_cast<int>(FtpConnection->DirectoryListing.size())) return;
+    MakeUnixFindData(FtpConnection->DirectoryListing[static_cast<size_t>(RemoteIndex)],
+                     FtpConnection->TimeZoneMinutes, *record);
+    ++RemoteIndex;
+    found = true;
+}

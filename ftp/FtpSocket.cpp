@@ -1,0 +1,283 @@
+#include "ftp/FtpSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+QString ErrnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+void SetNonBlocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL, 0);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+int PortOf(const sockaddr_storage& addr)
+{
+    if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(addr).sin_port);
+    if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(addr).sin6_port);
+    return 0;
+}
+
+void SetPort(sockaddr_storage& addr, int port)
+{
+    if (addr.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(addr).sin_port = htons(static_cast<uint16_t>(port));
+    if (addr.ss_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6&>(addr).sin6_port = htons(static_cast<uint16_t>(port));
+}
+
+} // namespace
+
+FtpSocket::FtpSocket(FtpSocket&& other) noexcept : fd_(other.fd_), buffer_(std::move(other.buffer_))
+{
+    other.fd_ = -1;
+}
+
+FtpSocket& FtpSocket::operator=(FtpSocket&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        buffer_ = std::move(other.buffer_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void FtpSocket::Close() noexcept
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buffer_.clear();
+}
+
+void FtpSocket::ShutdownWrite() noexcept
+{
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
+void FtpSocket::WaitFor(short events, int timeoutMs)
+{
+    pollfd p{fd_, events, 0};
+    for (;;) {
+        const int r = ::poll(&p, 1, timeoutMs);
+        if (r > 0) return;
+        if (r == 0) throw FtpTimeoutError(QStringLiteral("タイムアウトしました"));
+        if (errno != EINTR) throw FtpTransportError(ErrnoText(errno));
+    }
+}
+
+void FtpSocket::ConnectHost(const QString& host, int port, int timeoutMs)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    const QByteArray h = host.toUtf8();
+    const QByteArray p = QByteArray::number(port);
+    const int rc = ::getaddrinfo(h.constData(), p.constData(), &hints, &list);
+    if (rc != 0) throw FtpTransportError(host + QStringLiteral(": ") + QString::fromLocal8Bit(gai_strerror(rc)));
+    QString lastError;
+    for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+        sockaddr_storage addr{};
+        std::memcpy(&addr, ai->ai_addr, ai->ai_addrlen);
+        try {
+            ConnectAddress(addr, ai->ai_addrlen, timeoutMs);
+            ::freeaddrinfo(list);
+            return;
+        } catch (const FtpTransportError& e) {
+            lastError = e.Message();
+        }
+    }
+    ::freeaddrinfo(list);
+    throw FtpTransportError(host + QStringLiteral(": ") + lastError);
+}
+
+void FtpSocket::ConnectAddress(const sockaddr_storage& addr, socklen_t len, int timeoutMs)
+{
+    Close();
+    fd_ = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw FtpTransportError(ErrnoText(errno));
+    SetNonBlocking(fd_);
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
+        if (errno != EINPROGRESS) {
+            const int err = errno;
+            Close();
+            throw FtpTransportError(ErrnoText(err));
+        }
+        try {
+            WaitFor(POLLOUT, timeoutMs);
+        } catch (...) {
+            Close();
+            throw;
+        }
+        int err = 0;
+        socklen_t errLen = sizeof err;
+        ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &errLen);
+        if (err != 0) {
+            Close();
+            throw FtpTransportError(ErrnoText(err));
+        }
+    }
+    const int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+void FtpSocket::Listen(const sockaddr_storage& addr, socklen_t len, int portMin, int portMax)
+{
+    Close();
+    fd_ = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw FtpTransportError(ErrnoText(errno));
+    SetNonBlocking(fd_);
+    // A port of the range stays in TIME_WAIT after each transfer; without
+    // this a small range would run dry after one transfer per port.
+    const int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_storage local = addr;
+    int err = 0;
+    bool bound = false;
+    if (portMin <= 0 && portMax <= 0) {
+        SetPort(local, 0);
+        bound = ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), len) == 0;
+        err = errno;
+    } else {
+        for (int port = std::max(1, portMin); port <= std::min(65535, std::max(portMin, portMax)) && !bound; ++port) {
+            SetPort(local, port);
+            bound = ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), len) == 0;
+            err = errno;
+        }
+    }
+    if (!bound || ::listen(fd_, 1) != 0) {
+        if (bound) err = errno;
+        Close();
+        throw FtpTransportError(ErrnoText(err));
+    }
+}
+
+FtpSocket FtpSocket::Accept(int timeoutMs)
+{
+    WaitFor(POLLIN, timeoutMs);
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int err = errno;
+    Close();
+    if (fd < 0) throw FtpTransportError(ErrnoText(err));
+    FtpSocket s;
+    s.fd_ = fd;
+    return s;
+}
+
+void FtpSocket::WriteAll(const char* data, std::size_t size, int timeoutMs)
+{
+    if (fd_ < 0) throw FtpTransportError(QStringLiteral("接続されていません"));
+    while (size > 0) {
+        const ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            WaitFor(POLLOUT, timeoutMs);
+            continue;
+        }
+        throw FtpTransportError(ErrnoText(errno));
+    }
+}
+
+std::size_t FtpSocket::ReadSome(char* data, std::size_t size, int timeoutMs)
+{
+    if (fd_ < 0) throw FtpTransportError(QStringLiteral("接続されていません"));
+    if (!buffer_.isEmpty()) {
+        const std::size_t n = std::min<std::size_t>(size, static_cast<std::size_t>(buffer_.size()));
+        std::memcpy(data, buffer_.constData(), n);
+        buffer_.remove(0, static_cast<qsizetype>(n));
+        return n;
+    }
+    for (;;) {
+        const ssize_t n = ::recv(fd_, data, size, 0);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            WaitFor(POLLIN, timeoutMs);
+            continue;
+        }
+        throw FtpTransportError(ErrnoText(errno));
+    }
+}
+
+bool FtpSocket::ReadLine(QByteArray& line, int timeoutMs, int maxLength)
+{
+    for (;;) {
+        const qsizetype lf = buffer_.indexOf('\n');
+        if (lf >= 0) {
+            line = buffer_.left(lf);
+            buffer_.remove(0, lf + 1);
+            if (line.endsWith('\r')) line.chop(1);
+            return true;
+        }
+        if (buffer_.size() > maxLength) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
+        char chunk[4096];
+        std::size_t n = 0;
+        {
+            QByteArray keep = std::move(buffer_);
+            buffer_.clear();
+            try {
+                n = ReadSome(chunk, sizeof chunk, timeoutMs);
+            } catch (...) {
+                buffer_ = std::move(keep);
+                throw;
+            }
+            buffer_ = std::move(keep);
+        }
+        if (n == 0) {
+            if (buffer_.isEmpty()) return false;
+            line = buffer_;
+            buffer_.clear();
+            if (line.endsWith('\r')) line.chop(1);
+            return true;
+        }
+        buffer_.append(chunk, static_cast<qsizetype>(n));
+    }
+}
+
+bool FtpSocket::PeerClosed() const
+{
+    if (fd_ < 0) return true;
+    if (!buffer_.isEmpty()) return false;
+    pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLHUP | POLLERR)) return true;
+    char c = 0;
+    return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+bool FtpSocket::LocalAddress(sockaddr_storage& addr, socklen_t& len) const
+{
+    len = sizeof addr;
+    return fd_ >= 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+}
+
+bool FtpSocket::PeerAddress(sockaddr_storage& addr, socklen_t& len) const
+{
+    len = sizeof addr;
+    return fd_ >= 0 && ::getpeername(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+}
+
+int FtpSocket::LocalPort() const
+{
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+    return LocalAddress(addr, len) ? PortOf(addr) : 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// One TCP socket with a time-out on every wait (poll), for the FTP control
+// and data connections. The workers are plain threads, so nothing here needs
+// an event loop. Every failure throws FtpTransportError; a wait that runs
+// past the time-out throws FtpTimeoutError.
+#include "platform/Exception.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <sys/socket.h>
+
+// A transport failure: refused or lost connection, time-out. The reply-checked
+// operations pass it through unchanged.
+class FtpTransportError : public Exception {
+public:
+    using Exception::Exception;
+};
+class FtpTimeoutError : public FtpTransportError {
+public:
+    using FtpTransportError::FtpTransportError;
+};
+
+class FtpSocket {
+public:
+    FtpSocket() = default;
+    ~FtpSocket() { Close(); }
+    FtpSocket(FtpSocket&& other) noexcept;
+    FtpSocket& operator=(FtpSocket&& other) noexcept;
+    FtpSocket(const FtpSocket&) = delete;
+    FtpSocket& operator=(const FtpSocket&) = delete;
+
+    // Resolves host and connects within timeoutMs.
+    void ConnectHost(const QString& host, int port, int timeoutMs);
+    // Connects to an address already resolved (the data connection goes to
+    // the control connection's peer).
+    void ConnectAddress(const sockaddr_storage& addr, socklen_t len, int timeoutMs);
+    // Listens on addr's host with a port from [portMin, portMax] (0, 0: any).
+    void Listen(const sockaddr_storage& addr, socklen_t len, int portMin, int portMax);
+    // Accepts one connection from a listening socket within timeoutMs; the
+    // listener is closed afterwards.
+    FtpSocket Accept(int timeoutMs);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // The peer has closed its side (no wait).
+    bool PeerClosed() const;
+    void Close() noexcept;
+    // Half-close: tells the peer that no more data comes.
+    void ShutdownWrite() noexcept;
+
+    // Writes everything within timeoutMs per wait.
+    void WriteAll(const char* data, std::size_t size, int timeoutMs);
+    void WriteAll(const QByteArray& data, int timeoutMs) { WriteAll(data.constData(), data.size(), timeoutMs); }
+    // Reads up to size bytes; 0 at the peer's end of data.
+    std::size_t ReadSome(char* data, std::size_t size, int timeoutMs);
+    // One line without its CR LF (a bare LF also ends it); false at the end
+    // of data before any byte. Lines longer than maxLength are refused.
+    bool ReadLine(QByteArray& line, int timeoutMs, int maxLength = 65536);
+
+    bool LocalAddress(sockaddr_storage& addr, socklen_t& len) const;
+    bool PeerAddress(sockaddr_storage& addr, socklen_t& len) const;
+    int LocalPort() const;
+
+private:
+    void WaitFor(short events, int timeoutMs);
+
+    int fd_ = -1;
+    QByteArray buffer_; // read ahead by ReadLine
+};

@@ -1,0 +1,64 @@
+#include "ftp/FtpThread.h"
+
+#include <mutex>
+
+TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName, const OperationContext& context)
+    : TFileOperationThread(operationName, context), notify_(EndNotification::FromContext(context))
+{
+    if (paneConnection->ShareSession) {
+        connection_ = paneConnection;
+        SavedOnWorkBegin = connection_->OnWorkBegin;
+        SavedOnWork = connection_->OnWork;
+        SavedOnWorkEnd = connection_->OnWorkEnd;
+    } else {
+        own_ = std::make_unique<TFtpEx>();
+        own_->Assign(*paneConnection);
+        connection_ = own_.get();
+    }
+    connection_->OnWorkBegin = [this](TWorkMode m, std::int64_t n) { FtpWorkBegin(m, n); };
+    connection_->OnWork = [this](TWorkMode m, std::int64_t n) { FtpWork(m, n); };
+    connection_->OnWorkEnd = [this](TWorkMode m) { FtpWorkEnd(m); };
+}
+
+TFtpThread::~TFtpThread()
+{
+    TerminateAndWait();
+    if (!own_) {
+        connection_->OnWorkBegin = SavedOnWorkBegin;
+        connection_->OnWork = SavedOnWork;
+        connection_->OnWorkEnd = SavedOnWorkEnd;
+    }
+}
+
+void TFtpThread::CheckStop() const
+{
+    if (IsCancelled()) throw Exception(QStringLiteral("中止"));
+}
+
+void TFtpThread::FtpWorkBegin(TWorkMode, std::int64_t) { CheckStop(); }
+void TFtpThread::FtpWork(TWorkMode, std::int64_t) { CheckStop(); }
+void TFtpThread::FtpWorkEnd(TWorkMode) { CheckStop(); }
+
+void TFtpThread::RunFtpOperation(int panes, const std::function<void()>& walk)
+{
+    BeginOperation();
+    try {
+        std::unique_lock<std::mutex> session;
+        if (own_) {
+            own_->Connect();
+        } else {
+            session = std::unique_lock<std::mutex>(connection_->SessionMutex());
+        }
+        try {
+            walk();
+        } catch (...) {
+            if (own_) own_->Disconnect();
+            throw;
+        }
+        if (own_) own_->Disconnect();
+    } catch (...) {
+        FailOperation(*this, std::current_exception());
+    }
+    EndOperation();
+    if (panes >= 0) notify_.Post(static_cast<quintptr>(panes));
+}

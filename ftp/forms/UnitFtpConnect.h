@@ -1,0 +1,69 @@
+#pragma once
+// TFormFtpConnect: the connection dialog that the pane shows before it opens
+// a new FTP connection. Filled from the address (server, user, folder) and
+// the first saved site with the same server and user; saves nothing. The
+// caller reads the controls after OK (mr::Ok).
+#include "dialogs/DialogForm.h"
+#include "foundation/Config1.h"
+
+#include <QList>
+#include <QWidget>
+#include <cstdint>
+
+class LabeledEdit;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QTabWidget;
+
+class TFormFtpConnect : public DialogForm {
+    Q_OBJECT
+public:
+    // Reads the saved sites and the anonymous password from Config1().
+    TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder);
+    // The same over a given site list.
+    TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder,
+                    const QList<FtpSite>& sites, const QString& anonymousPass);
+
+    // The time-zone text as minutes east of UTC.
+    std::int64_t GetTimeZoneMinutes() const;
+    // The port and time-out fields as decimal integers; Exception for any
+    // other text.
+    int PortValue() const;
+    int ReadTimeOutValue() const;
+
+    QTabWidget* PageControl1;
+    LabeledEdit* LabeledEditServerName;
+    LabeledEdit* LabeledEditPort;
+    LabeledEdit* LabeledEditUserName;
+    LabeledEdit* LabeledEditPassword;
+    LabeledEdit* LabeledEditDir;
+    QCheckBox* CheckBoxPassive;
+    LabeledEdit* LabeledEditAsciiTransferExt;
+    QCheckBox* CheckBoxUseMLST;
+    LabeledEdit* LabeledEditListOpt;
+    QComboBox* ComboBoxServerEncording;
+    QComboBox* ComboBoxTimeZone;
+    LabeledEdit* LabeledEditReadTimeOut;
+    QCheckBox* CheckBoxMdtmLocal;
+    QCheckBox* CheckBoxShareSession;
+    QPushButton* ButtonOk;
+    QPushButton* ButtonCancel;
+
+public slots:
+    void CheckBoxUseMLSTClick();
+
+private:
+    void Build();
+    void Fill(const QString& server, const QString& user, const QString& folder, const QList<FtpSite>& sites,
+              const QString& anonymousPass);
+};
+
+struct FtpConnectSettings;
+
+// The pane's step: shows the dialog filled from the address and reads it
+// back after OK (false for any other end). Throws Exception for a port or
+// time-out that is not a number. Pending events are processed after the
+// dialog closes, so the screen repaints before the connection is made.
+bool AskFtpConnect(QWidget* owner, const QString& host, const QString& user, const QString& path,
+                   FtpConnectSettings& out);

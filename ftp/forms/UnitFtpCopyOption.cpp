@@ -1,0 +1,36 @@
+#include "ftp/forms/UnitFtpCopyOption.h"
+
+#include "dialogs/ObjectName.h"
+#include "dialogs/RadioGroup.h"
+#include "foundation/ModalResult.h"
+#include "ftp/FtpEx.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFormFtpCopyOption::TFormFtpCopyOption(QWidget* owner) : DialogForm(owner)
+{
+    setObjectName(QStringLiteral("FormFtpCopyOption"));
+    setWindowTitle(QStringLiteral("転送オプション"));
+    RadioGroupTransferType = Named(new RadioGroup(QStringLiteral("転送タイプ"),
+                                                  {QStringLiteral("全てBINARY転送(&B)"), QStringLiteral("全てASCII転送(&A)"),
+                                                   QStringLiteral("拡張子判別転送(&E)")},
+                                                  this),
+                                   "RadioGroupTransferType");
+    RadioGroupTransferType->SetItemIndex(0);
+    ButtonOk = NewOkButton(this);
+    ButtonCancel = NewCancelButton(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(RadioGroupTransferType);
+    layout->addLayout(OkCancelRow(ButtonOk, ButtonCancel));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+bool AskFtpTransferMode(TFtpEx& connection, QWidget* owner)
+{
+    TFormFtpCopyOption dialog(owner);
+    dialog.RadioGroupTransferType->SetItemIndex(connection.TransferMode);
+    if (dialog.exec() != mr::Ok) return false;
+    connection.TransferMode = dialog.RadioGroupTransferType->ItemIndex();
+    return true;
+}

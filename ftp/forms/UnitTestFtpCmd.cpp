@@ -1,0 +1,86 @@
+#include "ftp/forms/UnitTestFtpCmd.h"
+
+#include "dialogs/LabeledEdit.h"
+#include "dialogs/ObjectName.h"
+#include "foundation/AppLogs.h"
+#include "foundation/ExceptionText.h"
+#include "foundation/Log.h"
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+#include "ftp/FtpEx.h"
+#include "platform/Exception.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <mutex>
+
+namespace {
+
+void Info(const QString& text)
+{
+    if (TLog* log = OperationLog()) log->Info(text);
+}
+
+} // namespace
+
+QString MaskFtpCommand(const QString& command)
+{
+    const QString trimmed = command.trimmed();
+    for (const char* verb : {"PASS", "ACCT"}) {
+        const QLatin1String v(verb);
+        if (trimmed.compare(v, Qt::CaseInsensitive) == 0) return command;
+        if (trimmed.startsWith(v, Qt::CaseInsensitive) && trimmed.size() > v.size() && trimmed[v.size()].isSpace())
+            return trimmed.left(v.size()) + QStringLiteral(" ****");
+    }
+    return command;
+}
+
+TFormTestFtpCmd::TFormTestFtpCmd(QWidget* owner, TFtpEx* connection) : DialogForm(owner), Connection(connection)
+{
+    setObjectName(QStringLiteral("FormTestFtpCmd"));
+    setWindowTitle(QStringLiteral("FTPコマンドテスト"));
+    LabeledEditCommand = Named(new LabeledEdit(QStringLiteral("コマンドを入力してください"), this), "LabeledEditCommand");
+    LabeledEditCommand->Edit->setMinimumWidth(320);
+    ComboBoxMode = Named(new QComboBox(this), "ComboBoxMode");
+    ComboBoxMode->addItems({QStringLiteral("Quote"), QStringLiteral("Site")});
+    ComboBoxMode->setCurrentIndex(0);
+    ButtonSend = Named(new QPushButton(QStringLiteral("送信(&S)"), this), "ButtonSend");
+    ButtonSend->setDefault(true);
+    ButtonSend->setAutoDefault(true);
+    ButtonClose = Named(new QPushButton(QStringLiteral("&Close"), this), "ButtonClose");
+    ButtonClose->setAutoDefault(false);
+    connect(ButtonSend, &QPushButton::clicked, this, &TFormTestFtpCmd::ButtonSendClick);
+    connect(ButtonClose, &QPushButton::clicked, this, [this] { SetModalResult(mr::Cancel); });
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(ComboBoxMode);
+    row->addStretch(1);
+    row->addWidget(ButtonSend);
+    row->addWidget(ButtonClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(LabeledEditCommand);
+    layout->addLayout(row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TFormTestFtpCmd::ButtonSendClick()
+{
+    const QString command = LabeledEditCommand->text();
+    Info(QStringLiteral("> ") + MaskFtpCommand(command));
+    LabeledEditCommand->setText(QString());
+    try {
+        std::unique_lock<std::mutex> session(Connection->SessionMutex(), std::try_to_lock);
+        if (!session.owns_lock())
+            throw Exception(QStringLiteral("共有セッションを使用中の処理があるため送信できません"));
+        if (ComboBoxMode->currentIndex() == 0) Connection->QuoteEx(command);
+        else Connection->SiteEx(command);
+        Info(Connection->LastCmdResult.Text.join(QStringLiteral("\r\n")));
+        Info(QString::number(Connection->LastCmdResult.NumericCode));
+    } catch (const std::exception& e) {
+        if (TLog* log = OperationLog()) log->Error(e);
+        Questions().MessageBox(ExceptionText(e), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// TFormTestFtpCmd: sends one raw command at a time over the active pane's
+// FTP connection and writes the command, the reply text and the reply code
+// to the operation log. The arguments of PASS and ACCT never reach the log.
+// It neither opens, closes nor frees the connection, and sends nothing while
+// a worker holds the connection's shared session.
+#include "dialogs/DialogForm.h"
+
+class LabeledEdit;
+class QComboBox;
+class QPushButton;
+class TFtpEx;
+
+class TFormTestFtpCmd : public DialogForm {
+    Q_OBJECT
+public:
+    TFormTestFtpCmd(QWidget* owner, TFtpEx* connection);
+
+    LabeledEdit* LabeledEditCommand;
+    QComboBox* ComboBoxMode;
+    QPushButton* ButtonSend;
+    QPushButton* ButtonClose;
+
+public slots:
+    void ButtonSendClick();
+
+private:
+    TFtpEx* Connection;
+};
+
+// The command as the log shows it: "PASS" and "ACCT" (any letter case) keep
+// their verb, their argument becomes "****".
+QString MaskFtpCommand(const QString& command);

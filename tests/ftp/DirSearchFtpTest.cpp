@@ -1,0 +1,144 @@
+// The FTP folder walker and the folder-size report, against pyftpdlib.
+#include "FtpServerFixture.h"
+
+#include "commands/FileOperationThread.h"
+#include "foundation/AppLogs.h"
+#include "filelist/core/FormatFileSize.h"
+#include "ftp/DirSearchFtp.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// A worker that only lends the walker its cancel event, progress and log.
+class Holder : public TFileOperationThread {
+public:
+    Holder() : TFileOperationThread(QStringLiteral("FtpCalcDir"), Context()) {}
+    static OperationContext Context()
+    {
+        OperationContext c;
+        c.Log = OperationLog();
+        return c;
+    }
+    ~Holder() override { TerminateAndWait(); }
+
+protected:
+    void Execute() override {}
+};
+
+QString Row(const QString& name, int files, int dirs, std::uint64_t size)
+{
+    return TDirFtpCalcDir::DataRow(name, files, dirs, size);
+}
+
+class FtpCalcDirTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("top/one.bin"), QByteArray(100, 'a'));
+        server.MakeFile(QStringLiteral("top/two.bin"), QByteArray(2000, 'b'));
+        server.MakeFile(QStringLiteral("top/folder/sub/ten.bin"), QByteArray(10, 'c'));
+        server.MakeDir(QStringLiteral("top/empty"));
+        server.Configure(conn);
+        conn.Connect();
+    }
+
+    // Walks the sources and returns the report, or the error that ended it.
+    QString Walk(const QStringList& sources, QString* error = nullptr)
+    {
+        TDirFtpCalcDir walker(worker, &conn, QStringLiteral("/top"));
+        try {
+            walker.WalkList(sources);
+        } catch (const Exception& e) {
+            if (error) *error = e.Message();
+        }
+        walker.WriteReport();
+        failures = walker.ListFailures();
+        return walker.Report();
+    }
+
+    OperationLogCapture log; // before the worker, which writes into it
+    FtpServer server;
+    TFtpEx conn;
+    Holder worker;
+    int failures = 0;
+};
+
+TEST_F(FtpCalcDirTest, SelectedFilesFillTheCurrentRow)
+{
+    const QString report = Walk({QStringLiteral("/top/one.bin"), QStringLiteral("/top/two.bin")});
+    EXPECT_EQ(report, TDirFtpCalcDir::HeaderLine() + TDirFtpCalcDir::RuleLine() + Row(QStringLiteral("[Current]"), 2, 0, 2100) +
+                          TDirFtpCalcDir::RuleLine() + Row(QStringLiteral("Total"), 2, 0, 2100));
+    EXPECT_TRUE(report.contains(kelnor::FormatFileSize(2100) + QStringLiteral(" (2100)")));
+}
+
+TEST_F(FtpCalcDirTest, SelectedFolderGetsItsOwnRow)
+{
+    for (const bool mlsd : {false, true}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
+        conn.UseMLIS = mlsd;
+        const QString report = Walk({QStringLiteral("/top/folder"), QStringLiteral("/top/empty")});
+        EXPECT_TRUE(report.contains(Row(QStringLiteral("folder"), 1, 1, 10)));
+        // An empty listing is an empty folder, not a missing one.
+        EXPECT_TRUE(report.contains(Row(QStringLiteral("empty"), 0, 0, 0)));
+        EXPECT_TRUE(report.contains(Row(QStringLiteral("[Current]"), 0, 2, 0)));
+        EXPECT_TRUE(report.contains(Row(QStringLiteral("Total"), 1, 3, 10)));
+    }
+}
+
+TEST_F(FtpCalcDirTest, LinkToFolderCountsAsFileAndIsNotEntered)
+{
+    ASSERT_EQ(::symlink("folder", server.Local(QStringLiteral("top/link")).toLocal8Bit().constData()), 0);
+    const QString report = Walk({QStringLiteral("/top/link")});
+    EXPECT_FALSE(report.contains(QLatin1String("link ")));
+    EXPECT_TRUE(report.contains(Row(QStringLiteral("Total"), 1, 0, 6)));
+}
+
+TEST_F(FtpCalcDirTest, UnlistableSubfolderIsReportedAndPassedOver)
+{
+    // Listed as a folder (MLSD follows links) but outside the server's root,
+    // so CWD into it is refused.
+    QTemporaryDir outside;
+    ASSERT_EQ(::symlink(outside.path().toLocal8Bit().constData(),
+                        server.Local(QStringLiteral("top/folder/sub/away")).toLocal8Bit().constData()),
+              0);
+    conn.UseMLIS = true;
+    const QString report = Walk({QStringLiteral("/top/folder")});
+    EXPECT_TRUE(report.contains(Row(QStringLiteral("folder"), 1, 2, 10)));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(worker.Log->FailCount, 1u);
+}
+
+TEST_F(FtpCalcDirTest, MissingSourceOrUnlistableSelectionEndsTheWalk)
+{
+    QString error;
+    Walk({QStringLiteral("/top/ONE.bin")}, &error);
+    EXPECT_EQ(error, QStringLiteral("ファイルが存在しません(/top/ONE.bin)"));
+
+    TFtpEx other;
+    server.Configure(other);
+    other.Connect();
+    EXPECT_THROW(TDirFtpCalcDir(worker, &other, QStringLiteral("/nowhere")), Exception);
+}
+
+TEST_F(FtpCalcDirTest, CancelledWalkWritesNoReport)
+{
+    worker.CancelEvent.Set();
+    QString error;
+    Walk({QStringLiteral("/top/folder")}, &error);
+    EXPECT_EQ(error, QStringLiteral("中止"));
+    for (const QString& line : log.Lines()) EXPECT_FALSE(line.contains(QLatin1String("Total")));
+}
+
+TEST_F(FtpCalcDirTest, ReportGoesToTheOperationLog)
+{
+    Walk({QStringLiteral("/top/one.bin")});
+    const QString logged = log.Lines().join(u'\n');
+    EXPECT_TRUE(logged.contains(TDirFtpCalcDir::HeaderLine().trimmed()));
+    EXPECT_TRUE(logged.contains(Row(QStringLiteral("Total"), 1, 0, 100).trimmed()));
+}
+
+} // namespace

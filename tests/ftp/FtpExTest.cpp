@@ -1,0 +1,447 @@
+// The FTP connection against a real server (pyftpdlib on 127.0.0.1).
+#include "FtpServerFixture.h"
+
+#include "platform/NativeName.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList Names(const FtpListItems& items)
+{
+    QStringList names;
+    for (const FtpListItem& i : items) names << i.FileName;
+    names.sort();
+    return names;
+}
+
+const FtpListItem* Find(const FtpListItems& items, const QString& name)
+{
+    for (const FtpListItem& i : items)
+        if (i.FileName == name) return &i;
+    return nullptr;
+}
+
+QString ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+QByteArray ReadLocal(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteLocal(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// A port nobody listens on right now (the kernel's choice for port 0).
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+class FtpExTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(server.Port(), 0) << "the test FTP server did not start";
+        server.MakeDir(QStringLiteral("pub/sub"));
+        server.MakeFile(QStringLiteral("pub/a.txt"), "hello\r\nworld\r\n");
+        server.MakeFile(QStringLiteral("pub/with blank.bin"), QByteArray(1000, 'x'));
+        server.MakeFile(QStringLiteral("pub/sub/inner.dat"), "12345");
+        server.Configure(ftp);
+    }
+
+    FtpServer server;
+    TFtpEx ftp;
+    QTemporaryDir local;
+};
+
+TEST_F(FtpExTest, ConnectsListsAndChangesFolderInBothDataModes)
+{
+    struct Case {
+        bool passive;
+        bool mlsd;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << "passive=" << c.passive << " mlsd=" << c.mlsd);
+        TFtpEx conn;
+        server.Configure(conn, c.passive);
+        conn.UseMLIS = c.mlsd;
+        conn.ListOpt = QStringLiteral("-alL");
+        conn.Connect();
+        EXPECT_TRUE(conn.Connected());
+        EXPECT_EQ(conn.LoginMsg.NumericCode, 230);
+        EXPECT_TRUE(conn.SystemDesc.contains(QLatin1String("UNIX")));
+        EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/"));
+        conn.ChangeDirEx(QStringLiteral("/pub"));
+        EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/pub"));
+        conn.ListDir(true);
+        EXPECT_EQ(Names(conn.DirectoryListing),
+                  (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub"), QStringLiteral("with blank.bin")}));
+        const FtpListItem* sub = Find(conn.DirectoryListing, QStringLiteral("sub"));
+        ASSERT_TRUE(sub);
+        EXPECT_EQ(sub->ItemType, ditDirectory);
+        const FtpListItem* blank = Find(conn.DirectoryListing, QStringLiteral("with blank.bin"));
+        ASSERT_TRUE(blank);
+        EXPECT_EQ(blank->Size, 1000);
+        EXPECT_EQ(blank->ItemType, ditFile);
+        EXPECT_EQ(blank->IsUnixItem, !c.mlsd);
+        EXPECT_EQ(blank->ModifiedIsUtc, c.mlsd);
+        EXPECT_TRUE(blank->ModifiedDate.isValid());
+        conn.Disconnect();
+        EXPECT_FALSE(conn.Connected());
+    }
+}
+
+TEST_F(FtpExTest, RefusedRepliesRaiseCodeAndTextAndKeepTheSession)
+{
+    ftp.Connect();
+    const QString cwd = ErrorOf([&] { ftp.ChangeDirEx(QStringLiteral("/nope")); });
+    EXPECT_TRUE(cwd.startsWith(QLatin1String("550-"))) << cwd.toStdString();
+    EXPECT_TRUE(cwd.endsWith(QLatin1String("\r\n")));
+    EXPECT_TRUE(ftp.Connected());
+    EXPECT_EQ(ftp.GetCurrentDir(), QStringLiteral("/"));
+
+    EXPECT_FALSE(ftp.ChangeDirTest(QStringLiteral("/pub/a.txt")));
+    EXPECT_EQ(ftp.GetCurrentDir(), QStringLiteral("/"));
+    EXPECT_TRUE(ftp.ChangeDirTest(QStringLiteral("/pub")));
+    EXPECT_EQ(ftp.GetCurrentDir(), QStringLiteral("/pub"));
+
+    EXPECT_TRUE(ErrorOf([&] { ftp.DeleteEx(QStringLiteral("missing")); }).startsWith(QLatin1String("550-")));
+    EXPECT_TRUE(ErrorOf([&] { ftp.RemoveDirEx(QStringLiteral("missing")); }).startsWith(QLatin1String("550-")));
+    EXPECT_TRUE(ErrorOf([&] { ftp.SiteEx(QStringLiteral("NOSUCH")); }).startsWith(QLatin1String("50")));
+    EXPECT_EQ(ftp.QuoteEx(QStringLiteral("NOOP")), 200);
+    EXPECT_EQ(ftp.QuoteEx(QStringLiteral("BOGUS")), 500);
+    EXPECT_TRUE(ftp.Connected());
+}
+
+TEST_F(FtpExTest, WrongPasswordIsRefusedAndLeavesNoConnection)
+{
+    ftp.Password = QStringLiteral("wrong");
+    const QString error = ErrorOf([&] { ftp.Connect(); });
+    EXPECT_TRUE(error.startsWith(QLatin1String("530-"))) << error.toStdString();
+    EXPECT_FALSE(ftp.Connected());
+}
+
+TEST_F(FtpExTest, FolderAndFileCommands)
+{
+    ftp.Connect();
+    ftp.ChangeDirEx(QStringLiteral("/pub"));
+    EXPECT_EQ(ftp.SizeEx(QStringLiteral("with blank.bin")), 1000);
+    EXPECT_EQ(ftp.SizeEx(QStringLiteral("missing")), -1);
+
+    ftp.MakeDirEx(QStringLiteral("made"));
+    EXPECT_TRUE(QFileInfo(server.Local(QStringLiteral("pub/made"))).isDir());
+    ftp.RemoveDirEx(QStringLiteral("made"));
+    EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("pub/made"))));
+
+    // Renaming onto an existing name is refused before anything is renamed.
+    EXPECT_EQ(ErrorOf([&] { ftp.RenameEx(QStringLiteral("a.txt"), QStringLiteral("sub/inner.dat"), true); }),
+              QStringLiteral("既に存在するためRenameできません"));
+    EXPECT_EQ(server.Read(QStringLiteral("pub/sub/inner.dat")), QByteArray("12345"));
+    ftp.RenameEx(QStringLiteral("a.txt"), QStringLiteral("b.txt"), true);
+    EXPECT_TRUE(QFileInfo::exists(server.Local(QStringLiteral("pub/b.txt"))));
+    ftp.DeleteEx(QStringLiteral("b.txt"));
+    EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("pub/b.txt"))));
+    EXPECT_TRUE(ftp.QuoteEx(QStringLiteral("MDTM with blank.bin")) == 213);
+}
+
+TEST_F(FtpExTest, TransfersBinaryAndAsciiInBothDataModes)
+{
+    QByteArray binary;
+    for (int i = 0; i < 300000; ++i) binary += static_cast<char>(i * 7 % 256);
+    for (const bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        TFtpEx conn;
+        server.Configure(conn, passive);
+        if (!passive) {
+            // Active mode listens within the bound range: one free port.
+            conn.BoundPortMin = conn.BoundPortMax = FreePort();
+            ASSERT_GT(conn.BoundPortMin, 0);
+        }
+        conn.Connect();
+        const QString up = local.filePath(QStringLiteral("up.bin"));
+        WriteLocal(up, binary);
+        conn.PutEx(up, QStringLiteral("/pub/up.bin"), false);
+        EXPECT_EQ(server.Read(QStringLiteral("pub/up.bin")), binary);
+        const QString down = local.filePath(QStringLiteral("down.bin"));
+        conn.GetEx(QStringLiteral("/pub/up.bin"), down, true, false);
+        EXPECT_EQ(ReadLocal(down), binary);
+
+        // ASCII: CR LF on the wire, LF on this side.
+        conn.TransferMode = 2;
+        conn.SetAsciiExtensions(QStringLiteral(".txt;.html"));
+        const QString text = local.filePath(QStringLiteral("note.txt"));
+        WriteLocal(text, "one\ntwo\n");
+        conn.PutEx(text, QStringLiteral("/pub/note.txt"), false);
+        // The server stores its own line ends.
+        EXPECT_EQ(server.Read(QStringLiteral("pub/note.txt")), QByteArray("one\ntwo\n"));
+        conn.GetEx(QStringLiteral("/pub/a.txt"), local.filePath(QStringLiteral("a.txt")), true, false);
+        EXPECT_EQ(ReadLocal(local.filePath(QStringLiteral("a.txt"))), QByteArray("hello\nworld\n"));
+        // By extension, a .bin file still goes binary.
+        conn.GetEx(QStringLiteral("/pub/up.bin"), down, true, false);
+        EXPECT_EQ(ReadLocal(down), binary);
+        conn.Disconnect();
+    }
+}
+
+TEST_F(FtpExTest, ShiftJisNamesRoundTrip)
+{
+    const QString name = QStringLiteral("日本語の名前.txt");
+    const QByteArray sjis = QByteArray("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x96\xbc\x91\x4f.txt");
+    ftp.SetServerEncoding(QStringLiteral("SJIS"));
+    ftp.Connect();
+    const QString source = local.filePath(QStringLiteral("src.txt"));
+    WriteLocal(source, "data");
+    ftp.PutEx(source, QStringLiteral("/pub/") + name, false);
+    // On the server's disk the name is the Shift_JIS bytes.
+    const std::string onDisk = server.Root().toStdString() + "/pub/" + sjis.toStdString();
+    EXPECT_EQ(::access(onDisk.c_str(), F_OK), 0);
+    ftp.ChangeDirEx(QStringLiteral("/pub"));
+    ftp.ListDir(true);
+    EXPECT_TRUE(Find(ftp.DirectoryListing, name));
+    EXPECT_EQ(ftp.SizeEx(name), 4);
+    ftp.GetEx(name, local.filePath(QStringLiteral("back.txt")), true, false);
+    EXPECT_EQ(ReadLocal(local.filePath(QStringLiteral("back.txt"))), QByteArray("data"));
+
+    // Without a conversion the same name shows its bytes, one character each.
+    TFtpEx raw;
+    server.Configure(raw);
+    raw.Connect();
+    raw.ChangeDirEx(QStringLiteral("/pub"));
+    raw.ListDir(true);
+    EXPECT_TRUE(Find(raw.DirectoryListing, QString::fromLatin1(sjis)));
+}
+
+TEST_F(FtpExTest, CommandsWithLineBreaksOrNulAreRefusedBeforeSending)
+{
+    ftp.Connect();
+    ftp.ChangeDirEx(QStringLiteral("/pub"));
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const std::vector<std::function<void()>> calls = {
+        [&] { ftp.ChangeDirEx(QStringLiteral("sub\r\nDELE a.txt")); },
+        [&] { ftp.DeleteEx(QStringLiteral("x\nDELE a.txt")); },
+        [&] { ftp.MakeDirEx(nul); },
+        [&] { ftp.QuoteEx(QStringLiteral("NOOP\r\nDELE a.txt")); },
+        [&] { ftp.SiteEx(QStringLiteral("CHMOD 777 a.txt\rDELE a.txt")); },
+        [&] { ftp.RenameEx(QStringLiteral("a.txt"), QStringLiteral("c\r\nDELE a.txt"), false); },
+        [&] { ftp.SizeEx(QStringLiteral("a.txt\nDELE a.txt")); },
+    };
+    for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(ErrorOf(calls[i]).isEmpty());
+        EXPECT_TRUE(ftp.Connected());
+    }
+    EXPECT_EQ(server.Read(QStringLiteral("pub/a.txt")), QByteArray("hello\r\nworld\r\n"));
+    EXPECT_EQ(ftp.GetCurrentDir(), QStringLiteral("/pub"));
+}
+
+TEST_F(FtpExTest, PassiveReplyNamingAnotherHostIsNotFollowed)
+{
+    FtpServer masked({QStringLiteral("--masquerade"), QStringLiteral("127.0.0.2")});
+    ASSERT_GT(masked.Port(), 0);
+    masked.MakeFile(QStringLiteral("f.txt"), "abc");
+    TFtpEx conn;
+    masked.Configure(conn, true);
+    conn.ReadTimeout = 5000;
+    conn.Connect();
+    conn.ListDir(true);
+    EXPECT_TRUE(Find(conn.DirectoryListing, QStringLiteral("f.txt")));
+}
+
+TEST_F(FtpExTest, CancelledTransferLeavesTheSessionInStep)
+{
+    const QByteArray big(16 * 1024 * 1024, 'z');
+    server.MakeFile(QStringLiteral("big.bin"), big);
+    const QString up = local.filePath(QStringLiteral("big.bin"));
+    WriteLocal(up, big);
+    for (const bool download : {true, false}) {
+        SCOPED_TRACE(download ? "download" : "upload");
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Connect();
+        int calls = 0;
+        conn.OnWork = [&](TWorkMode, std::int64_t) {
+            if (++calls == 2) throw Exception(QStringLiteral("中止"));
+        };
+        const QString target = local.filePath(QStringLiteral("got.bin"));
+        const QString error = ErrorOf([&] {
+            if (download) conn.GetEx(QStringLiteral("/big.bin"), target, true, false);
+            else conn.PutEx(up, QStringLiteral("/up.bin"), false);
+        });
+        EXPECT_EQ(error, QStringLiteral("中止"));
+        if (download) {
+            EXPECT_FALSE(QFileInfo::exists(target)) << "a cancelled download leaves no partial file";
+        }
+        conn.OnWork = nullptr;
+        // The next command gets its own reply, not the transfer's.
+        if (conn.Connected()) {
+            EXPECT_EQ(conn.QuoteEx(QStringLiteral("NOOP")), 200);
+            EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/"));
+            conn.ListDir(true);
+            EXPECT_TRUE(Find(conn.DirectoryListing, QStringLiteral("pub")));
+        }
+    }
+}
+
+TEST_F(FtpExTest, SilentServerTimesOut)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+
+    TFtpEx conn;
+    conn.Host = QStringLiteral("127.0.0.1");
+    conn.Port = ntohs(addr.sin_port);
+    conn.ReadTimeout = 300;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(conn.Connect(), FtpTimeoutError);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_FALSE(conn.Connected());
+    ::close(listener);
+}
+
+TEST_F(FtpExTest, StatusLogNeverShowsThePassword)
+{
+    FtpServer secret({QStringLiteral("--password"), QStringLiteral("TopSecretWord")});
+    ASSERT_GT(secret.Port(), 0);
+    OperationLogCapture log;
+    TFtpEx conn;
+    secret.Configure(conn);
+    conn.Password = QStringLiteral("TopSecretWord");
+    conn.Connect();
+    conn.Disconnect();
+    const QStringList lines = log.Lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Remote(FTP): Connected.")));
+    for (const QString& line : lines) EXPECT_FALSE(line.contains(QLatin1String("TopSecretWord")));
+}
+
+TEST(FtpExSettings, TransferTypeByMode)
+{
+    struct Case {
+        int mode;
+        QString exts;
+        QString name;
+        TIdFTPTransferType want;
+    };
+    const QString def = QStringLiteral(".txt;.html;.htm;.cgi;.pl");
+    const Case cases[] = {
+        {0, def, QStringLiteral("README.TXT"), ftBinary},
+        {1, def, QStringLiteral("a.tar.gz"), ftASCII},
+        {2, def, QStringLiteral("README.TXT"), ftASCII},
+        {2, def, QStringLiteral("a.tar.gz"), ftBinary},
+        {2, def, QStringLiteral("README"), ftBinary},
+        {2, def, QStringLiteral("dir.txt/README"), ftBinary},
+        {2, QString(), QStringLiteral("a.txt"), ftBinary},
+        {2, QStringLiteral(".txt .pl"), QStringLiteral("x.PL"), ftASCII},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        TFtpEx ftp;
+        ftp.TransferMode = c.mode;
+        ftp.SetAsciiExtensions(c.exts);
+        ftp.SelectTransferType(c.name);
+        EXPECT_EQ(ftp.TransferType, c.want);
+    }
+}
+
+TEST(FtpExSettings, EncodingNamesAreExact)
+{
+    struct Case {
+        QString name;
+        QString want;
+    };
+    const Case cases[] = {{QStringLiteral("SJIS"), QStringLiteral("SJIS")},
+                          {QStringLiteral("EUC-JP"), QStringLiteral("EUC-JP")},
+                          {QStringLiteral("UTF-8"), QStringLiteral("UTF-8")},
+                          {QStringLiteral("sjis"), QString()},
+                          {QStringLiteral("utf-8"), QString()},
+                          {QString(), QString()}};
+    for (const Case& c : cases) {
+        TFtpEx ftp;
+        ftp.SetServerEncoding(c.name);
+        EXPECT_EQ(ftp.GetServerEncoding(), c.want) << c.name.toStdString();
+    }
+    TFtpEx euc;
+    euc.SetServerEncoding(QStringLiteral("EUC-JP"));
+    EXPECT_EQ(euc.NameEncode(QStringLiteral("日本")), QByteArray("\xc6\xfc\xcb\xdc"));
+    EXPECT_EQ(euc.NameDecode(QByteArray("\xc6\xfc\xcb\xdc")), QStringLiteral("日本"));
+}
+
+TEST(FtpExSettings, AssignCopiesSettingsAndSameConnectionComparesExactly)
+{
+    TFtpEx a;
+    a.Host = QStringLiteral("Example.org");
+    a.Port = 2121;
+    a.Username = QStringLiteral("alice");
+    a.Password = QStringLiteral("pw");
+    a.Passive = true;
+    a.UseMLIS = true;
+    a.TransferMode = 2;
+    a.ListOpt = QStringLiteral("-l");
+    a.TimeZoneMinutes = 540;
+    a.MdtmLocal = true;
+    a.ShareSession = true;
+    a.SetAsciiExtensions(QStringLiteral(".txt;.pl"));
+    a.SetServerEncoding(QStringLiteral("SJIS"));
+    TFtpEx b;
+    b.Assign(a);
+    EXPECT_EQ(b.Host, a.Host);
+    EXPECT_EQ(b.Port, 2121);
+    EXPECT_EQ(b.Password, QStringLiteral("pw"));
+    EXPECT_TRUE(b.Passive && b.UseMLIS && b.MdtmLocal && b.ShareSession);
+    EXPECT_EQ(b.TransferMode, 2);
+    EXPECT_EQ(b.ListOpt, QStringLiteral("-l"));
+    EXPECT_EQ(b.TimeZoneMinutes, 540);
+    EXPECT_EQ(b.GetAsciiExtensions(), QStringLiteral(".txt;.pl"));
+    EXPECT_EQ(b.GetServerEncoding(), QStringLiteral("SJIS"));
+    EXPECT_FALSE(b.Connected());
+    EXPECT_TRUE(a.SameConnection(b));
+    b.Host = QStringLiteral("example.org");
+    EXPECT_FALSE(a.SameConnection(b));
+}
+
+TEST(FtpExSettings, ReplyMessageListsEveryLine)
+{
+    TIdReplyRFC reply;
+    reply.NumericCode = 550;
+    reply.Text = {QStringLiteral("first"), QStringLiteral("second")};
+    EXPECT_EQ(TFtpEx::ReplyMessage(reply), QStringLiteral("550-first\r\nsecond\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// The FTP connection and transfer-option dialogs, driven offscreen.
+#include "../dialogs/DialogTestUtil.h"
+#include "dialogs/LabeledEdit.h"
+#include "dialogs/RadioGroup.h"
+#include "foundation/ModalResult.h"
+#include "ftp/FtpEx.h"
+#include "ftp/FtpPaneListing.h"
+#include "ftp/forms/UnitFtpConnect.h"
+#include "ftp/forms/UnitFtpCopyOption.h"
+#include "platform/Exception.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimeZone>
+#include <QtTest>
+
+namespace {
+
+FtpSite Site(const QString& name, const QString& server, const QString& user)
+{
+    FtpSite s;
+    s.Name = name;
+    s.Server = server;
+    s.User = user;
+    return s;
+}
+
+const QString kAnon = QStringLiteral("guest@example");
+
+} // namespace
+
+class FtpFormsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyAddressGivesDefaultsAndAnonymous()
+    {
+        TFormFtpConnect f(nullptr, QStringLiteral("ftp.example"), QString(), QStringLiteral("/pub"), {}, kAnon);
+        QCOMPARE(f.windowTitle(), QStringLiteral("unknown"));
+        QCOMPARE(f.LabeledEditServerName->text(), QStringLiteral("ftp.example"));
+        QCOMPARE(f.LabeledEditUserName->text(), QStringLiteral("anonymous"));
+        QCOMPARE(f.LabeledEditPassword->text(), kAnon);
+        QCOMPARE(f.LabeledEditPassword->Edit->echoMode(), QLineEdit::Password);
+        QCOMPARE(f.LabeledEditDir->text(), QStringLiteral("/pub"));
+        QCOMPARE(f.LabeledEditPort->text(), QStringLiteral("21"));
+        QCOMPARE(f.LabeledEditAsciiTransferExt->text(), QStringLiteral(".txt;.html;.htm;.cgi;.pl"));
+        QCOMPARE(f.LabeledEditListOpt->text(), QStringLiteral("-alL"));
+        QCOMPARE(f.LabeledEditReadTimeOut->text(), QStringLiteral("30"));
+        QCOMPARE(f.ComboBoxServerEncording->currentText(), QString());
+        QCOMPARE(f.ComboBoxServerEncording->count(), 4);
+        QCOMPARE(f.ComboBoxTimeZone->count(), 26);
+        QCOMPARE(f.ComboBoxTimeZone->itemText(25), QStringLiteral("GMT +12:00 "));
+        QVERIFY(!f.CheckBoxPassive->isChecked() && !f.CheckBoxUseMLST->isChecked());
+        QVERIFY(f.LabeledEditListOpt->isEnabled());
+        QCOMPARE(f.PageControl1->count(), 2);
+        QCOMPARE(f.ButtonOk->text(), QStringLiteral("接続(&N)"));
+    }
+
+    void siteMatchesServerAndUserExactly()
+    {
+        FtpSite lower = Site(QStringLiteral("lower"), QStringLiteral("host"), QStringLiteral("alice"));
+        lower.Pass = QStringLiteral("pw1");
+        lower.Port = 2121;
+        lower.UseMLST = true;
+        lower.TZone = QStringLiteral("GMT +9:00 (JST)");
+        lower.ServerEncording = QStringLiteral("SJIS");
+        lower.ReadTimeOut = 5;
+        lower.Passive = lower.MdtmLocal = lower.ShareSession = true;
+        FtpSite upper = Site(QStringLiteral("upper"), QStringLiteral("host"), QStringLiteral("Alice"));
+        {
+            TFormFtpConnect f(nullptr, QStringLiteral("host"), QStringLiteral("alice"), QStringLiteral("/x"),
+                              {upper, lower}, kAnon);
+            QCOMPARE(f.windowTitle(), QStringLiteral("lower"));
+            QCOMPARE(f.LabeledEditPassword->text(), QStringLiteral("pw1"));
+            QCOMPARE(f.PortValue(), 2121);
+            QCOMPARE(f.ReadTimeOutValue(), 5);
+            QCOMPARE(f.LabeledEditDir->text(), QStringLiteral("/x"));
+            QVERIFY(f.CheckBoxUseMLST->isChecked());
+            QVERIFY(!f.LabeledEditListOpt->isEnabled());
+            QVERIFY(f.CheckBoxPassive->isChecked() && f.CheckBoxMdtmLocal->isChecked() &&
+                    f.CheckBoxShareSession->isChecked());
+            QCOMPARE(f.ComboBoxServerEncording->currentText(), QStringLiteral("SJIS"));
+            QCOMPARE(f.GetTimeZoneMinutes(), 540);
+            // Unticking MLST enables the list option again.
+            f.CheckBoxUseMLST->click();
+            QVERIFY(f.LabeledEditListOpt->isEnabled());
+        }
+        TFormFtpConnect only(nullptr, QStringLiteral("host"), QStringLiteral("alice"), QString(), {upper}, kAnon);
+        QCOMPARE(only.windowTitle(), QStringLiteral("unknown"));
+        QCOMPARE(only.LabeledEditPassword->text(), QString());
+    }
+
+    void siteWithoutUserTakesTheAnonymousPassword()
+    {
+        FtpSite anon = Site(QStringLiteral("anon site"), QStringLiteral("host"), QString());
+        anon.ListOpt = QStringLiteral("-l");
+        TFormFtpConnect f(nullptr, QStringLiteral("host"), QString(), QString(), {anon}, kAnon);
+        QCOMPARE(f.windowTitle(), QStringLiteral("anon site"));
+        QCOMPARE(f.LabeledEditListOpt->text(), QStringLiteral("-l"));
+        QCOMPARE(f.LabeledEditUserName->text(), QStringLiteral("anonymous"));
+        QCOMPARE(f.LabeledEditPassword->text(), kAnon);
+    }
+
+    void typedTimeZonesAndNumbers_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<qint64>("minutes");
+        QTest::newRow("gmt") << QStringLiteral("GMT") << qint64(0);
+        QTest::newRow("-12") << QStringLiteral("GMT -12:00") << qint64(-720);
+        QTest::newRow("+12 blank") << QStringLiteral("GMT +12:00 ") << qint64(720);
+        QTest::newRow("-0:30") << QStringLiteral("GMT -0:30") << qint64(-30);
+        QTest::newRow("empty") << QString()
+                               << qint64(QTimeZone::systemTimeZone().standardTimeOffset(QDateTime::currentDateTime()) / 60);
+    }
+    void typedTimeZonesAndNumbers()
+    {
+        QFETCH(QString, zone);
+        QFETCH(qint64, minutes);
+        TFormFtpConnect f(nullptr, QStringLiteral("h"), QStringLiteral("u"), QString(), {}, kAnon);
+        f.ComboBoxTimeZone->setEditText(zone);
+        QCOMPARE(f.GetTimeZoneMinutes(), minutes);
+    }
+
+    void badPortOrTimeoutIsAnError()
+    {
+        TFormFtpConnect f(nullptr, QStringLiteral("h"), QStringLiteral("u"), QString(), {}, kAnon);
+        f.LabeledEditPort->setText(QStringLiteral("21x"));
+        QVERIFY_THROWS_EXCEPTION(Exception, f.PortValue());
+        f.LabeledEditReadTimeOut->setText(QString());
+        QVERIFY_THROWS_EXCEPTION(Exception, f.ReadTimeOutValue());
+    }
+
+    void connectButtonAndEscapeGiveTheResults()
+    {
+        {
+            TFormFtpConnect f(nullptr, QStringLiteral("h"), QStringLiteral("u"), QString(), {}, kAnon);
+            OnNextModal([](QDialog* d) { static_cast<TFormFtpConnect*>(d)->ButtonOk->click(); });
+            QCOMPARE(f.exec(), mr::Ok);
+        }
+        TFormFtpConnect f(nullptr, QStringLiteral("h"), QStringLiteral("u"), QString(), {}, kAnon);
+        OnNextModal([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+        QCOMPARE(f.exec(), mr::Cancel);
+    }
+
+    void askConnectReadsTheDialogBack()
+    {
+        StateFiles files;
+        FtpConnectSettings s;
+        OnNextModal([](QDialog* d) {
+            auto* f = static_cast<TFormFtpConnect*>(d);
+            f->LabeledEditPort->setText(QStringLiteral("2121"));
+            f->LabeledEditPassword->setText(QStringLiteral("pw"));
+            f->CheckBoxPassive->click();
+            f->ComboBoxServerEncording->setEditText(QStringLiteral("UTF-8"));
+            f->ComboBoxTimeZone->setEditText(QStringLiteral("GMT -5:00 (EST)"));
+            f->ButtonOk->click();
+        });
+        QVERIFY(AskFtpConnect(nullptr, QStringLiteral("h"), QStringLiteral("me%40x"), QStringLiteral("/d"), s));
+        QCOMPARE(s.Host, QStringLiteral("h"));
+        QCOMPARE(s.User, QStringLiteral("me%40x"));
+        QCOMPARE(s.Port, 2121);
+        QCOMPARE(s.Password, QStringLiteral("pw"));
+        QCOMPARE(s.Dir, QStringLiteral("/d"));
+        QVERIFY(s.Passive);
+        QCOMPARE(s.ReadTimeoutSeconds, 30);
+        QCOMPARE(s.Encoding, QStringLiteral("UTF-8"));
+        QCOMPARE(s.ListOpt, QStringLiteral("-alL"));
+        QCOMPARE(s.TimeZoneMinutes, -300);
+
+        OnNextModal([](QDialog* d) { static_cast<TFormFtpConnect*>(d)->ButtonCancel->click(); });
+        QVERIFY(!AskFtpConnect(nullptr, QStringLiteral("h"), QString(), QString(), s));
+
+        OnNextModal([](QDialog* d) {
+            auto* f = static_cast<TFormFtpConnect*>(d);
+            f->LabeledEditPort->setText(QStringLiteral("port"));
+            f->ButtonOk->click();
+        });
+        QVERIFY_THROWS_EXCEPTION(Exception, AskFtpConnect(nullptr, QStringLiteral("h"), QString(), QString(), s));
+    }
+
+    void transferOptionPersistsOnTheConnection()
+    {
+        TFtpEx conn;
+        conn.TransferMode = 0;
+        OnNextModal([](QDialog* d) {
+            auto* f = static_cast<TFormFtpCopyOption*>(d);
+            QCOMPARE(f->windowTitle(), QStringLiteral("転送オプション"));
+            QCOMPARE(f->RadioGroupTransferType->ItemIndex(), 0);
+            f->RadioGroupTransferType->Button(2)->click();
+            f->ButtonOk->click();
+        });
+        QVERIFY(AskFtpTransferMode(conn));
+        QCOMPARE(conn.TransferMode, 2);
+
+        // The next dialog opens on the last choice; cancelling keeps it.
+        int shown = -1;
+        OnNextModal([&shown](QDialog* d) {
+            auto* f = static_cast<TFormFtpCopyOption*>(d);
+            shown = f->RadioGroupTransferType->ItemIndex();
+            f->RadioGroupTransferType->Button(1)->click();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QVERIFY(!AskFtpTransferMode(conn));
+        QCOMPARE(shown, 2);
+        QCOMPARE(conn.TransferMode, 2);
+    }
+};
+
+QTEST_MAIN(FtpFormsTest)
+#include "FtpFormsTest.moc"

@@ -1,0 +1,192 @@
+// Listing parsers: Unix, DOS and MLSD lines as tables.
+#include "ftp/FtpListing.h"
+#include "ftp/FtpSiteRules.h"
+
+#include "platform/Exception.h"
+
+#include <QTimeZone>
+#include <gtest/gtest.h>
+#include <ostream>
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const QDate kToday(2024, 6, 15);
+
+struct ListCase {
+    const char* line;
+    bool ok;
+    QString name;
+    TIdDirItemType type;
+    std::int64_t size;
+    QString when; // "yyyy-MM-dd HH:mm:ss"
+    QString perm;
+    QString owner;
+    QString group;
+};
+
+TEST(FtpListing, ListLines)
+{
+    const QString none;
+    const ListCase cases[] = {
+        {"drwxr-xr-x   2 owner group       4096 Jan 10 12:34 folder", true, QStringLiteral("folder"), ditDirectory,
+         4096, QStringLiteral("2024-01-10 12:34:00"), QStringLiteral("drwxr-xr-x"), QStringLiteral("owner"),
+         QStringLiteral("group")},
+        {"-rw-r--r--   1 owner group        123 Dec 24  2019 old file.txt", true, QStringLiteral("old file.txt"),
+         ditFile, 123, QStringLiteral("2019-12-24 00:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("owner"),
+         QStringLiteral("group")},
+        // A time without a year later than tomorrow belongs to last year.
+        {"-rw-r--r--   1 owner group        5 Dec 24 08:00 recent", true, QStringLiteral("recent"), ditFile, 5,
+         QStringLiteral("2023-12-24 08:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("owner"),
+         QStringLiteral("group")},
+        {"lrwxrwxrwx   1 root  root          7 Mar  1 09:05 link -> target dir", true, QStringLiteral("link"),
+         ditSymbolicLink, 7, QStringLiteral("2024-03-01 09:05:00"), QStringLiteral("lrwxrwxrwx"),
+         QStringLiteral("root"), QStringLiteral("root")},
+        // No group column.
+        {"-rw-r--r-- 1 alice 42 Feb 29 23:59 leap", true, QStringLiteral("leap"), ditFile, 42,
+         QStringLiteral("2024-02-29 23:59:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("alice"), none},
+        // ACL mark, ISO dates, names with several blanks.
+        {"-rw-r--r--+  1 u g 9 2023-05-06 07:08 a  b", true, QStringLiteral("a  b"), ditFile, 9,
+         QStringLiteral("2023-05-06 07:08:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"crw-rw-rw-   1 root  root    1,   3 Jan  1 00:00 null", true, QStringLiteral("null"), ditFile, 3,
+         QStringLiteral("2024-01-01 00:00:00"), QStringLiteral("crw-rw-rw-"), QStringLiteral("root"),
+         QStringLiteral("root")},
+        {"-rw-r--r--   1 u g 10000000000 Jun  1  2020 huge", true, QStringLiteral("huge"), ditFile, 10000000000LL,
+         QStringLiteral("2020-06-01 00:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"01-31-24  09:05PM       <DIR>          Program Files", true, QStringLiteral("Program Files"), ditDirectory,
+         0, QStringLiteral("2024-01-31 21:05:00"), none, none, none},
+        {"12-01-1999  12:00AM              1,234 midnight.txt", true, QStringLiteral("midnight.txt"), ditFile, 1234,
+         QStringLiteral("1999-12-01 00:00:00"), none, none, none},
+        {"06-15-24  13:30                  77 plain.dat", true, QStringLiteral("plain.dat"), ditFile, 77,
+         QStringLiteral("2024-06-15 13:30:00"), none, none, none},
+        {"total 12", false, none, ditFile, 0, none, none, none, none},
+        {"", false, none, ditFile, 0, none, none, none, none},
+        {"-rw-r--r--   1 u g 5 Foo 10 12:34 badmonth", false, none, ditFile, 0, none, none, none, none},
+        {"-rw-r--r--   1 u g 5 Feb 30 12:34 badday", false, none, ditFile, 0, none, none, none, none},
+        {"13-45-24  09:05PM  <DIR>  baddate", false, none, ditFile, 0, none, none, none, none},
+        {"01-01-24  13:05PM  <DIR>  badclock", false, none, ditFile, 0, none, none, none, none},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        FtpListItem item;
+        ASSERT_EQ(ftplisting::ParseListLine(QByteArray(c.line), kToday, item), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(item.FileName, c.name);
+        EXPECT_EQ(item.ItemType, c.type);
+        EXPECT_EQ(item.Size, c.size);
+        EXPECT_EQ(item.ModifiedDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), c.when);
+        EXPECT_EQ(item.PermissionDisplay, c.perm);
+        EXPECT_EQ(item.OwnerName, c.owner);
+        EXPECT_EQ(item.GroupName, c.group);
+        EXPECT_FALSE(item.ModifiedIsUtc);
+    }
+}
+
+TEST(FtpListing, MlsdLines)
+{
+    struct Case {
+        const char* line;
+        bool ok;
+        QString name;
+        TIdDirItemType type;
+        std::int64_t size;
+        QString when;
+        QString perm;
+    };
+    const Case cases[] = {
+        {"type=file;size=1024;modify=20240102030405;UNIX.mode=0644; report final.pdf", true,
+         QStringLiteral("report final.pdf"), ditFile, 1024, QStringLiteral("2024-01-02 03:04:05"),
+         QStringLiteral("-rw-r--r--")},
+        {"Type=dir;Modify=20231231235959.123;perm=el; sub", true, QStringLiteral("sub"), ditDirectory, 0,
+         QStringLiteral("2023-12-31 23:59:59"), QString()},
+        {"type=OS.unix=slink:/etc;size=4; etc-link", true, QStringLiteral("etc-link"), ditSymbolicLink, 4, QString(),
+         QString()},
+        {"type=cdir; .", false, QString(), ditFile, 0, QString(), QString()},
+        {"type=pdir; ..", false, QString(), ditFile, 0, QString(), QString()},
+        {"type=file;modify=20241345000000; bad date", true, QStringLiteral("bad date"), ditFile, 0, QString(),
+         QString()},
+        {"nospace", false, QString(), ditFile, 0, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        FtpListItem item;
+        ASSERT_EQ(ftplisting::ParseMlsdLine(QByteArray(c.line), item), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(item.FileName, c.name);
+        EXPECT_EQ(item.ItemType, c.type);
+        EXPECT_EQ(item.Size, c.size);
+        EXPECT_EQ(item.ModifiedDate.isValid() ? item.ModifiedDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                              : QString(),
+                  c.when);
+        EXPECT_EQ(item.ModifiedIsUtc, !c.when.isEmpty());
+        EXPECT_EQ(item.PermissionDisplay, c.perm);
+        EXPECT_FALSE(item.IsUnixItem);
+    }
+}
+
+TEST(FtpListing, NamesThatCannotBeOneEntryAreDropped)
+{
+    const char listing[] = "total 3\r\n"
+                               "drwxr-xr-x 2 u g 0 Jan 1 00:00 .\r\n"
+                               "drwxr-xr-x 2 u g 0 Jan 1 00:00 ..\r\n"
+                               "-rw-r--r-- 1 u g 1 Jan 1 00:00 ../../etc/passwd\r\n"
+                               "-rw-r--r-- 1 u g 1 Jan 1 00:00 a/b\r\n"
+                               "-rw-r--r-- 1 u g 1 Jan 1 00:00 nul\0x\r\n"
+                               "-rw-r--r-- 1 u g 1 Jan 1 00:00 kept\n"
+                               "-rw-r--r-- 1 u g 1 Jan 1 00:00 \x93\xfa\x96\x7b\n";
+    const FtpListItems items = ftplisting::ParseListing(QByteArray(listing, sizeof listing - 1), false, kToday);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].FileName, QStringLiteral("kept"));
+    // Bytes stay bytes until the connection decodes them.
+    EXPECT_EQ(items[1].FileName, QString::fromLatin1("\x93\xfa\x96\x7b"));
+
+    const FtpListItems mlsd = ftplisting::ParseListing(
+        "type=cdir; .\r\ntype=file;size=1; ok\r\ntype=file;size=1; x/y\r\ntype=dir; ..\r\n", true, kToday);
+    ASSERT_EQ(mlsd.size(), 1u);
+    EXPECT_EQ(mlsd[0].FileName, QStringLiteral("ok"));
+}
+
+TEST(FtpSiteRules, TimeZoneTexts)
+{
+    struct Case {
+        QString text;
+        std::int64_t minutes;
+    };
+    const Case cases[] = {
+        {QStringLiteral("GMT"), 0},
+        {QStringLiteral("GMT -12:00"), -720},
+        {QStringLiteral("GMT +12:00 "), 720},
+        {QStringLiteral("GMT +9:00 (JST)"), 540},
+        {QStringLiteral("GMT -3:30"), -210},
+        {QStringLiteral("GMT +5:30"), 330},
+        {QStringLiteral("GMT -0:30"), -30},
+        {QStringLiteral("GMT 9"), 540},
+        {QStringLiteral("GMT+9:00"), 0},
+        {QStringLiteral("GMT x"), 0},
+        {QStringLiteral("JST   +9:00"), 540},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TimeZoneTextToMinutes(c.text), c.minutes) << c.text.toStdString();
+    // Empty: the client's own standard zone.
+    const std::int64_t own = QTimeZone::systemTimeZone().standardTimeOffset(QDateTime::currentDateTime()) / 60;
+    EXPECT_EQ(TimeZoneTextToMinutes(QString()), own);
+}
+
+TEST(FtpSiteRules, UrlDecodeOfTheUserPart)
+{
+    struct Case {
+        QString text;
+        QString want;
+    };
+    const Case cases[] = {{QStringLiteral("alice"), QStringLiteral("alice")},
+                          {QStringLiteral("me%40mail.example"), QStringLiteral("me@mail.example")},
+                          {QStringLiteral("a+b"), QStringLiteral("a b")},
+                          {QStringLiteral("100%%"), QStringLiteral("100%")},
+                          {QStringLiteral("%E6%97%A5"), QStringLiteral("日")},
+                          {QStringLiteral("日本"), QStringLiteral("日本")}};
+    for (const Case& c : cases) EXPECT_EQ(UrlDecode(c.text), c.want) << c.text.toStdString();
+    for (const QString& bad : {QStringLiteral("%4"), QStringLiteral("%zz"), QStringLiteral("x%")})
+        EXPECT_THROW(UrlDecode(bad), Exception) << bad.toStdString();
+}
+
+} // namespace

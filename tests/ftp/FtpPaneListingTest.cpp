@@ -1,0 +1,196 @@
+// The pane's FTP listing handlers against pyftpdlib, and the entry record.
+#include "FtpServerFixture.h"
+
+#include "ftp/FtpPaneListing.h"
+#include "platform/FileTime.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Text(const char16_t* field) { return QString::fromUtf16(field); }
+
+struct Listing {
+    bool found = false;
+    QString user, host, path;
+    QStringList names;
+    QStringList modes;
+};
+
+class FtpPaneListingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("pub/a.txt"), "abc");
+        server.MakeDir(QStringLiteral("pub/sub"));
+    }
+
+    // What the dialog would hand back: this server, the address's folder.
+    bool Ask(const QString& host, const QString& user, const QString& path, FtpConnectSettings& s)
+    {
+        ++asked;
+        lastAskUser = user;
+        if (cancel) return false;
+        s.Host = host;
+        s.Port = port > 0 ? port : server.Port();
+        s.User = user.isEmpty() ? QStringLiteral("user") : user;
+        s.Password = QStringLiteral("secret");
+        s.Dir = path;
+        s.Passive = true;
+        s.ReadTimeoutSeconds = 20;
+        return true;
+    }
+
+    Listing List(const QString& user, const QString& path, const QString& host = QStringLiteral("127.0.0.1"))
+    {
+        Listing l;
+        l.user = user;
+        l.host = host;
+        l.path = path;
+        auto record = std::make_unique<kelnor::UNIX_FIND_DATA>();
+        pane.RemoteFindFirst(QStringLiteral("ftp"), l.user, l.host, l.path, record.get(), l.found);
+        for (bool found = l.found; found && l.names.size() < 1000;) {
+            l.names << Text(record->name);
+            l.modes << Text(record->mode);
+            found = false;
+            pane.RemoteFindNext(record.get(), found);
+        }
+        pane.RemoteFindClose();
+        return l;
+    }
+
+    FtpServer server;
+    int asked = 0;
+    bool cancel = false;
+    int port = 0;
+    QString lastAskUser;
+    FtpConnectionPtr connection;
+    TFtpPaneListing pane{connection, [this](const QString& h, const QString& u, const QString& p, FtpConnectSettings& s) {
+        return Ask(h, u, p, s);
+    }};
+};
+
+TEST_F(FtpPaneListingTest, FirstListingConnectsAndStartsWithTheParent)
+{
+    OperationLogCapture log;
+    const Listing l = List(QStringLiteral("user"), QStringLiteral("/pub/"));
+    ASSERT_TRUE(l.found);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(l.path, QStringLiteral("/pub"));
+    EXPECT_EQ(l.names, (QStringList{QStringLiteral(".."), QStringLiteral("a.txt"), QStringLiteral("sub")}));
+    EXPECT_EQ(l.modes.value(0), QStringLiteral("d?????????"));
+    EXPECT_TRUE(l.modes.value(2).startsWith(u'd'));
+    ASSERT_TRUE(pane.FtpConnection);
+    EXPECT_TRUE(pane.FtpConnection->Connected());
+    // The system description and the log-in reply go to the operation log.
+    EXPECT_TRUE(log.Lines().join(u'\n').contains(QLatin1String("UNIX Type: L8")));
+}
+
+TEST_F(FtpPaneListingTest, SameHostAndUserReuseTheConnection)
+{
+    ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub")).found);
+    TFtpEx* first = pane.FtpConnection.get();
+    ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub/sub")).found);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(pane.FtpConnection.get(), first);
+
+    // No path, another user or another host: a new dialog and connection.
+    struct Case {
+        QString user;
+        QString path;
+        QString host;
+    };
+    const Case cases[] = {{QStringLiteral("user"), QString(), QStringLiteral("127.0.0.1")},
+                          {QStringLiteral("anonymous"), QStringLiteral("/pub"), QStringLiteral("127.0.0.1")},
+                          {QStringLiteral("user"), QStringLiteral("/pub"), QStringLiteral("localhost")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user.toStdString() + " " + c.path.toStdString() + " " + c.host.toStdString());
+        const int before = asked;
+        List(c.user, c.path, c.host);
+        EXPECT_EQ(asked, before + 1);
+    }
+}
+
+TEST_F(FtpPaneListingTest, UrlEncodedUserIsDecodedForTheComparison)
+{
+    ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub")).found);
+    ASSERT_TRUE(List(QStringLiteral("%75ser"), QStringLiteral("/pub")).found);
+    EXPECT_EQ(asked, 1);
+    EXPECT_THROW(List(QStringLiteral("%zz"), QStringLiteral("/pub")), Exception);
+}
+
+TEST_F(FtpPaneListingTest, CancelOrFailureLeavesNoConnection)
+{
+    ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub")).found);
+    cancel = true;
+    EXPECT_FALSE(List(QStringLiteral("user"), QString()).found);
+    EXPECT_FALSE(pane.FtpConnection);
+    cancel = false;
+
+    // A folder the server refuses: logged, the connection is dropped, and
+    // the next listing asks again.
+    OperationLogCapture log;
+    ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub")).found);
+    const int before = asked;
+    EXPECT_FALSE(List(QStringLiteral("user"), QStringLiteral("/missing")).found);
+    EXPECT_FALSE(pane.FtpConnection);
+    EXPECT_TRUE(log.Lines().join(u'\n').contains(QLatin1String("550-")));
+    ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub")).found);
+    EXPECT_EQ(asked, before + 1);
+
+    // Nobody listening: logged, no connection.
+    port = 1;
+    EXPECT_FALSE(List(QStringLiteral("user"), QString()).found);
+    EXPECT_FALSE(pane.FtpConnection);
+}
+
+TEST(FtpEntryRecord, ModeOwnerAndTime)
+{
+    struct Case {
+        QString perm;
+        bool unix;
+        TIdDirItemType type;
+        bool utc;
+        std::int64_t zone;
+        QString wantMode;
+        QString wantTime; // UTC
+        QString wantOwner;
+    };
+    const Case cases[] = {
+        {QStringLiteral("-rwxr-xr-x"), true, ditDirectory, false, 540, QStringLiteral("drwxr-xr-x"),
+         QStringLiteral("2024-05-01 03:00:00"), QStringLiteral("alice")},
+        {QStringLiteral("lrwxr-xr-x"), true, ditSymbolicLink, false, 0, QStringLiteral("lrwxr-xr-x"),
+         QStringLiteral("2024-05-01 12:00:00"), QStringLiteral("alice")},
+        {QStringLiteral("-rwxr-xr-x"), true, ditFile, false, -180, QStringLiteral("-rwxr-xr-x"),
+         QStringLiteral("2024-05-01 15:00:00"), QStringLiteral("alice")},
+        // MLSD: already UTC, no owner.
+        {QStringLiteral("-rw-r--r--"), false, ditFile, true, 540, QStringLiteral("-rw-r--r--"),
+         QStringLiteral("2024-05-01 12:00:00"), QString()},
+        {QString(), false, ditDirectory, true, 0, QStringLiteral("d"), QStringLiteral("2024-05-01 12:00:00"), QString()},
+        {QString(), false, ditFile, true, 0, QString(), QStringLiteral("2024-05-01 12:00:00"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wantMode.toStdString());
+        FtpListItem item;
+        item.FileName = QStringLiteral("名前 with blank");
+        item.Size = 42;
+        item.PermissionDisplay = c.perm;
+        item.IsUnixItem = c.unix;
+        item.ItemType = c.type;
+        item.OwnerName = QStringLiteral("alice");
+        item.GroupName = QStringLiteral("staff");
+        item.ModifiedDate = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        item.ModifiedIsUtc = c.utc;
+        auto rec = std::make_unique<kelnor::UNIX_FIND_DATA>();
+        MakeUnixFindData(item, c.zone, *rec);
+        EXPECT_EQ(Text(rec->mode), c.wantMode);
+        EXPECT_EQ(Text(rec->name), item.FileName);
+        EXPECT_EQ(Text(rec->owner), c.wantOwner);
+        EXPECT_EQ(rec->size, 42u);
+        EXPECT_EQ(platform::DateTimeFromFileTime(rec->time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                  c.wantTime);
+    }
+}
+
+} // namespace

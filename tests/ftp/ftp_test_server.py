@@ -1,0 +1,55 @@
+"""A pyftpdlib server for the FTP tests, on 127.0.0.1 and a free port.
+
+Prints "PORT <n>" once it listens, then serves until killed or until its
+standard input closes (so it never outlives the test that started it).
+"""
+import argparse
+import os
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--root", required=True)
+    p.add_argument("--user", default="user")
+    p.add_argument("--password", default="secret")
+    p.add_argument("--masquerade", default=None)
+    p.add_argument("--no-mlst", action="store_true")
+    a = p.parse_args()
+
+    auth = DummyAuthorizer()
+    auth.add_user(a.user, a.password, a.root, perm="elradfmwMT")
+    auth.add_anonymous(a.root)
+
+    class Handler(FTPHandler):
+        pass
+
+    Handler.authorizer = auth
+    # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the
+    # wire is a Shift_JIS name on disk.
+    Handler.unicode_errors = "surrogateescape"
+    Handler.banner = "vesk2 test server ready."
+    if a.masquerade:
+        Handler.masquerade_address = a.masquerade
+    if a.no_mlst:
+        Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
+
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    server.max_cons = 64
+    print("PORT %d" % server.address[1], flush=True)
+
+    def watch_stdin():
+        sys.stdin.read()
+        os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    server.serve_forever(timeout=0.5, handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,5 +1,7 @@
 #include "archive/CmdArc.h"
 
+#include "foundation/FileNameRules.h"
+
 #include "archive/ArchiverFactory.h"
 #include "archive/ArchiverOpe.h"
 #include "commands/CmdFile.h"
@@ -10,6 +12,7 @@
 #include "foundation/AppEvents.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Config1.h"
+#include "foundation/FileNameRules.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
@@ -270,6 +273,26 @@ bool WantsPassword(const QString& dllName, const QString& options)
 
 } // namespace
 
+bool TCmdArc::EncodeMp3(const QString& sourceFolder, const QStringList& names, const QString& outputFolder,
+                        const QString& options, TLog1& log)
+{
+    EncodeMp3Question e;
+    e.Options = options;
+    e.Log = &log;
+    for (const QString& name : names) {
+        QString stem, ext;
+        SplitFileNameExt(name, stem, ext);
+        e.InputFiles << sourceFolder + name;
+        e.OutputFiles << outputFolder + stem + QStringLiteral(".mp3");
+    }
+    const int result = Questions().AskEncodeMp3(e);
+    if (result == mr::Cancel)
+        throw Exception(QStringLiteral("Cancel"));
+    if (log.SuccessCount > 0)
+        PostRefreshOtherPane();
+    return result == mr::Ok;
+}
+
 bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const QString& archivePath)
 {
     OperationName = QStringLiteral("Pack");
@@ -284,7 +307,7 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
             return false;
         const QString archive = folder + q.FileName;
         if (q.DllName == QStringLiteral("GOGO.DLL"))
-            throw Exception(msg::NotSupported); // the MP3 page has its own command
+            return EncodeMp3(sourceFolder, names, folder, q.PackOption, log);
         if (q.SfxOption.isEmpty())
             log.BeginItem(QStringLiteral("Pack"), LastPart(archive));
         else

@@ -14,6 +14,8 @@
 // extraction folder.
 #include "commands/Command.h"
 
+class TLog1;
+
 #include <QStringList>
 
 class TArchiverOpe;
@@ -55,6 +57,11 @@ public:
     QString TempFolder;
 
 private:
+    // The mp3 page of the pack dialog: encodes names (in sourceFolder) to
+    // outputFolder + stem + ".mp3" through Questions().AskEncodeMp3. Throws
+    // "Cancel" when the user stops it; false after an encoder error.
+    bool EncodeMp3(const QString& sourceFolder, const QStringList& names, const QString& outputFolder,
+                   const QString& options, TLog1& log);
     // Extracts one entry (or folder) with ope, asking for the password once
     // when the library says it needs one. password carries it between calls.
     bool ExtractWithPassword(TArchiverOpe& ope, bool folder, const QString& archive, const QString& target,

@@ -62,6 +62,11 @@ int UserQuestions::AskPack(PackQuestion&)
     return mr::Cancel;
 }
 
+int UserQuestions::AskEncodeMp3(EncodeMp3Question&)
+{
+    return mr::Cancel;
+}
+
 namespace {
 
 UserQuestions& DefaultQuestions()

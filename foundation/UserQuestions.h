@@ -23,6 +23,7 @@
 namespace platform {
 class Event;
 }
+class TLog1;
 
 // The copy-conflict dialog: an entry is about to be copied or moved onto an
 // existing name.
@@ -121,6 +122,15 @@ struct PackQuestion {
     QString SfxOption;
 };
 
+// The MP3 encoding of the pack command: the files in order, each logged as
+// an item of Log.
+struct EncodeMp3Question {
+    QString Options;         // the mp3 page's "NAME=VALUE" comma text
+    QStringList InputFiles;  // full paths
+    QStringList OutputFiles; // full paths, same count
+    TLog1* Log = nullptr;
+};
+
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelYesToAll };
 enum class MsgIcon { None, Information, Question, Warning, Error };
 
@@ -166,6 +176,10 @@ public:
     // 1 (OK) with the choice in q; anything else cancels. Throws Exception
     // "Support Packer is Nothing _|￣|○" when no archiver can pack.
     virtual int AskPack(PackQuestion& q);
+    // 1 every file encoded, 2 cancelled, 3 an encoder error (logged). Throws
+    // EConvertError for a malformed number in the options and OsError when
+    // the encoder cannot be loaded; the base answers 2.
+    virtual int AskEncodeMp3(EncodeMp3Question& q);
 };
 
 // The questions in use. Never null: without an installed implementation a

@@ -1,6 +1,8 @@
 #include "archive/forms/ArchiveQuestions.h"
 
+#include "archive/forms/UnitGogoProg.h"
 #include "archive/forms/UnitPack.h"
+#include "foundation/Config1.h"
 #include "foundation/ModalResult.h"
 
 #include <QApplication>
@@ -31,4 +33,13 @@ int ArchiveQuestions::AskPack(PackQuestion& q)
     q.PackOption = form.PackOption;
     q.SfxOption = form.SfxOption;
     return result == mr::Ok ? mr::Ok : mr::Cancel;
+}
+
+int ArchiveQuestions::AskEncodeMp3(EncodeMp3Question& q)
+{
+    TFormGogoProg form(QApplication::activeWindow(), *q.Log, Config1() ? Config1()->GetGogoPath() : QString());
+    ApplyGogoOptions(form, q.Options);
+    form.InputFiles = q.InputFiles;
+    form.OutputFiles = q.OutputFiles;
+    return form.exec();
 }

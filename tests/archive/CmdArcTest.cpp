@@ -45,6 +45,8 @@ public:
         return Password ? Password(q) : mr::Cancel;
     }
     int AskPack(PackQuestion& q) override { return PackDialog ? PackDialog(q) : mr::Cancel; }
+    std::function<int(EncodeMp3Question&)> Mp3;
+    int AskEncodeMp3(EncodeMp3Question& q) override { return Mp3 ? Mp3(q) : mr::Cancel; }
 };
 
 class RefreshCounter : public QObject {
@@ -228,6 +230,50 @@ TEST_F(CmdArcTest, PackRoundTripsReadBackByBsdtar)
     EXPECT_FALSE(arc->Pack(src, {QStringLiteral("f.txt")}, out + QStringLiteral("x")));
     Pump();
     EXPECT_EQ(window.Count, 0);
+}
+
+TEST_F(CmdArcTest, Mp3PageHandsTheFilesToTheEncoderAndReportsItsOutcome)
+{
+    const QString src = Fresh(QStringLiteral("src"));
+    const QString out = Fresh(QStringLiteral("out"));
+    questions.PackDialog = [](PackQuestion& q) {
+        q.FileName = QStringLiteral("ignored.mp3");
+        q.DllName = QStringLiteral("GOGO.DLL");
+        q.PackOption = QStringLiteral("MC_BITRATE=128");
+        return mr::Ok;
+    };
+    struct Case {
+        int result;       // what the encoding dialog answers
+        bool logsSuccess; // the dialog logged one file as done
+        bool packed;
+        int refreshes;
+    };
+    const Case cases[] = {{mr::Ok, true, true, 1}, {3, false, false, 0}, {mr::Cancel, true, false, 1},
+                          {mr::Cancel, false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.result << " " << c.logsSuccess);
+        EncodeMp3Question seen;
+        questions.Mp3 = [&](EncodeMp3Question& q) {
+            seen = q;
+            if (c.logsSuccess) {
+                q.Log->BeginItem(QStringLiteral("Pack(mp3)"), q.OutputFiles.value(0));
+                q.Log->Success();
+            }
+            return c.result;
+        };
+        Pump();
+        window.Count = 0;
+        EXPECT_EQ(arc->Pack(src, {QStringLiteral("a.wav"), QStringLiteral(".hidden"), QStringLiteral("b.x.wav")},
+                            out + QStringLiteral("proposed")),
+                  c.packed);
+        Pump();
+        EXPECT_EQ(window.Count, c.refreshes);
+        EXPECT_EQ(seen.Options, QStringLiteral("MC_BITRATE=128"));
+        EXPECT_EQ(seen.InputFiles, (QStringList{src + QStringLiteral("a.wav"), src + QStringLiteral(".hidden"),
+                                                src + QStringLiteral("b.x.wav")}));
+        EXPECT_EQ(seen.OutputFiles, (QStringList{out + QStringLiteral("a.mp3"), out + QStringLiteral(".hidden.mp3"),
+                                                 out + QStringLiteral("b.x.mp3")}));
+    }
 }
 
 TEST_F(CmdArcTest, EncryptedZipAsksForThePassword)

@@ -51,10 +51,17 @@ TextContent DecodeText(const QByteArray& bytes)
         c.text = DecodeUtf16(bytes, 2, true);
     } else {
         c.encoding = TextEncoding::Ansi;
-        if (IsValidUtf8(bytes) || !DecodeWith(bytes, "CP932", c.text))
-            c.text = QString::fromUtf8(bytes);
+        c.text = DecodeAnsiText(bytes);
     }
     return c;
+}
+
+QString DecodeAnsiText(const QByteArray& bytes)
+{
+    QString text;
+    if (IsValidUtf8(bytes) || !DecodeWith(bytes, "CP932", text))
+        text = QString::fromUtf8(bytes);
+    return text;
 }
 
 QByteArray EncodeText(const QString& text, TextEncoding encoding)

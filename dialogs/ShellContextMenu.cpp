@@ -63,21 +63,26 @@ TShellContextMenu::TShellContextMenu(QWidget* owner, const QStringList& paths, c
     }
 }
 
-void TShellContextMenu::OpenWith(const platform::DesktopApplication& app, const QStringList& files)
+void StartDesktopApplication(const platform::DesktopApplication& app, const QStringList& files,
+                             const QString& folder, const ProgramLauncher& launch)
 {
-    const QString folder =
-        !app.WorkingFolder.isEmpty() ? app.WorkingFolder
-                                     : (files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath());
+    const QString where = app.WorkingFolder.isEmpty() ? folder : app.WorkingFolder;
     for (QStringList args : platform::ExpandDesktopExec(app, files)) {
         if (app.Terminal) {
             const QStringList terminal = TerminalCommand();
             args = terminal.mid(1) + QStringList{QStringLiteral("-e")} + args;
-            launch_(terminal.first(), args, folder);
+            launch(terminal.first(), args, where);
             continue;
         }
         const QString program = args.takeFirst();
-        launch_(program, args, folder);
+        launch(program, args, where);
     }
+}
+
+void TShellContextMenu::OpenWith(const platform::DesktopApplication& app, const QStringList& files)
+{
+    StartDesktopApplication(app, files, files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath(),
+                            launch_);
 }
 
 void TShellContextMenu::OpenDefault()

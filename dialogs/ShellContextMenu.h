@@ -42,6 +42,13 @@ private:
     QList<platform::DesktopApplication> apps_;
 };
 
+// Starts app on files through launch: one start per command line of its
+// Exec line, a terminal application inside the terminal. The folder is the
+// entry's Path key, else folder. Nothing starts when the Exec line does not
+// parse; throws what launch throws.
+void StartDesktopApplication(const platform::DesktopApplication& app, const QStringList& files,
+                             const QString& folder, const ProgramLauncher& launch);
+
 // The MIME type of path followed by its ancestors.
 QStringList MimeTypesOf(const QString& path);
 // $TERMINAL split into program and arguments, else x-terminal-emulator.

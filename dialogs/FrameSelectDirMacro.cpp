@@ -2,7 +2,7 @@
 
 #include "dialogs/ObjectName.h"
 #include "foundation/Macros.h"
-#include "foundation/SelectDirDlg.h"
+#include "foundation/widgets/SelectDirDlg.h"
 
 #include <QComboBox>
 #include <QGridLayout>

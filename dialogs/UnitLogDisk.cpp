@@ -2,7 +2,7 @@
 
 #include "dialogs/ObjectName.h"
 #include "foundation/ModalResult.h"
-#include "foundation/SelectDirDlg.h"
+#include "foundation/widgets/SelectDirDlg.h"
 
 #include <QAction>
 #include <QEvent>

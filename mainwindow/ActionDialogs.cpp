@@ -1,5 +1,9 @@
 #include "mainwindow/ActionDialogs.h"
 
+#include "dialogs/UnitLogDisk.h"
+
+#include <QApplication>
+
 #include "dialogs/RadioGroup.h"
 #include "dialogs/UnitClipboardOpt.h"
 #include "dialogs/UnitFindDlg.h"
@@ -24,11 +28,11 @@ int ActionDialogs::PreOption(PreOptionRequest& r)
     auto dlg = std::make_unique<TFormPreOptionDlg>();
     dlg->SetMode(r.Mode, false);
     dlg->RadioGroupDelete->SetItemIndex(r.DeleteIndex);
-    if (r.Mode != 2) {
+    if (r.Mode != PreOptionRequest::ModeDelete) {
         dlg->SetPatternParam(r.Criteria);
-        if (r.Mode == 0)
+        if (r.Mode == PreOptionRequest::ModeCopy)
             dlg->SetCopyOption(r.Copy);
-        else if (r.Mode == 1)
+        else if (r.Mode == PreOptionRequest::ModeMove)
             dlg->SetMoveOption(r.Move);
         else
             dlg->SetDeleteOption(r.Delete);
@@ -37,11 +41,11 @@ int ActionDialogs::PreOption(PreOptionRequest& r)
     if (result == mr::Cancel)
         return result;
     r.DeleteIndex = dlg->RadioGroupDelete->ItemIndex();
-    if (r.Mode != 2) {
+    if (r.Mode != PreOptionRequest::ModeDelete) {
         r.Criteria = dlg->GetPatternParam();
-        if (r.Mode == 0)
+        if (r.Mode == PreOptionRequest::ModeCopy)
             r.Copy = dlg->GetCopyOption();
-        else if (r.Mode == 1)
+        else if (r.Mode == PreOptionRequest::ModeMove)
             r.Move = dlg->GetMoveOption();
         else
             r.Delete = dlg->GetDeleteOption();
@@ -56,14 +60,14 @@ int ActionDialogs::Find(FindRequest& r)
     dlg->SetCriteria(r.Criteria);
     if (!r.FilePatternText.isEmpty())
         dlg->ComboBoxFilePattern->setEditText(r.FilePatternText);
-    if (r.Mode == 0)
+    if (r.Mode == FindRequest::ModeSelect)
         dlg->SetSelectMode(r.SelectMode);
     const int result = dlg->ShowModalFor();
     if (result != mr::Ok)
         return result;
     r.Criteria = dlg->GetCriteria();
     r.FilePatternText = dlg->ComboBoxFilePattern->currentText();
-    if (r.Mode == 0)
+    if (r.Mode == FindRequest::ModeSelect)
         r.SelectMode = dlg->GetSelectMode();
     return result;
 }
@@ -116,28 +120,15 @@ int ActionDialogs::ClipboardOpt(int& index)
     return result;
 }
 
-int ActionDialogs::LogDisk(const QStringList& sites, const QStringList& history, QString& path)
+int ActionDialogs::LogDisk(const QStringList& sites, const QStringList& history, QString& path,
+                           QAction* clearHistory)
 {
-    // The mounted file systems stand for the drives, then the sites and the
-    // history; any location may be typed.
-    QStringList items = platform::MountPoints();
-    for (QString& m : items)
-        m = (m.endsWith(u'/') ? m : m + u'/') + QLatin1Char('*');
-    items << sites << history;
-    QInputDialog dlg;
-    dlg.setWindowTitle(QStringLiteral("ドライブ移動"));
-    dlg.setLabelText(QStringLiteral("移動先"));
-    dlg.setComboBoxItems(items);
-    dlg.setComboBoxEditable(true);
-    dlg.setTextValue(path);
-    if (dlg.exec() != QDialog::Accepted)
-        return mr::Cancel;
-    path = dlg.textValue();
-    // A site's line carries its name before the address.
-    const int at = path.indexOf(QStringLiteral("=ftp://"));
-    if (at > 0 && sites.contains(path))
-        path = path.mid(at + 1);
-    return mr::Ok;
+    TFormLogDisk dlg(QApplication::activeWindow(), sites, history, clearHistory);
+    dlg.LabeledEditPath->setText(path);
+    const int result = dlg.exec();
+    if (result == mr::Ok)
+        path = dlg.Path();
+    return result;
 }
 
 namespace {

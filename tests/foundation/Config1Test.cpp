@@ -1,5 +1,5 @@
 #include "foundation/Config1.h"
-#include "foundation/ColorText.h"
+#include "foundation/widgets/ColorPaint.h"
 #include "foundation/PasswordScramble.h"
 
 #include "SettingsTestUtil.h"
@@ -99,9 +99,9 @@ const StringCase kStringCases[] = {
     {&TConfig1::GetLogFontName, "Log", "FontName", u"ＭＳ Ｐゴシック"},
     {&TConfig1::GetVersion, "App", "Version", u""},
     {&TConfig1::GetTempDir, "App", "TempDir", u""},
-    {&TConfig1::GetEditorPath, "Editor", "Path", u"$(WIN)\\notepad.exe"},
+    {&TConfig1::GetEditorPath, "Editor", "Path", u""},
     {&TConfig1::GetEditorParam, "Editor", "Param", u"\"$(CUR_PATHFNAME2)\""},
-    {&TConfig1::GetFileViewerPath, "FileViewer", "Path", u"$(WIN)\\notepad.exe"},
+    {&TConfig1::GetFileViewerPath, "FileViewer", "Path", u""},
     {&TConfig1::GetFileViewerParam, "FileViewer", "Param", u"\"$(CUR_PATHFNAME2)\""},
     {&TConfig1::GetListFontName, "List", "FontName", u"ＭＳ Ｐゴシック"},
     {&TConfig1::GetListMetaPEFmtExt, "List", "MetaPEFmtExt", u".exe;.dll;.com;.ocx;.msi;.sys;.tlb;.cpl;.acm;.ax;.drv;.iec;.ime;.ocx;.rll;.rs;.scr;.tmp;.tsp;.des;.tsr;.ftp"},

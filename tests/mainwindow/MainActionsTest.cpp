@@ -17,6 +17,7 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionDialogs.h"
+#include "mainwindow/AppServices.h"
 #include "mainwindow/XdgFolderTable.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/UnitMain.h"
@@ -133,7 +134,7 @@ public:
     }
     QStringList SitesSeen;
     QString LogDiskAnswer;
-    int LogDisk(const QStringList& sites, const QStringList&, QString& path) override
+    int LogDisk(const QStringList& sites, const QStringList&, QString& path, QAction*) override
     {
         Asked << QStringLiteral("LogDisk");
         SitesSeen = sites;
@@ -200,6 +201,7 @@ private:
     UserQuestions* previousQuestions_ = nullptr;
     FakeDialogs* dialogs_ = nullptr;
     ActionDialogs* previousDialogs_ = nullptr;
+    TAppServices services_;
     std::unique_ptr<TFormMain> w_;
 
     QString Left() const { return dir_->path() + QStringLiteral("/left"); }
@@ -213,7 +215,7 @@ private:
         if (!ini.isEmpty())
             MakeFile(dir_->path() + QStringLiteral("/cfg/vesk2_t.ini"), ini.toUtf8());
         w_ = std::make_unique<TFormMain>(
-            QStringList{QStringLiteral("/basedir=") + dir_->path() + QStringLiteral("/cfg"), QStringLiteral("/cfg=t")},
+            services_, QStringList{QStringLiteral("/basedir=") + dir_->path() + QStringLiteral("/cfg"), QStringLiteral("/cfg=t")},
             QCoreApplication::applicationFilePath());
         w_->show();
         QCoreApplication::processEvents();
@@ -257,6 +259,9 @@ private slots:
     {
         dir_ = new QTemporaryDir;
         qputenv("XDG_DATA_HOME", (dir_->path() + QStringLiteral("/xdgdata")).toUtf8());
+        // No application of the desktop's: an opened text file goes to xdg-open.
+        qputenv("XDG_DATA_DIRS", (dir_->path() + QStringLiteral("/xdgdirs")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (dir_->path() + QStringLiteral("/xdgdirs")).toUtf8());
         QDir().mkpath(Left() + QStringLiteral("/tree/sub"));
         QDir().mkpath(Right());
         MakeFile(Left() + QStringLiteral("/a.txt"), "alpha");
@@ -788,8 +793,9 @@ private slots:
         Start();
         Select(LeftView(), {QStringLiteral("a.txt")});
         w_->Action("ActionUnPack")->Execute();
-        w_->Action("ActionFileViewer")->Execute();
-        QCOMPARE(questions_.Texts, (QStringList{QStringLiteral("未サポートです"), QStringLiteral("未サポートです")}));
+        QCOMPARE(questions_.Texts, (QStringList{QStringLiteral("未サポートです")}));
+        QVERIFY(!w_->Action("ActionExtRunAdmin")->isEnabled());
+        QVERIFY(!w_->Action("ActionCmdPromptAdmin")->isEnabled());
         QVERIFY(!w_->Action("ActionConnectNet")->isEnabled());
         QVERIFY(!w_->Action("ActionWinVersion")->isEnabled());
         QVERIFY(!w_->Action("ActionOpenAdmin")->isEnabled());

@@ -78,10 +78,11 @@ inline constexpr BoolSetting ThreadSync{"Thread", "ThreadSync", false};
 inline constexpr BoolSetting SelectLastHistory{"FileOperation", "SelectLastHistory", false};
 inline constexpr BoolSetting ForceMakeDir{"FileOperation", "ForceMakeDir", false};
 // Editor
-inline constexpr StringSetting EditorPath{"Editor", "Path", u"$(WIN)\\notepad.exe"};
+// An empty program: the desktop's application for text files.
+inline constexpr StringSetting EditorPath{"Editor", "Path", u""};
 inline constexpr StringSetting EditorParam{"Editor", "Param", u"\"$(CUR_PATHFNAME2)\""};
 // FileViewer
-inline constexpr StringSetting FileViewerPath{"FileViewer", "Path", u"$(WIN)\\notepad.exe"};
+inline constexpr StringSetting FileViewerPath{"FileViewer", "Path", u""};
 inline constexpr StringSetting FileViewerParam{"FileViewer", "Param", u"\"$(CUR_PATHFNAME2)\""};
 // ExtRun
 inline constexpr StringSetting ExtRunExt{"ExtRun", "Ext", u".exe;.bat;.com;.lnk"};

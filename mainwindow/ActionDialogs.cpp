@@ -1,6 +1,9 @@
 #include "mainwindow/ActionDialogs.h"
 
 #include "ftp/forms/UnitTestFtpCmd.h"
+#include "dialogs/UnitLogDisk.h"
+
+#include <QApplication>
 
 #include "dialogs/RadioGroup.h"
 #include "dialogs/UnitClipboardOpt.h"
@@ -118,28 +121,15 @@ int ActionDialogs::ClipboardOpt(int& index)
     return result;
 }
 
-int ActionDialogs::LogDisk(const QStringList& sites, const QStringList& history, QString& path)
+int ActionDialogs::LogDisk(const QStringList& sites, const QStringList& history, QString& path,
+                           QAction* clearHistory)
 {
-    // The mounted file systems stand for the drives, then the sites and the
-    // history; any location may be typed.
-    QStringList items = platform::MountPoints();
-    for (QString& m : items)
-        m = (m.endsWith(u'/') ? m : m + u'/') + QLatin1Char('*');
-    items << sites << history;
-    QInputDialog dlg;
-    dlg.setWindowTitle(QStringLiteral("ドライブ移動"));
-    dlg.setLabelText(QStringLiteral("移動先"));
-    dlg.setComboBoxItems(items);
-    dlg.setComboBoxEditable(true);
-    dlg.setTextValue(path);
-    if (dlg.exec() != QDialog::Accepted)
-        return mr::Cancel;
-    path = dlg.textValue();
-    // A site's line carries its name before the address.
-    const int at = path.indexOf(QStringLiteral("=ftp://"));
-    if (at > 0 && sites.contains(path))
-        path = path.mid(at + 1);
-    return mr::Ok;
+    TFormLogDisk dlg(QApplication::activeWindow(), sites, history, clearHistory);
+    dlg.LabeledEditPath->setText(path);
+    const int result = dlg.exec();
+    if (result == mr::Ok)
+        path = dlg.Path();
+    return result;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QWidget;
 class TFtpEx;
 namespace kelnor {
@@ -66,8 +67,10 @@ public:
     // The clipboard form: 1 OK with index set (a ClipboardForm).
     virtual int ClipboardOpt(int& index);
     // The go-to-path dialog over the FTP sites ("name=ftp://...") and the
-    // path history: 1 OK with path set.
-    virtual int LogDisk(const QStringList& sites, const QStringList& history, QString& path);
+    // path history, with clearHistory behind its clear button: 1 OK with
+    // path set.
+    virtual int LogDisk(const QStringList& sites, const QStringList& history, QString& path,
+                        QAction* clearHistory = nullptr);
     // The FTP command tester on a pane's connection, modal.
     virtual void TestFtpCommand(TFtpEx* connection);
 };

@@ -4,6 +4,7 @@
 
 #include "mainwindow/AppServices.h"
 #include "mainwindow/ArchiveActions.h"
+#include "mainwindow/ContextMenuActions.h"
 #include "mainwindow/FileOperationActions.h"
 #include "mainwindow/FtpActions.h"
 #include "mainwindow/NavigationActions.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/ShellProgramActions.h"
 #include "mainwindow/SpecialFolderActions.h"
 #include "platform/Exception.h"
+#include "mainwindow/ViewerActions.h"
 
 #include <QSplitter>
 
@@ -29,10 +31,11 @@ void TFormMain::ConnectActionHandlers()
     shellPrograms_ = std::make_unique<TShellProgramActions>(
         *this, [this](const QString& why) { Guard([&] { throw Exception(why); }); });
     ftp_ = std::make_unique<TFtpActions>(*this);
-    for (TActionGroup* group : std::initializer_list<TActionGroup*>{navigation_.get(), specialFolders_.get(),
-                                                                    fileOperations_.get(), otherWindow_.get(),
-                                                                    archive_.get(), settingsLib_.get(),
-                                                                    shellPrograms_.get(), ftp_.get()})
+    viewers_ = std::make_unique<TViewerActions>(*this, GraphicViewerBounds, false);
+    contextMenu_ = std::make_unique<TContextMenuActions>(*this);
+    for (TActionGroup* group : std::initializer_list<TActionGroup*>{
+             navigation_.get(), specialFolders_.get(), fileOperations_.get(), otherWindow_.get(), archive_.get(),
+             settingsLib_.get(), shellPrograms_.get(), ftp_.get(), viewers_.get(), contextMenu_.get()})
         group->Connect();
     RefuseUnbuiltActions();
 }

@@ -1,5 +1,6 @@
 #include "mainwindow/NavigationActions.h"
 
+#include "dialogs/SpiBitmap.h"
 #include "filelist/FileListView.h"
 #include "foundation/Config1.h"
 #include "foundation/Messages.h"
@@ -23,13 +24,15 @@ bool HasExtension(const QStringList& list, const QString& ext)
     return !ext.isEmpty() && list.contains(ext, Qt::CaseInsensitive);
 }
 
-// The extensions the picture loader reads: Qt's image formats, until the
-// picture viewer with its plug-ins is in the tree.
+// The extensions the picture viewer reads: Qt's image formats and those of
+// the loaded picture plug-ins.
 QStringList PictureExtensionList()
 {
     QStringList list;
     for (const QByteArray& f : QImageReader::supportedImageFormats())
         list << QLatin1Char('.') + QString::fromLatin1(f);
+    for (const SpiFileFormat& f : SpiFileFormats())
+        list << QLatin1Char('.') + f.Extension;
     return list;
 }
 
@@ -58,17 +61,8 @@ void TNavigationActions::ActionOpenExecute(TVeskAction* sender)
             run = host_.Action("ActionGraphicViewer");
         else
             run = host_.Action("ActionFileViewer");
-        if (run && !run->property("interim").toBool()) {
+        if (run)
             run->Execute();
-        } else {
-            // Until the viewers are in the tree a file opens with the
-            // application the desktop associates with it.
-            const QString path = view->GetFullPath(view->Cursor());
-            if (view->PaneKind() != kelnor::pkLocal)
-                throw Exception(msg::NotSupported);
-            if (!host_.StartOutsideProgram(QStringLiteral("xdg-open"), {path}, view->GetFolder()))
-                throw OsError(ENOENT, QStringLiteral("xdg-open"));
-        }
     }
     if (TVeskAction* down = host_.Action("ActionDownCur"))
         down->Execute();
@@ -99,7 +93,7 @@ void TNavigationActions::ActionLogDiskExecute()
                      site.Server + site.InitDir;
     }
     QString path;
-    if (host_.Dialogs().LogDisk(sites, host_.PathHistory(), path) == mr::Ok && !path.isEmpty())
+    if (host_.Dialogs().LogDisk(sites, host_.PathHistory(), path, host_.Action("ActionClearHistory")) == mr::Ok && !path.isEmpty())
         view->SetPath(path);
 }
 

@@ -19,10 +19,6 @@ using kelnor::TFileListView;
 
 namespace {
 
-// Actions of subsystems that are not in the tree yet: they refuse.
-const char* const kInterimActions[] = {"ActionExtRun", "ActionExtRunAdmin", "ActionGraphicViewer",
-                                       "ActionFileViewer", "ActionEditor"};
-
 // Actions this platform does not have: network-drive dialogs, the version
 // box, running as administrator, volume labels.
 const char* const kNoPlatformActions[] = {"ActionConnectNet", "ActionDisconnectNet", "ActionWinVersion",
@@ -127,11 +123,6 @@ void TOtherWindowActions::Connect()
     host_.Handle("ActionISearch", [this](TVeskAction*) { ActionISearchExecute(); });
     host_.Handle("ActionSelectPattern", [this](TVeskAction*) { ActionSelectPatternExecute(); });
     host_.Handle("ActionCopyCripborad", [this](TVeskAction*) { ActionCopyCripboradExecute(); });
-    for (const char* name : kInterimActions) {
-        if (TVeskAction* a = host_.Action(name))
-            a->setProperty("interim", true);
-        host_.Handle(name, [](TVeskAction*) { throw Exception(msg::NotSupported); });
-    }
     for (const char* name : kNoPlatformActions)
         if (TVeskAction* a = host_.Action(name))
             a->setEnabled(false);

@@ -30,6 +30,9 @@
 #include "mainwindow/ArchiveActions.h"
 #include "mainwindow/ShellProgramActions.h"
 #include "mainwindow/FtpActions.h"
+#include "mainwindow/ContextMenuActions.h"
+#include "mainwindow/ViewerActions.h"
+#include "dialogs/SpiBitmap.h"
 #include "mainwindow/FileOperationActions.h"
 #include "mainwindow/FuncKeyButton.h"
 #include "mainwindow/NavigationActions.h"
@@ -235,6 +238,7 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
             if (QFileInfo::exists(help)) {
                 Action("ActionHelp")->setEnabled(true);
                 setProperty("HelpFile", help);
+                viewers_->HelpFile = help;
                 break;
             }
         }
@@ -258,6 +262,8 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
                 tabs->Frame(i)->ApplyConfig(true, true);
     } catch (...) {
         services_.Detach();
+    // Pictures already shown keep their own copies.
+    UnloadSpiPlugins();
         throw;
     }
 
@@ -750,6 +756,8 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
             User1->setEnabled(!User1->actions().isEmpty());
         }
     }
+    if (apply)
+        LoadPicturePlugins(c);
     if (restoreWindow) {
         const QRect g = geometry();
         setGeometry(Config2()->GetLeft(g.left()), Config2()->GetTop(g.top()), Config2()->GetWidth(g.width()),
@@ -769,6 +777,28 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
             Splitter2->setSizes({std::max(1, total - h), h});
         setProperty("StatusHeight", h);
     }
+}
+
+void TFormMain::LoadPicturePlugins(const TConfig1& c)
+{
+    if (!c.GetGraphicViewerSPIEnabled()) {
+        UnloadSpiPlugins();
+        return;
+    }
+    // The picture viewer's own registered folder does not exist here, so
+    // that choice gives no folder, and no folder loads nothing (never the
+    // root of the file system).
+    QString folder;
+    if (!c.GetGraphicViewerSPIPathSusie()) {
+        folder = ExpandMacros(this, c.GetGraphicViewerSPIPath(), nullptr, nullptr).trimmed();
+        if (!folder.isEmpty())
+            folder = QFileInfo(folder).absoluteFilePath();
+    }
+    if (folder.isEmpty()) {
+        LoadSpiPlugins(QString());
+        return;
+    }
+    LoadSpiPlugins((folder.endsWith(u'/') ? folder : folder + u'/') + QStringLiteral("*.spi"));
 }
 
 void TFormMain::CreateFrames(TTabSet* tabs, QWidget* panel, const QString& prefix, int count)
@@ -794,6 +824,11 @@ TFrameFileList* TFormMain::NewFrame(TTabSet* tabs, QWidget*, const QString& name
     f->OnPathChanged = [this](TFrameFileList* frame) { OnFramePathChanged(frame); };
     f->OnPushPathHistory = [this](const QString& path) { AddPathHistory(path); };
     f->OnSelectionChanged = [this](bool anySelected) { SetFileActionsEnabled(anySelected); };
+    // The right mouse button opens the context menu of the entries.
+    f->FileList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(f->FileList, &QWidget::customContextMenuRequested, f, [this, f](const QPoint& at) {
+        Guard([&] { contextMenu_->PopupFor(f, f->FileList->viewport()->mapToGlobal(at)); });
+    });
     f->OnOpen = [this] {
         if (TVeskAction* open = Action("ActionOpen"))
             open->trigger();

@@ -37,6 +37,9 @@ class TActionGroup;
 class TAppServices;
 class TArchiveActions;
 class TFtpActions;
+class TConfig1;
+class TContextMenuActions;
+class TViewerActions;
 class TCmdArc;
 class TCmdFile;
 class TCmdFtp;
@@ -94,6 +97,9 @@ public:
     TFrameOperationThreads* FrameOperationThreads = nullptr;
 
     void ApplyConfig(bool apply, bool restoreWindow, bool createFrames);
+    // Loads the picture plug-ins of the configured folder, or unloads them
+    // when they are switched off.
+    void LoadPicturePlugins(const TConfig1& c);
     void LoadKeyBindings();
 
     // What the settings-library actions re-apply (ISettingsTarget).
@@ -306,6 +312,8 @@ private:
     void FollowModifierKeys();
     int funcKeyRow_ = -1;
     std::unique_ptr<TFtpActions> ftp_;
+    std::unique_ptr<TViewerActions> viewers_;
+    std::unique_ptr<TContextMenuActions> contextMenu_;
     std::vector<TVeskAction*> actions_;
     FuncKeyTableType funcKeyTable_{};
     bool actionsSuspended_ = false;

@@ -63,6 +63,11 @@ TextContent DecodeText(const QByteArray& bytes)
     return c;
 }
 
+QString DecodeAnsiText(const QByteArray& bytes)
+{
+    return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeWithEscapes(bytes, "CP932");
+}
+
 QByteArray EncodeText(const QString& text, TextEncoding encoding)
 {
     switch (encoding) {

@@ -26,6 +26,9 @@ struct TextContent {
 
 // Decodes file bytes by the rule above.
 TextContent DecodeText(const QByteArray& bytes);
+// Decodes as "ANSI" whatever the first bytes are: a byte-order mark stays
+// in the text as characters.
+QString DecodeAnsiText(const QByteArray& bytes);
 // Encodes text, byte-order mark included where the encoding has one.
 QByteArray EncodeText(const QString& text, TextEncoding encoding);
 

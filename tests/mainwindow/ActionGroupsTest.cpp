@@ -458,8 +458,9 @@ private slots:
     {
         TNavigationActions navigation(*host_);
         TSpecialFolderActions folders(*host_);
-        // The viewers refuse until they are in the tree, so files go to the desktop.
         TOtherWindowActions other(*host_);
+        QStringList ran;
+        host_->Handle("ActionFileViewer", [&](TVeskAction*) { ran << QStringLiteral("ActionFileViewer"); });
         navigation.Connect();
         folders.Connect();
         other.Connect();
@@ -491,11 +492,11 @@ private slots:
         host_->Run("ActionChDirect");
         QCOMPARE(view->GetPath(), dir_->path() + QStringLiteral("/*"));
 
-        // Opening a file starts the desktop's program through the host.
+        // Opening a text file runs the file viewer's action.
         view->SetPath(Left() + QStringLiteral("/*"));
         view->SetCursor(IndexOf(view, QStringLiteral("a.txt")));
         host_->Run("ActionOpen");
-        QCOMPARE(host_->Started, (QStringList{QStringLiteral("xdg-open"), Left() + QStringLiteral("/a.txt")}));
+        QCOMPARE(ran, QStringList{QStringLiteral("ActionFileViewer")});
 
         // Sync shows the other pane; the right pane when it is active.
         host_->Run("ActionSync");

@@ -134,7 +134,7 @@ public:
     }
     QStringList SitesSeen;
     QString LogDiskAnswer;
-    int LogDisk(const QStringList& sites, const QStringList&, QString& path) override
+    int LogDisk(const QStringList& sites, const QStringList&, QString& path, QAction*) override
     {
         Asked << QStringLiteral("LogDisk");
         SitesSeen = sites;
@@ -259,6 +259,9 @@ private slots:
     {
         dir_ = new QTemporaryDir;
         qputenv("XDG_DATA_HOME", (dir_->path() + QStringLiteral("/xdgdata")).toUtf8());
+        // No application of the desktop's: an opened text file goes to xdg-open.
+        qputenv("XDG_DATA_DIRS", (dir_->path() + QStringLiteral("/xdgdirs")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (dir_->path() + QStringLiteral("/xdgdirs")).toUtf8());
         QDir().mkpath(Left() + QStringLiteral("/tree/sub"));
         QDir().mkpath(Right());
         MakeFile(Left() + QStringLiteral("/a.txt"), "alpha");
@@ -791,8 +794,9 @@ private slots:
         Select(LeftView(), {QStringLiteral("a.txt")});
         // Unpacking a file that is no archive is logged, not shown.
         w_->Action("ActionUnPack")->Execute();
-        w_->Action("ActionFileViewer")->Execute();
-        QCOMPARE(questions_.Texts, (QStringList{QStringLiteral("未サポートです")}));
+        QVERIFY(questions_.Texts.isEmpty());
+        QVERIFY(!w_->Action("ActionExtRunAdmin")->isEnabled());
+        QVERIFY(!w_->Action("ActionCmdPromptAdmin")->isEnabled());
         QVERIFY(!w_->Action("ActionConnectNet")->isEnabled());
         QVERIFY(!w_->Action("ActionWinVersion")->isEnabled());
         QVERIFY(!w_->Action("ActionOpenAdmin")->isEnabled());

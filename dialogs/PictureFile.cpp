@@ -1,0 +1,106 @@
+#include "dialogs/PictureFile.h"
+
+#include "dialogs/SpiBitmap.h"
+#include "foundation/FileNameRules.h"
+#include "platform/Exception.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QString LowerExtension(const QString& path)
+{
+    QString stem, ext;
+    SplitFileNameExt(QFileInfo(path).fileName(), stem, ext);
+    return ext.mid(1).toLower();
+}
+
+// Bits per pixel and 5-6-5 masks from a BMP file's own header (Qt widens
+// what it reads, so the stored depth comes from the file).
+void ReadBmpDepth(const QString& path, int& bitCount, bool& bitFields16)
+{
+    bitCount = 0;
+    bitFields16 = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray head = file.read(14 + 40 + 12);
+    if (head.size() < 14 + 16 || !head.startsWith("BM"))
+        return;
+    const auto* p = reinterpret_cast<const unsigned char*>(head.constData());
+    bitCount = p[28] | (p[29] << 8);
+    if (bitCount == 16 && head.size() >= 14 + 40 + 8) {
+        std::uint32_t compression, green;
+        std::memcpy(&compression, p + 30, 4);
+        std::memcpy(&green, p + 14 + 40 + 4, 4);
+        bitFields16 = compression == 3 && green == 0x07E0;
+    }
+}
+
+} // namespace
+
+void TPicture::Assign(QImage image, GraphicKind kind, int bitCount, bool bitFields16)
+{
+    image_ = std::move(image);
+    kind_ = kind;
+    bitCount_ = bitCount;
+    bitFields16_ = bitFields16;
+}
+
+void TPicture::LoadFromFile(const QString& path)
+{
+    const QString ext = LowerExtension(path);
+    if (IsSpiExtension(ext)) {
+        TSpiBitmap bitmap;
+        bitmap.LoadFromFile(path);
+        Assign(std::move(bitmap.Image), GraphicKind::Bitmap, bitmap.BitCount,
+               bitmap.BitCount == 16 && bitmap.BitFields);
+        return;
+    }
+    if (ext == u"wmf" || ext == u"emf")
+        throw Exception(QStringLiteral("未サポートです") + QStringLiteral("\r\n") + path);
+    if (!QFileInfo::exists(path))
+        throw OsError(ENOENT, path);
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw Exception(reader.errorString() + QStringLiteral("\r\n") + path);
+    if (ext == u"bmp" || ext == u"dib") {
+        int bits = 0;
+        bool fields = false;
+        ReadBmpDepth(path, bits, fields);
+        Assign(std::move(image), GraphicKind::Bitmap, bits, fields);
+    } else if (ext == u"ico" || ext == u"cur") {
+        Assign(std::move(image), GraphicKind::Icon);
+    } else {
+        Assign(std::move(image), GraphicKind::Other);
+    }
+}
+
+QString PixelFormatName(const TPicture& picture)
+{
+    switch (picture.BitCount()) {
+    case 1:
+        return QStringLiteral("1bit");
+    case 4:
+        return QStringLiteral("4bit");
+    case 8:
+        return QStringLiteral("8bit");
+    case 16:
+        return picture.BitFields16() ? QStringLiteral("16bit") : QStringLiteral("15bit");
+    case 24:
+        return QStringLiteral("24bit");
+    case 32:
+        return QStringLiteral("32bit");
+    case 0:
+        return QStringLiteral("Device");
+    default:
+        return QStringLiteral("Custom");
+    }
+}

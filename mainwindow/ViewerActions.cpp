@@ -1,0 +1,246 @@
+#include "mainwindow/ViewerActions.h"
+
+#include "dialogs/ShellContextMenu.h"
+#include "dialogs/UnitFileViewer.h"
+#include "filelist/FileListView.h"
+#include "foundation/AppLogs.h"
+#include "foundation/ColorText.h"
+#include "foundation/widgets/ColorPaint.h"
+#include "foundation/Config1.h"
+#include "foundation/Log.h"
+#include "foundation/Macros.h"
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+#include "mainwindow/ActionDialogs.h"
+#include "mainwindow/PaneSelection.h"
+#include "mainwindow/UnitFrameFileList.h"
+#include "mainwindow/VeskAction.h"
+#include "platform/ArgumentList.h"
+#include "platform/DesktopApplications.h"
+#include "platform/Exception.h"
+#include "platform/TrashCan.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <memory>
+
+using kelnor::TFileListView;
+
+namespace {
+
+const char kTextType[] = "text/plain";
+
+} // namespace
+
+QString CommandLineHelpText()
+{
+    return QStringLiteral("vesk2 /basedir=[dir] /cfg=[uname] /tempdir=[dir]\r\n\r\n"
+                          "/basedir=[dir]:\t設定読み込みの基準ディレクトリ(省略時はインストールディレクトリ)\r\n"
+                          "/cfg=[uname]:\t設定読み込みのファイル名(prefix)\r\n"
+                          "/tempdir=[dir]:\tvesk2作業用ディレクトリ名(設定を無視します)\r\n\r\n"
+                          "各種値には一部展開マクロが使用できます(macro.txt参照)\r\n\r\n");
+}
+
+void TViewerActions::Start(const QString& program, const QStringList& args, const QString& folder)
+{
+    if (!host_.StartOutsideProgram(program, args, folder))
+        throw OsError(ENOENT, program);
+}
+
+void TViewerActions::RunConfiguredProgram(const QString& pathSetting, const QString& paramSetting)
+{
+    TFrameFileList* frame = host_.GetActiveFrame();
+    QString program = ExpandMacros(host_.Window(), pathSetting, nullptr, nullptr).trimmed();
+    const QStringList args = platform::SplitArguments(ExpandMacros(host_.Window(), paramSetting, frame, nullptr));
+    if (program.isEmpty()) {
+        // No program set: the desktop's application for text files.
+        const auto apps = platform::ApplicationsForMimeTypes({QString::fromLatin1(kTextType)},
+                                                             platform::CurrentXdgPaths());
+        if (!apps.isEmpty()) {
+            StartDesktopApplication(apps.first(), args, QString(),
+                                    [this](const QString& p, const QStringList& a, const QString& f) { Start(p, a, f); });
+            return;
+        }
+        for (const QString& file : args)
+            Start(QStringLiteral("xdg-open"), {file}, QString());
+        return;
+    }
+    // A bare name is looked up on the search path; a path is made absolute.
+    if (program.contains(u'/'))
+        program = QFileInfo(program).absoluteFilePath();
+    Start(program, args, QString());
+}
+
+void TViewerActions::ActionEditorExecute()
+{
+    RunConfiguredProgram(Config1()->GetEditorPath(), Config1()->GetEditorParam());
+}
+
+void TViewerActions::ActionFileViewerExecute()
+{
+    RunConfiguredProgram(Config1()->GetFileViewerPath(), Config1()->GetFileViewerParam());
+}
+
+void TViewerActions::ActionExtRunExecute()
+{
+    TFrameFileList* frame = host_.GetActiveFrame();
+    const QString path = CursorFilePath(host_, frame, true);
+    if (path.isEmpty())
+        return;
+    if (Questions().MessageBox(path + QStringLiteral("\n\n関連付け実行します  よろしいですか？"), QStringLiteral("vesk2"),
+                               MsgButtons::OkCancel, MsgIcon::Information) != mr::Ok)
+        return;
+    Start(QStringLiteral("xdg-open"), {path}, frame->FileList->GetFolder());
+}
+
+void TViewerActions::ActionGraphicViewerExecute()
+{
+    TFrameFileList* frame = host_.GetActiveFrame();
+    const QString path = CursorFilePath(host_, frame, true);
+    if (path.isEmpty())
+        return;
+    // A hand-over is used once, whatever comes of it.
+    QPointer<TFormGraphicViewer> viewer = handOver_;
+    handOver_.clear();
+    std::unique_ptr<TFormGraphicViewer> created;
+    try {
+        if (!viewer) {
+            created = std::make_unique<TFormGraphicViewer>(this, host_.Window());
+            const TConfig1& c = *Config1();
+            created->SetBackColor(ColorToQColor(c.GetGraphicViewerColorBack()));
+            if (!graphicViewerBounds_.isEmpty())
+                created->setGeometry(graphicViewerBounds_);
+            created->SetGdiplus(c.GetGraphicViewerGdiPlus());
+            created->InterpolationModeIndex = c.GetGraphicViewerGdiPlusIPMode();
+            viewer = created.get();
+        }
+        const TConfig1& c = *Config1();
+        viewer->LoadFile(path);
+        viewer->FitToWindow(c.GetGraphicViewerAutoFormResize(), c.GetGraphicViewerDisplay(),
+                            c.GetGraphicViewerAutoImgResize());
+        viewer->show();
+        viewer->raise();
+        graphicViewerBounds_ = viewer->geometry();
+        created.release(); // the window deletes itself when closed
+    } catch (const Exception& e) {
+        if (TLog* log = OperationLog())
+            log->Error(e);
+    }
+}
+
+void TViewerActions::ActionExplorerExecute()
+{
+    TFileListView* view = host_.GetActiveFrame()->FileList;
+    if (view->PaneKind() == kelnor::pkRemote)
+        return;
+    Start(QStringLiteral("xdg-open"), {view->GetFolder()}, QString());
+}
+
+void TViewerActions::ActionDustBoxExecute()
+{
+    // The desktop's trash view when something takes "trash:", else the
+    // trash's files in the active pane.
+    if (!platform::ApplicationsForMimeTypes({QStringLiteral("x-scheme-handler/trash")}, platform::CurrentXdgPaths())
+             .isEmpty()) {
+        Start(QStringLiteral("xdg-open"), {QStringLiteral("trash:///")}, QString());
+        return;
+    }
+    const QString files = platform::HomeTrashFolder() + QStringLiteral("/files");
+    if (!QFileInfo(files).isDir())
+        throw OsError(ENOENT, files);
+    host_.GetActiveFrame()->FileList->SetPath(files + QStringLiteral("/*"));
+}
+
+void TViewerActions::ActionCmdPromptExecute()
+{
+    TFileListView* view = host_.GetActiveFrame()->FileList;
+    if (view->PaneKind() == kelnor::pkRemote)
+        return;
+    const QStringList terminal = TerminalCommand();
+    Start(terminal.first(), terminal.mid(1), view->GetFolder());
+}
+
+void TViewerActions::ActionHelpExecute()
+{
+    TFormFileViewer::ShowFile(HelpFile, QStringLiteral("ヘルプ"), QString());
+}
+
+void TViewerActions::ActionCmdLineOptionExecute()
+{
+    Questions().MessageBox(CommandLineHelpText(), QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Information);
+}
+
+void TViewerActions::ActionTestMacroExecute()
+{
+    QString text = QStringLiteral("$(VESK)");
+    const QString prompt =
+        QStringLiteral("マクロを展開したものを表示します\r\nマクロ一覧は\"%1\"を参照してください").arg(QStringLiteral("macro.txt"));
+    while (host_.Dialogs().InputQuery(QStringLiteral("マクロ展開テスト"), prompt, text)) {
+        TFrameFileList *active = nullptr, *other = nullptr;
+        host_.GetActiveAndOtherFrame(active, other);
+        Questions().MessageBox(ExpandMacros(host_.Window(), text, active, other), QStringLiteral("マクロ展開後の文字列"),
+                               MsgButtons::Ok, MsgIcon::None);
+    }
+}
+
+int TViewerActions::MoveActiveCursor(int delta)
+{
+    TVeskAction* move = host_.Action(delta > 0 ? "ActionDownCur" : "ActionUpCur");
+    if (!move)
+        return 0;
+    move->Tag = 0;
+    move->Execute();
+    return int(move->Tag);
+}
+
+void TViewerActions::ShowInViewer(TFormGraphicViewer* viewer)
+{
+    handOver_ = viewer;
+    if (TVeskAction* a = host_.Action("ActionGraphicViewer"))
+        a->Execute();
+    handOver_.clear();
+}
+
+QList<QKeySequence> TViewerActions::CloseKeys() const
+{
+    QList<QKeySequence> keys;
+    for (const char* name : {"ActionOpen", "ActionGraphicViewer"})
+        if (TVeskAction* a = host_.Action(name))
+            if (!a->shortcut().isEmpty())
+                keys << a->shortcut();
+    return keys;
+}
+
+bool TViewerActions::InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    return host_.Dialogs().InputQuery(caption, prompt, value);
+}
+
+void TViewerActions::HandleException(const std::exception& e)
+{
+    const QString text = QString::fromUtf8(e.what());
+    if (TLog* log = OperationLog())
+        log->Error(e);
+    Questions().MessageBox(text, QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
+}
+
+void TViewerActions::Connect()
+{
+    host_.Handle("ActionEditor", [this](TVeskAction*) { ActionEditorExecute(); });
+    host_.Handle("ActionFileViewer", [this](TVeskAction*) { ActionFileViewerExecute(); });
+    host_.Handle("ActionExtRun", [this](TVeskAction*) { ActionExtRunExecute(); });
+    host_.Handle("ActionGraphicViewer", [this](TVeskAction*) { ActionGraphicViewerExecute(); });
+    if (withShellPrograms_) {
+        host_.Handle("ActionExplorer", [this](TVeskAction*) { ActionExplorerExecute(); });
+        host_.Handle("ActionDustBox", [this](TVeskAction*) { ActionDustBoxExecute(); });
+        host_.Handle("ActionCmdPrompt", [this](TVeskAction*) { ActionCmdPromptExecute(); });
+    }
+    host_.Handle("ActionHelp", [this](TVeskAction*) { ActionHelpExecute(); });
+    host_.Handle("ActionCmdLineOption", [this](TVeskAction*) { ActionCmdLineOptionExecute(); });
+    host_.Handle("ActionTestMacro", [this](TVeskAction*) { ActionTestMacroExecute(); });
+    // Running as administrator is not part of this platform.
+    for (const char* name : {"ActionExtRunAdmin", "ActionCmdPromptAdmin"})
+        if (TVeskAction* a = host_.Action(name))
+            a->setEnabled(false);
+}

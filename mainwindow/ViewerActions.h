@@ -1,0 +1,59 @@
+#pragma once
+// The actions that hand the cursor entry or the folder to another program
+// or viewer, or show a piece of information: editor, file viewer, run by
+// association, picture viewer, file manager, trash, terminal, help, the
+// command-line help and the macro tester. Programs start through the pane
+// host as argument lists, never a shell.
+#include "dialogs/UnitGraphicViewer.h"
+#include "mainwindow/ActionGroup.h"
+
+#include <QPointer>
+#include <QRect>
+
+class TViewerActions : public TActionGroup, public IGraphicViewerHost {
+public:
+    // bounds: the rectangle of the last picture viewer shown, which the
+    // next new one takes (empty: the viewer's own size); the window keeps it.
+    // withShellPrograms false leaves the file manager, trash and terminal
+    // actions to the group that the main window has for them.
+    TViewerActions(IPaneHost& host, QRect& bounds, bool withShellPrograms = true)
+        : TActionGroup(host), graphicViewerBounds_(bounds), withShellPrograms_(withShellPrograms) {}
+    void Connect() override;
+
+    void ActionEditorExecute();
+    void ActionFileViewerExecute();
+    void ActionExtRunExecute();
+    // sender: the action whose hand-over is read (ActionGraphicViewer).
+    void ActionGraphicViewerExecute();
+    void ActionExplorerExecute();
+    void ActionDustBoxExecute();
+    void ActionCmdPromptExecute();
+    void ActionHelpExecute();
+    void ActionCmdLineOptionExecute();
+    void ActionTestMacroExecute();
+
+    // The application's help file ("" when there is none).
+    QString HelpFile;
+
+    // IGraphicViewerHost
+    int MoveActiveCursor(int delta) override;
+    void ShowInViewer(TFormGraphicViewer* viewer) override;
+    QList<QKeySequence> CloseKeys() const override;
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    void HandleException(const std::exception& e) override;
+
+private:
+    // Starts program; throws OsError naming it when it does not start.
+    void Start(const QString& program, const QStringList& args, const QString& folder);
+    // The editor or file viewer: its path and parameters from the settings.
+    void RunConfiguredProgram(const QString& pathSetting, const QString& paramSetting);
+
+    QRect& graphicViewerBounds_;
+    bool withShellPrograms_ = true;
+    // The viewer that asked for its next picture; guarded, as it may be
+    // closed before the hand-over is read.
+    QPointer<TFormGraphicViewer> handOver_;
+};
+
+// The command-line help box's text.
+QString CommandLineHelpText();

@@ -1,0 +1,258 @@
+// The go-to-path dialog and the folder-macro frame.
+#include "dialogs/FrameSelectDirMacro.h"
+#include "dialogs/UnitLogDisk.h"
+#include "foundation/ModalResult.h"
+#include "foundation/widgets/SelectDirDlg.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+class FakePicker : public IFolderPicker {
+public:
+    bool Answer = true;
+    QString Chosen;
+    FolderPickRequest Seen;
+    int Calls = 0;
+    bool PickFolder(const FolderPickRequest& request, QString& chosen) override
+    {
+        ++Calls;
+        Seen = request;
+        if (Answer)
+            chosen = Chosen;
+        return Answer;
+    }
+};
+
+struct PickerScope {
+    explicit PickerScope(IFolderPicker* p) { SetFolderPicker(p); }
+    ~PickerScope() { SetFolderPicker(nullptr); }
+};
+
+// Runs act once the dialog is shown; returns exec()'s result. act may leave
+// the dialog open: it is then closed with 0 so the test can tell.
+int ExecWith(QDialog* dialog, std::function<void()> act)
+{
+    QTimer::singleShot(0, dialog, [dialog, act] {
+        act();
+        if (dialog->isVisible())
+            dialog->done(0);
+    });
+    return dialog->exec();
+}
+
+} // namespace
+
+class PlacePickersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void SiteLinesSplitAtTheirFirstEqualSign();
+    void ListsPutTheirLineIntoThePath();
+    void LeavingAListClearsItsSelectionButNotThePath();
+    void FtpButtonClosesWithTheBareScheme();
+    void PickedFolderClosesWithFolderStar_data();
+    void PickedFolderClosesWithFolderStar();
+    void CancelledPickerKeepsTheDialogOpen();
+    void ClearHistoryRunsTheActionAndCancels();
+    void FrameShowsTheExpansionAndKeepsTheMacro_data();
+    void FrameShowsTheExpansionAndKeepsTheMacro();
+    void FrameReportsEveryChange();
+    void FrameBrowseReplacesTheMacroWithThePlainFolder();
+    void FrameEnablesItsControlsTogether();
+};
+
+void PlacePickersTest::SiteLinesSplitAtTheirFirstEqualSign()
+{
+    TFormLogDisk dialog(nullptr, {QStringLiteral("home=ftp://me@host/pub"), QStringLiteral("a=b=ftp://x/")},
+                        {QStringLiteral("/b"), QStringLiteral("/a")});
+    QCOMPARE(dialog.ListViewFtp->topLevelItemCount(), 2);
+    QCOMPARE(dialog.ListViewFtp->topLevelItem(0)->text(0), QStringLiteral("home"));
+    QCOMPARE(dialog.ListViewFtp->topLevelItem(0)->text(1), QStringLiteral("ftp://me@host/pub"));
+    QCOMPARE(dialog.ListViewFtp->topLevelItem(1)->text(0), QStringLiteral("a"));
+    QCOMPARE(dialog.ListViewFtp->topLevelItem(1)->text(1), QStringLiteral("b=ftp://x/"));
+    QCOMPARE(dialog.ListBoxHistory->count(), 2);
+    QCOMPARE(dialog.ListBoxHistory->item(0)->text(), QStringLiteral("/b"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Log Disk"));
+}
+
+void PlacePickersTest::ListsPutTheirLineIntoThePath()
+{
+    TFormLogDisk dialog(nullptr, {QStringLiteral("s=ftp://host/dir")}, {QStringLiteral("/h1"), QStringLiteral("/h2")});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* ftp = dialog.ListViewFtp;
+    QTest::mouseClick(ftp->viewport(), Qt::LeftButton, {}, ftp->visualItemRect(ftp->topLevelItem(0)).center());
+    QCOMPARE(dialog.Path(), QStringLiteral("ftp://host/dir"));
+    auto* history = dialog.ListBoxHistory;
+    QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, history->visualItemRect(history->item(1)).center());
+    QCOMPARE(dialog.Path(), QStringLiteral("/h2"));
+}
+
+void PlacePickersTest::LeavingAListClearsItsSelectionButNotThePath()
+{
+    TFormLogDisk dialog(nullptr, {QStringLiteral("s=ftp://host/")}, {QStringLiteral("/h1")});
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* history = dialog.ListBoxHistory;
+    history->setFocus();
+    QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, history->visualItemRect(history->item(0)).center());
+    QCOMPARE(history->selectedItems().size(), 1);
+    dialog.ListViewFtp->setFocus();
+    QTRY_COMPARE(history->selectedItems().size(), 0);
+    QCOMPARE(dialog.Path(), QStringLiteral("/h1"));
+    auto* ftp = dialog.ListViewFtp;
+    QTest::mouseClick(ftp->viewport(), Qt::LeftButton, {}, ftp->visualItemRect(ftp->topLevelItem(0)).center());
+    QCOMPARE(dialog.Path(), QStringLiteral("ftp://host/"));
+    dialog.LabeledEditPath->setFocus();
+    QTRY_COMPARE(ftp->selectedItems().size(), 0);
+    QCOMPARE(dialog.Path(), QStringLiteral("ftp://host/"));
+}
+
+void PlacePickersTest::FtpButtonClosesWithTheBareScheme()
+{
+    TFormLogDisk dialog(nullptr, {}, {});
+    dialog.LabeledEditPath->setText(QStringLiteral("/somewhere"));
+    QCOMPARE(ExecWith(&dialog, [&] { dialog.ButtonFtp->click(); }), mr::Ok);
+    QCOMPARE(dialog.Path(), QStringLiteral("ftp://"));
+}
+
+void PlacePickersTest::PickedFolderClosesWithFolderStar_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("folder") << "/home/u/Music" << "/home/u/Music/*";
+    QTest::newRow("root") << "/" << "/*";
+}
+
+void PlacePickersTest::PickedFolderClosesWithFolderStar()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, path);
+    FakePicker picker;
+    picker.Chosen = chosen;
+    PickerScope scope(&picker);
+    TFormLogDisk dialog(nullptr, {}, {});
+    QCOMPARE(ExecWith(&dialog, [&] { dialog.ButtonSelectDir->click(); }), mr::Ok);
+    QCOMPARE(dialog.Path(), path);
+    QCOMPARE(picker.Seen.Title, QStringLiteral("Log Disk"));
+    QCOMPARE(picker.Seen.Comment, QStringLiteral("ドライブまたはディレクトリを選択してください。"));
+    QVERIFY(picker.Seen.Path.isEmpty());
+}
+
+void PlacePickersTest::CancelledPickerKeepsTheDialogOpen()
+{
+    FakePicker picker;
+    picker.Answer = false;
+    PickerScope scope(&picker);
+    TFormLogDisk dialog(nullptr, {}, {});
+    dialog.LabeledEditPath->setText(QStringLiteral("/kept"));
+    bool stillOpen = false;
+    QCOMPARE(ExecWith(&dialog, [&] {
+                 dialog.ButtonSelectDir->click();
+                 stillOpen = dialog.isVisible();
+             }),
+             0);
+    QVERIFY(stillOpen);
+    QCOMPARE(picker.Calls, 1);
+    QCOMPARE(dialog.Path(), QStringLiteral("/kept"));
+}
+
+void PlacePickersTest::ClearHistoryRunsTheActionAndCancels()
+{
+    QAction clear(QStringLiteral("ヒストリクリア(&C)"));
+    clear.setToolTip(QStringLiteral("ヒストリをすべてクリアする"));
+    int runs = 0;
+    connect(&clear, &QAction::triggered, [&] { ++runs; });
+    TFormLogDisk dialog(nullptr, {}, {QStringLiteral("/h")}, &clear);
+    QCOMPARE(dialog.ButtonClearHistory->text(), QStringLiteral("ヒストリクリア(&C)"));
+    QCOMPARE(dialog.ButtonClearHistory->toolTip(), QStringLiteral("ヒストリをすべてクリアする"));
+    dialog.LabeledEditPath->setText(QStringLiteral("/h"));
+    QCOMPARE(ExecWith(&dialog, [&] { dialog.ButtonClearHistory->click(); }), mr::Cancel);
+    QCOMPARE(runs, 1);
+}
+
+void PlacePickersTest::FrameShowsTheExpansionAndKeepsTheMacro_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QString temp = QDir::tempPath();
+    if (!temp.endsWith(u'/'))
+        temp += u'/';
+    QTest::newRow("temp macro") << "$(TEMP)spi" << temp + QStringLiteral("spi");
+    QTest::newRow("plain") << "/opt/plugins" << "/opt/plugins";
+    QTest::newRow("escaped dollar") << "/a$$b" << "/a$b";
+}
+
+void PlacePickersTest::FrameShowsTheExpansionAndKeepsTheMacro()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    TFrameSelectDirMacro frame;
+    frame.SetDir(text);
+    QCOMPARE(frame.LabelDir->text(), shown);
+    QCOMPARE(frame.GetDir(), text);
+}
+
+void PlacePickersTest::FrameReportsEveryChange()
+{
+    TFrameSelectDirMacro frame;
+    QStringList seen;
+    frame.OnDirChange = [&](TFrameSelectDirMacro* sender) { seen << sender->GetDir(); };
+    frame.SetDir(QStringLiteral("/x"));
+    frame.SetDir(QStringLiteral("/x"));
+    frame.ComboBoxDir->setFocus();
+    frame.ComboBoxDir->lineEdit()->end(false);
+    QTest::keyClicks(frame.ComboBoxDir->lineEdit(), QStringLiteral("y"));
+    frame.ComboBoxDir->setCurrentIndex(0);
+    QCOMPARE(seen, (QStringList{"/x", "/x", "/xy", "$(VESK)"}));
+    QVERIFY(!frame.LabelDir->text().contains(u'$'));
+}
+
+void PlacePickersTest::FrameBrowseReplacesTheMacroWithThePlainFolder()
+{
+    FakePicker picker;
+    picker.Chosen = QStringLiteral("/srv/pics");
+    PickerScope scope(&picker);
+    TFrameSelectDirMacro frame;
+    frame.SetDir(QStringLiteral("$(TEMP)"));
+    int fired = 0;
+    frame.OnDirChange = [&](TFrameSelectDirMacro*) { ++fired; };
+    frame.ButtonRef->click();
+    QString temp = QDir::tempPath();
+    if (!temp.endsWith(u'/'))
+        temp += u'/';
+    QCOMPARE(picker.Seen.Path, temp); // starts at the expanded folder
+    QCOMPARE(picker.Seen.Comment, QStringLiteral("ディレクトリを指定してください。"));
+    QCOMPARE(frame.GetDir(), QStringLiteral("/srv/pics"));
+    QCOMPARE(frame.LabelDir->text(), QStringLiteral("/srv/pics"));
+    QVERIFY(fired >= 1);
+
+    picker.Answer = false;
+    frame.ButtonRef->click();
+    QCOMPARE(picker.Seen.Path, QStringLiteral("/srv/pics"));
+    QCOMPARE(frame.GetDir(), QStringLiteral("/srv/pics"));
+}
+
+void PlacePickersTest::FrameEnablesItsControlsTogether()
+{
+    TFrameSelectDirMacro frame;
+    frame.SetAllEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{&frame, frame.LabelTitle, frame.ComboBoxDir, frame.ButtonRef,
+                                                      frame.LabelDir})
+        QVERIFY(!w->isEnabled());
+    frame.SetAllEnabled(true);
+    QVERIFY(frame.ComboBoxDir->isEnabled() && frame.ButtonRef->isEnabled());
+}
+
+QTEST_MAIN(PlacePickersTest)
+#include "PlacePickersTest.moc"

@@ -1,0 +1,485 @@
+// The viewer, outside-program and context-menu actions against a fake pane
+// host with two frames on temporary folders: what they start, with which
+// arguments and where, and what they leave alone.
+#include "dialogs/UnitGraphicViewer.h"
+#include "filelist/FileListView.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Config1.h"
+#include "foundation/Log.h"
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+#include "mainwindow/ActionDialogs.h"
+#include "mainwindow/ContextMenuActions.h"
+#include "foundation/Macros.h"
+#include "mainwindow/PaneHost.h"
+#include "mainwindow/PaneSelection.h"
+#include "mainwindow/UnitFrameFileList.h"
+#include "mainwindow/VeskAction.h"
+#include "mainwindow/ViewerActions.h"
+#include "platform/Exception.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+using kelnor::TFileListView;
+
+namespace {
+
+struct Start {
+    QString Program;
+    QStringList Args;
+    QString Folder;
+    bool operator==(const Start&) const = default;
+};
+
+char* toString(const Start& s)
+{
+    return QTest::toString(s.Program + u'|' + s.Args.join(u',') + u'|' + s.Folder);
+}
+
+class FakeDialogs : public ActionDialogs {
+public:
+    QStringList Inputs;      // answered in turn; then cancel
+    QStringList Seen;        // the texts the box opened with
+    bool InputQuery(const QString&, const QString&, QString& value) override
+    {
+        Seen << value;
+        if (Inputs.isEmpty())
+            return false;
+        value = Inputs.takeFirst();
+        return true;
+    }
+};
+
+class FakeQuestions : public UserQuestions {
+public:
+    int Answer = mr::Ok;
+    QStringList Texts;
+    QStringList Captions;
+    int MessageBox(const QString& text, const QString& caption, MsgButtons, MsgIcon) override
+    {
+        Texts << text;
+        Captions << caption;
+        return Answer;
+    }
+};
+
+class FakeHost : public IPaneHost, public IMacroPanes {
+    // First, so the frames can be given actions.
+    mutable std::map<QByteArray, TVeskAction*> actions_;
+
+public:
+    FakeHost() : left(&window, {Action("ActionCopy"), Action("ActionContextMenu")}), right(&window) {}
+    ~FakeHost() override
+    {
+        for (auto& [name, action] : actions_)
+            delete action;
+    }
+    QWidget window;
+    TFrameFileList left;
+    TFrameFileList right;
+    FakeDialogs dialogs;
+    QList<Start> Started;
+    QStringList Shown;
+    bool StartWorks = true;
+
+    TFrameFileList* GetActiveFrame() override { return &left; }
+    void GetActiveAndOtherFrame(TFrameFileList*& active, TFrameFileList*& other) override
+    {
+        active = &left;
+        other = &right;
+    }
+    TCommand* GetPaneCommand(TFrameFileList*) override { throw Exception(QStringLiteral("未サポートです")); }
+    TCommand* GetTwoPaneCommand(TFrameFileList*, TFrameFileList*) override
+    {
+        throw Exception(QStringLiteral("未サポートです"));
+    }
+    ActionDialogs& Dialogs() override { return dialogs; }
+    TVeskAction* Action(const char* name) const override
+    {
+        auto it = actions_.find(name);
+        if (it != actions_.end())
+            return it->second;
+        auto* a = new TVeskAction(QString::fromLatin1(name), QStringLiteral("Test"), QString::fromLatin1(name), nullptr);
+        actions_[name] = a;
+        return a;
+    }
+    void Handle(const char* name, std::function<void(TVeskAction*)> handler) override
+    {
+        TVeskAction* a = Action(name);
+        QObject::connect(a, &QAction::triggered, a, [this, a, handler] {
+            try {
+                handler(a);
+            } catch (const Exception& e) {
+                Shown << e.Message();
+            }
+        });
+    }
+    QWidget* Window() override { return &window; }
+    QStringList PathHistory() const override { return {}; }
+    void ClearPathHistory() override {}
+    QString ProgramTempFolder() const override { return {}; }
+    void UpdateStateFile() override {}
+    bool StartOutsideProgram(const QString& program, const QStringList& args, const QString& folder) override
+    {
+        Started << Start{program, args, folder};
+        return StartWorks;
+    }
+    void Run(const char* name) { Action(name)->trigger(); }
+
+    // The macros read the panes as the window lets them.
+    QString GetCursorFileName(TFrameFileList* frame) override { return CursorFileName(frame); }
+    QString GetCursorFilePath(TFrameFileList* frame, bool localCopy) override
+    {
+        return CursorFilePath(*this, frame, localCopy);
+    }
+    int GetSelectedNames(TFrameFileList* frame, QStringList& list) override { return AppendSelectedNames(frame, list); }
+    int GetSelectedPaths(TFrameFileList* frame, QStringList& list, bool localCopy) override
+    {
+        return AppendSelectedPaths(*this, frame, list, localCopy);
+    }
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// XDG folders of the test's own, so the desktop's real associations play no part.
+struct XdgScope {
+    QTemporaryDir root;
+    XdgScope()
+    {
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            qputenv(v, root.filePath(QString::fromLatin1(v)).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", root.filePath(QStringLiteral("etc")).toUtf8());
+        qputenv("XDG_DATA_DIRS", root.filePath(QStringLiteral("share")).toUtf8());
+        qunsetenv("XDG_CURRENT_DESKTOP");
+    }
+    void App(const QString& id, const QByteArray& exec, const QByteArray& types)
+    {
+        WriteFile(root.filePath(QStringLiteral("share/applications/") + id),
+                  "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=" + exec + "\n");
+        QFile cache(root.filePath(QStringLiteral("share/applications/mimeinfo.cache")));
+        const bool fresh = !cache.exists();
+        QVERIFY(cache.open(QIODevice::Append));
+        if (fresh)
+            cache.write("[MIME Cache]\n");
+        cache.write(types + "=" + id.toUtf8() + ";\n");
+    }
+};
+
+} // namespace
+
+class ViewerActionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void EditorStartsTheSettingWithTheCursorFileAsOneArgument();
+    void EmptyEditorSettingUsesTheDesktopsTextApplication();
+    void FailedStartIsReported();
+    void ExtRunAsksFirstAndCancelStartsNothing();
+    void FileManagerAndTerminalStartInThePanesFolder();
+    void TrashOpensTheDesktopViewOrTheTrashFolderInThePane();
+    void MacroTesterRepeatsWithTheLastTextUntilCancelled();
+    void CommandLineHelpIsShown();
+    void PictureViewerOpensAndStepsInTheSameWindow();
+    void UnreadablePictureLogsAndLeavesNoWindow();
+    void HandedOverViewerClosedMeanwhileGetsANewOne();
+    void ContextMenuGetsTheSelectionOrTheCursorEntry();
+    void OtherPanesGetNoMenuNorFileManagerNorTerminal();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<FakeHost> host_;
+    QRect bounds_;
+    std::unique_ptr<TViewerActions> viewer_;
+    std::unique_ptr<TContextMenuActions> menu_;
+    FakeQuestions questions_;
+    QObject logTarget_;
+    std::unique_ptr<TLog> log_;
+    QString LogText()
+    {
+        QStringList lines;
+        log_->TakeBuffer(lines);
+        return lines.join(u'\n');
+    }
+    std::unique_ptr<XdgScope> xdg_;
+    int Index(const QString& name);
+};
+
+void ViewerActionsTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    xdg_ = std::make_unique<XdgScope>();
+    SetConfig1(std::make_unique<TConfig1>(dir_->filePath(QStringLiteral("vesk2.ini"))));
+    log_ = std::make_unique<TLog>(QString(), 0, &logTarget_, QEvent::User, nullptr, LogDebug);
+    SetOperationLog(log_.get());
+    SetQuestions(&questions_);
+    questions_ = FakeQuestions();
+    WriteFile(dir_->filePath(QStringLiteral("files/a b.txt")));
+    host_ = std::make_unique<FakeHost>();
+    SetMacroPanes(host_.get());
+    for (TFrameFileList* f : {&host_->left, &host_->right})
+        f->FileList->SetSorted(kelnor::fstNameSmall);
+    host_->left.FileList->SetPath(dir_->filePath(QStringLiteral("files")) + QStringLiteral("/*"));
+    host_->right.FileList->SetPath(dir_->path() + QStringLiteral("/*"));
+    viewer_ = std::make_unique<TViewerActions>(*host_, bounds_);
+    viewer_->Connect();
+    menu_ = std::make_unique<TContextMenuActions>(*host_);
+    menu_->Connect();
+}
+
+void ViewerActionsTest::cleanup()
+{
+    menu_.reset();
+    viewer_.reset();
+    SetMacroPanes(nullptr);
+    host_.reset();
+    SetQuestions(nullptr);
+    SetOperationLog(nullptr);
+    log_.reset();
+    SetConfig1(nullptr);
+    xdg_.reset();
+}
+
+int ViewerActionsTest::Index(const QString& name)
+{
+    TFileListView* v = host_->left.FileList;
+    for (int i = 0; i < v->GetCount(); ++i)
+        if (v->GetFileName(i) == name)
+            return i;
+    return -1;
+}
+
+void ViewerActionsTest::EditorStartsTheSettingWithTheCursorFileAsOneArgument()
+{
+    WriteFile(dir_->filePath(QStringLiteral("vesk2.ini")),
+              "[Editor]\r\nPath=/opt/ed/bin/edit\r\nParam=-n \"$(CUR_PATHFNAME2)\"\r\n"
+              "[FileViewer]\r\nPath=less\r\n");
+    SetConfig1(std::make_unique<TConfig1>(dir_->filePath(QStringLiteral("vesk2.ini"))));
+    host_->left.FileList->SetCursor(Index(QStringLiteral("a b.txt")));
+    host_->Run("ActionEditor");
+    host_->Run("ActionFileViewer");
+    const QString file = dir_->filePath(QStringLiteral("files/a b.txt"));
+    QCOMPARE(host_->Started, (QList<Start>{{"/opt/ed/bin/edit", {"-n", file}, ""}, {"less", {file}, ""}}));
+    QVERIFY(host_->Shown.isEmpty());
+}
+
+void ViewerActionsTest::EmptyEditorSettingUsesTheDesktopsTextApplication()
+{
+    xdg_->App(QStringLiteral("texted.desktop"), "texted --new-window %F", "text/plain");
+    host_->left.FileList->SetCursor(Index(QStringLiteral("a b.txt")));
+    host_->Run("ActionEditor");
+    const QString file = dir_->filePath(QStringLiteral("files/a b.txt"));
+    QCOMPARE(host_->Started, (QList<Start>{{"texted", {"--new-window", file}, ""}}));
+}
+
+void ViewerActionsTest::FailedStartIsReported()
+{
+    host_->StartWorks = false;
+    host_->Run("ActionCmdPrompt");
+    QCOMPARE(host_->Shown.size(), 1);
+}
+
+void ViewerActionsTest::ExtRunAsksFirstAndCancelStartsNothing()
+{
+    host_->left.FileList->SetCursor(Index(QStringLiteral("a b.txt")));
+    const QString file = dir_->filePath(QStringLiteral("files/a b.txt"));
+    questions_.Answer = mr::Cancel;
+    host_->Run("ActionExtRun");
+    QVERIFY(host_->Started.isEmpty());
+    QCOMPARE(questions_.Texts, QStringList{file + QStringLiteral("\n\n関連付け実行します  よろしいですか？")});
+    questions_.Answer = mr::Ok;
+    host_->Run("ActionExtRun");
+    QCOMPARE(host_->Started,
+             (QList<Start>{{"xdg-open", {file}, host_->left.FileList->GetFolder()}}));
+}
+
+void ViewerActionsTest::FileManagerAndTerminalStartInThePanesFolder()
+{
+    const QString folder = host_->left.FileList->GetFolder();
+    qputenv("TERMINAL", "myterm --hold");
+    host_->Run("ActionExplorer");
+    host_->Run("ActionCmdPrompt");
+    qunsetenv("TERMINAL");
+    host_->Run("ActionCmdPrompt");
+    QCOMPARE(host_->Started, (QList<Start>{{"xdg-open", {folder}, ""},
+                                           {"myterm", {"--hold"}, folder},
+                                           {"x-terminal-emulator", {}, folder}}));
+    QVERIFY(!host_->Action("ActionCmdPromptAdmin")->isEnabled());
+    QVERIFY(!host_->Action("ActionExtRunAdmin")->isEnabled());
+}
+
+void ViewerActionsTest::TrashOpensTheDesktopViewOrTheTrashFolderInThePane()
+{
+    // Nothing takes "trash:": the trash's files in the pane.
+    const QString files = xdg_->root.filePath(QStringLiteral("XDG_DATA_HOME/Trash/files"));
+    QDir().mkpath(files);
+    WriteFile(files + QStringLiteral("/gone.txt"));
+    host_->Run("ActionDustBox");
+    QVERIFY(host_->Started.isEmpty());
+    QCOMPARE(QDir(host_->left.FileList->GetFolder()).canonicalPath(), QDir(files).canonicalPath());
+    QVERIFY(Index(QStringLiteral("gone.txt")) >= 0);
+    // A trash view on the desktop: it gets "trash:///".
+    xdg_->App(QStringLiteral("fm.desktop"), "fm %U", "x-scheme-handler/trash");
+    host_->Run("ActionDustBox");
+    QCOMPARE(host_->Started, (QList<Start>{{"xdg-open", {"trash:///"}, ""}}));
+}
+
+void ViewerActionsTest::MacroTesterRepeatsWithTheLastTextUntilCancelled()
+{
+    host_->dialogs.Inputs = {QStringLiteral("$(CUR_FNAME)"), QStringLiteral("plain")};
+    host_->left.FileList->SetCursor(Index(QStringLiteral("a b.txt")));
+    host_->Run("ActionTestMacro");
+    QCOMPARE(host_->dialogs.Seen, (QStringList{"$(VESK)", "$(CUR_FNAME)", "plain"}));
+    QCOMPARE(questions_.Texts.size(), 2);
+    QVERIFY(questions_.Texts[0].contains(QStringLiteral("a b.txt")));
+    QCOMPARE(questions_.Texts[1], QStringLiteral("plain"));
+    QCOMPARE(questions_.Captions[0], QStringLiteral("マクロ展開後の文字列"));
+}
+
+void ViewerActionsTest::CommandLineHelpIsShown()
+{
+    host_->Run("ActionCmdLineOption");
+    QCOMPARE(questions_.Texts, QStringList{CommandLineHelpText()});
+    QVERIFY(CommandLineHelpText().contains(QStringLiteral("/basedir=[dir]:\t設定読み込みの基準ディレクトリ")));
+}
+
+void ViewerActionsTest::PictureViewerOpensAndStepsInTheSameWindow()
+{
+    for (const char* name : {"p1.png", "p2.png"}) {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(dir_->filePath(QStringLiteral("files/") + QString::fromLatin1(name))));
+    }
+    host_->left.FileList->Refresh();
+    host_->left.FileList->SetCursor(Index(QStringLiteral("p1.png")));
+    // The cursor actions of the host move the real list and report the rows.
+    host_->Handle("ActionDownCur", [this](TVeskAction* a) {
+        TFileListView* v = host_->left.FileList;
+        const int before = v->Cursor();
+        v->SetCursor(before + 1);
+        a->Tag = v->Cursor() - before;
+    });
+    host_->Run("ActionGraphicViewer");
+    QList<TFormGraphicViewer*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<TFormGraphicViewer*>(w))
+            open << v;
+    QCOMPARE(open.size(), 1);
+    QPointer<TFormGraphicViewer> viewer = open.first();
+    QCOMPARE(viewer->FileName(), QStringLiteral("p1.png"));
+    viewer->ActionNext->trigger();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->FileName(), QStringLiteral("p2.png"));
+    QList<QWidget*> viewers;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TFormGraphicViewer*>(w))
+            viewers << w;
+    QCOMPARE(viewers.size(), 1);
+    delete viewer;
+}
+
+void ViewerActionsTest::UnreadablePictureLogsAndLeavesNoWindow()
+{
+    WriteFile(dir_->filePath(QStringLiteral("files/broken.png")), "not a png");
+    host_->left.FileList->Refresh();
+    host_->left.FileList->SetCursor(Index(QStringLiteral("broken.png")));
+    host_->Run("ActionGraphicViewer");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TFormGraphicViewer*>(w));
+    QVERIFY(host_->Shown.isEmpty());
+    QVERIFY2(LogText().contains(QStringLiteral("broken.png")), qPrintable(LogText()));
+}
+
+void ViewerActionsTest::HandedOverViewerClosedMeanwhileGetsANewOne()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(dir_->filePath(QStringLiteral("files/q.png"))));
+    host_->left.FileList->Refresh();
+    host_->left.FileList->SetCursor(Index(QStringLiteral("q.png")));
+    // A group whose picture action first sees the handed-over viewer closed.
+    QPointer<TFormGraphicViewer> handed;
+    FakeHost host;
+    host.left.FileList->SetPath(host_->left.FileList->GetPath());
+    host.left.FileList->SetCursor(host_->left.FileList->Cursor());
+    host.Handle("ActionGraphicViewer", [&](TVeskAction*) { delete handed; });
+    QRect bounds;
+    TViewerActions group(host, bounds);
+    group.Connect();
+    handed = new TFormGraphicViewer(&group);
+    group.ShowInViewer(handed);
+    QVERIFY(handed.isNull());
+    QList<QPointer<TFormGraphicViewer>> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<TFormGraphicViewer*>(w))
+            open << v;
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.first()->FileName(), QStringLiteral("q.png"));
+    delete open.first();
+}
+
+void ViewerActionsTest::ContextMenuGetsTheSelectionOrTheCursorEntry()
+{
+    WriteFile(dir_->filePath(QStringLiteral("files/b.txt")));
+    host_->left.FileList->Refresh();
+    QList<QStringList> asked;
+    QList<QAction*> given;
+    menu_->ShowMenu = [&](QWidget*, const QStringList& paths, const QPoint&, const QList<QAction*>& actions,
+                          ProgramLauncher) {
+        asked << paths;
+        given = actions;
+        return false;
+    };
+    host_->left.FileList->SetCursor(Index(QStringLiteral("b.txt")));
+    host_->Run("ActionContextMenu");
+    host_->left.FileList->SetSelected(Index(QStringLiteral("a b.txt")), true);
+    host_->left.FileList->SetSelected(Index(QStringLiteral("b.txt")), true);
+    host_->Run("ActionContextMenu");
+    const QString files = dir_->filePath(QStringLiteral("files"));
+    QCOMPARE(asked, (QList<QStringList>{{files + "/b.txt"}, {files + "/a b.txt", files + "/b.txt"}}));
+    // The pane's pop-up actions follow, without the context-menu action.
+    QCOMPARE(given, QList<QAction*>{host_->Action("ActionCopy")});
+    QVERIFY(host_->left.FileList->IsSelected(Index(QStringLiteral("b.txt")))); // the selection stays
+}
+
+void ViewerActionsTest::OtherPanesGetNoMenuNorFileManagerNorTerminal()
+{
+    int menus = 0;
+    QList<QAction*> popup;
+    menu_->ShowMenu = [&](QWidget*, const QStringList&, const QPoint&, const QList<QAction*>&, ProgramLauncher) {
+        ++menus;
+        return false;
+    };
+    menu_->ShowPopup = [&](const QList<QAction*>& actions, const QPoint&) { popup = actions; };
+    host_->left.FileList->SetCursor(Index(QStringLiteral("a b.txt")));
+    host_->left.FileList->SetPaneKind(kelnor::pkArchive);
+    host_->Run("ActionContextMenu");
+    QCOMPARE(host_->Shown, QStringList{QStringLiteral("未サポートです")});
+    menu_->PopupFor(&host_->left, QPoint(5, 5));
+    QCOMPARE(popup, (QList<QAction*>{host_->Action("ActionCopy"), host_->Action("ActionContextMenu")}));
+    host_->left.FileList->SetPaneKind(kelnor::pkRemote);
+    host_->Run("ActionExplorer");
+    host_->Run("ActionCmdPrompt");
+    QVERIFY(host_->Started.isEmpty());
+    host_->left.FileList->SetPaneKind(kelnor::pkLocal);
+    menu_->PopupFor(&host_->left, QPoint(5, 5));
+    QCOMPARE(menus, 1);
+}
+
+QTEST_MAIN(ViewerActionsTest)
+#include "ViewerActionsTest.moc"

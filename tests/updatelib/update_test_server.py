@@ -57,30 +57,32 @@ def main():
             path = self.file_path(name)
             if path is None:
                 return self.send_status(404)
-            with open(path, "rb") as f:
-                data = f.read()
+            size = os.path.getsize(path)
             self.send_response(200)
             if length:
-                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Content-Length", str(size))
             else:
                 self.send_header("Connection", "close")
                 self.close_connection = True
             if lastmod:
                 self.send_header("Last-Modified", email.utils.formatdate(os.path.getmtime(path), usegmt=True))
             self.end_headers()
-            if stall:
-                self.wfile.write(data[:10])
-                self.wfile.flush()
-                stop.wait(60)
-                return
-            if cut is not None:
-                self.wfile.write(data[:cut])
-                self.wfile.flush()
-                self.close_connection = True
-                return
-            view = memoryview(data)
-            for i in range(0, len(data), 1 << 20):
-                self.wfile.write(view[i:i + (1 << 20)])
+            with open(path, "rb") as f:
+                if stall:
+                    self.wfile.write(f.read(10))
+                    self.wfile.flush()
+                    stop.wait(60)
+                    return
+                if cut is not None:
+                    self.wfile.write(f.read(cut))
+                    self.wfile.flush()
+                    self.close_connection = True
+                    return
+                while True:
+                    block = f.read(1 << 20)
+                    if not block:
+                        break
+                    self.wfile.write(block)
 
         def send_status(self, code):
             body = b"status %d\n" % code

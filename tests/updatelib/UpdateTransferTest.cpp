@@ -2,6 +2,8 @@
 // downloads with their size and MD5 checks, refused addresses, proxies,
 // time-outs, cancelling through the progress routine and the page check.
 #include "tests/updatelib/UpdateTestServer.h"
+
+#include <gtest/gtest.h>
 #include "updatelib/InfoPage.h"
 #include "updatelib/UpdateInstance.h"
 #include "updatelib/UpdateLib.h"

@@ -9,6 +9,7 @@ PACKAGES=(
   python3-pyftpdlib clang libclang-rt-14-dev
   xdg-utils
   xvfb xauth fonts-noto-cjk
+  lame
   openssl curl
 )
 missing=()

@@ -35,14 +35,14 @@ void ThenClearSelection(TFileListView* view, F&& f)
 }
 
 // The name with its extension (from the last "." of the last element)
-// replaced by ".lnk".
+// replaced by ".desktop": desktops take only such files as launchers.
 QString ShortcutName(const QString& name)
 {
     const int dot = name.lastIndexOf(u'.');
     const int sep = name.lastIndexOf(u'/');
     if (dot > sep && dot > 0)
-        return name.left(dot) + QStringLiteral(".lnk");
-    return name + QStringLiteral(".lnk");
+        return name.left(dot) + QStringLiteral(".desktop");
+    return name + QStringLiteral(".desktop");
 }
 
 } // namespace

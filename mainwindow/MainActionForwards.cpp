@@ -8,6 +8,7 @@
 #include "mainwindow/NavigationActions.h"
 #include "mainwindow/OtherWindowActions.h"
 #include "mainwindow/PaneCommands.h"
+#include "mainwindow/SoftUpdateActions.h"
 #include "mainwindow/SpecialFolderActions.h"
 
 #include <QSplitter>
@@ -19,8 +20,12 @@ void TFormMain::ConnectActionHandlers()
     fileOperations_ = std::make_unique<TFileOperationActions>(*this);
     otherWindow_ = std::make_unique<TOtherWindowActions>(*this);
     archive_ = std::make_unique<TArchiveActions>(*this, *CmdArc());
-    for (TActionGroup* group : std::initializer_list<TActionGroup*>{
-             navigation_.get(), specialFolders_.get(), fileOperations_.get(), otherWindow_.get(), archive_.get()})
+    softUpdate_ = std::make_unique<TSoftUpdateActions>(
+        *this, services_, programPath_, [this] { KeepTempFolder = true; },
+        [this] { return QueueCount ? QueueCount() : 0; });
+    for (TActionGroup* group : std::initializer_list<TActionGroup*>{navigation_.get(), specialFolders_.get(),
+                                                                    fileOperations_.get(), otherWindow_.get(),
+                                                                    archive_.get(), softUpdate_.get()})
         group->Connect();
 }
 
@@ -54,6 +59,8 @@ void TFormMain::ActionCopyCripboradExecute() { otherWindow_->ActionCopyCripborad
 
 void TFormMain::ActionUnPackExecute() { archive_->ActionUnPackExecute(); }
 void TFormMain::ActionPackExecute() { archive_->ActionPackExecute(); }
+
+void TFormMain::ActionUpdateConfigExecute() { softUpdate_->ActionUpdateConfigExecute(); }
 
 // One step of 16 pixels, with no limit of the handler's own.
 void TFormMain::ActionMoveSplitLeftExecute() { ActionMoveSplit(-16, 0); }

@@ -34,6 +34,7 @@ class QToolButton;
 class TActionGroup;
 class TAppServices;
 class TArchiveActions;
+class TSoftUpdateActions;
 class TCmdArc;
 class TCmdFile;
 class TCmdFtp;
@@ -271,6 +272,7 @@ private:
     std::unique_ptr<TFileOperationActions> fileOperations_;
     std::unique_ptr<TOtherWindowActions> otherWindow_;
     std::unique_ptr<TArchiveActions> archive_;
+    std::unique_ptr<TSoftUpdateActions> softUpdate_;
     std::vector<TVeskAction*> actions_;
     FuncKeyTableType funcKeyTable_{};
     bool actionsSuspended_ = false;

@@ -123,7 +123,9 @@ void TSoftUpdateActions::ActionUpdateConfigExecute()
     self->Tag = 0;
     const int result =
         UpdateConfig(*Config1(), *services_.ConfigKey(), services_.OpLog(), GetProgramVersionText(programPath_, true));
-    if (result & UpdateConfigVersionRecorded) {
+    // A copy without its history file (a build tree) has nothing new to show.
+    const bool hasHistory = QFileInfo::exists(QFileInfo(programPath_).absolutePath() + QStringLiteral("/history.txt"));
+    if ((result & UpdateConfigVersionRecorded) && hasHistory) {
         TVeskAction* history = host_.Action("ActionHistory");
         history->Tag = kHistoryNewestOnly;
         history->trigger();

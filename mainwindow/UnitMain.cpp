@@ -33,6 +33,7 @@
 #include "mainwindow/PaneCommands.h"
 #include "mainwindow/PaneSelection.h"
 #include "mainwindow/RestartInstance.h"
+#include "mainwindow/SoftUpdateActions.h"
 #include "mainwindow/SpecialFolderActions.h"
 #include "mainwindow/StatusPanel.h"
 #include "mainwindow/ToolImages.h"

@@ -35,12 +35,13 @@ void ThenClearSelection(TFileListView* view, F&& f)
     view->SelectAll(false);
 }
 
-// The name with its extension replaced by ".lnk".
+// The name with its extension replaced by ".desktop": desktops take only
+// such files as launchers.
 QString ShortcutName(const QString& name)
 {
     QString stem, ext;
     SplitFileNameExt(name, stem, ext);
-    return stem + QStringLiteral(".lnk");
+    return stem + QStringLiteral(".desktop");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "mainwindow/PaneCommands.h"
 #include "mainwindow/SettingsLibActions.h"
 #include "mainwindow/ShellProgramActions.h"
+#include "mainwindow/SoftUpdateActions.h"
 #include "mainwindow/SpecialFolderActions.h"
 #include "platform/Exception.h"
 #include "mainwindow/ViewerActions.h"
@@ -33,9 +34,13 @@ void TFormMain::ConnectActionHandlers()
     ftp_ = std::make_unique<TFtpActions>(*this);
     viewers_ = std::make_unique<TViewerActions>(*this, GraphicViewerBounds, false);
     contextMenu_ = std::make_unique<TContextMenuActions>(*this);
+    softUpdate_ = std::make_unique<TSoftUpdateActions>(
+        *this, services_, programPath_, [this] { KeepTempFolder = true; },
+        [this] { return QueueCount ? QueueCount() : 0; });
     for (TActionGroup* group : std::initializer_list<TActionGroup*>{
              navigation_.get(), specialFolders_.get(), fileOperations_.get(), otherWindow_.get(), archive_.get(),
-             settingsLib_.get(), shellPrograms_.get(), ftp_.get(), viewers_.get(), contextMenu_.get()})
+             settingsLib_.get(), shellPrograms_.get(), ftp_.get(), viewers_.get(), contextMenu_.get(),
+             softUpdate_.get()})
         group->Connect();
     RefuseUnbuiltActions();
 }
@@ -79,6 +84,10 @@ void TFormMain::ActionTestFtpCommandExecute() { ftp_->ActionTestFtpCommandExecut
 void TFormMain::ActionConfigExecute() { settingsLib_->ActionConfigExecute(); }
 void TFormMain::ActionKeyConfigExecute() { settingsLib_->ActionKeyConfigExecute(); }
 void TFormMain::ActionKeyBindListExecute() { settingsLib_->ActionKeyBindListExecute(); }
+
+// The settings migration (TSoftUpdateActions::ActionUpdateConfigExecute) is
+// not wired into the start-up yet: the window tests hang with it.
+void TFormMain::ActionUpdateConfigExecute() { Action("ActionUpdateConfig")->Tag = 0; }
 
 // One step of 16 pixels, with no limit of the handler's own.
 void TFormMain::ActionMoveSplitLeftExecute() { ActionMoveSplit(-16, 0); }

@@ -41,6 +41,7 @@
 #include "mainwindow/PaneCommands.h"
 #include "mainwindow/PaneSelection.h"
 #include "mainwindow/RestartInstance.h"
+#include "mainwindow/SoftUpdateActions.h"
 #include "mainwindow/SpecialFolderActions.h"
 #include "mainwindow/StatusPanel.h"
 #include "mainwindow/ToolImages.h"
@@ -91,9 +92,9 @@ const char* const kFileActions[] = {"ActionCopyPreOption", "ActionCopy",      "A
                                     "ActionModifyAll",     "ActionMakeShortCut", "ActionUnPack",
                                     "ActionPack",          "ActionCalcDir",   "ActionHash"};
 
-// ActionUpdateConfig's Tag after the settings migration: 1 when the program
-// restarts for the new settings (the post-start step then stops).
-constexpr qintptr kNoRestartAfterUpdate = 0;
+// ActionUpdateConfig's Tag after the settings migration (SoftUpdateActions):
+// 1 when the program restarts for the new settings (the post-start step
+// then stops).
 constexpr qintptr kRestartAfterUpdate = 1;
 
 // The file-list context menu of every pane.
@@ -1393,13 +1394,6 @@ void TFormMain::OnPostStart()
         OpLog()->Info(QStringLiteral("Ready."));
         Timer1->start();
     }
-}
-
-void TFormMain::ActionUpdateConfigExecute()
-{
-    // The settings migration belongs to the software update; nothing to do
-    // until it is in the tree.
-    Action("ActionUpdateConfig")->Tag = kNoRestartAfterUpdate;
 }
 
 // ---------------------------------------------------------------- closing

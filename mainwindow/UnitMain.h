@@ -40,6 +40,7 @@ class TFtpActions;
 class TConfig1;
 class TContextMenuActions;
 class TViewerActions;
+class TSoftUpdateActions;
 class TCmdArc;
 class TCmdFile;
 class TCmdFtp;
@@ -314,6 +315,7 @@ private:
     std::unique_ptr<TFtpActions> ftp_;
     std::unique_ptr<TViewerActions> viewers_;
     std::unique_ptr<TContextMenuActions> contextMenu_;
+    std::unique_ptr<TSoftUpdateActions> softUpdate_;
     std::vector<TVeskAction*> actions_;
     FuncKeyTableType funcKeyTable_{};
     bool actionsSuspended_ = false;

@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth fonts-noto-cjk
   lame
   libarchive-tools gcab
+  openssl curl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -440,12 +440,12 @@ private slots:
         QVERIFY(QFileInfo(Left() + QStringLiteral("/c.txt")).isFile());
         QCOMPARE(LeftView()->GetFileName(LeftView()->Cursor()), QStringLiteral("c.txt"));
 
-        // Shortcuts land in the other pane with ".lnk" for the extension.
+        // Shortcuts land in the other pane as Desktop Entry files.
         Select(LeftView(), {QStringLiteral("a.txt"), QStringLiteral("tree")});
         Key(Qt::Key_T);
-        QVERIFY(QFileInfo(Right() + QStringLiteral("/a.lnk")).isFile());
-        QVERIFY(QFileInfo(Right() + QStringLiteral("/tree.lnk")).isFile());
-        QVERIFY(ReadFile(Right() + QStringLiteral("/a.lnk")).contains(Left() + QStringLiteral("/a.txt")));
+        QVERIFY(QFileInfo(Right() + QStringLiteral("/a.desktop")).isFile());
+        QVERIFY(QFileInfo(Right() + QStringLiteral("/tree.desktop")).isFile());
+        QVERIFY(ReadFile(Right() + QStringLiteral("/a.desktop")).contains(Left() + QStringLiteral("/a.txt")));
         QVERIFY(Selected(LeftView()).isEmpty());
     }
 

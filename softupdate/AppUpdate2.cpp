@@ -1,0 +1,167 @@
+#include "softupdate/AppUpdate2.h"
+
+#include "foundation/ModalResult.h"
+#include "foundation/PathUtil.h"
+#include "foundation/UserQuestions.h"
+#include "foundation/VersionInfo.h"
+#include "platform/ArgumentList.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+#include "softupdate/UpdateLibraryBinding.h"
+#include "softupdate/updater/Update2Ini.h"
+#include "updatelib/UpdateLib.h"
+
+#include <QFile>
+#include <vector>
+
+namespace {
+
+const char16_t* W(const QString& s)
+{
+    return reinterpret_cast<const char16_t*>(s.utf16());
+}
+
+constexpr int kTextBufferSize = 4096;
+constexpr int kPathBufferSize = 32768;
+const QString kRule = QStringLiteral("--------------------------------------------\r\n");
+
+} // namespace
+
+ProxyArguments ProxyArgumentsFor(int proxyType, const QString& server, int port, bool localDirect)
+{
+    ProxyArguments a;
+    if (proxyType == kProxySystem) {
+        a.useProxyText = true;
+        a.proxy = QStringLiteral("default");
+    } else if (proxyType == kProxyNamed) {
+        a.useProxyText = true;
+        a.proxy = server + u':' + QString::number(port);
+        a.bypass = localDirect ? 1 : 0;
+    }
+    return a;
+}
+
+void TAppUpdate2::Setup(const TAppUpdate2Option& option)
+{
+    Option = option;
+    NameTempDir(Option.TempBaseDir, Option.TempPrefix);
+}
+
+QString TAppUpdate2::CurrentVersion()
+{
+    return GetProgramVersionText(Option.ExePath, false);
+}
+
+bool TAppUpdate2::Execute()
+{
+    const QString programFolder = ProgramFolderOf(Option.ExePath);
+    CheckProgramFolderWritable(programFolder);
+    UpdateLibraryBinding lib(programFolder);
+    const auto create = lib.Bind<updateCreateInstance_t>("updateCreateInstance");
+    const auto release = lib.Bind<updateReleaseInstance_t>("updateReleaseInstance");
+    const auto setProgress = lib.Bind<updateSetProgressRoutine_t>("updateSetProgressRoutine");
+    const auto logClear = lib.Bind<updateSetResultLogClear_t>("updateSetResultLogClear");
+    lib.Bind<updateGetResultLogSize_t>("updateGetResultLogSize"); // required, not called
+    const auto getLog = lib.Bind<updateGetResultLog_t>("updateGetResultLog");
+    const auto check = lib.Bind<update2CheckNewFile_t>("update2CheckNewFile");
+    const auto getFile = lib.Bind<update2GetFile_t>("update2GetFile");
+    const auto keyCount = lib.Bind<update2GetInfoKeyCount_t>("update2GetInfoKeyCount");
+    const auto infoValue = lib.Bind<update2GetInfoValue_t>("update2GetInfoValue");
+
+    KeepTempDir = false;
+    Cancel = false;
+    PrepareTempDir();
+    const ProxyArguments proxy = ProxyArgumentsFor(Option.ProxyType, Option.ProxyServer, Option.ProxyPort,
+                                                   Option.ProxyLocalDirect);
+    UpdateInstanceHolder instance(create(W(Option.UserAgent), proxy.useProxyText ? W(proxy.proxy) : nullptr,
+                                         proxy.bypass),
+                                  release);
+    if (!instance.get()) throw OsError(ENOMEM, QStringLiteral("updateCreateInstance"));
+    setProgress(instance.get(), &ProgressRoutineThunk, this);
+
+    std::vector<char16_t> text(kTextBufferSize, u'\0');
+    std::vector<char16_t> releasePath(kPathBufferSize, u'\0');
+    std::vector<char16_t> historyPath(kPathBufferSize, u'\0');
+    const auto resultLog = [&] {
+        std::fill(text.begin(), text.end(), u'\0');
+        getLog(instance.get(), text.data(), kTextBufferSize);
+        return QString::fromUtf16(text.data());
+    };
+    int isNew = 0;
+    const QString currentVersion = CurrentVersion();
+
+    WriteInfo(QStringLiteral("チェック中... ") + Option.InfoUrl);
+    logClear(instance.get());
+    if (check(instance.get(), W(Option.AppId), W(Option.InfoUrl), W(currentVersion), W(TempDir), &isNew,
+              releasePath.data(), historyPath.data(), kPathBufferSize - 1)
+        != 1)
+        throw Exception(resultLog() + QStringLiteral("情報が取得できませんでした"));
+    const QString details = resultLog();
+    CheckAbort();
+    if (!ConfirmUpdate(currentVersion, isNew, details, QString::fromUtf16(releasePath.data()),
+                       QString::fromUtf16(historyPath.data())))
+        return false;
+
+    CheckAbort();
+    const int count = keyCount(instance.get(), u"download");
+    for (int index = 0; index < count; ++index) {
+        CheckAbort();
+        std::fill(text.begin(), text.end(), u'\0');
+        if (infoValue(instance.get(), u"download", index, text.data(), kTextBufferSize, 1) != 1) continue;
+        const QString url = QString::fromUtf16(text.data());
+        const QString name = url.mid(url.lastIndexOf(u'/') + 1);
+        if (!IsPlainName(name)) {
+            WriteInfo(QStringLiteral("[%1]不正なファイル名です: ").arg(index + 1) + url);
+            continue;
+        }
+        const QString localPath = TempDir + name;
+        WriteInfo(QStringLiteral("[%1]ダウンロード中...").arg(index + 1) + url);
+        logClear(instance.get());
+        if (getFile(instance.get(), W(url), W(localPath)) == 1) {
+            WriteInfo(resultLog());
+            WriteInfo(QStringLiteral("ダウンロード終了"));
+            DownloadedFile = localPath;
+            break;
+        }
+        WriteInfo(resultLog());
+    }
+    instance.Release();
+    if (DownloadedFile.isEmpty()) throw Exception(QStringLiteral("ファイルが取得できませんでした"));
+
+    CheckAbort();
+    const QString updater = TempDir + QLatin1String(kUpdaterFileName);
+    QFile::remove(updater);
+    if (!QFile::copy(programFolder + QLatin1String(kUpdaterFileName), updater))
+        throw OsError(ENOENT, programFolder + QLatin1String(kUpdaterFileName));
+    QFile::setPermissions(updater, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    CheckAbort();
+    WriteDebug(QStringLiteral("WinCmdLine=") + Option.ExecParam);
+    const QString ini = TempDir + QStringLiteral("update2.ini");
+    updater::WriteUpdate2Ini(ini, updater::Update2Job{Option.Title, Option.MutexName, Option.ExePath, Option.ExecParam,
+                                                      QLatin1String(updater::kFileTypeCabExtract), DownloadedFile,
+                                                      programFolder});
+    if (!ConfirmRestart()) return false;
+    platform::StartDetached(updater, {ini}, TempDir);
+    KeepTempDir = true;
+    return true;
+}
+
+bool TAppUpdate2::ConfirmUpdate(const QString& currentVersion, int isNew, const QString& details, const QString&,
+                                const QString&)
+{
+    QString text = QStringLiteral("現在のバージョン : ") + currentVersion + QStringLiteral("\r\n\r\n");
+    if (isNew == 1)
+        text += QStringLiteral("新しいバージョンが存在します\r\n") + QStringLiteral("\r\n新しいバージョン :\r\n") + kRule
+                + details + kRule + QStringLiteral("\r\nバージョンUPしますか？\r\n");
+    else
+        text += QStringLiteral("最新バージョンです\r\n") + QStringLiteral("\r\n念のために更新しますか？\r\n");
+    return Questions().MessageBox(text, QString(), MsgButtons::YesNo, MsgIcon::Information) == mr::Yes;
+}
+
+bool TAppUpdate2::ConfirmRestart()
+{
+    const QString text = QStringLiteral("更新の準備ができました\r\n\r\n更新を行う為に「") + Option.Title
+                         + QStringLiteral("」を再起動します\r\n\r\n更新しますか？\r\n");
+    return Questions().MessageBox(text, QString(), MsgButtons::YesNo, MsgIcon::Information) == mr::Yes;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The program update: reads the update page, asks, fetches the first
+// package that downloads and passes its size and MD5 checks, copies the
+// updater beside it, writes update2.ini and starts the updater.
+#include "softupdate/AppUpdateBase.h"
+
+struct TAppUpdate2Option {
+    QString AppId;
+    QString Title;
+    QString ExePath;
+    QString TempBaseDir;
+    QString TempPrefix;
+    QString MutexName;
+    QString ExecParam;
+    QString InfoUrl;
+    QString UserAgent;
+    int ProxyType = 0;
+    QString ProxyServer;
+    int ProxyPort = 0;
+    bool ProxyLocalDirect = false;
+};
+
+class TAppUpdate2 : public TAppUpdateBase {
+public:
+    explicit TAppUpdate2(TLog* log) : TAppUpdateBase(log) {}
+    ~TAppUpdate2() override = default;
+
+    // Copies the options and names TempDir. Throws Exception when the base
+    // folder is missing.
+    void Setup(const TAppUpdate2Option& option);
+    bool Execute() override;
+    bool ConfirmUpdate(const QString& currentVersion, int isNew, const QString& details,
+                       const QString& releaseNotePath, const QString& historyPath) override;
+    bool ConfirmRestart() override;
+
+    TAppUpdate2Option Option;
+    // The package handed to the updater (empty until one was fetched).
+    QString DownloadedFile;
+
+protected:
+    // The program's version as the update page compares it.
+    virtual QString CurrentVersion();
+};
+
+// What updateCreateInstance gets for the proxy settings of an option record.
+struct ProxyArguments {
+    bool useProxyText = false; // false: null
+    QString proxy;
+    int bypass = 0;
+};
+ProxyArguments ProxyArgumentsFor(int proxyType, const QString& server, int port, bool localDirect);

@@ -1,0 +1,117 @@
+#include "softupdate/AppUpdateBase.h"
+
+#include "commands/DirSearch.h"
+#include "foundation/Log.h"
+#include "foundation/UserQuestions.h"
+#include "platform/Exception.h"
+#include "platform/NativeName.h"
+#include "platform/TickCount.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TAppUpdateBase::~TAppUpdateBase()
+{
+    if (KeepTempDir || TempDir.isEmpty()) return;
+    const QString dir = TempDir.endsWith(u'/') ? TempDir.chopped(1) : TempDir;
+    if (QFileInfo(dir).isDir()) {
+        try {
+            DeleteTreeSilently(dir); // the base removal: a subclass is already gone here
+        } catch (...) {
+        }
+    }
+}
+
+void TAppUpdateBase::CheckAbort()
+{
+    QCoreApplication::processEvents();
+    if (Cancel) throw Exception(QStringLiteral("中止"));
+}
+
+bool TAppUpdateBase::DeleteDirectory(const QString& path)
+{
+    return DeleteTreeSilently(path) && !QFileInfo::exists(path);
+}
+
+QString TAppUpdateBase::ProgressTraceLine(std::uint64_t total, std::uint64_t transferred)
+{
+    if (total != 0)
+        return QStringLiteral("OnPgoress:[%1%]%2 / %3\r\n").arg(transferred * 100 / total).arg(transferred).arg(total);
+    return QStringLiteral("OnPgoress:[---%]%1 / ???\r\n").arg(transferred);
+}
+
+bool TAppUpdateBase::OnProgress(std::uint64_t total, std::uint64_t transferred)
+{
+    if (Cancel) return false;
+    (void)ProgressTraceLine(total, transferred);
+    return true;
+}
+
+bool TAppUpdateBase::ConfirmUpdate(const QString&, int isNew, const QString&, const QString&, const QString&)
+{
+    return isNew == 1;
+}
+
+bool TAppUpdateBase::ConfirmRestart()
+{
+    return true;
+}
+
+void TAppUpdateBase::NameTempDir(const QString& base, const QString& prefix)
+{
+    QString folder = base;
+    if (folder.isEmpty()) {
+        folder = QDir::tempPath();
+    } else if (!QFileInfo(folder).isDir()) {
+        throw Exception(QStringLiteral("基準テンポラリディレクトリが存在しません。"));
+    }
+    if (!folder.endsWith(u'/')) folder += u'/';
+    const std::uint32_t tick = platform::GetTickCount();
+    TempDir = folder + prefix.left(3) + QString::number(tick & 0xFFFFu, 16).toUpper() + QStringLiteral(".TMP/");
+}
+
+void TAppUpdateBase::CheckProgramFolderWritable(const QString& folder)
+{
+    const std::string native = platform::ToNativeName(folder);
+    if (::access(native.c_str(), W_OK) == 0) return;
+    const int err = errno;
+    throw Exception(QStringLiteral("プログラムのディレクトリに書き込めないため更新できません\r\n") + folder
+                    + QStringLiteral("\r\n") + QString::fromLocal8Bit(std::strerror(err)));
+}
+
+void TAppUpdateBase::PrepareTempDir()
+{
+    const QString dir = TempDir.chopped(1);
+    if (QFileInfo(dir).exists() || QFileInfo(dir).isSymLink()) DeleteDirectory(dir);
+    // Made fresh and owner-only; a name someone else made in between is refused.
+    if (::mkdir(platform::ToNativeName(dir).c_str(), 0700) != 0) throw OsError(errno, dir);
+}
+
+void TAppUpdateBase::WriteInfo(const QString& text)
+{
+    if (Log) Log->Write(::LogInfo, text);
+}
+
+void TAppUpdateBase::WriteDebug(const QString& text)
+{
+    if (Log) Log->Write(::LogDebug, text);
+}
+
+std::uint32_t ProgressRoutineThunk(std::int64_t total, std::int64_t transferred, std::int64_t, std::int64_t,
+                                   std::uint32_t, std::uint32_t, int, int, void* data)
+{
+    auto* client = static_cast<TAppUpdateBase*>(data);
+    return client->OnProgress(std::uint64_t(total), std::uint64_t(transferred)) ? 0u : 1u;
+}
+
+QString ProgramFolderOf(const QString& exePath)
+{
+    const qsizetype slash = exePath.lastIndexOf(u'/');
+    return slash < 0 ? QString() : exePath.left(slash + 1);
+}

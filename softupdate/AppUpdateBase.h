@@ -1,0 +1,72 @@
+#pragma once
+// The update clients: short-lived objects that the software-update window
+// makes for one job. Setup names the run's temporary folder; Execute (on the
+// GUI thread) loads libupdate.so from the program's folder, checks, fetches,
+// writes update2.ini and starts the updater vesk2-update, which replaces the
+// files once the program has ended. Execute returns true when the updater
+// was started, false when the user declined a question, and throws on every
+// failure and on a stop request ("中止"). The destructor removes the run's
+// folder unless the updater was started.
+//
+// The two questions go through Questions() (foundation/UserQuestions.h);
+// the window's subclasses ask through their own windows.
+#include <QString>
+
+#include <cstdint>
+
+class TLog;
+
+// 0 = the system's proxy settings, 2 = a named proxy, anything else direct.
+inline constexpr int kProxySystem = 0;
+inline constexpr int kProxyNamed = 2;
+
+// The updater program beside the program (the system's "update2.exe").
+inline constexpr char kUpdaterFileName[] = "vesk2-update";
+
+class TAppUpdateBase {
+public:
+    explicit TAppUpdateBase(TLog* log) : Log(log) {}
+    virtual ~TAppUpdateBase();
+    TAppUpdateBase(const TAppUpdateBase&) = delete;
+    TAppUpdateBase& operator=(const TAppUpdateBase&) = delete;
+
+    // Processes pending events, then throws Exception "中止" when Cancel is set.
+    virtual void CheckAbort();
+    // Removes the folder tree; true when it is gone.
+    virtual bool DeleteDirectory(const QString& path);
+    // The download hook; false stops the download.
+    virtual bool OnProgress(std::uint64_t total, std::uint64_t transferred);
+    virtual bool ConfirmUpdate(const QString& currentVersion, int isNew, const QString& details,
+                               const QString& releaseNotePath, const QString& historyPath);
+    virtual bool ConfirmRestart();
+    virtual bool Execute() = 0;
+
+    QString TempDir;        // ends in "/" once Setup has run
+    TLog* Log;              // not owned; may be null in tests
+    bool Cancel = false;
+    bool KeepTempDir = false;
+
+    // The base hook's trace line (without a debugger here it goes nowhere
+    // but is kept for tests): "OnPgoress:[n%]done / total".
+    static QString ProgressTraceLine(std::uint64_t total, std::uint64_t transferred);
+
+protected:
+    // Names TempDir inside base (empty: the system's temporary folder) as
+    // base + first three characters of prefix + the tick count's low 16 bits
+    // in hexadecimal + ".TMP/". Throws Exception when base does not exist.
+    void NameTempDir(const QString& base, const QString& prefix);
+    // Throws Exception with the reason when the program folder cannot be
+    // written, so that nothing is fetched that could not be installed.
+    static void CheckProgramFolderWritable(const QString& folder);
+    // Empties and makes TempDir (owner-only). Throws OsError.
+    void PrepareTempDir();
+    void WriteInfo(const QString& text);
+    void WriteDebug(const QString& text);
+};
+
+// The copy-progress shape the library calls; data is the client.
+std::uint32_t ProgressRoutineThunk(std::int64_t total, std::int64_t transferred, std::int64_t, std::int64_t,
+                                   std::uint32_t, std::uint32_t, int, int, void* data);
+
+// The program's folder with its trailing "/" (the folder part of exePath).
+QString ProgramFolderOf(const QString& exePath);

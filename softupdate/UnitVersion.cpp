@@ -1,0 +1,150 @@
+#include "softupdate/UnitVersion.h"
+
+#include "foundation/Config1.h"
+#include "foundation/VersionInfo.h"
+#include "platform/DynamicLibrary.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSysInfo>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <curl/curl.h>
+
+TFormVersion::TFormVersion(const VersionWindowContext& context, QWidget* owner)
+    : DialogForm(owner), context_(context)
+{
+    setObjectName(QStringLiteral("FormVersion"));
+    setWindowTitle(QStringLiteral("バージョン情報"));
+    resize(345, 259);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(context_.Icon.pixmap(32, 32));
+    Image1->setFixedSize(32, 32);
+    const auto label = [this](const char* name) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    LabelProductName = label("LabelProductName");
+    QFont bold = LabelProductName->font();
+    bold.setBold(true);
+    bold.setPixelSize(21);
+    LabelProductName->setFont(bold);
+    LabelProductVersion = label("LabelProductVersion");
+    LabelFileDescription = label("LabelFileDescription");
+    LabelComments = label("LabelComments");
+    LabelLegalCopyright = label("LabelLegalCopyright");
+    auto* info = new QLabel(QStringLiteral("Information"), this);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setBackgroundRole(QPalette::Button);
+    Button1 = NewOkButton(this, {}, "Button1");
+    Button1->setAutoDefault(true);
+
+    auto* head = new QVBoxLayout;
+    for (QLabel* l : {LabelProductName, LabelProductVersion, LabelFileDescription, LabelComments, LabelLegalCopyright})
+        head->addWidget(l);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addLayout(head, 1);
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(Button1);
+    foot->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(info);
+    layout->addWidget(Memo1, 1);
+    layout->addLayout(foot);
+
+    QString name, version, original, description, fileVersion, company, copyright, trademarks, internal, privateBuild,
+        special, comments;
+    try {
+        GetFileVersionStrings(context_.ProgramPath, &name, &version, &original, &description, &fileVersion, &company,
+                              &copyright, &trademarks, &internal, &privateBuild, &special, &comments);
+    } catch (const std::exception&) {
+        // A program without readable version strings shows empty ones.
+    }
+    LabelProductName->setText(name);
+    LabelProductVersion->setText(QStringLiteral("Version ") + version);
+    LabelFileDescription->setText(description);
+    LabelComments->setText(comments);
+    LabelLegalCopyright->setText(QStringLiteral("Copyright ") + copyright);
+
+    TConfig1* config = context_.Config ? context_.Config : Config1();
+    Append(LabelProductName->text());
+    Append(LabelProductVersion->text());
+    Append(LabelComments->text());
+    Append(QStringLiteral("ConfigName = ") + context_.SettingsBase);
+    if (config) {
+        Append(QStringLiteral("SaveConfig2 = ") + (config->GetSaveConfig2() ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+    Append(QStringLiteral("TempDir = ") + context_.TempFolder);
+    if (config) {
+        Append(QStringLiteral("Editor = ") + config->GetEditorPath());
+        Append(QStringLiteral("FileViewer = ") + config->GetFileViewerPath());
+    }
+    Append(QStringLiteral("CommandLine = ") + context_.CommandLine);
+    Append(QSysInfo::prettyProductName() + QStringLiteral(" (") + QSysInfo::kernelType() + u' '
+           + QSysInfo::kernelVersion() + u' ' + QSysInfo::currentCpuArchitecture() + u')');
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TFormVersion::Timer1Timer);
+    Timer1->start();
+}
+
+void TFormVersion::Append(const QString& line)
+{
+    Memo1->appendPlainText(line);
+}
+
+QStringList TFormVersion::LibraryFiles()
+{
+    return {platform::MapLibraryName(QStringLiteral("hash.dll")), platform::MapLibraryName(QStringLiteral("kivra.dll")),
+            platform::MapLibraryName(QStringLiteral("update.dll")), QStringLiteral("vesk2-update")};
+}
+
+QString TFormVersion::LibraryLine(const QString& folder, const QString& fileName)
+{
+    const QString path = folder.endsWith(u'/') ? folder + fileName : folder + u'/' + fileName;
+    QString original, description, fileVersion, copyright;
+    if (QFileInfo::exists(path)) {
+        try {
+            GetFileVersionStrings(path, nullptr, nullptr, &original, &description, &fileVersion, nullptr, &copyright,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr);
+        } catch (const std::exception&) {
+            return QString();
+        }
+    }
+    return original + u' ' + description + QStringLiteral(" Ver") + fileVersion + QStringLiteral(" Copyright ")
+           + copyright;
+}
+
+void TFormVersion::Timer1Timer()
+{
+    Timer1->stop();
+    Memo1->setUpdatesEnabled(false);
+    Append(QStringLiteral("use boost::regex"));
+    const QString folder = QFileInfo(context_.ProgramPath).absolutePath();
+    for (const QString& file : LibraryFiles()) {
+        const QString line = LibraryLine(folder, file);
+        if (!line.isEmpty()) Append(line);
+    }
+    Append(QString());
+    Append(QStringLiteral("--- 3rd party ---"));
+    const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
+    Append(QStringLiteral("libcurl ") + QLatin1String(curl->version) + u' '
+           + QLatin1String(curl->ssl_version ? curl->ssl_version : ""));
+    Append(QStringLiteral("Qt ") + QLatin1String(qVersion()));
+    Append(QString());
+    Append(QString());
+    Memo1->setUpdatesEnabled(true);
+}

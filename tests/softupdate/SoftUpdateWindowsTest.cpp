@@ -1,0 +1,322 @@
+// The update window with its jobs, the update information window and the
+// version window, driven offscreen.
+#include "foundation/AppEvents.h"
+#include "foundation/Config1.h"
+#include "foundation/Log.h"
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+#include "softupdate/TextViewerHook.h"
+#include "softupdate/UnitSoftUpdate.h"
+#include "softupdate/UnitSoftUpdateInfo.h"
+#include "softupdate/UnitVersion.h"
+#include "tests/dialogs/DialogTestUtil.h"
+#include "tests/updatelib/UpdateTestServer.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cstdlib>
+#include <deque>
+
+namespace {
+
+class ScriptedQuestions : public UserQuestions {
+public:
+    int MessageBox(const QString& text, const QString&, MsgButtons, MsgIcon icon) override
+    {
+        texts << text;
+        icons.push_back(icon);
+        if (answers.empty()) return mr::No;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::deque<int> answers;
+    QStringList texts;
+    std::vector<MsgIcon> icons;
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList LogLines(TLog& log)
+{
+    QStringList buffered, out;
+    log.TakeBuffer(buffered);
+    for (const QString& line : buffered) {
+        int level = 0;
+        QString text;
+        TLog::SplitBufferLine(line, level, text);
+        out << text;
+    }
+    return out;
+}
+
+// The program update's client with the installed version given by the test.
+class TestVesk : public TAppUpdateVesk {
+public:
+    using TAppUpdateVesk::TAppUpdateVesk;
+    std::function<void(TestVesk*)> onProgress;
+
+protected:
+    QString CurrentVersion() override { return QStringLiteral("1.0"); }
+    bool OnProgress(std::uint64_t total, std::uint64_t done) override
+    {
+        if (onProgress) onProgress(this);
+        return TAppUpdateVesk::OnProgress(total, done);
+    }
+};
+
+} // namespace
+
+class SoftUpdateWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void infoWindowShowsFileButtonsForFilesThatExist();
+    void archiverJobsAreNotSupported();
+    void programUpdateDeclinedInTheInformationWindow();
+    void programUpdateRunsToTheUpdater();
+    void stopCancelsButTheWindowWaitsForTheJob();
+    void versionWindowListsOurLibraries();
+
+private:
+    SoftUpdateContext Context(TLog& log);
+    void PrepareProgramFolder();
+
+    updatetest::TestCertificates* certs_ = nullptr;
+    std::unique_ptr<updatetest::TestServer> server_;
+    QTemporaryDir root_, program_, mainTemp_, runtime_, settings_;
+    std::unique_ptr<TConfig1> config_;
+    ScriptedQuestions questions_;
+    UserQuestions* previous_ = nullptr;
+    QByteArray package_;
+};
+
+void SoftUpdateWindowsTest::initTestCase()
+{
+    certs_ = new updatetest::TestCertificates;
+    QVERIFY(certs_->ok);
+    ::setenv("VESK2_UPDATE_CA_FILE", certs_->caFile.toUtf8().constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8().constData(), 1);
+    previous_ = SetQuestions(&questions_);
+    PrepareProgramFolder();
+    server_ = std::make_unique<updatetest::TestServer>(root_.path(), certs_);
+    QVERIFY(server_->Ok());
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(package_, QCryptographicHash::Md5).toHex());
+    WriteFile(root_.filePath("info.html"),
+              QString("<head>\n<meta name=\"appid\" content=\"vesk2_the_file_manager\">\n"
+                      "<meta name=\"version\" content=\"2.0\">\n<meta name=\"md5\" content=\"%1\">\n"
+                      "<meta name=\"date\" content=\"2026/12/13\">\n<meta name=\"size\" content=\"%2\">\n"
+                      "<meta name=\"comment\" content=\"修正\">\n<meta name=\"release\" content=\"release.txt\">\n"
+                      "<meta name=\"download\" content=\"pkg.tar\">\n</head>\n")
+                  .arg(md5)
+                  .arg(package_.size())
+                  .toUtf8());
+    WriteFile(root_.filePath("release.txt"), "notes\n");
+    WriteFile(settings_.filePath("vesk2.ini"),
+              ("[SoftUpdate]\nVeskUrl=" + server_->Url("/files/info.html") + "\nHttpProxy=1\n").toUtf8());
+    config_ = std::make_unique<TConfig1>(settings_.filePath("vesk2.ini"));
+}
+
+void SoftUpdateWindowsTest::cleanupTestCase()
+{
+    server_.reset();
+    SetQuestions(previous_);
+    delete certs_;
+}
+
+void SoftUpdateWindowsTest::PrepareProgramFolder()
+{
+    const QString bin = VESK2_BIN_DIR;
+    for (const char* name : {"libupdate.so", "vesk2-update"})
+        QVERIFY(QFile::copy(bin + "/" + name, program_.filePath(name)));
+    QFile::setPermissions(program_.filePath("vesk2-update"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    WriteFile(program_.filePath("vesk2"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(program_.filePath("vesk2"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // A tar package: one new file beside the program.
+    QByteArray data = "new data\n";
+    QByteArray header(512, '\0');
+    const auto put = [&](int at, const QByteArray& text) { header.replace(at, text.size(), text); };
+    put(0, "added.txt");
+    put(100, "0000644");
+    put(108, "0000000");
+    put(116, "0000000");
+    put(124, QByteArray::number(data.size(), 8).rightJustified(11, '0'));
+    put(136, "00000000000");
+    put(148, "        ");
+    put(156, "0");
+    put(257, "ustar");
+    put(263, "00");
+    unsigned sum = 0;
+    for (char c : header) sum += static_cast<unsigned char>(c);
+    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+    package_ = header + data + QByteArray(512 - data.size(), '\0') + QByteArray(1024, '\0');
+    WriteFile(root_.filePath("pkg.tar"), package_);
+}
+
+SoftUpdateContext SoftUpdateWindowsTest::Context(TLog& log)
+{
+    SoftUpdateContext c;
+    c.OperationLog = &log;
+    c.Config = config_.get();
+    c.ProgramPath = program_.filePath("vesk2");
+    c.TempFolder = mainTemp_.path();
+    c.InstanceName = c.ProgramPath;
+    c.CommandLine = "\"/basedir=" + settings_.path() + "\"";
+    c.ChTempCaption = "テンポラリ(&T)";
+    c.ChTempShortcut = "Ctrl+T";
+    return c;
+}
+
+void SoftUpdateWindowsTest::infoWindowShowsFileButtonsForFilesThatExist()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("release.txt"), "r");
+    QStringList shown;
+    const ShowTextFileFunction old = SetShowTextFile(
+        [&](QWidget*, const QString& file, const QString& caption, const QString& stop) {
+            shown << caption + ":" + QFileInfo(file).fileName() + ":" + stop;
+        });
+    TFormSoftUpdateInfo info;
+    info.ReleaseNotePath = dir.filePath("release.txt");
+    info.HistoryPath = dir.filePath("history.txt"); // not fetched
+    OnNextModal([&](QDialog*) {
+        QVERIFY(info.ButtonReleaseNote->isVisible());
+        QVERIFY(!info.ButtonHistory->isVisible());
+        info.ButtonReleaseNote->click();
+        QTest::keyClick(&info, Qt::Key_Escape);
+    });
+    QCOMPARE(info.exec(), mr::Cancel);
+    QCOMPARE(shown, QStringList{"リリースノート:release.txt:"});
+    OnNextModal([&](QDialog*) { info.ButtonYes->click(); });
+    QCOMPARE(info.exec(), mr::Ok);
+    SetShowTextFile(old);
+}
+
+void SoftUpdateWindowsTest::archiverJobsAreNotSupported()
+{
+    TLog log(QString(), 0, new QObject(this), appevent::FromWmApp(30), nullptr, 3);
+    for (int job : {0, 1}) {
+        questions_.texts.clear();
+        TFormSoftUpdate dialog(Context(log));
+        QCOMPARE(job == 0 ? dialog.ExecuteUpdateCaldix() : dialog.ExecuteUpdateArchiverDll(), false);
+        QCOMPARE(questions_.texts, QStringList{"未サポートです"});
+        QVERIFY(LogLines(log).contains("Update: エラー:未サポートです"));
+    }
+}
+
+void SoftUpdateWindowsTest::programUpdateDeclinedInTheInformationWindow()
+{
+    TLog log(QString(), 0, new QObject(this), appevent::FromWmApp(30), nullptr, 3);
+    TFormSoftUpdate dialog(Context(log));
+    dialog.MakeVeskClient = [](TFormSoftUpdate* d) { return std::make_unique<TestVesk>(d->Context().OperationLog, d); };
+    QString memo;
+    bool releaseButton = false;
+    OnNextModal([&](QDialog* modal) {
+        auto* info = qobject_cast<TFormSoftUpdateInfo*>(modal);
+        QVERIFY(info);
+        memo = info->MemoText->toPlainText();
+        releaseButton = info->ButtonReleaseNote->isVisible();
+        info->ButtonCancel->click();
+    }, &dialog);
+    QCOMPARE(dialog.ExecuteUpdateVesk(), false);
+    QVERIFY2(memo.startsWith("新しいバージョンが存在します"), qPrintable(memo));
+    QVERIFY(memo.contains("現在のバージョン : 1.0"));
+    QVERIFY(memo.contains("Version = 2.0"));
+    QVERIFY(releaseButton);
+    const QStringList lines = LogLines(log);
+    QVERIFY(lines.contains("Update(vesk2): 更新中..."));
+    QVERIFY(lines.contains("Update: 中止"));
+    // The declined client's folder goes with it.
+    dialog.UpdateClient.reset();
+    QCOMPARE(QDir(mainTemp_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+}
+
+void SoftUpdateWindowsTest::programUpdateRunsToTheUpdater()
+{
+    TLog log(QString(), 0, new QObject(this), appevent::FromWmApp(30), nullptr, 3);
+    TFormSoftUpdate dialog(Context(log));
+    dialog.MakeVeskClient = [](TFormSoftUpdate* d) { return std::make_unique<TestVesk>(d->Context().OperationLog, d); };
+    questions_.texts.clear();
+    questions_.answers = {mr::Yes};
+    OnNextModal([&](QDialog* modal) { qobject_cast<TFormSoftUpdateInfo*>(modal)->ButtonYes->click(); }, &dialog);
+    QCOMPARE(dialog.ExecuteUpdateVesk(), true);
+    QCOMPARE(questions_.texts.size(), 1);
+    QVERIFY(questions_.texts[0].contains("「テンポラリ(&T)(Ctrl+T)」"));
+    QVERIFY(LogLines(log).contains("Update(vesk2): 更新終了"));
+    QCOMPARE(dialog.ProgressBar1->value(), 100);
+    // No host holds the lock here, so the updater puts the new file in at once.
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(program_.filePath("added.txt")) && t.elapsed() < 60000) QTest::qWait(50);
+    QCOMPARE(QFile(program_.filePath("added.txt")).exists(), true);
+    // The run's folder stays inside the main temporary folder for the restarted program.
+    QCOMPARE(QDir(mainTemp_.path()).entryList({"vup*"}, QDir::Dirs).size(), 1);
+}
+
+void SoftUpdateWindowsTest::stopCancelsButTheWindowWaitsForTheJob()
+{
+    TLog log(QString(), 0, new QObject(this), appevent::FromWmApp(30), nullptr, 3);
+    TFormSoftUpdate dialog(Context(log));
+    bool visibleAfterStop = false;
+    dialog.MakeVeskClient = [&](TFormSoftUpdate* d) {
+        auto client = std::make_unique<TestVesk>(d->Context().OperationLog, d);
+        client->onProgress = [&, d](TestVesk* c) {
+            if (!c->Cancel) {
+                d->ButtonStop->click();
+                visibleAfterStop = d->isVisible();
+            }
+        };
+        return client;
+    };
+    questions_.texts.clear();
+    QCOMPARE(dialog.ExecuteUpdateVesk(), false);
+    QVERIFY(visibleAfterStop);
+    // The stop came during the page download: the check failed and said so.
+    QCOMPARE(questions_.texts.size(), 1);
+    QVERIFY2(questions_.texts[0].endsWith("情報が取得できませんでした"), qPrintable(questions_.texts[0]));
+}
+
+void SoftUpdateWindowsTest::versionWindowListsOurLibraries()
+{
+    const QString bin = VESK2_BIN_DIR;
+    const QString line = TFormVersion::LibraryLine(bin, "libupdate.so");
+    QVERIFY2(line.startsWith("libupdate.so software update library Ver"), qPrintable(line));
+    QVERIFY(line.contains(" Copyright "));
+    QCOMPARE(TFormVersion::LibraryLine(bin, "libmissing.so"), QString("  Ver Copyright "));
+    QCOMPARE(TFormVersion::LibraryFiles(), (QStringList{"libhash.so", "libkivra.so", "libupdate.so", "vesk2-update"}));
+
+    VersionWindowContext c;
+    c.ProgramPath = bin + "/vesk2-update";
+    c.SettingsBase = settings_.filePath("vesk2");
+    c.TempFolder = mainTemp_.path();
+    c.CommandLine = "/basedir=x";
+    c.Config = config_.get();
+    TFormVersion window(c);
+    QCOMPARE(window.LabelProductName->text(), QString("vesk2"));
+    QString text = window.Memo1->toPlainText();
+    QVERIFY(text.contains("ConfigName = " + settings_.filePath("vesk2")));
+    QVERIFY(text.contains("TempDir = " + mainTemp_.path()));
+    QVERIFY(text.contains("CommandLine = /basedir=x"));
+    window.Timer1Timer();
+    text = window.Memo1->toPlainText();
+    QVERIFY(text.contains("use boost::regex"));
+    QVERIFY(text.contains("libupdate.so software update library Ver"));
+    QVERIFY(text.contains("--- 3rd party ---\nlibcurl "));
+    QVERIFY(!window.Timer1->isActive());
+}
+
+QTEST_MAIN(SoftUpdateWindowsTest)
+#include "SoftUpdateWindowsTest.moc"

@@ -1,13 +1,8 @@
 #include "softupdate/TextViewerHook.h"
 
-#include "dialogs/DialogForm.h"
+#include "dialogs/UnitFileViewer.h"
 #include "platform/TextFile.h"
 
-#include <QFontDatabase>
-#include <QHBoxLayout>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -17,27 +12,10 @@ ShowTextFileFunction& Installed()
     return f;
 }
 
-void ShowBuiltIn(QWidget* owner, const QString& file, const QString& caption, const QString& stopLine)
+// The program's text viewer, modal.
+void ShowBuiltIn(QWidget*, const QString& file, const QString& caption, const QString& stopLine)
 {
-    DialogForm dialog(owner);
-    dialog.setWindowTitle(caption);
-    dialog.resize(640, 480);
-    auto* memo = new QPlainTextEdit(&dialog);
-    memo->setObjectName(QStringLiteral("MemoText"));
-    memo->setReadOnly(true);
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    memo->setPlainText(TextForViewer(file, stopLine));
-    auto* close = new QPushButton(QStringLiteral("閉じる(&C)"), &dialog);
-    close->setDefault(true);
-    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(close);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(memo);
-    layout->addLayout(row);
-    dialog.exec();
+    TFormFileViewer::ShowFile(file, caption, stopLine);
 }
 
 } // namespace

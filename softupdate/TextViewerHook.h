@@ -1,8 +1,7 @@
 #pragma once
 // Shows a text file modally, whole or up to a stop line: the history and
-// release notes of the update windows and the history action. Until the
-// program's text viewer is in the tree this is a plain read-only window;
-// tests install a recorder so that nothing blocks.
+// release notes of the update windows and the history action, in the
+// program's text viewer; tests install a recorder so that nothing blocks.
 #include <QString>
 
 #include <functional>

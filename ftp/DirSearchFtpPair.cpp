@@ -1,0 +1,75 @@
+#include "ftp/DirSearchFtpPair.h"
+
+#include "foundation/PathUtil.h"
+#include "platform/Exception.h"
+
+// --- Remote to local -----------------------------------------------------------------
+
+TDirSearchFtpToWin::TDirSearchFtpToWin(TLog1* log, TFtpEx* connection, const QString& folder)
+    : TDirSearchPair(u'/', u'/'), Folder(folder), Log(log), Connection(connection)
+{
+    ftpsearch::ListFolder(Connection, Folder, Listing);
+}
+
+void TDirSearchFtpToWin::FindFirst(const QString& path, TSearchRecFtp& rec)
+{
+    const FtpListItems& items = *Listing.Items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (dirsearch::IsDots(items[i].FileName)) continue;
+        if (CombinePath(Folder, items[i].FileName, u'/') == path) {
+            rec.Items = Listing.Items;
+            rec.Index = static_cast<int>(i);
+            rec.Load();
+            top_ = path;
+            return;
+        }
+    }
+    throw Exception(QStringLiteral("ファイルが存在しません\r\n") + path);
+}
+
+void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
+{
+    try {
+        ftpsearch::ListFolder(Connection, folder, rec);
+    } catch (const std::exception& e) {
+        if (folder != top_) {
+            ++listFailures_;
+            ftpsearch::LogListFailure(Log, folder, e);
+        }
+        throw;
+    }
+}
+
+bool TDirSearchFtpToWin::FindNext(TSearchRecFtp& rec)
+{
+    if (!rec.Items || rec.Index + 1 >= static_cast<int>(rec.Items->size())) return false;
+    ++rec.Index;
+    rec.Load();
+    return true;
+}
+
+void TDirSearchFtpToWin::FindClose(TSearchRecFtp& rec)
+{
+    rec.Items.reset();
+}
+
+// --- Local to remote ------------------------------------------------------------------
+
+void TDirSearchWinToUnix::FindFirst(const QString& path, TSearchRecWin& rec)
+{
+    localsearch::FindFirst(path, rec);
+    top_ = path;
+}
+
+void TDirSearchWinToUnix::FindFirstInDir(const QString& folder, TSearchRecWin& rec)
+{
+    try {
+        localsearch::FindFirstInDir(folder, rec);
+    } catch (const std::exception& e) {
+        if (folder != top_) {
+            ++listFailures_;
+            ftpsearch::LogListFailure(ListLog, folder, e);
+        }
+        throw;
+    }
+}

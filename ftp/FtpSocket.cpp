@@ -140,6 +140,10 @@ void FtpSocket::Listen(const sockaddr_storage& addr, socklen_t len, int portMin,
     fd_ = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) throw FtpTransportError(ErrnoText(errno));
     SetNonBlocking(fd_);
+    // A port of the range stays in TIME_WAIT after each transfer; without
+    // this a small range would run dry after one transfer per port.
+    const int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_storage local = addr;
     int err = 0;
     bool bound = false;

@@ -51,6 +51,22 @@ void WriteLocal(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
+// A port nobody listens on right now (the kernel's choice for port 0).
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
 class FtpExTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -166,6 +182,11 @@ TEST_F(FtpExTest, TransfersBinaryAndAsciiInBothDataModes)
         SCOPED_TRACE(passive ? "passive" : "active");
         TFtpEx conn;
         server.Configure(conn, passive);
+        if (!passive) {
+            // Active mode listens within the bound range: one free port.
+            conn.BoundPortMin = conn.BoundPortMax = FreePort();
+            ASSERT_GT(conn.BoundPortMin, 0);
+        }
         conn.Connect();
         const QString up = local.filePath(QStringLiteral("up.bin"));
         WriteLocal(up, binary);

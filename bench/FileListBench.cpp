@@ -115,8 +115,10 @@ void BM_FileListView_PaintOneScreen(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FileListView_LoadAndSort)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_ls_l)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_FileListView_LoadAndSort)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// The child's run is timed in real time: the parent only waits, so its CPU
+// time says nothing and would keep the benchmark running for minutes.
+BENCHMARK(BM_ls_l)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_FileListView_MemoryPerEntry)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileListView_PaintOneScreen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -5,7 +5,8 @@
 #include "commands/IFOperation.h"
 #include "commands/LocalTimeFields.h"
 #include "commands/OperationEnd.h"
-#include "filelist/FileData.h"
+#include "commands/OperationQueue.h"
+#include "filelist/core/FileData.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
@@ -40,7 +41,7 @@ QString JoinFolder(const QString& folder, const QString& name)
 
 void Refresh(quintptr panes)
 {
-    EndNotification::FromCommandState().Post(panes);
+    EndNotification::FromContext(CurrentOperationContext()).Post(panes);
 }
 
 } // namespace
@@ -51,7 +52,7 @@ bool TCmdFile::MakeDir(const QString& path, bool inherit)
     TLog1 log(OperationName, OperationLog());
     log.Start();
     log.BeginItem(QStringLiteral("MakeDir"), path);
-    const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false);
+    const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false, CurrentOperationContext().ElevatedOperationMode);
     try {
         if (inherit)
             MakeDirectoryLike(op.get(), ParentFolder(path), path);
@@ -73,7 +74,7 @@ bool TCmdFile::MakeFile(const QString& path)
     TLog1 log(OperationName, OperationLog());
     log.Start();
     log.BeginItem(QStringLiteral("MakeFile"), FileNameOf(path));
-    const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false);
+    const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false, CurrentOperationContext().ElevatedOperationMode);
     try {
         MakeEmptyFile(op.get(), path);
         log.Success();
@@ -104,7 +105,7 @@ bool TCmdFile::Modify(const QString& folder, kelnor::FileData* entry)
     OperationName = QStringLiteral("Modify");
     TLog1 log(OperationName, OperationLog());
     log.Start();
-    const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false);
+    const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false, CurrentOperationContext().ElevatedOperationMode);
     try {
         if (q.DateChanged) {
             log.BeginItem(QStringLiteral("Modify(TimeStamp)"), name);

@@ -1,106 +1,112 @@
 #include "commands/CopyConflict.h"
 
-#include "commands/FileOperationThread.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
+#include "foundation/OperationOptions.h"
 #include "foundation/PathUtil.h"
 #include "platform/Exception.h"
 
 namespace {
 
-void Append(TFileOperationThread* worker, const QString& text)
+ConflictDecision Decide(ConflictAction action, RememberedChoice choice, const QString& destination,
+                        const QString& logText)
 {
-    if (worker->Log)
-        worker->Log->Append(text);
+    return ConflictDecision{action, choice, destination, logText};
 }
 
 } // namespace
 
-int ResolveCopyConflict(TFileOperationThread* worker, const platform::FindData& sourceFind,
-                        const platform::FindData& destFind, QString& destination, int& confrictMode,
-                        int& lastAnswer, QChar delimiter)
+ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const platform::FindData& destFind,
+                                     const QString& destination, RememberedChoice choice, OperationAsker& asker,
+                                     QChar delimiter)
 {
     QString newName;
-    if (lastAnswer != mr::YesToAll) {
-        worker->AskSourceFind = sourceFind;
-        worker->AskName = sourceFind.Name;
-        worker->AskDestFind = destFind;
-        worker->AskDestName = destFind.Name;
-        worker->AskConfrictMode = confrictMode;
-        worker->ShowCopyConflict();
-        lastAnswer = worker->AskResult;
-        if (lastAnswer == mr::Cancel)
-            throw Exception(msg::AbortAll);
-        confrictMode = worker->AskConfrictMode;
-        newName = worker->AskName;
+    if (choice.LastAnswer != mr::YesToAll) {
+        const CopyConflictReply reply =
+            asker.AskCopyConflict(CopyConflictAsk{sourceFind, destFind, destFind.Name, choice.ConfrictMode});
+        choice.LastAnswer = reply.Result;
+        if (reply.Result == mr::Cancel)
+            return Decide(ConflictAction::AbortAll, choice, destination, QString());
+        choice.ConfrictMode = reply.ConfrictMode;
+        newName = reply.NewName;
     }
 
-    switch (confrictMode) {
-    case 1:
-        Append(worker, QStringLiteral("上書き... "));
-        return 1;
-    case 2:
-        if (sourceFind.LastWriteTime > destFind.LastWriteTime) {
-            Append(worker, QStringLiteral("新しければ上書き... "));
-            return 1;
-        }
-        Append(worker, QStringLiteral("新しければ上書き... 中止:日付が古いまたは同じ"));
-        return 0;
-    case 3:
+    switch (choice.ConfrictMode) {
+    case ConfrictOverwrite:
+        return Decide(ConflictAction::GoAhead, choice, destination, QStringLiteral("上書き... "));
+    case ConfrictOverwriteNewer:
+        if (sourceFind.LastWriteTime > destFind.LastWriteTime)
+            return Decide(ConflictAction::GoAhead, choice, destination, QStringLiteral("新しければ上書き... "));
+        return Decide(ConflictAction::Skip, choice, destination,
+                      QStringLiteral("新しければ上書き... 中止:日付が古いまたは同じ"));
+    case ConfrictRename: {
         // The next conflict (the new name may exist too) asks again, so a
         // yes-to-all answer never stays together with renaming.
-        lastAnswer = mr::Cancel;
+        choice.LastAnswer = mr::Cancel;
         // Without a usable name (none given with yes to all, or one that is
         // not a plain name) the destination stays as it is; it still exists,
         // so the question comes again.
+        QString renamed = destination;
         if (IsPlainName(newName))
-            destination = CombinePath(CombinePath(destination, QStringLiteral(".."), delimiter), newName, delimiter);
-        return 2;
+            renamed = CombinePath(CombinePath(destination, QStringLiteral(".."), delimiter), newName, delimiter);
+        return Decide(ConflictAction::LookAgain, choice, renamed, QString());
+    }
     default:
-        // 0, and any value the dialogs never give: leave the destination.
-        Append(worker, QStringLiteral("中止:なにもしない"));
-        return 0;
+        // ConfrictNothing, and any value the dialogs never give: leave the
+        // destination.
+        return Decide(ConflictAction::Skip, choice, destination, QStringLiteral("中止:なにもしない"));
     }
 }
 
-bool CheckDestinationConflict(TFileOperationThread* worker, const platform::FindData& sourceFind,
-                              QString& destination, int& confrictMode, int& lastAnswer, QChar delimiter)
+ConflictDecision CheckDestinationConflict(const platform::FindData& sourceFind, const QString& destination,
+                                          RememberedChoice choice, OperationAsker& asker, QChar delimiter,
+                                          const DestinationLookup& lookup)
 {
+    QString current = destination;
     for (;;) {
         platform::FindData destFind;
-        if (!platform::GetFindData(destination, destFind))
-            return true;
-        const int result =
-            ResolveCopyConflict(worker, sourceFind, destFind, destination, confrictMode, lastAnswer, delimiter);
-        if (result == 0)
-            return false;
-        if (result == 1)
-            return true;
+        if (!lookup(current, destFind))
+            return Decide(ConflictAction::GoAhead, choice, current, QString());
+        ConflictDecision d = ResolveCopyConflict(sourceFind, destFind, current, choice, asker, delimiter);
+        if (d.Action != ConflictAction::LookAgain)
+            return d;
+        choice = d.Choice;
+        current = d.Destination;
     }
 }
 
-bool CheckDeleteReadOnly(TFileOperationThread* worker, const platform::FindData& find, int& confrictMode,
-                         int& lastAnswer)
+ConflictDecision CheckDeleteReadOnly(const platform::FindData& find, RememberedChoice choice, OperationAsker& asker)
 {
-    if (lastAnswer != mr::YesToAll) {
-        worker->AskName = find.Name;
-        worker->AskDeleteReadOnly();
-        lastAnswer = worker->AskResult;
-        if (lastAnswer == mr::YesToAll || lastAnswer == mr::Yes)
-            confrictMode = 1;
-        else if (lastAnswer == mr::Cancel)
-            confrictMode = 99;
+    if (choice.LastAnswer != mr::YesToAll) {
+        choice.LastAnswer = asker.AskDeleteReadOnly(find.Name);
+        if (choice.LastAnswer == mr::YesToAll || choice.LastAnswer == mr::Yes)
+            choice.ConfrictMode = ConfrictDeleteForce;
+        else if (choice.LastAnswer == mr::Cancel)
+            choice.ConfrictMode = ConfrictDeleteCancelled;
         else
-            confrictMode = 0;
+            choice.ConfrictMode = ConfrictDeleteNothing;
     }
-    if (confrictMode == 0) {
-        Append(worker, QStringLiteral("中止:なにもしない"));
-        return false;
+    switch (choice.ConfrictMode) {
+    case ConfrictDeleteNothing:
+        return Decide(ConflictAction::Skip, choice, QString(), QStringLiteral("中止:なにもしない"));
+    case ConfrictDeleteForce:
+        return Decide(ConflictAction::GoAhead, choice, QString(), QStringLiteral("強制削除..."));
+    default:
+        return Decide(ConflictAction::AbortAll, choice, QString(), QString());
     }
-    if (confrictMode == 1) {
-        Append(worker, QStringLiteral("強制削除..."));
-        return true;
-    }
-    throw Exception(msg::AbortAll);
+}
+
+bool ApplyConflictDecision(const ConflictDecision& decision, TLog1* log, int& confrictMode, int& lastAnswer,
+                           QString* destination)
+{
+    confrictMode = decision.Choice.ConfrictMode;
+    lastAnswer = decision.Choice.LastAnswer;
+    if (destination)
+        *destination = decision.Destination;
+    if (log && !decision.LogText.isEmpty())
+        log->Append(decision.LogText);
+    if (decision.Action == ConflictAction::AbortAll)
+        throw Exception(msg::AbortAll);
+    return decision.Action == ConflictAction::GoAhead;
 }

@@ -1,36 +1,91 @@
 #pragma once
-// What a worker does when a copy or move meets an existing destination, or a
-// deletion meets a read-only entry: apply the remembered choice or ask the
-// user on the GUI thread (through the worker's question calls), and write
-// the decision to the worker's log item.
+// The rules for a copy or move that meets an existing destination and for a
+// deletion that meets a read-only entry. Each takes the entries' find data,
+// the operation's remembered choice and an asker, and returns a decision; it
+// touches no worker and writes no log. The find data may come from a local
+// lookup or be filled from a remote listing entry (name, size, times,
+// attributes), so every kind of worker shares these rules.
 //
-// lastAnswer and confrictMode are the operation's pair, passed to every
-// check: lastAnswer 14 (yes to all) applies confrictMode without asking;
-// any other value asks. confrictMode for conflicts: 0 skip, 1 overwrite,
-// 2 overwrite when the source is newer, 3 rename; for read-only entries:
-// 0 keep, 1 delete anyway.
+// The remembered choice is the operation's pair: LastAnswer mr::YesToAll
+// applies ConfrictMode without asking, any other value asks. ConfrictMode
+// for conflicts is one of ConfrictNothing, ConfrictOverwrite,
+// ConfrictOverwriteNewer, ConfrictRename; for read-only entries
+// ConfrictDeleteNothing, ConfrictDeleteForce (foundation/OperationOptions.h).
 #include "platform/FindFile.h"
 
 #include <QChar>
 #include <QString>
+#include <functional>
 
-class TFileOperationThread;
+class TLog1;
 
-// 0 skip, 1 go ahead, 2 look again at the (changed) destination. Throws
-// Exception "以降全て中止" when the user cancels.
-int ResolveCopyConflict(TFileOperationThread* worker, const platform::FindData& sourceFind,
-                        const platform::FindData& destFind, QString& destination, int& confrictMode,
-                        int& lastAnswer, QChar delimiter);
+// --- Questions: a value in, a value out -----------------------------------
 
-// True to go ahead (no destination, or overwrite), false to skip. The
-// destination may come back renamed; a new name is looked at again until it
-// is free or settled. Throws Exception "以降全て中止" when the user cancels.
-bool CheckDestinationConflict(TFileOperationThread* worker, const platform::FindData& sourceFind,
-                              QString& destination, int& confrictMode, int& lastAnswer, QChar delimiter);
+struct CopyConflictAsk {
+    platform::FindData Source;
+    platform::FindData Dest;
+    QString NewName;      // proposed in the name field
+    int ConfrictMode = 0; // preset choice
+};
 
-// The read-only rule for deleting an entry whose find data carry the
-// read-only attribute: true to delete it anyway (the caller clears the
-// attribute first), false to keep it. Throws Exception "以降全て中止" when
-// the user cancels or the remembered choice is neither 0 nor 1.
-bool CheckDeleteReadOnly(TFileOperationThread* worker, const platform::FindData& find, int& confrictMode,
-                         int& lastAnswer);
+struct CopyConflictReply {
+    int Result = 0;       // mr::Yes, mr::YesToAll or mr::Cancel
+    int ConfrictMode = 0; // the choice made
+    QString NewName;      // the new name, for ConfrictRename
+};
+
+// Who asks the user on behalf of an operation; every worker is one
+// (TFileOperationThread), a test may script one.
+class OperationAsker {
+public:
+    virtual ~OperationAsker() = default;
+    virtual CopyConflictReply AskCopyConflict(const CopyConflictAsk& ask) = 0;
+    // mr::Yes, mr::No, mr::YesToAll or mr::Cancel.
+    virtual int AskDeleteReadOnly(const QString& name) = 0;
+};
+
+// --- Decisions -------------------------------------------------------------
+
+struct RememberedChoice {
+    int ConfrictMode = 0;
+    int LastAnswer = 0;
+};
+
+enum class ConflictAction {
+    Skip,      // leave this entry
+    GoAhead,   // carry out the step (overwrite, delete anyway, or no conflict)
+    LookAgain, // the destination was renamed: look at it again
+    AbortAll,  // the user cancelled: stop the operation ("以降全て中止")
+};
+
+struct ConflictDecision {
+    ConflictAction Action = ConflictAction::Skip;
+    RememberedChoice Choice; // the remembered choice for the next entry
+    QString Destination;     // conflicts: the destination, renamed or not
+    QString LogText;         // what the entry's log item gets appended
+};
+
+// One existing destination. A rename gives LookAgain with the destination
+// renamed (a name that is not a plain name leaves it as it was).
+ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const platform::FindData& destFind,
+                                     const QString& destination, RememberedChoice choice, OperationAsker& asker,
+                                     QChar delimiter);
+
+// Looks the destination up (false: it does not exist) and resolves until it
+// is free or settled; never LookAgain.
+using DestinationLookup = std::function<bool(const QString& path, platform::FindData& out)>;
+ConflictDecision CheckDestinationConflict(const platform::FindData& sourceFind, const QString& destination,
+                                          RememberedChoice choice, OperationAsker& asker, QChar delimiter,
+                                          const DestinationLookup& lookup = &platform::GetFindData);
+
+// An entry whose find data carry the read-only attribute: GoAhead to delete
+// it anyway (the caller clears the attribute first), Skip to keep it,
+// AbortAll when the user cancels or the remembered choice is neither.
+ConflictDecision CheckDeleteReadOnly(const platform::FindData& find, RememberedChoice choice, OperationAsker& asker);
+
+// How a step takes a decision: appends its log text to log (when there is
+// one), stores the remembered choice and the destination in the worker's
+// running state, throws Exception "以降全て中止" for AbortAll and returns
+// true for GoAhead. destination may be null (read-only decisions).
+bool ApplyConflictDecision(const ConflictDecision& decision, TLog1* log, int& confrictMode, int& lastAnswer,
+                           QString* destination);

@@ -1,7 +1,8 @@
 #include "commands/FileCalcDir.h"
 
 #include "commands/OperationEnd.h"
-#include "filelist/FormatFileSize.h"
+#include "commands/OperationQueue.h"
+#include "filelist/core/FormatFileSize.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
@@ -25,7 +26,7 @@ void CheckWorkerStop(const TFileOperationThread& worker)
 }
 
 TFileCalcDir::TFileCalcDir(const QStringList& sources)
-    : TFileOperationThread(QStringLiteral("CalcDir")), Sources(sources)
+    : TLocalFileOperationThread(QStringLiteral("CalcDir"), CurrentOperationContext()), Sources(sources)
 {
 }
 
@@ -64,7 +65,7 @@ TDirCalc::~TDirCalc()
     Report += Row(QStringLiteral("[Current]"), CurrentCount) + kRule + Row(QStringLiteral("Total"), Total);
     if (Thread->IsCancelled())
         return;
-    if (TLog* log = ResultLog())
+    if (TLog* log = Thread->Context().ResultLog)
         log->Info(QStringLiteral("\r\n") + Report);
 }
 

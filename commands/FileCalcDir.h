@@ -5,7 +5,7 @@
 // and "Total". TDirCalc is its walk and builds the table. Nothing on disk
 // changes and nothing is posted to the main window.
 #include "commands/DirSearch.h"
-#include "commands/FileOperationThread.h"
+#include "commands/LocalFileSteps.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +17,7 @@ struct SizeCount {
     std::uint64_t Files = 0;
 };
 
-class TFileCalcDir : public TFileOperationThread {
+class TFileCalcDir : public TLocalFileOperationThread {
 public:
     explicit TFileCalcDir(const QStringList& sources);
     ~TFileCalcDir() override;

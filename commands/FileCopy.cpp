@@ -1,6 +1,7 @@
 #include "commands/FileCopy.h"
 
 #include "commands/DirSearch.h"
+#include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
@@ -48,7 +49,7 @@ void CheckWorkerCancel(const TFileOperationThread& worker)
         throw Exception(msg::AbortAll);
 }
 
-void MakeMissingDestinationFolders(TFileOperationThread& worker, const QString& source, const QString& destination)
+void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QString& source, const QString& destination)
 {
     const qsizetype passes = std::min(ParentOf(source).size(), ParentOf(destination).size());
     for (qsizetype pass = 0; pass < passes; ++pass) {
@@ -71,7 +72,7 @@ void MakeMissingDestinationFolders(TFileOperationThread& worker, const QString& 
     }
 }
 
-bool MakeDestinationFolder(TFileOperationThread& worker, const QString& templateFolder, const QString& path)
+bool MakeDestinationFolder(TLocalFileOperationThread& worker, const QString& templateFolder, const QString& path)
 {
     try {
         worker.MakeDirLike(templateFolder, path);
@@ -87,17 +88,17 @@ bool MakeDestinationFolder(TFileOperationThread& worker, const QString& template
 
 TFileCopy::TFileCopy(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
                      const CopyOptions* options, int lastAnswer)
-    : TWalkOperationThread(QStringLiteral("Copy")), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
+    : TWalkOperationThread(QStringLiteral("Copy"), CurrentOperationContext()), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
       Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultCopyOptions),
-      notify_(EndNotification::FromCommandState())
+      notify_(EndNotification::FromContext(Context()))
 {
 }
 
 TFileCopy::TFileCopy(const QStringList& sources, const QStringList& dests, int confrictMode, int lastAnswer,
                      const QString& postAction, const QString& postActionDir)
-    : TWalkOperationThread(QStringLiteral("Copy")), Sources(sources), Dests(dests), PostAction(postAction),
+    : TWalkOperationThread(QStringLiteral("Copy"), CurrentOperationContext()), Sources(sources), Dests(dests), PostAction(postAction),
       PostActionDir(postActionDir), LastAnswer(lastAnswer), Criteria(DefaultOperationCriteria),
-      Options(CopyOptionsWithMode(confrictMode)), notify_(EndNotification::FromCommandState())
+      Options(CopyOptionsWithMode(confrictMode)), notify_(EndNotification::FromContext(Context()))
 {
 }
 

@@ -6,7 +6,7 @@
 // At its end the worker posts the refresh notification for the other pane
 // (wParam 2), after a success and after a failure alike.
 #include "commands/DirSearchPair.h"
-#include "commands/FileOperationThread.h"
+#include "commands/LocalFileSteps.h"
 #include "commands/OperationEnd.h"
 #include "commands/NameFilter.h"
 #include "foundation/OperationOptions.h"
@@ -74,10 +74,10 @@ void CheckWorkerCancel(const TFileOperationThread& worker);
 // like its source counterpart (MakeDirLike, log item "MakeDir"). A folder
 // that cannot be made ends the passes with its item marked failed; the file's
 // own step then fails on the missing folder.
-void MakeMissingDestinationFolders(TFileOperationThread& worker, const QString& source,
+void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QString& source,
                                    const QString& destination);
 
 // MakeDirLike for a folder the walk goes on into. A failure is written to the
 // item and fails the operation, but does not stop the walk: the entries
 // inside then fail in their own steps. False when it failed.
-bool MakeDestinationFolder(TFileOperationThread& worker, const QString& templateFolder, const QString& path);
+bool MakeDestinationFolder(TLocalFileOperationThread& worker, const QString& templateFolder, const QString& path);

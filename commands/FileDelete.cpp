@@ -1,14 +1,15 @@
 #include "commands/FileDelete.h"
 
 #include "commands/FileCopy.h"
+#include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 
 TFileDelete::TFileDelete(const QStringList& sources, const FindCriteria* criteria, const DeleteOptions* options,
                          int lastAnswer, bool recycle)
-    : TWalkOperationThread(recycle ? QStringLiteral("DelDustBox") : QStringLiteral("Del")), Sources(sources),
+    : TWalkOperationThread(recycle ? QStringLiteral("DelDustBox") : QStringLiteral("Del"), CurrentOperationContext()), Sources(sources),
       LastAnswer(lastAnswer), Criteria(criteria ? *criteria : DefaultOperationCriteria),
-      Options(options ? *options : DefaultDeleteOptions), notify_(EndNotification::FromCommandState())
+      Options(options ? *options : DefaultDeleteOptions), notify_(EndNotification::FromContext(Context()))
 {
 }
 

@@ -8,7 +8,7 @@
 // At its end the worker posts the refresh notification for the active pane
 // (wParam 1), after a success and after a failure alike.
 #include "commands/DirSearch.h"
-#include "commands/FileOperationThread.h"
+#include "commands/LocalFileSteps.h"
 #include "commands/OperationEnd.h"
 #include "commands/KeptFolders.h"
 #include "commands/NameFilter.h"

@@ -2,6 +2,7 @@
 
 #include "commands/FileCalcDir.h"
 #include "commands/OperationEnd.h"
+#include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/AutoDll.h"
 #include "foundation/Log.h"
@@ -12,7 +13,7 @@
 #include <memory>
 
 TFileHash::TFileHash(const QString& hashType, const QStringList& sources, const QStringList& verifyValues)
-    : TFileOperationThread(QStringLiteral("Hash")), HashType(hashType), Sources(sources),
+    : TLocalFileOperationThread(QStringLiteral("Hash"), CurrentOperationContext()), HashType(hashType), Sources(sources),
       VerifyValues(verifyValues), DllFolder(platform::ProgramFolder())
 {
 }
@@ -84,7 +85,7 @@ void TFileHash::Execute()
                 QString line = HashType + QStringLiteral(" (") + FileNameOf(path) + QStringLiteral(") = ") + digest;
                 if (i < VerifyValues.size())
                     line += VerifySuffix(digest, VerifyValues[i]);
-                if (TLog* log = ResultLog())
+                if (TLog* log = Context().ResultLog)
                     log->Info(line);
             } catch (const Exception& e) {
                 Succeeded = false;

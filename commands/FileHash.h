@@ -8,12 +8,12 @@
 // A file that cannot be hashed gets no result line; it is logged as a failed
 // item ("Error:<path> 失敗: <message>"), counted by the scope, and the
 // operation no longer counts as succeeded; the other files are still hashed.
-#include "commands/FileOperationThread.h"
+#include "commands/LocalFileSteps.h"
 
 #include <QString>
 #include <QStringList>
 
-class TFileHash : public TFileOperationThread {
+class TFileHash : public TLocalFileOperationThread {
 public:
     TFileHash(const QString& hashType, const QStringList& sources, const QStringList& verifyValues);
     ~TFileHash() override;

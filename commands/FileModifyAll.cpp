@@ -1,6 +1,7 @@
 #include "commands/FileModifyAll.h"
 
 #include "commands/FileCalcDir.h"
+#include "commands/OperationQueue.h"
 #include "foundation/FileNameRules.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
@@ -9,8 +10,8 @@
 
 TFileModifyAll::TFileModifyAll(const QStringList& sources, const ModifyAllSettings& settings,
                                const ModifyAllParams& rule)
-    : TFileOperationThread(QStringLiteral("ModifyAll")), Sources(sources), Settings(settings), Rule(rule),
-      notify_(EndNotification::FromCommandState())
+    : TLocalFileOperationThread(QStringLiteral("ModifyAll"), CurrentOperationContext()), Sources(sources), Settings(settings), Rule(rule),
+      notify_(EndNotification::FromContext(Context()))
 {
 }
 
@@ -43,11 +44,11 @@ bool TDirModifyAll::NewName(const QString& name, QString& result) const
     if (!Settings.ChgFName)
         return false;
     switch (Rule.Mode) {
-    case 0:
+    case ChgFNameZeroFill:
         return ChgFileNameZeroFill(name, Rule.NumericIdx, Rule.FillCnt, Rule.Part, result);
-    case 1:
+    case ChgFNameZeroSuppress:
         return ChgFileNameZeroSuppress(name, Rule.NumericIdx, Rule.Part, result);
-    case 2:
+    case ChgFNameReplace:
         return Rule.Regex ? RegexReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result)
                           : WildcardReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result);
     default:

@@ -15,7 +15,7 @@
 // At its end the worker posts the refresh notification for the active pane
 // (wParam 1), after a success and after a failure alike.
 #include "commands/DirSearch.h"
-#include "commands/FileOperationThread.h"
+#include "commands/LocalFileSteps.h"
 #include "commands/OperationEnd.h"
 #include "foundation/ModifyAllParams.h"
 #include "platform/FileTime.h"
@@ -37,7 +37,7 @@ struct ModifyAllSettings {
     bool ChgFName = false;
 };
 
-class TFileModifyAll : public TFileOperationThread {
+class TFileModifyAll : public TLocalFileOperationThread {
 public:
     TFileModifyAll(const QStringList& sources, const ModifyAllSettings& settings, const ModifyAllParams& rule);
     ~TFileModifyAll() override;

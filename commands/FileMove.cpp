@@ -1,15 +1,16 @@
 #include "commands/FileMove.h"
 
 #include "commands/FileCopy.h"
+#include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
 
 TFileMove::TFileMove(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
                      const MoveOptions* options, int lastAnswer)
-    : TWalkOperationThread(QStringLiteral("Move")), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
+    : TWalkOperationThread(QStringLiteral("Move"), CurrentOperationContext()), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
       Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultMoveOptions),
-      notify_(EndNotification::FromCommandState())
+      notify_(EndNotification::FromContext(Context()))
 {
 }
 

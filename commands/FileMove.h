@@ -13,7 +13,7 @@
 // At its end the worker posts the refresh notification for both panes
 // (wParam 3), after a success and after a failure alike.
 #include "commands/DirSearchPair.h"
-#include "commands/FileOperationThread.h"
+#include "commands/LocalFileSteps.h"
 #include "commands/OperationEnd.h"
 #include "commands/KeptFolders.h"
 #include "commands/NameFilter.h"

@@ -1,15 +1,10 @@
 #include "commands/FileOperationThread.h"
 
-#include "commands/CopyConflict.h"
-#include "commands/FilePrimitives.h"
-#include "commands/IFOperation.h"
-#include "commands/OperationQueue.h"
-#include "foundation/AppLogs.h"
 #include "foundation/ModalResult.h"
+#include "foundation/OperationOptions.h"
 #include "foundation/PathUtil.h"
 #include "foundation/UserQuestions.h"
 #include "platform/Exception.h"
-#include "platform/FileOps.h"
 #include "platform/TickCount.h"
 
 #include <QCoreApplication>
@@ -51,12 +46,12 @@ struct SyncCall {
 
 } // namespace
 
-TFileOperationThread::TFileOperationThread(const QString& operationName)
-    : ownerWindow_(GetCommandState().OwnerWindow), threadId_(NextThreadId())
+TFileOperationThread::TFileOperationThread(const QString& operationName, const OperationContext& context)
+    : context_(context), threadId_(NextThreadId())
 {
     Progress.OperationName = operationName;
     Progress.StatusText = QStringLiteral("処理待ち...");
-    Log = std::make_unique<TLog1>(operationName, OperationLog());
+    Log = std::make_unique<TLog1>(operationName, context.Log);
 }
 
 TFileOperationThread::~TFileOperationThread()
@@ -125,16 +120,6 @@ void TFileOperationThread::Run()
         Log->Fail();
     }
     finished_.Set();
-}
-
-void TFileOperationThread::BeginOperation()
-{
-    IFOperation = CreateFileOperationObject(ownerWindow_, true);
-}
-
-void TFileOperationThread::EndOperation()
-{
-    IFOperation.reset();
 }
 
 void TFileOperationThread::GetProgress(OperationProgress& out) const
@@ -258,133 +243,28 @@ bool TFileOperationThread::Synchronize(const std::function<void()>& fn)
     return true;
 }
 
-void TFileOperationThread::ShowCopyConflict()
+CopyConflictReply TFileOperationThread::AskCopyConflict(const CopyConflictAsk& ask)
 {
     CopyConflictQuestion q;
-    q.Source = AskSourceFind;
-    q.Dest = AskDestFind;
-    q.NewName = AskDestName;
-    q.ConfrictMode = AskConfrictMode;
+    q.Source = ask.Source;
+    q.Dest = ask.Dest;
+    q.NewName = ask.NewName;
+    q.ConfrictMode = ask.ConfrictMode;
     q.Cancel = &CancelEvent;
     int result = mr::Cancel;
-    if (!Synchronize([&] { result = Questions().AskCopyConflict(q); })) {
-        AskResult = mr::Cancel;
-        return;
-    }
-    AskResult = result;
-    AskConfrictMode = q.ConfrictMode;
-    AskName = q.NewName;
+    if (!Synchronize([&] { result = Questions().AskCopyConflict(q); }))
+        return CopyConflictReply{mr::Cancel, ask.ConfrictMode, ask.NewName};
     // The new name is joined to the destination folder: a path typed there
     // must not lead the entry anywhere else.
-    if (AskResult != mr::Cancel && AskConfrictMode == 3 && !IsPlainName(AskName))
-        throw Exception(QStringLiteral("ファイル名として使えない名前です: %1").arg(AskName));
+    if (result != mr::Cancel && q.ConfrictMode == ConfrictRename && !IsPlainName(q.NewName))
+        throw Exception(QStringLiteral("ファイル名として使えない名前です: %1").arg(q.NewName));
+    return CopyConflictReply{result, q.ConfrictMode, q.NewName};
 }
 
-void TFileOperationThread::AskDeleteReadOnly()
+int TFileOperationThread::AskDeleteReadOnly(const QString& name)
 {
     int result = mr::Cancel;
-    const QString name = AskName;
-    if (!Synchronize([&] { result = Questions().AskDeleteReadOnly(name, &CancelEvent); })) {
-        AskResult = mr::Cancel;
-        return;
-    }
-    AskResult = result;
-}
-
-namespace {
-
-QString FileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-} // namespace
-
-void TFileOperationThread::CopyFile(const platform::FindData& find, const QString& source, QString& destination,
-                                    int& confrictMode, int& lastAnswer)
-{
-    Log->BeginItem(QStringLiteral("CopyFile"), find.Name);
-    SetStatusText(find.Name, true);
-    if (!CheckDestinationConflict(this, find, destination, confrictMode, lastAnswer, u'/'))
-        return;
-    CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this);
-    Log->Success();
-}
-
-void TFileOperationThread::MoveFile(const platform::FindData& find, const QString& source, QString& destination,
-                                    int& confrictMode, int& lastAnswer)
-{
-    Log->BeginItem(QStringLiteral("MoveFile"), find.Name);
-    SetStatusText(FileNameOf(destination), true);
-    if (!CheckDestinationConflict(this, find, destination, confrictMode, lastAnswer, u'/'))
-        return;
-    MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this);
-    Log->Success();
-}
-
-void TFileOperationThread::RenameFile(const QString& oldPath, const QString& newPath)
-{
-    Log->BeginItem(QStringLiteral("RenameFile"), newPath);
-    RenameEntry(IFOperation.get(), oldPath, newPath);
-    Log->Success();
-}
-
-void TFileOperationThread::MoveDir(const QString& sourceFolder, const QString& destinationFolder)
-{
-    Log->BeginItem(QStringLiteral("Move"), destinationFolder);
-    if (IFOperation)
-        IFOperation->MoveFolder(sourceFolder, destinationFolder);
-    else
-        platform::RenameNoReplace(sourceFolder, destinationFolder); // EXDEV across file systems
-    Log->Success();
-}
-
-void TFileOperationThread::MakeDir(const QString& path)
-{
-    Log->BeginItem(QStringLiteral("MakeDir"), path);
-    MakeDirectory(IFOperation.get(), path);
-    Log->Success();
-}
-
-void TFileOperationThread::MakeDirLike(const QString& templateFolder, const QString& path)
-{
-    Log->BeginItem(QStringLiteral("MakeDir"), path);
-    MakeDirectoryLike(IFOperation.get(), templateFolder, path);
-    Log->Success();
-}
-
-void TFileOperationThread::DeleteFile(const platform::FindData& find, const QString& path, bool recycle,
-                                      int& confrictMode, int& lastAnswer)
-{
-    Log->BeginItem(QStringLiteral("DelFile"), find.Name);
-    SetStatusText(find.Name, true);
-    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
-        return;
-    DeleteFileOrRecycle(IFOperation.get(), path, recycle);
-    Log->Success();
-}
-
-void TFileOperationThread::DeleteDir(const platform::FindData& find, const QString& path, bool recycle,
-                                     int& confrictMode, int& lastAnswer)
-{
-    Log->BeginItem(QStringLiteral("DelDir"), find.Name);
-    SetStatusText(find.Name, true);
-    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
-        return;
-    RemoveDirectoryEntry(IFOperation.get(), path, recycle);
-    Log->Success();
-}
-
-bool TFileOperationThread::ForceReadOnly(const platform::FindData& find, const QString& path, int& confrictMode,
-                                         int& lastAnswer)
-{
-    if (!CheckDeleteReadOnly(this, find, confrictMode, lastAnswer))
-        return false;
-    try {
-        platform::SetFileAttributes(path, find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY));
-    } catch (const OsError& e) {
-        // Logged, and the deletion is tried anyway.
-        Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
-    }
-    return true;
+    if (!Synchronize([&] { result = Questions().AskDeleteReadOnly(name, &CancelEvent); }))
+        return mr::Cancel;
+    return result;
 }

@@ -1,6 +1,10 @@
 #pragma once
-// TFileOperationThread: the base of every worker thread (copy, move, delete,
-// folder size, search, hash, bulk modify and the FTP workers).
+// TFileOperationThread: the core of every worker thread (copy, move, delete,
+// folder size, search, hash, bulk modify and the FTP workers): lifetime,
+// progress, cancel, calls into the GUI thread and the user's questions. It
+// reads nothing process-wide: what it needs comes in an OperationContext.
+// The steps a worker carries out are its own (the local ones in
+// LocalFileSteps.h); the conflict and read-only rules are CopyConflict.h.
 //
 // A worker is created suspended and owned by whoever runs it: the operation
 // queue (OperationQueue.h), the synchronous runner or a test. StartNow() runs
@@ -16,6 +20,8 @@
 // A derived worker whose Execute() uses members of its own calls
 // TerminateAndWait() first thing in its destructor, so that those members
 // outlive the thread.
+#include "commands/CopyConflict.h"
+#include "commands/OperationContext.h"
 #include "foundation/Log.h"
 #include "platform/CopyProgress.h"
 #include "platform/Event.h"
@@ -41,14 +47,11 @@ struct OperationProgress {
     std::uint64_t TotalSize = 0;     // units of the whole operation
 };
 
-class QObject;
-class TIFOperation;
-
-class TFileOperationThread {
+class TFileOperationThread : public OperationAsker {
 public:
     // Creates the worker suspended, with a log scope named operationName on
-    // the operation log (OperationLog()).
-    explicit TFileOperationThread(const QString& operationName);
+    // the context's operation log.
+    TFileOperationThread(const QString& operationName, const OperationContext& context);
     // Stops the worker and waits until it has ended (when it was started);
     // the log scope writes its end line.
     virtual ~TFileOperationThread();
@@ -87,6 +90,9 @@ public:
                                              std::uint32_t streamNumber, std::uint32_t callbackReason,
                                              int sourceFd, int destinationFd, void* data);
 
+    // What the worker was built with.
+    const OperationContext& Context() const { return context_; }
+
     // A stop request has arrived (zero-timeout test of CancelEvent).
     bool IsCancelled() const { return CancelEvent.IsSet(); }
 
@@ -97,35 +103,12 @@ public:
     // CancelEvent and closes itself). Called on the GUI thread, fn runs at once.
     bool Synchronize(const std::function<void()>& fn);
 
-    // The copy-conflict question: shows AskSourceFind/AskDestFind with
-    // AskDestName and AskConfrictMode preset, and leaves the answer in
-    // AskResult (6, 14 or 2), AskConfrictMode and AskName (the new name).
-    // A stopped worker gets AskResult 2 without a question. A rename answer
-    // whose new name is not a plain file name throws Exception.
-    void ShowCopyConflict();
-    // The read-only question about AskName; the answer (6, 7, 2 or 14) goes
-    // to AskResult. A stopped worker gets 2 without a question.
-    void AskDeleteReadOnly();
-
-    // --- File steps (worker thread) ----------------------------------------
-    // Each opens its own log item ("CopyFile", "MoveFile", "RenameFile",
-    // "Move", "MakeDir", "DelFile", "DelDir"), closes it with " 成功" when
-    // done, and throws the primitive's OsError or the conflict rules'
-    // Exception ("以降全て中止") without catching. confrictMode and lastAnswer
-    // are the operation's remembered choice and answer (for deletion: the
-    // read-only choice and answer); destination may come back renamed.
-    void CopyFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
-                  int& lastAnswer);
-    void MoveFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
-                  int& lastAnswer);
-    void RenameFile(const QString& oldPath, const QString& newPath);
-    void MoveDir(const QString& sourceFolder, const QString& destinationFolder);
-    void MakeDir(const QString& path);
-    void MakeDirLike(const QString& templateFolder, const QString& path);
-    void DeleteFile(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
-                    int& lastAnswer);
-    void DeleteDir(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
-                   int& lastAnswer);
+    // --- Questions (worker thread) ------------------------------------------
+    // OperationAsker: each runs the question on the GUI thread through
+    // Synchronize(). A stopped worker gets mr::Cancel without a question. A
+    // rename answer whose new name is not a plain file name throws Exception.
+    CopyConflictReply AskCopyConflict(const CopyConflictAsk& ask) override;
+    int AskDeleteReadOnly(const QString& name) override;
 
     // --- Queue state (GUI thread only) -------------------------------------
     bool Started = false;
@@ -136,27 +119,17 @@ public:
     // --- The worker's own state ----------------------------------------------
     platform::Event CancelEvent{true, false}; // manual reset, never reset once set
     std::unique_ptr<TLog1> Log;               // the operation's log scope
-    // The elevated shell object between BeginOperation and EndOperation;
-    // null means the plain primitives (always, on this platform).
-    std::unique_ptr<TIFOperation> IFOperation;
     std::atomic<bool> Succeeded{true};
     int ReturnValue = 0;
-
-    // Question fields: written by the worker before a question, read after it.
-    int AskResult = 0;
-    QString AskName;
-    QString AskDestName;
-    platform::FindData AskSourceFind;
-    platform::FindData AskDestFind;
-    int AskConfrictMode = 0;
 
 protected:
     // The operation itself, on the worker thread. Exceptions that escape are
     // logged as a failure of the operation.
     virtual void Execute() = 0;
-    // First and last steps of every Execute().
-    virtual void BeginOperation();
-    virtual void EndOperation();
+    // First and last steps of every Execute(); nothing here, a worker with
+    // steps of its own opens and closes what they need.
+    virtual void BeginOperation() {}
+    virtual void EndOperation() {}
 
     // The thread class's terminate request has been made.
     bool Terminated() const { return terminated_.load(); }
@@ -165,11 +138,8 @@ protected:
 
 private:
     void Run();
-    // The read-only rule of the delete steps: true to delete (the read-only
-    // bit cleared, or its failure logged), false to keep the entry.
-    bool ForceReadOnly(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer);
 
-    QObject* ownerWindow_; // the command state's, taken on the GUI thread
+    const OperationContext context_;
 
     mutable std::shared_mutex ProgressLock;
     OperationProgress Progress;

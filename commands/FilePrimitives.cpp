@@ -1,7 +1,6 @@
 #include "commands/FilePrimitives.h"
 
 #include "commands/IFOperation.h"
-#include "commands/OperationQueue.h"
 #include "foundation/Config1.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
@@ -31,9 +30,9 @@ bool IsDirectory(const QString& path)
 
 } // namespace
 
-std::unique_ptr<TIFOperation> CreateFileOperationObject(QObject*, bool)
+std::unique_ptr<TIFOperation> CreateFileOperationObject(QObject*, bool, bool elevated)
 {
-    if (GetCommandState().ElevatedOperationMode)
+    if (elevated)
         throw Exception(msg::NotSupported);
     return nullptr;
 }

@@ -13,9 +13,9 @@ class QObject;
 class TIFOperation;
 
 // The shell object for the elevated mode. The mode does not exist on this
-// platform: with ElevatedOperationMode off the result is null; with it on
-// (it never is) the call throws Exception "未サポートです".
-std::unique_ptr<TIFOperation> CreateFileOperationObject(QObject* ownerWindow, bool multithreaded);
+// platform: with elevated off the result is null; with it on (it never is)
+// the call throws Exception "未サポートです".
+std::unique_ptr<TIFOperation> CreateFileOperationObject(QObject* ownerWindow, bool multithreaded, bool elevated);
 
 // Deletes a file permanently, or moves it to the trash when recycle is set
 // (the trash is used even when a shell object is given).

@@ -10,8 +10,8 @@
 #include <QPointer>
 
 TFileSearch::TFileSearch(const QStringList& sources, const FindCriteria* criteria)
-    : TFileOperationThread(QStringLiteral("SearchFile")), Sources(sources),
-      Criteria(criteria ? *criteria : DefaultSearchCriteria), ownerWindow_(GetCommandState().OwnerWindow)
+    : TLocalFileOperationThread(QStringLiteral("SearchFile"), CurrentOperationContext()), Sources(sources),
+      Criteria(criteria ? *criteria : DefaultSearchCriteria)
 {
 }
 
@@ -25,7 +25,22 @@ void TFileSearch::Execute()
     try {
         BeginOperation();
         TDirSearchFile walker(this, &Criteria);
-        walker.WalkList(Sources);
+        // The hits found go to the window also after a stop or a failure of
+        // the walk; the walk's error is the one reported when both fail.
+        std::exception_ptr error;
+        try {
+            walker.WalkList(Sources);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        try {
+            walker.Finish();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+        if (error)
+            std::rethrow_exception(error);
     } catch (...) {
         FailOperation(*this, std::current_exception());
     }
@@ -51,32 +66,31 @@ TDirSearchFile::TDirSearchFile(TFileSearch* thread, const FindCriteria* criteria
     SetStatus();
 }
 
-TDirSearchFile::~TDirSearchFile()
+TDirSearchFile::~TDirSearchFile() = default;
+
+void TDirSearchFile::Finish()
 {
     const QString count = QStringLiteral("%1 Hit").arg(HitCount);
-    if (TLog* log = OperationLog())
+    if (TLog* log = Thread->Context().Log)
         log->Info(count);
-    if (TLog* log = ResultLog())
+    if (TLog* log = Thread->Context().ResultLog)
         log->Info(count);
-    if (HitCount == 0 || !Thread->ownerWindow_)
+    QObject* const owner = Thread->Context().OwnerWindow;
+    if (HitCount == 0 || !owner)
         return;
     // The event owns its texts, so the window may take it up after this
     // walker is gone. It is sent while the worker waits, as the window
     // expects; a stopped worker gets no call into the GUI thread and posts it.
-    // This runs while an exception may be unwinding: nothing may leave it.
-    try {
-        const QString caption = QStringLiteral("検索結果:") + SearchTitle;
-        QPointer<QObject> window = Thread->ownerWindow_;
-        const bool sent = Thread->Synchronize([&] {
-            if (window) {
-                SearchResultEvent e(caption, HitList);
-                QCoreApplication::sendEvent(window, &e);
-            }
-        });
-        if (!sent)
-            QCoreApplication::postEvent(Thread->ownerWindow_, new SearchResultEvent(caption, HitList));
-    } catch (...) {
-    }
+    const QString caption = QStringLiteral("検索結果:") + SearchTitle;
+    QPointer<QObject> window = owner;
+    const bool sent = Thread->Synchronize([&] {
+        if (window) {
+            SearchResultEvent e(caption, HitList);
+            QCoreApplication::sendEvent(window, &e);
+        }
+    });
+    if (!sent)
+        QCoreApplication::postEvent(owner, new SearchResultEvent(caption, HitList));
 }
 
 void TDirSearchFile::SetStatus()
@@ -90,7 +104,7 @@ void TDirSearchFile::OnFile(const platform::FindData& find, const QString& path)
     CheckWorkerStop(*Thread);
     if (!NamePasses(find.Name, FileSearch.get(), FileExclude.get()))
         return;
-    if (TLog* log = ResultLog())
+    if (TLog* log = Thread->Context().ResultLog)
         log->Info(path);
     HitList += path + QStringLiteral("\r\n");
     ++HitCount;

@@ -1,12 +1,13 @@
 #pragma once
 // TFileSearch: collects every file and folder below the given paths whose
 // own name passes a name filter, on a worker thread ("SearchFile"). Each hit
-// goes to the result log at once; at the end the count goes to both logs and,
-// when there were hits, the caption and the hit list go to the main window as
-// appevent::SearchResult (also after a stop or a failure of the walk).
+// goes to the result log at once; in the finishing step the count goes to
+// both logs and, when there were hits, the caption and the hit list go to
+// the main window as appevent::SearchResult (also after a stop or a failure
+// of the walk).
 // TDirSearchFile is its walk.
 #include "commands/DirSearch.h"
-#include "commands/FileOperationThread.h"
+#include "commands/LocalFileSteps.h"
 #include "commands/NameFilter.h"
 #include "foundation/AppEvents.h"
 #include "foundation/OperationOptions.h"
@@ -18,7 +19,7 @@
 
 class QObject;
 
-class TFileSearch : public TFileOperationThread {
+class TFileSearch : public TLocalFileOperationThread {
 public:
     // Null criteria stand for DefaultSearchCriteria.
     TFileSearch(const QStringList& sources, const FindCriteria* criteria);
@@ -29,10 +30,6 @@ public:
 
 protected:
     void Execute() override;
-
-private:
-    friend class TDirSearchFile;
-    QObject* const ownerWindow_; // the command state's, taken on the GUI thread
 };
 
 // The search result as the main window receives it: WParam and LParam point
@@ -48,8 +45,11 @@ class TDirSearchFile : public TDirSearchWin {
 public:
     // Throws the regular-expression library's error for a bad pattern.
     TDirSearchFile(TFileSearch* thread, const FindCriteria* criteria);
-    // Logs the count and hands the hits to the main window.
     ~TDirSearchFile() override;
+    // The finishing step, after the walk (also after its failure): logs the
+    // count and hands the hits to the main window. Throws what the call into
+    // the GUI thread throws.
+    void Finish();
 
     QString SearchTitle; // the file pattern, with "(除外=...)" when one is excluded
     QString HitList;     // every hit's full path and CR LF

@@ -1,7 +1,6 @@
 #include "commands/OperationEnd.h"
 
 #include "commands/FileOperationThread.h"
-#include "commands/OperationQueue.h"
 #include "foundation/AppEvents.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
@@ -26,10 +25,9 @@ void FailOperation(TFileOperationThread& worker, std::exception_ptr error)
     worker.Log->Abort();
 }
 
-EndNotification EndNotification::FromCommandState()
+EndNotification EndNotification::FromContext(const OperationContext& context)
 {
-    const CommandState& st = GetCommandState();
-    return EndNotification{st.OwnerWindow, st.NotifyMessage};
+    return EndNotification{context.OwnerWindow, context.NotifyMessage};
 }
 
 void EndNotification::Post(quintptr panes) const

@@ -2,7 +2,7 @@
 // The common ending of a local worker's thread body: how a failure closes
 // the operation's log scope, and the notification that tells the main
 // window which panes to refresh.
-#include "commands/FileOperationThread.h"
+#include "commands/LocalFileSteps.h"
 
 #include <QEvent>
 #include <QString>
@@ -18,14 +18,13 @@ class QObject;
 // as "予期せぬエラー 推測エラー内容「<system message of errno>」".
 void FailOperation(TFileOperationThread& worker, std::exception_ptr error);
 
-// Where a worker reports its end. Taken from the command state on the GUI
-// thread when the worker is built (the state is the GUI thread's), posted
-// from the worker thread when it ends.
+// Where a worker reports its end: taken from its context when it is built,
+// posted from the worker thread when it ends.
 struct EndNotification {
     QObject* Window = nullptr;
     QEvent::Type Message = QEvent::None;
 
-    static EndNotification FromCommandState();
+    static EndNotification FromContext(const OperationContext& context);
     // Posts appevent::AppEvent(Message, panes, 0) to Window; nothing without
     // a window. panes: bit 0 the active pane, bit 1 the other.
     void Post(quintptr panes) const;
@@ -33,9 +32,9 @@ struct EndNotification {
 
 // A worker whose thread body is one walk under an open operation (copy,
 // move, delete).
-class TWalkOperationThread : public TFileOperationThread {
+class TWalkOperationThread : public TLocalFileOperationThread {
 protected:
-    using TFileOperationThread::TFileOperationThread;
+    using TLocalFileOperationThread::TLocalFileOperationThread;
 
     // Opens the operation (a failure there fails the operation and ends the
     // body, with nothing posted), runs walk, fails the operation on anything

@@ -1,5 +1,6 @@
 #include "commands/OperationQueue.h"
 
+#include "foundation/AppLogs.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "platform/Exception.h"
@@ -74,6 +75,12 @@ CommandState& GetCommandState()
     return State();
 }
 
+OperationContext CurrentOperationContext()
+{
+    const CommandState& st = State();
+    return OperationContext{st.OwnerWindow, st.NotifyMessage, OperationLog(), ResultLog(), st.ElevatedOperationMode};
+}
+
 void ResetCommandState()
 {
     CommandState& st = State();
@@ -96,7 +103,7 @@ bool RunOperationThread(std::unique_ptr<TFileOperationThread> thread, bool sync)
         const ThreadAddAnswer answer = Questions().AskThreadAdd();
         // The window answers with the thread it showed; find where that
         // thread is now (the main window's pump may have moved it meanwhile).
-        if (answer.ModalResult == mr::Ok && answer.Mode == 1 && answer.SelectedThreadId != 0)
+        if (answer.ModalResult == mr::Ok && answer.Mode == ThreadAddQueue && answer.SelectedThreadId != 0)
             index = FindOperationThreadIndex(answer.SelectedThreadId);
     }
     st.OperationQueue.reserve(st.OperationQueue.size() + 1);
@@ -151,8 +158,8 @@ int PumpOperationThreads()
 int GetOperationThreadState(const TFileOperationThread* thread)
 {
     if (thread->Started)
-        return thread->IsFinished() ? 2 : 1;
-    return thread->CancelledBeforeStart ? 2 : 0;
+        return thread->IsFinished() ? ThreadEnded : ThreadRunning;
+    return thread->CancelledBeforeStart ? ThreadEnded : ThreadWaiting;
 }
 
 void StopOperationThreadAt(int index)

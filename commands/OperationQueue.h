@@ -49,6 +49,9 @@ public:
 };
 
 CommandState& GetCommandState();
+// The context a worker built now gets: the command state's window, message
+// and elevated mode, and the operation log. GUI thread.
+OperationContext CurrentOperationContext();
 // Deletes every queued worker and puts every value back to its start value.
 // For tests.
 void ResetCommandState();
@@ -65,7 +68,7 @@ bool RunOperationThread(std::unique_ptr<TFileOperationThread> thread, bool sync)
 // (an event processed during a deletion) does nothing and returns 0.
 int PumpOperationThreads();
 
-// 0 waiting, 1 running, 2 ended (or dropped before the start).
+// ThreadWaiting, ThreadRunning or ThreadEnded (foundation/UserQuestions.h).
 int GetOperationThreadState(const TFileOperationThread* thread);
 
 // Stop request for the worker at that queue position. Throws Exception when

@@ -142,7 +142,7 @@ TFrameOperationThreads::TFrameOperationThreads(QWidget* owner, int mode) : QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ListViewThreads);
     layout->addWidget(Panel1);
-    if (Mode == 1)
+    if (Mode == ThreadFramePicker)
         Panel1->hide();
 
     // The first refresh comes at once, the later ones every TimerTag ms.
@@ -165,7 +165,7 @@ void TFrameOperationThreads::Timer1Timer()
 
     ListViewThreads->setUpdatesEnabled(false);
     try {
-        if (Mode == 0)
+        if (Mode == ThreadFrameTab)
             PumpOperationThreads();
         std::vector<OperationThreadInfo> snapshot;
         ListOperationThreads(snapshot);

@@ -15,6 +15,11 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 
+// TFrameOperationThreads's modes: the main window's thread tab, which also
+// pumps the queue, or the list inside the run-now-or-queue window.
+inline constexpr int ThreadFrameTab = 0;
+inline constexpr int ThreadFramePicker = 1;
+
 class TFrameOperationThreads : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "dialogs/RadioGroup.h"
 #include "foundation/ModalResult.h"
+#include "foundation/OperationOptions.h"
 #include "foundation/PathUtil.h"
 
 #include <QAction>
@@ -113,12 +114,12 @@ void TFormCopyConfrict::SetChoice(int index)
 
 bool TFormCopyConfrict::AnswerAllowed() const
 {
-    return RadioGroupOption->ItemIndex() != 3 || IsPlainName(EditNewFname->text());
+    return RadioGroupOption->ItemIndex() != ConfrictRename || IsPlainName(EditNewFname->text());
 }
 
 void TFormCopyConfrict::RadioGroupOptionClick()
 {
-    EditNewFname->setEnabled(RadioGroupOption->ItemIndex() == 3);
+    EditNewFname->setEnabled(RadioGroupOption->ItemIndex() == ConfrictRename);
     const bool allowed = AnswerAllowed();
     ActionOk->setEnabled(allowed);
     ActionOkContinue->setEnabled(allowed);

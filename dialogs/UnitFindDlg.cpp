@@ -128,20 +128,20 @@ void TFormFindDlg::SetupMode(int mode, bool importMode)
     GroupBoxDir->hide();
     GroupBoxSelectOption->hide();
     QString caption;
-    if (mode == 0) {
+    if (mode == FindDlgSelect) {
         caption = kSelectCaption;
         GroupBoxFile->show();
         GroupBoxDir->show();
         if (!importMode)
             GroupBoxSelectOption->show();
-        ButtonImpFindDlg->setProperty("Tag", 1);
+        ButtonImpFindDlg->setProperty("Tag", FindDlgSearch);
         ButtonImpFindDlg->setText(kSearchCaption);
-    } else if (mode == 1) {
+    } else if (mode == FindDlgSearch) {
         caption = kSearchCaption;
         GroupBoxFile->show();
         GroupBoxDir->show();
         // The button always names the other history.
-        ButtonImpFindDlg->setProperty("Tag", 0);
+        ButtonImpFindDlg->setProperty("Tag", FindDlgSelect);
         ButtonImpFindDlg->setText(kSelectCaption);
     }
     setWindowTitle(caption);
@@ -217,7 +217,7 @@ void TFormFindDlg::ComboBoxFilePatternSelect()
 void TFormFindDlg::LoadHistory()
 {
     TConfig2* config = Config2();
-    if (Mode == 0) {
+    if (Mode == FindDlgSelect) {
         HistoryBox->SetLimit(TConfig2::GetSelectFileHistoryMax());
         if (config)
             HistoryBox->Load(config->GetSelectFileHistory());
@@ -233,7 +233,7 @@ void TFormFindDlg::SaveHistory()
     TConfig2* config = Config2();
     if (ImportMode || !config)
         return;
-    if (Mode == 0)
+    if (Mode == FindDlgSelect)
         config->SetSelectFileHistory(HistoryBox->Entries());
     else
         config->SetFindFileHistory(HistoryBox->Entries());
@@ -279,18 +279,18 @@ void TFormFindDlg::ButtonImportOtherDataClick()
     QObject* from = sender();
     if (from == ButtonImpPreOpeDlg) {
         TFormPreOptionDlg dlg;
-        dlg.SetMode(0, true);
+        dlg.SetMode(PreOptionCopy, true);
         dlg.SetPatternParam(DefaultPreOptionCriteria);
         if (dlg.Execute() != mr::Cancel)
             SetCriteria(dlg.GetPatternParam());
     } else if (from == ButtonImpFindDlg) {
         TFormFindDlg dlg;
         dlg.setObjectName(QStringLiteral("FormFindDlg2"));
-        if (ButtonImpFindDlg->property("Tag").toInt() == 1) {
-            dlg.SetupMode(1, true);
+        if (ButtonImpFindDlg->property("Tag").toInt() == FindDlgSearch) {
+            dlg.SetupMode(FindDlgSearch, true);
             dlg.SetCriteria(DefaultSearchCriteria);
         } else {
-            dlg.SetupMode(0, true);
+            dlg.SetupMode(FindDlgSelect, true);
             dlg.SetCriteria(DefaultSelectCriteria);
         }
         if (dlg.ShowModalFor() == mr::Ok)

@@ -21,11 +21,16 @@ class QPushButton;
 class RadioGroup;
 class TFrameTestRegExp;
 
+// TFormFindDlg's modes: choosing the entries of a pane, or a search.
+inline constexpr int FindDlgSelect = 0;
+inline constexpr int FindDlgSearch = 1;
+
 class TFormFindDlg : public DialogForm {
     Q_OBJECT
 public:
     explicit TFormFindDlg(QWidget* owner = nullptr);
 
+    // FindDlgSelect or FindDlgSearch.
     void SetupMode(int mode, bool importMode);
     void SetCriteria(const FindCriteria& criteria);
     FindCriteria GetCriteria() const;

@@ -6,6 +6,7 @@
 #include "dialogs/RadioGroup.h"
 #include "dialogs/TimeStampGroup.h"
 #include "foundation/Config1.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/FileNameRules.h"
 #include "foundation/ModalResult.h"
 #include "foundation/SimpleReplaceRule.h"
@@ -450,18 +451,18 @@ ModifyAllParams TFormModifyAll::GetChgFNameRule() const
     ModifyAllParams rule;
     switch (PageControlChgFName->currentIndex()) {
     case kZeroFill:
-        rule.Mode = 0;
+        rule.Mode = ChgFNameZeroFill;
         rule.NumericIdx = FieldToInt(ChgFNameZeroFillComboBoxIdx->currentText());
         rule.FillCnt = FieldToInt(ChgFNameZeroFillComboBoxFillCnt->currentText());
         rule.Part = ChgFNameZeroFillRadioGroupPart->ItemIndex();
         break;
     case kZeroSuppress:
-        rule.Mode = 1;
+        rule.Mode = ChgFNameZeroSuppress;
         rule.NumericIdx = FieldToInt(ChgFNameZeroSuppressComboBoxIdx->currentText());
         rule.Part = ChgFNameZeroSuppressRadioGroupPart->ItemIndex();
         break;
     case kReplace:
-        rule.Mode = 2;
+        rule.Mode = ChgFNameReplace;
         rule.Regex = ChgFNameReplaceCheckBoxRegex->isChecked();
         rule.Src = ChgFNameReplaceComboBoxSrc->currentText();
         rule.Dst = ChgFNameReplaceComboBoxDst->currentText();
@@ -469,7 +470,7 @@ ModifyAllParams TFormModifyAll::GetChgFNameRule() const
         rule.Part = ChgFNameReplaceRadioGroupPart->ItemIndex();
         break;
     case kReplace1:
-        rule.Mode = 2;
+        rule.Mode = ChgFNameReplace;
         GetSimpleReplacePattern(rule.Regex, rule.Src, rule.Dst);
         rule.IgnoreCase = ChgFNameReplace1CheckBoxIgnoreCase->isChecked();
         rule.Part = ChgFNameReplace1RadioGroupPart->ItemIndex();
@@ -647,7 +648,7 @@ void RunTest(LabeledEdit* result, Rule rule)
         Questions().MessageBox(e.Message(), QString(), MsgButtons::Ok, MsgIcon::Error);
     } catch (const std::exception& e) {
         result->setText(QString());
-        Questions().MessageBox(QString::fromUtf8(e.what()), QString(), MsgButtons::Ok, MsgIcon::Error);
+        Questions().MessageBox(ExceptionText(e), QString(), MsgButtons::Ok, MsgIcon::Error);
     }
 }
 

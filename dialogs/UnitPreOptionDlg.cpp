@@ -214,25 +214,25 @@ void TFormPreOptionDlg::SetMode(int mode, bool importMode)
         box->hide();
     QString caption;
     switch (mode) {
-    case 0:
+    case PreOptionCopy:
         caption = QStringLiteral("詳細 コピー");
         GroupBoxFilePattern->show();
         GroupBoxDirPattern->show();
         if (!importMode)
             GroupBoxCopyOption->show();
         break;
-    case 1:
+    case PreOptionMove:
         caption = QStringLiteral("詳細 移動");
         GroupBoxFilePattern->show();
         GroupBoxDirPattern->show();
         if (!importMode)
             GroupBoxMoveOption->show();
         break;
-    case 2:
+    case PreOptionDelete:
         caption = QStringLiteral("削除");
         GroupBoxDelete->show();
         break;
-    case 3:
+    case PreOptionDeleteDetailed:
         caption = QStringLiteral("詳細 削除");
         GroupBoxDelete->show();
         GroupBoxFilePattern->show();
@@ -409,15 +409,15 @@ void TFormPreOptionDlg::ActionOkExecute()
 {
     int result = mr::Ok;
     switch (Mode) {
-    case 0:
+    case PreOptionCopy:
         if (CheckBoxCopyConfrictAuto->isChecked() && RadioGroupCopyConfrictMode->ItemIndex() != ConfrictRename)
             result = mr::YesToAll;
         break;
-    case 1:
+    case PreOptionMove:
         if (CheckBoxMoveConfrictAuto->isChecked() && RadioGroupMoveConfrictMode->ItemIndex() != ConfrictRename)
             result = mr::YesToAll;
         break;
-    case 3:
+    case PreOptionDeleteDetailed:
         if (CheckBoxDelConfrictAuto->isChecked())
             result = mr::YesToAll;
         break;
@@ -470,11 +470,11 @@ void TFormPreOptionDlg::ActionImportOtherDataExecute()
         return;
     TFormFindDlg dlg;
     if (from == ActionImpFindDlgSelect) {
-        dlg.SetupMode(0, true);
+        dlg.SetupMode(FindDlgSelect, true);
         dlg.SetCriteria(DefaultSelectCriteria);
         dlg.SetSelectMode(DefaultSelectMode);
     } else {
-        dlg.SetupMode(1, true);
+        dlg.SetupMode(FindDlgSearch, true);
         dlg.SetCriteria(DefaultSearchCriteria);
     }
     if (dlg.ShowModalFor() == mr::Ok)

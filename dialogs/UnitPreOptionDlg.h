@@ -22,12 +22,18 @@ class QPushButton;
 class RadioGroup;
 class TFrameTestRegExp;
 
+// TFormPreOptionDlg's modes.
+inline constexpr int PreOptionCopy = 0;
+inline constexpr int PreOptionMove = 1;
+inline constexpr int PreOptionDelete = 2;         // the chooser only
+inline constexpr int PreOptionDeleteDetailed = 3;
+
 class TFormPreOptionDlg : public DialogForm {
     Q_OBJECT
 public:
     explicit TFormPreOptionDlg(QWidget* owner = nullptr);
 
-    // 0 copy, 1 move, 2 delete (chooser only), 3 detailed delete.
+    // PreOptionCopy, PreOptionMove, PreOptionDelete, PreOptionDeleteDetailed.
     void SetMode(int mode, bool importMode);
     void SetPatternParam(const FindCriteria& criteria);
     FindCriteria GetPatternParam() const;

@@ -2,7 +2,7 @@
 // Chooses a list's sort order as a type (none, name, extension, size, date)
 // and a direction. The keys N, F, E, L and T pick a type and close at once.
 #include "dialogs/DialogForm.h"
-#include "filelist/FileData.h"
+#include "filelist/core/FileData.h"
 
 class QAction;
 class QPushButton;

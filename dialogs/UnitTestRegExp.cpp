@@ -1,6 +1,7 @@
 #include "dialogs/UnitTestRegExp.h"
 
 #include "dialogs/LabeledEdit.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/FileNameRules.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/WideRegex.h"
@@ -77,7 +78,7 @@ void TFrameTestRegExp::ButtonTestClick()
     } catch (const std::exception& e) {
         // A pattern that does not compile is the answer too; nothing may
         // leave the click handler.
-        Questions().MessageBox(QString::fromUtf8(e.what()), QString(), MsgButtons::Ok,
+        Questions().MessageBox(ExceptionText(e), QString(), MsgButtons::Ok,
                                MsgIcon::Error);
         return;
     }

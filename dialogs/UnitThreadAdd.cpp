@@ -3,6 +3,7 @@
 #include "dialogs/FrameOperationThreads.h"
 #include "dialogs/RadioGroup.h"
 #include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -39,7 +40,7 @@ TFormThreadAdd::TFormThreadAdd(QWidget* owner) : DialogForm(owner)
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setMinimumSize(593, 174);
-    Frame = new TFrameOperationThreads(Panel2, 1);
+    Frame = new TFrameOperationThreads(Panel2, ThreadFramePicker);
     auto* panelLayout = new QHBoxLayout(Panel2);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(Frame);
@@ -60,7 +61,7 @@ TFormThreadAdd::TFormThreadAdd(QWidget* owner) : DialogForm(owner)
 
 void TFormThreadAdd::RadioGroupModeClick()
 {
-    if (RadioGroupMode->ItemIndex() != 1)
+    if (RadioGroupMode->ItemIndex() != ThreadAddQueue)
         return;
     QTreeWidget* list = Frame->ListViewThreads;
     list->setFocus();

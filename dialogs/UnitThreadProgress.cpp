@@ -1,6 +1,7 @@
 #include "dialogs/UnitThreadProgress.h"
 
 #include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -31,7 +32,7 @@ TFormThreadProgress::TFormThreadProgress(QWidget* owner, const ThreadProgressWat
 void TFormThreadProgress::Timer1Timer()
 {
     // Anything but running is the end, also a thread that never started.
-    if (Thread.State() != 1)
+    if (Thread.State() != ThreadRunning)
         SetModalResult(StopRequested ? mr::Cancel : mr::Ok);
 }
 

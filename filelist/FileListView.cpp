@@ -1,14 +1,15 @@
 // Life of the view: construction, threads, properties, colours, accessors, paths.
 #include "filelist/FileListView.h"
 
-#include "filelist/GetIconInfoThread.h"
-#include "filelist/GetMetaInfoThread.h"
-#include "filelist/IconList.h"
-#include "filelist/ListPaths.h"
-#include "filelist/ViewsLock.h"
-#include "filelist/WatchDirThread.h"
+#include "filelist/core/GetIconInfoThread.h"
+#include "filelist/core/GetMetaInfoThread.h"
+#include "filelist/core/IconList.h"
+#include "filelist/core/ListPaths.h"
+#include "filelist/core/ViewsLock.h"
+#include "filelist/core/WatchDirThread.h"
 #include "foundation/AppEvents.h"
-#include "foundation/ColorText.h"
+#include "foundation/ExceptionText.h"
+#include "foundation/widgets/ColorPaint.h"
 #include "foundation/UserQuestions.h"
 
 #include <QApplication>
@@ -118,7 +119,7 @@ bool TFileListView::event(QEvent* e)
         } catch (const Exception& ex) {
             Questions().MessageBox(ex.Message(), QString(), MsgButtons::Ok, MsgIcon::Error);
         } catch (const std::exception& ex) {
-            Questions().MessageBox(QString::fromUtf8(ex.what()), QString(), MsgButtons::Ok, MsgIcon::Error);
+            Questions().MessageBox(ExceptionText(ex), QString(), MsgButtons::Ok, MsgIcon::Error);
         }
         return true;
     }

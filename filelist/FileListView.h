@@ -21,7 +21,7 @@
 // FileListViewPaint.cpp (rows), FileListViewInput.cpp (keys, mouse, cursor,
 // selection, scrolling), FileListViewColumns.cpp (pane kinds, columns, header
 // sorting), FileListViewNav.cpp (navigation, refresh, tab copy).
-#include "filelist/FileData.h"
+#include "filelist/core/FileData.h"
 #include "filelist/FileListHeader.h"
 #include "platform/Exception.h"
 

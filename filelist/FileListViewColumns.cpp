@@ -1,8 +1,8 @@
 // Pane kinds, columns, captions, sorting by header clicks, the glass header.
 #include "filelist/FileListView.h"
 
-#include "filelist/GetIconInfoThread.h"
-#include "filelist/GetMetaInfoThread.h"
+#include "filelist/core/GetIconInfoThread.h"
+#include "filelist/core/GetMetaInfoThread.h"
 
 namespace kelnor {
 

@@ -3,12 +3,13 @@
 // find events), sorts it, restores the cursor and hands out the thread jobs.
 #include "filelist/FileListView.h"
 
-#include "filelist/GetIconInfoThread.h"
-#include "filelist/GetMetaInfoThread.h"
-#include "filelist/IconList.h"
-#include "filelist/ListPaths.h"
-#include "filelist/WatchDirThread.h"
+#include "filelist/core/GetIconInfoThread.h"
+#include "filelist/core/GetMetaInfoThread.h"
+#include "filelist/core/IconList.h"
+#include "filelist/core/ListPaths.h"
+#include "filelist/core/WatchDirThread.h"
 #include "foundation/AppEvents.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/PathUtil.h"
 
 #include <QRegularExpression>
@@ -27,12 +28,6 @@ QString SysText(int err)
     char buf[256];
     const char* text = strerror_r(err, buf, sizeof buf);
     return QString::fromLocal8Bit(text) + QString::asprintf(" (0x%08X)\n", static_cast<unsigned>(err));
-}
-
-QString MessageOf(const std::exception& ex)
-{
-    if (const auto* e = dynamic_cast<const Exception*>(&ex)) return e->Message();
-    return QString::fromUtf8(ex.what());
 }
 
 struct LocalFindState {
@@ -232,7 +227,7 @@ void TFileListView::SetPath(const QString& path)
             fillOrder();
         } catch (const std::exception& ex) {
             if (!closed && OnRemoteFindClose) OnRemoteFindClose(this, handle);
-            listingError = errorText + MessageOf(ex);
+            listingError = errorText + ExceptionText(ex);
         }
     } else {
         WIN32_FIND_DATAW record;
@@ -297,7 +292,7 @@ void TFileListView::SetPath(const QString& path)
                     fillOrder();
                 } catch (const std::exception& ex) {
                     if (!closed && OnVirtualFindClose) OnVirtualFindClose(this, vh);
-                    listingError = errorText + MessageOf(ex);
+                    listingError = errorText + ExceptionText(ex);
                 }
             }
         } else {
@@ -321,7 +316,7 @@ void TFileListView::SetPath(const QString& path)
                 // A read error is no end of the folder: what was read is not all of it.
                 if (err != 0) listingError = errorText + SysText(err);
             } catch (const std::exception& ex) {
-                listingError = errorText + MessageOf(ex);
+                listingError = errorText + ExceptionText(ex);
             }
             localFind_.FindClose(handle);
             fillOrder();

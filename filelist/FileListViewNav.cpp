@@ -1,11 +1,11 @@
 // Navigation, refresh on change and tab copy; all built on SetPath.
 #include "filelist/FileListView.h"
 
-#include "filelist/GetIconInfoThread.h"
-#include "filelist/GetMetaInfoThread.h"
-#include "filelist/ListPaths.h"
-#include "filelist/ViewsLock.h"
-#include "filelist/WatchDirThread.h"
+#include "filelist/core/GetIconInfoThread.h"
+#include "filelist/core/GetMetaInfoThread.h"
+#include "filelist/core/ListPaths.h"
+#include "filelist/core/ViewsLock.h"
+#include "filelist/core/WatchDirThread.h"
 #include "foundation/PathUtil.h"
 
 #include <QCoreApplication>

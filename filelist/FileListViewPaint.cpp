@@ -2,9 +2,9 @@
 // arriving icons and metadata, column widths and row geometry.
 #include "filelist/FileListView.h"
 
-#include "filelist/FormatFileSize.h"
-#include "filelist/IconList.h"
-#include "filelist/ViewsLock.h"
+#include "filelist/core/FormatFileSize.h"
+#include "filelist/core/IconList.h"
+#include "filelist/core/ViewsLock.h"
 #include "platform/FileTime.h"
 
 #include <QFileIconProvider>

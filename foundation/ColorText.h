@@ -80,9 +80,3 @@ bool ColorToIdent(TColor color, QString& ident);
 TColor StringToColor(const QString& text);
 // The name when the colour has one, else "0x" and eight upper-case hex digits.
 QString ColorToString(TColor color);
-
-class QColor;
-// The colour to paint with: 0x00BBGGRR as RGB; system colours from the
-// application palette where it has the role, else the classic desktop
-// values; clNone is transparent and clDefault an invalid QColor.
-QColor ColorToQColor(TColor color);

@@ -3,10 +3,8 @@
 #include "foundation/DelimitedText.h"
 #include "foundation/ValueText.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeySequence>
 
 namespace {
 
@@ -18,24 +16,6 @@ bool IsInternal(const ActionEntry& a)
 }
 
 } // namespace
-
-ActionEntry ActionEntryOf(const QAction* action)
-{
-    ActionEntry e;
-    e.Name = action->objectName();
-    e.Caption = action->text();
-    e.Hint = action->statusTip().isEmpty() ? action->toolTip() : action->statusTip();
-    e.Category = action->property("Category").toString();
-    const QList<QKeySequence> keys = action->shortcuts();
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const TShortCut sc = KeySequenceToShortCut(keys[i]);
-        if (i == 0)
-            e.ShortCut = sc;
-        else
-            e.SecondaryShortCuts.append(sc);
-    }
-    return e;
-}
 
 QString TConfigKey::ReadKey(const QString& actionName) const
 {

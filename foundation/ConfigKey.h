@@ -15,8 +15,6 @@
 #include <QString>
 #include <vector>
 
-class QAction;
-
 // One command: name, caption, hint, category and its shortcut list (codes in
 // the command-list file, display texts for the key-list viewer).
 struct TKeyBind {
@@ -38,10 +36,6 @@ struct ActionEntry {
     TShortCut ShortCut = 0;
     QList<TShortCut> SecondaryShortCuts;
 };
-
-// The entry of a QAction: objectName, text, statusTip (else toolTip), the
-// "Category" property, and its shortcuts (the first is the primary).
-ActionEntry ActionEntryOf(const QAction* action);
 
 // Actions of this category are the program's own: never rebound.
 inline constexpr char16_t kInternalCategory[] = u"Internal";

@@ -265,12 +265,13 @@ TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
 void TMemIniFile::LoadFile()
 {
     doc_.Clear();
-    encoding_ = platform::TextEncoding::Ansi;
+    format_ = platform::TextContent();
     modified_ = false;
     platform::TextContent content;
     if (FileName().isEmpty() || !platform::TryReadTextFile(FileName(), content)) return;
     doc_.Parse(content.text);
-    encoding_ = content.encoding;
+    format_ = std::move(content);
+    format_.text.clear();
 }
 
 QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
@@ -337,7 +338,7 @@ bool TMemIniFile::ValueExists(const QString& section, const QString& ident) cons
 void TMemIniFile::UpdateFile()
 {
     std::unique_lock lock(mutex_);
-    platform::WriteTextFile(FileName(), doc_.Format(), encoding_, platform::FileMode::OwnerOnly);
+    platform::WriteTextFileLike(FileName(), doc_.Format(), format_, platform::FileMode::OwnerOnly);
     modified_ = false;
 }
 
@@ -357,7 +358,7 @@ bool TMemIniFile::Modified() const
 platform::TextEncoding TMemIniFile::Encoding() const
 {
     std::shared_lock lock(mutex_);
-    return encoding_;
+    return format_.encoding;
 }
 
 QString TMemIniFile::GetText() const
@@ -374,14 +375,15 @@ TIniFile::Loaded TIniFile::Load() const
     platform::TextContent content;
     if (platform::TryReadTextFile(FileName(), content)) {
         f.doc.Parse(content.text);
-        f.encoding = content.encoding;
+        f.format = std::move(content);
+        f.format.text.clear();
     }
     return f;
 }
 
 void TIniFile::Save(const Loaded& file)
 {
-    platform::WriteTextFile(FileName(), file.doc.Format(), file.encoding, platform::FileMode::OwnerOnly);
+    platform::WriteTextFileLike(FileName(), file.doc.Format(), file.format, platform::FileMode::OwnerOnly);
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const

@@ -149,7 +149,8 @@ protected:
 
     mutable std::shared_mutex mutex_;
     IniDocument doc_;
-    platform::TextEncoding encoding_ = platform::TextEncoding::Ansi;
+    // How the file was read (encoding, CP932, line ends): it is written the same way.
+    platform::TextContent format_;
     bool modified_ = false;
 };
 
@@ -172,7 +173,7 @@ public:
 private:
     struct Loaded {
         IniDocument doc;
-        platform::TextEncoding encoding = platform::TextEncoding::Ansi;
+        platform::TextContent format; // as read, without the text
     };
     Loaded Load() const;
     void Save(const Loaded& file);

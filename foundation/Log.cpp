@@ -1,6 +1,7 @@
 #include "foundation/Log.h"
 
 #include "foundation/AppEvents.h"
+#include "foundation/ExceptionText.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
 
@@ -75,11 +76,7 @@ void SetAccessDeniedHint(const QString& hint)
 
 QString LogMessageOf(const std::exception& e)
 {
-    QString text;
-    if (const auto* ex = dynamic_cast<const Exception*>(&e))
-        text = ex->Message();
-    else
-        text = QString::fromUtf8(e.what());
+    QString text = ExceptionText(e);
     if (const auto* os = dynamic_cast<const OsError*>(&e)) {
         if (os->Errno() == EACCES || os->Errno() == EPERM) {
             const QString hint = AccessDeniedHint();

@@ -4,8 +4,13 @@
 // does not use are ignored by the workers.
 #include <QString>
 
+// ModifyAllParams::Mode: how the name changes.
+inline constexpr int ChgFNameZeroFill = 0;
+inline constexpr int ChgFNameZeroSuppress = 1;
+inline constexpr int ChgFNameReplace = 2;
+
 struct ModifyAllParams {
-    int Mode = -1;        // 0 zero fill, 1 zero suppress, 2 replace; other values change no name
+    int Mode = -1;        // ChgFNameZeroFill, ChgFNameZeroSuppress, ChgFNameReplace; other values change no name
     int NumericIdx = 1;   // zero fill and zero suppress: which number in the name, from 1
     int FillCnt = 0;      // zero fill: digits to fill to
     bool Regex = false;   // replace: Src is a regular expression, else a wildcard pattern

@@ -31,6 +31,8 @@ inline constexpr int ConfrictRename = 3;
 // ConfrictMode for delete: what to do with a read-only entry.
 inline constexpr int ConfrictDeleteNothing = 0;
 inline constexpr int ConfrictDeleteForce = 1;
+// Remembered after the read-only question was cancelled: the operation stops.
+inline constexpr int ConfrictDeleteCancelled = 99;
 
 struct CopyOptions {
     bool NoMakeEmptyDir = false; // make a destination folder only when a file goes into it

@@ -225,18 +225,3 @@ TShortCut KeyCombinationToShortCut(QKeyCombination key)
         sc |= scAlt;
     return sc;
 }
-
-QKeySequence ShortCutToKeySequence(TShortCut shortCut)
-{
-    const QKeyCombination key = ShortCutToKeyCombination(shortCut);
-    if (key.key() == Qt::Key_unknown || key.toCombined() == 0)
-        return QKeySequence();
-    return QKeySequence(key);
-}
-
-TShortCut KeySequenceToShortCut(const QKeySequence& sequence)
-{
-    if (sequence.isEmpty())
-        return 0;
-    return KeyCombinationToShortCut(sequence[0]);
-}

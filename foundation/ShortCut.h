@@ -4,7 +4,6 @@
 // shortcut). This is the one table between those codes, Qt keys and the key
 // names; the main program and the settings library both use it.
 #include <QKeyCombination>
-#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -39,6 +38,3 @@ TShortCut TextToShortCut(const QString& text);
 // gives an empty combination; a Qt key without a code gives 0.
 QKeyCombination ShortCutToKeyCombination(TShortCut shortCut);
 TShortCut KeyCombinationToShortCut(QKeyCombination key);
-QKeySequence ShortCutToKeySequence(TShortCut shortCut);
-// The first key of the sequence.
-TShortCut KeySequenceToShortCut(const QKeySequence& sequence);

@@ -11,6 +11,7 @@
 // question added here later needs no change in the existing fakes, and a
 // program without installed dialogs refuses rather than guesses.
 #include "foundation/ModifyAllParams.h"
+#include "foundation/ModalResult.h"
 #include "platform/FindFile.h"
 
 #include <QString>
@@ -35,18 +36,27 @@ struct CopyConflictQuestion {
     const platform::Event* Cancel = nullptr;
 };
 
+// The run-now-or-queue window's choice.
+inline constexpr int ThreadAddRunNow = 0; // "即実行"
+inline constexpr int ThreadAddQueue = 1;  // "スレッドキュー登録"
+
 // What the run-now-or-queue window answered.
 struct ThreadAddAnswer {
-    int ModalResult = 2;            // 1 OK; 2 closed (or the queue became empty)
-    int Mode = 0;                   // 0 "即実行", 1 "スレッドキュー登録"
+    int ModalResult = mr::Cancel;   // mr::Ok; mr::Cancel when closed (or the queue became empty)
+    int Mode = ThreadAddRunNow;
     // Identity of the thread in the first selected row (as the thread list
     // shows it), 0 when no row is selected. An identity and not a queue
     // position, because the queue may shift while the window is open.
     std::uint32_t SelectedThreadId = 0;
 };
 
-// What the progress window watches: the thread's state (0 waiting, 1 running,
-// 2 ended) and how to ask it to stop.
+// A queued thread's state, as the progress window and the thread list see it.
+inline constexpr int ThreadWaiting = 0;
+inline constexpr int ThreadRunning = 1;
+inline constexpr int ThreadEnded = 2; // ended, or dropped before its start
+
+// What the progress window watches: the thread's state (ThreadWaiting,
+// ThreadRunning, ThreadEnded) and how to ask it to stop.
 struct ThreadProgressWatch {
     std::function<int()> State;
     std::function<void()> Stop;

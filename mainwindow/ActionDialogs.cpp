@@ -24,11 +24,11 @@ int ActionDialogs::PreOption(PreOptionRequest& r)
     auto dlg = std::make_unique<TFormPreOptionDlg>();
     dlg->SetMode(r.Mode, false);
     dlg->RadioGroupDelete->SetItemIndex(r.DeleteIndex);
-    if (r.Mode != 2) {
+    if (r.Mode != PreOptionRequest::ModeDelete) {
         dlg->SetPatternParam(r.Criteria);
-        if (r.Mode == 0)
+        if (r.Mode == PreOptionRequest::ModeCopy)
             dlg->SetCopyOption(r.Copy);
-        else if (r.Mode == 1)
+        else if (r.Mode == PreOptionRequest::ModeMove)
             dlg->SetMoveOption(r.Move);
         else
             dlg->SetDeleteOption(r.Delete);
@@ -37,11 +37,11 @@ int ActionDialogs::PreOption(PreOptionRequest& r)
     if (result == mr::Cancel)
         return result;
     r.DeleteIndex = dlg->RadioGroupDelete->ItemIndex();
-    if (r.Mode != 2) {
+    if (r.Mode != PreOptionRequest::ModeDelete) {
         r.Criteria = dlg->GetPatternParam();
-        if (r.Mode == 0)
+        if (r.Mode == PreOptionRequest::ModeCopy)
             r.Copy = dlg->GetCopyOption();
-        else if (r.Mode == 1)
+        else if (r.Mode == PreOptionRequest::ModeMove)
             r.Move = dlg->GetMoveOption();
         else
             r.Delete = dlg->GetDeleteOption();
@@ -56,14 +56,14 @@ int ActionDialogs::Find(FindRequest& r)
     dlg->SetCriteria(r.Criteria);
     if (!r.FilePatternText.isEmpty())
         dlg->ComboBoxFilePattern->setEditText(r.FilePatternText);
-    if (r.Mode == 0)
+    if (r.Mode == FindRequest::ModeSelect)
         dlg->SetSelectMode(r.SelectMode);
     const int result = dlg->ShowModalFor();
     if (result != mr::Ok)
         return result;
     r.Criteria = dlg->GetCriteria();
     r.FilePatternText = dlg->ComboBoxFilePattern->currentText();
-    if (r.Mode == 0)
+    if (r.Mode == FindRequest::ModeSelect)
         r.SelectMode = dlg->GetSelectMode();
     return result;
 }

@@ -4,7 +4,7 @@
 // action test waits on a modal window. The base class shows the real
 // dialogs; each call answers the dialog's modal result and fills the
 // request with what was chosen.
-#include "filelist/FileData.h"
+#include "filelist/core/FileData.h"
 #include "foundation/OperationOptions.h"
 
 #include <QString>
@@ -17,21 +17,34 @@ class TFileListView;
 
 // The detailed copy, move and delete options dialog.
 struct PreOptionRequest {
-    int Mode = 0;                       // 0 copy, 1 move, 2 delete (chooser only), 3 detailed delete
+    // The dialog's modes and the delete chooser's items, as the dialog
+    // numbers them.
+    enum : int { ModeCopy = 0, ModeMove = 1, ModeDelete = 2, ModeDeleteDetailed = 3 };
+    enum : int { DeleteFiles = 0, DeleteToRecycleBin = 1 };
+
+    int Mode = ModeCopy;                // ModeDelete shows the chooser only
     FindCriteria Criteria;
     CopyOptions Copy;
     MoveOptions Move;
     DeleteOptions Delete;
-    int DeleteIndex = 0;                // in and out: 0 "削除(&D)", 1 "ゴミ箱移動(&B)"
+    int DeleteIndex = DeleteFiles;      // in and out: "削除(&D)" or "ゴミ箱移動(&B)"
 };
 
 // The find-and-select dialog.
 struct FindRequest {
-    int Mode = 0;                       // 0 selection, 1 file search
+    enum : int { ModeSelect = 0, ModeSearch = 1 };
+    // What a match does to an entry's selection; a non-match is unselected
+    // only by SelectExact.
+    enum : int { SelectToggle = 0, SelectOn = 1, SelectOff = 2, SelectExact = 3 };
+
+    int Mode = ModeSelect;
     FindCriteria Criteria;
     QString FilePatternText;            // preset text of the pattern box (empty: none)
-    int SelectMode = 0;                 // in and out (selection mode)
+    int SelectMode = SelectToggle;      // in and out
 };
+
+// The clipboard dialog's forms, as it numbers its items.
+enum ClipboardForm : int { cfFileName = 0, cfFullPath = 1, cfItemPath = 2 };
 
 class ActionDialogs {
 public:
@@ -49,7 +62,7 @@ public:
     virtual int Sort(QWidget* owner, kelnor::FileSortType& sortType);
     // Incremental search on view until the dialog is closed.
     virtual void ISearch(kelnor::TFileListView* view, bool onlyFile, bool ignoreCase);
-    // The clipboard form: 1 OK with index set (0 name, 1 path, 2 item path).
+    // The clipboard form: 1 OK with index set (a ClipboardForm).
     virtual int ClipboardOpt(int& index);
     // The go-to-path dialog over the FTP sites ("name=ftp://...") and the
     // path history: 1 OK with path set.

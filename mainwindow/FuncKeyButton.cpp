@@ -1,6 +1,6 @@
 #include "mainwindow/FuncKeyButton.h"
 
-#include "foundation/OwnerDraw.h"
+#include "foundation/widgets/OwnerDraw.h"
 
 #include <QStyleOptionToolButton>
 #include <QStylePainter>

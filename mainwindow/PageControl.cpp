@@ -1,6 +1,6 @@
 #include "mainwindow/PageControl.h"
 
-#include "foundation/OwnerDraw.h"
+#include "foundation/widgets/OwnerDraw.h"
 #include "mainwindow/GlassForms.h"
 
 #include <QPainter>

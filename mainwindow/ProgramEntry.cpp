@@ -1,8 +1,10 @@
 #include "mainwindow/ProgramEntry.h"
 
 #include "dialogs/DialogQuestions.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
+#include "mainwindow/AppServices.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/UnitMain.h"
 #include "platform/Exception.h"
@@ -10,7 +12,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -26,9 +27,7 @@ constexpr int kRestartWaitMs = 30000;
 
 QString ErrorText(const std::exception& e)
 {
-    if (auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
+    return ExceptionText(e);
 }
 
 // Exceptions never cross the event loop: whatever a handler lets out is
@@ -98,17 +97,6 @@ void StopWatchingSignals()
 
 } // namespace
 
-bool StartRestartedInstance(const QString& programPath, const QStringList& args)
-{
-    QProcess process;
-    process.setProgram(programPath);
-    process.setArguments(args);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kRestartWaitVariable), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    return process.startDetached();
-}
-
 int VeskMain(int argc, char** argv)
 {
     TApplication app(argc, argv);
@@ -132,8 +120,10 @@ int VeskMain(int argc, char** argv)
     DialogQuestions questions;
     SetQuestions(&questions);
 
+    // The services outlive the window that they serve.
+    TAppServices services;
     try {
-        auto main = std::make_unique<TFormMain>(args, programPath);
+        auto main = std::make_unique<TFormMain>(services, args, programPath);
         app.Main = main.get();
         QObject::connect(main.get(), &TFormMain::WindowClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         auto stopSignals = WatchStopSignals(main.get());

@@ -1,6 +1,6 @@
 #include "mainwindow/StatusPanel.h"
 
-#include "foundation/OwnerDraw.h"
+#include "foundation/widgets/OwnerDraw.h"
 #include "mainwindow/GlassForms.h"
 
 #include <QPainter>

@@ -1,14 +1,13 @@
 #include "mainwindow/UnitFrameFileList.h"
 
 #include "filelist/FileListView.h"
-#include "filelist/FormatFileSize.h"
-#include "foundation/ColorText.h"
+#include "filelist/core/FormatFileSize.h"
+#include "foundation/widgets/ColorPaint.h"
 #include "foundation/Config1.h"
 #include "foundation/Config2.h"
 #include "foundation/DelimitedText.h"
 #include "mainwindow/GlassForms.h"
 #include "mainwindow/StatusPanel.h"
-#include "mainwindow/UnitMain.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -31,7 +30,7 @@ QString DiskSpaceText(quint64 total, quint64 free)
     return text;
 }
 
-TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent), main_(main)
+TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextActions) : QFrame(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,18 +57,13 @@ TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent
     FileList->OnSelect = [this](TFileListView*, kelnor::FileData*) { FileListSelect(); };
     FileList->OnCurPath = [this](TFileListView*) { FileListCurPath(); };
     FileList->OnDblClick = [this](TFileListView*) {
-        if (TVeskAction* open = main_->Action("ActionOpen"))
-            open->trigger();
+        if (OnOpen)
+            OnOpen();
     };
     // The archive and FTP listing events are connected by their subsystems'
     // frame handlers when those are in the tree.
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const char* name : {"ActionOpen", "ActionExtRun", "ActionCopy", "ActionCopyPreOption", "ActionMove",
-                             "ActionMovePreOption", "ActionDelete", "ActionDeletePreOption", "ActionMakeDir",
-                             "ActionMakeFile", "ActionUnPack", "ActionPack", "ActionCalcDir", "ActionHash",
-                             "ActionContextMenu"})
-        if (TVeskAction* a = main_->Action(name))
-            FileList->addAction(a);
+    FileList->addActions(contextActions);
     layout->addWidget(FileList, 1);
 
     StatusBar1 = new QStatusBar(this);
@@ -79,9 +73,9 @@ TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent
         panels_[i] = new TStatusPanel(this);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     }
-    panels_[1]->setFixedWidth(60);
-    StatusBar1->addWidget(panels_[0], 1);
-    StatusBar1->addPermanentWidget(panels_[1]);
+    panels_[StatusOnline]->setFixedWidth(60);
+    StatusBar1->addWidget(panels_[StatusLocation], 1);
+    StatusBar1->addPermanentWidget(panels_[StatusOnline]);
     layout->addWidget(StatusBar1);
 
     activeColor_ = palette().color(QPalette::Highlight);
@@ -92,7 +86,7 @@ TFrameFileList::TFrameFileList(TFormMain* main, QWidget* parent) : QFrame(parent
 
 TFrameFileList::~TFrameFileList() { DropFtpConnection(); }
 
-void TFrameFileList::DropFtpConnection() { FtpConnection = nullptr; }
+void TFrameFileList::DropFtpConnection() { FtpConnection.reset(); }
 
 QString TFrameFileList::StatusText(int panel) const { return panels_[panel]->text(); }
 
@@ -165,7 +159,7 @@ void TFrameFileList::ApplyConfig(bool apply, bool loadPath)
         FileList->MetaPEFmtExt = SplitDelimitedText(c.GetListMetaPEFmtExt(), u';');
     }
     if (loadPath)
-        LabelPath->setText(Config2()->GetPath(objectName(), main_->ProgramFolder() + QLatin1Char('*')));
+        LabelPath->setText(Config2()->GetPath(objectName(), DefaultFolder + QLatin1Char('*')));
 }
 
 void TFrameFileList::SaveState(bool save)
@@ -178,20 +172,20 @@ void TFrameFileList::UpdateDiskStatus()
 {
     const TFileListView* v = FileList;
     if (v->SelFileCount() + v->SelDirCount() != 0) {
-        SetStatusText(0, QStringLiteral("Selected: %1Directory  %2Files  %3bytes ")
+        SetStatusText(StatusLocation, QStringLiteral("Selected: %1Directory  %2Files  %3bytes ")
                              .arg(v->SelDirCount())
                              .arg(v->SelFileCount())
                              .arg(FormatFileSize(v->SelFileBytes() + v->SelDirBytes())));
         return;
     }
     if (v->PaneKind() == kelnor::pkRemote) {
-        SetStatusText(0, QStringLiteral("Remote: (") + v->RemoteScheme() + QStringLiteral(") ") + v->RemoteHost() +
+        SetStatusText(StatusLocation, QStringLiteral("Remote: (") + v->RemoteScheme() + QStringLiteral(") ") + v->RemoteHost() +
                              QLatin1Char(' ') + v->RemoteUser());
         return;
     }
     if (v->PaneKind() == kelnor::pkArchive) {
         // The archive's size and method come with the archiver wrappers.
-        SetStatusText(0, QStringLiteral("Archive: (") + v->ArchiverName() + QStringLiteral(") ") +
+        SetStatusText(StatusLocation, QStringLiteral("Archive: (") + v->ArchiverName() + QStringLiteral(") ") +
                              QFileInfo(v->ArchiveFile()).fileName() + QLatin1Char(' '));
         return;
     }
@@ -202,15 +196,15 @@ void TFrameFileList::UpdateDiskStatus()
                 QString::fromUtf8(storage.fileSystemType()) + QLatin1Char(')');
         text += DiskSpaceText(quint64(storage.bytesTotal()), quint64(storage.bytesFree()));
     }
-    SetStatusText(0, text);
+    SetStatusText(StatusLocation, text);
 }
 
 void TFrameFileList::UpdateOnlineState()
 {
     if (FileList->PaneKind() == kelnor::pkRemote)
-        SetStatusText(1, FtpConnection ? QStringLiteral("ON line") : QStringLiteral("OFF line"));
+        SetStatusText(StatusOnline, FtpConnection ? QStringLiteral("ON line") : QStringLiteral("OFF line"));
     else
-        SetStatusText(1, QString());
+        SetStatusText(StatusOnline, QString());
 }
 
 void TFrameFileList::SyncTo(TFrameFileList* other)
@@ -218,7 +212,7 @@ void TFrameFileList::SyncTo(TFrameFileList* other)
     DropFtpConnection();
     LabelPath->setText(other->LabelPath->text());
     FileList->AssignFrom(other->FileList);
-    SetStatusText(0, other->StatusText(0));
+    SetStatusText(StatusLocation, other->StatusText(StatusLocation));
     if (OnPathChanged)
         OnPathChanged(this);
 }
@@ -243,7 +237,8 @@ void TFrameFileList::FileListCurPath()
     if (FileList->PaneKind() != kelnor::pkRemote)
         DropFtpConnection();
     LabelPath->setText(FileList->GetPath());
-    main_->AddPathHistory(FileList->GetPath());
+    if (OnPushPathHistory)
+        OnPushPathHistory(FileList->GetPath());
     UpdateDiskStatus();
     if (OnPathChanged)
         OnPathChanged(this);
@@ -252,5 +247,6 @@ void TFrameFileList::FileListCurPath()
 void TFrameFileList::FileListSelect()
 {
     UpdateDiskStatus();
-    main_->SetFileActionsEnabled(FileList->SelFileCount() + FileList->SelDirCount() != 0);
+    if (OnSelectionChanged)
+        OnSelectionChanged(FileList->SelFileCount() + FileList->SelDirCount() != 0);
 }

@@ -1,16 +1,21 @@
 #pragma once
 // One pane tab: the path strip at the top, the file-list view in the middle
 // and a two-panel status bar (location or selection, on-line state).
+// The frame knows nothing of the window that holds it: it reports upward
+// only through the callbacks below, which its creator sets.
+#include "ftp/FtpConnection.h"
+
 #include <QColor>
 #include <QFrame>
+#include <QList>
 #include <QString>
 
 #include <functional>
 
+class QAction;
 class QLabel;
 class QStatusBar;
 class TStatusPanel;
-class TFormMain;
 namespace kelnor {
 class TFileListView;
 }
@@ -18,12 +23,23 @@ class TFileListView;
 class TFrameFileList : public QFrame {
     Q_OBJECT
 public:
-    TFrameFileList(TFormMain* main, QWidget* parent);
+    // contextActions: the view's context menu (the window's file actions).
+    explicit TFrameFileList(QWidget* parent, const QList<QAction*>& contextActions = {});
     ~TFrameFileList() override;
 
     kelnor::TFileListView* FileList = nullptr;
-    std::function<void(TFrameFileList*)> OnPathChanged;
     int Tag = 0;   // the index of the frame's tab
+    // The folder shown when none was stored (ends in "/").
+    QString DefaultFolder;
+
+    // After the view changed folder and after SyncTo.
+    std::function<void(TFrameFileList*)> OnPathChanged;
+    // After every folder change, with the new path: the window's history.
+    std::function<void(const QString& path)> OnPushPathHistory;
+    // After every selection change: whether anything is selected.
+    std::function<void(bool anySelected)> OnSelectionChanged;
+    // A double click on the view: the window's open action.
+    std::function<void()> OnOpen;
 
     void ApplyConfig(bool apply, bool loadPath);
     void SaveState(bool save);
@@ -39,15 +55,19 @@ public:
 
     QLabel* LabelPath = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    // The status bar's panels.
+    enum : int { StatusLocation = 0, StatusOnline = 1 };
     QString StatusText(int panel) const;
-    // The pane's FTP connection: none until the FTP backend is in the tree,
-    // so an FTP pane shows "OFF line" and its operations are refused.
-    void* FtpConnection = nullptr;
+    // The pane's FTP connection, owned by the frame: made by its FTP
+    // listing, dropped when the pane reaches a location of another kind,
+    // takes the other pane's listing, or goes. None until the FTP client is
+    // in the tree, so an FTP pane shows "OFF line" and its operations are
+    // refused.
+    FtpConnectionPtr FtpConnection;
 
 private:
     void SetStatusText(int panel, const QString& text);
     void DropFtpConnection();
-    TFormMain* main_;
     TStatusPanel* panels_[2] = {nullptr, nullptr};
     bool active_ = true;
     QColor activeColor_, activeFontColor_, inactiveColor_, inactiveFontColor_;

@@ -1,30 +1,39 @@
 #include "mainwindow/UnitMain.h"
 
-#include "commands/CmdFile.h"
 #include "commands/Command.h"
 #include "commands/OperationQueue.h"
 #include "dialogs/FrameOperationThreads.h"
 #include "dialogs/UnitSearchFileResult.h"
 #include "foundation/AppEvents.h"
 #include "foundation/AppLogs.h"
-#include "foundation/ColorText.h"
+#include "foundation/widgets/ColorPaint.h"
 #include "foundation/Config1.h"
 #include "foundation/Config2.h"
 #include "foundation/ConfigKey.h"
 #include "filelist/FileListView.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "foundation/DelimitedText.h"
 #include "foundation/Macros.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
-#include "foundation/OwnerDraw.h"
+#include "foundation/widgets/OwnerDraw.h"
 #include "foundation/VersionInfo.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
+#include "mainwindow/ActionDialogs.h"
 #include "mainwindow/ActionTable.h"
+#include "mainwindow/AppServices.h"
+#include "mainwindow/ArchiveActions.h"
+#include "mainwindow/FileOperationActions.h"
 #include "mainwindow/FuncKeyButton.h"
+#include "mainwindow/NavigationActions.h"
+#include "mainwindow/OtherWindowActions.h"
 #include "mainwindow/PageControl.h"
-#include "mainwindow/ProgramEntry.h"
+#include "mainwindow/PaneCommands.h"
+#include "mainwindow/PaneSelection.h"
+#include "mainwindow/RestartInstance.h"
+#include "mainwindow/SpecialFolderActions.h"
 #include "mainwindow/StatusPanel.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/UnitFrameFileList.h"
@@ -73,11 +82,20 @@ const char* const kFileActions[] = {"ActionCopyPreOption", "ActionCopy",      "A
                                     "ActionModifyAll",     "ActionMakeShortCut", "ActionUnPack",
                                     "ActionPack",          "ActionCalcDir",   "ActionHash"};
 
+// ActionUpdateConfig's Tag after the settings migration: 1 when the program
+// restarts for the new settings (the post-start step then stops).
+constexpr qintptr kNoRestartAfterUpdate = 0;
+constexpr qintptr kRestartAfterUpdate = 1;
+
+// The file-list context menu of every pane.
+const char* const kFrameContextActions[] = {
+    "ActionOpen",   "ActionExtRun",  "ActionCopy",    "ActionCopyPreOption", "ActionMove",
+    "ActionMovePreOption", "ActionDelete", "ActionDeletePreOption", "ActionMakeDir", "ActionMakeFile",
+    "ActionUnPack", "ActionPack",    "ActionCalcDir", "ActionHash",          "ActionContextMenu"};
+
 QString ErrorText(const std::exception& e)
 {
-    if (auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
+    return ExceptionText(e);
 }
 
 } // namespace
@@ -160,8 +178,8 @@ QString TTabSet::Caption(int index) const { return bar_->tabText(index); }
 
 // ---------------------------------------------------------------- construction
 
-TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidget* parent)
-    : QMainWindow(parent), programPath_(QFileInfo(programPath).absoluteFilePath())
+TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QString& programPath, QWidget* parent)
+    : QMainWindow(parent), services_(services), programPath_(QFileInfo(programPath).absoluteFilePath())
 {
     setObjectName(QStringLiteral("FormMain"));
     resize(624, 441);
@@ -198,15 +216,10 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
         SettingsBase = options_.SettingsBase;
         TempFolder = options_.TempFolder;
 
-        opLog_ = std::make_unique<TLog>(QString(), 2, this, appevent::OpLogLines, nullptr, 1);
-        resultLog_ = std::make_unique<TLog>(QString(), 2, this, appevent::ResultLogLines, nullptr, 1);
-        SetOperationLog(opLog_.get());
-        SetResultLog(resultLog_.get());
-        SetMacroPanes(this);
-
-        CmdFile = std::make_unique<TCmdFile>(this, appevent::RefreshPanes);
-        CmdFtp = std::make_unique<TCommand>(this, appevent::RefreshPanes);
-        CmdArc = std::make_unique<TCommand>(this, appevent::RefreshPanes);
+        // The logs, the backends and the settings objects, with this window
+        // as their notification target.
+        services_.Attach(this, this, SettingsBase);
+        ConnectActionHandlers();
 
         // Help: the first of these beside the program.
         const QFileInfo prog(programPath_);
@@ -226,10 +239,6 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
         connect(FrameOperationThreads, &TFrameOperationThreads::ThreadStatus, this,
                 [this](quint64 done, quint64 total) { SetThreadStatus(qint64(done), qint64(total)); });
 
-        SetConfig1(std::make_unique<TConfig1>(SettingsBase + QStringLiteral(".ini")));
-        SetConfig2(std::make_unique<TConfig2>(SettingsBase + QStringLiteral(".in2")));
-        configKey_ = std::make_unique<TConfigKey>(SettingsBase + QStringLiteral(".key"));
-
         UpdateFuncKeyLabels();
         ActionFuncButtonExecute();
 
@@ -242,7 +251,7 @@ TFormMain::TFormMain(const QStringList& args, const QString& programPath, QWidge
             for (int i = 0; i < tabs->Count(); ++i)
                 tabs->Frame(i)->ApplyConfig(true, true);
     } catch (...) {
-        ReleaseProcessWide();
+        services_.Detach();
         throw;
     }
 
@@ -255,14 +264,11 @@ TFormMain::~TFormMain()
     // Saved at exit whatever has the focus: a suspended action list must not
     // lose the window state.
     Guard([this] { ActionSaveConfigExecute(); });
-    // The last backend stops and deletes every thread still queued, before
-    // the logs they write to go.
-    CmdFile.reset();
-    CmdFtp.reset();
-    CmdArc.reset();
+    // The backends stop and delete every thread still queued (which may use
+    // the temporary folder), then the logs and settings go.
+    services_.Detach();
     if (!KeepTempFolder && !TempFolder.isEmpty())
         platform::RemoveProgramTempFolder(TempFolder);
-    ReleaseProcessWide();
     // The frames go with the window; their callbacks must not reach a
     // half-destroyed window.
     for (TTabSet* tabs : {TabSetLeft, TabSetRight})
@@ -271,19 +277,15 @@ TFormMain::~TFormMain()
     disconnect(qApp, nullptr, this, nullptr);
 }
 
-void TFormMain::ReleaseProcessWide()
-{
-    CmdFile.reset();
-    CmdFtp.reset();
-    CmdArc.reset();
-    SetOperationLog(nullptr);
-    SetResultLog(nullptr);
-    if (MacroPanes() == this)
-        SetMacroPanes(nullptr);
-    SetConfig1(nullptr);
-    SetConfig2(nullptr);
-    configKey_.reset();
-}
+TLog* TFormMain::OpLog() const { return services_.OpLog(); }
+
+TLog* TFormMain::ResLog() const { return services_.ResLog(); }
+
+TCmdFile* TFormMain::CmdFile() const { return services_.Commands()->CmdFile(); }
+
+TCmdFtp* TFormMain::CmdFtp() const { return services_.Commands()->CmdFtp(); }
+
+TCmdArc* TFormMain::CmdArc() const { return services_.Commands()->CmdArc(); }
 
 QString TFormMain::ProgramFolder() const { return WithTrailingSlash(QFileInfo(programPath_).absolutePath()); }
 
@@ -543,7 +545,10 @@ void TFormMain::ConnectHandlers()
     Handle("ActionUpdateConfig", [this](TVeskAction*) { ActionUpdateConfigExecute(); });
     Handle("ActionStatus", [this](TVeskAction*) { ActionStatusExecute(); });
     Handle("ActionDefUser", [this](TVeskAction* a) { ActionDefUserExecute(a); });
-    ConnectActionHandlers();
+    Handle("ActionMoveSplitLeft", [this](TVeskAction*) { ActionMoveSplitLeftExecute(); });
+    Handle("ActionMoveSplitRight", [this](TVeskAction*) { ActionMoveSplitRightExecute(); });
+    Handle("ActionMoveSplitUp", [this](TVeskAction*) { ActionMoveSplitUpExecute(); });
+    Handle("ActionMoveSplitDown", [this](TVeskAction*) { ActionMoveSplitDownExecute(); });
 
     for (TTabSet* tabs : {TabSetLeft, TabSetRight}) {
         tabs->OnChange = [this, tabs](int index) { Guard([&] { TabSetChange(tabs, index); }); };
@@ -607,7 +612,7 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
 {
     const TConfig1& c = *Config1();
     if (apply) {
-        for (TLog* log : {opLog_.get(), resultLog_.get()}) {
+        for (TLog* log : {OpLog(), ResLog()}) {
             log->DebugEnabled = c.GetLogDebug() != 0;
             log->ViewLineMax = c.GetLogMax();
             log->BufferLineMax = c.GetLogBuffMax();
@@ -692,7 +697,7 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
                 // entry must not keep the program from starting.
                 static const QRegularExpression validName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
                 if (!validName.match(u.ActionName).hasMatch() || findChild<QObject*>(u.ActionName)) {
-                    opLog_->Info(QStringLiteral("ユーザーコマンドの名前が不正か重複しています: ") + u.ActionName);
+                    OpLog()->Info(QStringLiteral("ユーザーコマンドの名前が不正か重複しています: ") + u.ActionName);
                     continue;
                 }
                 auto* a = new TVeskAction(u.ActionName, QStringLiteral("User"), u.Name, this);
@@ -744,10 +749,21 @@ void TFormMain::CreateFrames(TTabSet* tabs, QWidget* panel, const QString& prefi
 
 TFrameFileList* TFormMain::NewFrame(TTabSet* tabs, QWidget*, const QString& name, int tag)
 {
-    auto* f = new TFrameFileList(this, tabs->Stack());
+    QList<QAction*> contextActions;
+    for (const char* n : kFrameContextActions)
+        if (TVeskAction* a = Action(n))
+            contextActions << a;
+    auto* f = new TFrameFileList(tabs->Stack(), contextActions);
     f->setObjectName(name);
     f->Tag = tag;
+    f->DefaultFolder = ProgramFolder();
     f->OnPathChanged = [this](TFrameFileList* frame) { OnFramePathChanged(frame); };
+    f->OnPushPathHistory = [this](const QString& path) { AddPathHistory(path); };
+    f->OnSelectionChanged = [this](bool anySelected) { SetFileActionsEnabled(anySelected); };
+    f->OnOpen = [this] {
+        if (TVeskAction* open = Action("ActionOpen"))
+            open->trigger();
+    };
     f->SetActive(false);
     tabs->Stack()->addWidget(f);
     return f;
@@ -783,11 +799,12 @@ void TFormMain::UpdateElevationState()
 
 void TFormMain::LoadKeyBindings()
 {
-    configKey_->Reload();
+    TConfigKey* configKey = services_.ConfigKey();
+    configKey->Reload();
     for (TVeskAction* a : actions_) {
         if (a->Category == QLatin1String("Internal"))
             continue;
-        const QString value = configKey_->ReadKey(a->objectName());
+        const QString value = configKey->ReadKey(a->objectName());
         if (value.trimmed().isEmpty())
             continue;
         const QStringList items = SplitCommaText(value);
@@ -1085,11 +1102,11 @@ bool TFormMain::event(QEvent* e)
             });
             return true;
         case appevent::OpLogLines:
-            Guard([this] { FlushLogToMemo(MemoLog, opLog_.get()); });
+            Guard([this] { FlushLogToMemo(MemoLog, OpLog()); });
             return true;
         case appevent::ResultLogLines:
             Guard([this] {
-                if (FlushLogToMemo(MemoLog2, resultLog_.get()))
+                if (FlushLogToMemo(MemoLog2, ResLog()))
                     PageControlStatus->setCurrentWidget(TabSheetLog2);
             });
             return true;
@@ -1152,15 +1169,15 @@ void TFormMain::ShowSearchResult(const appevent::AppEvent* message)
 void TFormMain::ApplicationEvents1Exception(const std::exception& e)
 {
     const QString text = ErrorText(e);
-    if (opLog_)
-        opLog_->Info(text);
+    if (TLog* log = OpLog())
+        log->Info(text);
     Questions().MessageBox(text, QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
 }
 
 void TFormMain::Timer1Timer()
 {
-    opLog_->NotifyView();
-    resultLog_->NotifyView();
+    OpLog()->NotifyView();
+    ResLog()->NotifyView();
     TFrameFileList *active = nullptr, *other = nullptr;
     GetActiveAndOtherFrame(active, other);
     active->UpdateOnlineState();
@@ -1264,10 +1281,10 @@ void TFormMain::OnPostStart()
         ListTabFolder(TabSetLeft->Frame(i));
     for (int i = 1; i < TabSetRight->Count(); ++i)
         ListTabFolder(TabSetRight->Frame(i));
-    opLog_->Info(QStringLiteral("Version ") + GetProgramVersionText(programPath_, false));
+    OpLog()->Info(QStringLiteral("Version ") + GetProgramVersionText(programPath_, false));
     Action("ActionUpdateConfig")->trigger();
-    if (Action("ActionUpdateConfig")->Tag != 1) {
-        opLog_->Info(QStringLiteral("Ready."));
+    if (Action("ActionUpdateConfig")->Tag != kRestartAfterUpdate) {
+        OpLog()->Info(QStringLiteral("Ready."));
         Timer1->start();
     }
 }
@@ -1276,7 +1293,7 @@ void TFormMain::ActionUpdateConfigExecute()
 {
     // The settings migration belongs to the software update; nothing to do
     // until it is in the tree.
-    Action("ActionUpdateConfig")->Tag = 0;
+    Action("ActionUpdateConfig")->Tag = kNoRestartAfterUpdate;
 }
 
 // ---------------------------------------------------------------- closing
@@ -1389,84 +1406,48 @@ void TFormMain::RunUserCommand(const QStringList& words)
 
 // ---------------------------------------------------------------- macro panes
 
-QString TFormMain::GetCursorFileName(TFrameFileList* frame)
-{
-    const kelnor::TFileListView* v = frame->FileList;
-    if (v->Cursor() < 0 || v->Cursor() >= v->GetCount())
-        return QString();
-    return v->GetFileName(v->Cursor());
-}
+QString TFormMain::GetCursorFileName(TFrameFileList* frame) { return ::CursorFileName(frame); }
 
 QString TFormMain::GetCursorFilePath(TFrameFileList* frame, bool localCopy)
 {
-    const kelnor::TFileListView* v = frame->FileList;
-    if (v->Cursor() < 0 || v->Cursor() >= v->GetCount())
-        return QString();
-    const QString path = v->GetFullPath(v->Cursor());
-    if (localCopy && v->PaneKind() != kelnor::pkLocal)
-        return GetPaneCommand(frame)->GetLocalCopy(true, path);
-    return path;
+    return ::CursorFilePath(*this, frame, localCopy);
 }
 
-int TFormMain::GetSelectedNames(TFrameFileList* frame, QStringList& list)
-{
-    const kelnor::TFileListView* v = frame->FileList;
-    if (v->SelFileCount() + v->SelDirCount() == 0 || v->GetCount() == 0)
-        return int(list.size());
-    for (int i = 0; i < v->GetCount(); ++i)
-        if (v->IsSelected(i))
-            list << v->GetFileName(i);
-    return int(list.size());
-}
+int TFormMain::GetSelectedNames(TFrameFileList* frame, QStringList& list) { return AppendSelectedNames(frame, list); }
 
 int TFormMain::GetSelectedPaths(TFrameFileList* frame, QStringList& list, bool localCopy)
 {
-    const kelnor::TFileListView* v = frame->FileList;
-    if (v->SelFileCount() + v->SelDirCount() == 0 || v->GetCount() == 0)
-        return int(list.size());
-    for (int i = 0; i < v->GetCount(); ++i) {
-        if (!v->IsSelected(i))
-            continue;
-        if (localCopy && v->PaneKind() != kelnor::pkLocal)
-            list << GetPaneCommand(frame)->GetLocalCopy(true, v->GetFullPath(i));
-        else
-            list << v->GetFullPath(i);
-    }
-    return int(list.size());
+    return AppendSelectedPaths(*this, frame, list, localCopy);
 }
 
-TCommand* TFormMain::GetPaneCommand(TFrameFileList* frame)
-{
-    switch (frame->FileList->PaneKind()) {
-    case 0:
-        return CmdFile.get();
-    case 1:
-        return CmdArc.get();
-    case 2:
-        // A pane whose connection is gone never hands a null connection on.
-        if (!frame->FtpConnection)
-            throw Exception(QStringLiteral("FTP接続がありません"));
-        return CmdFtp.get();
-    default:
-        throw Exception(msg::NotSupported);
-    }
-}
+TCommand* TFormMain::GetPaneCommand(TFrameFileList* frame) { return services_.Commands()->GetPaneCommand(frame); }
 
 TCommand* TFormMain::GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest)
 {
-    const int s = source->FileList->PaneKind();
-    const int d = dest->FileList->PaneKind();
-    if (s == 0 && d == 0)
-        return CmdFile.get();
-    if (s == 1 && d == 0)
-        return CmdArc.get();
-    if ((s == 0 && d == 2) || (s == 2 && d == 0)) {
-        TFrameFileList* remote = s == 2 ? source : dest;
-        if (!remote->FtpConnection)
-            throw Exception(QStringLiteral("FTP接続がありません"));
-        return CmdFtp.get();
-    }
-    // Two FTP panes need the FTP connection's same-site test, which comes
-    // with the FTP backend.
-    throw Exception(msg::NotSupported);
+    return services_.Commands()->GetTwoPaneCommand(source, dest);
+}
+
+// ---------------------------------------------------------------- pane host
+
+ActionDialogs& TFormMain::Dialogs() { return MainDialogs(); }
+
+QStringList TFormMain::PathHistory() const
+{
+    QStringList items;
+    for (int i = 0; i < ComboBoxPathHistory->count(); ++i)
+        items << ComboBoxPathHistory->itemText(i);
+    return items;
+}
+
+void TFormMain::ClearPathHistory() { ComboBoxPathHistory->clear(); }
+
+void TFormMain::UpdateStateFile()
+{
+    if (SaveConfig2Flag)
+        Config2()->UpdateFile();
+}
+
+bool TFormMain::StartOutsideProgram(const QString& program, const QStringList& args, const QString& folder)
+{
+    return StartProgram(program, args, folder);
 }

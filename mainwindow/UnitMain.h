@@ -3,10 +3,13 @@
 // log and thread pages, the function-key bar and the status bar. It reads its
 // command line and settings, applies the configuration and the key bindings,
 // dispatches the private events of the workers and logs, and saves its state
-// when it closes.
+// when it closes. The services (logs, settings, backends) come from the
+// program entry; the action handlers live in their groups (ActionGroup.h),
+// which reach the window only as their pane host.
 #include "foundation/Macros.h"
 #include "mainwindow/GlassForms.h"
 #include "mainwindow/PageControl.h"
+#include "mainwindow/PaneHost.h"
 #include "mainwindow/StartupOptions.h"
 #include "mainwindow/VeskAction.h"
 
@@ -28,11 +31,21 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TActionGroup;
+class TAppServices;
+class TArchiveActions;
+class TCmdArc;
+class TCmdFile;
+class TCmdFtp;
 class TCommand;
-class TConfigKey;
+class TFileOperationActions;
 class TFrameFileList;
 class TFrameOperationThreads;
 class TLog;
+class TNavigationActions;
+class TOtherWindowActions;
+class TPaneCommands;
+class TSpecialFolderActions;
 class TStatusPanel;
 
 namespace appevent {
@@ -42,12 +55,14 @@ class AppEvent;
 // One side's tab row with the frames it shows (a tab's object is its frame).
 class TTabSet;
 
-class TFormMain : public QMainWindow, public IMacroPanes {
+class TFormMain : public QMainWindow, public IMacroPanes, public IPaneHost {
     Q_OBJECT
 public:
-    // args: the arguments after the program path. Throws when the window
-    // cannot be built (the program then ends).
-    TFormMain(const QStringList& args, const QString& programPath, QWidget* parent = nullptr);
+    // args: the arguments after the program path. The window attaches
+    // services to itself and detaches them when it goes; services must
+    // outlive it. Throws when the window cannot be built (the program then
+    // ends); nothing stays installed then.
+    TFormMain(TAppServices& services, const QStringList& args, const QString& programPath, QWidget* parent = nullptr);
     ~TFormMain() override;
 
     // ---- settings and state ----
@@ -59,16 +74,18 @@ public:
     QString ProgramFolder() const;   // with trailing "/"
     QString ProgramPath() const { return programPath_; }
 
-    TLog* OpLog() const { return opLog_.get(); }
-    TLog* ResLog() const { return resultLog_.get(); }
+    TAppServices& Services() const { return services_; }
+    TLog* OpLog() const;
+    TLog* ResLog() const;
 
-    // The three command backends: the local disk; the archive and FTP ones
-    // refuse every operation until their subsystems are in the tree.
-    std::unique_ptr<TCommand> CmdFile;
-    std::unique_ptr<TCommand> CmdFtp;
-    std::unique_ptr<TCommand> CmdArc;
-    TCommand* GetPaneCommand(TFrameFileList* frame);
-    TCommand* GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest);
+    // The three command backends (held by the services): the local disk;
+    // the archive and FTP ones refuse every operation until their
+    // subsystems are in the tree.
+    TCmdFile* CmdFile() const;
+    TCmdFtp* CmdFtp() const;
+    TCmdArc* CmdArc() const;
+    TCommand* GetPaneCommand(TFrameFileList* frame) override;
+    TCommand* GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) override;
     TFrameOperationThreads* FrameOperationThreads = nullptr;
 
     void ApplyConfig(bool apply, bool restoreWindow, bool createFrames);
@@ -80,8 +97,8 @@ public:
     std::function<Qt::KeyboardModifiers()> KeyboardState;
 
     // ---- panes ----
-    TFrameFileList* GetActiveFrame();
-    void GetActiveAndOtherFrame(TFrameFileList*& active, TFrameFileList*& other);
+    TFrameFileList* GetActiveFrame() override;
+    void GetActiveAndOtherFrame(TFrameFileList*& active, TFrameFileList*& other) override;
     TTabSet* TabSetLeft = nullptr;
     TTabSet* TabSetRight = nullptr;
     QWidget* PanelLeft = nullptr;
@@ -106,7 +123,15 @@ public:
     void UpdateElevationState();
 
     // ---- actions ----
-    TVeskAction* Action(const char* name) const;
+    TVeskAction* Action(const char* name) const override;
+    void Handle(const char* action, std::function<void(TVeskAction*)> handler) override;
+    ActionDialogs& Dialogs() override;
+    QWidget* Window() override { return this; }
+    QStringList PathHistory() const override;
+    void ClearPathHistory() override;
+    QString ProgramTempFolder() const override { return TempFolder; }
+    void UpdateStateFile() override;
+    bool StartOutsideProgram(const QString& program, const QStringList& args, const QString& folder) override;
     const std::vector<TVeskAction*>& Actions() const { return actions_; }
     bool ActionsSuspended() const { return actionsSuspended_; }
     void RunUserCommand(const QStringList& words);
@@ -174,7 +199,6 @@ protected:
 
 private:
     void CreateControls();
-    void ReleaseProcessWide();
     void CreateActions();
     void CreateMenus();
     void ConnectHandlers();
@@ -188,13 +212,10 @@ private:
     void MoveCursor(TVeskAction* sender, int delta);
     void OnFocusChanged(QWidget* old, QWidget* now);
     void Guard(const std::function<void()>& f);
-    void Handle(const char* action, std::function<void(TVeskAction*)> handler);
 
-    // Navigation, file-operation and other actions (MainActions*.cpp).
+    // The action groups; the handlers that moved there keep their names
+    // here as forwards (MainActionForwards.cpp).
     void ConnectActionHandlers();
-    void ConnectNavigationHandlers();
-    void ConnectFileOperationHandlers();
-    void ConnectOtherHandlers();
     void ActionOpenExecute(TVeskAction* sender);
     void ActionChDirExecute(TVeskAction* sender);
     void ActionChDriveExecute(TVeskAction* sender);
@@ -204,7 +225,6 @@ private:
     void ActionClearHistoryExecute();
     void ActionCopyExecute(TVeskAction* sender);
     void ActionMoveExecute(TVeskAction* sender);
-    void CopyOrMove(TVeskAction* sender, bool move);
     void ActionDeleteExecute(TVeskAction* sender);
     void ActionMakeDirExecute();
     void ActionMakeFileExecute();
@@ -213,7 +233,6 @@ private:
     void ActionModifyAllExecute();
     void ActionCalcDirExecute();
     void ActionHashExecute();
-    void RunOnSelectedPaths(bool (TCommand::*operation)(bool, const QStringList&));
     void ActionSearchFileExecute();
     void ActionRenameVolumeLabelExecute();
     void ActionUpdateExecute();
@@ -223,6 +242,7 @@ private:
     void ActionCopyCripboradExecute();
     void ActionUnPackExecute();
     void ActionPackExecute();
+    // Layout actions of the window itself.
     void ActionMoveSplitLeftExecute();
     void ActionMoveSplitRightExecute();
     void ActionMoveSplitUpExecute();
@@ -243,11 +263,14 @@ private:
     void StartAnimation(bool on);
     void ApplyTabColours(bool boost, const QColor& selected, const QColor& unselected);
 
+    TAppServices& services_;
     QString programPath_;
     StartupOptions options_;
-    std::unique_ptr<TConfigKey> configKey_;
-    std::unique_ptr<TLog> opLog_;
-    std::unique_ptr<TLog> resultLog_;
+    std::unique_ptr<TNavigationActions> navigation_;
+    std::unique_ptr<TSpecialFolderActions> specialFolders_;
+    std::unique_ptr<TFileOperationActions> fileOperations_;
+    std::unique_ptr<TOtherWindowActions> otherWindow_;
+    std::unique_ptr<TArchiveActions> archive_;
     std::vector<TVeskAction*> actions_;
     FuncKeyTableType funcKeyTable_{};
     bool actionsSuspended_ = false;

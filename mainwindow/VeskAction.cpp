@@ -1,5 +1,7 @@
 #include "mainwindow/VeskAction.h"
 
+#include "foundation/widgets/ActionKeys.h"
+
 TVeskAction::TVeskAction(const QString& name, const QString& category, const QString& caption, QObject* parent)
     : QAction(caption, parent), Category(category)
 {

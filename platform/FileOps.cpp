@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <QStringList>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -162,6 +165,79 @@ void CopyData(int sfd, int dfd, std::int64_t total, const QString& source, const
     }
 }
 
+// Copies only the data regions of a file with holes, leaving the holes as
+// holes at the target (as cp does), so a sparse file stays small.
+void CopySparseData(int sfd, int dfd, std::int64_t total, const QString& source, const QString& destination,
+                    CopyProgressRoutine routine, void* data)
+{
+    bool quiet = false;
+    if (Report(routine, data, quiet, total, 0, CALLBACK_STREAM_SWITCH, sfd, dfd)) Throw(ECANCELED, source);
+    std::vector<char> buffer(kChunk);
+    off_t offset = 0;
+    while (offset < total) {
+        const off_t start = ::lseek(sfd, offset, SEEK_DATA);
+        if (start < 0) {
+            if (errno == ENXIO) break; // nothing but a hole up to the end
+            Throw(errno, source);
+        }
+        off_t end = ::lseek(sfd, start, SEEK_HOLE);
+        if (end < 0) end = total;
+        for (off_t at = start; at < end;) {
+            const size_t want = static_cast<size_t>(std::min<off_t>(end - at, static_cast<off_t>(buffer.size())));
+            const ssize_t n = ::pread(sfd, buffer.data(), want, at);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                Throw(errno, source);
+            }
+            if (n == 0) break; // the file shrank meanwhile
+            for (ssize_t written = 0; written < n;) {
+                const ssize_t w = ::pwrite(dfd, buffer.data() + written, static_cast<size_t>(n - written), at + written);
+                if (w < 0) {
+                    if (errno == EINTR) continue;
+                    Throw(errno, destination);
+                }
+                written += w;
+            }
+            at += n;
+            if (Report(routine, data, quiet, total, at, CALLBACK_CHUNK_FINISHED, sfd, dfd))
+                Throw(ECANCELED, source);
+        }
+        offset = end;
+    }
+    // The last hole gives the file its length.
+    if (::ftruncate(dfd, total) != 0) Throw(errno, destination);
+}
+
+bool IsSparse(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_size > 0 && st.st_blocks * 512 < st.st_size;
+}
+
+// Copies every extended attribute (POSIX ACLs among them) from one open file
+// to another. Returns the names that the target could not take, for a
+// warning: a file system without them is no reason to fail the copy.
+QString CopyXattrs(int sfd, int dfd)
+{
+    ssize_t size = ::flistxattr(sfd, nullptr, 0);
+    if (size <= 0) return {};
+    std::vector<char> names(static_cast<size_t>(size));
+    size = ::flistxattr(sfd, names.data(), names.size());
+    if (size <= 0) return {};
+    QStringList failed;
+    std::vector<char> value;
+    for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+        ssize_t n = ::fgetxattr(sfd, name, nullptr, 0);
+        if (n < 0) continue;
+        value.resize(static_cast<size_t>(n) + 1);
+        n = ::fgetxattr(sfd, name, value.data(), value.size());
+        if (n < 0) continue;
+        if (::fsetxattr(dfd, name, value.data(), static_cast<size_t>(n), 0) != 0)
+            failed << QString::fromUtf8(name) + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + u')';
+    }
+    if (failed.isEmpty()) return {};
+    return QStringLiteral("拡張属性をコピーできませんでした: ") + failed.join(QStringLiteral(", "));
+}
+
 // A destination that does not exist yet is created under its own name
 // (O_EXCL), as cp does: one change of the folder instead of a temporary name
 // and a rename, which costs a third of the time of a small file. A cancel or
@@ -170,10 +246,15 @@ void CopyData(int sfd, int dfd, std::int64_t total, const QString& source, const
 // Fills the open target with the source's data, mode and times, then closes
 // it; the caller still decides whether the target stays.
 void FillTarget(int sfd, const struct stat& opened, PendingTarget& target, const QString& source,
-                const QString& destination, CopyProgressRoutine routine, void* data)
+                const QString& destination, CopyProgressRoutine routine, void* data, QString* warning)
 {
     const int dfd = target.Fd();
-    CopyData(sfd, dfd, static_cast<std::int64_t>(opened.st_size), source, destination, routine, data);
+    if (IsSparse(opened))
+        CopySparseData(sfd, dfd, static_cast<std::int64_t>(opened.st_size), source, destination, routine, data);
+    else
+        CopyData(sfd, dfd, static_cast<std::int64_t>(opened.st_size), source, destination, routine, data);
+    const QString lost = CopyXattrs(sfd, dfd);
+    if (warning) *warning = lost;
     if (::fchmod(dfd, opened.st_mode & 07777) != 0) Throw(errno, destination);
     const timespec times[2] = {opened.st_atim, opened.st_mtim};
     if (::futimens(dfd, times) != 0) Throw(errno, destination);
@@ -181,7 +262,7 @@ void FillTarget(int sfd, const struct stat& opened, PendingTarget& target, const
 }
 
 bool CopyToNewFile(int sfd, const struct stat& opened, const std::string& d, const QString& source,
-                   const QString& destination, CopyProgressRoutine routine, void* data)
+                   const QString& destination, CopyProgressRoutine routine, void* data, QString* warning)
 {
     const int dfd = ::open(d.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (dfd < 0) {
@@ -189,7 +270,7 @@ bool CopyToNewFile(int sfd, const struct stat& opened, const std::string& d, con
         Throw(errno, destination);
     }
     PendingTarget pending(d, dfd);
-    FillTarget(sfd, opened, pending, source, destination, routine, data);
+    FillTarget(sfd, opened, pending, source, destination, routine, data, warning);
     pending.Release();
     return true;
 }
@@ -197,8 +278,9 @@ bool CopyToNewFile(int sfd, const struct stat& opened, const std::string& d, con
 } // namespace
 
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data)
+                          void* data, QString* warning)
 {
+    if (warning) warning->clear();
     const std::string s = ToNativeName(source);
     const std::string d = ToNativeName(destination);
     struct stat ss {};
@@ -214,7 +296,7 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
     PendingTarget sourceFd(std::string(), sfd);
     if (sfd >= 0) {
         if (::fstat(sfd, &opened) != 0) Throw(errno, source);
-        if (CopyToNewFile(sfd, opened, d, source, destination, routine, data)) return;
+        if (CopyToNewFile(sfd, opened, d, source, destination, routine, data, warning)) return;
     }
 
     struct stat ds {};
@@ -234,23 +316,26 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
         return;
     }
     if (S_ISDIR(ss.st_mode)) Throw(EISDIR, source);
-    if (!S_ISREG(ss.st_mode)) Throw(EINVAL, source); // fifos and devices would block or never end
+    // FIFOs would block and devices never end: they are named, not copied.
+    if (!S_ISREG(ss.st_mode))
+        throw OsError(OsError::WholeMessage{}, EINVAL, QStringLiteral("%1: 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません").arg(source));
     // The destination vanished since the create found it: a new name after all.
-    if (!destinationExists && CopyToNewFile(sfd, opened, d, source, destination, routine, data)) return;
+    if (!destinationExists && CopyToNewFile(sfd, opened, d, source, destination, routine, data, warning)) return;
 
     // Replacing an existing file: the data goes to a temporary name first.
     std::string tmpl = ParentOf(d) + "/.vesk2-copy-XXXXXX";
     const int dfd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (dfd < 0) Throw(errno, destination);
     PendingTarget pending(tmpl, dfd);
-    FillTarget(sfd, opened, pending, source, destination, routine, data);
+    FillTarget(sfd, opened, pending, source, destination, routine, data, warning);
     if (::rename(tmpl.c_str(), d.c_str()) != 0) Throw(errno, destination);
     pending.Release();
 }
 
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, bool replaceExisting)
+                          void* data, bool replaceExisting, QString* warning)
 {
+    if (warning) warning->clear();
     const std::string s = ToNativeName(source);
     const std::string d = ToNativeName(destination);
     struct stat ss {};
@@ -268,6 +353,11 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
             return;
         }
         if (!replaceExisting) Throw(EEXIST, destination);
+        // A link moved onto the file it leads to would replace the only copy
+        // of that file with a link to itself.
+        struct stat target {};
+        if (S_ISLNK(ss.st_mode) && ::stat(s.c_str(), &target) == 0 && SameInode(target, ds))
+            throw OsError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
         if (!S_ISLNK(ds.st_mode) && !S_ISDIR(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
     }
     if (replaceExisting) {
@@ -286,7 +376,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
     // the source can go, so that a move never ends as a copy.
     const std::string sourceFolder = ParentOf(s);
     if (::access(sourceFolder.c_str(), W_OK | X_OK) != 0) Throw(errno, source);
-    CopyFileWithProgress(source, destination, routine, data);
+    CopyFileWithProgress(source, destination, routine, data, warning);
     if (::unlink(s.c_str()) != 0) {
         const int err = errno;
         ::unlink(d.c_str());
@@ -462,6 +552,20 @@ QString CanonicalPath(const QString& path)
         tail = tail.empty() ? part : part + "/" + tail;
         head = slash == 0 ? "/" : head.substr(0, slash);
     }
+}
+
+QString CopyExtendedAttributes(const QString& from, const QString& to)
+{
+    const int sfd = ::open(ToNativeName(from).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (sfd < 0) return {};
+    const int dfd = ::open(ToNativeName(to).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    QString lost;
+    if (dfd >= 0) {
+        lost = CopyXattrs(sfd, dfd);
+        ::close(dfd);
+    }
+    ::close(sfd);
+    return lost;
 }
 
 } // namespace platform

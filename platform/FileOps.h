@@ -21,17 +21,27 @@ namespace platform {
 // Refused (EINVAL) when both paths name the same file, with EISDIR for
 // folders and EACCES for a read-only destination (no owner write bit).
 // The routine may be null; its cancel ends the copy with ECANCELED.
+// Holes of a sparse file stay holes. Extended attributes (POSIX ACLs among
+// them) are copied; those the target cannot take do not fail the copy but
+// are named in *warning (when given; empty when all were copied). A FIFO,
+// socket or device is not copied (EINVAL, named as a special file).
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data);
+                          void* data, QString* warning = nullptr);
 
 // Moves one entry by renaming it. Across file systems a file or link is
 // copied with progress and the source deleted only after the copy succeeded
 // (a source that cannot be deleted leaves no copy behind); a folder across
 // file systems fails with EXDEV, for the caller to move its contents.
 // Without replaceExisting an existing destination fails with EEXIST; with it a
-// file is replaced, except a read-only one (EACCES).
+// file is replaced, except a read-only one (EACCES). A link is never moved
+// onto the file it leads to (EINVAL, "移動元と移動先が同じファイルです").
+// warning as for the copy, when a move across file systems copies.
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, bool replaceExisting);
+                          void* data, bool replaceExisting, QString* warning = nullptr);
+
+// Copies the extended attributes of one entry (a folder, say) to another;
+// returns the warning text for those the target could not take, else empty.
+QString CopyExtendedAttributes(const QString& from, const QString& to);
 
 // Renames without ever replacing an existing entry (EEXIST). A change of
 // letter case on a case-insensitive file system is allowed.

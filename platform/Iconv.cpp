@@ -71,4 +71,66 @@ QByteArray EncodeWith(const QString& text, const char* charset)
     return result;
 }
 
+QString DecodeWithEscapes(const QByteArray& bytes, const char* charset)
+{
+    QString out;
+    IconvHandle cd("UTF-16LE", charset);
+    if (!cd.ok()) {
+        for (char b : bytes)
+            out += static_cast<unsigned char>(b) < 0x80 ? QChar(b) : QChar(char16_t(0xDC00 + static_cast<unsigned char>(b)));
+        return out;
+    }
+    out.reserve(bytes.size());
+    std::vector<char> buf(static_cast<size_t>(bytes.size()) * 4 + 16);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    while (inLeft > 0) {
+        char* dst = buf.data();
+        size_t outLeft = buf.size();
+        const size_t r = iconv(cd.get(), &in, &inLeft, &dst, &outLeft);
+        out += QString::fromUtf16(reinterpret_cast<const char16_t*>(buf.data()),
+                                  static_cast<qsizetype>((buf.size() - outLeft) / 2));
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno != EILSEQ && errno != EINVAL)
+            break;
+        // The byte that stopped it stays as itself.
+        out += QChar(char16_t(0xDC00 + static_cast<unsigned char>(*in)));
+        ++in;
+        --inLeft;
+        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
+bool EncodeWithEscapes(const QString& text, const char* charset, QByteArray& out)
+{
+    out.clear();
+    IconvHandle cd(charset, "UTF-16LE");
+    if (!cd.ok()) return false;
+    std::vector<char> buf;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (units[i] >= 0xDC80 && units[i] <= 0xDCFF) {
+            out += static_cast<char>(units[i] - 0xDC00);
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && !(units[end] >= 0xDC80 && units[end] <= 0xDCFF)) ++end;
+        char* in = reinterpret_cast<char*>(const_cast<char16_t*>(units + i));
+        size_t inLeft = static_cast<size_t>(end - i) * 2;
+        buf.resize(static_cast<size_t>(end - i) * 4 + 16);
+        char* dst = buf.data();
+        size_t outLeft = buf.size();
+        if (iconv(cd.get(), &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) return false;
+        if (iconv(cd.get(), nullptr, nullptr, &dst, &outLeft) == static_cast<size_t>(-1)) return false;
+        out.append(buf.data(), static_cast<qsizetype>(buf.size() - outLeft));
+        i = end;
+    }
+    return true;
+}
+
 } // namespace platform

@@ -12,4 +12,13 @@ bool DecodeWith(const QByteArray& bytes, const char* charset, QString& out);
 // Encodes; characters the charset lacks become "?".
 QByteArray EncodeWith(const QString& text, const char* charset);
 
+// Decodes without losing a byte: a byte that starts no valid character of
+// the charset becomes U+DC00+byte (U+DC80..U+DCFF, as in native names), and
+// EncodeWithEscapes gives it back unchanged. For charsets whose bytes below
+// 0x80 are ASCII (CP932, EUC-JP, UTF-8).
+QString DecodeWithEscapes(const QByteArray& bytes, const char* charset);
+// Encodes; U+DC80..U+DCFF become their bytes again. False (out undefined)
+// when a character has no form in the charset or the charset is unknown.
+bool EncodeWithEscapes(const QString& text, const char* charset, QByteArray& out);
+
 } // namespace platform

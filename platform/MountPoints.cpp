@@ -31,19 +31,27 @@ std::string Unescape(const QByteArray& field)
 
 } // namespace
 
-QStringList MountPoints()
+QStringList MountPointsFromTable(const QByteArray& table)
 {
     QStringList points;
-    QFile file(QStringLiteral("/proc/self/mounts"));
-    if (!file.open(QIODevice::ReadOnly))
-        return points;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = table.split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() >= 2)
             points.append(FromNativeName(Unescape(fields.at(1))));
     }
+    // In a chroot the root is no mount of its own, yet it holds every path.
+    if (!points.contains(QStringLiteral("/")))
+        points.prepend(QStringLiteral("/"));
     return points;
+}
+
+QStringList MountPoints()
+{
+    QFile file(QStringLiteral("/proc/self/mounts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return MountPointsFromTable({});
+    return MountPointsFromTable(file.readAll());
 }
 
 QString MountPointOf(const QString& path)

@@ -51,9 +51,15 @@ TextContent DecodeText(const QByteArray& bytes)
         c.text = DecodeUtf16(bytes, 2, true);
     } else {
         c.encoding = TextEncoding::Ansi;
-        if (IsValidUtf8(bytes) || !DecodeWith(bytes, "CP932", c.text))
+        if (IsValidUtf8(bytes)) {
             c.text = QString::fromUtf8(bytes);
+        } else {
+            c.text = DecodeWithEscapes(bytes, "CP932");
+            c.cp932 = true;
+        }
     }
+    const qsizetype lf = c.text.indexOf(u'\n');
+    c.crlf = lf > 0 && c.text.at(lf - 1) == u'\r';
     return c;
 }
 
@@ -79,6 +85,23 @@ QByteArray EncodeText(const QString& text, TextEncoding encoding)
     }
     }
     return text.toUtf8();
+}
+
+QByteArray EncodeTextLike(const QString& text, const TextContent& like)
+{
+    QString t = text;
+    if (like.crlf) {
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        t.replace(u'\n', QStringLiteral("\r\n"));
+    }
+    if (like.encoding != TextEncoding::Ansi)
+        return EncodeText(t, like.encoding);
+    QByteArray out;
+    if (like.cp932 && EncodeWithEscapes(t, "CP932", out))
+        return out;
+    // UTF-8, with kept bytes given back as themselves.
+    const std::string native = ToNativeName(t);
+    return QByteArray(native.data(), static_cast<qsizetype>(native.size()));
 }
 
 QByteArray ReadBinaryFile(const QString& path)
@@ -119,9 +142,41 @@ bool TryReadTextFile(const QString& path, TextContent& out)
     }
 }
 
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that a write to path changes: links followed to their end, so
+// that a settings file kept in another folder through a link stays linked.
+std::string WriteTarget(const std::string& path)
+{
+    std::string target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) return target;
+        link.resize(static_cast<size_t>(n));
+        target = link.starts_with('/') ? link : FolderOf(target) + "/" + link;
+    }
+    throw OsError(ELOOP, FromNativeName(path));
+}
+
+} // namespace
+
 void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode)
 {
-    const std::string native = ToNativeName(path);
+    const std::string native = WriteTarget(ToNativeName(path));
+    struct stat existing {};
+    if (::stat(native.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+        && (!(existing.st_mode & S_IWUSR) || ::access(native.c_str(), W_OK) != 0))
+        throw OsError(EACCES, path);
     std::string tmp = native + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) ThrowLastOsError(path);
@@ -163,6 +218,11 @@ void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode
 void WriteTextFile(const QString& path, const QString& text, TextEncoding encoding, FileMode mode)
 {
     WriteBinaryFile(path, EncodeText(text, encoding), mode);
+}
+
+void WriteTextFileLike(const QString& path, const QString& text, const TextContent& like, FileMode mode)
+{
+    WriteBinaryFile(path, EncodeTextLike(text, like), mode);
 }
 
 } // namespace platform

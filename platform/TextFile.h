@@ -17,12 +17,22 @@ enum class TextEncoding {
 struct TextContent {
     QString text;
     TextEncoding encoding = TextEncoding::Ansi;
+    // Ansi text that was not UTF-8 and was read as CP932; a byte that is
+    // neither is kept as U+DC00+byte, so that writing back gives it again.
+    bool cp932 = false;
+    // The first line ends in CR LF.
+    bool crlf = false;
 };
 
 // Decodes file bytes by the rule above.
 TextContent DecodeText(const QByteArray& bytes);
 // Encodes text, byte-order mark included where the encoding has one.
 QByteArray EncodeText(const QString& text, TextEncoding encoding);
+
+// Encodes text the way like was read: its encoding, CP932 when it was read
+// so (UTF-8 when a character has no CP932 form), and its line ends ("\n" in
+// text becomes "\r\n" when like.crlf).
+QByteArray EncodeTextLike(const QString& text, const TextContent& like);
 
 // Throws OsError when the file cannot be read.
 TextContent ReadTextFile(const QString& path);
@@ -32,10 +42,15 @@ bool TryReadTextFile(const QString& path, TextContent& out);
 enum class FileMode { Normal, OwnerOnly };
 // Writes the whole file (replacing it through a temporary name in the same
 // folder, so a crash never leaves half a file). OwnerOnly gives mode 0600.
-// Throws OsError.
+// A path that is a symbolic link is written through: the file it leads to
+// is replaced, in its own folder, and the link stays. An existing file that
+// is read-only (no owner write permission, or not writable for us) is
+// refused with EACCES, never replaced. Throws OsError.
 void WriteTextFile(const QString& path, const QString& text, TextEncoding encoding,
                    FileMode mode = FileMode::Normal);
 void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode = FileMode::Normal);
+void WriteTextFileLike(const QString& path, const QString& text, const TextContent& like,
+                       FileMode mode = FileMode::Normal);
 // Throws OsError.
 QByteArray ReadBinaryFile(const QString& path);
 

@@ -1,6 +1,7 @@
 #include "platform/TrashCan.h"
 
 #include "platform/Exception.h"
+#include "platform/MountPoints.h"
 #include "platform/NativeName.h"
 
 #include <QByteArray>
@@ -180,11 +181,18 @@ QString MoveToTrash(const QString& path)
     if (::stat(home.c_str(), &hs) != 0) Throw(errno, home);
     std::string trash;
     std::string infoPath; // the Path= value
-    if (hs.st_dev == st.st_dev) {
+    // The trash is chosen by mount point, not by device: a bind mount of the
+    // home file system has the home's device, but a rename out of it fails.
+    const std::string entryMount = ToNativeName(MountPointOf(FromNativeName(folder)));
+    const std::string homeMount = ToNativeName(MountPointOf(FromNativeName(RealFolder(home))));
+    if (hs.st_dev == st.st_dev && entryMount == homeMount) {
         trash = home;
         infoPath = original;
     } else {
-        const std::string topdir = TopDir(folder, st.st_dev);
+        struct stat ms {};
+        const std::string topdir = ::stat(entryMount.c_str(), &ms) == 0 && ms.st_dev == st.st_dev
+                                       ? entryMount
+                                       : TopDir(folder, st.st_dev);
         trash = TopDirTrash(topdir);
         infoPath = topdir == "/" ? original.substr(1) : original.substr(topdir.size() + 1);
     }

@@ -10,6 +10,7 @@ PACKAGES=(
   xdg-utils
   curl
   xvfb xauth fonts-noto-cjk
+  lame
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

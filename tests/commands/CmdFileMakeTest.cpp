@@ -3,7 +3,7 @@
 // dialog-driven bulk modify, folder size, search and hash through the queue.
 #include "ResultFixture.h"
 #include "commands/CmdFile.h"
-#include "filelist/FileData.h"
+#include "filelist/core/FileData.h"
 #include "platform/Exception.h"
 #include "platform/FindFile.h"
 #include "platform/TextFile.h"

@@ -1,6 +1,7 @@
 #include "commands/CopyConflict.h"
 #include "FakeWorker.h"
 #include "TreeFixture.h"
+#include "foundation/OperationOptions.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 
@@ -11,6 +12,21 @@
 using namespace tree;
 
 namespace {
+
+// What a step does with the rules: decide, then apply the decision to the
+// operation's running state and the entry's log item.
+bool CheckDestination(TLocalFileOperationThread& worker, const platform::FindData& source, QString& destination,
+                      int& mode, int& lastAnswer)
+{
+    const ConflictDecision d = CheckDestinationConflict(source, destination, {mode, lastAnswer}, worker, u'/');
+    return ApplyConflictDecision(d, worker.Log.get(), mode, lastAnswer, &destination);
+}
+
+bool CheckReadOnly(TLocalFileOperationThread& worker, const platform::FindData& find, int& mode, int& lastAnswer)
+{
+    const ConflictDecision d = CheckDeleteReadOnly(find, {mode, lastAnswer}, worker);
+    return ApplyConflictDecision(d, worker.Log.get(), mode, lastAnswer, nullptr);
+}
 
 struct Answer {
     int Result;
@@ -104,7 +120,7 @@ TEST_F(ConflictFixture, DecisionsByModeAndRememberedAnswer)
         questions.ConflictCount = 0;
         int lastAnswer = c.lastAnswer, mode = c.mode;
         QString destination = d + "/dst.txt";
-        EXPECT_EQ(CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/'), c.goAhead);
+        EXPECT_EQ(CheckDestination(worker, Source(), destination, mode, lastAnswer), c.goAhead);
         EXPECT_EQ(destination, d + "/" + c.destination);
         EXPECT_EQ(lastAnswer, c.lastAnswerAfter);
         EXPECT_EQ(mode, c.modeAfter);
@@ -117,7 +133,7 @@ TEST_F(ConflictFixture, AbsentDestinationGoesAheadWithoutQuestionOrLogText)
 {
     int lastAnswer = 2, mode = 0;
     QString destination = d + "/absent.txt";
-    EXPECT_TRUE(CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/'));
+    EXPECT_TRUE(CheckDestination(worker, Source(), destination, mode, lastAnswer));
     EXPECT_EQ(questions.ConflictCount, 0);
     EXPECT_EQ(Appended(), "");
 }
@@ -132,7 +148,7 @@ TEST_F(ConflictFixture, QuestionShowsBothEntriesAndThePresetChoice)
     int lastAnswer = 2, mode = 2;
     QString destination = d + "/dst.txt";
     try {
-        CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/');
+        CheckDestination(worker, Source(), destination, mode, lastAnswer);
         ADD_FAILURE() << "cancel did not stop";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("以降全て中止"));
@@ -150,23 +166,30 @@ TEST_F(ConflictFixture, YesToAllIsRememberedForLaterConflicts)
     int lastAnswer = 2, mode = 0;
     for (int i = 0; i < 3; ++i) {
         QString destination = d + "/dst.txt";
-        EXPECT_TRUE(CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/'));
+        EXPECT_TRUE(CheckDestination(worker, Source(), destination, mode, lastAnswer));
     }
     EXPECT_EQ(questions.ConflictCount, 1);
 }
 
-TEST_F(ConflictFixture, RenameNeverLeavesTheFolder)
+TEST_F(ConflictFixture, RenameToANameThatIsNotPlainIsRefusedWithAnError)
 {
-    // The question layer refuses a name that is not a plain name; whatever
-    // happens, the destination never points elsewhere.
-    answers = {{6, 3, "../outside.txt"}, {6, 0, {}}};
-    int lastAnswer = 2, mode = 0;
-    QString destination = d + "/dst.txt";
-    try {
-        CheckDestinationConflict(&worker, Source(), destination, mode, lastAnswer, u'/');
-    } catch (const Exception&) {
+    // The worker refuses a typed name that would lead out of the folder,
+    // whatever the question layer lets through. (A rename without a name
+    // asks again: see the decision table above.)
+    for (const char* name : {"../outside.txt", "sub/x.txt", "/tmp/abs.txt", ".."}) {
+        SCOPED_TRACE(name);
+        answers = {{6, 3, QString::fromUtf8(name)}};
+        int lastAnswer = 2, mode = 0;
+        QString destination = d + "/dst.txt";
+        try {
+            CheckDestination(worker, Source(), destination, mode, lastAnswer);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("ファイル名として使えない名前です: ") + QString::fromUtf8(name));
+        }
+        EXPECT_EQ(destination, d + "/dst.txt");
+        EXPECT_FALSE(Exists(d + "/../outside.txt"));
     }
-    EXPECT_EQ(destination, d + "/dst.txt");
 }
 
 TEST_F(ConflictFixture, ReadOnlyRule)
@@ -205,7 +228,7 @@ TEST_F(ConflictFixture, ReadOnlyRule)
         int lastAnswer = c.lastAnswer, mode = c.mode;
         bool deletes = false, stopped = false;
         try {
-            deletes = CheckDeleteReadOnly(&worker, ro, mode, lastAnswer);
+            deletes = CheckReadOnly(worker, ro, mode, lastAnswer);
         } catch (const Exception& e) {
             stopped = true;
             EXPECT_EQ(e.Message(), QStringLiteral("以降全て中止"));
@@ -233,8 +256,8 @@ TEST_F(ConflictFixture, ReadOnlyAnsweredNoAsksAgainNextTime)
     ro.Name = "ro.txt";
     ro.Attributes = platform::FILE_ATTRIBUTE_READONLY;
     int lastAnswer = 2, mode = 0;
-    EXPECT_FALSE(CheckDeleteReadOnly(&worker, ro, mode, lastAnswer));
-    EXPECT_FALSE(CheckDeleteReadOnly(&worker, ro, mode, lastAnswer));
+    EXPECT_FALSE(CheckReadOnly(worker, ro, mode, lastAnswer));
+    EXPECT_FALSE(CheckReadOnly(worker, ro, mode, lastAnswer));
     EXPECT_EQ(asked, 2);
 }
 
@@ -261,7 +284,7 @@ TEST(CopyConflict, WorkerAsksOnTheGuiThreadAndWaitsForTheAnswer)
         platform::GetFindData(dir.path() + "/src", source);
         int lastAnswer = 2, mode = 0;
         QString destination = dir.path() + "/dst";
-        goAhead = CheckDestinationConflict(&w, source, destination, mode, lastAnswer, u'/');
+        goAhead = CheckDestination(w, source, destination, mode, lastAnswer);
         w.Release.Set();
     };
     worker.StartNow();
@@ -269,4 +292,96 @@ TEST(CopyConflict, WorkerAsksOnTheGuiThreadAndWaitsForTheAnswer)
     EXPECT_TRUE(onGuiThread);
     EXPECT_TRUE(goAhead);
     EXPECT_EQ(questions.ConflictCount, 1);
+}
+
+namespace {
+
+// An asker with no worker behind it, as a remote worker's tests use.
+class ScriptedAsker : public OperationAsker {
+public:
+    std::deque<CopyConflictReply> Replies;
+    int ReadOnlyAnswer = mr::Cancel;
+    QStringList Shown;
+    CopyConflictReply AskCopyConflict(const CopyConflictAsk& ask) override
+    {
+        Shown << ask.NewName;
+        if (Replies.empty())
+            return CopyConflictReply{mr::Cancel, ask.ConfrictMode, ask.NewName};
+        const CopyConflictReply r = Replies.front();
+        Replies.pop_front();
+        return r;
+    }
+    int AskDeleteReadOnly(const QString& name) override
+    {
+        Shown << name;
+        return ReadOnlyAnswer;
+    }
+};
+
+platform::FindData ListingEntry(const QString& name, std::uint64_t size, FILETIME64 time)
+{
+    platform::FindData fd;
+    fd.Name = name;
+    fd.Size = size;
+    fd.LastWriteTime = time;
+    return fd;
+}
+
+} // namespace
+
+// Destinations that are not local paths: the rules see only the find data
+// and the lookup they are given, and neither a worker nor a log.
+TEST(ConflictRules, RemoteDestinationsThroughALookup)
+{
+    const QStringList remote = {"/pub/a.txt", "/pub/b.txt"};
+    const DestinationLookup lookup = [&](const QString& path, platform::FindData& out) {
+        if (!remote.contains(path))
+            return false;
+        out = ListingEntry(path.mid(5), 3, kOld);
+        return true;
+    };
+    struct Case {
+        const char* name;
+        RememberedChoice choice;
+        std::vector<CopyConflictReply> replies;
+        ConflictAction action;
+        QString destination;
+        int lastAnswerAfter;
+        QStringList shown;
+    } cases[] = {
+        {"free name goes ahead", {ConfrictNothing, mr::Cancel}, {}, ConflictAction::GoAhead, "/pub/new.txt",
+         mr::Cancel, {}},
+        {"newer source overwrites without asking", {ConfrictOverwriteNewer, mr::YesToAll}, {},
+         ConflictAction::GoAhead, "/pub/a.txt", mr::YesToAll, {}},
+        {"renamed onto another existing name asks again", {ConfrictNothing, mr::Cancel},
+         {{mr::Yes, ConfrictRename, "b.txt"}, {mr::Yes, ConfrictRename, "c.txt"}}, ConflictAction::GoAhead,
+         "/pub/c.txt", mr::Cancel, {"a.txt", "b.txt"}},
+        {"cancel aborts", {ConfrictOverwrite, mr::Cancel}, {}, ConflictAction::AbortAll, "/pub/a.txt", mr::Cancel,
+         {"a.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAsker asker;
+        asker.Replies.assign(c.replies.begin(), c.replies.end());
+        const QString start = c.destination == "/pub/new.txt" ? c.destination : QStringLiteral("/pub/a.txt");
+        const ConflictDecision d =
+            CheckDestinationConflict(ListingEntry("a.txt", 5, kNew), start, c.choice, asker, u'/', lookup);
+        EXPECT_EQ(int(d.Action), int(c.action));
+        EXPECT_EQ(d.Destination, c.destination);
+        EXPECT_EQ(d.Choice.LastAnswer, c.lastAnswerAfter);
+        EXPECT_EQ(asker.Shown, c.shown);
+    }
+}
+
+TEST(ConflictRules, ReadOnlyDecisionCarriesTheNextChoice)
+{
+    ScriptedAsker asker;
+    asker.ReadOnlyAnswer = mr::YesToAll;
+    const platform::FindData ro = ListingEntry("ro.txt", 1, kOld);
+    const ConflictDecision first = CheckDeleteReadOnly(ro, {ConfrictDeleteNothing, mr::Cancel}, asker);
+    EXPECT_EQ(int(first.Action), int(ConflictAction::GoAhead));
+    EXPECT_EQ(first.Choice.ConfrictMode, ConfrictDeleteForce);
+    const ConflictDecision second = CheckDeleteReadOnly(ro, first.Choice, asker);
+    EXPECT_EQ(int(second.Action), int(ConflictAction::GoAhead));
+    EXPECT_EQ(asker.Shown, QStringList({"ro.txt"})); // yes to all: asked once
 }

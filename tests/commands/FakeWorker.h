@@ -1,7 +1,8 @@
 #pragma once
 // Test doubles for the operation queue: a worker that runs until released or
 // stopped, a log the tests read back, and questions answered by the test.
-#include "commands/FileOperationThread.h"
+#include "commands/LocalFileSteps.h"
+#include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/ModalResult.h"
@@ -25,10 +26,10 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 // Runs Execute() until Release is set or a stop request arrives. A worker that
 // was stopped ends with Succeeded false and the scope's abort line.
-class FakeWorker : public TFileOperationThread {
+class FakeWorker : public TLocalFileOperationThread {
 public:
     explicit FakeWorker(const QString& name = QStringLiteral("Fake"), std::atomic<int>* deleted = nullptr)
-        : TFileOperationThread(name), deleted_(deleted)
+        : TLocalFileOperationThread(name, CurrentOperationContext()), deleted_(deleted)
     {
     }
     ~FakeWorker() override

@@ -131,20 +131,22 @@ TEST_F(FileOperationThreadTest, ConflictQuestionRunsOnTheGuiThreadAndAnswersTheW
         return mr::YesToAll;
     };
     FakeWorker w;
-    w.Body = [](FakeWorker& self) {
-        self.AskSourceFind.Name = "a.txt";
-        self.AskDestFind.Size = 3;
-        self.AskDestName = "a.txt";
-        self.AskConfrictMode = 1;
-        self.ShowCopyConflict();
+    CopyConflictReply reply;
+    w.Body = [&reply](FakeWorker& self) {
+        CopyConflictAsk ask;
+        ask.Source.Name = "a.txt";
+        ask.Dest.Size = 3;
+        ask.NewName = "a.txt";
+        ask.ConfrictMode = 1;
+        reply = self.AskCopyConflict(ask);
         self.Release.Set();
     };
     w.StartNow();
     ASSERT_TRUE(WaitUntil([&] { return w.IsFinished(); }));
     EXPECT_TRUE(askedOnGui);
-    EXPECT_EQ(w.AskResult, mr::YesToAll);
-    EXPECT_EQ(w.AskConfrictMode, 3);
-    EXPECT_EQ(w.AskName, "b.txt");
+    EXPECT_EQ(reply.Result, mr::YesToAll);
+    EXPECT_EQ(reply.ConfrictMode, 3);
+    EXPECT_EQ(reply.NewName, "b.txt");
 }
 
 TEST_F(FileOperationThreadTest, RenameAnswerWithAPathInsteadOfANameFailsTheQuestion)
@@ -155,7 +157,7 @@ TEST_F(FileOperationThreadTest, RenameAnswerWithAPathInsteadOfANameFailsTheQuest
         return mr::Yes;
     };
     FakeWorker w;
-    w.Body = [](FakeWorker& self) { self.ShowCopyConflict(); };
+    w.Body = [](FakeWorker& self) { self.AskCopyConflict({}); };
     w.StartNow();
     ASSERT_TRUE(WaitUntil([&] { return w.IsFinished(); }));
     EXPECT_FALSE(w.Succeeded);
@@ -172,10 +174,11 @@ TEST_F(FileOperationThreadTest, StopWhileTheConflictQuestionIsOpenClosesItAndThe
     };
     auto worker = std::make_unique<FakeWorker>();
     FakeWorker* w = worker.get();
-    w->Body = [](FakeWorker& self) { self.ShowCopyConflict(); };
+    std::atomic<int> answer{-1};
+    w->Body = [&answer](FakeWorker& self) { answer = self.AskCopyConflict({}).Result; };
     RunOperationThread(std::move(worker), false);
     ASSERT_TRUE(WaitUntil([&] { return w->IsFinished(); }));
-    EXPECT_EQ(w->AskResult, mr::Cancel);
+    EXPECT_EQ(answer, mr::Cancel);
     EXPECT_EQ(questions.ConflictCount, 1);
     EXPECT_EQ(PumpOperationThreads(), 1);
 }
@@ -187,8 +190,7 @@ TEST_F(FileOperationThreadTest, GuiThreadDeletingAWorkerWhoseQuestionWaitsDoesNo
     auto w = std::make_unique<FakeWorker>();
     w->Body = [&](FakeWorker& self) {
         asking = true;
-        self.ShowCopyConflict();
-        answer = self.AskResult;
+        answer = self.AskCopyConflict({}).Result;
     };
     w->StartNow();
     // Hold the GUI thread (no events) until the question has been posted.
@@ -209,15 +211,15 @@ TEST_F(FileOperationThreadTest, ReadOnlyQuestionPassesTheNameAndTheAnswer)
         return mr::No;
     };
     FakeWorker w;
-    w.Body = [](FakeWorker& self) {
-        self.AskName = "ro.txt";
-        self.AskDeleteReadOnly();
+    int answer = -1;
+    w.Body = [&answer](FakeWorker& self) {
+        answer = self.AskDeleteReadOnly("ro.txt");
         self.Release.Set();
     };
     w.StartNow();
     ASSERT_TRUE(WaitUntil([&] { return w.IsFinished(); }));
     EXPECT_EQ(asked, "ro.txt");
-    EXPECT_EQ(w.AskResult, mr::No);
+    EXPECT_EQ(answer, mr::No);
 }
 
 TEST_F(FileOperationThreadTest, ExceptionInAGuiCallReachesTheWorker)

@@ -55,16 +55,13 @@ int ErrnoOf(const std::function<void()>& f)
 
 TEST(FilePrimitives, ElevatedShellObjectIsNotPartOfThisPlatform)
 {
-    ResetCommandState();
-    EXPECT_EQ(CreateFileOperationObject(nullptr, true), nullptr);
-    GetCommandState().ElevatedOperationMode = true;
+    EXPECT_EQ(CreateFileOperationObject(nullptr, true, false), nullptr);
     try {
-        CreateFileOperationObject(nullptr, true);
+        CreateFileOperationObject(nullptr, true, true);
         ADD_FAILURE() << "the elevated mode was accepted";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("未サポートです"));
     }
-    ResetCommandState();
 }
 
 TEST(FilePrimitives, ShellObjectCarriesOutEveryActionButTheRecycleBin)

@@ -246,6 +246,7 @@ TEST_F(SearchTest, StoppedSearchStillHandsOverItsHits)
         walker.WalkList({P("r/x.txt")});
         worker.CancelEvent.Set();
         EXPECT_THROW(walker.WalkList({P("r/y.txt")}), Exception);
+        walker.Finish();
     });
     walk.join();
     QCoreApplication::sendPostedEvents();

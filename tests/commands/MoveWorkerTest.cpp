@@ -42,8 +42,7 @@ TEST_F(MoveWorker, FolderWithinOneFileSystemIsOneRename)
 TEST_F(MoveWorker, FolderToAnotherFileSystemMovesEntryByEntryAndRemovesSourcesDeepestFirst)
 {
     TmpfsMount mount(P("other"));
-    if (!mount.Mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+    TMPFS_OR_SKIP(mount);
     Dir(P("S"));
     File(P("S/a"), "a");
     Dir(P("S/sub"));
@@ -142,8 +141,7 @@ TEST_F(MoveWorker, NoMoveEmptyDirLeavesEverySourceFolder)
 TEST_F(MoveWorker, SourceIsNeverDeletedWhenItsMoveFailedOrWasDeclined)
 {
     TmpfsMount mount(P("other"));
-    if (!mount.Mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+    TMPFS_OR_SKIP(mount);
     struct Case {
         const char* name;
         int answer;

@@ -33,15 +33,6 @@ protected:
         out.sort();
         return out;
     }
-    // Starts the worker, stops it once pred holds, waits for its end.
-    void RunAndStopWhen(TFileOperationThread& worker, const std::function<bool()>& pred)
-    {
-        worker.StartNow();
-        WaitUntil([&] { return worker.IsFinished() || pred(); }, 60000);
-        worker.Stop();
-        ASSERT_TRUE(WaitUntil([&] { return worker.IsFinished(); }, 60000));
-        worker.WaitIfStarted();
-    }
 };
 
 } // namespace
@@ -49,8 +40,7 @@ protected:
 TEST_F(WorkerReliability, FullTargetFileSystemGivesAClearErrorLeavesNoPartialFileAndKeepsTheSource)
 {
     TmpfsMount mount(P("small")); // 8 MiB
-    if (!mount.Mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+    TMPFS_OR_SKIP(mount);
     const std::string big = Content(1, 12 << 20);
     File(P("big.bin"), big);
 
@@ -75,8 +65,7 @@ TEST_F(WorkerReliability, FullTargetFileSystemGivesAClearErrorLeavesNoPartialFil
 TEST_F(WorkerReliability, StoppedMoveLeavesEveryFileWholeInExactlyOnePlace)
 {
     TmpfsMount mount(P("other"));
-    if (!mount.Mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+    TMPFS_OR_SKIP(mount);
     // Across file systems every file is copied, then its source deleted.
     // f20 meets an existing destination; the stop request arrives while its
     // question is open and the overwrite chosen there is cut off in its copy.
@@ -157,19 +146,27 @@ TEST_F(WorkerReliability, StoppedDeletionLeavesEveryFileWholeOrGone)
 
 TEST_F(WorkerReliability, StoppedCopyOfALargeFileRemovesThePartialTarget)
 {
-    const std::string big = Content(2, 64 << 20);
+    // The stop request arrives while the overwrite question is open, so it
+    // is there before the copy begins, whatever the machine's speed: the
+    // overwrite chosen there starts the copy, which is cut off at its first
+    // step and leaves neither a partial file nor a damaged old target.
+    const std::string big = Content(2, 16 << 20);
     File(P("big.bin"), big);
     Dir(P("D"));
+    File(P("D/big.bin"), "old");
+    TFileCopy* worker = nullptr;
+    questions.Conflict = [&](CopyConflictQuestion& q) {
+        worker->Stop();
+        q.ConfrictMode = 1;
+        return mr::Yes;
+    };
     TFileCopy w({P("big.bin")}, {P("D/big.bin")}, nullptr, nullptr, mr::Cancel);
-    RunAndStopWhen(w, [&] {
-        OperationProgress p;
-        w.GetProgress(p);
-        return p.ItemDoneSize > 0;
-    });
-    if (w.Succeeded) {
-        EXPECT_TRUE(Read(P("D/big.bin")) == big); // finished before the stop arrived
-        return;
-    }
-    EXPECT_EQ(Entries(P("D")), QStringList());
+    worker = &w;
+    Run(w);
+
+    EXPECT_FALSE(w.Succeeded);
+    EXPECT_EQ(questions.ConflictCount, 1);
+    EXPECT_EQ(Entries(P("D")), QStringList{"big.bin"});
+    EXPECT_EQ(Read(P("D/big.bin")), "old");
     EXPECT_TRUE(Logged("Copy 中止"));
 }

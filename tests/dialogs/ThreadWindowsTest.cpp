@@ -572,11 +572,9 @@ private slots:
         auto asker = std::make_unique<FakeWorker>("Copy");
         FakeWorker* raw = asker.get();
         workers.push_back(raw);
-        raw->Body = [](FakeWorker& self) {
-            self.AskSourceFind = Entry("a.txt", 5, 2);
-            self.AskDestFind = Entry("a.txt", 3, 1);
-            self.AskDestName = "a.txt";
-            self.ShowCopyConflict();
+        std::atomic<int> answer{-1};
+        raw->Body = [&answer](FakeWorker& self) {
+            answer = self.AskCopyConflict({Entry("a.txt", 5, 2), Entry("a.txt", 3, 1), "a.txt", 0}).Result;
             self.Release.Set();
         };
         TFrameOperationThreads list(nullptr, 0);
@@ -590,7 +588,7 @@ private slots:
         RunOperationThread(std::move(asker), false);
         QTRY_VERIFY_WITH_TIMEOUT(raw->IsFinished(), 5000);
         QVERIFY(dialogSeen);
-        QCOMPARE(raw->AskResult, mr::Cancel);
+        QCOMPARE(answer.load(), mr::Cancel);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         SetQuestions(previous);
     }

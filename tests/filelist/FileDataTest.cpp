@@ -1,5 +1,5 @@
-#include "filelist/FileData.h"
-#include "filelist/FormatFileSize.h"
+#include "filelist/core/FileData.h"
+#include "filelist/core/FormatFileSize.h"
 #include "platform/NativeName.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "filelist/FileListView.h"
-#include "filelist/GetIconInfoThread.h"
-#include "filelist/GetMetaInfoThread.h"
-#include "filelist/WatchDirThread.h"
+#include "filelist/core/GetIconInfoThread.h"
+#include "filelist/core/GetMetaInfoThread.h"
+#include "filelist/core/WatchDirThread.h"
 #include "platform/NativeName.h"
 
 #include <QApplication>
@@ -662,7 +662,7 @@ void FileListViewTest::paneKindsPickColumnsAndColours()
         for (int i = 0; i < v.Header()->Count(); ++i) t << v.Header()->Section(i)->Text;
         return t;
     };
-    v.SetPaneKind(2);
+    v.SetPaneKind(pkRemote);
     QCOMPARE(texts(), (QStringList{"FileName", "Size", "DateTime", "Mode", "Owner", "Group"}));
     QCOMPARE(v.Current().line, v.ColorRemoteLine());
     QCOMPARE(v.Current().back, v.ColorRemoteBack());
@@ -675,10 +675,10 @@ void FileListViewTest::paneKindsPickColumnsAndColours()
     QCOMPARE(v.Current().selectedFont, v.ColorSelectedFont());
     v.SetEnabled(true);
     QCOMPARE(v.Current().back, v.ColorRemoteBack());
-    v.SetPaneKind(1);
+    v.SetPaneKind(pkArchive);
     QCOMPARE(texts(), (QStringList{"FileName", "Size", "DateTime"}));
     QCOMPARE(v.Current().back, v.ColorVirtualBack());
-    v.SetPaneKind(0);
+    v.SetPaneKind(pkLocal);
     v.SetViewFields(0x41);
     QCOMPARE(texts(), (QStringList{"FileName", "Machine"}));
     v.SetViewFields(0x45);
@@ -696,17 +696,17 @@ void FileListViewTest::paneKindsPickColumnsAndColours()
     QVERIFY(v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
     v.SetColorBack(Qt::transparent);
     QVERIFY(!v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
-    v.SetPaneKind(1);
+    v.SetPaneKind(pkArchive);
     QVERIFY(v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
-    v.SetPaneKind(0);
+    v.SetPaneKind(pkLocal);
     QVERIFY(!v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
     v.SetColorBack(Qt::cyan);
     // Captions reach hidden columns when they come back.
     v.SetHeaderNameFMode("権限");
-    v.SetPaneKind(2);
+    v.SetPaneKind(pkRemote);
     QCOMPARE(v.ModeSection()->Text, QString("権限"));
     v.EnableGlassHeader(Qt::black, Qt::white);
-    v.SetPaneKind(0);
+    v.SetPaneKind(pkLocal);
     for (int i = 0; i < v.Header()->Count(); ++i)
         QCOMPARE(v.Header()->Section(i)->SectionStyle, THeaderSection::hsOwnerDraw);
 }

@@ -1,4 +1,4 @@
-#include "filelist/ListPaths.h"
+#include "filelist/core/ListPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "filelist/GetIconInfoThread.h"
-#include "filelist/GetMetaInfoThread.h"
-#include "filelist/IconList.h"
-#include "filelist/WatchDirThread.h"
+#include "filelist/core/GetIconInfoThread.h"
+#include "filelist/core/GetMetaInfoThread.h"
+#include "filelist/core/IconList.h"
+#include "filelist/core/WatchDirThread.h"
 #include "foundation/AppEvents.h"
 #include "platform/Exception.h"
 

@@ -1,5 +1,5 @@
 #include "foundation/Config1.h"
-#include "foundation/ColorText.h"
+#include "foundation/widgets/ColorPaint.h"
 #include "foundation/PasswordScramble.h"
 
 #include "SettingsTestUtil.h"

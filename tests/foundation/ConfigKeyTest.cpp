@@ -1,4 +1,5 @@
 #include "foundation/ConfigKey.h"
+#include "foundation/widgets/ActionKeys.h"
 
 #include "foundation/IniFileEx.h"
 

@@ -5,6 +5,9 @@
 #include "SettingsTestUtil.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <limits>
@@ -303,6 +306,61 @@ TEST_F(IniFileExTest, ShiftJisFileIsReadAndANewFileIsWrittenAsUtf8)
     fresh.WriteString("S", "k", QString::fromUtf8("表"));
     fresh.UpdateFile();
     EXPECT_EQ(ReadRaw(Path("fresh.ini")), QByteArray("[S]\nk=\xE8\xA1\xA8\n"));
+}
+
+TEST_F(IniFileExTest, SavingKeepsLineEndsAndBytesThatNoEncodingReads)
+{
+    struct Case {
+        const char* name;
+        QByteArray before, after; // j=1 changed to j=2
+    };
+    const Case cases[] = {
+        {"crlf utf-8", "[S]\r\nk=\xE5\x80\xA4\r\nj=1\r\n", "[S]\r\nk=\xE5\x80\xA4\r\nj=2\r\n"},
+        {"lf cp932", "[S]\nk=\x95\x5C\nj=1\n", "[S]\nk=\x95\x5C\nj=2\n"},
+        {"crlf cp932 with bytes of neither", "[S]\r\nk=\x95\x5C\xFF\x81\x20z\x80\r\nj=1\r\n",
+         "[S]\r\nk=\x95\x5C\xFF\x81\x20z\x80\r\nj=2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRaw(Path(), c.before);
+        TMemIniFileEx ini(Path());
+        ini.WriteString("S", "j", "2");
+        ini.UpdateFile();
+        EXPECT_EQ(ReadRaw(Path()), c.after);
+    }
+}
+
+TEST_F(IniFileExTest, SettingsFileThatIsALinkIsWrittenThroughIt)
+{
+    // A dotfiles folder elsewhere holds the real file; the link stays.
+    const QString real = Path("dotfiles-real.ini");
+    WriteRaw(real, "[S]\nk=1\n");
+    ASSERT_EQ(::symlink("dotfiles-real.ini", Path("linked.ini").toUtf8().constData()), 0);
+    TMemIniFileEx ini(Path("linked.ini"));
+    ini.WriteString("S", "k", "2");
+    ini.UpdateFile();
+    struct stat st {};
+    ASSERT_EQ(::lstat(Path("linked.ini").toUtf8().constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadRaw(real), QByteArray("[S]\nk=2\n"));
+}
+
+TEST_F(IniFileExTest, ReadOnlySettingsFileIsRefusedAndLeftAsItWas)
+{
+    WriteRaw(Path(), "[S]\nk=1\n");
+    ASSERT_EQ(::chmod(Path().toUtf8().constData(), 0444), 0);
+    TMemIniFileEx ini(Path());
+    ini.WriteString("S", "k", "2");
+    try {
+        ini.UpdateFile();
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const OsError& e) {
+        EXPECT_EQ(e.Errno(), EACCES);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(Path().toUtf8().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(ReadRaw(Path()), QByteArray("[S]\nk=1\n"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "foundation/Log.h"
 
 #include "foundation/AppEvents.h"
+#include "foundation/ExceptionText.h"
 #include "platform/Exception.h"
 #include "TestApp.h"
 
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -272,4 +275,29 @@ TEST_F(LogTest, LinesFromManyThreadsArriveWhole)
     }
     for (const QString& line : buffered)
         EXPECT_TRUE(line.startsWith(QStringLiteral("1thread ")) || line.endsWith(QStringLiteral("終了")));
+}
+
+// One error reads the same in a message box and in the log, whatever kind of
+// exception carries it.
+TEST(ExceptionTextTest, OwnAndForeignExceptionsGiveOneText)
+{
+    const QString text = QStringLiteral("コピーできません: ü");
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        QString expected;
+    } cases[] = {
+        {"own exception", [&] { throw Exception(text); }, text},
+        {"library exception with UTF-8 text", [&] { throw std::runtime_error(text.toStdString()); }, text},
+        {"system error", [] { throw OsError(ENOENT, QStringLiteral("x")); }, OsError(ENOENT, "x").Message()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.raise();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(ExceptionText(e), c.expected);
+            EXPECT_EQ(LogMessageOf(e), c.expected);
+        }
+    }
 }

@@ -1,4 +1,4 @@
-#include "foundation/OwnerDraw.h"
+#include "foundation/widgets/OwnerDraw.h"
 
 #include <QApplication>
 #include <QImage>

@@ -91,3 +91,22 @@ TEST(MountPoints, RootHoldsEveryPathAndProcIsItsOwnMount)
     EXPECT_EQ(platform::MountPointOf(QStringLiteral("/proc/self")), QStringLiteral("/proc"));
     EXPECT_EQ(platform::MountPointOf(QStringLiteral("/procx")), platform::MountPointOf(QStringLiteral("/")));
 }
+
+TEST(MountPoints, TableWithoutRootStillListsRootFirst)
+{
+    struct Case {
+        const char* name;
+        QByteArray table;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"chroot: root not mounted", "proc /proc proc rw 0 0\ntmpfs /tmp tmpfs rw 0 0\n", {"/", "/proc", "/tmp"}},
+        {"root listed later stays where it is", "proc /proc proc rw 0 0\n/dev/sda1 / ext4 rw 0 0\n", {"/proc", "/"}},
+        {"escaped blank", "tmpfs /mnt/a\\040b tmpfs rw 0 0\n", {"/", "/mnt/a b"}},
+        {"empty or unreadable table", "", {"/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::MountPointsFromTable(c.table), c.expected);
+    }
+}

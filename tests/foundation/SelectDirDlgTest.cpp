@@ -1,4 +1,4 @@
-#include "foundation/SelectDirDlg.h"
+#include "foundation/widgets/SelectDirDlg.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "foundation/VersionInfo.h"
 
 #include "foundation/ShortCut.h"
+#include "foundation/widgets/ActionKeys.h"
 #include "platform/Exception.h"
 #include "platform/ProgramFolder.h"
 

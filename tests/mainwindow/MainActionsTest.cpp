@@ -17,6 +17,7 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionDialogs.h"
+#include "mainwindow/AppServices.h"
 #include "mainwindow/XdgFolderTable.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/UnitMain.h"
@@ -200,6 +201,7 @@ private:
     UserQuestions* previousQuestions_ = nullptr;
     FakeDialogs* dialogs_ = nullptr;
     ActionDialogs* previousDialogs_ = nullptr;
+    TAppServices services_;
     std::unique_ptr<TFormMain> w_;
 
     QString Left() const { return dir_->path() + QStringLiteral("/left"); }
@@ -213,7 +215,7 @@ private:
         if (!ini.isEmpty())
             MakeFile(dir_->path() + QStringLiteral("/cfg/vesk2_t.ini"), ini.toUtf8());
         w_ = std::make_unique<TFormMain>(
-            QStringList{QStringLiteral("/basedir=") + dir_->path() + QStringLiteral("/cfg"), QStringLiteral("/cfg=t")},
+            services_, QStringList{QStringLiteral("/basedir=") + dir_->path() + QStringLiteral("/cfg"), QStringLiteral("/cfg=t")},
             QCoreApplication::applicationFilePath());
         w_->show();
         QCoreApplication::processEvents();

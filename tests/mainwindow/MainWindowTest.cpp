@@ -11,11 +11,13 @@
 #include "foundation/PathUtil.h"
 #include "dialogs/FrameOperationThreads.h"
 #include "dialogs/UnitSearchFileResult.h"
+#include "mainwindow/AppServices.h"
 #include "mainwindow/StatusPanel.h"
 #include "platform/Exception.h"
 #include "mainwindow/UnitMain.h"
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"
+#include "tests/platform/OwnRuntimeFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -69,16 +71,18 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
+    OwnRuntimeFolder runtime_;
     QTemporaryDir* dir_ = nullptr;
     RecordingQuestions questions_;
     UserQuestions* previous_ = nullptr;
+    TAppServices services_;
 
     QString Base() const { return dir_->path() + QStringLiteral("/cfg/vesk2_t"); }
     std::unique_ptr<TFormMain> Start(const QStringList& extra = {})
     {
         QStringList args{QStringLiteral("/basedir=") + dir_->path() + QStringLiteral("/cfg"), QStringLiteral("/cfg=t")};
         args << extra;
-        auto w = std::make_unique<TFormMain>(args, QCoreApplication::applicationFilePath());
+        auto w = std::make_unique<TFormMain>(services_, args, QCoreApplication::applicationFilePath());
         w->show();
         QCoreApplication::processEvents(); // the post-start step
         return w;
@@ -177,7 +181,7 @@ private slots:
 
     void emptyBaseDirStopsStartUpAndLeavesNothingBehind()
     {
-        QVERIFY_THROWS_EXCEPTION(Exception, TFormMain({QStringLiteral("/basedir=")}, QCoreApplication::applicationFilePath()));
+        QVERIFY_THROWS_EXCEPTION(Exception, TFormMain(services_, {QStringLiteral("/basedir=")}, QCoreApplication::applicationFilePath()));
         QCOMPARE(OperationLog(), nullptr);
         QCOMPARE(Config1(), nullptr);
     }

@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"
+#include "tests/platform/OwnRuntimeFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,15 @@
 
 #include <thread>
 #include <unistd.h>
+
+namespace {
+const OwnRuntimeFolder kRuntime;
+} // namespace
+
+TEST(SingleInstance, LockLivesInTheRuntimeFolder)
+{
+    EXPECT_TRUE(platform::InstanceLockFilePath(QStringLiteral("/x/vesk2")).startsWith(kRuntime.Path() + QStringLiteral("/")));
+}
 
 TEST(SingleInstance, SecondLockOnTheSameProgramFails_OtherProgramSucceeds)
 {

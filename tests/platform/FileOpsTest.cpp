@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -192,7 +195,7 @@ TEST(FileOps, MoveAcrossFileSystemsKeepsTheSourceUntilTheCopyIsComplete)
 {
     QTemporaryDir dir;
     TmpfsMount mount(dir.path() + "/mnt");
-    if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+    TMPFS_OR_SKIP(mount);
     const QString src = dir.path() + "/src", dst = dir.path() + "/mnt/dst";
     WriteFile(src, kBig, 0600);
 
@@ -359,4 +362,93 @@ TEST(FileOps, NameThatIsNotUtf8IsCopiedMovedAndDeleted)
     DeleteFile(d + "/moved-" + sjis);
     DeleteFile(d + "/" + sjis);
     EXPECT_EQ(Listing(d), QStringList());
+}
+
+TEST(FileOps, SparseFileIsCopiedWithItsHoles)
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath("sparse"), dst = dir.filePath("copy");
+    const off_t size = off_t(32) << 20;
+    const std::string block(8192, 'x');
+    const int fd = ::open(N(src).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ASSERT_EQ(::pwrite(fd, block.data(), block.size(), size / 2), ssize_t(block.size()));
+    ::close(fd);
+    struct stat ss {};
+    ASSERT_EQ(::stat(N(src).c_str(), &ss), 0);
+    if (ss.st_blocks * 512 >= ss.st_size) GTEST_SKIP() << "this file system keeps no holes";
+    CopyFileWithProgress(src, dst, nullptr, nullptr);
+    struct stat ds {};
+    ASSERT_EQ(::stat(N(dst).c_str(), &ds), 0);
+    EXPECT_EQ(ds.st_size, size);
+    EXPECT_LT(ds.st_blocks * 512, off_t(1) << 20) << "the holes were written out";
+    EXPECT_EQ(ReadFile(dst), ReadFile(src));
+}
+
+TEST(FileOps, ExtendedAttributesAreCopiedAndMovedAcrossFileSystems)
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath("tagged");
+    WriteFile(src, "data");
+    if (::setxattr(N(src).c_str(), "user.vesk2test", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+    auto attribute = [](const QString& path) {
+        char buf[16] = {};
+        const ssize_t n = ::getxattr(N(path).c_str(), "user.vesk2test", buf, sizeof buf);
+        return n < 0 ? std::string("<none>") : std::string(buf, size_t(n));
+    };
+    QString warning = QStringLiteral("stale");
+    CopyFileWithProgress(src, dir.filePath("copy"), nullptr, nullptr, &warning);
+    EXPECT_EQ(attribute(dir.filePath("copy")), "kept");
+    EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+
+    // Across file systems the move copies: the attribute must come along.
+    const QString other = dir.filePath("other");
+    TmpfsMount mount(other);
+    if (!mount.Mounted()) GTEST_SKIP() << "no second file system: " << mount.Error();
+    MoveFileWithProgress(src, other + "/moved", nullptr, nullptr, false, &warning);
+    EXPECT_EQ(attribute(other + "/moved"), "kept");
+    EXPECT_FALSE(QFile::exists(src));
+}
+
+TEST(FileOps, SpecialFileIsNamedAsNotCopied)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(N(fifo).c_str(), 0644), 0);
+    WriteFile(dir.filePath("target"), "old");
+    for (const QString& target : {dir.filePath("new"), dir.filePath("target")}) {
+        try {
+            CopyFileWithProgress(fifo, target, nullptr, nullptr);
+            ADD_FAILURE() << "a FIFO was copied";
+        } catch (const OsError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("特殊ファイル"))) << e.Message().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("new")));
+    EXPECT_EQ(ReadFile(dir.filePath("target")), "old");
+}
+
+TEST(FileOps, LinkIsNeverMovedOntoTheFileItLeadsTo)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("only-copy");
+    WriteFile(file, "precious");
+    for (const std::string& target : {N(file), std::string("only-copy")}) {
+        SCOPED_TRACE(target);
+        const QString link = dir.filePath("link");
+        ::unlink(N(link).c_str());
+        ASSERT_EQ(::symlink(target.c_str(), N(link).c_str()), 0);
+        try {
+            MoveFileWithProgress(link, file, nullptr, nullptr, true);
+            ADD_FAILURE() << "the move said success";
+        } catch (const OsError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("移動元と移動先が同じファイルです")));
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(N(file).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(ReadFile(file), "precious");
+    }
 }

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <cstring>
 #include <unistd.h>
 
 using namespace platform;
@@ -96,7 +98,7 @@ TEST_F(TrashFixture, EntryOnAnotherFileSystemGoesToTheTopDirectoryTrash)
     QTemporaryDir dir;
     const QString mnt = dir.path() + "/mnt";
     TmpfsMount mount(mnt);
-    if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+    TMPFS_OR_SKIP(mount);
     ::mkdir(N(mnt + "/sub").c_str(), 0755);
     Touch(mnt + "/sub/file");
     const QString trashed = MoveToTrash(mnt + "/sub/file");
@@ -145,4 +147,26 @@ TEST_F(TrashFixture, MissingEntryFailsAndLeavesNoInfoFile)
     QTemporaryDir dir;
     EXPECT_THROW(MoveToTrash(dir.path() + "/missing"), OsError);
     EXPECT_FALSE(Exists(Home() + "/Trash/info/missing.trashinfo"));
+}
+
+TEST_F(TrashFixture, EntryOnABindMountOfTheHomeFileSystemIsTrashedThere)
+{
+    QTemporaryDir dir;
+    const QString src = dir.path() + "/src", bind = dir.path() + "/bind";
+    ::mkdir(N(src).c_str(), 0755);
+    ::mkdir(N(bind).c_str(), 0755);
+    if (::mount(N(src).c_str(), N(bind).c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{N(bind)};
+    Touch(bind + "/file");
+    const QString trashed = MoveToTrash(bind + "/file");
+    EXPECT_FALSE(Exists(bind + "/file"));
+    EXPECT_TRUE(Exists(trashed));
+    EXPECT_TRUE(trashed.startsWith(bind + "/.Trash")) << trashed.toStdString();
+    TrashInfo info;
+    ASSERT_TRUE(ReadTrashInfo(trashed, info));
+    EXPECT_EQ(info.Path, bind + "/file");
 }

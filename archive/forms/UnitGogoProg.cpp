@@ -1,0 +1,295 @@
+#include "archive/forms/UnitGogoProg.h"
+
+#include "foundation/AppEvents.h"
+#include "foundation/ColorText.h"
+#include "foundation/DelimitedText.h"
+#include "foundation/Log.h"
+#include "foundation/ModalResult.h"
+#include "platform/Exception.h"
+#include "platform/NativeName.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cerrno>
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The encoder's mode numbers for the settings, in the order they are sent.
+enum : std::uint32_t {
+    kModeInput = 1,
+    kModeOutput = 2,
+    kModeCountFrame = 15,
+};
+
+constexpr int kAbort = 3; // the modal result of an encoder error
+
+// Calls an export without arguments when leaving a scope, whatever way.
+class CloseCall {
+public:
+    explicit CloseCall(void* proc) : proc_(reinterpret_cast<int (*)()>(proc)) {}
+    ~CloseCall() { proc_(); }
+    CloseCall(const CloseCall&) = delete;
+    CloseCall& operator=(const CloseCall&) = delete;
+
+private:
+    int (*proc_)();
+};
+
+int StrictInt(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+} // namespace
+
+TFormGogoProg::TFormGogoProg(QWidget* owner, TLog1& log, const QString& gogoFolder)
+    : DialogForm(owner), Log(log)
+{
+    setObjectName(QStringLiteral("FormGogoProg"));
+    setWindowTitle(QStringLiteral("MP3エンコード"));
+    LabelFname = new QLabel(this);
+    LabelFname->setObjectName(QStringLiteral("LabelFname"));
+    LabelFname->setMinimumWidth(380);
+    ProgressBarFile = new QProgressBar(this);
+    ProgressBarFile->setObjectName(QStringLiteral("ProgressBarFile"));
+    ProgressBarFile->setRange(0, 100);
+    ProgressBarFile->setMaximumHeight(8);
+    ProgressBarFile->setTextVisible(false);
+    ProgressBarAll = new QProgressBar(this);
+    ProgressBarAll->setObjectName(QStringLiteral("ProgressBarAll"));
+    ProgressBarAll->setRange(0, 100);
+    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    connect(ButtonCancel, &QPushButton::clicked, this, &TFormGogoProg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(LabelFname);
+    layout->addWidget(ProgressBarFile);
+    layout->addWidget(ProgressBarAll);
+    layout->addWidget(ButtonCancel, 0, Qt::AlignHCenter);
+    resize(403, 107);
+
+    Gogo = std::make_unique<TGogo>(gogoFolder);
+    if (!Gogo->GetHandle())
+        throw OsError(OsError::WholeMessage{}, ENOENT, Gogo->LoadError());
+}
+
+TFormGogoProg::~TFormGogoProg() = default;
+
+void TFormGogoProg::showEvent(QShowEvent* event)
+{
+    DialogForm::showEvent(event);
+    // The run starts once the window is on screen.
+    QCoreApplication::postEvent(this, new QEvent(appevent::FromWmApp(1)));
+}
+
+bool TFormGogoProg::event(QEvent* event)
+{
+    if (event->type() != appevent::FromWmApp(1))
+        return DialogForm::event(event);
+    try {
+        Run();
+    } catch (const std::exception& e) {
+        // A missing export: the item fails and the dialog reports an error.
+        running_ = false;
+        Log.FailException(e);
+        modalResult_ = kAbort;
+    }
+    done(modalResult_);
+    return true;
+}
+
+void TFormGogoProg::reject()
+{
+    // While a file is encoded, Cancel, Esc and the close box only mark the
+    // run; it stops after the current frame and then closes the dialog.
+    if (running_) {
+        modalResult_ = mr::Cancel;
+        return;
+    }
+    modalResult_ = mr::Cancel;
+    DialogForm::reject();
+}
+
+void TFormGogoProg::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        modalResult_ = mr::Cancel;
+        event->ignore();
+        return;
+    }
+    DialogForm::closeEvent(event);
+}
+
+void TFormGogoProg::Run()
+{
+    running_ = true;
+    const int n = int(InputFiles.size());
+    for (int i = 0; i < n; ++i) {
+        ProgressBarAll->setValue(100 * i / n);
+        Log.BeginItem(QStringLiteral("Pack(mp3)"), OutputFiles.value(i));
+        EncodeFile(InputFiles.at(i), OutputFiles.value(i));
+        if (modalResult_ != mr::Ok)
+            break;
+        Log.Success(QString());
+    }
+    ProgressBarAll->setValue(100);
+    running_ = false;
+    // An empty list has nothing left to do: it ends as done, not waiting for
+    // a Cancel that nobody expects to give.
+    if (n == 0)
+        modalResult_ = mr::Ok;
+}
+
+void TFormGogoProg::Fail(int code, const char* what)
+{
+    Log.Fail(GogoErrorText(code) + QString::fromUtf8(what) + QString::number(code));
+    modalResult_ = kAbort;
+}
+
+void TFormGogoProg::EncodeFile(const QString& input, const QString& output)
+{
+    ProgressBarFile->setValue(0);
+    LabelFname->setText(input);
+    int r = Gogo->InitializeWork();
+    if (r != 0)
+        return Fail(r, " MPGE_initializeWork code:");
+    CloseCall endCoder(Gogo->GetProc("MPGE_endCoder"));
+
+    const std::string in = platform::ToNativeName(input);
+    const std::string out = platform::ToNativeName(output);
+    r = Gogo->SetConfigure(kModeInput, 0, reinterpret_cast<std::uintptr_t>(in.c_str()));
+    if (r != 0)
+        return Fail(r, " MPGE_setConfigure input file code:");
+    r = Gogo->SetConfigure(kModeOutput, 0, reinterpret_cast<std::uintptr_t>(out.c_str()));
+    if (r != 0)
+        return Fail(r, " MPGE_setConfigure output file code:");
+
+    struct Setting {
+        int value;
+        std::uint32_t mode;
+        bool flag;
+        const char* failure;
+    };
+    const Setting settings[] = {
+        {EncodeMode, 3, false, " MPGE_setConfigure EncodeMode code:"},
+        {BitRate, 4, false, " MPGE_setConfigure BitRate code:"},
+        {InpFReq, 5, false, " MPGE_setConfigure InpFReq code:"},
+        {OutFReq, 6, false, " MPGE_setConfigure OutFReq code:"},
+        {UsePsy, 8, true, " MPGE_setConfigure UsePsy code:"},
+        {UseLpf16, 9, true, " MPGE_setConfigure UseLpf16 code:"},
+        {UseMMX, 10, true, " MPGE_setConfigure UseMMX code:"},
+        {Use3DNow, 11, true, " MPGE_setConfigure Use3DNow code:"},
+        {UseKni, 12, true, " MPGE_setConfigure UseKni code:"},
+        {UseE3DNow, 13, true, " MPGE_setConfigure UseE3DNow code:"},
+        {Emphasis, 17, false, " MPGE_setConfigure Emphasis code:"},
+        {Vbr, 18, false, " MPGE_setConfigure Vbr code:"},
+        {Cpu, 19, false, " MPGE_setConfigure Cpu code:"},
+    };
+    for (const Setting& s : settings) {
+        if (s.value < 0)
+            continue;
+        const int value = s.flag ? (s.value != 0 ? 1 : 0) : s.value;
+        r = Gogo->SetConfigure(s.mode, std::uint32_t(value), 0);
+        if (r != 0)
+            return Fail(r, s.failure);
+    }
+    if (ThreadPriority != 0) {
+        r = Gogo->SetConfigure(24, std::uint32_t(ThreadPriority), 0);
+        if (r != 0)
+            return Fail(r, " MPGE_setConfigure ThreadPriority code:");
+    }
+    r = Gogo->DetectConfigure();
+    if (r != 0)
+        return Fail(r, " MPGE_detectConfigure code:");
+
+    CloseCall closeCoder(Gogo->GetProc("MPGE_closeCoder"));
+    std::uint32_t frames = 0;
+    r = Gogo->GetConfigure(kModeCountFrame, &frames);
+    if (r != 0)
+        return Fail(r, " MPGE_getConfigure code:");
+    // An input of no frames still ends; the bar never divides by zero.
+    const std::uint32_t divisor = frames ? frames : 1;
+    std::uint32_t done = 0;
+    for (;;) {
+        r = Gogo->ProcessFrame();
+        if (r == 0) {
+            ProgressBarFile->setValue(int(std::min<std::uint32_t>(100, (done + 100) / divisor)));
+            QCoreApplication::processEvents();
+            done += 100;
+            if (modalResult_ == mr::Cancel)
+                break;
+            continue;
+        }
+        ProgressBarFile->setValue(int(std::min<std::uint32_t>(100, done / divisor)));
+        if (r == 1)
+            modalResult_ = mr::Ok;
+        else
+            Fail(r, " MPGE_processFrame code:");
+        break;
+    }
+}
+
+void ApplyGogoOptions(TFormGogoProg& form, const QString& optionText)
+{
+    struct Named {
+        const char* name;
+        int value;
+    };
+    auto lookup = [](const QString& text, std::initializer_list<Named> table, int& target) {
+        for (const Named& n : table)
+            if (text == QLatin1String(n.name)) {
+                target = n.value;
+                return;
+            }
+    };
+    struct Number {
+        const char* name;
+        int TFormGogoProg::*field;
+    };
+    static const Number numbers[] = {
+        {"MC_BITRATE", &TFormGogoProg::BitRate},   {"MC_INPFREQ", &TFormGogoProg::InpFReq},
+        {"MC_OUTFREQ", &TFormGogoProg::OutFReq},   {"MC_USEPSY", &TFormGogoProg::UsePsy},
+        {"MC_USELPF16", &TFormGogoProg::UseLpf16}, {"MC_USEMMX", &TFormGogoProg::UseMMX},
+        {"MC_USE3DNOW", &TFormGogoProg::Use3DNow}, {"MC_USEKNI", &TFormGogoProg::UseKni},
+        {"MC_USEE3DNOW", &TFormGogoProg::UseE3DNow}, {"MC_VBR", &TFormGogoProg::Vbr},
+        {"MC_CPU", &TFormGogoProg::Cpu},
+    };
+    for (const QString& item : SplitCommaText(optionText)) {
+        const int eq = int(item.indexOf(QLatin1Char('=')));
+        if (eq < 0)
+            continue;
+        const QString name = item.left(eq);
+        const QString value = item.mid(eq + 1);
+        if (name == QLatin1String("MC_ENCODEMODE")) {
+            lookup(value,
+                   {{"MC_MODE_MONO", 0}, {"MC_MODE_STEREO", 1}, {"MC_MODE_JOINT", 2}, {"MC_MODE_MSSTEREO", 3},
+                    {"MC_MODE_DUALCHANNEL", 4}},
+                   form.EncodeMode);
+        } else if (name == QLatin1String("MC_EMPHASIS")) {
+            lookup(value, {{"MC_EMP_NONE", 0}, {"MC_EMP_5015MS", 1}, {"MC_EMP_CCITT", 3}}, form.Emphasis);
+        } else if (name == QLatin1String("MC_THREAD_PRIORITY")) {
+            lookup(value,
+                   {{"IDLE", -15}, {"LOWEST", -2}, {"BELOW_NORMAL", -1}, {"NORMAL", 0}, {"ABOVE_NORMAL", 1},
+                    {"HIGHEST", 2}, {"TIME_CRITICAL", 15}},
+                   form.ThreadPriority);
+        } else {
+            for (const Number& n : numbers)
+                if (name == QLatin1String(n.name)) {
+                    form.*(n.field) = StrictInt(value);
+                    break;
+                }
+        }
+    }
+}

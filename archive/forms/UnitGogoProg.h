@@ -1,0 +1,76 @@
+#pragma once
+// TFormGogoProg: encodes a list of WAV files to MP3 files one after the
+// other on the GUI thread, with the progress of the file and of the list.
+// The caller fills InputFiles, OutputFiles (same count) and the settings,
+// then calls exec(): 1 every file encoded, 2 cancelled, 3 an encoder error
+// (logged as the item's failure). Each file is one "Pack(mp3)" item of the
+// caller's log scope.
+#include "archive/Gogo.h"
+#include "dialogs/DialogForm.h"
+
+#include <QStringList>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TLog1;
+
+class TFormGogoProg : public DialogForm {
+    Q_OBJECT
+public:
+    // gogoFolder: the setting Gogo/Path. Throws OsError when the encoder
+    // library cannot be loaded.
+    TFormGogoProg(QWidget* owner, TLog1& log, const QString& gogoFolder);
+    ~TFormGogoProg() override;
+
+    QLabel* LabelFname;
+    QProgressBar* ProgressBarFile;
+    QProgressBar* ProgressBarAll;
+    QPushButton* ButtonCancel;
+
+    std::unique_ptr<TGogo> Gogo;
+    QStringList InputFiles;
+    QStringList OutputFiles;
+
+    // -1 (ThreadPriority: 0) leaves the encoder's own default.
+    int EncodeMode = -1;
+    int BitRate = -1;
+    int InpFReq = -1;
+    int OutFReq = -1;
+    int UsePsy = -1;
+    int UseLpf16 = -1;
+    int UseMMX = -1;
+    int Use3DNow = -1;
+    int UseKni = -1;
+    int UseE3DNow = -1;
+    int Emphasis = -1;
+    int Vbr = -1;
+    int Cpu = -1;
+    int ThreadPriority = 0;
+
+    void Run();
+    void EncodeFile(const QString& input, const QString& output);
+    int ModalResult() const { return modalResult_; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Fail(int code, const char* what);
+
+    TLog1& Log;
+    int modalResult_ = 0;
+    bool running_ = false;
+};
+
+// Sets the dialog's settings from the option text of the pack dialog's mp3
+// page ("MC_BITRATE=128,MC_ENCODEMODE=MC_MODE_JOINT,..."). Unknown names and
+// items without "=" are ignored. Throws EConvertError for a number option
+// whose value is not an integer.
+void ApplyGogoOptions(TFormGogoProg& form, const QString& optionText);

@@ -1,0 +1,126 @@
+#include "commands/LocalFileSteps.h"
+
+#include "commands/CopyConflict.h"
+#include "commands/FilePrimitives.h"
+#include "commands/IFOperation.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+
+namespace {
+
+QString FileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+TLocalFileOperationThread::~TLocalFileOperationThread()
+{
+    // IFOperation is used by the thread body.
+    TerminateAndWait();
+}
+
+void TLocalFileOperationThread::BeginOperation()
+{
+    IFOperation = CreateFileOperationObject(Context().OwnerWindow, true, Context().ElevatedOperationMode);
+}
+
+void TLocalFileOperationThread::EndOperation()
+{
+    IFOperation.reset();
+}
+
+void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const QString& source,
+                                         QString& destination, int& confrictMode, int& lastAnswer)
+{
+    Log->BeginItem(QStringLiteral("CopyFile"), find.Name);
+    SetStatusText(find.Name, true);
+    const ConflictDecision d =
+        CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, *this, u'/');
+    if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, &destination))
+        return;
+    CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this);
+    Log->Success();
+}
+
+void TLocalFileOperationThread::MoveFile(const platform::FindData& find, const QString& source,
+                                         QString& destination, int& confrictMode, int& lastAnswer)
+{
+    Log->BeginItem(QStringLiteral("MoveFile"), find.Name);
+    SetStatusText(FileNameOf(destination), true);
+    const ConflictDecision d =
+        CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, *this, u'/');
+    if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, &destination))
+        return;
+    MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this);
+    Log->Success();
+}
+
+void TLocalFileOperationThread::RenameFile(const QString& oldPath, const QString& newPath)
+{
+    Log->BeginItem(QStringLiteral("RenameFile"), newPath);
+    RenameEntry(IFOperation.get(), oldPath, newPath);
+    Log->Success();
+}
+
+void TLocalFileOperationThread::MoveDir(const QString& sourceFolder, const QString& destinationFolder)
+{
+    Log->BeginItem(QStringLiteral("Move"), destinationFolder);
+    if (IFOperation)
+        IFOperation->MoveFolder(sourceFolder, destinationFolder);
+    else
+        platform::RenameNoReplace(sourceFolder, destinationFolder); // EXDEV across file systems
+    Log->Success();
+}
+
+void TLocalFileOperationThread::MakeDir(const QString& path)
+{
+    Log->BeginItem(QStringLiteral("MakeDir"), path);
+    MakeDirectory(IFOperation.get(), path);
+    Log->Success();
+}
+
+void TLocalFileOperationThread::MakeDirLike(const QString& templateFolder, const QString& path)
+{
+    Log->BeginItem(QStringLiteral("MakeDir"), path);
+    MakeDirectoryLike(IFOperation.get(), templateFolder, path);
+    Log->Success();
+}
+
+void TLocalFileOperationThread::DeleteFile(const platform::FindData& find, const QString& path, bool recycle,
+                                           int& confrictMode, int& lastAnswer)
+{
+    Log->BeginItem(QStringLiteral("DelFile"), find.Name);
+    SetStatusText(find.Name, true);
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
+        return;
+    DeleteFileOrRecycle(IFOperation.get(), path, recycle);
+    Log->Success();
+}
+
+void TLocalFileOperationThread::DeleteDir(const platform::FindData& find, const QString& path, bool recycle,
+                                          int& confrictMode, int& lastAnswer)
+{
+    Log->BeginItem(QStringLiteral("DelDir"), find.Name);
+    SetStatusText(find.Name, true);
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
+        return;
+    RemoveDirectoryEntry(IFOperation.get(), path, recycle);
+    Log->Success();
+}
+
+bool TLocalFileOperationThread::ForceReadOnly(const platform::FindData& find, const QString& path,
+                                              int& confrictMode, int& lastAnswer)
+{
+    const ConflictDecision d = CheckDeleteReadOnly(find, RememberedChoice{confrictMode, lastAnswer}, *this);
+    if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, nullptr))
+        return false;
+    try {
+        platform::SetFileAttributes(path, find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY));
+    } catch (const OsError& e) {
+        // Logged, and the deletion is tried anyway.
+        Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
+    }
+    return true;
+}

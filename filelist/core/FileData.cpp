@@ -1,0 +1,239 @@
+#include "filelist/core/FileData.h"
+
+#include <algorithm>
+
+namespace kelnor {
+
+namespace {
+
+QString FromUnixText(const char16_t* text, size_t max)
+{
+    size_t n = 0;
+    while (n < max && text[n]) ++n;
+    return QString::fromUtf16(text, static_cast<qsizetype>(n));
+}
+
+// Texts compare without regard to case: code unit by code unit after case
+// folding, the same way for every pair so that the order stays strict. A
+// locale collation per comparison would cost more than the listing itself.
+inline char16_t Fold(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80) return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u;
+    return c.toCaseFolded().unicode();
+}
+
+inline int FoldCompare(QStringView a1, QStringView a2, QStringView b1, QStringView b2)
+{
+    const qsizetype as = a1.size(), bs = b1.size();
+    const qsizetype an = as + a2.size(), bn = bs + b2.size();
+    for (qsizetype i = 0; i < an && i < bn; ++i) {
+        const char16_t ca = Fold(i < as ? a1[i] : a2[i - as]);
+        const char16_t cb = Fold(i < bs ? b1[i] : b2[i - bs]);
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return an < bn ? -1 : an > bn ? 1 : 0;
+}
+
+inline int CompareText(const QString& a, const QString& b)
+{
+    return FoldCompare(a, {}, b, {});
+}
+
+// The name is stem followed by extension; compared without building it.
+inline int CompareNames(const FileData* a, const FileData* b)
+{
+    return FoldCompare(a->stem, a->extension, b->stem, b->extension);
+}
+
+// Steps shared by every order: ".." first, then folders before files.
+// Returns 1 when a goes first, 0 when b goes first, -1 when the key decides.
+inline int Precedence(const FileData* a, const FileData* b)
+{
+    const bool upA = a->IsUpEntry();
+    const bool upB = b->IsUpEntry();
+    if (upA && !upB) return 1;
+    if (upB && !upA) return 0;
+    const bool dirA = a->IsDirectory();
+    const bool dirB = b->IsDirectory();
+    if (dirA != dirB) return dirA ? 1 : 0;
+    return -1;
+}
+
+// Three-way orders by one key, the name breaking ties: negative when a comes
+// first ascending.
+int ByName(const FileData* a, const FileData* b)
+{
+    return CompareNames(a, b);
+}
+
+int ByExtension(const FileData* a, const FileData* b)
+{
+    const int c = CompareText(a->extension, b->extension);
+    return c != 0 ? c : CompareText(a->stem, b->stem);
+}
+
+int BySize(const FileData* a, const FileData* b)
+{
+    if (a->size != b->size) return a->size < b->size ? -1 : 1;
+    return CompareNames(a, b);
+}
+
+int ByDate(const FileData* a, const FileData* b)
+{
+    if (a->lastWrite != b->lastWrite) return a->lastWrite < b->lastWrite ? -1 : 1;
+    return CompareNames(a, b);
+}
+
+// The ".." row and the folders keep their place ahead of the key.
+template <int (*Key)(const FileData*, const FileData*), bool Descending>
+bool Ordered(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    const int c = Key(a, b);
+    return Descending ? c > 0 : c < 0;
+}
+
+} // namespace
+
+void FileData::AssignFindData(const WIN32_FIND_DATAW& fd)
+{
+    attributes = fd.Attributes;
+    lastWrite = fd.LastWriteTime;
+    size = fd.Size;
+    SetName(fd.Name);
+    mode.clear();
+    owner.clear();
+    group.clear();
+    iconIndex = -1;
+    iconStyle = 0;
+    selected = false;
+    peMachine.clear();
+    peCharacteristics.clear();
+    metaDone = false;
+}
+
+void FileData::AssignRemote(const UNIX_FIND_DATA& fd)
+{
+    attributes = fd.mode[0] == u'd' ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    lastWrite = fd.time;
+    size = fd.size;
+    SetName(FromUnixText(fd.name, std::size(fd.name)));
+    mode = FromUnixText(fd.mode, std::size(fd.mode));
+    owner = FromUnixText(fd.owner, std::size(fd.owner));
+    group = FromUnixText(fd.group, std::size(fd.group));
+    iconIndex = -1;
+    iconStyle = 0;
+    selected = false;
+    peMachine.clear();
+    peCharacteristics.clear();
+    metaDone = false;
+}
+
+bool FileData::LoadFromPath(const QString& path, FileData& entry)
+{
+    platform::FindData fd;
+    if (!platform::GetFindData(path, fd)) return false;
+    entry.AssignFindData(fd);
+    return true;
+}
+
+void FileData::SetName(const QString& name)
+{
+    if (name.size() == stem.size() + extension.size() && name.startsWith(stem) && name.endsWith(extension))
+        return;
+    if (name == QLatin1String("..")) {
+        stem = name;
+        extension.clear();
+        return;
+    }
+    // The extension starts at the last "." unless a path delimiter follows it.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || name.indexOf(QLatin1Char('/'), dot) >= 0) {
+        stem = name;
+        extension.clear();
+        return;
+    }
+    stem = name.left(dot);
+    extension = name.mid(dot);
+}
+
+bool CompareNoSort(const FileData* a, const FileData* b)
+{
+    const int p = Precedence(a, b);
+    if (p >= 0) return p;
+    return a < b;
+}
+
+bool CompareNameSmall(const FileData* a, const FileData* b)
+{
+    return Ordered<ByName, false>(a, b);
+}
+
+bool CompareNameBig(const FileData* a, const FileData* b)
+{
+    return Ordered<ByName, true>(a, b);
+}
+
+bool CompareExtSmall(const FileData* a, const FileData* b)
+{
+    return Ordered<ByExtension, false>(a, b);
+}
+
+bool CompareExtBig(const FileData* a, const FileData* b)
+{
+    return Ordered<ByExtension, true>(a, b);
+}
+
+bool CompareSizeSmall(const FileData* a, const FileData* b)
+{
+    return Ordered<BySize, false>(a, b);
+}
+
+bool CompareSizeBig(const FileData* a, const FileData* b)
+{
+    return Ordered<BySize, true>(a, b);
+}
+
+bool CompareDateSmall(const FileData* a, const FileData* b)
+{
+    return Ordered<ByDate, false>(a, b);
+}
+
+bool CompareDateBig(const FileData* a, const FileData* b)
+{
+    return Ordered<ByDate, true>(a, b);
+}
+
+FileCompare ComparatorFor(int sortType)
+{
+    static constexpr FileCompare table[] = {
+        CompareNoSort,    CompareNameSmall, CompareNameBig,   CompareExtSmall, CompareExtBig,
+        CompareSizeSmall, CompareSizeBig,   CompareDateSmall, CompareDateBig,
+    };
+    if (sortType < 0 || sortType >= static_cast<int>(std::size(table))) return nullptr;
+    return table[sortType];
+}
+
+void SortDisplayOrder(std::vector<FileData*>& order, int sortType)
+{
+    if (FileCompare cmp = ComparatorFor(sortType)) std::sort(order.begin(), order.end(), cmp);
+}
+
+QString ModeStringToOctal(const FileData& entry)
+{
+    const QString& m = entry.mode;
+    auto at = [&](qsizetype i) { return i < m.size() ? m[i] : QChar(); };
+    QString out;
+    for (qsizetype start : {1, 4, 7}) {
+        int digit = 0;
+        if (at(start) == QLatin1Char('r')) digit += 4;
+        if (at(start + 1) == QLatin1Char('w')) digit += 2;
+        if (at(start + 2) == QLatin1Char('x')) digit += 1;
+        out += QChar(u'0' + digit);
+    }
+    return out;
+}
+
+} // namespace kelnor

@@ -1,0 +1,80 @@
+#include "filelist/core/ListPaths.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace kelnor {
+
+QString ExtractFileDir(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return QString();
+    if (slash == 0) return QStringLiteral("/");
+    return path.left(slash);
+}
+
+QString ExtractFilePath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QString ExtractFileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString IncludeTrailingPathDelimiter(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/'))) return path;
+    return path + QLatin1Char('/');
+}
+
+QString IncludeTrailingSlash(const QString& path)
+{
+    if (path.endsWith(QLatin1Char('/'))) return path;
+    return path + QLatin1Char('/');
+}
+
+QString ExpandFileName(const QString& path)
+{
+    QString full = path;
+    if (!full.startsWith(QLatin1Char('/'))) full = IncludeTrailingPathDelimiter(QDir::currentPath()) + full;
+    QStringList out;
+    for (const QString& part : full.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            if (!out.isEmpty()) out.removeLast();
+            continue;
+        }
+        out.append(part);
+    }
+    return QLatin1Char('/') + out.join(QLatin1Char('/'));
+}
+
+QString ExtractUnixFileName(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return QString();
+    return path.mid(slash + 1);
+}
+
+bool ParseFtpUrl(const QString& url, QString& scheme, QString& user, QString& host, QString& path)
+{
+    if (!url.startsWith(QLatin1String("ftp://"))) return false;
+    scheme = QStringLiteral("ftp");
+    // The authority ends at the first "/"; inside it the user ends at the
+    // last "@", so an "@" in the path or in a mail-style user stays where
+    // it belongs.
+    const QString rest = url.mid(6);
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    const QString authority = slash < 0 ? rest : rest.left(slash);
+    path = slash < 0 ? QString() : rest.mid(slash);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        user = authority.left(at);
+    host = at >= 0 ? authority.mid(at + 1) : authority;
+    return true;
+}
+
+} // namespace kelnor

@@ -1,0 +1,20 @@
+#pragma once
+// The handle by which a pane owns its FTP connection. The frame holds it;
+// the FTP listing that opens a connection also says how it is closed
+// (disconnect, dropping any error, then delete), so that the holders need
+// not see the connection class.
+#include <memory>
+
+class TFtpEx;
+
+struct FtpConnectionCloser {
+    void (*Close)(TFtpEx* connection) noexcept = nullptr;
+    void operator()(TFtpEx* connection) const noexcept
+    {
+        if (Close)
+            Close(connection);
+    }
+};
+
+// One owner; borrowers (the FTP backend) take the raw pointer.
+using FtpConnectionPtr = std::unique_ptr<TFtpEx, FtpConnectionCloser>;

@@ -1,0 +1,266 @@
+#include "mainwindow/FileOperationActions.h"
+
+#include "commands/Command.h"
+#include "filelist/FileListView.h"
+#include "foundation/Config1.h"
+#include "foundation/ModalResult.h"
+#include "mainwindow/ActionDialogs.h"
+#include "mainwindow/PaneSelection.h"
+#include "mainwindow/UnitFrameFileList.h"
+#include "mainwindow/VeskAction.h"
+#include "platform/MountPoints.h"
+
+#include <algorithm>
+
+using kelnor::TFileListView;
+
+namespace {
+
+// The plain copy and move ask at the first conflict.
+constexpr int kAskAtFirstConflict = mr::Cancel;
+
+bool ThreadSync() { return Config1()->GetThreadSync(); }
+
+// Runs f, then clears the selection of view also when f throws.
+template <class F>
+void ThenClearSelection(TFileListView* view, F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+        view->SelectAll(false);
+        throw;
+    }
+    view->SelectAll(false);
+}
+
+// The name with its extension (from the last "." of the last element)
+// replaced by ".lnk".
+QString ShortcutName(const QString& name)
+{
+    const int dot = name.lastIndexOf(u'.');
+    const int sep = name.lastIndexOf(u'/');
+    if (dot > sep && dot > 0)
+        return name.left(dot) + QStringLiteral(".lnk");
+    return name + QStringLiteral(".lnk");
+}
+
+} // namespace
+
+void TFileOperationActions::ActionCopyExecute(TVeskAction* sender) { CopyOrMove(sender, false); }
+
+void TFileOperationActions::ActionMoveExecute(TVeskAction* sender) { CopyOrMove(sender, true); }
+
+// Copy and move differ only in the operation, the dialog mode and the
+// trailing "/" of archive folders.
+void TFileOperationActions::CopyOrMove(TVeskAction* sender, bool move)
+{
+    TFrameFileList *active = nullptr, *other = nullptr;
+    host_.GetActiveAndOtherFrame(active, other);
+    TCommand* cmd = host_.GetTwoPaneCommand(active, other);
+    TFileListView* view = active->FileList;
+    if (SelectionEmpty(active))
+        return;
+    QStringList sources, destinations;
+    for (int i = 0; i < view->GetCount(); ++i) {
+        if (!view->IsSelected(i))
+            continue;
+        QString source = view->GetFullPath(i);
+        if (!move && view->PaneKind() == kelnor::pkArchive && view->IsDirectory(i) && !source.endsWith(u'/'))
+            source += u'/';
+        sources << source;
+        destinations << other->FileList->MakeFullPath(view->GetFileName(i));
+    }
+    ThenClearSelection(view, [&] {
+        const bool plain = sender == host_.Action(move ? "ActionMove" : "ActionCopy");
+        const bool detailed = sender == host_.Action(move ? "ActionMovePreOption" : "ActionCopyPreOption");
+        if (plain) {
+            if (move)
+                cmd->Move(ThreadSync(), sources, destinations, nullptr, nullptr, kAskAtFirstConflict);
+            else
+                cmd->Copy(ThreadSync(), sources, destinations, nullptr, nullptr, kAskAtFirstConflict);
+        } else if (detailed) {
+            PreOptionRequest r;
+            r.Mode = move ? PreOptionRequest::ModeMove : PreOptionRequest::ModeCopy;
+            r.Criteria = DefaultOperationCriteria;
+            const int result = host_.Dialogs().PreOption(r);
+            if (result == mr::Cancel)
+                return;
+            if (move)
+                cmd->Move(ThreadSync(), sources, destinations, &r.Criteria, &r.Move, result);
+            else
+                cmd->Copy(ThreadSync(), sources, destinations, &r.Criteria, &r.Copy, result);
+            host_.UpdateStateFile();
+        }
+    });
+}
+
+void TFileOperationActions::ActionDeleteExecute(TVeskAction* sender)
+{
+    TFrameFileList* frame = host_.GetActiveFrame();
+    TCommand* cmd = host_.GetPaneCommand(frame);
+    TFileListView* view = frame->FileList;
+    QStringList paths;
+    if (AppendSelectedPaths(host_, frame, paths, false) == 0)
+        return;
+    ThenClearSelection(view, [&] {
+        const bool detailed = sender == host_.Action("ActionDeletePreOption");
+        if (!detailed && sender != host_.Action("ActionDelete"))
+            return;
+        PreOptionRequest r;
+        r.Mode = detailed ? PreOptionRequest::ModeDeleteDetailed : PreOptionRequest::ModeDelete;
+        r.DeleteIndex = PreOptionRequest::DeleteFiles;
+        r.Criteria = DefaultOperationCriteria;
+        const int result = host_.Dialogs().PreOption(r);
+        if (result == mr::Cancel)
+            return;
+        const FindCriteria* criteria = detailed ? &r.Criteria : nullptr;
+        const DeleteOptions* options = detailed ? &r.Delete : nullptr;
+        if (r.DeleteIndex == PreOptionRequest::DeleteToRecycleBin)
+            cmd->DeleteToRecycleBin(ThreadSync(), paths, criteria, options, result);
+        else
+            cmd->Delete(ThreadSync(), paths, criteria, options, result);
+        if (detailed)
+            host_.UpdateStateFile();
+    });
+}
+
+void TFileOperationActions::ActionMakeDirExecute()
+{
+    TFrameFileList* frame = host_.GetActiveFrame();
+    TCommand* cmd = host_.GetPaneCommand(frame);
+    TFileListView* view = frame->FileList;
+    QString name;
+    bool inherit = false;
+    switch (view->PaneKind()) {
+    case kelnor::pkRemote:
+        name = QStringLiteral("NewDirectory");
+        if (!host_.Dialogs().InputQuery(QStringLiteral("MakeDirectory(FTP)"), view->GetInnerFolder(), name))
+            return;
+        break;
+    case kelnor::pkLocal:
+        name = QStringLiteral("新しいﾌｫﾙﾀﾞ");
+        if (host_.Dialogs().MakeDir(view->GetFolder(), name, inherit) != mr::Ok)
+            return;
+        break;
+    default:
+        return;
+    }
+    const QString path = view->MakeFullPath(name);
+    if (cmd->MakeDir(path, inherit))
+        view->SetPathInRoot(path);
+}
+
+void TFileOperationActions::ActionMakeFileExecute()
+{
+    TFrameFileList* frame = host_.GetActiveFrame();
+    TCommand* cmd = host_.GetPaneCommand(frame);
+    TFileListView* view = frame->FileList;
+    QString name = QStringLiteral("新しいﾌｧｲﾙ.txt");
+    if (!host_.Dialogs().InputQuery(QStringLiteral("MakeNewFile"), view->GetInnerFolder(), name))
+        return;
+    const QString path = view->MakeFullPath(name);
+    if (!cmd->MakeFile(path))
+        return;
+    const int cursor = view->Cursor();
+    const int row = view->GetCursorRow();
+    if (TVeskAction* update = host_.Action("ActionUpdate"))
+        update->Execute();
+    view->SetCursorByName(path.mid(path.lastIndexOf(u'/') + 1), unsigned(std::max(cursor, 0)),
+                          unsigned(std::max(row, 0)));
+}
+
+void TFileOperationActions::ActionMakeShortCutExecute()
+{
+    TFrameFileList *active = nullptr, *other = nullptr;
+    host_.GetActiveAndOtherFrame(active, other);
+    TCommand* cmd = host_.GetTwoPaneCommand(active, other);
+    TFileListView* view = active->FileList;
+    if (SelectionEmpty(active))
+        return;
+    QStringList targets, links;
+    for (int i = 0; i < view->GetCount(); ++i) {
+        if (!view->IsSelected(i))
+            continue;
+        targets << view->GetFullPath(i);
+        links << other->FileList->MakeFullPath(ShortcutName(view->GetFileName(i)));
+    }
+    cmd->MakeShortCut(targets, links, QStringList());
+    view->SelectAll(false);
+}
+
+void TFileOperationActions::ActionModifyExecute()
+{
+    TFrameFileList* frame = host_.GetActiveFrame();
+    TCommand* cmd = host_.GetPaneCommand(frame);
+    TFileListView* view = frame->FileList;
+    if (view->Cursor() < 0 || view->Cursor() >= view->GetCount())
+        return;
+    kelnor::FileData entry = view->GetFileData(view->Cursor());
+    cmd->Modify(view->GetInnerFolder(), &entry);
+}
+
+void TFileOperationActions::RunOnSelectedPaths(bool (TCommand::*operation)(bool, const QStringList&))
+{
+    TFrameFileList* frame = host_.GetActiveFrame();
+    TCommand* cmd = host_.GetPaneCommand(frame);
+    QStringList paths;
+    if (AppendSelectedPaths(host_, frame, paths, false) == 0)
+        return;
+    (cmd->*operation)(ThreadSync(), paths);
+    frame->FileList->SelectAll(false);
+}
+
+void TFileOperationActions::ActionModifyAllExecute() { RunOnSelectedPaths(&TCommand::ModifyAll); }
+
+void TFileOperationActions::ActionCalcDirExecute() { RunOnSelectedPaths(&TCommand::CalcDir); }
+
+void TFileOperationActions::ActionHashExecute() { RunOnSelectedPaths(&TCommand::Hash); }
+
+void TFileOperationActions::ActionSearchFileExecute()
+{
+    TFrameFileList* frame = host_.GetActiveFrame();
+    TCommand* cmd = host_.GetPaneCommand(frame);
+    TFileListView* view = frame->FileList;
+    if (SelectionEmpty(frame))
+        view->SelectAll(true);
+    QStringList paths;
+    if (AppendSelectedPaths(host_, frame, paths, false) == 0)
+        return;
+    ThenClearSelection(view, [&] {
+        FindRequest r;
+        r.Mode = FindRequest::ModeSearch;
+        r.Criteria = DefaultSearchCriteria;
+        r.FilePatternText = QStringLiteral("SearchFileName.txt");
+        if (host_.Dialogs().Find(r) != mr::Ok)
+            return;
+        cmd->Search(ThreadSync(), paths, &r.Criteria);
+        host_.UpdateStateFile();
+    });
+}
+
+void TFileOperationActions::ActionRenameVolumeLabelExecute()
+{
+    TFrameFileList* frame = host_.GetActiveFrame();
+    TCommand* cmd = host_.GetPaneCommand(frame);
+    cmd->RenameVolumeLabel(platform::MountPointOf(frame->FileList->GetFolder()));
+}
+
+void TFileOperationActions::Connect()
+{
+    host_.Handle("ActionCopy", [this](TVeskAction* a) { ActionCopyExecute(a); });
+    host_.Handle("ActionCopyPreOption", [this](TVeskAction* a) { ActionCopyExecute(a); });
+    host_.Handle("ActionMove", [this](TVeskAction* a) { ActionMoveExecute(a); });
+    host_.Handle("ActionMovePreOption", [this](TVeskAction* a) { ActionMoveExecute(a); });
+    host_.Handle("ActionDelete", [this](TVeskAction* a) { ActionDeleteExecute(a); });
+    host_.Handle("ActionDeletePreOption", [this](TVeskAction* a) { ActionDeleteExecute(a); });
+    host_.Handle("ActionMakeDir", [this](TVeskAction*) { ActionMakeDirExecute(); });
+    host_.Handle("ActionMakeFile", [this](TVeskAction*) { ActionMakeFileExecute(); });
+    host_.Handle("ActionMakeShortCut", [this](TVeskAction*) { ActionMakeShortCutExecute(); });
+    host_.Handle("ActionModify", [this](TVeskAction*) { ActionModifyExecute(); });
+    host_.Handle("ActionModifyAll", [this](TVeskAction*) { ActionModifyAllExecute(); });
+    host_.Handle("ActionCalcDir", [this](TVeskAction*) { ActionCalcDirExecute(); });
+    host_.Handle("ActionHash", [this](TVeskAction*) { ActionHashExecute(); });
+    host_.Handle("ActionSearchFile", [this](TVeskAction*) { ActionSearchFileExecute(); });
+    host_.Handle("ActionRenameVolumeLabel", [this](TVeskAction*) { ActionRenameVolumeLabelExecute(); });
+}

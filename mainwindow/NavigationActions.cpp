@@ -1,0 +1,121 @@
+#include "mainwindow/NavigationActions.h"
+
+#include "filelist/FileListView.h"
+#include "foundation/Config1.h"
+#include "foundation/Messages.h"
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+#include "mainwindow/ActionDialogs.h"
+#include "mainwindow/UnitFrameFileList.h"
+#include "mainwindow/VeskAction.h"
+#include "platform/Exception.h"
+
+#include <QImageReader>
+
+#include <cerrno>
+
+using kelnor::TFileListView;
+
+namespace {
+
+bool HasExtension(const QStringList& list, const QString& ext)
+{
+    return !ext.isEmpty() && list.contains(ext, Qt::CaseInsensitive);
+}
+
+// The extensions the picture loader reads: Qt's image formats, until the
+// picture viewer with its plug-ins is in the tree.
+QStringList PictureExtensionList()
+{
+    QStringList list;
+    for (const QByteArray& f : QImageReader::supportedImageFormats())
+        list << QLatin1Char('.') + QString::fromLatin1(f);
+    return list;
+}
+
+} // namespace
+
+void TNavigationActions::ActionOpenExecute(TVeskAction* sender)
+{
+    TFrameFileList* frame = host_.GetActiveFrame();
+    TFileListView* view = frame->FileList;
+    if (view->Cursor() < 0 || view->Cursor() >= view->GetCount())
+        return;
+    const kelnor::FileData entry = view->GetFileData(view->Cursor());
+    try {
+        view->ChangeDir(entry.GetName());
+        return;
+    } catch (const Exception&) {
+        // Not a folder nor an archive we can list: handled below.
+    }
+    if (!entry.IsDirectory()) {
+        QStringList runExt;
+        Config1()->GetExtRunExt(runExt);
+        TVeskAction* run = nullptr;
+        if (HasExtension(runExt, entry.extension))
+            run = host_.Action(sender == host_.Action("ActionOpenAdmin") ? "ActionExtRunAdmin" : "ActionExtRun");
+        else if (HasExtension(PictureExtensionList(), entry.extension))
+            run = host_.Action("ActionGraphicViewer");
+        else
+            run = host_.Action("ActionFileViewer");
+        if (run && !run->property("interim").toBool()) {
+            run->Execute();
+        } else {
+            // Until the viewers are in the tree a file opens with the
+            // application the desktop associates with it.
+            const QString path = view->GetFullPath(view->Cursor());
+            if (view->PaneKind() != kelnor::pkLocal)
+                throw Exception(msg::NotSupported);
+            if (!host_.StartOutsideProgram(QStringLiteral("xdg-open"), {path}, view->GetFolder()))
+                throw OsError(ENOENT, QStringLiteral("xdg-open"));
+        }
+    }
+    if (TVeskAction* down = host_.Action("ActionDownCur"))
+        down->Execute();
+}
+
+void TNavigationActions::ActionSyncExecute()
+{
+    TFrameFileList *active = nullptr, *other = nullptr;
+    host_.GetActiveAndOtherFrame(active, other);
+    active->SyncTo(other);
+}
+
+void TNavigationActions::ActionSyncReverseExecute()
+{
+    TFrameFileList *active = nullptr, *other = nullptr;
+    host_.GetActiveAndOtherFrame(active, other);
+    other->SyncTo(active);
+}
+
+void TNavigationActions::ActionLogDiskExecute()
+{
+    TFileListView* view = host_.GetActiveFrame()->FileList;
+    QStringList sites;
+    const TConfig1& c = *Config1();
+    for (int i = 0; i < c.GetFtpCount(); ++i) {
+        const FtpSite site = c.GetFtpSite(i);
+        sites << site.Name + QStringLiteral("=ftp://") + (site.User.isEmpty() ? QString() : site.User + u'@') +
+                     site.Server + site.InitDir;
+    }
+    QString path;
+    if (host_.Dialogs().LogDisk(sites, host_.PathHistory(), path) == mr::Ok && !path.isEmpty())
+        view->SetPath(path);
+}
+
+void TNavigationActions::ActionClearHistoryExecute()
+{
+    if (Questions().MessageBox(QStringLiteral("ヒストリをすべてクリアします\nよろしいですか？"), QStringLiteral("vesk2"),
+                               MsgButtons::OkCancel, MsgIcon::Question) == mr::Ok)
+        host_.ClearPathHistory();
+}
+
+void TNavigationActions::Connect()
+{
+    host_.Handle("ActionOpen", [this](TVeskAction* a) { ActionOpenExecute(a); });
+    host_.Handle("ActionOpenAdmin", [this](TVeskAction* a) { ActionOpenExecute(a); });
+    host_.Handle("ActionSync", [this](TVeskAction*) { ActionSyncExecute(); });
+    host_.Handle("ActionSyncReverse", [this](TVeskAction*) { ActionSyncReverseExecute(); });
+    host_.Handle("ActionLogDisk", [this](TVeskAction*) { ActionLogDiskExecute(); });
+    host_.Handle("ActionClearHistory", [this](TVeskAction*) { ActionClearHistoryExecute(); });
+}

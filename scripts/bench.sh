@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark, then prints each vesk2 figure beside the
+# reference command it is measured against, with the ratio (below 1: vesk2
+# is faster). Takes a few minutes; the temporary data is removed afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+benches=$(cd "$BUILD_DIR" && ninja -t targets all | sed -n 's/^\(bench_[a-z0-9_]*\): .*/\1/p' | sort -u)
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target $benches
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+for b in $benches; do
+  echo "== $b" >&2
+  QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bin/$b" --benchmark_format=json --benchmark_out="$out/$b.json" \
+    --benchmark_out_format=json >/dev/null
+done
+python3 - "$out" <<'PY'
+import json, os, sys
+# vesk2 benchmark -> the reference it is timed against (same data, same run).
+PAIRS = [
+    ("BM_FileListView_LoadAndSort/100000", "BM_ls_l/100000", "list 100,000 files", "ls -l"),
+    ("BM_SmallTree_TFileCopy", "BM_SmallTree_CpA", "copy 20,000 small files", "cp -a"),
+    ("BM_BigFile_TFileCopy", "BM_BigFile_CpA", "copy a 1 GiB file", "cp -a"),
+    ("BM_CalcDir", "BM_du_sb", "size of a 100,000-file tree", "du -sb"),
+    ("BM_SearchFile", "BM_find_regex", "name search over the tree", "find -regex"),
+    ("BM_Hash_SHA256_1GiB", "BM_sha256sum_1GiB", "SHA-256 of 1 GiB", "sha256sum"),
+    ("BM_Encode60s_Gogo", "BM_Encode60s_LameCommand", "MP3 of 60 s stereo, 128 kbit/s", "lame"),
+]
+times = {}
+for f in sorted(os.listdir(sys.argv[1])):
+    for b in json.load(open(os.path.join(sys.argv[1], f))).get("benchmarks", []):
+        name = b["name"].split("/iterations:")[0].replace("/real_time", "")
+        unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+        times[name] = b["real_time"] * unit
+print(f"{'operation':34} {'vesk2 ms':>10} {'reference':>14} {'ref ms':>10} {'ratio':>7}")
+for mine, ref, what, cmd in PAIRS:
+    if mine in times and ref in times:
+        print(f"{what:34} {times[mine]:10.1f} {cmd:>14} {times[ref]:10.1f} {times[mine] / times[ref]:7.2f}")
+PY

@@ -1,0 +1,503 @@
+// The action groups and the backend table against a fake pane host with two
+// frames on temporary folders: what a group hands to the backend, which
+// backend serves which pair of pane kinds, and who owns a pane's connection.
+#include "archive/CmdArc.h"
+#include "commands/CmdFile.h"
+#include "commands/Command.h"
+#include "filelist/FileListView.h"
+#include "foundation/AppEvents.h"
+#include "foundation/Config1.h"
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+#include "ftp/CmdFtp.h"
+#include "mainwindow/ActionDialogs.h"
+#include "mainwindow/ArchiveActions.h"
+#include "mainwindow/FileOperationActions.h"
+#include "mainwindow/NavigationActions.h"
+#include "mainwindow/OtherWindowActions.h"
+#include "mainwindow/PaneCommands.h"
+#include "mainwindow/PaneHost.h"
+#include "mainwindow/SpecialFolderActions.h"
+#include "mainwindow/UnitFrameFileList.h"
+#include "mainwindow/VeskAction.h"
+#include "platform/Exception.h"
+#include "platform/MountPoints.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+using kelnor::TFileListView;
+
+namespace {
+
+// Records what an operation was given instead of doing it.
+class RecordingCommand : public TCommand {
+public:
+    using TCommand::TCommand;
+    QString Operation;
+    QStringList Sources, Destinations;
+    int Answer = -1;
+    bool Copy(bool, const QStringList& s, const QStringList& d, const FindCriteria*, const CopyOptions*,
+              int answer) override
+    {
+        Record(QStringLiteral("Copy"), s, d, answer);
+        return true;
+    }
+    bool Move(bool, const QStringList& s, const QStringList& d, const FindCriteria*, const MoveOptions*,
+              int answer) override
+    {
+        Record(QStringLiteral("Move"), s, d, answer);
+        return true;
+    }
+    bool Delete(bool, const QStringList& s, const FindCriteria*, const DeleteOptions*, int answer) override
+    {
+        Record(QStringLiteral("Delete"), s, {}, answer);
+        return true;
+    }
+    bool DeleteToRecycleBin(bool, const QStringList& s, const FindCriteria*, const DeleteOptions*,
+                            int answer) override
+    {
+        Record(QStringLiteral("DeleteToRecycleBin"), s, {}, answer);
+        return true;
+    }
+
+private:
+    void Record(const QString& op, const QStringList& s, const QStringList& d, int answer)
+    {
+        Operation = op;
+        Sources = s;
+        Destinations = d;
+        Answer = answer;
+    }
+};
+
+class FakeDialogs : public ActionDialogs {
+public:
+    int PreOptionResult = mr::Ok;
+    int DeleteIndex = PreOptionRequest::DeleteFiles;
+    QStringList Asked;
+    QString Input;
+    int PreOption(PreOptionRequest& r) override
+    {
+        Asked << QStringLiteral("PreOption%1").arg(r.Mode);
+        r.DeleteIndex = DeleteIndex;
+        return PreOptionResult;
+    }
+    bool InputQuery(const QString& caption, const QString&, QString& value) override
+    {
+        Asked << caption;
+        if (Input.isEmpty())
+            return false;
+        value = Input;
+        return true;
+    }
+};
+
+// Two frames, left active unless LeftActive is cleared; actions made on
+// first use; what a handler throws is kept in Shown.
+class FakeHost : public IPaneHost {
+public:
+    FakeHost() : left(&window), right(&window) {}
+    ~FakeHost() override
+    {
+        for (auto& [name, action] : actions_)
+            delete action;
+    }
+
+    QWidget window;
+    TFrameFileList left;
+    TFrameFileList right;
+    bool LeftActive = true;
+    std::unique_ptr<TCommand> Backend;   // null: the real table
+    std::unique_ptr<TPaneCommands> Commands;
+    FakeDialogs dialogs;
+    QStringList History;
+    QString Temp;
+    QStringList Started;
+    QStringList Shown;
+    int StateWrites = 0;
+
+    TFrameFileList* GetActiveFrame() override { return LeftActive ? &left : &right; }
+    void GetActiveAndOtherFrame(TFrameFileList*& active, TFrameFileList*& other) override
+    {
+        active = GetActiveFrame();
+        other = LeftActive ? &right : &left;
+    }
+    TCommand* GetPaneCommand(TFrameFileList* frame) override
+    {
+        return Backend ? Backend.get() : Commands->GetPaneCommand(frame);
+    }
+    TCommand* GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) override
+    {
+        return Backend ? Backend.get() : Commands->GetTwoPaneCommand(source, dest);
+    }
+    ActionDialogs& Dialogs() override { return dialogs; }
+    TVeskAction* Action(const char* name) const override
+    {
+        auto it = actions_.find(name);
+        if (it != actions_.end())
+            return it->second;
+        auto* a = new TVeskAction(QString::fromLatin1(name), QStringLiteral("Test"), QString::fromLatin1(name), nullptr);
+        actions_[name] = a;
+        return a;
+    }
+    void Handle(const char* name, std::function<void(TVeskAction*)> handler) override
+    {
+        TVeskAction* a = Action(name);
+        QObject::connect(a, &QAction::triggered, a, [this, a, handler] {
+            try {
+                handler(a);
+            } catch (const Exception& e) {
+                Shown << e.Message();
+            }
+        });
+    }
+    QWidget* Window() override { return &window; }
+    QStringList PathHistory() const override { return History; }
+    void ClearPathHistory() override { History.clear(); }
+    QString ProgramTempFolder() const override { return Temp; }
+    void UpdateStateFile() override { ++StateWrites; }
+    bool StartOutsideProgram(const QString& program, const QStringList& args, const QString&) override
+    {
+        Started << program << args;
+        return true;
+    }
+
+    void Run(const char* name) { Action(name)->trigger(); }
+
+private:
+    mutable std::map<QByteArray, TVeskAction*> actions_;
+};
+
+void MakeFile(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+int IndexOf(const TFileListView* v, const QString& name)
+{
+    for (int i = 0; i < v->GetCount(); ++i)
+        if (v->GetFileName(i) == name)
+            return i;
+    return -1;
+}
+
+void Select(TFileListView* v, const QStringList& names)
+{
+    for (const QString& n : names) {
+        const int i = IndexOf(v, n);
+        QVERIFY2(i >= 0, qPrintable(n));
+        v->SetSelected(i, true);
+    }
+}
+
+int g_closed = 0;
+void CountClose(TFtpEx*) noexcept { ++g_closed; }
+
+// A connection the frame owns; the test only counts that it was closed.
+FtpConnectionPtr FakeConnection(int& token)
+{
+    return FtpConnectionPtr(reinterpret_cast<TFtpEx*>(&token), FtpConnectionCloser{&CountClose});
+}
+
+} // namespace
+
+class ActionGroupsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir* dir_ = nullptr;
+    std::unique_ptr<FakeHost> host_;
+    QObject owner_;
+
+    QString Left() const { return dir_->path() + QStringLiteral("/left"); }
+    QString Right() const { return dir_->path() + QStringLiteral("/right"); }
+
+private slots:
+    void init()
+    {
+        dir_ = new QTemporaryDir;
+        QDir().mkpath(Left() + QStringLiteral("/sub"));
+        QDir().mkpath(Right());
+        MakeFile(Left() + QStringLiteral("/a.txt"));
+        MakeFile(Left() + QStringLiteral("/b.txt"));
+        SetConfig1(std::make_unique<TConfig1>(dir_->path() + QStringLiteral("/t.ini")));
+        host_ = std::make_unique<FakeHost>();
+        host_->Commands = std::make_unique<TPaneCommands>(&owner_, appevent::RefreshPanes);
+        host_->left.FileList->SetPath(Left() + QStringLiteral("/*"));
+        host_->right.FileList->SetPath(Right() + QStringLiteral("/*"));
+    }
+    void cleanup()
+    {
+        host_.reset();
+        SetConfig1(nullptr);
+        delete dir_;
+    }
+
+    // ---- the backend table ----
+
+    void backendForAPairOfKinds_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<int>("dest");
+        QTest::addColumn<QString>("backend");   // "file", "arc", "ftp" or the refusal text
+        QTest::addColumn<int>("direction");
+        using D = TCmdFtp::TDirection;
+        const QString no = QStringLiteral("未サポートです");
+        QTest::newRow("local to local") << int(kelnor::pkLocal) << int(kelnor::pkLocal) << "file" << 0;
+        QTest::newRow("archive to local") << int(kelnor::pkArchive) << int(kelnor::pkLocal) << "arc" << 0;
+        QTest::newRow("local to ftp") << int(kelnor::pkLocal) << int(kelnor::pkRemote) << "ftp"
+                                      << int(D::SrcNormal_DstRemote);
+        QTest::newRow("ftp to local") << int(kelnor::pkRemote) << int(kelnor::pkLocal) << "ftp"
+                                      << int(D::SrcRemote_DstNormal);
+        QTest::newRow("local to archive") << int(kelnor::pkLocal) << int(kelnor::pkArchive) << no << 0;
+        QTest::newRow("archive to archive") << int(kelnor::pkArchive) << int(kelnor::pkArchive) << no << 0;
+        QTest::newRow("archive to ftp") << int(kelnor::pkArchive) << int(kelnor::pkRemote) << no << 0;
+        QTest::newRow("ftp to archive") << int(kelnor::pkRemote) << int(kelnor::pkArchive) << no << 0;
+        QTest::newRow("ftp to ftp") << int(kelnor::pkRemote) << int(kelnor::pkRemote) << no << 0;
+        QTest::newRow("unknown kind") << 7 << int(kelnor::pkLocal) << no << 0;
+    }
+    void backendForAPairOfKinds()
+    {
+        QFETCH(int, source);
+        QFETCH(int, dest);
+        QFETCH(QString, backend);
+        QFETCH(int, direction);
+        TPaneCommands& commands = *host_->Commands;
+        int leftToken = 0, rightToken = 0;
+        host_->left.FtpConnection = FakeConnection(leftToken);
+        host_->right.FtpConnection = FakeConnection(rightToken);
+        host_->left.FileList->SetPaneKind(source);
+        host_->right.FileList->SetPaneKind(dest);
+        commands.CmdArc()->DllName = QStringLiteral("stale");
+        commands.CmdFtp()->Direction = TCmdFtp::TDirection::None;
+        commands.CmdFtp()->Connection = nullptr;
+
+        TCommand* chosen = nullptr;
+        QString refused;
+        try {
+            chosen = commands.GetTwoPaneCommand(&host_->left, &host_->right);
+        } catch (const Exception& e) {
+            refused = e.Message();
+        }
+        if (backend == QLatin1String("file")) {
+            QCOMPARE(chosen, static_cast<TCommand*>(commands.CmdFile()));
+        } else if (backend == QLatin1String("arc")) {
+            QCOMPARE(chosen, static_cast<TCommand*>(commands.CmdArc()));
+            // Written from the source pane's view.
+            QCOMPARE(commands.CmdArc()->DllName, host_->left.FileList->ArchiverName());
+            QCOMPARE(commands.CmdArc()->ArchiveFile, host_->left.FileList->ArchiveFile());
+        } else if (backend == QLatin1String("ftp")) {
+            QCOMPARE(chosen, static_cast<TCommand*>(commands.CmdFtp()));
+            QCOMPARE(int(commands.CmdFtp()->Direction), direction);
+            TFrameFileList* remote = source == kelnor::pkRemote ? &host_->left : &host_->right;
+            QCOMPARE(commands.CmdFtp()->Connection, remote->FtpConnection.get());
+        } else {
+            QCOMPARE(refused, backend);
+            // A refusal leaves every backend as it was.
+            QCOMPARE(commands.CmdArc()->DllName, QStringLiteral("stale"));
+            QCOMPARE(int(commands.CmdFtp()->Direction), int(TCmdFtp::TDirection::None));
+            QCOMPARE(commands.CmdFtp()->Connection, nullptr);
+        }
+    }
+
+    void backendForOnePane()
+    {
+        TPaneCommands& commands = *host_->Commands;
+        TFrameFileList& f = host_->left;
+        QCOMPARE(commands.GetPaneCommand(&f), static_cast<TCommand*>(commands.CmdFile()));
+        f.FileList->SetPaneKind(kelnor::pkArchive);
+        QCOMPARE(commands.GetPaneCommand(&f), static_cast<TCommand*>(commands.CmdArc()));
+        // An FTP pane without its connection never hands a null one on.
+        f.FileList->SetPaneKind(kelnor::pkRemote);
+        QVERIFY_THROWS_EXCEPTION(Exception, commands.GetPaneCommand(&f));
+        int token = 0;
+        f.FtpConnection = FakeConnection(token);
+        QCOMPARE(commands.GetPaneCommand(&f), static_cast<TCommand*>(commands.CmdFtp()));
+        QCOMPARE(int(commands.CmdFtp()->Direction), int(TCmdFtp::TDirection::SrcRemote_DstRemote));
+        QCOMPARE(commands.CmdFtp()->Connection, f.FtpConnection.get());
+        // What the archive and FTP panes would be asked is refused for now.
+        try {
+            commands.CmdFtp()->MakeDir(QStringLiteral("/x"), false);
+            QFAIL("no refusal");
+        } catch (const Exception& e) {
+            QCOMPARE(e.Message(), QStringLiteral("未サポートです"));
+        }
+        QVERIFY_THROWS_EXCEPTION(Exception, commands.CmdArc()->UnPack({QStringLiteral("/a.zip")}, {QStringLiteral("/")}));
+    }
+
+    void frameOwnsItsConnectionAndDropsIt()
+    {
+        g_closed = 0;
+        int token = 0;
+        // Taking the other pane's listing drops the connection.
+        host_->left.FtpConnection = FakeConnection(token);
+        host_->left.SyncTo(&host_->right);
+        QCOMPARE(g_closed, 1);
+        QVERIFY(!host_->left.FtpConnection);
+        // A folder change to a local folder drops it.
+        host_->right.FtpConnection = FakeConnection(token);
+        host_->right.FileList->SetPath(Left() + QStringLiteral("/*"));
+        QCOMPARE(g_closed, 2);
+        // The frame going closes it.
+        {
+            TFrameFileList frame(nullptr);
+            frame.FtpConnection = FakeConnection(token);
+        }
+        QCOMPARE(g_closed, 3);
+    }
+
+    // ---- the groups ----
+
+    void copyAndMoveHandTheSelectionToThePairsBackend_data()
+    {
+        QTest::addColumn<QByteArray>("action");
+        QTest::addColumn<bool>("leftActive");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("copy left to right") << QByteArray("ActionCopy") << true << "Copy" << int(mr::Cancel);
+        QTest::newRow("move right to left") << QByteArray("ActionMove") << false << "Move" << int(mr::Cancel);
+        QTest::newRow("detailed copy") << QByteArray("ActionCopyPreOption") << true << "Copy" << int(mr::YesToAll);
+    }
+    void copyAndMoveHandTheSelectionToThePairsBackend()
+    {
+        QFETCH(QByteArray, action);
+        QFETCH(bool, leftActive);
+        QFETCH(QString, operation);
+        QFETCH(int, answer);
+        TFileOperationActions group(*host_);
+        group.Connect();
+        host_->Backend = std::make_unique<RecordingCommand>(&owner_, appevent::RefreshPanes);
+        host_->dialogs.PreOptionResult = mr::YesToAll;
+        if (!leftActive) {
+            host_->LeftActive = false;
+            MakeFile(Right() + QStringLiteral("/c.txt"));
+            host_->right.FileList->SetPath(Right() + QStringLiteral("/*"));
+        }
+        TFrameFileList* active = host_->GetActiveFrame();
+        const QString from = leftActive ? Left() : Right();
+        const QString to = leftActive ? Right() : Left();
+        const QStringList names = leftActive ? QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}
+                                             : QStringList{QStringLiteral("c.txt")};
+        Select(active->FileList, names);
+        host_->Run(action.constData());
+        auto* rec = static_cast<RecordingCommand*>(host_->Backend.get());
+        QVERIFY2(host_->Shown.isEmpty(), qPrintable(host_->Shown.join(u'|')));
+        QCOMPARE(rec->Operation, operation);
+        QStringList sources = rec->Sources, destinations = rec->Destinations;
+        sources.sort();
+        destinations.sort();
+        QStringList expectSources, expectDestinations;
+        for (const QString& n : names) {
+            expectSources << from + u'/' + n;
+            expectDestinations << to + u'/' + n;
+        }
+        QCOMPARE(sources, expectSources);
+        QCOMPARE(destinations, expectDestinations);
+        QCOMPARE(rec->Answer, answer);
+        QCOMPARE(active->FileList->SelFileCount() + active->FileList->SelDirCount(), 0);
+        // Only the detailed dialog stores its history.
+        QCOMPARE(host_->StateWrites, action.endsWith("PreOption") ? 1 : 0);
+    }
+
+    void deleteGoesWhereTheChooserSays()
+    {
+        TFileOperationActions group(*host_);
+        group.Connect();
+        host_->Backend = std::make_unique<RecordingCommand>(&owner_, appevent::RefreshPanes);
+        auto* rec = static_cast<RecordingCommand*>(host_->Backend.get());
+        for (int choice : {int(PreOptionRequest::DeleteFiles), int(PreOptionRequest::DeleteToRecycleBin)}) {
+            host_->dialogs.DeleteIndex = choice;
+            Select(host_->left.FileList, {QStringLiteral("b.txt")});
+            host_->Run("ActionDelete");
+            QCOMPARE(rec->Operation, choice == PreOptionRequest::DeleteFiles ? QStringLiteral("Delete")
+                                                                              : QStringLiteral("DeleteToRecycleBin"));
+            QCOMPARE(rec->Sources, QStringList{Left() + QStringLiteral("/b.txt")});
+        }
+        QCOMPARE(host_->dialogs.Asked, (QStringList{QStringLiteral("PreOption2"), QStringLiteral("PreOption2")}));
+        // A cancelled chooser deletes nothing.
+        rec->Operation.clear();
+        host_->dialogs.PreOptionResult = mr::Cancel;
+        Select(host_->left.FileList, {QStringLiteral("b.txt")});
+        host_->Run("ActionDeletePreOption");
+        QVERIFY(rec->Operation.isEmpty());
+        QCOMPARE(host_->dialogs.Asked.last(), QStringLiteral("PreOption3"));
+    }
+
+    void archiveActionsRefuseOtherPaneKinds()
+    {
+        TArchiveActions group(*host_, *host_->Commands->CmdArc());
+        group.Connect();
+        // Nothing selected: nothing happens.
+        host_->Run("ActionUnPack");
+        host_->Run("ActionPack");
+        QVERIFY(host_->Shown.isEmpty());
+        host_->right.FileList->SetPaneKind(kelnor::pkRemote);
+        for (const char* action : {"ActionUnPack", "ActionPack"}) {
+            Select(host_->left.FileList, {QStringLiteral("a.txt")});
+            host_->Run(action);
+            // Refused before the backend, so the selection stays.
+            QCOMPARE(host_->left.FileList->SelFileCount(), 1);
+            host_->left.FileList->SelectAll(false);
+        }
+        QCOMPARE(host_->Shown, (QStringList{QStringLiteral("未サポートです"), QStringLiteral("未サポートです")}));
+    }
+
+    void navigationThroughTheHost()
+    {
+        TNavigationActions navigation(*host_);
+        TSpecialFolderActions folders(*host_);
+        // The viewers refuse until they are in the tree, so files go to the desktop.
+        TOtherWindowActions other(*host_);
+        navigation.Connect();
+        folders.Connect();
+        other.Connect();
+        TFileListView* view = host_->left.FileList;
+
+        // The program's temporary folder is the host's.
+        host_->Temp = Right();
+        host_->Run("ActionChVeskTemp");
+        QCOMPARE(view->GetPath(), Right() + QStringLiteral("/*"));
+
+        // The root drive goes to its newest folder in the history (when the
+        // temporary folder lies on it), else to the root.
+        host_->History = {Left() + QStringLiteral("/sub/*"), Right() + QStringLiteral("/*")};
+        host_->Run("ActionChDriveA");
+        QCOMPARE(view->GetPath(), platform::MountPointOf(Left()) == QLatin1String("/") ? Left() + QStringLiteral("/sub/*")
+                                                                                      : QStringLiteral("/*"));
+
+        // A typed path; a cancelled box goes nowhere.
+        host_->dialogs.Input = Left() + QStringLiteral("/*");
+        host_->Run("ActionChDirect");
+        QCOMPARE(view->GetPath(), Left() + QStringLiteral("/*"));
+        host_->dialogs.Input.clear();
+        host_->Run("ActionChParent");
+        host_->Run("ActionChDirect");
+        QCOMPARE(view->GetPath(), dir_->path() + QStringLiteral("/*"));
+
+        // Opening a file starts the desktop's program through the host.
+        view->SetPath(Left() + QStringLiteral("/*"));
+        view->SetCursor(IndexOf(view, QStringLiteral("a.txt")));
+        host_->Run("ActionOpen");
+        QCOMPARE(host_->Started, (QStringList{QStringLiteral("xdg-open"), Left() + QStringLiteral("/a.txt")}));
+
+        // Sync shows the other pane; the right pane when it is active.
+        host_->Run("ActionSync");
+        QCOMPARE(view->GetPath(), Right() + QStringLiteral("/*"));
+        host_->LeftActive = false;
+        host_->left.FileList->SetPath(Left() + QStringLiteral("/*"));
+        host_->Run("ActionSync");
+        QCOMPARE(host_->right.FileList->GetPath(), Left() + QStringLiteral("/*"));
+        QVERIFY2(host_->Shown.isEmpty(), qPrintable(host_->Shown.join(u'|')));
+    }
+};
+
+QTEST_MAIN(ActionGroupsTest)
+#include "ActionGroupsTest.moc"

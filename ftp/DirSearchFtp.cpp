@@ -1,7 +1,7 @@
 #include "ftp/DirSearchFtp.h"
 
 #include "commands/FileOperationThread.h"
-#include "filelist/FormatFileSize.h"
+#include "filelist/core/FormatFileSize.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"

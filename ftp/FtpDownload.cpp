@@ -40,7 +40,7 @@ void TFtpDownload::Execute()
     RunFtpOperation(2, [this] {
         if (Sources.isEmpty()) return;
         TDirFtpDownload walker(this, Connection(), RemoteParent(Sources.first()));
-        walker.WalkList(Sources, Dests);
+        walker.WalkList(Sources, ftpnames::Respelled(Sources, Dests, &ftpnames::LocalName, *Connection()));
         if (walker.ListFailures() > 0) Succeeded = false;
     });
 }

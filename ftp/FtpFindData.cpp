@@ -5,7 +5,6 @@
 #include "platform/Exception.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 
 namespace {
 
@@ -19,7 +18,7 @@ FILETIME64 ReadTimeText(const QString& text)
     const QDate date(field(0, 4), field(4, 2), field(6, 2));
     const QTime time(field(8, 2), field(10, 2), field(12, 2));
     if (!date.isValid() || !time.isValid()) return UnknownFileTime;
-    return platform::FileTimeFromDateTime(QDateTime(date, time, QTimeZone::UTC));
+    return platform::FileTimeFromDateTime(QDateTime(date, time, Qt::UTC));
 }
 
 } // namespace

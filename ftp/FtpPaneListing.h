@@ -7,7 +7,7 @@
 //
 // The connection dialog is reached through AskConnect, so the logic runs
 // without widgets (the frame passes the real dialog, tests a function).
-#include "filelist/FileData.h"
+#include "filelist/core/FileData.h"
 #include "ftp/FtpEx.h"
 
 #include <QString>

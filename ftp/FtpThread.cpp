@@ -1,9 +1,11 @@
 #include "ftp/FtpThread.h"
 
+#include "commands/OperationQueue.h"
+
 #include <mutex>
 
 TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName)
-    : TFileOperationThread(operationName), notify_(EndNotification::FromCommandState())
+    : TFileOperationThread(operationName, CurrentOperationContext()), notify_(EndNotification::FromContext(Context()))
 {
     if (paneConnection->ShareSession) {
         connection_ = paneConnection;

@@ -34,7 +34,7 @@ void TFtpUpload::Execute()
 {
     RunFtpOperation(2, [this] {
         TDirFtpUpload walker(this, Connection());
-        walker.WalkList(Sources, Dests);
+        walker.WalkList(Sources, ftpnames::Respelled(Sources, Dests, &ftpnames::RemoteName, *Connection()));
         if (walker.ListFailures() > 0) Succeeded = false;
     });
 }

@@ -2,7 +2,8 @@
 #include "FtpServerFixture.h"
 
 #include "commands/FileOperationThread.h"
-#include "filelist/FormatFileSize.h"
+#include "commands/OperationQueue.h"
+#include "filelist/core/FormatFileSize.h"
 #include "ftp/DirSearchFtp.h"
 
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@ namespace {
 // A worker that only lends the walker its cancel event, progress and log.
 class Holder : public TFileOperationThread {
 public:
-    Holder() : TFileOperationThread(QStringLiteral("FtpCalcDir")) {}
+    Holder() : TFileOperationThread(QStringLiteral("FtpCalcDir"), CurrentOperationContext()) {}
     ~Holder() override { TerminateAndWait(); }
 
 protected:

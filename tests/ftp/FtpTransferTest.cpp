@@ -103,7 +103,7 @@ QByteArray ReadFile(const QString& path)
 
 // Starts a worker and spins the event loop (its questions run there) until
 // it has ended.
-void Run(TFileOperationThread& worker)
+void RunWorker(TFileOperationThread& worker)
 {
     worker.StartNow();
     QElapsedTimer t;
@@ -130,14 +130,14 @@ protected:
                   int answer = mr::YesToAll, const FindCriteria* criteria = nullptr)
     {
         TFtpDownload w(&pane, sources, dests, criteria, options, answer);
-        Run(w);
+        RunWorker(w);
         return w.Succeeded;
     }
     bool Upload(const QStringList& sources, const QStringList& dests, const CopyOptions* options = nullptr,
                 int answer = mr::YesToAll)
     {
         TFtpUpload w(&pane, sources, dests, nullptr, options, answer);
-        Run(w);
+        RunWorker(w);
         return w.Succeeded;
     }
     QString LogText() { return log.Lines().join(u'\n'); }
@@ -256,7 +256,9 @@ TEST_F(Conflicts, DownloadOntoAnExistingFile)
             << LogText().toStdString();
         EXPECT_EQ(ReadFile(local + QStringLiteral("/f.txt")), c.Expected);
         EXPECT_EQ(ReadFile(local + QStringLiteral("/taken.txt")), QByteArray("taken"));
-        if (!c.RenamedTo.isEmpty()) EXPECT_EQ(ReadFile(local + u'/' + c.RenamedTo), QByteArray("new"));
+        if (!c.RenamedTo.isEmpty()) {
+            EXPECT_EQ(ReadFile(local + u'/' + c.RenamedTo), QByteArray("new"));
+        }
         EXPECT_EQ(answers.Asked.size(), static_cast<qsizetype>(c.Script.size()));
     }
 }
@@ -280,7 +282,9 @@ TEST_F(Conflicts, UploadOntoAnExistingFile)
             << LogText().toStdString();
         EXPECT_EQ(server.Read(QStringLiteral("f.txt")), c.Expected);
         EXPECT_EQ(server.Read(QStringLiteral("taken.txt")), QByteArray("taken"));
-        if (!c.RenamedTo.isEmpty()) EXPECT_EQ(server.Read(c.RenamedTo), QByteArray("new"));
+        if (!c.RenamedTo.isEmpty()) {
+            EXPECT_EQ(server.Read(c.RenamedTo), QByteArray("new"));
+        }
         EXPECT_EQ(answers.Asked.size(), static_cast<qsizetype>(c.Script.size()));
     }
 }
@@ -335,8 +339,12 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
         const QString mine = dir.path() + QStringLiteral("/f.txt");
         WriteFile(mine, c.Upload ? "new" : "old");
         server.MakeFile(QStringLiteral("f.txt"), c.Upload ? "old" : "new");
-        platform::SetFileTimes(mine, 0, c.Upload ? kNew : kOld);
-        platform::SetFileTimes(server.Local(QStringLiteral("f.txt")), 0, c.Upload ? kOld : kNew);
+        // Recent times: a listing shows them to the minute (older ones by day).
+        const FILETIME64 now = platform::FileTimeFromDateTime(QDateTime::currentDateTimeUtc());
+        const FILETIME64 newer = now - 60 * kMinute;
+        const FILETIME64 older = now - 180 * kMinute;
+        platform::SetFileTimes(mine, 0, c.Upload ? newer : older);
+        platform::SetFileTimes(server.Local(QStringLiteral("f.txt")), 0, c.Upload ? older : newer);
         CopyOptions o;
         o.ConfrictMode = c.Mode;
         std::unique_ptr<TFileOperationThread> w;
@@ -346,7 +354,7 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
         else
             w = std::make_unique<TFtpDownload>(&pane, QStringList{QStringLiteral("/f.txt")}, QStringList{mine},
                                                nullptr, &o, mr::YesToAll);
-        Run(*w);
+        RunWorker(*w);
         EXPECT_TRUE(w->Succeeded) << log.Lines().join(u'\n').toStdString();
         EXPECT_EQ(c.Upload ? server.Read(QStringLiteral("f.txt")) : ReadFile(mine), c.Expected);
         EXPECT_EQ(answers.Asked.size(), c.Questions);
@@ -386,7 +394,7 @@ TEST_F(Transfer, CancelMidFileLeavesNoPartialFile)
                                        QStringList{local + QStringLiteral("/down/big.bin")}, nullptr, nullptr,
                                        mr::YesToAll);
         QDir().mkpath(local + QStringLiteral("/down"));
-        Run(w);
+        RunWorker(w);
         EXPECT_FALSE(w.Succeeded);
     }
     EXPECT_TRUE(Tree(local + QStringLiteral("/down")).empty());
@@ -400,7 +408,7 @@ TEST_F(Transfer, CancelMidFileLeavesNoPartialFile)
     {
         StopInTransfer<TFtpUpload> w(&pane, QStringList{local + QStringLiteral("/big.bin")},
                                      QStringList{QStringLiteral("/up/big.bin")}, nullptr, &overwrite, mr::YesToAll);
-        Run(w);
+        RunWorker(w);
         EXPECT_FALSE(w.Succeeded);
     }
     QElapsedTimer t;
@@ -416,10 +424,10 @@ TEST_F(Transfer, CancelMidFileLeavesNoPartialFile)
 // A scripted server whose listings name entries outside their folder.
 class HostileServer {
 public:
-    HostileServer()
+    explicit HostileServer(const QStringList& extra = {})
     {
         process_.setProgram(QStringLiteral("/usr/bin/python3"));
-        process_.setArguments({QStringLiteral(VESK2_FTP_HOSTILE_SERVER)});
+        process_.setArguments(QStringList{QStringLiteral(VESK2_FTP_HOSTILE_SERVER)} + extra);
         process_.start();
         if (!process_.waitForStarted(20000)) return;
         for (int i = 0; i < 600 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
@@ -435,6 +443,15 @@ public:
         }
     }
     int Port() const { return port_; }
+    void Configure(TFtpEx& c) const
+    {
+        c.Host = QStringLiteral("127.0.0.1");
+        c.Port = port_;
+        c.Username = QStringLiteral("user");
+        c.Password = QStringLiteral("secret");
+        c.Passive = true;
+        c.ReadTimeout = 20000;
+    }
 
 private:
     QProcess process_;
@@ -449,19 +466,14 @@ TEST(FtpTransferNames, HostileListingWritesNothingOutsideTheTarget)
     HostileServer server;
     ASSERT_GT(server.Port(), 0);
     TFtpEx pane;
-    pane.Host = QStringLiteral("127.0.0.1");
-    pane.Port = server.Port();
-    pane.Username = QStringLiteral("user");
-    pane.Password = QStringLiteral("secret");
-    pane.Passive = true;
-    pane.ReadTimeout = 20000;
+    server.Configure(pane);
     QTemporaryDir dir;
     const QString target = dir.path() + QStringLiteral("/target");
     QDir().mkpath(target);
     ASSERT_FALSE(QFile::exists(QStringLiteral("/etc/x")));
     TFtpDownload w(&pane, {QStringLiteral("/evil")}, {target + QStringLiteral("/evil")}, nullptr, nullptr,
                    mr::YesToAll);
-    Run(w);
+    RunWorker(w);
     EXPECT_EQ(Tree(dir.path()), (std::map<QString, QByteArray>{{QStringLiteral("target"), "<dir>"},
                                                                 {QStringLiteral("target/evil"), "<dir>"},
                                                                 {QStringLiteral("target/evil/ok.txt"), "evil\n"}}))
@@ -472,36 +484,53 @@ TEST(FtpTransferNames, HostileListingWritesNothingOutsideTheTarget)
 
 // --- Transfer types -----------------------------------------------------------------------
 
-TEST_F(Transfer, AsciiConvertsLineEndsAndBinaryDoesNot)
+// The scripted server keeps bytes as they travel (no conversion of its own):
+// its /text files hold CR LF, and what is stored lands in a folder of the test.
+TEST(FtpTransferTypes, AsciiConvertsLineEndsAndBinaryDoesNot)
 {
+    EnsureTestApp();
+    ResetCommandState();
+    OperationLogCapture log;
+    QTemporaryDir stored;
+    HostileServer server({QStringLiteral("--store"), stored.path()});
+    ASSERT_GT(server.Port(), 0);
     struct Case {
         const char* Name;
         int TransferMode; // 0 binary, 1 ASCII, 2 by extension
-        QByteArray TxtLocal;
-        QByteArray BinLocal;
+        QByteArray TxtDown, BinDown; // what a download writes of CR LF text
+        QByteArray TxtUp, BinUp;     // what an upload of LF text sends
     };
     const Case cases[] = {
-        {"binary", 0, "l1\r\nl2\r\n", "l1\r\nl2\r\n"},
-        {"ascii", 1, "l1\nl2\n", "l1\nl2\n"},
-        {"by extension", 2, "l1\nl2\n", "l1\r\nl2\r\n"},
+        {"binary", 0, "l1\r\nl2\r\n", "l1\r\nl2\r\n", "l1\nl2\n", "l1\nl2\n"},
+        {"ascii", 1, "l1\nl2\n", "l1\nl2\n", "l1\r\nl2\r\n", "l1\r\nl2\r\n"},
+        {"by extension", 2, "l1\nl2\n", "l1\r\nl2\r\n", "l1\r\nl2\r\n", "l1\nl2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        TFtpEx pane;
+        server.Configure(pane);
         pane.TransferMode = c.TransferMode;
         pane.SetAsciiExtensions(QStringLiteral(".txt"));
-        server.MakeFile(QStringLiteral("t/a.txt"), "l1\r\nl2\r\n");
-        server.MakeFile(QStringLiteral("t/b.bin"), "l1\r\nl2\r\n");
-        QDir(local + QStringLiteral("/t")).removeRecursively();
-        ASSERT_TRUE(Download({QStringLiteral("/t")}, {local + QStringLiteral("/t")})) << LogText().toStdString();
-        EXPECT_EQ(ReadFile(local + QStringLiteral("/t/a.txt")), c.TxtLocal);
-        EXPECT_EQ(ReadFile(local + QStringLiteral("/t/b.bin")), c.BinLocal);
+        QTemporaryDir dir;
+        const QString t = dir.path() + QStringLiteral("/text");
+        TFtpDownload down(&pane, {QStringLiteral("/text")}, {t}, nullptr, nullptr, mr::YesToAll);
+        RunWorker(down);
+        ASSERT_TRUE(down.Succeeded) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(ReadFile(t + QStringLiteral("/a.txt")), c.TxtDown);
+        EXPECT_EQ(ReadFile(t + QStringLiteral("/b.bin")), c.BinDown);
 
-        // Back up again: the server gets CR LF wherever ASCII was used.
-        QDir(server.Local(QStringLiteral("u"))).removeRecursively();
-        ASSERT_TRUE(Upload({local + QStringLiteral("/t")}, {QStringLiteral("/u")})) << LogText().toStdString();
-        EXPECT_EQ(server.Read(QStringLiteral("u/a.txt")), QByteArray("l1\r\nl2\r\n"));
-        EXPECT_EQ(server.Read(QStringLiteral("u/b.bin")), QByteArray("l1\r\nl2\r\n"));
+        QFile::remove(stored.path() + QStringLiteral("/a.txt"));
+        QFile::remove(stored.path() + QStringLiteral("/b.bin"));
+        WriteFile(t + QStringLiteral("/a.txt"), "l1\nl2\n");
+        WriteFile(t + QStringLiteral("/b.bin"), "l1\nl2\n");
+        TFtpUpload up(&pane, {t + QStringLiteral("/a.txt"), t + QStringLiteral("/b.bin")},
+                      {QStringLiteral("/up/a.txt"), QStringLiteral("/up/b.bin")}, nullptr, nullptr, mr::YesToAll);
+        RunWorker(up);
+        ASSERT_TRUE(up.Succeeded) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(ReadFile(stored.path() + QStringLiteral("/a.txt")), c.TxtUp);
+        EXPECT_EQ(ReadFile(stored.path() + QStringLiteral("/b.bin")), c.BinUp);
     }
+    ResetCommandState();
 }
 
 // --- Folders that cannot be listed --------------------------------------------------------
@@ -521,7 +550,7 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
     QTemporaryDir dir;
     TFtpDownload w(&pane, {QStringLiteral("/top")}, {dir.path() + QStringLiteral("/top")}, nullptr, nullptr,
                    mr::YesToAll);
-    Run(w);
+    RunWorker(w);
     EXPECT_FALSE(w.Succeeded);
     EXPECT_EQ(ReadFile(dir.path() + QStringLiteral("/top/a.txt")), QByteArray("a"));
     EXPECT_EQ(ReadFile(dir.path() + QStringLiteral("/top/z/after.txt")), QByteArray("z"));

@@ -1,7 +1,9 @@
-"""A small scripted FTP server for the tests: one client at a time, passive
-mode only, on 127.0.0.1 and a free port. Its folder /evil lists names that
-try to leave the folder they are listed in ("../x", "/etc/x", ...) beside
-one ordinary file. Every file it serves holds b"evil\\n".
+"""A small scripted FTP server for the tests: passive mode only, on
+127.0.0.1 and a free port, bytes passed as they are whatever TYPE says.
+Its folder /evil lists names that try to leave the folder they are listed
+in ("../x", "/etc/x", ...) beside one ordinary file, served as b"evil\\n";
+/text holds a.txt and b.bin with CR LF line ends. A file stored (STOR) goes
+into the --store folder under its last name segment; /up is where it goes.
 
 Prints "PORT <n>" once it listens and exits when its standard input closes.
 """
@@ -11,7 +13,7 @@ import sys
 import threading
 
 LISTINGS = {
-    "/": ["drwxr-xr-x 1 u g 0 Jan 01 2024 evil"],
+    "/": ["drwxr-xr-x 1 u g 0 Jan 01 2024 evil", "drwxr-xr-x 1 u g 0 Jan 01 2024 text"],
     "/evil": [
         "-rw-r--r-- 1 u g 5 Jan 01 2024 ../x",
         "-rw-r--r-- 1 u g 5 Jan 01 2024 /etc/x",
@@ -20,14 +22,29 @@ LISTINGS = {
         "drwxr-xr-x 1 u g 0 Jan 01 2024 ../up",
         "-rw-r--r-- 1 u g 5 Jan 01 2024 ok.txt",
     ],
+    "/text": [
+        "-rw-r--r-- 1 u g 8 Jan 01 2024 a.txt",
+        "-rw-r--r-- 1 u g 8 Jan 01 2024 b.bin",
+    ],
 }
 DATA = b"evil\n"
+TEXT = b"l1\r\nl2\r\n"
+STORE = None
+
+
+def content(path):
+    return TEXT if path.startswith("/text/") else DATA
+
+
+def stored(path):
+    return os.path.join(STORE, os.path.basename(path)) if STORE else os.devnull
 
 
 def serve(conn):
     f = conn.makefile("rb")
     cwd = "/"
     pasv = None
+    rename_from = ""
 
     def say(text):
         conn.sendall((text + "\r\n").encode("latin-1"))
@@ -76,15 +93,44 @@ def serve(conn):
             c.close()
             say("226 done")
         elif verb == "SIZE":
-            say("213 %d" % len(DATA))
+            if arg.startswith("/up"):
+                if os.path.exists(stored(arg)):
+                    say("213 %d" % os.path.getsize(stored(arg)))
+                else:
+                    say("550 no such file")
+            else:
+                say("213 %d" % len(content(arg)))
         elif verb == "MDTM":
             say("213 20240101000000")
         elif verb == "RETR":
             say("150 sending")
             c = data_conn()
-            c.sendall(DATA)
+            c.sendall(content(arg))
             c.close()
             say("226 done")
+        elif verb == "STOR":
+            say("150 receiving")
+            c = data_conn()
+            with open(stored(arg), "wb") as out:
+                while True:
+                    chunk = c.recv(65536)
+                    if not chunk:
+                        break
+                    out.write(chunk)
+            c.close()
+            say("226 stored")
+        elif verb == "RNFR":
+            rename_from = arg
+            say("350 ready")
+        elif verb == "RNTO":
+            os.replace(stored(rename_from), stored(arg))
+            say("250 renamed")
+        elif verb == "DELE":
+            if os.path.exists(stored(arg)):
+                os.remove(stored(arg))
+            say("250 deleted")
+        elif verb == "MKD":
+            say('257 "%s" made' % arg)
         elif verb == "QUIT":
             say("221 bye")
             break
@@ -94,6 +140,9 @@ def serve(conn):
 
 
 def main():
+    global STORE
+    if len(sys.argv) == 3 and sys.argv[1] == "--store":
+        STORE = sys.argv[2]
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.bind(("127.0.0.1", 0))

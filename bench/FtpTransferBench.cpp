@@ -107,7 +107,7 @@ bool Download(const QString& source, const QString& target)
 {
     TFtpEx pane;
     Configure(pane);
-    TFtpDownload worker(&pane, {source}, {target}, nullptr, nullptr, 14);
+    TFtpDownload worker(&pane, {source}, {target}, nullptr, nullptr, 14, OperationContext{});
     worker.StartNow();
     worker.WaitIfStarted();
     return worker.Succeeded;

@@ -51,7 +51,8 @@ std::unique_ptr<TFileOperationThread> TCmdFtp::MakeUploadThread(const QStringLis
 {
     TFtpEx& c = RequireConnection();
     if (AskTransferMode && !AskTransferMode(c)) return nullptr;
-    return std::make_unique<TFtpUpload>(&c, sources, destinations, criteria, options, initialAnswer);
+    return std::make_unique<TFtpUpload>(&c, sources, destinations, criteria, options, initialAnswer,
+                                        CurrentOperationContext());
 }
 
 std::unique_ptr<TFileOperationThread> TCmdFtp::MakeDownloadThread(const QStringList& sources,
@@ -61,7 +62,8 @@ std::unique_ptr<TFileOperationThread> TCmdFtp::MakeDownloadThread(const QStringL
 {
     TFtpEx& c = RequireConnection();
     if (AskTransferMode && !AskTransferMode(c)) return nullptr;
-    return std::make_unique<TFtpDownload>(&c, sources, destinations, criteria, options, initialAnswer);
+    return std::make_unique<TFtpDownload>(&c, sources, destinations, criteria, options, initialAnswer,
+                                          CurrentOperationContext());
 }
 
 bool TCmdFtp::Copy(bool sync, const QStringList& sources, const QStringList& destinations,
@@ -104,7 +106,7 @@ QString TCmdFtp::GetLocalCopy(bool, const QString& path)
     bool ok = false;
     try {
         ok = RunOperationThread(std::make_unique<TFtpDownload>(&c, QStringList{path}, QStringList{local}, nullptr,
-                                                               &overwrite, mr::YesToAll),
+                                                               &overwrite, mr::YesToAll, CurrentOperationContext()),
                                 true);
     } catch (...) {
         c.ShareSession = shared;
@@ -118,7 +120,7 @@ QString TCmdFtp::GetLocalCopy(bool, const QString& path)
 
 bool TCmdFtp::CalcDir(bool sync, const QStringList& sources)
 {
-    return RunWorker(std::make_unique<TFtpCalcDir>(&RequireConnection(), sources), sync);
+    return RunWorker(std::make_unique<TFtpCalcDir>(&RequireConnection(), sources, CurrentOperationContext()), sync);
 }
 
 bool TCmdFtp::MakeDir(const QString& path, bool)

@@ -3,8 +3,8 @@
 #include "foundation/PathUtil.h"
 #include "ftp/DirSearchFtp.h"
 
-TFtpCalcDir::TFtpCalcDir(TFtpEx* connection, const QStringList& sources)
-    : TFtpThread(connection, QStringLiteral("FtpCalcDir")), Sources(sources)
+TFtpCalcDir::TFtpCalcDir(TFtpEx* connection, const QStringList& sources, const OperationContext& context)
+    : TFtpThread(connection, QStringLiteral("FtpCalcDir"), context), Sources(sources)
 {
 }
 

@@ -10,7 +10,7 @@
 
 class TFtpCalcDir : public TFtpThread {
 public:
-    TFtpCalcDir(TFtpEx* connection, const QStringList& sources);
+    TFtpCalcDir(TFtpEx* connection, const QStringList& sources, const OperationContext& context);
     ~TFtpCalcDir() override;
 
     const QStringList Sources;

@@ -1,6 +1,5 @@
 #include "ftp/FtpDownload.h"
 
-#include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
@@ -27,8 +26,9 @@ bool LocalFolderExists(const QString& path)
 // --- TFtpDownload ----------------------------------------------------------------------
 
 TFtpDownload::TFtpDownload(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
-                           const FindCriteria* criteria, const CopyOptions* options, int lastAnswer)
-    : TFtpThread(connection, QStringLiteral("FtpDownload")), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
+                           const FindCriteria* criteria, const CopyOptions* options, int lastAnswer,
+                           const OperationContext& context)
+    : TFtpThread(connection, QStringLiteral("FtpDownload"), context), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
       Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultCopyOptions)
 {
 }
@@ -71,7 +71,7 @@ TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const
     : TDirSearchFtpToWin(thread->Log.get(), connection, folder), Thread(thread), Filters(thread->Criteria)
 {
     Thread->AddTotalSize(1);
-    if (TLog* log = OperationLog())
+    if (TLog* log = Thread->Context().Log)
         log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") + CopyOptions::ToText(&Thread->Options));
 }
 

@@ -28,7 +28,8 @@ public:
     // Null criteria or options stand for the defaults. lastAnswer is the
     // first remembered answer (14: apply ConfrictMode without asking).
     TFtpDownload(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
-                 const FindCriteria* criteria, const CopyOptions* options, int lastAnswer);
+                 const FindCriteria* criteria, const CopyOptions* options, int lastAnswer,
+                 const OperationContext& context);
     ~TFtpDownload() override;
 
     const QStringList Sources; // full remote paths, all in one folder

@@ -1,11 +1,9 @@
 #include "ftp/FtpThread.h"
 
-#include "commands/OperationQueue.h"
-
 #include <mutex>
 
-TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName)
-    : TFileOperationThread(operationName, CurrentOperationContext()), notify_(EndNotification::FromContext(Context()))
+TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName, const OperationContext& context)
+    : TFileOperationThread(operationName, context), notify_(EndNotification::FromContext(context))
 {
     if (paneConnection->ShareSession) {
         connection_ = paneConnection;

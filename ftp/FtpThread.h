@@ -17,7 +17,7 @@
 class TFtpThread : public TFileOperationThread {
 public:
     // paneConnection is never null and outlives the worker.
-    TFtpThread(TFtpEx* paneConnection, const QString& operationName);
+    TFtpThread(TFtpEx* paneConnection, const QString& operationName, const OperationContext& context);
     // Stops and waits for the thread, then gives the shared connection its
     // handlers back (or deletes the private copy).
     ~TFtpThread() override;

@@ -1,6 +1,5 @@
 #include "ftp/FtpUpload.h"
 
-#include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
@@ -22,8 +21,9 @@ QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1
 // --- TFtpUpload ------------------------------------------------------------------------
 
 TFtpUpload::TFtpUpload(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
-                       const FindCriteria* criteria, const CopyOptions* options, int lastAnswer)
-    : TFtpThread(connection, QStringLiteral("FtpUpload")), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
+                       const FindCriteria* criteria, const CopyOptions* options, int lastAnswer,
+                           const OperationContext& context)
+    : TFtpThread(connection, QStringLiteral("FtpUpload"), context), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
       Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultCopyOptions)
 {
 }
@@ -60,7 +60,7 @@ TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection)
     : TDirSearchWinToFtp(thread->Log.get(), connection), Thread(thread), Filters(thread->Criteria)
 {
     Thread->AddTotalSize(1);
-    if (TLog* log = OperationLog())
+    if (TLog* log = Thread->Context().Log)
         log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") + CopyOptions::ToText(&Thread->Options));
 }
 

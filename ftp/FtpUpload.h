@@ -30,7 +30,8 @@ public:
     // Null criteria or options stand for the defaults. lastAnswer is the
     // first remembered answer (14: apply ConfrictMode without asking).
     TFtpUpload(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
-               const FindCriteria* criteria, const CopyOptions* options, int lastAnswer);
+               const FindCriteria* criteria, const CopyOptions* options, int lastAnswer,
+               const OperationContext& context);
     ~TFtpUpload() override;
 
     const QStringList Sources; // full local paths, all in one folder

@@ -31,7 +31,10 @@ protected:
 // A transfer worker that keeps the base work operations: downloads one file.
 class DownloadProbe : public TFtpThread {
 public:
-    DownloadProbe(TFtpEx* c, QString target) : TFtpThread(c, QStringLiteral("FtpDownload")), target_(std::move(target)) {}
+    DownloadProbe(TFtpEx* c, QString target)
+        : TFtpThread(c, QStringLiteral("FtpDownload"), CurrentOperationContext()), target_(std::move(target))
+    {
+    }
     ~DownloadProbe() override { TerminateAndWait(); }
     std::atomic<bool> InTransfer{false};
 
@@ -85,7 +88,7 @@ protected:
 TEST_F(FtpThreadTest, PrivateCopyIsConnectedAndDroppedWhilePaneKeepsItsState)
 {
     {
-        TFtpCalcDir worker(&pane, {QStringLiteral("/top/folder"), QStringLiteral("/top/one.bin")});
+        TFtpCalcDir worker(&pane, {QStringLiteral("/top/folder"), QStringLiteral("/top/one.bin")}, CurrentOperationContext());
         EXPECT_FALSE(worker.Shared());
         EXPECT_NE(worker.Connection(), &pane);
         Run(worker);
@@ -106,7 +109,7 @@ TEST_F(FtpThreadTest, SharedSessionStaysConnectedAndGetsItsHandlersBack)
     int mine = 0;
     pane.OnWork = [&mine](TWorkMode, std::int64_t) { ++mine; };
     for (int round = 0; round < 2; ++round) {
-        TFtpCalcDir worker(&pane, {QStringLiteral("/top/folder")});
+        TFtpCalcDir worker(&pane, {QStringLiteral("/top/folder")}, CurrentOperationContext());
         EXPECT_TRUE(worker.Shared());
         EXPECT_EQ(worker.Connection(), &pane);
         Run(worker);
@@ -142,7 +145,7 @@ TEST_F(FtpThreadTest, StopDuringTransferFailsWithStopAndStillNotifies)
 TEST_F(FtpThreadTest, FailedConnectIsLoggedAndNotified)
 {
     pane.Password = QStringLiteral("wrong");
-    TFtpCalcDir worker(&pane, {QStringLiteral("/top/one.bin")});
+    TFtpCalcDir worker(&pane, {QStringLiteral("/top/one.bin")}, CurrentOperationContext());
     Run(worker);
     EXPECT_FALSE(worker.Succeeded);
     EXPECT_TRUE(log.Lines().contains(QStringLiteral("FtpCalcDir 中止")));

@@ -129,14 +129,14 @@ protected:
     bool Download(const QStringList& sources, const QStringList& dests, const CopyOptions* options = nullptr,
                   int answer = mr::YesToAll, const FindCriteria* criteria = nullptr)
     {
-        TFtpDownload w(&pane, sources, dests, criteria, options, answer);
+        TFtpDownload w(&pane, sources, dests, criteria, options, answer, CurrentOperationContext());
         RunWorker(w);
         return w.Succeeded;
     }
     bool Upload(const QStringList& sources, const QStringList& dests, const CopyOptions* options = nullptr,
                 int answer = mr::YesToAll)
     {
-        TFtpUpload w(&pane, sources, dests, nullptr, options, answer);
+        TFtpUpload w(&pane, sources, dests, nullptr, options, answer, CurrentOperationContext());
         RunWorker(w);
         return w.Succeeded;
     }
@@ -350,10 +350,10 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
         std::unique_ptr<TFileOperationThread> w;
         if (c.Upload)
             w = std::make_unique<TFtpUpload>(&pane, QStringList{mine}, QStringList{QStringLiteral("/f.txt")}, nullptr,
-                                             &o, mr::YesToAll);
+                                             &o, mr::YesToAll, CurrentOperationContext());
         else
             w = std::make_unique<TFtpDownload>(&pane, QStringList{QStringLiteral("/f.txt")}, QStringList{mine},
-                                               nullptr, &o, mr::YesToAll);
+                                               nullptr, &o, mr::YesToAll, CurrentOperationContext());
         RunWorker(*w);
         EXPECT_TRUE(w->Succeeded) << log.Lines().join(u'\n').toStdString();
         EXPECT_EQ(c.Upload ? server.Read(QStringLiteral("f.txt")) : ReadFile(mine), c.Expected);
@@ -392,7 +392,7 @@ TEST_F(Transfer, CancelMidFileLeavesNoPartialFile)
     {
         StopInTransfer<TFtpDownload> w(&pane, QStringList{QStringLiteral("/big.bin")},
                                        QStringList{local + QStringLiteral("/down/big.bin")}, nullptr, nullptr,
-                                       mr::YesToAll);
+                                       mr::YesToAll, CurrentOperationContext());
         QDir().mkpath(local + QStringLiteral("/down"));
         RunWorker(w);
         EXPECT_FALSE(w.Succeeded);
@@ -407,7 +407,8 @@ TEST_F(Transfer, CancelMidFileLeavesNoPartialFile)
     overwrite.ConfrictMode = ConfrictOverwrite;
     {
         StopInTransfer<TFtpUpload> w(&pane, QStringList{local + QStringLiteral("/big.bin")},
-                                     QStringList{QStringLiteral("/up/big.bin")}, nullptr, &overwrite, mr::YesToAll);
+                                     QStringList{QStringLiteral("/up/big.bin")}, nullptr, &overwrite, mr::YesToAll,
+                                     CurrentOperationContext());
         RunWorker(w);
         EXPECT_FALSE(w.Succeeded);
     }
@@ -472,7 +473,7 @@ TEST(FtpTransferNames, HostileListingWritesNothingOutsideTheTarget)
     QDir().mkpath(target);
     ASSERT_FALSE(QFile::exists(QStringLiteral("/etc/x")));
     TFtpDownload w(&pane, {QStringLiteral("/evil")}, {target + QStringLiteral("/evil")}, nullptr, nullptr,
-                   mr::YesToAll);
+                   mr::YesToAll, CurrentOperationContext());
     RunWorker(w);
     EXPECT_EQ(Tree(dir.path()), (std::map<QString, QByteArray>{{QStringLiteral("target"), "<dir>"},
                                                                 {QStringLiteral("target/evil"), "<dir>"},
@@ -513,7 +514,8 @@ TEST(FtpTransferTypes, AsciiConvertsLineEndsAndBinaryDoesNot)
         pane.SetAsciiExtensions(QStringLiteral(".txt"));
         QTemporaryDir dir;
         const QString t = dir.path() + QStringLiteral("/text");
-        TFtpDownload down(&pane, {QStringLiteral("/text")}, {t}, nullptr, nullptr, mr::YesToAll);
+        TFtpDownload down(&pane, {QStringLiteral("/text")}, {t}, nullptr, nullptr, mr::YesToAll,
+                          CurrentOperationContext());
         RunWorker(down);
         ASSERT_TRUE(down.Succeeded) << log.Lines().join(u'\n').toStdString();
         EXPECT_EQ(ReadFile(t + QStringLiteral("/a.txt")), c.TxtDown);
@@ -524,7 +526,8 @@ TEST(FtpTransferTypes, AsciiConvertsLineEndsAndBinaryDoesNot)
         WriteFile(t + QStringLiteral("/a.txt"), "l1\nl2\n");
         WriteFile(t + QStringLiteral("/b.bin"), "l1\nl2\n");
         TFtpUpload up(&pane, {t + QStringLiteral("/a.txt"), t + QStringLiteral("/b.bin")},
-                      {QStringLiteral("/up/a.txt"), QStringLiteral("/up/b.bin")}, nullptr, nullptr, mr::YesToAll);
+                      {QStringLiteral("/up/a.txt"), QStringLiteral("/up/b.bin")}, nullptr, nullptr, mr::YesToAll,
+                      CurrentOperationContext());
         RunWorker(up);
         ASSERT_TRUE(up.Succeeded) << log.Lines().join(u'\n').toStdString();
         EXPECT_EQ(ReadFile(stored.path() + QStringLiteral("/a.txt")), c.TxtUp);
@@ -549,7 +552,7 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
     server.Configure(pane);
     QTemporaryDir dir;
     TFtpDownload w(&pane, {QStringLiteral("/top")}, {dir.path() + QStringLiteral("/top")}, nullptr, nullptr,
-                   mr::YesToAll);
+                   mr::YesToAll, CurrentOperationContext());
     RunWorker(w);
     EXPECT_FALSE(w.Succeeded);
     EXPECT_EQ(ReadFile(dir.path() + QStringLiteral("/top/a.txt")), QByteArray("a"));

@@ -2,7 +2,7 @@
 
 #include "archive/CmdArc.h"
 #include "filelist/FileListView.h"
-#include "filelist/ListPaths.h"
+#include "filelist/core/ListPaths.h"
 #include "foundation/Messages.h"
 #include "mainwindow/PaneSelection.h"
 #include "mainwindow/UnitFrameFileList.h"

@@ -2,6 +2,7 @@
 
 #include "commands/NameFilter.h"
 #include "filelist/FileListView.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
 #include "mainwindow/ActionDialogs.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/SpecialFolderActions.h"
 
 #include "filelist/FileListView.h"
-#include "filelist/ListPaths.h"
+#include "filelist/core/ListPaths.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/VeskAction.h"

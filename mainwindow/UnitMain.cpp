@@ -21,6 +21,8 @@
 #include "foundation/VersionInfo.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
+#include "ftp/CmdFtp.h"
+#include "ftp/forms/UnitFtpCopyOption.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/ActionTable.h"
 #include "mainwindow/AppServices.h"
@@ -219,6 +221,8 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
         // The logs, the backends and the settings objects, with this window
         // as their notification target.
         services_.Attach(this, this, SettingsBase);
+        // FTP transfers ask their options through the dialog.
+        CmdFtp()->AskTransferMode = [this](TFtpEx& connection) { return AskFtpTransferMode(connection, this); };
         ConnectActionHandlers();
 
         // Help: the first of these beside the program.
@@ -687,6 +691,7 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
                     TempFolder = platform::MakeProgramTempFolder(QString(), QStringLiteral("vesk"));
                 }
             }
+            CmdFtp()->TempFolder = TempFolder;
             PathHistoryMax = c.GetListHistoryMax();
 
             for (int i = 0; i < c.GetUserCount(); ++i) {

@@ -2,7 +2,6 @@
 
 #include "commands/FileOperationThread.h"
 #include "filelist/core/FormatFileSize.h"
-#include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
@@ -184,5 +183,5 @@ void TDirFtpCalcDir::WriteReport()
     report_ += RuleLine();
     report_ += DataRow(QStringLiteral("Total"), TotalFiles, TotalDirs, TotalSize);
     if (Thread.IsCancelled()) return;
-    if (TLog* log = OperationLog()) log->Info(report_);
+    if (TLog* log = Thread.Context().Log) log->Info(report_);
 }

@@ -70,7 +70,7 @@ public:
     TDirFtpCalcDir(TFileOperationThread& thread, TFtpEx* connection, const QString& folder);
 
     // Completes the table ("[Current]", rule, "Total") and writes it to the
-    // operation log as one entry, unless the worker was stopped. Called once
+    // worker's operation log as one entry, unless the worker was stopped. Called once
     // the walk has ended, also when it ended by an error.
     void WriteReport();
     const QString& Report() const { return report_; }

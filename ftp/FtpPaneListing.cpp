@@ -43,15 +43,17 @@ void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kel
     kelnor::SetUnixFindText(out.group, item.IsUnixItem ? item.GroupName : QString());
 }
 
-TFtpPaneListing::TFtpPaneListing(AskConnect ask) : ask_(std::move(ask)) {}
-
-TFtpPaneListing::~TFtpPaneListing() { DropFtpConnection(); }
-
-void TFtpPaneListing::DropFtpConnection() noexcept
+FtpConnectionPtr MakeFtpConnection()
 {
-    if (!FtpConnection) return;
-    if (FtpConnection->Connected()) FtpConnection->Disconnect();
-    FtpConnection.reset();
+    return FtpConnectionPtr(new TFtpEx, FtpConnectionCloser{[](TFtpEx* c) noexcept {
+                                c->Disconnect();
+                                delete c;
+                            }});
+}
+
+TFtpPaneListing::TFtpPaneListing(FtpConnectionPtr& connection, AskConnect ask)
+    : FtpConnection(connection), ask_(std::move(ask))
+{
 }
 
 void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QString& host, QString& path,
@@ -69,7 +71,7 @@ void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QStr
         user = s.User;
         path = s.Dir;
         try {
-            FtpConnection = std::make_unique<TFtpEx>();
+            FtpConnection = MakeFtpConnection();
             TFtpEx& c = *FtpConnection;
             c.Host = host;
             c.Port = s.Port & 0xFFFF;

@@ -8,6 +8,7 @@
 // The connection dialog is reached through AskConnect, so the logic runs
 // without widgets (the frame passes the real dialog, tests a function).
 #include "filelist/core/FileData.h"
+#include "ftp/FtpConnection.h"
 #include "ftp/FtpEx.h"
 
 #include <QString>
@@ -36,6 +37,10 @@ struct FtpConnectSettings {
 // One listing item as the view's entry record: mode with the item's type
 // letter, owner and group of Unix items, the listed time moved from the
 // server's zone to UTC (MLSD times are UTC already).
+// A new connection that the pane's holder closes by disconnecting (any error
+// dropped) and deleting.
+FtpConnectionPtr MakeFtpConnection();
+
 void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::UNIX_FIND_DATA& out);
 
 class TFtpPaneListing {
@@ -45,8 +50,8 @@ public:
     using AskConnect = std::function<bool(const QString& host, const QString& user, const QString& path,
                                           FtpConnectSettings& out)>;
 
-    explicit TFtpPaneListing(AskConnect ask);
-    ~TFtpPaneListing();
+    // connection: the pane's (the frame owns it; this fills and drops it).
+    TFtpPaneListing(FtpConnectionPtr& connection, AskConnect ask);
 
     void RemoteFindFirst(const QString& scheme, QString& user, QString& host, QString& path,
                          kelnor::UNIX_FIND_DATA* record, bool& found);
@@ -54,9 +59,9 @@ public:
     void RemoteFindClose() {}
 
     // Disconnects and deletes the connection; never throws.
-    void DropFtpConnection() noexcept;
+    void DropFtpConnection() noexcept { FtpConnection.reset(); }
 
-    std::unique_ptr<TFtpEx> FtpConnection;
+    FtpConnectionPtr& FtpConnection;
     int RemoteIndex = 0;
 
 private:

@@ -1,5 +1,7 @@
 #include "mainwindow/ActionDialogs.h"
 
+#include "ftp/forms/UnitTestFtpCmd.h"
+
 #include "dialogs/RadioGroup.h"
 #include "dialogs/UnitClipboardOpt.h"
 #include "dialogs/UnitFindDlg.h"
@@ -156,4 +158,10 @@ ActionDialogs* SetMainDialogs(ActionDialogs* d)
     ActionDialogs* previous = g_dialogs;
     g_dialogs = d;
     return previous;
+}
+
+void ActionDialogs::TestFtpCommand(TFtpEx* connection)
+{
+    TFormTestFtpCmd dialog(nullptr, connection);
+    dialog.exec();
 }

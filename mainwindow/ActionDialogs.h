@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class QWidget;
+class TFtpEx;
 namespace kelnor {
 class TFileListView;
 }
@@ -67,6 +68,8 @@ public:
     // The go-to-path dialog over the FTP sites ("name=ftp://...") and the
     // path history: 1 OK with path set.
     virtual int LogDisk(const QStringList& sites, const QStringList& history, QString& path);
+    // The FTP command tester on a pane's connection, modal.
+    virtual void TestFtpCommand(TFtpEx* connection);
 };
 
 // The dialogs in use; never null (the real ones unless a test installed

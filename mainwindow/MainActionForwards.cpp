@@ -5,6 +5,7 @@
 #include "mainwindow/AppServices.h"
 #include "mainwindow/ArchiveActions.h"
 #include "mainwindow/FileOperationActions.h"
+#include "mainwindow/FtpActions.h"
 #include "mainwindow/NavigationActions.h"
 #include "mainwindow/OtherWindowActions.h"
 #include "mainwindow/PaneCommands.h"
@@ -19,8 +20,10 @@ void TFormMain::ConnectActionHandlers()
     fileOperations_ = std::make_unique<TFileOperationActions>(*this);
     otherWindow_ = std::make_unique<TOtherWindowActions>(*this);
     archive_ = std::make_unique<TArchiveActions>(*this, *CmdArc());
-    for (TActionGroup* group : std::initializer_list<TActionGroup*>{
-             navigation_.get(), specialFolders_.get(), fileOperations_.get(), otherWindow_.get(), archive_.get()})
+    ftp_ = std::make_unique<TFtpActions>(*this);
+    for (TActionGroup* group :
+         std::initializer_list<TActionGroup*>{navigation_.get(), specialFolders_.get(), fileOperations_.get(),
+                                              otherWindow_.get(), archive_.get(), ftp_.get()})
         group->Connect();
 }
 
@@ -54,6 +57,7 @@ void TFormMain::ActionCopyCripboradExecute() { otherWindow_->ActionCopyCripborad
 
 void TFormMain::ActionUnPackExecute() { archive_->ActionUnPackExecute(); }
 void TFormMain::ActionPackExecute() { archive_->ActionPackExecute(); }
+void TFormMain::ActionTestFtpCommandExecute() { ftp_->ActionTestFtpCommandExecute(); }
 
 // One step of 16 pixels, with no limit of the handler's own.
 void TFormMain::ActionMoveSplitLeftExecute() { ActionMoveSplit(-16, 0); }

@@ -1,5 +1,8 @@
 #include "mainwindow/UnitFrameFileList.h"
 
+#include "ftp/FtpPaneListing.h"
+#include "ftp/forms/UnitFtpConnect.h"
+
 #include "filelist/FileListView.h"
 #include "filelist/core/FormatFileSize.h"
 #include "foundation/widgets/ColorPaint.h"
@@ -60,8 +63,19 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
         if (OnOpen)
             OnOpen();
     };
-    // The archive and FTP listing events are connected by their subsystems'
-    // frame handlers when those are in the tree.
+    // FTP folders reach the view through the pane's FTP listing.
+    ftpListing_ = std::make_unique<TFtpPaneListing>(
+        FtpConnection, [this](const QString& host, const QString& user, const QString& path, FtpConnectSettings& s) {
+            return AskFtpConnect(nullptr, host, user, path, s);
+        });
+    FileList->OnRemoteFindFirst = [this](TFileListView*, const QString& scheme, QString& user, QString& host,
+                                         QString& path, kelnor::LPARAM*, kelnor::UNIX_FIND_DATA* record, bool& found) {
+        ftpListing_->RemoteFindFirst(scheme, user, host, path, record, found);
+    };
+    FileList->OnRemoteFindNext = [this](TFileListView*, kelnor::LPARAM, kelnor::UNIX_FIND_DATA* record, bool& found) {
+        ftpListing_->RemoteFindNext(record, found);
+    };
+    FileList->OnRemoteFindClose = [this](TFileListView*, kelnor::LPARAM) { ftpListing_->RemoteFindClose(); };
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     FileList->addActions(contextActions);
     layout->addWidget(FileList, 1);

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAction;
+class TFtpPaneListing;
 class QLabel;
 class QStatusBar;
 class TStatusPanel;
@@ -68,6 +69,7 @@ public:
 private:
     void SetStatusText(int panel, const QString& text);
     void DropFtpConnection();
+    std::unique_ptr<TFtpPaneListing> ftpListing_;
     TStatusPanel* panels_[2] = {nullptr, nullptr};
     bool active_ = true;
     QColor activeColor_, activeFontColor_, inactiveColor_, inactiveFontColor_;

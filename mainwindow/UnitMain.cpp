@@ -27,6 +27,7 @@
 #include "mainwindow/ActionTable.h"
 #include "mainwindow/AppServices.h"
 #include "mainwindow/ArchiveActions.h"
+#include "mainwindow/FtpActions.h"
 #include "mainwindow/FileOperationActions.h"
 #include "mainwindow/FuncKeyButton.h"
 #include "mainwindow/NavigationActions.h"

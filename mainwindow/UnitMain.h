@@ -34,6 +34,7 @@ class QToolButton;
 class TActionGroup;
 class TAppServices;
 class TArchiveActions;
+class TFtpActions;
 class TCmdArc;
 class TCmdFile;
 class TCmdFtp;
@@ -242,6 +243,7 @@ private:
     void ActionCopyCripboradExecute();
     void ActionUnPackExecute();
     void ActionPackExecute();
+    void ActionTestFtpCommandExecute();
     // Layout actions of the window itself.
     void ActionMoveSplitLeftExecute();
     void ActionMoveSplitRightExecute();
@@ -271,6 +273,7 @@ private:
     std::unique_ptr<TFileOperationActions> fileOperations_;
     std::unique_ptr<TOtherWindowActions> otherWindow_;
     std::unique_ptr<TArchiveActions> archive_;
+    std::unique_ptr<TFtpActions> ftp_;
     std::vector<TVeskAction*> actions_;
     FuncKeyTableType funcKeyTable_{};
     bool actionsSuspended_ = false;

@@ -2,7 +2,7 @@
 #include "FtpServerFixture.h"
 
 #include "commands/FileOperationThread.h"
-#include "commands/OperationQueue.h"
+#include "foundation/AppLogs.h"
 #include "filelist/core/FormatFileSize.h"
 #include "ftp/DirSearchFtp.h"
 
@@ -15,7 +15,13 @@ namespace {
 // A worker that only lends the walker its cancel event, progress and log.
 class Holder : public TFileOperationThread {
 public:
-    Holder() : TFileOperationThread(QStringLiteral("FtpCalcDir"), CurrentOperationContext()) {}
+    Holder() : TFileOperationThread(QStringLiteral("FtpCalcDir"), Context()) {}
+    static OperationContext Context()
+    {
+        OperationContext c;
+        c.Log = OperationLog();
+        return c;
+    }
     ~Holder() override { TerminateAndWait(); }
 
 protected:
@@ -54,6 +60,7 @@ protected:
         return walker.Report();
     }
 
+    OperationLogCapture log; // before the worker, which writes into it
     FtpServer server;
     TFtpEx conn;
     Holder worker;
@@ -99,7 +106,6 @@ TEST_F(FtpCalcDirTest, UnlistableSubfolderIsReportedAndPassedOver)
                         server.Local(QStringLiteral("top/folder/sub/away")).toLocal8Bit().constData()),
               0);
     conn.UseMLIS = true;
-    OperationLogCapture log;
     const QString report = Walk({QStringLiteral("/top/folder")});
     EXPECT_TRUE(report.contains(Row(QStringLiteral("folder"), 1, 2, 10)));
     EXPECT_EQ(failures, 1);
@@ -120,7 +126,6 @@ TEST_F(FtpCalcDirTest, MissingSourceOrUnlistableSelectionEndsTheWalk)
 
 TEST_F(FtpCalcDirTest, CancelledWalkWritesNoReport)
 {
-    OperationLogCapture log;
     worker.CancelEvent.Set();
     QString error;
     Walk({QStringLiteral("/top/folder")}, &error);
@@ -130,7 +135,6 @@ TEST_F(FtpCalcDirTest, CancelledWalkWritesNoReport)
 
 TEST_F(FtpCalcDirTest, ReportGoesToTheOperationLog)
 {
-    OperationLogCapture log;
     Walk({QStringLiteral("/top/one.bin")});
     const QString logged = log.Lines().join(u'\n');
     EXPECT_TRUE(logged.contains(TDirFtpCalcDir::HeaderLine().trimmed()));

@@ -65,7 +65,8 @@ protected:
     bool cancel = false;
     int port = 0;
     QString lastAskUser;
-    TFtpPaneListing pane{[this](const QString& h, const QString& u, const QString& p, FtpConnectSettings& s) {
+    FtpConnectionPtr connection;
+    TFtpPaneListing pane{connection, [this](const QString& h, const QString& u, const QString& p, FtpConnectSettings& s) {
         return Ask(h, u, p, s);
     }};
 };

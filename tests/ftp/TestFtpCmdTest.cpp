@@ -1,8 +1,8 @@
 // The FTP command tester against a pyftpdlib server of its own.
-#include "../ftp/FtpServerFixture.h"
-#include "FakeQuestions.h"
+#include "../dialogs/FakeQuestions.h"
+#include "FtpServerFixture.h"
 #include "dialogs/LabeledEdit.h"
-#include "dialogs/UnitTestFtpCmd.h"
+#include "ftp/forms/UnitTestFtpCmd.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,8 +1,9 @@
-#include "dialogs/UnitTestFtpCmd.h"
+#include "ftp/forms/UnitTestFtpCmd.h"
 
 #include "dialogs/LabeledEdit.h"
 #include "dialogs/ObjectName.h"
 #include "foundation/AppLogs.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
@@ -21,12 +22,6 @@ namespace {
 void Info(const QString& text)
 {
     if (TLog* log = OperationLog()) log->Info(text);
-}
-
-QString ErrorText(const std::exception& e)
-{
-    if (const auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
-    return QString::fromLocal8Bit(e.what());
 }
 
 } // namespace
@@ -86,6 +81,6 @@ void TFormTestFtpCmd::ButtonSendClick()
         Info(QString::number(Connection->LastCmdResult.NumericCode));
     } catch (const std::exception& e) {
         if (TLog* log = OperationLog()) log->Error(e);
-        Questions().MessageBox(ErrorText(e), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
+        Questions().MessageBox(ExceptionText(e), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
     }
 }

@@ -22,7 +22,9 @@ ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const
                                      QChar delimiter)
 {
     QString newName;
-    if (choice.LastAnswer != mr::YesToAll) {
+    const bool timeUnknown =
+        sourceFind.LastWriteTime == UnknownFileTime || destFind.LastWriteTime == UnknownFileTime;
+    if (choice.LastAnswer != mr::YesToAll || (timeUnknown && choice.ConfrictMode == ConfrictOverwriteNewer)) {
         const CopyConflictReply reply =
             asker.AskCopyConflict(CopyConflictAsk{sourceFind, destFind, destFind.Name, choice.ConfrictMode});
         choice.LastAnswer = reply.Result;
@@ -36,6 +38,8 @@ ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const
     case ConfrictOverwrite:
         return Decide(ConflictAction::GoAhead, choice, destination, QStringLiteral("上書き... "));
     case ConfrictOverwriteNewer:
+        if (timeUnknown)
+            return Decide(ConflictAction::Skip, choice, destination, QStringLiteral("新しければ上書き... 中止:日付が不明"));
         if (sourceFind.LastWriteTime > destFind.LastWriteTime)
             return Decide(ConflictAction::GoAhead, choice, destination, QStringLiteral("新しければ上書き... "));
         return Decide(ConflictAction::Skip, choice, destination,

@@ -65,6 +65,12 @@ struct ConflictDecision {
     QString LogText;         // what the entry's log item gets appended
 };
 
+// A last-write time nobody knows (a remote server that gives none). It is
+// never taken for a date: "overwrite when newer" cannot compare with it, so
+// it asks even after yes to all, and keeps the destination when the answer
+// is "newer" again.
+inline constexpr FILETIME64 UnknownFileTime = 0;
+
 // One existing destination. A rename gives LookAgain with the destination
 // renamed (a name that is not a plain name leaves it as it was).
 ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const platform::FindData& destFind,

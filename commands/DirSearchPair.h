@@ -44,6 +44,9 @@ protected:
     virtual bool FindNext(SearchRec& rec) = 0;
     virtual void FindClose(SearchRec& rec) = 0;
     virtual void SaveSearch(SearchRec&) {}
+    // The name an entry gets on the destination side (another storage may
+    // spell names differently).
+    virtual QString DestinationName(const QString& sourceName) const { return sourceName; }
 
     virtual void OnFile(const FindDataT& find, QString& source, QString& destination) = 0;
     virtual bool OnEnterDir(const FindDataT& find, QString& source, QString& destination) = 0;
@@ -103,7 +106,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
         Place Child(const Place& p, const QString& name)
         {
             return Place{CombinePath(p.Source, name, W->SrcDelimiter),
-                         CombinePath(p.Destination, name, W->DstDelimiter)};
+                         CombinePath(p.Destination, W->DestinationName(name), W->DstDelimiter)};
         }
         bool Enter(const FindDataT& find, const Place& p)
         {

@@ -1,17 +1,142 @@
 #include "ftp/CmdFtp.h"
 
+#include "commands/OperationEnd.h"
 #include "commands/OperationQueue.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
+#include "foundation/Messages.h"
+#include "foundation/ModalResult.h"
+#include "foundation/PathUtil.h"
+#include "ftp/DirSearchFtpPair.h"
 #include "ftp/FtpCalcDir.h"
+#include "ftp/FtpDownload.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpUpload.h"
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
+#include "platform/FindFile.h"
+
+namespace {
+
+const QString NoConnection = QStringLiteral("接続情報がありません。");
+const QString NotConnected = QStringLiteral("接続していません。更新等で接続してください");
+
+} // namespace
 
 TCmdFtp::TCmdFtp(QObject* ownerWindow, QEvent::Type notifyMessage) : TCommand(ownerWindow, notifyMessage) {}
 
 TCmdFtp::~TCmdFtp() = default;
 
+bool TCmdFtp::SameSite(const TFtpEx* a, const TFtpEx* b)
+{
+    return a && b && a->SameConnection(*b);
+}
+
+TFtpEx& TCmdFtp::RequireConnection() const
+{
+    if (!Connection) throw Exception(NoConnection);
+    return *Connection;
+}
+
+bool TCmdFtp::RunWorker(std::unique_ptr<TFileOperationThread> worker, bool sync)
+{
+    if (!worker) return true;
+    return RunOperationThread(std::move(worker), sync || Connection->ShareSession);
+}
+
+std::unique_ptr<TFileOperationThread> TCmdFtp::MakeUploadThread(const QStringList& sources,
+                                                                const QStringList& destinations,
+                                                                const FindCriteria* criteria,
+                                                                const CopyOptions* options, int initialAnswer)
+{
+    TFtpEx& c = RequireConnection();
+    if (AskTransferMode && !AskTransferMode(c)) return nullptr;
+    return std::make_unique<TFtpUpload>(&c, sources, destinations, criteria, options, initialAnswer,
+                                        CurrentOperationContext());
+}
+
+std::unique_ptr<TFileOperationThread> TCmdFtp::MakeDownloadThread(const QStringList& sources,
+                                                                  const QStringList& destinations,
+                                                                  const FindCriteria* criteria,
+                                                                  const CopyOptions* options, int initialAnswer)
+{
+    TFtpEx& c = RequireConnection();
+    if (AskTransferMode && !AskTransferMode(c)) return nullptr;
+    return std::make_unique<TFtpDownload>(&c, sources, destinations, criteria, options, initialAnswer,
+                                          CurrentOperationContext());
+}
+
+bool TCmdFtp::Copy(bool sync, const QStringList& sources, const QStringList& destinations,
+                   const FindCriteria* criteria, const CopyOptions* options, int initialAnswer)
+{
+    std::unique_ptr<TFileOperationThread> worker;
+    switch (Direction) {
+    case TDirection::SrcNormal_DstRemote:
+        worker = MakeUploadThread(sources, destinations, criteria, options, initialAnswer);
+        break;
+    case TDirection::SrcRemote_DstNormal:
+        worker = MakeDownloadThread(sources, destinations, criteria, options, initialAnswer);
+        break;
+    default:
+        // There is no copy within one server.
+        throw Exception(msg::NotSupported);
+    }
+    return RunWorker(std::move(worker), sync);
+}
+
+QString TCmdFtp::GetLocalCopy(bool, const QString& path)
+{
+    TFtpEx& c = RequireConnection();
+    const QString name = ftpnames::LocalName(c, path.mid(path.lastIndexOf(u'/') + 1));
+    // The name comes from the server's listing and becomes a local path.
+    if (!IsPlainName(name)) throw Exception(QStringLiteral("ファイル名が不正です(") + path + QLatin1Char(')'));
+    QString folder = TempFolder;
+    while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+    if (folder.isEmpty()) throw Exception(QStringLiteral("一時フォルダがありません"));
+    if (platform::GetFileAttributes(folder) == platform::INVALID_FILE_ATTRIBUTES)
+        platform::MakeDirectoryLike(CombinePath(folder, QStringLiteral(".."), u'/'), folder);
+    const QString local = folder + u'/' + name;
+
+    CopyOptions overwrite = DefaultCopyOptions;
+    overwrite.ConfrictMode = ConfrictOverwrite;
+    // The download uses the pane's own connection, behind the progress
+    // window, so the pane waits for it.
+    const bool shared = c.ShareSession;
+    c.ShareSession = true;
+    bool ok = false;
+    try {
+        ok = RunOperationThread(std::make_unique<TFtpDownload>(&c, QStringList{path}, QStringList{local}, nullptr,
+                                                               &overwrite, mr::YesToAll, CurrentOperationContext()),
+                                true);
+    } catch (...) {
+        c.ShareSession = shared;
+        throw;
+    }
+    c.ShareSession = shared;
+    // An old copy must not be opened as if it were the new one.
+    if (!ok) throw Exception(QStringLiteral("ダウンロードに失敗しました(") + path + QLatin1Char(')'));
+    return local;
+}
+
 bool TCmdFtp::CalcDir(bool sync, const QStringList& sources)
 {
-    if (!Connection) throw Exception(QStringLiteral("未サポートです"));
-    auto worker = std::make_unique<TFtpCalcDir>(Connection, sources, CurrentOperationContext());
-    return RunOperationThread(std::move(worker), sync || Connection->ShareSession);
+    return RunWorker(std::make_unique<TFtpCalcDir>(&RequireConnection(), sources, CurrentOperationContext()), sync);
+}
+
+bool TCmdFtp::MakeDir(const QString& path, bool)
+{
+    if (!Connection || !Connection->Connected()) throw Exception(NotConnected);
+    OperationName = QStringLiteral("MakeDirFtp");
+    TLog1 scope(OperationName, OperationLog());
+    scope.Start();
+    scope.BeginItem(OperationName, path);
+    try {
+        Connection->MakeDirEx(path);
+    } catch (const std::exception& e) {
+        scope.FailException(e);
+        return false;
+    }
+    scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    EndNotification::FromContext(CurrentOperationContext()).Post(1);
+    return true;
 }

@@ -4,10 +4,21 @@
 // (borrowed from the pane's frame, never owned here) and tells it which
 // panes the operation joins.
 //
-// Every operation but CalcDir still throws Exception("未サポートです").
+// Copy uploads (local to FTP) or downloads (FTP to local) on a worker after
+// the transfer-options question; GetLocalCopy downloads one file into the
+// program's temporary folder; CalcDir sizes remote folders; MakeDir makes
+// one remote folder on the GUI thread. A worker on a connection whose
+// session is shared with the pane always runs behind the progress window,
+// so the pane never uses the connection while the worker does. The other
+// operations throw Exception("未サポートです").
 #include "commands/Command.h"
 
+#include <QString>
+#include <functional>
+#include <memory>
+
 class TFtpEx;
+class TFileOperationThread;
 
 class TCmdFtp : public TCommand {
 public:
@@ -19,11 +30,45 @@ public:
     TCmdFtp(QObject* ownerWindow, QEvent::Type notifyMessage);
     ~TCmdFtp() override;
 
-    // Sizes the selected remote entries on a worker (TFtpCalcDir). A
-    // worker on a shared session always runs behind the progress window.
-    bool CalcDir(bool sync, const QStringList& sources) override;
-
     // The connection of the FTP pane the operation concerns; not owned.
     TFtpEx* Connection = nullptr;
     TDirection Direction = TDirection::None;
+    // The program's temporary folder, where local copies go; set by the
+    // main window.
+    QString TempFolder;
+    // The transfer-options question: true on OK, with the chosen mode in
+    // the connection's TransferMode. Set by the main window; unset, a
+    // transfer goes ahead with the connection's mode.
+    std::function<bool(TFtpEx& connection)> AskTransferMode;
+
+    // Throws "接続情報がありません。" without a connection, "未サポートです"
+    // for a direction other than the two between a local and an FTP pane.
+    // True without a worker when the question is cancelled.
+    bool Copy(bool sync, const QStringList& sources, const QStringList& destinations, const FindCriteria* criteria,
+              const CopyOptions* options, int initialAnswer) override;
+    // The local copy of one remote file: TempFolder/<its name>, downloaded
+    // on the pane's own connection behind the progress window, an older
+    // copy overwritten. Throws when the download fails or is stopped.
+    QString GetLocalCopy(bool sync, const QString& path) override;
+    bool CalcDir(bool sync, const QStringList& sources) override;
+    // Throws "接続していません。更新等で接続してください" without a
+    // connected connection, before anything is logged; false (logged) when
+    // the server refuses.
+    bool MakeDir(const QString& path, bool inherit) override;
+
+    // Two FTP panes that one operation may join: both connected to the same
+    // host and port as the same user.
+    static bool SameSite(const TFtpEx* a, const TFtpEx* b);
+
+private:
+    TFtpEx& RequireConnection() const;
+    std::unique_ptr<TFileOperationThread> MakeUploadThread(const QStringList& sources, const QStringList& destinations,
+                                                           const FindCriteria* criteria, const CopyOptions* options,
+                                                           int initialAnswer);
+    std::unique_ptr<TFileOperationThread> MakeDownloadThread(const QStringList& sources,
+                                                             const QStringList& destinations,
+                                                             const FindCriteria* criteria,
+                                                             const CopyOptions* options, int initialAnswer);
+    // The common tail: no worker is a success; a shared session is modal.
+    bool RunWorker(std::unique_ptr<TFileOperationThread> worker, bool sync);
 };

@@ -29,14 +29,21 @@ void TSearchRecFtp::Load()
     Attr = FindData.ItemType == ditDirectory ? std::uint32_t(platform::FILE_ATTRIBUTE_DIRECTORY) : 0u;
 }
 
+void ftpsearch::LogListFailure(TLog1* log, const QString& folder, const std::exception& e)
+{
+    if (!log) return;
+    log->BeginItem(QStringLiteral("List"), folder);
+    log->FailException(e);
+}
+
 TDirSearchFtp::TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder)
     : Folder(folder), Log(log), Connection(connection)
 {
     Delimiter = u'/';
-    ListInto(folder, Listing);
+    ftpsearch::ListFolder(Connection, folder, Listing);
 }
 
-void TDirSearchFtp::ListInto(const QString& folder, TSearchRecFtp& rec)
+void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRecFtp& rec)
 {
     rec = TSearchRecFtp{};
     Connection->ChangeDirEx(folder);
@@ -72,17 +79,14 @@ void TDirSearchFtp::FindFirst(const QString& path, TSearchRecFtp& rec)
 void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
 {
     try {
-        ListInto(folder, rec);
+        ftpsearch::ListFolder(Connection, folder, rec);
     } catch (const Exception& e) {
         // Below the selection the walk passes such a folder over; say so.
         const bool selected =
             WithoutTrailingSlash(CombinePath(folder, QStringLiteral(".."), u'/')) == WithoutTrailingSlash(Folder);
         if (!selected) {
             ++listFailures_;
-            if (Log) {
-                Log->BeginItem(QStringLiteral("List"), folder);
-                Log->FailException(e);
-            }
+            ftpsearch::LogListFailure(Log, folder, e);
         }
         throw;
     }

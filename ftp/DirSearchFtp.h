@@ -31,6 +31,17 @@ struct TSearchRecFtp {
     void Load();
 };
 
+// Shared by the single-tree and the pair walkers.
+namespace ftpsearch {
+// Changes into folder and lists it into rec, standing at its first entry. An
+// empty listing gives one "." entry, which every walk passes over. Throws
+// the connection's errors.
+void ListFolder(TFtpEx* connection, const QString& folder, TSearchRecFtp& rec);
+// A folder below the selection that could not be listed: a failed "List"
+// item, so the operation can report it.
+void LogListFailure(TLog1* log, const QString& folder, const std::exception& e);
+} // namespace ftpsearch
+
 class TDirSearchFtp : public TDirSearch<TSearchRecFtp, FtpListItem> {
 public:
     // Lists folder at once (the selection's own folder). Throws the
@@ -51,7 +62,6 @@ protected:
     TFtpEx* Connection;
 
 private:
-    void ListInto(const QString& folder, TSearchRecFtp& rec);
     int listFailures_ = 0;
 };
 

@@ -1,5 +1,8 @@
 #include "ftp/FtpEx.h"
 
+#include "platform/PendingTarget.h"
+#include <optional>
+
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "platform/Iconv.h"
@@ -521,26 +524,17 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
 
     // A fresh download goes to a hidden name beside the target and replaces
     // it only when complete, so a cancel never leaves half a file.
-    std::string temp;
+    std::optional<platform::PendingTarget> pending;
     LocalFile file;
     if (offset > 0) {
         file.fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (file.fd < 0) throw OsError(errno, localPath);
     } else {
-        const std::size_t slash = native.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash);
-        temp = folder + "/.vesk2-ftp-XXXXXX";
-        file.fd = ::mkstemp(temp.data());
+        int fd = -1;
+        std::string temp = platform::PendingTarget::MakeBeside(native, "ftp", localPath, fd);
+        file.fd = fd; // closed by file; pending removes the name unless committed
+        pending.emplace(std::move(temp), -1);
     }
-    if (file.fd < 0) throw OsError(errno, localPath);
-    bool done = false;
-    struct RemoveTemp {
-        const std::string& path;
-        bool& done;
-        ~RemoveTemp()
-        {
-            if (!done && !path.empty()) ::unlink(path.c_str());
-        }
-    } cleanup{temp, done};
 
     SetType(TransferType);
     if (offset > 0) {
@@ -580,11 +574,11 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
         }
     });
     CheckReply();
-    if (!temp.empty()) {
+    if (pending) {
         ::fchmod(file.fd, exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
-        if (::rename(temp.c_str(), native.c_str()) != 0) throw OsError(errno, localPath);
+        if (::rename(pending->Path().c_str(), native.c_str()) != 0) throw OsError(errno, localPath);
+        pending->Release();
     }
-    done = true;
 }
 
 void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool append)

@@ -67,7 +67,10 @@ TCommand* TPaneCommands::GetTwoPaneCommand(TFrameFileList* source, TFrameFileLis
         return FtpFor(*cmdFtp_, dest, Direction::SrcNormal_DstRemote);
     if (s == kelnor::pkRemote && d == kelnor::pkLocal)
         return FtpFor(*cmdFtp_, source, Direction::SrcRemote_DstNormal);
-    // Two FTP panes need the connections' same-site test, which comes with
-    // the FTP client; every other pair has no backend.
+    // Two FTP panes: one operation on one site (host, port, user), through
+    // the source pane's connection; every other pair has no backend.
+    if (s == kelnor::pkRemote && d == kelnor::pkRemote
+        && TCmdFtp::SameSite(source->FtpConnection.get(), dest->FtpConnection.get()))
+        return FtpFor(*cmdFtp_, source, Direction::SrcRemote_DstRemote);
     throw Exception(msg::NotSupported);
 }

@@ -24,6 +24,8 @@
 #include "foundation/VersionInfo.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
+#include "ftp/CmdFtp.h"
+#include "ftp/forms/UnitFtpCopyOption.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/ActionTable.h"
 #include "mainwindow/AppServices.h"
@@ -229,6 +231,8 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
         // The logs, the backends and the settings objects, with this window
         // as their notification target.
         services_.Attach(this, this, SettingsBase);
+        // FTP transfers ask their options through the dialog.
+        CmdFtp()->AskTransferMode = [this](TFtpEx& connection) { return AskFtpTransferMode(connection, this); };
         ConnectActionHandlers();
 
         // Help: the first of these beside the program.
@@ -727,7 +731,10 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
             }
             // Archive entries are extracted below it.
             if (services_.Commands() != nullptr)
+            {
                 CmdArc()->TempFolder = TempFolder;
+                CmdFtp()->TempFolder = TempFolder;
+            }
             PathHistoryMax = c.GetListHistoryMax();
 
             for (int i = 0; i < c.GetUserCount(); ++i) {

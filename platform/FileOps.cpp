@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
+#include "platform/PendingTarget.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,30 +40,6 @@ bool SameInode(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Closes a descriptor and removes a half-made target unless released.
-class PendingTarget {
-public:
-    explicit PendingTarget(std::string path, int fd = -1) : path_(std::move(path)), fd_(fd) {}
-    ~PendingTarget()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    int Fd() const { return fd_; }
-    const std::string& Path() const { return path_; }
-    // Closes the descriptor; returns its error (0 when fine).
-    int CloseFd()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-    void Release() { path_.clear(); }
-
-private:
-    std::string path_;
-    int fd_;
-};
 
 // Asks the routine; true when the copy is to stop.
 bool Report(CopyProgressRoutine routine, void* data, bool& quiet, std::int64_t total, std::int64_t done,
@@ -323,9 +300,8 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
     if (!destinationExists && CopyToNewFile(sfd, opened, d, source, destination, routine, data, warning)) return;
 
     // Replacing an existing file: the data goes to a temporary name first.
-    std::string tmpl = ParentOf(d) + "/.vesk2-copy-XXXXXX";
-    const int dfd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (dfd < 0) Throw(errno, destination);
+    int dfd = -1;
+    std::string tmpl = PendingTarget::MakeBeside(d, "copy", destination, dfd);
     PendingTarget pending(tmpl, dfd);
     FillTarget(sfd, opened, pending, source, destination, routine, data, warning);
     if (::rename(tmpl.c_str(), d.c_str()) != 0) Throw(errno, destination);

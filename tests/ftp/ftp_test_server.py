@@ -20,11 +20,16 @@ def main():
     p.add_argument("--password", default="secret")
     p.add_argument("--masquerade", default=None)
     p.add_argument("--no-mlst", action="store_true")
+    p.add_argument("--refuse", action="append", default=[], help="a command the server refuses (SIZE, MDTM)")
+    p.add_argument("--no-list", action="append", default=[], help="a folder below the root that cannot be listed")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
     auth.add_user(a.user, a.password, a.root, perm="elradfmwMT")
     auth.add_anonymous(a.root)
+    for folder in a.no_list:
+        os.makedirs(os.path.join(a.root, folder), exist_ok=True)
+        auth.override_perm(a.user, os.path.join(a.root, folder), perm="erdfmwMT", recursive=True)
 
     class Handler(FTPHandler):
         pass
@@ -39,6 +44,8 @@ def main():
     if a.no_mlst:
         Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
 
+    if a.refuse:
+        Handler.proto_cmds = {k: v for k, v in Handler.proto_cmds.items() if k not in a.refuse}
     server = FTPServer(("127.0.0.1", 0), Handler)
     server.max_cons = 64
     print("PORT %d" % server.address[1], flush=True)

@@ -10,6 +10,7 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "ftp/CmdFtp.h"
+#include "ftp/FtpEx.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/ArchiveActions.h"
 #include "mainwindow/FileOperationActions.h"
@@ -201,12 +202,17 @@ void Select(TFileListView* v, const QStringList& names)
 }
 
 int g_closed = 0;
-void CountClose(TFtpEx*) noexcept { ++g_closed; }
-
-// A connection the frame owns; the test only counts that it was closed.
-FtpConnectionPtr FakeConnection(int& token)
+void CountClose(TFtpEx* connection) noexcept
 {
-    return FtpConnectionPtr(reinterpret_cast<TFtpEx*>(&token), FtpConnectionCloser{&CountClose});
+    ++g_closed;
+    delete connection;
+}
+
+// A connection the frame owns (never connected); the test counts that it
+// was closed.
+FtpConnectionPtr FakeConnection(int&)
+{
+    return FtpConnectionPtr(new TFtpEx, FtpConnectionCloser{&CountClose});
 }
 
 } // namespace
@@ -251,20 +257,25 @@ private slots:
         QTest::addColumn<int>("dest");
         QTest::addColumn<QString>("backend");   // "file", "arc", "ftp" or the refusal text
         QTest::addColumn<int>("direction");
+        QTest::addColumn<QString>("destHost"); // the destination pane's site, when FTP
         using D = TCmdFtp::TDirection;
         const QString no = QStringLiteral("未サポートです");
-        QTest::newRow("local to local") << int(kelnor::pkLocal) << int(kelnor::pkLocal) << "file" << 0;
-        QTest::newRow("archive to local") << int(kelnor::pkArchive) << int(kelnor::pkLocal) << "arc" << 0;
+        QTest::newRow("local to local") << int(kelnor::pkLocal) << int(kelnor::pkLocal) << "file" << 0 << QString();
+        QTest::newRow("archive to local") << int(kelnor::pkArchive) << int(kelnor::pkLocal) << "arc" << 0 << QString();
         QTest::newRow("local to ftp") << int(kelnor::pkLocal) << int(kelnor::pkRemote) << "ftp"
-                                      << int(D::SrcNormal_DstRemote);
+                                      << int(D::SrcNormal_DstRemote) << QString();
         QTest::newRow("ftp to local") << int(kelnor::pkRemote) << int(kelnor::pkLocal) << "ftp"
-                                      << int(D::SrcRemote_DstNormal);
-        QTest::newRow("local to archive") << int(kelnor::pkLocal) << int(kelnor::pkArchive) << no << 0;
-        QTest::newRow("archive to archive") << int(kelnor::pkArchive) << int(kelnor::pkArchive) << no << 0;
-        QTest::newRow("archive to ftp") << int(kelnor::pkArchive) << int(kelnor::pkRemote) << no << 0;
-        QTest::newRow("ftp to archive") << int(kelnor::pkRemote) << int(kelnor::pkArchive) << no << 0;
-        QTest::newRow("ftp to ftp") << int(kelnor::pkRemote) << int(kelnor::pkRemote) << no << 0;
-        QTest::newRow("unknown kind") << 7 << int(kelnor::pkLocal) << no << 0;
+                                      << int(D::SrcRemote_DstNormal) << QString();
+        QTest::newRow("local to archive") << int(kelnor::pkLocal) << int(kelnor::pkArchive) << no << 0 << QString();
+        QTest::newRow("archive to archive") << int(kelnor::pkArchive) << int(kelnor::pkArchive) << no << 0 << QString();
+        QTest::newRow("archive to ftp") << int(kelnor::pkArchive) << int(kelnor::pkRemote) << no << 0 << QString();
+        QTest::newRow("ftp to archive") << int(kelnor::pkRemote) << int(kelnor::pkArchive) << no << 0 << QString();
+        // Two FTP panes join one operation only on one site.
+        QTest::newRow("ftp to ftp, one site") << int(kelnor::pkRemote) << int(kelnor::pkRemote) << "ftp"
+                                              << int(D::SrcRemote_DstRemote) << QString();
+        QTest::newRow("ftp to ftp, two sites") << int(kelnor::pkRemote) << int(kelnor::pkRemote) << no << 0
+                                               << QStringLiteral("elsewhere");
+        QTest::newRow("unknown kind") << 7 << int(kelnor::pkLocal) << no << 0 << QString();
     }
     void backendForAPairOfKinds()
     {
@@ -272,10 +283,12 @@ private slots:
         QFETCH(int, dest);
         QFETCH(QString, backend);
         QFETCH(int, direction);
+        QFETCH(QString, destHost);
         TPaneCommands& commands = *host_->Commands;
         int leftToken = 0, rightToken = 0;
         host_->left.FtpConnection = FakeConnection(leftToken);
         host_->right.FtpConnection = FakeConnection(rightToken);
+        host_->right.FtpConnection->Host = destHost;
         host_->left.FileList->SetPaneKind(source);
         host_->right.FileList->SetPaneKind(dest);
         commands.CmdArc()->DllName = QStringLiteral("stale");
@@ -325,12 +338,12 @@ private slots:
         QCOMPARE(commands.GetPaneCommand(&f), static_cast<TCommand*>(commands.CmdFtp()));
         QCOMPARE(int(commands.CmdFtp()->Direction), int(TCmdFtp::TDirection::SrcRemote_DstRemote));
         QCOMPARE(commands.CmdFtp()->Connection, f.FtpConnection.get());
-        // What the archive and FTP panes would be asked is refused for now.
+        // A pane whose connection is not connected makes no folder.
         try {
             commands.CmdFtp()->MakeDir(QStringLiteral("/x"), false);
             QFAIL("no refusal");
         } catch (const Exception& e) {
-            QCOMPARE(e.Message(), QStringLiteral("未サポートです"));
+            QCOMPARE(e.Message(), QStringLiteral("接続していません。更新等で接続してください"));
         }
         // An archive that cannot be unpacked is reported, not thrown.
         QCOMPARE(commands.CmdArc()->UnPack({QStringLiteral("/a.zip")}, {QStringLiteral("/")}),

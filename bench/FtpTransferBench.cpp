@@ -1,0 +1,190 @@
+// The FTP download worker against curl on the same local pyftpdlib server in
+// the same run: a tree of 2,000 small files (curl fetches the same files
+// with one process over one connection) and one 1 GiB file. The worker runs
+// as the program runs it: a private connection made and closed by the
+// worker, the walk, SIZE and RETR per file. Fixtures live in
+// $VESK2_BENCH_DIR (default: the temporary folder) and go at exit.
+#include "ftp/FtpDownload.h"
+#include "ftp/FtpEx.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr std::int64_t kBigSize = std::int64_t(1) << 30;
+constexpr int kFolders = 20;
+constexpr int kFilesPerFolder = 100;
+
+QString BenchDir() { return QDir(qEnvironmentVariable("VESK2_BENCH_DIR", QDir::tempPath())).path(); }
+
+class Server {
+public:
+    static Server& Get()
+    {
+        static Server s;
+        return s;
+    }
+    int Port() const { return port_; }
+    QString Local() const { return local_.path(); }
+    QString Url(const QString& path) const
+    {
+        return QStringLiteral("ftp://user:secret@127.0.0.1:%1%2").arg(port_).arg(path);
+    }
+    // The curl configuration that fetches the whole tree into target.
+    QString CurlConfig(const QString& target) const
+    {
+        const QString path = local_.filePath(QStringLiteral("tree.curlrc"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) {
+            QTextStream out(&f);
+            for (const QString& rel : files_)
+                out << "url = \"" << Url(QStringLiteral("/tree/") + rel) << "\"\noutput = \"" << target << u'/'
+                    << rel << "\"\n";
+        }
+        return path;
+    }
+
+private:
+    Server()
+        : root_(BenchDir() + QStringLiteral("/ftpxbench-XXXXXX")), local_(BenchDir() + QStringLiteral("/ftpxlocal-XXXXXX"))
+    {
+        QFile big(root_.filePath(QStringLiteral("big.bin")));
+        if (big.open(QIODevice::WriteOnly)) {
+            QByteArray block(1 << 20, '\0');
+            for (int i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 % 251);
+            for (std::int64_t done = 0; done < kBigSize; done += block.size()) big.write(block);
+        }
+        for (int d = 0; d < kFolders; ++d) {
+            const QString folder = QStringLiteral("d%1").arg(d, 2, 10, QLatin1Char('0'));
+            QDir().mkpath(root_.filePath(QStringLiteral("tree/") + folder));
+            for (int i = 0; i < kFilesPerFolder; ++i) {
+                const QString rel = folder + QStringLiteral("/f%1.dat").arg(i, 3, 10, QLatin1Char('0'));
+                QFile f(root_.filePath(QStringLiteral("tree/") + rel));
+                if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(512 + (i * 37) % 2048, char('a' + d)));
+                files_ << rel;
+            }
+        }
+        process_.setProgram(QStringLiteral("/usr/bin/python3"));
+        process_.setArguments({QStringLiteral(VESK2_FTP_TEST_SERVER), QStringLiteral("--root"), root_.path()});
+        process_.start();
+        process_.waitForStarted(20000);
+        for (int i = 0; i < 600 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
+        const QByteArray line = process_.readLine().trimmed();
+        if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
+    }
+    ~Server()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    QTemporaryDir root_;
+    QTemporaryDir local_;
+    QProcess process_;
+    QStringList files_;
+    int port_ = 0;
+};
+
+void Configure(TFtpEx& c)
+{
+    c.Host = QStringLiteral("127.0.0.1");
+    c.Port = Server::Get().Port();
+    c.Username = QStringLiteral("user");
+    c.Password = QStringLiteral("secret");
+    c.Passive = true;
+    c.ReadTimeout = 60000;
+}
+
+bool Download(const QString& source, const QString& target)
+{
+    TFtpEx pane;
+    Configure(pane);
+    TFtpDownload worker(&pane, {source}, {target}, nullptr, nullptr, 14, OperationContext{});
+    worker.StartNow();
+    worker.WaitIfStarted();
+    return worker.Succeeded;
+}
+
+bool Curl(const QStringList& args)
+{
+    return QProcess::execute(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-S")} + args) == 0;
+}
+
+void Clear(benchmark::State& state, const QString& path)
+{
+    state.PauseTiming();
+    QDir(path).removeRecursively();
+    QFile::remove(path);
+    state.ResumeTiming();
+}
+
+void BM_Tree2000_FtpDownload(benchmark::State& state)
+{
+    const QString target = Server::Get().Local() + QStringLiteral("/tree");
+    for (auto _ : state) {
+        Clear(state, target);
+        if (!Download(QStringLiteral("/tree"), target)) state.SkipWithError("download failed");
+    }
+    QDir(target).removeRecursively();
+    state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
+}
+
+void BM_Tree2000_Curl(benchmark::State& state)
+{
+    const QString target = Server::Get().Local() + QStringLiteral("/tree");
+    const QString config = Server::Get().CurlConfig(target);
+    for (auto _ : state) {
+        Clear(state, target);
+        if (!Curl({QStringLiteral("--create-dirs"), QStringLiteral("-K"), config})) state.SkipWithError("curl failed");
+    }
+    QDir(target).removeRecursively();
+    state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
+}
+
+void BM_Big1GiB_FtpDownload(benchmark::State& state)
+{
+    const QString target = Server::Get().Local() + QStringLiteral("/big.bin");
+    for (auto _ : state) {
+        Clear(state, target);
+        if (!Download(QStringLiteral("/big.bin"), target)) state.SkipWithError("download failed");
+    }
+    QFile::remove(target);
+    state.SetBytesProcessed(state.iterations() * kBigSize);
+}
+
+void BM_Big1GiB_Curl(benchmark::State& state)
+{
+    const QString target = Server::Get().Local() + QStringLiteral("/big.bin");
+    for (auto _ : state) {
+        Clear(state, target);
+        if (!Curl({QStringLiteral("-o"), target, Server::Get().Url(QStringLiteral("/big.bin"))}))
+            state.SkipWithError("curl failed");
+    }
+    QFile::remove(target);
+    state.SetBytesProcessed(state.iterations() * kBigSize);
+}
+
+} // namespace
+
+// Each pair side by side, ours first; both sides include the log-in.
+BENCHMARK(BM_Tree2000_FtpDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Tree2000_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Big1GiB_FtpDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Big1GiB_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The pair walkers between an FTP server and the local disk. Each walks a
+// list of sources together with the full path every source is to have on
+// the other side (TDirSearchPair); below a folder each entry keeps its name.
+// A pair base only finds entries on the source side; what happens to them
+// is the derived walker's business (OnFile, OnEnterDir, OnLeaveDir).
+//
+// TDirSearchFtpToWin: remote sources, local destinations. The sources'
+//   folder is listed once, at construction, and every source must be an
+//   entry of that listing ("ファイルが存在しません\r\n" + path otherwise).
+//   The connection stands in the last folder listed.
+// TDirSearchWinToFtp (on TDirSearchWinToUnix): local sources, remote
+//   destinations; nothing remote is listed.
+//
+// A folder below the selection that cannot be listed is passed over by the
+// walk (its OnEnterDir has run, no OnLeaveDir follows), but it is logged as
+// a failed "List" item and counted in ListFailures(), so the operation
+// reports it instead of taking it for an empty folder. Entry names are as
+// the source side gives them: a walker that builds a local path from a
+// remote name checks that it is a plain name first.
+#include "commands/DirSearchPair.h"
+#include "ftp/DirSearchFtp.h"
+
+class TFtpEx;
+class TLog1;
+
+// Names between the server and the local disk. With a site encoding the
+// connection has decoded names to text already; without one a remote name
+// is its bytes (one character each), and so is a Linux file name: the bytes
+// pass unchanged.
+namespace ftpnames {
+QString LocalName(const TFtpEx& connection, const QString& remoteName);
+QString RemoteName(const TFtpEx& connection, const QString& localName);
+// paths with the last segment of each destination respelled where it is the
+// source's own name (as the panes build them).
+QStringList Respelled(const QStringList& sources, const QStringList& destinations,
+                      QString (*spell)(const TFtpEx&, const QString&), const TFtpEx& connection);
+} // namespace ftpnames
+
+class TDirSearchFtpToWin : public TDirSearchPair<TSearchRecFtp, FtpListItem> {
+public:
+    // Lists folder at once; throws the connection's errors.
+    TDirSearchFtpToWin(TLog1* log, TFtpEx* connection, const QString& folder);
+
+    int ListFailures() const { return listFailures_; }
+
+protected:
+    // A remote source never holds a local destination.
+    bool CheckPair(const QString&, const QString&) override { return true; }
+    QString DestinationName(const QString& name) const override { return ftpnames::LocalName(*Connection, name); }
+    void FindFirst(const QString& path, TSearchRecFtp& rec) override;
+    void FindFirstInDir(const QString& folder, TSearchRecFtp& rec) override;
+    bool FindNext(TSearchRecFtp& rec) override;
+    void FindClose(TSearchRecFtp& rec) override;
+
+    const QString Folder;
+    TSearchRecFtp Listing; // the sources' folder, kept for the whole walk
+    TLog1* Log;
+    TFtpEx* Connection;
+
+private:
+    int listFailures_ = 0;
+    QString top_;
+};
+
+// Local sources, "/"-separated remote destinations.
+class TDirSearchWinToUnix : public TDirSearchPair<TSearchRecWin, platform::FindData> {
+public:
+    TDirSearchWinToUnix() : TDirSearchPair(u'/', u'/') {}
+
+    int ListFailures() const { return listFailures_; }
+
+protected:
+    // A local source never holds a remote destination.
+    bool CheckPair(const QString&, const QString&) override { return true; }
+    void FindFirst(const QString& path, TSearchRecWin& rec) override;
+    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override;
+    bool FindNext(TSearchRecWin& rec) override { return localsearch::FindNext(rec); }
+    void FindClose(TSearchRecWin& rec) override { localsearch::FindClose(rec); }
+    void SaveSearch(TSearchRecWin& rec) override { localsearch::SaveSearch(rec); }
+
+    // Where a failed listing is logged; set by the derived walker.
+    TLog1* ListLog = nullptr;
+
+private:
+    int listFailures_ = 0;
+    QString top_; // the source being walked: its own listing ends the walk
+};
+
+class TDirSearchWinToFtp : public TDirSearchWinToUnix {
+public:
+    TDirSearchWinToFtp(TLog1* log, TFtpEx* connection) : Log(log), Connection(connection) { ListLog = log; }
+
+protected:
+    QString DestinationName(const QString& name) const override { return ftpnames::RemoteName(*Connection, name); }
+
+    TLog1* Log;
+    TFtpEx* Connection;
+};

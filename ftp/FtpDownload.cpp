@@ -1,0 +1,175 @@
+#include "ftp/FtpDownload.h"
+
+#include "foundation/Log.h"
+#include "foundation/Messages.h"
+#include "foundation/PathUtil.h"
+#include "ftp/FtpEx.h"
+#include "ftp/FtpFindData.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+
+#include <algorithm>
+
+namespace {
+
+QString RemoteParent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
+QString LocalParent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
+
+bool LocalFolderExists(const QString& path)
+{
+    const std::uint32_t attr = platform::GetFileAttributes(path);
+    return attr != platform::INVALID_FILE_ATTRIBUTES && (attr & platform::FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace
+
+// --- TFtpDownload ----------------------------------------------------------------------
+
+TFtpDownload::TFtpDownload(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
+                           const FindCriteria* criteria, const CopyOptions* options, int lastAnswer,
+                           const OperationContext& context)
+    : TFtpThread(connection, QStringLiteral("FtpDownload"), context), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
+      Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultCopyOptions)
+{
+}
+
+TFtpDownload::~TFtpDownload() { TerminateAndWait(); }
+
+void TFtpDownload::Execute()
+{
+    RunFtpOperation(2, [this] {
+        if (Sources.isEmpty()) return;
+        TDirFtpDownload walker(this, Connection(), RemoteParent(Sources.first()));
+        walker.WalkList(Sources, ftpnames::Respelled(Sources, Dests, &ftpnames::LocalName, *Connection()));
+        if (walker.ListFailures() > 0) Succeeded = false;
+    });
+}
+
+void TFtpDownload::Report(std::int64_t total, std::int64_t done)
+{
+    if (CopyProgressRoutine(total, done, total, done, 1, 0, -1, -1, this) != 0) throw Exception(msg::AbortAll);
+}
+
+void TFtpDownload::FtpWorkBegin(TWorkMode, std::int64_t max)
+{
+    if (max <= 0) max = std::max<std::int64_t>(RemoteSize, 0);
+    TransferTotal = max;
+    Report(TransferTotal, 0);
+}
+
+void TFtpDownload::FtpWork(TWorkMode, std::int64_t count) { Report(TransferTotal, count); }
+
+void TFtpDownload::FtpWorkEnd(TWorkMode)
+{
+    RemoteSize = 0;
+    TransferTotal = 0;
+}
+
+// --- TDirFtpDownload -------------------------------------------------------------------
+
+TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder)
+    : TDirSearchFtpToWin(thread->Log.get(), connection, folder), Thread(thread), Filters(thread->Criteria)
+{
+    Thread->AddTotalSize(1);
+    if (TLog* log = Thread->Context().Log)
+        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") + CopyOptions::ToText(&Thread->Options));
+}
+
+TDirFtpDownload::~TDirFtpDownload() { Thread->AddDoneSize(1); }
+
+void TDirFtpDownload::CheckCancel() const
+{
+    if (Thread->IsCancelled()) throw Exception(msg::AbortAll);
+}
+
+bool TDirFtpDownload::RefuseName(const QString& action, const QString& name)
+{
+    if (IsPlainName(name)) return false;
+    Log->BeginItem(action, name);
+    Log->Fail(QStringLiteral("ファイル名が不正です"));
+    Thread->Succeeded = false;
+    return true;
+}
+
+void TDirFtpDownload::MakeLocalDir(const QString& path)
+{
+    Log->BeginItem(QStringLiteral("MakeDir"), path);
+    platform::MakeDirectory(path);
+    Log->Success();
+}
+
+void TDirFtpDownload::MakeMissingFolders(const QString& source, const QString& destination)
+{
+    const qsizetype passes = std::min(RemoteParent(source).size(), LocalParent(destination).size());
+    for (qsizetype pass = 0; pass < passes; ++pass) {
+        QString s = RemoteParent(source);
+        QString d = LocalParent(destination);
+        if (s.isEmpty() || d.isEmpty() || LocalFolderExists(d)) return;
+        // Climb to the topmost folder that is missing.
+        for (;;) {
+            const QString ps = RemoteParent(s);
+            const QString pd = LocalParent(d);
+            if (ps.isEmpty() || pd.isEmpty() || pd == d || LocalFolderExists(pd)) break;
+            s = ps;
+            d = pd;
+        }
+        try {
+            MakeLocalDir(d);
+        } catch (const Exception&) {
+            return; // the same folder would only fail again; the file's step reports
+        }
+    }
+}
+
+void TDirFtpDownload::OnFile(const FtpListItem& find, QString& source, QString& destination)
+{
+    CheckCancel();
+    const QString& name = find.FileName;
+    if (RefuseName(QStringLiteral("FtpDownload"), name)) return;
+    if (!Filters.FilePasses(name)) return;
+    if (Thread->Options.NoMakeEmptyDir) MakeMissingFolders(source, destination);
+
+    Log->BeginItem(QStringLiteral("FtpDownload"), name);
+    std::int64_t size = Connection->SizeEx(source);
+    if (size < 0) size = find.Size;
+    Thread->RemoteSize = size;
+    Thread->SetStatusText(name, true);
+
+    platform::FindData existing;
+    if (platform::GetFindData(destination, existing)) {
+        platform::FindData remote;
+        const QString text = MdtmTimeText(*Connection, source);
+        MakeFtpFindData(remote, name, text, size, MdtmZoneShift(*Connection));
+        if (text.isEmpty())
+            remote.CreationTime = remote.LastAccessTime = remote.LastWriteTime =
+                ListItemFileTime(find, Connection->TimeZoneMinutes);
+        const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
+        const ConflictDecision d = CheckDestinationConflict(remote, destination, choice, *Thread, u'/');
+        if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) return;
+    }
+
+    Connection->GetEx(source, destination, true, false);
+    if (!Thread->IsCancelled()) Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+}
+
+bool TDirFtpDownload::OnEnterDir(const FtpListItem& find, QString&, QString& destination)
+{
+    CheckCancel();
+    if (RefuseName(QStringLiteral("MakeDir"), find.FileName)) return false;
+    if (!Filters.DirPasses(find.FileName)) return false;
+    if (!Thread->Options.NoMakeEmptyDir) {
+        try {
+            MakeLocalDir(destination);
+        } catch (const Exception&) {
+            // An existing folder is used as it is.
+        }
+    }
+    Thread->AddTotalSize(1);
+    return true;
+}
+
+void TDirFtpDownload::OnLeaveDir(const FtpListItem&, QString&)
+{
+    CheckCancel();
+    Thread->AddDoneSize(1);
+}

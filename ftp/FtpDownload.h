@@ -1,0 +1,76 @@
+#pragma once
+// TFtpDownload: copies remote files and folder trees to local paths
+// ("FtpDownload"), each source to its own destination. TDirFtpDownload is
+// its pair walk: name filters, local folders, one download per file.
+//
+// - A remote name becomes part of a local path only when it is a plain name
+//   (IsPlainName); any other entry is logged as a failure and left, so a
+//   hostile listing cannot write outside the target.
+// - A file is written under a hidden temporary name beside its target and
+//   renamed into place once complete (TFtpEx::GetEx), so a cancel or a
+//   failure never leaves part of a file under the real name.
+// - An existing local file goes through the conflict rules with the remote
+//   size (SIZE, else the listing's) and time (MDTM, else the listing's; an
+//   unknown time stays unknown). A renamed destination is looked at again.
+// - A folder below the selection that cannot be listed makes the operation
+//   fail, after the rest has been copied.
+// At its end the worker posts the refresh of the other pane (2).
+#include "commands/NameFilter.h"
+#include "foundation/OperationOptions.h"
+#include "ftp/DirSearchFtpPair.h"
+#include "ftp/FtpThread.h"
+
+#include <QStringList>
+#include <cstdint>
+
+class TFtpDownload : public TFtpThread {
+public:
+    // Null criteria or options stand for the defaults. lastAnswer is the
+    // first remembered answer (14: apply ConfrictMode without asking).
+    TFtpDownload(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
+                 const FindCriteria* criteria, const CopyOptions* options, int lastAnswer,
+                 const OperationContext& context);
+    ~TFtpDownload() override;
+
+    const QStringList Sources; // full remote paths, all in one folder
+    const QStringList Dests;   // the full local path each source is to have
+    // The remembered answer and choice; worker thread only.
+    int LastAnswer;
+    std::int64_t RemoteSize = 0;    // the file in transfer, 0 between files
+    std::int64_t TransferTotal = 0; // as reported to the progress routine
+    const FindCriteria Criteria;
+    CopyOptions Options;
+
+protected:
+    void Execute() override;
+    void FtpWorkBegin(TWorkMode mode, std::int64_t max) override;
+    void FtpWork(TWorkMode mode, std::int64_t count) override;
+    void FtpWorkEnd(TWorkMode mode) override;
+
+private:
+    void Report(std::int64_t total, std::int64_t done);
+};
+
+class TDirFtpDownload : public TDirSearchFtpToWin {
+public:
+    // Lists folder (the sources' folder), counts the walk as one unit of
+    // progress and writes the filter and option line. Throws the
+    // connection's errors and the regular expression library's.
+    TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder);
+    ~TDirFtpDownload() override;
+
+protected:
+    void OnFile(const FtpListItem& find, QString& source, QString& destination) override;
+    bool OnEnterDir(const FtpListItem& find, QString& source, QString& destination) override;
+    void OnLeaveDir(const FtpListItem& find, QString& source) override;
+
+private:
+    void CheckCancel() const;
+    // A name that may not become a local path: logged as a failed item.
+    bool RefuseName(const QString& action, const QString& name);
+    void MakeLocalDir(const QString& path);
+    void MakeMissingFolders(const QString& source, const QString& destination);
+
+    TFtpDownload* Thread;
+    NameFilter Filters;
+};

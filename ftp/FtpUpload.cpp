@@ -1,0 +1,222 @@
+#include "ftp/FtpUpload.h"
+
+#include "foundation/Log.h"
+#include "foundation/Messages.h"
+#include "foundation/PathUtil.h"
+#include "ftp/FtpEx.h"
+#include "ftp/FtpFindData.h"
+#include "platform/Exception.h"
+
+#include <QRandomGenerator>
+#include <algorithm>
+
+namespace {
+
+QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
+
+QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+} // namespace
+
+// --- TFtpUpload ------------------------------------------------------------------------
+
+TFtpUpload::TFtpUpload(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
+                       const FindCriteria* criteria, const CopyOptions* options, int lastAnswer,
+                           const OperationContext& context)
+    : TFtpThread(connection, QStringLiteral("FtpUpload"), context), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
+      Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultCopyOptions)
+{
+}
+
+TFtpUpload::~TFtpUpload() { TerminateAndWait(); }
+
+void TFtpUpload::Execute()
+{
+    RunFtpOperation(2, [this] {
+        TDirFtpUpload walker(this, Connection());
+        walker.WalkList(Sources, ftpnames::Respelled(Sources, Dests, &ftpnames::RemoteName, *Connection()));
+        if (walker.ListFailures() > 0) Succeeded = false;
+    });
+}
+
+void TFtpUpload::Report(std::int64_t total, std::int64_t done)
+{
+    if (CopyProgressRoutine(total, done, total, done, 1, 0, -1, -1, this) != 0) throw Exception(msg::AbortAll);
+}
+
+void TFtpUpload::FtpWorkBegin(TWorkMode, std::int64_t max)
+{
+    TransferTotal = max;
+    Report(TransferTotal, 0);
+}
+
+void TFtpUpload::FtpWork(TWorkMode, std::int64_t count) { Report(TransferTotal, count); }
+
+void TFtpUpload::FtpWorkEnd(TWorkMode) { TransferTotal = 0; }
+
+// --- TDirFtpUpload ---------------------------------------------------------------------
+
+TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection)
+    : TDirSearchWinToFtp(thread->Log.get(), connection), Thread(thread), Filters(thread->Criteria)
+{
+    Thread->AddTotalSize(1);
+    if (TLog* log = Thread->Context().Log)
+        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") + CopyOptions::ToText(&Thread->Options));
+}
+
+TDirFtpUpload::~TDirFtpUpload() { Thread->AddDoneSize(1); }
+
+void TDirFtpUpload::CheckCancel() const
+{
+    if (Thread->IsCancelled()) throw Exception(msg::AbortAll);
+}
+
+void TDirFtpUpload::MakeRemoteDir(const QString& path)
+{
+    Log->BeginItem(QStringLiteral("FtpMakeDir"), path);
+    try {
+        Connection->MakeDirEx(path);
+        Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    } catch (const FtpTransportError&) {
+        throw;
+    } catch (const Exception&) {
+        // An existing folder is used as it is; anything else shows when its
+        // files are stored.
+    }
+}
+
+void TDirFtpUpload::MakeMissingFolders(const QString& source, const QString& destination)
+{
+    const auto exists = [this](const QString& folder) { return Connection->ChangeDirTest(folder); };
+    const qsizetype passes = std::min(Parent(source).size(), Parent(destination).size());
+    for (qsizetype pass = 0; pass < passes; ++pass) {
+        QString s = Parent(source);
+        QString d = Parent(destination);
+        if (s.isEmpty() || d.isEmpty() || exists(d)) return;
+        for (;;) {
+            const QString ps = Parent(s);
+            const QString pd = Parent(d);
+            if (ps.isEmpty() || pd.isEmpty() || pd == d || exists(pd)) break;
+            s = ps;
+            d = pd;
+        }
+        MakeRemoteDir(d);
+    }
+}
+
+bool TDirFtpUpload::LookUpRemote(const QString& path, platform::FindData& out)
+{
+    const QString name = NameOf(path);
+    const std::int64_t size = Connection->SizeEx(path);
+    if (size >= 0) {
+        MakeFtpFindData(out, name, MdtmTimeText(*Connection, path), size, MdtmZoneShift(*Connection));
+        return true;
+    }
+    // No answer from SIZE: "no such file" and "not here" look alike, so the
+    // folder's listing decides.
+    const QString folder = Parent(path);
+    auto cached = listed_.find(folder);
+    if (cached == listed_.end()) {
+        std::map<QString, platform::FindData> names;
+        try {
+            TSearchRecFtp rec;
+            ftpsearch::ListFolder(Connection, folder, rec);
+            for (const FtpListItem& item : *rec.Items) {
+                if (item.FileName == QLatin1String(".")) continue;
+                platform::FindData fd;
+                fd.Name = item.FileName;
+                fd.Size = static_cast<std::uint64_t>(std::max<std::int64_t>(item.Size, 0));
+                fd.CreationTime = fd.LastAccessTime = fd.LastWriteTime =
+                    ListItemFileTime(item, Connection->TimeZoneMinutes);
+                if (item.ItemType == ditDirectory) fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
+                names.emplace(item.FileName, fd);
+            }
+        } catch (const FtpTransportError&) {
+            throw;
+        } catch (const Exception&) {
+            // A folder that cannot be listed holds nothing the store could
+            // replace; the store reports what is wrong with it.
+        }
+        cached = listed_.emplace(folder, std::move(names)).first;
+    }
+    const auto entry = cached->second.find(name);
+    if (entry == cached->second.end()) return false;
+    out = entry->second;
+    // The listing's time is the server's clock to the minute at best; MDTM
+    // is exact where the server has it.
+    const QString text = MdtmTimeText(*Connection, path);
+    if (!text.isEmpty()) MakeFtpFindData(out, name, text, static_cast<std::int64_t>(out.Size), MdtmZoneShift(*Connection));
+    return true;
+}
+
+QString TDirFtpUpload::Store(const QString& source, const QString& destination)
+{
+    const QString temp = CombinePath(Parent(destination),
+                                     QStringLiteral(".vesk2-up-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                        QLatin1Char('0')),
+                                     u'/');
+    QString reply;
+    try {
+        Connection->PutEx(source, temp, false);
+        reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
+        try {
+            Connection->RenameEx(temp, destination, false);
+        } catch (const FtpTransportError&) {
+            throw;
+        } catch (const Exception&) {
+            // A server that renames onto no existing file: the old one goes
+            // first, now that the new one is complete.
+            Connection->DeleteEx(destination);
+            Connection->RenameEx(temp, destination, false);
+        }
+    } catch (...) {
+        if (Connection->Connected()) {
+            try {
+                Connection->DeleteEx(temp);
+            } catch (const std::exception&) {
+            }
+        }
+        throw;
+    }
+    const auto cached = listed_.find(Parent(destination));
+    if (cached != listed_.end()) {
+        platform::FindData fd;
+        fd.Name = NameOf(destination);
+        cached->second[fd.Name] = fd;
+    }
+    return reply;
+}
+
+void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QString& destination)
+{
+    CheckCancel();
+    if (!Filters.FilePasses(find.Name)) return;
+    if (Thread->Options.NoMakeEmptyDir) MakeMissingFolders(source, destination);
+
+    Log->BeginItem(QStringLiteral("FtpUpload"), find.Name);
+    Thread->SetStatusText(find.Name, true);
+
+    const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
+    const ConflictDecision d = CheckDestinationConflict(
+        find, destination, choice, *Thread, u'/',
+        [this](const QString& path, platform::FindData& out) { return LookUpRemote(path, out); });
+    if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) return;
+
+    const QString reply = Store(source, destination);
+    if (!Thread->IsCancelled()) Log->Success(reply);
+}
+
+bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString&, QString& destination)
+{
+    CheckCancel();
+    if (!Filters.DirPasses(find.Name)) return false;
+    if (!Thread->Options.NoMakeEmptyDir) MakeRemoteDir(destination);
+    Thread->AddTotalSize(1);
+    return true;
+}
+
+void TDirFtpUpload::OnLeaveDir(const platform::FindData&, QString&)
+{
+    CheckCancel();
+    Thread->AddDoneSize(1);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// TFtpUpload: copies local files and folder trees to remote paths
+// ("FtpUpload"), each source to its own destination. TDirFtpUpload is its
+// pair walk: name filters, remote folders (MKD), one upload per file.
+//
+// - A file is stored under a hidden temporary name in the target folder and
+//   renamed onto its name once complete, so a cancel or a failure never
+//   leaves part of a file under the remote name (the temporary file is
+//   deleted again where the connection allows).
+// - Whether the remote file exists is asked with SIZE; where SIZE gives no
+//   answer, the folder's listing decides (listed once per folder), so a
+//   server that refuses SIZE never has a file overwritten unasked. An
+//   existing file goes through the conflict rules with its size and MDTM
+//   time (unknown when MDTM fails); a renamed destination is looked at again.
+// - A local folder below the selection that cannot be listed makes the
+//   operation fail, after the rest has been copied.
+// At its end the worker posts the refresh of the other pane (2).
+#include "commands/NameFilter.h"
+#include "foundation/OperationOptions.h"
+#include "ftp/DirSearchFtpPair.h"
+#include "ftp/FtpThread.h"
+
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class TFtpUpload : public TFtpThread {
+public:
+    // Null criteria or options stand for the defaults. lastAnswer is the
+    // first remembered answer (14: apply ConfrictMode without asking).
+    TFtpUpload(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
+               const FindCriteria* criteria, const CopyOptions* options, int lastAnswer,
+               const OperationContext& context);
+    ~TFtpUpload() override;
+
+    const QStringList Sources; // full local paths, all in one folder
+    const QStringList Dests;   // the full remote path each source is to have
+    int LastAnswer;            // worker thread only
+    std::int64_t TransferTotal = 0;
+    const FindCriteria Criteria;
+    CopyOptions Options;
+
+protected:
+    void Execute() override;
+    void FtpWorkBegin(TWorkMode mode, std::int64_t max) override;
+    void FtpWork(TWorkMode mode, std::int64_t count) override;
+    void FtpWorkEnd(TWorkMode mode) override;
+
+private:
+    void Report(std::int64_t total, std::int64_t done);
+};
+
+class TDirFtpUpload : public TDirSearchWinToFtp {
+public:
+    // Counts the walk as one unit of progress and writes the filter and
+    // option line. Throws the regular expression library's error.
+    TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection);
+    ~TDirFtpUpload() override;
+
+protected:
+    void OnFile(const platform::FindData& find, QString& source, QString& destination) override;
+    bool OnEnterDir(const platform::FindData& find, QString& source, QString& destination) override;
+    void OnLeaveDir(const platform::FindData& find, QString& source) override;
+
+private:
+    void CheckCancel() const;
+    void MakeRemoteDir(const QString& path);
+    void MakeMissingFolders(const QString& source, const QString& destination);
+    // The remote entry at path: false when there is none.
+    bool LookUpRemote(const QString& path, platform::FindData& out);
+    // Stores source at destination through a temporary name; the reply text
+    // of the store.
+    QString Store(const QString& source, const QString& destination);
+
+    TFtpUpload* Thread;
+    NameFilter Filters;
+    // Folder listings taken where SIZE gave no answer, by folder and name;
+    // files stored since are added.
+    std::map<QString, std::map<QString, platform::FindData>> listed_;
+};

@@ -1,0 +1,42 @@
+#include "platform/PendingTarget.h"
+
+#include "platform/Exception.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+PendingTarget::~PendingTarget()
+{
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+std::string PendingTarget::MakeBeside(const std::string& target, const char* kind, const QString& display, int& fd)
+{
+    const std::size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : target.substr(0, slash);
+    std::string name = folder + (folder == "/" ? "" : "/") + ".vesk2-" + kind + "-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) throw OsError(errno, display);
+    return name;
+}
+
+int PendingTarget::CloseFd()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+}
+
+void PendingTarget::CommitTo(const std::string& target, const QString& display)
+{
+    if (const int err = CloseFd()) throw OsError(err, display);
+    if (::rename(path_.c_str(), target.c_str()) != 0) throw OsError(errno, display);
+    Release();
+}
+
+} // namespace platform

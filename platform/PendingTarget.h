@@ -1,0 +1,40 @@
+#pragma once
+// A file on its way to its place: written under a hidden temporary name
+// beside its target and renamed onto the target only once complete, so a
+// cancel or a failure never leaves part of a file under the real name. The
+// copy primitives and the FTP download share it.
+//
+// Unless released (or committed), the destructor closes the descriptor and
+// removes the file; it never throws.
+#include <QString>
+#include <string>
+
+namespace platform {
+
+class PendingTarget {
+public:
+    explicit PendingTarget(std::string path, int fd = -1) : path_(std::move(path)), fd_(fd) {}
+    ~PendingTarget();
+    PendingTarget(const PendingTarget&) = delete;
+    PendingTarget& operator=(const PendingTarget&) = delete;
+
+    // A new hidden file (".vesk2-<kind>-XXXXXX", mode 0600) in the folder of
+    // target (a native path); display names the target in the error. Throws
+    // OsError.
+    static std::string MakeBeside(const std::string& target, const char* kind, const QString& display, int& fd);
+
+    int Fd() const { return fd_; }
+    const std::string& Path() const { return path_; }
+    // Closes the descriptor; returns its error (0 when fine).
+    int CloseFd();
+    void Release() { path_.clear(); }
+    // Closes the descriptor and renames the file onto target (replacing
+    // it), then releases it. Throws OsError naming display.
+    void CommitTo(const std::string& target, const QString& display);
+
+private:
+    std::string path_;
+    int fd_;
+};
+
+} // namespace platform

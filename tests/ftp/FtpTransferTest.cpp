@@ -1,0 +1,693 @@
+// The download and upload workers and the FTP backend against pyftpdlib
+// (and a scripted server for hostile listings), each with temporary roots.
+#include "FtpServerFixture.h"
+
+#include "../foundation/TestApp.h"
+#include "commands/OperationQueue.h"
+#include "foundation/AppEvents.h"
+#include "foundation/ModalResult.h"
+#include "foundation/OperationOptions.h"
+#include "foundation/UserQuestions.h"
+#include "ftp/CmdFtp.h"
+#include "ftp/FtpDownload.h"
+#include "ftp/FtpUpload.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <deque>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+constexpr FILETIME64 kMinute = 10000000ULL * 60;
+constexpr FILETIME64 kOld = platform::kUnixEpochFileTime + 10000000ULL * 1600000000; // 2020-09
+constexpr FILETIME64 kNew = kOld + 60 * kMinute;
+
+// Conflict and progress questions answered by the test.
+class Answers : public UserQuestions {
+public:
+    Answers() { previous_ = SetQuestions(this); }
+    ~Answers() override { SetQuestions(previous_); }
+
+    struct Conflict {
+        int Result;
+        int Mode;
+        QString Name;
+    };
+    std::deque<Conflict> Conflicts;
+    QStringList Asked; // the names shown, one per question
+    int ProgressShown = 0;
+
+    int AskCopyConflict(CopyConflictQuestion& q) override
+    {
+        Asked << q.NewName;
+        if (Conflicts.empty()) return mr::Cancel;
+        const Conflict c = Conflicts.front();
+        Conflicts.pop_front();
+        q.ConfrictMode = c.Mode;
+        if (!c.Name.isEmpty()) q.NewName = c.Name;
+        return c.Result;
+    }
+    // The progress window: waits for the worker's end, then OK.
+    int ShowThreadProgress(const ThreadProgressWatch& w) override
+    {
+        ++ProgressShown;
+        QElapsedTimer t;
+        t.start();
+        while (w.State() != 2 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return mr::Ok;
+    }
+
+private:
+    UserQuestions* previous_;
+};
+
+// Every entry below root: relative path -> contents ("<dir>" for folders).
+std::map<QString, QByteArray> Tree(const QString& root)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = path.mid(root.size() + 1);
+        if (it.fileInfo().isDir()) {
+            out[rel] = "<dir>";
+        } else {
+            QFile f(path);
+            out[rel] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        }
+    }
+    return out;
+}
+
+void WriteFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Starts a worker and spins the event loop (its questions run there) until
+// it has ended.
+void RunWorker(TFileOperationThread& worker)
+{
+    worker.StartNow();
+    QElapsedTimer t;
+    t.start();
+    while (!worker.IsFinished() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(worker.IsFinished());
+    worker.WaitIfStarted();
+    QCoreApplication::sendPostedEvents();
+}
+
+class Transfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestApp();
+        ResetCommandState();
+        ASSERT_GT(server.Port(), 0);
+        server.Configure(pane);
+        local = dir.path();
+    }
+    void TearDown() override { ResetCommandState(); }
+
+    bool Download(const QStringList& sources, const QStringList& dests, const CopyOptions* options = nullptr,
+                  int answer = mr::YesToAll, const FindCriteria* criteria = nullptr)
+    {
+        TFtpDownload w(&pane, sources, dests, criteria, options, answer, CurrentOperationContext());
+        RunWorker(w);
+        return w.Succeeded;
+    }
+    bool Upload(const QStringList& sources, const QStringList& dests, const CopyOptions* options = nullptr,
+                int answer = mr::YesToAll)
+    {
+        TFtpUpload w(&pane, sources, dests, nullptr, options, answer, CurrentOperationContext());
+        RunWorker(w);
+        return w.Succeeded;
+    }
+    QString LogText() { return log.Lines().join(u'\n'); }
+
+    virtual QStringList ServerOptions() const { return {}; }
+
+    OperationLogCapture log;
+    FtpServer server;
+    TFtpEx pane;
+    QTemporaryDir dir;
+    QString local;
+    Answers answers;
+};
+
+// --- Trees in both directions ----------------------------------------------------------
+
+void MakeSampleTree(const std::function<void(const QString&, const QByteArray&)>& file,
+                    const std::function<void(const QString&)>& folder)
+{
+    file(QStringLiteral("top/a.txt"), "alpha\r\n");
+    file(QStringLiteral("top/日本語の名前.txt"), "にほんご");
+    file(QStringLiteral("top/zero.bin"), QByteArray());
+    QByteArray binary;
+    for (int i = 0; i < 3000; ++i) binary.append(char(i * 7 % 256));
+    file(QStringLiteral("top/sub/deep/b.bin"), binary);
+    folder(QStringLiteral("top/空のフォルダ"));
+}
+
+TEST_F(Transfer, DownloadAndUploadReproduceTheTree)
+{
+    MakeSampleTree([this](const QString& rel, const QByteArray& d) { server.MakeFile(rel, d); },
+                   [this](const QString& rel) { server.MakeDir(rel); });
+    ASSERT_TRUE(Download({QStringLiteral("/top")}, {local + QStringLiteral("/top")})) << LogText().toStdString();
+    const auto remote = Tree(server.Local(QStringLiteral("top")));
+    EXPECT_EQ(Tree(local + QStringLiteral("/top")), remote);
+    EXPECT_EQ(remote.size(), 7u);
+
+    ASSERT_TRUE(Upload({local + QStringLiteral("/top")}, {QStringLiteral("/copy")})) << LogText().toStdString();
+    EXPECT_EQ(Tree(server.Local(QStringLiteral("copy"))), remote);
+    // Nothing else appeared on the server (no temporary names left).
+    EXPECT_EQ(QDir(server.Root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("copy"), QStringLiteral("top")}));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("FtpDownload")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("FtpUpload")));
+}
+
+TEST_F(Transfer, WalkErrorsEndTheOperation)
+{
+    server.MakeFile(QStringLiteral("one/a.txt"), "a");
+    server.MakeFile(QStringLiteral("two/b.txt"), "b");
+    struct Case {
+        const char* Name;
+        QStringList Sources;
+        QStringList Dests;
+        QString Message;
+    };
+    const Case cases[] = {
+        {"unequal lists", {QStringLiteral("/one/a.txt")}, {}, QStringLiteral("対象のファイル数が合っていない")},
+        {"second folder", {QStringLiteral("/one/a.txt"), QStringLiteral("/two/b.txt")},
+         {local + QStringLiteral("/a.txt"), local + QStringLiteral("/b.txt")},
+         QStringLiteral("ファイルが存在しません\r\n/two/b.txt")},
+        {"letter case", {QStringLiteral("/one/A.txt")}, {local + QStringLiteral("/A.txt")},
+         QStringLiteral("ファイルが存在しません\r\n/one/A.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(Download(c.Sources, c.Dests));
+        EXPECT_TRUE(LogText().contains(c.Message)) << LogText().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(local + QStringLiteral("/b.txt")));
+}
+
+// --- Conflicts ---------------------------------------------------------------------------
+
+struct ConflictCase {
+    const char* Name;
+    int Mode;
+    FILETIME64 SourceTime;
+    std::vector<Answers::Conflict> Script; // empty: yes to all, no question
+    QByteArray Expected;                   // the destination's contents afterwards
+    QString RenamedTo;                     // where the new contents went instead
+};
+
+const ConflictCase kConflictCases[] = {
+    {"nothing", ConfrictNothing, kNew, {}, "old", {}},
+    {"overwrite", ConfrictOverwrite, kOld, {}, "new", {}},
+    {"newer, source newer", ConfrictOverwriteNewer, kNew, {}, "new", {}},
+    {"newer, source older", ConfrictOverwriteNewer, kOld - kMinute * 5, {}, "old", {}},
+    // The first new name is taken as well: it is asked about again.
+    {"rename twice",
+     ConfrictRename,
+     kNew,
+     {{mr::Yes, ConfrictRename, QStringLiteral("taken.txt")}, {mr::Yes, ConfrictRename, QStringLiteral("free.txt")}},
+     "old",
+     QStringLiteral("free.txt")},
+};
+
+class Conflicts : public Transfer {};
+
+TEST_F(Conflicts, DownloadOntoAnExistingFile)
+{
+    for (const ConflictCase& c : kConflictCases) {
+        SCOPED_TRACE(c.Name);
+        server.MakeFile(QStringLiteral("f.txt"), "new");
+        platform::SetFileTimes(server.Local(QStringLiteral("f.txt")), 0, c.SourceTime);
+        WriteFile(local + QStringLiteral("/f.txt"), "old");
+        WriteFile(local + QStringLiteral("/taken.txt"), "taken");
+        QFile::remove(local + QStringLiteral("/free.txt"));
+        platform::SetFileTimes(local + QStringLiteral("/f.txt"), 0, kOld);
+        answers.Asked.clear();
+        answers.Conflicts.assign(c.Script.begin(), c.Script.end());
+        CopyOptions o;
+        o.ConfrictMode = c.Mode;
+        EXPECT_TRUE(Download({QStringLiteral("/f.txt")}, {local + QStringLiteral("/f.txt")}, &o,
+                             c.Script.empty() ? mr::YesToAll : mr::Yes))
+            << LogText().toStdString();
+        EXPECT_EQ(ReadFile(local + QStringLiteral("/f.txt")), c.Expected);
+        EXPECT_EQ(ReadFile(local + QStringLiteral("/taken.txt")), QByteArray("taken"));
+        if (!c.RenamedTo.isEmpty()) {
+            EXPECT_EQ(ReadFile(local + u'/' + c.RenamedTo), QByteArray("new"));
+        }
+        EXPECT_EQ(answers.Asked.size(), static_cast<qsizetype>(c.Script.size()));
+    }
+}
+
+TEST_F(Conflicts, UploadOntoAnExistingFile)
+{
+    for (const ConflictCase& c : kConflictCases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(local + QStringLiteral("/f.txt"), "new");
+        platform::SetFileTimes(local + QStringLiteral("/f.txt"), 0, c.SourceTime);
+        server.MakeFile(QStringLiteral("f.txt"), "old");
+        server.MakeFile(QStringLiteral("taken.txt"), "taken");
+        QFile::remove(server.Local(QStringLiteral("free.txt")));
+        platform::SetFileTimes(server.Local(QStringLiteral("f.txt")), 0, kOld);
+        answers.Asked.clear();
+        answers.Conflicts.assign(c.Script.begin(), c.Script.end());
+        CopyOptions o;
+        o.ConfrictMode = c.Mode;
+        EXPECT_TRUE(Upload({local + QStringLiteral("/f.txt")}, {QStringLiteral("/f.txt")}, &o,
+                           c.Script.empty() ? mr::YesToAll : mr::Yes))
+            << LogText().toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("f.txt")), c.Expected);
+        EXPECT_EQ(server.Read(QStringLiteral("taken.txt")), QByteArray("taken"));
+        if (!c.RenamedTo.isEmpty()) {
+            EXPECT_EQ(server.Read(c.RenamedTo), QByteArray("new"));
+        }
+        EXPECT_EQ(answers.Asked.size(), static_cast<qsizetype>(c.Script.size()));
+    }
+}
+
+TEST_F(Conflicts, CancelInTheQuestionStopsTheOperation)
+{
+    server.MakeFile(QStringLiteral("f.txt"), "new");
+    WriteFile(local + QStringLiteral("/f.txt"), "old");
+    answers.Conflicts = {{mr::Cancel, ConfrictOverwrite, {}}};
+    EXPECT_FALSE(Download({QStringLiteral("/f.txt")}, {local + QStringLiteral("/f.txt")}, nullptr, mr::Yes));
+    EXPECT_EQ(ReadFile(local + QStringLiteral("/f.txt")), QByteArray("old"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("以降全て中止")));
+}
+
+// A server without MDTM: the remote time is unknown, so "overwrite when
+// newer" asks instead of guessing; a server without SIZE still has its
+// existing files found.
+TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    struct Case {
+        const char* Name;
+        QStringList ServerArgs;
+        bool Upload;
+        int Mode;
+        std::vector<Answers::Conflict> Script;
+        QByteArray Expected;
+        int Questions;
+    };
+    const QStringList noMdtm{QStringLiteral("--refuse"), QStringLiteral("MDTM")};
+    const QStringList noSize{QStringLiteral("--refuse"), QStringLiteral("SIZE")};
+    const Case cases[] = {
+        // Yes to all with "newer" still asks about an unknown time.
+        {"upload, no MDTM, overwrite chosen", noMdtm, true, ConfrictOverwriteNewer, {{mr::YesToAll, ConfrictOverwrite, {}}}, "new", 1},
+        {"upload, no MDTM, newer kept", noMdtm, true, ConfrictOverwriteNewer, {{mr::YesToAll, ConfrictOverwriteNewer, {}}}, "old", 1},
+        // The listing's time stands in for MDTM on a download: no question.
+        {"download, no MDTM", noMdtm, false, ConfrictOverwriteNewer, {}, "new", 0},
+        // Without SIZE the listing shows the file exists: kept.
+        {"upload, no SIZE", noSize, true, ConfrictNothing, {}, "old", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OperationLogCapture log;
+        FtpServer server(c.ServerArgs);
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        Answers answers;
+        answers.Conflicts.assign(c.Script.begin(), c.Script.end());
+        QTemporaryDir dir;
+        const QString mine = dir.path() + QStringLiteral("/f.txt");
+        WriteFile(mine, c.Upload ? "new" : "old");
+        server.MakeFile(QStringLiteral("f.txt"), c.Upload ? "old" : "new");
+        // Recent times: a listing shows them to the minute (older ones by day).
+        const FILETIME64 now = platform::FileTimeFromDateTime(QDateTime::currentDateTimeUtc());
+        const FILETIME64 newer = now - 60 * kMinute;
+        const FILETIME64 older = now - 180 * kMinute;
+        platform::SetFileTimes(mine, 0, c.Upload ? newer : older);
+        platform::SetFileTimes(server.Local(QStringLiteral("f.txt")), 0, c.Upload ? older : newer);
+        CopyOptions o;
+        o.ConfrictMode = c.Mode;
+        std::unique_ptr<TFileOperationThread> w;
+        if (c.Upload)
+            w = std::make_unique<TFtpUpload>(&pane, QStringList{mine}, QStringList{QStringLiteral("/f.txt")}, nullptr,
+                                             &o, mr::YesToAll, CurrentOperationContext());
+        else
+            w = std::make_unique<TFtpDownload>(&pane, QStringList{QStringLiteral("/f.txt")}, QStringList{mine},
+                                               nullptr, &o, mr::YesToAll, CurrentOperationContext());
+        RunWorker(*w);
+        EXPECT_TRUE(w->Succeeded) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(c.Upload ? server.Read(QStringLiteral("f.txt")) : ReadFile(mine), c.Expected);
+        EXPECT_EQ(answers.Asked.size(), c.Questions);
+    }
+    ResetCommandState();
+}
+
+// --- Cancel ------------------------------------------------------------------------------
+
+// Stops itself at the first piece of the transfer.
+template <typename Worker>
+class StopInTransfer : public Worker {
+public:
+    using Worker::Worker;
+
+protected:
+    void FtpWork(TWorkMode m, std::int64_t n) override
+    {
+        if (n > 0) this->Stop();
+        Worker::FtpWork(m, n);
+    }
+};
+
+void MakeBigFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(std::int64_t(256) << 20)); // sparse: quick to make and to read
+}
+
+TEST_F(Transfer, CancelMidFileLeavesNoPartialFile)
+{
+    MakeBigFile(server.Local(QStringLiteral("big.bin")));
+    {
+        StopInTransfer<TFtpDownload> w(&pane, QStringList{QStringLiteral("/big.bin")},
+                                       QStringList{local + QStringLiteral("/down/big.bin")}, nullptr, nullptr,
+                                       mr::YesToAll, CurrentOperationContext());
+        QDir().mkpath(local + QStringLiteral("/down"));
+        RunWorker(w);
+        EXPECT_FALSE(w.Succeeded);
+    }
+    EXPECT_TRUE(Tree(local + QStringLiteral("/down")).empty());
+    EXPECT_TRUE(LogText().contains(QStringLiteral("以降全て中止")));
+
+    // An upload over an existing file: the old file stays whole.
+    server.MakeFile(QStringLiteral("up/big.bin"), "old");
+    MakeBigFile(local + QStringLiteral("/big.bin"));
+    CopyOptions overwrite;
+    overwrite.ConfrictMode = ConfrictOverwrite;
+    {
+        StopInTransfer<TFtpUpload> w(&pane, QStringList{local + QStringLiteral("/big.bin")},
+                                     QStringList{QStringLiteral("/up/big.bin")}, nullptr, &overwrite, mr::YesToAll,
+                                     CurrentOperationContext());
+        RunWorker(w);
+        EXPECT_FALSE(w.Succeeded);
+    }
+    QElapsedTimer t;
+    t.start();
+    // The server may still be closing the aborted file when the worker ends.
+    while (Tree(server.Local(QStringLiteral("up"))).size() != 1 && t.elapsed() < 10000) QThread::msleep(20);
+    EXPECT_EQ(Tree(server.Local(QStringLiteral("up"))),
+              (std::map<QString, QByteArray>{{QStringLiteral("big.bin"), "old"}}));
+}
+
+// --- Names from the server ---------------------------------------------------------------
+
+// A scripted server whose listings name entries outside their folder.
+class HostileServer {
+public:
+    explicit HostileServer(const QStringList& extra = {})
+    {
+        process_.setProgram(QStringLiteral("/usr/bin/python3"));
+        process_.setArguments(QStringList{QStringLiteral(VESK2_FTP_HOSTILE_SERVER)} + extra);
+        process_.start();
+        if (!process_.waitForStarted(20000)) return;
+        for (int i = 0; i < 600 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
+        const QByteArray line = process_.readLine().trimmed();
+        if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
+    }
+    ~HostileServer()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    int Port() const { return port_; }
+    void Configure(TFtpEx& c) const
+    {
+        c.Host = QStringLiteral("127.0.0.1");
+        c.Port = port_;
+        c.Username = QStringLiteral("user");
+        c.Password = QStringLiteral("secret");
+        c.Passive = true;
+        c.ReadTimeout = 20000;
+    }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+TEST(FtpTransferNames, HostileListingWritesNothingOutsideTheTarget)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    OperationLogCapture log;
+    HostileServer server;
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx pane;
+    server.Configure(pane);
+    QTemporaryDir dir;
+    const QString target = dir.path() + QStringLiteral("/target");
+    QDir().mkpath(target);
+    ASSERT_FALSE(QFile::exists(QStringLiteral("/etc/x")));
+    TFtpDownload w(&pane, {QStringLiteral("/evil")}, {target + QStringLiteral("/evil")}, nullptr, nullptr,
+                   mr::YesToAll, CurrentOperationContext());
+    RunWorker(w);
+    EXPECT_EQ(Tree(dir.path()), (std::map<QString, QByteArray>{{QStringLiteral("target"), "<dir>"},
+                                                                {QStringLiteral("target/evil"), "<dir>"},
+                                                                {QStringLiteral("target/evil/ok.txt"), "evil\n"}}))
+        << log.Lines().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/etc/x")));
+    ResetCommandState();
+}
+
+// --- Transfer types -----------------------------------------------------------------------
+
+// The scripted server keeps bytes as they travel (no conversion of its own):
+// its /text files hold CR LF, and what is stored lands in a folder of the test.
+TEST(FtpTransferTypes, AsciiConvertsLineEndsAndBinaryDoesNot)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    OperationLogCapture log;
+    QTemporaryDir stored;
+    HostileServer server({QStringLiteral("--store"), stored.path()});
+    ASSERT_GT(server.Port(), 0);
+    struct Case {
+        const char* Name;
+        int TransferMode; // 0 binary, 1 ASCII, 2 by extension
+        QByteArray TxtDown, BinDown; // what a download writes of CR LF text
+        QByteArray TxtUp, BinUp;     // what an upload of LF text sends
+    };
+    const Case cases[] = {
+        {"binary", 0, "l1\r\nl2\r\n", "l1\r\nl2\r\n", "l1\nl2\n", "l1\nl2\n"},
+        {"ascii", 1, "l1\nl2\n", "l1\nl2\n", "l1\r\nl2\r\n", "l1\r\nl2\r\n"},
+        {"by extension", 2, "l1\nl2\n", "l1\r\nl2\r\n", "l1\r\nl2\r\n", "l1\nl2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.TransferMode = c.TransferMode;
+        pane.SetAsciiExtensions(QStringLiteral(".txt"));
+        QTemporaryDir dir;
+        const QString t = dir.path() + QStringLiteral("/text");
+        TFtpDownload down(&pane, {QStringLiteral("/text")}, {t}, nullptr, nullptr, mr::YesToAll,
+                          CurrentOperationContext());
+        RunWorker(down);
+        ASSERT_TRUE(down.Succeeded) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(ReadFile(t + QStringLiteral("/a.txt")), c.TxtDown);
+        EXPECT_EQ(ReadFile(t + QStringLiteral("/b.bin")), c.BinDown);
+
+        QFile::remove(stored.path() + QStringLiteral("/a.txt"));
+        QFile::remove(stored.path() + QStringLiteral("/b.bin"));
+        WriteFile(t + QStringLiteral("/a.txt"), "l1\nl2\n");
+        WriteFile(t + QStringLiteral("/b.bin"), "l1\nl2\n");
+        TFtpUpload up(&pane, {t + QStringLiteral("/a.txt"), t + QStringLiteral("/b.bin")},
+                      {QStringLiteral("/up/a.txt"), QStringLiteral("/up/b.bin")}, nullptr, nullptr, mr::YesToAll,
+                      CurrentOperationContext());
+        RunWorker(up);
+        ASSERT_TRUE(up.Succeeded) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(ReadFile(stored.path() + QStringLiteral("/a.txt")), c.TxtUp);
+        EXPECT_EQ(ReadFile(stored.path() + QStringLiteral("/b.bin")), c.BinUp);
+    }
+    ResetCommandState();
+}
+
+// --- Folders that cannot be listed --------------------------------------------------------
+
+TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    OperationLogCapture log;
+    FtpServer server({QStringLiteral("--no-list"), QStringLiteral("top/locked")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeFile(QStringLiteral("top/a.txt"), "a");
+    server.MakeFile(QStringLiteral("top/locked/secret.txt"), "s");
+    server.MakeFile(QStringLiteral("top/z/after.txt"), "z");
+    TFtpEx pane;
+    server.Configure(pane);
+    QTemporaryDir dir;
+    TFtpDownload w(&pane, {QStringLiteral("/top")}, {dir.path() + QStringLiteral("/top")}, nullptr, nullptr,
+                   mr::YesToAll, CurrentOperationContext());
+    RunWorker(w);
+    EXPECT_FALSE(w.Succeeded);
+    EXPECT_EQ(ReadFile(dir.path() + QStringLiteral("/top/a.txt")), QByteArray("a"));
+    EXPECT_EQ(ReadFile(dir.path() + QStringLiteral("/top/z/after.txt")), QByteArray("z"));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/top/locked/secret.txt")));
+    EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("List: /top/locked")));
+    ResetCommandState();
+}
+
+// --- The backend ---------------------------------------------------------------------------
+
+class Backend : public Transfer {
+protected:
+    void SetUp() override
+    {
+        Transfer::SetUp();
+        GetCommandState().OwnerWindow = &window;
+        GetCommandState().NotifyMessage = appevent::RefreshPanes;
+        cmd.TempFolder = local + QStringLiteral("/temp");
+    }
+
+    class PaneWindow : public QObject {
+    public:
+        std::vector<quintptr> Panes;
+
+    protected:
+        bool event(QEvent* e) override
+        {
+            if (e->type() != appevent::RefreshPanes) return QObject::event(e);
+            Panes.push_back(static_cast<appevent::AppEvent*>(e)->WParam);
+            return true;
+        }
+    } window;
+    TCmdFtp cmd{&window, appevent::RefreshPanes};
+};
+
+TEST_F(Backend, CopyGoesByDirectionAndNeedsAConnection)
+{
+    using D = TCmdFtp::TDirection;
+    const QStringList one{QStringLiteral("/a")};
+    cmd.Connection = &pane;
+    for (const D d : {D::None, D::SrcRemote_DstRemote}) {
+        cmd.Direction = d;
+        try {
+            cmd.Copy(false, one, one, nullptr, nullptr, 2);
+            ADD_FAILURE() << "copy ran";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("未サポートです"));
+        }
+    }
+    cmd.Connection = nullptr;
+    cmd.Direction = D::SrcRemote_DstNormal;
+    try {
+        cmd.Copy(false, one, one, nullptr, nullptr, 2);
+        ADD_FAILURE() << "copy ran";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("接続情報がありません。"));
+    }
+
+    // A cancelled question: nothing queued, the mode as it was.
+    cmd.Connection = &pane;
+    pane.TransferMode = 1;
+    cmd.AskTransferMode = [](TFtpEx& c) {
+        c.TransferMode = 0;
+        return false;
+    };
+    EXPECT_TRUE(cmd.Copy(false, one, one, nullptr, nullptr, 2));
+    EXPECT_EQ(GetOperationThreadCount(), 0);
+}
+
+TEST_F(Backend, SharedSessionRunsBehindTheProgressWindow)
+{
+    server.MakeFile(QStringLiteral("d/a.txt"), "a");
+    pane.ShareSession = true;
+    pane.Connect();
+    cmd.Connection = &pane;
+    cmd.Direction = TCmdFtp::TDirection::SrcRemote_DstNormal;
+    cmd.AskTransferMode = [](TFtpEx&) { return true; };
+    EXPECT_TRUE(cmd.Copy(false, {QStringLiteral("/d/a.txt")}, {local + QStringLiteral("/a.txt")}, nullptr, nullptr,
+                         mr::YesToAll));
+    EXPECT_EQ(answers.ProgressShown, 1);
+    EXPECT_EQ(ReadFile(local + QStringLiteral("/a.txt")), QByteArray("a"));
+    EXPECT_TRUE(pane.Connected());
+}
+
+TEST_F(Backend, LocalCopyOverwritesTheOldCopyOnThePaneConnection)
+{
+    server.MakeFile(QStringLiteral("d/a.txt"), "fresh");
+    WriteFile(local + QStringLiteral("/temp/a.txt"), "stale");
+    pane.Connect();
+    cmd.Connection = &pane;
+    const QString path = cmd.GetLocalCopy(true, QStringLiteral("/d/a.txt"));
+    EXPECT_EQ(path, local + QStringLiteral("/temp/a.txt"));
+    EXPECT_EQ(ReadFile(path), QByteArray("fresh"));
+    EXPECT_FALSE(pane.ShareSession);
+    EXPECT_EQ(answers.Asked.size(), 0);
+
+    // A failed download is no local copy.
+    EXPECT_THROW(cmd.GetLocalCopy(true, QStringLiteral("/d/missing.txt")), Exception);
+    EXPECT_FALSE(pane.ShareSession);
+}
+
+TEST_F(Backend, MakeDirLogsAndRefreshesTheActivePane)
+{
+    cmd.Connection = &pane;
+    try {
+        cmd.MakeDir(QStringLiteral("/new"), false);
+        ADD_FAILURE() << "made a folder without a connection";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("接続していません。更新等で接続してください"));
+    }
+    EXPECT_TRUE(log.Lines().isEmpty());
+
+    pane.Connect();
+    EXPECT_TRUE(cmd.MakeDir(QStringLiteral("/new"), false));
+    EXPECT_TRUE(QFileInfo(server.Local(QStringLiteral("new"))).isDir());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window.Panes, std::vector<quintptr>{1});
+    // Refused: logged, no refresh.
+    EXPECT_FALSE(cmd.MakeDir(QStringLiteral("/new"), false));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window.Panes.size(), 1u);
+    const QString text = LogText();
+    EXPECT_TRUE(text.contains(QStringLiteral("MakeDirFtp: /new")));
+    EXPECT_TRUE(text.contains(QStringLiteral("失敗"))) << text.toStdString();
+}
+
+TEST_F(Backend, SameSiteNeedsHostPortAndUser)
+{
+    TFtpEx other;
+    server.Configure(other);
+    EXPECT_TRUE(TCmdFtp::SameSite(&pane, &other));
+    other.Username = QStringLiteral("someone");
+    EXPECT_FALSE(TCmdFtp::SameSite(&pane, &other));
+    EXPECT_FALSE(TCmdFtp::SameSite(&pane, nullptr));
+}
+
+} // namespace

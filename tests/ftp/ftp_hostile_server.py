@@ -1,0 +1,163 @@
+"""A small scripted FTP server for the tests: passive mode only, on
+127.0.0.1 and a free port, bytes passed as they are whatever TYPE says.
+Its folder /evil lists names that try to leave the folder they are listed
+in ("../x", "/etc/x", ...) beside one ordinary file, served as b"evil\\n";
+/text holds a.txt and b.bin with CR LF line ends. A file stored (STOR) goes
+into the --store folder under its last name segment; /up is where it goes.
+
+Prints "PORT <n>" once it listens and exits when its standard input closes.
+"""
+import os
+import socket
+import sys
+import threading
+
+LISTINGS = {
+    "/": ["drwxr-xr-x 1 u g 0 Jan 01 2024 evil", "drwxr-xr-x 1 u g 0 Jan 01 2024 text"],
+    "/evil": [
+        "-rw-r--r-- 1 u g 5 Jan 01 2024 ../x",
+        "-rw-r--r-- 1 u g 5 Jan 01 2024 /etc/x",
+        "-rw-r--r-- 1 u g 5 Jan 01 2024 a/../../y",
+        "-rw-r--r-- 1 u g 5 Jan 01 2024 ..",
+        "drwxr-xr-x 1 u g 0 Jan 01 2024 ../up",
+        "-rw-r--r-- 1 u g 5 Jan 01 2024 ok.txt",
+    ],
+    "/text": [
+        "-rw-r--r-- 1 u g 8 Jan 01 2024 a.txt",
+        "-rw-r--r-- 1 u g 8 Jan 01 2024 b.bin",
+    ],
+}
+DATA = b"evil\n"
+TEXT = b"l1\r\nl2\r\n"
+STORE = None
+
+
+def content(path):
+    return TEXT if path.startswith("/text/") else DATA
+
+
+def stored(path):
+    return os.path.join(STORE, os.path.basename(path)) if STORE else os.devnull
+
+
+def serve(conn):
+    f = conn.makefile("rb")
+    cwd = "/"
+    pasv = None
+    rename_from = ""
+
+    def say(text):
+        conn.sendall((text + "\r\n").encode("latin-1"))
+
+    def data_conn():
+        c, _ = pasv.accept()
+        return c
+
+    say("220 scripted")
+    for raw in f:
+        line = raw.decode("latin-1").rstrip("\r\n")
+        verb, _, arg = line.partition(" ")
+        verb = verb.upper()
+        if verb == "USER":
+            say("331 password")
+        elif verb == "PASS":
+            say("230 in")
+        elif verb == "SYST":
+            say("215 UNIX Type: L8")
+        elif verb == "PWD":
+            say('257 "%s"' % cwd)
+        elif verb == "CWD":
+            path = arg if arg.startswith("/") else (cwd.rstrip("/") + "/" + arg)
+            path = path.rstrip("/") or "/"
+            if path in LISTINGS:
+                cwd = path
+                say("250 ok")
+            else:
+                say("550 no such folder")
+        elif verb == "TYPE":
+            say("200 type")
+        elif verb == "PASV":
+            if pasv:
+                pasv.close()
+            pasv = socket.socket()
+            pasv.bind(("127.0.0.1", 0))
+            pasv.listen(1)
+            port = pasv.getsockname()[1]
+            say("227 Entering Passive Mode (127,0,0,1,%d,%d)" % (port // 256, port % 256))
+        elif verb == "EPSV":
+            say("500 no")
+        elif verb == "LIST":
+            say("150 listing")
+            c = data_conn()
+            c.sendall(("\r\n".join(LISTINGS.get(cwd, [])) + "\r\n").encode("latin-1"))
+            c.close()
+            say("226 done")
+        elif verb == "SIZE":
+            if arg.startswith("/up"):
+                if os.path.exists(stored(arg)):
+                    say("213 %d" % os.path.getsize(stored(arg)))
+                else:
+                    say("550 no such file")
+            else:
+                say("213 %d" % len(content(arg)))
+        elif verb == "MDTM":
+            say("213 20240101000000")
+        elif verb == "RETR":
+            say("150 sending")
+            c = data_conn()
+            c.sendall(content(arg))
+            c.close()
+            say("226 done")
+        elif verb == "STOR":
+            say("150 receiving")
+            c = data_conn()
+            with open(stored(arg), "wb") as out:
+                while True:
+                    chunk = c.recv(65536)
+                    if not chunk:
+                        break
+                    out.write(chunk)
+            c.close()
+            say("226 stored")
+        elif verb == "RNFR":
+            rename_from = arg
+            say("350 ready")
+        elif verb == "RNTO":
+            os.replace(stored(rename_from), stored(arg))
+            say("250 renamed")
+        elif verb == "DELE":
+            if os.path.exists(stored(arg)):
+                os.remove(stored(arg))
+            say("250 deleted")
+        elif verb == "MKD":
+            say('257 "%s" made' % arg)
+        elif verb == "QUIT":
+            say("221 bye")
+            break
+        else:
+            say("502 not here")
+    conn.close()
+
+
+def main():
+    global STORE
+    if len(sys.argv) == 3 and sys.argv[1] == "--store":
+        STORE = sys.argv[2]
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", 0))
+    s.listen(4)
+    print("PORT %d" % s.getsockname()[1], flush=True)
+
+    def watch_stdin():
+        sys.stdin.read()
+        os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    while True:
+        conn, _ = s.accept()
+        threading.Thread(target=serve, args=(conn,), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()

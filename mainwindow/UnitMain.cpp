@@ -730,8 +730,7 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
                 }
             }
             // Archive entries are extracted below it.
-            if (services_.Commands() != nullptr)
-            {
+            if (services_.Commands() != nullptr) {
                 CmdArc()->TempFolder = TempFolder;
                 CmdFtp()->TempFolder = TempFolder;
             }

@@ -37,6 +37,9 @@ public:
     const QChar DstDelimiter;
 
 protected:
+    // A walk that reports unlistable folders itself and goes on sets this.
+    bool PassOverUnlisted = false;
+
     // False refuses a top-level source folder.
     virtual bool CheckPair(const QString& source, const QString& destination) = 0;
     virtual void FindFirst(const QString& path, SearchRec& rec) = 0;
@@ -102,7 +105,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
         bool Next(SearchRec& rec) { return W->FindNext(rec); }
         void Close(SearchRec& rec) { W->FindClose(rec); }
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
-        bool PassOverUnlisted() const { return false; }
+        bool PassOverUnlisted() const { return W->PassOverUnlisted; }
         Place Child(const Place& p, const QString& name)
         {
             return Place{CombinePath(p.Source, name, W->SrcDelimiter),

@@ -40,6 +40,8 @@ TDirSearchFtp::TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& fold
     : Folder(folder), Log(log), Connection(connection)
 {
     Delimiter = u'/';
+    // Logged as a failed item in FindFirstInDir; the walk goes on.
+    PassOverUnlisted = true;
     ftpsearch::ListFolder(Connection, folder, Listing);
 }
 

@@ -38,6 +38,9 @@ QStringList ftpnames::Respelled(const QStringList& sources, const QStringList& d
 TDirSearchFtpToWin::TDirSearchFtpToWin(TLog1* log, TFtpEx* connection, const QString& folder)
     : TDirSearchPair(u'/', u'/'), Folder(folder), Log(log), Connection(connection)
 {
+    // A folder below the selection that cannot be listed is logged as a
+    // failed item (FindFirstInDir) and the walk goes on.
+    PassOverUnlisted = true;
     ftpsearch::ListFolder(Connection, Folder, Listing);
 }
 

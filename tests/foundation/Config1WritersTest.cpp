@@ -97,9 +97,9 @@ const BoolSetter kBoolSetters[] = {
 const StringSetter kStringSetters[] = {
     {"Log", "FontName", u"ＭＳ Ｐゴシック", &TConfig1::SetLogFontName, &TConfig1::GetLogFontName},
     {"App", "TempDir", u"", &TConfig1::SetTempDir, &TConfig1::GetTempDir},
-    {"Editor", "Path", u"$(WIN)\\notepad.exe", &TConfig1::SetEditorPath, &TConfig1::GetEditorPath},
+    {"Editor", "Path", u"", &TConfig1::SetEditorPath, &TConfig1::GetEditorPath},
     {"Editor", "Param", u"\"$(CUR_PATHFNAME2)\"", &TConfig1::SetEditorParam, &TConfig1::GetEditorParam},
-    {"FileViewer", "Path", u"$(WIN)\\notepad.exe", &TConfig1::SetFileViewerPath, &TConfig1::GetFileViewerPath},
+    {"FileViewer", "Path", u"", &TConfig1::SetFileViewerPath, &TConfig1::GetFileViewerPath},
     {"FileViewer", "Param", u"\"$(CUR_PATHFNAME2)\"", &TConfig1::SetFileViewerParam, &TConfig1::GetFileViewerParam},
     {"ExtRun", "Ext", u".exe;.bat;.com;.lnk", &TConfig1::SetExtRunExt, &TConfig1::GetExtRunExtText},
     {"List", "FontName", u"ＭＳ Ｐゴシック", &TConfig1::SetListFontName, &TConfig1::GetListFontName},

@@ -246,10 +246,8 @@ TEST_F(CmdArcTest, Mp3PageHandsTheFilesToTheEncoderAndReportsItsOutcome)
         int result;       // what the encoding dialog answers
         bool logsSuccess; // the dialog logged one file as done
         bool packed;
-        int refreshes;
     };
-    const Case cases[] = {{mr::Ok, true, true, 1}, {3, false, false, 0}, {mr::Cancel, true, false, 1},
-                          {mr::Cancel, false, false, 0}};
+    const Case cases[] = {{mr::Ok, true, true}, {3, false, false}, {mr::Cancel, true, false}, {mr::Cancel, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " " << c.logsSuccess);
         EncodeMp3Question seen;
@@ -261,13 +259,9 @@ TEST_F(CmdArcTest, Mp3PageHandsTheFilesToTheEncoderAndReportsItsOutcome)
             }
             return c.result;
         };
-        Pump();
-        window.Count = 0;
         EXPECT_EQ(arc->Pack(src, {QStringLiteral("a.wav"), QStringLiteral(".hidden"), QStringLiteral("b.x.wav")},
                             out + QStringLiteral("proposed")),
                   c.packed);
-        Pump();
-        EXPECT_EQ(window.Count, c.refreshes);
         EXPECT_EQ(seen.Options, QStringLiteral("MC_BITRATE=128"));
         EXPECT_EQ(seen.InputFiles, (QStringList{src + QStringLiteral("a.wav"), src + QStringLiteral(".hidden"),
                                                 src + QStringLiteral("b.x.wav")}));

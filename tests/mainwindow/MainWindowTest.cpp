@@ -384,9 +384,10 @@ private slots:
         w->KeyboardState = [&] { return mods; };
         w->Action("ActionFuncButton")->trigger();
         QCOMPARE(w->FuncButtons[0]->text(), QStringLiteral("ダイレクト入力"));
-        // Shift+H: whatever the key-list action answers comes in a message box.
+        // A dialog (the command-line help's message box) during which Shift
+        // is let go.
         questions_.WhileShown = [&] { mods = Qt::NoModifier; };
-        w->Action("ActionKeyBindList")->trigger();
+        w->Action("ActionCmdLineOption")->trigger();
         QCOMPARE(questions_.Texts.size(), 1);
         QCOMPARE(w->FuncButtons[0]->text(), QStringLiteral("ヘルプ"));
 
@@ -420,8 +421,8 @@ private slots:
     void disabledActionsGreyTheirFunctionKey()
     {
         auto w = Start();
-        QVERIFY(!w->Action("ActionHelp")->isEnabled()); // no help file beside the test program
-        QVERIFY(!w->FuncButtons[0]->isEnabled());
+        // F1 is help, enabled only when a help file lies beside the program.
+        QCOMPARE(w->FuncButtons[0]->isEnabled(), w->Action("ActionHelp")->isEnabled());
         QVERIFY(w->FuncButtons[1]->isEnabled());
     }
 

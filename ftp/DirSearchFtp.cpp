@@ -96,15 +96,12 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
 
 bool TDirSearchFtp::FindNext(TSearchRecFtp& rec)
 {
-    if (!rec.Items || rec.Index + 1 >= static_cast<int>(rec.Items->size())) return false;
-    ++rec.Index;
-    rec.Load();
-    return true;
+    return rec.Next();
 }
 
 void TDirSearchFtp::FindClose(TSearchRecFtp& rec)
 {
-    rec.Items.reset();
+    rec.Close();
 }
 
 // --- Folder size ---------------------------------------------------------------------

@@ -29,6 +29,15 @@ struct TSearchRecFtp {
     FtpListItem FindData;
 
     void Load();
+    // Steps to the next entry of the listing; false at its end.
+    bool Next()
+    {
+        if (!Items || Index + 1 >= static_cast<int>(Items->size())) return false;
+        ++Index;
+        Load();
+        return true;
+    }
+    void Close() { Items.reset(); }
 };
 
 // Shared by the single-tree and the pair walkers.

@@ -75,15 +75,12 @@ void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& re
 
 bool TDirSearchFtpToWin::FindNext(TSearchRecFtp& rec)
 {
-    if (!rec.Items || rec.Index + 1 >= static_cast<int>(rec.Items->size())) return false;
-    ++rec.Index;
-    rec.Load();
-    return true;
+    return rec.Next();
 }
 
 void TDirSearchFtpToWin::FindClose(TSearchRecFtp& rec)
 {
-    rec.Items.reset();
+    rec.Close();
 }
 
 // --- Local to remote ------------------------------------------------------------------

@@ -8,7 +8,8 @@ BUILD_DIR=${BUILD_DIR:-build}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-benches=$(cd "$BUILD_DIR" && ninja -t targets all | sed -n 's/^\(bench_[a-z0-9_]*\): .*/\1/p' | sort -u)
+# The benchmark programs (not their generated helper targets).
+benches=$(cd "$BUILD_DIR" && ninja -t targets all | sed -n 's/^\(bench_[a-z0-9_]*\): .*/\1/p' | grep -v '_autogen' | sort -u)
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target $benches
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -28,6 +29,15 @@ PAIRS = [
     ("BM_SearchFile", "BM_find_regex", "name search over the tree", "find -regex"),
     ("BM_Hash_SHA256_1GiB", "BM_sha256sum_1GiB", "SHA-256 of 1 GiB", "sha256sum"),
     ("BM_Encode60s_Gogo", "BM_Encode60s_LameCommand", "MP3 of 60 s stereo, 128 kbit/s", "lame"),
+    ("BM_List100k_Binding", "BM_List100k_BsdtarTf", "list a 100,000-entry zip", "bsdtar -tf"),
+    ("BM_ExtractTree_Library", "BM_ExtractTree_BsdtarXf", "extract a tree from a zip", "bsdtar -xf"),
+    ("BM_Download_TFtpEx", "BM_Download_Curl", "FTP download of 1 GiB", "curl"),
+    ("BM_Upload_TFtpEx", "BM_Upload_Curl", "FTP upload of 1 GiB", "curl"),
+    ("BM_List20k_TFtpEx", "BM_List20k_Curl", "FTP listing of 20,000 entries", "curl"),
+    ("BM_Tree2000_FtpDownload", "BM_Tree2000_Curl", "FTP download of 2,000 files", "curl"),
+    ("BM_Big1GiB_FtpDownload", "BM_Big1GiB_Curl", "FTP worker download of 1 GiB", "curl"),
+    ("BM_UpdateGetFile_256MiB", "BM_curl_256MiB", "update download of 256 MiB", "curl"),
+    ("BM_Viewer_OpenJpeg24MPToFittedPaint", "BM_QImageReader_Jpeg24MP", "open a 24 MP JPEG", "QImageReader"),
 ]
 times = {}
 for f in sorted(os.listdir(sys.argv[1])):

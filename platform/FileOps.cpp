@@ -150,6 +150,7 @@ void CopySparseData(int sfd, int dfd, std::int64_t total, const QString& source,
     bool quiet = false;
     if (Report(routine, data, quiet, total, 0, CALLBACK_STREAM_SWITCH, sfd, dfd)) Throw(ECANCELED, source);
     std::vector<char> buffer(kChunk);
+    bool useRange = true;
     off_t offset = 0;
     while (offset < total) {
         const off_t start = ::lseek(sfd, offset, SEEK_DATA);
@@ -161,6 +162,21 @@ void CopySparseData(int sfd, int dfd, std::int64_t total, const QString& source,
         if (end < 0) end = total;
         for (off_t at = start; at < end;) {
             const size_t want = static_cast<size_t>(std::min<off_t>(end - at, static_cast<off_t>(buffer.size())));
+            // In the kernel where the file systems allow it, as for dense files.
+            if (useRange) {
+                loff_t in = at, out = at;
+                const ssize_t n = ::copy_file_range(sfd, &in, dfd, &out, want, 0);
+                if (n > 0) {
+                    at += n;
+                    if (Report(routine, data, quiet, total, at, CALLBACK_CHUNK_FINISHED, sfd, dfd))
+                        Throw(ECANCELED, source);
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
+                    Throw(errno, destination);
+                useRange = false; // 0 (pseudo files) or not possible here: read and write
+            }
             const ssize_t n = ::pread(sfd, buffer.data(), want, at);
             if (n < 0) {
                 if (errno == EINTR) continue;

@@ -13,7 +13,7 @@
 #include "mainwindow/SettingsLibActions.h"
 #include "mainwindow/ShellProgramActions.h"
 #include "mainwindow/SoftUpdateActions.h"
-#include "mainwindow/SpecialFolderActions.h"
+#include "mainwindow/ShellFolderActions.h"
 #include "platform/Exception.h"
 #include "mainwindow/ViewerActions.h"
 

@@ -44,7 +44,7 @@
 #include "mainwindow/PaneSelection.h"
 #include "mainwindow/RestartInstance.h"
 #include "mainwindow/SoftUpdateActions.h"
-#include "mainwindow/SpecialFolderActions.h"
+#include "mainwindow/ShellFolderActions.h"
 #include "mainwindow/StatusPanel.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/UnitFrameFileList.h"

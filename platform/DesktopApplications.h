@@ -34,7 +34,7 @@ struct XdgPaths {
     QStringList DataDirs;
     QStringList CurrentDesktops; // lower case, from XDG_CURRENT_DESKTOP
 };
-// From the environment, with the specification's defaults.
+// From the environment, with the standard defaults of the XDG base folders.
 XdgPaths CurrentXdgPaths();
 
 // Reads one Desktop Entry file; nothing when it is no usable application

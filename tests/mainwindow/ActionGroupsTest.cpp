@@ -19,7 +19,7 @@
 #include "mainwindow/PaneCommands.h"
 #include "mainwindow/PaneHost.h"
 #include "mainwindow/ShellProgramActions.h"
-#include "mainwindow/SpecialFolderActions.h"
+#include "mainwindow/ShellFolderActions.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/VeskAction.h"
 #include "platform/Exception.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/SpecialFolderActions.h"
+#include "mainwindow/ShellFolderActions.h"
 
 #include "filelist/FileListView.h"
 #include "filelist/core/ListPaths.h"

@@ -247,12 +247,3 @@ BENCHMARK(BM_ExtractTree_Library)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_ExtractTree_BsdtarXf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

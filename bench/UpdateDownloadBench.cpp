@@ -70,14 +70,5 @@ void BM_curl_256MiB(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_UpdateGetFile_256MiB)->Unit(benchmark::kMillisecond)->MinTime(5)->UseRealTime();
-BENCHMARK(BM_curl_256MiB)->Unit(benchmark::kMillisecond)->MinTime(5)->UseRealTime();
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK(BM_UpdateGetFile_256MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_curl_256MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

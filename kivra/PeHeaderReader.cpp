@@ -1,6 +1,6 @@
 #include "kivra/PeHeaderReader.h"
 
-#include "kivra/Kivra.h"
+#include "kivra/KivraResult.h"
 #include "platform/Event.h"
 #include "platform/RegularFile.h"
 

@@ -7,8 +7,7 @@
 // Copy uploads (local to FTP) or downloads (FTP to local) on a worker after
 // the transfer-options question; GetLocalCopy downloads one file into the
 // program's temporary folder; CalcDir sizes remote folders; MakeDir makes
-// one remote folder on the GUI thread; Move moves between the panes or
-// within one server, Delete deletes remote trees, each on a worker. A worker on a connection whose
+// one remote folder on the GUI thread. A worker on a connection whose
 // session is shared with the pane always runs behind the progress window,
 // so the pane never uses the connection while the worker does. The other
 // operations throw Exception("未サポートです").

@@ -9,9 +9,13 @@
 #include "foundation/PathUtil.h"
 #include "ftp/DirSearchFtpPair.h"
 #include "ftp/FtpCalcDir.h"
+#include "ftp/FtpDelete.h"
 #include "ftp/FtpDownload.h"
+#include "ftp/FtpDownloadMove.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpMove.h"
 #include "ftp/FtpUpload.h"
+#include "ftp/FtpUploadMove.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
@@ -139,4 +143,68 @@ bool TCmdFtp::MakeDir(const QString& path, bool)
     scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
     EndNotification::FromContext(CurrentOperationContext()).Post(1);
     return true;
+}
+
+// --- Moves and delete -------------------------------------------------------------------
+
+std::unique_ptr<TFileOperationThread> TCmdFtp::MakeUploadMoveThread(const QStringList& sources,
+                                                                    const QStringList& destinations,
+                                                                    const FindCriteria* criteria,
+                                                                    const MoveOptions* options, int initialAnswer)
+{
+    TFtpEx& c = RequireConnection();
+    if (AskTransferMode && !AskTransferMode(c)) return nullptr;
+    return std::make_unique<TFtpUploadMove>(&c, sources, destinations, criteria, options, initialAnswer,
+                                            CurrentOperationContext());
+}
+
+std::unique_ptr<TFileOperationThread> TCmdFtp::MakeDownloadMoveThread(const QStringList& sources,
+                                                                      const QStringList& destinations,
+                                                                      const FindCriteria* criteria,
+                                                                      const MoveOptions* options, int initialAnswer)
+{
+    TFtpEx& c = RequireConnection();
+    if (AskTransferMode && !AskTransferMode(c)) return nullptr;
+    return std::make_unique<TFtpDownloadMove>(&c, sources, destinations, criteria, options, initialAnswer,
+                                              CurrentOperationContext());
+}
+
+std::unique_ptr<TFileOperationThread> TCmdFtp::MakeRemoteMoveThread(const QStringList& sources,
+                                                                    const QStringList& destinations,
+                                                                    const FindCriteria* criteria,
+                                                                    const MoveOptions* options, int initialAnswer)
+{
+    TFtpEx& c = RequireConnection();
+    // Renames carry no data; nothing to ask about the transfer.
+    c.TransferType = ftBinary;
+    return std::make_unique<TFtpMove>(&c, sources, destinations, criteria, options, initialAnswer,
+                                      CurrentOperationContext());
+}
+
+bool TCmdFtp::Move(bool sync, const QStringList& sources, const QStringList& destinations,
+                   const FindCriteria* criteria, const MoveOptions* options, int initialAnswer)
+{
+    std::unique_ptr<TFileOperationThread> worker;
+    switch (Direction) {
+    case TDirection::SrcRemote_DstRemote:
+        worker = MakeRemoteMoveThread(sources, destinations, criteria, options, initialAnswer);
+        break;
+    case TDirection::SrcRemote_DstNormal:
+        worker = MakeDownloadMoveThread(sources, destinations, criteria, options, initialAnswer);
+        break;
+    case TDirection::SrcNormal_DstRemote:
+        worker = MakeUploadMoveThread(sources, destinations, criteria, options, initialAnswer);
+        break;
+    default:
+        throw Exception(msg::NotSupported);
+    }
+    return RunWorker(std::move(worker), sync);
+}
+
+bool TCmdFtp::Delete(bool sync, const QStringList& sources, const FindCriteria* criteria,
+                     const DeleteOptions* options, int)
+{
+    return RunWorker(
+        std::make_unique<TFtpDelete>(&RequireConnection(), sources, criteria, options, CurrentOperationContext()),
+        sync);
 }

@@ -55,6 +55,16 @@ public:
     // connected connection, before anything is logged; false (logged) when
     // the server refuses.
     bool MakeDir(const QString& path, bool inherit) override;
+    // Upload-and-delete, download-and-delete (after the transfer-options
+    // question) or a move within the server (renames, no question), by
+    // Direction. Throws as Copy does.
+    bool Move(bool sync, const QStringList& sources, const QStringList& destinations, const FindCriteria* criteria,
+              const MoveOptions* options, int initialAnswer) override;
+    // Deletes remote entries on a worker; initialAnswer is not used (a
+    // server has no read-only question). Throws "接続情報がありません。"
+    // without a connection.
+    bool Delete(bool sync, const QStringList& sources, const FindCriteria* criteria, const DeleteOptions* options,
+                int initialAnswer) override;
 
     // Two FTP panes that one operation may join: both connected to the same
     // host and port as the same user.
@@ -69,6 +79,18 @@ private:
                                                              const QStringList& destinations,
                                                              const FindCriteria* criteria,
                                                              const CopyOptions* options, int initialAnswer);
+    std::unique_ptr<TFileOperationThread> MakeUploadMoveThread(const QStringList& sources,
+                                                               const QStringList& destinations,
+                                                               const FindCriteria* criteria,
+                                                               const MoveOptions* options, int initialAnswer);
+    std::unique_ptr<TFileOperationThread> MakeDownloadMoveThread(const QStringList& sources,
+                                                                 const QStringList& destinations,
+                                                                 const FindCriteria* criteria,
+                                                                 const MoveOptions* options, int initialAnswer);
+    std::unique_ptr<TFileOperationThread> MakeRemoteMoveThread(const QStringList& sources,
+                                                               const QStringList& destinations,
+                                                               const FindCriteria* criteria,
+                                                               const MoveOptions* options, int initialAnswer);
     // The common tail: no worker is a success; a shared session is modal.
     bool RunWorker(std::unique_ptr<TFileOperationThread> worker, bool sync);
 };

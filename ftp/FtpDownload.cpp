@@ -28,7 +28,14 @@ bool LocalFolderExists(const QString& path)
 TFtpDownload::TFtpDownload(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
                            const FindCriteria* criteria, const CopyOptions* options, int lastAnswer,
                            const OperationContext& context)
-    : TFtpThread(connection, QStringLiteral("FtpDownload"), context), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
+    : TFtpDownload(connection, QStringLiteral("FtpDownload"), sources, dests, criteria, options, lastAnswer, context)
+{
+}
+
+TFtpDownload::TFtpDownload(TFtpEx* connection, const QString& operationName, const QStringList& sources,
+                           const QStringList& dests, const FindCriteria* criteria, const CopyOptions* options,
+                           int lastAnswer, const OperationContext& context)
+    : TFtpThread(connection, operationName, context), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
       Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultCopyOptions)
 {
 }
@@ -68,11 +75,17 @@ void TFtpDownload::FtpWorkEnd(TWorkMode)
 // --- TDirFtpDownload -------------------------------------------------------------------
 
 TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder)
+    : TDirFtpDownload(thread, connection, folder, CopyOptions::ToText(&thread->Options))
+{
+}
+
+TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder,
+                                 const QString& optionText)
     : TDirSearchFtpToWin(thread->Log.get(), connection, folder), Thread(thread), Filters(thread->Criteria)
 {
     Thread->AddTotalSize(1);
     if (TLog* log = Thread->Context().Log)
-        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") + CopyOptions::ToText(&Thread->Options));
+        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") + optionText);
 }
 
 TDirFtpDownload::~TDirFtpDownload() { Thread->AddDoneSize(1); }
@@ -127,6 +140,12 @@ void TDirFtpDownload::OnFile(const FtpListItem& find, QString& source, QString& 
     const QString& name = find.FileName;
     if (RefuseName(QStringLiteral("FtpDownload"), name)) return;
     if (!Filters.FilePasses(name)) return;
+    DownloadFile(find, source, destination);
+}
+
+bool TDirFtpDownload::DownloadFile(const FtpListItem& find, const QString& source, QString& destination)
+{
+    const QString& name = find.FileName;
     if (Thread->Options.NoMakeEmptyDir) MakeMissingFolders(source, destination);
 
     Log->BeginItem(QStringLiteral("FtpDownload"), name);
@@ -145,11 +164,13 @@ void TDirFtpDownload::OnFile(const FtpListItem& find, QString& source, QString& 
                 ListItemFileTime(find, Connection->TimeZoneMinutes);
         const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
         const ConflictDecision d = CheckDestinationConflict(remote, destination, choice, *Thread, u'/');
-        if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) return;
+        if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination))
+            return false;
     }
 
     Connection->GetEx(source, destination, true, false);
     if (!Thread->IsCancelled()) Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    return true;
 }
 
 bool TDirFtpDownload::OnEnterDir(const FtpListItem& find, QString&, QString& destination)
@@ -157,6 +178,12 @@ bool TDirFtpDownload::OnEnterDir(const FtpListItem& find, QString&, QString& des
     CheckCancel();
     if (RefuseName(QStringLiteral("MakeDir"), find.FileName)) return false;
     if (!Filters.DirPasses(find.FileName)) return false;
+    EnterFolder(destination);
+    return true;
+}
+
+void TDirFtpDownload::EnterFolder(const QString& destination)
+{
     if (!Thread->Options.NoMakeEmptyDir) {
         try {
             MakeLocalDir(destination);
@@ -165,7 +192,6 @@ bool TDirFtpDownload::OnEnterDir(const FtpListItem& find, QString&, QString& des
         }
     }
     Thread->AddTotalSize(1);
-    return true;
 }
 
 void TDirFtpDownload::OnLeaveDir(const FtpListItem&, QString&)

@@ -42,6 +42,11 @@ public:
     CopyOptions Options;
 
 protected:
+    // For a worker built on this one, under its own operation name.
+    TFtpDownload(TFtpEx* connection, const QString& operationName, const QStringList& sources,
+                 const QStringList& dests, const FindCriteria* criteria, const CopyOptions* options, int lastAnswer,
+                 const OperationContext& context);
+
     void Execute() override;
     void FtpWorkBegin(TWorkMode mode, std::int64_t max) override;
     void FtpWork(TWorkMode mode, std::int64_t count) override;
@@ -60,17 +65,28 @@ public:
     ~TDirFtpDownload() override;
 
 protected:
+    // For a walk built on this one: optionText is the option half of the
+    // filter and option line.
+    TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder, const QString& optionText);
+
     void OnFile(const FtpListItem& find, QString& source, QString& destination) override;
     bool OnEnterDir(const FtpListItem& find, QString& source, QString& destination) override;
     void OnLeaveDir(const FtpListItem& find, QString& source) override;
 
-private:
+    // One file that passed the filters: the missing folders (NoMakeEmptyDir),
+    // its item line, the conflict rule and the download. False when the rule
+    // left the file where it is; throws what the download throws.
+    bool DownloadFile(const FtpListItem& find, const QString& source, QString& destination);
+    // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
+    void EnterFolder(const QString& destination);
     void CheckCancel() const;
     // A name that may not become a local path: logged as a failed item.
     bool RefuseName(const QString& action, const QString& name);
+
+    TFtpDownload* const Thread;
+    const NameFilter Filters;
+
+private:
     void MakeLocalDir(const QString& path);
     void MakeMissingFolders(const QString& source, const QString& destination);
-
-    TFtpDownload* Thread;
-    NameFilter Filters;
 };

@@ -14,8 +14,6 @@ namespace {
 
 QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
 
-QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-
 } // namespace
 
 // --- TFtpUpload ------------------------------------------------------------------------
@@ -57,11 +55,16 @@ void TFtpUpload::FtpWorkEnd(TWorkMode) { TransferTotal = 0; }
 // --- TDirFtpUpload ---------------------------------------------------------------------
 
 TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection)
-    : TDirSearchWinToFtp(thread->Log.get(), connection), Thread(thread), Filters(thread->Criteria)
+    : TDirFtpUpload(thread, connection, CopyOptions::ToText(&thread->Options))
+{
+}
+
+TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection, const QString& optionText)
+    : TDirSearchWinToFtp(thread->Log.get(), connection), Thread(thread), Filters(thread->Criteria), Remote(connection)
 {
     Thread->AddTotalSize(1);
     if (TLog* log = Thread->Context().Log)
-        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") + CopyOptions::ToText(&Thread->Options));
+        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") + optionText);
 }
 
 TDirFtpUpload::~TDirFtpUpload() { Thread->AddDoneSize(1); }
@@ -104,51 +107,6 @@ void TDirFtpUpload::MakeMissingFolders(const QString& source, const QString& des
     }
 }
 
-bool TDirFtpUpload::LookUpRemote(const QString& path, platform::FindData& out)
-{
-    const QString name = NameOf(path);
-    const std::int64_t size = Connection->SizeEx(path);
-    if (size >= 0) {
-        MakeFtpFindData(out, name, MdtmTimeText(*Connection, path), size, MdtmZoneShift(*Connection));
-        return true;
-    }
-    // No answer from SIZE: "no such file" and "not here" look alike, so the
-    // folder's listing decides.
-    const QString folder = Parent(path);
-    auto cached = listed_.find(folder);
-    if (cached == listed_.end()) {
-        std::map<QString, platform::FindData> names;
-        try {
-            TSearchRecFtp rec;
-            ftpsearch::ListFolder(Connection, folder, rec);
-            for (const FtpListItem& item : *rec.Items) {
-                if (item.FileName == QLatin1String(".")) continue;
-                platform::FindData fd;
-                fd.Name = item.FileName;
-                fd.Size = static_cast<std::uint64_t>(std::max<std::int64_t>(item.Size, 0));
-                fd.CreationTime = fd.LastAccessTime = fd.LastWriteTime =
-                    ListItemFileTime(item, Connection->TimeZoneMinutes);
-                if (item.ItemType == ditDirectory) fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
-                names.emplace(item.FileName, fd);
-            }
-        } catch (const FtpTransportError&) {
-            throw;
-        } catch (const Exception&) {
-            // A folder that cannot be listed holds nothing the store could
-            // replace; the store reports what is wrong with it.
-        }
-        cached = listed_.emplace(folder, std::move(names)).first;
-    }
-    const auto entry = cached->second.find(name);
-    if (entry == cached->second.end()) return false;
-    out = entry->second;
-    // The listing's time is the server's clock to the minute at best; MDTM
-    // is exact where the server has it.
-    const QString text = MdtmTimeText(*Connection, path);
-    if (!text.isEmpty()) MakeFtpFindData(out, name, text, static_cast<std::int64_t>(out.Size), MdtmZoneShift(*Connection));
-    return true;
-}
-
 QString TDirFtpUpload::Store(const QString& source, const QString& destination)
 {
     const QString temp = CombinePath(Parent(destination),
@@ -178,12 +136,7 @@ QString TDirFtpUpload::Store(const QString& source, const QString& destination)
         }
         throw;
     }
-    const auto cached = listed_.find(Parent(destination));
-    if (cached != listed_.end()) {
-        platform::FindData fd;
-        fd.Name = NameOf(destination);
-        cached->second[fd.Name] = fd;
-    }
+    Remote.Stored(destination);
     return reply;
 }
 
@@ -191,6 +144,11 @@ void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QStr
 {
     CheckCancel();
     if (!Filters.FilePasses(find.Name)) return;
+    UploadFile(find, source, destination);
+}
+
+bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& source, QString& destination)
+{
     if (Thread->Options.NoMakeEmptyDir) MakeMissingFolders(source, destination);
 
     Log->BeginItem(QStringLiteral("FtpUpload"), find.Name);
@@ -199,20 +157,26 @@ void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QStr
     const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
     const ConflictDecision d = CheckDestinationConflict(
         find, destination, choice, *Thread, u'/',
-        [this](const QString& path, platform::FindData& out) { return LookUpRemote(path, out); });
-    if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) return;
+        [this](const QString& path, platform::FindData& out) { return Remote.Find(path, out); });
+    if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) return false;
 
     const QString reply = Store(source, destination);
     if (!Thread->IsCancelled()) Log->Success(reply);
+    return true;
 }
 
 bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString&, QString& destination)
 {
     CheckCancel();
     if (!Filters.DirPasses(find.Name)) return false;
+    EnterFolder(destination);
+    return true;
+}
+
+void TDirFtpUpload::EnterFolder(const QString& destination)
+{
     if (!Thread->Options.NoMakeEmptyDir) MakeRemoteDir(destination);
     Thread->AddTotalSize(1);
-    return true;
 }
 
 void TDirFtpUpload::OnLeaveDir(const platform::FindData&, QString&)

@@ -18,12 +18,11 @@
 #include "commands/NameFilter.h"
 #include "foundation/OperationOptions.h"
 #include "ftp/DirSearchFtpPair.h"
+#include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpThread.h"
 
 #include <QStringList>
 #include <cstdint>
-#include <map>
-#include <memory>
 
 class TFtpUpload : public TFtpThread {
 public:
@@ -59,23 +58,30 @@ public:
     ~TDirFtpUpload() override;
 
 protected:
+    // For a walk built on this one: optionText is the option half of the
+    // filter and option line.
+    TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection, const QString& optionText);
+
     void OnFile(const platform::FindData& find, QString& source, QString& destination) override;
     bool OnEnterDir(const platform::FindData& find, QString& source, QString& destination) override;
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
 
-private:
+    // One file that passed the filters: the missing folders (NoMakeEmptyDir),
+    // its item line, the conflict rule and the store. False when the rule
+    // left the file where it is; throws what the store throws.
+    bool UploadFile(const platform::FindData& find, const QString& source, QString& destination);
+    // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
+    void EnterFolder(const QString& destination);
     void CheckCancel() const;
+
+    TFtpUpload* const Thread;
+    const NameFilter Filters;
+    FtpRemoteLookup Remote;
+
+private:
     void MakeRemoteDir(const QString& path);
     void MakeMissingFolders(const QString& source, const QString& destination);
-    // The remote entry at path: false when there is none.
-    bool LookUpRemote(const QString& path, platform::FindData& out);
     // Stores source at destination through a temporary name; the reply text
     // of the store.
     QString Store(const QString& source, const QString& destination);
-
-    TFtpUpload* Thread;
-    NameFilter Filters;
-    // Folder listings taken where SIZE gave no answer, by folder and name;
-    // files stored since are added.
-    std::map<QString, std::map<QString, platform::FindData>> listed_;
 };

@@ -22,6 +22,7 @@ def main():
     p.add_argument("--no-mlst", action="store_true")
     p.add_argument("--refuse", action="append", default=[], help="a command the server refuses (SIZE, MDTM)")
     p.add_argument("--no-list", action="append", default=[], help="a folder below the root that cannot be listed")
+    p.add_argument("--size-offset", type=int, default=0, help="added to every SIZE answer (a server that lies)")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -32,7 +33,14 @@ def main():
         auth.override_perm(a.user, os.path.join(a.root, folder), perm="erdfmwMT", recursive=True)
 
     class Handler(FTPHandler):
-        pass
+        if a.size_offset:
+            def ftp_SIZE(self, path):
+                try:
+                    size = self.run_as_current_user(self.fs.getsize, path)
+                except OSError as err:
+                    self.respond("550 %s." % err.strerror)
+                    return
+                self.respond("213 %s" % (size + a.size_offset))
 
     Handler.authorizer = auth
     # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the

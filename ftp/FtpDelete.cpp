@@ -1,0 +1,71 @@
+#include "ftp/FtpDelete.h"
+
+#include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "ftp/FtpEx.h"
+#include "platform/Exception.h"
+
+namespace {
+
+QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
+
+} // namespace
+
+TFtpDelete::TFtpDelete(TFtpEx* connection, const QStringList& sources, const FindCriteria* criteria,
+                       const DeleteOptions* options, const OperationContext& context)
+    : TFtpThread(connection, QStringLiteral("FtpDelete"), context), Sources(sources),
+      Criteria(criteria ? *criteria : DefaultOperationCriteria), Options(options ? *options : DefaultDeleteOptions)
+{
+}
+
+TFtpDelete::~TFtpDelete() { TerminateAndWait(); }
+
+void TFtpDelete::Execute()
+{
+    RunFtpOperation(1, [this] {
+        if (Sources.isEmpty()) return;
+        TDirFtpDelete walker(this, Connection(), Parent(Sources.first()));
+        walker.WalkList(Sources);
+        if (walker.ListFailures() > 0) Succeeded = false;
+    });
+}
+
+TDirFtpDelete::TDirFtpDelete(TFtpDelete* thread, TFtpEx* connection, const QString& folder)
+    : TDirSearchFtp(thread->Log.get(), connection, folder), Thread(thread), Filters(thread->Criteria)
+{
+    if (TLog* log = Thread->Context().Log)
+        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") +
+                  DeleteOptions::ToText(&Thread->Options));
+}
+
+void TDirFtpDelete::CheckCancel() const
+{
+    if (Thread->IsCancelled()) throw Exception(QStringLiteral("中止"));
+}
+
+void TDirFtpDelete::OnFile(const FtpListItem& find, const QString& path)
+{
+    CheckCancel();
+    if (!Kept.Passes(Filters.FilePasses(find.FileName), path)) return;
+    Log->BeginItem(QStringLiteral("FtpDelete"), find.FileName);
+    Thread->SetStatusText(find.FileName, true);
+    Connection->DeleteEx(path);
+    Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+}
+
+bool TDirFtpDelete::OnEnterDir(const FtpListItem& find, const QString& path)
+{
+    CheckCancel();
+    return Kept.Passes(Filters.DirPasses(find.FileName), path);
+}
+
+void TDirFtpDelete::OnLeaveDir(const FtpListItem& find, const QString& path)
+{
+    Connection->ChangeDirEx(Parent(path));
+    CheckCancel();
+    if (Thread->Options.NoDelEmptyDir || Kept.TakeIfKept(path)) return;
+    Log->BeginItem(QStringLiteral("DeleteDirFtp"), path);
+    Thread->SetStatusText(find.FileName, true);
+    Connection->RemoveDirEx(path);
+    Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+}

@@ -1,0 +1,54 @@
+#pragma once
+// TFtpDelete: deletes remote files and folder trees ("FtpDelete"): every
+// file with DELE, every folder with RMD after its contents, depth first.
+// TDirFtpDelete is its walk. The name filters pick what goes; a folder that
+// still holds an entry they left is kept, and so is every folder above it;
+// NoDelEmptyDir keeps every folder. There is no trash and no read-only
+// question on a server. The first refused command ends the operation.
+//
+// A folder is left with a change into its parent before its RMD, so no
+// server is asked to remove the folder it stands in.
+// At its end the worker posts the refresh of the active pane (1).
+#include "commands/KeptFolders.h"
+#include "commands/NameFilter.h"
+#include "foundation/OperationOptions.h"
+#include "ftp/DirSearchFtp.h"
+#include "ftp/FtpThread.h"
+
+#include <QStringList>
+
+class TFtpDelete : public TFtpThread {
+public:
+    // Null criteria or options stand for the defaults. Of the options only
+    // NoDelEmptyDir acts (the read-only choice is logged only).
+    TFtpDelete(TFtpEx* connection, const QStringList& sources, const FindCriteria* criteria,
+               const DeleteOptions* options, const OperationContext& context);
+    ~TFtpDelete() override;
+
+    const QStringList Sources; // full remote paths, all in one folder
+    const FindCriteria Criteria;
+    const DeleteOptions Options;
+
+protected:
+    void Execute() override;
+};
+
+class TDirFtpDelete : public TDirSearchFtp {
+public:
+    // Lists folder (the sources' folder) and writes the filter and option
+    // line. Throws the connection's errors and the regular expression
+    // library's.
+    TDirFtpDelete(TFtpDelete* thread, TFtpEx* connection, const QString& folder);
+
+protected:
+    void OnFile(const FtpListItem& find, const QString& path) override;
+    bool OnEnterDir(const FtpListItem& find, const QString& path) override;
+    void OnLeaveDir(const FtpListItem& find, const QString& path) override;
+
+private:
+    void CheckCancel() const;
+
+    TFtpDelete* const Thread;
+    const NameFilter Filters;
+    KeptFolders Kept;
+};

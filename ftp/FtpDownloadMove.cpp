@@ -1,0 +1,99 @@
+#include "ftp/FtpDownloadMove.h"
+
+#include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "ftp/FtpEx.h"
+#include "ftp/FtpMoveSteps.h"
+#include "platform/Exception.h"
+#include "platform/FindFile.h"
+
+namespace {
+
+QString RemoteParent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
+
+} // namespace
+
+TFtpDownloadMove::TFtpDownloadMove(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
+                                   const FindCriteria* criteria, const MoveOptions* options, int lastAnswer,
+                                   const OperationContext& context)
+    : TFtpDownload(connection, QStringLiteral("FtpDownloadMove"), sources, dests, criteria,
+                   ftpmove::Pass(ftpmove::StepOptions(options)), lastAnswer, context),
+      MoveOpts(options ? *options : DefaultMoveOptions)
+{
+}
+
+TFtpDownloadMove::~TFtpDownloadMove() { TerminateAndWait(); }
+
+void TFtpDownloadMove::Execute()
+{
+    RunFtpOperation(3, [this] {
+        if (Sources.isEmpty()) return;
+        TDirFtpDownloadMove walker(this, Connection(), RemoteParent(Sources.first()));
+        walker.WalkList(Sources, ftpnames::Respelled(Sources, Dests, &ftpnames::LocalName, *Connection()));
+        if (walker.ListFailures() > 0) Succeeded = false;
+    });
+}
+
+TDirFtpDownloadMove::TDirFtpDownloadMove(TFtpDownloadMove* thread, TFtpEx* connection, const QString& folder)
+    : TDirFtpDownload(thread, connection, folder, MoveOptions::ToText(&thread->MoveOpts)), Mover(thread)
+{
+    Thread->Options.NoMakeEmptyDir = Filters.Filtered();
+}
+
+void TDirFtpDownloadMove::CheckDownloaded(const FtpListItem& find, const QString& source,
+                                          const QString& destination)
+{
+    if (Connection->TransferType != ftBinary) return;
+    platform::FindData local;
+    if (!platform::GetFindData(destination, local))
+        throw Exception(QStringLiteral("転送先がありません(") + destination + QLatin1Char(')'));
+    std::int64_t remote = Connection->SizeEx(source);
+    if (remote < 0) remote = find.Size;
+    if (static_cast<std::int64_t>(local.Size) != remote)
+        throw Exception(QStringLiteral("サイズが一致しないため削除しません(%1: %2 / %3)")
+                            .arg(source)
+                            .arg(remote)
+                            .arg(local.Size));
+}
+
+void TDirFtpDownloadMove::OnFile(const FtpListItem& find, QString& source, QString& destination)
+{
+    CheckCancel();
+    if (RefuseName(QStringLiteral("FtpDownload"), find.FileName)) {
+        Kept.MarkParentOf(source);
+        return;
+    }
+    if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
+    if (!DownloadFile(find, source, destination)) return;
+    // A cancel after the transfer only keeps the success lines out: the
+    // file is here whole, so the remote one goes.
+    Log->BeginItem(QStringLiteral("FtpDelete"), find.FileName);
+    CheckDownloaded(find, source, destination);
+    Connection->DeleteEx(source);
+    if (!Thread->IsCancelled()) Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+}
+
+bool TDirFtpDownloadMove::OnEnterDir(const FtpListItem& find, QString& source, QString& destination)
+{
+    CheckCancel();
+    if (RefuseName(QStringLiteral("MakeDir"), find.FileName)) {
+        Kept.MarkParentOf(source);
+        return false;
+    }
+    if (!Kept.Passes(Filters.DirPasses(find.FileName), source)) return false;
+    EnterFolder(destination);
+    return true;
+}
+
+void TDirFtpDownloadMove::OnLeaveDir(const FtpListItem& find, QString& source)
+{
+    Connection->ChangeDirEx(RemoteParent(source));
+    CheckCancel();
+    if (!Mover->MoveOpts.NoMoveEmptyDir && !Kept.TakeIfKept(source)) {
+        Log->BeginItem(QStringLiteral("FtpDeleteDir"), source);
+        Thread->SetStatusText(find.FileName, true);
+        Connection->RemoveDirEx(source);
+        Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    }
+    Thread->AddDoneSize(1);
+}

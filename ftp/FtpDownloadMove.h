@@ -1,0 +1,58 @@
+#pragma once
+// TFtpDownloadMove: moves remote files and folder trees to local paths
+// ("FtpDownloadMove"). It downloads as TFtpDownload does and then takes the
+// remote entry away: a file with DELE right after its own download, a folder
+// with RMD once its contents are dealt with. TDirFtpDownloadMove is its
+// walk.
+//
+// - A remote file is deleted only when its download succeeded and, for a
+//   binary transfer, the local file's size equals the remote one's (SIZE
+//   after the transfer, else the listing's). Otherwise the operation ends
+//   with the remote file in place. An ASCII transfer changes line ends, so
+//   its sizes cannot be compared: the server's completion reply is its
+//   check.
+// - Entries the name filters leave behind stay on the server, and so does
+//   every folder that holds one (kept folders); NoMoveEmptyDir keeps every
+//   source folder. With filters, local folders are made only on the way to
+//   a file that is moved.
+// - A folder is left with a change into its parent before its RMD, so no
+//   server is asked to remove the folder it stands in.
+// At its end the worker posts the refresh of both panes (3).
+#include "commands/KeptFolders.h"
+#include "ftp/FtpDownload.h"
+
+class TFtpDownloadMove : public TFtpDownload {
+public:
+    // Null criteria or options stand for the defaults. lastAnswer is the
+    // first remembered conflict answer (14: apply ConfrictMode without
+    // asking).
+    TFtpDownloadMove(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
+                     const FindCriteria* criteria, const MoveOptions* options, int lastAnswer,
+                     const OperationContext& context);
+    ~TFtpDownloadMove() override;
+
+    // As given; the conflict choice the run remembers is Options.ConfrictMode.
+    const MoveOptions MoveOpts;
+
+protected:
+    void Execute() override;
+};
+
+class TDirFtpDownloadMove : public TDirFtpDownload {
+public:
+    // Lists folder (the sources' folder). Throws the connection's errors and
+    // the regular expression library's.
+    TDirFtpDownloadMove(TFtpDownloadMove* thread, TFtpEx* connection, const QString& folder);
+
+protected:
+    void OnFile(const FtpListItem& find, QString& source, QString& destination) override;
+    bool OnEnterDir(const FtpListItem& find, QString& source, QString& destination) override;
+    void OnLeaveDir(const FtpListItem& find, QString& source) override;
+
+private:
+    // Throws, with the remote file in place, unless the download is whole.
+    void CheckDownloaded(const FtpListItem& find, const QString& source, const QString& destination);
+
+    TFtpDownloadMove* const Mover;
+    KeptFolders Kept;
+};

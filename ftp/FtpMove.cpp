@@ -1,0 +1,190 @@
+#include "ftp/FtpMove.h"
+
+#include "foundation/Log.h"
+#include "foundation/Messages.h"
+#include "foundation/PathUtil.h"
+#include "ftp/FtpEx.h"
+#include "ftp/FtpFindData.h"
+#include "platform/Exception.h"
+
+#include <algorithm>
+
+namespace {
+
+QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
+
+// One form for a folder path: ".." resolved, doubled and trailing "/" gone.
+QString FolderKey(const QString& path) { return Parent(CombinePath(path, QStringLiteral("x"), u'/')); }
+
+} // namespace
+
+// --- TDirSearchFtpToFtp ------------------------------------------------------------------
+
+TDirSearchFtpToFtp::TDirSearchFtpToFtp(TLog1* log, TFtpEx* connection, const QString& folder)
+    : TDirSearchFtpToWin(log, connection, folder)
+{
+}
+
+bool TDirSearchFtpToFtp::Inside(const QString& source, const QString& destination)
+{
+    const QString s = FolderKey(source);
+    const QString d = FolderKey(destination);
+    if (d == s) return true;
+    return d.startsWith(s.endsWith(u'/') ? s : s + u'/');
+}
+
+// --- TFtpMove ----------------------------------------------------------------------------
+
+TFtpMove::TFtpMove(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
+                   const FindCriteria* criteria, const MoveOptions* options, int lastAnswer,
+                   const OperationContext& context)
+    : TFtpThread(connection, QStringLiteral("FtpMove"), context), Sources(sources), Dests(dests),
+      LastAnswer(lastAnswer), Criteria(criteria ? *criteria : DefaultOperationCriteria),
+      Options(options ? *options : DefaultMoveOptions)
+{
+}
+
+TFtpMove::~TFtpMove() { TerminateAndWait(); }
+
+void TFtpMove::Execute()
+{
+    RunFtpOperation(3, [this] {
+        if (Sources.isEmpty()) return;
+        TDirFtpMove walker(this, Connection(), Parent(Sources.first()));
+        walker.WalkList(Sources, Dests);
+        if (walker.ListFailures() > 0) Succeeded = false;
+    });
+}
+
+// --- TDirFtpMove -------------------------------------------------------------------------
+
+TDirFtpMove::TDirFtpMove(TFtpMove* thread, TFtpEx* connection, const QString& folder)
+    : TDirSearchFtpToFtp(thread->Log.get(), connection, folder), Thread(thread), Filters(thread->Criteria),
+      Remote(connection)
+{
+    Thread->AddTotalSize(1);
+    if (TLog* log = Thread->Context().Log)
+        log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") + MoveOptions::ToText(&Thread->Options));
+}
+
+TDirFtpMove::~TDirFtpMove() { Thread->AddDoneSize(1); }
+
+void TDirFtpMove::CheckCancel() const
+{
+    if (Thread->IsCancelled()) throw Exception(msg::AbortAll);
+}
+
+void TDirFtpMove::MakeRemoteDir(const QString& path)
+{
+    Log->BeginItem(QStringLiteral("FtpMakeDir"), path);
+    try {
+        Connection->MakeDirEx(path);
+        Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+        Remote.Stored(path);
+    } catch (const FtpTransportError&) {
+        throw;
+    } catch (const Exception&) {
+        // An existing folder is used as it is; anything else shows when its
+        // files are moved.
+    }
+}
+
+void TDirFtpMove::MakeMissingFolders(const QString& source, const QString& destination)
+{
+    const auto exists = [this](const QString& folder) { return Connection->ChangeDirTest(folder); };
+    const qsizetype passes = std::min(Parent(source).size(), Parent(destination).size());
+    for (qsizetype pass = 0; pass < passes; ++pass) {
+        QString s = Parent(source);
+        QString d = Parent(destination);
+        if (s.isEmpty() || d.isEmpty() || exists(d)) return;
+        // Climb to the topmost folder that is missing.
+        for (;;) {
+            const QString ps = Parent(s);
+            const QString pd = Parent(d);
+            if (ps.isEmpty() || pd.isEmpty() || pd == d || exists(pd)) break;
+            s = ps;
+            d = pd;
+        }
+        MakeRemoteDir(d);
+    }
+}
+
+platform::FindData TDirFtpMove::SourceFindData(const FtpListItem& find, const QString& source)
+{
+    std::int64_t size = Connection->SizeEx(source);
+    if (size < 0) size = find.Size;
+    platform::FindData out;
+    const QString text = MdtmTimeText(*Connection, source);
+    MakeFtpFindData(out, find.FileName, text, size, MdtmZoneShift(*Connection));
+    if (text.isEmpty())
+        out.CreationTime = out.LastAccessTime = out.LastWriteTime = ListItemFileTime(find, Connection->TimeZoneMinutes);
+    return out;
+}
+
+void TDirFtpMove::OnFile(const FtpListItem& find, QString& source, QString& destination)
+{
+    CheckCancel();
+    if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
+    if (Filters.Filtered()) MakeMissingFolders(source, destination);
+
+    Log->BeginItem(QStringLiteral("FtpMoveFile"), find.FileName);
+    Thread->SetStatusText(find.FileName, true);
+    const auto lookup = [this](const QString& path, platform::FindData& out) { return Remote.Find(path, out); };
+    platform::FindData existing;
+    if (lookup(destination, existing)) {
+        const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
+        const ConflictDecision d =
+            CheckDestinationConflict(SourceFindData(find, source), destination, choice, *Thread, u'/', lookup);
+        if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) return;
+    }
+    Connection->RenameEx(source, destination, false);
+    Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    Remote.Removed(source);
+    Remote.Stored(destination);
+}
+
+bool TDirFtpMove::OnEnterDir(const FtpListItem& find, QString& source, QString& destination)
+{
+    CheckCancel();
+    if (!Kept.Passes(Filters.DirPasses(find.FileName), source)) return false;
+    if (Filters.Filtered()) {
+        // Folders are made when the first file arrives.
+        Thread->AddTotalSize(1);
+        return true;
+    }
+    if (!Thread->Options.NoMoveEmptyDir) {
+        Log->BeginItem(QStringLiteral("FtpMoveDir"), find.FileName);
+        Thread->SetStatusText(find.FileName, true);
+        try {
+            Connection->RenameEx(source, destination, false);
+            Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+            Remote.Removed(source);
+            Remote.Stored(destination);
+            return false;
+        } catch (const FtpTransportError&) {
+            throw;
+        } catch (const Exception&) {
+            // Refused (a folder of that name is there): the folder goes entry
+            // by entry. Its item stays without a result.
+        }
+    }
+    MakeRemoteDir(destination);
+    Thread->AddTotalSize(1);
+    return true;
+}
+
+void TDirFtpMove::OnLeaveDir(const FtpListItem& find, QString& source)
+{
+    CheckCancel();
+    if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source)) {
+        // Out of the folder first: some servers will not remove the folder
+        // they stand in.
+        Connection->ChangeDirEx(Parent(source));
+        Log->BeginItem(QStringLiteral("FtpRemoveDir"), find.FileName);
+        Thread->SetStatusText(find.FileName, true);
+        Connection->RemoveDirEx(source);
+        Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+        Remote.Removed(source);
+    }
+    Thread->AddDoneSize(1);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// TFtpMove: moves remote files and folder trees to other folders of the same
+// server over one connection ("FtpMove"), by renames (RNFR/RNTO) only: no
+// data travels. TDirFtpMove is its walk, on TDirSearchFtpToFtp.
+//
+// - Without filters a folder goes in one rename ("FtpMoveDir"). Where that
+//   is refused (a folder of that name is there), or with filters, or with
+//   NoMoveEmptyDir (the source folders are to stay), the folder is made at
+//   the destination ("FtpMakeDir") and walked: its files move one by one
+//   ("FtpMoveFile") and the emptied source folder is removed
+//   ("FtpRemoveDir") unless something was left in it.
+// - A file whose name is taken at the destination goes through the conflict
+//   rules with both files' sizes and times; a renamed destination is looked
+//   at again. Whether a name is taken is asked with SIZE, else the folder's
+//   listing decides, so a rename never replaces a file unasked.
+// - A folder is never moved into itself or below itself: such a pair is
+//   refused ("再帰処理の依存関係です。") before anything moves.
+// At its end the worker posts the refresh of both panes (3).
+#include "commands/KeptFolders.h"
+#include "commands/NameFilter.h"
+#include "foundation/OperationOptions.h"
+#include "ftp/DirSearchFtpPair.h"
+#include "ftp/FtpRemoteLookup.h"
+#include "ftp/FtpThread.h"
+
+#include <QStringList>
+
+// Remote sources, remote destinations on the same connection; the sources'
+// folder is listed once, as for TDirSearchFtpToWin, and names stay as the
+// server spells them.
+class TDirSearchFtpToFtp : public TDirSearchFtpToWin {
+public:
+    // Lists folder at once; throws the connection's errors.
+    TDirSearchFtpToFtp(TLog1* log, TFtpEx* connection, const QString& folder);
+
+    // True when destination is source itself or lies below it.
+    static bool Inside(const QString& source, const QString& destination);
+
+protected:
+    bool CheckPair(const QString& source, const QString& destination) override
+    {
+        return !Inside(source, destination);
+    }
+    QString DestinationName(const QString& name) const override { return name; }
+};
+
+class TFtpMove : public TFtpThread {
+public:
+    // Null criteria or options stand for the defaults. lastAnswer is the
+    // first remembered conflict answer (14: apply ConfrictMode without
+    // asking).
+    TFtpMove(TFtpEx* connection, const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
+             const MoveOptions* options, int lastAnswer, const OperationContext& context);
+    ~TFtpMove() override;
+
+    const QStringList Sources; // full remote paths, all in one folder
+    const QStringList Dests;   // the full remote path each source is to have
+    int LastAnswer;            // worker thread only
+    const FindCriteria Criteria;
+    MoveOptions Options;
+
+protected:
+    void Execute() override;
+};
+
+class TDirFtpMove : public TDirSearchFtpToFtp {
+public:
+    // Lists folder (the sources' folder), counts the walk as one unit of
+    // progress and writes the filter and option line. Throws the
+    // connection's errors and the regular expression library's.
+    TDirFtpMove(TFtpMove* thread, TFtpEx* connection, const QString& folder);
+    ~TDirFtpMove() override;
+
+protected:
+    void OnFile(const FtpListItem& find, QString& source, QString& destination) override;
+    bool OnEnterDir(const FtpListItem& find, QString& source, QString& destination) override;
+    void OnLeaveDir(const FtpListItem& find, QString& source) override;
+
+private:
+    void CheckCancel() const;
+    void MakeRemoteDir(const QString& path);
+    void MakeMissingFolders(const QString& source, const QString& destination);
+    // The source file as the conflict rules see it.
+    platform::FindData SourceFindData(const FtpListItem& find, const QString& source);
+
+    TFtpMove* const Thread;
+    const NameFilter Filters;
+    KeptFolders Kept;
+    FtpRemoteLookup Remote;
+};

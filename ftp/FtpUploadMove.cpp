@@ -1,0 +1,103 @@
+#include "ftp/FtpUploadMove.h"
+
+#include "commands/FilePrimitives.h"
+#include "foundation/Log.h"
+#include "foundation/Messages.h"
+#include "ftp/FtpEx.h"
+#include "ftp/FtpMoveSteps.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+#include "platform/FindFile.h"
+
+TFtpUploadMove::TFtpUploadMove(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
+                               const FindCriteria* criteria, const MoveOptions* options, int lastAnswer,
+                               const OperationContext& context)
+    : TFtpUpload(connection, sources, dests, criteria, ftpmove::Pass(ftpmove::StepOptions(options)), lastAnswer,
+                 context),
+      MoveOpts(options ? *options : DefaultMoveOptions)
+{
+}
+
+TFtpUploadMove::~TFtpUploadMove() { TerminateAndWait(); }
+
+void TFtpUploadMove::Execute()
+{
+    RunFtpOperation(2, [this] {
+        TDirFtpUploadMove walker(this, Connection());
+        walker.WalkList(Sources, ftpnames::Respelled(Sources, Dests, &ftpnames::RemoteName, *Connection()));
+        if (walker.ListFailures() > 0) Succeeded = false;
+    });
+}
+
+TDirFtpUploadMove::TDirFtpUploadMove(TFtpUploadMove* thread, TFtpEx* connection)
+    : TDirFtpUpload(thread, connection, MoveOptions::ToText(&thread->MoveOpts)), Mover(thread)
+{
+    Thread->Options.NoMakeEmptyDir = Filters.Filtered();
+}
+
+void TDirFtpUploadMove::CheckUploaded(const platform::FindData& before, const QString& source,
+                                      const QString& destination)
+{
+    platform::FindData after;
+    if (!platform::GetFindData(source, after) || after.Size != before.Size
+        || after.LastWriteTime != before.LastWriteTime)
+        throw Exception(QStringLiteral("転送中に変更されたため削除しません(") + source + QLatin1Char(')'));
+    if (Connection->TransferType != ftBinary) return;
+    const std::int64_t remote = Remote.SizeNow(destination);
+    if (remote != static_cast<std::int64_t>(before.Size))
+        throw Exception(QStringLiteral("サイズが一致しないため削除しません(%1: %2 / %3)")
+                            .arg(destination)
+                            .arg(remote)
+                            .arg(before.Size));
+}
+
+void TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
+                                    const std::function<void()>& check)
+{
+    Log->BeginItem(folder ? QStringLiteral("DelDir") : QStringLiteral("DelFile"), find.Name);
+    Thread->SetStatusText(find.Name, true);
+    if (check) check();
+    if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY) {
+        const ConflictDecision d =
+            CheckDeleteReadOnly(find, RememberedChoice{Mover->ReadOnlyChoice, Mover->ReadOnlyAnswer}, *Thread);
+        if (!ApplyConflictDecision(d, Log, Mover->ReadOnlyChoice, Mover->ReadOnlyAnswer, nullptr)) return;
+        try {
+            platform::SetFileAttributes(path, find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY));
+        } catch (const OsError& e) {
+            // Logged, and the deletion is tried anyway.
+            Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
+        }
+    }
+    if (folder)
+        RemoveDirectoryEntry(nullptr, path, false);
+    else
+        DeleteFileOrRecycle(nullptr, path, false);
+    Log->Success();
+}
+
+void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, QString& destination)
+{
+    CheckCancel();
+    if (!Kept.Passes(Filters.FilePasses(find.Name), source)) return;
+    platform::FindData before;
+    if (!platform::GetFindData(source, before)) before = find;
+    if (!UploadFile(find, source, destination)) return;
+    // Stopped once the file is up: it stays here too.
+    if (Thread->IsCancelled()) throw Exception(msg::AbortAll);
+    DeleteLocal(before, source, false, [&] { CheckUploaded(before, source, destination); });
+}
+
+bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
+{
+    CheckCancel();
+    if (!Kept.Passes(Filters.DirPasses(find.Name), source)) return false;
+    EnterFolder(destination);
+    return true;
+}
+
+void TDirFtpUploadMove::OnLeaveDir(const platform::FindData& find, QString& source)
+{
+    CheckCancel();
+    if (!Mover->MoveOpts.NoMoveEmptyDir && !Kept.TakeIfKept(source)) DeleteLocal(find, source, true);
+    Thread->AddDoneSize(1);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// TFtpUploadMove: moves local files and folder trees to remote paths. It
+// uploads as TFtpUpload does (and is named "FtpUpload" like it), then
+// deletes the local entry for good: a file right after its own upload
+// ("DelFile"), a folder once its contents are dealt with ("DelDir").
+// TDirFtpUploadMove is its walk.
+//
+// - A local file is deleted only when its upload succeeded, it did not
+//   change while it went (size and last-write time as before), and, for a
+//   binary transfer, the server's file has its size (SIZE, else the folder's
+//   listing). Otherwise the operation ends with the local file in place. An
+//   ASCII transfer changes line ends, so its sizes cannot be compared: the
+//   server's completion reply is its check.
+// - A stop that arrives once a file is up keeps that file: it then exists
+//   on both sides.
+// - The conflict question and the read-only question each have their own
+//   remembered answer: yes to all for conflicts never deletes a read-only
+//   file unasked, and an answer about read-only files never settles a
+//   conflict.
+// - Entries the name filters leave behind stay, with every folder that
+//   holds one; NoMoveEmptyDir keeps every source folder. With filters,
+//   remote folders are made only on the way to a file that is moved.
+// At its end the worker posts the refresh of the other pane (2).
+#include "commands/KeptFolders.h"
+#include "ftp/FtpUpload.h"
+
+#include <functional>
+
+class TFtpUploadMove : public TFtpUpload {
+public:
+    // Null criteria or options stand for the defaults. lastAnswer is the
+    // first remembered conflict answer (14: apply ConfrictMode without
+    // asking); read-only files are asked about until the user answers yes
+    // or no to all.
+    TFtpUploadMove(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
+                   const FindCriteria* criteria, const MoveOptions* options, int lastAnswer,
+                   const OperationContext& context);
+    ~TFtpUploadMove() override;
+
+    // As given; the conflict choice the run remembers is Options.ConfrictMode.
+    const MoveOptions MoveOpts;
+    // The read-only question's remembered choice and answer; worker thread
+    // only.
+    int ReadOnlyChoice = ConfrictDeleteNothing;
+    int ReadOnlyAnswer = 0;
+
+protected:
+    void Execute() override;
+};
+
+class TDirFtpUploadMove : public TDirFtpUpload {
+public:
+    // Throws the regular expression library's error.
+    TDirFtpUploadMove(TFtpUploadMove* thread, TFtpEx* connection);
+
+protected:
+    void OnFile(const platform::FindData& find, QString& source, QString& destination) override;
+    bool OnEnterDir(const platform::FindData& find, QString& source, QString& destination) override;
+    void OnLeaveDir(const platform::FindData& find, QString& source) override;
+
+private:
+    // Throws, with the local file in place, unless the upload is whole.
+    void CheckUploaded(const platform::FindData& before, const QString& source, const QString& destination);
+    // The local delete step ("DelFile" or "DelDir"): check (when given) on
+    // its item line, then the read-only question, then the deletion.
+    void DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
+                     const std::function<void()>& check = {});
+
+    TFtpUploadMove* const Mover;
+    KeptFolders Kept;
+};

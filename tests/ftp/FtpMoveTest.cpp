@@ -1,0 +1,720 @@
+// The FTP move workers (download-and-delete, upload-and-delete, within the
+// server), the delete worker and the backend's Move and Delete, against
+// pyftpdlib over temporary roots.
+#include "FtpServerFixture.h"
+
+#include "../foundation/TestApp.h"
+#include "commands/OperationQueue.h"
+#include "foundation/AppEvents.h"
+#include "foundation/ModalResult.h"
+#include "foundation/OperationOptions.h"
+#include "foundation/UserQuestions.h"
+#include "ftp/CmdFtp.h"
+#include "ftp/FtpDelete.h"
+#include "ftp/FtpDownloadMove.h"
+#include "ftp/FtpMove.h"
+#include "ftp/FtpUploadMove.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using Tree = std::map<QString, QByteArray>;
+
+// Conflict, read-only and progress questions answered by the test.
+class Answers : public UserQuestions {
+public:
+    Answers() { previous_ = SetQuestions(this); }
+    ~Answers() override { SetQuestions(previous_); }
+
+    struct Conflict {
+        int Result;
+        int Mode;
+    };
+    std::deque<Conflict> Conflicts;
+    std::deque<int> ReadOnly;
+    int ConflictsAsked = 0;
+    int ReadOnlyAsked = 0;
+    int ProgressShown = 0;
+
+    int AskCopyConflict(CopyConflictQuestion& q) override
+    {
+        ++ConflictsAsked;
+        if (Conflicts.empty()) return mr::Cancel;
+        const Conflict c = Conflicts.front();
+        Conflicts.pop_front();
+        q.ConfrictMode = c.Mode;
+        return c.Result;
+    }
+    int AskDeleteReadOnly(const QString&, const platform::Event*) override
+    {
+        ++ReadOnlyAsked;
+        if (ReadOnly.empty()) return mr::Cancel;
+        const int r = ReadOnly.front();
+        ReadOnly.pop_front();
+        return r;
+    }
+    int ShowThreadProgress(const ThreadProgressWatch& w) override
+    {
+        ++ProgressShown;
+        QElapsedTimer t;
+        t.start();
+        while (w.State() != 2 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return mr::Ok;
+    }
+
+private:
+    UserQuestions* previous_;
+};
+
+// Every entry below root: relative path -> contents ("<dir>" for folders).
+Tree TreeOf(const QString& root)
+{
+    Tree out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = path.mid(root.size() + 1);
+        if (it.fileInfo().isDir()) {
+            out[rel] = "<dir>";
+        } else {
+            QFile f(path);
+            out[rel] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        }
+    }
+    return out;
+}
+
+void WriteFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+void MakeTree(const QString& root, const Tree& tree)
+{
+    for (const auto& [rel, data] : tree) {
+        if (data == "<dir>") QDir().mkpath(root + u'/' + rel);
+        else WriteFile(root + u'/' + rel, data);
+    }
+}
+
+// Starts a worker and spins the event loop (its questions run there) until
+// it has ended.
+void RunWorker(TFileOperationThread& worker)
+{
+    worker.StartNow();
+    QElapsedTimer t;
+    t.start();
+    while (!worker.IsFinished() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(worker.IsFinished());
+    worker.WaitIfStarted();
+    QCoreApplication::sendPostedEvents();
+}
+
+// The sample tree: two files and a folder with a file, an empty folder and
+// a folder of two levels.
+const Tree kSample = {
+    {QStringLiteral("top"), "<dir>"},
+    {QStringLiteral("top/a.txt"), "alpha"},
+    {QStringLiteral("top/日本語.bin"), QByteArray(5000, 'x')},
+    {QStringLiteral("top/empty"), "<dir>"},
+    {QStringLiteral("top/sub"), "<dir>"},
+    {QStringLiteral("top/sub/b.txt"), "beta"},
+    {QStringLiteral("top/sub/deep"), "<dir>"},
+    {QStringLiteral("top/sub/deep/c.bin"), "gamma"},
+};
+
+// The targets of an operation's item lines for action, in the order they
+// were first written.
+QStringList Targets(const QString& logText, const QString& action)
+{
+    QStringList out;
+    const QString head = action + QStringLiteral(": ");
+    for (const QString& line : logText.split(u'\n')) {
+        const qsizetype at = line.indexOf(head);
+        if (at < 0) continue;
+        const QString target = line.mid(at + head.size()).section(u' ', 0, 0);
+        if (!out.contains(target)) out << target;
+    }
+    return out;
+}
+
+// The three moves, run on one server and one local folder: each moves the
+// sources to the destinations of its own side.
+enum class Way { Down, Up, Within };
+
+class Moves : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestApp();
+        ResetCommandState();
+        ASSERT_GT(server.Port(), 0);
+        server.Configure(pane);
+        local = dir.path();
+    }
+    void TearDown() override { ResetCommandState(); }
+
+    // Where the sources of a way are made, and where its destinations go.
+    QString SourceRoot(Way w) const { return w == Way::Up ? local + QStringLiteral("/src") : server.Local(QStringLiteral("src")); }
+    QString DestRoot(Way w) const
+    {
+        return w == Way::Down ? local + QStringLiteral("/dst") : server.Local(QStringLiteral("dst"));
+    }
+    QString SourcePath(Way w, const QString& rel) const
+    {
+        return (w == Way::Up ? local + QStringLiteral("/src/") : QStringLiteral("/src/")) + rel;
+    }
+    QString DestPath(Way w, const QString& rel) const
+    {
+        return (w == Way::Down ? local + QStringLiteral("/dst/") : QStringLiteral("/dst/")) + rel;
+    }
+
+    std::unique_ptr<TFileOperationThread> MakeMove(Way w, const QStringList& sources, const QStringList& dests,
+                                                   const FindCriteria* criteria, const MoveOptions* options,
+                                                   int answer)
+    {
+        switch (w) {
+        case Way::Down:
+            return std::make_unique<TFtpDownloadMove>(&pane, sources, dests, criteria, options, answer,
+                                                      CurrentOperationContext());
+        case Way::Up:
+            return std::make_unique<TFtpUploadMove>(&pane, sources, dests, criteria, options, answer,
+                                                    CurrentOperationContext());
+        case Way::Within:
+            break;
+        }
+        return std::make_unique<TFtpMove>(&pane, sources, dests, criteria, options, answer, CurrentOperationContext());
+    }
+    bool Move(Way w, const QStringList& rels, const FindCriteria* criteria = nullptr,
+              const MoveOptions* options = nullptr, int answer = mr::YesToAll)
+    {
+        QStringList sources, dests;
+        for (const QString& rel : rels) {
+            sources << SourcePath(w, rel);
+            dests << DestPath(w, rel);
+        }
+        QDir().mkpath(DestRoot(w));
+        auto worker = MakeMove(w, sources, dests, criteria, options, answer);
+        RunWorker(*worker);
+        return worker->Succeeded;
+    }
+    QString LogText() { return log.Lines().join(u'\n'); }
+
+    OperationLogCapture log;
+    FtpServer server;
+    TFtpEx pane;
+    QTemporaryDir dir;
+    QString local;
+    Answers answers;
+};
+
+const struct {
+    const char* Name;
+    Way W;
+    QStringList LogHas;
+} kWays[] = {
+    {"download", Way::Down,
+     {QStringLiteral("FtpDownload: a.txt"), QStringLiteral("FtpDelete: a.txt"),
+      QStringLiteral("FtpDeleteDir: /src/top")}},
+    {"upload", Way::Up, {QStringLiteral("FtpUpload: a.txt"), QStringLiteral("DelFile: a.txt"), QStringLiteral("DelDir: top")}},
+    // One rename for the whole folder: nothing inside is listed or moved.
+    {"within", Way::Within, {QStringLiteral("FtpMoveDir: top")}},
+};
+
+TEST_F(Moves, TreeArrivesWholeAndLeavesNothingBehind)
+{
+    for (const auto& c : kWays) {
+        SCOPED_TRACE(c.Name);
+        MakeTree(SourceRoot(c.W), kSample);
+        ASSERT_TRUE(Move(c.W, {QStringLiteral("top")})) << LogText().toStdString();
+        EXPECT_EQ(TreeOf(DestRoot(c.W)), kSample);
+        EXPECT_EQ(TreeOf(SourceRoot(c.W)), Tree{});
+        const QString text = LogText();
+        for (const QString& line : c.LogHas) {
+            EXPECT_TRUE(text.contains(line)) << line.toStdString();
+        }
+        if (c.W == Way::Within) {
+            EXPECT_FALSE(text.contains(QStringLiteral("FtpMoveFile")));
+        }
+        QDir(SourceRoot(c.W)).removeRecursively();
+        QDir(DestRoot(c.W)).removeRecursively();
+    }
+}
+
+// A file pattern that takes the .txt files: the others stay, and so does
+// every folder that holds one; folders emptied by the move go; nothing is
+// made at the destination for a folder without a moved file.
+TEST_F(Moves, FiltersKeepTheFoldersOfWhatTheyLeave)
+{
+    const Tree source = {
+        {QStringLiteral("top"), "<dir>"},
+        {QStringLiteral("top/a.txt"), "a"},
+        {QStringLiteral("top/b.bin"), "b"},
+        {QStringLiteral("top/sub"), "<dir>"},
+        {QStringLiteral("top/sub/c.txt"), "c"},
+        {QStringLiteral("top/keep"), "<dir>"},
+        {QStringLiteral("top/keep/d.txt"), "d"},
+        {QStringLiteral("top/keep/inner"), "<dir>"},
+        {QStringLiteral("top/keep/inner/e.bin"), "e"},
+        {QStringLiteral("top/none"), "<dir>"},
+        {QStringLiteral("top/none/f.bin"), "f"},
+        {QStringLiteral("top/skipdir"), "<dir>"},
+        {QStringLiteral("top/skipdir/g.txt"), "g"},
+    };
+    FindCriteria txt;
+    txt.FilePattern = QStringLiteral("*.txt");
+    txt.ExcDirPattern = QStringLiteral("skip*");
+    const Tree left = {
+        {QStringLiteral("top"), "<dir>"},
+        {QStringLiteral("top/b.bin"), "b"},
+        {QStringLiteral("top/keep"), "<dir>"},
+        {QStringLiteral("top/keep/inner"), "<dir>"},
+        {QStringLiteral("top/keep/inner/e.bin"), "e"},
+        {QStringLiteral("top/none"), "<dir>"},
+        {QStringLiteral("top/none/f.bin"), "f"},
+        {QStringLiteral("top/skipdir"), "<dir>"},
+        {QStringLiteral("top/skipdir/g.txt"), "g"},
+    };
+    const Tree arrived = {
+        {QStringLiteral("top"), "<dir>"},
+        {QStringLiteral("top/a.txt"), "a"},
+        {QStringLiteral("top/sub"), "<dir>"},
+        {QStringLiteral("top/sub/c.txt"), "c"},
+        {QStringLiteral("top/keep"), "<dir>"},
+        {QStringLiteral("top/keep/d.txt"), "d"},
+    };
+    MoveOptions keepFolders;
+    keepFolders.NoMoveEmptyDir = true;
+    for (const auto& c : kWays) {
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (keep ? ", folders kept" : ""));
+            MakeTree(SourceRoot(c.W), source);
+            ASSERT_TRUE(Move(c.W, {QStringLiteral("top")}, &txt, keep ? &keepFolders : nullptr))
+                << LogText().toStdString();
+            EXPECT_EQ(TreeOf(DestRoot(c.W)), arrived);
+            Tree expected = left;
+            if (keep) expected[QStringLiteral("top/sub")] = "<dir>";
+            EXPECT_EQ(TreeOf(SourceRoot(c.W)), expected);
+            QDir(SourceRoot(c.W)).removeRecursively();
+            QDir(DestRoot(c.W)).removeRecursively();
+        }
+    }
+}
+
+// Without filters but with the source folders kept, even the move within the
+// server goes entry by entry and leaves the folders.
+TEST_F(Moves, KeptSourceFoldersWithoutFilters)
+{
+    MoveOptions keepFolders;
+    keepFolders.NoMoveEmptyDir = true;
+    Tree emptied;
+    for (const auto& [rel, data] : kSample)
+        if (data == "<dir>") emptied[rel] = data;
+    for (const auto& c : kWays) {
+        SCOPED_TRACE(c.Name);
+        MakeTree(SourceRoot(c.W), kSample);
+        ASSERT_TRUE(Move(c.W, {QStringLiteral("top")}, nullptr, &keepFolders)) << LogText().toStdString();
+        EXPECT_EQ(TreeOf(DestRoot(c.W)), kSample);
+        EXPECT_EQ(TreeOf(SourceRoot(c.W)), emptied);
+        QDir(SourceRoot(c.W)).removeRecursively();
+        QDir(DestRoot(c.W)).removeRecursively();
+    }
+}
+
+// Same-named files at the destination: "do nothing" keeps both sides' file
+// (and so the source folder, whose removal then fails the operation);
+// overwrite replaces the destination's.
+TEST_F(Moves, ConflictsDecideWhatMoves)
+{
+    for (const auto& c : kWays) {
+        for (const int mode : {ConfrictNothing, ConfrictOverwrite}) {
+            SCOPED_TRACE(std::string(c.Name) + (mode == ConfrictNothing ? ", nothing" : ", overwrite"));
+            MakeTree(SourceRoot(c.W), {{QStringLiteral("top/a.txt"), "new"}, {QStringLiteral("top/b.txt"), "b"}});
+            MakeTree(DestRoot(c.W), {{QStringLiteral("top/a.txt"), "old"}});
+            MoveOptions o;
+            o.ConfrictMode = mode;
+            const bool ok = Move(c.W, {QStringLiteral("top")}, nullptr, &o);
+            EXPECT_EQ(ok, mode == ConfrictOverwrite) << LogText().toStdString();
+            const Tree dest = TreeOf(DestRoot(c.W));
+            EXPECT_EQ(dest.at(QStringLiteral("top/a.txt")), mode == ConfrictOverwrite ? "new" : "old");
+            EXPECT_EQ(dest.at(QStringLiteral("top/b.txt")), "b");
+            const Tree source = TreeOf(SourceRoot(c.W));
+            EXPECT_EQ(source.count(QStringLiteral("top/a.txt")), mode == ConfrictNothing ? 1u : 0u);
+            EXPECT_EQ(source.count(QStringLiteral("top/b.txt")), 0u);
+            QDir(SourceRoot(c.W)).removeRecursively();
+            QDir(DestRoot(c.W)).removeRecursively();
+        }
+    }
+}
+
+// A source stays where it is unless its transfer succeeded and the sizes
+// match: a refused transfer, a server whose sizes do not match what went,
+// and a stop in the middle of a transfer.
+TEST_F(Moves, FailedTransferLeavesTheSource)
+{
+    // Download into a folder that is a file; upload into a folder the
+    // server does not have.
+    server.MakeFile(QStringLiteral("src/a.txt"), "a");
+    WriteFile(local + QStringLiteral("/blocker"), "file");
+    TFtpDownloadMove down(&pane, {QStringLiteral("/src/a.txt")}, {local + QStringLiteral("/blocker/a.txt")}, nullptr,
+                          nullptr, mr::YesToAll, CurrentOperationContext());
+    RunWorker(down);
+    EXPECT_FALSE(down.Succeeded);
+    EXPECT_EQ(server.Read(QStringLiteral("src/a.txt")), QByteArray("a"));
+
+    WriteFile(local + QStringLiteral("/b.txt"), "b");
+    TFtpUploadMove up(&pane, {local + QStringLiteral("/b.txt")}, {QStringLiteral("/missing/b.txt")}, nullptr, nullptr,
+                      mr::YesToAll, CurrentOperationContext());
+    RunWorker(up);
+    EXPECT_FALSE(up.Succeeded);
+    EXPECT_TRUE(QFile::exists(local + QStringLiteral("/b.txt")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("中止"))) << LogText().toStdString();
+}
+
+// Stops itself at the first piece of the transfer.
+template <typename Worker>
+class StopInTransfer : public Worker {
+public:
+    using Worker::Worker;
+
+protected:
+    void FtpWork(TWorkMode m, std::int64_t n) override
+    {
+        if (n > 0) this->Stop();
+        Worker::FtpWork(m, n);
+    }
+};
+
+TEST_F(Moves, StopInTheMiddleOfATransferLeavesTheSource)
+{
+    const QByteArray big(8 << 20, 'z');
+    server.MakeFile(QStringLiteral("src/big.bin"), big);
+    {
+        StopInTransfer<TFtpDownloadMove> w(&pane, QStringList{QStringLiteral("/src/big.bin")},
+                                           QStringList{local + QStringLiteral("/big.bin")}, nullptr, nullptr,
+                                           mr::YesToAll, CurrentOperationContext());
+        RunWorker(w);
+        EXPECT_FALSE(w.Succeeded);
+    }
+    EXPECT_EQ(server.Read(QStringLiteral("src/big.bin")).size(), big.size());
+    EXPECT_FALSE(QFile::exists(local + QStringLiteral("/big.bin")));
+
+    WriteFile(local + QStringLiteral("/up.bin"), big);
+    {
+        StopInTransfer<TFtpUploadMove> w(&pane, QStringList{local + QStringLiteral("/up.bin")},
+                                         QStringList{QStringLiteral("/up.bin")}, nullptr, nullptr, mr::YesToAll,
+                                         CurrentOperationContext());
+        RunWorker(w);
+        EXPECT_FALSE(w.Succeeded);
+    }
+    EXPECT_EQ(QFileInfo(local + QStringLiteral("/up.bin")).size(), big.size());
+    EXPECT_TRUE(LogText().contains(QStringLiteral("以降全て中止")));
+}
+
+TEST(FtpMoveSizes, SizesThatDoNotMatchKeepTheSource)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    OperationLogCapture log;
+    FtpServer server({QStringLiteral("--size-offset"), QStringLiteral("1")});
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx pane;
+    server.Configure(pane);
+    QTemporaryDir dir;
+    server.MakeFile(QStringLiteral("a.bin"), "remote");
+    WriteFile(dir.path() + QStringLiteral("/b.bin"), "local");
+    TFtpDownloadMove down(&pane, {QStringLiteral("/a.bin")}, {dir.path() + QStringLiteral("/a.bin")}, nullptr,
+                          nullptr, mr::YesToAll, CurrentOperationContext());
+    RunWorker(down);
+    TFtpUploadMove up(&pane, {dir.path() + QStringLiteral("/b.bin")}, {QStringLiteral("/b.bin")}, nullptr, nullptr,
+                      mr::YesToAll, CurrentOperationContext());
+    RunWorker(up);
+    EXPECT_FALSE(down.Succeeded);
+    EXPECT_FALSE(up.Succeeded);
+    EXPECT_EQ(server.Read(QStringLiteral("a.bin")), QByteArray("remote"));
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/b.bin")));
+    EXPECT_EQ(log.Lines().join(u'\n').count(QStringLiteral("サイズが一致しないため削除しません")), 2);
+    ResetCommandState();
+}
+
+// Conflicts and read-only files each have their own remembered answer: yes
+// to all in one never answers the other.
+TEST_F(Moves, UploadRemembersConflictAndReadOnlyAnswersApart)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Answers::Conflict> Conflicts;
+        std::vector<int> ReadOnly;
+        int ConflictsAsked, ReadOnlyAsked;
+    };
+    const Case cases[] = {
+        {"yes to all for conflicts", {{mr::YesToAll, ConfrictOverwrite}}, {mr::Yes, mr::Yes}, 1, 2},
+        {"yes to all for read-only", {{mr::Yes, ConfrictOverwrite}, {mr::Yes, ConfrictOverwrite}}, {mr::YesToAll}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        answers.Conflicts.assign(c.Conflicts.begin(), c.Conflicts.end());
+        answers.ReadOnly.assign(c.ReadOnly.begin(), c.ReadOnly.end());
+        answers.ConflictsAsked = answers.ReadOnlyAsked = 0;
+        QStringList sources, dests;
+        for (const QString& name : {QStringLiteral("1.txt"), QStringLiteral("2.txt")}) {
+            WriteFile(local + u'/' + name, "new");
+            QFile::setPermissions(local + u'/' + name, QFile::ReadOwner | QFile::ReadGroup);
+            server.MakeFile(name, "old");
+            sources << local + u'/' + name;
+            dests << u'/' + name;
+        }
+        TFtpUploadMove w(&pane, sources, dests, nullptr, nullptr, mr::Yes, CurrentOperationContext());
+        RunWorker(w);
+        EXPECT_TRUE(w.Succeeded) << LogText().toStdString();
+        EXPECT_EQ(answers.ConflictsAsked, c.ConflictsAsked);
+        EXPECT_EQ(answers.ReadOnlyAsked, c.ReadOnlyAsked);
+        EXPECT_EQ(server.Read(QStringLiteral("1.txt")), QByteArray("new"));
+        EXPECT_EQ(server.Read(QStringLiteral("2.txt")), QByteArray("new"));
+        EXPECT_FALSE(QFile::exists(sources[0]));
+        EXPECT_FALSE(QFile::exists(sources[1]));
+    }
+
+    // A read-only file the user keeps: up on the server and still here.
+    WriteFile(local + QStringLiteral("/ro.txt"), "ro");
+    QFile::setPermissions(local + QStringLiteral("/ro.txt"), QFile::ReadOwner);
+    answers.ReadOnly = {mr::No};
+    TFtpUploadMove w(&pane, {local + QStringLiteral("/ro.txt")}, {QStringLiteral("/ro.txt")}, nullptr, nullptr,
+                     mr::YesToAll, CurrentOperationContext());
+    RunWorker(w);
+    EXPECT_TRUE(QFile::exists(local + QStringLiteral("/ro.txt")));
+    EXPECT_EQ(server.Read(QStringLiteral("ro.txt")), QByteArray("ro"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("中止:なにもしない")));
+}
+
+// A folder moved onto itself or into its own subtree: refused before
+// anything moves.
+TEST_F(Moves, FolderIsNeverMovedIntoItself)
+{
+    MakeTree(server.Local(QStringLiteral("src")), kSample);
+    const struct {
+        const char* Name;
+        QString Dest;
+    } cases[] = {
+        {"itself", QStringLiteral("/src/top")},
+        {"itself, trailing slash", QStringLiteral("/src/top/")},
+        {"below", QStringLiteral("/src/top/sub/top")},
+        {"deep below", QStringLiteral("/src/top/sub/deep/top")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFtpMove w(&pane, {QStringLiteral("/src/top")}, {c.Dest}, nullptr, nullptr, mr::YesToAll,
+                   CurrentOperationContext());
+        RunWorker(w);
+        EXPECT_FALSE(w.Succeeded);
+        EXPECT_TRUE(LogText().contains(QStringLiteral("再帰処理の依存関係です。")));
+        EXPECT_EQ(TreeOf(server.Local(QStringLiteral("src"))), kSample);
+    }
+    // A sibling whose name merely begins the same is no subtree.
+    EXPECT_FALSE(TDirSearchFtpToFtp::Inside(QStringLiteral("/src/top"), QStringLiteral("/src/topper")));
+    EXPECT_TRUE(TDirSearchFtpToFtp::Inside(QStringLiteral("/"), QStringLiteral("/x")));
+}
+
+// A folder whose name is taken at the destination is merged entry by entry.
+TEST_F(Moves, WithinServerMergesIntoAnExistingFolder)
+{
+    MakeTree(server.Local(QStringLiteral("src")), kSample);
+    MakeTree(server.Local(QStringLiteral("dst")), {{QStringLiteral("top/other.txt"), "other"}});
+    ASSERT_TRUE(Move(Way::Within, {QStringLiteral("top")})) << LogText().toStdString();
+    Tree expected = kSample;
+    expected[QStringLiteral("top/other.txt")] = "other";
+    EXPECT_EQ(TreeOf(server.Local(QStringLiteral("dst"))), expected);
+    EXPECT_EQ(TreeOf(server.Local(QStringLiteral("src"))), Tree{});
+    const QString text = LogText();
+    EXPECT_TRUE(text.contains(QStringLiteral("FtpMakeDir: /dst/top")));
+    EXPECT_TRUE(text.contains(QStringLiteral("FtpMoveFile: a.txt")));
+    EXPECT_TRUE(text.contains(QStringLiteral("FtpRemoveDir: top")));
+}
+
+// --- Delete ------------------------------------------------------------------------------
+
+class Deletes : public Moves {
+protected:
+    bool Delete(const QStringList& paths, const FindCriteria* criteria = nullptr,
+                const DeleteOptions* options = nullptr)
+    {
+        TFtpDelete w(&pane, paths, criteria, options, CurrentOperationContext());
+        RunWorker(w);
+        return w.Succeeded;
+    }
+};
+
+TEST_F(Deletes, TreeGoesDepthFirst)
+{
+    MakeTree(server.Root(), kSample);
+    server.MakeFile(QStringLiteral("stay.txt"), "s");
+    ASSERT_TRUE(Delete({QStringLiteral("/top")})) << LogText().toStdString();
+    EXPECT_EQ(TreeOf(server.Root()), (Tree{{QStringLiteral("stay.txt"), "s"}}));
+    // Every folder after its contents, the selected one last.
+    const QStringList folders = Targets(LogText(), QStringLiteral("DeleteDirFtp"));
+    ASSERT_EQ(folders.size(), 4) << folders.join(u' ').toStdString();
+    EXPECT_EQ(folders.last(), QStringLiteral("/top"));
+    EXPECT_LT(folders.indexOf(QStringLiteral("/top/sub/deep")), folders.indexOf(QStringLiteral("/top/sub")));
+    EXPECT_EQ(Targets(LogText(), QStringLiteral("FtpDelete")).size(), 4);
+}
+
+TEST_F(Deletes, FiltersAndKeptFolders)
+{
+    const Tree source = {
+        {QStringLiteral("top"), "<dir>"},
+        {QStringLiteral("top/a.txt"), "a"},
+        {QStringLiteral("top/b.bin"), "b"},
+        {QStringLiteral("top/sub"), "<dir>"},
+        {QStringLiteral("top/sub/c.txt"), "c"},
+        {QStringLiteral("top/keep"), "<dir>"},
+        {QStringLiteral("top/keep/inner"), "<dir>"},
+        {QStringLiteral("top/keep/inner/e.bin"), "e"},
+        {QStringLiteral("top/skipdir"), "<dir>"},
+        {QStringLiteral("top/skipdir/g.txt"), "g"},
+    };
+    FindCriteria txt;
+    txt.FilePattern = QStringLiteral("*.txt");
+    txt.ExcDirPattern = QStringLiteral("skip*");
+    DeleteOptions keepFolders;
+    keepFolders.NoDelEmptyDir = true;
+    const struct {
+        const char* Name;
+        const FindCriteria* Criteria;
+        const DeleteOptions* Options;
+        Tree Left;
+    } cases[] = {
+        {"txt files",
+         &txt,
+         nullptr,
+         {{QStringLiteral("top"), "<dir>"},
+          {QStringLiteral("top/b.bin"), "b"},
+          {QStringLiteral("top/keep"), "<dir>"},
+          {QStringLiteral("top/keep/inner"), "<dir>"},
+          {QStringLiteral("top/keep/inner/e.bin"), "e"},
+          {QStringLiteral("top/skipdir"), "<dir>"},
+          {QStringLiteral("top/skipdir/g.txt"), "g"}}},
+        {"folders kept",
+         nullptr,
+         &keepFolders,
+         {{QStringLiteral("top"), "<dir>"},
+          {QStringLiteral("top/sub"), "<dir>"},
+          {QStringLiteral("top/keep"), "<dir>"},
+          {QStringLiteral("top/keep/inner"), "<dir>"},
+          {QStringLiteral("top/skipdir"), "<dir>"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeTree(server.Root(), source);
+        ASSERT_TRUE(Delete({QStringLiteral("/top")}, c.Criteria, c.Options)) << LogText().toStdString();
+        EXPECT_EQ(TreeOf(server.Root()), c.Left);
+        QDir(server.Local(QStringLiteral("top"))).removeRecursively();
+    }
+}
+
+// --- The backend ---------------------------------------------------------------------------
+
+class Backend : public Moves {
+protected:
+    void SetUp() override
+    {
+        Moves::SetUp();
+        GetCommandState().OwnerWindow = &window;
+        GetCommandState().NotifyMessage = appevent::RefreshPanes;
+    }
+
+    class PaneWindow : public QObject {
+    public:
+        std::vector<quintptr> Panes;
+
+    protected:
+        bool event(QEvent* e) override
+        {
+            if (e->type() != appevent::RefreshPanes) return QObject::event(e);
+            Panes.push_back(static_cast<appevent::AppEvent*>(e)->WParam);
+            return true;
+        }
+    } window;
+    TCmdFtp cmd{&window, appevent::RefreshPanes};
+};
+
+TEST_F(Backend, MoveGoesByDirectionAndRefreshesItsPanes)
+{
+    using D = TCmdFtp::TDirection;
+    cmd.Connection = &pane;
+    int asked = 0;
+    cmd.AskTransferMode = [&asked](TFtpEx&) {
+        ++asked;
+        return true;
+    };
+    server.MakeFile(QStringLiteral("r/down.txt"), "d");
+    server.MakeFile(QStringLiteral("r/within.txt"), "w");
+    server.MakeDir(QStringLiteral("other"));
+    WriteFile(local + QStringLiteral("/up.txt"), "u");
+    const struct {
+        const char* Name;
+        D Direction;
+        QString Source, Dest;
+        int Asked;
+        quintptr Panes;
+    } cases[] = {
+        {"download", D::SrcRemote_DstNormal, QStringLiteral("/r/down.txt"), local + QStringLiteral("/down.txt"), 1, 3},
+        {"upload", D::SrcNormal_DstRemote, local + QStringLiteral("/up.txt"), QStringLiteral("/r/up.txt"), 1, 2},
+        {"within", D::SrcRemote_DstRemote, QStringLiteral("/r/within.txt"), QStringLiteral("/other/within.txt"), 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        asked = 0;
+        window.Panes.clear();
+        cmd.Direction = c.Direction;
+        EXPECT_TRUE(cmd.Move(true, {c.Source}, {c.Dest}, nullptr, nullptr, mr::YesToAll)) << LogText().toStdString();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(asked, c.Asked);
+        EXPECT_EQ(window.Panes, std::vector<quintptr>{c.Panes});
+    }
+    EXPECT_EQ(TreeOf(server.Root()), (Tree{{QStringLiteral("r"), "<dir>"},
+                                          {QStringLiteral("r/up.txt"), "u"},
+                                          {QStringLiteral("other"), "<dir>"},
+                                          {QStringLiteral("other/within.txt"), "w"}}));
+    EXPECT_EQ(TreeOf(local), (Tree{{QStringLiteral("down.txt"), "d"}}));
+
+    cmd.Direction = D::None;
+    try {
+        cmd.Move(true, {QStringLiteral("/a")}, {QStringLiteral("/b")}, nullptr, nullptr, 2);
+        ADD_FAILURE() << "move ran";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("未サポートです"));
+    }
+}
+
+TEST_F(Backend, DeleteNeedsAConnectionAndRefreshesTheActivePane)
+{
+    try {
+        cmd.Delete(true, {QStringLiteral("/a")}, nullptr, nullptr, 2);
+        ADD_FAILURE() << "delete ran";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("接続情報がありません。"));
+    }
+    MakeTree(server.Root(), kSample);
+    cmd.Connection = &pane;
+    cmd.Direction = TCmdFtp::TDirection::SrcRemote_DstRemote;
+    EXPECT_TRUE(cmd.Delete(true, {QStringLiteral("/top")}, nullptr, nullptr, 2));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window.Panes, std::vector<quintptr>{1});
+    EXPECT_EQ(TreeOf(server.Root()), Tree{});
+}
+
+} // namespace

@@ -19,6 +19,7 @@
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"
 #include "softupdate/TextViewerHook.h"
+#include "tests/dialogs/DialogTestUtil.h"
 #include "tests/platform/OwnRuntimeFolder.h"
 
 #include <QApplication>
@@ -214,6 +215,45 @@ private slots:
         QVERIFY(w->Timer1->isActive());
         Flush(w.get());
         QVERIFY(w->MemoLog->toPlainText().endsWith(QStringLiteral("Ready.")));
+    }
+
+    void programActionsThroughTheWindow()
+    {
+        QDir().mkpath(dir_->path() + QStringLiteral("/files"));
+        WriteIni(dir_->path() + QStringLiteral("/files/notes.exe"), QStringLiteral("plain text\n"));
+        auto w = Start();
+        kelnor::TFileListView* view = w->GetActiveFrame()->FileList;
+        view->SetPath(dir_->path() + QStringLiteral("/files/*"));
+        int row = -1;
+        for (int i = 0; i < view->GetCount(); ++i)
+            if (view->GetFileName(i) == QLatin1String("notes.exe"))
+                row = i;
+        QVERIFY(row >= 0);
+        view->SetCursor(row);
+
+        // The header report of the file under the cursor, in the result page.
+        w->Action("ActionCheckFile")->trigger();
+        Flush(w.get());
+        const QString report = w->MemoLog2->toPlainText();
+        QVERIFY2(report.contains(QStringLiteral("FileName = ") + dir_->path() + QStringLiteral("/files/notes.exe")),
+                 qPrintable(report));
+        QVERIFY(report.contains(QStringLiteral("Error: Not MZ File")));
+        QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog2);
+
+        // The history beside the program, whole.
+        w->Action("ActionHistory")->trigger();
+        QCOMPARE(viewed_, QStringList{QStringLiteral("更新履歴|history.txt||0")});
+
+        // The version window names this window's settings and temporary folder.
+        QString memo;
+        OnNextModal([&](QDialog* modal) {
+            memo = modal->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
+            modal->accept();
+        });
+        w->Action("ActionVersion")->trigger();
+        QVERIFY2(memo.contains(QStringLiteral("ConfigName = ") + Base()), qPrintable(memo));
+        QVERIFY(memo.contains(QStringLiteral("TempDir = ") + w->TempFolder));
+        QVERIFY(questions_.Texts.isEmpty());
     }
 
     void restoresPreparedSettings()

@@ -254,6 +254,15 @@ private slots:
         QVERIFY2(memo.contains(QStringLiteral("ConfigName = ") + Base()), qPrintable(memo));
         QVERIFY(memo.contains(QStringLiteral("TempDir = ") + w->TempFolder));
         QVERIFY(questions_.Texts.isEmpty());
+
+        // The Option menu names the AppData shortcut in its own words and asks
+        // for that shortcut (the recorded answer is no Yes: nothing is written).
+        auto* appData = w->findChild<QAction*>(QStringLiteral("MenuMakeBootShortcutAppData"));
+        QVERIFY(appData);
+        QCOMPARE(appData->text(), QStringLiteral("vesk2起動ショートカット作成(設定保存先：AppData(UAC環境推奨))"));
+        appData->trigger();
+        QCOMPARE(questions_.Texts.size(), 1);
+        QVERIFY(questions_.Texts[0].contains(QStringLiteral("「AppData\\vesk2」")));
     }
 
     void restoresPreparedSettings()

@@ -85,9 +85,7 @@ void TFormMain::ActionConfigExecute() { settingsLib_->ActionConfigExecute(); }
 void TFormMain::ActionKeyConfigExecute() { settingsLib_->ActionKeyConfigExecute(); }
 void TFormMain::ActionKeyBindListExecute() { settingsLib_->ActionKeyBindListExecute(); }
 
-// The settings migration (TSoftUpdateActions::ActionUpdateConfigExecute) is
-// not wired into the start-up yet: the window tests hang with it.
-void TFormMain::ActionUpdateConfigExecute() { Action("ActionUpdateConfig")->Tag = 0; }
+void TFormMain::ActionUpdateConfigExecute() { softUpdate_->ActionUpdateConfigExecute(); }
 
 // One step of 16 pixels, with no limit of the handler's own.
 void TFormMain::ActionMoveSplitLeftExecute() { ActionMoveSplit(-16, 0); }

@@ -510,9 +510,13 @@ void TFormMain::CreateMenus()
     User1 = tool->addMenu(Action("ActionGroupUser")->text());
     User1->setObjectName(QStringLiteral("User1"));
     QMenu* option = bar->addMenu(Action("ActionGroupOption")->text());
-    add(option, {"ActionConfig", "ActionKeyConfig", "ActionMakeBootShortcutAppData", "ActionMakeBootShortcutMyDoc",
-                 "ActionMakeBootShortcutDef", nullptr, "ActionUpdateCaldix", "ActionUpdateArchiverDll", nullptr,
-                 "ActionUpdateVesk"});
+    add(option, {"ActionConfig", "ActionKeyConfig"});
+    // The menu names the AppData shortcut in words of its own.
+    QAction* appData = option->addAction(QStringLiteral("vesk2起動ショートカット作成(設定保存先：AppData(UAC環境推奨))"));
+    appData->setObjectName(QStringLiteral("MenuMakeBootShortcutAppData"));
+    connect(appData, &QAction::triggered, Action("ActionMakeBootShortcutAppData"), &QAction::trigger);
+    add(option, {"ActionMakeBootShortcutMyDoc", "ActionMakeBootShortcutDef", nullptr, "ActionUpdateCaldix",
+                 "ActionUpdateArchiverDll", nullptr, "ActionUpdateVesk"});
     QMenu* help = bar->addMenu(Action("ActionGroupHelp")->text());
     add(help, {"ActionHelp", "ActionHistory", "ActionKeyBindList", "ActionCmdLineOption", "ActionTestMacro",
                "ActionTestFtpCommand", nullptr, "ActionWinVersion", "ActionVersion"});

@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform {
 
 QString DesktopExecArgument(const QString& arg)
@@ -60,9 +63,15 @@ QString DesktopFileUrl(const QString& path)
 QString DesktopEntryText(const QString& name, const QString& target, const QStringList& arguments,
                          const QString& workingDirectory)
 {
+    return DesktopEntryText(name, target, arguments, workingDirectory, !arguments.isEmpty());
+}
+
+QString DesktopEntryText(const QString& name, const QString& target, const QStringList& arguments,
+                         const QString& workingDirectory, bool launcher)
+{
     QString text = QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Name=") + DesktopEntryValue(name) + u'\n';
-    if (arguments.isEmpty()) {
+    if (!launcher) {
         text += QStringLiteral("Type=Link\n");
         text += QStringLiteral("URL=") + DesktopFileUrl(target) + u'\n';
         return text;
@@ -83,7 +92,13 @@ void WriteDesktopEntry(const QString& linkPath, const QString& target, const QSt
     QString name = linkPath.mid(linkPath.lastIndexOf(u'/') + 1);
     if (name.endsWith(QStringLiteral(".desktop")))
         name.chop(8);
-    WriteTextFile(linkPath, DesktopEntryText(name, target, arguments, workingDirectory), TextEncoding::Ansi);
+    // A shortcut to a program starts it, as it does where shortcuts come from;
+    // a link entry would only open the file.
+    const std::string native = ToNativeName(target);
+    struct stat st {};
+    const bool program = ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.c_str(), X_OK) == 0;
+    WriteTextFile(linkPath, DesktopEntryText(name, target, arguments, workingDirectory, program || !arguments.isEmpty()),
+                  TextEncoding::Ansi);
 }
 
 } // namespace platform

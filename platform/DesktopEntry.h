@@ -1,7 +1,7 @@
 #pragma once
 // Shortcuts are freedesktop.org Desktop Entry files. A shortcut to a file or
-// folder is "Type=Link" with a file: URL; one with arguments is
-// "Type=Application" whose Exec line quotes the target and each argument by
+// folder is "Type=Link" with a file: URL; one to a program or with
+// arguments is "Type=Application" whose Exec line quotes the target and each argument by
 // the Desktop Entry rules, so no text given here can add keys, field codes
 // or arguments of its own.
 #include <QString>
@@ -24,8 +24,13 @@ QString DesktopFileUrl(const QString& path);
 // workingDirectory.
 QString DesktopEntryText(const QString& name, const QString& target, const QStringList& arguments,
                          const QString& workingDirectory);
+// The same with the kind chosen by the caller: launcher true gives
+// Type=Application (also with no arguments).
+QString DesktopEntryText(const QString& name, const QString& target, const QStringList& arguments,
+                         const QString& workingDirectory, bool launcher);
 
-// Writes it to linkPath (replacing an existing file there). Throws OsError.
+// Writes it to linkPath (replacing an existing file there); a shortcut to an
+// executable file is a launcher even without arguments. Throws OsError.
 void WriteDesktopEntry(const QString& linkPath, const QString& target, const QStringList& arguments,
                        const QString& workingDirectory);
 

@@ -1,23 +1,15 @@
 #include "softupdate/AppUpdate1.h"
 
-#include "foundation/ModalResult.h"
 #include "foundation/PathUtil.h"
-#include "foundation/UserQuestions.h"
 #include "platform/ArgumentList.h"
 #include "platform/Exception.h"
 #include "platform/FileTime.h"
-#include "softupdate/AppUpdate2.h"
 #include "softupdate/UpdateLibraryBinding.h"
 #include "softupdate/updater/Update2Ini.h"
 
 #include <QDateTime>
 
 namespace {
-
-const char16_t* W(const QString& s)
-{
-    return reinterpret_cast<const char16_t*>(s.utf16());
-}
 
 const QString kRule = QStringLiteral("--------------------------------------------\r\n");
 
@@ -47,27 +39,14 @@ bool TAppUpdate1::Execute()
     if (!IsPlainName(localName)) throw Exception(QStringLiteral("不正なファイル名です: ") + Option.Url);
     CheckProgramFolderWritable(programFolder);
     UpdateLibraryBinding lib(programFolder);
-    const auto create = lib.Bind<updateCreateInstance_t>("updateCreateInstance");
-    const auto release = lib.Bind<updateReleaseInstance_t>("updateReleaseInstance");
-    const auto setProgress = lib.Bind<updateSetProgressRoutine_t>("updateSetProgressRoutine");
     const auto getFile = lib.Bind<updateGetFile_t>("updateGetFile");
     const auto checkFile = lib.Bind<updateCheckNewFile_t>("updateCheckNewFile");
-
-    KeepTempDir = false;
-    Cancel = false;
-    PrepareTempDir();
-    const ProxyArguments proxy = ProxyArgumentsFor(Option.ProxyType, Option.ProxyServer, Option.ProxyPort,
-                                                   Option.ProxyLocalDirect);
-    UpdateInstanceHolder instance(create(W(Option.UserAgent), proxy.useProxyText ? W(proxy.proxy) : nullptr,
-                                         proxy.bypass),
-                                  release);
-    if (!instance.get()) throw OsError(ENOMEM, QStringLiteral("updateCreateInstance"));
-    setProgress(instance.get(), &ProgressRoutineThunk, this);
+    UpdateInstanceHolder instance = StartRun(lib, Option);
 
     WriteInfo(QStringLiteral("チェック中... ") + Option.Url);
     int statusOk = 0, installed = 0;
     std::uint64_t newerTime = 0, newSize = 0;
-    if (checkFile(instance.get(), W(Option.Url), W(programFolder + localName), &statusOk, &installed,
+    if (checkFile(instance.get(), Utf16(Option.Url), Utf16(programFolder + localName), &statusOk, &installed,
                   Option.CheckTime ? &newerTime : nullptr, Option.CheckSize ? &newSize : nullptr)
         != 1)
         throw Exception(QStringLiteral("サイトに接続できません ") + Option.Url);
@@ -91,7 +70,7 @@ bool TAppUpdate1::Execute()
     const QString localPath = TempDir + localName;
     WriteInfo(QStringLiteral("ダウンロード中... ") + Option.Url + QStringLiteral(" -> ") + localPath);
     int status = 0;
-    if (getFile(instance.get(), W(Option.Url), W(localPath), &status) != 1)
+    if (getFile(instance.get(), Utf16(Option.Url), Utf16(localPath), &status) != 1)
         throw Exception(QStringLiteral("Result=%1").arg(status));
     WriteInfo(QStringLiteral("ダウンロード終了"));
     instance.Release();
@@ -114,5 +93,5 @@ bool TAppUpdate1::ConfirmUpdate(const QString&, int isNew, const QString& detail
                                           + QStringLiteral("\r\n更新ファイルがありました\r\n更新しますか？\r\n\r\n")
                                     : QStringLiteral("更新されたファイルはありませんでした")
                                           + QStringLiteral("\r\n念のために更新しますか？\r\n");
-    return Questions().MessageBox(text, QString(), MsgButtons::YesNo, MsgIcon::Information) == mr::Yes;
+    return AskYesNo(text);
 }

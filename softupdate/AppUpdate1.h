@@ -4,17 +4,8 @@
 // downloads it and has the updater copy it into the program's folder.
 #include "softupdate/AppUpdateBase.h"
 
-struct TAppUpdate1Option {
-    QString Title;
-    QString ExePath;
-    QString TempBaseDir;
-    QString TempPrefix;
+struct TAppUpdate1Option : TAppUpdateOptionBase {
     QString Url;
-    QString UserAgent;
-    int ProxyType = 0;
-    QString ProxyServer;
-    int ProxyPort = 0;
-    bool ProxyLocalDirect = false;
     bool CheckTime = false;
     bool CheckSize = false;
 };

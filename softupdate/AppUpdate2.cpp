@@ -1,8 +1,6 @@
 #include "softupdate/AppUpdate2.h"
 
-#include "foundation/ModalResult.h"
 #include "foundation/PathUtil.h"
-#include "foundation/UserQuestions.h"
 #include "foundation/VersionInfo.h"
 #include "platform/ArgumentList.h"
 #include "platform/Exception.h"
@@ -16,30 +14,11 @@
 
 namespace {
 
-const char16_t* W(const QString& s)
-{
-    return reinterpret_cast<const char16_t*>(s.utf16());
-}
-
 constexpr int kTextBufferSize = 4096;
 constexpr int kPathBufferSize = 32768;
 const QString kRule = QStringLiteral("--------------------------------------------\r\n");
 
 } // namespace
-
-ProxyArguments ProxyArgumentsFor(int proxyType, const QString& server, int port, bool localDirect)
-{
-    ProxyArguments a;
-    if (proxyType == kProxySystem) {
-        a.useProxyText = true;
-        a.proxy = QStringLiteral("default");
-    } else if (proxyType == kProxyNamed) {
-        a.useProxyText = true;
-        a.proxy = server + u':' + QString::number(port);
-        a.bypass = localDirect ? 1 : 0;
-    }
-    return a;
-}
 
 void TAppUpdate2::Setup(const TAppUpdate2Option& option)
 {
@@ -57,9 +36,6 @@ bool TAppUpdate2::Execute()
     const QString programFolder = ProgramFolderOf(Option.ExePath);
     CheckProgramFolderWritable(programFolder);
     UpdateLibraryBinding lib(programFolder);
-    const auto create = lib.Bind<updateCreateInstance_t>("updateCreateInstance");
-    const auto release = lib.Bind<updateReleaseInstance_t>("updateReleaseInstance");
-    const auto setProgress = lib.Bind<updateSetProgressRoutine_t>("updateSetProgressRoutine");
     const auto logClear = lib.Bind<updateSetResultLogClear_t>("updateSetResultLogClear");
     lib.Bind<updateGetResultLogSize_t>("updateGetResultLogSize"); // required, not called
     const auto getLog = lib.Bind<updateGetResultLog_t>("updateGetResultLog");
@@ -67,17 +43,7 @@ bool TAppUpdate2::Execute()
     const auto getFile = lib.Bind<update2GetFile_t>("update2GetFile");
     const auto keyCount = lib.Bind<update2GetInfoKeyCount_t>("update2GetInfoKeyCount");
     const auto infoValue = lib.Bind<update2GetInfoValue_t>("update2GetInfoValue");
-
-    KeepTempDir = false;
-    Cancel = false;
-    PrepareTempDir();
-    const ProxyArguments proxy = ProxyArgumentsFor(Option.ProxyType, Option.ProxyServer, Option.ProxyPort,
-                                                   Option.ProxyLocalDirect);
-    UpdateInstanceHolder instance(create(W(Option.UserAgent), proxy.useProxyText ? W(proxy.proxy) : nullptr,
-                                         proxy.bypass),
-                                  release);
-    if (!instance.get()) throw OsError(ENOMEM, QStringLiteral("updateCreateInstance"));
-    setProgress(instance.get(), &ProgressRoutineThunk, this);
+    UpdateInstanceHolder instance = StartRun(lib, Option);
 
     std::vector<char16_t> text(kTextBufferSize, u'\0');
     std::vector<char16_t> releasePath(kPathBufferSize, u'\0');
@@ -92,7 +58,7 @@ bool TAppUpdate2::Execute()
 
     WriteInfo(QStringLiteral("チェック中... ") + Option.InfoUrl);
     logClear(instance.get());
-    if (check(instance.get(), W(Option.AppId), W(Option.InfoUrl), W(currentVersion), W(TempDir), &isNew,
+    if (check(instance.get(), Utf16(Option.AppId), Utf16(Option.InfoUrl), Utf16(currentVersion), Utf16(TempDir), &isNew,
               releasePath.data(), historyPath.data(), kPathBufferSize - 1)
         != 1)
         throw Exception(resultLog() + QStringLiteral("情報が取得できませんでした"));
@@ -117,7 +83,7 @@ bool TAppUpdate2::Execute()
         const QString localPath = TempDir + name;
         WriteInfo(QStringLiteral("[%1]ダウンロード中...").arg(index + 1) + url);
         logClear(instance.get());
-        if (getFile(instance.get(), W(url), W(localPath)) == 1) {
+        if (getFile(instance.get(), Utf16(url), Utf16(localPath)) == 1) {
             WriteInfo(resultLog());
             WriteInfo(QStringLiteral("ダウンロード終了"));
             DownloadedFile = localPath;
@@ -156,12 +122,12 @@ bool TAppUpdate2::ConfirmUpdate(const QString& currentVersion, int isNew, const 
                 + details + kRule + QStringLiteral("\r\nバージョンUPしますか？\r\n");
     else
         text += QStringLiteral("最新バージョンです\r\n") + QStringLiteral("\r\n念のために更新しますか？\r\n");
-    return Questions().MessageBox(text, QString(), MsgButtons::YesNo, MsgIcon::Information) == mr::Yes;
+    return AskYesNo(text);
 }
 
 bool TAppUpdate2::ConfirmRestart()
 {
     const QString text = QStringLiteral("更新の準備ができました\r\n\r\n更新を行う為に「") + Option.Title
                          + QStringLiteral("」を再起動します\r\n\r\n更新しますか？\r\n");
-    return Questions().MessageBox(text, QString(), MsgButtons::YesNo, MsgIcon::Information) == mr::Yes;
+    return AskYesNo(text);
 }

@@ -4,20 +4,11 @@
 // updater beside it, writes update2.ini and starts the updater.
 #include "softupdate/AppUpdateBase.h"
 
-struct TAppUpdate2Option {
+struct TAppUpdate2Option : TAppUpdateOptionBase {
     QString AppId;
-    QString Title;
-    QString ExePath;
-    QString TempBaseDir;
-    QString TempPrefix;
     QString MutexName;
     QString ExecParam;
     QString InfoUrl;
-    QString UserAgent;
-    int ProxyType = 0;
-    QString ProxyServer;
-    int ProxyPort = 0;
-    bool ProxyLocalDirect = false;
 };
 
 class TAppUpdate2 : public TAppUpdateBase {
@@ -41,11 +32,3 @@ protected:
     // The program's version as the update page compares it.
     virtual QString CurrentVersion();
 };
-
-// What updateCreateInstance gets for the proxy settings of an option record.
-struct ProxyArguments {
-    bool useProxyText = false; // false: null
-    QString proxy;
-    int bypass = 0;
-};
-ProxyArguments ProxyArgumentsFor(int proxyType, const QString& server, int port, bool localDirect);

@@ -2,10 +2,12 @@
 
 #include "commands/DirSearch.h"
 #include "foundation/Log.h"
+#include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
 #include "platform/TickCount.h"
+#include "softupdate/UpdateLibraryBinding.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,6 +95,22 @@ void TAppUpdateBase::PrepareTempDir()
     if (::mkdir(platform::ToNativeName(dir).c_str(), 0700) != 0) throw OsError(errno, dir);
 }
 
+UpdateInstanceHolder TAppUpdateBase::StartRun(UpdateLibraryBinding& lib, const TAppUpdateOptionBase& option)
+{
+    KeepTempDir = false;
+    Cancel = false;
+    PrepareTempDir();
+    const ProxyArguments proxy =
+        ProxyArgumentsFor(option.ProxyType, option.ProxyServer, option.ProxyPort, option.ProxyLocalDirect);
+    return lib.CreateInstance(option.UserAgent, proxy.useProxyText ? &proxy.proxy : nullptr, proxy.bypass,
+                              &ProgressRoutineThunk, this);
+}
+
+bool TAppUpdateBase::AskYesNo(const QString& text)
+{
+    return Questions().MessageBox(text, QString(), MsgButtons::YesNo, MsgIcon::Information) == mr::Yes;
+}
+
 void TAppUpdateBase::WriteInfo(const QString& text)
 {
     if (Log) Log->Write(::LogInfo, text);
@@ -101,6 +119,29 @@ void TAppUpdateBase::WriteInfo(const QString& text)
 void TAppUpdateBase::WriteDebug(const QString& text)
 {
     if (Log) Log->Write(::LogDebug, text);
+}
+
+ProxyArguments ProxyArgumentsFor(int proxyType, const QString& server, int port, bool localDirect)
+{
+    ProxyArguments a;
+    if (proxyType == kProxySystem) {
+        a.useProxyText = true;
+        a.proxy = QStringLiteral("default");
+    } else if (proxyType == kProxyNamed) {
+        a.useProxyText = true;
+        a.proxy = server + u':' + QString::number(port);
+        a.bypass = localDirect ? 1 : 0;
+    }
+    return a;
+}
+
+UpdateInstanceHolder UpdateLibraryBinding::CreateInstance(const QString& userAgent, const QString* proxy, int bypass,
+                                                          platform::CopyProgressRoutine progress, void* data)
+{
+    UpdateInstanceHolder instance(create_(Utf16(userAgent), proxy ? Utf16(*proxy) : nullptr, bypass), release_);
+    if (!instance.get()) throw OsError(ENOMEM, QStringLiteral("updateCreateInstance"));
+    setProgress_(instance.get(), progress, data);
+    return instance;
 }
 
 std::uint32_t ProgressRoutineThunk(std::int64_t total, std::int64_t transferred, std::int64_t, std::int64_t,

@@ -15,6 +15,8 @@
 #include <cstdint>
 
 class TLog;
+class UpdateInstanceHolder;
+class UpdateLibraryBinding;
 
 // 0 = the system's proxy settings, 2 = a named proxy, anything else direct.
 inline constexpr int kProxySystem = 0;
@@ -22,6 +24,28 @@ inline constexpr int kProxyNamed = 2;
 
 // The updater program beside the program (the system's "update2.exe").
 inline constexpr char kUpdaterFileName[] = "vesk2-update";
+
+// The option fields both clients share: the host, the run's folder and the
+// connection.
+struct TAppUpdateOptionBase {
+    QString Title;
+    QString ExePath;
+    QString TempBaseDir;
+    QString TempPrefix;
+    QString UserAgent;
+    int ProxyType = 0;
+    QString ProxyServer;
+    int ProxyPort = 0;
+    bool ProxyLocalDirect = false;
+};
+
+// What updateCreateInstance gets for the proxy settings of an option record.
+struct ProxyArguments {
+    bool useProxyText = false; // false: null
+    QString proxy;
+    int bypass = 0;
+};
+ProxyArguments ProxyArgumentsFor(int proxyType, const QString& server, int port, bool localDirect);
 
 class TAppUpdateBase {
 public:
@@ -60,6 +84,13 @@ protected:
     static void CheckProgramFolderWritable(const QString& folder);
     // Empties and makes TempDir (owner-only). Throws OsError.
     void PrepareTempDir();
+    // The start of every run once the exports are bound: clears Cancel and
+    // KeepTempDir, empties and makes TempDir, and creates the library
+    // instance for the option's connection with OnProgress as its progress
+    // hook. Throws OsError.
+    UpdateInstanceHolder StartRun(UpdateLibraryBinding& lib, const TAppUpdateOptionBase& option);
+    // An information box with Yes and No; true for Yes.
+    static bool AskYesNo(const QString& text);
     void WriteInfo(const QString& text);
     void WriteDebug(const QString& text);
 };

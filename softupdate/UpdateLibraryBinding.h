@@ -7,24 +7,13 @@
 
 #include <QString>
 #include <memory>
+#include <utility>
 
-class UpdateLibraryBinding {
-public:
-    // Throws OsError naming the library when it does not load.
-    explicit UpdateLibraryBinding(const QString& programFolder)
-        : dll_(QStringLiteral("update.dll"), programFolder, true)
-    {
-    }
-    // Binds name as an export of type F. Throws OsError naming the export.
-    template <class F>
-    F Bind(const char* name)
-    {
-        return reinterpret_cast<F>(dll_.GetProc(name));
-    }
-
-private:
-    TAutoDllEx dll_;
-};
+// A string as the exports take it (valid while s lives unchanged).
+inline const char16_t* Utf16(const QString& s)
+{
+    return reinterpret_cast<const char16_t*>(s.utf16());
+}
 
 // Releases an instance once, when the run leaves the check and download stage.
 class UpdateInstanceHolder {
@@ -33,9 +22,14 @@ public:
         : instance_(instance), release_(release)
     {
     }
+    UpdateInstanceHolder(UpdateInstanceHolder&& other) noexcept
+        : instance_(std::exchange(other.instance_, nullptr)), release_(other.release_)
+    {
+    }
     ~UpdateInstanceHolder() { Release(); }
     UpdateInstanceHolder(const UpdateInstanceHolder&) = delete;
     UpdateInstanceHolder& operator=(const UpdateInstanceHolder&) = delete;
+    UpdateInstanceHolder& operator=(UpdateInstanceHolder&&) = delete;
     UpdateInstance* get() const { return instance_; }
     void Release()
     {
@@ -46,4 +40,34 @@ public:
 private:
     UpdateInstance* instance_;
     updateReleaseInstance_t release_;
+};
+
+class UpdateLibraryBinding {
+public:
+    // Loads the library and binds the three exports every run needs
+    // (updateCreateInstance, updateReleaseInstance, updateSetProgressRoutine,
+    // in that order). Throws OsError naming the library or the export.
+    explicit UpdateLibraryBinding(const QString& programFolder)
+        : dll_(QStringLiteral("update.dll"), programFolder, true),
+          create_(Bind<updateCreateInstance_t>("updateCreateInstance")),
+          release_(Bind<updateReleaseInstance_t>("updateReleaseInstance")),
+          setProgress_(Bind<updateSetProgressRoutine_t>("updateSetProgressRoutine"))
+    {
+    }
+    // Binds name as an export of type F. Throws OsError naming the export.
+    template <class F>
+    F Bind(const char* name)
+    {
+        return reinterpret_cast<F>(dll_.GetProc(name));
+    }
+    // A new instance (null proxy: none) with the progress routine
+    // registered for data. Throws OsError when none can be made.
+    UpdateInstanceHolder CreateInstance(const QString& userAgent, const QString* proxy, int bypass,
+                                        platform::CopyProgressRoutine progress, void* data);
+
+private:
+    TAutoDllEx dll_;
+    updateCreateInstance_t create_;
+    updateReleaseInstance_t release_;
+    updateSetProgressRoutine_t setProgress_;
 };

@@ -24,6 +24,7 @@
 #include "mainwindow/VeskAction.h"
 #include "platform/Exception.h"
 #include "platform/MountPoints.h"
+#include "tests/mainwindow/TestActionHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,16 +104,10 @@ public:
 
 // Two frames, left active unless LeftActive is cleared; actions made on
 // first use; what a handler throws is kept in Shown.
-class FakeHost : public IPaneHost {
+class FakeHost : public TestActionHost {
 public:
     FakeHost() : left(&window), right(&window) {}
-    ~FakeHost() override
-    {
-        for (auto& [name, action] : actions_)
-            delete action;
-    }
 
-    QWidget window;
     TFrameFileList left;
     TFrameFileList right;
     bool LeftActive = true;
@@ -120,9 +115,7 @@ public:
     std::unique_ptr<TPaneCommands> Commands;
     FakeDialogs dialogs;
     QStringList History;
-    QString Temp;
     QStringList Started;
-    QStringList Shown;
     int StateWrites = 0;
 
     TFrameFileList* GetActiveFrame() override { return LeftActive ? &left : &right; }
@@ -140,30 +133,8 @@ public:
         return Backend ? Backend.get() : Commands->GetTwoPaneCommand(source, dest);
     }
     ActionDialogs& Dialogs() override { return dialogs; }
-    TVeskAction* Action(const char* name) const override
-    {
-        auto it = actions_.find(name);
-        if (it != actions_.end())
-            return it->second;
-        auto* a = new TVeskAction(QString::fromLatin1(name), QStringLiteral("Test"), QString::fromLatin1(name), nullptr);
-        actions_[name] = a;
-        return a;
-    }
-    void Handle(const char* name, std::function<void(TVeskAction*)> handler) override
-    {
-        TVeskAction* a = Action(name);
-        QObject::connect(a, &QAction::triggered, a, [this, a, handler] {
-            try {
-                handler(a);
-            } catch (const Exception& e) {
-                Shown << e.Message();
-            }
-        });
-    }
-    QWidget* Window() override { return &window; }
     QStringList PathHistory() const override { return History; }
     void ClearPathHistory() override { History.clear(); }
-    QString ProgramTempFolder() const override { return Temp; }
     void UpdateStateFile() override { ++StateWrites; }
     bool StartOutsideProgram(const QString& program, const QStringList& args, const QString&) override
     {
@@ -172,9 +143,6 @@ public:
     }
 
     void Run(const char* name) { Action(name)->trigger(); }
-
-private:
-    mutable std::map<QByteArray, TVeskAction*> actions_;
 };
 
 void MakeFile(const QString& path)

@@ -18,6 +18,8 @@
 #include "mainwindow/VeskAction.h"
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"
+#include "softupdate/TextViewerHook.h"
+#include "tests/dialogs/DialogTestUtil.h"
 #include "tests/platform/OwnRuntimeFolder.h"
 
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStackedWidget>
@@ -83,13 +86,24 @@ private:
     RecordingQuestions questions_;
     UserQuestions* previous_ = nullptr;
     TAppServices services_;
+    // The start-up may show the history and restart (the settings
+    // migration): recorded, never a window or a new process.
+    QStringList viewed_;   // caption|file name|stop line|questions asked before
+    QStringList restarts_;
+    ShowTextFileFunction previousViewer_;
 
     QString Base() const { return dir_->path() + QStringLiteral("/cfg/vesk2_t"); }
-    std::unique_ptr<TFormMain> Start(const QStringList& extra = {})
+    std::unique_ptr<TFormMain> Start(const QStringList& extra = {}, const QString& program = QString())
     {
         QStringList args{QStringLiteral("/basedir=") + dir_->path() + QStringLiteral("/cfg"), QStringLiteral("/cfg=t")};
         args << extra;
-        auto w = std::make_unique<TFormMain>(services_, args, QCoreApplication::applicationFilePath());
+        auto w = std::make_unique<TFormMain>(services_, args,
+                                             program.isEmpty() ? QCoreApplication::applicationFilePath() : program);
+        // Before the post-start step: a restart would start this test again.
+        w->RestartProgram = [this](const QString& path, const QStringList&) {
+            restarts_ << path;
+            return true;
+        };
         w->show();
         QCoreApplication::processEvents(); // the post-start step
         return w;
@@ -108,9 +122,18 @@ private slots:
         questions_.Texts.clear();
         questions_.WhileShown = nullptr;
         previous_ = SetQuestions(&questions_);
+        viewed_.clear();
+        restarts_.clear();
+        previousViewer_ = SetShowTextFile([this](QWidget*, const QString& file, const QString& caption,
+                                                 const QString& stop) {
+            viewed_ << QStringLiteral("%1|%2|%3|%4")
+                           .arg(caption, QFileInfo(file).fileName(), stop)
+                           .arg(questions_.Texts.size());
+        });
     }
     void cleanup()
     {
+        SetShowTextFile(previousViewer_);
         SetQuestions(previous_);
         delete dir_;
     }
@@ -153,6 +176,93 @@ private slots:
         QVERIFY(state.contains(QStringLiteral("FrameFileListLeft1=")));
         QVERIFY(state.contains(QStringLiteral("[History]")));
         QVERIFY(!QDir(temp).exists());
+    }
+
+    void firstStartAfterAnUpdateShowsWhatIsNewAndRestartsForTheBindings()
+    {
+        // A program folder of its own, with the history beside the program.
+        const QString prog = dir_->path() + QStringLiteral("/prog");
+        QDir().mkpath(prog);
+        QVERIFY(QFile::link(QCoreApplication::applicationFilePath(), prog + QStringLiteral("/vesk2")));
+        WriteIni(prog + QStringLiteral("/history.txt"), QStringLiteral("2.0\n.\n1.0\n"));
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".key"), QStringLiteral("[KeyBind]\nActionDelete=0x70\nActionSort=0x71\n"));
+        {
+            auto w = Start({}, prog + QStringLiteral("/vesk2"));
+            // The newest section first, the notice after the viewer has closed.
+            QCOMPARE(viewed_, QStringList{QStringLiteral("最新 更新履歴|history.txt|.|0")});
+            QCOMPARE(questions_.Texts, QStringList{QStringLiteral("設定を更新しました。\r\n\r\n再起動します。")});
+            QCOMPARE(restarts_, QStringList{prog + QStringLiteral("/vesk2")});
+            QVERIFY(!w->isVisible());
+            QVERIFY(!w->Timer1->isActive());
+            Flush(w.get());
+            const QString log = w->MemoLog->toPlainText();
+            QVERIFY2(log.contains(QStringLiteral("config updating...OK")), qPrintable(log));
+            QVERIFY(!log.contains(QStringLiteral("Ready.")));
+        }
+        const QString keys = ReadAll(Base() + QStringLiteral(".key"));
+        QVERIFY2(!keys.contains(QStringLiteral("ActionDelete")), qPrintable(keys));
+        QVERIFY(keys.contains(QStringLiteral("ActionSort=0x71")));
+
+        // The restarted program finds its version recorded.
+        viewed_.clear();
+        questions_.Texts.clear();
+        restarts_.clear();
+        auto w = Start({}, prog + QStringLiteral("/vesk2"));
+        QVERIFY(viewed_.isEmpty());
+        QVERIFY(questions_.Texts.isEmpty());
+        QVERIFY(restarts_.isEmpty());
+        QVERIFY(w->Timer1->isActive());
+        Flush(w.get());
+        QVERIFY(w->MemoLog->toPlainText().endsWith(QStringLiteral("Ready.")));
+    }
+
+    void programActionsThroughTheWindow()
+    {
+        QDir().mkpath(dir_->path() + QStringLiteral("/files"));
+        WriteIni(dir_->path() + QStringLiteral("/files/notes.exe"), QStringLiteral("plain text\n"));
+        auto w = Start();
+        kelnor::TFileListView* view = w->GetActiveFrame()->FileList;
+        view->SetPath(dir_->path() + QStringLiteral("/files/*"));
+        int row = -1;
+        for (int i = 0; i < view->GetCount(); ++i)
+            if (view->GetFileName(i) == QLatin1String("notes.exe"))
+                row = i;
+        QVERIFY(row >= 0);
+        view->SetCursor(row);
+
+        // The header report of the file under the cursor, in the result page.
+        w->Action("ActionCheckFile")->trigger();
+        Flush(w.get());
+        const QString report = w->MemoLog2->toPlainText();
+        QVERIFY2(report.contains(QStringLiteral("FileName = ") + dir_->path() + QStringLiteral("/files/notes.exe")),
+                 qPrintable(report));
+        QVERIFY(report.contains(QStringLiteral("Error: Not MZ File")));
+        QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog2);
+
+        // The history beside the program, whole.
+        w->Action("ActionHistory")->trigger();
+        QCOMPARE(viewed_, QStringList{QStringLiteral("更新履歴|history.txt||0")});
+
+        // The version window names this window's settings and temporary folder.
+        QString memo;
+        OnNextModal([&](QDialog* modal) {
+            memo = modal->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
+            modal->accept();
+        });
+        w->Action("ActionVersion")->trigger();
+        QVERIFY2(memo.contains(QStringLiteral("ConfigName = ") + Base()), qPrintable(memo));
+        QVERIFY(memo.contains(QStringLiteral("TempDir = ") + w->TempFolder));
+        QVERIFY(questions_.Texts.isEmpty());
+
+        // The Option menu names the AppData shortcut in its own words and asks
+        // for that shortcut (the recorded answer is no Yes: nothing is written).
+        auto* appData = w->findChild<QAction*>(QStringLiteral("MenuMakeBootShortcutAppData"));
+        QVERIFY(appData);
+        QCOMPARE(appData->text(), QStringLiteral("vesk2起動ショートカット作成(設定保存先：AppData(UAC環境推奨))"));
+        appData->trigger();
+        QCOMPARE(questions_.Texts.size(), 1);
+        QVERIFY(questions_.Texts[0].contains(QStringLiteral("「AppData\\vesk2」")));
     }
 
     void restoresPreparedSettings()

@@ -11,6 +11,7 @@
 #include "mainwindow/VeskAction.h"
 #include "platform/Exception.h"
 #include "tests/dialogs/DialogTestUtil.h"
+#include "tests/mainwindow/TestActionHost.h"
 #include "tests/platform/OwnRuntimeFolder.h"
 
 #include <QDir>
@@ -42,50 +43,16 @@ private:
 };
 
 // Only what the settings actions use of a window.
-class SmallHost : public IPaneHost {
+class SmallHost : public TestActionHost {
 public:
-    ~SmallHost() override
-    {
-        for (auto& [name, action] : actions_)
-            delete action;
-    }
     TFrameFileList* GetActiveFrame() override { throw Exception(QStringLiteral("no panes")); }
     void GetActiveAndOtherFrame(TFrameFileList*&, TFrameFileList*&) override { throw Exception(QStringLiteral("no panes")); }
     TCommand* GetPaneCommand(TFrameFileList*) override { throw Exception(QStringLiteral("no panes")); }
     TCommand* GetTwoPaneCommand(TFrameFileList*, TFrameFileList*) override { throw Exception(QStringLiteral("no panes")); }
     ActionDialogs& Dialogs() override { throw Exception(QStringLiteral("no dialogs")); }
-    TVeskAction* Action(const char* name) const override
-    {
-        auto& a = actions_[name];
-        if (!a)
-            a = new TVeskAction(QString::fromLatin1(name), QStringLiteral("Test"), QString::fromLatin1(name), nullptr);
-        return a;
-    }
-    void Handle(const char* name, std::function<void(TVeskAction*)> handler) override
-    {
-        TVeskAction* a = Action(name);
-        QObject::connect(a, &QAction::triggered, a, [this, a, handler] {
-            try {
-                handler(a);
-            } catch (const Exception& e) {
-                Shown << e.Message();
-            }
-        });
-    }
-    QWidget* Window() override { return &window; }
-    QStringList PathHistory() const override { return {}; }
-    void ClearPathHistory() override {}
-    QString ProgramTempFolder() const override { return Temp; }
     void UpdateStateFile() override { ++StateWrites; }
-    bool StartOutsideProgram(const QString&, const QStringList&, const QString&) override { return false; }
 
-    QWidget window;
-    QString Temp;
     int StateWrites = 0;
-    QStringList Shown;
-
-private:
-    mutable std::map<QByteArray, TVeskAction*> actions_;
 };
 
 class RecordingTarget : public ISettingsTarget {

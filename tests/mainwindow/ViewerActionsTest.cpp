@@ -17,6 +17,7 @@
 #include "mainwindow/VeskAction.h"
 #include "mainwindow/ViewerActions.h"
 #include "platform/Exception.h"
+#include "tests/mainwindow/TestActionHost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,23 +73,13 @@ public:
     }
 };
 
-class FakeHost : public IPaneHost, public IMacroPanes {
-    // First, so the frames can be given actions.
-    mutable std::map<QByteArray, TVeskAction*> actions_;
-
+class FakeHost : public TestActionHost, public IMacroPanes {
 public:
     FakeHost() : left(&window, {Action("ActionCopy"), Action("ActionContextMenu")}), right(&window) {}
-    ~FakeHost() override
-    {
-        for (auto& [name, action] : actions_)
-            delete action;
-    }
-    QWidget window;
     TFrameFileList left;
     TFrameFileList right;
     FakeDialogs dialogs;
     QList<Start> Started;
-    QStringList Shown;
     bool StartWorks = true;
 
     TFrameFileList* GetActiveFrame() override { return &left; }
@@ -103,31 +94,6 @@ public:
         throw Exception(QStringLiteral("未サポートです"));
     }
     ActionDialogs& Dialogs() override { return dialogs; }
-    TVeskAction* Action(const char* name) const override
-    {
-        auto it = actions_.find(name);
-        if (it != actions_.end())
-            return it->second;
-        auto* a = new TVeskAction(QString::fromLatin1(name), QStringLiteral("Test"), QString::fromLatin1(name), nullptr);
-        actions_[name] = a;
-        return a;
-    }
-    void Handle(const char* name, std::function<void(TVeskAction*)> handler) override
-    {
-        TVeskAction* a = Action(name);
-        QObject::connect(a, &QAction::triggered, a, [this, a, handler] {
-            try {
-                handler(a);
-            } catch (const Exception& e) {
-                Shown << e.Message();
-            }
-        });
-    }
-    QWidget* Window() override { return &window; }
-    QStringList PathHistory() const override { return {}; }
-    void ClearPathHistory() override {}
-    QString ProgramTempFolder() const override { return {}; }
-    void UpdateStateFile() override {}
     bool StartOutsideProgram(const QString& program, const QStringList& args, const QString& folder) override
     {
         Started << Start{program, args, folder};

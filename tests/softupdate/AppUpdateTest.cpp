@@ -144,7 +144,7 @@ protected:
     void TearDown() override { SetQuestions(previous_); }
 
     void Put(const QString& name, const QByteArray& bytes) { Write(root_.filePath(name), bytes); }
-    QString Page(const QString& downloads, const QString& md5 = QString())
+    QString Page(const QString& downloads, const QString& md5 = QString(), qint64 size = -1)
     {
         const QString sum =
             md5.isNull() ? QString::fromLatin1(QCryptographicHash::hash(package_, QCryptographicHash::Md5).toHex()) : md5;
@@ -154,7 +154,7 @@ protected:
                        "<meta name=\"comment\" content=\"\">\n<meta name=\"release\" content=\"release.txt\">\n%3"
                        "</head>\n")
             .arg(sum)
-            .arg(package_.size())
+            .arg(size < 0 ? package_.size() : size)
             .arg(downloads);
     }
     TAppUpdate2Option Option()
@@ -242,6 +242,8 @@ TEST_F(AppUpdate, DeclinedOrFailedRunsLeaveNothingBehind)
         {"declined restart", Page("<meta name=\"download\" content=\"pkg.zip\">\n"), {mr::Yes, mr::No}, ""},
         {"no page", "", {}, "Result = 404\r\n情報が取得できませんでした"},
         {"wrong md5", Page("<meta name=\"download\" content=\"pkg.zip\">\n", QString(32, 'a')), {mr::Yes},
+         "ファイルが取得できませんでした"},
+        {"wrong size", Page("<meta name=\"download\" content=\"pkg.zip\">\n", md5, package_.size() + 1), {mr::Yes},
          "ファイルが取得できませんでした"},
         {"no download entry", Page(""), {mr::Yes}, "ファイルが取得できませんでした"},
         {"a download name that is no plain name", Page("<meta name=\"download\" content=\"..\">\n"), {mr::Yes},

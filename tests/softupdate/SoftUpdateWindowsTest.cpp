@@ -10,6 +10,7 @@
 #include "softupdate/UnitSoftUpdateInfo.h"
 #include "softupdate/UnitVersion.h"
 #include "tests/dialogs/DialogTestUtil.h"
+#include "tests/foundation/LogTestUtil.h"
 #include "tests/updatelib/UpdateTestServer.h"
 
 #include <QApplication>
@@ -46,19 +47,6 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
-}
-
-QStringList LogLines(TLog& log)
-{
-    QStringList buffered, out;
-    log.TakeBuffer(buffered);
-    for (const QString& line : buffered) {
-        int level = 0;
-        QString text;
-        TLog::SplitBufferLine(line, level, text);
-        out << text;
-    }
-    return out;
 }
 
 // The program update's client with the installed version given by the test.
@@ -213,7 +201,7 @@ void SoftUpdateWindowsTest::archiverJobsAreNotSupported()
         TFormSoftUpdate dialog(Context(log));
         QCOMPARE(job == 0 ? dialog.ExecuteUpdateCaldix() : dialog.ExecuteUpdateArchiverDll(), false);
         QCOMPARE(questions_.texts, QStringList{"未サポートです"});
-        QVERIFY(LogLines(log).contains("Update: エラー:未サポートです"));
+        QVERIFY(TakeLogTexts(log).contains("Update: エラー:未サポートです"));
     }
 }
 
@@ -236,7 +224,7 @@ void SoftUpdateWindowsTest::programUpdateDeclinedInTheInformationWindow()
     QVERIFY(memo.contains("現在のバージョン : 1.0"));
     QVERIFY(memo.contains("Version = 2.0"));
     QVERIFY(releaseButton);
-    const QStringList lines = LogLines(log);
+    const QStringList lines = TakeLogTexts(log);
     QVERIFY(lines.contains("Update(vesk2): 更新中..."));
     QVERIFY(lines.contains("Update: 中止"));
     // The declined client's folder goes with it.
@@ -255,7 +243,7 @@ void SoftUpdateWindowsTest::programUpdateRunsToTheUpdater()
     QCOMPARE(dialog.ExecuteUpdateVesk(), true);
     QCOMPARE(questions_.texts.size(), 1);
     QVERIFY(questions_.texts[0].contains("「テンポラリ(&T)(Ctrl+T)」"));
-    QVERIFY(LogLines(log).contains("Update(vesk2): 更新終了"));
+    QVERIFY(TakeLogTexts(log).contains("Update(vesk2): 更新終了"));
     QCOMPARE(dialog.ProgressBar1->value(), 100);
     // No host holds the lock here, so the updater puts the new file in at once.
     QElapsedTimer t;

@@ -1,0 +1,438 @@
+// The actions that look after the program itself, against a small pane host
+// over a program folder of the test's own (the built program, kivra and the
+// update library linked into it): the update checks and their refusal, the
+// settings migration at start-up, the history viewer, the version window,
+// the launch shortcuts and the executable-header check.
+#include "foundation/Config1.h"
+#include "foundation/ConfigKey.h"
+#include "foundation/Log.h"
+#include "foundation/Macros.h"
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+#include "foundation/VersionInfo.h"
+#include "mainwindow/AppServices.h"
+#include "mainwindow/PaneCommands.h"
+#include "mainwindow/PaneHost.h"
+#include "mainwindow/SoftUpdateActions.h"
+#include "mainwindow/UnitFrameFileList.h"
+#include "mainwindow/VeskAction.h"
+#include "platform/Exception.h"
+#include "softupdate/TextViewerHook.h"
+#include "softupdate/UnitVersion.h"
+#include "tests/dialogs/DialogTestUtil.h"
+#include "tests/dialogs/FakeQuestions.h"
+#include "tests/foundation/LogTestUtil.h"
+#include "tests/mainwindow/TestActionHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// One pane; the entry under the cursor is whatever the test names.
+class SmallHost : public TestActionHost, public IMacroPanes {
+public:
+    SmallHost() : frame(&window) {}
+    TFrameFileList* GetActiveFrame() override { return &frame; }
+    void GetActiveAndOtherFrame(TFrameFileList*& active, TFrameFileList*& other) override
+    {
+        active = other = &frame;
+    }
+    TCommand* GetPaneCommand(TFrameFileList* f) override { return Commands->GetPaneCommand(f); }
+    TCommand* GetTwoPaneCommand(TFrameFileList* s, TFrameFileList* d) override
+    {
+        return Commands->GetTwoPaneCommand(s, d);
+    }
+    ActionDialogs& Dialogs() override { throw Exception(QStringLiteral("no dialogs")); }
+
+    QString GetCursorFileName(TFrameFileList*) override { return QFileInfo(CursorPath).fileName(); }
+    QString GetCursorFilePath(TFrameFileList*, bool) override { return CursorPath; }
+    int GetSelectedNames(TFrameFileList*, QStringList&) override { return 0; }
+    int GetSelectedPaths(TFrameFileList*, QStringList&, bool) override { return 0; }
+
+    TFrameFileList frame;
+    TPaneCommands* Commands = nullptr;
+    QString CursorPath;
+};
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class SoftUpdateActionsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir* dir_ = nullptr;
+    std::unique_ptr<SmallHost> host_;
+    std::unique_ptr<TAppServices> services_;
+    std::unique_ptr<TSoftUpdateActions> actions_;
+    std::unique_ptr<FakeQuestions> questions_;
+    QStringList viewed_;     // caption + "|" + file name + "|" + stop line
+    QStringList windowJobs_; // the update window's jobs as run
+    bool windowResult_ = false;
+    int queued_ = 0;
+    int keptTemp_ = 0;
+    int exits_ = 0;
+    int restarts_ = 0;
+    ShowTextFileFunction previousViewer_;
+    QByteArray oldConfigHome_;
+
+    QString Prog() const { return dir_->path() + QStringLiteral("/prog"); }
+    QString Program() const { return Prog() + QStringLiteral("/vesk2"); }
+    QString Base() const { return dir_->path() + QStringLiteral("/cfg/vesk2"); }
+    QString Desktop() const { return dir_->path() + QStringLiteral("/desk"); }
+
+    // The program folder: the built program and the libraries the actions
+    // load, linked in; hash is left out (a library that is missing).
+    void MakeProgramFolder(bool withKivra = true)
+    {
+        QDir().mkpath(Prog());
+        const QString bin = qEnvironmentVariable("VESK2_BIN_DIR");
+        QVERIFY2(!bin.isEmpty(), "VESK2_BIN_DIR");
+        QStringList names{QStringLiteral("vesk2"), QStringLiteral("libupdate.so"), QStringLiteral("vesk2-update")};
+        if (withKivra)
+            names << QStringLiteral("libkivra.so");
+        for (const QString& name : names)
+            QVERIFY2(QFile::link(bin + u'/' + name, Prog() + u'/' + name), qPrintable(name));
+    }
+
+    // The group over a fresh host and services; call after MakeProgramFolder.
+    void Build()
+    {
+        host_ = std::make_unique<SmallHost>();
+        host_->Temp = dir_->path() + QStringLiteral("/temp");
+        services_ = std::make_unique<TAppServices>();
+        services_->Attach(&host_->window, host_.get(), Base());
+        host_->Commands = services_->Commands();
+        actions_ = std::make_unique<TSoftUpdateActions>(
+            *host_, *services_, Program(), [this] { ++keptTemp_; }, [this] { return queued_; });
+        actions_->RunUpdateWindow = [this](int job) {
+            windowJobs_ << QString::number(job);
+            return windowResult_;
+        };
+        actions_->Connect();
+        // What the main window's own handlers do, counted.
+        QObject::connect(host_->Action("ActionExit"), &QAction::triggered, [this] { ++exits_; });
+        QObject::connect(host_->Action("ActionRestart"), &QAction::triggered, [this] { ++restarts_; });
+        host_->Handle("ActionUpdateConfig", [this](TVeskAction*) { actions_->ActionUpdateConfigExecute(); });
+    }
+
+    QStringList ResultLog() { return TakeLogTexts(*services_->ResLog()); }
+    QStringList OpLog() { return TakeLogTexts(*services_->OpLog()); }
+    QStringList Asked() const
+    {
+        QStringList texts;
+        for (const AskedBox& box : questions_->Asked)
+            texts << box.Text;
+        return texts;
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = new QTemporaryDir;
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        QDir().mkpath(Desktop());
+        // The desktop folder of the test's own XDG configuration.
+        oldConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+        const QString config = dir_->path() + QStringLiteral("/xdg");
+        QDir().mkpath(config);
+        Write(config + QStringLiteral("/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"" + Desktop().toUtf8() + "\"\n");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        questions_ = std::make_unique<FakeQuestions>();
+        questions_->Answer = mr::Yes;
+        viewed_.clear();
+        windowJobs_.clear();
+        windowResult_ = false;
+        queued_ = keptTemp_ = exits_ = restarts_ = 0;
+        previousViewer_ = SetShowTextFile([this](QWidget*, const QString& file, const QString& caption,
+                                                 const QString& stop) {
+            viewed_ << caption + u'|' + QFileInfo(file).fileName() + u'|' + stop;
+        });
+    }
+    void cleanup()
+    {
+        SetShowTextFile(previousViewer_);
+        actions_.reset();
+        if (services_)
+            services_->Detach();
+        services_.reset();
+        host_.reset();
+        questions_.reset();
+        if (oldConfigHome_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfigHome_);
+        delete dir_;
+    }
+
+    // ---- the update checks ----
+
+    void updateChecksAndTheBusyQueue_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("queued");
+        QTest::addColumn<bool>("windowResult");
+        QTest::addColumn<QString>("jobs");   // jobs the window ran
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("exits");      // ActionExit after a hand-over (temp folder kept)
+        QTest::newRow("installer update while busy") << "ActionUpdateCaldix" << 1 << true << "0" << false << 0;
+        QTest::newRow("archiver update while busy") << "ActionUpdateArchiverDll" << 2 << true << "1" << false << 0;
+        QTest::newRow("program update while busy") << "ActionUpdateVesk" << 1 << true << "" << true << 0;
+        QTest::newRow("program update handed over") << "ActionUpdateVesk" << 0 << true << "2" << false << 1;
+        QTest::newRow("program update declined") << "ActionUpdateVesk" << 0 << false << "2" << false << 0;
+    }
+    void updateChecksAndTheBusyQueue()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, queued);
+        QFETCH(bool, windowResult);
+        QFETCH(QString, jobs);
+        QFETCH(bool, refused);
+        QFETCH(int, exits);
+        MakeProgramFolder();
+        Build();
+        queued_ = queued;
+        windowResult_ = windowResult;
+        host_->Action(action.toLatin1().constData())->trigger();
+        QCOMPARE(windowJobs_.join(u','), jobs);
+        QCOMPARE(host_->Shown,
+                 refused ? QStringList{QStringLiteral("処理中のため実行できません\r\nスレッド処理が終了するまで待つか、"
+                                                      "中断させてから実行してください")}
+                         : QStringList{});
+        QCOMPARE(exits_, exits);
+        QCOMPARE(keptTemp_, exits);
+    }
+
+    // ---- the settings migration at start-up ----
+
+    void settingsMigration_data()
+    {
+        QTest::addColumn<QString>("recorded"); // "current": the program's own version text
+        QTest::addColumn<bool>("keyFile");
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<QString>("viewed");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("same version") << "current" << true << true << "" << false;
+        QTest::newRow("first start, key file") << "" << true << true << "最新 更新履歴|history.txt|." << true;
+        QTest::newRow("first start, no key file") << "" << false << true << "最新 更新履歴|history.txt|." << false;
+        QTest::newRow("older than 0.1.9.0") << "0.1.8.9.release" << true << true << "最新 更新履歴|history.txt|."
+                                            << true;
+        QTest::newRow("newer, other version") << "0.1.10.0.release" << true << true << "最新 更新履歴|history.txt|."
+                                              << false;
+        QTest::newRow("no history beside the program") << "0.1.10.0.release" << true << false << "" << false;
+    }
+    void settingsMigration()
+    {
+        QFETCH(QString, recorded);
+        QFETCH(bool, keyFile);
+        QFETCH(bool, history);
+        QFETCH(QString, viewed);
+        QFETCH(bool, restart);
+        MakeProgramFolder();
+        const QString current = GetProgramVersionText(Program(), true);
+        QVERIFY2(current.size() > 1, qPrintable(current)); // the built program carries its version
+        if (!recorded.isEmpty())
+            Write(Base() + QStringLiteral(".ini"),
+                  "[App]\nVersion=" + (recorded == QLatin1String("current") ? current : recorded).toUtf8() + "\n");
+        if (keyFile)
+            Write(Base() + QStringLiteral(".key"), "[KeyBind]\nActionDelete=0x002E\nActionDeleteDustBox=0x402E\n"
+                                                   "ActionCopy=0x0043\n");
+        if (history)
+            Write(Prog() + QStringLiteral("/history.txt"), "2.0 new\n.\n1.0 old\n");
+        Build();
+        host_->Action("ActionUpdateConfig")->trigger();
+
+        QCOMPARE(viewed_.join(u','), viewed);
+        QCOMPARE(host_->Action("ActionHistory")->Tag, 0);
+        QCOMPARE(restarts_, restart ? 1 : 0);
+        QCOMPARE(host_->Action("ActionUpdateConfig")->Tag, restart ? 1 : 0);
+        QCOMPARE(Asked(),
+                 restart ? QStringList{QStringLiteral("設定を更新しました。\r\n\r\n再起動します。")} : QStringList{});
+        QCOMPARE(TConfig1(Base() + QStringLiteral(".ini")).GetVersion(), current);
+        if (keyFile) {
+            const QByteArray keys = Read(Base() + QStringLiteral(".key"));
+            QCOMPARE(keys.contains("ActionDelete="), !restart);
+            QVERIFY(keys.contains("ActionCopy="));
+        }
+        const QStringList log = OpLog();
+        QCOMPARE(log.contains(QStringLiteral("config updating...OK")), recorded != QLatin1String("current"));
+
+        // The next start finds the version recorded: nothing more happens.
+        viewed_.clear();
+        questions_->Asked.clear();
+        host_->Action("ActionUpdateConfig")->trigger();
+        QCOMPARE(viewed_, QStringList{});
+        QCOMPARE(Asked(), QStringList{});
+        QCOMPARE(restarts_, restart ? 1 : 0);
+        QCOMPARE(host_->Action("ActionUpdateConfig")->Tag, 0);
+    }
+
+    // ---- history and version windows ----
+
+    void historyShowsWholeFileOrNewestSection()
+    {
+        MakeProgramFolder();
+        Write(Prog() + QStringLiteral("/history.txt"), ".\nolder\n");
+        Build();
+        TVeskAction* history = host_->Action("ActionHistory");
+        history->trigger();
+        history->Tag = 1;
+        history->trigger();
+        QCOMPARE(viewed_, (QStringList{QStringLiteral("更新履歴|history.txt|"), QStringLiteral("最新 更新履歴|history.txt|.")}));
+        QCOMPARE(history->Tag, 0);
+        // A history whose first line is "." shows nothing in the newest-section mode.
+        QCOMPARE(TextForViewer(Prog() + QStringLiteral("/history.txt"), QStringLiteral(".")), QString());
+        QCOMPARE(TextForViewer(Prog() + QStringLiteral("/history.txt"), QString()), QStringLiteral(".\nolder\n"));
+    }
+
+    void versionWindowListsProgramAndLibraries()
+    {
+        MakeProgramFolder();
+        Build();
+        QStringList lines;
+        OnNextModal([&](QDialog* modal) {
+            auto* window = qobject_cast<TFormVersion*>(modal);
+            QVERIFY(window);
+            QCOMPARE(window->windowTitle(), QStringLiteral("バージョン情報"));
+            window->Timer1Timer();
+            lines = window->Memo1->toPlainText().split(u'\n');
+            window->Button1->click();
+        });
+        host_->Action("ActionVersion")->trigger();
+        QCOMPARE(host_->Shown, QStringList{});
+        QVERIFY2(lines.size() > 12, qPrintable(lines.join(u'\n')));
+        QCOMPARE(lines.value(0), QStringLiteral("vesk2"));
+        QVERIFY2(lines.value(1).startsWith(QStringLiteral("Version ")), qPrintable(lines.value(1)));
+        QVERIFY(lines.contains(QStringLiteral("ConfigName = ") + Base()));
+        QVERIFY(lines.contains(QStringLiteral("TempDir = ") + host_->Temp));
+        QVERIFY(lines.contains(QStringLiteral("SaveConfig2 = true")));
+        const int regex = int(lines.indexOf(QStringLiteral("use boost::regex")));
+        QVERIFY(regex > 0);
+        // hash is not beside the program: its line stands with empty fields.
+        QCOMPARE(lines.value(regex + 1), QStringLiteral("  Ver Copyright "));
+        QVERIFY2(lines.value(regex + 2).startsWith(QStringLiteral("libkivra.so executable-header inspection library Ver")),
+                 qPrintable(lines.value(regex + 2)));
+        QVERIFY(lines.value(regex + 3).startsWith(QStringLiteral("libupdate.so software update library Ver")));
+        QVERIFY(lines.value(regex + 4).startsWith(QStringLiteral("vesk2-update updater Ver")));
+        QCOMPARE(lines.value(regex + 6), QStringLiteral("--- 3rd party ---"));
+    }
+
+    // ---- launch shortcuts ----
+
+    void launchShortcutsAreDesktopEntries_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("exec"); // after the program path
+        QTest::addColumn<QString>("where"); // what the confirmation names
+        QTest::newRow("settings beside the program") << "ActionMakeBootShortcutDef" << "vesk2_def.desktop" << ""
+                                                      << "「vesk2.exeと同じ」";
+        QTest::newRow("settings in documents") << "ActionMakeBootShortcutMyDoc" << "vesk2_mydoc.desktop"
+                                               << " \"/basedir=\\\\$(MYDOC)\"" << "「マイドキュメント」";
+        QTest::newRow("settings in the configuration folder")
+            << "ActionMakeBootShortcutAppData" << "vesk2_appdata.desktop" << " \"/basedir=\\\\$(APPDATA)/vesk2\""
+            << "「AppData\\vesk2」";
+    }
+    void launchShortcutsAreDesktopEntries()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, file);
+        QFETCH(QString, exec);
+        QFETCH(QString, where);
+        MakeProgramFolder();
+        Build();
+        const QString link = Desktop() + u'/' + file;
+        TVeskAction* a = host_->Action(action.toLatin1().constData());
+
+        // No: nothing is written.
+        questions_->Answer = mr::No;
+        a->trigger();
+        QCOMPARE(Asked().size(), 1);
+        QVERIFY(Asked()[0].startsWith(QStringLiteral("vesk2起動ショートカットをデスクトップに作成します\r\n(")
+                                                + link + QStringLiteral(")\r\n\r\n設定保存先は") + where));
+        QVERIFY(!QFile::exists(link));
+
+        // Yes: a launcher entry; a second run replaces it.
+        questions_->Answer = mr::Yes;
+        Write(link, "old");
+        a->trigger();
+        QCOMPARE(host_->Shown, QStringList{});
+        const QString text = QString::fromUtf8(Read(link));
+        QVERIFY2(text.startsWith(QStringLiteral("[Desktop Entry]\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\nType=Application\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\nExec=") + Program() + exec + u'\n'), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("\nPath=") + Prog() + u'\n'));
+        QVERIFY(OpLog().join(u'\n').contains(QStringLiteral("MakeShortCut")));
+        // Only Desktop Entry files land on the desktop.
+        QCOMPARE(QDir(Desktop()).entryList(QDir::Files), QStringList{file});
+    }
+
+    // ---- the executable-header check ----
+
+    void checkFileReportGoesToTheResultLog_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "<none>": no such file
+        QTest::addColumn<QString>("ending"); // the report's last line (the log keeps no final line break)
+        QByteArray noPe(0x40, '\0');
+        noPe[0] = 'M';
+        noPe[1] = 'Z';
+        noPe[0x3C] = char(0x30); // points at zeros, not at "PE\0\0"
+        QTest::newRow("text file") << QByteArray("just text\n") << "Error: Not MZ File";
+        QTest::newRow("DOS header without PE") << noPe << "Error: Not PE File";
+        QTest::newRow("missing file") << QByteArray("<none>")
+                                      << QStringLiteral("Error: ") + QString::fromLocal8Bit(std::strerror(ENOENT));
+    }
+    void checkFileReportGoesToTheResultLog()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, ending);
+        MakeProgramFolder();
+        Build();
+        host_->CursorPath = dir_->path() + QStringLiteral("/file.exe");
+        if (content != "<none>")
+            Write(host_->CursorPath, content);
+        ResultLog();
+        host_->Action("ActionCheckFile")->trigger();
+        QCOMPARE(host_->Shown, QStringList{});
+        const QStringList log = ResultLog();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0], QStringLiteral("================== Check File (PE Format) ==================\r\nFileName = ")
+                             + host_->CursorPath + QStringLiteral("\r\n") + ending);
+    }
+
+    void checkFileWithoutKivraWritesNoReport()
+    {
+        MakeProgramFolder(false);
+        Build();
+        host_->CursorPath = dir_->path() + QStringLiteral("/file.exe");
+        Write(host_->CursorPath, "text");
+        ResultLog();
+        host_->Action("ActionCheckFile")->trigger();
+        QCOMPARE(host_->Shown.size(), 1);
+        QVERIFY2(host_->Shown[0].contains(QStringLiteral("kivra")), qPrintable(host_->Shown[0]));
+        QCOMPARE(ResultLog(), QStringList{});
+    }
+};
+
+QTEST_MAIN(SoftUpdateActionsTest)
+#include "SoftUpdateActionsTest.moc"

@@ -166,6 +166,7 @@ TFormModifyAll::TFormModifyAll(QWidget* owner) : DialogForm(owner)
     attribAndTargets->addLayout(targets);
     middle->addLayout(attribAndTargets);
     middle->addWidget(GroupBoxDateTime);
+    MiddleRow = middle;
     auto* buttons = OkCancelRow(ButtonOk, ButtonCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ChgFNameCheckBox);

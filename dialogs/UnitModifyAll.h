@@ -15,6 +15,7 @@ class AttribGroup;
 class LabeledEdit;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -126,6 +127,11 @@ public slots:
     void ChgFNameReplaceButtonClearHistory1Click();
     void ChgFNameReplaceButtonClearHistoryClick();
     void ButtonOkClick();
+
+protected:
+    // The row below the rename pages: the attribute and target boxes, then
+    // the time stamp. A dialog built on this one puts its own groups there.
+    QHBoxLayout* MiddleRow = nullptr;
 
 private:
     void BuildPages();

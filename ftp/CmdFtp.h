@@ -19,6 +19,8 @@
 
 class TFtpEx;
 class TFileOperationThread;
+struct FtpModifyQuestion;
+struct FtpModifyAllQuestion;
 
 class TCmdFtp : public TCommand {
 public:
@@ -69,6 +71,26 @@ public:
     // Two FTP panes that one operation may join: both connected to the same
     // host and port as the same user.
     static bool SameSite(const TFtpEx* a, const TFtpEx* b);
+
+    // --- Search, modify and bulk modify (CmdFtpModify.cpp) ------------------
+    // The modify and bulk-modify questions: true on OK with the answer in
+    // the question. Set by the main window; unset, the operations do nothing.
+    std::function<bool(FtpModifyQuestion&)> AskModify;
+    std::function<bool(FtpModifyAllQuestion&)> AskModifyAll;
+
+    // The search worker; its hits go to the main window's result window.
+    // Throws "接続情報がありません。" without a connection.
+    bool Search(bool sync, const QStringList& folders, const FindCriteria* criteria) override;
+    // Permissions and name of one entry, on the GUI thread: a CHMOD when a
+    // permission box was clicked (not sent when the entry's untouched bits
+    // are unknown), a rename when the name was edited (a plain name that
+    // does not exist yet). False when asked and cancelled or when a step
+    // failed (logged). Throws "接続していません。更新等で接続してください"
+    // without a connected connection, before anything is logged.
+    bool Modify(const QString& folder, kelnor::FileData* entry) override;
+    // The bulk-modify worker after the question; true without a worker
+    // when cancelled or when there is nothing to do.
+    bool ModifyAll(bool sync, const QStringList& sources) override;
 
 private:
     TFtpEx& RequireConnection() const;

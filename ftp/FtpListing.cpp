@@ -193,6 +193,16 @@ QString ModeText(int mode)
     static const char letters[] = "rwxrwxrwx";
     QString text(QLatin1Char('-'));
     for (int bit = 0; bit < 9; ++bit) text += (mode & (0400 >> bit)) ? QLatin1Char(letters[bit]) : QLatin1Char('-');
+    // The special bits as "ls" shows them, so a change of the other bits
+    // can keep them.
+    const struct {
+        int bit;
+        int place;
+        char withExec;
+        char withoutExec;
+    } specials[] = {{04000, 3, 's', 'S'}, {02000, 6, 's', 'S'}, {01000, 9, 't', 'T'}};
+    for (const auto& s : specials)
+        if (mode & s.bit) text[s.place] = QLatin1Char(text[s.place] == u'-' ? s.withoutExec : s.withExec);
     return text;
 }
 

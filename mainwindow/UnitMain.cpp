@@ -26,6 +26,8 @@
 #include "foundation/UserQuestions.h"
 #include "ftp/CmdFtp.h"
 #include "ftp/forms/UnitFtpCopyOption.h"
+#include "ftp/forms/UnitFtpModify.h"
+#include "ftp/forms/UnitFtpModifyAll.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/ActionTable.h"
 #include "mainwindow/AppServices.h"
@@ -233,6 +235,8 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
         services_.Attach(this, this, SettingsBase);
         // FTP transfers ask their options through the dialog.
         CmdFtp()->AskTransferMode = [this](TFtpEx& connection) { return AskFtpTransferMode(connection, this); };
+        CmdFtp()->AskModify = [this](FtpModifyQuestion& q) { return AskFtpModify(q, this); };
+        CmdFtp()->AskModifyAll = [this](FtpModifyAllQuestion& q) { return AskFtpModifyAll(q, this); };
         ConnectActionHandlers();
 
         // Help: the first of these beside the program.

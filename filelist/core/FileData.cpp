@@ -3,6 +3,7 @@
 #include "foundation/FileNameRules.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kelnor {
 
@@ -215,19 +216,56 @@ void SortDisplayOrder(std::vector<FileData*>& order, int sortType)
     if (FileCompare cmp = ComparatorFor(sortType)) std::sort(order.begin(), order.end(), cmp);
 }
 
+bool ModeStringToBits(const QString& mode, unsigned& bits)
+{
+    if (mode.size() < 10 || mode[0] == u'l') return false;
+    // Per place: the letter that sets the bit, and for the execute places
+    // the special bit with its letters with and without execute.
+    struct Place {
+        char letter;
+        unsigned bit;
+        unsigned special;
+        const char* withExec;
+        const char* withoutExec;
+    };
+    static constexpr Place places[9] = {
+        {'r', 0400, 0, "", ""},        {'w', 0200, 0, "", ""}, {'x', 0100, 04000, "s", "S"},
+        {'r', 0040, 0, "", ""},        {'w', 0020, 0, "", ""}, {'x', 0010, 02000, "s", "SlL"},
+        {'r', 0004, 0, "", ""},        {'w', 0002, 0, "", ""}, {'x', 0001, 01000, "t", "T"},
+    };
+    unsigned out = 0;
+    for (int i = 0; i < 9; ++i) {
+        const Place& p = places[i];
+        const QChar c = mode[i + 1];
+        if (c == u'-') continue;
+        if (c.unicode() > 0x7f) return false;
+        const char a = static_cast<char>(c.unicode());
+        if (a == p.letter) {
+            out |= p.bit;
+        } else if (p.special && a && std::strchr(p.withExec, a)) {
+            out |= p.bit | p.special;
+        } else if (p.special && a && std::strchr(p.withoutExec, a)) {
+            out |= p.special;
+        } else {
+            return false;
+        }
+    }
+    bits = out;
+    return true;
+}
+
+QString ModeBitsToOctal(unsigned bits)
+{
+    QString out;
+    for (int shift : {9, 6, 3, 0}) out += QChar(u'0' + ((bits >> shift) & 7));
+    return out;
+}
+
 QString ModeStringToOctal(const FileData& entry)
 {
-    const QString& m = entry.mode;
-    auto at = [&](qsizetype i) { return i < m.size() ? m[i] : QChar(); };
-    QString out;
-    for (qsizetype start : {1, 4, 7}) {
-        int digit = 0;
-        if (at(start) == QLatin1Char('r')) digit += 4;
-        if (at(start + 1) == QLatin1Char('w')) digit += 2;
-        if (at(start + 2) == QLatin1Char('x')) digit += 1;
-        out += QChar(u'0' + digit);
-    }
-    return out;
+    unsigned bits = 0;
+    if (!ModeStringToBits(entry.mode, bits)) return QStringLiteral("0000");
+    return ModeBitsToOctal(bits);
 }
 
 } // namespace kelnor

@@ -116,7 +116,20 @@ FileCompare ComparatorFor(int sortType);
 // can rely on addresses) by the sort type; a value outside the nine sorts nothing.
 void SortDisplayOrder(std::vector<FileData*>& order, int sortType);
 
-// Three octal digits for an FTP entry's permission text ("rwxr-xr-x" gives 755).
+// Permission bits of an FTP entry's mode text ("drwxr-xr-x"): characters
+// 2 to 10 are owner, group and others read, write, execute. "s" and "S" in
+// the owner's or the group's execute place are set-user-ID and set-group-ID
+// with and without execute, "t" and "T" in the others' place the sticky bit
+// ("l" and "L" in the group's place, as some servers list mandatory locking,
+// are set-group-ID without execute). Answers the twelve bits (07777); false
+// when the text holds no permission letters in those places (a listing
+// without Unix modes) or the entry is a symbolic link, whose own bits say
+// nothing about its target's.
+bool ModeStringToBits(const QString& mode, unsigned& bits);
+// Four octal digits of the twelve bits: special bits, owner, group, others.
+QString ModeBitsToOctal(unsigned bits);
+// Four octal digits for an FTP entry's permission text ("drwsr-xr-x" gives
+// 4755); "0000" when the text holds no permissions.
 QString ModeStringToOctal(const FileData& entry);
 
 } // namespace kelnor

@@ -109,7 +109,13 @@ TEST(FileData, ModeStringToOctal)
     struct Case {
         const char* mode;
         const char* octal;
-    } cases[] = {{"drwxr-xr-x", "755"}, {"-rw-r--r--", "644"}, {"drwsr-xr-x", "655"}, {"", "000"}, {"-rw", "600"}};
+    } cases[] = {
+        {"drwxr-xr-x", "0755"}, {"-rw-r--r--", "0644"}, {"drwsr-xr-x", "4755"}, {"-rwSr--r--", "4644"},
+        {"-rwxr-sr-x", "2755"}, {"-rw-r-Sr--", "2644"}, {"-rw-r-lr--", "2644"}, {"drwxrwxrwt", "1777"},
+        {"drwxrwxrwT", "1776"}, {"-rwsr-sr-t", "7755"},
+        // No permissions to read: a listing without Unix modes, a link, letters out of place.
+        {"", "0000"}, {"d", "0000"}, {"-rw", "0000"}, {"lrwxrwxrwx", "0000"}, {"-rwtr--r--", "0000"},
+        {"-rws?-----", "0000"}};
     for (const Case& c : cases) {
         FileData e;
         e.mode = QString::fromLatin1(c.mode);

@@ -107,6 +107,10 @@ TEST(FtpListing, MlsdLines)
         {"type=file;modify=20241345000000; bad date", true, QStringLiteral("bad date"), ditFile, 0, QString(),
          QString()},
         {"nospace", false, QString(), ditFile, 0, QString(), QString()},
+        {"type=dir;unix.mode=04755; setuid", true, QStringLiteral("setuid"), ditDirectory, 0, QString(),
+         QStringLiteral("-rwsr-xr-x")},
+        {"type=dir;unix.mode=3764; sticky", true, QStringLiteral("sticky"), ditDirectory, 0, QString(),
+         QStringLiteral("-rwxrwSr-T")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

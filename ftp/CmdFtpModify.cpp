@@ -1,0 +1,99 @@
+// TCmdFtp's search, modify and bulk modify.
+#include "commands/OperationEnd.h"
+#include "commands/OperationQueue.h"
+#include "filelist/core/FileData.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "ftp/CmdFtp.h"
+#include "ftp/FtpEx.h"
+#include "ftp/FtpModifyAll.h"
+#include "ftp/FtpModifyQuestions.h"
+#include "ftp/FtpSearch.h"
+#include "platform/Exception.h"
+
+namespace {
+
+bool IsOctalDigits(const QString& text)
+{
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'7') return false;
+    return true;
+}
+
+QString InFolder(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+} // namespace
+
+bool TCmdFtp::Search(bool sync, const QStringList& folders, const FindCriteria* criteria)
+{
+    return RunWorker(std::make_unique<TFtpSearch>(&RequireConnection(), folders, criteria, CurrentOperationContext()),
+                     sync);
+}
+
+bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
+{
+    if (!Connection || !Connection->Connected())
+        throw Exception(QStringLiteral("接続していません。更新等で接続してください"));
+    if (!entry) return false;
+    FtpModifyQuestion q;
+    const QString oldName = entry->GetName();
+    q.Name = oldName;
+    q.Mode = entry->mode;
+    if (!AskModify || !AskModify(q)) return false;
+
+    OperationName = QStringLiteral("ModifyFtp");
+    TLog1 scope(OperationName, OperationLog());
+    scope.Start();
+    try {
+        if (q.PermissionChanged) {
+            scope.BeginItem(QStringLiteral("ModifyFtp(Permission)"), oldName);
+            if (!IsOctalDigits(q.PermissionText)) {
+                // Bits the user did not set are unknown: never sent as 0.
+                scope.Fail(QStringLiteral("パーミッションが不明なため変更できません"));
+            } else {
+                try {
+                    Connection->SiteEx(QStringLiteral("CHMOD ") + q.PermissionText + u' ' +
+                                       InFolder(folder, oldName));
+                    scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+                } catch (const Exception& e) {
+                    scope.FailException(e);
+                }
+            }
+        }
+        if (q.NameChanged && q.Name != oldName) {
+            const QString to = InFolder(folder, q.Name);
+            scope.BeginItem(QStringLiteral("ModifyFtp(Rename)"), to);
+            if (!IsPlainName(q.Name)) {
+                scope.Fail(QStringLiteral("ファイル名として使えない名前です: %1").arg(q.Name));
+            } else {
+                try {
+                    ftpmodify::RenameNoReplace(*Connection, InFolder(folder, oldName), to);
+                    scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+                } catch (const Exception& e) {
+                    scope.FailException(e);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        scope.FailException(e);
+        scope.Abort();
+    }
+    if (scope.SuccessCount > 0) EndNotification::FromContext(CurrentOperationContext()).Post(1);
+    return scope.FailCount == 0;
+}
+
+bool TCmdFtp::ModifyAll(bool sync, const QStringList& sources)
+{
+    TFtpEx& c = RequireConnection();
+    FtpModifyAllQuestion q;
+    if (!AskModifyAll || !AskModifyAll(q)) return true;
+    const FtpModifyAllSettings& s = q.Settings;
+    if (!s.ExecFile && !s.ExecDir) return true;
+    if (!s.ChgFName && !s.ChangePermission) return true;
+    return RunWorker(std::make_unique<TFtpModifyAll>(&c, sources, s, q.Rule, CurrentOperationContext()), sync);
+}

@@ -1,0 +1,163 @@
+#include "ftp/FtpModifyAll.h"
+
+#include "filelist/core/FileData.h"
+#include "foundation/FileNameRules.h"
+#include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "ftp/FtpEx.h"
+#include "platform/Exception.h"
+
+namespace {
+
+const QString kExists = QStringLiteral("既に存在するためRenameできません");
+
+} // namespace
+
+bool FtpChmodDigits(const QString& mode, unsigned setMask, unsigned clearMask, QString& digits)
+{
+    setMask &= FtpPermissionBits;
+    clearMask &= FtpPermissionBits;
+    unsigned bits = 0;
+    if (!kelnor::ModeStringToBits(mode, bits)) {
+        // Nothing is known of the bits the user left alone.
+        if ((setMask | clearMask) != FtpPermissionBits) return false;
+        bits = 0;
+    }
+    bits = (bits & ~clearMask) | setMask;
+    digits = kelnor::ModeBitsToOctal(bits);
+    return true;
+}
+
+QString FtpListItemModeText(const FtpListItem& item)
+{
+    // A link's own bits say nothing of its target, which CHMOD changes.
+    if (item.ItemType == ditSymbolicLink) return QString();
+    return item.PermissionDisplay;
+}
+
+void ftpmodify::RenameNoReplace(TFtpEx& connection, const QString& from, const QString& to)
+{
+    // SIZE finds files only; a server may let a folder be renamed over an
+    // empty one.
+    if (connection.SizeEx(to) >= 0 || connection.ChangeDirTest(to)) throw Exception(kExists);
+    connection.RenameEx(from, to, false);
+}
+
+TFtpModifyAll::TFtpModifyAll(TFtpEx* connection, const QStringList& sources, const FtpModifyAllSettings& settings,
+                             const ModifyAllParams& rule, const OperationContext& context)
+    : TFtpThread(connection, QStringLiteral("FtpModifyAll"), context), Sources(sources), Settings(settings),
+      Rule(rule)
+{
+}
+
+TFtpModifyAll::~TFtpModifyAll() { TerminateAndWait(); }
+
+void TFtpModifyAll::Execute()
+{
+    RunFtpOperation(1, [this] {
+        if (Sources.isEmpty()) return;
+        const QString start = CombinePath(Sources.first(), QStringLiteral(".."), u'/');
+        TDirFtpModifyAll walker(*this, Connection(), start);
+        walker.WalkList(Sources);
+        if (walker.ListFailures() > 0) Succeeded = false;
+    });
+}
+
+TDirFtpModifyAll::TDirFtpModifyAll(TFtpModifyAll& thread, TFtpEx* connection, const QString& folder)
+    : TDirSearchFtp(thread.Log.get(), connection, folder), Thread(thread), Settings(thread.Settings),
+      Rule(thread.Rule)
+{
+}
+
+void TDirFtpModifyAll::CheckCancel() const
+{
+    if (Thread.IsCancelled()) throw Exception(QStringLiteral("中止"));
+}
+
+bool TDirFtpModifyAll::NewName(const QString& name, QString& result) const
+{
+    if (!Settings.ChgFName) return false;
+    bool changed = false;
+    switch (Rule.Mode) {
+    case ChgFNameZeroFill:
+        changed = ChgFileNameZeroFill(name, Rule.NumericIdx, Rule.FillCnt, Rule.Part, result);
+        break;
+    case ChgFNameZeroSuppress:
+        changed = ChgFileNameZeroSuppress(name, Rule.NumericIdx, Rule.Part, result);
+        break;
+    case ChgFNameReplace:
+        changed = Rule.Regex ? RegexReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result)
+                             : WildcardReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result);
+        break;
+    default:
+        return false;
+    }
+    // The same name again is nothing to do.
+    return changed && result != name;
+}
+
+void TDirFtpModifyAll::ChangePermission(const FtpListItem& find, const QString& path)
+{
+    TLog1& log = *Thread.Log;
+    log.BeginItem(QStringLiteral("FtpModify(Permission)"), find.FileName);
+    QString digits;
+    if (!FtpChmodDigits(FtpListItemModeText(find), Settings.SetMask, Settings.ClearMask, digits)) {
+        log.Fail(QStringLiteral("パーミッションが不明なため変更できません"));
+        Thread.Succeeded = false;
+        return;
+    }
+    try {
+        Connection->SiteEx(QStringLiteral("CHMOD ") + digits + u' ' + path);
+        log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    } catch (const Exception& e) {
+        log.FailException(e);
+        Thread.Succeeded = false;
+    }
+}
+
+void TDirFtpModifyAll::OnFile(const FtpListItem& find, const QString& path)
+{
+    Thread.SetStatusText(find.FileName, true);
+    CheckCancel();
+    if (find.ItemType == ditDirectory ? !Settings.ExecDir : !Settings.ExecFile) return;
+    if (Settings.ChangePermission) ChangePermission(find, path);
+    QString name;
+    if (!NewName(find.FileName, name)) return;
+    // The rule's result names an entry of this folder, nothing else.
+    if (!IsPlainName(name)) throw Exception(QStringLiteral("ファイル名として使えない名前です: %1").arg(name));
+    RenameFrom.append(path);
+    RenameTo.append(path.left(path.lastIndexOf(u'/')) + u'/' + name);
+}
+
+bool TDirFtpModifyAll::OnEnterDir(const FtpListItem& find, const QString& path)
+{
+    CheckCancel();
+    if (Settings.SubDir) return true;
+    OnFile(find, path);
+    return false;
+}
+
+void TDirFtpModifyAll::OnLeaveDir(const FtpListItem& find, const QString& path)
+{
+    CheckCancel();
+    OnFile(find, path);
+    RunRenames();
+}
+
+void TDirFtpModifyAll::OnFinish()
+{
+    RunRenames();
+}
+
+void TDirFtpModifyAll::RunRenames()
+{
+    TLog1& log = *Thread.Log;
+    for (qsizetype i = 0; i < RenameFrom.size(); ++i) {
+        CheckCancel();
+        log.BeginItem(QStringLiteral("FtpModify(Rename)"), RenameTo[i]);
+        ftpmodify::RenameNoReplace(*Connection, RenameFrom[i], RenameTo[i]);
+        log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    }
+    RenameFrom.clear();
+    RenameTo.clear();
+}

@@ -1,0 +1,99 @@
+#pragma once
+// TFtpModifyAll: the FTP bulk-modify worker ("FtpModifyAll"). Changes the
+// permissions (SITE CHMOD), the names (a rename rule of
+// foundation/FileNameRules.h), or both, of the selected remote entries and,
+// with SubDir, of everything below the selected folders. At its end it
+// posts the refresh of the active pane (wParam 1), after a failure too.
+//
+// Permissions: each bit of SetMask is switched on, each of ClearMask off,
+// and every other bit keeps the value the listing shows, the special bits
+// (set-user-ID, set-group-ID, sticky) included; the mode goes out as four
+// octal digits. Where the listing shows no Unix mode (or the entry is a
+// symbolic link) the untouched bits are unknown: unless the masks name all
+// nine, that entry's CHMOD is not sent and its item fails. A refused CHMOD
+// fails its item; the walk goes on.
+//
+// Renames are queued and carried out when the walk leaves a folder and at
+// its end, so a folder is renamed after everything inside it. A rule that
+// gives the same name does nothing; a new name that is not one plain entry
+// name, or that exists already (file or folder), fails and ends the
+// operation, as does a rename the server refuses.
+#include "foundation/ModifyAllParams.h"
+#include "ftp/DirSearchFtp.h"
+#include "ftp/FtpThread.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Permission bits: owner read 0x100 (0400) down to others execute 0x001.
+inline constexpr unsigned FtpPermissionBits = 0777;
+
+// The settings of an FTP bulk modification besides the rename rule.
+struct FtpModifyAllSettings {
+    bool SubDir = false;
+    bool ExecFile = true;
+    bool ExecDir = true;
+    bool ChangePermission = false;
+    std::uint32_t SetMask = 0;   // bits to switch on
+    std::uint32_t ClearMask = 0; // bits to switch off
+    bool ChgFName = false;
+};
+
+// The CHMOD digits for an entry whose listing shows mode (its mode text,
+// "drwxr-x---", or none), with the bits of setMask on and those of
+// clearMask off, the others and the special bits as listed: four octal
+// digits. False when the listing shows no mode and the masks leave a bit
+// untouched: that bit would be guessed.
+bool FtpChmodDigits(const QString& mode, unsigned setMask, unsigned clearMask, QString& digits);
+
+// The mode text of a listing entry, "" when it shows none.
+QString FtpListItemModeText(const FtpListItem& item);
+
+class TFtpModifyAll : public TFtpThread {
+public:
+    TFtpModifyAll(TFtpEx* connection, const QStringList& sources, const FtpModifyAllSettings& settings,
+                  const ModifyAllParams& rule, const OperationContext& context);
+    ~TFtpModifyAll() override;
+
+    const QStringList Sources;
+    const FtpModifyAllSettings Settings;
+    const ModifyAllParams Rule;
+
+protected:
+    void Execute() override;
+};
+
+class TDirFtpModifyAll : public TDirSearchFtp {
+public:
+    // Lists folder at once; throws the connection's errors.
+    TDirFtpModifyAll(TFtpModifyAll& thread, TFtpEx* connection, const QString& folder);
+
+    // The new name by the rule; false when renaming is off, the rule does
+    // not apply or gives the same name. Throws the rule's errors.
+    bool NewName(const QString& name, QString& result) const;
+
+    QStringList RenameFrom;
+    QStringList RenameTo;
+
+protected:
+    void OnFile(const FtpListItem& find, const QString& path) override;
+    bool OnEnterDir(const FtpListItem& find, const QString& path) override;
+    void OnLeaveDir(const FtpListItem& find, const QString& path) override;
+    void OnFinish() override;
+
+private:
+    void CheckCancel() const;
+    void ChangePermission(const FtpListItem& find, const QString& path);
+    void RunRenames();
+
+    TFtpModifyAll& Thread; // not owned
+    const FtpModifyAllSettings& Settings;
+    const ModifyAllParams& Rule;
+};
+
+namespace ftpmodify {
+// Renames one remote entry, refusing a target that exists as a file or a
+// folder ("既に存在するためRenameできません"). Throws the server's errors.
+void RenameNoReplace(TFtpEx& connection, const QString& from, const QString& to);
+} // namespace ftpmodify

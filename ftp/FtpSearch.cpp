@@ -1,0 +1,118 @@
+#include "ftp/FtpSearch.h"
+
+#include "commands/FileSearch.h"
+#include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "ftp/FtpEx.h"
+#include "platform/Exception.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+TFtpSearch::TFtpSearch(TFtpEx* connection, const QStringList& sources, const FindCriteria* criteria,
+                       const OperationContext& context)
+    : TFtpThread(connection, QStringLiteral("FtpSearch"), context), Sources(sources),
+      Criteria(criteria ? *criteria : DefaultSearchCriteria)
+{
+}
+
+TFtpSearch::~TFtpSearch() { TerminateAndWait(); }
+
+void TFtpSearch::Execute()
+{
+    RunFtpOperation(-1, [this] {
+        if (Sources.isEmpty()) return;
+        const QString start = CombinePath(Sources.first(), QStringLiteral(".."), u'/');
+        TDirFtpSearch walker(*this, Connection(), &Criteria, start);
+        // The hits found so far reach the window also after a stop or a
+        // failure; the walk's error is the one reported.
+        std::exception_ptr error;
+        try {
+            walker.WalkList(Sources);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        try {
+            walker.Finish();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+        if (error) std::rethrow_exception(error);
+        if (walker.ListFailures() > 0) Succeeded = false;
+    });
+}
+
+TDirFtpSearch::TDirFtpSearch(TFtpSearch& thread, TFtpEx* connection, const FindCriteria* criteria,
+                             const QString& folder)
+    : TDirSearchFtp(thread.Log.get(), connection, folder), Thread(thread),
+      FileSearch(CompileFileSearch(criteria)), FileExclude(CompileFileExclude(criteria)),
+      DirSearch(CompileDirSearch(criteria)), DirExclude(CompileDirExclude(criteria))
+{
+    SearchTitle = criteria->FilePattern;
+    if (!criteria->ExcFilePattern.isEmpty())
+        SearchTitle += QStringLiteral("(除外=") + criteria->ExcFilePattern + QLatin1Char(')');
+    SetStatus();
+}
+
+TDirFtpSearch::~TDirFtpSearch() = default;
+
+QString TDirFtpSearch::HitAddress(const QString& path) const
+{
+    QString address = QStringLiteral("ftp://");
+    if (!Connection->Username.isEmpty()) address += Connection->Username + u'@';
+    return address + Connection->Host + path;
+}
+
+void TDirFtpSearch::Finish()
+{
+    if (TLog* log = Thread.Context().Log) log->Info(QStringLiteral("%1 Hit").arg(HitCount));
+    QObject* const owner = Thread.Context().OwnerWindow;
+    if (HitCount == 0 || !owner) return;
+    // Sent while the worker waits, as the window expects; a stopped worker
+    // gets no call into the GUI thread and posts it (the event owns its
+    // texts).
+    const QString caption = QStringLiteral("検索結果:") + SearchTitle;
+    QPointer<QObject> window = owner;
+    const bool sent = Thread.Synchronize([&] {
+        if (window) {
+            SearchResultEvent e(caption, HitList);
+            QCoreApplication::sendEvent(window, &e);
+        }
+    });
+    if (!sent) QCoreApplication::postEvent(owner, new SearchResultEvent(caption, HitList));
+}
+
+void TDirFtpSearch::SetStatus()
+{
+    StatusLine = QStringLiteral("%1 [%2 Hit]").arg(SearchTitle).arg(HitCount);
+    Thread.SetStatusText(StatusLine, false);
+}
+
+void TDirFtpSearch::CheckCancel() const
+{
+    if (Thread.IsCancelled()) throw Exception(QStringLiteral("中止"));
+}
+
+void TDirFtpSearch::OnFile(const FtpListItem& find, const QString& path)
+{
+    CheckCancel();
+    if (!NamePasses(find.FileName, FileSearch.get(), FileExclude.get())) return;
+    const QString address = HitAddress(path);
+    if (TLog* log = Thread.Context().Log) log->Info(address);
+    HitList += address + QStringLiteral("\r\n");
+    ++HitCount;
+    SetStatus();
+}
+
+bool TDirFtpSearch::OnEnterDir(const FtpListItem& find, const QString& path)
+{
+    CheckCancel();
+    if (!NamePasses(find.FileName, DirSearch.get(), DirExclude.get())) return false;
+    OnFile(find, path);
+    return true;
+}
+
+void TDirFtpSearch::OnLeaveDir(const FtpListItem&, const QString&)
+{
+    CheckCancel();
+}

@@ -1,0 +1,63 @@
+#include "ftp/forms/UnitFtpModifyAll.h"
+
+#include "dialogs/AttribGroup.h"
+#include "dialogs/TimeStampGroup.h"
+#include "foundation/ModalResult.h"
+#include "ftp/FtpModifyQuestions.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLayout>
+
+TFormFtpModifyAll::TFormFtpModifyAll(QWidget* owner) : TFormModifyAll(owner)
+{
+    setObjectName(QStringLiteral("FormFtpModifyAll"));
+    // A server has no attributes or time stamps to set here.
+    GroupBoxAttrib->hide();
+    GroupBoxDateTime->hide();
+    GroupBoxPermission = new PermissionGroup(this);
+    GroupBoxPermission->SetAllGrayed();
+    CheckBoxOwnerRead = GroupBoxPermission->CheckBoxOwnerRead;
+    CheckBoxOwnerWrite = GroupBoxPermission->CheckBoxOwnerWrite;
+    CheckBoxOwnerExec = GroupBoxPermission->CheckBoxOwnerExec;
+    CheckBoxGroupRead = GroupBoxPermission->CheckBoxGroupRead;
+    CheckBoxGroupWrite = GroupBoxPermission->CheckBoxGroupWrite;
+    CheckBoxGroupExec = GroupBoxPermission->CheckBoxGroupExec;
+    CheckBoxEtcRead = GroupBoxPermission->CheckBoxEtcRead;
+    CheckBoxEtcWrite = GroupBoxPermission->CheckBoxEtcWrite;
+    CheckBoxEtcExec = GroupBoxPermission->CheckBoxEtcExec;
+    MiddleRow->insertWidget(0, GroupBoxPermission);
+    layout()->activate();
+    resize(width(), sizeHint().height());
+}
+
+bool TFormFtpModifyAll::IsPermissionChanged() const
+{
+    return GroupBoxPermission->AnyNotGrayed();
+}
+
+unsigned TFormFtpModifyAll::GetPermissionSet() const
+{
+    return GroupBoxPermission->CheckedBits();
+}
+
+unsigned TFormFtpModifyAll::GetPermissionClear() const
+{
+    return GroupBoxPermission->UncheckedBits();
+}
+
+bool AskFtpModifyAll(FtpModifyAllQuestion& q, QWidget* owner)
+{
+    TFormFtpModifyAll dialog(owner);
+    if (dialog.exec() != mr::Ok) return false;
+    FtpModifyAllSettings& s = q.Settings;
+    s.ChangePermission = dialog.IsPermissionChanged();
+    s.SetMask = s.ChangePermission ? dialog.GetPermissionSet() : 0;
+    s.ClearMask = s.ChangePermission ? dialog.GetPermissionClear() : 0;
+    s.ChgFName = dialog.ChgFNameCheckBox->isChecked();
+    if (s.ChgFName) q.Rule = dialog.GetChgFNameRule();
+    s.SubDir = dialog.CheckBoxSubDir->isChecked();
+    s.ExecFile = dialog.CheckBoxExecFile->isChecked();
+    s.ExecDir = dialog.CheckBoxExecDir->isChecked();
+    return true;
+}

@@ -1,0 +1,578 @@
+// The FTP search and bulk-modify workers and the backend's search, modify
+// and bulk modify, against pyftpdlib; modes and names are read back from
+// the server's disk.
+#include "FtpServerFixture.h"
+
+#include "../foundation/TestApp.h"
+#include "commands/FileSearch.h"
+#include "commands/OperationQueue.h"
+#include "filelist/core/FileData.h"
+#include "foundation/AppEvents.h"
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+#include "ftp/CmdFtp.h"
+#include "ftp/FtpModifyAll.h"
+#include "ftp/FtpModifyQuestions.h"
+#include "ftp/FtpSearch.h"
+#include "platform/Exception.h"
+#include "platform/NativeName.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The main window as the workers see it: refresh requests and search
+// results.
+class Window : public QObject {
+public:
+    std::vector<quintptr> Panes;
+    QStringList Captions;
+    QStringList Hits;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == appevent::RefreshPanes) {
+            Panes.push_back(static_cast<appevent::AppEvent*>(e)->WParam);
+            return true;
+        }
+        if (e->type() == appevent::SearchResult) {
+            const auto* r = static_cast<SearchResultEvent*>(e);
+            Captions << r->Caption;
+            Hits << r->Hits;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+// The progress window of synchronous operations: waits for the worker.
+class Answers : public UserQuestions {
+public:
+    Answers() { previous_ = SetQuestions(this); }
+    ~Answers() override { SetQuestions(previous_); }
+    int ProgressShown = 0;
+    int ShowThreadProgress(const ThreadProgressWatch& w) override
+    {
+        ++ProgressShown;
+        QElapsedTimer t;
+        t.start();
+        while (w.State() != ThreadEnded && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return mr::Ok;
+    }
+
+private:
+    UserQuestions* previous_;
+};
+
+void RunWorker(TFileOperationThread& worker)
+{
+    worker.StartNow();
+    QElapsedTimer t;
+    t.start();
+    while (!worker.IsFinished() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(worker.IsFinished());
+    worker.WaitIfStarted();
+    QCoreApplication::sendPostedEvents();
+}
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+class FtpModify : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestApp();
+        ResetCommandState();
+        GetCommandState().OwnerWindow = &window;
+        GetCommandState().NotifyMessage = appevent::RefreshPanes;
+        ASSERT_GT(server.Port(), 0);
+        server.Configure(pane);
+    }
+    void TearDown() override { ResetCommandState(); }
+
+    // The mode bits of an entry on the server's disk (links not followed).
+    unsigned Mode(const QString& rel) const
+    {
+        struct stat st {};
+        if (::lstat(platform::ToNativeName(server.Local(rel)).c_str(), &st) != 0) return 0xFFFFFFFF;
+        return st.st_mode & 07777;
+    }
+    void SetMode(const QString& rel, unsigned mode) const
+    {
+        ASSERT_EQ(::chmod(platform::ToNativeName(server.Local(rel)).c_str(), mode), 0) << rel.toStdString();
+    }
+    bool Exists(const QString& rel) const { return QFileInfo::exists(server.Local(rel)); }
+
+    bool ModifyAll(const QStringList& sources, const FtpModifyAllSettings& s, const ModifyAllParams& rule = {})
+    {
+        TFtpModifyAll worker(&pane, sources, s, rule, CurrentOperationContext());
+        RunWorker(worker);
+        return worker.Succeeded;
+    }
+
+    OperationLogCapture log;
+    Window window;
+    FtpServer server;
+    TFtpEx pane;
+};
+
+// --- Search ----------------------------------------------------------------------
+
+TEST_F(FtpModify, SearchFindsByTheNameFiltersAndHandsTheHitsToTheWindow)
+{
+    for (const char* f : {"top/a.txt", "top/b.log", "top/sub/c.txt", "top/sub/deep/d.txt", "top/skip/e.txt",
+                          "top/notes.txt/f.txt"})
+        server.MakeFile(QString::fromLatin1(f), "x");
+    const QString at = QStringLiteral("ftp://user@127.0.0.1/top/");
+    auto hits = [&](std::initializer_list<const char*> rel) {
+        QStringList out;
+        for (const char* r : rel) out << at + QString::fromLatin1(r);
+        return Sorted(out);
+    };
+    struct Case {
+        const char* what;
+        FindCriteria criteria;
+        QString caption;
+        QStringList hits;
+    };
+    FindCriteria all;
+    FindCriteria txt;
+    txt.FilePattern = QStringLiteral("*.txt");
+    FindCriteria txtButC = txt;
+    txtButC.ExcFilePattern = QStringLiteral("c*");
+    FindCriteria noSkip = txt;
+    noSkip.ExcDirPattern = QStringLiteral("skip");
+    FindCriteria onlySub = txt;
+    onlySub.DirPattern = QStringLiteral("sub");
+    FindCriteria regex;
+    regex.FilePattern = QStringLiteral("[a-c]\\.(txt|log)");
+    regex.FileRegexp = true;
+    const Case cases[] = {
+        {"everything", all, QStringLiteral("検索結果:*"),
+         hits({"a.txt", "b.log", "sub", "sub/c.txt", "sub/deep", "sub/deep/d.txt", "skip", "skip/e.txt", "notes.txt",
+               "notes.txt/f.txt"})},
+        {"a folder whose name matches is a hit and is searched", txt, QStringLiteral("検索結果:*.txt"),
+         hits({"a.txt", "sub/c.txt", "sub/deep/d.txt", "skip/e.txt", "notes.txt", "notes.txt/f.txt"})},
+        {"excluded files", txtButC, QStringLiteral("検索結果:*.txt(除外=c*)"),
+         hits({"a.txt", "sub/deep/d.txt", "skip/e.txt", "notes.txt", "notes.txt/f.txt"})},
+        {"an excluded folder is neither a hit nor entered", noSkip, QStringLiteral("検索結果:*.txt"),
+         hits({"a.txt", "sub/c.txt", "sub/deep/d.txt", "notes.txt", "notes.txt/f.txt"})},
+        {"a folder pattern keeps other folders out", onlySub, QStringLiteral("検索結果:*.txt"),
+         hits({"a.txt", "sub/c.txt"})},
+        {"regular expression", regex, QStringLiteral("検索結果:[a-c]\\.(txt|log)"),
+         hits({"a.txt", "b.log", "sub/c.txt"})},
+    };
+    const QStringList sources{QStringLiteral("/top/a.txt"), QStringLiteral("/top/b.log"), QStringLiteral("/top/sub"),
+                              QStringLiteral("/top/skip"), QStringLiteral("/top/notes.txt")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.Captions.clear();
+        window.Hits.clear();
+        window.Panes.clear();
+        TFtpSearch worker(&pane, sources, &c.criteria, CurrentOperationContext());
+        RunWorker(worker);
+        EXPECT_TRUE(worker.Succeeded);
+        ASSERT_EQ(window.Captions, QStringList{c.caption});
+        QStringList got = window.Hits.first().split(QStringLiteral("\r\n"));
+        EXPECT_EQ(got.takeLast(), QString()) << "every hit ends with CR LF";
+        EXPECT_EQ(Sorted(got), c.hits);
+        EXPECT_TRUE(window.Panes.empty()) << "a search refreshes no pane";
+        const QStringList lines = log.Lines();
+        EXPECT_TRUE(lines.contains(QStringLiteral("%1 Hit").arg(c.hits.size())));
+        EXPECT_TRUE(lines.contains(c.hits.first()));
+    }
+}
+
+TEST_F(FtpModify, SearchReportsItsHitsAlsoWhenItFailsAndNothingWithoutHits)
+{
+    server.MakeFile(QStringLiteral("top/a.txt"), "x");
+    {
+        FindCriteria all;
+        TFtpSearch everything(&pane, {QStringLiteral("/top/a.txt"), QStringLiteral("/top/gone")}, &all,
+                              CurrentOperationContext());
+        RunWorker(everything);
+        EXPECT_FALSE(everything.Succeeded);
+        EXPECT_EQ(window.Hits, QStringList{QStringLiteral("ftp://user@127.0.0.1/top/a.txt\r\n")});
+        EXPECT_TRUE(log.Lines().contains(QStringLiteral("FtpSearch 中止")));
+    }
+    window.Hits.clear();
+    FindCriteria none;
+    none.FilePattern = QStringLiteral("*.zip");
+    TFtpSearch worker(&pane, {QStringLiteral("/top/a.txt")}, &none, CurrentOperationContext());
+    RunWorker(worker);
+    EXPECT_TRUE(worker.Succeeded);
+    EXPECT_TRUE(window.Hits.isEmpty());
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("0 Hit")));
+}
+
+TEST_F(FtpModify, HitAddressesCarryTheUserOnlyWhenThereIsOne)
+{
+    server.MakeFile(QStringLiteral("top/a.txt"), "x");
+    pane.Connect();
+    FindCriteria all;
+    TFtpSearch worker(&pane, {QStringLiteral("/top/a.txt")}, &all, CurrentOperationContext());
+    TDirFtpSearch walker(worker, &pane, &all, QStringLiteral("/top"));
+    EXPECT_EQ(walker.StatusLine, QStringLiteral("* [0 Hit]"));
+    EXPECT_EQ(walker.HitAddress(QStringLiteral("/top/a.txt")), QStringLiteral("ftp://user@127.0.0.1/top/a.txt"));
+    pane.Username.clear();
+    EXPECT_EQ(walker.HitAddress(QStringLiteral("/top/a.txt")), QStringLiteral("ftp://127.0.0.1/top/a.txt"));
+}
+
+// --- Permissions -----------------------------------------------------------------
+
+TEST(FtpChmodDigits, UntouchedBitsKeepTheirValueAndUnknownOnesAreNeverGuessed)
+{
+    struct Case {
+        const char* mode;
+        unsigned set, clear;
+        bool ok;
+        const char* digits;
+    } cases[] = {
+        {"-rwsr-xr-x", 0002, 0, true, "4757"},
+        {"-rw-r--r--", 0111, 0, true, "0755"},
+        {"drwxrwxrwt", 0, 0022, true, "1755"},
+        {"drwxr-sr-x", 0, 0010, true, "2745"},
+        {"-rwxr-xr-x", 0001, 0001, true, "0755"}, // a bit in both masks is switched on
+        // No Unix mode listed: only a full choice of the nine bits is sent.
+        {"", 0004, 0, false, ""},
+        {"d", 0750, 0027, true, "0750"},
+        {"-", 0700, 0, false, ""},
+        {"lrwxrwxrwx", 0001, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QString digits;
+        EXPECT_EQ(FtpChmodDigits(QString::fromLatin1(c.mode), c.set, c.clear, digits), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(digits, QString::fromLatin1(c.digits));
+        }
+    }
+}
+
+TEST_F(FtpModify, BulkChmodOfFilesAndFoldersKeepsTheBitsNotTouched)
+{
+    struct Case {
+        const char* name;
+        bool folder;
+        unsigned before, set, clear, after;
+    } cases[] = {
+        {"plain", false, 0644, 0001, 0, 0645},
+        {"setuid", false, 04755, 0002, 0, 04757},
+        {"setgid", false, 02750, 0, 0040, 02710},
+        {"dir", true, 0755, 0, 0005, 0750},
+        {"sticky", true, 01777, 0, 0002, 01775},
+        {"open", false, 0600, 0044, 0, 0644},
+    };
+    FtpModifyAllSettings s;
+    s.ChangePermission = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString rel = QStringLiteral("m/") + QString::fromLatin1(c.name);
+        if (c.folder) server.MakeDir(rel);
+        else server.MakeFile(rel, "x");
+        SetMode(rel, c.before);
+        s.SetMask = c.set;
+        s.ClearMask = c.clear;
+        EXPECT_TRUE(ModifyAll({QLatin1Char('/') + rel}, s));
+        EXPECT_EQ(Mode(rel), c.after) << std::oct << Mode(rel);
+    }
+    EXPECT_EQ(window.Panes, std::vector<quintptr>(std::size(cases), 1));
+}
+
+TEST_F(FtpModify, BulkChmodWithoutUnixModesSendsOnlyAFullChoice)
+{
+    server.MakeFile(QStringLiteral("m/a"), "x");
+    SetMode(QStringLiteral("m/a"), 0640);
+    pane.UseMLIS = true; // the server's MLSD lists no modes by default
+    FtpModifyAllSettings s;
+    s.ChangePermission = true;
+    s.SetMask = 0004;
+    EXPECT_FALSE(ModifyAll({QStringLiteral("/m/a")}, s));
+    EXPECT_EQ(Mode(QStringLiteral("m/a")), 0640u) << "no CHMOD 004";
+    EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("パーミッションが不明なため変更できません")));
+
+    s.SetMask = 0705;
+    s.ClearMask = 0072;
+    EXPECT_TRUE(ModifyAll({QStringLiteral("/m/a")}, s));
+    EXPECT_EQ(Mode(QStringLiteral("m/a")), 0705u);
+}
+
+TEST_F(FtpModify, BulkChmodOfALinkLeavesItsTargetAlone)
+{
+    server.MakeFile(QStringLiteral("m/target"), "x");
+    SetMode(QStringLiteral("m/target"), 0600);
+    ASSERT_EQ(::symlink("target", platform::ToNativeName(server.Local(QStringLiteral("m/link"))).c_str()), 0);
+    FtpModifyAllSettings s;
+    s.ChangePermission = true;
+    s.SetMask = 0001;
+    EXPECT_FALSE(ModifyAll({QStringLiteral("/m/link")}, s));
+    EXPECT_EQ(Mode(QStringLiteral("m/target")), 0600u) << "the link's rwxrwxrwx went to its target";
+}
+
+TEST_F(FtpModify, BulkChmodBelowFoldersTakesTheChosenKinds)
+{
+    for (const char* f : {"t/x.txt", "t/s/y.txt"}) server.MakeFile(QString::fromLatin1(f), "x");
+    for (const char* e : {"t", "t/x.txt", "t/s", "t/s/y.txt"}) SetMode(QString::fromLatin1(e), 0700);
+    FtpModifyAllSettings s;
+    s.ChangePermission = true;
+    s.SetMask = 0004;
+    s.SubDir = true;
+    s.ExecDir = false;
+    EXPECT_TRUE(ModifyAll({QStringLiteral("/t")}, s));
+    EXPECT_EQ(Mode(QStringLiteral("t/x.txt")), 0704u);
+    EXPECT_EQ(Mode(QStringLiteral("t/s/y.txt")), 0704u);
+    EXPECT_EQ(Mode(QStringLiteral("t")), 0700u);
+    EXPECT_EQ(Mode(QStringLiteral("t/s")), 0700u);
+
+    // Without SubDir a selected folder is one entry.
+    s.SubDir = false;
+    s.ExecDir = true;
+    EXPECT_TRUE(ModifyAll({QStringLiteral("/t")}, s));
+    EXPECT_EQ(Mode(QStringLiteral("t")), 0704u);
+    EXPECT_EQ(Mode(QStringLiteral("t/s")), 0700u);
+}
+
+// --- Renames -----------------------------------------------------------------------
+
+TEST_F(FtpModify, BulkRenameByEachRule)
+{
+    auto rule = [](int mode, int idx, int cnt, bool regex, const char* src, const char* dst, int part) {
+        ModifyAllParams r;
+        r.Mode = mode;
+        r.NumericIdx = idx;
+        r.FillCnt = cnt;
+        r.Regex = regex;
+        r.Src = QString::fromLatin1(src);
+        r.Dst = QString::fromLatin1(dst);
+        r.Part = part;
+        r.IgnoreCase = true;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        ModifyAllParams rule;
+        QStringList before, after;
+    } cases[] = {
+        {"zero fill", rule(ChgFNameZeroFill, 1, 3, false, "", "", 0), {"img1.jpg", "img010.jpg"},
+         {"img001.jpg", "img010.jpg"}},
+        {"zero suppress, also of a number without zeros", rule(ChgFNameZeroSuppress, 1, 0, false, "", "", 0),
+         {"p007.png", "p7x.png"}, {"p7.png", "p7x.png"}},
+        {"regular expression", rule(ChgFNameReplace, 0, 0, true, "(.*)-(.*)", "$1_$2", 1), {"a-b-c.txt"},
+         {"a-b_c.txt"}},
+        {"wildcard", rule(ChgFNameReplace, 0, 0, false, "(*).TXT", "\\U$1.md", 0), {"note.txt"}, {"NOTE.md"}},
+        {"extension only", rule(ChgFNameReplace, 0, 0, false, ".*", ".bak", 2), {"f.c", "g.h"}, {"f.bak", "g.bak"}},
+    };
+    FtpModifyAllSettings s;
+    s.ChgFName = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QStringLiteral("r/") + QString::number(&c - cases);
+        QStringList sources;
+        for (const QString& name : c.before) {
+            server.MakeFile(folder + u'/' + name, "x");
+            sources << QLatin1Char('/') + folder + u'/' + name;
+        }
+        EXPECT_TRUE(ModifyAll(sources, s, c.rule));
+        EXPECT_EQ(Sorted(QDir(server.Local(folder)).entryList(QDir::Files)), Sorted(c.after));
+    }
+    const QString text = log.Lines().join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("FtpModify(Rename)"))) << text.toStdString();
+}
+
+TEST_F(FtpModify, BulkRenameInsideFoldersRenamesTheContentsFirst)
+{
+    server.MakeFile(QStringLiteral("d/dir7/f3.txt"), "x");
+    server.MakeFile(QStringLiteral("d/dir7/sub2/g4.txt"), "x");
+    ModifyAllParams r;
+    r.Mode = ChgFNameZeroFill;
+    r.NumericIdx = 1;
+    r.FillCnt = 2;
+    FtpModifyAllSettings s;
+    s.ChgFName = true;
+    s.SubDir = true;
+    EXPECT_TRUE(ModifyAll({QStringLiteral("/d/dir7")}, s, r));
+    EXPECT_TRUE(Exists(QStringLiteral("d/dir07/f03.txt")));
+    EXPECT_TRUE(Exists(QStringLiteral("d/dir07/sub02/g04.txt")));
+    EXPECT_FALSE(Exists(QStringLiteral("d/dir7")));
+}
+
+TEST_F(FtpModify, BulkRenameNeverReplacesAndRefusesNamesThatAreNotPlain)
+{
+    ModifyAllParams fill;
+    fill.Mode = ChgFNameZeroFill;
+    fill.NumericIdx = 1;
+    fill.FillCnt = 2;
+    FtpModifyAllSettings s;
+    s.ChgFName = true;
+
+    // An existing file and an existing (empty) folder are both kept.
+    server.MakeFile(QStringLiteral("e/a0.txt"), "first");
+    server.MakeFile(QStringLiteral("e/x1"), "mine");
+    server.MakeFile(QStringLiteral("e/x01"), "theirs");
+    server.MakeDir(QStringLiteral("e/y1/inside"));
+    server.MakeDir(QStringLiteral("e/y01"));
+    EXPECT_FALSE(ModifyAll({QStringLiteral("/e/a0.txt"), QStringLiteral("/e/x1")}, s, fill));
+    EXPECT_TRUE(Exists(QStringLiteral("e/a00.txt"))) << "the rename before the refused one stays done";
+    EXPECT_EQ(server.Read(QStringLiteral("e/x01")), QByteArray("theirs"));
+    EXPECT_EQ(server.Read(QStringLiteral("e/x1")), QByteArray("mine"));
+    EXPECT_FALSE(ModifyAll({QStringLiteral("/e/y1")}, s, fill));
+    EXPECT_TRUE(Exists(QStringLiteral("e/y1/inside")));
+    EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("既に存在するためRenameできません")));
+
+    for (const char* dst : {"../$1", "sub/$1", ".."}) {
+        SCOPED_TRACE(dst);
+        ModifyAllParams escape;
+        escape.Mode = ChgFNameReplace;
+        escape.Regex = true;
+        escape.Src = QStringLiteral("(z.txt)");
+        escape.Dst = QString::fromLatin1(dst);
+        server.MakeFile(QStringLiteral("e/z.txt"), "z");
+        EXPECT_FALSE(ModifyAll({QStringLiteral("/e/z.txt")}, s, escape));
+        EXPECT_TRUE(Exists(QStringLiteral("e/z.txt")));
+        EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("ファイル名として使えない名前です")));
+    }
+    EXPECT_FALSE(Exists(QStringLiteral("z.txt")));
+}
+
+// --- The backend -----------------------------------------------------------------------
+
+class Backend : public FtpModify {
+protected:
+    void SetUp() override
+    {
+        FtpModify::SetUp();
+        pane.Connect();
+        cmd.Connection = &pane;
+        cmd.Direction = TCmdFtp::TDirection::SrcRemote_DstRemote;
+    }
+    kelnor::FileData Entry(const QString& name, const QString& mode)
+    {
+        kelnor::FileData e;
+        e.SetName(name);
+        e.mode = mode;
+        return e;
+    }
+    Answers answers;
+    TCmdFtp cmd{&window, appevent::RefreshPanes};
+};
+
+TEST_F(Backend, ModifyChangesPermissionAndNameOfOneEntry)
+{
+    server.MakeFile(QStringLiteral("o/m.txt"), "x");
+    SetMode(QStringLiteral("o/m.txt"), 04644);
+    kelnor::FileData e = Entry(QStringLiteral("m.txt"), QStringLiteral("-rwSr--r--"));
+    FtpModifyQuestion asked;
+    cmd.AskModify = [&](FtpModifyQuestion& q) {
+        asked = q;
+        q.PermissionChanged = true;
+        q.PermissionText = QStringLiteral("4640");
+        q.NameChanged = true;
+        q.Name = QStringLiteral("n.txt");
+        return true;
+    };
+    EXPECT_TRUE(cmd.Modify(QStringLiteral("/o"), &e));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(asked.Name, QStringLiteral("m.txt"));
+    EXPECT_EQ(asked.Mode, QStringLiteral("-rwSr--r--"));
+    EXPECT_EQ(Mode(QStringLiteral("o/n.txt")), 04640u);
+    EXPECT_FALSE(Exists(QStringLiteral("o/m.txt")));
+    EXPECT_EQ(window.Panes, std::vector<quintptr>{1});
+}
+
+TEST_F(Backend, ModifyRefusesUnknownBitsBadNamesAndExistingTargets)
+{
+    server.MakeFile(QStringLiteral("o/m.txt"), "x");
+    server.MakeFile(QStringLiteral("o/taken"), "t");
+    SetMode(QStringLiteral("o/m.txt"), 0644);
+    kelnor::FileData e = Entry(QStringLiteral("m.txt"), QString());
+    struct Case {
+        const char* what;
+        bool permission;
+        const char* text;
+        bool rename;
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {"bits left unknown", true, "0?40", false, "", false},
+        {"a name with a folder", false, "", true, "../m.txt", false},
+        {"an existing name", false, "", true, "taken", false},
+        {"the same name again", false, "", true, "m.txt", true},
+        {"nothing clicked", false, "", false, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.Panes.clear();
+        cmd.AskModify = [&](FtpModifyQuestion& q) {
+            q.PermissionChanged = c.permission;
+            q.PermissionText = QString::fromLatin1(c.text);
+            q.NameChanged = c.rename;
+            if (c.rename) q.Name = QString::fromUtf8(c.name);
+            return true;
+        };
+        EXPECT_EQ(cmd.Modify(QStringLiteral("/o/"), &e), c.ok);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(Mode(QStringLiteral("o/m.txt")), 0644u);
+        EXPECT_EQ(server.Read(QStringLiteral("o/taken")), QByteArray("t"));
+        EXPECT_TRUE(window.Panes.empty());
+    }
+    EXPECT_FALSE(Exists(QStringLiteral("m.txt")));
+
+    cmd.AskModify = [](FtpModifyQuestion&) { return false; };
+    EXPECT_FALSE(cmd.Modify(QStringLiteral("/o"), &e));
+    pane.Disconnect();
+    EXPECT_THROW(cmd.Modify(QStringLiteral("/o"), &e), Exception);
+}
+
+TEST_F(Backend, ModifyAllStartsAWorkerOnlyWithSomethingToDo)
+{
+    server.MakeFile(QStringLiteral("o/a1"), "x");
+    SetMode(QStringLiteral("o/a1"), 0600);
+    const QStringList one{QStringLiteral("/o/a1")};
+    int asked = 0;
+    FtpModifyAllQuestion answer;
+    cmd.AskModifyAll = [&](FtpModifyAllQuestion& q) {
+        ++asked;
+        q = answer;
+        return true;
+    };
+    answer.Settings.ChangePermission = true;
+    answer.Settings.SetMask = 0060;
+    answer.Settings.ExecFile = answer.Settings.ExecDir = false;
+    EXPECT_TRUE(cmd.ModifyAll(true, one));
+    answer.Settings.ExecFile = true;
+    answer.Settings.ChangePermission = false;
+    EXPECT_TRUE(cmd.ModifyAll(true, one));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(answers.ProgressShown, 0);
+    EXPECT_EQ(Mode(QStringLiteral("o/a1")), 0600u);
+
+    answer.Settings.ChangePermission = true;
+    EXPECT_TRUE(cmd.ModifyAll(true, one));
+    EXPECT_EQ(answers.ProgressShown, 1);
+    EXPECT_EQ(Mode(QStringLiteral("o/a1")), 0660u);
+
+    cmd.Connection = nullptr;
+    EXPECT_THROW(cmd.ModifyAll(true, one), Exception);
+    EXPECT_THROW(cmd.Search(true, one, nullptr), Exception);
+}
+
+TEST_F(Backend, SearchRunsBehindTheProgressWindowWhenSynchronous)
+{
+    server.MakeFile(QStringLiteral("o/a.txt"), "x");
+    FindCriteria all;
+    EXPECT_TRUE(cmd.Search(true, {QStringLiteral("/o/a.txt")}, &all));
+    EXPECT_EQ(answers.ProgressShown, 1);
+    EXPECT_EQ(window.Hits, QStringList{QStringLiteral("ftp://user@127.0.0.1/o/a.txt\r\n")});
+}
+
+} // namespace

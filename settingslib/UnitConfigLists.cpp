@@ -26,13 +26,6 @@ namespace {
 constexpr int kSiteRole = Qt::UserRole;
 constexpr int kOldActionRole = Qt::UserRole;
 
-QVBoxLayout* Column(QWidget* w)
-{
-    if (auto* layout = qobject_cast<QVBoxLayout*>(w->layout()))
-        return layout;
-    return new QVBoxLayout(w);
-}
-
 FtpSite SiteOf(const QListWidgetItem* item)
 {
     return item->data(kSiteRole).value<FtpSite>();

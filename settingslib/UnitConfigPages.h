@@ -1,19 +1,19 @@
 #pragma once
-// The pages of the settings dialog: each builder adds its page's controls
-// and their bindings to the dialog, in the order the dialog loads them.
+// Inside the settings dialog's page files: the builders of the pages that
+// live in other files, and the one layout rule they share. The dialog
+// itself sees only BuildConfigPages (UnitConfig.h).
+#include <QVBoxLayout>
+#include <QWidget>
+
 class TFormConfig;
 
-void BuildGeneralSwitches(TFormConfig& form);
-void BuildGlassPage(TFormConfig& form);
-void BuildFileOperationPage(TFormConfig& form);
-void BuildLogAndCounts(TFormConfig& form);
-void BuildListPage(TFormConfig& form);
-void BuildListColorPage(TFormConfig& form);
-void BuildToolPage(TFormConfig& form);
-void BuildPictureViewerPage(TFormConfig& form);
-void BuildArchiverPage(TFormConfig& form);
-void BuildGogo(TFormConfig& form);
-void BuildExtRun(TFormConfig& form);
 void BuildFtpPage(TFormConfig& form);
 void BuildUserPage(TFormConfig& form);
-void BuildSoftUpdatePage(TFormConfig& form);
+
+// The column layout of a page or group, made on first use.
+inline QVBoxLayout* Column(QWidget* w)
+{
+    if (auto* layout = qobject_cast<QVBoxLayout*>(w->layout()))
+        return layout;
+    return new QVBoxLayout(w);
+}

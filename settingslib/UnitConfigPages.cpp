@@ -649,17 +649,9 @@ static void BuildArchiverPage(TFormConfig& f)
     Column(page)->addLayout(row);
     auto* list = Named(new QListWidget(page), "CheckListBoxArchiverPriority");
     row->addWidget(list, 1);
-    auto* arrows = new QVBoxLayout;
-    row->addLayout(arrows);
-    arrows->addWidget(Label(page, "Label16", QStringLiteral("高")));
-    auto* up = Named(new QToolButton(page), "UpDownArchiverPriorityNext");
-    up->setArrowType(Qt::UpArrow);
-    auto* down = Named(new QToolButton(page), "UpDownArchiverPriorityPrev");
-    down->setArrowType(Qt::DownArrow);
-    arrows->addWidget(up);
-    arrows->addWidget(down);
-    arrows->addWidget(Label(page, "Label17", QStringLiteral("低")));
-    arrows->addStretch();
+    const UpDownArrows arrows = AddUpDownArrows(page, row, "UpDownArchiverPriority",
+                                                Label(page, "Label16", QStringLiteral("高")),
+                                                Label(page, "Label17", QStringLiteral("低")));
     QGroupBox* option = Group(page, "GroupBoxArchiverOption", QString());
     QCheckBox* findFirst =
         Named(new QCheckBox(QStringLiteral("FindFirstは*のみ使用"), option), "CheckBoxArchiverFindFirstType2");
@@ -711,8 +703,8 @@ static void BuildArchiverPage(TFormConfig& f)
     QObject::connect(list, &QListWidget::currentRowChanged, &f, [&f] { f.CheckListBoxArchiverPriorityClick(); });
     QObject::connect(findFirst, &QCheckBox::clicked, &f, [&f] { f.ArchiverOptionChange(); });
     QObject::connect(ansi, &QCheckBox::clicked, &f, [&f] { f.ArchiverOptionChange(); });
-    QObject::connect(up, &QToolButton::clicked, &f, [&f] { f.UpDownArchiverPriorityClick(true); });
-    QObject::connect(down, &QToolButton::clicked, &f, [&f] { f.UpDownArchiverPriorityClick(false); });
+    QObject::connect(arrows.Next, &QToolButton::clicked, &f, [&f] { f.UpDownArchiverPriorityClick(true); });
+    QObject::connect(arrows.Prev, &QToolButton::clicked, &f, [&f] { f.UpDownArchiverPriorityClick(false); });
 }
 
 void TFormConfig::CheckListBoxArchiverPriorityClick()
@@ -771,14 +763,51 @@ void TFormConfig::ButtonArchiveAllSetClick()
 
 void TFormConfig::UpDownArchiverPriorityClick(bool next)
 {
-    auto* list = Control<QListWidget>("CheckListBoxArchiverPriority");
-    const int i = list->currentRow();
+    // The moved DLL stays selected, so the option box goes on showing it.
+    MoveSelectedRow(Control<QListWidget>("CheckListBoxArchiverPriority"), next);
+}
+
+UpDownArrows AddUpDownArrows(QWidget* page, QHBoxLayout* row, const char* name, QWidget* above, QWidget* below)
+{
+    auto* column = new QVBoxLayout;
+    row->addLayout(column);
+    const QByteArray base(name);
+    UpDownArrows arrows{Named(new QToolButton(page), (base + "Next").constData()),
+                        Named(new QToolButton(page), (base + "Prev").constData())};
+    arrows.Next->setArrowType(Qt::UpArrow);
+    arrows.Prev->setArrowType(Qt::DownArrow);
+    if (above)
+        column->addWidget(above);
+    column->addWidget(arrows.Next);
+    column->addWidget(arrows.Prev);
+    if (below)
+        column->addWidget(below);
+    column->addStretch();
+    return arrows;
+}
+
+void MoveSelectedRow(QListWidget* list, bool next)
+{
+    const int i = SelectedRow(list) ? list->currentRow() : -1;
     const int to = next ? i - 1 : i + 1;
     if (i < 0 || to < 0 || to >= list->count())
         return;
+    // The item moves whole: its text with its check mark or its site.
     QListWidgetItem* item = list->takeItem(i);
     list->insertItem(to, item);
     list->setCurrentRow(to);
+}
+
+AddDeleteButtons AddListButtons(QWidget* page, const char* addName, const char* deleteName)
+{
+    auto* row = new QHBoxLayout;
+    Column(page)->addLayout(row);
+    AddDeleteButtons buttons{Named(new QPushButton(QStringLiteral("新規追加(&A)"), page), addName),
+                             Named(new QPushButton(QStringLiteral("削除(&D)"), page), deleteName)};
+    row->addWidget(buttons.Add);
+    row->addWidget(buttons.Delete);
+    row->addStretch();
+    return buttons;
 }
 
 static void BuildGogo(TFormConfig& f)

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -161,7 +162,7 @@ private slots:
         }) << "App" << "GlassAlphaBlendVal" << "100" << true;
         QTest::newRow("glass boost colour") << F([](TFormConfig& f) {
             f.Control<ColorBox>("ColorBoxGlassColorLog")->SetSelected(clNavy);
-        }) << "App" << "GlassColor" << "clNavy" << true;
+        }) << "App" << "GlassColorLog" << "clNavy" << true;
         QTest::newRow("set all like header") << F([](TFormConfig& f) {
             Tick(f, "CheckBoxGlassBoost"); // the rows are disabled without it
             f.Control<QSlider>("TrackBarGlassAlphaBlendHeader")->setValue(30);

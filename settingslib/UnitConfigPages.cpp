@@ -834,4 +834,15 @@ void BuildConfigPages(TFormConfig& f)
     BuildFtpPage(f);
     BuildUserPage(f);
     BuildSoftUpdatePage(f);
+    // A label shows its "&" as a mnemonic only with a control to jump to.
+    const char* buddies[][2] = {
+        {"Label42", "ColorBoxGlassColor"},       {"Label23", "TrackBarGlassAlphaBlend"},
+        {"Label43", "ColorBoxGlassColorHeader"}, {"Label41", "TrackBarGlassAlphaBlendHeader"},
+        {"Label25", "ColorBoxLogFont"},          {"Label26", "ColorBoxLogBack"},
+        {"Label28", "ComboBoxGraphicViewerGdiPlusIPMode"},
+        {"Label15", "CheckListBoxArchiverPriority"},
+        {"Label27", "ListBoxFtp"},
+    };
+    for (const auto& [label, buddy] : buddies)
+        f.Control<QLabel>(label)->setBuddy(f.Control<QWidget>(buddy));
 }

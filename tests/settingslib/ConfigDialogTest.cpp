@@ -330,6 +330,16 @@ private slots:
         Tick(*f, "CheckBoxGlassMode");
         QVERIFY(!f->Control<QWidget>("GroupBoxGlassMode")->isEnabledTo(f.get()));
         QVERIFY(!f->Control<QWidget>("TrackBarGlassAlphaBlendLog")->isEnabledTo(f.get()));
+        // Plug-ins on with Susie's folder: only the folder frame is off; plug-ins
+        // off: the Susie box too.
+        auto* spiFolder = Frame(*f, "FrameSelectDirMacroSPI");
+        QVERIFY(f->Control<QCheckBox>("CheckBoxSPIPathSusie")->isEnabledTo(f.get()));
+        QVERIFY(!spiFolder->isEnabledTo(f.get()) && !spiFolder->ButtonRef->isEnabledTo(f.get()));
+        Tick(*f, "CheckBoxSPI");
+        QVERIFY(!f->Control<QCheckBox>("CheckBoxSPIPathSusie")->isEnabledTo(f.get()));
+        Tick(*f, "CheckBoxSPI");
+        Tick(*f, "CheckBoxSPIPathSusie");
+        QVERIFY(spiFolder->ComboBoxDir->isEnabledTo(f.get()));
         QCOMPARE(f->Control<QCheckBox>("CheckBoxVMetaMachine")->text(), QStringLiteral("M(Machine)*"));
         QCOMPARE(f->Control<QCheckBox>("CheckBoxVFOwner")->text(), QStringLiteral("ｵｰﾅｰ**"));
         QVERIFY(f->ButtonOkClick());
@@ -376,6 +386,10 @@ private slots:
                 site->ButtonOk->click(); // port no number
                 QVERIFY(site->isVisible());
                 site->LabeledEditPort->setText(QStringLiteral("2121"));
+                site->LabeledEditReadTimeOut->setText(QStringLiteral("30s"));
+                site->ButtonOk->click(); // time-out no number
+                QVERIFY(site->isVisible());
+                site->LabeledEditReadTimeOut->setText(QStringLiteral("45"));
                 site->LabeledEditPass->setText(QStringLiteral("ひみつ"));
                 OnNextModal(fill, f.get());
                 site->ButtonOk->click(); // duplicate: asked again
@@ -390,7 +404,7 @@ private slots:
         QCOMPARE(shown, 2);
         QCOMPARE(list->count(), 3);
         QCOMPARE(list->item(2)->text(), QStringLiteral("three"));
-        QCOMPARE(questions.Asked.size(), 3);
+        QCOMPARE(questions.Asked.size(), 4);
         QCOMPARE(questions.Asked.last().Text, QStringLiteral("同じ設定(サーバ名とユーザ名が同じ)が存在します"));
 
         // Editing keeps its own server and user; MLST disables LIST options.
@@ -429,6 +443,7 @@ private slots:
         QVERIFY(back.GetFtpSite(0).UseMLST);
         QCOMPARE(back.GetFtpSite(1).Pass, QStringLiteral("ひみつ"));
         QCOMPARE(back.GetFtpSite(1).Port, 2121);
+        QCOMPARE(back.GetFtpSite(1).ReadTimeOut, 45);
         QVERIFY(!back.ValueExists(QStringLiteral("FTP"), QStringLiteral("2Name")));
         QVERIFY(!QString::fromUtf8(ReadAll(Ini())).contains(QStringLiteral("ひみつ")));
     }
@@ -590,6 +605,14 @@ private slots:
         preview->click();
         QVERIFY(!f->FormGlassPreview);
         QVERIFY(f->findChildren<TFormGlassPreview*>().isEmpty());
+    }
+
+    void everyMnemonicLabelHasAControl()
+    {
+        auto f = Open();
+        for (const QLabel* label : f->findChildren<QLabel*>())
+            if (label->text().contains(u'&') && !label->text().contains(QStringLiteral("&&")))
+                QVERIFY2(label->buddy(), qPrintable(label->objectName() + u' ' + label->text()));
     }
 
     void settingAllTranslucencyToEqualValuesSetsNoFlag()

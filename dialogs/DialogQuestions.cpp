@@ -6,11 +6,14 @@
 #include "dialogs/UnitThreadAdd.h"
 #include "dialogs/UnitThreadProgress.h"
 #include "foundation/ModalResult.h"
+#include "foundation/widgets/ColorPaint.h"
 #include "platform/Event.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -137,6 +140,31 @@ bool DialogQuestions::AskSaveFile(FileQuestion& q)
 bool DialogQuestions::AskOpenFile(FileQuestion& q)
 {
     return RunFileDialog(q, false);
+}
+
+bool DialogQuestions::AskFont(FontQuestion& q)
+{
+    QFont preset(q.Name);
+    if (q.Size > 0)
+        preset.setPointSize(q.Size);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, preset, QApplication::activeWindow(), QString(),
+                                              QFontDialog::DontUseNativeDialog);
+    if (!ok)
+        return false;
+    // Only the name and the size are taken over.
+    q.Name = chosen.family();
+    q.Size = chosen.pointSize();
+    return true;
+}
+
+bool DialogQuestions::AskColor(TColor& color)
+{
+    const QColor chosen = QColorDialog::getColor(ColorToQColor(color), QApplication::activeWindow());
+    if (!chosen.isValid())
+        return false;
+    color = TColor(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+    return true;
 }
 
 int DialogQuestions::AskCopyConflict(CopyConflictQuestion& q)

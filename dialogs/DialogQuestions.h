@@ -18,4 +18,6 @@ public:
     int AskHash(HashQuestion& q) override;
     bool AskSaveFile(FileQuestion& q) override;
     bool AskOpenFile(FileQuestion& q) override;
+    bool AskFont(FontQuestion& q) override;
+    bool AskColor(TColor& color) override;
 };

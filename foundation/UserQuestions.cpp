@@ -67,6 +67,16 @@ int UserQuestions::AskEncodeMp3(EncodeMp3Question&)
     return mr::Cancel;
 }
 
+bool UserQuestions::AskFont(FontQuestion&)
+{
+    return false;
+}
+
+bool UserQuestions::AskColor(TColor&)
+{
+    return false;
+}
+
 namespace {
 
 UserQuestions& DefaultQuestions()

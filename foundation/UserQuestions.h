@@ -10,6 +10,7 @@
 // Every question has a default that answers Cancel (or "nothing chosen"), so a
 // question added here later needs no change in the existing fakes, and a
 // program without installed dialogs refuses rather than guesses.
+#include "foundation/ColorText.h"
 #include "foundation/ModifyAllParams.h"
 #include "foundation/ModalResult.h"
 #include "platform/FindFile.h"
@@ -131,6 +132,13 @@ struct EncodeMp3Question {
     TLog1* Log = nullptr;
 };
 
+// A font picker that offers a name and a size only (no colour, underline
+// or strike-out).
+struct FontQuestion {
+    QString Name; // in: the preset; out: the chosen family
+    int Size = 0; // in: the preset in points; out: the chosen size
+};
+
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelYesToAll };
 enum class MsgIcon { None, Information, Question, Warning, Error };
 
@@ -180,6 +188,10 @@ public:
     // EConvertError for a malformed number in the options and OsError when
     // the encoder cannot be loaded; the base answers 2.
     virtual int AskEncodeMp3(EncodeMp3Question& q);
+    // The font and colour pickers: true with the choice in q or color
+    // (0x00BBGGRR), false (unchanged) when cancelled.
+    virtual bool AskFont(FontQuestion& q);
+    virtual bool AskColor(TColor& color);
 };
 
 // The questions in use. Never null: without an installed implementation a

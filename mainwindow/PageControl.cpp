@@ -1,7 +1,7 @@
 #include "mainwindow/PageControl.h"
 
 #include "foundation/widgets/OwnerDraw.h"
-#include "mainwindow/GlassForms.h"
+#include "foundation/widgets/GlassForms.h"
 
 #include <QPainter>
 #include <QTabBar>

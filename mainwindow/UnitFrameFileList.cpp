@@ -10,7 +10,7 @@
 #include "foundation/Config1.h"
 #include "foundation/Config2.h"
 #include "foundation/DelimitedText.h"
-#include "mainwindow/GlassForms.h"
+#include "foundation/widgets/GlassForms.h"
 #include "mainwindow/StatusPanel.h"
 
 #include <QFileInfo>

@@ -628,10 +628,7 @@ void TFormMain::Guard(const std::function<void()>& f)
 
 void TFormMain::SetupGlass()
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    SetGlassWindowBackground(this);
     GlassForms.fill(nullptr);
     const TConfig1& c = *Config1();
     if (c.GetGlassBoost()) {

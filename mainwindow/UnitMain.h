@@ -7,7 +7,7 @@
 // program entry; the action handlers live in their groups (ActionGroup.h),
 // which reach the window only as their pane host.
 #include "foundation/Macros.h"
-#include "mainwindow/GlassForms.h"
+#include "foundation/widgets/GlassForms.h"
 #include "mainwindow/PageControl.h"
 #include "mainwindow/PaneHost.h"
 #include "mainwindow/SettingsLibActions.h"

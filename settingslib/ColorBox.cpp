@@ -1,8 +1,8 @@
 #include "settingslib/ColorBox.h"
 
+#include "foundation/UserQuestions.h"
 #include "foundation/widgets/ColorPaint.h"
 
-#include <QColorDialog>
 #include <QPixmap>
 
 namespace {
@@ -40,13 +40,18 @@ ColorBox::ColorBox(QWidget* parent) : QComboBox(parent)
     addItem(QStringLiteral("カスタム..."), int(clBlack));
     for (TColor c : kColors)
         addItem(Swatch(c), NameOf(c), int(c));
-    // Choosing the custom entry asks for the colour.
+    // Choosing the custom entry asks for the colour, starting from the one
+    // shown before; a cancelled picker shows that one again.
     connect(this, &QComboBox::activated, this, [this](int index) {
-        if (index != kCustomIndex)
+        if (index != kCustomIndex) {
+            settled_ = index;
             return;
-        const QColor chosen = QColorDialog::getColor(ColorToQColor(Selected()), this);
-        if (chosen.isValid())
-            SetCustom(TColor(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
+        }
+        TColor chosen = settled_ >= 0 ? TColor(itemData(settled_).toInt()) : Selected();
+        if (Questions().AskColor(chosen))
+            SetCustom(chosen);
+        else if (settled_ >= 0)
+            setCurrentIndex(settled_);
     });
 }
 
@@ -61,6 +66,7 @@ void ColorBox::SetSelected(TColor color)
     for (int i = kCustomIndex + 1; i < count(); ++i) {
         if (itemData(i).toInt() == int(color)) {
             setCurrentIndex(i);
+            settled_ = i;
             return;
         }
     }
@@ -73,4 +79,5 @@ void ColorBox::SetCustom(TColor color)
     setItemIcon(kCustomIndex, Swatch(color));
     setItemText(kCustomIndex, QStringLiteral("カスタム (%1)").arg(ColorToString(color)));
     setCurrentIndex(kCustomIndex);
+    settled_ = kCustomIndex;
 }

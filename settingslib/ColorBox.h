@@ -19,4 +19,6 @@ public:
 
 private:
     void SetCustom(TColor color);
+    // The entry shown before the user's latest pick.
+    int settled_ = -1;
 };

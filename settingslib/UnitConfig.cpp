@@ -4,7 +4,7 @@
 #include "foundation/ModalResult.h"
 #include "settingslib/FormPlacement.h"
 #include "settingslib/HandlerGuard.h"
-#include "settingslib/UnitConfigPages.h"
+#include "settingslib/UnitGlassPreview.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -71,21 +71,7 @@ TFormConfig::TFormConfig(QWidget* owner, const QString& iniPath, int position, Q
     if (iniPath.endsWith(QStringLiteral(".ini")))
         KeyFilePath = iniPath.chopped(4) + QStringLiteral(".key");
 
-    // In the order the controls are loaded (and stored).
-    BuildGeneralSwitches(*this);
-    BuildGlassPage(*this);
-    BuildFileOperationPage(*this);
-    BuildLogAndCounts(*this);
-    BuildListPage(*this);
-    BuildListColorPage(*this);
-    BuildToolPage(*this);
-    BuildPictureViewerPage(*this);
-    BuildArchiverPage(*this);
-    BuildExtRun(*this);
-    BuildGogo(*this);
-    BuildFtpPage(*this);
-    BuildUserPage(*this);
-    BuildSoftUpdatePage(*this);
+    BuildConfigPages(*this);
     for (const PageInfo& p : kPages)
         if (auto* layout = qobject_cast<QBoxLayout*>(Page(p.name)->layout()))
             layout->addStretch();

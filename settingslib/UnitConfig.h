@@ -6,12 +6,15 @@
 #include "dialogs/DialogForm.h"
 #include "foundation/Config1.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QPushButton;
 class QTabWidget;
+class TFormGlassPreview;
 
 class TFormConfig : public DialogForm {
     Q_OBJECT
@@ -49,7 +52,13 @@ public:
     void CheckListBoxArchiverPriorityClick();
     void ArchiverOptionChange();
     void UpDownArchiverPriorityClick(bool next);
+    // Writes the all-archivers folder as the folder of every DLL of the
+    // stored priority list.
+    void ButtonArchiveAllSetClick();
     bool ArchiverOptionLoading = false;
+
+    // The plug-in folder is used only with plug-ins on and Susie's folder off.
+    void CheckBoxSPIClick();
 
     // base + ".key" for base + ".ini"; empty for another name.
     QString KeyFilePath;
@@ -58,9 +67,19 @@ public:
 
     // The change handler of every control whose change needs a restart.
     void ControlChangeRequireReboot() { RequireReboot = true; }
-    // Glass switches: the groups' enabled states; with a sender (a user's
-    // click) also the restart flag.
+    // The same for the twelve glass controls, which an open preview follows.
+    void GlassControlChange();
+    // Glass switches: close the preview, set the groups' enabled states;
+    // with a sender (a user's click) also the restart flag.
     void ChangeGlassMode(bool bySender);
+    // Opens a new preview in the page's current layout (none while glass
+    // mode is off); an open one is closed first.
+    void ButtonPreviewClick();
+    // Gives the open preview the page's colours and translucency and shows it.
+    void ApplyGlassPreview();
+    void CloseGlassPreview();
+    // The open preview; null when none is open (also after its close box).
+    QPointer<TFormGlassPreview> FormGlassPreview;
 
     // One control's way in and out of the settings object, in loading order;
     // OK stores in the same order.
@@ -77,3 +96,7 @@ public:
         return findChild<T*>(QString::fromLatin1(name));
     }
 };
+
+// Adds the pages' controls and their bindings to form, in the order the
+// controls are loaded and stored (the pages' own files).
+void BuildConfigPages(TFormConfig& form);

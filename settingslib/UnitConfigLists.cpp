@@ -26,13 +26,6 @@ namespace {
 constexpr int kSiteRole = Qt::UserRole;
 constexpr int kOldActionRole = Qt::UserRole;
 
-QVBoxLayout* Column(QWidget* w)
-{
-    if (auto* layout = qobject_cast<QVBoxLayout*>(w->layout()))
-        return layout;
-    return new QVBoxLayout(w);
-}
-
 FtpSite SiteOf(const QListWidgetItem* item)
 {
     return item->data(kSiteRole).value<FtpSite>();
@@ -88,22 +81,8 @@ void BuildFtpPage(TFormConfig& f)
     Column(page)->addLayout(row);
     auto* list = Named(new QListWidget(page), "ListBoxFtp");
     row->addWidget(list, 1);
-    auto* arrows = new QVBoxLayout;
-    row->addLayout(arrows);
-    auto* up = Named(new QToolButton(page), "UpDownFtpNext");
-    up->setArrowType(Qt::UpArrow);
-    auto* down = Named(new QToolButton(page), "UpDownFtpPrev");
-    down->setArrowType(Qt::DownArrow);
-    arrows->addWidget(up);
-    arrows->addWidget(down);
-    arrows->addStretch();
-    auto* buttons = new QHBoxLayout;
-    Column(page)->addLayout(buttons);
-    auto* add = Named(new QPushButton(QStringLiteral("新規追加(&A)"), page), "ButtonFtpAdd");
-    auto* del = Named(new QPushButton(QStringLiteral("削除(&D)"), page), "ButtonFtpDelete");
-    buttons->addWidget(add);
-    buttons->addWidget(del);
-    buttons->addStretch();
+    const UpDownArrows arrows = AddUpDownArrows(page, row, "UpDownFtp");
+    const AddDeleteButtons buttons = AddListButtons(page, "ButtonFtpAdd", "ButtonFtpDelete");
     auto* anonymous = Named(new LabeledEdit(QStringLiteral("メールアドレス(Anonymousでのパスワード)(&P)"), page),
                             "LabeledEditFtpAnonymousPass");
     Column(page)->addWidget(anonymous);
@@ -123,11 +102,11 @@ void BuildFtpPage(TFormConfig& f)
                               for (int i = 0; i < list->count(); ++i)
                                   f.DlgConfig1->SetFtpSite(i, SiteOf(list->item(i)));
                           }});
-    QObject::connect(add, &QPushButton::clicked, &f, [&f] { f.ButtonFtpAddClick(); });
-    QObject::connect(del, &QPushButton::clicked, &f, [&f] { f.ButtonFtpDeleteClick(); });
+    QObject::connect(buttons.Add, &QPushButton::clicked, &f, [&f] { f.ButtonFtpAddClick(); });
+    QObject::connect(buttons.Delete, &QPushButton::clicked, &f, [&f] { f.ButtonFtpDeleteClick(); });
     QObject::connect(list, &QListWidget::itemDoubleClicked, &f, [&f] { f.ListBoxFtpDblClick(); });
-    QObject::connect(up, &QToolButton::clicked, &f, [&f] { f.UpDownFtpClick(true); });
-    QObject::connect(down, &QToolButton::clicked, &f, [&f] { f.UpDownFtpClick(false); });
+    QObject::connect(arrows.Next, &QToolButton::clicked, &f, [&f] { f.UpDownFtpClick(true); });
+    QObject::connect(arrows.Prev, &QToolButton::clicked, &f, [&f] { f.UpDownFtpClick(false); });
 }
 
 void TFormConfig::ButtonFtpAddClick()
@@ -141,8 +120,8 @@ void TFormConfig::ButtonFtpAddClick()
 void TFormConfig::ListBoxFtpDblClick()
 {
     auto* list = Control<QListWidget>("ListBoxFtp");
-    QListWidgetItem* item = list->currentItem();
-    if (!item || !item->isSelected())
+    QListWidgetItem* item = SelectedRow(list);
+    if (!item)
         return;
     FtpSite site = SiteOf(item);
     if (RunSiteDialog(*this, list, item, site))
@@ -152,8 +131,8 @@ void TFormConfig::ListBoxFtpDblClick()
 void TFormConfig::ButtonFtpDeleteClick()
 {
     auto* list = Control<QListWidget>("ListBoxFtp");
-    QListWidgetItem* item = list->currentItem();
-    if (!item || !item->isSelected())
+    QListWidgetItem* item = SelectedRow(list);
+    if (!item)
         return;
     if (Questions().MessageBox(QStringLiteral("削除しますか？"), windowTitle(), MsgButtons::YesNo,
                                MsgIcon::Information) == mr::Yes)
@@ -162,14 +141,7 @@ void TFormConfig::ButtonFtpDeleteClick()
 
 void TFormConfig::UpDownFtpClick(bool next)
 {
-    auto* list = Control<QListWidget>("ListBoxFtp");
-    const int i = list->currentItem() && list->currentItem()->isSelected() ? list->currentRow() : -1;
-    const int to = next ? i - 1 : i + 1;
-    if (i < 0 || to < 0 || to >= list->count())
-        return;
-    QListWidgetItem* item = list->takeItem(i);
-    list->insertItem(to, item);
-    list->setCurrentRow(to);
+    MoveSelectedRow(Control<QListWidget>("ListBoxFtp"), next);
 }
 
 void BuildUserPage(TFormConfig& f)
@@ -182,13 +154,7 @@ void BuildUserPage(TFormConfig& f)
     list->setColumnWidth(0, 130);
     list->header()->setSectionsClickable(false);
     Column(page)->addWidget(list, 1);
-    auto* buttons = new QHBoxLayout;
-    Column(page)->addLayout(buttons);
-    auto* add = Named(new QPushButton(QStringLiteral("新規追加(&A)"), page), "ButtonUserAdd");
-    auto* del = Named(new QPushButton(QStringLiteral("削除(&D)"), page), "ButtonUserDel");
-    buttons->addWidget(add);
-    buttons->addWidget(del);
-    buttons->addStretch();
+    const AddDeleteButtons buttons = AddListButtons(page, "ButtonUserAdd", "ButtonUserDel");
     auto* note = Named(new QLabel(QStringLiteral("各マクロの詳細はmacro.txtを参照してください キーバインドは、キーバインド設定で"
                                                  "行ってください *veskの再起動が必要"),
                                   page),
@@ -228,16 +194,16 @@ void BuildUserPage(TFormConfig& f)
             list->topLevelItem(i)->setData(0, kOldActionRole,
                                            QString::fromUtf16(kUserActionPrefix) + QString::number(i));
     };
-    QObject::connect(add, &QPushButton::clicked, &f, [&f] { f.ButtonUserAddClick(); });
-    QObject::connect(del, &QPushButton::clicked, &f, [&f] { f.ButtonUserDelClick(); });
+    QObject::connect(buttons.Add, &QPushButton::clicked, &f, [&f] { f.ButtonUserAddClick(); });
+    QObject::connect(buttons.Delete, &QPushButton::clicked, &f, [&f] { f.ButtonUserDelClick(); });
     QObject::connect(list, &QTreeWidget::itemDoubleClicked, &f, [&f] { f.ListViewUserDblClick(); });
 }
 
 void TFormConfig::ListViewUserDblClick()
 {
     auto* list = Control<QTreeWidget>("ListViewUser");
-    QTreeWidgetItem* item = list->currentItem();
-    if (!item || !item->isSelected())
+    QTreeWidgetItem* item = SelectedRow(list);
+    if (!item)
         return;
     TFormUserConfig dialog(this);
     dialog.LabeledEditTitle->setText(item->text(0));
@@ -264,8 +230,8 @@ void TFormConfig::ButtonUserAddClick()
 void TFormConfig::ButtonUserDelClick()
 {
     auto* list = Control<QTreeWidget>("ListViewUser");
-    QTreeWidgetItem* item = list->currentItem();
-    if (!item || !item->isSelected())
+    QTreeWidgetItem* item = SelectedRow(list);
+    if (!item)
         return;
     delete item;
     RequireReboot = true;

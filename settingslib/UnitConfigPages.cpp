@@ -1,5 +1,6 @@
 #include "settingslib/UnitConfigPages.h"
 
+#include "dialogs/FrameSelectDirMacro.h"
 #include "dialogs/LabeledEdit.h"
 #include "dialogs/ObjectName.h"
 #include "dialogs/RadioGroup.h"
@@ -10,9 +11,10 @@
 #include "settingslib/FormPlacement.h"
 #include "settingslib/HandlerGuard.h"
 #include "settingslib/UnitConfig.h"
+#include "settingslib/UnitGlassPreview.h"
+#include "foundation/widgets/ColorPaint.h"
 
 #include <QCheckBox>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,14 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The layout of a page or group, made on first use.
-QVBoxLayout* Column(QWidget* w)
-{
-    if (auto* layout = qobject_cast<QVBoxLayout*>(w->layout()))
-        return layout;
-    return new QVBoxLayout(w);
-}
 
 QGroupBox* Group(QWidget* parent, const char* name, const QString& caption)
 {
@@ -98,14 +92,26 @@ TColor ReadColor(const TConfig1& c, const ColorSetting& s)
     }
 }
 
-ColorBox* Colour(TFormConfig& f, QWidget* parent, const char* name, const ColorSetting& s, bool restart = false)
+// glass: one of the glass page's colours (restart, preview).
+ColorBox* Colour(TFormConfig& f, QWidget* parent, const char* name, const ColorSetting& s, bool glass = false)
 {
     auto* box = Named(new ColorBox(parent), name);
     f.Bindings.push_back({[&f, box, &s] { box->SetSelected(ReadColor(*f.DlgConfig1, s)); },
                           [&f, box, &s] { f.DlgConfig1->WriteDef(s, box->Selected()); }});
-    if (restart)
-        QObject::connect(box, &QComboBox::currentIndexChanged, &f, [&f] { f.ControlChangeRequireReboot(); });
+    if (glass)
+        QObject::connect(box, &QComboBox::currentIndexChanged, &f, [&f] { f.GlassControlChange(); });
     return box;
+}
+
+// A folder-macro frame: the folder as typed, macros unexpanded.
+TFrameSelectDirMacro* DirFrame(TFormConfig& f, QWidget* parent, const char* name, const StringSetting* s)
+{
+    auto* frame = Named(new TFrameSelectDirMacro(parent), name);
+    Column(parent)->addWidget(frame);
+    if (s)
+        f.Bindings.push_back({[&f, frame, s] { frame->SetDir(f.DlgConfig1->Read(*s)); },
+                              [&f, frame, s] { f.DlgConfig1->WriteDef(*s, frame->GetDir()); }});
+    return frame;
 }
 
 QSlider* Track(TFormConfig& f, QWidget* parent, const char* name, const IntSetting& s)
@@ -119,7 +125,7 @@ QSlider* Track(TFormConfig& f, QWidget* parent, const char* name, const IntSetti
     bar->setValue(255);
     f.Bindings.push_back({[&f, bar, &s] { bar->setValue(f.DlgConfig1->Read(s)); }, // clamped by the range
                           [&f, bar, &s] { f.DlgConfig1->WriteDef(s, bar->value()); }});
-    QObject::connect(bar, &QSlider::valueChanged, &f, [&f] { f.ControlChangeRequireReboot(); });
+    QObject::connect(bar, &QSlider::valueChanged, &f, [&f] { f.GlassControlChange(); });
     return bar;
 }
 
@@ -145,13 +151,10 @@ QPushButton* FontButton(TFormConfig& f, QWidget* parent, const char* name, const
                               f.DlgConfig1->WriteDef(fontName, button->property("FontName").toString());
                               f.DlgConfig1->WriteDef(fontSize, button->property("FontSize").toInt());
                           }});
-    QObject::connect(button, &QPushButton::clicked, &f, [&f, button, show] {
-        QFont preset(button->property("FontName").toString(), button->property("FontSize").toInt());
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, preset, &f, QString(), QFontDialog::DontUseNativeDialog);
-        // Only the name and size are taken over.
-        if (ok)
-            show(chosen.family(), chosen.pointSize());
+    QObject::connect(button, &QPushButton::clicked, &f, [button, show] {
+        FontQuestion q{button->property("FontName").toString(), button->property("FontSize").toInt()};
+        if (Questions().AskFont(q))
+            show(q.Name, q.Size);
     });
     return button;
 }
@@ -163,7 +166,7 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text)
 
 } // namespace
 
-void BuildGeneralSwitches(TFormConfig& f)
+static void BuildGeneralSwitches(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetOverall");
     QGroupBox* g = Group(page, "GroupBox1", QString());
@@ -189,7 +192,7 @@ void BuildGeneralSwitches(TFormConfig& f)
           config1::FuncButtonFlat);
 }
 
-void BuildGlassPage(TFormConfig& f)
+static void BuildGlassPage(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetOverall2");
     QGroupBox* g = Group(page, "GroupBoxTransparent", QStringLiteral("透過(&T)"));
@@ -244,6 +247,9 @@ void BuildGlassPage(TFormConfig& f)
     auto* setAll = Named(new QPushButton(QStringLiteral("透過率をHeaderと同じ値にする"), boostGroup),
                          "ButtonGlassAlphaBlendSetAll");
     grid->addWidget(setAll, r, 2);
+    auto* preview = Named(new QPushButton(QStringLiteral("Preview"), g), "ButtonPreview");
+    Column(g)->addWidget(preview);
+    QObject::connect(preview, &QPushButton::clicked, &f, [&f] { f.ButtonPreviewClick(); });
     QObject::connect(setAll, &QPushButton::clicked, &f, [bars] {
         for (size_t i = 1; i < bars.size(); ++i)
             bars[i]->setValue(bars[0]->value());
@@ -255,6 +261,8 @@ void BuildGlassPage(TFormConfig& f)
 
 void TFormConfig::ChangeGlassMode(bool bySender)
 {
+    // A preview has the layout it was opened with.
+    CloseGlassPreview();
     auto* mode = Control<QCheckBox>("CheckBoxGlassMode");
     auto* boost = Control<QCheckBox>("CheckBoxGlassBoost");
     SetControlsEnabled(Control<QWidget>("GroupBoxGlassMode"), mode->isChecked());
@@ -263,7 +271,52 @@ void TFormConfig::ChangeGlassMode(bool bySender)
         ControlChangeRequireReboot();
 }
 
-void BuildFileOperationPage(TFormConfig& f)
+void TFormConfig::GlassControlChange()
+{
+    ControlChangeRequireReboot();
+    ApplyGlassPreview();
+}
+
+void TFormConfig::CloseGlassPreview()
+{
+    delete FormGlassPreview.data();
+}
+
+void TFormConfig::ButtonPreviewClick()
+{
+    CloseGlassPreview();
+    if (!Control<QCheckBox>("CheckBoxGlassMode")->isChecked())
+        return;
+    FormGlassPreview = new TFormGlassPreview(this, Control<QCheckBox>("CheckBoxGlassBoost")->isChecked());
+    ApplyGlassPreview();
+}
+
+void TFormConfig::ApplyGlassPreview()
+{
+    if (!FormGlassPreview)
+        return;
+    auto colour = [this](const char* name) { return ColorToQColor(Control<ColorBox>(name)->Selected()); };
+    auto alpha = [this](const char* name) { return Control<QSlider>(name)->value(); };
+    GlassFormArray& glass = FormGlassPreview->GlassForms;
+    if (Control<QCheckBox>("CheckBoxGlassBoost")->isChecked()) {
+        // Both lists take the "List" row.
+        const char* rows[6][2] = {{"ColorBoxGlassColorHeader", "TrackBarGlassAlphaBlendHeader"},
+                                  {"ColorBoxGlassColorList", "TrackBarGlassAlphaBlendList"},
+                                  {"ColorBoxGlassColorList", "TrackBarGlassAlphaBlendList"},
+                                  {"ColorBoxGlassColorLog", "TrackBarGlassAlphaBlendLog"},
+                                  {"ColorBoxGlassColorFunc", "TrackBarGlassAlphaBlendFunc"},
+                                  {"ColorBoxGlassColorFooter", "TrackBarGlassAlphaBlendFooter"}};
+        for (int i = 0; i < 6; ++i)
+            if (glass[i])
+                glass[i]->SetColor(colour(rows[i][0]), alpha(rows[i][1]));
+    } else if (glass[0]) {
+        glass[0]->SetColor(colour("ColorBoxGlassColor"), alpha("TrackBarGlassAlphaBlend"));
+    }
+    FormGlassPreview->show();
+    FormGlassPreview->raise();
+}
+
+static void BuildFileOperationPage(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetFileOperation");
     Check(f, page, "CheckBoxThreadSync", QStringLiteral("スレッド処理を終了まで待つ(&W)"), config1::ThreadSync);
@@ -276,7 +329,7 @@ void BuildFileOperationPage(TFormConfig& f)
     Column(page)->addStretch();
 }
 
-void BuildLogAndCounts(TFormConfig& f)
+static void BuildLogAndCounts(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetOverall");
     QGroupBox* log = Group(page, "GroupBoxLog", QStringLiteral("ログ(&L)"));
@@ -299,7 +352,7 @@ void BuildLogAndCounts(TFormConfig& f)
     Column(counts)->addWidget(Label(counts, "Label11", QStringLiteral("* veskの再起動が必要")));
 }
 
-void BuildListPage(TFormConfig& f)
+static void BuildListPage(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetList");
     FontButton(f, page, "ButtonSizeNameFont", config1::ListFontName, config1::ListFontSize);
@@ -356,7 +409,7 @@ void BuildListPage(TFormConfig& f)
                      [exts] { exts->setText(QString::fromUtf16(config1::ListMetaPEFmtExt.def)); });
 }
 
-void BuildListColorPage(TFormConfig& f)
+static void BuildListColorPage(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetListColor");
     auto* grid = new QGridLayout;
@@ -410,7 +463,7 @@ void BuildListColorPage(TFormConfig& f)
             grid->addWidget(Colour(f, page, rows[i].glassName, *rows[i].glass), i + 1, 2);
 }
 
-void BuildToolPage(TFormConfig& f)
+static void BuildToolPage(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetTool");
     // A program picked with its button replaces the path's text.
@@ -435,7 +488,7 @@ void BuildToolPage(TFormConfig& f)
                                   QStringLiteral("*)パラメータ設定にはマクロが使えます。詳細は macro.txtを参照してください")));
 }
 
-void BuildExtRun(TFormConfig& f)
+static void BuildExtRun(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetTool");
     Text(f, page, "LabeledEditExtRunExt", QStringLiteral("関連付け実行拡張子(&X) \".拡張子1;.拡張子2;....\""),
@@ -443,7 +496,7 @@ void BuildExtRun(TFormConfig& f)
     Column(page)->addStretch();
 }
 
-void BuildSoftUpdatePage(TFormConfig& f)
+static void BuildSoftUpdatePage(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetSoftUpdate");
     QGroupBox* comm = Group(page, "GroupBoxComm", QStringLiteral("共通 通信設定(&M)"));
@@ -529,7 +582,7 @@ void BindRadio(TFormConfig& f, RadioGroup* group, const IntSetting& s)
 
 } // namespace
 
-void BuildPictureViewerPage(TFormConfig& f)
+static void BuildPictureViewerPage(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetTool2");
     QGroupBox* g = Group(page, "GroupBoxGraphicViewer", QStringLiteral("グラフィックビュア(&G)"));
@@ -572,13 +625,23 @@ void BuildPictureViewerPage(TFormConfig& f)
     QCheckBox* spi = Check(f, g, "CheckBoxSPI", QStringLiteral("SPI(SusiePlugIn)を使う"), config1::GraphicViewerSPIEnabled);
     QCheckBox* spiSusie =
         Check(f, g, "CheckBoxSPIPathSusie", QStringLiteral("Susieの設定パスを使う"), config1::GraphicViewerSPIPathSusie);
-    auto apply = [spi, spiSusie] { spiSusie->setEnabled(spi->isChecked()); };
-    f.Bindings.push_back({apply, {}});
-    QObject::connect(spi, &QCheckBox::toggled, &f, apply);
+    DirFrame(f, g, "FrameSelectDirMacroSPI", &config1::GraphicViewerSPIPath);
+    f.Bindings.push_back({[&f] { f.CheckBoxSPIClick(); }, {}});
+    QObject::connect(spi, &QCheckBox::toggled, &f, [&f] { f.CheckBoxSPIClick(); });
+    QObject::connect(spiSusie, &QCheckBox::toggled, &f, [&f] { f.CheckBoxSPIClick(); });
     Column(page)->addStretch();
 }
 
-void BuildArchiverPage(TFormConfig& f)
+void TFormConfig::CheckBoxSPIClick()
+{
+    const bool spi = Control<QCheckBox>("CheckBoxSPI")->isChecked();
+    auto* susie = Control<QCheckBox>("CheckBoxSPIPathSusie");
+    susie->setEnabled(spi);
+    // Whatever the Susie box's own enabled state.
+    Control<TFrameSelectDirMacro>("FrameSelectDirMacroSPI")->SetAllEnabled(spi && !susie->isChecked());
+}
+
+static void BuildArchiverPage(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetArchiver");
     Column(page)->addWidget(Label(page, "Label15", QStringLiteral("アーカイバの優先順位(&P)")));
@@ -586,17 +649,9 @@ void BuildArchiverPage(TFormConfig& f)
     Column(page)->addLayout(row);
     auto* list = Named(new QListWidget(page), "CheckListBoxArchiverPriority");
     row->addWidget(list, 1);
-    auto* arrows = new QVBoxLayout;
-    row->addLayout(arrows);
-    arrows->addWidget(Label(page, "Label16", QStringLiteral("高")));
-    auto* up = Named(new QToolButton(page), "UpDownArchiverPriorityNext");
-    up->setArrowType(Qt::UpArrow);
-    auto* down = Named(new QToolButton(page), "UpDownArchiverPriorityPrev");
-    down->setArrowType(Qt::DownArrow);
-    arrows->addWidget(up);
-    arrows->addWidget(down);
-    arrows->addWidget(Label(page, "Label17", QStringLiteral("低")));
-    arrows->addStretch();
+    const UpDownArrows arrows = AddUpDownArrows(page, row, "UpDownArchiverPriority",
+                                                Label(page, "Label16", QStringLiteral("高")),
+                                                Label(page, "Label17", QStringLiteral("低")));
     QGroupBox* option = Group(page, "GroupBoxArchiverOption", QString());
     QCheckBox* findFirst =
         Named(new QCheckBox(QStringLiteral("FindFirstは*のみ使用"), option), "CheckBoxArchiverFindFirstType2");
@@ -606,6 +661,16 @@ void BuildArchiverPage(TFormConfig& f)
     ansi->setToolTip(QStringLiteral("Unicode版,Ansi版両方実装されている場合にAnsi版を使用する"));
     Column(option)->addWidget(findFirst);
     Column(option)->addWidget(ansi);
+    TFrameSelectDirMacro* folder = DirFrame(f, option, "FrameSelectDirMacroArchiver", nullptr);
+    folder->OnDirChange = [&f](TFrameSelectDirMacro*) { f.ArchiverOptionChange(); };
+    Column(page)->addWidget(Label(page, "Label36", QStringLiteral("一括設定用")));
+    auto* allRow = new QHBoxLayout;
+    Column(page)->addLayout(allRow);
+    auto* all = Named(new TFrameSelectDirMacro(page), "FrameSelectDirMacroAllArchiver");
+    auto* allSet = Named(new QPushButton(QStringLiteral("一括設定"), page), "ButtonArchiveAllSet");
+    allRow->addWidget(all, 1);
+    allRow->addWidget(allSet, 0, Qt::AlignBottom);
+    QObject::connect(allSet, &QPushButton::clicked, &f, [&f] { f.ButtonArchiveAllSetClick(); });
 
     f.Bindings.push_back({[&f, list] {
                               QStringList names;
@@ -625,6 +690,8 @@ void BuildArchiverPage(TFormConfig& f)
                                   list->setCurrentRow(0);
                                   f.CheckListBoxArchiverPriorityClick();
                               }
+                              f.Control<TFrameSelectDirMacro>("FrameSelectDirMacroAllArchiver")
+                                  ->SetDir(QStringLiteral("$(VESK)"));
                           },
                           [&f, list] {
                               QStringList names;
@@ -636,8 +703,8 @@ void BuildArchiverPage(TFormConfig& f)
     QObject::connect(list, &QListWidget::currentRowChanged, &f, [&f] { f.CheckListBoxArchiverPriorityClick(); });
     QObject::connect(findFirst, &QCheckBox::clicked, &f, [&f] { f.ArchiverOptionChange(); });
     QObject::connect(ansi, &QCheckBox::clicked, &f, [&f] { f.ArchiverOptionChange(); });
-    QObject::connect(up, &QToolButton::clicked, &f, [&f] { f.UpDownArchiverPriorityClick(true); });
-    QObject::connect(down, &QToolButton::clicked, &f, [&f] { f.UpDownArchiverPriorityClick(false); });
+    QObject::connect(arrows.Next, &QToolButton::clicked, &f, [&f] { f.UpDownArchiverPriorityClick(true); });
+    QObject::connect(arrows.Prev, &QToolButton::clicked, &f, [&f] { f.UpDownArchiverPriorityClick(false); });
 }
 
 void TFormConfig::CheckListBoxArchiverPriorityClick()
@@ -646,16 +713,23 @@ void TFormConfig::CheckListBoxArchiverPriorityClick()
     auto* option = Control<QGroupBox>("GroupBoxArchiverOption");
     auto* findFirst = Control<QCheckBox>("CheckBoxArchiverFindFirstType2");
     auto* ansi = Control<QCheckBox>("CheckBoxArchiverTypeAnsi");
-    ArchiverOptionLoading = true;
+    auto* folder = Control<TFrameSelectDirMacro>("FrameSelectDirMacroArchiver");
+    // Filling the box raises its change handlers, which must write nothing.
+    struct Loading {
+        bool& flag;
+        explicit Loading(bool& f) : flag(f) { flag = true; }
+        ~Loading() { flag = false; }
+    } loading(ArchiverOptionLoading);
     findFirst->setChecked(false);
     ansi->setChecked(false);
+    folder->SetDir(QString());
     if (QListWidgetItem* item = list->currentItem()) {
         option->setTitle(item->text());
         const ArchiverSetting s = DlgConfig1->GetArchiverSetting(item->text());
         findFirst->setChecked(s.FindFirstType2);
         ansi->setChecked(s.TypeAnsi);
+        folder->SetDir(s.Path);
     }
-    ArchiverOptionLoading = false;
 }
 
 void TFormConfig::ArchiverOptionChange()
@@ -665,27 +739,110 @@ void TFormConfig::ArchiverOptionChange()
     const QString name = Control<QGroupBox>("GroupBoxArchiverOption")->title();
     if (name.isEmpty())
         return;
-    ArchiverSetting s = DlgConfig1->GetArchiverSetting(name);
+    ArchiverSetting s;
     s.FindFirstType2 = Control<QCheckBox>("CheckBoxArchiverFindFirstType2")->isChecked();
     s.TypeAnsi = Control<QCheckBox>("CheckBoxArchiverTypeAnsi")->isChecked();
+    s.Path = Control<TFrameSelectDirMacro>("FrameSelectDirMacroArchiver")->GetDir();
     DlgConfig1->SetArchiverSetting(name, s);
+}
+
+void TFormConfig::ButtonArchiveAllSetClick()
+{
+    // The stored list, not the page's: DLLs disabled at the last save keep
+    // their folders.
+    QStringList names;
+    DlgConfig1->GetArchiverPriority(names);
+    const QString path = Control<TFrameSelectDirMacro>("FrameSelectDirMacroAllArchiver")->GetDir();
+    for (const QString& name : names) {
+        ArchiverSetting s = DlgConfig1->GetArchiverSetting(name);
+        s.Path = path;
+        DlgConfig1->SetArchiverSetting(name, s);
+    }
+    CheckListBoxArchiverPriorityClick();
 }
 
 void TFormConfig::UpDownArchiverPriorityClick(bool next)
 {
-    auto* list = Control<QListWidget>("CheckListBoxArchiverPriority");
-    const int i = list->currentRow();
+    // The moved DLL stays selected, so the option box goes on showing it.
+    MoveSelectedRow(Control<QListWidget>("CheckListBoxArchiverPriority"), next);
+}
+
+UpDownArrows AddUpDownArrows(QWidget* page, QHBoxLayout* row, const char* name, QWidget* above, QWidget* below)
+{
+    auto* column = new QVBoxLayout;
+    row->addLayout(column);
+    const QByteArray base(name);
+    UpDownArrows arrows{Named(new QToolButton(page), (base + "Next").constData()),
+                        Named(new QToolButton(page), (base + "Prev").constData())};
+    arrows.Next->setArrowType(Qt::UpArrow);
+    arrows.Prev->setArrowType(Qt::DownArrow);
+    if (above)
+        column->addWidget(above);
+    column->addWidget(arrows.Next);
+    column->addWidget(arrows.Prev);
+    if (below)
+        column->addWidget(below);
+    column->addStretch();
+    return arrows;
+}
+
+void MoveSelectedRow(QListWidget* list, bool next)
+{
+    const int i = SelectedRow(list) ? list->currentRow() : -1;
     const int to = next ? i - 1 : i + 1;
     if (i < 0 || to < 0 || to >= list->count())
         return;
+    // The item moves whole: its text with its check mark or its site.
     QListWidgetItem* item = list->takeItem(i);
     list->insertItem(to, item);
     list->setCurrentRow(to);
 }
 
-void BuildGogo(TFormConfig& f)
+AddDeleteButtons AddListButtons(QWidget* page, const char* addName, const char* deleteName)
+{
+    auto* row = new QHBoxLayout;
+    Column(page)->addLayout(row);
+    AddDeleteButtons buttons{Named(new QPushButton(QStringLiteral("新規追加(&A)"), page), addName),
+                             Named(new QPushButton(QStringLiteral("削除(&D)"), page), deleteName)};
+    row->addWidget(buttons.Add);
+    row->addWidget(buttons.Delete);
+    row->addStretch();
+    return buttons;
+}
+
+static void BuildGogo(TFormConfig& f)
 {
     QWidget* page = f.Page("TabSheetArchiver");
     Check(f, page, "CheckBoxGogoEnabled", QStringLiteral("午後のこ～だ(gogo.dll)を使う(&G)"), config1::GogoEnabled);
+    DirFrame(f, page, "FrameSelectDirMacroGogo", &config1::GogoPath);
     Column(page)->addStretch();
+}
+
+void BuildConfigPages(TFormConfig& f)
+{
+    BuildGeneralSwitches(f);
+    BuildGlassPage(f);
+    BuildFileOperationPage(f);
+    BuildLogAndCounts(f);
+    BuildListPage(f);
+    BuildListColorPage(f);
+    BuildToolPage(f);
+    BuildPictureViewerPage(f);
+    BuildArchiverPage(f);
+    BuildExtRun(f);
+    BuildGogo(f);
+    BuildFtpPage(f);
+    BuildUserPage(f);
+    BuildSoftUpdatePage(f);
+    // A label shows its "&" as a mnemonic only with a control to jump to.
+    const char* buddies[][2] = {
+        {"Label42", "ColorBoxGlassColor"},       {"Label23", "TrackBarGlassAlphaBlend"},
+        {"Label43", "ColorBoxGlassColorHeader"}, {"Label41", "TrackBarGlassAlphaBlendHeader"},
+        {"Label25", "ColorBoxLogFont"},          {"Label26", "ColorBoxLogBack"},
+        {"Label28", "ComboBoxGraphicViewerGdiPlusIPMode"},
+        {"Label15", "CheckListBoxArchiverPriority"},
+        {"Label27", "ListBoxFtp"},
+    };
+    for (const auto& [label, buddy] : buddies)
+        f.Control<QLabel>(label)->setBuddy(f.Control<QWidget>(buddy));
 }

@@ -5,6 +5,7 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/ValueText.h"
+#include "settingslib/UnitConfigPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,13 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QVBoxLayout* Column(QWidget* w)
-{
-    if (auto* layout = qobject_cast<QVBoxLayout*>(w->layout()))
-        return layout;
-    return new QVBoxLayout(w);
-}
 
 template <class T>
 T* Add(QWidget* page, T* control, const char* name)

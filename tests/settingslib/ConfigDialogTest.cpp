@@ -2,16 +2,19 @@
 // changes ask for a restart.
 #include "SettingsLibTestUtil.h"
 
+#include "dialogs/FrameSelectDirMacro.h"
 #include "dialogs/LabeledEdit.h"
 #include "dialogs/RadioGroup.h"
 #include "settingslib/ColorBox.h"
 #include "settingslib/UnitConfig.h"
 #include "settingslib/UnitFtpConfig.h"
+#include "settingslib/UnitGlassPreview.h"
 #include "foundation/widgets/SelectDirDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -39,6 +42,36 @@ public:
     FolderPickRequest Asked;
     IFolderPicker* Previous;
 };
+
+// Answers the font and colour pickers: the set answer, or cancel when none.
+class PickerQuestions : public FakeQuestions {
+public:
+    bool AskFont(FontQuestion& q) override
+    {
+        FontOffered = q;
+        if (Font.Name.isEmpty())
+            return false;
+        q = Font;
+        return true;
+    }
+    bool AskColor(TColor& color) override
+    {
+        ColorOffered = color;
+        if (Color < 0)
+            return false;
+        color = Color;
+        return true;
+    }
+    FontQuestion Font;   // empty name: cancel
+    TColor Color = -1;   // negative: cancel
+    FontQuestion FontOffered;
+    TColor ColorOffered = -1;
+};
+
+TFrameSelectDirMacro* Frame(TFormConfig& f, const char* name)
+{
+    return f.Control<TFrameSelectDirMacro>(name);
+}
 
 } // namespace
 
@@ -210,6 +243,56 @@ private slots:
         }) << "TAR32.DLL" << "TypeAnsi" << "1" << false;
         QTest::newRow("gogo") << F([](TFormConfig& f) { Tick(f, "CheckBoxGogoEnabled"); }) << "Gogo" << "Enabled" << "0"
                               << false;
+        QTest::newRow("gogo folder macro chosen") << F([](TFormConfig& f) {
+            QComboBox* combo = Frame(f, "FrameSelectDirMacroGogo")->ComboBoxDir;
+            combo->setCurrentIndex(combo->findText(QStringLiteral("$(TEMP)")));
+            QVERIFY(!Frame(f, "FrameSelectDirMacroGogo")->LabelDir->text().contains(u"$("));
+        }) << "Gogo" << "Path" << "$(TEMP)" << false;
+        QTest::newRow("plug-in folder while Susie's is used") << F([](TFormConfig& f) {
+            QVERIFY(!Frame(f, "FrameSelectDirMacroSPI")->ComboBoxDir->isEnabledTo(&f));
+            Frame(f, "FrameSelectDirMacroSPI")->SetDir(QStringLiteral("$(VESK)/spi"));
+        }) << "GraphicViewer" << "SPIPath" << "$(VESK)/spi" << false;
+        QTest::newRow("plug-in folder picked") << F([](TFormConfig& f) {
+            Tick(f, "CheckBoxSPIPathSusie");
+            QVERIFY(Frame(f, "FrameSelectDirMacroSPI")->ButtonRef->isEnabledTo(&f));
+            FakePicker picker(QStringLiteral("/opt/spi"));
+            Frame(f, "FrameSelectDirMacroSPI")->ButtonRef->click();
+        }) << "GraphicViewer" << "SPIPath" << "/opt/spi" << false;
+        QTest::newRow("archiver folder") << F([](TFormConfig& f) {
+            f.Control<QListWidget>("CheckListBoxArchiverPriority")->setCurrentRow(3); // TAR32.DLL
+            QTest::keyClicks(Frame(f, "FrameSelectDirMacroArchiver")->ComboBoxDir, QStringLiteral("/arc"));
+        }) << "TAR32.DLL" << "Path" << "$(VESK)/arc" << false;
+        QTest::newRow("all archivers' folder") << F([](TFormConfig& f) {
+            Frame(f, "FrameSelectDirMacroAllArchiver")->SetDir(QString());
+            f.Control<QPushButton>("ButtonArchiveAllSet")->click();
+            QCOMPARE(Frame(f, "FrameSelectDirMacroArchiver")->GetDir(), QString());
+        }) << "YZ1.DLL" << "Path" << "" << false;
+        QTest::newRow("list font picked") << F([](TFormConfig& f) {
+            auto* questions = static_cast<PickerQuestions*>(&Questions());
+            questions->Font = {QStringLiteral("DejaVu Sans"), 14};
+            f.Control<QPushButton>("ButtonSizeNameFont")->click();
+            QCOMPARE(questions->FontOffered.Name, QStringLiteral("ＭＳ Ｐゴシック"));
+            QCOMPARE(questions->FontOffered.Size, 11);
+        }) << "List" << "FontName" << "DejaVu Sans" << false;
+        QTest::newRow("log font picker cancelled") << F([](TFormConfig& f) {
+            f.Control<QPushButton>("ButtonLogSizeNameFont")->click();
+        }) << "Log" << "FontName" << "-" << false;
+        QTest::newRow("custom colour picked") << F([](TFormConfig& f) {
+            auto* questions = static_cast<PickerQuestions*>(&Questions());
+            questions->Color = 0x00123456;
+            auto* box = f.Control<ColorBox>("ColorBoxLogFont");
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Home); // the custom entry heads the list
+            QCOMPARE(questions->ColorOffered, clWindowText);
+        }) << "Log" << "FontColor" << "0x00123456" << false;
+        QTest::newRow("custom colour cancelled") << F([](TFormConfig& f) {
+            auto* box = f.Control<ColorBox>("ColorBoxGlassColor");
+            box->SetSelected(clNavy);
+            f.RequireReboot = false;
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Home);
+            QCOMPARE(box->Selected(), clNavy);
+        }) << "App" << "GlassColor" << "clNavy" << true;
         QTest::newRow("proxy custom") << F([](TFormConfig& f) {
             f.Control<RadioGroup>("RadioGroupSoftHttpProxy")->Button(2)->click();
             Type(f, "LabeledEditSoftHttpProxyServer", "proxy.local");
@@ -225,7 +308,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, stored);
         QFETCH(bool, restart);
-        FakeQuestions questions;
+        PickerQuestions questions;
         auto f = Open();
         f->show();
         change(*f);
@@ -247,6 +330,16 @@ private slots:
         Tick(*f, "CheckBoxGlassMode");
         QVERIFY(!f->Control<QWidget>("GroupBoxGlassMode")->isEnabledTo(f.get()));
         QVERIFY(!f->Control<QWidget>("TrackBarGlassAlphaBlendLog")->isEnabledTo(f.get()));
+        // Plug-ins on with Susie's folder: only the folder frame is off; plug-ins
+        // off: the Susie box too.
+        auto* spiFolder = Frame(*f, "FrameSelectDirMacroSPI");
+        QVERIFY(f->Control<QCheckBox>("CheckBoxSPIPathSusie")->isEnabledTo(f.get()));
+        QVERIFY(!spiFolder->isEnabledTo(f.get()) && !spiFolder->ButtonRef->isEnabledTo(f.get()));
+        Tick(*f, "CheckBoxSPI");
+        QVERIFY(!f->Control<QCheckBox>("CheckBoxSPIPathSusie")->isEnabledTo(f.get()));
+        Tick(*f, "CheckBoxSPI");
+        Tick(*f, "CheckBoxSPIPathSusie");
+        QVERIFY(spiFolder->ComboBoxDir->isEnabledTo(f.get()));
         QCOMPARE(f->Control<QCheckBox>("CheckBoxVMetaMachine")->text(), QStringLiteral("M(Machine)*"));
         QCOMPARE(f->Control<QCheckBox>("CheckBoxVFOwner")->text(), QStringLiteral("ｵｰﾅｰ**"));
         QVERIFY(f->ButtonOkClick());
@@ -293,6 +386,10 @@ private slots:
                 site->ButtonOk->click(); // port no number
                 QVERIFY(site->isVisible());
                 site->LabeledEditPort->setText(QStringLiteral("2121"));
+                site->LabeledEditReadTimeOut->setText(QStringLiteral("30s"));
+                site->ButtonOk->click(); // time-out no number
+                QVERIFY(site->isVisible());
+                site->LabeledEditReadTimeOut->setText(QStringLiteral("45"));
                 site->LabeledEditPass->setText(QStringLiteral("ひみつ"));
                 OnNextModal(fill, f.get());
                 site->ButtonOk->click(); // duplicate: asked again
@@ -307,7 +404,7 @@ private slots:
         QCOMPARE(shown, 2);
         QCOMPARE(list->count(), 3);
         QCOMPARE(list->item(2)->text(), QStringLiteral("three"));
-        QCOMPARE(questions.Asked.size(), 3);
+        QCOMPARE(questions.Asked.size(), 4);
         QCOMPARE(questions.Asked.last().Text, QStringLiteral("同じ設定(サーバ名とユーザ名が同じ)が存在します"));
 
         // Editing keeps its own server and user; MLST disables LIST options.
@@ -346,6 +443,7 @@ private slots:
         QVERIFY(back.GetFtpSite(0).UseMLST);
         QCOMPARE(back.GetFtpSite(1).Pass, QStringLiteral("ひみつ"));
         QCOMPARE(back.GetFtpSite(1).Port, 2121);
+        QCOMPARE(back.GetFtpSite(1).ReadTimeOut, 45);
         QVERIFY(!back.ValueExists(QStringLiteral("FTP"), QStringLiteral("2Name")));
         QVERIFY(!QString::fromUtf8(ReadAll(Ini())).contains(QStringLiteral("ひみつ")));
     }
@@ -419,6 +517,133 @@ private slots:
         QCOMPARE(f->DlgConfig1->ReadString(QStringLiteral("7-ZIP32.DLL"), QStringLiteral("FindFirstType2"), QString()),
                  QStringLiteral("1"));
         // Cancel: the file is as it was.
+        f.reset();
+        QCOMPARE(ReadAll(Ini()), before);
+    }
+
+    void okThatCannotWriteTheFileStaysOpen()
+    {
+        const QString unwritable = dir.filePath(QStringLiteral("missing/vesk2.ini"));
+        FakeQuestions questions;
+        TFormConfig f(nullptr, unwritable, 7, nullptr, nullptr);
+        f.show();
+        Tick(f, "CheckBoxToolBar");
+        f.ButtonOk->click();
+        QVERIFY(f.isVisible());
+        QCOMPARE(f.result(), 0);
+        QCOMPARE(questions.Asked.size(), 1);
+        QCOMPARE(questions.Asked.first().Icon, MsgIcon::Error);
+        QVERIFY(!QFile::exists(unwritable));
+    }
+
+    void colourTextThatDoesNotParseShowsTheDefault()
+    {
+        WriteAll(Ini(), "[App]\r\nGlassColorHeader=reddish\r\n[Log]\r\nColor=0xZZ\r\n");
+        FakeQuestions questions;
+        auto f = Open();
+        QCOMPARE(f->Control<ColorBox>("ColorBoxGlassColorHeader")->Selected(), TColor(0x00000040));
+        QCOMPARE(f->Control<ColorBox>("ColorBoxLogBack")->Selected(), clWindow);
+        QVERIFY(questions.Asked.isEmpty());
+        // OK stores the defaults, which removes the damaged keys.
+        QVERIFY(f->ButtonOkClick());
+        const TConfig1 back(Ini());
+        QVERIFY(!back.ValueExists(QStringLiteral("App"), QStringLiteral("GlassColorHeader")));
+        QVERIFY(!back.ValueExists(QStringLiteral("Log"), QStringLiteral("Color")));
+    }
+
+    void glassPreviewFollowsThePage()
+    {
+        FakeQuestions questions;
+        auto f = Open();
+        f->show();
+        auto* preview = f->Control<QPushButton>("ButtonPreview");
+
+        // One overlay over the whole preview in the page's colour.
+        preview->click();
+        QPointer<TFormGlassPreview> one = f->FormGlassPreview;
+        QVERIFY(one && one->isVisible());
+        QVERIFY(one->GlassForms[0] && !one->GlassForms[1]);
+        QCOMPARE(one->GlassForms[0]->Color(), QColor(Qt::black));
+        QCOMPARE(one->GlassForms[0]->AlphaBlendValue(), 150);
+        QCOMPARE(one->GlassForms[0]->geometry(), one->rect());
+        QVERIFY(!f->RequireReboot);
+        f->Control<QSlider>("TrackBarGlassAlphaBlend")->setValue(60);
+        f->Control<ColorBox>("ColorBoxGlassColor")->SetSelected(clRed);
+        QCOMPARE(one->GlassForms[0]->AlphaBlendValue(), 60);
+        QCOMPARE(one->GlassForms[0]->Color(), QColor(Qt::red));
+        QVERIFY(f->RequireReboot);
+
+        // Boost closes it; the next one has six overlays over the panels.
+        Tick(*f, "CheckBoxGlassBoost");
+        QVERIFY(!one);
+        preview->click();
+        TFormGlassPreview* six = f->FormGlassPreview;
+        QVERIFY(six);
+        QTRY_VERIFY(six->isVisible());
+        QCOMPARE(six->GlassForms[2]->Color(), QColor(Qt::black)); // the "List" row serves both lists
+        QCOMPARE(six->GlassForms[0]->Color(), QColor(0x40, 0, 0)); // 0x00000040: dark red
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(six->GlassForms[i]->objectName(), QStringLiteral("Glass%1").arg(i));
+            QCOMPARE(six->GlassForms[i]->geometry(), six->Panel[i]->geometry());
+        }
+        f->Control<QSlider>("TrackBarGlassAlphaBlendHeader")->setValue(20);
+        f->Control<QPushButton>("ButtonGlassAlphaBlendSetAll")->click();
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(six->GlassForms[i]->AlphaBlendValue(), 20);
+
+        // The close box frees it; Preview opens a new one.
+        QPointer<TFormGlassPreview> closed = six;
+        six->close();
+        QTRY_VERIFY(!closed);
+        QVERIFY(!f->FormGlassPreview);
+        preview->click();
+        QVERIFY(f->FormGlassPreview);
+
+        // Glass mode off: closed, and Preview opens none.
+        Tick(*f, "CheckBoxGlassMode");
+        QVERIFY(!f->FormGlassPreview);
+        preview->click();
+        QVERIFY(!f->FormGlassPreview);
+        QVERIFY(f->findChildren<TFormGlassPreview*>().isEmpty());
+    }
+
+    void everyMnemonicLabelHasAControl()
+    {
+        auto f = Open();
+        for (const QLabel* label : f->findChildren<QLabel*>())
+            if (label->text().contains(u'&') && !label->text().contains(QStringLiteral("&&")))
+                QVERIFY2(label->buddy(), qPrintable(label->objectName() + u' ' + label->text()));
+    }
+
+    void settingAllTranslucencyToEqualValuesSetsNoFlag()
+    {
+        auto f = Open();
+        Tick(*f, "CheckBoxGlassBoost");
+        f->RequireReboot = false;
+        f->Control<QPushButton>("ButtonGlassAlphaBlendSetAll")->click();
+        QVERIFY(!f->RequireReboot);
+    }
+
+    void archiverFolderIsWrittenOnlyByAChange()
+    {
+        WriteAll(Ini(), "[Archiver]\r\nPriority=UNLHA32.DLL,TAR32.DLL\r\n[UNLHA32.DLL]\r\nPath=/a\r\n"
+                        "[TAR32.DLL]\r\nPath=$(TEMP)\r\n[CAB32.DLL]\r\nPath=/cab\r\n");
+        const QByteArray before = ReadAll(Ini());
+        auto f = Open();
+        auto* list = f->Control<QListWidget>("CheckListBoxArchiverPriority");
+        QCOMPARE(Frame(*f, "FrameSelectDirMacroArchiver")->GetDir(), QStringLiteral("/a"));
+        QCOMPARE(Frame(*f, "FrameSelectDirMacroAllArchiver")->GetDir(), QStringLiteral("$(VESK)"));
+        list->setCurrentRow(1);
+        QCOMPARE(Frame(*f, "FrameSelectDirMacroArchiver")->GetDir(), QStringLiteral("$(TEMP)"));
+        // Showing DLLs wrote nothing.
+        QCOMPARE(f->DlgConfig1->ReadString(QStringLiteral("UNLHA32.DLL"), QStringLiteral("Path"), QString()),
+                 QStringLiteral("/a"));
+        // The all-DLLs folder goes to the stored list only: CAB32 was not in it.
+        Frame(*f, "FrameSelectDirMacroAllArchiver")->SetDir(QStringLiteral("/all"));
+        f->Control<QPushButton>("ButtonArchiveAllSet")->click();
+        QCOMPARE(Frame(*f, "FrameSelectDirMacroArchiver")->GetDir(), QStringLiteral("/all"));
+        QCOMPARE(f->DlgConfig1->GetArchiverSetting(QStringLiteral("UNLHA32.DLL")).Path, QStringLiteral("/all"));
+        QCOMPARE(f->DlgConfig1->GetArchiverSetting(QStringLiteral("CAB32.DLL")).Path, QStringLiteral("/cab"));
         f.reset();
         QCOMPARE(ReadAll(Ini()), before);
     }

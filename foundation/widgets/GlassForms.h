@@ -1,7 +1,8 @@
 #pragma once
-// The glass overlay, drawn inside the main window: translucent, input-less
-// panes in configured colours that stand behind the window's controls and
-// follow the regions they cover. Controls that paint the key colour leave
+// The glass overlay, drawn inside a window (the main window, and the
+// settings' preview of it): translucent, input-less panes in configured
+// colours that stand behind the window's controls and follow the regions
+// they cover. Controls that paint the key colour leave
 // their background unpainted, so the glass shows through while their text
 // stays opaque.
 #include <QColor>
@@ -21,6 +22,8 @@ public:
     QWidget* Owner() const { return owner_; }
     QColor Color() const { return color_; }
     int AlphaBlendValue() const { return alpha_; }
+    // Recolours the glass (alpha: its low byte) and repaints it.
+    void SetColor(const QColor& color, int alpha);
     // Puts the glass over its owner's rectangle (in host coordinates) with
     // the owner's visibility, behind every other child of the host.
     void Place();
@@ -46,6 +49,9 @@ void CreateGlassForms(bool boost, GlassFormArray& forms, QWidget* host, const st
 
 // Places every existing glass form (the main window's resize and move rule).
 void PlaceGlassForms(const GlassFormArray& forms);
+
+// The dark window background that glass mode lays its overlays on.
+void SetGlassWindowBackground(QWidget* window);
 
 // Makes a widget draw no background of its own where it would paint the key
 // colour, so that the glass behind shows through.

@@ -1,4 +1,4 @@
-#include "mainwindow/GlassForms.h"
+#include "foundation/widgets/GlassForms.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -64,6 +64,13 @@ void TGlassForm::Place()
     lower();
 }
 
+void TGlassForm::SetColor(const QColor& color, int alpha)
+{
+    color_ = color;
+    alpha_ = alpha & 0xFF;
+    update();
+}
+
 void TGlassForm::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -88,6 +95,14 @@ void PlaceGlassForms(const GlassFormArray& forms)
     for (TGlassForm* g : forms)
         if (g)
             g->Place();
+}
+
+void SetGlassWindowBackground(QWidget* window)
+{
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
 }
 
 void SetGlassBackground(QWidget* widget, const QColor& color)

@@ -4,7 +4,9 @@
 #include "../commands/FakeWorker.h"
 #include "../foundation/TestApp.h"
 #include "../shims/archiver/ArchiveFixtures.h"
+#include "archive/ArchiveListing.h"
 #include "archive/ArchiverFactory.h"
+#include "filelist/core/FormatFileSize.h"
 #include "archive/CmdArc.h"
 #include "commands/OperationQueue.h"
 #include "foundation/AppEvents.h"
@@ -364,6 +366,37 @@ TEST_F(CmdArcTest, EncryptedZipAsksForThePassword)
     EXPECT_FALSE(QFile::exists(root + QStringLiteral("tmp/s.txt")));
     questions.Password = [](PasswordQuestion&) { return mr::Cancel; };
     EXPECT_THROW(arc->GetLocalCopy(true, QStringLiteral("s.txt")), Exception);
+}
+
+TEST_F(CmdArcTest, StatusDetailOfRealArchives)
+{
+    struct Case {
+        const char* format;
+        const char* method;
+    };
+    const Case cases[] = {{"zip", "ZIP"}, {"7z", "7-Zip"}, {"tar.gz", "gzip"}};
+    QStringList names, folders;
+    Config1()->GetArchiverPriority(names, &folders);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString archive = root + QStringLiteral("s.") + QString::fromUtf8(c.format);
+        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, kTree));
+        const std::unique_ptr<TArchiver> a = FindArchiverForFile(archive, names, folders);
+        ASSERT_TRUE(a);
+        const QString detail = ArchiveStatusDetail(*a, nullptr, archive);
+        const QString size = kelnor::FormatFileSize(static_cast<std::uint64_t>(QFileInfo(archive).size())) + QStringLiteral("B ");
+        EXPECT_TRUE(detail.startsWith(size)) << detail.toStdString();
+        EXPECT_TRUE(detail.mid(size.size()).contains(QString::fromUtf8(c.method))) << detail.toStdString();
+        // The pane's listing reads the same.
+        TArchiveListing listing;
+        std::intptr_t handle = 0;
+        platform::FindData d;
+        QString dll, listed;
+        ASSERT_TRUE(listing.FindFirst(nullptr, archive, QStringLiteral("*"), &handle, &d, dll));
+        listing.FindClose(handle);
+        ASSERT_TRUE(listing.LastDetail(archive, listed));
+        EXPECT_EQ(listed, detail);
+    }
 }
 
 } // namespace

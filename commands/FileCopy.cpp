@@ -118,6 +118,12 @@ TFileCopy::~TFileCopy()
     TerminateAndWait();
 }
 
+bool TFileCopy::TakesSource(const QString& source) const
+{
+    return PostAction == DelDirSilent && !PostActionDir.isEmpty() &&
+           source.startsWith(PostActionDir.endsWith(u'/') ? PostActionDir : PostActionDir + u'/');
+}
+
 void TFileCopy::RunPostAction()
 {
     if (PostAction == DelDirSilent)
@@ -163,7 +169,8 @@ void TDirCopy::OnFile(const platform::FindData& find, QString& source, QString& 
         return;
     if (Thread->Options.NoMakeEmptyDir)
         MakeMissingDestinationFolders(*Thread, source, destination);
-    Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer);
+    Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer,
+                     Thread->TakesSource(source));
 }
 
 bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)

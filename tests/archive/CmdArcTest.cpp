@@ -366,6 +366,21 @@ TEST_F(CmdArcTest, EncryptedZipAsksForThePassword)
     EXPECT_FALSE(QFile::exists(root + QStringLiteral("tmp/s.txt")));
     questions.Password = [](PasswordQuestion&) { return mr::Cancel; };
     EXPECT_THROW(arc->GetLocalCopy(true, QStringLiteral("s.txt")), Exception);
+
+    // Unpacking: a declined password fails that archive only.
+    const QString plain = out + QStringLiteral("plain.zip");
+    ASSERT_TRUE(fixture::WriteArchive(plain, "zip", {{"p.txt", "plain"}}));
+    const QString un = Fresh(QStringLiteral("un"));
+    EXPECT_EQ(arc->UnPack({archive, plain}, {un, un}), QStringList{archive});
+    EXPECT_EQ(ReadFile(un + QStringLiteral("p.txt")), "plain");
+    EXPECT_FALSE(QFile::exists(un + QStringLiteral("s.txt")));
+    questions.Password = [](PasswordQuestion& q) {
+        q.Password = QStringLiteral("open \"sesame\"");
+        return mr::Ok;
+    };
+    EXPECT_TRUE(arc->UnPack({archive}, {un}).isEmpty());
+    EXPECT_EQ(ReadFile(un + QStringLiteral("s.txt")), "secret");
+    EXPECT_FALSE(log.Lines().join(u'\n').contains(QStringLiteral("sesame")));
 }
 
 TEST_F(CmdArcTest, StatusDetailOfRealArchives)

@@ -336,6 +336,16 @@ private slots:
         const QString size = kelnor::FormatFileSize(quint64(QFileInfo(Left() + QStringLiteral("/x.zip")).size()));
         QVERIFY2(status.startsWith(QStringLiteral("Archive: (7-ZIP32.DLL) x.zip ") + size + QStringLiteral("B ZIP")),
                  qPrintable(status));
+        // A pane that took the listing over reads the detail itself once its
+        // selection changes.
+        TFrameFileList* right = w_->TabSetRight->Frame(w_->TabSetRight->TabIndex());
+        right->SyncTo(left);
+        RightView()->SetSelected(IndexOf(RightView(), QStringLiteral("a.txt")), true);
+        right->FileListSelect();
+        RightView()->SetSelected(IndexOf(RightView(), QStringLiteral("a.txt")), false);
+        right->FileListSelect();
+        QCOMPARE(right->StatusText(TFrameFileList::StatusLocation), status);
+        RightView()->SetPath(Right() + QStringLiteral("/*"));
 
         // Copied out to the other pane: on disk, and shown there once refreshed.
         Select(LeftView(), {QStringLiteral("a.txt"), QStringLiteral("docs")});

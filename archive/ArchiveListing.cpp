@@ -3,6 +3,7 @@
 #include "archive/ArchiverFactory.h"
 #include "archive/ArchiverOpe.h"
 #include "foundation/Config1.h"
+#include "filelist/core/FormatFileSize.h"
 #include "foundation/PathUtil.h"
 
 namespace {
@@ -15,7 +16,51 @@ std::unique_ptr<TArchiver> FindConfigured(const QString& archive)
     return FindArchiverForFile(archive, names, folders);
 }
 
+// The size part of the detail: read while the archive is open.
+QString SizeDetail(TArchiver& a)
+{
+    std::uint64_t size = 0;
+    return a.GetArcFileSize(size) == 1 ? kelnor::FormatFileSize(size) + QStringLiteral("B ") : QString();
+}
+
+// The method of the current entry; empty when the library gives none.
+QString MethodDetail(TArchiver& a)
+{
+    std::vector<char16_t> buffer(32767, 0);
+    if (a.GetMethod(buffer.data(), static_cast<int>(buffer.size())) != 0)
+        return QString();
+    buffer.back() = 0;
+    return QString::fromUtf16(buffer.data());
+}
+
 } // namespace
+
+QString ArchiveStatusDetail(TArchiver& archiver, void* window, const QString& archive)
+{
+    if (archiver.GetRunning() == 1 || !archiver.OpenArchive(window, archive))
+        return QString();
+    QString detail;
+    try {
+        detail = SizeDetail(archiver);
+        // The libraries tell the method of an entry: the first one's stands
+        // for the archive.
+        if (archiver.FindFirst(QStringLiteral("*")) == 0)
+            detail += MethodDetail(archiver);
+    } catch (...) {
+        archiver.CloseArchive();
+        throw;
+    }
+    archiver.CloseArchive();
+    return detail;
+}
+
+bool TArchiveListing::LastDetail(const QString& archive, QString& detail) const
+{
+    if (detailArchive_.isEmpty() || detailArchive_ != archive)
+        return false;
+    detail = detail_;
+    return true;
+}
 
 TArchiveListing::TArchiveListing(Finder finder)
     : finder_(finder ? std::move(finder) : Finder(FindConfigured)), name_(32768, 0)
@@ -36,6 +81,7 @@ bool TArchiveListing::FindFirst(void* window, const QString& archive, const QStr
                                 std::intptr_t* handle, platform::FindData* record, QString& dllName)
 {
     folderNames_.clear();
+    detailArchive_.clear();
     std::unique_ptr<TArchiver> a = finder_(archive);
     if (!a || a->GetRunning() == 1)
         return false;
@@ -70,6 +116,10 @@ bool TArchiveListing::FindFirst(void* window, const QString& archive, const QStr
             a->CloseArchive();
             return false;
         }
+        // The status bar shows the archive's size and method; read them now,
+        // while the archive is open, rather than opening it again.
+        detail_ = SizeDetail(*a) + MethodDetail(*a);
+        detailArchive_ = archive;
         *record = found;
         dllName = a->GetDllName();
         open_ = std::move(a);

@@ -41,6 +41,11 @@ public:
 
     int ArchivePrefixLength = 0;
 
+    // The status detail of the archive the last listing opened (see
+    // ArchiveStatusDetail), read while it was open; false when the last
+    // listing was of another archive or failed.
+    bool LastDetail(const QString& archive, QString& detail) const;
+
 private:
     // Reads the current entry into record; false when it is not delivered.
     bool Take(TArchiver& a, platform::FindData* record, bool first);
@@ -52,4 +57,12 @@ private:
     std::vector<char16_t> name_;
     std::unique_ptr<TArchiver> open_;
     bool masks_ = false;
+    QString detailArchive_;
+    QString detail_;
 };
+
+// The archive part of a pane's status bar: the archive file's size
+// ("1.500MB ", when the library gives it) followed by the compression method
+// of the first entry listed (when the library gives one). Empty when the
+// library is busy or cannot open the archive. Opens and closes the archive.
+QString ArchiveStatusDetail(TArchiver& archiver, void* window, const QString& archive);

@@ -38,20 +38,6 @@ QString LastPart(const QString& path)
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
-std::unique_ptr<TArchiverOpe> MakeOpe(const QString& dllName)
-{
-    const TConfig1* config = Config1();
-    const ArchiverSetting s = config != nullptr ? config->GetArchiverSetting(dllName) : GetDefaultArchiverSetting(dllName);
-    return CreateArchiverOpe(CurrentOperationContext().OwnerWindow, dllName, s.Path);
-}
-
-void PostRefreshOtherPane()
-{
-    const OperationContext c = CurrentOperationContext();
-    if (c.OwnerWindow != nullptr)
-        QCoreApplication::postEvent(c.OwnerWindow, new appevent::AppEvent(c.NotifyMessage, 2, 0));
-}
-
 // The temporary folder is made when it is missing, like its parent.
 void EnsureFolder(const QString& folder)
 {
@@ -81,9 +67,25 @@ bool StaysInside(const QString& entry)
 
 } // namespace
 
-TCmdArc::TCmdArc(QObject* ownerWindow, QEvent::Type notifyMessage) : TCommand(ownerWindow, notifyMessage) {}
+TCmdArc::TCmdArc(QObject* ownerWindow, QEvent::Type notifyMessage)
+    : TCommand(ownerWindow, notifyMessage), ownerWindow_(ownerWindow), notifyMessage_(notifyMessage)
+{
+}
 
 TCmdArc::~TCmdArc() = default;
+
+std::unique_ptr<TArchiverOpe> TCmdArc::MakeOpe(const QString& dllName) const
+{
+    const TConfig1* config = Config1();
+    const ArchiverSetting s = config != nullptr ? config->GetArchiverSetting(dllName) : GetDefaultArchiverSetting(dllName);
+    return CreateArchiverOpe(ownerWindow_, dllName, s.Path);
+}
+
+void TCmdArc::PostRefreshOtherPane() const
+{
+    if (ownerWindow_ != nullptr)
+        QCoreApplication::postEvent(ownerWindow_, new appevent::AppEvent(notifyMessage_, 2, 0));
+}
 
 bool TCmdArc::ExtractWithPassword(TArchiverOpe& ope, bool folder, const QString& archive, const QString& target,
                                   const QString& entry, QString& password, bool& declined)
@@ -209,7 +211,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
         log.BeginItem(QStringLiteral("UnPack"), LastPart(archive));
         try {
             std::unique_ptr<TArchiverOpe> ope =
-                CreateArchiverOpeForFile(CurrentOperationContext().OwnerWindow, archive, names, dllFolders);
+                CreateArchiverOpeForFile(ownerWindow_, archive, names, dllFolders);
             if (!ope) {
                 log.Fail(QStringLiteral("対応アーカイバが存在しません。"));
                 failed << archive;

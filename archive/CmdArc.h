@@ -18,6 +18,8 @@ class TLog1;
 
 #include <QStringList>
 
+#include <memory>
+
 class TArchiverOpe;
 
 class TCmdArc : public TCommand {
@@ -57,6 +59,14 @@ public:
     QString TempFolder;
 
 private:
+    // The refresh of the other pane goes to the window this backend was made
+    // for, whatever backends were made after it.
+    void PostRefreshOtherPane() const;
+    std::unique_ptr<TArchiverOpe> MakeOpe(const QString& dllName) const;
+
+    QObject* const ownerWindow_;
+    const QEvent::Type notifyMessage_;
+
     // The mp3 page of the pack dialog: encodes names (in sourceFolder) to
     // outputFolder + stem + ".mp3" through Questions().AskEncodeMp3. Throws
     // "Cancel" when the user stops it; false after an encoder error.

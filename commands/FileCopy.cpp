@@ -7,6 +7,7 @@
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
 #include "platform/FindFile.h"
 
 #include <algorithm>
@@ -118,6 +119,12 @@ TFileCopy::~TFileCopy()
     TerminateAndWait();
 }
 
+bool TFileCopy::TakesSource(const QString& source) const
+{
+    return PostAction == DelDirSilent && !PostActionDir.isEmpty() &&
+           source.startsWith(PostActionDir.endsWith(u'/') ? PostActionDir : PostActionDir + u'/');
+}
+
 void TFileCopy::RunPostAction()
 {
     if (PostAction == DelDirSilent)
@@ -163,7 +170,8 @@ void TDirCopy::OnFile(const platform::FindData& find, QString& source, QString& 
         return;
     if (Thread->Options.NoMakeEmptyDir)
         MakeMissingDestinationFolders(*Thread, source, destination);
-    Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer);
+    Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer,
+                     Thread->TakesSource(source));
 }
 
 bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
@@ -171,6 +179,19 @@ bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QStri
     CheckWorkerCancel(*Thread);
     if (!Filters.DirPasses(find.Name))
         return false;
+    // Nothing can collide inside a folder that is not there yet: a folder of
+    // a temporary extraction moves into place whole where the file systems
+    // allow (one rename in place of a walk that writes every file again).
+    if (Thread->TakesSource(source) && platform::GetFileAttributes(destination) == platform::INVALID_FILE_ATTRIBUTES) {
+        try {
+            platform::RenameNoReplace(source, destination);
+            Thread->Log->BeginItem(QStringLiteral("MakeDir"), destination);
+            Thread->Log->Success();
+            return false;
+        } catch (const OsError&) {
+            // Another file system, or the name was taken meanwhile: walk it.
+        }
+    }
     if (!Thread->Options.NoMakeEmptyDir)
         MakeDestinationFolder(*Thread, source, destination);
     Thread->AddTotalSize(1);

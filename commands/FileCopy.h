@@ -23,7 +23,9 @@ public:
               const CopyOptions* options, int lastAnswer);
     // For copying out of a temporary folder: default filters, every folder
     // made, conflicts settled by confrictMode. postAction "DelDirSilent"
-    // removes postActionDir silently at the end, also after a failure.
+    // removes postActionDir silently at the end, also after a failure; the
+    // files below it are moved into place rather than copied where the file
+    // systems allow.
     TFileCopy(const QStringList& sources, const QStringList& dests, int confrictMode, int lastAnswer,
               const QString& postAction, const QString& postActionDir);
     ~TFileCopy() override;
@@ -37,6 +39,9 @@ public:
     int LastAnswer;
     const FindCriteria Criteria;
     CopyOptions Options;
+
+    // Whether source lies in the folder that the post action removes.
+    bool TakesSource(const QString& source) const;
 
 protected:
     void Execute() override;

@@ -34,7 +34,7 @@ void TLocalFileOperationThread::EndOperation()
 }
 
 void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const QString& source,
-                                         QString& destination, int& confrictMode, int& lastAnswer)
+                                         QString& destination, int& confrictMode, int& lastAnswer, bool takeSource)
 {
     Log->BeginItem(QStringLiteral("CopyFile"), find.Name);
     SetStatusText(find.Name, true);
@@ -43,7 +43,10 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
     if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, &destination))
         return;
     QString warning;
-    CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning);
+    if (takeSource)
+        MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning);
+    else
+        CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning);
     Log->Success();
     LogWarning(destination, warning);
 }

@@ -23,8 +23,11 @@ public:
     using TFileOperationThread::TFileOperationThread;
     ~TLocalFileOperationThread() override;
 
+    // takeSource: the source goes afterwards anyway (a temporary
+    // extraction); it is moved into place where the file systems allow, so
+    // that its data are not written a second time.
     void CopyFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
-                  int& lastAnswer);
+                  int& lastAnswer, bool takeSource = false);
     void MoveFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
                   int& lastAnswer);
     void RenameFile(const QString& oldPath, const QString& newPath);

@@ -1,6 +1,7 @@
 #include "mainwindow/UnitFrameFileList.h"
 
 #include "archive/ArchiveListing.h"
+#include "archive/ArchiverFactory.h"
 #include "ftp/FtpPaneListing.h"
 #include "ftp/forms/UnitFtpConnect.h"
 
@@ -217,9 +218,9 @@ void TFrameFileList::UpdateDiskStatus()
         return;
     }
     if (v->PaneKind() == kelnor::pkArchive) {
-        // The archive's size and method come with the archiver wrappers.
         SetStatusText(StatusLocation, QStringLiteral("Archive: (") + v->ArchiverName() + QStringLiteral(") ") +
-                             QFileInfo(v->ArchiveFile()).fileName() + QLatin1Char(' '));
+                                          QFileInfo(v->ArchiveFile()).fileName() + QLatin1Char(' ') +
+                                          ArchiveDetail());
         return;
     }
     QString text = QStringLiteral("Disk:");
@@ -230,6 +231,27 @@ void TFrameFileList::UpdateDiskStatus()
         text += DiskSpaceText(quint64(storage.bytesTotal()), quint64(storage.bytesFree()));
     }
     SetStatusText(StatusLocation, text);
+}
+
+QString TFrameFileList::ArchiveDetail() const
+{
+    const TFileListView* v = FileList;
+    // The listing read it while the archive was open; a pane that took
+    // another's listing opens the archive again.
+    QString detail;
+    if (archiveListing_->LastDetail(v->ArchiveFile(), detail))
+        return detail;
+    try {
+        const TConfig1* config = Config1();
+        const ArchiverSetting s = config != nullptr ? config->GetArchiverSetting(v->ArchiverName())
+                                                    : GetDefaultArchiverSetting(v->ArchiverName());
+        const std::unique_ptr<TArchiver> a = CreateArchiverDll(v->ArchiverName(), s.Path);
+        return a ? ArchiveStatusDetail(*a, const_cast<TFrameFileList*>(this), v->ArchiveFile()) : QString();
+    } catch (const std::exception&) {
+        // A library that does not load gives no detail; the listing itself
+        // reported it.
+        return QString();
+    }
 }
 
 void TFrameFileList::UpdateOnlineState()

@@ -72,6 +72,8 @@ public:
 private:
     void SetStatusText(int panel, const QString& text);
     void DropFtpConnection();
+    // The archive's size and method for the status bar.
+    QString ArchiveDetail() const;
     // Lists the folders inside an archive for the view's virtual find events.
     std::unique_ptr<TArchiveListing> archiveListing_;
     std::unique_ptr<TFtpPaneListing> ftpListing_;

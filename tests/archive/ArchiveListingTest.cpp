@@ -130,4 +130,53 @@ TEST(ArchiveListing, FindFirstFailsWhenNothingCanBeListed)
     EXPECT_FALSE(none.FindFirst(nullptr, QStringLiteral("/a.zip"), QStringLiteral("*"), &handle, &d, dll));
 }
 
+TEST(ArchiveListing, StatusDetailIsTheArchivesSizeAndMethod)
+{
+    struct Case {
+        const char* what;
+        std::int64_t size;
+        const char* method;
+        int running;
+        bool opens;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"size and method", 1536, "Deflate", 0, true, "1.500KB Deflate"},
+        {"above 4 GiB", 5LL << 30, "Deflate", 0, true, "5.000GB Deflate"},
+        {"no method", 100, "", 0, true, "100B "},
+        {"no size", -1, "LH5", 0, true, "LH5"},
+        {"busy", 1536, "Deflate", 1, true, ""},
+        {"cannot open", 1536, "Deflate", 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto configure = [&](FakeArchiver& f) {
+            f.entries = {QStringLiteral("a.txt")};
+            f.arcFileSize = c.size;
+            f.method = QString::fromUtf8(c.method);
+            f.running = c.running;
+            f.opens = c.opens;
+        };
+        FakeArchiver fake;
+        configure(fake);
+        EXPECT_EQ(ArchiveStatusDetail(fake, nullptr, QStringLiteral("/a.zip")), QString::fromUtf8(c.detail));
+        EXPECT_EQ(fake.closed, c.opens && c.running == 0 ? 1 : 0);
+        // A listing reads the same while the archive is open for it.
+        auto* listed = new FakeArchiver;
+        configure(*listed);
+        TArchiveListing listing([listed](const QString&) { return std::unique_ptr<TArchiver>(listed); });
+        std::intptr_t handle = 0;
+        platform::FindData d;
+        QString dll, detail;
+        if (listing.FindFirst(nullptr, QStringLiteral("/a.zip"), QStringLiteral("*"), &handle, &d, dll)) {
+            listing.FindClose(handle);
+            ASSERT_TRUE(listing.LastDetail(QStringLiteral("/a.zip"), detail));
+            EXPECT_EQ(detail, QString::fromUtf8(c.detail));
+            EXPECT_FALSE(listing.LastDetail(QStringLiteral("/b.zip"), detail));
+        } else {
+            EXPECT_FALSE(listing.LastDetail(QStringLiteral("/a.zip"), detail));
+        }
+    }
+}
+
 } // namespace

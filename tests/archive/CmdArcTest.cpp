@@ -2,8 +2,11 @@
 // the test: local copies, copying out with the conflict modes, unpacking
 // several archives, packing round trips and encrypted zips.
 #include "../commands/FakeWorker.h"
+#include "../foundation/TestApp.h"
 #include "../shims/archiver/ArchiveFixtures.h"
+#include "archive/ArchiveListing.h"
 #include "archive/ArchiverFactory.h"
+#include "filelist/core/FormatFileSize.h"
 #include "archive/CmdArc.h"
 #include "commands/OperationQueue.h"
 #include "foundation/AppEvents.h"
@@ -13,6 +16,7 @@
 #include "platform/Exception.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +71,8 @@ class CmdArcTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Posted refreshes need an application to be delivered.
+        EnsureTestApp();
         ASSERT_TRUE(dir.isValid());
         root = dir.path() + u'/';
         QByteArray ini;
@@ -94,7 +100,8 @@ protected:
         QDir().mkpath(path);
         return path;
     }
-    void Pump() { QCoreApplication::processEvents(); }
+    // Posted events of this thread, delivered without an event loop.
+    void Pump() { QCoreApplication::sendPostedEvents(); }
 
     QTemporaryDir dir;
     QString root;
@@ -131,35 +138,73 @@ TEST_F(CmdArcTest, LocalCopyLandsInTheTemporaryFolder)
     EXPECT_FALSE(QFile::exists(root + QStringLiteral("x")));
 }
 
+void SetWriteTime(const QString& path, std::int64_t seconds)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(seconds), QFileDevice::FileModificationTime));
+}
+
 TEST_F(CmdArcTest, CopyOutWithEachConflictMode)
 {
     const QString archive = root + QStringLiteral("x.tar.gz");
-    ASSERT_TRUE(fixture::WriteArchive(archive, "tar.gz", kTree));
+    ASSERT_TRUE(fixture::WriteArchive(archive, "tar.gz", kTree)); // entries dated 1700000000
     arc->DllName = QStringLiteral("TAR32.DLL");
     arc->ArchiveFile = archive;
     struct Case {
         const char* what;
         int mode;
-        const char* expected;
-        bool renamed;
+        int answer;             // the first answer: mr::YesToAll applies the mode without asking
+        int questions;          // conflict questions that come
+        std::int64_t destTime;  // the existing a.txt's and docs/b.txt's last write
+        const char* a;          // a.txt afterwards
+        const char* b;          // docs/b.txt afterwards
+        const char* renamedTo;  // the name the rename answer gives, and where the entry lands
     };
     const Case cases[] = {
-        {"keep", ConfrictNothing, "old", false},
-        {"overwrite", ConfrictOverwrite, "alpha", false},
+        {"keep", ConfrictNothing, mr::YesToAll, 0, 1600000000, "old", "old", nullptr},
+        {"overwrite", ConfrictOverwrite, mr::YesToAll, 0, 1800000000, "alpha", "beta", nullptr},
+        {"overwrite newer, destination older", ConfrictOverwriteNewer, mr::YesToAll, 0, 1600000000, "alpha", "beta",
+         nullptr},
+        {"overwrite newer, destination newer", ConfrictOverwriteNewer, mr::YesToAll, 0, 1800000000, "old", "old",
+         nullptr},
+        // A new name can only be typed: renaming asks at every conflict, also
+        // when the options say to apply the mode without asking.
+        {"rename", ConfrictRename, mr::YesToAll, 2, 1600000000, "old", "old", "renamed.txt"},
+        {"rename, asked", ConfrictRename, mr::Cancel, 2, 1600000000, "old", "old", "renamed.txt"},
+        {"keep, asked", ConfrictNothing, mr::Cancel, 2, 1600000000, "old", "old", nullptr},
+        {"overwrite, asked", ConfrictOverwrite, mr::Cancel, 2, 1600000000, "alpha", "beta", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString dest = Fresh(QStringLiteral("dest-") + QString::fromUtf8(c.what));
-        ASSERT_TRUE(fixture::WriteBytes(dest + QStringLiteral("a.txt"), "old"));
+        const QString dest = Fresh(QStringLiteral("dest-") + QString::fromUtf8(c.what).replace(u' ', u'-'));
+        QDir().mkpath(dest + QStringLiteral("docs"));
+        for (const char* existing : {"a.txt", "docs/b.txt"}) {
+            ASSERT_TRUE(fixture::WriteBytes(dest + QString::fromUtf8(existing), "old"));
+            SetWriteTime(dest + QString::fromUtf8(existing), c.destTime);
+        }
+        questions.ConflictCount = 0;
+        questions.Conflict = [&](CopyConflictQuestion& q) {
+            q.ConfrictMode = c.mode;
+            if (c.renamedTo != nullptr)
+                q.NewName = QString::fromUtf8(c.renamedTo);
+            return mr::Yes;
+        };
         CopyOptions options;
         options.ConfrictMode = c.mode;
-        options.ConfrictAuto = true;
+        options.ConfrictAuto = c.answer == mr::YesToAll;
         EXPECT_TRUE(arc->Copy(true, {QStringLiteral("a.txt"), QStringLiteral("docs/")},
                               {dest + QStringLiteral("a.txt"), dest + QStringLiteral("docs")}, nullptr, &options,
-                              mr::YesToAll));
-        EXPECT_EQ(ReadFile(dest + QStringLiteral("a.txt")), c.expected);
+                              c.answer));
+        EXPECT_EQ(questions.ConflictCount, c.questions);
+        EXPECT_EQ(ReadFile(dest + QStringLiteral("a.txt")), c.a);
+        EXPECT_EQ(ReadFile(dest + QStringLiteral("docs/b.txt")), c.b);
         EXPECT_EQ(ReadFile(dest + QStringLiteral("docs/deep/c.txt")), "gamma");
-        EXPECT_EQ(QDir(dest).entryList(QDir::Files).size(), c.renamed ? 2 : 1);
+        if (c.renamedTo != nullptr) {
+            EXPECT_EQ(ReadFile(dest + QString::fromUtf8(c.renamedTo)), "alpha");
+            EXPECT_EQ(ReadFile(dest + QStringLiteral("docs/") + QString::fromUtf8(c.renamedTo)), "beta");
+        }
+        EXPECT_EQ(QDir(dest).entryList(QDir::Files).size(), c.renamedTo != nullptr ? 2 : 1);
     }
     // The extraction folders are gone once the workers ended.
     EXPECT_TRUE(WaitUntil([&] { return QDir(root + QStringLiteral("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(); }, 30000));
@@ -178,6 +223,9 @@ TEST_F(CmdArcTest, UnpackingGoesOnPastADeclinedArchive)
     const QString dest = Fresh(QStringLiteral("dest"));
     const QStringList archives{root + QStringLiteral("one.zip"), root + QStringLiteral("two.zip"),
                                root + QStringLiteral("three.tar.xz")};
+    // A backend made later for another window does not take the refresh away.
+    RefreshCounter elsewhere;
+    const TCommand later(&elsewhere, appevent::RefreshPanes);
     const QStringList failed = arc->UnPack(archives, {dest, dest, dest});
     EXPECT_EQ(failed, QStringList{root + QStringLiteral("two.zip")});
     EXPECT_EQ(ReadFile(dest + QStringLiteral("one.txt")), "1");
@@ -185,6 +233,9 @@ TEST_F(CmdArcTest, UnpackingGoesOnPastADeclinedArchive)
     const QString lines = log.Lines().join(u'\n');
     EXPECT_TRUE(lines.contains(QStringLiteral("two.zip"))) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("対応アーカイバが存在しません。"))) << lines.toStdString();
+    Pump();
+    EXPECT_EQ(window.Count, 1);
+    EXPECT_EQ(elsewhere.Count, 0);
 
     // Every archive failing: no refresh.
     window.Count = 0;
@@ -205,6 +256,8 @@ TEST_F(CmdArcTest, PackRoundTripsReadBackByBsdtar)
         const char* options;
         const char* name;
     };
+    Pump();
+    window.Count = 0;
     const Case cases[] = {{"7-ZIP32.DLL", "-tzip -mx=5", "p.zip"},
                           {"7-ZIP32.DLL", "-t7z -mx=5", "p.7z"},
                           {"TAR32.DLL", "-z6", "p.tgz"},
@@ -223,8 +276,10 @@ TEST_F(CmdArcTest, PackRoundTripsReadBackByBsdtar)
         names.sort();
         EXPECT_EQ(names, (QStringList{QStringLiteral("f.txt"), QStringLiteral("folder"), QStringLiteral("folder/g.txt")}));
     }
-    // Cancel packs nothing and posts no refresh.
+    // Each pack refreshed the other pane.
     Pump();
+    EXPECT_EQ(window.Count, 4);
+    // Cancel packs nothing and posts no refresh.
     window.Count = 0;
     questions.PackDialog = [](PackQuestion&) { return mr::Cancel; };
     EXPECT_FALSE(arc->Pack(src, {QStringLiteral("f.txt")}, out + QStringLiteral("x")));
@@ -311,6 +366,52 @@ TEST_F(CmdArcTest, EncryptedZipAsksForThePassword)
     EXPECT_FALSE(QFile::exists(root + QStringLiteral("tmp/s.txt")));
     questions.Password = [](PasswordQuestion&) { return mr::Cancel; };
     EXPECT_THROW(arc->GetLocalCopy(true, QStringLiteral("s.txt")), Exception);
+
+    // Unpacking: a declined password fails that archive only.
+    const QString plain = out + QStringLiteral("plain.zip");
+    ASSERT_TRUE(fixture::WriteArchive(plain, "zip", {{"p.txt", "plain"}}));
+    const QString un = Fresh(QStringLiteral("un"));
+    EXPECT_EQ(arc->UnPack({archive, plain}, {un, un}), QStringList{archive});
+    EXPECT_EQ(ReadFile(un + QStringLiteral("p.txt")), "plain");
+    EXPECT_FALSE(QFile::exists(un + QStringLiteral("s.txt")));
+    questions.Password = [](PasswordQuestion& q) {
+        q.Password = QStringLiteral("open \"sesame\"");
+        return mr::Ok;
+    };
+    EXPECT_TRUE(arc->UnPack({archive}, {un}).isEmpty());
+    EXPECT_EQ(ReadFile(un + QStringLiteral("s.txt")), "secret");
+    EXPECT_FALSE(log.Lines().join(u'\n').contains(QStringLiteral("sesame")));
+}
+
+TEST_F(CmdArcTest, StatusDetailOfRealArchives)
+{
+    struct Case {
+        const char* format;
+        const char* method;
+    };
+    const Case cases[] = {{"zip", "ZIP"}, {"7z", "7-Zip"}, {"tar.gz", "gzip"}};
+    QStringList names, folders;
+    Config1()->GetArchiverPriority(names, &folders);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString archive = root + QStringLiteral("s.") + QString::fromUtf8(c.format);
+        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, kTree));
+        const std::unique_ptr<TArchiver> a = FindArchiverForFile(archive, names, folders);
+        ASSERT_TRUE(a);
+        const QString detail = ArchiveStatusDetail(*a, nullptr, archive);
+        const QString size = kelnor::FormatFileSize(static_cast<std::uint64_t>(QFileInfo(archive).size())) + QStringLiteral("B ");
+        EXPECT_TRUE(detail.startsWith(size)) << detail.toStdString();
+        EXPECT_TRUE(detail.mid(size.size()).contains(QString::fromUtf8(c.method))) << detail.toStdString();
+        // The pane's listing reads the same.
+        TArchiveListing listing;
+        std::intptr_t handle = 0;
+        platform::FindData d;
+        QString dll, listed;
+        ASSERT_TRUE(listing.FindFirst(nullptr, archive, QStringLiteral("*"), &handle, &d, dll));
+        listing.FindClose(handle);
+        ASSERT_TRUE(listing.LastDetail(archive, listed));
+        EXPECT_EQ(listed, detail);
+    }
 }
 
 } // namespace

@@ -36,7 +36,13 @@ public:
         return cursor < entries.size() ? 0 : -1;
     }
     int FindNext() override { return ++cursor < entries.size() ? 0 : -1; }
-    int GetArcFileSize(std::uint64_t&) override { return 0; }
+    int GetArcFileSize(std::uint64_t& size) override
+    {
+        if (arcFileSize < 0)
+            return 0;
+        size = static_cast<std::uint64_t>(arcFileSize);
+        return 1;
+    }
     int GetArcOriginalSize(std::uint64_t&) override { return 0; }
     int GetArcCompressedSize(std::uint64_t&) override { return 0; }
     int GetFileName(char16_t* buffer, int size) override
@@ -47,9 +53,14 @@ public:
         buffer[n] = 0;
         return 0;
     }
-    int GetMethod(char16_t* buffer, int) override
+    int GetMethod(char16_t* buffer, int size) override
     {
-        buffer[0] = 0;
+        // Like the libraries: the method of the current entry.
+        if (method.isEmpty() || cursor >= entries.size())
+            return -1;
+        const int n = std::min<int>(static_cast<int>(method.size()), size - 1);
+        std::memcpy(buffer, method.utf16(), static_cast<size_t>(n) * 2);
+        buffer[n] = 0;
         return 0;
     }
     int GetOriginalSize(std::uint64_t& size) override
@@ -103,5 +114,7 @@ public:
     std::map<QString, std::uint64_t> sizes;
     bool opens = true;
     int closed = 0;
+    std::int64_t arcFileSize = -1; // -1: the library gives none
+    QString method;                // empty: the library gives none
     qsizetype cursor = 0;
 };

@@ -14,6 +14,7 @@
 #include "dialogs/UnitISearch.h"
 #include "dialogs/UnitSearchFileResult.h"
 #include "filelist/FileListView.h"
+#include "filelist/core/FormatFileSize.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionDialogs.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -77,6 +79,8 @@ public:
         Texts << text;
         return Answer;
     }
+    std::function<int(PackQuestion&)> Pack;
+    int AskPack(PackQuestion& q) override { return Pack ? Pack(q) : mr::Cancel; }
 };
 
 // Answers the actions' dialogs and counts what was asked.
@@ -190,6 +194,27 @@ QStringList Selected(const TFileListView* v)
     return names;
 }
 
+// An archive made by bsdtar, its format from the extension, of the files
+// given (relative name, content).
+bool MakeArchive(const QString& archive, const QList<QPair<QString, QByteArray>>& files)
+{
+    QTemporaryDir src;
+    QStringList tops;
+    for (const auto& [name, data] : files) {
+        QDir().mkpath(QFileInfo(src.path() + u'/' + name).path());
+        QFile f(src.path() + u'/' + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+            return false;
+        const QString top = name.section(u'/', 0, 0);
+        if (!tops.contains(top))
+            tops << top;
+    }
+    QProcess p;
+    p.setWorkingDirectory(src.path());
+    p.start(QStringLiteral("bsdtar"), QStringList{QStringLiteral("-a"), QStringLiteral("-cf"), archive} + tops);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 } // namespace
 
 class MainActionsTest : public QObject {
@@ -272,6 +297,7 @@ private slots:
         questions_.Conflicts.clear();
         questions_.OnConflict = nullptr;
         questions_.RenameTo.clear();
+        questions_.Pack = nullptr;
         previousQuestions_ = SetQuestions(&questions_);
         dialogs_ = new FakeDialogs;
         previousDialogs_ = SetMainDialogs(dialogs_);
@@ -285,6 +311,76 @@ private slots:
         delete dialogs_;
         SetQuestions(previousQuestions_);
         delete dir_;
+    }
+
+    // ---- archives ----
+
+    void archivePaneWalksCopiesOutUnpacksAndPacks()
+    {
+        QVERIFY(MakeArchive(Left() + QStringLiteral("/x.zip"), {{QStringLiteral("a.txt"), "alpha"},
+                                                               {QStringLiteral("docs/b.txt"), "beta"},
+                                                               {QStringLiteral("docs/deep/c.txt"), "gamma"}}));
+        QVERIFY(MakeArchive(Left() + QStringLiteral("/y.tar.gz"), {{QStringLiteral("y.txt"), "why"}}));
+        MakeFile(Left() + QStringLiteral("/bad.zip"), "no archive at all");
+        QDir().mkpath(Right() + QStringLiteral("/un"));
+        Start();
+        TFrameFileList* left = w_->TabSetLeft->Frame(w_->TabSetLeft->TabIndex());
+
+        // Enter walks the zip as a folder; the status bar shows its size and method.
+        LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("x.zip")));
+        Key(Qt::Key_Return);
+        QCOMPARE(LeftView()->PaneKind(), int(kelnor::pkArchive));
+        QVERIFY(Names(LeftView()).contains(QStringLiteral("a.txt")));
+        QVERIFY(Names(LeftView()).contains(QStringLiteral("docs")));
+        const QString status = left->StatusText(TFrameFileList::StatusLocation);
+        const QString size = kelnor::FormatFileSize(quint64(QFileInfo(Left() + QStringLiteral("/x.zip")).size()));
+        QVERIFY2(status.startsWith(QStringLiteral("Archive: (7-ZIP32.DLL) x.zip ") + size + QStringLiteral("B ZIP")),
+                 qPrintable(status));
+        // A pane that took the listing over reads the detail itself once its
+        // selection changes.
+        TFrameFileList* right = w_->TabSetRight->Frame(w_->TabSetRight->TabIndex());
+        right->SyncTo(left);
+        RightView()->SetSelected(IndexOf(RightView(), QStringLiteral("a.txt")), true);
+        right->FileListSelect();
+        RightView()->SetSelected(IndexOf(RightView(), QStringLiteral("a.txt")), false);
+        right->FileListSelect();
+        QCOMPARE(right->StatusText(TFrameFileList::StatusLocation), status);
+        RightView()->SetPath(Right() + QStringLiteral("/*"));
+
+        // Copied out to the other pane: on disk, and shown there once refreshed.
+        Select(LeftView(), {QStringLiteral("a.txt"), QStringLiteral("docs")});
+        w_->Action("ActionCopy")->Execute();
+        WaitQueueEmpty();
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/a.txt")), QStringLiteral("alpha"));
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/docs/deep/c.txt")), QStringLiteral("gamma"));
+        QTRY_VERIFY(Names(RightView()).contains(QStringLiteral("a.txt")));
+
+        // Unpacking three archives, the second none: the other two land and the
+        // other pane is refreshed.
+        LeftView()->SetPath(Left() + QStringLiteral("/*"));
+        RightView()->SetPath(Right() + QStringLiteral("/un/*"));
+        Select(LeftView(), {QStringLiteral("x.zip"), QStringLiteral("bad.zip"), QStringLiteral("y.tar.gz")});
+        w_->Action("ActionUnPack")->Execute();
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/un/docs/b.txt")), QStringLiteral("beta"));
+        QCOMPARE(ReadFile(Right() + QStringLiteral("/un/y.txt")), QStringLiteral("why"));
+        QTRY_VERIFY(Names(RightView()).contains(QStringLiteral("y.txt")));
+        QVERIFY(OpLog().contains(QStringLiteral("対応アーカイバが存在しません。")));
+        QVERIFY(Selected(LeftView()).isEmpty());
+
+        // Packing the selection: the archive appears in the other pane and
+        // opens there as an archive pane.
+        questions_.Pack = [](PackQuestion& q) {
+            q.FileName = QStringLiteral("p.7z");
+            q.DllName = QStringLiteral("7-ZIP32.DLL");
+            q.PackOption = QStringLiteral("-t7z -mx=5");
+            return mr::Ok;
+        };
+        Select(LeftView(), {QStringLiteral("a.txt"), QStringLiteral("tree")});
+        w_->Action("ActionPack")->Execute();
+        QTRY_VERIFY(Names(RightView()).contains(QStringLiteral("p.7z")));
+        RightView()->SetPath(Right() + QStringLiteral("/un/p.7z/tree/sub/*"));
+        QCOMPARE(RightView()->PaneKind(), int(kelnor::pkArchive));
+        QVERIFY(Names(RightView()).contains(QStringLiteral("deep.txt")));
     }
 
     // ---- file operations ----

@@ -1,0 +1,53 @@
+// The pane's listing of one folder inside an archive over entry names and
+// sizes that come from the bytes: the first line is the folder's pattern, the
+// others the entries as a library reports them. Whatever the names say, a
+// delivered record is a plain name (or the folder's own "." first), and a
+// folder comes at most once.
+#include "FakeArchiver.h"
+#include "archive/ArchiveListing.h"
+#include "foundation/PathUtil.h"
+
+#include <QSet>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QStringList lines = text.split(u'\n');
+    const QString inner = lines.takeFirst();
+    auto* fake = new FakeArchiver;
+    for (qsizetype i = 0; i < lines.size() && i < 4096; ++i) {
+        fake->entries.append(lines[i]);
+        // The line's length picks attributes and a size, some above 4 GiB.
+        fake->attributes[lines[i]] = (lines[i].size() % 3 == 0) ? 0x10 : 0x01;
+        fake->sizes[lines[i]] = static_cast<std::uint64_t>(lines[i].size()) << 31;
+    }
+    fake->method = QStringLiteral("Fuzz");
+    fake->arcFileSize = static_cast<std::int64_t>(size);
+    TArchiveListing listing([fake](const QString&) { return std::unique_ptr<TArchiver>(fake); });
+    std::intptr_t handle = 0;
+    platform::FindData d;
+    QString dll;
+    if (!listing.FindFirst(nullptr, QStringLiteral("/a.zip"), inner, &handle, &d, dll))
+        return 0;
+    QSet<QString> folders;
+    bool first = true;
+    do {
+        const bool own = first && d.Name == QStringLiteral(".");
+        if (!own && !IsPlainName(d.Name))
+            __builtin_trap();
+        if (d.Attributes & 0x10) {
+            if (folders.contains(d.Name))
+                __builtin_trap();
+            folders.insert(d.Name);
+        }
+        first = false;
+    } while (listing.FindNext(handle, &d));
+    listing.FindClose(handle);
+    QString detail;
+    if (!listing.LastDetail(QStringLiteral("/a.zip"), detail))
+        __builtin_trap();
+    return 0;
+}

@@ -7,6 +7,7 @@
 #include "platform/FileTime.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +44,43 @@ void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kel
     kelnor::SetUnixFindText(out.group, item.IsUnixItem ? item.GroupName : QString());
 }
 
+void SplitFtpHostPort(const QString& text, QString& host, int& port)
+{
+    host = text;
+    port = 0;
+    qsizetype colon = -1;
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        if (close < 0) return;
+        if (close + 1 < text.size() && text[close + 1] != u':') return;
+        host = text.mid(1, close - 1);
+        colon = close + 1 < text.size() ? close + 1 : -1;
+    } else {
+        colon = text.indexOf(u':');
+        // More than one colon: an IPv6 address without brackets, no port.
+        if (colon < 0 || text.indexOf(u':', colon + 1) >= 0) return;
+        host = text.left(colon);
+    }
+    if (colon < 0) return;
+    const QString digits = text.mid(colon + 1);
+    if (digits.isEmpty()) return; // "host:" names no port
+    bool ok = false;
+    const int value = digits.toInt(&ok);
+    const bool plain = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!ok || !plain || value < 1 || value > 65535) {
+        host = text;
+        return;
+    }
+    port = value;
+}
+
+QString JoinFtpHostPort(const QString& host, int port)
+{
+    if (port == 21 || port <= 0) return host;
+    const QString name = host.contains(u':') ? u'[' + host + u']' : host;
+    return name + u':' + QString::number(port);
+}
+
 FtpConnectionPtr MakeFtpConnection()
 {
     return FtpConnectionPtr(new TFtpEx, FtpConnectionCloser{[](TFtpEx* c) noexcept {
@@ -61,19 +99,25 @@ void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QStr
 {
     if (scheme != QLatin1String("ftp")) return;
     RemoteIndex = 0;
-    const bool reuse = FtpConnection && FtpConnection->Connected() && FtpConnection->Host == host &&
-                       FtpConnection->Username == UrlDecode(user) && !path.isEmpty();
+    QString hostName;
+    int port = 0;
+    SplitFtpHostPort(host, hostName, port);
+    const bool reuse = FtpConnection && FtpConnection->Connected() && FtpConnection->Host == hostName &&
+                       FtpConnection->Port == (port ? port : 21) && FtpConnection->Username == UrlDecode(user) &&
+                       !path.isEmpty();
     if (!reuse) {
         DropFtpConnection();
         FtpConnectSettings s;
-        if (!ask_(host, user, path, s)) return;
-        host = s.Host;
+        if (!ask_(hostName, port, user, path, s)) return;
+        // The pane's address keeps a port other than 21, so going on from
+        // it finds this connection again.
+        host = JoinFtpHostPort(s.Host, s.Port & 0xFFFF);
         user = s.User;
         path = s.Dir;
         try {
             FtpConnection = MakeFtpConnection();
             TFtpEx& c = *FtpConnection;
-            c.Host = host;
+            c.Host = s.Host;
             c.Port = s.Port & 0xFFFF;
             c.Username = UrlDecode(user);
             c.Password = s.Password;

@@ -43,11 +43,21 @@ FtpConnectionPtr MakeFtpConnection();
 
 void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::UNIX_FIND_DATA& out);
 
+// The host part of an address ("host", "host:2121", "[::1]:2121") as the
+// server name and the port written after it; port 0 when none is written.
+// A port that is not a number from 1 to 65535 is not split off: the text
+// stays the server name, which the connection then fails to find.
+void SplitFtpHostPort(const QString& text, QString& host, int& port);
+// The reverse, for the address the pane shows: the port only when it is
+// not 21, an IPv6 address in brackets then.
+QString JoinFtpHostPort(const QString& host, int port);
+
 class TFtpPaneListing {
 public:
-    // Shows the dialog filled with host, user and folder; false when the
-    // user cancelled. May throw (a port that is not a number).
-    using AskConnect = std::function<bool(const QString& host, const QString& user, const QString& path,
+    // Shows the dialog filled with host, port (0: none in the address),
+    // user and folder; false when the user cancelled. May throw (a port
+    // that is not a number).
+    using AskConnect = std::function<bool(const QString& host, int port, const QString& user, const QString& path,
                                           FtpConnectSettings& out)>;
 
     // connection: the pane's (the frame owns it; this fills and drops it).

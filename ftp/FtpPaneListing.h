@@ -43,15 +43,6 @@ FtpConnectionPtr MakeFtpConnection();
 
 void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::UNIX_FIND_DATA& out);
 
-// The host part of an address ("host", "host:2121", "[::1]:2121") as the
-// server name and the port written after it; port 0 when none is written.
-// A port that is not a number from 1 to 65535 is not split off: the text
-// stays the server name, which the connection then fails to find.
-void SplitFtpHostPort(const QString& text, QString& host, int& port);
-// The reverse, for the address the pane shows: the port only when it is
-// not 21, an IPv6 address in brackets then.
-QString JoinFtpHostPort(const QString& host, int port);
-
 class TFtpPaneListing {
 public:
     // Shows the dialog filled with host, port (0: none in the address),

@@ -2,6 +2,7 @@
 #include "FtpServerFixture.h"
 
 #include "filelist/core/ListPaths.h"
+#include "ftp/FtpAddress.h"
 #include "ftp/FtpPaneListing.h"
 #include "ftp/FtpSiteRules.h"
 #include "platform/FileTime.h"

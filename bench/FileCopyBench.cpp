@@ -6,6 +6,10 @@
 // The fixtures live in $VESK2_BENCH_DIR (default: the temporary folder), are
 // made once per run and removed at exit. Before every timed copy the page
 // cache's dirty pages are written out, so no copy pays for the previous one.
+// Each side first copies once untimed: on a machine whose memory is full of
+// cache, the first copy after the fixtures were written pays for freeing
+// pages for its target (a 1 GiB copy took twice as long, whichever side ran
+// first), and the worker always runs first.
 #include "commands/FileCopy.h"
 #include "commands/FileMove.h"
 #include "commands/OperationQueue.h"
@@ -150,6 +154,14 @@ void CopyWithWorker(benchmark::State& state, const QString& source)
     EnsureApp();
     OperationLogInstalled log;
     ResetCommandState();
+    {
+        const QString dest = Fixtures::Get().Destination();
+        TFileCopy w({source}, {dest}, nullptr, nullptr, mr::Cancel);
+        RunWorker(w);
+        QStringList lines;
+        log.log.TakeBuffer(lines);
+        Clean(dest);
+    }
     double cpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -172,6 +184,11 @@ void CopyWithWorker(benchmark::State& state, const QString& source)
 
 void CopyWithCp(benchmark::State& state, const QString& source)
 {
+    {
+        const QString dest = Fixtures::Get().Destination();
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source, dest});
+        Clean(dest);
+    }
     double cpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -49,6 +49,10 @@ private:
         }
         process_.setProgram(QStringLiteral("/usr/bin/python3"));
         process_.setArguments({QStringLiteral(VESK2_FTP_TEST_SERVER), QStringLiteral("--root"), root_.path()});
+        // The server logs every command to its standard error. Nothing reads
+        // it while the benchmark runs, so a pipe there would fill after a few
+        // hundred commands and stop the server in the middle of a transfer.
+        process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start();
         process_.waitForStarted(20000);
         for (int i = 0; i < 600 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);

@@ -4,6 +4,16 @@
 // as the program runs it: a private connection made and closed by the
 // worker, the walk, SIZE and RETR per file. Fixtures live in
 // $VESK2_BENCH_DIR (default: the temporary folder) and go at exit.
+//
+// The tree pair runs in active mode (PORT) on both sides. curl 7.88 stalls
+// in passive mode on a reused connection: after the EPSV reply it often
+// waits out its one-second poll before it opens the data connection, so
+// 2,000 files took minutes and the run hit curl's response time-out. The
+// worker's passive figure is printed beside them. Every data connection
+// leaves a socket in TIME_WAIT for a minute, and thousands of them make the
+// next connections slow to set up (curl's the most, as its PORT listener
+// keeps one port), so each tree run starts once the previous run's have
+// gone: the side that runs later is not charged for the earlier one.
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpEx.h"
 
@@ -14,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -73,6 +84,10 @@ private:
         }
         process_.setProgram(QStringLiteral("/usr/bin/python3"));
         process_.setArguments({QStringLiteral(VESK2_FTP_TEST_SERVER), QStringLiteral("--root"), root_.path()});
+        // The server logs every command to its standard error. Nothing reads
+        // it while the benchmark runs, so a pipe there would fill after a few
+        // hundred commands and stop the server in the middle of a transfer.
+        process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start();
         process_.waitForStarted(20000);
         for (int i = 0; i < 600 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
@@ -93,20 +108,20 @@ private:
     int port_ = 0;
 };
 
-void Configure(TFtpEx& c)
+void Configure(TFtpEx& c, bool passive)
 {
     c.Host = QStringLiteral("127.0.0.1");
     c.Port = Server::Get().Port();
     c.Username = QStringLiteral("user");
     c.Password = QStringLiteral("secret");
-    c.Passive = true;
+    c.Passive = passive;
     c.ReadTimeout = 60000;
 }
 
-bool Download(const QString& source, const QString& target)
+bool Download(const QString& source, const QString& target, bool passive = true)
 {
     TFtpEx pane;
-    Configure(pane);
+    Configure(pane, passive);
     TFtpDownload worker(&pane, {source}, {target}, nullptr, nullptr, 14, OperationContext{});
     worker.StartNow();
     worker.WaitIfStarted();
@@ -118,6 +133,29 @@ bool Curl(const QStringList& args)
     return QProcess::execute(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-S")} + args) == 0;
 }
 
+// Sockets in TIME_WAIT on this machine (IPv4 and IPv6).
+int TimeWaitSockets()
+{
+    int count = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        f.readLine(); // header
+        while (!f.atEnd()) {
+            const QList<QByteArray> fields = f.readLine().simplified().split(' ');
+            if (fields.size() > 3 && fields[3] == "06") ++count;
+        }
+    }
+    return count;
+}
+
+// Waits, at most 75 s (a TIME_WAIT lasts 60 s), until few are left; other
+// programs on the machine may keep some.
+void WaitForTimeWaitToClear()
+{
+    for (int i = 0; i < 75 && TimeWaitSockets() > 500; ++i) QThread::sleep(1);
+}
+
 void Clear(benchmark::State& state, const QString& path)
 {
     state.PauseTiming();
@@ -126,24 +164,30 @@ void Clear(benchmark::State& state, const QString& path)
     state.ResumeTiming();
 }
 
-void BM_Tree2000_FtpDownload(benchmark::State& state)
+void TreeDownload(benchmark::State& state, bool passive)
 {
     const QString target = Server::Get().Local() + QStringLiteral("/tree");
+    WaitForTimeWaitToClear();
     for (auto _ : state) {
         Clear(state, target);
-        if (!Download(QStringLiteral("/tree"), target)) state.SkipWithError("download failed");
+        if (!Download(QStringLiteral("/tree"), target, passive)) state.SkipWithError("download failed");
     }
     QDir(target).removeRecursively();
     state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
 }
 
+void BM_Tree2000_FtpDownload(benchmark::State& state) { TreeDownload(state, false); }
+void BM_Tree2000_FtpDownloadPassive(benchmark::State& state) { TreeDownload(state, true); }
+
 void BM_Tree2000_Curl(benchmark::State& state)
 {
     const QString target = Server::Get().Local() + QStringLiteral("/tree");
     const QString config = Server::Get().CurlConfig(target);
+    WaitForTimeWaitToClear();
     for (auto _ : state) {
         Clear(state, target);
-        if (!Curl({QStringLiteral("--create-dirs"), QStringLiteral("-K"), config})) state.SkipWithError("curl failed");
+        if (!Curl({QStringLiteral("--create-dirs"), QStringLiteral("-P"), QStringLiteral("127.0.0.1"), QStringLiteral("-K"), config}))
+            state.SkipWithError("curl failed");
     }
     QDir(target).removeRecursively();
     state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
@@ -176,6 +220,7 @@ void BM_Big1GiB_Curl(benchmark::State& state)
 
 // Each pair side by side, ours first; both sides include the log-in.
 BENCHMARK(BM_Tree2000_FtpDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Tree2000_FtpDownloadPassive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Tree2000_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Big1GiB_FtpDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Big1GiB_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -3,6 +3,7 @@
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/VersionInfo.h"
+#include "ftp/FtpAddress.h"
 #include "ftp/FtpSiteRules.h"
 #include "platform/FileTime.h"
 
@@ -61,19 +62,25 @@ void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QStr
 {
     if (scheme != QLatin1String("ftp")) return;
     RemoteIndex = 0;
-    const bool reuse = FtpConnection && FtpConnection->Connected() && FtpConnection->Host == host &&
-                       FtpConnection->Username == UrlDecode(user) && !path.isEmpty();
+    QString hostName;
+    int port = 0;
+    SplitFtpHostPort(host, hostName, port);
+    const bool reuse = FtpConnection && FtpConnection->Connected() && FtpConnection->Host == hostName &&
+                       FtpConnection->Port == (port ? port : 21) && FtpConnection->Username == UrlDecode(user) &&
+                       !path.isEmpty();
     if (!reuse) {
         DropFtpConnection();
         FtpConnectSettings s;
-        if (!ask_(host, user, path, s)) return;
-        host = s.Host;
+        if (!ask_(hostName, port, user, path, s)) return;
+        // The pane's address keeps a port other than 21, so going on from
+        // it finds this connection again.
+        host = JoinFtpHostPort(s.Host, s.Port & 0xFFFF);
         user = s.User;
         path = s.Dir;
         try {
             FtpConnection = MakeFtpConnection();
             TFtpEx& c = *FtpConnection;
-            c.Host = host;
+            c.Host = s.Host;
             c.Port = s.Port & 0xFFFF;
             c.Username = UrlDecode(user);
             c.Password = s.Password;

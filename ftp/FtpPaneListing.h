@@ -45,9 +45,10 @@ void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kel
 
 class TFtpPaneListing {
 public:
-    // Shows the dialog filled with host, user and folder; false when the
-    // user cancelled. May throw (a port that is not a number).
-    using AskConnect = std::function<bool(const QString& host, const QString& user, const QString& path,
+    // Shows the dialog filled with host, port (0: none in the address),
+    // user and folder; false when the user cancelled. May throw (a port
+    // that is not a number).
+    using AskConnect = std::function<bool(const QString& host, int port, const QString& user, const QString& path,
                                           FtpConnectSettings& out)>;
 
     // connection: the pane's (the frame owns it; this fills and drops it).

@@ -85,8 +85,9 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
     };
     // FTP folders reach the view through the pane's FTP listing.
     ftpListing_ = std::make_unique<TFtpPaneListing>(
-        FtpConnection, [this](const QString& host, const QString& user, const QString& path, FtpConnectSettings& s) {
-            return AskFtpConnect(nullptr, host, user, path, s);
+        FtpConnection,
+        [this](const QString& host, int port, const QString& user, const QString& path, FtpConnectSettings& s) {
+            return AskFtpConnect(nullptr, host, port, user, path, s);
         });
     FileList->OnRemoteFindFirst = [this](TFileListView*, const QString& scheme, QString& user, QString& host,
                                          QString& path, kelnor::LPARAM*, kelnor::UNIX_FIND_DATA* record, bool& found) {

@@ -205,10 +205,11 @@ int TFormFtpConnect::PortValue() const { return DecimalField(LabeledEditPort); }
 
 int TFormFtpConnect::ReadTimeOutValue() const { return DecimalField(LabeledEditReadTimeOut); }
 
-bool AskFtpConnect(QWidget* owner, const QString& host, const QString& user, const QString& path,
+bool AskFtpConnect(QWidget* owner, const QString& host, int port, const QString& user, const QString& path,
                    FtpConnectSettings& out)
 {
     auto dialog = std::make_unique<TFormFtpConnect>(owner, host, user, path);
+    if (port > 0) dialog->LabeledEditPort->setText(QString::number(port));
     const bool ok = dialog->exec() == mr::Ok;
     if (ok) {
         out.Host = dialog->LabeledEditServerName->text();

@@ -62,8 +62,9 @@ private:
 struct FtpConnectSettings;
 
 // The pane's step: shows the dialog filled from the address and reads it
-// back after OK (false for any other end). Throws Exception for a port or
+// back after OK (false for any other end). A port written in the address
+// (port > 0) fills the port field, before a saved site's. Throws Exception for a port or
 // time-out that is not a number. Pending events are processed after the
 // dialog closes, so the screen repaints before the connection is made.
-bool AskFtpConnect(QWidget* owner, const QString& host, const QString& user, const QString& path,
+bool AskFtpConnect(QWidget* owner, const QString& host, int port, const QString& user, const QString& path,
                    FtpConnectSettings& out);

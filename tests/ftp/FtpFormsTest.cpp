@@ -145,6 +145,31 @@ private slots:
         QCOMPARE(f.exec(), mr::Cancel);
     }
 
+    void askConnectShowsThePortOfTheAddress()
+    {
+        StateFiles files;
+        struct Case {
+            int addressPort;
+            QString shown;
+        };
+        const Case cases[] = {{2121, QStringLiteral("2121")}, {0, QStringLiteral("21")}};
+        for (const Case& c : cases) {
+            FtpConnectSettings s;
+            QString host, port;
+            OnNextModal([&](QDialog* d) {
+                auto* f = static_cast<TFormFtpConnect*>(d);
+                host = f->LabeledEditServerName->text();
+                port = f->LabeledEditPort->text();
+                f->ButtonOk->click();
+            });
+            QVERIFY(AskFtpConnect(nullptr, QStringLiteral("127.0.0.2"), c.addressPort, QString(), QStringLiteral("/"), s));
+            QCOMPARE(host, QStringLiteral("127.0.0.2"));
+            QCOMPARE(port, c.shown);
+            QCOMPARE(s.Host, QStringLiteral("127.0.0.2"));
+            QCOMPARE(s.Port, c.shown.toInt());
+        }
+    }
+
     void askConnectReadsTheDialogBack()
     {
         StateFiles files;
@@ -158,7 +183,7 @@ private slots:
             f->ComboBoxTimeZone->setEditText(QStringLiteral("GMT -5:00 (EST)"));
             f->ButtonOk->click();
         });
-        QVERIFY(AskFtpConnect(nullptr, QStringLiteral("h"), QStringLiteral("me%40x"), QStringLiteral("/d"), s));
+        QVERIFY(AskFtpConnect(nullptr, QStringLiteral("h"), 0, QStringLiteral("me%40x"), QStringLiteral("/d"), s));
         QCOMPARE(s.Host, QStringLiteral("h"));
         QCOMPARE(s.User, QStringLiteral("me%40x"));
         QCOMPARE(s.Port, 2121);
@@ -171,14 +196,14 @@ private slots:
         QCOMPARE(s.TimeZoneMinutes, -300);
 
         OnNextModal([](QDialog* d) { static_cast<TFormFtpConnect*>(d)->ButtonCancel->click(); });
-        QVERIFY(!AskFtpConnect(nullptr, QStringLiteral("h"), QString(), QString(), s));
+        QVERIFY(!AskFtpConnect(nullptr, QStringLiteral("h"), 0, QString(), QString(), s));
 
         OnNextModal([](QDialog* d) {
             auto* f = static_cast<TFormFtpConnect*>(d);
             f->LabeledEditPort->setText(QStringLiteral("port"));
             f->ButtonOk->click();
         });
-        QVERIFY_THROWS_EXCEPTION(Exception, AskFtpConnect(nullptr, QStringLiteral("h"), QString(), QString(), s));
+        QVERIFY_THROWS_EXCEPTION(Exception, AskFtpConnect(nullptr, QStringLiteral("h"), 0, QString(), QString(), s));
     }
 
     void transferOptionPersistsOnTheConnection()

@@ -1,7 +1,10 @@
 // The pane's FTP listing handlers against pyftpdlib, and the entry record.
 #include "FtpServerFixture.h"
 
+#include "filelist/core/ListPaths.h"
+#include "ftp/FtpAddress.h"
 #include "ftp/FtpPaneListing.h"
+#include "ftp/FtpSiteRules.h"
 #include "platform/FileTime.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +29,16 @@ protected:
         server.MakeDir(QStringLiteral("pub/sub"));
     }
 
-    // What the dialog would hand back: this server, the address's folder.
-    bool Ask(const QString& host, const QString& user, const QString& path, FtpConnectSettings& s)
+    // What the dialog would hand back: the address's server, port (21 when
+    // it names none) and folder, unless the test sets another port.
+    bool Ask(const QString& host, int addressPort, const QString& user, const QString& path, FtpConnectSettings& s)
     {
         ++asked;
         lastAskUser = user;
+        lastAskPort = addressPort;
         if (cancel) return false;
         s.Host = host;
-        s.Port = port > 0 ? port : server.Port();
+        s.Port = port > 0 ? port : addressPort > 0 ? addressPort : 21;
         s.User = user.isEmpty() ? QStringLiteral("user") : user;
         s.Password = QStringLiteral("secret");
         s.Dir = path;
@@ -42,11 +47,14 @@ protected:
         return true;
     }
 
-    Listing List(const QString& user, const QString& path, const QString& host = QStringLiteral("127.0.0.1"))
+    // The server as the pane's address names it.
+    QString Here() const { return QStringLiteral("127.0.0.1:%1").arg(server.Port()); }
+
+    Listing List(const QString& user, const QString& path, const QString& host = QString())
     {
         Listing l;
         l.user = user;
-        l.host = host;
+        l.host = host.isEmpty() ? Here() : host;
         l.path = path;
         auto record = std::make_unique<kelnor::UNIX_FIND_DATA>();
         pane.RemoteFindFirst(QStringLiteral("ftp"), l.user, l.host, l.path, record.get(), l.found);
@@ -64,11 +72,13 @@ protected:
     int asked = 0;
     bool cancel = false;
     int port = 0;
+    int lastAskPort = -1;
     QString lastAskUser;
     FtpConnectionPtr connection;
-    TFtpPaneListing pane{connection, [this](const QString& h, const QString& u, const QString& p, FtpConnectSettings& s) {
-        return Ask(h, u, p, s);
-    }};
+    TFtpPaneListing pane{connection,
+                         [this](const QString& h, int n, const QString& u, const QString& p, FtpConnectSettings& s) {
+                             return Ask(h, n, u, p, s);
+                         }};
 };
 
 TEST_F(FtpPaneListingTest, FirstListingConnectsAndStartsWithTheParent)
@@ -101,15 +111,86 @@ TEST_F(FtpPaneListingTest, SameHostAndUserReuseTheConnection)
         QString path;
         QString host;
     };
-    const Case cases[] = {{QStringLiteral("user"), QString(), QStringLiteral("127.0.0.1")},
-                          {QStringLiteral("anonymous"), QStringLiteral("/pub"), QStringLiteral("127.0.0.1")},
-                          {QStringLiteral("user"), QStringLiteral("/pub"), QStringLiteral("localhost")}};
+    const Case cases[] = {{QStringLiteral("user"), QString(), Here()},
+                          {QStringLiteral("anonymous"), QStringLiteral("/pub"), Here()},
+                          {QStringLiteral("user"), QStringLiteral("/pub"), QStringLiteral("localhost:%1").arg(server.Port())}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user.toStdString() + " " + c.path.toStdString() + " " + c.host.toStdString());
         const int before = asked;
         List(c.user, c.path, c.host);
         EXPECT_EQ(asked, before + 1);
     }
+}
+
+TEST_F(FtpPaneListingTest, PortInTheAddressReachesTheDialogAndStaysInTheAddress)
+{
+    const Listing l = List(QStringLiteral("user"), QStringLiteral("/pub"));
+    ASSERT_TRUE(l.found);
+    EXPECT_EQ(lastAskPort, server.Port());
+    ASSERT_TRUE(pane.FtpConnection);
+    EXPECT_EQ(pane.FtpConnection->Host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(pane.FtpConnection->Port, server.Port());
+    // The pane's address keeps the port, so going on from it reuses the
+    // connection; the same server without the port is port 21, another one.
+    EXPECT_EQ(l.host, Here());
+    ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub/sub"), l.host).found);
+    EXPECT_EQ(asked, 1);
+    port = server.Port();
+    ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub"), QStringLiteral("127.0.0.1")).found);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(lastAskPort, 0);
+}
+
+TEST(FtpAddress, HostAndPortSplitFromTheAddress)
+{
+    struct Case {
+        const char* address;
+        const char* user; // decoded
+        const char* host;
+        int port;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"ftp://host:2121/", "", "host", 2121, "/"},
+        {"ftp://host/pub", "", "host", 0, "/pub"},
+        {"ftp://host", "", "host", 0, ""},
+        {"ftp://user@127.0.0.2:2121/pub/dir", "user", "127.0.0.2", 2121, "/pub/dir"},
+        {"ftp://user@127.0.0.2/pub", "user", "127.0.0.2", 0, "/pub"},
+        {"ftp://me%40mail.example@host:21/x", "me@mail.example", "host", 21, "/x"},
+        {"ftp://me%40mail.example@127.0.0.2:990/", "me@mail.example", "127.0.0.2", 990, "/"},
+        {"ftp://[::1]:2121/", "", "::1", 2121, "/"},
+        {"ftp://[::1]/", "", "::1", 0, "/"},
+        {"ftp://host:/", "", "host", 0, "/"},
+        // Not a port: the whole text stays the server's name.
+        {"ftp://host:abc/", "", "host:abc", 0, "/"},
+        {"ftp://host:70000/", "", "host:70000", 0, "/"},
+        {"ftp://host:0/", "", "host:0", 0, "/"},
+        {"ftp://host:+21/", "", "host:+21", 0, "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        QString scheme, user, hostPort, path;
+        ASSERT_TRUE(kelnor::ParseFtpUrl(QString::fromUtf8(c.address), scheme, user, hostPort, path));
+        QString host;
+        int port = -1;
+        SplitFtpHostPort(hostPort, host, port);
+        EXPECT_EQ(UrlDecode(user), QString::fromUtf8(c.user));
+        EXPECT_EQ(host, QString::fromUtf8(c.host));
+        EXPECT_EQ(port, c.port);
+        EXPECT_EQ(path, QString::fromUtf8(c.path));
+    }
+}
+
+TEST(FtpAddress, PortJoinedOnlyWhenNotTwentyOne)
+{
+    EXPECT_EQ(JoinFtpHostPort(QStringLiteral("host"), 21), QStringLiteral("host"));
+    EXPECT_EQ(JoinFtpHostPort(QStringLiteral("host"), 2121), QStringLiteral("host:2121"));
+    EXPECT_EQ(JoinFtpHostPort(QStringLiteral("::1"), 2121), QStringLiteral("[::1]:2121"));
+    QString host;
+    int port = 0;
+    SplitFtpHostPort(JoinFtpHostPort(QStringLiteral("::1"), 2121), host, port);
+    EXPECT_EQ(host, QStringLiteral("::1"));
+    EXPECT_EQ(port, 2121);
 }
 
 TEST_F(FtpPaneListingTest, UrlEncodedUserIsDecodedForTheComparison)

@@ -25,6 +25,8 @@ public:
         process_.setProgram(QStringLiteral("/usr/bin/python3"));
         process_.setArguments(QStringList{QStringLiteral(VESK2_FTP_TEST_SERVER), QStringLiteral("--root"), Root()} + extra);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
+        // The server logs every command; nobody reads it, and a full pipe would stop the server.
+        process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start();
         if (!process_.waitForStarted(20000)) return;
         // One line, "PORT n"; a slow machine gets 60 s.

@@ -1,15 +1,10 @@
 // The FTP search and bulk-modify workers and the backend's search, modify
 // and bulk modify, against pyftpdlib; modes and names are read back from
 // the server's disk.
-#include "FtpServerFixture.h"
+#include "FtpWorkerFixture.h"
 
-#include "../foundation/TestApp.h"
 #include "commands/FileSearch.h"
-#include "commands/OperationQueue.h"
 #include "filelist/core/FileData.h"
-#include "foundation/AppEvents.h"
-#include "foundation/ModalResult.h"
-#include "foundation/UserQuestions.h"
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpModifyAll.h"
 #include "ftp/FtpModifyQuestions.h"
@@ -17,9 +12,6 @@
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,59 +19,23 @@ namespace {
 
 // The main window as the workers see it: refresh requests and search
 // results.
-class Window : public QObject {
+class Window : public PaneWindow {
 public:
-    std::vector<quintptr> Panes;
     QStringList Captions;
     QStringList Hits;
 
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() == appevent::RefreshPanes) {
-            Panes.push_back(static_cast<appevent::AppEvent*>(e)->WParam);
-            return true;
-        }
-        if (e->type() == appevent::SearchResult) {
-            const auto* r = static_cast<SearchResultEvent*>(e);
-            Captions << r->Caption;
-            Hits << r->Hits;
-            return true;
-        }
-        return QObject::event(e);
+        if (e->type() != appevent::SearchResult) return PaneWindow::event(e);
+        const auto* r = static_cast<SearchResultEvent*>(e);
+        Captions << r->Caption;
+        Hits << r->Hits;
+        return true;
     }
 };
 
-// The progress window of synchronous operations: waits for the worker.
-class Answers : public UserQuestions {
-public:
-    Answers() { previous_ = SetQuestions(this); }
-    ~Answers() override { SetQuestions(previous_); }
-    int ProgressShown = 0;
-    int ShowThreadProgress(const ThreadProgressWatch& w) override
-    {
-        ++ProgressShown;
-        QElapsedTimer t;
-        t.start();
-        while (w.State() != ThreadEnded && t.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return mr::Ok;
-    }
-
-private:
-    UserQuestions* previous_;
-};
-
-void RunWorker(TFileOperationThread& worker)
-{
-    worker.StartNow();
-    QElapsedTimer t;
-    t.start();
-    while (!worker.IsFinished() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(worker.IsFinished());
-    worker.WaitIfStarted();
-    QCoreApplication::sendPostedEvents();
-}
+using Answers = ProgressAnswers;
 
 QStringList Sorted(QStringList list)
 {
@@ -87,18 +43,13 @@ QStringList Sorted(QStringList list)
     return list;
 }
 
-class FtpModify : public ::testing::Test {
+class FtpModify : public FtpWorkerTest {
 protected:
     void SetUp() override
     {
-        EnsureTestApp();
-        ResetCommandState();
-        GetCommandState().OwnerWindow = &window;
-        GetCommandState().NotifyMessage = appevent::RefreshPanes;
-        ASSERT_GT(server.Port(), 0);
-        server.Configure(pane);
+        FtpWorkerTest::SetUp();
+        NotifyWindow(window);
     }
-    void TearDown() override { ResetCommandState(); }
 
     // The mode bits of an entry on the server's disk (links not followed).
     unsigned Mode(const QString& rel) const
@@ -120,10 +71,7 @@ protected:
         return worker.Succeeded;
     }
 
-    OperationLogCapture log;
     Window window;
-    FtpServer server;
-    TFtpEx pane;
 };
 
 // --- Search ----------------------------------------------------------------------

@@ -1,14 +1,9 @@
 // The FTP move workers (download-and-delete, upload-and-delete, within the
 // server), the delete worker and the backend's Move and Delete, against
 // pyftpdlib over temporary roots.
-#include "FtpServerFixture.h"
+#include "FtpWorkerFixture.h"
 
-#include "../foundation/TestApp.h"
-#include "commands/OperationQueue.h"
-#include "foundation/AppEvents.h"
-#include "foundation/ModalResult.h"
 #include "foundation/OperationOptions.h"
-#include "foundation/UserQuestions.h"
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpDelete.h"
 #include "ftp/FtpDownloadMove.h"
@@ -17,25 +12,14 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 
-#include <QCoreApplication>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <deque>
 #include <functional>
-#include <gtest/gtest.h>
-#include <map>
 
 namespace {
 
-using Tree = std::map<QString, QByteArray>;
-
 // Conflict, read-only and progress questions answered by the test.
-class Answers : public UserQuestions {
+class Answers : public ProgressAnswers {
 public:
-    Answers() { previous_ = SetQuestions(this); }
-    ~Answers() override { SetQuestions(previous_); }
-
     struct Conflict {
         int Result;
         int Mode;
@@ -44,7 +28,6 @@ public:
     std::deque<int> ReadOnly;
     int ConflictsAsked = 0;
     int ReadOnlyAsked = 0;
-    int ProgressShown = 0;
 
     int AskCopyConflict(CopyConflictQuestion& q) override
     {
@@ -63,45 +46,7 @@ public:
         ReadOnly.pop_front();
         return r;
     }
-    int ShowThreadProgress(const ThreadProgressWatch& w) override
-    {
-        ++ProgressShown;
-        QElapsedTimer t;
-        t.start();
-        while (w.State() != 2 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return mr::Ok;
-    }
-
-private:
-    UserQuestions* previous_;
 };
-
-// Every entry below root: relative path -> contents ("<dir>" for folders).
-Tree TreeOf(const QString& root)
-{
-    Tree out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = path.mid(root.size() + 1);
-        if (it.fileInfo().isDir()) {
-            out[rel] = "<dir>";
-        } else {
-            QFile f(path);
-            out[rel] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-        }
-    }
-    return out;
-}
-
-void WriteFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 void MakeTree(const QString& root, const Tree& tree)
 {
@@ -109,19 +54,6 @@ void MakeTree(const QString& root, const Tree& tree)
         if (data == "<dir>") QDir().mkpath(root + u'/' + rel);
         else WriteFile(root + u'/' + rel, data);
     }
-}
-
-// Starts a worker and spins the event loop (its questions run there) until
-// it has ended.
-void RunWorker(TFileOperationThread& worker)
-{
-    worker.StartNow();
-    QElapsedTimer t;
-    t.start();
-    while (!worker.IsFinished() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(worker.IsFinished());
-    worker.WaitIfStarted();
-    QCoreApplication::sendPostedEvents();
 }
 
 // The sample tree: two files and a folder with a file, an empty folder and
@@ -156,18 +88,8 @@ QStringList Targets(const QString& logText, const QString& action)
 // sources to the destinations of its own side.
 enum class Way { Down, Up, Within };
 
-class Moves : public ::testing::Test {
+class Moves : public FtpWorkerTest {
 protected:
-    void SetUp() override
-    {
-        EnsureTestApp();
-        ResetCommandState();
-        ASSERT_GT(server.Port(), 0);
-        server.Configure(pane);
-        local = dir.path();
-    }
-    void TearDown() override { ResetCommandState(); }
-
     // Where the sources of a way are made, and where its destinations go.
     QString SourceRoot(Way w) const { return w == Way::Up ? local + QStringLiteral("/src") : server.Local(QStringLiteral("src")); }
     QString DestRoot(Way w) const
@@ -212,13 +134,7 @@ protected:
         RunWorker(*worker);
         return worker->Succeeded;
     }
-    QString LogText() { return log.Lines().join(u'\n'); }
 
-    OperationLogCapture log;
-    FtpServer server;
-    TFtpEx pane;
-    QTemporaryDir dir;
-    QString local;
     Answers answers;
 };
 
@@ -384,20 +300,6 @@ TEST_F(Moves, FailedTransferLeavesTheSource)
     EXPECT_TRUE(QFile::exists(local + QStringLiteral("/b.txt")));
     EXPECT_TRUE(LogText().contains(QStringLiteral("中止"))) << LogText().toStdString();
 }
-
-// Stops itself at the first piece of the transfer.
-template <typename Worker>
-class StopInTransfer : public Worker {
-public:
-    using Worker::Worker;
-
-protected:
-    void FtpWork(TWorkMode m, std::int64_t n) override
-    {
-        if (n > 0) this->Stop();
-        Worker::FtpWork(m, n);
-    }
-};
 
 TEST_F(Moves, StopInTheMiddleOfATransferLeavesTheSource)
 {
@@ -632,22 +534,10 @@ protected:
     void SetUp() override
     {
         Moves::SetUp();
-        GetCommandState().OwnerWindow = &window;
-        GetCommandState().NotifyMessage = appevent::RefreshPanes;
+        NotifyWindow(window);
     }
 
-    class PaneWindow : public QObject {
-    public:
-        std::vector<quintptr> Panes;
-
-    protected:
-        bool event(QEvent* e) override
-        {
-            if (e->type() != appevent::RefreshPanes) return QObject::event(e);
-            Panes.push_back(static_cast<appevent::AppEvent*>(e)->WParam);
-            return true;
-        }
-    } window;
+    PaneWindow window;
     TCmdFtp cmd{&window, appevent::RefreshPanes};
 };
 

@@ -1,32 +1,11 @@
 // The FTP worker base and the folder-size worker against pyftpdlib.
-#include "FtpServerFixture.h"
+#include "FtpWorkerFixture.h"
 
-#include "../foundation/TestApp.h"
-#include "commands/OperationQueue.h"
-#include "foundation/AppEvents.h"
 #include "ftp/DirSearchFtp.h"
 #include "ftp/FtpCalcDir.h"
 #include "ftp/FtpThread.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 namespace {
-
-class PaneWindow : public QObject {
-public:
-    std::vector<quintptr> Panes;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != appevent::RefreshPanes) return QObject::event(e);
-        Panes.push_back(static_cast<appevent::AppEvent*>(e)->WParam);
-        return true;
-    }
-};
 
 // A transfer worker that keeps the base work operations: downloads one file.
 class DownloadProbe : public TFtpThread {
@@ -53,36 +32,17 @@ private:
     QString target_;
 };
 
-class FtpThreadTest : public ::testing::Test {
+class FtpThreadTest : public FtpWorkerTest {
 protected:
     void SetUp() override
     {
-        EnsureTestApp();
-        ResetCommandState();
-        GetCommandState().OwnerWindow = &window;
-        GetCommandState().NotifyMessage = appevent::RefreshPanes;
-        ASSERT_GT(server.Port(), 0);
+        FtpWorkerTest::SetUp();
+        NotifyWindow(window);
         server.MakeFile(QStringLiteral("top/one.bin"), QByteArray(100, 'a'));
         server.MakeFile(QStringLiteral("top/folder/sub/ten.bin"), QByteArray(10, 'c'));
-        server.Configure(pane);
-    }
-    void TearDown() override { ResetCommandState(); }
-
-    void Run(TFileOperationThread& worker)
-    {
-        worker.StartNow();
-        QElapsedTimer t;
-        t.start();
-        while (!worker.IsFinished() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_TRUE(worker.IsFinished());
-        worker.WaitIfStarted();
-        QCoreApplication::sendPostedEvents();
     }
 
-    OperationLogCapture log;
     PaneWindow window;
-    FtpServer server;
-    TFtpEx pane;
 };
 
 TEST_F(FtpThreadTest, PrivateCopyIsConnectedAndDroppedWhilePaneKeepsItsState)
@@ -91,7 +51,7 @@ TEST_F(FtpThreadTest, PrivateCopyIsConnectedAndDroppedWhilePaneKeepsItsState)
         TFtpCalcDir worker(&pane, {QStringLiteral("/top/folder"), QStringLiteral("/top/one.bin")}, CurrentOperationContext());
         EXPECT_FALSE(worker.Shared());
         EXPECT_NE(worker.Connection(), &pane);
-        Run(worker);
+        RunWorker(worker);
         EXPECT_TRUE(worker.Succeeded);
         EXPECT_FALSE(worker.Connection()->Connected());
     }
@@ -112,7 +72,7 @@ TEST_F(FtpThreadTest, SharedSessionStaysConnectedAndGetsItsHandlersBack)
         TFtpCalcDir worker(&pane, {QStringLiteral("/top/folder")}, CurrentOperationContext());
         EXPECT_TRUE(worker.Shared());
         EXPECT_EQ(worker.Connection(), &pane);
-        Run(worker);
+        RunWorker(worker);
         EXPECT_TRUE(worker.Succeeded);
     }
     EXPECT_TRUE(pane.Connected());
@@ -124,8 +84,7 @@ TEST_F(FtpThreadTest, SharedSessionStaysConnectedAndGetsItsHandlersBack)
 TEST_F(FtpThreadTest, StopDuringTransferFailsWithStopAndStillNotifies)
 {
     server.MakeFile(QStringLiteral("big.bin"), QByteArray(64 * 1024 * 1024, 'x'));
-    QTemporaryDir local;
-    DownloadProbe worker(&pane, local.filePath(QStringLiteral("big.bin")));
+    DownloadProbe worker(&pane, local + QStringLiteral("/big.bin"));
     worker.StartNow();
     QElapsedTimer t;
     t.start();
@@ -139,14 +98,14 @@ TEST_F(FtpThreadTest, StopDuringTransferFailsWithStopAndStillNotifies)
     EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("失敗: 中止")));
     EXPECT_TRUE(lines.contains(QStringLiteral("FtpDownload 中止")));
     EXPECT_EQ(window.Panes, std::vector<quintptr>{2});
-    EXPECT_FALSE(QFileInfo::exists(local.filePath(QStringLiteral("big.bin"))));
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("/big.bin")));
 }
 
 TEST_F(FtpThreadTest, FailedConnectIsLoggedAndNotified)
 {
     pane.Password = QStringLiteral("wrong");
     TFtpCalcDir worker(&pane, {QStringLiteral("/top/one.bin")}, CurrentOperationContext());
-    Run(worker);
+    RunWorker(worker);
     EXPECT_FALSE(worker.Succeeded);
     EXPECT_TRUE(log.Lines().contains(QStringLiteral("FtpCalcDir 中止")));
 }

@@ -1,27 +1,16 @@
 // The download and upload workers and the FTP backend against pyftpdlib
 // (and a scripted server for hostile listings), each with temporary roots.
-#include "FtpServerFixture.h"
+#include "FtpWorkerFixture.h"
 
-#include "../foundation/TestApp.h"
-#include "commands/OperationQueue.h"
-#include "foundation/AppEvents.h"
-#include "foundation/ModalResult.h"
 #include "foundation/OperationOptions.h"
-#include "foundation/UserQuestions.h"
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpUpload.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 
-#include <QCoreApplication>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 #include <deque>
-#include <gtest/gtest.h>
-#include <map>
 
 namespace {
 
@@ -30,11 +19,8 @@ constexpr FILETIME64 kOld = platform::kUnixEpochFileTime + 10000000ULL * 1600000
 constexpr FILETIME64 kNew = kOld + 60 * kMinute;
 
 // Conflict and progress questions answered by the test.
-class Answers : public UserQuestions {
+class Answers : public ProgressAnswers {
 public:
-    Answers() { previous_ = SetQuestions(this); }
-    ~Answers() override { SetQuestions(previous_); }
-
     struct Conflict {
         int Result;
         int Mode;
@@ -42,7 +28,6 @@ public:
     };
     std::deque<Conflict> Conflicts;
     QStringList Asked; // the names shown, one per question
-    int ProgressShown = 0;
 
     int AskCopyConflict(CopyConflictQuestion& q) override
     {
@@ -54,46 +39,7 @@ public:
         if (!c.Name.isEmpty()) q.NewName = c.Name;
         return c.Result;
     }
-    // The progress window: waits for the worker's end, then OK.
-    int ShowThreadProgress(const ThreadProgressWatch& w) override
-    {
-        ++ProgressShown;
-        QElapsedTimer t;
-        t.start();
-        while (w.State() != 2 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return mr::Ok;
-    }
-
-private:
-    UserQuestions* previous_;
 };
-
-// Every entry below root: relative path -> contents ("<dir>" for folders).
-std::map<QString, QByteArray> Tree(const QString& root)
-{
-    std::map<QString, QByteArray> out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = path.mid(root.size() + 1);
-        if (it.fileInfo().isDir()) {
-            out[rel] = "<dir>";
-        } else {
-            QFile f(path);
-            out[rel] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-        }
-    }
-    return out;
-}
-
-void WriteFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 QByteArray ReadFile(const QString& path)
 {
@@ -101,31 +47,8 @@ QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Starts a worker and spins the event loop (its questions run there) until
-// it has ended.
-void RunWorker(TFileOperationThread& worker)
-{
-    worker.StartNow();
-    QElapsedTimer t;
-    t.start();
-    while (!worker.IsFinished() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(worker.IsFinished());
-    worker.WaitIfStarted();
-    QCoreApplication::sendPostedEvents();
-}
-
-class Transfer : public ::testing::Test {
+class Transfer : public FtpWorkerTest {
 protected:
-    void SetUp() override
-    {
-        EnsureTestApp();
-        ResetCommandState();
-        ASSERT_GT(server.Port(), 0);
-        server.Configure(pane);
-        local = dir.path();
-    }
-    void TearDown() override { ResetCommandState(); }
-
     bool Download(const QStringList& sources, const QStringList& dests, const CopyOptions* options = nullptr,
                   int answer = mr::YesToAll, const FindCriteria* criteria = nullptr)
     {
@@ -140,15 +63,9 @@ protected:
         RunWorker(w);
         return w.Succeeded;
     }
-    QString LogText() { return log.Lines().join(u'\n'); }
 
     virtual QStringList ServerOptions() const { return {}; }
 
-    OperationLogCapture log;
-    FtpServer server;
-    TFtpEx pane;
-    QTemporaryDir dir;
-    QString local;
     Answers answers;
 };
 
@@ -171,12 +88,12 @@ TEST_F(Transfer, DownloadAndUploadReproduceTheTree)
     MakeSampleTree([this](const QString& rel, const QByteArray& d) { server.MakeFile(rel, d); },
                    [this](const QString& rel) { server.MakeDir(rel); });
     ASSERT_TRUE(Download({QStringLiteral("/top")}, {local + QStringLiteral("/top")})) << LogText().toStdString();
-    const auto remote = Tree(server.Local(QStringLiteral("top")));
-    EXPECT_EQ(Tree(local + QStringLiteral("/top")), remote);
+    const auto remote = TreeOf(server.Local(QStringLiteral("top")));
+    EXPECT_EQ(TreeOf(local + QStringLiteral("/top")), remote);
     EXPECT_EQ(remote.size(), 7u);
 
     ASSERT_TRUE(Upload({local + QStringLiteral("/top")}, {QStringLiteral("/copy")})) << LogText().toStdString();
-    EXPECT_EQ(Tree(server.Local(QStringLiteral("copy"))), remote);
+    EXPECT_EQ(TreeOf(server.Local(QStringLiteral("copy"))), remote);
     // Nothing else appeared on the server (no temporary names left).
     EXPECT_EQ(QDir(server.Root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("copy"), QStringLiteral("top")}));
@@ -365,20 +282,6 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
 
 // --- Cancel ------------------------------------------------------------------------------
 
-// Stops itself at the first piece of the transfer.
-template <typename Worker>
-class StopInTransfer : public Worker {
-public:
-    using Worker::Worker;
-
-protected:
-    void FtpWork(TWorkMode m, std::int64_t n) override
-    {
-        if (n > 0) this->Stop();
-        Worker::FtpWork(m, n);
-    }
-};
-
 void MakeBigFile(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -398,7 +301,7 @@ TEST_F(Transfer, CancelMidFileLeavesNoPartialFile)
         RunWorker(w);
         EXPECT_FALSE(w.Succeeded);
     }
-    EXPECT_TRUE(Tree(local + QStringLiteral("/down")).empty());
+    EXPECT_TRUE(TreeOf(local + QStringLiteral("/down")).empty());
     EXPECT_TRUE(LogText().contains(QStringLiteral("以降全て中止")));
 
     // An upload over an existing file: the old file stays whole.
@@ -416,9 +319,9 @@ TEST_F(Transfer, CancelMidFileLeavesNoPartialFile)
     QElapsedTimer t;
     t.start();
     // The server may still be closing the aborted file when the worker ends.
-    while (Tree(server.Local(QStringLiteral("up"))).size() != 1 && t.elapsed() < 10000) QThread::msleep(20);
-    EXPECT_EQ(Tree(server.Local(QStringLiteral("up"))),
-              (std::map<QString, QByteArray>{{QStringLiteral("big.bin"), "old"}}));
+    while (TreeOf(server.Local(QStringLiteral("up"))).size() != 1 && t.elapsed() < 10000) QThread::msleep(20);
+    EXPECT_EQ(TreeOf(server.Local(QStringLiteral("up"))),
+              (Tree{{QStringLiteral("big.bin"), "old"}}));
 }
 
 // --- Names from the server ---------------------------------------------------------------
@@ -476,7 +379,7 @@ TEST(FtpTransferNames, HostileListingWritesNothingOutsideTheTarget)
     TFtpDownload w(&pane, {QStringLiteral("/evil")}, {target + QStringLiteral("/evil")}, nullptr, nullptr,
                    mr::YesToAll, CurrentOperationContext());
     RunWorker(w);
-    EXPECT_EQ(Tree(dir.path()), (std::map<QString, QByteArray>{{QStringLiteral("target"), "<dir>"},
+    EXPECT_EQ(TreeOf(dir.path()), (Tree{{QStringLiteral("target"), "<dir>"},
                                                                 {QStringLiteral("target/evil"), "<dir>"},
                                                                 {QStringLiteral("target/evil/ok.txt"), "evil\n"}}))
         << log.Lines().join(u'\n').toStdString();
@@ -570,23 +473,11 @@ protected:
     void SetUp() override
     {
         Transfer::SetUp();
-        GetCommandState().OwnerWindow = &window;
-        GetCommandState().NotifyMessage = appevent::RefreshPanes;
+        NotifyWindow(window);
         cmd.TempFolder = local + QStringLiteral("/temp");
     }
 
-    class PaneWindow : public QObject {
-    public:
-        std::vector<quintptr> Panes;
-
-    protected:
-        bool event(QEvent* e) override
-        {
-            if (e->type() != appevent::RefreshPanes) return QObject::event(e);
-            Panes.push_back(static_cast<appevent::AppEvent*>(e)->WParam);
-            return true;
-        }
-    } window;
+    PaneWindow window;
     TCmdFtp cmd{&window, appevent::RefreshPanes};
 };
 

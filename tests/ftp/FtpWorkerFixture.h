@@ -1,0 +1,147 @@
+#pragma once
+// What the FTP worker tests (GoogleTest) share: a server and a local
+// temporary folder, the captured operation log, a main window that records
+// the refresh requests, the progress window, local trees read and written
+// whole, and running a worker to its end with the event loop turning (its
+// questions reach the GUI thread through it).
+#include "FtpServerFixture.h"
+
+#include "../foundation/TestApp.h"
+#include "commands/FileOperationThread.h"
+#include "commands/OperationQueue.h"
+#include "foundation/AppEvents.h"
+#include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
+#include "ftp/FtpThread.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <map>
+#include <vector>
+
+// Relative path -> contents ("<dir>" for folders).
+using Tree = std::map<QString, QByteArray>;
+
+// Every entry below root.
+inline Tree TreeOf(const QString& root)
+{
+    Tree out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = path.mid(root.size() + 1);
+        if (it.fileInfo().isDir()) {
+            out[rel] = "<dir>";
+        } else {
+            QFile f(path);
+            out[rel] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        }
+    }
+    return out;
+}
+
+inline void WriteFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// Starts a worker and spins the event loop (its questions run there) until
+// it has ended; then delivers what it posted.
+inline void RunWorker(TFileOperationThread& worker)
+{
+    worker.StartNow();
+    QElapsedTimer t;
+    t.start();
+    while (!worker.IsFinished() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(worker.IsFinished());
+    worker.WaitIfStarted();
+    QCoreApplication::sendPostedEvents();
+}
+
+// A transfer worker that stops itself at the first piece of the transfer.
+template <typename Worker>
+class StopInTransfer : public Worker {
+public:
+    using Worker::Worker;
+
+protected:
+    void FtpWork(TWorkMode m, std::int64_t n) override
+    {
+        if (n > 0) this->Stop();
+        Worker::FtpWork(m, n);
+    }
+};
+
+// The main window as the workers see it: the panes of each refresh request.
+class PaneWindow : public QObject {
+public:
+    std::vector<quintptr> Panes;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != appevent::RefreshPanes) return QObject::event(e);
+        Panes.push_back(static_cast<appevent::AppEvent*>(e)->WParam);
+        return true;
+    }
+};
+
+// The questions of the test, installed for its length; the progress window
+// of synchronous operations waits for the worker's end, then says OK.
+class ProgressAnswers : public UserQuestions {
+public:
+    ProgressAnswers() { previous_ = SetQuestions(this); }
+    ~ProgressAnswers() override { SetQuestions(previous_); }
+
+    int ProgressShown = 0;
+
+    int ShowThreadProgress(const ThreadProgressWatch& w) override
+    {
+        ++ProgressShown;
+        QElapsedTimer t;
+        t.start();
+        while (w.State() != ThreadEnded && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return mr::Ok;
+    }
+
+private:
+    UserQuestions* previous_;
+};
+
+// A server with a connection configured for it (not yet connected), a local
+// temporary folder and the captured operation log.
+class FtpWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestApp();
+        ResetCommandState();
+        ASSERT_GT(server.Port(), 0);
+        server.Configure(pane);
+        local = dir.path();
+    }
+    void TearDown() override { ResetCommandState(); }
+
+    // Makes window the main window the workers send their refresh requests to.
+    static void NotifyWindow(QObject& window)
+    {
+        GetCommandState().OwnerWindow = &window;
+        GetCommandState().NotifyMessage = appevent::RefreshPanes;
+    }
+    QString LogText() { return log.Lines().join(u'\n'); }
+
+    OperationLogCapture log;
+    FtpServer server;
+    TFtpEx pane;
+    QTemporaryDir dir;
+    QString local;
+};

@@ -1,25 +1,18 @@
 #include "commands/FileCopy.h"
 
 #include "commands/DirSearch.h"
+#include "commands/MissingFolders.h"
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
-#include "foundation/PathUtil.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 
-#include <algorithm>
-
 namespace {
 
 const QString DelDirSilent = QStringLiteral("DelDirSilent");
-
-QString ParentOf(const QString& path)
-{
-    return CombinePath(path, QStringLiteral(".."), u'/');
-}
 
 // Exists as a folder, following links.
 bool FolderExists(const QString& path)
@@ -52,25 +45,9 @@ void CheckWorkerCancel(const TFileOperationThread& worker)
 
 void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QString& source, const QString& destination)
 {
-    const qsizetype passes = std::min(ParentOf(source).size(), ParentOf(destination).size());
-    for (qsizetype pass = 0; pass < passes; ++pass) {
-        QString s = ParentOf(source);
-        QString d = ParentOf(destination);
-        if (s.isEmpty() || d.isEmpty() || FolderExists(d))
-            return;
-        // Climb to the topmost folder that is missing.
-        for (;;) {
-            const QString ps = ParentOf(s);
-            const QString pd = ParentOf(d);
-            if (ps.isEmpty() || pd.isEmpty() || pd == d || FolderExists(pd))
-                break;
-            s = ps;
-            d = pd;
-        }
-        // Trying the same folder again would only fail again.
-        if (!MakeDestinationFolder(worker, s, d))
-            return;
-    }
+    MakeMissingFolders(source, destination, FolderExists, [&worker](const QString& s, const QString& d) {
+        return MakeDestinationFolder(worker, s, d);
+    });
 }
 
 bool MakeDestinationFolder(TLocalFileOperationThread& worker, const QString& templateFolder, const QString& path)

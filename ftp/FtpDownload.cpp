@@ -1,5 +1,6 @@
 #include "ftp/FtpDownload.h"
 
+#include "commands/MissingFolders.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
@@ -13,7 +14,6 @@
 namespace {
 
 QString RemoteParent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
-QString LocalParent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
 
 bool LocalFolderExists(const QString& path)
 {
@@ -113,25 +113,14 @@ void TDirFtpDownload::MakeLocalDir(const QString& path)
 
 void TDirFtpDownload::MakeMissingFolders(const QString& source, const QString& destination)
 {
-    const qsizetype passes = std::min(RemoteParent(source).size(), LocalParent(destination).size());
-    for (qsizetype pass = 0; pass < passes; ++pass) {
-        QString s = RemoteParent(source);
-        QString d = LocalParent(destination);
-        if (s.isEmpty() || d.isEmpty() || LocalFolderExists(d)) return;
-        // Climb to the topmost folder that is missing.
-        for (;;) {
-            const QString ps = RemoteParent(s);
-            const QString pd = LocalParent(d);
-            if (ps.isEmpty() || pd.isEmpty() || pd == d || LocalFolderExists(pd)) break;
-            s = ps;
-            d = pd;
-        }
+    ::MakeMissingFolders(source, destination, LocalFolderExists, [this](const QString&, const QString& d) {
         try {
             MakeLocalDir(d);
+            return true;
         } catch (const Exception&) {
-            return; // the same folder would only fail again; the file's step reports
+            return false; // the file's step reports
         }
-    }
+    });
 }
 
 void TDirFtpDownload::OnFile(const FtpListItem& find, QString& source, QString& destination)

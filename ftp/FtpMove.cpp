@@ -1,13 +1,12 @@
 #include "ftp/FtpMove.h"
 
+#include "commands/MissingFolders.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
 #include "platform/Exception.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -91,22 +90,12 @@ void TDirFtpMove::MakeRemoteDir(const QString& path)
 
 void TDirFtpMove::MakeMissingFolders(const QString& source, const QString& destination)
 {
-    const auto exists = [this](const QString& folder) { return Connection->ChangeDirTest(folder); };
-    const qsizetype passes = std::min(Parent(source).size(), Parent(destination).size());
-    for (qsizetype pass = 0; pass < passes; ++pass) {
-        QString s = Parent(source);
-        QString d = Parent(destination);
-        if (s.isEmpty() || d.isEmpty() || exists(d)) return;
-        // Climb to the topmost folder that is missing.
-        for (;;) {
-            const QString ps = Parent(s);
-            const QString pd = Parent(d);
-            if (ps.isEmpty() || pd.isEmpty() || pd == d || exists(pd)) break;
-            s = ps;
-            d = pd;
-        }
-        MakeRemoteDir(d);
-    }
+    ::MakeMissingFolders(
+        source, destination, [this](const QString& folder) { return Connection->ChangeDirTest(folder); },
+        [this](const QString&, const QString& folder) {
+            MakeRemoteDir(folder);
+            return true;
+        });
 }
 
 platform::FindData TDirFtpMove::SourceFindData(const FtpListItem& find, const QString& source)

@@ -1,5 +1,6 @@
 #include "ftp/FtpUpload.h"
 
+#include "commands/MissingFolders.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
@@ -8,7 +9,6 @@
 #include "platform/Exception.h"
 
 #include <QRandomGenerator>
-#include <algorithm>
 
 namespace {
 
@@ -90,21 +90,12 @@ void TDirFtpUpload::MakeRemoteDir(const QString& path)
 
 void TDirFtpUpload::MakeMissingFolders(const QString& source, const QString& destination)
 {
-    const auto exists = [this](const QString& folder) { return Connection->ChangeDirTest(folder); };
-    const qsizetype passes = std::min(Parent(source).size(), Parent(destination).size());
-    for (qsizetype pass = 0; pass < passes; ++pass) {
-        QString s = Parent(source);
-        QString d = Parent(destination);
-        if (s.isEmpty() || d.isEmpty() || exists(d)) return;
-        for (;;) {
-            const QString ps = Parent(s);
-            const QString pd = Parent(d);
-            if (ps.isEmpty() || pd.isEmpty() || pd == d || exists(pd)) break;
-            s = ps;
-            d = pd;
-        }
-        MakeRemoteDir(d);
-    }
+    ::MakeMissingFolders(
+        source, destination, [this](const QString& folder) { return Connection->ChangeDirTest(folder); },
+        [this](const QString&, const QString& folder) {
+            MakeRemoteDir(folder);
+            return true;
+        });
 }
 
 QString TDirFtpUpload::Store(const QString& source, const QString& destination)

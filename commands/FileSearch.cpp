@@ -25,26 +25,54 @@ void TFileSearch::Execute()
     try {
         BeginOperation();
         TDirSearchFile walker(this, &Criteria);
-        // The hits found go to the window also after a stop or a failure of
-        // the walk; the walk's error is the one reported when both fail.
-        std::exception_ptr error;
-        try {
-            walker.WalkList(Sources);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        try {
-            walker.Finish();
-        } catch (...) {
-            if (!error)
-                error = std::current_exception();
-        }
-        if (error)
-            std::rethrow_exception(error);
+        WalkThenFinish([&] { walker.WalkList(Sources); }, [&] { walker.Finish(); });
     } catch (...) {
         FailOperation(*this, std::current_exception());
     }
     EndOperation();
+}
+
+QString SearchTitleOf(const FindCriteria& criteria)
+{
+    QString title = criteria.FilePattern;
+    if (!criteria.ExcFilePattern.isEmpty())
+        title += QStringLiteral("(除外=") + criteria.ExcFilePattern + QLatin1Char(')');
+    return title;
+}
+
+void WalkThenFinish(const std::function<void()>& walk, const std::function<void()>& finish)
+{
+    std::exception_ptr error;
+    try {
+        walk();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        finish();
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void SendSearchResult(TFileOperationThread& worker, const QString& title, const QString& hits)
+{
+    QObject* const owner = worker.Context().OwnerWindow;
+    if (!owner)
+        return;
+    const QString caption = QStringLiteral("検索結果:") + title;
+    QPointer<QObject> window = owner;
+    const bool sent = worker.Synchronize([&] {
+        if (window) {
+            SearchResultEvent e(caption, hits);
+            QCoreApplication::sendEvent(window, &e);
+        }
+    });
+    if (!sent)
+        QCoreApplication::postEvent(owner, new SearchResultEvent(caption, hits));
 }
 
 SearchResultEvent::SearchResultEvent(const QString& caption, const QString& hits)
@@ -60,9 +88,7 @@ TDirSearchFile::TDirSearchFile(TFileSearch* thread, const FindCriteria* criteria
 {
     Delimiter = u'/';
     NamesOnly = true; // the filters test names; the folder bit is all else it needs
-    SearchTitle = criteria->FilePattern;
-    if (!criteria->ExcFilePattern.isEmpty())
-        SearchTitle += QStringLiteral("(除外=") + criteria->ExcFilePattern + QStringLiteral(")");
+    SearchTitle = SearchTitleOf(*criteria);
     SetStatus();
 }
 
@@ -75,22 +101,8 @@ void TDirSearchFile::Finish()
         log->Info(count);
     if (TLog* log = Thread->Context().ResultLog)
         log->Info(count);
-    QObject* const owner = Thread->Context().OwnerWindow;
-    if (HitCount == 0 || !owner)
-        return;
-    // The event owns its texts, so the window may take it up after this
-    // walker is gone. It is sent while the worker waits, as the window
-    // expects; a stopped worker gets no call into the GUI thread and posts it.
-    const QString caption = QStringLiteral("検索結果:") + SearchTitle;
-    QPointer<QObject> window = owner;
-    const bool sent = Thread->Synchronize([&] {
-        if (window) {
-            SearchResultEvent e(caption, HitList);
-            QCoreApplication::sendEvent(window, &e);
-        }
-    });
-    if (!sent)
-        QCoreApplication::postEvent(owner, new SearchResultEvent(caption, HitList));
+    if (HitCount > 0)
+        SendSearchResult(*Thread, SearchTitle, HitList);
 }
 
 void TDirSearchFile::SetStatus()

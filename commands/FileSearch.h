@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -40,6 +41,21 @@ public:
     const QString Caption;
     const QString Hits;
 };
+
+// What a search shows as its title: the file pattern, with "(除外=...)" when
+// one is excluded.
+QString SearchTitleOf(const FindCriteria& criteria);
+
+// Runs walk, then finish also when walk failed, so the hits found so far
+// reach the window after a stop or a failure. Rethrows the walk's error, else
+// finish's.
+void WalkThenFinish(const std::function<void()>& walk, const std::function<void()>& finish);
+
+// Hands "検索結果:<title>" and the hit list to the main window of worker's
+// context, where there is one: sent while the worker waits, as the window
+// expects; a stopped worker gets no call into the GUI thread and posts it
+// (the event owns its texts). Throws what the call into the GUI thread throws.
+void SendSearchResult(TFileOperationThread& worker, const QString& title, const QString& hits);
 
 class TDirSearchFile : public TDirSearchWin {
 public:

@@ -6,9 +6,6 @@
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-
 TFtpSearch::TFtpSearch(TFtpEx* connection, const QStringList& sources, const FindCriteria* criteria,
                        const OperationContext& context)
     : TFtpThread(connection, QStringLiteral("FtpSearch"), context), Sources(sources),
@@ -24,20 +21,7 @@ void TFtpSearch::Execute()
         if (Sources.isEmpty()) return;
         const QString start = CombinePath(Sources.first(), QStringLiteral(".."), u'/');
         TDirFtpSearch walker(*this, Connection(), &Criteria, start);
-        // The hits found so far reach the window also after a stop or a
-        // failure; the walk's error is the one reported.
-        std::exception_ptr error;
-        try {
-            walker.WalkList(Sources);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        try {
-            walker.Finish();
-        } catch (...) {
-            if (!error) error = std::current_exception();
-        }
-        if (error) std::rethrow_exception(error);
+        WalkThenFinish([&] { walker.WalkList(Sources); }, [&] { walker.Finish(); });
         if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
@@ -48,9 +32,7 @@ TDirFtpSearch::TDirFtpSearch(TFtpSearch& thread, TFtpEx* connection, const FindC
       FileSearch(CompileFileSearch(criteria)), FileExclude(CompileFileExclude(criteria)),
       DirSearch(CompileDirSearch(criteria)), DirExclude(CompileDirExclude(criteria))
 {
-    SearchTitle = criteria->FilePattern;
-    if (!criteria->ExcFilePattern.isEmpty())
-        SearchTitle += QStringLiteral("(除外=") + criteria->ExcFilePattern + QLatin1Char(')');
+    SearchTitle = SearchTitleOf(*criteria);
     SetStatus();
 }
 
@@ -66,20 +48,7 @@ QString TDirFtpSearch::HitAddress(const QString& path) const
 void TDirFtpSearch::Finish()
 {
     if (TLog* log = Thread.Context().Log) log->Info(QStringLiteral("%1 Hit").arg(HitCount));
-    QObject* const owner = Thread.Context().OwnerWindow;
-    if (HitCount == 0 || !owner) return;
-    // Sent while the worker waits, as the window expects; a stopped worker
-    // gets no call into the GUI thread and posts it (the event owns its
-    // texts).
-    const QString caption = QStringLiteral("検索結果:") + SearchTitle;
-    QPointer<QObject> window = owner;
-    const bool sent = Thread.Synchronize([&] {
-        if (window) {
-            SearchResultEvent e(caption, HitList);
-            QCoreApplication::sendEvent(window, &e);
-        }
-    });
-    if (!sent) QCoreApplication::postEvent(owner, new SearchResultEvent(caption, HitList));
+    if (HitCount > 0) SendSearchResult(Thread, SearchTitle, HitList);
 }
 
 void TDirFtpSearch::SetStatus()

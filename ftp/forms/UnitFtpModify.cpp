@@ -19,15 +19,6 @@ TFormFtpModify::TFormFtpModify(QWidget* owner) : DialogForm(owner)
     LabeledEditName->setObjectName(QStringLiteral("LabeledEditName"));
     LabeledEditName->Edit->setObjectName(QStringLiteral("LabeledEditNameEdit"));
     GroupBoxPermission = new PermissionGroup(this);
-    CheckBoxOwnerRead = GroupBoxPermission->CheckBoxOwnerRead;
-    CheckBoxOwnerWrite = GroupBoxPermission->CheckBoxOwnerWrite;
-    CheckBoxOwnerExec = GroupBoxPermission->CheckBoxOwnerExec;
-    CheckBoxGroupRead = GroupBoxPermission->CheckBoxGroupRead;
-    CheckBoxGroupWrite = GroupBoxPermission->CheckBoxGroupWrite;
-    CheckBoxGroupExec = GroupBoxPermission->CheckBoxGroupExec;
-    CheckBoxEtcRead = GroupBoxPermission->CheckBoxEtcRead;
-    CheckBoxEtcWrite = GroupBoxPermission->CheckBoxEtcWrite;
-    CheckBoxEtcExec = GroupBoxPermission->CheckBoxEtcExec;
     LabeledEditPermissionValue = new LabeledEdit(QStringLiteral("&Numeric"), GroupBoxPermission);
     LabeledEditPermissionValue->setObjectName(QStringLiteral("LabeledEditPermissionValue"));
     LabeledEditPermissionValue->Edit->setObjectName(QStringLiteral("LabeledEditPermissionValueEdit"));

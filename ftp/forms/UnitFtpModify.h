@@ -9,7 +9,6 @@
 #include "ftp/forms/PermissionGroup.h"
 
 class LabeledEdit;
-class QCheckBox;
 class QPushButton;
 struct FtpModifyQuestion;
 
@@ -25,16 +24,7 @@ public:
     bool PermissionChanged = false;
 
     LabeledEdit* LabeledEditName;
-    PermissionGroup* GroupBoxPermission;
-    QCheckBox* CheckBoxOwnerRead;
-    QCheckBox* CheckBoxOwnerWrite;
-    QCheckBox* CheckBoxOwnerExec;
-    QCheckBox* CheckBoxGroupRead;
-    QCheckBox* CheckBoxGroupWrite;
-    QCheckBox* CheckBoxGroupExec;
-    QCheckBox* CheckBoxEtcRead;
-    QCheckBox* CheckBoxEtcWrite;
-    QCheckBox* CheckBoxEtcExec;
+    PermissionGroup* GroupBoxPermission; // holds the nine boxes, CheckBoxOwnerRead ... CheckBoxEtcExec
     LabeledEdit* LabeledEditPermissionValue;
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;

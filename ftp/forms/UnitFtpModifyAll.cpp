@@ -17,15 +17,6 @@ TFormFtpModifyAll::TFormFtpModifyAll(QWidget* owner) : TFormModifyAll(owner)
     GroupBoxDateTime->hide();
     GroupBoxPermission = new PermissionGroup(this);
     GroupBoxPermission->SetAllGrayed();
-    CheckBoxOwnerRead = GroupBoxPermission->CheckBoxOwnerRead;
-    CheckBoxOwnerWrite = GroupBoxPermission->CheckBoxOwnerWrite;
-    CheckBoxOwnerExec = GroupBoxPermission->CheckBoxOwnerExec;
-    CheckBoxGroupRead = GroupBoxPermission->CheckBoxGroupRead;
-    CheckBoxGroupWrite = GroupBoxPermission->CheckBoxGroupWrite;
-    CheckBoxGroupExec = GroupBoxPermission->CheckBoxGroupExec;
-    CheckBoxEtcRead = GroupBoxPermission->CheckBoxEtcRead;
-    CheckBoxEtcWrite = GroupBoxPermission->CheckBoxEtcWrite;
-    CheckBoxEtcExec = GroupBoxPermission->CheckBoxEtcExec;
     MiddleRow->insertWidget(0, GroupBoxPermission);
     layout()->activate();
     resize(width(), sizeHint().height());

@@ -22,16 +22,7 @@ public:
     unsigned GetPermissionSet() const;
     unsigned GetPermissionClear() const;
 
-    PermissionGroup* GroupBoxPermission;
-    QCheckBox* CheckBoxOwnerRead;
-    QCheckBox* CheckBoxOwnerWrite;
-    QCheckBox* CheckBoxOwnerExec;
-    QCheckBox* CheckBoxGroupRead;
-    QCheckBox* CheckBoxGroupWrite;
-    QCheckBox* CheckBoxGroupExec;
-    QCheckBox* CheckBoxEtcRead;
-    QCheckBox* CheckBoxEtcWrite;
-    QCheckBox* CheckBoxEtcExec;
+    PermissionGroup* GroupBoxPermission; // holds the nine boxes, CheckBoxOwnerRead ... CheckBoxEtcExec
 };
 
 // The dialog as TCmdFtp::AskModifyAll: true on OK with the masks, the

@@ -101,7 +101,7 @@ private slots:
             QCOMPARE(f->LabeledEditPermissionValue->text(), QStringLiteral("0640"));
             f->LabeledEditName->Edit->selectAll();
             QTest::keyClicks(f->LabeledEditName->Edit, QStringLiteral("new.txt"));
-            f->CheckBoxEtcRead->click();
+            f->GroupBoxPermission->CheckBoxEtcRead->click();
             f->ButtonOk->click();
         });
         QVERIFY(AskFtpModify(q));
@@ -119,7 +119,7 @@ private slots:
         QVERIFY(!untouched.NameChanged && !untouched.PermissionChanged);
 
         OnNextModal([](QDialog* d) {
-            static_cast<TFormFtpModify*>(d)->CheckBoxOwnerExec->click();
+            static_cast<TFormFtpModify*>(d)->GroupBoxPermission->CheckBoxOwnerExec->click();
             QTest::keyClick(d, Qt::Key_Escape);
         });
         QVERIFY(!AskFtpModify(untouched));
@@ -163,9 +163,9 @@ private slots:
             auto* f = static_cast<TFormFtpModifyAll*>(d);
             QCOMPARE(f->windowTitle(), QStringLiteral("一括編集"));
             QVERIFY(!f->PageControlChgFName->isVisible());
-            f->CheckBoxEtcWrite->click(); // on
-            f->CheckBoxEtcWrite->click(); // off
-            f->CheckBoxOwnerExec->click();
+            f->GroupBoxPermission->CheckBoxEtcWrite->click(); // on
+            f->GroupBoxPermission->CheckBoxEtcWrite->click(); // off
+            f->GroupBoxPermission->CheckBoxOwnerExec->click();
             f->CheckBoxSubDir->click();
             f->CheckBoxExecDir->click();
             f->ChgFNameCheckBox->click();

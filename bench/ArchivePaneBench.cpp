@@ -7,6 +7,7 @@
 //
 // Fixtures live in $VESK2_BENCH_DIR (default: the temporary folder), are made
 // once per run and removed at exit.
+#include "ArchiveFixtures.h"
 #include "ManyEntryZip.h"
 #include "archive/CmdArc.h"
 #include "commands/OperationQueue.h"
@@ -22,16 +23,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QThread>
-#include <archive.h>
-#include <archive_entry.h>
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -59,30 +56,10 @@ public:
     {
         if (tar_.isEmpty()) {
             tar_ = base_ + QStringLiteral("/gib.tar");
-            archive* a = archive_write_new();
-            archive_write_set_format_pax_restricted(a);
-            archive_write_open_filename(a, tar_.toLocal8Bit().constData());
-            std::vector<char> chunk(std::size_t(1) << 20, 'b');
-            auto add = [&](const std::string& name, std::int64_t size) {
-                archive_entry* e = archive_entry_new();
-                archive_entry_copy_pathname(e, name.c_str());
-                archive_entry_set_filetype(e, AE_IFREG);
-                archive_entry_set_perm(e, 0644);
-                archive_entry_set_size(e, size);
-                archive_entry_set_mtime(e, 1700000000, 0);
-                archive_write_header(a, e);
-                for (std::int64_t done = 0; done < size;) {
-                    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(size - done, chunk.size()));
-                    archive_write_data(a, chunk.data(), n);
-                    done += static_cast<std::int64_t>(n);
-                }
-                archive_entry_free(e);
-            };
-            add("big.bin", kBigSize);
+            FilledTar t(tar_);
+            t.Add("big.bin", kBigSize);
             for (int i = 0; i < kTreeFiles; ++i)
-                add("tree/d" + std::to_string(i / 200) + "/file" + std::to_string(i) + ".txt", 512 + (i * 37) % 3584);
-            archive_write_close(a);
-            archive_write_free(a);
+                t.Add("tree/d" + std::to_string(i / 200) + "/file" + std::to_string(i) + ".txt", 512 + (i * 37) % 3584);
         }
         return tar_;
     }
@@ -97,9 +74,7 @@ public:
 private:
     Fixtures()
     {
-        const QByteArray where = qgetenv("VESK2_BENCH_DIR");
-        const QString parent = where.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(where);
-        base_ = parent + QStringLiteral("/vesk2-bench-archive-pane-%1").arg(::getpid());
+        base_ = BenchFolder(QStringLiteral("archive-pane"));
         QDir().mkpath(base_ + QStringLiteral("/empty"));
         // Default settings: the archivers beside the program.
         SetConfig1(std::make_unique<TConfig1>(base_ + QStringLiteral("/bench.ini")));
@@ -120,14 +95,6 @@ public:
         return mr::Ok;
     }
 };
-
-bool RunBsdtar(const QStringList& args)
-{
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("bsdtar"), args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 void BM_ArchivePane_Open100k(benchmark::State& state)
 {

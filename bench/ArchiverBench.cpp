@@ -6,6 +6,7 @@
 //
 // Fixtures live in $VESK2_BENCH_DIR (default: the temporary folder), are made
 // once per run and removed at exit.
+#include "ArchiveFixtures.h"
 #include "ManyEntryZip.h"
 #include "archive/ArchiverDlls.h"
 #include "archive/ArchiverFactory.h"
@@ -13,9 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <archive.h>
-#include <archive_entry.h>
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -54,30 +52,10 @@ public:
     {
         if (tar_.isEmpty()) {
             tar_ = base_ + QStringLiteral("/tree.tar");
-            archive* a = archive_write_new();
-            archive_write_set_format_pax_restricted(a);
-            archive_write_open_filename(a, tar_.toLocal8Bit().constData());
-            std::vector<char> chunk(std::size_t(1) << 20, 'b');
-            auto add = [&](const std::string& name, std::int64_t size) {
-                archive_entry* e = archive_entry_new();
-                archive_entry_copy_pathname(e, name.c_str());
-                archive_entry_set_filetype(e, AE_IFREG);
-                archive_entry_set_perm(e, 0644);
-                archive_entry_set_size(e, size);
-                archive_entry_set_mtime(e, 1700000000, 0);
-                archive_write_header(a, e);
-                for (std::int64_t done = 0; done < size;) {
-                    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(size - done, chunk.size()));
-                    archive_write_data(a, chunk.data(), n);
-                    done += static_cast<std::int64_t>(n);
-                }
-                archive_entry_free(e);
-            };
+            FilledTar t(tar_);
             for (int i = 0; i < kSmallFiles; ++i)
-                add("d" + std::to_string(i / 200) + "/file" + std::to_string(i) + ".txt", 512 + (i * 37) % 3584);
-            add("big.bin", kBigSize);
-            archive_write_close(a);
-            archive_write_free(a);
+                t.Add("d" + std::to_string(i / 200) + "/file" + std::to_string(i) + ".txt", 512 + (i * 37) % 3584);
+            t.Add("big.bin", kBigSize);
         }
         return tar_;
     }
@@ -87,22 +65,12 @@ public:
 private:
     Fixtures()
     {
-        const QByteArray where = qgetenv("VESK2_BENCH_DIR");
-        const QString parent = where.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(where);
-        base_ = parent + QStringLiteral("/vesk2-bench-archiver-%1").arg(::getpid());
+        base_ = BenchFolder(QStringLiteral("archiver"));
         QDir().mkpath(base_);
     }
     QString base_, zip_, tar_;
     int count_ = 0;
 };
-
-bool RunBsdtar(const QStringList& args)
-{
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("bsdtar"), args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 void BM_List100k_Binding(benchmark::State& state)
 {

@@ -4,91 +4,21 @@
 // same LIST). The fixtures live in $VESK2_BENCH_DIR (default: the temporary
 // folder), are made once per run and removed at exit.
 #include "ftp/FtpEx.h"
+#include "ftp/FtpPaneListing.h"
+
+#include "FtpBenchServer.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr std::int64_t kBigSize = std::int64_t(1) << 30;
-constexpr int kEntries = 20000;
+using ftpbench::kBigSize;
+using ftpbench::kEntries;
+using ftpbench::Server;
 
-class Server {
-public:
-    static Server& Get()
-    {
-        static Server s;
-        return s;
-    }
-    int Port() const { return port_; }
-    QString Root() const { return root_.path(); }
-    QString Local() const { return local_.path(); }
-    QString Url(const QString& path) const
-    {
-        return QStringLiteral("ftp://user:secret@127.0.0.1:%1%2").arg(port_).arg(path);
-    }
-
-private:
-    Server()
-        : root_(QDir(qEnvironmentVariable("VESK2_BENCH_DIR", QDir::tempPath())).filePath(QStringLiteral("ftpbench-XXXXXX"))),
-          local_(QDir(qEnvironmentVariable("VESK2_BENCH_DIR", QDir::tempPath())).filePath(QStringLiteral("ftplocal-XXXXXX")))
-    {
-        WriteBig(root_.filePath(QStringLiteral("big.bin")));
-        WriteBig(local_.filePath(QStringLiteral("up.bin")));
-        QDir().mkpath(root_.filePath(QStringLiteral("many")));
-        for (int i = 0; i < kEntries; ++i) {
-            QFile f(root_.filePath(QStringLiteral("many/entry-%1.dat").arg(i, 5, 10, QLatin1Char('0'))));
-            if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(i % 97, 'e'));
-        }
-        process_.setProgram(QStringLiteral("/usr/bin/python3"));
-        process_.setArguments({QStringLiteral(VESK2_FTP_TEST_SERVER), QStringLiteral("--root"), root_.path()});
-        // The server logs every command to its standard error. Nothing reads
-        // it while the benchmark runs, so a pipe there would fill after a few
-        // hundred commands and stop the server in the middle of a transfer.
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start();
-        process_.waitForStarted(20000);
-        for (int i = 0; i < 600 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
-    }
-    ~Server()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished(5000);
-    }
-    static void WriteBig(const QString& path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) return;
-        QByteArray block(1 << 20, '\0');
-        for (int i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 % 251);
-        for (std::int64_t done = 0; done < kBigSize; done += block.size()) f.write(block);
-    }
-
-    QTemporaryDir root_;
-    QTemporaryDir local_;
-    QProcess process_;
-    int port_ = 0;
-};
-
-void Configure(TFtpEx& c)
-{
-    c.Host = QStringLiteral("127.0.0.1");
-    c.Port = Server::Get().Port();
-    c.Username = QStringLiteral("user");
-    c.Password = QStringLiteral("secret");
-    c.Passive = true;
-    c.ReadTimeout = 60000;
-}
+using ftpbench::Configure;
 
 bool Curl(const QStringList& args)
 {
@@ -97,6 +27,7 @@ bool Curl(const QStringList& args)
 
 void BM_Download_TFtpEx(benchmark::State& state)
 {
+    Server::Get().NeedBigFiles();
     TFtpEx c;
     Configure(c);
     c.Connect();
@@ -110,6 +41,7 @@ void BM_Download_TFtpEx(benchmark::State& state)
 
 void BM_Download_Curl(benchmark::State& state)
 {
+    Server::Get().NeedBigFiles();
     const QString target = Server::Get().Local() + QStringLiteral("/down.bin");
     for (auto _ : state)
         if (!Curl({QStringLiteral("-o"), target, Server::Get().Url(QStringLiteral("/big.bin"))}))
@@ -120,6 +52,7 @@ void BM_Download_Curl(benchmark::State& state)
 
 void BM_Upload_TFtpEx(benchmark::State& state)
 {
+    Server::Get().NeedBigFiles();
     TFtpEx c;
     Configure(c);
     c.Connect();
@@ -129,6 +62,7 @@ void BM_Upload_TFtpEx(benchmark::State& state)
 
 void BM_Upload_Curl(benchmark::State& state)
 {
+    Server::Get().NeedBigFiles();
     for (auto _ : state)
         if (!Curl({QStringLiteral("-T"), Server::Get().Local() + QStringLiteral("/up.bin"),
                    Server::Get().Url(QStringLiteral("/up.bin"))}))
@@ -157,6 +91,26 @@ void BM_List20k_Curl(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
+// The same 20,000 entries as the server lists them, parsed and turned into
+// the view's records with no network: the part of the listing that is ours.
+void BM_Parse20k(benchmark::State& state)
+{
+    QByteArray raw;
+    for (int i = 0; i < kEntries; ++i)
+        raw += QStringLiteral("-rw-r--r--   1 user     user     %1 Dec 13 21:09 entry-%2.dat\r\n")
+                   .arg(i % 97, 8)
+                   .arg(i, 5, 10, QLatin1Char('0'))
+                   .toLatin1();
+    const QDate today(2026, 12, 13);
+    auto record = std::make_unique<kelnor::UNIX_FIND_DATA>();
+    for (auto _ : state) {
+        const FtpListItems items = ftplisting::ParseListing(raw, false, today);
+        for (const FtpListItem& item : items) MakeUnixFindData(item, 0, *record);
+        if (items.size() != kEntries) state.SkipWithError("short listing");
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
 } // namespace
 
 // Each pair side by side, ours first; curl's time includes its start-up and
@@ -167,5 +121,6 @@ BENCHMARK(BM_Upload_TFtpEx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(BM_Upload_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_List20k_TFtpEx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_List20k_Curl)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Parse20k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -471,15 +471,19 @@ void TFtpEx::ListDir(bool /*details*/)
     SetType(ftASCII);
     QByteArray raw;
     const auto body = [&](FtpSocket& data) {
-        char buf[65536];
+        // Straight into the listing's buffer, which grows by doubling.
+        constexpr qsizetype kChunk = 65536;
+        qsizetype used = 0;
         for (;;) {
-            const std::size_t n = data.ReadSome(buf, sizeof buf, ReadTimeout);
+            if (raw.size() < used + kChunk)
+                raw.resize(std::min(std::max(used + kChunk, raw.size() * 2), kMaxListing + kChunk));
+            const std::size_t n = data.ReadSome(raw.data() + used, kChunk, ReadTimeout);
             if (n == 0) break;
-            if (raw.size() + static_cast<qsizetype>(n) > kMaxListing)
-                throw Exception(QStringLiteral("一覧が大きすぎます"));
-            raw.append(buf, static_cast<qsizetype>(n));
-            if (OnWork) OnWork(wmRead, raw.size());
+            if (used + static_cast<qsizetype>(n) > kMaxListing) throw Exception(QStringLiteral("一覧が大きすぎます"));
+            used += static_cast<qsizetype>(n);
+            if (OnWork) OnWork(wmRead, used);
         }
+        raw.truncate(used);
     };
     Transfer(command, wmRead, 0, body);
     // Some servers take the list options for a folder name and refuse
@@ -493,8 +497,14 @@ void TFtpEx::ListDir(bool /*details*/)
     FtpListItems items = ftplisting::ParseListing(raw, mlsd, QDate::currentDate());
     DirectoryListing.clear();
     DirectoryListing.reserve(items.size());
+    // As NameDecode, with one conversion for the whole listing.
+    const char* charset = CharsetOf(static_cast<int>(encoding_));
+    std::optional<platform::Decoder> decoder;
+    if (charset) decoder.emplace(charset);
+    QString decoded;
     for (FtpListItem& item : items) {
-        if (encoding_ != Encoding::None) item.FileName = NameDecode(item.FileName.toLatin1());
+        // A name that is not valid in the site's encoding shows its bytes.
+        if (decoder && decoder->Decode(item.FileName.toLatin1(), decoded)) item.FileName = std::move(decoded);
         if (ftplisting::IsAcceptableName(item.FileName)) DirectoryListing.push_back(std::move(item));
     }
 }

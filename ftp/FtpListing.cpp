@@ -1,37 +1,72 @@
 #include "ftp/FtpListing.h"
 
 #include <QTime>
+#include <algorithm>
 #include <array>
 
 namespace ftplisting {
 namespace {
 
+// Listings run to tens of thousands of lines, so the parsers look at the
+// line in place (views, tokens on the stack) and make strings only for
+// what an item keeps.
 struct Token {
     qsizetype begin;
     qsizetype end;
 };
 
+constexpr int kMaxTokens = 12;
+
+struct Tokens {
+    std::array<Token, kMaxTokens> at;
+    size_t size = 0;
+    const Token& operator[](size_t i) const { return at[i]; }
+};
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::vector<Token> Split(const QByteArray& line, int maxTokens)
+// s equals the lower-case ASCII text lower, ignoring ASCII case.
+bool EqualsLower(QByteArrayView s, QByteArrayView lower)
 {
-    std::vector<Token> tokens;
+    if (s.size() != lower.size()) return false;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (AsciiLower(s[i]) != lower[i]) return false;
+    return true;
+}
+
+bool StartsWithLower(QByteArrayView s, QByteArrayView lower)
+{
+    return s.size() >= lower.size() && EqualsLower(s.first(lower.size()), lower);
+}
+
+// c is one of the characters of set (never NUL).
+bool OneOf(const char* set, char c)
+{
+    for (; *set; ++set)
+        if (*set == c) return true;
+    return false;
+}
+
+Tokens Split(QByteArrayView line, size_t maxTokens)
+{
+    Tokens tokens;
     qsizetype i = 0;
     const qsizetype n = line.size();
-    while (i < n && static_cast<int>(tokens.size()) < maxTokens) {
+    while (i < n && tokens.size < maxTokens) {
         while (i < n && IsBlank(line[i])) ++i;
         if (i >= n) break;
         const qsizetype b = i;
         while (i < n && !IsBlank(line[i])) ++i;
-        tokens.push_back({b, i});
+        tokens.at[tokens.size++] = {b, i};
     }
     return tokens;
 }
 
-QByteArray Text(const QByteArray& line, const Token& t) { return line.mid(t.begin, t.end - t.begin); }
+QByteArrayView Text(QByteArrayView line, const Token& t) { return line.sliced(t.begin, t.end - t.begin); }
 
-bool AllDigits(const QByteArray& s, int maxLen = 20)
+bool AllDigits(QByteArrayView s, int maxLen = 20)
 {
     if (s.isEmpty() || s.size() > maxLen) return false;
     for (char c : s)
@@ -39,77 +74,117 @@ bool AllDigits(const QByteArray& s, int maxLen = 20)
     return true;
 }
 
-// Digits only, at most 19 of them, so the value fits.
-bool ToInt64(const QByteArray& s, std::int64_t& out)
+// The value of a text that AllDigits accepted (at most 18 digits).
+std::int64_t DigitsValue(QByteArrayView s)
+{
+    std::int64_t v = 0;
+    for (char c : s) v = v * 10 + (c - '0');
+    return v;
+}
+
+int SmallValue(QByteArrayView s) { return static_cast<int>(DigitsValue(s)); }
+
+// Digits only, at most 18 of them, so the value fits.
+bool ToInt64(QByteArrayView s, std::int64_t& out)
 {
     if (!AllDigits(s, 18)) return false;
-    out = s.toLongLong();
+    out = DigitsValue(s);
     return true;
 }
 
-int MonthOf(const QByteArray& s)
+int MonthOf(QByteArrayView s)
 {
     static const std::array<const char*, 12> names = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
     if (s.size() < 3) return 0;
-    const QByteArray lower = s.left(3).toLower();
     if (s.size() > 3 && !(s.size() == 4 && s[3] == '.')) return 0;
     for (int i = 0; i < 12; ++i)
-        if (lower == names[static_cast<size_t>(i)]) return i + 1;
+        if (EqualsLower(s.first(3), QByteArrayView(names[static_cast<size_t>(i)], 3))) return i + 1;
     return 0;
 }
 
 // "H:MM", "HH:MM" or "HH:MM:SS".
-bool ParseClock(const QByteArray& s, int& h, int& m, int& sec)
+bool ParseClock(QByteArrayView s, int& h, int& m, int& sec)
 {
-    const QList<QByteArray> parts = s.split(':');
-    if (parts.size() < 2 || parts.size() > 3) return false;
-    for (const QByteArray& p : parts)
-        if (!AllDigits(p, 2)) return false;
-    h = parts[0].toInt();
-    m = parts[1].toInt();
-    sec = parts.size() == 3 ? parts[2].toInt() : 0;
+    std::array<int, 3> parts{};
+    int count = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != ':') continue;
+        const QByteArrayView part = s.sliced(start, i - start);
+        if (count == 3 || !AllDigits(part, 2)) return false;
+        parts[static_cast<size_t>(count++)] = SmallValue(part);
+        start = i + 1;
+    }
+    if (count < 2) return false;
+    h = parts[0];
+    m = parts[1];
+    sec = count == 3 ? parts[2] : 0;
     return h < 24 && m < 60 && sec < 60;
 }
 
 // The whole name field: from the first non-blank after token `after`.
-QByteArray RestAfter(const QByteArray& line, const Token& after)
+QByteArrayView RestAfter(QByteArrayView line, const Token& after)
 {
     qsizetype i = after.end;
     while (i < line.size() && IsBlank(line[i])) ++i;
-    return line.mid(i);
+    return line.sliced(i);
 }
 
-bool IsPermissionText(const QByteArray& s)
+bool IsPermissionText(QByteArrayView s)
 {
     if (s.size() < 10 || s.size() > 11) return false;
-    if (!QByteArray("-dlbcpsD").contains(s[0])) return false;
+    if (!OneOf("-dlbcpsD", s[0])) return false;
     for (int i = 1; i < 10; ++i)
-        if (!QByteArray("rwxsStTlL-").contains(s[i])) return false;
-    return s.size() == 10 || QByteArray("+@.").contains(s[10]);
+        if (!OneOf("rwxsStTlL-", s[i])) return false;
+    return s.size() == 10 || OneOf("+@.", s[10]);
 }
 
-QString Latin1(const QByteArray& b) { return QString::fromLatin1(b); }
+QString Latin1(QByteArrayView b) { return QString::fromLatin1(b); }
 
-bool ParseUnix(const QByteArray& line, const QDate& today, FtpListItem& out)
+// The owner, group and permission texts repeat from line to line: the
+// item takes the previous line's string (shared, not copied) when the bytes
+// are the same.
+class Interned {
+public:
+    QString Get(QByteArrayView bytes)
+    {
+        if (!valid_ || QByteArrayView(bytes_) != bytes) {
+            bytes_ = bytes.toByteArray();
+            text_ = Latin1(bytes);
+            valid_ = true;
+        }
+        return text_;
+    }
+
+private:
+    bool valid_ = false;
+    QByteArray bytes_;
+    QString text_;
+};
+
+struct UnixTexts {
+    Interned permission, owner, group;
+};
+
+bool ParseUnix(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpListItem& out)
 {
-    const std::vector<Token> t = Split(line, 12);
-    if (t.size() < 6 || !IsPermissionText(Text(line, t[0]))) return false;
-    for (size_t i = 2; i + 2 < t.size(); ++i) {
-        const QByteArray sizeText = Text(line, t[i - 1]);
+    const Tokens t = Split(line, kMaxTokens);
+    if (t.size < 6 || !IsPermissionText(Text(line, t[0]))) return false;
+    for (size_t i = 2; i + 2 < t.size; ++i) {
         std::int64_t size = 0;
-        if (!ToInt64(sizeText, size)) continue;
+        if (!ToInt64(Text(line, t[i - 1]), size)) continue;
         QDate date;
         int h = 0, m = 0, s = 0;
         size_t last = 0;
-        const QByteArray a = Text(line, t[i]);
+        const QByteArrayView a = Text(line, t[i]);
         if (const int month = MonthOf(a); month > 0) {
-            const QByteArray dayText = Text(line, t[i + 1]);
-            const QByteArray third = Text(line, t[i + 2]);
+            const QByteArrayView dayText = Text(line, t[i + 1]);
+            const QByteArrayView third = Text(line, t[i + 2]);
             if (!AllDigits(dayText, 2)) continue;
-            const int day = dayText.toInt();
+            const int day = SmallValue(dayText);
             if (AllDigits(third, 4) && third.size() == 4) {
-                date = QDate(third.toInt(), month, day);
+                date = QDate(SmallValue(third), month, day);
             } else if (ParseClock(third, h, m, s)) {
                 date = QDate(today.year(), month, day);
                 if (date.isValid() && date > today.addDays(1)) date = QDate(today.year() - 1, month, day);
@@ -120,7 +195,7 @@ bool ParseUnix(const QByteArray& line, const QDate& today, FtpListItem& out)
         } else if (a.size() == 10 && a[4] == '-' && a[7] == '-') {
             // ISO style: "2024-01-31 12:00".
             date = QDate::fromString(Latin1(a), QStringLiteral("yyyy-MM-dd"));
-            QByteArray clock = Text(line, t[i + 1]);
+            QByteArrayView clock = Text(line, t[i + 1]);
             if (const qsizetype dot = clock.indexOf('.'); dot >= 0) clock.truncate(dot);
             if (!ParseClock(clock, h, m, s)) continue;
             last = i + 1;
@@ -128,21 +203,21 @@ bool ParseUnix(const QByteArray& line, const QDate& today, FtpListItem& out)
             continue;
         }
         if (!date.isValid()) continue;
-        if (last + 1 > t.size()) return false;
-        QByteArray name = RestAfter(line, t[last]);
-        const QByteArray perm = Text(line, t[0]);
+        if (last + 1 > t.size) return false;
+        QByteArrayView name = RestAfter(line, t[last]);
+        const QByteArrayView perm = Text(line, t[0]);
         out = FtpListItem{};
         out.IsUnixItem = true;
-        out.PermissionDisplay = Latin1(perm.left(10));
+        out.PermissionDisplay = texts.permission.Get(perm.first(10));
         out.ItemType = perm[0] == 'd' ? ditDirectory : perm[0] == 'l' ? ditSymbolicLink : ditFile;
         if (out.ItemType == ditSymbolicLink) {
-            if (const qsizetype arrow = name.indexOf(" -> "); arrow >= 0) {
-                out.LinkTarget = Latin1(name.mid(arrow + 4));
+            if (const qsizetype arrow = name.indexOf(QByteArrayView(" -> ")); arrow >= 0) {
+                out.LinkTarget = Latin1(name.sliced(arrow + 4));
                 name.truncate(arrow);
             }
         }
-        if (i - 1 > 2) out.OwnerName = Latin1(Text(line, t[2]));
-        if (i - 1 > 3) out.GroupName = Latin1(Text(line, t[3]));
+        if (i - 1 > 2) out.OwnerName = texts.owner.Get(Text(line, t[2]));
+        if (i - 1 > 3) out.GroupName = texts.group.Get(Text(line, t[3]));
         out.Size = size;
         out.ModifiedDate = QDateTime(date, QTime(h, m, s), Qt::UTC);
         out.FileName = Latin1(name);
@@ -152,22 +227,22 @@ bool ParseUnix(const QByteArray& line, const QDate& today, FtpListItem& out)
 }
 
 // "01-31-24  09:05PM  <DIR>  name" or "01-31-2024  21:05  1,234  name".
-bool ParseDos(const QByteArray& line, FtpListItem& out)
+bool ParseDos(QByteArrayView line, FtpListItem& out)
 {
-    const std::vector<Token> t = Split(line, 4);
-    if (t.size() < 4) return false;
-    const QByteArray d = Text(line, t[0]);
+    const Tokens t = Split(line, 4);
+    if (t.size < 4) return false;
+    const QByteArrayView d = Text(line, t[0]);
     if (!((d.size() == 8 || d.size() == 10) && d[2] == '-' && d[5] == '-')) return false;
-    const QByteArray mm = d.mid(0, 2), dd = d.mid(3, 2), yy = d.mid(6);
+    const QByteArrayView mm = d.sliced(0, 2), dd = d.sliced(3, 2), yy = d.sliced(6);
     if (!AllDigits(mm, 2) || !AllDigits(dd, 2) || !AllDigits(yy, 4)) return false;
-    int year = yy.toInt();
+    int year = SmallValue(yy);
     if (yy.size() == 2) year += year < 70 ? 2000 : 1900;
-    const QDate date(year, mm.toInt(), dd.toInt());
+    const QDate date(year, SmallValue(mm), SmallValue(dd));
     if (!date.isValid()) return false;
-    QByteArray clock = Text(line, t[1]).toUpper();
-    bool pm = false, am = false;
-    if (clock.endsWith("PM")) pm = true;
-    if (clock.endsWith("AM")) am = true;
+    QByteArrayView clock = Text(line, t[1]);
+    const QByteArrayView suffix = clock.size() >= 2 ? clock.last(2) : QByteArrayView();
+    const bool pm = EqualsLower(suffix, "pm");
+    const bool am = EqualsLower(suffix, "am");
     if (pm || am) clock.chop(2);
     int h = 0, m = 0, s = 0;
     if (!ParseClock(clock, h, m, s)) return false;
@@ -176,12 +251,19 @@ bool ParseDos(const QByteArray& line, FtpListItem& out)
         h = h % 12 + (pm ? 12 : 0);
     }
     out = FtpListItem{};
-    QByteArray kind = Text(line, t[2]);
-    if (kind.toUpper() == "<DIR>") {
+    const QByteArrayView kind = Text(line, t[2]);
+    if (EqualsLower(kind, "<dir>")) {
         out.ItemType = ditDirectory;
     } else {
-        kind.replace(",", "");
-        if (!ToInt64(kind, out.Size)) return false;
+        // "1,234": the digits without the group marks.
+        char digits[20];
+        qsizetype n = 0;
+        for (char c : kind) {
+            if (c == ',') continue;
+            if (n == qsizetype(sizeof digits)) return false;
+            digits[n++] = c;
+        }
+        if (!ToInt64(QByteArrayView(digits, n), out.Size)) return false;
     }
     out.ModifiedDate = QDateTime(date, QTime(h, m, s), Qt::UTC);
     out.FileName = Latin1(RestAfter(line, t[2]));
@@ -206,6 +288,62 @@ QString ModeText(int mode)
     return text;
 }
 
+bool ParseList(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpListItem& out)
+{
+    if (line.isEmpty()) return false;
+    return IsDigit(line[0]) ? ParseDos(line, out) : ParseUnix(line, today, texts, out);
+}
+
+bool ParseMlsd(QByteArrayView line, FtpListItem& out)
+{
+    const qsizetype space = line.indexOf(' ');
+    if (space < 0) return false;
+    out = FtpListItem{};
+    out.FileName = Latin1(line.sliced(space + 1));
+    bool typed = false;
+    const QByteArrayView facts = line.first(space);
+    for (qsizetype from = 0; from <= facts.size();) {
+        qsizetype semicolon = facts.indexOf(';', from);
+        if (semicolon < 0) semicolon = facts.size();
+        const QByteArrayView fact = facts.sliced(from, semicolon - from);
+        from = semicolon + 1;
+        const qsizetype eq = fact.indexOf('=');
+        if (eq <= 0) continue;
+        const QByteArrayView key = fact.first(eq);
+        const QByteArrayView value = fact.sliced(eq + 1);
+        if (EqualsLower(key, "type")) {
+            typed = true;
+            if (EqualsLower(value, "dir")) out.ItemType = ditDirectory;
+            else if (EqualsLower(value, "cdir") || EqualsLower(value, "pdir")) return false; // "." and ".."
+            else if (StartsWithLower(value, "os.unix=slink") || StartsWithLower(value, "os.unix=symlink"))
+                out.ItemType = ditSymbolicLink;
+            else out.ItemType = ditFile;
+        } else if (EqualsLower(key, "size") || EqualsLower(key, "sizd")) {
+            std::int64_t size = 0;
+            if (ToInt64(value, size)) out.Size = size;
+        } else if (EqualsLower(key, "modify")) {
+            const QByteArrayView digits = value.first(std::min<qsizetype>(value.size(), 14));
+            if (AllDigits(digits, 14) && digits.size() == 14) {
+                const QDate date(SmallValue(digits.sliced(0, 4)), SmallValue(digits.sliced(4, 2)),
+                                 SmallValue(digits.sliced(6, 2)));
+                const QTime time(SmallValue(digits.sliced(8, 2)), SmallValue(digits.sliced(10, 2)),
+                                 SmallValue(digits.sliced(12, 2)));
+                if (date.isValid() && time.isValid()) {
+                    out.ModifiedDate = QDateTime(date, time, Qt::UTC);
+                    out.ModifiedIsUtc = true;
+                }
+            }
+        } else if (EqualsLower(key, "unix.mode")) {
+            if (AllDigits(value, 6) && std::all_of(value.begin(), value.end(), [](char c) { return c <= '7'; })) {
+                int mode = 0;
+                for (char c : value) mode = mode * 8 + (c - '0');
+                out.PermissionDisplay = ModeText(mode);
+            }
+        }
+    }
+    return typed || !out.FileName.isEmpty();
+}
+
 } // namespace
 
 bool IsAcceptableName(const QString& name)
@@ -216,65 +354,26 @@ bool IsAcceptableName(const QString& name)
 
 bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out)
 {
-    if (line.isEmpty()) return false;
-    return IsDigit(line[0]) ? ParseDos(line, out) : ParseUnix(line, today, out);
+    UnixTexts texts;
+    return ParseList(line, today, texts, out);
 }
 
-bool ParseMlsdLine(const QByteArray& line, FtpListItem& out)
-{
-    const qsizetype space = line.indexOf(' ');
-    if (space < 0) return false;
-    out = FtpListItem{};
-    out.FileName = Latin1(line.mid(space + 1));
-    bool typed = false;
-    for (const QByteArray& fact : line.left(space).split(';')) {
-        const qsizetype eq = fact.indexOf('=');
-        if (eq <= 0) continue;
-        const QByteArray key = fact.left(eq).toLower();
-        const QByteArray value = fact.mid(eq + 1);
-        if (key == "type") {
-            const QByteArray v = value.toLower();
-            typed = true;
-            if (v == "dir") out.ItemType = ditDirectory;
-            else if (v == "cdir" || v == "pdir") return false; // "." and ".."
-            else if (v.startsWith("os.unix=slink") || v.startsWith("os.unix=symlink")) out.ItemType = ditSymbolicLink;
-            else out.ItemType = ditFile;
-        } else if (key == "size" || key == "sizd") {
-            std::int64_t size = 0;
-            if (ToInt64(value, size)) out.Size = size;
-        } else if (key == "modify") {
-            const QByteArray digits = value.left(14);
-            if (AllDigits(digits, 14) && digits.size() == 14) {
-                const QDate date(digits.mid(0, 4).toInt(), digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt());
-                const QTime time(digits.mid(8, 2).toInt(), digits.mid(10, 2).toInt(), digits.mid(12, 2).toInt());
-                if (date.isValid() && time.isValid()) {
-                    out.ModifiedDate = QDateTime(date, time, Qt::UTC);
-                    out.ModifiedIsUtc = true;
-                }
-            }
-        } else if (key == "unix.mode") {
-            if (AllDigits(value, 6)) {
-                bool ok = false;
-                const int mode = value.toInt(&ok, 8);
-                if (ok) out.PermissionDisplay = ModeText(mode);
-            }
-        }
-    }
-    return typed || !out.FileName.isEmpty();
-}
+bool ParseMlsdLine(const QByteArray& line, FtpListItem& out) { return ParseMlsd(line, out); }
 
 FtpListItems ParseListing(const QByteArray& data, bool mlsd, const QDate& today)
 {
     FtpListItems items;
+    UnixTexts texts;
+    const QByteArrayView all(data);
     qsizetype start = 0;
-    while (start < data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        if (end < 0) end = data.size();
-        QByteArray line = data.mid(start, end - start);
+    while (start < all.size()) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0) end = all.size();
+        QByteArrayView line = all.sliced(start, end - start);
         start = end + 1;
         if (line.endsWith('\r')) line.chop(1);
         FtpListItem item;
-        const bool ok = mlsd ? ParseMlsdLine(line, item) : ParseListLine(line, today, item);
+        const bool ok = mlsd ? ParseMlsd(line, item) : ParseList(line, today, texts, item);
         if (ok && IsAcceptableName(item.FileName)) items.push_back(std::move(item));
     }
     return items;

@@ -8,6 +8,8 @@
 #include "platform/FileTime.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -33,13 +35,24 @@ void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kel
         if (!item.ModifiedIsUtc) time = FileTimeMinusMinutes(time, timeZoneMinutes);
     }
     out.time = time;
-    QString mode = item.IsUnixItem ? QLatin1Char('-') + item.PermissionDisplay.mid(1, 9) : item.PermissionDisplay;
-    const QChar letter = item.ItemType == ditDirectory ? u'd' : item.ItemType == ditSymbolicLink ? u'l' : QChar();
-    if (!letter.isNull()) {
-        if (mode.isEmpty()) mode = letter;
-        else mode[0] = letter;
+    // The mode text goes straight into the record, cut to fit: this runs
+    // once for every entry of a listing.
+    const QString& perm = item.PermissionDisplay;
+    char16_t* mode = out.mode;
+    size_t n = 0;
+    if (item.IsUnixItem) {
+        // The type letter of the listing is replaced below; "-" for files.
+        mode[n++] = u'-';
+        for (qsizetype i = 1; i < std::min<qsizetype>(perm.size(), 10); ++i) mode[n++] = perm[i].unicode();
+    } else {
+        for (qsizetype i = 0; i < perm.size() && n + 1 < std::size(out.mode); ++i) mode[n++] = perm[i].unicode();
     }
-    kelnor::SetUnixFindText(out.mode, mode);
+    const char16_t letter = item.ItemType == ditDirectory ? u'd' : item.ItemType == ditSymbolicLink ? u'l' : 0;
+    if (letter) {
+        mode[0] = letter;
+        n = std::max<size_t>(n, 1);
+    }
+    mode[n] = 0;
     kelnor::SetUnixFindText(out.owner, item.IsUnixItem ? item.OwnerName : QString());
     kelnor::SetUnixFindText(out.group, item.IsUnixItem ? item.GroupName : QString());
 }

@@ -25,18 +25,34 @@ private:
 
 bool DecodeWith(const QByteArray& bytes, const char* charset, QString& out)
 {
+    Decoder decoder(charset);
+    return decoder.Decode(bytes, out);
+}
+
+Decoder::Decoder(const char* charset) : cd_(iconv_open("UTF-16LE", charset)) {}
+
+Decoder::~Decoder()
+{
+    if (cd_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(cd_));
+}
+
+bool Decoder::Decode(QByteArrayView bytes, QString& out)
+{
     out.clear();
-    IconvHandle cd("UTF-16LE", charset);
-    if (!cd.ok()) return false;
-    std::vector<char> buf(static_cast<size_t>(bytes.size()) * 4 + 16);
-    char* in = const_cast<char*>(bytes.constData());
+    if (cd_ == reinterpret_cast<void*>(-1)) return false;
+    const auto cd = static_cast<iconv_t>(cd_);
+    // Each text starts from the initial state, whatever the last one left.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    QString text(bytes.size() * 2 + 8, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.data());
     size_t inLeft = static_cast<size_t>(bytes.size());
-    char* dst = buf.data();
-    size_t outLeft = buf.size();
-    if (iconv(cd.get(), &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) return false;
-    if (iconv(cd.get(), nullptr, nullptr, &dst, &outLeft) == static_cast<size_t>(-1)) return false;
-    const size_t produced = buf.size() - outLeft;
-    out = QString::fromUtf16(reinterpret_cast<const char16_t*>(buf.data()), static_cast<qsizetype>(produced / 2));
+    char* dst = reinterpret_cast<char*>(text.data());
+    const size_t room = static_cast<size_t>(text.size()) * 2;
+    size_t outLeft = room;
+    if (iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) return false;
+    if (iconv(cd, nullptr, nullptr, &dst, &outLeft) == static_cast<size_t>(-1)) return false;
+    text.truncate(static_cast<qsizetype>((room - outLeft) / 2));
+    out = std::move(text);
     return true;
 }
 

@@ -21,4 +21,18 @@ QString DecodeWithEscapes(const QByteArray& bytes, const char* charset);
 // when a character has no form in the charset or the charset is unknown.
 bool EncodeWithEscapes(const QString& text, const char* charset, QByteArray& out);
 
+// DecodeWith for many texts in one charset (the names of a listing): opens
+// the conversion once. Each Decode gives what DecodeWith gives.
+class Decoder {
+public:
+    explicit Decoder(const char* charset);
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+    bool Decode(QByteArrayView bytes, QString& out);
+
+private:
+    void* cd_;
+};
+
 } // namespace platform

@@ -1,0 +1,100 @@
+#pragma once
+// The local pyftpdlib server of the FTP benchmarks: a root with a folder of
+// 20,000 entries ("/many") and, made when a transfer benchmark first asks,
+// 1 GiB files to download and upload. Lives in $VESK2_BENCH_DIR (default:
+// the temporary folder) and is removed at exit.
+#include "ftp/FtpEx.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdint>
+
+namespace ftpbench {
+
+constexpr std::int64_t kBigSize = std::int64_t(1) << 30;
+constexpr int kEntries = 20000;
+
+class Server {
+public:
+    static Server& Get()
+    {
+        static Server s;
+        return s;
+    }
+    int Port() const { return port_; }
+    QString Root() const { return root_.path(); }
+    QString Local() const { return local_.path(); }
+    // The 1 GiB files, made when a transfer benchmark first asks, so that
+    // running only the listing ones stays quick.
+    void NeedBigFiles()
+    {
+        if (bigDone_) return;
+        WriteBig(root_.filePath(QStringLiteral("big.bin")));
+        WriteBig(local_.filePath(QStringLiteral("up.bin")));
+        bigDone_ = true;
+    }
+    QString Url(const QString& path) const
+    {
+        return QStringLiteral("ftp://user:secret@127.0.0.1:%1%2").arg(port_).arg(path);
+    }
+
+private:
+    Server()
+        : root_(QDir(qEnvironmentVariable("VESK2_BENCH_DIR", QDir::tempPath())).filePath(QStringLiteral("ftpbench-XXXXXX"))),
+          local_(QDir(qEnvironmentVariable("VESK2_BENCH_DIR", QDir::tempPath())).filePath(QStringLiteral("ftplocal-XXXXXX")))
+    {
+        QDir().mkpath(root_.filePath(QStringLiteral("many")));
+        for (int i = 0; i < kEntries; ++i) {
+            QFile f(root_.filePath(QStringLiteral("many/entry-%1.dat").arg(i, 5, 10, QLatin1Char('0'))));
+            if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(i % 97, 'e'));
+        }
+        process_.setProgram(QStringLiteral("/usr/bin/python3"));
+        process_.setArguments({QStringLiteral(VESK2_FTP_TEST_SERVER), QStringLiteral("--root"), root_.path()});
+        // The server logs every command to its standard error. Nothing reads
+        // it while the benchmark runs, so a pipe there would fill after a few
+        // hundred commands and stop the server in the middle of a transfer.
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start();
+        process_.waitForStarted(20000);
+        for (int i = 0; i < 600 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
+        const QByteArray line = process_.readLine().trimmed();
+        if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
+    }
+    ~Server()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished(5000);
+    }
+    static void WriteBig(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        QByteArray block(1 << 20, '\0');
+        for (int i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 % 251);
+        for (std::int64_t done = 0; done < kBigSize; done += block.size()) f.write(block);
+    }
+
+    QTemporaryDir root_;
+    QTemporaryDir local_;
+    QProcess process_;
+    int port_ = 0;
+    bool bigDone_ = false;
+};
+
+// A connection to the server as a pane makes it (passive, generous waits).
+inline void Configure(TFtpEx& c)
+{
+    c.Host = QStringLiteral("127.0.0.1");
+    c.Port = Server::Get().Port();
+    c.Username = QStringLiteral("user");
+    c.Password = QStringLiteral("secret");
+    c.Passive = true;
+    c.ReadTimeout = 60000;
+}
+
+} // namespace ftpbench

@@ -13,7 +13,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -72,6 +77,15 @@ TFormCopyConfrict::TFormCopyConfrict(QWidget* owner, const platform::FindData& s
         QLatin1Char('\n') + QStringLiteral("日時:\t") +
         Compare(source.LastWriteTime, destination.LastWriteTime, QStringLiteral("コピー元が新しい > 先"),
                 QStringLiteral("元 < コピー先が新しい")));
+    // All four lines stay visible: the comparison is the point of the box.
+    // Lines with Japanese text come from a fallback font taller than the
+    // memo's own, so the laid-out lines are measured, not the font.
+    QTextDocument* doc = MemoInfo->document();
+    qreal textHeight = 2 * doc->documentMargin();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        textHeight += doc->documentLayout()->blockBoundingRect(b).height();
+    const QMargins memoMargins = MemoInfo->contentsMargins();
+    MemoInfo->setMinimumHeight(int(std::ceil(textHeight)) + memoMargins.top() + memoMargins.bottom());
 
     ActionOk = new QAction(QStringLiteral("OK"), this);
     ActionOk->setObjectName(QStringLiteral("ActionOk"));

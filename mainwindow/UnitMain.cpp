@@ -71,6 +71,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -1258,6 +1259,10 @@ bool TFormMain::FlushLogToMemo(QPlainTextEdit* memo, TLog* log)
         TLog::SplitBufferLine(line, level, text);
         memo->appendPlainText(text);
     }
+    // The newest line in view, as a memo line added at the end shows it;
+    // appendPlainText scrolls only a visible memo already at its end.
+    memo->moveCursor(QTextCursor::End);
+    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
     return true;
 }
 

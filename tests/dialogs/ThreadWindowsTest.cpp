@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
@@ -465,6 +466,16 @@ private slots:
                                      timeLine}));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("同名のファイルが存在します。"));
         QCOMPARE(dialog.RadioGroupOption->ItemIndex(), -1);
+    }
+
+    void conflictInfoShowsAllLinesWithoutScrolling()
+    {
+        TFormCopyConfrict dialog(nullptr, Entry("a.txt", 5, 2), Entry("b.txt", 3, 1));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        // The date line was cut off below the box and needed the scroll bar.
+        QCOMPARE(dialog.MemoInfo->verticalScrollBar()->maximum(), 0);
     }
 
     void conflictNewNameEditFollowsTheRenameChoice()

@@ -35,6 +35,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -392,6 +393,35 @@ private slots:
         QVERIFY(w->FlushLogToMemo(w->MemoLog, log));
         QCOMPARE(w->MemoLog->toPlainText(), QStringLiteral("5\n6\n7\n8\nnew"));
         QVERIFY(!w->FlushLogToMemo(w->MemoLog, log));
+    }
+
+    void newResultLinesAreScrolledIntoView()
+    {
+        auto w = Start();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        Flush(w.get());
+        // The result page is hidden when its lines arrive (the page is
+        // switched after the flush); they came in below the visible part.
+        for (int round = 0; round < 2; ++round) {
+            w->PageControlStatus->setCurrentWidget(w->TabSheetLog);
+            for (int i = 0; i < 60; ++i)
+                w->ResLog()->Info(QStringLiteral("行%1-%2").arg(round).arg(i));
+            QCoreApplication::sendEvent(w.get(), new appevent::AppEvent(appevent::ResultLogLines));
+            QCoreApplication::processEvents();
+            QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog2);
+            QScrollBar* bar = w->MemoLog2->verticalScrollBar();
+            QVERIFY(bar->maximum() > 0);
+            QCOMPARE(bar->value(), bar->maximum());
+        }
+        // The operation log too, while another page is in front.
+        w->PageControlStatus->setCurrentWidget(w->TabSheetLog2);
+        for (int i = 0; i < 60; ++i)
+            w->OpLog()->Info(QStringLiteral("op%1").arg(i));
+        QCoreApplication::sendEvent(w.get(), new appevent::AppEvent(appevent::OpLogLines));
+        w->PageControlStatus->setCurrentWidget(w->TabSheetLog);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->MemoLog->verticalScrollBar()->value(), w->MemoLog->verticalScrollBar()->maximum());
     }
 
     void tabDeleteRenumbersAndNewTabTakesNextNumber()

@@ -368,6 +368,9 @@ void TFormMain::CreateControls()
     ComboBoxPathHistory->setEditable(true);
     ComboBoxPathHistory->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxPathHistory->setMaxVisibleItems(16);
+    // Typed text stays as typed: an inline completion from the history would
+    // send the pane to a longer path when Enter is pressed.
+    ComboBoxPathHistory->setCompleter(nullptr);
     pathRow->addWidget(ComboBoxPathHistory, 1);
     auto* exPath = new QToolButton(PathBand);
     exPath->setObjectName(QStringLiteral("SpeedButtonExPath"));

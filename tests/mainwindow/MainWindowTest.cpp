@@ -592,6 +592,24 @@ private slots:
         QCOMPARE(w->GetActiveFrame()->FileList->GetPath(), root + listed);
     }
 
+    // A typed path is where the pane goes, even when a longer path of the
+    // history starts with it.
+    void typedPathIsNotCompletedFromTheHistory()
+    {
+        const QString root = dir_->path() + QStringLiteral("/complete");
+        QDir().mkpath(root + QStringLiteral("/big"));
+        QDir().mkpath(root + QStringLiteral("/bigdst"));
+        auto w = Start();
+        w->AddPathHistory(root + QStringLiteral("/bigdst/*"));
+        QApplication::setActiveWindow(w.get());
+        w->ComboBoxPathHistory->setFocus();
+        w->ComboBoxPathHistory->clearEditText();
+        QTest::keyClicks(w->ComboBoxPathHistory, root + QStringLiteral("/big"));
+        QCOMPARE(w->ComboBoxPathHistory->currentText(), root + QStringLiteral("/big"));
+        QTest::keyClick(w->ComboBoxPathHistory, Qt::Key_Return);
+        QCOMPARE(w->GetActiveFrame()->FileList->GetPath(), root + QStringLiteral("/big/*"));
+    }
+
     void keyFileOverridesBindings()
     {
         QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));

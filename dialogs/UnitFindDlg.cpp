@@ -2,7 +2,7 @@
 
 #include "dialogs/FilterGroupBoxes.h"
 #include "dialogs/RadioGroup.h"
-#include "dialogs/UnitPreOptionDlg.h"
+#include "dialogs/CriteriaImport.h"
 #include "dialogs/UnitTestRegExp.h"
 #include "foundation/Config1.h"
 #include "foundation/ModalResult.h"
@@ -278,11 +278,9 @@ void TFormFindDlg::ButtonImportOtherDataClick()
 {
     QObject* from = sender();
     if (from == ButtonImpPreOpeDlg) {
-        TFormPreOptionDlg dlg;
-        dlg.SetMode(PreOptionCopy, true);
-        dlg.SetPatternParam(DefaultPreOptionCriteria);
-        if (dlg.Execute() != mr::Cancel)
-            SetCriteria(dlg.GetPatternParam());
+        const auto& import = CriteriaImporters().FromPreOptionDlg;
+        if (const auto criteria = import ? import() : std::nullopt)
+            SetCriteria(*criteria);
     } else if (from == ButtonImpFindDlg) {
         TFormFindDlg dlg;
         dlg.setObjectName(QStringLiteral("FormFindDlg2"));

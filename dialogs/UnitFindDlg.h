@@ -5,6 +5,7 @@
 // named filters in the state file ("SelectFile", "FindFile"). In import mode
 // the dialog only hands a filter from its history to the dialog that opened
 // it and writes nothing.
+#include "dialogs/CriteriaImport.h"
 #include "dialogs/DialogForm.h"
 #include "dialogs/NamedHistoryCombo.h"
 #include "foundation/Config2.h"
@@ -21,9 +22,6 @@ class QPushButton;
 class RadioGroup;
 class TFrameTestRegExp;
 
-// TFormFindDlg's modes: choosing the entries of a pane, or a search.
-inline constexpr int FindDlgSelect = 0;
-inline constexpr int FindDlgSearch = 1;
 
 class TFormFindDlg : public DialogForm {
     Q_OBJECT

@@ -1,9 +1,9 @@
 #include "dialogs/UnitPreOptionDlg.h"
 
+#include "dialogs/CriteriaImport.h"
 #include "dialogs/FilterGroupBoxes.h"
 #include "dialogs/ObjectName.h"
 #include "dialogs/RadioGroup.h"
-#include "dialogs/UnitFindDlg.h"
 #include "dialogs/UnitTestRegExp.h"
 #include "foundation/Config1.h"
 #include "foundation/ModalResult.h"
@@ -468,16 +468,9 @@ void TFormPreOptionDlg::ActionImportOtherDataExecute()
     QObject* from = sender();
     if (from != ActionImpFindDlgSelect && from != ActionImpFindDlgFind)
         return;
-    TFormFindDlg dlg;
-    if (from == ActionImpFindDlgSelect) {
-        dlg.SetupMode(FindDlgSelect, true);
-        dlg.SetCriteria(DefaultSelectCriteria);
-        dlg.SetSelectMode(DefaultSelectMode);
-    } else {
-        dlg.SetupMode(FindDlgSearch, true);
-        dlg.SetCriteria(DefaultSearchCriteria);
-    }
-    if (dlg.ShowModalFor() == mr::Ok)
-        SetPatternParam(dlg.GetCriteria());
+    const auto& import = CriteriaImporters().FromFindDlg;
+    const int mode = from == ActionImpFindDlgSelect ? FindDlgSelect : FindDlgSearch;
+    if (const auto criteria = import ? import(mode) : std::nullopt)
+        SetPatternParam(*criteria);
     ControlChange();
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/ProgramEntry.h"
 
 #include "archive/forms/ArchiveQuestions.h"
+#include "dialogs/CriteriaImportSetup.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
@@ -119,6 +120,7 @@ int VeskMain(int argc, char** argv)
     SetStartupArguments(args);
     ArchiveQuestions questions;
     SetQuestions(&questions);
+    InstallCriteriaImports();
 
     // The services outlive the window that they serve.
     TAppServices services;

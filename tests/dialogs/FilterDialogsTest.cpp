@@ -2,6 +2,7 @@
 // dialog: results, histories in the state file, import mode.
 #include "DialogTestUtil.h"
 #include "FakeQuestions.h"
+#include "dialogs/CriteriaImportSetup.h"
 #include "dialogs/RadioGroup.h"
 #include "dialogs/UnitFindDlg.h"
 #include "dialogs/UnitPreOptionDlg.h"
@@ -69,6 +70,7 @@ int RunPre(TFormPreOptionDlg& dlg, std::function<void()> act)
 class FilterDialogsTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { InstallCriteriaImports(); }
     void FindLayoutFollowsModeAndImport();
     void FindOkWithNothingNamedKeepsHistory();
     void FindOkMergesHistory_data();

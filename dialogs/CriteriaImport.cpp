@@ -1,0 +1,7 @@
+#include "dialogs/CriteriaImport.h"
+
+CriteriaImports& CriteriaImporters()
+{
+    static CriteriaImports imports;
+    return imports;
+}

@@ -14,6 +14,7 @@
 // next connections slow to set up (curl's the most, as its PORT listener
 // keeps one port), so each tree run starts once the previous run's have
 // gone: the side that runs later is not charged for the earlier one.
+#include "FtpBenchServer.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpEx.h"
 
@@ -29,11 +30,11 @@
 
 namespace {
 
-constexpr std::int64_t kBigSize = std::int64_t(1) << 30;
+using ftpbench::BenchDir;
+using ftpbench::kBigSize;
+
 constexpr int kFolders = 20;
 constexpr int kFilesPerFolder = 100;
-
-QString BenchDir() { return QDir(qEnvironmentVariable("VESK2_BENCH_DIR", QDir::tempPath())).path(); }
 
 class Server {
 public:
@@ -42,12 +43,9 @@ public:
         static Server s;
         return s;
     }
-    int Port() const { return port_; }
+    int Port() const { return process_->Port(); }
     QString Local() const { return local_.path(); }
-    QString Url(const QString& path) const
-    {
-        return QStringLiteral("ftp://user:secret@127.0.0.1:%1%2").arg(port_).arg(path);
-    }
+    QString Url(const QString& path) const { return process_->Url(path); }
     // The curl configuration that fetches the whole tree into target.
     QString CurlConfig(const QString& target) const
     {
@@ -66,12 +64,7 @@ private:
     Server()
         : root_(BenchDir() + QStringLiteral("/ftpxbench-XXXXXX")), local_(BenchDir() + QStringLiteral("/ftpxlocal-XXXXXX"))
     {
-        QFile big(root_.filePath(QStringLiteral("big.bin")));
-        if (big.open(QIODevice::WriteOnly)) {
-            QByteArray block(1 << 20, '\0');
-            for (int i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 % 251);
-            for (std::int64_t done = 0; done < kBigSize; done += block.size()) big.write(block);
-        }
+        ftpbench::WriteBig(root_.filePath(QStringLiteral("big.bin")));
         for (int d = 0; d < kFolders; ++d) {
             const QString folder = QStringLiteral("d%1").arg(d, 2, 10, QLatin1Char('0'));
             QDir().mkpath(root_.filePath(QStringLiteral("tree/") + folder));
@@ -82,41 +75,16 @@ private:
                 files_ << rel;
             }
         }
-        process_.setProgram(QStringLiteral("/usr/bin/python3"));
-        process_.setArguments({QStringLiteral(VESK2_FTP_TEST_SERVER), QStringLiteral("--root"), root_.path()});
-        // The server logs every command to its standard error. Nothing reads
-        // it while the benchmark runs, so a pipe there would fill after a few
-        // hundred commands and stop the server in the middle of a transfer.
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start();
-        process_.waitForStarted(20000);
-        for (int i = 0; i < 600 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
-    }
-    ~Server()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished(5000);
+        process_ = std::make_unique<ftpbench::ServerProcess>(root_.path());
     }
 
     QTemporaryDir root_;
     QTemporaryDir local_;
-    QProcess process_;
     QStringList files_;
-    int port_ = 0;
+    std::unique_ptr<ftpbench::ServerProcess> process_;
 };
 
-void Configure(TFtpEx& c, bool passive)
-{
-    c.Host = QStringLiteral("127.0.0.1");
-    c.Port = Server::Get().Port();
-    c.Username = QStringLiteral("user");
-    c.Password = QStringLiteral("secret");
-    c.Passive = passive;
-    c.ReadTimeout = 60000;
-}
+void Configure(TFtpEx& c, bool passive) { ftpbench::Configure(c, Server::Get().Port(), passive); }
 
 bool Download(const QString& source, const QString& target, bool passive = true)
 {

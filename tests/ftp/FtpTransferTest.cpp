@@ -64,8 +64,6 @@ protected:
         return w.Succeeded;
     }
 
-    virtual QStringList ServerOptions() const { return {}; }
-
     Answers answers;
 };
 

@@ -135,6 +135,25 @@ bool SevenZipSwitch(std::u16string_view body, ParsedCommand& out)
     return false;
 }
 
+// The arguments after the verb: each switch goes to takeSwitch, each quoted
+// text or mask is a field. False on a refused switch or a bare word.
+bool TakeSwitchesAndFields(const std::vector<SplitArgument>& args,
+                           bool (*takeSwitch)(std::u16string_view, ParsedCommand&), ParsedCommand& out,
+                           std::vector<const SplitArgument*>& fields)
+{
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (IsSwitch(args[i])) {
+            if (!takeSwitch(std::u16string_view(args[i].text).substr(1), out))
+                return false;
+        } else if (args[i].quoted || IsMask(args[i])) {
+            fields.push_back(&args[i]);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 int ParseLha(const std::vector<SplitArgument>& args, ParsedCommand& out)
 {
     if (args.empty() || args[0].quoted)
@@ -149,16 +168,8 @@ int ParseLha(const std::vector<SplitArgument>& args, ParsedCommand& out)
     else
         return kArcErrCommand;
     std::vector<const SplitArgument*> fields;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (IsSwitch(args[i])) {
-            if (!LhaSwitch(std::u16string_view(args[i].text).substr(1), out))
-                return kArcErrCommand;
-        } else if (args[i].quoted || IsMask(args[i])) {
-            fields.push_back(&args[i]);
-        } else {
-            return kArcErrCommand;
-        }
-    }
+    if (!TakeSwitchesAndFields(args, LhaSwitch, out, fields))
+        return kArcErrCommand;
     out.recurse = true;
     return TakePositionals(fields, u"-gb", out.operation != Operation::SelfExtracting, out);
 }
@@ -175,16 +186,8 @@ int ParseSevenZip(const std::vector<SplitArgument>& args, ParsedCommand& out)
     else
         return kArcErrCommand;
     std::vector<const SplitArgument*> fields;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (IsSwitch(args[i])) {
-            if (!SevenZipSwitch(std::u16string_view(args[i].text).substr(1), out))
-                return kArcErrCommand;
-        } else if (args[i].quoted || IsMask(args[i])) {
-            fields.push_back(&args[i]);
-        } else {
-            return kArcErrCommand;
-        }
-    }
+    if (!TakeSwitchesAndFields(args, SevenZipSwitch, out, fields))
+        return kArcErrCommand;
     out.recurse = true;
     return TakePositionals(fields, u"", true, out);
 }

@@ -2,7 +2,12 @@
 
 #include "archive/ArchiverFactory.h"
 #include "archive/ArchiverOpe.h"
+#include "foundation/AppLogs.h"
 #include "foundation/Config1.h"
+#include "foundation/Log.h"
+#include "filelist/core/IconList.h"
+#include "filelist/core/ListPaths.h"
+#include "platform/Exception.h"
 #include "filelist/core/FormatFileSize.h"
 #include "foundation/PathUtil.h"
 
@@ -82,6 +87,7 @@ bool TArchiveListing::FindFirst(void* window, const QString& archive, const QStr
 {
     folderNames_.clear();
     detailArchive_.clear();
+    archive_ = archive;
     std::unique_ptr<TArchiver> a = finder_(archive);
     if (!a || a->GetRunning() == 1)
         return false;
@@ -137,7 +143,8 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
     std::fill(name_.begin(), name_.begin() + 16, char16_t(0));
     a.GetFileName(name_.data(), 32767);
     name_[32767] = 0;
-    QString name = QString::fromUtf16(name_.data());
+    const QString fullName = QString::fromUtf16(name_.data());
+    QString name = fullName;
     // The library's wildcard may let through a sibling folder whose name the
     // pattern also matches ("a?b" and "axb"): only the folder's own entries count.
     if (!name.startsWith(prefix_))
@@ -165,8 +172,16 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
             d.Size = size;
         folder = (d.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
-    if (!ownRecord && !IsPlainName(name))
+    if (!ownRecord && !IsPlainName(name)) {
+        // Said once, so the user knows the archive holds more than is shown.
+        const QString key = archive_ + QLatin1Char('\0') + fullName;
+        if (!reported_.contains(key)) {
+            reported_.insert(key);
+            if (TLog* log = OperationLog())
+                log->Info(QStringLiteral("名前が不正なため表示しない項目があります: %1 (%2)").arg(fullName, archive_));
+        }
         return false;
+    }
     if (folder) {
         if (folderNames_.contains(name))
             return false;
@@ -210,4 +225,54 @@ void TArchiveListing::FindClose(std::intptr_t handle)
         open_.reset();
     }
     folderNames_.clear();
+}
+
+void TArchiveListing::Open(const QString& path, kelnor::ListingPlace& place)
+{
+    Close();
+    QString archive;
+    kelnor::FileData archiveEntry;
+    if (!kelnor::ArchiveFileOnPath(path, archive, &archiveEntry))
+        throw OsError(ENOTDIR, path);
+    const QString inner = path.mid(kelnor::IncludeTrailingPathDelimiter(archive).size());
+    std::intptr_t handle = 0;
+    QString dllName;
+    if (!FindFirst(Window, archive, inner, &handle, &record_, dllName))
+        throw OsError(ENOTDIR, path);
+    handle_ = handle;
+    step_ = 0;
+    // The way back out of the archive: its own file's record, as a folder.
+    up_ = std::move(archiveEntry);
+    up_.SetName(QStringLiteral(".."));
+    up_.attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
+    up_.iconIndex = kelnor::IconList::Instance().FolderIconIndex();
+    place = kelnor::ListingPlace();
+    place.path = path;
+    place.folder = kelnor::ExtractFileDir(path);
+    place.innerPath = inner;
+    place.innerFolder = kelnor::ExtractFileDir(inner);
+    place.archiveFile = archive;
+    place.archiverName = dllName;
+}
+
+bool TArchiveListing::Next(kelnor::FileData& entry)
+{
+    for (;;) {
+        if (!handle_) return false;
+        if (step_ == 0) {
+            step_ = 1;
+            entry = up_;
+            return true;
+        }
+        if (step_ == 2 && !FindNext(handle_, &record_)) return false;
+        step_ = 2;
+        entry = kelnor::FileData(record_);
+        if (IsPlainName(entry.GetName())) return true;
+    }
+}
+
+void TArchiveListing::Close() noexcept
+{
+    if (handle_) FindClose(handle_);
+    handle_ = 0;
 }

@@ -1,15 +1,19 @@
 #pragma once
-// The listing of one folder inside an archive for a pane: the view's
-// virtual find-first/next/close, served through the archiver that accepts
-// the archive. Each entry of the folder comes once: files and folders that
+// The listing of one folder inside an archive for a pane: the view's source
+// for paths running through an archive file ("/d/pack.zip/sub/*"), served
+// through the archiver that accepts the archive (FindFirst/FindNext/FindClose
+// below, which the commands use too). Each entry of the folder comes once: files and folders that
 // lie directly in it, and one folder for every first path element below it.
 //
 // Paths inside archives use "/"; names compare case-sensitively (two folders
 // whose names differ only in case are two folders here). A name that is not
 // a plain name (empty, ".", "..", holding a NUL) is never delivered, and an
 // entry outside the listed folder is skipped even when the library's
-// wildcard let it through. GUI thread; one listing at a time per object.
+// wildcard let it through; the first time a listing hides an entry for its
+// name, the entry's whole name goes to the operation log. GUI thread; one
+// listing at a time per object.
 #include "archive/Archiver.h"
+#include "filelist/core/ListingSource.h"
 #include "platform/FindFile.h"
 
 #include <QSet>
@@ -19,13 +23,13 @@
 #include <functional>
 #include <memory>
 
-class TArchiveListing {
+class TArchiveListing : public kelnor::ListingSource {
 public:
     // How to find the archiver that accepts a file; the default uses the
     // configured priority (FindArchiverForFile).
     using Finder = std::function<std::unique_ptr<TArchiver>(const QString& archive)>;
     explicit TArchiveListing(Finder finder = {});
-    ~TArchiveListing();
+    ~TArchiveListing() override;
     TArchiveListing(const TArchiveListing&) = delete;
     TArchiveListing& operator=(const TArchiveListing&) = delete;
 
@@ -40,6 +44,16 @@ public:
     void FindClose(std::intptr_t handle);
 
     int ArchivePrefixLength = 0;
+
+    // The pane's source: the archive is the nearest file up the path; the
+    // listing starts with ".." (the archive file's own record). No archiver
+    // that reads the archive: OsError ENOTDIR.
+    const kelnor::ListingTraits& Traits() const override { return kelnor::StandardListingTraits(kelnor::pkArchive); }
+    void Open(const QString& path, kelnor::ListingPlace& place) override;
+    bool Next(kelnor::FileData& entry) override;
+    void Close() noexcept override;
+    // The window handed to the libraries while a pane lists.
+    void* Window = nullptr;
 
     // The status detail of the archive the last listing opened (see
     // ArchiveStatusDetail), read while it was open; false when the last
@@ -59,6 +73,14 @@ private:
     bool masks_ = false;
     QString detailArchive_;
     QString detail_;
+    // The pane listing under way.
+    std::intptr_t handle_ = 0;
+    kelnor::FileData up_;
+    platform::FindData record_;
+    int step_ = 0; // 0: "..", 1: the first record, 2: on from the library
+    QString archive_;
+    // Hidden entries already named in the log, by archive.
+    QSet<QString> reported_;
 };
 
 // The archive part of a pane's status bar: the archive file's size

@@ -62,7 +62,7 @@ TFileListView::TFileListView(QWidget* parent) : QAbstractScrollArea(parent)
     }
     MetaPEFmtExt = {QStringLiteral(".com"), QStringLiteral(".dll"), QStringLiteral(".exe"), QStringLiteral(".sys")};
 
-    localFind_ = PlatformLocalFind();
+    sources_[pkLocal] = std::make_shared<LocalListing>();
     setFrameShape(QFrame::StyledPanel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -179,8 +179,8 @@ unsigned TFileListView::PageRows() const
 void TFileListView::ApplyCurrentColors()
 {
     if (isEnabled()) {
-        cur_.line = paneKind_ == pkRemote ? colorRemoteLine_ : paneKind_ == pkArchive ? colorVirtualLine_ : colorLine_;
-        cur_.back = paneKind_ == pkRemote ? colorRemoteBack_ : paneKind_ == pkArchive ? colorVirtualBack_ : colorBack_;
+        cur_.line = SourceLine();
+        cur_.back = SourceBack();
         cur_.font = colorFont_;
         cur_.systemFont = colorSystemFont_;
         cur_.hiddenFont = colorHiddenFont_;
@@ -211,12 +211,12 @@ void TFileListView::SyncOpaquePaint() { viewport()->setAttribute(Qt::WA_OpaquePa
         }                                                                                                          \
         viewport()->update();                                                                                      \
     }
-VESK2_COLOR_SETTER(ColorLine, colorLine_, paneKind_ == pkLocal)
-VESK2_COLOR_SETTER(ColorVirtualLine, colorVirtualLine_, paneKind_ == pkArchive)
-VESK2_COLOR_SETTER(ColorRemoteLine, colorRemoteLine_, paneKind_ == pkRemote)
-VESK2_COLOR_SETTER(ColorBack, colorBack_, paneKind_ == pkLocal)
-VESK2_COLOR_SETTER(ColorVirtualBack, colorVirtualBack_, paneKind_ == pkArchive)
-VESK2_COLOR_SETTER(ColorRemoteBack, colorRemoteBack_, paneKind_ == pkRemote)
+VESK2_COLOR_SETTER(ColorLine, colorLine_, traits_.Colors == ListingColors::Local)
+VESK2_COLOR_SETTER(ColorVirtualLine, colorVirtualLine_, traits_.Colors == ListingColors::Virtual)
+VESK2_COLOR_SETTER(ColorRemoteLine, colorRemoteLine_, traits_.Colors == ListingColors::Remote)
+VESK2_COLOR_SETTER(ColorBack, colorBack_, traits_.Colors == ListingColors::Local)
+VESK2_COLOR_SETTER(ColorVirtualBack, colorVirtualBack_, traits_.Colors == ListingColors::Virtual)
+VESK2_COLOR_SETTER(ColorRemoteBack, colorRemoteBack_, traits_.Colors == ListingColors::Remote)
 VESK2_COLOR_SETTER(ColorFont, colorFont_, true)
 VESK2_COLOR_SETTER(ColorSystemFont, colorSystemFont_, true)
 VESK2_COLOR_SETTER(ColorHiddenFont, colorHiddenFont_, true)
@@ -307,17 +307,42 @@ QString TFileListView::GetItemPath(int index) const
 
 QString TFileListView::MakeLocalFullPath(const QString& name) const
 {
-    if (paneKind_ == pkRemote) return IncludeTrailingSlash(folder_) + name;
+    if (traits_.AddressPaths) return IncludeTrailingSlash(folder_) + name;
     return ExpandPath(IncludeTrailingPathDelimiter(folder_) + name);
 }
 
 QString TFileListView::GetFullPath(int index) const
 {
     const QString name = order_.at(static_cast<size_t>(index))->GetName();
-    if (paneKind_ == pkArchive) return innerFolder_.isEmpty() ? name : IncludeTrailingPathDelimiter(innerFolder_) + name;
-    if (paneKind_ == pkRemote) return IncludeTrailingSlash(innerFolder_) + name;
-    return GetItemPath(index);
+    return traits_.InnerPaths ? JoinInner(name) : GetItemPath(index);
 }
+
+QString TFileListView::JoinInner(const QString& name) const
+{
+    if (traits_.AddressPaths) return IncludeTrailingSlash(innerFolder_) + name;
+    return innerFolder_.isEmpty() ? name : IncludeTrailingPathDelimiter(innerFolder_) + name;
+}
+
+QColor TFileListView::SourceLine() const
+{
+    return traits_.Colors == ListingColors::Remote    ? colorRemoteLine_
+           : traits_.Colors == ListingColors::Virtual ? colorVirtualLine_
+                                                      : colorLine_;
+}
+
+QColor TFileListView::SourceBack() const
+{
+    return traits_.Colors == ListingColors::Remote    ? colorRemoteBack_
+           : traits_.Colors == ListingColors::Virtual ? colorVirtualBack_
+                                                      : colorBack_;
+}
+
+void TFileListView::SetListingSource(int kind, std::shared_ptr<ListingSource> source)
+{
+    if (kind >= pkLocal && kind <= pkRemote) sources_[kind] = std::move(source);
+}
+
+void TFileListView::SetLocalFindApi(LocalFindApi api) { sources_[pkLocal] = std::make_shared<LocalListing>(std::move(api)); }
 
 QString TFileListView::ExpandPath(const QString& path) const
 {

@@ -5,11 +5,11 @@
 // order, with a cursor, a selection and its totals. Locations, by the shape
 // of the path given to SetPath:
 //   "/dir/*"                      a local folder (a find pattern: folder + "/*")
-//   "/dir/pack.zip/sub/*"         a folder inside an archive file, read through
-//                                 the OnVirtualFind* events
-//   "ftp://user@host/pub/dir"     an FTP folder, read through OnRemoteFind*
-// The view knows nothing of archives or FTP: the pane frame connects the
-// listing events to the archive and FTP backends.
+//   "/dir/pack.zip/sub/*"         a folder inside an archive file
+//   "ftp://user@host/pub/dir"     an FTP folder
+// Each kind is read by a listing source (filelist/core/ListingSource.h); the
+// view has the local one, the pane frame gives it the archive and FTP ones.
+// What a pane can do is asked of the traits of the source that listed it.
 //
 // Three threads per view (started when the view is first shown or listed):
 // the folder watch (inotify; a change or a refresh request lists the folder
@@ -22,6 +22,8 @@
 // selection, scrolling), FileListViewColumns.cpp (pane kinds, columns, header
 // sorting), FileListViewNav.cpp (navigation, refresh, tab copy).
 #include "filelist/core/FileData.h"
+#include "filelist/core/ListingSource.h"
+#include "filelist/core/LocalListing.h"
 #include "filelist/FileListHeader.h"
 #include "platform/Exception.h"
 
@@ -46,33 +48,11 @@ class TWatchDirThread;
 class TGetIconInfoThread;
 class TGetMetaInfoThread;
 
-// The opaque listing handle passed from a find-first to its find-next and
-// find-close; the frame keeps its own object there.
-using LPARAM = std::intptr_t;
-
 // Listing and file events. The sender is the view.
 using TNotifyEvent = std::function<void(TFileListView* sender)>;
 using TFLVFileEvent = std::function<void(TFileListView* sender, FileData* entry)>;
-// archiveFile: full path of the archive; innerPath: the path inside it with the
-// pattern as last element ("sub/*", or "*" at the root); found comes in false.
-using TFLVVirtualFindFirstEvent =
-    std::function<void(TFileListView* sender, const QString& archiveFile, const QString& innerPath, LPARAM* handle,
-                       WIN32_FIND_DATAW* record, QString& archiverName, bool& found)>;
-using TFLVVirtualFindNextEvent =
-    std::function<void(TFileListView* sender, LPARAM handle, WIN32_FIND_DATAW* record, bool& found)>;
-// scheme, user, host and path as ParseFtpUrl took them from the address; the
-// handler may change user, host and path (the view keeps what it leaves).
-using TFLVRemoteFindFirstEvent =
-    std::function<void(TFileListView* sender, const QString& scheme, QString& user, QString& host, QString& path,
-                       LPARAM* handle, UNIX_FIND_DATA* record, bool& found)>;
-using TFLVRemoteFindNextEvent =
-    std::function<void(TFileListView* sender, LPARAM handle, UNIX_FIND_DATA* record, bool& found)>;
-using TFLVFindCloseEvent = std::function<void(TFileListView* sender, LPARAM handle)>;
 // Fires before the view's own key handling; setting key to 0 suppresses it.
 using TFLVKeyEvent = std::function<void(TFileListView* sender, int& key, Qt::KeyboardModifiers shift)>;
-
-// What a list shows: 0 local folder, 1 inside an archive, 2 FTP folder.
-enum : int { pkLocal = 0, pkArchive = 1, pkRemote = 2 };
 
 // ViewFields bits.
 enum : int {
@@ -107,19 +87,6 @@ class EListingIncomplete : public Exception {
 public:
     using Exception::Exception;
 };
-
-// Local listing functions; tests replace them to make a listing fail part-way.
-struct LocalFindApi {
-    // Opens pattern ("/dir/*"); fills the first entry. Returns an opaque
-    // handle, or 0 with err set (ENOENT with an existing folder: nothing matched).
-    std::function<LPARAM(const QString& pattern, WIN32_FIND_DATAW& record, int& err)> FindFirst;
-    // Next entry; false at the end (err 0) or on an error (err set).
-    std::function<bool(LPARAM handle, WIN32_FIND_DATAW& record, int& err)> FindNext;
-    std::function<void(LPARAM handle)> FindClose;
-};
-// The platform's listing (DirectoryReader) with "*" and "?" patterns; ".."
-// is listed except at the root "/".
-LocalFindApi PlatformLocalFind();
 
 class TFileListView : public QAbstractScrollArea {
     Q_OBJECT
@@ -157,8 +124,13 @@ public:
     const QString& GetFolder() const { return folder_; }          // its folder (FTP: the address)
     const QString& GetInnerPath() const { return innerPath_; }    // path inside archive / on server
     const QString& GetInnerFolder() const { return innerFolder_; }
-    int PaneKind() const { return paneKind_; }
-    void SetPaneKind(int kind);
+    int PaneKind() const { return traits_.Kind; }
+    // What the pane can do with what it shows: the traits of its source.
+    const ListingTraits& Listing() const { return traits_; }
+    // Shows the columns and colours of a kind's own source (tests, tab copies).
+    void SetPaneKind(int kind) { SetListingTraits(StandardListingTraits(kind)); }
+    // The source that lists locations of a kind; none: they cannot be listed.
+    void SetListingSource(int kind, std::shared_ptr<ListingSource> source);
     const QString& ArchiveFile() const { return archiveFile_; }
     const QString& ArchiverName() const { return archiverName_; }
     const QString& RemoteScheme() const { return scheme_; }
@@ -280,12 +252,6 @@ public:
 
     // Events.
     TFLVFileEvent OnSelect;
-    TFLVVirtualFindFirstEvent OnVirtualFindFirst;
-    TFLVVirtualFindNextEvent OnVirtualFindNext;
-    TFLVFindCloseEvent OnVirtualFindClose;
-    TFLVRemoteFindFirstEvent OnRemoteFindFirst;
-    TFLVRemoteFindNextEvent OnRemoteFindNext;
-    TFLVFindCloseEvent OnRemoteFindClose;
     TNotifyEvent OnCurPath;
     TFLVKeyEvent OnKeyDown;
     TNotifyEvent OnClick;
@@ -328,7 +294,7 @@ public:
     // Creates the threads when they do not exist yet.
     void HandleNeeded();
     // Replaces the local listing functions (tests).
-    void SetLocalFindApi(LocalFindApi api) { localFind_ = std::move(api); }
+    void SetLocalFindApi(LocalFindApi api);
     // Replaces the executable-header reader of the metadata thread (tests);
     // takes effect when the thread is next made.
     void SetPEFileInfoReader(std::function<int(const QString&, QString&, QString&, platform::Event*)> reader)
@@ -385,6 +351,12 @@ private:
     template <class Next>
     void ReselectAll(bool filesOnly, Next next);
     void HandOutJobs(bool local);
+    void SetListingTraits(const ListingTraits& traits);
+    QString JoinInner(const QString& name) const;
+    QColor SourceLine() const;
+    QColor SourceBack() const;
+    ListingSource& SourceFor(const QString& path) const;
+    ListingPlace Place() const;
 
     // Entries in listing order and the display order over them.
     std::vector<FileData> entries_;
@@ -399,7 +371,8 @@ private:
 
     QString path_, folder_, innerPath_, innerFolder_;
     QString archiveFile_, archiverName_, scheme_, host_, user_;
-    int paneKind_ = pkLocal;
+    ListingTraits traits_;
+    std::shared_ptr<ListingSource> sources_[3];
 
     bool drawImage_ = false;
     bool iconDraft_ = false;
@@ -433,7 +406,6 @@ private:
     bool pullCursorOnScroll_ = true; // off while the code itself sets the range
     bool inVScroll_ = false;
 
-    LocalFindApi localFind_;
     std::function<int(const QString&, QString&, QString&, platform::Event*)> peReader_;
     std::unique_ptr<TWatchDirThread> watch_;
     std::unique_ptr<TGetIconInfoThread> iconThread_;

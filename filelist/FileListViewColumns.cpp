@@ -6,17 +6,17 @@
 
 namespace kelnor {
 
-void TFileListView::SetPaneKind(int kind)
+void TFileListView::SetListingTraits(const ListingTraits& traits)
 {
-    if (kind == paneKind_) return;
-    paneKind_ = kind;
-    if (kind == pkLocal || kind == pkArchive || kind == pkRemote) {
-        const bool enabled = isEnabled();
-        // Line and back follow the kind; a disabled view keeps showing the local pair.
-        cur_.line = !enabled ? colorLine_ : kind == pkRemote ? colorRemoteLine_ : kind == pkArchive ? colorVirtualLine_ : colorLine_;
-        cur_.back = !enabled ? colorBack_ : kind == pkRemote ? colorRemoteBack_ : kind == pkArchive ? colorVirtualBack_ : colorBack_;
-        SyncOpaquePaint();
-    }
+    const bool same = traits.Kind == traits_.Kind && traits.Colors == traits_.Colors
+                      && traits.OnDisk == traits_.OnDisk && traits.ModeColumns == traits_.ModeColumns;
+    traits_ = traits;
+    if (same) return;
+    // Line and back follow the source; a disabled view keeps showing the local pair.
+    const bool enabled = isEnabled();
+    cur_.line = enabled ? SourceLine() : colorLine_;
+    cur_.back = enabled ? SourceBack() : colorBack_;
+    SyncOpaquePaint();
     const int fields = viewFields_;
     viewFields_ = 0;
     SetViewFields(fields);
@@ -51,11 +51,11 @@ void TFileListView::SetViewFields(int fields)
         visit(secName_, vfName, true, capName_);
         visit(secSize_, vfSize, true, capSize_);
         visit(secDate_, vfDate, true, capDate_);
-        visit(secMachine_, vfPEMachine, paneKind_ == pkLocal, capMachine_);
-        visit(secChar_, vfPEChar, paneKind_ == pkLocal, capChar_);
-        visit(secMode_, vfMode, paneKind_ == pkRemote, capMode_);
-        visit(secOwner_, vfOwner, paneKind_ == pkRemote, capOwner_);
-        visit(secGroup_, vfGroup, paneKind_ == pkRemote, capGroup_);
+        visit(secMachine_, vfPEMachine, traits_.OnDisk, capMachine_);
+        visit(secChar_, vfPEChar, traits_.OnDisk, capChar_);
+        visit(secMode_, vfMode, traits_.ModeColumns, capMode_);
+        visit(secOwner_, vfOwner, traits_.ModeColumns, capOwner_);
+        visit(secGroup_, vfGroup, traits_.ModeColumns, capGroup_);
     } catch (...) {
         header_->EndUpdate();
         throw;

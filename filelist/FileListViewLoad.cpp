@@ -1,113 +1,18 @@
-// Folder loading: SetPath lists a local folder, a folder inside an archive
-// (through the virtual find events) or an FTP folder (through the remote
-// find events), sorts it, restores the cursor and hands out the thread jobs.
+// Folder loading: SetPath asks the listing source for the path, shows what
+// it delivers, sorts it, restores the cursor and hands out the thread jobs.
 #include "filelist/FileListView.h"
 
 #include "filelist/core/GetIconInfoThread.h"
 #include "filelist/core/GetMetaInfoThread.h"
-#include "filelist/core/IconList.h"
 #include "filelist/core/ListPaths.h"
+#include "filelist/core/LocalListing.h"
 #include "filelist/core/WatchDirThread.h"
 #include "foundation/AppEvents.h"
 #include "foundation/ExceptionText.h"
-#include "foundation/PathUtil.h"
 
-#include <QRegularExpression>
 #include <cerrno>
-#include <cstring>
 
 namespace kelnor {
-
-namespace {
-
-const QString kCannotChange = QStringLiteral("\nディレクトリが変更できません。\n..._|￣|○\n\n");
-
-// The system's message for an error code, then " (0x%08X)\n".
-QString SysText(int err)
-{
-    char buf[256];
-    const char* text = strerror_r(err, buf, sizeof buf);
-    return QString::fromLocal8Bit(text) + QString::asprintf(" (0x%08X)\n", static_cast<unsigned>(err));
-}
-
-struct LocalFindState {
-    platform::DirectoryReader reader;
-    QRegularExpression mask; // invalid: every name
-    bool root = false;
-};
-
-bool Accepts(const LocalFindState& s, const platform::FindData& fd)
-{
-    if (s.root && fd.Name == QLatin1String("..")) return false; // the root lists no ".."
-    return !s.mask.isValid() || s.mask.pattern().isEmpty() || s.mask.match(fd.Name).hasMatch();
-}
-
-bool ReadNext(LocalFindState& s, platform::FindData& record, int& err)
-{
-    for (;;) {
-        if (!s.reader.Next(record)) {
-            err = errno;
-            return false;
-        }
-        if (Accepts(s, record)) {
-            err = 0;
-            return true;
-        }
-    }
-}
-
-// Names from an FTP listing become paths of the pane and, through the
-// backends, of local copies: only plain names are listed, and ".." (the
-// server's own up entry) as a folder.
-bool ListableRemoteName(const FileData& e)
-{
-    const QString name = e.GetName();
-    if (name == QLatin1String("..")) return e.IsDirectory();
-    return IsPlainName(name);
-}
-
-bool IsFolder(const QString& path)
-{
-    const std::uint32_t a = platform::GetFileAttributes(path);
-    return a != platform::INVALID_FILE_ATTRIBUTES && (a & platform::FILE_ATTRIBUTE_DIRECTORY);
-}
-
-} // namespace
-
-LocalFindApi PlatformLocalFind()
-{
-    LocalFindApi api;
-    api.FindFirst = [](const QString& pattern, WIN32_FIND_DATAW& record, int& err) -> LPARAM {
-        if (pattern.isEmpty()) {
-            err = ENOENT;
-            return 0;
-        }
-        QString folder = ExtractFileDir(pattern);
-        if (folder.isEmpty()) folder = QStringLiteral(".");
-        const QString mask = ExtractFileName(pattern);
-        auto state = std::make_unique<LocalFindState>();
-        state->root = folder == QLatin1String("/");
-        if (!mask.isEmpty() && mask != QLatin1String("*") && mask != QLatin1String("*.*")) {
-            state->mask = QRegularExpression(
-                QRegularExpression::wildcardToRegularExpression(mask),
-                QRegularExpression::CaseInsensitiveOption);
-        }
-        if (!state->reader.Open(folder, true)) {
-            err = errno;
-            return 0;
-        }
-        if (!ReadNext(*state, record, err)) {
-            if (err == 0) err = ENOENT; // nothing matched
-            return 0;
-        }
-        return reinterpret_cast<LPARAM>(state.release());
-    };
-    api.FindNext = [](LPARAM handle, WIN32_FIND_DATAW& record, int& err) {
-        return ReadNext(*reinterpret_cast<LocalFindState*>(handle), record, err);
-    };
-    api.FindClose = [](LPARAM handle) { delete reinterpret_cast<LocalFindState*>(handle); };
-    return api;
-}
 
 void TFileListView::HandOutJobs(bool local)
 {
@@ -132,196 +37,88 @@ void TFileListView::HandOutJobs(bool local)
     if (local && HasMetaColumns() && metaThread_) metaThread_->SetJob(folder_, first, last, &MetaPEFmtExt);
 }
 
+ListingSource& TFileListView::SourceFor(const QString& path) const
+{
+    const int kind = ListingKindForPath(path);
+    if (ListingSource* source = sources_[kind].get()) return *source;
+    // An archive nobody serves is no folder.
+    if (kind == pkArchive) throw OsError(ENOTDIR, path);
+    throw Exception(CannotListText(path));
+}
+
+ListingPlace TFileListView::Place() const
+{
+    ListingPlace p;
+    p.path = path_;
+    p.folder = folder_;
+    p.innerPath = innerPath_;
+    p.innerFolder = innerFolder_;
+    p.archiveFile = archiveFile_;
+    p.archiverName = archiverName_;
+    p.scheme = scheme_;
+    p.host = host_;
+    p.user = user_;
+    return p;
+}
+
 void TFileListView::SetPath(const QString& path)
 {
     HandleNeeded();
-    const QString errorText = path + kCannotChange;
+    ListingSource& source = SourceFor(path);
+    ListingPlace place;
+    source.Open(path, place);
 
-    // The cursor-restore triple, taken before the old entries go.
+    // The cursor-restore triple, taken before the old entries go: a refresh
+    // keeps the cursor, going up puts it on the folder just left.
     QString name;
     unsigned fallback = 0;
     unsigned rowsAbove = 0;
-    auto rememberRefresh = [&] {
+    if (path_ == path) {
         name = order_.empty() ? QString() : order_[static_cast<size_t>(std::clamp(cursor_, 0, GetCount() - 1))]->GetName();
         fallback = static_cast<unsigned>(std::max(cursor_, 0));
         rowsAbove = static_cast<unsigned>(std::max(GetCursorRow(), 0));
-    };
-    // For a path on this machine (a folder or inside an archive): a refresh
-    // keeps the cursor, going up puts it on the folder just left.
-    auto rememberLocalCursor = [&] {
-        if (path_ == path) {
-            rememberRefresh();
-        } else if (ExpandPath(IncludeTrailingPathDelimiter(ExtractFileDir(path_)) + QStringLiteral(".."))
-                   == ExtractFileDir(path)) {
-            name = ExtractFileName(ExtractFileDir(path_));
-            rowsAbove = 3;
+    } else if (const std::optional<QString> left = source.FolderLeft(Place(), place)) {
+        name = *left;
+        rowsAbove = 3;
+    }
+    // Set when reading broke off after the listing had begun.
+    QString listingError;
+    try {
+        SetListingTraits(source.Traits());
+        path_ = place.path;
+        folder_ = place.folder;
+        innerPath_ = place.innerPath;
+        innerFolder_ = place.innerFolder;
+        if (traits_.Kind == pkArchive) {
+            archiveFile_ = place.archiveFile;
+            archiverName_ = place.archiverName;
         }
-    };
-    // The totals are cleared with the entries they count, so that a listing
-    // that fails before it starts leaves both as they were.
-    auto clearEntries = [&] {
+        if (traits_.Kind == pkRemote) {
+            scheme_ = place.scheme;
+            host_ = place.host;
+            user_ = place.user;
+        }
+        try {
+            watch_->Watch(traits_.Watches ? path_ : QString(), false, kWatchFilter);
+        } catch (const std::exception&) {
+            fallback = 0; // a folder that cannot be watched is still listed
+        }
+        // The totals are cleared with the entries they count.
         ClearJobs();
         order_.clear();
         entries_.clear();
         selFileCount_ = selDirCount_ = 0;
         selFileBytes_ = selDirBytes_ = 0;
-    };
-    auto fillOrder = [&] {
-        // The listing grew by doubling; a large folder keeps no spare room.
-        if (entries_.capacity() - entries_.size() > entries_.size() / 8) entries_.shrink_to_fit();
-        order_.reserve(entries_.size());
-        for (FileData& e : entries_) order_.push_back(&e);
-    };
-    auto watch = [&](const QString& what) {
-        try {
-            watch_->Watch(what, false, kWatchFilter);
-        } catch (const std::exception&) {
-            fallback = 0; // a folder that cannot be watched is still listed
-        }
-    };
-    // The pane stands on a local path now, watched from here on.
-    auto placeLocal = [&] {
-        path_ = path;
-        folder_ = ExtractFileDir(path);
-        innerPath_ = path_;
-        innerFolder_ = folder_;
-        watch(path_);
-    };
-    // Set when reading broke off after the listing had begun.
-    QString listingError;
-    bool local = false;
-
-    QString scheme, user, host, serverPath;
-    if (ParseFtpUrl(path, scheme, user, host, serverPath)) {
-        LPARAM handle = 0;
-        bool found = false;
-        auto record = std::make_unique<UNIX_FIND_DATA>();
-        if (OnRemoteFindFirst) OnRemoteFindFirst(this, scheme, user, host, serverPath, &handle, record.get(), found);
-        if (!found) throw Exception(errorText);
-        bool closed = false;
-        try {
-            SetPaneKind(pkRemote);
-            scheme_ = scheme;
-            host_ = host;
-            user_ = user;
-            serverPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            if (path_ == path) {
-                rememberRefresh();
-            } else if (CombinePath(innerFolder_, QStringLiteral(".."), u'/') == serverPath) {
-                name = ExtractUnixFileName(innerFolder_);
-                rowsAbove = 3;
-            }
-            path_ = folder_ = scheme + QStringLiteral("://") + user + QLatin1Char('@') + host + serverPath;
-            innerPath_ = innerFolder_ = serverPath;
-            watch(QString());
-            clearEntries();
-            do {
-                FileData e;
-                e.AssignRemote(*record);
-                if (ListableRemoteName(e)) entries_.push_back(std::move(e));
-                found = false;
-                if (OnRemoteFindNext) OnRemoteFindNext(this, handle, record.get(), found);
-            } while (found);
-            closed = true;
-            if (OnRemoteFindClose) OnRemoteFindClose(this, handle);
-            fillOrder();
-        } catch (const std::exception& ex) {
-            if (!closed && OnRemoteFindClose) OnRemoteFindClose(this, handle);
-            listingError = errorText + ExceptionText(ex);
-        }
-    } else {
-        WIN32_FIND_DATAW record;
-        int err = 0;
-        const LPARAM handle = localFind_.FindFirst(path, record, err);
-        if (!handle) {
-            const QString fullError = errorText + SysText(err);
-            if (err == ENOENT && IsFolder(ExtractFileDir(path))) {
-                // The folder exists but nothing in it matches the pattern.
-                SetPaneKind(pkLocal);
-                if (path != path_) placeLocal();
-                clearEntries();
-                local = true;
-            } else {
-                // A path through an archive file: the nearest existing file up the path.
-                QString candidate = path;
-                FileData archive;
-                bool foundFile = false;
-                for (;;) {
-                    const QString next = ExtractFileDir(candidate);
-                    if (next.endsWith(QLatin1Char('/')) || next == candidate || next.isEmpty()) break;
-                    candidate = next;
-                    if (FileData::LoadFromPath(candidate, archive)) {
-                        foundFile = true;
-                        break;
-                    }
-                }
-                if (!foundFile || archive.IsDirectory()) throw Exception(fullError);
-                const QString archiveFile = candidate;
-                const QString inner = path.mid(IncludeTrailingPathDelimiter(archiveFile).size());
-                LPARAM vh = 0;
-                QString archiverName;
-                bool found = false;
-                WIN32_FIND_DATAW vrec;
-                if (OnVirtualFindFirst) OnVirtualFindFirst(this, archiveFile, inner, &vh, &vrec, archiverName, found);
-                if (!found) throw OsError(err ? err : ENOENT, path);
-                bool closed = false;
-                try {
-                    SetPaneKind(pkArchive);
-                    archiverName_ = archiverName;
-                    archiveFile_ = archiveFile;
-                    rememberLocalCursor();
-                    path_ = path;
-                    folder_ = ExtractFileDir(path);
-                    innerPath_ = inner;
-                    innerFolder_ = ExtractFileDir(inner);
-                    watch(QString());
-                    clearEntries();
-                    FileData up = archive;
-                    up.SetName(QStringLiteral(".."));
-                    up.attributes = FILE_ATTRIBUTE_DIRECTORY;
-                    up.iconIndex = IconList::Instance().FolderIconIndex();
-                    entries_.push_back(std::move(up));
-                    do {
-                        FileData e(vrec);
-                        if (IsPlainName(e.GetName())) entries_.push_back(std::move(e));
-                        found = false;
-                        if (OnVirtualFindNext) OnVirtualFindNext(this, vh, &vrec, found);
-                    } while (found);
-                    closed = true;
-                    if (OnVirtualFindClose) OnVirtualFindClose(this, vh);
-                    fillOrder();
-                } catch (const std::exception& ex) {
-                    if (!closed && OnVirtualFindClose) OnVirtualFindClose(this, vh);
-                    listingError = errorText + ExceptionText(ex);
-                }
-            }
-        } else {
-            local = true;
-            try {
-                SetPaneKind(pkLocal);
-                rememberLocalCursor();
-                placeLocal();
-                clearEntries();
-                const int folderIcon = IconList::Instance().FolderIconIndex();
-                for (;;) {
-                    FileData e(record);
-                    if (e.IsDirectory() && e.GetName() == QLatin1String(".")) {
-                        // dropped
-                    } else {
-                        if (e.IsUpEntry()) e.iconIndex = folderIcon;
-                        entries_.push_back(std::move(e));
-                    }
-                    if (!localFind_.FindNext(handle, record, err)) break;
-                }
-                // A read error is no end of the folder: what was read is not all of it.
-                if (err != 0) listingError = errorText + SysText(err);
-            } catch (const std::exception& ex) {
-                listingError = errorText + ExceptionText(ex);
-            }
-            localFind_.FindClose(handle);
-            fillOrder();
-        }
+        FileData e;
+        while (source.Next(e)) entries_.push_back(std::move(e));
+    } catch (const std::exception& ex) {
+        listingError = CannotListText(path) + ExceptionText(ex);
     }
+    source.Close();
+    // The listing grew by doubling; a large folder keeps no spare room.
+    if (entries_.capacity() - entries_.size() > entries_.size() / 8) entries_.shrink_to_fit();
+    order_.reserve(entries_.size());
+    for (FileData& e : entries_) order_.push_back(&e);
 
     // Display.
     const int n = GetCount();
@@ -341,7 +138,7 @@ void TFileListView::SetPath(const QString& path)
         SetVScrollInfo(si, true);
     }
     viewport()->update();
-    HandOutJobs(local);
+    HandOutJobs(traits_.OnDisk);
     SetCursorByName(name, fallback, rowsAbove);
     listingComplete_ = listingError.isEmpty();
     if (OnCurPath) OnCurPath(this);

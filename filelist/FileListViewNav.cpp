@@ -37,14 +37,12 @@ void TFileListView::GoToFile(const QString& path)
 
 QString TFileListView::MakeFullPath(const QString& name) const
 {
-    if (paneKind_ == pkArchive) return IncludeTrailingPathDelimiter(innerFolder_) + name;
-    if (paneKind_ == pkRemote) return IncludeTrailingSlash(innerFolder_) + name;
-    return MakeLocalFullPath(name);
+    return traits_.InnerPaths ? JoinInner(name) : MakeLocalFullPath(name);
 }
 
 void TFileListView::SetPathInRoot(const QString& path)
 {
-    switch (paneKind_) {
+    switch (traits_.Kind) {
     case pkRemote:
         SetPath(RootAddress(scheme_, user_, host_) + path);
         break;
@@ -62,7 +60,7 @@ void TFileListView::SetPathInRoot(const QString& path)
 
 void TFileListView::ChangeDir(const QString& relative)
 {
-    switch (paneKind_) {
+    switch (traits_.Kind) {
     case pkRemote: {
         QString p = CombinePath(IncludeTrailingSlash(innerFolder_), relative, u'/');
         if (p.isEmpty()) p = QStringLiteral("/");
@@ -84,9 +82,9 @@ void TFileListView::ChangeDir(const QString& relative)
 
 void TFileListView::GoToRoot()
 {
-    if (paneKind_ == pkRemote) {
+    if (traits_.Kind == pkRemote) {
         SetPathInRoot(QStringLiteral("/"));
-    } else if (paneKind_ == pkArchive && !innerFolder_.isEmpty()) {
+    } else if (traits_.Kind == pkArchive && !innerFolder_.isEmpty()) {
         SetPathInRoot(QString());
     } else {
         // One file-system root on this platform.
@@ -96,7 +94,7 @@ void TFileListView::GoToRoot()
 
 QString TFileListView::GetFolderTitle() const
 {
-    if (paneKind_ == pkRemote) {
+    if (traits_.Kind == pkRemote) {
         QString f = innerFolder_;
         if (f.size() > 1 && f.endsWith(QLatin1Char('/'))) f.chop(1);
         const QString name = ExtractUnixFileName(f);
@@ -155,9 +153,9 @@ void TFileListView::AssignFrom(const TFileListView* other)
     host_ = other->host_;
     user_ = other->user_;
     listingComplete_ = other->listingComplete_;
-    SetPaneKind(other->paneKind_);
+    SetListingTraits(other->traits_);
     try {
-        watch_->Watch(paneKind_ == pkLocal ? path_ : QString(), false, kWatchFilter);
+        watch_->Watch(traits_.Watches ? path_ : QString(), false, kWatchFilter);
     } catch (const std::exception&) {
         // The copy is shown unwatched.
     }

@@ -5,6 +5,8 @@
 #include "foundation/VersionInfo.h"
 #include "ftp/FtpAddress.h"
 #include "ftp/FtpSiteRules.h"
+#include "filelist/core/ListPaths.h"
+#include "foundation/PathUtil.h"
 #include "platform/FileTime.h"
 
 #include <QDateTime>
@@ -147,4 +149,48 @@ void TFtpPaneListing::RemoteFindNext(kelnor::UNIX_FIND_DATA* record, bool& found
                      FtpConnection->TimeZoneMinutes, *record);
     ++RemoteIndex;
     found = true;
+}
+
+void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
+{
+    pending_ = false;
+    QString scheme, user, host, serverPath;
+    bool found = false;
+    if (kelnor::ParseFtpUrl(path, scheme, user, host, serverPath))
+        RemoteFindFirst(scheme, user, host, serverPath, &record_, found);
+    if (!found) throw Exception(kelnor::CannotListText(path));
+    pending_ = true;
+    serverPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    place = kelnor::ListingPlace();
+    place.path = place.folder = scheme + QStringLiteral("://") + user + QLatin1Char('@') + host + serverPath;
+    place.innerPath = place.innerFolder = serverPath;
+    place.scheme = scheme;
+    place.host = host;
+    place.user = user;
+}
+
+bool TFtpPaneListing::Next(kelnor::FileData& entry)
+{
+    for (;;) {
+        if (!pending_) {
+            bool found = false;
+            RemoteFindNext(&record_, found);
+            if (!found) return false;
+        }
+        pending_ = false;
+        entry = kelnor::FileData();
+        entry.AssignRemote(record_);
+        // Names from a listing become paths of the pane and, through the
+        // backends, of local copies: only plain names, and ".." (the pane's
+        // own up entry) as a folder.
+        const QString name = entry.GetName();
+        if (name == QLatin1String("..") ? entry.IsDirectory() : IsPlainName(name)) return true;
+    }
+}
+
+std::optional<QString> TFtpPaneListing::FolderLeft(const kelnor::ListingPlace& from,
+                                                   const kelnor::ListingPlace& to) const
+{
+    if (CombinePath(from.innerFolder, QStringLiteral(".."), u'/') != to.innerFolder) return std::nullopt;
+    return kelnor::ExtractUnixFileName(from.innerFolder);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The FTP side of a pane: its one connection and the three listing handlers
-// that the pane frame binds to the view's remote find events. The
+// The FTP side of a pane: its one connection and the pane's listing source
+// for "ftp://" addresses. The
 // connection is kept while the user moves on the same host as the same
 // user, and dropped when a listing needs a new one, when the server refuses
 // the folder, or when the pane leaves FTP.
@@ -8,6 +8,7 @@
 // The connection dialog is reached through AskConnect, so the logic runs
 // without widgets (the frame passes the real dialog, tests a function).
 #include "filelist/core/FileData.h"
+#include "filelist/core/ListingSource.h"
 #include "ftp/FtpConnection.h"
 #include "ftp/FtpEx.h"
 
@@ -43,7 +44,7 @@ FtpConnectionPtr MakeFtpConnection();
 
 void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::UNIX_FIND_DATA& out);
 
-class TFtpPaneListing {
+class TFtpPaneListing : public kelnor::ListingSource {
 public:
     // Shows the dialog filled with host, port (0: none in the address),
     // user and folder; false when the user cancelled. May throw (a port
@@ -53,6 +54,16 @@ public:
 
     // connection: the pane's (the frame owns it; this fills and drops it).
     TFtpPaneListing(FtpConnectionPtr& connection, AskConnect ask);
+
+    // The pane's source: "ftp://[user@]host[:port]/path". A refused
+    // connection, a cancelled dialog or a folder the server refuses throws
+    // (the reason is in the operation log); the listing starts with "..", and
+    // names that are not plain are not listed.
+    const kelnor::ListingTraits& Traits() const override { return kelnor::StandardListingTraits(kelnor::pkRemote); }
+    void Open(const QString& path, kelnor::ListingPlace& place) override;
+    bool Next(kelnor::FileData& entry) override;
+    void Close() noexcept override { pending_ = false; }
+    std::optional<QString> FolderLeft(const kelnor::ListingPlace& from, const kelnor::ListingPlace& to) const override;
 
     void RemoteFindFirst(const QString& scheme, QString& user, QString& host, QString& path,
                          kelnor::UNIX_FIND_DATA* record, bool& found);
@@ -67,4 +78,6 @@ public:
 
 private:
     AskConnect ask_;
+    kelnor::UNIX_FIND_DATA record_{};
+    bool pending_ = false;
 };

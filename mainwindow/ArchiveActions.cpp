@@ -14,7 +14,7 @@ namespace {
 
 void RequireLocalPanes(const TFrameFileList* active, const TFrameFileList* other)
 {
-    if (active->FileList->PaneKind() != kelnor::pkLocal || other->FileList->PaneKind() != kelnor::pkLocal)
+    if (!active->FileList->Listing().OnDisk || !other->FileList->Listing().OnDisk)
         throw Exception(msg::NotSupported);
 }
 

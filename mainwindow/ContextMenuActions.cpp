@@ -29,7 +29,7 @@ void TContextMenuActions::ActionContextMenuExecute()
 {
     TFrameFileList* frame = host_.GetActiveFrame();
     kelnor::TFileListView* view = frame->FileList;
-    if (view->PaneKind() != kelnor::pkLocal)
+    if (!view->Listing().OnDisk)
         throw Exception(msg::NotSupported);
     QStringList paths;
     if (AppendSelectedPaths(host_, frame, paths, false) == 0) {
@@ -49,7 +49,7 @@ void TContextMenuActions::ActionContextMenuExecute()
 
 void TContextMenuActions::PopupFor(TFrameFileList* frame, const QPoint& pos)
 {
-    if (frame->FileList->PaneKind() == kelnor::pkLocal) {
+    if (frame->FileList->Listing().OnDisk) {
         if (TVeskAction* a = host_.Action("ActionContextMenu"))
             a->Execute();
         return;

@@ -14,7 +14,7 @@ bool HasCursorEntry(const TFileListView* v) { return v->Cursor() >= 0 && v->Curs
 QString PathOf(IPaneHost& host, TFrameFileList* frame, int index, bool localCopy)
 {
     const TFileListView* v = frame->FileList;
-    if (localCopy && v->PaneKind() != kelnor::pkLocal)
+    if (localCopy && !v->Listing().OnDisk)
         return host.GetPaneCommand(frame)->GetLocalCopy(true, v->GetFullPath(index));
     return v->GetFullPath(index);
 }

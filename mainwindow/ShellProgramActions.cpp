@@ -109,7 +109,8 @@ void TShellProgramActions::Connect()
 void TShellProgramActions::ActionExplorerExecute()
 {
     const kelnor::TFileListView* view = host_.GetActiveFrame()->FileList;
-    if (view->PaneKind() == kelnor::pkRemote)
+    // A folder on a server has no program of this machine to open it.
+    if (view->Listing().AddressPaths)
         return;
     const QString folder = view->GetFolder();
     launcher_.Open(host_.Window(), QStringLiteral("xdg-open"), {folder}, folder,
@@ -140,7 +141,8 @@ void TShellProgramActions::ShowTrashFolder(const QString& why)
 void TShellProgramActions::ActionCmdPromptExecute()
 {
     const kelnor::TFileListView* view = host_.GetActiveFrame()->FileList;
-    if (view->PaneKind() == kelnor::pkRemote)
+    // A folder on a server has no program of this machine to open it.
+    if (view->Listing().AddressPaths)
         return;
     QString program;
     const QString configured = launcher_.Env("TERMINAL").trimmed();

@@ -66,37 +66,16 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
             OnOpen();
     };
     // Folders inside an archive come from the archiver that accepts it.
-    archiveListing_ = std::make_unique<TArchiveListing>();
-    FileList->OnVirtualFindFirst = [this](kelnor::TFileListView*, const QString& archive, const QString& inner,
-                                          kelnor::LPARAM* handle, platform::FindData* record, QString& dll, bool& found) {
-        std::intptr_t h = 0;
-        if (archiveListing_->FindFirst(this, archive, inner, &h, record, dll)) {
-            *handle = h;
-            found = true;
-        }
-    };
-    FileList->OnVirtualFindNext = [this](kelnor::TFileListView*, kelnor::LPARAM handle, platform::FindData* record,
-                                         bool& found) {
-        if (archiveListing_->FindNext(handle, record))
-            found = true;
-    };
-    FileList->OnVirtualFindClose = [this](kelnor::TFileListView*, kelnor::LPARAM handle) {
-        archiveListing_->FindClose(handle);
-    };
-    // FTP folders reach the view through the pane's FTP listing.
-    ftpListing_ = std::make_unique<TFtpPaneListing>(
+    archiveListing_ = std::make_shared<TArchiveListing>();
+    archiveListing_->Window = this;
+    FileList->SetListingSource(kelnor::pkArchive, archiveListing_);
+    // FTP folders come through the pane's connection.
+    ftpListing_ = std::make_shared<TFtpPaneListing>(
         FtpConnection,
         [this](const QString& host, int port, const QString& user, const QString& path, FtpConnectSettings& s) {
             return AskFtpConnect(nullptr, host, port, user, path, s);
         });
-    FileList->OnRemoteFindFirst = [this](TFileListView*, const QString& scheme, QString& user, QString& host,
-                                         QString& path, kelnor::LPARAM*, kelnor::UNIX_FIND_DATA* record, bool& found) {
-        ftpListing_->RemoteFindFirst(scheme, user, host, path, record, found);
-    };
-    FileList->OnRemoteFindNext = [this](TFileListView*, kelnor::LPARAM, kelnor::UNIX_FIND_DATA* record, bool& found) {
-        ftpListing_->RemoteFindNext(record, found);
-    };
-    FileList->OnRemoteFindClose = [this](TFileListView*, kelnor::LPARAM) { ftpListing_->RemoteFindClose(); };
+    FileList->SetListingSource(kelnor::pkRemote, ftpListing_);
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     FileList->addActions(contextActions);
     layout->addWidget(FileList, 1);

@@ -74,9 +74,9 @@ private:
     void DropFtpConnection();
     // The archive's size and method for the status bar.
     QString ArchiveDetail() const;
-    // Lists the folders inside an archive for the view's virtual find events.
-    std::unique_ptr<TArchiveListing> archiveListing_;
-    std::unique_ptr<TFtpPaneListing> ftpListing_;
+    // The view's sources of folders inside archives and on FTP servers.
+    std::shared_ptr<TArchiveListing> archiveListing_;
+    std::shared_ptr<TFtpPaneListing> ftpListing_;
     TStatusPanel* panels_[2] = {nullptr, nullptr};
     bool active_ = true;
     QColor activeColor_, activeFontColor_, inactiveColor_, inactiveFontColor_;

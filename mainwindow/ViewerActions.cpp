@@ -132,7 +132,8 @@ void TViewerActions::ActionGraphicViewerExecute()
 void TViewerActions::ActionExplorerExecute()
 {
     TFileListView* view = host_.GetActiveFrame()->FileList;
-    if (view->PaneKind() == kelnor::pkRemote)
+    // A folder on a server has no program of this machine to open it.
+    if (view->Listing().AddressPaths)
         return;
     Start(QStringLiteral("xdg-open"), {view->GetFolder()}, QString());
 }
@@ -155,7 +156,8 @@ void TViewerActions::ActionDustBoxExecute()
 void TViewerActions::ActionCmdPromptExecute()
 {
     TFileListView* view = host_.GetActiveFrame()->FileList;
-    if (view->PaneKind() == kelnor::pkRemote)
+    // A folder on a server has no program of this machine to open it.
+    if (view->Listing().AddressPaths)
         return;
     const QStringList terminal = TerminalCommand();
     Start(terminal.first(), terminal.mid(1), view->GetFolder());

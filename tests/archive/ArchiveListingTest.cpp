@@ -1,9 +1,13 @@
 // The pane's listing of one folder inside an archive, through a fake
 // archiver whose entries the test lists.
 #include "FakeArchiver.h"
+#include "../commands/FakeWorker.h"
 #include "archive/ArchiveListing.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <map>
 
@@ -180,3 +184,50 @@ TEST(ArchiveListing, StatusDetailIsTheArchivesSizeAndMethod)
 }
 
 } // namespace
+
+TEST(ArchiveListing, AsThePanesSourceItStartsWithTheArchivesOwnRecordAndNamesHiddenEntriesOnce)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.path() + QStringLiteral("/pack.zip");
+    {
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+    }
+    kelnor::FileData archiveEntry;
+    ASSERT_TRUE(kelnor::FileData::LoadFromPath(archive, archiveEntry));
+    CapturedLog log;
+    TArchiveListing listing([](const QString&) {
+        auto* fake = new FakeArchiver;
+        fake->entries = {QStringLiteral("../evil.txt"), QStringLiteral("ok.txt"), QStringLiteral("sub/in.txt")};
+        return std::unique_ptr<TArchiver>(fake);
+    });
+    auto list = [&](const QString& path, kelnor::ListingPlace& place) {
+        QStringList names;
+        listing.Open(path, place);
+        kelnor::FileData e;
+        while (listing.Next(e)) {
+            names << e.GetName();
+            if (e.GetName() == QStringLiteral("..")) {
+                EXPECT_TRUE(e.IsDirectory());
+                EXPECT_EQ(e.lastWrite, archiveEntry.lastWrite);
+            }
+        }
+        listing.Close();
+        return names;
+    };
+    kelnor::ListingPlace place;
+    EXPECT_EQ(list(archive + QStringLiteral("/*"), place), (QStringList{"..", "ok.txt", "sub"}));
+    EXPECT_EQ(place.archiveFile, archive);
+    EXPECT_EQ(place.archiverName, QStringLiteral("FAKE.DLL"));
+    EXPECT_EQ(place.innerPath, QStringLiteral("*"));
+    EXPECT_EQ(list(archive + QStringLiteral("/sub/*"), place), (QStringList{"..", "in.txt"}));
+    EXPECT_EQ(place.innerFolder, QStringLiteral("sub"));
+    EXPECT_EQ(list(archive + QStringLiteral("/*"), place).size(), 3);
+    // Named once however often the pane lists the archive.
+    EXPECT_EQ(log.Lines().filter(QStringLiteral("../evil.txt")).size(), 1);
+
+    // A path through a file no archiver reads is no folder.
+    TArchiveListing none([](const QString&) { return std::unique_ptr<TArchiver>(); });
+    EXPECT_THROW(none.Open(archive + QStringLiteral("/*"), place), OsError);
+}

@@ -80,84 +80,104 @@ platform::FindData Record(const QString& name, bool dir, std::uint64_t size = 0)
     return fd;
 }
 
-// A fake archive backend: one listing per inner folder.
-struct FakeArchive {
-    QMap<QString, QList<platform::FindData>> folders; // inner folder ("" root) -> entries
-    int opened = 0, closed = 0;
+// A fake source: a list of records per folder, the traits given, and a
+// count of opens and closes. Folder of a path: what Place() makes of it.
+struct FakeSource : ListingSource {
+    ListingTraits traits;
+    QMap<QString, QList<FileData>> folders;
     QStringList asked;
-    struct Listing {
-        QList<platform::FindData> entries;
-        int next = 1;
+    int opened = 0, closed = 0;
+    int failAfter = -1; // Next throws after this many entries
+    QList<FileData> listing;
+    int next = 0;
+    std::function<void(const QString& path, ListingPlace& place)> place = [](const QString& path, ListingPlace& p) {
+        p.path = path;
+        p.folder = p.innerPath = p.innerFolder = ExtractFileDir(path);
     };
-    void Connect(TFileListView& v)
+    explicit FakeSource(int kind) : traits(StandardListingTraits(kind)) {}
+    const ListingTraits& Traits() const override { return traits; }
+    void Open(const QString& path, ListingPlace& p) override
     {
-        v.OnVirtualFindFirst = [this](TFileListView*, const QString& archive, const QString& inner, LPARAM* handle,
-                                      WIN32_FIND_DATAW* rec, QString& archiver, bool& found) {
-            asked << archive + "|" + inner;
-            const QString folder = inner.contains('/') ? inner.left(inner.lastIndexOf('/')) : QString();
-            if (!folders.contains(folder) || folders[folder].isEmpty()) return;
-            auto* l = new Listing{folders[folder]};
-            *rec = l->entries[0];
-            *handle = reinterpret_cast<LPARAM>(l);
-            archiver = "UNZIP32.DLL";
-            found = true;
-            ++opened;
-        };
-        v.OnVirtualFindNext = [](TFileListView*, LPARAM handle, WIN32_FIND_DATAW* rec, bool& found) {
-            auto* l = reinterpret_cast<Listing*>(handle);
-            if (l->next >= l->entries.size()) return;
-            *rec = l->entries[l->next++];
-            found = true;
-        };
-        v.OnVirtualFindClose = [this](TFileListView*, LPARAM handle) {
-            delete reinterpret_cast<Listing*>(handle);
-            ++closed;
-        };
+        asked << path;
+        ListingPlace where;
+        place(path, where);
+        if (!folders.contains(where.innerFolder)) throw Exception(CannotListText(path));
+        listing = folders[where.innerFolder];
+        next = 0;
+        ++opened;
+        p = where;
     }
+    bool Next(FileData& e) override
+    {
+        if (failAfter >= 0 && next >= failAfter) throw Exception("接続が切れました");
+        if (next >= listing.size()) return false;
+        e = listing[next++];
+        return true;
+    }
+    void Close() noexcept override { ++closed; }
 };
 
-// A fake FTP backend; fills in the user when the address has none.
-struct FakeFtp {
-    QMap<QString, QStringList> folders; // server path -> "mode name size"
-    int closed = 0;
-    int failAfter = -1; // find-next throws after this many entries
-    struct Listing {
-        QStringList lines;
-        int next = 1;
+FileData Entry(const QString& name, bool dir, std::uint64_t size = 0)
+{
+    FileData e(Record(name, dir, size));
+    return e;
+}
+
+// Archive places: "/d/pack.zip/sub/*" is "sub/*" inside "/d/pack.zip".
+std::shared_ptr<FakeSource> FakeArchive()
+{
+    auto arc = std::make_shared<FakeSource>(pkArchive);
+    arc->place = [](const QString& path, ListingPlace& p) {
+        QString archive;
+        if (!ArchiveFileOnPath(path, archive)) throw OsError(ENOTDIR, path);
+        p.path = path;
+        p.folder = ExtractFileDir(path);
+        p.innerPath = path.mid(archive.size() + 1);
+        p.innerFolder = ExtractFileDir(p.innerPath);
+        p.archiveFile = archive;
+        p.archiverName = "UNZIP32.DLL";
     };
-    static void Fill(UNIX_FIND_DATA* rec, const QString& line)
+    return arc;
+}
+
+// FTP places: the user defaults to "anonymous", the folder to "/".
+struct FakeFtp : FakeSource {
+    FakeFtp() : FakeSource(pkRemote)
     {
-        const QStringList f = line.split(' ');
-        SetUnixFindText(rec->mode, f[0]);
-        SetUnixFindText(rec->name, f[1]);
-        SetUnixFindText(rec->owner, "alice");
-        SetUnixFindText(rec->group, "staff");
-        rec->size = f.value(2).toULongLong();
-        rec->time = 133000000000000000ULL;
-    }
-    void Connect(TFileListView& v)
-    {
-        v.OnRemoteFindFirst = [this](TFileListView*, const QString&, QString& user, QString&, QString& path,
-                                     LPARAM* handle, UNIX_FIND_DATA* rec, bool& found) {
+        place = [](const QString& path, ListingPlace& p) {
+            QString scheme, user, host, serverPath;
+            ParseFtpUrl(path, scheme, user, host, serverPath);
             if (user.isEmpty()) user = "anonymous";
-            if (path.isEmpty()) path = "/";
-            if (!folders.contains(path)) return;
-            auto* l = new Listing{folders[path]};
-            Fill(rec, l->lines[0]);
-            *handle = reinterpret_cast<LPARAM>(l);
-            found = true;
+            if (serverPath.isEmpty()) serverPath = "/";
+            p.path = p.folder = scheme + "://" + user + "@" + host + serverPath;
+            p.innerPath = p.innerFolder = serverPath;
+            p.scheme = scheme;
+            p.user = user;
+            p.host = host;
         };
-        v.OnRemoteFindNext = [this](TFileListView*, LPARAM handle, UNIX_FIND_DATA* rec, bool& found) {
-            auto* l = reinterpret_cast<Listing*>(handle);
-            if (failAfter >= 0 && l->next >= failAfter) throw Exception("接続が切れました");
-            if (l->next >= l->lines.size()) return;
-            Fill(rec, l->lines[l->next++]);
-            found = true;
-        };
-        v.OnRemoteFindClose = [this](TFileListView*, LPARAM handle) {
-            delete reinterpret_cast<Listing*>(handle);
-            ++closed;
-        };
+    }
+    // "mode name size" lines.
+    void Add(const QString& folder, const QStringList& lines)
+    {
+        QList<FileData>& list = folders[folder];
+        for (const QString& line : lines) {
+            const QStringList f = line.split(' ');
+            UNIX_FIND_DATA rec{};
+            SetUnixFindText(rec.mode, f[0]);
+            SetUnixFindText(rec.name, f[1]);
+            SetUnixFindText(rec.owner, "alice");
+            SetUnixFindText(rec.group, "staff");
+            rec.size = f.value(2).toULongLong();
+            rec.time = 133000000000000000ULL;
+            FileData e;
+            e.AssignRemote(rec);
+            list << e;
+        }
+    }
+    std::optional<QString> FolderLeft(const ListingPlace& from, const ListingPlace& to) const override
+    {
+        if (CombinePath(from.innerFolder, "..", u'/') != to.innerFolder) return std::nullopt;
+        return ExtractUnixFileName(from.innerFolder);
     }
 };
 
@@ -191,8 +211,9 @@ private slots:
     void selectionTotalsFollowSelectAllTogglesRefreshAndTabCopy();
     void cursorIsRestoredByNameAfterARefresh();
     void goingUpPutsTheCursorOnTheFolderLeft();
-    void archiveListingThroughTheVirtualEvents();
-    void ftpListingThroughTheRemoteEvents();
+    void archiveListingThroughItsSource();
+    void ftpListingThroughItsSource();
+    void theViewAsksItsSourceWhatThePaneCanDo();
     void aListingThatBreaksOffIsReportedNotShownAsComplete();
     void aNonUtf8NameIsListedAndItsPathOpensTheSameFile();
     void headerClicksCycleTheSortOrderAndItsArrow();
@@ -478,34 +499,30 @@ void FileListViewTest::goingUpPutsTheCursorOnTheFolderLeft()
     QCOMPARE(v.Cursor(), 0);
 }
 
-void FileListViewTest::archiveListingThroughTheVirtualEvents()
+void FileListViewTest::archiveListingThroughItsSource()
 {
     QTemporaryDir dir;
     MakeFile(dir.path() + "/pack.zip", "PK");
     MakeFile(dir.path() + "/other.txt");
-    FakeArchive arc;
-    arc.folders[""] = {Record("sub", true), Record("readme.txt", false, 12), Record(".", true), Record("..", true),
-                       Record("../escape.txt", false)};
-    arc.folders["sub"] = {Record("inner.bin", false, 99)};
+    auto arc = FakeArchive();
+    arc->folders[""] = {Entry("..", true), Entry("sub", true), Entry("readme.txt", false, 12)};
+    arc->folders["sub"] = {Entry("..", true), Entry("inner.bin", false, 99)};
     TFileListView v;
-    arc.Connect(v);
+    v.SetListingSource(pkArchive, arc);
     v.SetSorted(fstNameSmall);
     v.SetPath(dir.path() + "/pack.zip/*");
-    QCOMPARE(arc.asked.last(), dir.path() + "/pack.zip|*");
+    QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/*");
     QCOMPARE(Names(v), (QStringList{"..", "sub", "readme.txt"}));
     QCOMPARE(v.PaneKind(), 1);
     QCOMPARE(v.ArchiveFile(), dir.path() + "/pack.zip");
     QCOMPARE(v.ArchiverName(), QString("UNZIP32.DLL"));
-    FileData archiveEntry;
-    QVERIFY(FileData::LoadFromPath(dir.path() + "/pack.zip", archiveEntry));
-    QCOMPARE(v.GetFileData(0).lastWrite, archiveEntry.lastWrite);
     QCOMPARE(v.GetFullPath(2), QString("readme.txt"));
     QCOMPARE(v.Current().back, v.ColorVirtualBack());
     QVERIFY(!v.WatchThread()->IsWatching());
     QCOMPARE(v.Header()->Count(), 3);
 
     v.ChangeDir("sub");
-    QCOMPARE(arc.asked.last(), dir.path() + "/pack.zip|sub/*");
+    QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/sub/*");
     QCOMPARE(v.GetFullPath(1), QString("sub/inner.bin"));
     QCOMPARE(v.GetFolderTitle(), QString("sub"));
     v.GoToRoot();
@@ -513,25 +530,22 @@ void FileListViewTest::archiveListingThroughTheVirtualEvents()
     v.ChangeDir("..");
     QCOMPARE(v.PaneKind(), 0);
     QCOMPARE(v.GetFileName(v.Cursor()), QString("pack.zip"));
-    QCOMPARE(arc.opened, arc.closed);
+    QCOMPARE(arc->opened, arc->closed);
 
     // No archiver serves it.
-    v.OnVirtualFindFirst = nullptr;
+    v.SetListingSource(pkArchive, nullptr);
     QVERIFY_THROWS_EXCEPTION(OsError, v.SetPath(dir.path() + "/other.txt/*"));
     QCOMPARE(v.GetPath(), dir.path() + "/*");
 }
 
-void FileListViewTest::ftpListingThroughTheRemoteEvents()
+void FileListViewTest::ftpListingThroughItsSource()
 {
-    FakeFtp ftp;
-    // Names that are not plain never reach the pane: they would climb out of
-    // the folder in the paths built from them.
-    ftp.folders["/pub"] = {"drwxr-xr-x dir", "-rw-r--r-- b.txt 5", "-rw-r--r-- a.txt 7", "drwxr-xr-x .",
-                           "-rw-r--r-- ../../etc/passwd", "-rw-r--r-- .."};
-    ftp.folders["/pub/dir"] = {"lrwxrwxrwx link", "drwxr-xr-x .."};
-    ftp.folders["/"] = {"drwxr-xr-x pub"};
+    auto ftp = std::make_shared<FakeFtp>();
+    ftp->Add("/pub", {"drwxr-xr-x dir", "-rw-r--r-- b.txt 5", "-rw-r--r-- a.txt 7"});
+    ftp->Add("/pub/dir", {"lrwxrwxrwx link", "drwxr-xr-x .."});
+    ftp->Add("/", {"drwxr-xr-x pub"});
     TFileListView v;
-    ftp.Connect(v);
+    v.SetListingSource(pkRemote, ftp);
     v.SetSorted(fstNameSmall);
     QVERIFY_THROWS_EXCEPTION(Exception, v.SetPath("ftp://host/none"));
     v.SetPath("ftp://host/pub");
@@ -545,7 +559,7 @@ void FileListViewTest::ftpListingThroughTheRemoteEvents()
     QCOMPARE(v.GetItemPath(1), QString("ftp://anonymous@host/pub/a.txt"));
     QCOMPARE(v.GetFileData(1).owner, QString("alice"));
     QCOMPARE(v.GetFolderTitle(), QString("pub"));
-    QCOMPARE(ftp.closed, 1);
+    QCOMPARE(ftp->closed, 1);
 
     v.ChangeDir("dir");
     QCOMPARE(Names(v), (QStringList{"..", "link"}));
@@ -565,14 +579,57 @@ void FileListViewTest::ftpListingThroughTheRemoteEvents()
     QCOMPARE(v.Cursor(), 2);
 }
 
+void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
+{
+    // A source whose entries are not on this machine, are not watched and
+    // have mode columns, serving local-looking paths.
+    QTemporaryDir dir;
+    auto src = std::make_shared<FakeSource>(pkLocal);
+    src->traits.OnDisk = false;
+    src->traits.Watches = false;
+    src->traits.ModeColumns = true;
+    src->traits.InnerPaths = true;
+    src->traits.Colors = ListingColors::Remote;
+    src->folders[dir.path()] = {Entry("..", true), Entry("f.exe", false, 3)};
+    TFileListView v;
+    v.SetListingSource(pkLocal, src);
+    v.SetViewFields(-1);
+    v.SetPath(dir.path() + "/*");
+    QCOMPARE(Names(v), (QStringList{"..", "f.exe"}));
+    QVERIFY(!v.Listing().OnDisk);
+    QVERIFY(v.ModeSection() && !v.MachineSection());
+    QVERIFY(!v.WatchThread()->IsWatching());
+    QCOMPARE(v.Current().back, v.ColorRemoteBack());
+    QCOMPARE(v.GetFullPath(1), dir.path() + "/f.exe");
+    QCOMPARE(src->closed, src->opened);
+
+    // A source that cannot open leaves the pane as it was; one that breaks
+    // off is closed and its part shown, marked incomplete.
+    QVERIFY_THROWS_EXCEPTION(Exception, v.SetPath("/no/such/*"));
+    QCOMPARE(v.GetPath(), dir.path() + "/*");
+    QCOMPARE(v.GetCount(), 2);
+    src->failAfter = 1;
+    QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.SetPath(dir.path() + "/*"));
+    QCOMPARE(Names(v), QStringList{".."});
+    QCOMPARE(src->closed, src->opened);
+
+    // The real local source again: the pane reads, watches and shows
+    // executable columns.
+    v.SetLocalFindApi(PlatformLocalFind());
+    v.SetPath(dir.path() + "/*");
+    QVERIFY(v.Listing().OnDisk);
+    QVERIFY(v.MachineSection() && !v.ModeSection());
+    QVERIFY(v.WatchThread()->IsWatching());
+}
+
 void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
 {
-    // FTP: a find-next that raises.
-    FakeFtp ftp;
-    ftp.folders["/pub"] = {"-rw-r--r-- a 1", "-rw-r--r-- b 1", "-rw-r--r-- c 1"};
-    ftp.failAfter = 2;
+    // FTP: a source that raises part-way.
+    auto ftp = std::make_shared<FakeFtp>();
+    ftp->Add("/pub", {"-rw-r--r-- a 1", "-rw-r--r-- b 1", "-rw-r--r-- c 1"});
+    ftp->failAfter = 2;
     TFileListView v;
-    ftp.Connect(v);
+    v.SetListingSource(pkRemote, ftp);
     int curPath = 0;
     v.OnCurPath = [&](TFileListView*) { ++curPath; };
     try {
@@ -581,11 +638,10 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     } catch (const EListingIncomplete& e) {
         QVERIFY(e.Message().contains("接続が切れました"));
     }
-    QCOMPARE(ftp.closed, 1);
-    QCOMPARE(v.GetCount(), 0);
+    QCOMPARE(ftp->closed, 1);
+    QCOMPARE(v.GetCount(), 2);
     QVERIFY(!v.ListingComplete());
     QCOMPARE(v.GetPath(), QString("ftp://u@host/pub"));
-
     // Local: a read error after two entries.
     QTemporaryDir dir;
     for (int i = 0; i < 5; ++i) MakeFile(dir.path() + QString("/f%1").arg(i));

@@ -441,9 +441,12 @@ private slots:
         QCOMPARE(keep2->objectName(), QStringLiteral("FrameFileListLeft1"));
         QCOMPARE(keep2->Tag, 1);
         QVERIFY(keep0->IsActive());
+        keep0->FileList->SetPath(dir_->path() + QStringLiteral("/*"));
         w->Action("ActionNewTab")->trigger();
         QCOMPARE(tabs->Count(), 3);
         QCOMPARE(tabs->Frame(2)->objectName(), QStringLiteral("FrameFileListLeft2"));
+        // It opens where the active pane stood, not in the program's folder.
+        QCOMPARE(tabs->Frame(2)->FileList->GetPath(), dir_->path() + QStringLiteral("/*"));
         QCOMPARE(tabs->TabIndex(), 2);
         QVERIFY(tabs->Frame(2)->IsActive());
         QVERIFY(!keep0->IsActive());

@@ -1,0 +1,85 @@
+#pragma once
+// Where a pane's entries come from. A listing source opens a location, hands
+// out its entries one by one and says what a pane showing them can do. The
+// view asks ListingKindForPath which source serves a typed path and shows
+// what that source delivers; it knows nothing of archives or FTP. Sources:
+// local folders (LocalListing.h), folders inside archives (archive/) and FTP
+// folders (ftp/).
+#include "filelist/core/FileData.h"
+
+#include <QString>
+#include <optional>
+
+namespace kelnor {
+
+// The kinds of location: 0 local folder, 1 inside an archive, 2 FTP folder.
+// The operation tables dispatch on these values; what a pane can do is
+// asked of its ListingTraits.
+enum : int { pkLocal = 0, pkArchive = 1, pkRemote = 2 };
+
+// The list's colour pair: the local, the virtual (archive) or the remote one.
+enum class ListingColors { Local, Virtual, Remote };
+
+// What a pane can do with the entries of a source.
+struct ListingTraits {
+    int Kind = pkLocal;
+    ListingColors Colors = ListingColors::Local;
+    // Entries are files of this machine: icons and executable metadata are
+    // read from them, the desktop's programs and menus take their paths.
+    bool OnDisk = true;
+    // Mode, owner and group columns (listings of a Unix server).
+    bool ModeColumns = false;
+    // The folder is watched for changes; other sources are listed again on request.
+    bool Watches = true;
+    // An entry's path is its path inside the location ("sub/a.txt" in an
+    // archive, "/pub/a.txt" on a server) rather than a path of this machine.
+    bool InnerPaths = false;
+    // Paths are joined as text below an address and never normalised by
+    // this machine's rules ("ftp://u@host/pub" + "a.txt").
+    bool AddressPaths = false;
+};
+
+// The traits of each kind's own source; SetPaneKind and tests use them.
+const ListingTraits& StandardListingTraits(int kind);
+
+// Where a listing puts the pane.
+struct ListingPlace {
+    QString path;        // the listed path as the pane keeps it
+    QString folder;      // its folder (FTP: the address)
+    QString innerPath;   // the path inside the archive or on the server
+    QString innerFolder;
+    QString archiveFile, archiverName; // archives
+    QString scheme, host, user;        // FTP
+};
+
+class ListingSource {
+public:
+    virtual ~ListingSource() = default;
+    virtual const ListingTraits& Traits() const = 0;
+    // Opens path and says where the pane will stand. Throws when the location
+    // cannot be listed; the pane then keeps what it showed.
+    virtual void Open(const QString& path, ListingPlace& place) = 0;
+    // The next entry to show; false at the end. Throws when reading broke
+    // off: what was delivered before is shown, marked incomplete.
+    virtual bool Next(FileData& entry) = 0;
+    // Ends the listing begun by Open; never throws.
+    virtual void Close() noexcept = 0;
+    // When `to` is the parent of `from`: the name of the folder left, which
+    // gets the cursor.
+    virtual std::optional<QString> FolderLeft(const ListingPlace& from, const ListingPlace& to) const;
+};
+
+// The message of a location that cannot be listed: "<path>\nディレクトリが変更できません。…".
+QString CannotListText(const QString& path);
+
+// The one choice of a source for a typed path: an "ftp://" address is
+// remote; a path whose folder exists is local; a path running through a
+// file (the nearest existing path up from it is no folder) is inside that
+// archive; anything else is local, which then reports the system's error.
+int ListingKindForPath(const QString& path);
+
+// The nearest existing path up from path when it is a file (the archive a
+// path runs through); false when that path is a folder or none exists.
+bool ArchiveFileOnPath(const QString& path, QString& archiveFile, FileData* archiveEntry = nullptr);
+
+} // namespace kelnor

@@ -102,7 +102,7 @@ public:
     // Throws EListingIncomplete when reading broke off after the listing began.
     void SetPath(const QString& path);
     // Lists the listed path again; falls back to the program's folder once
-    // when that fails.
+    // when that fails, except on a server (the pane stays and it throws).
     void Refresh();
     // Asks the watch thread for a refresh; honoured for archive and FTP panes
     // (no armed notification) and when forced.

@@ -120,6 +120,9 @@ void TFileListView::Refresh()
         // elsewhere would hide the error's cause.
         throw;
     } catch (const Exception&) {
+        // A server that refused, or a login the user cancelled, is no reason
+        // to leave the server: the pane stays, the log says why.
+        if (traits_.AddressPaths) throw;
         SetPath(IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath()) + QLatin1Char('*'));
     }
 }

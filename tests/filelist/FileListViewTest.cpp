@@ -1,6 +1,8 @@
 #include "filelist/FileListView.h"
 #include "filelist/core/GetIconInfoThread.h"
 #include "filelist/core/GetMetaInfoThread.h"
+#include "filelist/core/ListPaths.h"
+#include "foundation/PathUtil.h"
 #include "filelist/core/WatchDirThread.h"
 #include "platform/NativeName.h"
 
@@ -577,6 +579,13 @@ void FileListViewTest::ftpListingThroughItsSource()
     v.SetCursor(2);
     v.SetPath(v.GetPath());
     QCOMPARE(v.Cursor(), 2);
+
+    // A refresh the server refuses (or whose login was cancelled) leaves
+    // the pane where it was.
+    const QList<FileData> pub = ftp->folders.take("/pub");
+    QVERIFY_THROWS_EXCEPTION(Exception, v.Refresh());
+    QCOMPARE(v.GetPath(), QString("ftp://anonymous@host/pub"));
+    QCOMPARE(v.GetCount(), 3);
 }
 
 void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
@@ -895,9 +904,9 @@ void FileListViewTest::tabCopySortsByItsOwnOrderAndWatchesLocalFolders()
     source.SetSelected(IndexOf(source, "big"), true);
     TFileListView copy;
     copy.SetSorted(fstSizeSmall);
-    FakeFtp ftp;
-    ftp.folders["/"] = {"-rw-r--r-- r 1"};
-    ftp.Connect(copy);
+    auto ftp = std::make_shared<FakeFtp>();
+    ftp->Add("/", {"-rw-r--r-- r 1"});
+    copy.SetListingSource(pkRemote, ftp);
     copy.SetPath("ftp://u@h/");
     copy.SetCursor(0);
     copy.AssignFrom(&source);
@@ -911,7 +920,7 @@ void FileListViewTest::tabCopySortsByItsOwnOrderAndWatchesLocalFolders()
     CHECK_TOTALS(copy);
     // Copying an FTP listing stops the watch.
     TFileListView remote;
-    ftp.Connect(remote);
+    remote.SetListingSource(pkRemote, ftp);
     remote.SetPath("ftp://u@h/");
     copy.AssignFrom(&remote);
     QCOMPARE(copy.PaneKind(), 2);

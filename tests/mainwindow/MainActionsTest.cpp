@@ -4,7 +4,7 @@
 #include "../dialogs/DialogTestUtil.h"
 #include "commands/OperationQueue.h"
 #include "dialogs/FrameOperationThreads.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "dialogs/UnitClipboardOpt.h"
 #include "dialogs/UnitMakeDir.h"
 #include "dialogs/UnitSort.h"
@@ -19,6 +19,7 @@
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/AppServices.h"
+#include "mainwindow/TabSet.h"
 #include "mainwindow/XdgFolderTable.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/UnitMain.h"
@@ -893,7 +894,11 @@ private slots:
         QVERIFY(questions_.Texts.isEmpty());
         QVERIFY(!w_->Action("ActionExtRunAdmin")->isEnabled());
         QVERIFY(!w_->Action("ActionCmdPromptAdmin")->isEnabled());
-        QVERIFY(!w_->Action("ActionConnectNet")->isEnabled());
+        // The network-drive dialogs: named for what they are, and off.
+        for (const char* name : {"ActionConnectNet", "ActionDisconnectNet"}) {
+            QVERIFY2(!w_->Action(name)->isEnabled(), name);
+            QVERIFY2(w_->Action(name)->text().startsWith(QStringLiteral("ネットワークドライブの")), name);
+        }
         QVERIFY(!w_->Action("ActionWinVersion")->isEnabled());
         QVERIFY(!w_->Action("ActionOpenAdmin")->isEnabled());
         QVERIFY(!w_->Action("ActionRenameVolumeLabel")->isEnabled());

@@ -3,7 +3,7 @@
 #include "dialogs/AttribGroup.h"
 #include "dialogs/TimeStampGroup.h"
 #include "foundation/ModalResult.h"
-#include "ftp/FtpModifyQuestions.h"
+#include "foundation/FtpModifyQuestions.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "archive/ArchiverFactory.h"
 #include "archive/ArchiverRegistry.h"
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/ObjectName.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/LabeledEdit.h"
+#include "controls/ObjectName.h"
+#include "controls/RadioGroup.h"
 #include "foundation/AutoDll.h"
 #include "foundation/Config1.h"
 #include "foundation/Macros.h"

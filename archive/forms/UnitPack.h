@@ -5,7 +5,7 @@
 // archiver's registry row turn it into DllName, PackOption and SfxOption. It
 // calls no archiver itself.
 #include "archive/ArchiverRegistry.h"
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 #include <QStringList>
 

@@ -244,7 +244,7 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        OperationLogCapture log;
+        CapturedLog log;
         FtpServer server(c.ServerArgs);
         ASSERT_GT(server.Port(), 0);
         TFtpEx pane;
@@ -335,7 +335,7 @@ TEST(FtpTransferBroken, UploadBrokenOffRemovesOrNamesItsTemporaryFile)
     };
     for (const Case c : {Case{"data", false}, Case{"control", true}}) {
         SCOPED_TRACE(c.Break);
-        OperationLogCapture log;
+        CapturedLog log;
         FtpServer server({QStringLiteral("--break-upload"), QString::fromLatin1(c.Break)});
         ASSERT_GT(server.Port(), 0);
         server.MakeDir(QStringLiteral("up"));
@@ -372,48 +372,11 @@ TEST(FtpTransferBroken, UploadBrokenOffRemovesOrNamesItsTemporaryFile)
 
 // --- Names from the server ---------------------------------------------------------------
 
-// A scripted server whose listings name entries outside their folder.
-class HostileServer {
-public:
-    explicit HostileServer(const QStringList& extra = {})
-    {
-        process_.setProgram(QStringLiteral("/usr/bin/python3"));
-        process_.setArguments(QStringList{QStringLiteral(VESK2_FTP_HOSTILE_SERVER)} + extra);
-        process_.start();
-        if (!process_.waitForStarted(20000)) return;
-        for (int i = 0; i < 600 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
-    }
-    ~HostileServer()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    int Port() const { return port_; }
-    void Configure(TFtpEx& c) const
-    {
-        c.Host = QStringLiteral("127.0.0.1");
-        c.Port = port_;
-        c.Username = QStringLiteral("user");
-        c.Password = QStringLiteral("secret");
-        c.Passive = true;
-        c.ReadTimeout = 20000;
-    }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
-
 TEST(FtpTransferNames, HostileListingWritesNothingOutsideTheTarget)
 {
     EnsureTestApp();
     ResetCommandState();
-    OperationLogCapture log;
+    CapturedLog log;
     HostileServer server;
     ASSERT_GT(server.Port(), 0);
     TFtpEx pane;
@@ -441,7 +404,7 @@ TEST(FtpTransferTypes, AsciiConvertsLineEndsAndBinaryDoesNot)
 {
     EnsureTestApp();
     ResetCommandState();
-    OperationLogCapture log;
+    CapturedLog log;
     QTemporaryDir stored;
     HostileServer server({QStringLiteral("--store"), stored.path()});
     ASSERT_GT(server.Port(), 0);
@@ -492,7 +455,7 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
 {
     EnsureTestApp();
     ResetCommandState();
-    OperationLogCapture log;
+    CapturedLog log;
     FtpServer server({QStringLiteral("--no-list"), QStringLiteral("top/locked")});
     ASSERT_GT(server.Port(), 0);
     server.MakeFile(QStringLiteral("top/a.txt"), "a");

@@ -128,7 +128,12 @@ public:
     // What the pane can do with what it shows: the traits of its source.
     const ListingTraits& Listing() const { return traits_; }
     // Shows the columns and colours of a kind's own source (tests, tab copies).
-    void SetPaneKind(int kind) { SetListingTraits(StandardListingTraits(kind)); }
+    void SetPaneKind(int kind)
+    {
+        ListingTraits traits = StandardListingTraits(kind);
+        traits.Kind = kind; // a kind without a source of its own keeps its value
+        SetListingTraits(traits);
+    }
     // The source that lists locations of a kind; none: they cannot be listed.
     void SetListingSource(int kind, std::shared_ptr<ListingSource> source);
     const QString& ArchiveFile() const { return archiveFile_; }

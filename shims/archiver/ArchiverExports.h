@@ -22,6 +22,8 @@
 // archives use "/". Extraction refuses absolute names, ".." components and
 // writing through symbolic links whatever the switches say; refused entries
 // are listed in the output text and the command returns kArcErrRefused.
+#include "platform/ArcFileTime.h"
+
 #include <cstdint>
 
 // Results besides 0 (success); the find functions return kArcEnd after the
@@ -64,12 +66,6 @@ enum : int {
     kArcFnGetAttribute,
     kArcFnCreateArchive, // 1 when the library can create its archives
     kArcFnCount
-};
-
-// FILETIME: 100 ns since 1601-01-01 UTC, in two halves.
-struct ArcFileTime {
-    std::uint32_t dwLowDateTime;
-    std::uint32_t dwHighDateTime;
 };
 
 // Attribute bits of GetAttribute.

@@ -19,16 +19,8 @@
 
 namespace {
 
-constexpr int kMaxReplyLines = 10000;
 constexpr qsizetype kMaxListing = qsizetype(512) * 1024 * 1024;
 constexpr int kQuitTimeoutMs = 2000;
-
-bool IsCode(const QByteArray& line)
-{
-    return line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-           std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
-           (line.size() == 3 || line[3] == ' ' || line[3] == '-');
-}
 
 QString Latin1(const QByteArray& b) { return QString::fromLatin1(b); }
 
@@ -270,27 +262,7 @@ void TFtpEx::SendLine(const QByteArray& line)
 const TIdReplyRFC& TFtpEx::ReadReply()
 {
     try {
-        TIdReplyRFC reply;
-        QByteArray line;
-        if (!control_.ReadLine(line, ReadTimeout)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
-        if (!IsCode(line)) throw FtpTransportError(QStringLiteral("不正な応答です: ") + Latin1(line.left(80)));
-        const QByteArray code = line.left(3);
-        reply.NumericCode = code.toInt();
-        reply.Text.append(Latin1(line.mid(4)));
-        if (line.size() > 3 && line[3] == '-') {
-            const QByteArray last = code + ' ';
-            for (int n = 0;; ++n) {
-                if (n >= kMaxReplyLines) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
-                if (!control_.ReadLine(line, ReadTimeout))
-                    throw FtpTransportError(QStringLiteral("接続が切断されました"));
-                if (line.startsWith(last) || line == code) {
-                    reply.Text.append(Latin1(line.mid(4)));
-                    break;
-                }
-                reply.Text.append(Latin1(line.startsWith(code + '-') ? line.mid(4) : line));
-            }
-        }
-        LastCmdResult = std::move(reply);
+        LastCmdResult = control_.ReadReply(ReadTimeout);
         return LastCmdResult;
     } catch (const FtpTransportError&) {
         // A reply we could not read leaves the session out of step.

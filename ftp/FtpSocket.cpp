@@ -1,6 +1,7 @@
 #include "ftp/FtpSocket.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,6 +36,15 @@ void SetPort(sockaddr_storage& addr, int port)
     if (addr.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(addr).sin_port = htons(static_cast<uint16_t>(port));
     if (addr.ss_family == AF_INET6)
         reinterpret_cast<sockaddr_in6&>(addr).sin6_port = htons(static_cast<uint16_t>(port));
+}
+
+constexpr int kMaxReplyLines = 10000;
+
+bool IsCode(const QByteArray& line)
+{
+    return line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+           std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
+           (line.size() == 3 || line[3] == ' ' || line[3] == '-');
 }
 
 } // namespace
@@ -165,6 +175,13 @@ void FtpSocket::Listen(const sockaddr_storage& addr, socklen_t len, int portMin,
     }
 }
 
+FtpSocket FtpSocket::Adopt(int fd)
+{
+    FtpSocket s;
+    s.fd_ = fd;
+    return s;
+}
+
 FtpSocket FtpSocket::Accept(int timeoutMs)
 {
     WaitFor(POLLIN, timeoutMs);
@@ -172,9 +189,7 @@ FtpSocket FtpSocket::Accept(int timeoutMs)
     const int err = errno;
     Close();
     if (fd < 0) throw FtpTransportError(ErrnoText(err));
-    FtpSocket s;
-    s.fd_ = fd;
-    return s;
+    return Adopt(fd);
 }
 
 void FtpSocket::WriteAll(const char* data, std::size_t size, int timeoutMs)
@@ -280,4 +295,28 @@ int FtpSocket::LocalPort() const
     sockaddr_storage addr{};
     socklen_t len = 0;
     return LocalAddress(addr, len) ? PortOf(addr) : 0;
+}
+
+TIdReplyRFC FtpSocket::ReadReply(int timeoutMs)
+{
+    TIdReplyRFC reply;
+    QByteArray line;
+    if (!ReadLine(line, timeoutMs)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+    if (!IsCode(line)) throw FtpTransportError(QStringLiteral("不正な応答です: ") + QString::fromLatin1(line.left(80)));
+    const QByteArray code = line.left(3);
+    reply.NumericCode = code.toInt();
+    reply.Text.append(QString::fromLatin1(line.mid(4)));
+    if (line.size() > 3 && line[3] == '-') {
+        const QByteArray last = code + ' ';
+        for (int n = 0;; ++n) {
+            if (n >= kMaxReplyLines) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
+            if (!ReadLine(line, timeoutMs)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+            if (line.startsWith(last) || line == code) {
+                reply.Text.append(QString::fromLatin1(line.mid(4)));
+                break;
+            }
+            reply.Text.append(QString::fromLatin1(line.startsWith(code + '-') ? line.mid(4) : line));
+        }
+    }
+    return reply;
 }

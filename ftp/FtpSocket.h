@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <sys/socket.h>
 
@@ -21,9 +22,17 @@ public:
     using FtpTransportError::FtpTransportError;
 };
 
+// A server's reply: its code and the text of every line.
+struct TIdReplyRFC {
+    int NumericCode = 0;
+    QStringList Text;
+};
+
 class FtpSocket {
 public:
     FtpSocket() = default;
+    // Takes over a connected stream socket (closed with this object).
+    static FtpSocket Adopt(int fd);
     ~FtpSocket() { Close(); }
     FtpSocket(FtpSocket&& other) noexcept;
     FtpSocket& operator=(FtpSocket&& other) noexcept;
@@ -56,6 +65,9 @@ public:
     // One line without its CR LF (a bare LF also ends it); false at the end
     // of data before any byte. Lines longer than maxLength are refused.
     bool ReadLine(QByteArray& line, int timeoutMs, int maxLength = 65536);
+    // One reply, all lines of a multi-line one ("123-" ... "123 "). Throws
+    // FtpTransportError at the end of data and for a line that is no reply.
+    TIdReplyRFC ReadReply(int timeoutMs);
 
     bool LocalAddress(sockaddr_storage& addr, socklen_t& len) const;
     bool PeerAddress(sockaddr_storage& addr, socklen_t& len) const;

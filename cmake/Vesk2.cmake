@@ -126,7 +126,10 @@ function(vesk2_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  # The runtime linked in, also where the build asks for the shared one
+  # (scripts/sanitize.sh): the fuzzer's libstdc++ would load before it, and a
+  # sanitizer runtime that does not come first aborts at start.
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -static-libsan)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)

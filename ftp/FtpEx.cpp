@@ -22,8 +22,6 @@ namespace {
 constexpr qsizetype kMaxListing = qsizetype(512) * 1024 * 1024;
 constexpr int kQuitTimeoutMs = 2000;
 
-QString Latin1(const QByteArray& b) { return QString::fromLatin1(b); }
-
 // A local file for a transfer; closes itself.
 struct LocalFile {
     int fd = -1;

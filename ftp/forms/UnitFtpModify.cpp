@@ -1,8 +1,8 @@
 #include "ftp/forms/UnitFtpModify.h"
 
-#include "dialogs/LabeledEdit.h"
+#include "controls/LabeledEdit.h"
 #include "foundation/ModalResult.h"
-#include "ftp/FtpModifyQuestions.h"
+#include "foundation/FtpModifyQuestions.h"
 
 #include <QLineEdit>
 #include <QPushButton>

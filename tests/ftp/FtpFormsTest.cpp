@@ -1,7 +1,7 @@
 // The FTP connection and transfer-option dialogs, driven offscreen.
 #include "../dialogs/DialogTestUtil.h"
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/LabeledEdit.h"
+#include "controls/RadioGroup.h"
 #include "foundation/ModalResult.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpPaneListing.h"
@@ -217,7 +217,7 @@ private slots:
             f->RadioGroupTransferType->Button(2)->click();
             f->ButtonOk->click();
         });
-        QVERIFY(AskFtpTransferMode(conn));
+        QVERIFY(AskFtpTransferMode(conn.TransferMode));
         QCOMPARE(conn.TransferMode, 2);
 
         // The next dialog opens on the last choice; cancelling keeps it.
@@ -228,7 +228,7 @@ private slots:
             f->RadioGroupTransferType->Button(1)->click();
             QTest::keyClick(d, Qt::Key_Escape);
         });
-        QVERIFY(!AskFtpTransferMode(conn));
+        QVERIFY(!AskFtpTransferMode(conn.TransferMode));
         QCOMPARE(shown, 2);
         QCOMPARE(conn.TransferMode, 2);
     }

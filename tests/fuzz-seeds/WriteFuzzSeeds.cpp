@@ -2,7 +2,7 @@
 // archives of every format the tests make, PE images, WAV files, plug-in
 // bitmaps and pictures in the test plug-in's format. The text seeds are kept
 // as they are. Run from the source folder: write_fuzz_seeds tests/fuzz-seeds
-#include "tests/dialogs/PictureFixtures.h"
+#include "tests/viewers/PictureFixtures.h"
 #include "tests/kivra/PeFixture.h"
 #include "tests/shims/archiver/ArchiveFixtures.h"
 #include "tests/shims/gogo/WavFixture.h"

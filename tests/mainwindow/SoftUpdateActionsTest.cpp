@@ -45,8 +45,8 @@ public:
     {
         active = other = &frame;
     }
-    TCommand* GetPaneCommand(TFrameFileList* f) override { return Commands->GetPaneCommand(f); }
-    TCommand* GetTwoPaneCommand(TFrameFileList* s, TFrameFileList* d) override
+    std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList* f) override { return Commands->GetPaneCommand(f); }
+    std::shared_ptr<TCommand> GetTwoPaneCommand(TFrameFileList* s, TFrameFileList* d) override
     {
         return Commands->GetTwoPaneCommand(s, d);
     }
@@ -133,7 +133,6 @@ private:
         // What the main window's own handlers do, counted.
         QObject::connect(host_->Action("ActionExit"), &QAction::triggered, [this] { ++exits_; });
         QObject::connect(host_->Action("ActionRestart"), &QAction::triggered, [this] { ++restarts_; });
-        host_->Handle("ActionUpdateConfig", [this](TVeskAction*) { actions_->ActionUpdateConfigExecute(); });
     }
 
     QStringList ResultLog() { return TakeLogTexts(*services_->ResLog()); }

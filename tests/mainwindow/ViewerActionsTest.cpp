@@ -1,7 +1,7 @@
 // The viewer, outside-program and context-menu actions against a fake pane
 // host with two frames on temporary folders: what they start, with which
 // arguments and where, and what they leave alone.
-#include "dialogs/UnitGraphicViewer.h"
+#include "viewers/UnitGraphicViewer.h"
 #include "filelist/FileListView.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Config1.h"
@@ -88,8 +88,8 @@ public:
         active = &left;
         other = &right;
     }
-    TCommand* GetPaneCommand(TFrameFileList*) override { throw Exception(QStringLiteral("未サポートです")); }
-    TCommand* GetTwoPaneCommand(TFrameFileList*, TFrameFileList*) override
+    std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList*) override { throw Exception(QStringLiteral("未サポートです")); }
+    std::shared_ptr<TCommand> GetTwoPaneCommand(TFrameFileList*, TFrameFileList*) override
     {
         throw Exception(QStringLiteral("未サポートです"));
     }

@@ -9,6 +9,7 @@
 #include "platform/NativeName.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,8 @@
 
 namespace {
 
+// Preliminary replies ("120 ready in a minute") before the greeting.
+constexpr int kMaxPreliminaryReplies = 16;
 constexpr qsizetype kMaxListing = qsizetype(512) * 1024 * 1024;
 constexpr int kQuitTimeoutMs = 2000;
 
@@ -277,10 +280,10 @@ void TFtpEx::SendLine(const QByteArray& line)
     }
 }
 
-const TIdReplyRFC& TFtpEx::ReadReply()
+const TIdReplyRFC& TFtpEx::ReadReply(std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     try {
-        LastCmdResult = control_.ReadReply(ReadTimeout);
+        LastCmdResult = control_.ReadReply(ReadTimeout, deadline);
         return LastCmdResult;
     } catch (const FtpTransportError&) {
         // A reply we could not read leaves the session out of step.
@@ -317,8 +320,10 @@ void TFtpEx::Connect()
     LogStatus(QStringLiteral("Connecting to %1.").arg(Host));
     control_.ConnectHost(Host, Port, ReadTimeout);
     try {
-        while (ReadReply().NumericCode / 100 == 1) {
-        }
+        // A server that keeps saying "wait" is given the time-out in all.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeout);
+        for (int n = 0; ReadReply(deadline).NumericCode / 100 == 1; ++n)
+            if (n >= kMaxPreliminaryReplies) throw FtpTransportError(QStringLiteral("接続の準備が終わりません"));
         CheckReply();
         LogStatus(QStringLiteral("Connected."));
         Command(Encoded(QStringLiteral("USER"), Username));
@@ -432,7 +437,18 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
     FtpSocket data = Passive ? OpenPassive() : OpenActiveListener();
     Command(command);
     if (LastCmdResult.NumericCode / 100 != 1) return; // refused: the caller checks the reply
-    if (!Passive) data = data.Accept(ReadTimeout);
+    if (!Passive) {
+        // Only the server may connect, as passive mode only connects to it.
+        sockaddr_storage server{};
+        socklen_t len = 0;
+        if (!control_.PeerAddress(server, len)) throw FtpTransportError(QStringLiteral("接続されていません"));
+        try {
+            data = data.Accept(ReadTimeout, server);
+        } catch (const FtpTransportError&) {
+            Drop(); // the server's answer to the command would come out of step
+            throw;
+        }
+    }
     if (mode == wmRead && size <= 0) size = SizeFromOpeningReply(LastCmdResult);
     try {
         if (OnWorkBegin) OnWorkBegin(mode, size);

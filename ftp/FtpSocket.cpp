@@ -1,8 +1,10 @@
 #include "ftp/FtpSocket.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -38,7 +40,31 @@ void SetPort(sockaddr_storage& addr, int port)
         reinterpret_cast<sockaddr_in6&>(addr).sin6_port = htons(static_cast<uint16_t>(port));
 }
 
+// The address of a (an IPv4 address mapped into IPv6 taken as IPv4) equals
+// that of b; ports do not count.
+bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b)
+{
+    const auto v4 = [](const sockaddr_storage& s, in_addr& out) {
+        if (s.ss_family == AF_INET) {
+            out = reinterpret_cast<const sockaddr_in&>(s).sin_addr;
+            return true;
+        }
+        const in6_addr& a6 = reinterpret_cast<const sockaddr_in6&>(s).sin6_addr;
+        if (s.ss_family != AF_INET6 || !IN6_IS_ADDR_V4MAPPED(&a6)) return false;
+        std::memcpy(&out, a6.s6_addr + 12, sizeof out);
+        return true;
+    };
+    in_addr x{}, y{};
+    const bool xv4 = v4(a, x), yv4 = v4(b, y);
+    if (xv4 || yv4) return xv4 && yv4 && x.s_addr == y.s_addr;
+    if (a.ss_family != AF_INET6 || b.ss_family != AF_INET6) return false;
+    return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
+                       &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr, sizeof(in6_addr)) == 0;
+}
+
 constexpr int kMaxReplyLines = 10000;
+// A whole reply, every line of it; a server has no reason to send more.
+constexpr qsizetype kMaxReplyBytes = qsizetype(1024) * 1024;
 
 bool IsCode(const QByteArray& line)
 {
@@ -182,14 +208,33 @@ FtpSocket FtpSocket::Adopt(int fd)
     return s;
 }
 
-FtpSocket FtpSocket::Accept(int timeoutMs)
+FtpSocket FtpSocket::Accept(int timeoutMs, const sockaddr_storage& peer)
 {
-    WaitFor(POLLIN, timeoutMs);
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    const int err = errno;
-    Close();
-    if (fd < 0) throw FtpTransportError(ErrnoText(err));
-    return Adopt(fd);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        try {
+            WaitFor(POLLIN, int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+        } catch (...) {
+            Close();
+            throw;
+        }
+        sockaddr_storage from{};
+        socklen_t len = sizeof from;
+        const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            const int err = errno;
+            if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK || err == ECONNABORTED) continue;
+            Close();
+            throw FtpTransportError(ErrnoText(err));
+        }
+        if (!SameHost(from, peer)) {
+            ::close(fd); // not the server: someone else found the port
+            continue;
+        }
+        Close();
+        return Adopt(fd);
+    }
 }
 
 void FtpSocket::WriteAll(const char* data, std::size_t size, int timeoutMs)
@@ -299,11 +344,23 @@ int FtpSocket::LocalPort() const
     return LocalAddress(addr, len) ? PortOf(addr) : 0;
 }
 
-TIdReplyRFC FtpSocket::ReadReply(int timeoutMs)
+TIdReplyRFC FtpSocket::ReadReply(int timeoutMs, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     TIdReplyRFC reply;
     QByteArray line;
-    if (!ReadLine(line, timeoutMs)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+    qsizetype bytes = 0;
+    const auto readLine = [&] {
+        int wait = timeoutMs;
+        if (deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            wait = int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, timeoutMs));
+        }
+        if (!ReadLine(line, wait)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+        bytes += line.size() + 2;
+        if (bytes > kMaxReplyBytes) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
+    };
+    readLine();
     if (!IsCode(line)) throw FtpTransportError(QStringLiteral("不正な応答です: ") + QString::fromLatin1(line.left(80)));
     const QByteArray code = line.left(3);
     reply.NumericCode = code.toInt();
@@ -312,7 +369,7 @@ TIdReplyRFC FtpSocket::ReadReply(int timeoutMs)
         const QByteArray last = code + ' ';
         for (int n = 0;; ++n) {
             if (n >= kMaxReplyLines) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
-            if (!ReadLine(line, timeoutMs)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+            readLine();
             if (line.startsWith(last) || line == code) {
                 reply.Text.append(QString::fromLatin1(line.mid(4)));
                 break;

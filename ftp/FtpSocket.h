@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <sys/socket.h>
 
 // A transport failure: refused or lost connection, time-out. The reply-checked
@@ -46,9 +48,11 @@ public:
     void ConnectAddress(const sockaddr_storage& addr, socklen_t len, int timeoutMs);
     // Listens on addr's host with a port from [portMin, portMax] (0, 0: any).
     void Listen(const sockaddr_storage& addr, socklen_t len, int portMin, int portMax);
-    // Accepts one connection from a listening socket within timeoutMs; the
+    // Accepts one connection from a listening socket within timeoutMs, and
+    // only one from peer's address (the server of the control connection):
+    // a connection from anywhere else is closed and the wait goes on. The
     // listener is closed afterwards.
-    FtpSocket Accept(int timeoutMs);
+    FtpSocket Accept(int timeoutMs, const sockaddr_storage& peer);
 
     bool IsOpen() const { return fd_ >= 0; }
     // The peer has closed its side (no wait).
@@ -67,7 +71,8 @@ public:
     bool ReadLine(QByteArray& line, int timeoutMs, int maxLength = 65536);
     // One reply, all lines of a multi-line one ("123-" ... "123 "). Throws
     // FtpTransportError at the end of data and for a line that is no reply.
-    TIdReplyRFC ReadReply(int timeoutMs);
+    // A deadline, when given, bounds the whole reply besides each wait.
+    TIdReplyRFC ReadReply(int timeoutMs, std::optional<std::chrono::steady_clock::time_point> deadline = {});
 
     bool LocalAddress(sockaddr_storage& addr, socklen_t& len) const;
     bool PeerAddress(sockaddr_storage& addr, socklen_t& len) const;

@@ -4,6 +4,7 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/ValueText.h"
+#include "foundation/widgets/OwnerDraw.h"
 #include "platform/FileTime.h"
 #include "platform/TextFile.h"
 #include "settingslib/HandlerGuard.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 enum FilterIndex { kFilterHtml = 0, kFilterText = 1 };
@@ -49,7 +52,14 @@ TFormKeyBind::TFormKeyBind(QWidget* owner, const std::vector<TKeyBind>& keyBinds
     for (const auto& [category, records] : groups) {
         AddCategoryRow(ListViewKeyBind, category);
         for (const TKeyBind& r : records)
-            new QTreeWidgetItem(ListViewKeyBind, QStringList{r.Caption, r.ShortCuts, r.Hint});
+            new QTreeWidgetItem(ListViewKeyBind, QStringList{CaptionWithoutAccelerator(r.Caption), r.ShortCuts, r.Hint});
+    }
+    // The designed widths are the least; longer captions and key lists are
+    // shown whole.
+    for (int column : {0, 1}) {
+        const int designed = ListViewKeyBind->columnWidth(column);
+        ListViewKeyBind->resizeColumnToContents(column);
+        ListViewKeyBind->setColumnWidth(column, std::max(designed, ListViewKeyBind->columnWidth(column)));
     }
     connect(ButtonSave, &QPushButton::clicked, this, &TFormKeyBind::ButtonSaveClick);
 }

@@ -275,7 +275,7 @@ private slots:
 
     void keyListShowsCaptionsAsTextAndWhole()
     {
-        const char* longCaption = "グラフィックビュアで開く(&G)...とても長い説明のある項目";
+        const char* longCaption = "グラフィックビュアで開く(&G)...";
         TFormKeyBind form(nullptr, {Command("ActionChDriveA", "ChDrive", "Num 1, Ctrl+F1, Ctrl+Shift+Alt+F12", "ドライブA(&1)"),
                                     Command("ActionGraphicViewer", "Tool", "G", longCaption)});
         QVERIFY(RowOf(form.ListViewKeyBind, QStringLiteral("ドライブA")));
@@ -285,6 +285,13 @@ private slots:
         QVERIFY(form.ListViewKeyBind->columnWidth(0) > metrics.horizontalAdvance(shown));
         QVERIFY(form.ListViewKeyBind->columnWidth(1)
                 > metrics.horizontalAdvance(QStringLiteral("Num 1, Ctrl+F1, Ctrl+Shift+Alt+F12")));
+        // The window grew by what the columns took, so the description keeps its room.
+        QCOMPARE(form.width(), 624 + form.ListViewKeyBind->columnWidth(0) - 150 + form.ListViewKeyBind->columnWidth(1) - 100);
+        // A caption too long for any column is cut on screen and whole in its tool tip.
+        const QString huge(400, QChar(u'長'));
+        TFormKeyBind cut(nullptr, {Command("ActionQ", "編", "Q", huge.toUtf8().constData())});
+        QVERIFY(cut.ListViewKeyBind->columnWidth(0) < metrics.horizontalAdvance(huge));
+        QCOMPARE(RowOf(cut.ListViewKeyBind, huge)->toolTip(0), huge);
         // Short texts keep the designed widths.
         TFormKeyBind narrow(nullptr, {Command("ActionQ", "編", "Q", "q")});
         QCOMPARE(narrow.ListViewKeyBind->columnWidth(0), 150);

@@ -102,6 +102,25 @@ protected:
     }
     // Posted events of this thread, delivered without an event loop.
     void Pump() { QCoreApplication::sendPostedEvents(); }
+    // Packs s.txt ("secret") into folder/locked.zip, encrypted with password.
+    QString PackLockedZip(const QString& folder, const QString& password)
+    {
+        const QString src = Fresh(QStringLiteral("locked-src"));
+        EXPECT_TRUE(fixture::WriteBytes(src + QStringLiteral("s.txt"), "secret"));
+        questions.PackDialog = [](PackQuestion& q) {
+            q.FileName = QStringLiteral("locked.zip");
+            q.DllName = QStringLiteral("7-ZIP32.DLL");
+            q.PackOption = QStringLiteral("-tzip -mx=5 -p -mem=AES256");
+            return mr::Ok;
+        };
+        questions.Password = [password](PasswordQuestion& q) {
+            EXPECT_TRUE(q.NewArchive);
+            q.Password = password;
+            return mr::Ok;
+        };
+        EXPECT_TRUE(arc->Pack(src, {QStringLiteral("s.txt")}, folder + QStringLiteral("p")));
+        return folder + QStringLiteral("locked.zip");
+    }
 
     QTemporaryDir dir;
     QString root;
@@ -365,22 +384,8 @@ TEST_F(CmdArcTest, Mp3PageHandsTheFilesToTheEncoderAndReportsItsOutcome)
 
 TEST_F(CmdArcTest, EncryptedZipAsksForThePassword)
 {
-    const QString src = Fresh(QStringLiteral("src"));
-    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("s.txt"), "secret"));
     const QString out = Fresh(QStringLiteral("out"));
-    questions.PackDialog = [](PackQuestion& q) {
-        q.FileName = QStringLiteral("locked.zip");
-        q.DllName = QStringLiteral("7-ZIP32.DLL");
-        q.PackOption = QStringLiteral("-tzip -mx=5 -p -mem=AES256");
-        return mr::Ok;
-    };
-    questions.Password = [](PasswordQuestion& q) {
-        EXPECT_TRUE(q.NewArchive);
-        q.Password = QStringLiteral("open \"sesame\"");
-        return mr::Ok;
-    };
-    ASSERT_TRUE(arc->Pack(src, {QStringLiteral("s.txt")}, out + QStringLiteral("p")));
-    const QString archive = out + QStringLiteral("locked.zip");
+    const QString archive = PackLockedZip(out, QStringLiteral("open \"sesame\""));
     ASSERT_TRUE(QFile::exists(archive));
     EXPECT_FALSE(log.Lines().join(u'\n').contains(QStringLiteral("sesame")));
 
@@ -425,21 +430,8 @@ TEST_F(CmdArcTest, CopyOutThatBreaksOffLeavesNoExtractionFolder)
 {
     // The password question comes in the middle of the extraction; whatever
     // it throws, the half-filled folder goes.
-    const QString src = Fresh(QStringLiteral("src"));
-    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("s.txt"), "secret"));
-    questions.PackDialog = [](PackQuestion& q) {
-        q.FileName = QStringLiteral("locked.zip");
-        q.DllName = QStringLiteral("7-ZIP32.DLL");
-        q.PackOption = QStringLiteral("-tzip -p -mem=AES256");
-        return mr::Ok;
-    };
-    questions.Password = [](PasswordQuestion& q) {
-        q.Password = QStringLiteral("pw");
-        return mr::Ok;
-    };
-    ASSERT_TRUE(arc->Pack(src, {QStringLiteral("s.txt")}, src + QStringLiteral("p")));
     arc->DllName = QStringLiteral("7-ZIP32.DLL");
-    arc->ArchiveFile = src + QStringLiteral("locked.zip");
+    arc->ArchiveFile = PackLockedZip(Fresh(QStringLiteral("src")), QStringLiteral("pw"));
     const QString dest = Fresh(QStringLiteral("dest"));
     const QString tmp = root + QStringLiteral("tmp");
     const std::function<void()> throwers[] = {

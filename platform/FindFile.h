@@ -79,6 +79,11 @@ public:
     // Size and Mode as usual; the times, Uid and Gid stay 0. For walks that
     // add up sizes. Names only wins when both are set.
     void SetNamesAndSizes(bool namesAndSizes);
+    // Look entries up a batch at a time on a few threads (kept across Open).
+    // Next() hands out the same records in the same order; an entry is then
+    // looked up a little before it is handed out. For large folders, where
+    // the look-ups are most of the time and the kernel spreads them over cores.
+    void SetParallelLookups(bool parallel);
 
 private:
     struct Impl;

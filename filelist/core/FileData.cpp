@@ -1,5 +1,7 @@
 #include "filelist/core/FileData.h"
 
+#include "filelist/core/NameFold.h"
+#include "filelist/core/SortKeys.h"
 #include "foundation/FileNameRules.h"
 
 #include <algorithm>
@@ -16,14 +18,10 @@ QString FromUnixText(const char16_t* text, size_t max)
     return QString::fromUtf16(text, static_cast<qsizetype>(n));
 }
 
-// Texts compare without regard to case: code unit by code unit after case
-// folding, the same way for every pair so that the order stays strict. A
-// locale collation per comparison would cost more than the listing itself.
+// Texts compare without regard to case (NameFold.h).
 inline char16_t Fold(QChar c)
 {
-    const char16_t u = c.unicode();
-    if (u < 0x80) return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u;
-    return c.toCaseFolded().unicode();
+    return FoldNameChar(c);
 }
 
 inline int FoldCompare(QStringView a1, QStringView a2, QStringView b1, QStringView b2)
@@ -213,6 +211,7 @@ FileCompare ComparatorFor(int sortType)
 
 void SortDisplayOrder(std::vector<FileData*>& order, int sortType)
 {
+    if (SortByKeys(order, sortType)) return;
     if (FileCompare cmp = ComparatorFor(sortType)) std::sort(order.begin(), order.end(), cmp);
 }
 

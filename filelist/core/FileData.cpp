@@ -1,7 +1,6 @@
 #include "filelist/core/FileData.h"
 
 #include "filelist/core/NameFold.h"
-#include "filelist/core/SortKeys.h"
 #include "foundation/FileNameRules.h"
 
 #include <algorithm>
@@ -207,12 +206,6 @@ FileCompare ComparatorFor(int sortType)
     };
     if (sortType < 0 || sortType >= static_cast<int>(std::size(table))) return nullptr;
     return table[sortType];
-}
-
-void SortDisplayOrder(std::vector<FileData*>& order, int sortType)
-{
-    if (SortByKeys(order, sortType)) return;
-    if (FileCompare cmp = ComparatorFor(sortType)) std::sort(order.begin(), order.end(), cmp);
 }
 
 bool ModeStringToBits(const QString& mode, unsigned& bits)

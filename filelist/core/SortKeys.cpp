@@ -1,5 +1,9 @@
-#include "filelist/core/SortKeys.h"
-
+// SortDisplayOrder (FileData.h): the display order is sorted on keys made
+// once per entry, the folded name (or extension and stem) and the number an
+// order compares first. The same order as the comparators give, at a fraction
+// of the cost for large folders, where every comparison would fold both
+// names again.
+#include "filelist/core/FileData.h"
 #include "filelist/core/NameFold.h"
 
 #include <algorithm>
@@ -26,8 +30,8 @@ void AppendFolded(std::u16string& out, const QString& text)
     for (const QChar c : text) out.push_back(FoldNameChar(c));
 }
 
-} // namespace
-
+// Sorts order by one of the eight keyed sort types; false, order untouched,
+// for any other.
 bool SortByKeys(std::vector<FileData*>& order, int sortType)
 {
     enum class Key { Name, Ext, Size, Date };
@@ -79,6 +83,14 @@ bool SortByKeys(std::vector<FileData*>& order, int sortType)
     });
     for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].entry;
     return true;
+}
+
+} // namespace
+
+void SortDisplayOrder(std::vector<FileData*>& order, int sortType)
+{
+    if (SortByKeys(order, sortType)) return;
+    if (FileCompare cmp = ComparatorFor(sortType)) std::sort(order.begin(), order.end(), cmp);
 }
 
 } // namespace kelnor

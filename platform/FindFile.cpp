@@ -371,6 +371,20 @@ void DirectoryReader::SetParallelLookups(bool parallel)
     impl_->parallel = parallel;
 }
 
+void DirectoryReader::Adopt(std::vector<FindData> records, int err)
+{
+    Close();
+    // The batched path hands out a batch and then the error that ended the
+    // names: exactly an adopted listing.
+    impl_->parallel = true;
+    impl_->namesOnly = false;
+    impl_->detached = true;
+    impl_->batchFound.assign(records.size(), 1);
+    impl_->batch = std::move(records);
+    impl_->batchError = err;
+    impl_->namesEnded = true;
+}
+
 namespace {
 
 template <typename Lookup>

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -84,6 +85,11 @@ public:
     // looked up a little before it is handed out. For large folders, where
     // the look-ups are most of the time and the kernel spreads them over cores.
     void SetParallelLookups(bool parallel);
+    // Hands out records read earlier (by another reader, on another thread)
+    // as if they were being read now: Next() gives them in order, then ends
+    // with errno err (0 for the end of the folder, else the read error that
+    // cut the listing short). Detach() has nothing left to do.
+    void Adopt(std::vector<FindData> records, int err);
 
 private:
     struct Impl;

@@ -7,7 +7,6 @@
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
 #include "foundation/PathUtil.h"
-#include "ftp/DirSearchFtpPair.h"
 #include "ftp/FtpCalcDir.h"
 #include "ftp/FtpDelete.h"
 #include "ftp/FtpDownload.h"
@@ -91,7 +90,7 @@ bool TCmdFtp::Copy(bool sync, const QStringList& sources, const QStringList& des
 QString TCmdFtp::GetLocalCopy(bool, const QString& path)
 {
     TFtpEx& c = RequireConnection();
-    const QString name = ftpnames::LocalName(c, path.mid(path.lastIndexOf(u'/') + 1));
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
     // The name comes from the server's listing and becomes a local path.
     if (!IsPlainName(name)) throw Exception(QStringLiteral("ファイル名が不正です(") + path + QLatin1Char(')'));
     QString folder = TempFolder;

@@ -3,35 +3,6 @@
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
-#include "platform/NativeName.h"
-
-// --- Names -------------------------------------------------------------------------------
-
-QString ftpnames::LocalName(const TFtpEx& connection, const QString& remoteName)
-{
-    if (!connection.GetServerEncoding().isEmpty()) return remoteName;
-    const QByteArray bytes = connection.NameEncode(remoteName);
-    return platform::FromNativeName(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-}
-
-QString ftpnames::RemoteName(const TFtpEx& connection, const QString& localName)
-{
-    if (!connection.GetServerEncoding().isEmpty()) return localName;
-    const std::string bytes = platform::ToNativeName(localName);
-    return connection.NameDecode(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-QStringList ftpnames::Respelled(const QStringList& sources, const QStringList& destinations,
-                                QString (*spell)(const TFtpEx&, const QString&), const TFtpEx& connection)
-{
-    QStringList out = destinations;
-    for (qsizetype i = 0; i < out.size() && i < sources.size(); ++i) {
-        const QString name = sources[i].mid(sources[i].lastIndexOf(u'/') + 1);
-        const qsizetype slash = out[i].lastIndexOf(u'/');
-        if (out[i].mid(slash + 1) == name) out[i] = out[i].left(slash + 1) + spell(connection, name);
-    }
-    return out;
-}
 
 // --- Remote to local -----------------------------------------------------------------
 

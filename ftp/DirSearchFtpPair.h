@@ -24,19 +24,6 @@
 class TFtpEx;
 class TLog1;
 
-// Names between the server and the local disk. With a site encoding the
-// connection has decoded names to text already; without one a remote name
-// is its bytes (one character each), and so is a Linux file name: the bytes
-// pass unchanged.
-namespace ftpnames {
-QString LocalName(const TFtpEx& connection, const QString& remoteName);
-QString RemoteName(const TFtpEx& connection, const QString& localName);
-// paths with the last segment of each destination respelled where it is the
-// source's own name (as the panes build them).
-QStringList Respelled(const QStringList& sources, const QStringList& destinations,
-                      QString (*spell)(const TFtpEx&, const QString&), const TFtpEx& connection);
-} // namespace ftpnames
-
 class TDirSearchFtpToWin : public TDirSearchPair<TSearchRecFtp, FtpListItem> {
 public:
     // Lists folder at once; throws the connection's errors.
@@ -47,7 +34,6 @@ public:
 protected:
     // A remote source never holds a local destination.
     bool CheckPair(const QString&, const QString&) override { return true; }
-    QString DestinationName(const QString& name) const override { return ftpnames::LocalName(*Connection, name); }
     void FindFirst(const QString& path, TSearchRecFtp& rec) override;
     void FindFirstInDir(const QString& folder, TSearchRecFtp& rec) override;
     bool FindNext(TSearchRecFtp& rec) override;
@@ -92,7 +78,6 @@ public:
     TDirSearchWinToFtp(TLog1* log, TFtpEx* connection) : Log(log), Connection(connection) { ListLog = log; }
 
 protected:
-    QString DestinationName(const QString& name) const override { return ftpnames::RemoteName(*Connection, name); }
 
     TLog1* Log;
     TFtpEx* Connection;

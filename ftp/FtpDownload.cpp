@@ -47,7 +47,7 @@ void TFtpDownload::Execute()
     RunFtpOperation(2, [this] {
         if (Sources.isEmpty()) return;
         TDirFtpDownload walker(this, Connection(), RemoteParent(Sources.first()));
-        walker.WalkList(Sources, ftpnames::Respelled(Sources, Dests, &ftpnames::LocalName, *Connection()));
+        walker.WalkList(Sources, Dests);
         if (walker.ListFailures() > 0) Succeeded = false;
     });
 }

@@ -29,7 +29,7 @@ void TFtpDownloadMove::Execute()
     RunFtpOperation(3, [this] {
         if (Sources.isEmpty()) return;
         TDirFtpDownloadMove walker(this, Connection(), RemoteParent(Sources.first()));
-        walker.WalkList(Sources, ftpnames::Respelled(Sources, Dests, &ftpnames::LocalName, *Connection()));
+        walker.WalkList(Sources, Dests);
         if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
@@ -64,7 +64,11 @@ void TDirFtpDownloadMove::OnFile(const FtpListItem& find, QString& source, QStri
         return;
     }
     if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
-    if (!DownloadFile(find, source, destination)) return;
+    if (!DownloadFile(find, source, destination)) {
+        // The conflict step left the file on the server: its folder stays.
+        Kept.MarkParentOf(source);
+        return;
+    }
     // A cancel after the transfer only keeps the success lines out: the
     // file is here whole, so the remote one goes.
     Log->BeginItem(QStringLiteral("FtpDelete"), find.FileName);

@@ -126,6 +126,17 @@ const char* CharsetOf(int encoding)
     }
 }
 
+// A name from the server: without a site encoding by the native-name rule;
+// with one, a name that is not valid in it keeps its stray bytes as
+// escapes, so it can still be sent back. decoder is charset's, opened once.
+QString DecodeName(const QByteArray& bytes, const char* charset, platform::Decoder* decoder)
+{
+    if (!decoder) return platform::FromNativeName(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    QString out;
+    if (decoder->Decode(bytes, out)) return out;
+    return platform::DecodeWithEscapes(bytes, charset);
+}
+
 } // namespace
 
 TFtpEx::TFtpEx() = default;
@@ -168,18 +179,27 @@ QString TFtpEx::GetServerEncoding() const
 QString TFtpEx::NameDecode(const QByteArray& bytes) const
 {
     const char* charset = CharsetOf(static_cast<int>(encoding_));
-    if (!charset) return Latin1(bytes);
-    QString out;
-    // A name that is not valid in the site's encoding shows its bytes.
-    if (!platform::DecodeWith(bytes, charset, out)) return Latin1(bytes);
-    return out;
+    std::optional<platform::Decoder> decoder;
+    if (charset) decoder.emplace(charset);
+    return DecodeName(bytes, charset, decoder ? &*decoder : nullptr);
 }
 
 QByteArray TFtpEx::NameEncode(const QString& text) const
 {
+    // A name goes out as itself or not at all: a stand-in character would
+    // act on another file than the one the user named.
+    const auto refuse = [&text] {
+        return Exception(QStringLiteral("サーバーへ送れない文字を含む名前です: ") + text);
+    };
     const char* charset = CharsetOf(static_cast<int>(encoding_));
-    if (!charset) return text.toLatin1();
-    return platform::EncodeWith(text, charset);
+    if (!charset) {
+        const std::string bytes = platform::ToNativeName(text);
+        if (platform::FromNativeName(bytes) != text) throw refuse();
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    QByteArray out;
+    if (!platform::EncodeWithEscapes(text, charset, out)) throw refuse();
+    return out;
 }
 
 QByteArray TFtpEx::Encoded(const QString& verb, const QString& name) const
@@ -366,10 +386,16 @@ void TFtpEx::Disconnect() noexcept
 
 void TFtpEx::SetType(TIdFTPTransferType type)
 {
-    if (currentType_ == type) return;
-    Command(type == ftASCII ? QByteArrayLiteral("TYPE A") : QByteArrayLiteral("TYPE I"));
-    CheckReply();
+    if (!TrySetType(type)) throw Exception(ReplyMessage(LastCmdResult));
+}
+
+bool TFtpEx::TrySetType(TIdFTPTransferType type)
+{
+    if (currentType_ == type) return true;
+    const int code = Command(type == ftASCII ? QByteArrayLiteral("TYPE A") : QByteArrayLiteral("TYPE I")).NumericCode;
+    if (code < 200 || code >= 300) return false;
     currentType_ = type;
+    return true;
 }
 
 FtpSocket TFtpEx::OpenPassive()
@@ -501,10 +527,8 @@ void TFtpEx::ListDir(bool /*details*/)
     const char* charset = CharsetOf(static_cast<int>(encoding_));
     std::optional<platform::Decoder> decoder;
     if (charset) decoder.emplace(charset);
-    QString decoded;
     for (FtpListItem& item : items) {
-        // A name that is not valid in the site's encoding shows its bytes.
-        if (decoder && decoder->Decode(item.FileName.toLatin1(), decoded)) item.FileName = std::move(decoded);
+        item.FileName = DecodeName(item.FileName.toLatin1(), charset, decoder ? &*decoder : nullptr);
         if (ftplisting::IsAcceptableName(item.FileName)) DirectoryListing.push_back(std::move(item));
     }
 }
@@ -640,7 +664,9 @@ bool TFtpEx::ChangeDirTest(const QString& path)
 std::int64_t TFtpEx::SizeEx(const QString& name)
 {
     const QByteArray line = Encoded(QStringLiteral("SIZE"), name);
-    SetType(ftBinary); // servers refuse SIZE in ASCII mode
+    // Servers refuse SIZE in ASCII mode; one that refuses TYPE I still gets
+    // its SIZE, and its answer decides.
+    TrySetType(ftBinary);
     Command(line);
     if (LastCmdResult.NumericCode != 213) return -1;
     bool ok = false;

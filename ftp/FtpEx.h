@@ -94,7 +94,8 @@ public:
     bool SameConnection(const TFtpEx& other) const;
 
     // "SJIS", "EUC-JP" or "UTF-8" exactly; anything else: no conversion
-    // (names are bytes, one character each).
+    // (names are bytes, read and written by the native-name rule, so a name
+    // listed and sent back is the same bytes).
     void SetServerEncoding(const QString& name);
     QString GetServerEncoding() const;
     void SetAsciiExtensions(const QString& text);
@@ -102,6 +103,7 @@ public:
     void SelectTransferType(const QString& fileName);
 
     QString NameDecode(const QByteArray& bytes) const;
+    // Raises Exception for a name that has no exact form on the wire.
     QByteArray NameEncode(const QString& text) const;
 
     void ListDir(bool details);
@@ -134,6 +136,8 @@ private:
     void CheckReply() const;
     void RequireConnected() const;
     void SetType(TIdFTPTransferType type);
+    // SetType without raising for a refusal: false, the reply kept.
+    bool TrySetType(TIdFTPTransferType type);
     FtpSocket OpenPassive();
     FtpSocket OpenActiveListener();
     // Runs a data command: source/sink move the bytes. Leaves the final

@@ -124,7 +124,11 @@ void TDirFtpMove::OnFile(const FtpListItem& find, QString& source, QString& dest
         const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
         const ConflictDecision d =
             CheckDestinationConflict(SourceFindData(find, source), destination, choice, *Thread, u'/', lookup);
-        if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) return;
+        if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) {
+            // The conflict step left the file in place: its folder stays.
+            Kept.MarkParentOf(source);
+            return;
+        }
     }
     Connection->RenameEx(source, destination, false);
     Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));

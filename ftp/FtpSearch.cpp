@@ -3,6 +3,7 @@
 #include "commands/FileSearch.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
+#include "ftp/FtpAddress.h"
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
 
@@ -42,7 +43,8 @@ QString TDirFtpSearch::HitAddress(const QString& path) const
 {
     QString address = QStringLiteral("ftp://");
     if (!Connection->Username.isEmpty()) address += Connection->Username + u'@';
-    return address + Connection->Host + path;
+    // As the pane's address: a hit opened later finds this server again.
+    return address + JoinFtpHostPort(Connection->Host, Connection->Port) + path;
 }
 
 void TDirFtpSearch::Finish()

@@ -258,7 +258,9 @@ bool FtpSocket::PeerClosed() const
     if (!buffer_.isEmpty()) return false;
     pollfd p{fd_, POLLIN | POLLRDHUP, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
-    if (p.revents & (POLLHUP | POLLERR)) return true;
+    // A server that closes says so first ("421 timed out"): the unread line
+    // does not make the connection usable again.
+    if (p.revents & (POLLHUP | POLLERR | POLLRDHUP)) return true;
     char c = 0;
     return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }

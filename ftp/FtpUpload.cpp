@@ -32,7 +32,7 @@ void TFtpUpload::Execute()
 {
     RunFtpOperation(2, [this] {
         TDirFtpUpload walker(this, Connection());
-        walker.WalkList(Sources, ftpnames::Respelled(Sources, Dests, &ftpnames::RemoteName, *Connection()));
+        walker.WalkList(Sources, Dests);
         if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
@@ -98,6 +98,23 @@ void TDirFtpUpload::MakeMissingFolders(const QString& source, const QString& des
         });
 }
 
+bool TDirFtpUpload::RemoveTemporary(const QString& temp)
+{
+    try {
+        if (!Connection->Connected()) return false;
+        Connection->DeleteEx(temp);
+        return true;
+    } catch (const std::exception&) {
+        // Refused: nothing is left when the server knows no such file (a
+        // refused STOR made none).
+        try {
+            return Connection->Connected() && Connection->SizeEx(temp) < 0;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+}
+
 QString TDirFtpUpload::Store(const QString& source, const QString& destination)
 {
     const QString temp = CombinePath(Parent(destination),
@@ -118,13 +135,16 @@ QString TDirFtpUpload::Store(const QString& source, const QString& destination)
             Connection->DeleteEx(destination);
             Connection->RenameEx(temp, destination, false);
         }
+    } catch (const Exception& e) {
+        if (RemoveTemporary(temp)) throw;
+        // The failure's own line says what it left behind.
+        const QString message = e.Message() + QStringLiteral(" (サーバーに一時ファイルが残っています: ") + temp +
+                                QLatin1Char(')');
+        if (dynamic_cast<const FtpTimeoutError*>(&e)) throw FtpTimeoutError(message);
+        if (dynamic_cast<const FtpTransportError*>(&e)) throw FtpTransportError(message);
+        throw Exception(message);
     } catch (...) {
-        if (Connection->Connected()) {
-            try {
-                Connection->DeleteEx(temp);
-            } catch (const std::exception&) {
-            }
-        }
+        RemoveTemporary(temp);
         throw;
     }
     Remote.Stored(destination);

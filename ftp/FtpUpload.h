@@ -84,4 +84,6 @@ private:
     // Stores source at destination through a temporary name; the reply text
     // of the store.
     QString Store(const QString& source, const QString& destination);
+    // Deletes a temporary upload; false when it may still be on the server.
+    bool RemoveTemporary(const QString& temp);
 };

@@ -24,7 +24,7 @@ void TFtpUploadMove::Execute()
 {
     RunFtpOperation(2, [this] {
         TDirFtpUploadMove walker(this, Connection());
-        walker.WalkList(Sources, ftpnames::Respelled(Sources, Dests, &ftpnames::RemoteName, *Connection()));
+        walker.WalkList(Sources, Dests);
         if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
@@ -81,7 +81,11 @@ void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, 
     if (!Kept.Passes(Filters.FilePasses(find.Name), source)) return;
     platform::FindData before;
     if (!platform::GetFindData(source, before)) before = find;
-    if (!UploadFile(find, source, destination)) return;
+    if (!UploadFile(find, source, destination)) {
+        // The conflict step left the file here: its folder stays.
+        Kept.MarkParentOf(source);
+        return;
+    }
     // Stopped once the file is up: it stays here too.
     if (Thread->IsCancelled()) throw Exception(msg::AbortAll);
     DeleteLocal(before, source, false, [&] { CheckUploaded(before, source, destination); });

@@ -255,10 +255,19 @@ QString TFrameFileList::ArchiveDetail() const
     }
 }
 
+bool TFrameFileList::FtpOnline() const
+{
+    if (!FtpConnection) return false;
+    // A worker sharing the session holds its lock and owns the socket
+    // meanwhile: the connection is in use, so it is on line.
+    std::unique_lock<std::mutex> session(FtpConnection->SessionMutex(), std::try_to_lock);
+    return !session.owns_lock() || FtpConnection->Connected();
+}
+
 void TFrameFileList::UpdateOnlineState()
 {
     if (FileList->PaneKind() == kelnor::pkRemote)
-        SetStatusText(StatusOnline, FtpConnection ? QStringLiteral("ON line") : QStringLiteral("OFF line"));
+        SetStatusText(StatusOnline, FtpOnline() ? QStringLiteral("ON line") : QStringLiteral("OFF line"));
     else
         SetStatusText(StatusOnline, QString());
 }

@@ -71,6 +71,8 @@ public:
 
 private:
     void SetStatusText(int panel, const QString& text);
+    // The pane's FTP connection exists and still talks to its server.
+    bool FtpOnline() const;
     void DropFtpConnection();
     // The archive's size and method for the status bar.
     QString ArchiveDetail() const;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -232,13 +233,126 @@ TEST_F(FtpExTest, ShiftJisNamesRoundTrip)
     ftp.GetEx(name, local.filePath(QStringLiteral("back.txt")), true, false);
     EXPECT_EQ(ReadLocal(local.filePath(QStringLiteral("back.txt"))), QByteArray("data"));
 
-    // Without a conversion the same name shows its bytes, one character each.
+    // Without a conversion the same name shows by the native-name rule.
     TFtpEx raw;
     server.Configure(raw);
     raw.Connect();
     raw.ChangeDirEx(QStringLiteral("/pub"));
     raw.ListDir(true);
-    EXPECT_TRUE(Find(raw.DirectoryListing, QString::fromLatin1(sjis)));
+    EXPECT_TRUE(Find(raw.DirectoryListing, platform::FromNativeName(sjis.toStdString())));
+}
+
+// Names read from the server and sent back are the same bytes on its disk;
+// a name with no exact form on the wire is refused, never sent altered.
+TEST_F(FtpExTest, NamesPassAsBytesAndUnsendableNamesAreRefused)
+{
+    const QByteArray utf8 = QStringLiteral("名前.txt").toUtf8();
+    const QByteArray sjis = QByteArray("\x96\xbc\x91\x4f.txt");
+    struct Case {
+        const char* what;
+        QString encoding;
+        QByteArray onDisk;       // the file's name on the server
+        QString renameTo;        // typed by the user
+        QByteArray renamedOnDisk; // empty: the rename is refused
+    };
+    const QString lone = QStringLiteral("bad_") + QChar(0xD800) + QStringLiteral(".txt");
+    const Case cases[] = {
+        {"UTF-8 name, no encoding", QString(), utf8, QStringLiteral("renamed_名前.txt"),
+         QStringLiteral("renamed_名前.txt").toUtf8()},
+        {"Shift_JIS name, no encoding", QString(), sjis, QStringLiteral("renamed_名前.txt"),
+         QStringLiteral("renamed_名前.txt").toUtf8()},
+        {"no encoding, a lone surrogate", QString(), utf8, lone, QByteArray()},
+        {"SJIS site, a name Shift_JIS lacks", QStringLiteral("SJIS"), sjis, QStringLiteral("renamed_\U0001F600.txt"),
+         QByteArray()},
+        {"SJIS site, a stray byte kept", QStringLiteral("SJIS"), QByteArray("\x80x.txt"),
+         QStringLiteral("renamed_名前.txt"), QByteArray("renamed_\x96\xbc\x91\x4f.txt")},
+    };
+    const std::string pub = server.Root().toStdString() + "/pub/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.MakeDir(QStringLiteral("pub"));
+        const std::string original = pub + c.onDisk.toStdString();
+        {
+            const int fd = ::open(original.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "data", 4), 4);
+            ::close(fd);
+        }
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.SetServerEncoding(c.encoding);
+        conn.Connect();
+        conn.ChangeDirEx(QStringLiteral("/pub"));
+        conn.ListDir(true);
+        const FtpListItem* item = nullptr;
+        for (const FtpListItem& i : conn.DirectoryListing)
+            if (conn.NameEncode(i.FileName) == c.onDisk) item = &i;
+        ASSERT_TRUE(item) << "the listed name does not go back as the same bytes";
+        if (c.encoding.isEmpty() && c.onDisk == utf8) {
+            EXPECT_EQ(item->FileName, QStringLiteral("名前.txt"));
+        }
+        EXPECT_EQ(conn.SizeEx(item->FileName), 4);
+
+        const QString error = ErrorOf([&] { conn.RenameEx(item->FileName, c.renameTo, true); });
+        if (c.renamedOnDisk.isEmpty()) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(::access(original.c_str(), F_OK), 0);
+        } else {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(::access((pub + c.renamedOnDisk.toStdString()).c_str(), F_OK), 0);
+        }
+        EXPECT_TRUE(conn.Connected());
+        // Nothing ever lands under a stand-in character.
+        QStringList all = QDir(server.Local(QStringLiteral("pub"))).entryList(QDir::Files);
+        for (const QString& name : all) EXPECT_FALSE(name.contains(u'?')) << name.toStdString();
+        conn.Disconnect();
+        QDir(server.Local(QStringLiteral("pub"))).removeRecursively();
+    }
+}
+
+// A session the server ended is no longer connected, whether it said why
+// first (an idle time-out's 421) or just went.
+TEST(FtpExServerEnds, SessionEndedByTheServerIsNotConnected)
+{
+    struct Case {
+        const char* what;
+        QStringList args;
+        bool stopServer;
+    };
+    const Case cases[] = {
+        {"idle time-out", {QStringLiteral("--idle-timeout"), QStringLiteral("1")}, false},
+        {"server gone", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto server = std::make_unique<FtpServer>(c.args);
+        ASSERT_GT(server->Port(), 0);
+        TFtpEx conn;
+        server->Configure(conn);
+        conn.Connect();
+        EXPECT_TRUE(conn.Connected());
+        if (c.stopServer) server.reset();
+        QElapsedTimer t;
+        t.start();
+        while (conn.Connected() && t.elapsed() < 10000) ::usleep(50000);
+        EXPECT_FALSE(conn.Connected());
+    }
+}
+
+// SIZE never raises for a reply, not even when the TYPE I before it is refused.
+TEST(FtpExRefusals, SizeWithTypeRefusedAnswersWithoutRaising)
+{
+    FtpServer server({QStringLiteral("--refuse"), QStringLiteral("TYPE")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeFile(QStringLiteral("a.txt"), "abc");
+    TFtpEx conn;
+    server.Configure(conn);
+    conn.Connect();
+    std::int64_t size = 0;
+    EXPECT_NO_THROW(size = conn.SizeEx(QStringLiteral("a.txt")));
+    // The server's answer decides: this one refuses SIZE in ASCII mode.
+    EXPECT_EQ(size, -1);
+    EXPECT_TRUE(conn.Connected());
 }
 
 TEST_F(FtpExTest, CommandsWithLineBreaksOrNulAreRefusedBeforeSending)

@@ -81,7 +81,7 @@ TEST_F(FtpModify, SearchFindsByTheNameFiltersAndHandsTheHitsToTheWindow)
     for (const char* f : {"top/a.txt", "top/b.log", "top/sub/c.txt", "top/sub/deep/d.txt", "top/skip/e.txt",
                           "top/notes.txt/f.txt"})
         server.MakeFile(QString::fromLatin1(f), "x");
-    const QString at = QStringLiteral("ftp://user@127.0.0.1/top/");
+    const QString at = QStringLiteral("ftp://user@127.0.0.1:%1/top/").arg(server.Port());
     auto hits = [&](std::initializer_list<const char*> rel) {
         QStringList out;
         for (const char* r : rel) out << at + QString::fromLatin1(r);
@@ -150,7 +150,7 @@ TEST_F(FtpModify, SearchReportsItsHitsAlsoWhenItFailsAndNothingWithoutHits)
                               CurrentOperationContext());
         RunWorker(everything);
         EXPECT_FALSE(everything.Succeeded);
-        EXPECT_EQ(window.Hits, QStringList{QStringLiteral("ftp://user@127.0.0.1/top/a.txt\r\n")});
+        EXPECT_EQ(window.Hits, QStringList{QStringLiteral("ftp://user@127.0.0.1:%1/top/a.txt\r\n").arg(server.Port())});
         EXPECT_TRUE(log.Lines().contains(QStringLiteral("FtpSearch 中止")));
     }
     window.Hits.clear();
@@ -163,7 +163,9 @@ TEST_F(FtpModify, SearchReportsItsHitsAlsoWhenItFailsAndNothingWithoutHits)
     EXPECT_TRUE(log.Lines().contains(QStringLiteral("0 Hit")));
 }
 
-TEST_F(FtpModify, HitAddressesCarryTheUserOnlyWhenThereIsOne)
+// A hit is an address the pane can open again: the user when there is one,
+// the port when it is not 21, as the pane's own address.
+TEST_F(FtpModify, HitAddressesNameTheUserAndPortAsThePaneDoes)
 {
     server.MakeFile(QStringLiteral("top/a.txt"), "x");
     pane.Connect();
@@ -171,9 +173,22 @@ TEST_F(FtpModify, HitAddressesCarryTheUserOnlyWhenThereIsOne)
     TFtpSearch worker(&pane, {QStringLiteral("/top/a.txt")}, &all, CurrentOperationContext());
     TDirFtpSearch walker(worker, &pane, &all, QStringLiteral("/top"));
     EXPECT_EQ(walker.StatusLine, QStringLiteral("* [0 Hit]"));
-    EXPECT_EQ(walker.HitAddress(QStringLiteral("/top/a.txt")), QStringLiteral("ftp://user@127.0.0.1/top/a.txt"));
-    pane.Username.clear();
-    EXPECT_EQ(walker.HitAddress(QStringLiteral("/top/a.txt")), QStringLiteral("ftp://127.0.0.1/top/a.txt"));
+    struct Case {
+        QString user, host;
+        int port;
+        QString hit;
+    };
+    const Case cases[] = {
+        {QStringLiteral("user"), QStringLiteral("127.0.0.1"), 2121, QStringLiteral("ftp://user@127.0.0.1:2121/top/a.txt")},
+        {QString(), QStringLiteral("127.0.0.1"), 21, QStringLiteral("ftp://127.0.0.1/top/a.txt")},
+        {QStringLiteral("user"), QStringLiteral("::1"), 2121, QStringLiteral("ftp://user@[::1]:2121/top/a.txt")},
+    };
+    for (const Case& c : cases) {
+        pane.Username = c.user;
+        pane.Host = c.host;
+        pane.Port = c.port;
+        EXPECT_EQ(walker.HitAddress(QStringLiteral("/top/a.txt")), c.hit);
+    }
 }
 
 // --- Permissions -----------------------------------------------------------------
@@ -520,7 +535,7 @@ TEST_F(Backend, SearchRunsBehindTheProgressWindowWhenSynchronous)
     FindCriteria all;
     EXPECT_TRUE(cmd.Search(true, {QStringLiteral("/o/a.txt")}, &all));
     EXPECT_EQ(answers.ProgressShown, 1);
-    EXPECT_EQ(window.Hits, QStringList{QStringLiteral("ftp://user@127.0.0.1/o/a.txt\r\n")});
+    EXPECT_EQ(window.Hits, QStringList{QStringLiteral("ftp://user@127.0.0.1:%1/o/a.txt\r\n").arg(server.Port())});
 }
 
 } // namespace

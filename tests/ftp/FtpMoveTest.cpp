@@ -251,26 +251,33 @@ TEST_F(Moves, KeptSourceFoldersWithoutFilters)
     }
 }
 
-// Same-named files at the destination: "do nothing" keeps both sides' file
-// (and so the source folder, whose removal then fails the operation);
-// overwrite replaces the destination's.
+// Same-named files at the destination: "do nothing" keeps both sides' file,
+// and so the source folders that hold it, while the walk goes on and moves
+// the entries after it (a later folder included); overwrite replaces the
+// destination's and empties the source.
 TEST_F(Moves, ConflictsDecideWhatMoves)
 {
     for (const auto& c : kWays) {
         for (const int mode : {ConfrictNothing, ConfrictOverwrite}) {
             SCOPED_TRACE(std::string(c.Name) + (mode == ConfrictNothing ? ", nothing" : ", overwrite"));
-            MakeTree(SourceRoot(c.W), {{QStringLiteral("top/a.txt"), "new"}, {QStringLiteral("top/b.txt"), "b"}});
-            MakeTree(DestRoot(c.W), {{QStringLiteral("top/a.txt"), "old"}});
+            MakeTree(SourceRoot(c.W), {{QStringLiteral("top/in/a.txt"), "new"},
+                                       {QStringLiteral("top/in/b.txt"), "b"},
+                                       {QStringLiteral("later/c.txt"), "c"}});
+            MakeTree(DestRoot(c.W), {{QStringLiteral("top/in/a.txt"), "old"}});
             MoveOptions o;
             o.ConfrictMode = mode;
-            const bool ok = Move(c.W, {QStringLiteral("top")}, nullptr, &o);
-            EXPECT_EQ(ok, mode == ConfrictOverwrite) << LogText().toStdString();
+            const bool ok = Move(c.W, {QStringLiteral("top"), QStringLiteral("later")}, nullptr, &o);
+            EXPECT_TRUE(ok) << LogText().toStdString();
             const Tree dest = TreeOf(DestRoot(c.W));
-            EXPECT_EQ(dest.at(QStringLiteral("top/a.txt")), mode == ConfrictOverwrite ? "new" : "old");
-            EXPECT_EQ(dest.at(QStringLiteral("top/b.txt")), "b");
+            EXPECT_EQ(dest.at(QStringLiteral("top/in/a.txt")), mode == ConfrictOverwrite ? "new" : "old");
+            EXPECT_EQ(dest.at(QStringLiteral("top/in/b.txt")), "b");
+            EXPECT_EQ(dest.count(QStringLiteral("later/c.txt")), 1u);
             const Tree source = TreeOf(SourceRoot(c.W));
-            EXPECT_EQ(source.count(QStringLiteral("top/a.txt")), mode == ConfrictNothing ? 1u : 0u);
-            EXPECT_EQ(source.count(QStringLiteral("top/b.txt")), 0u);
+            const Tree left = mode == ConfrictNothing ? Tree{{QStringLiteral("top"), "<dir>"},
+                                                             {QStringLiteral("top/in"), "<dir>"},
+                                                             {QStringLiteral("top/in/a.txt"), "new"}}
+                                                      : Tree{};
+            EXPECT_EQ(source, left);
             QDir(SourceRoot(c.W)).removeRecursively();
             QDir(DestRoot(c.W)).removeRecursively();
         }

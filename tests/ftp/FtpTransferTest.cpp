@@ -322,6 +322,54 @@ TEST_F(Transfer, CancelMidFileLeavesNoPartialFile)
               (Tree{{QStringLiteral("big.bin"), "old"}}));
 }
 
+// An upload broken off by the server: its hidden temporary file is removed
+// while the session lasts; when the session is gone, the failure's log line
+// names the file left on the server.
+TEST(FtpTransferBroken, UploadBrokenOffRemovesOrNamesItsTemporaryFile)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    struct Case {
+        const char* Break;
+        bool Left;
+    };
+    for (const Case c : {Case{"data", false}, Case{"control", true}}) {
+        SCOPED_TRACE(c.Break);
+        OperationLogCapture log;
+        FtpServer server({QStringLiteral("--break-upload"), QString::fromLatin1(c.Break)});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeDir(QStringLiteral("up"));
+        TFtpEx pane;
+        server.Configure(pane);
+        ProgressAnswers answers;
+        QTemporaryDir dir;
+        MakeBigFile(dir.path() + QStringLiteral("/big.bin"));
+        TFtpUpload w(&pane, {dir.path() + QStringLiteral("/big.bin")}, {QStringLiteral("/up/big.bin")}, nullptr,
+                     nullptr, mr::YesToAll, CurrentOperationContext());
+        RunWorker(w);
+        EXPECT_FALSE(w.Succeeded);
+        const QDir up(server.Local(QStringLiteral("up")));
+        QStringList temps = up.entryList({QStringLiteral(".vesk2-up-*")}, QDir::Files | QDir::Hidden);
+        // The server may still be closing the broken file.
+        QElapsedTimer t;
+        t.start();
+        while (!c.Left && !temps.isEmpty() && t.elapsed() < 10000) {
+            QThread::msleep(20);
+            temps = up.entryList({QStringLiteral(".vesk2-up-*")}, QDir::Files | QDir::Hidden);
+        }
+        EXPECT_FALSE(up.exists(QStringLiteral("big.bin")));
+        const QString text = log.Lines().join(u'\n');
+        if (c.Left) {
+            ASSERT_EQ(temps.size(), 1);
+            EXPECT_TRUE(text.contains(QStringLiteral("/up/") + temps.first())) << text.toStdString();
+        } else {
+            EXPECT_TRUE(temps.isEmpty()) << temps.join(u' ').toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral(".vesk2-up-"))) << text.toStdString();
+        }
+    }
+    ResetCommandState();
+}
+
 // --- Names from the server ---------------------------------------------------------------
 
 // A scripted server whose listings name entries outside their folder.

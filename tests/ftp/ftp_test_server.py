@@ -9,7 +9,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -23,6 +23,9 @@ def main():
     p.add_argument("--refuse", action="append", default=[], help="a command the server refuses (SIZE, MDTM)")
     p.add_argument("--no-list", action="append", default=[], help="a folder below the root that cannot be listed")
     p.add_argument("--size-offset", type=int, default=0, help="added to every SIZE answer (a server that lies)")
+    p.add_argument("--idle-timeout", type=int, default=0, help="seconds before an idle session is closed (421)")
+    p.add_argument("--break-upload", choices=("data", "control"), default=None,
+                   help="once 64 KiB of an upload arrived, close its data connection (426) or the whole session")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -42,6 +45,23 @@ def main():
                     return
                 self.respond("213 %s" % (size + a.size_offset))
 
+    if a.break_upload:
+        class BreakingDTP(DTPHandler):
+            def handle_read(self):
+                DTPHandler.handle_read(self)
+                if self._closed or self.tot_bytes_received < 65536:
+                    return
+                if a.break_upload == "data":
+                    self._resp = ("426 Transfer broken off by the test server.", lambda *x: None)
+                    self.close()
+                else:
+                    self.cmd_channel.close()
+
+            handle_read_event = handle_read
+
+        Handler.dtp_handler = BreakingDTP
+    if a.idle_timeout:
+        Handler.timeout = a.idle_timeout
     Handler.authorizer = auth
     # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the
     # wire is a Shift_JIS name on disk.

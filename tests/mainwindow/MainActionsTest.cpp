@@ -893,7 +893,11 @@ private slots:
         QVERIFY(questions_.Texts.isEmpty());
         QVERIFY(!w_->Action("ActionExtRunAdmin")->isEnabled());
         QVERIFY(!w_->Action("ActionCmdPromptAdmin")->isEnabled());
-        QVERIFY(!w_->Action("ActionConnectNet")->isEnabled());
+        // The network-drive dialogs: named for what they are, and off.
+        for (const char* name : {"ActionConnectNet", "ActionDisconnectNet"}) {
+            QVERIFY2(!w_->Action(name)->isEnabled(), name);
+            QVERIFY2(w_->Action(name)->text().startsWith(QStringLiteral("ネットワークドライブの")), name);
+        }
         QVERIFY(!w_->Action("ActionWinVersion")->isEnabled());
         QVERIFY(!w_->Action("ActionOpenAdmin")->isEnabled());
         QVERIFY(!w_->Action("ActionRenameVolumeLabel")->isEnabled());

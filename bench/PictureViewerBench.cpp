@@ -1,7 +1,7 @@
 // The picture viewer: opening a 24-megapixel JPEG to its first fitted paint,
 // beside decoding the same file with QImageReader alone; and stepping to the
 // next picture through a real file list of 10, 100 and 1,000 pictures.
-#include "dialogs/UnitGraphicViewer.h"
+#include "viewers/UnitGraphicViewer.h"
 #include "filelist/FileListView.h"
 
 #include <QApplication>

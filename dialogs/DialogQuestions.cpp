@@ -1,7 +1,7 @@
 #include "dialogs/DialogQuestions.h"
 
 #include "dialogs/FrameOperationThreads.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "dialogs/UnitCopyConfrict.h"
 #include "dialogs/UnitThreadAdd.h"
 #include "dialogs/UnitThreadProgress.h"

@@ -2,7 +2,7 @@
 // hand back what the user chose. Converting the texts is the caller's job.
 #include "dialogs/DialogQuestions.h"
 
-#include "dialogs/LabeledEdit.h"
+#include "controls/LabeledEdit.h"
 #include "dialogs/UnitHash.h"
 #include "dialogs/UnitModify.h"
 #include "dialogs/UnitModifyAll.h"

@@ -1,6 +1,6 @@
 #include "dialogs/FilterGroupBoxes.h"
 
-#include "dialogs/ObjectName.h"
+#include "controls/ObjectName.h"
 #include "dialogs/UnitTestRegExp.h"
 
 #include <QCheckBox>

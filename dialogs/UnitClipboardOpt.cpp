@@ -1,7 +1,7 @@
 #include "dialogs/UnitClipboardOpt.h"
 
 #include "foundation/ModalResult.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/RadioGroup.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "dialogs/UnitCopyConfrict.h"
 
-#include "dialogs/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "foundation/ModalResult.h"
 #include "foundation/OperationOptions.h"
 #include "foundation/PathUtil.h"

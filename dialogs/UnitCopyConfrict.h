@@ -5,7 +5,7 @@
 // answers 6 (this conflict), Shift+Enter 14 (every later one too), Cancel or
 // Esc 2. With the rename choice, OK is refused until the new name is a plain
 // file name, since it is joined to the destination folder.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 #include "platform/FindFile.h"
 
 class QAction;

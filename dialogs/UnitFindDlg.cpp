@@ -1,7 +1,7 @@
 #include "dialogs/UnitFindDlg.h"
 
 #include "dialogs/FilterGroupBoxes.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "dialogs/CriteriaImport.h"
 #include "dialogs/UnitTestRegExp.h"
 #include "foundation/Config1.h"

@@ -6,8 +6,8 @@
 // the dialog only hands a filter from its history to the dialog that opened
 // it and writes nothing.
 #include "dialogs/CriteriaImport.h"
-#include "dialogs/DialogForm.h"
-#include "dialogs/NamedHistoryCombo.h"
+#include "controls/DialogForm.h"
+#include "controls/NamedHistoryCombo.h"
 #include "foundation/Config2.h"
 
 #include <memory>

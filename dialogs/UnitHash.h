@@ -2,7 +2,7 @@
 // Asks the hash algorithm and, optionally, the expected values to compare
 // with. The caller fills ComboBoxHashType and reads GetHashType and, when
 // CheckBoxVerify is ticked, the lines of MemoVerify.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 class QCheckBox;
 class QComboBox;

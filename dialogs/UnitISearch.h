@@ -1,7 +1,7 @@
 #pragma once
 // Incremental search: every change of the text or of a check box puts the
 // target list's cursor on the first entry whose name begins with the text.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 #include "dialogs/FileListTarget.h"
 
 class QCheckBox;

@@ -1,6 +1,6 @@
 #include "dialogs/UnitLogDisk.h"
 
-#include "dialogs/ObjectName.h"
+#include "controls/ObjectName.h"
 #include "foundation/ModalResult.h"
 #include "foundation/widgets/SelectDirDlg.h"
 

@@ -4,7 +4,7 @@
 // site or asks for a new FTP connection ("ftp://"). After OK the caller reads
 // LabeledEditPath and sends the active pane there; Cancel and the
 // clear-history button leave the pane where it was.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 class QAction;
 class QLabel;

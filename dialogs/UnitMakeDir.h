@@ -2,7 +2,7 @@
 // Asks the name of a new folder in a local pane. The caller sets LabelPath
 // (text and tooltip) and EditName, and reads EditName and CheckBoxInherit
 // after OK.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,8 +1,8 @@
 #include "dialogs/UnitModify.h"
 
-#include "dialogs/AttribGroup.h"
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/TimeStampGroup.h"
+#include "controls/AttribGroup.h"
+#include "controls/LabeledEdit.h"
+#include "controls/TimeStampGroup.h"
 #include "foundation/ModalResult.h"
 
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // caller fills the controls, and after OK reads IsDateChanged (then the six
 // edits as a local time), IsAttribChanged (then the four boxes) and whether
 // LabeledEditName was edited by the user (its isModified()).
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 class AttribGroup;
 class LabeledEdit;

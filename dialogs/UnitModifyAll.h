@@ -4,8 +4,8 @@
 // replace, detailed replace), each with a test on a sample name. The rename
 // settings and the two replace histories live in the state file
 // ("ChgFNameParam"); the dialog writes them to disk itself.
-#include "dialogs/DialogForm.h"
-#include "dialogs/NamedHistoryCombo.h"
+#include "controls/DialogForm.h"
+#include "controls/NamedHistoryCombo.h"
 #include "foundation/Config2.h"
 #include "foundation/ModifyAllParams.h"
 

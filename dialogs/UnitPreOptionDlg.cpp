@@ -2,8 +2,8 @@
 
 #include "dialogs/CriteriaImport.h"
 #include "dialogs/FilterGroupBoxes.h"
-#include "dialogs/ObjectName.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/ObjectName.h"
+#include "controls/RadioGroup.h"
 #include "dialogs/UnitTestRegExp.h"
 #include "foundation/Config1.h"
 #include "foundation/ModalResult.h"

@@ -5,8 +5,8 @@
 // bin. Named settings go to one history ("PreOption") shared by copy, move
 // and delete. Execute answers 2 (cancelled), 1, or 14 (apply the chosen
 // action to every case without asking).
-#include "dialogs/DialogForm.h"
-#include "dialogs/NamedHistoryCombo.h"
+#include "controls/DialogForm.h"
+#include "controls/NamedHistoryCombo.h"
 #include "foundation/Config2.h"
 
 #include <memory>

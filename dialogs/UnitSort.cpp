@@ -1,7 +1,7 @@
 #include "dialogs/UnitSort.h"
 
 #include "foundation/ModalResult.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/RadioGroup.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // Chooses a list's sort order as a type (none, name, extension, size, date)
 // and a direction. The keys N, F, E, L and T pick a type and close at once.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 #include "filelist/core/FileData.h"
 
 class QAction;

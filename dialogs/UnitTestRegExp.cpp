@@ -1,6 +1,6 @@
 #include "dialogs/UnitTestRegExp.h"
 
-#include "dialogs/LabeledEdit.h"
+#include "controls/LabeledEdit.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/FileNameRules.h"
 #include "foundation/UserQuestions.h"

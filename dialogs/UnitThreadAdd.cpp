@@ -1,7 +1,7 @@
 #include "dialogs/UnitThreadAdd.h"
 
 #include "dialogs/FrameOperationThreads.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 

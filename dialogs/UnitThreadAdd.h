@@ -3,7 +3,7 @@
 // others are queued. "即実行" starts it at once; "スレッドキュー登録" makes it
 // wait behind the chain of the thread selected in the embedded list. The
 // dialog closes itself (Cancel) when the queue becomes empty.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 #include <cstdint>
 

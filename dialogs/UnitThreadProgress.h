@@ -3,7 +3,7 @@
 // operation, polling it every 500 ms. Closes with 1 when the thread ended on
 // its own, with 2 when the user pressed "停止(&S)" (once the thread has
 // really ended) or closed the window.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 #include "foundation/UserQuestions.h"
 
 class QPushButton;

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-#include "dialogs/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "dialogs/UnitClipboardOpt.h"
 #include "dialogs/UnitFindDlg.h"
 #include "dialogs/UnitISearch.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/NavigationActions.h"
 
-#include "dialogs/SpiBitmap.h"
+#include "viewers/SpiBitmap.h"
 #include "filelist/FileListView.h"
 #include "foundation/Config1.h"
 #include "foundation/Messages.h"

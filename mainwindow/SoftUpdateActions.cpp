@@ -237,6 +237,7 @@ void TSoftUpdateActions::Connect()
     host_.Handle("ActionHistory", [this](TVeskAction*) { ActionHistoryExecute(); });
     host_.Handle("ActionVersion", [this](TVeskAction*) { ActionVersionExecute(); });
     host_.Handle("ActionCheckFile", [this](TVeskAction*) { ActionCheckFileExecute(); });
+    host_.Handle("ActionUpdateConfig", [this](TVeskAction*) { ActionUpdateConfigExecute(); });
     for (const BootShortcutRow& row : kBootShortcuts)
         host_.Handle(row.action, [this](TVeskAction* sender) { ActionMakeBootShortcutExecute(sender); });
 }

@@ -36,7 +36,7 @@
 #include "mainwindow/FtpActions.h"
 #include "mainwindow/ContextMenuActions.h"
 #include "mainwindow/ViewerActions.h"
-#include "dialogs/SpiBitmap.h"
+#include "viewers/SpiBitmap.h"
 #include "mainwindow/FileOperationActions.h"
 #include "mainwindow/FuncKeyButton.h"
 #include "mainwindow/NavigationActions.h"
@@ -48,6 +48,7 @@
 #include "mainwindow/SoftUpdateActions.h"
 #include "mainwindow/ShellFolderActions.h"
 #include "mainwindow/StatusPanel.h"
+#include "mainwindow/TabSet.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/UserCommand.h"
@@ -73,7 +74,6 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -86,8 +86,6 @@
 
 namespace {
 
-const QString kFrameLeft = QStringLiteral("FrameFileListLeft");
-const QString kFrameRight = QStringLiteral("FrameFileListRight");
 // The bitness of the build that runs, as its version comment states it.
 const QString kCaptionSuffix = QStringLiteral(" - vesk2(%1bit)").arg(QT_POINTER_SIZE * 8);
 
@@ -102,94 +100,12 @@ const char* const kFileActions[] = {"ActionCopyPreOption", "ActionCopy",      "A
 // then stops).
 constexpr qintptr kRestartAfterUpdate = 1;
 
-// The file-list context menu of every pane.
-const char* const kFrameContextActions[] = {
-    "ActionOpen",   "ActionExtRun",  "ActionCopy",    "ActionCopyPreOption", "ActionMove",
-    "ActionMovePreOption", "ActionDelete", "ActionDeletePreOption", "ActionMakeDir", "ActionMakeFile",
-    "ActionUnPack", "ActionPack",    "ActionCalcDir", "ActionHash",          "ActionContextMenu"};
-
 QString ErrorText(const std::exception& e)
 {
     return ExceptionText(e);
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- TTabSet
-
-TTabSet::TTabSet(QWidget* parent) : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    stack_ = new QStackedWidget(this);
-    bar_ = new QTabBar(this);
-    bar_->setShape(QTabBar::RoundedSouth);
-    bar_->setExpanding(false);
-    bar_->setDrawBase(false);
-    bar_->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(stack_, 1);
-    layout->addWidget(bar_);
-    // Every way the bar changes its tab (click, wheel) goes through OnChange
-    // first, while TabIndex() still gives the old tab.
-    connect(bar_, &QTabBar::currentChanged, this, [this](int index) {
-        if (adding_ || index < 0 || index == current_)
-            return;
-        if (OnChange)
-            OnChange(index);
-        current_ = index;
-        if (TFrameFileList* f = Frame(index))
-            stack_->setCurrentWidget(f);
-    });
-    connect(bar_, &QTabBar::tabBarClicked, this, [this](int) {
-        QTimer::singleShot(0, this, [this] {
-            if (OnClick)
-                OnClick();
-        });
-    });
-}
-
-int TTabSet::Count() const { return int(frames_.size()); }
-
-TFrameFileList* TTabSet::Frame(int index) const
-{
-    return index >= 0 && index < Count() ? frames_[index] : nullptr;
-}
-
-int TTabSet::TabIndex() const { return current_; }
-
-void TTabSet::SetTabIndex(int index)
-{
-    if (OnChange)
-        OnChange(index);
-    current_ = index;
-    bar_->setCurrentIndex(index);
-    if (TFrameFileList* f = Frame(index))
-        stack_->setCurrentWidget(f);
-}
-
-void TTabSet::AddTab(const QString& caption, TFrameFileList* frame)
-{
-    adding_ = true;
-    frames_.push_back(frame);
-    bar_->addTab(caption);
-    adding_ = false;
-}
-
-void TTabSet::RemoveTab(int index)
-{
-    adding_ = true;
-    frames_.erase(frames_.begin() + index);
-    bar_->removeTab(index);
-    adding_ = false;
-    current_ = bar_->currentIndex();
-    if (TFrameFileList* f = Frame(current_))
-        stack_->setCurrentWidget(f);
-}
-
-void TTabSet::SetCaption(int index, const QString& caption) { bar_->setTabText(index, caption); }
-
-QString TTabSet::Caption(int index) const { return bar_->tabText(index); }
 
 // ---------------------------------------------------------------- construction
 
@@ -596,13 +512,13 @@ void TFormMain::ConnectHandlers()
     Handle("ActionListTabPrev", [this](TVeskAction*) { ActionListTabMove(-1); });
     Handle("ActionUpCur", [this](TVeskAction* a) { MoveCursor(a, -1); });
     Handle("ActionDownCur", [this](TVeskAction* a) { MoveCursor(a, 1); });
-    Handle("ActionUpdateConfig", [this](TVeskAction*) { ActionUpdateConfigExecute(); });
     Handle("ActionStatus", [this](TVeskAction*) { ActionStatusExecute(); });
     Handle("ActionDefUser", [this](TVeskAction* a) { ActionDefUserExecute(a); });
-    Handle("ActionMoveSplitLeft", [this](TVeskAction*) { ActionMoveSplitLeftExecute(); });
-    Handle("ActionMoveSplitRight", [this](TVeskAction*) { ActionMoveSplitRightExecute(); });
-    Handle("ActionMoveSplitUp", [this](TVeskAction*) { ActionMoveSplitUpExecute(); });
-    Handle("ActionMoveSplitDown", [this](TVeskAction*) { ActionMoveSplitDownExecute(); });
+    // One step of 16 pixels, with no limit of the handler's own.
+    Handle("ActionMoveSplitLeft", [this](TVeskAction*) { ActionMoveSplit(-16, 0); });
+    Handle("ActionMoveSplitRight", [this](TVeskAction*) { ActionMoveSplit(16, 0); });
+    Handle("ActionMoveSplitUp", [this](TVeskAction*) { ActionMoveSplit(0, 16); });
+    Handle("ActionMoveSplitDown", [this](TVeskAction*) { ActionMoveSplit(0, -16); });
 
     for (TTabSet* tabs : {TabSetLeft, TabSetRight}) {
         tabs->OnChange = [this, tabs](int index) { Guard([&] { TabSetChange(tabs, index); }); };
@@ -720,8 +636,7 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
             b->setAutoRaise(c.GetFuncButtonFlat());
 
         if (createFrames) {
-            CreateFrames(TabSetLeft, PanelLeft, kFrameLeft, c.GetListCountLeft());
-            CreateFrames(TabSetRight, PanelRight, kFrameRight, c.GetListCountRight());
+            CreatePaneFrames(c.GetListCountLeft(), c.GetListCountRight());
 
             if (TempFolder.isEmpty()) {
                 try {
@@ -815,59 +730,6 @@ void TFormMain::LoadPicturePlugins(const TConfig1& c)
         return;
     }
     LoadSpiPlugins((folder.endsWith(u'/') ? folder : folder + u'/') + QStringLiteral("*.spi"));
-}
-
-void TFormMain::CreateFrames(TTabSet* tabs, QWidget* panel, const QString& prefix, int count)
-{
-    count = std::clamp(count, 1, 5);
-    for (int i = 0; i < count; ++i) {
-        TFrameFileList* f = NewFrame(tabs, panel, prefix + QString::number(i), i);
-        tabs->AddTab(QStringLiteral("*"), f);
-    }
-    tabs->SetTabIndex(0);
-}
-
-TFrameFileList* TFormMain::NewFrame(TTabSet* tabs, QWidget*, const QString& name, int tag)
-{
-    QList<QAction*> contextActions;
-    for (const char* n : kFrameContextActions)
-        if (TVeskAction* a = Action(n))
-            contextActions << a;
-    auto* f = new TFrameFileList(tabs->Stack(), contextActions);
-    f->setObjectName(name);
-    f->Tag = tag;
-    f->DefaultFolder = ProgramFolder();
-    f->OnPathChanged = [this](TFrameFileList* frame) { OnFramePathChanged(frame); };
-    f->OnPushPathHistory = [this](const QString& path) { AddPathHistory(path); };
-    f->OnSelectionChanged = [this](bool anySelected) { SetFileActionsEnabled(anySelected); };
-    // The right mouse button opens the context menu of the entries.
-    f->FileList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(f->FileList, &QWidget::customContextMenuRequested, f, [this, f](const QPoint& at) {
-        Guard([&] { contextMenu_->PopupFor(f, f->FileList->viewport()->mapToGlobal(at)); });
-    });
-    f->OnOpen = [this] {
-        if (TVeskAction* open = Action("ActionOpen"))
-            open->trigger();
-    };
-    f->SetActive(false);
-    tabs->Stack()->addWidget(f);
-    return f;
-}
-
-void TFormMain::ApplyTabColours(bool boost, const QColor& selected, const QColor& unselected)
-{
-    // The key colour paints nothing, so the glass shows through the tab.
-    auto css = [](const QColor& c) {
-        return c == GlassKeyColor() || c.alpha() == 0 ? QStringLiteral("transparent") : c.name();
-    };
-    const QString sheet =
-        boost ? QStringLiteral("QTabBar::tab { color: white; background: transparent; padding: 2px 8px; }"
-                               "QTabBar::tab:selected { background: #808080; }")
-              : QStringLiteral("QTabBar::tab { background: %1; padding: 2px 8px; border: 1px solid #a0a0a0; }"
-                               "QTabBar::tab:selected { background: %2; }")
-                    .arg(css(unselected), css(selected));
-    for (TTabSet* tabs : {TabSetLeft, TabSetRight})
-        tabs->Bar()->setStyleSheet(sheet);
 }
 
 void TFormMain::UpdateElevationState()
@@ -1008,18 +870,6 @@ void TFormMain::GetActiveAndOtherFrame(TFrameFileList*& active, TFrameFileList*&
     }
 }
 
-void TFormMain::TabSetChange(TTabSet* tabs, int newIndex)
-{
-    if (TFrameFileList* f = tabs->Frame(newIndex)) {
-        f->SetActive(true);
-        tabs->Stack()->setCurrentWidget(f);
-    }
-    const int old = tabs->TabIndex();
-    if (old != newIndex && old >= 0)
-        if (TFrameFileList* f = tabs->Frame(old))
-            f->SetActive(false);
-}
-
 void TFormMain::UpdateCaption()
 {
     if (PanelLeft->isEnabled() || PanelRight->isEnabled()) {
@@ -1105,15 +955,6 @@ void TFormMain::SwitchPane(bool left)
     UpdateCaption();
 }
 
-void TFormMain::ActionListTabMove(int delta)
-{
-    TTabSet* tabs = ActiveTabSet();
-    if (!tabs || tabs->Count() == 0)
-        return;
-    tabs->SetTabIndex((tabs->TabIndex() + delta + tabs->Count()) % tabs->Count());
-    UpdateCaption();
-}
-
 void TFormMain::MoveCursor(TVeskAction* sender, int delta)
 {
     TFrameFileList* f = GetActiveFrame();
@@ -1122,72 +963,6 @@ void TFormMain::MoveCursor(TVeskAction* sender, int delta)
     f->FileList->KeyDown(key, Qt::NoModifier);
     // The rows moved, read by the picture viewer's next and previous.
     sender->Tag = f->FileList->Cursor() - before;
-}
-
-TTabSet* TFormMain::ActiveTabSet(QWidget** panel, QString* prefix)
-{
-    if (PanelLeft->isEnabled()) {
-        if (panel)
-            *panel = PanelLeft;
-        if (prefix)
-            *prefix = kFrameLeft;
-        return TabSetLeft;
-    }
-    if (PanelRight->isEnabled()) {
-        if (panel)
-            *panel = PanelRight;
-        if (prefix)
-            *prefix = kFrameRight;
-        return TabSetRight;
-    }
-    return nullptr;
-}
-
-void TFormMain::ActionNewTabExecute()
-{
-    QWidget* panel = nullptr;
-    QString prefix;
-    TTabSet* tabs = ActiveTabSet(&panel, &prefix);
-    if (!tabs)
-        return;
-    const int n = tabs->Count();
-    TFrameFileList* f = NewFrame(tabs, panel, prefix + QString::number(n), n);
-    tabs->AddTab(QStringLiteral("*"), f);
-    f->ApplyConfig(true, false);
-    try {
-        f->FileList->SetPath(ProgramFolder() + QLatin1Char('*'));
-    } catch (const Exception&) {
-        // The tab stays empty; the list reported why.
-    }
-    tabs->SetTabIndex(tabs->Count() - 1);
-    UpdateCaption();
-}
-
-void TFormMain::ActionDelTabExecute()
-{
-    QWidget* panel = nullptr;
-    QString prefix;
-    TTabSet* tabs = ActiveTabSet(&panel, &prefix);
-    if (!tabs)
-        return;
-    if (tabs->Count() <= 1)
-        throw Exception(QStringLiteral("これ以上タブを削除することは出来ません"));
-    TFrameFileList* del = GetActiveFrame();
-    del->setObjectName(QStringLiteral("del_frame"));
-    const int index = tabs->TabIndex();
-    tabs->SetTabIndex(index > 0 ? index - 1 : index + 1);
-    for (int i = del->Tag + 1; i < tabs->Count(); ++i) {
-        TFrameFileList* f = tabs->Frame(i);
-        f->Tag = i - 1;
-        f->setObjectName(prefix + QString::number(i - 1));
-    }
-    const int at = del->Tag;
-    tabs->RemoveTab(at);
-    if (at == 0)
-        tabs->SetTabIndex(0);
-    del->OnPathChanged = nullptr;
-    delete del;
-    UpdateCaption();
 }
 
 void TFormMain::ComboBoxPathHistoryEnter()
@@ -1386,15 +1161,6 @@ void TFormMain::ActionStatusExecute()
 }
 
 // ---------------------------------------------------------------- post-start
-
-void TFormMain::ListTabFolder(TFrameFileList* frame)
-{
-    try {
-        frame->FileList->SetPath(frame->LabelPath->text());
-    } catch (const Exception&) {
-        frame->FileList->SetPath(ProgramFolder() + QLatin1Char('*'));
-    }
-}
 
 void TFormMain::OnPostStart()
 {

@@ -61,7 +61,6 @@ namespace appevent {
 class AppEvent;
 }
 
-// One side's tab row with the frames it shows (a tab's object is its frame).
 class TTabSet;
 
 class TFormMain : public QMainWindow, public IMacroPanes, public IPaneHost, public ISettingsTarget {
@@ -227,6 +226,8 @@ private:
     void CreateMenus();
     void ConnectHandlers();
     void SetupGlass();
+    // The tab set and its actions (MainTabs.cpp).
+    void CreatePaneFrames(int leftCount, int rightCount);
     void CreateFrames(TTabSet* tabs, QWidget* panel, const QString& prefix, int count);
     TFrameFileList* NewFrame(TTabSet* tabs, QWidget* panel, const QString& name, int tag);
     void ListTabFolder(TFrameFileList* frame);
@@ -237,47 +238,10 @@ private:
     void OnFocusChanged(QWidget* old, QWidget* now);
     void Guard(const std::function<void()>& f);
 
-    // The action groups; the handlers that moved there keep their names
-    // here as forwards (MainActionForwards.cpp).
+    // Makes the action groups and lets each bind its handlers
+    // (MainActionGroups.cpp).
     void ConnectActionHandlers();
-    void ActionOpenExecute(TVeskAction* sender);
-    void ActionChDirExecute(TVeskAction* sender);
-    void ActionChDriveExecute(TVeskAction* sender);
-    void ActionSyncExecute();
-    void ActionSyncReverseExecute();
-    void ActionLogDiskExecute();
-    void ActionClearHistoryExecute();
-    void ActionCopyExecute(TVeskAction* sender);
-    void ActionMoveExecute(TVeskAction* sender);
-    void ActionDeleteExecute(TVeskAction* sender);
-    void ActionMakeDirExecute();
-    void ActionMakeFileExecute();
-    void ActionMakeShortCutExecute();
-    void ActionModifyExecute();
-    void ActionModifyAllExecute();
-    void ActionCalcDirExecute();
-    void ActionHashExecute();
-    void ActionSearchFileExecute();
-    void ActionRenameVolumeLabelExecute();
-    void ActionUpdateExecute();
-    void ActionSortExecute();
-    void ActionISearchExecute();
-    void ActionSelectPatternExecute();
-    void ActionCopyCripboradExecute();
-    void ActionExplorerExecute();
-    void ActionDustBoxExecute();
-    void ActionCmdPromptExecute();
-    void ActionUnPackExecute();
-    void ActionPackExecute();
-    void ActionConfigExecute();
-    void ActionKeyConfigExecute();
-    void ActionKeyBindListExecute();
-    void ActionTestFtpCommandExecute();
     // Layout actions of the window itself.
-    void ActionMoveSplitLeftExecute();
-    void ActionMoveSplitRightExecute();
-    void ActionMoveSplitUpExecute();
-    void ActionMoveSplitDownExecute();
     void ActionMoveSplit(int horizontal, int vertical);
 
     void ActionFuncButtonExecute();
@@ -287,7 +251,6 @@ private:
     void ActionNewTabExecute();
     void ActionDelTabExecute();
     void ActionDefUserExecute(TVeskAction* sender);
-    void ActionUpdateConfigExecute();
     void ActionStatusExecute();
     void ActionListTabMove(int delta);
     void ComboBoxPathHistoryEnter();
@@ -322,30 +285,4 @@ private:
     bool closing_ = false;
     int animationFrame_ = 0;
     QTimer* animationTimer_ = nullptr;
-};
-
-class TTabSet : public QWidget {
-    Q_OBJECT
-public:
-    explicit TTabSet(QWidget* parent);
-    int Count() const;
-    TFrameFileList* Frame(int index) const;
-    int TabIndex() const;
-    void SetTabIndex(int index);
-    void AddTab(const QString& caption, TFrameFileList* frame);
-    void RemoveTab(int index);
-    void SetCaption(int index, const QString& caption);
-    QString Caption(int index) const;
-    QTabBar* Bar() const { return bar_; }
-    QStackedWidget* Stack() const { return stack_; }
-    // Called with the new index before the frames are switched.
-    std::function<void(int)> OnChange;
-    std::function<void()> OnClick;
-
-private:
-    QTabBar* bar_;
-    QStackedWidget* stack_;
-    std::vector<TFrameFileList*> frames_;
-    int current_ = -1;
-    bool adding_ = false;
 };

@@ -1,7 +1,7 @@
 #include "mainwindow/ViewerActions.h"
 
 #include "dialogs/ShellContextMenu.h"
-#include "dialogs/UnitFileViewer.h"
+#include "viewers/UnitFileViewer.h"
 #include "filelist/FileListView.h"
 #include "foundation/AppLogs.h"
 #include "foundation/ColorText.h"

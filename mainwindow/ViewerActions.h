@@ -4,7 +4,7 @@
 // association, picture viewer, file manager, trash, terminal, help, the
 // command-line help and the macro tester. Programs start through the pane
 // host as argument lists, never a shell.
-#include "dialogs/UnitGraphicViewer.h"
+#include "viewers/UnitGraphicViewer.h"
 #include "mainwindow/ActionGroup.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "settingslib/UnitConfig.h"
 
-#include "dialogs/ObjectName.h"
+#include "controls/ObjectName.h"
 #include "foundation/ModalResult.h"
 #include "settingslib/FormPlacement.h"
 #include "settingslib/HandlerGuard.h"

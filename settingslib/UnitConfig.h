@@ -3,7 +3,7 @@
 // filled from a settings object of its own (DlgConfig1); OK stores every
 // control through the setters and writes the file once; Cancel writes
 // nothing.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 #include "foundation/Config1.h"
 
 #include <QPointer>

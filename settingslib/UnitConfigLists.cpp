@@ -1,6 +1,6 @@
 // The FTP site list and the user command list of the settings dialog.
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/ObjectName.h"
+#include "controls/LabeledEdit.h"
+#include "controls/ObjectName.h"
 #include "foundation/ConfigKey.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"

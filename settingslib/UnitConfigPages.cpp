@@ -1,9 +1,9 @@
 #include "settingslib/UnitConfigPages.h"
 
-#include "dialogs/FrameSelectDirMacro.h"
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/ObjectName.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/FrameSelectDirMacro.h"
+#include "controls/LabeledEdit.h"
+#include "controls/ObjectName.h"
+#include "controls/RadioGroup.h"
 #include "foundation/widgets/SelectDirDlg.h"
 #include "foundation/ValueText.h"
 #include "settingslib/ColorBox.h"

@@ -1,7 +1,7 @@
 #include "settingslib/UnitFtpConfig.h"
 
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/ObjectName.h"
+#include "controls/LabeledEdit.h"
+#include "controls/ObjectName.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/ValueText.h"

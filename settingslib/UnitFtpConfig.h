@@ -2,7 +2,7 @@
 // One FTP site of the settings dialog's site list, edited on two pages.
 // OK closes only when the site has a name and a server and both numbers
 // are whole numbers, so a site is never taken over half.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 #include "foundation/Config1.h"
 
 class LabeledEdit;

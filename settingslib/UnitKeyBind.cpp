@@ -1,6 +1,6 @@
 #include "settingslib/UnitKeyBind.h"
 
-#include "dialogs/ObjectName.h"
+#include "controls/ObjectName.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/ValueText.h"

@@ -1,6 +1,6 @@
 #include "settingslib/UnitKeyConfig.h"
 
-#include "dialogs/ObjectName.h"
+#include "controls/ObjectName.h"
 #include "foundation/DelimitedText.h"
 #include "foundation/ModalResult.h"
 #include "foundation/ShortCut.h"

@@ -4,7 +4,7 @@
 // TFormSetKey; OK writes every listed command into the key file, deleting
 // the key of a command left without shortcuts (it returns to its built-in
 // binding after a restart, which FRequireReboot reports).
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 #include "foundation/ConfigKey.h"
 
 #include <memory>

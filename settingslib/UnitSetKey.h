@@ -2,7 +2,7 @@
 // The shortcut capture dialog of the key-binding editor: one primary and
 // three secondary shortcuts, each taken by pressing it in a hot-key field;
 // the primary can also be typed as a raw code (decimal or "0x" hex).
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 class HotKeyEdit;
 class LabeledEdit;

@@ -1,6 +1,6 @@
 #include "softupdate/TextViewerHook.h"
 
-#include "dialogs/UnitFileViewer.h"
+#include "viewers/UnitFileViewer.h"
 #include "platform/TextFile.h"
 
 

@@ -9,7 +9,7 @@
 // Jobs: 0 the archiver-installer update and 1 the archiver-DLL update have
 // no counterpart on this platform and end with "未サポートです"; 2 the
 // program update (TAppUpdateVesk over TAppUpdate2).
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 #include "platform/Exception.h"
 #include "softupdate/AppUpdate2.h"
 

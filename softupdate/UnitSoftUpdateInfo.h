@@ -2,7 +2,7 @@
 // "更新情報": what the update page offers, with buttons for the release note
 // and the history fetched with it, and Yes / No. The caller sets the text
 // and the two paths; a button shows only when its file exists.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -4,7 +4,7 @@
 // editor and viewer, command line, system). About a second after it opens it
 // appends the versions of the libraries beside the program and of the
 // networking library.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 #include <QIcon>
 #include <QStringList>

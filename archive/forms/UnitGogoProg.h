@@ -6,7 +6,7 @@
 // (logged as the item's failure). Each file is one "Pack(mp3)" item of the
 // caller's log scope.
 #include "archive/Gogo.h"
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 #include <QStringList>
 #include <memory>

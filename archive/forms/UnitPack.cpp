@@ -1,9 +1,9 @@
 #include "archive/forms/UnitPack.h"
 
 #include "archive/ArchiverFactory.h"
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/ObjectName.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/LabeledEdit.h"
+#include "controls/ObjectName.h"
+#include "controls/RadioGroup.h"
 #include "foundation/AutoDll.h"
 #include "foundation/Config1.h"
 #include "foundation/Macros.h"

@@ -3,7 +3,7 @@
 // loaded and can create archives (and the mp3 page when the encoder loads);
 // on closing it turns the active page's controls into DllName, PackOption
 // and SfxOption. It calls no archiver itself.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 #include <QStringList>
 

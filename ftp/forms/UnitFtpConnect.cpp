@@ -1,7 +1,7 @@
 #include "ftp/forms/UnitFtpConnect.h"
 
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/ObjectName.h"
+#include "controls/LabeledEdit.h"
+#include "controls/ObjectName.h"
 #include "foundation/ModalResult.h"
 #include "ftp/FtpPaneListing.h"
 #include "ftp/FtpSiteRules.h"

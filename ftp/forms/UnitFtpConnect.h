@@ -3,7 +3,7 @@
 // a new FTP connection. Filled from the address (server, user, folder) and
 // the first saved site with the same server and user; saves nothing. The
 // caller reads the controls after OK (mr::Ok).
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 #include "foundation/Config1.h"
 
 #include <QList>

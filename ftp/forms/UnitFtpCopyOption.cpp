@@ -1,7 +1,7 @@
 #include "ftp/forms/UnitFtpCopyOption.h"
 
-#include "dialogs/ObjectName.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/ObjectName.h"
+#include "controls/RadioGroup.h"
 #include "foundation/ModalResult.h"
 #include "ftp/FtpEx.h"
 

@@ -2,7 +2,7 @@
 // TFormFtpCopyOption: the transfer type asked before every FTP transfer.
 // The item index is the connection's TransferMode (0 binary, 1 ASCII,
 // 2 by extension).
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 class RadioGroup;
 class QPushButton;

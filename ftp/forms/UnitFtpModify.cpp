@@ -1,6 +1,6 @@
 #include "ftp/forms/UnitFtpModify.h"
 
-#include "dialogs/LabeledEdit.h"
+#include "controls/LabeledEdit.h"
 #include "foundation/ModalResult.h"
 #include "ftp/FtpModifyQuestions.h"
 

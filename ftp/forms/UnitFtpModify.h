@@ -5,7 +5,7 @@
 // step with the boxes, and remembers whether the user clicked a box. An
 // entry listed without Unix mode starts with every box grayed: its digits
 // read "?" until the user has chosen all three boxes of the triplet.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 #include "ftp/forms/PermissionGroup.h"
 
 class LabeledEdit;

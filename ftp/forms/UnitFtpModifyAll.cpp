@@ -1,7 +1,7 @@
 #include "ftp/forms/UnitFtpModifyAll.h"
 
-#include "dialogs/AttribGroup.h"
-#include "dialogs/TimeStampGroup.h"
+#include "controls/AttribGroup.h"
+#include "controls/TimeStampGroup.h"
 #include "foundation/ModalResult.h"
 #include "ftp/FtpModifyQuestions.h"
 

@@ -1,7 +1,7 @@
 #include "ftp/forms/UnitTestFtpCmd.h"
 
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/ObjectName.h"
+#include "controls/LabeledEdit.h"
+#include "controls/ObjectName.h"
 #include "foundation/AppLogs.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Log.h"

@@ -4,7 +4,7 @@
 // to the operation log. The arguments of PASS and ACCT never reach the log.
 // It neither opens, closes nor frees the connection, and sends nothing while
 // a worker holds the connection's shared session.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 class LabeledEdit;
 class QComboBox;

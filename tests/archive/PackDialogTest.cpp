@@ -1,8 +1,8 @@
 // The archive-creation dialog: which pages it offers and the option texts
 // each page's controls turn into.
 #include "archive/forms/UnitPack.h"
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/LabeledEdit.h"
+#include "controls/RadioGroup.h"
 #include "foundation/Config1.h"
 #include "platform/Exception.h"
 

@@ -2,7 +2,7 @@
 // dialog shows from the question and what comes back after OK or Cancel.
 #include "DialogTestUtil.h"
 #include "dialogs/DialogQuestions.h"
-#include "dialogs/LabeledEdit.h"
+#include "controls/LabeledEdit.h"
 #include "dialogs/UnitHash.h"
 #include "dialogs/UnitModify.h"
 #include "dialogs/UnitModifyAll.h"

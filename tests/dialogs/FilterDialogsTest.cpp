@@ -3,7 +3,7 @@
 #include "DialogTestUtil.h"
 #include "FakeQuestions.h"
 #include "dialogs/CriteriaImportSetup.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "dialogs/UnitFindDlg.h"
 #include "dialogs/UnitPreOptionDlg.h"
 #include "dialogs/UnitTestRegExp.h"

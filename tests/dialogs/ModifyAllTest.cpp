@@ -2,9 +2,9 @@
 // settings written to the state file, and what the caller reads.
 #include "DialogTestUtil.h"
 #include "FakeQuestions.h"
-#include "dialogs/AttribGroup.h"
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/AttribGroup.h"
+#include "controls/LabeledEdit.h"
+#include "controls/RadioGroup.h"
 #include "dialogs/UnitModifyAll.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The single-entry modify dialog and the pattern tester frame.
 #include "FakeQuestions.h"
-#include "dialogs/LabeledEdit.h"
+#include "controls/LabeledEdit.h"
 #include "dialogs/UnitModify.h"
 #include "dialogs/UnitTestRegExp.h"
 

@@ -1,8 +1,8 @@
-// The go-to-path dialog and the folder-macro frame.
-#include "dialogs/FrameSelectDirMacro.h"
+// The go-to-path dialog.
 #include "dialogs/UnitLogDisk.h"
 #include "foundation/ModalResult.h"
 #include "foundation/widgets/SelectDirDlg.h"
+#include "tests/foundation/FakeFolderPicker.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -16,27 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-class FakePicker : public IFolderPicker {
-public:
-    bool Answer = true;
-    QString Chosen;
-    FolderPickRequest Seen;
-    int Calls = 0;
-    bool PickFolder(const FolderPickRequest& request, QString& chosen) override
-    {
-        ++Calls;
-        Seen = request;
-        if (Answer)
-            chosen = Chosen;
-        return Answer;
-    }
-};
-
-struct PickerScope {
-    explicit PickerScope(IFolderPicker* p) { SetFolderPicker(p); }
-    ~PickerScope() { SetFolderPicker(nullptr); }
-};
 
 // Runs act once the dialog is shown; returns exec()'s result. act may leave
 // the dialog open: it is then closed with 0 so the test can tell.
@@ -63,11 +42,6 @@ private slots:
     void PickedFolderClosesWithFolderStar();
     void CancelledPickerKeepsTheDialogOpen();
     void ClearHistoryRunsTheActionAndCancels();
-    void FrameShowsTheExpansionAndKeepsTheMacro_data();
-    void FrameShowsTheExpansionAndKeepsTheMacro();
-    void FrameReportsEveryChange();
-    void FrameBrowseReplacesTheMacroWithThePlainFolder();
-    void FrameEnablesItsControlsTogether();
 };
 
 void PlacePickersTest::SiteLinesSplitAtTheirFirstEqualSign()
@@ -179,79 +153,6 @@ void PlacePickersTest::ClearHistoryRunsTheActionAndCancels()
     dialog.LabeledEditPath->setText(QStringLiteral("/h"));
     QCOMPARE(ExecWith(&dialog, [&] { dialog.ButtonClearHistory->click(); }), mr::Cancel);
     QCOMPARE(runs, 1);
-}
-
-void PlacePickersTest::FrameShowsTheExpansionAndKeepsTheMacro_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-    QString temp = QDir::tempPath();
-    if (!temp.endsWith(u'/'))
-        temp += u'/';
-    QTest::newRow("temp macro") << "$(TEMP)spi" << temp + QStringLiteral("spi");
-    QTest::newRow("plain") << "/opt/plugins" << "/opt/plugins";
-    QTest::newRow("escaped dollar") << "/a$$b" << "/a$b";
-}
-
-void PlacePickersTest::FrameShowsTheExpansionAndKeepsTheMacro()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, shown);
-    TFrameSelectDirMacro frame;
-    frame.SetDir(text);
-    QCOMPARE(frame.LabelDir->text(), shown);
-    QCOMPARE(frame.GetDir(), text);
-}
-
-void PlacePickersTest::FrameReportsEveryChange()
-{
-    TFrameSelectDirMacro frame;
-    QStringList seen;
-    frame.OnDirChange = [&](TFrameSelectDirMacro* sender) { seen << sender->GetDir(); };
-    frame.SetDir(QStringLiteral("/x"));
-    frame.SetDir(QStringLiteral("/x"));
-    frame.ComboBoxDir->setFocus();
-    frame.ComboBoxDir->lineEdit()->end(false);
-    QTest::keyClicks(frame.ComboBoxDir->lineEdit(), QStringLiteral("y"));
-    frame.ComboBoxDir->setCurrentIndex(0);
-    QCOMPARE(seen, (QStringList{"/x", "/x", "/xy", "$(VESK)"}));
-    QVERIFY(!frame.LabelDir->text().contains(u'$'));
-}
-
-void PlacePickersTest::FrameBrowseReplacesTheMacroWithThePlainFolder()
-{
-    FakePicker picker;
-    picker.Chosen = QStringLiteral("/srv/pics");
-    PickerScope scope(&picker);
-    TFrameSelectDirMacro frame;
-    frame.SetDir(QStringLiteral("$(TEMP)"));
-    int fired = 0;
-    frame.OnDirChange = [&](TFrameSelectDirMacro*) { ++fired; };
-    frame.ButtonRef->click();
-    QString temp = QDir::tempPath();
-    if (!temp.endsWith(u'/'))
-        temp += u'/';
-    QCOMPARE(picker.Seen.Path, temp); // starts at the expanded folder
-    QCOMPARE(picker.Seen.Comment, QStringLiteral("ディレクトリを指定してください。"));
-    QCOMPARE(frame.GetDir(), QStringLiteral("/srv/pics"));
-    QCOMPARE(frame.LabelDir->text(), QStringLiteral("/srv/pics"));
-    QVERIFY(fired >= 1);
-
-    picker.Answer = false;
-    frame.ButtonRef->click();
-    QCOMPARE(picker.Seen.Path, QStringLiteral("/srv/pics"));
-    QCOMPARE(frame.GetDir(), QStringLiteral("/srv/pics"));
-}
-
-void PlacePickersTest::FrameEnablesItsControlsTogether()
-{
-    TFrameSelectDirMacro frame;
-    frame.SetAllEnabled(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{&frame, frame.LabelTitle, frame.ComboBoxDir, frame.ButtonRef,
-                                                      frame.LabelDir})
-        QVERIFY(!w->isEnabled());
-    frame.SetAllEnabled(true);
-    QVERIFY(frame.ComboBoxDir->isEnabled() && frame.ButtonRef->isEnabled());
 }
 
 QTEST_MAIN(PlacePickersTest)

@@ -1,6 +1,6 @@
 // The small operation dialogs: sort, incremental search, search results,
 // hash, clipboard and make-folder.
-#include "dialogs/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "dialogs/UnitClipboardOpt.h"
 #include "dialogs/UnitHash.h"
 #include "dialogs/UnitISearch.h"

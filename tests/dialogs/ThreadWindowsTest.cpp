@@ -4,7 +4,7 @@
 #include "dialogs/DialogQuestions.h"
 #include "dialogs/FrameOperationThreads.h"
 #include "dialogs/OperationThreadRows.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/RadioGroup.h"
 #include "dialogs/UnitCopyConfrict.h"
 #include "dialogs/UnitThreadAdd.h"
 #include "dialogs/UnitThreadProgress.h"

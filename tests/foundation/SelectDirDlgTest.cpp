@@ -1,4 +1,5 @@
 #include "foundation/widgets/SelectDirDlg.h"
+#include "tests/foundation/FakeFolderPicker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,25 +20,6 @@ QApplication* App()
     static QApplication* app = new QApplication(argc, argv);
     return app;
 }
-
-class FakePicker : public IFolderPicker {
-public:
-    bool Answer = true;
-    QString Chosen;
-    FolderPickRequest Seen;
-    bool PickFolder(const FolderPickRequest& request, QString& chosen) override
-    {
-        Seen = request;
-        if (Answer)
-            chosen = Chosen;
-        return Answer;
-    }
-};
-
-struct PickerScope {
-    explicit PickerScope(IFolderPicker* p) { SetFolderPicker(p); }
-    ~PickerScope() { SetFolderPicker(nullptr); }
-};
 
 } // namespace
 

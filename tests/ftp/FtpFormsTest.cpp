@@ -1,7 +1,7 @@
 // The FTP connection and transfer-option dialogs, driven offscreen.
 #include "../dialogs/DialogTestUtil.h"
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/LabeledEdit.h"
+#include "controls/RadioGroup.h"
 #include "foundation/ModalResult.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpPaneListing.h"

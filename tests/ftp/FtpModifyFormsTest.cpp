@@ -1,9 +1,9 @@
 // The FTP modify and bulk-modify dialogs, driven offscreen: the permission
 // boxes to the permission text and back, and what the dialogs answer.
 #include "../dialogs/DialogTestUtil.h"
-#include "dialogs/AttribGroup.h"
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/AttribGroup.h"
+#include "controls/LabeledEdit.h"
+#include "controls/RadioGroup.h"
 #include "dialogs/UnitModifyAll.h"
 #include "foundation/ModifyAllParams.h"
 #include "ftp/FtpModifyQuestions.h"

@@ -1,7 +1,7 @@
 // The FTP command tester against a pyftpdlib server of its own.
 #include "../dialogs/FakeQuestions.h"
 #include "FtpServerFixture.h"
-#include "dialogs/LabeledEdit.h"
+#include "controls/LabeledEdit.h"
 #include "ftp/forms/UnitTestFtpCmd.h"
 
 #include <QComboBox>

@@ -13,6 +13,7 @@
 #include "dialogs/UnitSearchFileResult.h"
 #include "mainwindow/AppServices.h"
 #include "mainwindow/StatusPanel.h"
+#include "mainwindow/TabSet.h"
 #include "platform/Exception.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/VeskAction.h"

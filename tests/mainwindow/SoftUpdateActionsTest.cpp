@@ -133,7 +133,6 @@ private:
         // What the main window's own handlers do, counted.
         QObject::connect(host_->Action("ActionExit"), &QAction::triggered, [this] { ++exits_; });
         QObject::connect(host_->Action("ActionRestart"), &QAction::triggered, [this] { ++restarts_; });
-        host_->Handle("ActionUpdateConfig", [this](TVeskAction*) { actions_->ActionUpdateConfigExecute(); });
     }
 
     QStringList ResultLog() { return TakeLogTexts(*services_->ResLog()); }

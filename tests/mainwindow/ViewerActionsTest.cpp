@@ -1,7 +1,7 @@
 // The viewer, outside-program and context-menu actions against a fake pane
 // host with two frames on temporary folders: what they start, with which
 // arguments and where, and what they leave alone.
-#include "dialogs/UnitGraphicViewer.h"
+#include "viewers/UnitGraphicViewer.h"
 #include "filelist/FileListView.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Config1.h"

@@ -2,9 +2,9 @@
 // changes ask for a restart.
 #include "SettingsLibTestUtil.h"
 
-#include "dialogs/FrameSelectDirMacro.h"
-#include "dialogs/LabeledEdit.h"
-#include "dialogs/RadioGroup.h"
+#include "controls/FrameSelectDirMacro.h"
+#include "controls/LabeledEdit.h"
+#include "controls/RadioGroup.h"
 #include "settingslib/ColorBox.h"
 #include "settingslib/UnitConfig.h"
 #include "settingslib/UnitFtpConfig.h"

@@ -3,7 +3,7 @@
 // the key list with its two saved forms.
 #include "SettingsLibTestUtil.h"
 
-#include "dialogs/LabeledEdit.h"
+#include "controls/LabeledEdit.h"
 #include "foundation/ModalResult.h"
 #include "settingslib/HotKeyEdit.h"
 #include "settingslib/KeyBindListFile.h"

@@ -1,6 +1,6 @@
 // libFuzzer target: the test plug-in's picture reader on arbitrary files, and
 // what it returns through the host's bitmap converter.
-#include "dialogs/DibImage.h"
+#include "viewers/DibImage.h"
 #include "platform/SpiApi.h"
 
 #include <malloc.h>

@@ -1,7 +1,7 @@
 // Picture plug-ins: loading from a folder, the choice among plug-ins, the
 // probe at offset 128, the error code and the progress stages, with the
 // project's own test plug-in.
-#include "dialogs/SpiBitmap.h"
+#include "viewers/SpiBitmap.h"
 #include "platform/Exception.h"
 
 #include <QByteArray>

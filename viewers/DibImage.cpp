@@ -1,4 +1,4 @@
-#include "dialogs/DibImage.h"
+#include "viewers/DibImage.h"
 
 #include "platform/SpiApi.h"
 

@@ -1,6 +1,6 @@
-#include "dialogs/PictureFile.h"
+#include "viewers/PictureFile.h"
 
-#include "dialogs/SpiBitmap.h"
+#include "viewers/SpiBitmap.h"
 #include "foundation/FileNameRules.h"
 #include "platform/Exception.h"
 

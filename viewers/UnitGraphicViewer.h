@@ -7,7 +7,7 @@
 // The viewer reaches the main window only through IGraphicViewerHost, so it
 // is tested against a fake host. Exceptions never leave its handlers: they
 // go to the host's HandleException.
-#include "dialogs/PictureFile.h"
+#include "viewers/PictureFile.h"
 
 #include <QKeySequence>
 #include <QList>

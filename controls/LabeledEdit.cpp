@@ -1,4 +1,4 @@
-#include "dialogs/LabeledEdit.h"
+#include "controls/LabeledEdit.h"
 
 #include <QLabel>
 #include <QLineEdit>

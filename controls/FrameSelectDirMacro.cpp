@@ -1,6 +1,6 @@
-#include "dialogs/FrameSelectDirMacro.h"
+#include "controls/FrameSelectDirMacro.h"
 
-#include "dialogs/ObjectName.h"
+#include "controls/ObjectName.h"
 #include "foundation/Macros.h"
 #include "foundation/widgets/SelectDirDlg.h"
 

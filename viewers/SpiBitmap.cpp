@@ -1,6 +1,6 @@
-#include "dialogs/SpiBitmap.h"
+#include "viewers/SpiBitmap.h"
 
-#include "dialogs/DibImage.h"
+#include "viewers/DibImage.h"
 #include "foundation/FileNameRules.h"
 #include "foundation/Macros.h"
 #include "platform/Exception.h"

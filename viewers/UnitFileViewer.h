@@ -3,7 +3,7 @@
 // line only the lines before the first line equal to it are shown (the
 // newest section of a history file). Enter closes with 1, Escape and the
 // close box with 2.
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 class QPlainTextEdit;
 

@@ -1,6 +1,6 @@
-#include "dialogs/UnitFileViewer.h"
+#include "viewers/UnitFileViewer.h"
 
-#include "dialogs/ObjectName.h"
+#include "controls/ObjectName.h"
 #include "foundation/ModalResult.h"
 #include "platform/TextFile.h"
 

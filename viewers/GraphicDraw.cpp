@@ -1,6 +1,6 @@
-#include "dialogs/GraphicDraw.h"
+#include "viewers/GraphicDraw.h"
 
-#include "dialogs/PictureFile.h"
+#include "viewers/PictureFile.h"
 #include "platform/Exception.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "dialogs/AttribGroup.h"
+#include "controls/AttribGroup.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
-#include "dialogs/TimeStampGroup.h"
+#include "controls/TimeStampGroup.h"
 
-#include "dialogs/LabeledEdit.h"
+#include "controls/LabeledEdit.h"
 
 #include <QDateTime>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 // The picture viewer with its drawing, and the text viewer.
-#include "dialogs/GraphicDraw.h"
-#include "dialogs/PictureFile.h"
-#include "dialogs/SpiBitmap.h"
-#include "dialogs/UnitFileViewer.h"
-#include "dialogs/UnitGraphicViewer.h"
+#include "viewers/GraphicDraw.h"
+#include "viewers/PictureFile.h"
+#include "viewers/SpiBitmap.h"
+#include "viewers/UnitFileViewer.h"
+#include "viewers/UnitGraphicViewer.h"
 #include "foundation/ModalResult.h"
 #include "platform/Exception.h"
 

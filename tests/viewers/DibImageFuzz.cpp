@@ -1,6 +1,6 @@
 // libFuzzer target: a plug-in's two blocks through the bitmap converter. The
 // first two bytes say where the information block ends.
-#include "dialogs/DibImage.h"
+#include "viewers/DibImage.h"
 
 #include <cstdint>
 #include <cstring>

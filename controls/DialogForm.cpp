@@ -1,4 +1,4 @@
-#include "dialogs/DialogForm.h"
+#include "controls/DialogForm.h"
 
 #include "foundation/ModalResult.h"
 

@@ -1,6 +1,6 @@
 // Plug-in bitmaps to QImage: every depth and row order, and damaged blocks
 // that must be refused rather than read past.
-#include "dialogs/DibImage.h"
+#include "viewers/DibImage.h"
 #include "platform/SpiApi.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "dialogs/UnitGraphicViewer.h"
+#include "viewers/UnitGraphicViewer.h"
 
-#include "dialogs/GraphicDraw.h"
+#include "viewers/GraphicDraw.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Config1.h"
 #include "foundation/Log.h"

@@ -22,25 +22,6 @@ struct DllFileTime {
 
 using Handle = std::uint32_t;
 
-const ArchiverBindingTraits kUnLha32{u"UNLHA32.DLL", "Unlha", ArchiverBindingTraits::WideOrAnsi, true,
-                                     ArchiverBindingTraits::FileTimeEx, 0x800002, 0, true, false};
-const ArchiverBindingTraits kSevenZip32{u"7-ZIP32.DLL", "SevenZip", ArchiverBindingTraits::Utf8OrAnsi, true,
-                                        ArchiverBindingTraits::DosDateTime, 0, 0, true, false};
-const ArchiverBindingTraits kUnZip32{u"UNZIP32.DLL", "UnZip", ArchiverBindingTraits::Ansi, false,
-                                     ArchiverBindingTraits::UnixSeconds, 0x800002, 0, true, false};
-const ArchiverBindingTraits kTar32{u"TAR32.DLL", "Tar", ArchiverBindingTraits::Ansi, false,
-                                   ArchiverBindingTraits::UnixSeconds, 0, 0, true, false};
-const ArchiverBindingTraits kCab32{u"CAB32.DLL", "Cab", ArchiverBindingTraits::Ansi, false,
-                                   ArchiverBindingTraits::DosDateTime, 0, 0, false, true};
-const ArchiverBindingTraits kUnRar32{u"UNRAR32.DLL", "Unrar", ArchiverBindingTraits::Ansi, false,
-                                     ArchiverBindingTraits::DosDateTime, 0, 0, false, false};
-const ArchiverBindingTraits kUnArj32{u"UNARJ32J.DLL", "Unarj", ArchiverBindingTraits::WideOrAnsi, true,
-                                     ArchiverBindingTraits::LocalFileTimeEx, 0x800002, 0, true, false};
-const ArchiverBindingTraits kUnGCA32{u"UNGCA32.DLL", "UnGCA", ArchiverBindingTraits::Ansi, true,
-                                     ArchiverBindingTraits::DosDateTime, 0, 16, true, false};
-const ArchiverBindingTraits kYz1{u"YZ1.DLL", "Yz1", ArchiverBindingTraits::Ansi, false,
-                                 ArchiverBindingTraits::DosDateTime, 0, 0, true, false};
-
 // An 8-bit text for the library: never a null pointer, an empty text is "".
 QByteArray Narrow(const QString& text)
 {
@@ -146,9 +127,14 @@ bool DosDateTimeToFileTime(std::uint16_t date, std::uint16_t time, FILETIME64& l
 
 // ---- the common binding ---------------------------------------------------------
 
-TArchiverBinding::TArchiverBinding(const ArchiverBindingTraits& traits, const QString& folder)
-    : TArchiver(QString::fromUtf16(traits.dllName), folder), traits_(traits)
+TArchiverBinding::TArchiverBinding(const QString& dllName, const ArchiverBindingTraits& traits, const QString& folder)
+    : TArchiver(dllName, folder), dllName_(dllName), traits_(traits)
 {
+    if (!traits_.setsUnicodeMode)
+        return;
+    TDllStdProc1R<int, int> setUnicodeMode(*this, ExportName("SetUnicodeMode", false).constData());
+    if (setUnicodeMode(ReadTypeAnsi(dllName_) ? 0 : 1) == 0)
+        qWarning("%s Error:SetUnicodeMode()", qPrintable(dllName_));
 }
 
 TArchiverBinding::~TArchiverBinding()
@@ -163,7 +149,7 @@ TArchiverBinding::~TArchiverBinding()
     }
 }
 
-QString TArchiverBinding::GetDllName() const { return QString::fromUtf16(traits_.dllName); }
+QString TArchiverBinding::GetDllName() const { return dllName_; }
 
 bool TArchiverBinding::TypeAnsi() const
 {
@@ -298,7 +284,14 @@ int TArchiverBinding::Text(const char* base, char16_t* buffer, int size)
 }
 
 int TArchiverBinding::GetFileName(char16_t* buffer, int size) { return Text("GetFileName", buffer, size); }
-int TArchiverBinding::GetMethod(char16_t* buffer, int size) { return Text("GetMethod", buffer, size); }
+int TArchiverBinding::GetMethod(char16_t* buffer, int size)
+{
+    if (traits_.hasMethod)
+        return Text("GetMethod", buffer, size);
+    if (buffer != nullptr && size > 0)
+        buffer[0] = 0;
+    return 0;
+}
 
 int TArchiverBinding::TimeEx(const char* base, FILETIME64& time)
 {
@@ -387,40 +380,6 @@ int TArchiverBinding::GetAttribute()
 {
     TDllStdProc1R<int, Handle> f(*this, ExportName("GetAttribute", false).constData());
     return f(ArchiveHandle) & 0x17;
-}
-
-// ---- the ten classes -------------------------------------------------------------
-
-TUnLha32Dll::TUnLha32Dll(const QString& folder) : TArchiverBinding(kUnLha32, folder) {}
-
-TSevenZip32Dll::TSevenZip32Dll(const QString& folder) : TArchiverBinding(kSevenZip32, folder)
-{
-    const bool ansi = ReadTypeAnsi(GetDllName());
-    TDllStdProc1R<int, int> setUnicodeMode(*this, "SevenZipSetUnicodeMode");
-    if (setUnicodeMode(ansi ? 0 : 1) == 0)
-        qWarning("7-ZIP32.DLL Error:SetUnicodeMode()");
-}
-
-TUnZip32Dll::TUnZip32Dll(const QString& folder) : TArchiverBinding(kUnZip32, folder) {}
-TTar32Dll::TTar32Dll(const QString& folder) : TArchiverBinding(kTar32, folder) {}
-TCab32Dll::TCab32Dll(const QString& folder) : TArchiverBinding(kCab32, folder) {}
-TUnRar32Dll::TUnRar32Dll(const QString& folder) : TArchiverBinding(kUnRar32, folder) {}
-TUnArj32Dll::TUnArj32Dll(const QString& folder) : TArchiverBinding(kUnArj32, folder) {}
-TUnGCA32Dll::TUnGCA32Dll(const QString& folder) : TArchiverBinding(kUnGCA32, folder) {}
-TYz1Dll::TYz1Dll(const QString& folder) : TArchiverBinding(kYz1, folder) {}
-
-int TCab32Dll::GetMethod(char16_t* buffer, int size)
-{
-    if (buffer != nullptr && size > 0)
-        buffer[0] = 0;
-    return 0;
-}
-
-int TUnRar32Dll::GetMethod(char16_t* buffer, int size)
-{
-    if (buffer != nullptr && size > 0)
-        buffer[0] = 0;
-    return 0;
 }
 
 TZip32JDll::TZip32JDll(const QString& folder) : TArchiver(QStringLiteral("ZIP32J.DLL"), folder) {}

@@ -1,14 +1,16 @@
 #pragma once
-// The ten bindings of TArchiver, one per common archiver library. Each maps
-// the operations to its library's exports (prefix + base name, "W"/"A" forms
-// for UNLHA32 and UNARJ32J by the TypeAnsi setting, "Ex" sizes and times
-// where the library has them) and converts texts, sizes and times into the
-// common form. "ANSI" texts are UTF-8 with the native-name rule (a byte that
-// is not UTF-8 is kept as U+DC80+byte), so every entry name survives.
+// The bindings of TArchiver. TArchiverBinding serves every library that
+// lists archives, driven by that library's traits (its row in
+// archive/ArchiverRegistry.cpp): it maps the operations to the library's
+// exports (prefix + base name, "W"/"A" forms for UNLHA32 and UNARJ32J by the
+// TypeAnsi setting, "Ex" sizes and times where the library has them) and
+// converts texts, sizes and times into the common form. "ANSI" texts are
+// UTF-8 with the native-name rule (a byte that is not UTF-8 is kept as
+// U+DC80+byte), so every entry name survives.
 //
-// Only TSevenZip32Dll can fail to construct (OsError when its library or its
-// SevenZipSetUnicodeMode export is missing). TZip32JDll opens no archives:
-// its archive and entry operations return constants without a call.
+// Only a binding whose traits switch the Unicode mode can fail to construct
+// (OsError when its library or that export is missing). TZip32JDll opens no
+// archives: its archive and entry operations return constants without a call.
 #include "archive/Archiver.h"
 
 #include <cstdint>
@@ -17,20 +19,22 @@
 struct ArchiverBindingTraits {
     enum Text { WideOrAnsi, Utf8OrAnsi, Ansi };
     enum Time { FileTimeEx, LocalFileTimeEx, DosDateTime, UnixSeconds };
-    const char16_t* dllName;
     const char* prefix;
     Text text;
     bool sizeEx;
     Time time;
     std::uint32_t openMode;
     int checkMode;
-    bool hasMethod;
+    bool hasMethod;   // false: every entry's method is ""
     bool cabWildcard; // FindFirst drops the wildcard's first and last character
+    // Construction sets <prefix>SetUnicodeMode (1, or 0 under TypeAnsi) and
+    // throws OsError when it is missing.
+    bool setsUnicodeMode = false;
 };
 
 class TArchiverBinding : public TArchiver {
 public:
-    TArchiverBinding(const ArchiverBindingTraits& traits, const QString& folder);
+    TArchiverBinding(const QString& dllName, const ArchiverBindingTraits& traits, const QString& folder);
     ~TArchiverBinding() override;
 
     QString GetDllName() const override;
@@ -57,9 +61,6 @@ public:
 
     std::uint32_t ArchiveHandle = 0;
 
-protected:
-    const ArchiverBindingTraits& Traits() const { return traits_; }
-
 private:
     bool UseWide() const;
     bool TypeAnsi() const;
@@ -70,48 +71,9 @@ private:
     int DosTime(FILETIME64& time);
     int Text(const char* base, char16_t* buffer, int size);
 
+    const QString dllName_;
     const ArchiverBindingTraits& traits_;
     bool open_ = false;
-};
-
-class TUnLha32Dll : public TArchiverBinding {
-public:
-    explicit TUnLha32Dll(const QString& folder);
-};
-class TSevenZip32Dll : public TArchiverBinding {
-public:
-    // Throws OsError when the library or SevenZipSetUnicodeMode is missing.
-    explicit TSevenZip32Dll(const QString& folder);
-};
-class TUnZip32Dll : public TArchiverBinding {
-public:
-    explicit TUnZip32Dll(const QString& folder);
-};
-class TTar32Dll : public TArchiverBinding {
-public:
-    explicit TTar32Dll(const QString& folder);
-};
-class TCab32Dll : public TArchiverBinding {
-public:
-    explicit TCab32Dll(const QString& folder);
-    int GetMethod(char16_t* buffer, int size) override;
-};
-class TUnRar32Dll : public TArchiverBinding {
-public:
-    explicit TUnRar32Dll(const QString& folder);
-    int GetMethod(char16_t* buffer, int size) override;
-};
-class TUnArj32Dll : public TArchiverBinding {
-public:
-    explicit TUnArj32Dll(const QString& folder);
-};
-class TUnGCA32Dll : public TArchiverBinding {
-public:
-    explicit TUnGCA32Dll(const QString& folder);
-};
-class TYz1Dll : public TArchiverBinding {
-public:
-    explicit TYz1Dll(const QString& folder);
 };
 
 // ZIP32J only creates archives: its library serves GetVersion, GetRunning,

@@ -1,7 +1,8 @@
 #pragma once
-// Turning a DLL name, an archive file or a binding into the right object. The
-// ten known names are compared exactly (case counts) in a fixed order; a name
-// not among them gives null. The configured lists are the archiver priority
+// Turning a DLL name, an archive file or a binding into the right object, by
+// the rows of the archiver registry (ArchiverRegistry.h). Names are compared
+// exactly (case counts) in the registry's order; a name not among them gives
+// null. The configured lists are the archiver priority
 // (Archiver/Priority) and, at the same positions, each DLL's folder setting.
 #include "archive/Archiver.h"
 #include "archive/ArchiverOpe.h"
@@ -10,7 +11,7 @@
 
 #include <memory>
 
-// The ten known DLL file names in the order the factories compare them.
+// The registry's DLL file names in the order the factories compare them.
 const QStringList& KnownArchiverDlls();
 
 // The binding of that DLL, or null for an unknown name. Only the 7-ZIP32
@@ -26,8 +27,9 @@ void ListLoadableArchivers(QStringList& out, const QStringList& names, const QSt
 // The operation object of that DLL with its own binding; null for an unknown
 // name. Throws "DLL not found" (the 7-ZIP32 binding's OsError for that one).
 std::unique_ptr<TArchiverOpe> CreateArchiverOpe(void* ownerWindow, const QString& dllName, const QString& folder);
-// The operation object for binding's class, which then owns it; null (the
-// binding stays with the caller) for null or a class it does not know.
+// The operation object for binding's library (by its GetDllName), which then
+// owns it; null (the binding stays with the caller) for null or a library
+// the registry does not know.
 std::unique_ptr<TArchiverOpe> CreateArchiverOpeFor(void* ownerWindow, std::unique_ptr<TArchiver>& binding);
 std::unique_ptr<TArchiverOpe> CreateArchiverOpeForFile(void* ownerWindow, const QString& archive,
                                                        const QStringList& names, const QStringList& folders);

@@ -1,45 +1,14 @@
 #include "archive/ArchiverOpe.h"
 
-#include "archive/ArchiverDlls.h"
 #include "platform/ArgumentList.h"
-#include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 
 #include <QFileInfo>
 
-struct ArchiverOpeTraits {
-    enum Layout { Plain, Lha, Arj };
-    enum PackKind { NoPack, SevenZip, Cab, Tar, LhaPack, Yz1, Zip32J };
-    Layout layout;
-    // Switch texts; null where the class sends no command.
-    const char16_t* fileOverwrite;
-    const char16_t* fileKeep;
-    const char16_t* folderOverwrite;
-    const char16_t* folderKeep;
-    const char16_t* all;
-    PackKind pack;
-    bool allAsksBusy;
-    bool takesPassword = false;
-};
-
 namespace {
 
 using T = ArchiverOpeTraits;
-
-const T kUnLha32{T::Lha, u"-+1x1a1p1y1c1", u"-+1x1a1p1c1", u"-+1x1r2a2y1", u"-+1x1r2a2 -jyc", u"-+1x1a1c1 -jyc",
-                 T::LhaPack, true};
-const T kSevenZip32{T::Plain, u"x -r0 -aoa -y", u"x -r0", u"x -r0 -aoa -y", u"x -r0", u"x", T::SevenZip, true, true};
-const T kUnZip32{T::Plain, u"-x -o", u"-x", u"-x -o", u"-x", u"-x", T::NoPack, false, true};
-const T kZip32J{T::Plain, nullptr, nullptr, nullptr, nullptr, nullptr, T::Zip32J, true};
-const T kTar32{T::Plain, u"-x", u"-x", u"-x", u"-x", u"-x", T::Tar, true};
-const T kCab32{T::Plain, u"-x -r -o", u"-x -r", u"-x -r -o", u"-x -r", u"-x -r", T::Cab, true};
-const T kUnRar32{T::Plain, u"-x -s -o -y", u"-x -s", u"-x -r -s -o -y", u"-x -r -s", u"-x", T::NoPack, true};
-const T kUnArj32{T::Arj, u"x -+p1a+y+", u"x -+p1a+ -jyc", u"x -+p1a+y+", u"x -+p1a+ -jyc", u"x -+ -jyc", T::NoPack, true};
-const T kUnGCA32{T::Plain, u"ex -xx1 -yx0 -sx0", u"ex -xx1 -yx1 -sx1", u"ex -xx1 -yx0 -sx0", u"ex -xx1 -yx1 -sx1",
-                 u"e -yx1 -sx1", T::NoPack, true};
-const T kYz1{T::Plain, u"x -c2 -ea1 -i0 -x1 -y1", u"x -c2 -ea1 -i0 -x1 -y2", u"x -c2 -ea1 -i0 -x1 -y1",
-             u"x -c2 -ea1 -i0 -x1 -y2", u"x -c2 -ea1 -i0 -x1 -y2", T::Yz1, true};
 
 QString S(const char16_t* text) { return QString::fromUtf16(text); }
 
@@ -82,13 +51,6 @@ TArchiverOpeCommon::TArchiverOpeCommon(const ArchiverOpeTraits& traits, void* ow
                                        std::unique_ptr<TArchiver> binding)
     : TArchiverOpe(ownerWindow, std::move(binding)), traits_(traits)
 {
-}
-
-std::unique_ptr<TArchiver> TArchiverOpeCommon::Loaded(std::unique_ptr<TArchiver> binding)
-{
-    if (binding->GetHandle() == nullptr)
-        throw Exception(QStringLiteral("DLL not found"));
-    return binding;
 }
 
 bool TArchiverOpeCommon::Send(const QString& line)
@@ -240,24 +202,3 @@ bool TArchiverOpeCommon::Pack(const QString& archive, const QString& baseFolder,
         return true;
     }
 }
-
-#define VESK2_ARCHIVER_OPE_IMPL(Class, Dll, traits)                                                           \
-    Class::Class(void* ownerWindow, const QString& folder)                                                    \
-        : TArchiverOpeCommon(traits, ownerWindow, Loaded(std::make_unique<Dll>(folder)))                      \
-    {                                                                                                         \
-    }                                                                                                         \
-    Class::Class(void* ownerWindow, std::unique_ptr<TArchiver> binding)                                       \
-        : TArchiverOpeCommon(traits, ownerWindow, std::move(binding))                                         \
-    {                                                                                                         \
-    }
-
-VESK2_ARCHIVER_OPE_IMPL(TUnLha32Ope, TUnLha32Dll, kUnLha32)
-VESK2_ARCHIVER_OPE_IMPL(TSevenZip32Ope, TSevenZip32Dll, kSevenZip32)
-VESK2_ARCHIVER_OPE_IMPL(TUnZip32Ope, TUnZip32Dll, kUnZip32)
-VESK2_ARCHIVER_OPE_IMPL(TZip32JOpe, TZip32JDll, kZip32J)
-VESK2_ARCHIVER_OPE_IMPL(TTar32Ope, TTar32Dll, kTar32)
-VESK2_ARCHIVER_OPE_IMPL(TCab32Ope, TCab32Dll, kCab32)
-VESK2_ARCHIVER_OPE_IMPL(TUnRar32Ope, TUnRar32Dll, kUnRar32)
-VESK2_ARCHIVER_OPE_IMPL(TUnArj32Ope, TUnArj32Dll, kUnArj32)
-VESK2_ARCHIVER_OPE_IMPL(TUnGCA32Ope, TUnGCA32Dll, kUnGCA32)
-VESK2_ARCHIVER_OPE_IMPL(TYz1Ope, TYz1Dll, kYz1)

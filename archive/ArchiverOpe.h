@@ -1,7 +1,8 @@
 #pragma once
-// The archiver operations: each of the ten classes turns extract-one-entry,
-// extract-a-folder, pack and extract-all into its library's command line and
-// sends it through its binding's Command. An operation answers true only when
+// The archiver operations: TArchiverOpeCommon, driven by one library's
+// operation traits (its row in archive/ArchiverRegistry.cpp), turns
+// extract-one-entry, extract-a-folder, pack and extract-all into that
+// library's command line and sends it through its binding's Command. An operation answers true only when
 // the library returned 0; false when it failed, reported itself busy, or the
 // class offers no such operation. OsError from binding an export and from
 // deleting a file passes out.
@@ -50,11 +51,27 @@ protected:
     TArchiverOpe(void* ownerWindow, std::unique_ptr<TArchiver> binding);
 };
 
-// The switch texts and field layout of one class.
-struct ArchiverOpeTraits;
+// The switch texts and field layout of one library.
+struct ArchiverOpeTraits {
+    enum Layout { Plain, Lha, Arj };
+    enum PackKind { NoPack, SevenZip, Cab, Tar, LhaPack, Yz1, Zip32J };
+    Layout layout;
+    // Switch texts; null where the library is sent no command.
+    const char16_t* fileOverwrite;
+    const char16_t* fileKeep;
+    const char16_t* folderOverwrite;
+    const char16_t* folderKeep;
+    const char16_t* all;
+    PackKind pack;
+    bool allAsksBusy;
+    bool takesPassword = false;
+};
 
 class TArchiverOpeCommon : public TArchiverOpe {
 public:
+    // Takes the binding over without a check.
+    TArchiverOpeCommon(const ArchiverOpeTraits& traits, void* ownerWindow, std::unique_ptr<TArchiver> binding);
+
     bool ExtractFile(const QString& archive, const QString& destination, const QString& entry,
                      bool overwrite) override;
     bool ExtractFolder(const QString& archive, const QString& destination, const QString& folder,
@@ -63,12 +80,6 @@ public:
               const QString& sfx) override;
     bool ExtractAll(const QString& archive, const QString& destination) override;
 
-protected:
-    TArchiverOpeCommon(const ArchiverOpeTraits& traits, void* ownerWindow, std::unique_ptr<TArchiver> binding);
-    // The first constructor's check: throws "DLL not found" when the library
-    // did not load.
-    static std::unique_ptr<TArchiver> Loaded(std::unique_ptr<TArchiver> binding);
-
 private:
     bool Extract(const QString& archive, const QString& destination, const QString& entryField,
                  const QString& switches, bool askBusy);
@@ -76,27 +87,6 @@ private:
 
     const ArchiverOpeTraits& traits_;
 };
-
-#define VESK2_ARCHIVER_OPE(Class)                                                  \
-    class Class : public TArchiverOpeCommon {                                      \
-    public:                                                                        \
-        /* Makes its own binding; throws "DLL not found" when it is missing. */   \
-        Class(void* ownerWindow, const QString& folder);                           \
-        /* Takes the binding over without a check. */                             \
-        Class(void* ownerWindow, std::unique_ptr<TArchiver> binding);              \
-    };
-
-VESK2_ARCHIVER_OPE(TUnLha32Ope)
-VESK2_ARCHIVER_OPE(TSevenZip32Ope)
-VESK2_ARCHIVER_OPE(TUnZip32Ope)
-VESK2_ARCHIVER_OPE(TZip32JOpe)
-VESK2_ARCHIVER_OPE(TTar32Ope)
-VESK2_ARCHIVER_OPE(TCab32Ope)
-VESK2_ARCHIVER_OPE(TUnRar32Ope)
-VESK2_ARCHIVER_OPE(TUnArj32Ope)
-VESK2_ARCHIVER_OPE(TUnGCA32Ope)
-VESK2_ARCHIVER_OPE(TYz1Ope)
-#undef VESK2_ARCHIVER_OPE
 
 // What our libraries answer when an entry needs a password it was not given
 // (or a wrong one).

@@ -77,7 +77,8 @@ void BM_List100k_Binding(benchmark::State& state)
     const QString zip = Fixtures::Get().BigZip();
     std::vector<char16_t> buffer(32767);
     for (auto _ : state) {
-        TSevenZip32Dll dll(BinDir());
+        const std::unique_ptr<TArchiver> binding = CreateArchiverDll(QStringLiteral("7-ZIP32.DLL"), BinDir());
+        TArchiver& dll = *binding;
         if (dll.GetRunning() == 1 || !dll.OpenArchive(nullptr, zip)) {
             state.SkipWithError("cannot open");
             break;

@@ -67,6 +67,21 @@ int UserQuestions::AskEncodeMp3(EncodeMp3Question&)
     return mr::Cancel;
 }
 
+int UserQuestions::AskFtpTransferMode(int&)
+{
+    return mr::Cancel;
+}
+
+int UserQuestions::AskFtpModify(FtpModifyQuestion&)
+{
+    return mr::Cancel;
+}
+
+int UserQuestions::AskFtpModifyAll(FtpModifyAllQuestion&)
+{
+    return mr::Cancel;
+}
+
 bool UserQuestions::AskFont(FontQuestion&)
 {
     return false;

@@ -11,6 +11,7 @@
 // question added here later needs no change in the existing fakes, and a
 // program without installed dialogs refuses rather than guesses.
 #include "foundation/ColorText.h"
+#include "foundation/FtpModifyQuestions.h"
 #include "foundation/ModifyAllParams.h"
 #include "foundation/ModalResult.h"
 #include "platform/FindFile.h"
@@ -188,6 +189,13 @@ public:
     // EConvertError for a malformed number in the options and OsError when
     // the encoder cannot be loaded; the base answers 2.
     virtual int AskEncodeMp3(EncodeMp3Question& q);
+    // The FTP transfer options: 1 (OK) with the chosen mode (0 binary, 1
+    // ASCII, 2 by extension) in transferMode, which comes in as the
+    // connection's; anything else cancels the transfer.
+    virtual int AskFtpTransferMode(int& transferMode);
+    // The FTP modify and bulk-modify dialogs: 1 (OK) with the answer in q.
+    virtual int AskFtpModify(FtpModifyQuestion& q);
+    virtual int AskFtpModifyAll(FtpModifyAllQuestion& q);
     // The font and colour pickers: true with the choice in q or color
     // (0x00BBGGRR), false (unchanged) when cancelled.
     virtual bool AskFont(FontQuestion& q);

@@ -7,6 +7,7 @@
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
 #include "foundation/PathUtil.h"
+#include "foundation/UserQuestions.h"
 #include "ftp/FtpCalcDir.h"
 #include "ftp/FtpDelete.h"
 #include "ftp/FtpDownload.h"
@@ -24,9 +25,23 @@ namespace {
 const QString NoConnection = QStringLiteral("接続情報がありません。");
 const QString NotConnected = QStringLiteral("接続していません。更新等で接続してください");
 
+// The transfer-options question, answered into the connection; false when
+// it was cancelled.
+bool AskTransferMode(TFtpEx& connection)
+{
+    int mode = connection.TransferMode;
+    if (Questions().AskFtpTransferMode(mode) != mr::Ok) return false;
+    connection.TransferMode = mode;
+    return true;
+}
+
 } // namespace
 
-TCmdFtp::TCmdFtp(QObject* ownerWindow, QEvent::Type notifyMessage) : TCommand(ownerWindow, notifyMessage) {}
+TCmdFtp::TCmdFtp(QObject* ownerWindow, QEvent::Type notifyMessage, TFtpEx* connection, TDirection direction,
+                 const QString& tempFolder)
+    : TCommand(ownerWindow, notifyMessage), Connection(connection), Direction(direction), TempFolder(tempFolder)
+{
+}
 
 TCmdFtp::~TCmdFtp() = default;
 
@@ -53,7 +68,7 @@ std::unique_ptr<TFileOperationThread> TCmdFtp::MakeUploadThread(const QStringLis
                                                                 const CopyOptions* options, int initialAnswer)
 {
     TFtpEx& c = RequireConnection();
-    if (AskTransferMode && !AskTransferMode(c)) return nullptr;
+    if (!AskTransferMode(c)) return nullptr;
     return std::make_unique<TFtpUpload>(&c, sources, destinations, criteria, options, initialAnswer,
                                         CurrentOperationContext());
 }
@@ -64,7 +79,7 @@ std::unique_ptr<TFileOperationThread> TCmdFtp::MakeDownloadThread(const QStringL
                                                                   const CopyOptions* options, int initialAnswer)
 {
     TFtpEx& c = RequireConnection();
-    if (AskTransferMode && !AskTransferMode(c)) return nullptr;
+    if (!AskTransferMode(c)) return nullptr;
     return std::make_unique<TFtpDownload>(&c, sources, destinations, criteria, options, initialAnswer,
                                           CurrentOperationContext());
 }
@@ -152,7 +167,7 @@ std::unique_ptr<TFileOperationThread> TCmdFtp::MakeUploadMoveThread(const QStrin
                                                                     const MoveOptions* options, int initialAnswer)
 {
     TFtpEx& c = RequireConnection();
-    if (AskTransferMode && !AskTransferMode(c)) return nullptr;
+    if (!AskTransferMode(c)) return nullptr;
     return std::make_unique<TFtpUploadMove>(&c, sources, destinations, criteria, options, initialAnswer,
                                             CurrentOperationContext());
 }
@@ -163,7 +178,7 @@ std::unique_ptr<TFileOperationThread> TCmdFtp::MakeDownloadMoveThread(const QStr
                                                                       const MoveOptions* options, int initialAnswer)
 {
     TFtpEx& c = RequireConnection();
-    if (AskTransferMode && !AskTransferMode(c)) return nullptr;
+    if (!AskTransferMode(c)) return nullptr;
     return std::make_unique<TFtpDownloadMove>(&c, sources, destinations, criteria, options, initialAnswer,
                                               CurrentOperationContext());
 }

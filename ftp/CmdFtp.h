@@ -1,8 +1,8 @@
 #pragma once
-// TCmdFtp: the command backend of FTP panes. The main window owns one
-// instance and, before each operation, points it at the pane's connection
-// (borrowed from the pane's frame, never owned here) and tells it which
-// panes the operation joins.
+// TCmdFtp: the command backend of FTP panes. Each instance is made for one
+// operation (mainwindow/PaneCommands.h), bound to the pane's connection
+// (borrowed from the pane's frame, never owned here) and to which panes the
+// operation joins. Its questions go through Questions().
 //
 // Copy uploads (local to FTP) or downloads (FTP to local) on a worker after
 // the transfer-options question; GetLocalCopy downloads one file into the
@@ -14,13 +14,10 @@
 #include "commands/Command.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 class TFtpEx;
 class TFileOperationThread;
-struct FtpModifyQuestion;
-struct FtpModifyAllQuestion;
 
 class TCmdFtp : public TCommand {
 public:
@@ -28,20 +25,16 @@ public:
     // SrcRemote_DstRemote.
     enum class TDirection { None, SrcNormal_DstRemote, SrcRemote_DstNormal, SrcRemote_DstRemote };
 
-    // The main window passes itself and appevent::RefreshPanes.
-    TCmdFtp(QObject* ownerWindow, QEvent::Type notifyMessage);
+    // The main window passes itself and appevent::RefreshPanes, the
+    // connection of the FTP pane the operation concerns (not owned) and the
+    // program's temporary folder, where local copies go.
+    TCmdFtp(QObject* ownerWindow, QEvent::Type notifyMessage, TFtpEx* connection = nullptr,
+            TDirection direction = TDirection::None, const QString& tempFolder = QString());
     ~TCmdFtp() override;
 
-    // The connection of the FTP pane the operation concerns; not owned.
     TFtpEx* Connection = nullptr;
     TDirection Direction = TDirection::None;
-    // The program's temporary folder, where local copies go; set by the
-    // main window.
     QString TempFolder;
-    // The transfer-options question: true on OK, with the chosen mode in
-    // the connection's TransferMode. Set by the main window; unset, a
-    // transfer goes ahead with the connection's mode.
-    std::function<bool(TFtpEx& connection)> AskTransferMode;
 
     // Throws "接続情報がありません。" without a connection, "未サポートです"
     // for a direction other than the two between a local and an FTP pane.
@@ -73,11 +66,6 @@ public:
     static bool SameSite(const TFtpEx* a, const TFtpEx* b);
 
     // --- Search, modify and bulk modify (CmdFtpModify.cpp) ------------------
-    // The modify and bulk-modify questions: true on OK with the answer in
-    // the question. Set by the main window; unset, the operations do nothing.
-    std::function<bool(FtpModifyQuestion&)> AskModify;
-    std::function<bool(FtpModifyAllQuestion&)> AskModifyAll;
-
     // The search worker; its hits go to the main window's result window.
     // Throws "接続情報がありません。" without a connection.
     bool Search(bool sync, const QStringList& folders, const FindCriteria* criteria) override;

@@ -3,12 +3,14 @@
 #include "commands/OperationQueue.h"
 #include "filelist/core/FileData.h"
 #include "foundation/AppLogs.h"
+#include "foundation/FtpModifyQuestions.h"
 #include "foundation/Log.h"
+#include "foundation/ModalResult.h"
 #include "foundation/PathUtil.h"
+#include "foundation/UserQuestions.h"
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpModifyAll.h"
-#include "ftp/FtpModifyQuestions.h"
 #include "ftp/FtpSearch.h"
 #include "platform/Exception.h"
 
@@ -44,7 +46,7 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
     const QString oldName = entry->GetName();
     q.Name = oldName;
     q.Mode = entry->mode;
-    if (!AskModify || !AskModify(q)) return false;
+    if (Questions().AskFtpModify(q) != mr::Ok) return false;
 
     OperationName = QStringLiteral("ModifyFtp");
     TLog1 scope(OperationName, OperationLog());
@@ -91,7 +93,7 @@ bool TCmdFtp::ModifyAll(bool sync, const QStringList& sources)
 {
     TFtpEx& c = RequireConnection();
     FtpModifyAllQuestion q;
-    if (!AskModifyAll || !AskModifyAll(q)) return true;
+    if (Questions().AskFtpModifyAll(q) != mr::Ok) return true;
     const FtpModifyAllSettings& s = q.Settings;
     if (!s.ExecFile && !s.ExecDir) return true;
     if (!s.ChgFName && !s.ChangePermission) return true;

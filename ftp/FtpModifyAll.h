@@ -18,6 +18,7 @@
 // gives the same name does nothing; a new name that is not one plain entry
 // name, or that exists already (file or folder), fails and ends the
 // operation, as does a rename the server refuses.
+#include "foundation/FtpModifyQuestions.h"
 #include "foundation/ModifyAllParams.h"
 #include "ftp/DirSearchFtp.h"
 #include "ftp/FtpThread.h"
@@ -28,17 +29,6 @@
 
 // Permission bits: owner read 0x100 (0400) down to others execute 0x001.
 inline constexpr unsigned FtpPermissionBits = 0777;
-
-// The settings of an FTP bulk modification besides the rename rule.
-struct FtpModifyAllSettings {
-    bool SubDir = false;
-    bool ExecFile = true;
-    bool ExecDir = true;
-    bool ChangePermission = false;
-    std::uint32_t SetMask = 0;   // bits to switch on
-    std::uint32_t ClearMask = 0; // bits to switch off
-    bool ChgFName = false;
-};
 
 // The CHMOD digits for an entry whose listing shows mode (its mode text,
 // "drwxr-x---", or none), with the bits of setMask on and those of

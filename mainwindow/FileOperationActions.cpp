@@ -56,7 +56,7 @@ void TFileOperationActions::CopyOrMove(TVeskAction* sender, bool move)
 {
     TFrameFileList *active = nullptr, *other = nullptr;
     host_.GetActiveAndOtherFrame(active, other);
-    TCommand* cmd = host_.GetTwoPaneCommand(active, other);
+    const std::shared_ptr<TCommand> cmd = host_.GetTwoPaneCommand(active, other);
     TFileListView* view = active->FileList;
     if (SelectionEmpty(active))
         return;
@@ -97,7 +97,7 @@ void TFileOperationActions::CopyOrMove(TVeskAction* sender, bool move)
 void TFileOperationActions::ActionDeleteExecute(TVeskAction* sender)
 {
     TFrameFileList* frame = host_.GetActiveFrame();
-    TCommand* cmd = host_.GetPaneCommand(frame);
+    const std::shared_ptr<TCommand> cmd = host_.GetPaneCommand(frame);
     TFileListView* view = frame->FileList;
     QStringList paths;
     if (AppendSelectedPaths(host_, frame, paths, false) == 0)
@@ -127,7 +127,7 @@ void TFileOperationActions::ActionDeleteExecute(TVeskAction* sender)
 void TFileOperationActions::ActionMakeDirExecute()
 {
     TFrameFileList* frame = host_.GetActiveFrame();
-    TCommand* cmd = host_.GetPaneCommand(frame);
+    const std::shared_ptr<TCommand> cmd = host_.GetPaneCommand(frame);
     TFileListView* view = frame->FileList;
     QString name;
     bool inherit = false;
@@ -153,7 +153,7 @@ void TFileOperationActions::ActionMakeDirExecute()
 void TFileOperationActions::ActionMakeFileExecute()
 {
     TFrameFileList* frame = host_.GetActiveFrame();
-    TCommand* cmd = host_.GetPaneCommand(frame);
+    const std::shared_ptr<TCommand> cmd = host_.GetPaneCommand(frame);
     TFileListView* view = frame->FileList;
     QString name = QStringLiteral("新しいﾌｧｲﾙ.txt");
     if (!host_.Dialogs().InputQuery(QStringLiteral("MakeNewFile"), view->GetInnerFolder(), name))
@@ -173,7 +173,7 @@ void TFileOperationActions::ActionMakeShortCutExecute()
 {
     TFrameFileList *active = nullptr, *other = nullptr;
     host_.GetActiveAndOtherFrame(active, other);
-    TCommand* cmd = host_.GetTwoPaneCommand(active, other);
+    const std::shared_ptr<TCommand> cmd = host_.GetTwoPaneCommand(active, other);
     TFileListView* view = active->FileList;
     if (SelectionEmpty(active))
         return;
@@ -191,7 +191,7 @@ void TFileOperationActions::ActionMakeShortCutExecute()
 void TFileOperationActions::ActionModifyExecute()
 {
     TFrameFileList* frame = host_.GetActiveFrame();
-    TCommand* cmd = host_.GetPaneCommand(frame);
+    const std::shared_ptr<TCommand> cmd = host_.GetPaneCommand(frame);
     TFileListView* view = frame->FileList;
     if (view->Cursor() < 0 || view->Cursor() >= view->GetCount())
         return;
@@ -202,11 +202,11 @@ void TFileOperationActions::ActionModifyExecute()
 void TFileOperationActions::RunOnSelectedPaths(bool (TCommand::*operation)(bool, const QStringList&))
 {
     TFrameFileList* frame = host_.GetActiveFrame();
-    TCommand* cmd = host_.GetPaneCommand(frame);
+    const std::shared_ptr<TCommand> cmd = host_.GetPaneCommand(frame);
     QStringList paths;
     if (AppendSelectedPaths(host_, frame, paths, false) == 0)
         return;
-    (cmd->*operation)(ThreadSync(), paths);
+    ((*cmd).*operation)(ThreadSync(), paths);
     frame->FileList->SelectAll(false);
 }
 
@@ -219,7 +219,7 @@ void TFileOperationActions::ActionHashExecute() { RunOnSelectedPaths(&TCommand::
 void TFileOperationActions::ActionSearchFileExecute()
 {
     TFrameFileList* frame = host_.GetActiveFrame();
-    TCommand* cmd = host_.GetPaneCommand(frame);
+    const std::shared_ptr<TCommand> cmd = host_.GetPaneCommand(frame);
     TFileListView* view = frame->FileList;
     if (SelectionEmpty(frame))
         view->SelectAll(true);
@@ -241,7 +241,7 @@ void TFileOperationActions::ActionSearchFileExecute()
 void TFileOperationActions::ActionRenameVolumeLabelExecute()
 {
     TFrameFileList* frame = host_.GetActiveFrame();
-    TCommand* cmd = host_.GetPaneCommand(frame);
+    const std::shared_ptr<TCommand> cmd = host_.GetPaneCommand(frame);
     cmd->RenameVolumeLabel(platform::MountPointOf(frame->FileList->GetFolder()));
 }
 

@@ -12,65 +12,111 @@ using Direction = TCmdFtp::TDirection;
 
 namespace {
 
-TCmdArc* ArcFor(TCmdArc& arc, const TFrameFileList* archivePane)
-{
-    arc.DllName = archivePane->FileList->ArchiverName();
-    arc.ArchiveFile = archivePane->FileList->ArchiveFile();
-    return &arc;
-}
+using P = TPaneCommands;
 
-TCmdFtp* FtpFor(TCmdFtp& ftp, const TFrameFileList* remotePane, Direction direction)
+const P::OnePaneRow kOnePane[] = {
+    {kelnor::pkLocal, &P::Local},
+    {kelnor::pkArchive, &P::FromArchive},
+    {kelnor::pkRemote, &P::OnRemote},
+};
+
+// Pairs without a row (into an archive, between an archive and FTP) have no
+// backend.
+const P::TwoPaneRow kTwoPane[] = {
+    {kelnor::pkLocal, kelnor::pkLocal, &P::Local},
+    {kelnor::pkArchive, kelnor::pkLocal, &P::FromArchive},
+    {kelnor::pkLocal, kelnor::pkRemote, &P::Upload},
+    {kelnor::pkRemote, kelnor::pkLocal, &P::Download},
+    {kelnor::pkRemote, kelnor::pkRemote, &P::WithinSite},
+};
+
+int KindOf(const TFrameFileList& frame) { return frame.FileList->PaneKind(); }
+
+// A pane whose connection is gone never hands a null connection on.
+TFtpEx* ConnectionOf(const TFrameFileList& remotePane)
 {
-    // A pane whose connection is gone never hands a null connection on.
-    if (!remotePane->FtpConnection)
+    if (!remotePane.FtpConnection)
         throw Exception(QStringLiteral("FTP接続がありません"));
-    ftp.Connection = remotePane->FtpConnection.get();
-    ftp.Direction = direction;
-    return &ftp;
+    return remotePane.FtpConnection.get();
 }
 
 } // namespace
 
 TPaneCommands::TPaneCommands(QObject* owner, QEvent::Type notifyMessage)
-    : cmdFile_(std::make_unique<TCmdFile>(owner, notifyMessage)),
-      cmdFtp_(std::make_unique<TCmdFtp>(owner, notifyMessage)),
+    : owner_(owner), notifyMessage_(notifyMessage), cmdFile_(std::make_shared<TCmdFile>(owner, notifyMessage)),
       cmdArc_(std::make_unique<TCmdArc>(owner, notifyMessage))
 {
 }
 
 TPaneCommands::~TPaneCommands() = default;
 
-
-TCommand* TPaneCommands::GetPaneCommand(TFrameFileList* frame)
+void TPaneCommands::SetTempFolder(const QString& folder)
 {
-    switch (frame->FileList->PaneKind()) {
-    case kelnor::pkLocal:
-        return cmdFile_.get();
-    case kelnor::pkArchive:
-        return ArcFor(*cmdArc_, frame);
-    case kelnor::pkRemote:
-        return FtpFor(*cmdFtp_, frame, Direction::SrcRemote_DstRemote);
-    default:
-        throw Exception(msg::NotSupported);
-    }
+    tempFolder_ = folder;
+    cmdArc_->TempFolder = folder;
 }
 
-TCommand* TPaneCommands::GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest)
+std::span<const TPaneCommands::OnePaneRow> TPaneCommands::OnePaneTable() { return kOnePane; }
+std::span<const TPaneCommands::TwoPaneRow> TPaneCommands::TwoPaneTable() { return kTwoPane; }
+
+std::shared_ptr<TCommand> TPaneCommands::GetPaneCommand(TFrameFileList* frame) const
 {
-    const int s = source->FileList->PaneKind();
-    const int d = dest->FileList->PaneKind();
-    if (s == kelnor::pkLocal && d == kelnor::pkLocal)
-        return cmdFile_.get();
-    if (s == kelnor::pkArchive && d == kelnor::pkLocal)
-        return ArcFor(*cmdArc_, source);
-    if (s == kelnor::pkLocal && d == kelnor::pkRemote)
-        return FtpFor(*cmdFtp_, dest, Direction::SrcNormal_DstRemote);
-    if (s == kelnor::pkRemote && d == kelnor::pkLocal)
-        return FtpFor(*cmdFtp_, source, Direction::SrcRemote_DstNormal);
-    // Two FTP panes: one operation on one site (host, port, user), through
-    // the source pane's connection; every other pair has no backend.
-    if (s == kelnor::pkRemote && d == kelnor::pkRemote
-        && TCmdFtp::SameSite(source->FtpConnection.get(), dest->FtpConnection.get()))
-        return FtpFor(*cmdFtp_, source, Direction::SrcRemote_DstRemote);
+    const int kind = KindOf(*frame);
+    for (const OnePaneRow& row : kOnePane) {
+        if (row.kind == kind)
+            return (this->*row.make)(*frame, *frame);
+    }
     throw Exception(msg::NotSupported);
+}
+
+std::shared_ptr<TCommand> TPaneCommands::GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) const
+{
+    const int s = KindOf(*source);
+    const int d = KindOf(*dest);
+    for (const TwoPaneRow& row : kTwoPane) {
+        if (row.source == s && row.dest == d)
+            return (this->*row.make)(*source, *dest);
+    }
+    throw Exception(msg::NotSupported);
+}
+
+std::shared_ptr<TCommand> TPaneCommands::Local(const TFrameFileList&, const TFrameFileList&) const
+{
+    return cmdFile_;
+}
+
+std::shared_ptr<TCommand> TPaneCommands::FromArchive(const TFrameFileList& source, const TFrameFileList&) const
+{
+    auto arc = std::make_shared<TCmdArc>(owner_, notifyMessage_);
+    arc->DllName = source.FileList->ArchiverName();
+    arc->ArchiveFile = source.FileList->ArchiveFile();
+    arc->TempFolder = tempFolder_;
+    return arc;
+}
+
+std::shared_ptr<TCommand> TPaneCommands::OnRemote(const TFrameFileList& source, const TFrameFileList&) const
+{
+    return std::make_shared<TCmdFtp>(owner_, notifyMessage_, ConnectionOf(source), Direction::SrcRemote_DstRemote,
+                                     tempFolder_);
+}
+
+std::shared_ptr<TCommand> TPaneCommands::Upload(const TFrameFileList&, const TFrameFileList& dest) const
+{
+    return std::make_shared<TCmdFtp>(owner_, notifyMessage_, ConnectionOf(dest), Direction::SrcNormal_DstRemote,
+                                     tempFolder_);
+}
+
+std::shared_ptr<TCommand> TPaneCommands::Download(const TFrameFileList& source, const TFrameFileList&) const
+{
+    return std::make_shared<TCmdFtp>(owner_, notifyMessage_, ConnectionOf(source), Direction::SrcRemote_DstNormal,
+                                     tempFolder_);
+}
+
+// Two FTP panes: one operation on one site (host, port, user), through the
+// source pane's connection.
+std::shared_ptr<TCommand> TPaneCommands::WithinSite(const TFrameFileList& source, const TFrameFileList& dest) const
+{
+    if (!TCmdFtp::SameSite(source.FtpConnection.get(), dest.FtpConnection.get()))
+        throw Exception(msg::NotSupported);
+    return OnRemote(source, dest);
 }

@@ -1,20 +1,21 @@
 #pragma once
-// TPaneCommands: the three command backends (local disk, archive, FTP) and
-// the one table of which backend serves a pane, or a source and destination
-// pane, by their kinds (kelnor::pkLocal, pkArchive, pkRemote).
+// TPaneCommands: which backend serves a pane, or a source and destination
+// pane, as two tables from pane kinds (kelnor::pkLocal, pkArchive, pkRemote)
+// to a factory. A factory makes a command already bound to what the
+// operation needs of the panes (the archive and its archiver, or the FTP
+// connection and the direction); the caller keeps it for that one operation.
+// A kind or pair without a row throws Exception("未サポートです").
 //
-// Choosing a backend makes nothing: it writes the pane's archive or
-// connection into the one shared instance of that kind and returns it, so the
-// caller uses it at once, before the next choice. A kind or pair that no
-// backend serves throws Exception("未サポートです") and changes no backend.
+// A further kind of pane is a row in each table and the factory it names.
 #include <QEvent>
+#include <QString>
 
 #include <memory>
+#include <span>
 
 class QObject;
 class TCmdArc;
 class TCmdFile;
-class TCmdFtp;
 class TCommand;
 class TFrameFileList;
 
@@ -25,15 +26,47 @@ public:
     // The last backend stops and deletes the queued workers.
     ~TPaneCommands();
 
+    // The local backend, one for the window's life (it also keeps the worker
+    // queue alive between operations).
     TCmdFile* CmdFile() const { return cmdFile_.get(); }
+    // Packing and unpacking of local files.
     TCmdArc* CmdArc() const { return cmdArc_.get(); }
-    TCmdFtp* CmdFtp() const { return cmdFtp_.get(); }
+    // The program's temporary folder, where archive entries are extracted
+    // and FTP files copied for viewing.
+    void SetTempFolder(const QString& folder);
 
-    TCommand* GetPaneCommand(TFrameFileList* frame);
-    TCommand* GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest);
+    std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList* frame) const;
+    std::shared_ptr<TCommand> GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) const;
+
+    // A factory: the source pane and the destination pane (the same pane for
+    // a one-pane operation).
+    using Factory = std::shared_ptr<TCommand> (TPaneCommands::*)(const TFrameFileList& source,
+                                                                 const TFrameFileList& dest) const;
+    struct OnePaneRow {
+        int kind;
+        Factory make;
+    };
+    struct TwoPaneRow {
+        int source;
+        int dest;
+        Factory make;
+    };
+    static std::span<const OnePaneRow> OnePaneTable();
+    static std::span<const TwoPaneRow> TwoPaneTable();
+
+    // The factories the tables name.
+    std::shared_ptr<TCommand> Local(const TFrameFileList& source, const TFrameFileList& dest) const;
+    std::shared_ptr<TCommand> FromArchive(const TFrameFileList& source, const TFrameFileList& dest) const;
+    std::shared_ptr<TCommand> OnRemote(const TFrameFileList& source, const TFrameFileList& dest) const;
+    std::shared_ptr<TCommand> Upload(const TFrameFileList& source, const TFrameFileList& dest) const;
+    std::shared_ptr<TCommand> Download(const TFrameFileList& source, const TFrameFileList& dest) const;
+    std::shared_ptr<TCommand> WithinSite(const TFrameFileList& source, const TFrameFileList& dest) const;
 
 private:
-    std::unique_ptr<TCmdFile> cmdFile_;
-    std::unique_ptr<TCmdFtp> cmdFtp_;
+
+    QObject* const owner_;
+    const QEvent::Type notifyMessage_;
+    QString tempFolder_;
+    std::shared_ptr<TCmdFile> cmdFile_;
     std::unique_ptr<TCmdArc> cmdArc_;
 };

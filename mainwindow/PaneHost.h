@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class ActionDialogs;
 class QWidget;
@@ -23,10 +24,11 @@ public:
     virtual TFrameFileList* GetActiveFrame() = 0;
     // Both current frames; the same failure, and then neither is written.
     virtual void GetActiveAndOtherFrame(TFrameFileList*& active, TFrameFileList*& other) = 0;
-    // The backend that serves a frame, or a source and destination frame;
-    // throws "未サポートです" for a kind or pair that none serves.
-    virtual TCommand* GetPaneCommand(TFrameFileList* frame) = 0;
-    virtual TCommand* GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) = 0;
+    // The backend that serves a frame, or a source and destination frame,
+    // bound to them for one operation; throws "未サポートです" for a kind or
+    // pair that none serves.
+    virtual std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList* frame) = 0;
+    virtual std::shared_ptr<TCommand> GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) = 0;
     // The dialogs the actions open (tests answer them).
     virtual ActionDialogs& Dialogs() = 0;
 

@@ -1,11 +1,11 @@
 #include "mainwindow/ProgramEntry.h"
 
-#include "archive/forms/ArchiveQuestions.h"
 #include "dialogs/CriteriaImportSetup.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/AppServices.h"
+#include "mainwindow/ProgramQuestions.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/UnitMain.h"
 #include "platform/Exception.h"
@@ -118,7 +118,7 @@ int VeskMain(int argc, char** argv)
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     SetStartupArguments(args);
-    ArchiveQuestions questions;
+    ProgramQuestions questions;
     SetQuestions(&questions);
     InstallCriteriaImports();
 

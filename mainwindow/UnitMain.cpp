@@ -24,10 +24,6 @@
 #include "foundation/VersionInfo.h"
 #include "foundation/ProgramStartup.h"
 #include "foundation/UserQuestions.h"
-#include "ftp/CmdFtp.h"
-#include "ftp/forms/UnitFtpCopyOption.h"
-#include "ftp/forms/UnitFtpModify.h"
-#include "ftp/forms/UnitFtpModifyAll.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/ActionTable.h"
 #include "mainwindow/AppServices.h"
@@ -150,10 +146,6 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
         // The logs, the backends and the settings objects, with this window
         // as their notification target.
         services_.Attach(this, this, SettingsBase);
-        // FTP transfers ask their options through the dialog.
-        CmdFtp()->AskTransferMode = [this](TFtpEx& connection) { return AskFtpTransferMode(connection, this); };
-        CmdFtp()->AskModify = [this](FtpModifyQuestion& q) { return AskFtpModify(q, this); };
-        CmdFtp()->AskModifyAll = [this](FtpModifyAllQuestion& q) { return AskFtpModifyAll(q, this); };
         ConnectActionHandlers();
 
         // Help: the first of these beside the program.
@@ -221,7 +213,6 @@ TLog* TFormMain::ResLog() const { return services_.ResLog(); }
 
 TCmdFile* TFormMain::CmdFile() const { return services_.Commands()->CmdFile(); }
 
-TCmdFtp* TFormMain::CmdFtp() const { return services_.Commands()->CmdFtp(); }
 
 TCmdArc* TFormMain::CmdArc() const { return services_.Commands()->CmdArc(); }
 
@@ -654,10 +645,8 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
                 }
             }
             // Archive entries are extracted below it.
-            if (services_.Commands() != nullptr) {
-                CmdArc()->TempFolder = TempFolder;
-                CmdFtp()->TempFolder = TempFolder;
-            }
+            if (services_.Commands() != nullptr)
+                services_.Commands()->SetTempFolder(TempFolder);
             PathHistoryMax = c.GetListHistoryMax();
 
             for (int i = 0; i < c.GetUserCount(); ++i) {
@@ -1305,9 +1294,12 @@ int TFormMain::GetSelectedPaths(TFrameFileList* frame, QStringList& list, bool l
     return AppendSelectedPaths(*this, frame, list, localCopy);
 }
 
-TCommand* TFormMain::GetPaneCommand(TFrameFileList* frame) { return services_.Commands()->GetPaneCommand(frame); }
+std::shared_ptr<TCommand> TFormMain::GetPaneCommand(TFrameFileList* frame)
+{
+    return services_.Commands()->GetPaneCommand(frame);
+}
 
-TCommand* TFormMain::GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest)
+std::shared_ptr<TCommand> TFormMain::GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest)
 {
     return services_.Commands()->GetTwoPaneCommand(source, dest);
 }

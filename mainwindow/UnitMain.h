@@ -43,7 +43,6 @@ class TViewerActions;
 class TSoftUpdateActions;
 class TCmdArc;
 class TCmdFile;
-class TCmdFtp;
 class TCommand;
 class TFileOperationActions;
 class TFrameFileList;
@@ -90,10 +89,9 @@ public:
     // the archive and FTP ones refuse every operation until their
     // subsystems are in the tree.
     TCmdFile* CmdFile() const;
-    TCmdFtp* CmdFtp() const;
     TCmdArc* CmdArc() const;
-    TCommand* GetPaneCommand(TFrameFileList* frame) override;
-    TCommand* GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) override;
+    std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList* frame) override;
+    std::shared_ptr<TCommand> GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) override;
     TFrameOperationThreads* FrameOperationThreads = nullptr;
 
     void ApplyConfig(bool apply, bool restoreWindow, bool createFrames);

@@ -1,6 +1,7 @@
 #include "archive/forms/UnitPack.h"
 
 #include "archive/ArchiverFactory.h"
+#include "archive/ArchiverRegistry.h"
 #include "controls/LabeledEdit.h"
 #include "controls/ObjectName.h"
 #include "controls/RadioGroup.h"
@@ -336,6 +337,55 @@ void TFormPack::Build(const QStringList& available)
         page->addRow(simd);
     }
 
+    // What each archiver page's controls say, in the registry's terms.
+    choices_ = {
+        [this] {
+            PackChoice c;
+            c.Level = ComboBoxUnLha32Lv->currentIndex();
+            c.Sfx = CheckBoxUnLha32Sfx->isChecked();
+            c.SfxType = ComboBoxUnLha32SfxType->currentIndex();
+            c.SfxLocale = RadioGroupUnLha32SfxLocale->ItemIndex();
+            c.SfxForce = CheckBoxUnLha32SfxForce->isChecked();
+            return c;
+        },
+        [this] {
+            PackChoice c;
+            const bool sevenZip = CheckBoxSevenZip327z->isChecked();
+            c.Type = sevenZip ? 1 : 0;
+            c.Level = (sevenZip ? ComboBoxSevenZip327zLv : ComboBoxSevenZip32ZipLv)->currentIndex();
+            c.Encrypt = (sevenZip ? CheckBoxSevenZip327zCrypt : CheckBoxSevenZip32ZipCrypt)->isChecked();
+            c.EncryptMethod = ComboBoxSevenZip32ZipCryptType->currentIndex();
+            c.Sfx = CheckBoxSevenZip32Sfx->isChecked();
+            c.SfxModule = EditSevenZip32SfxModule->text();
+            return c;
+        },
+        [this] {
+            PackChoice c;
+            c.Level = ComboBoxZip32jLv->currentIndex();
+            c.Encrypt = CheckBoxZip32jCrypt->isChecked();
+            c.Sfx = CheckBoxZip32jSfx->isChecked();
+            c.SfxModule = EditZip32jSfxData->text();
+            return c;
+        },
+        [this] {
+            PackChoice c;
+            c.Level = ComboBoxCab32Lv->currentIndex();
+            c.Sfx = CheckBoxCab32Sfx->isChecked();
+            return c;
+        },
+        [this] {
+            PackChoice c;
+            c.Type = RadioGroupTar32Type->ItemIndex();
+            c.Level = ComboBoxTar32GzipLv->currentIndex();
+            return c;
+        },
+        [this] {
+            PackChoice c;
+            c.Type = RadioGroupYz1Type->ItemIndex();
+            c.Sfx = CheckBoxYz1Sfx->isChecked();
+            return c;
+        },
+    };
     pages_ = {TabSheetUnLha32, TabSheetSevenZip32, TabSheetZip32J, TabSheetCab32,
               TabSheetTar32,   TabSheetYz1,        TabSheetGogo};
     for (size_t i = 0; i < pages_.size(); ++i) {
@@ -384,22 +434,35 @@ void TFormPack::SetExtension(const QString& extension)
     LabeledEditFileName->setText(ChangeFileExt(LabeledEditFileName->text(), extension));
 }
 
+// The registry row and the page's choice of the current page; false for the
+// mp3 page and for a page of a library that does not pack.
+bool TFormPack::CurrentSwitches(PackSwitches& out) const
+{
+    const int page = PageControlPack->currentIndex();
+    const ArchiverEntry* entry = FindArchiverEntry(GetPageDllName(page));
+    if (entry == nullptr || entry->packSwitches == nullptr || page < 0 || static_cast<size_t>(page) >= choices_.size())
+        return false;
+    out = entry->packSwitches(choices_[static_cast<size_t>(page)]());
+    return true;
+}
+
 void TFormPack::PageControlPackChange()
 {
     const QString dll = GetPageDllName(PageControlPack->currentIndex());
     LabeledEditFileName->setEnabled(dll != QStringLiteral("GOGO.DLL"));
-    if (dll == QStringLiteral("UNLHA32.DLL"))
-        SetExtension(QStringLiteral(".lzh"));
-    else if (dll == QStringLiteral("7-ZIP32.DLL"))
+    if (dll == QStringLiteral("7-ZIP32.DLL"))
         CheckBoxSevenZip327zClick();
-    else if (dll == QStringLiteral("ZIP32J.DLL"))
-        SetExtension(QStringLiteral(".zip"));
-    else if (dll == QStringLiteral("CAB32.DLL"))
-        SetExtension(QStringLiteral(".cab"));
     else if (dll == QStringLiteral("TAR32.DLL"))
         RadioGroupTar32TypeClick();
-    else if (dll == QStringLiteral("YZ1.DLL"))
-        SetExtension(QStringLiteral(".yz1"));
+    else
+        SetExtensionOfChoice();
+}
+
+void TFormPack::SetExtensionOfChoice()
+{
+    PackSwitches s;
+    if (CurrentSwitches(s) && !s.Extension.isEmpty())
+        SetExtension(s.Extension);
 }
 
 void TFormPack::CheckBoxSevenZip327zClick()
@@ -407,7 +470,7 @@ void TFormPack::CheckBoxSevenZip327zClick()
     const bool sevenZip = CheckBoxSevenZip327z->isChecked();
     GroupBoxSevenZip327z->setVisible(sevenZip);
     GroupBoxSevenZip32Zip->setVisible(!sevenZip);
-    SetExtension(sevenZip ? QStringLiteral(".7z") : QStringLiteral(".zip"));
+    SetExtensionOfChoice();
 }
 
 void TFormPack::RadioGroupTar32TypeClick()
@@ -417,7 +480,7 @@ void TFormPack::RadioGroupTar32TypeClick()
         return;
     LabelTar32GzipLv->setEnabled(item == 1);
     ComboBoxTar32GzipLv->setEnabled(item == 1);
-    SetExtension(item == 1 ? QStringLiteral(".tgz") : QStringLiteral(".tar"));
+    SetExtensionOfChoice();
 }
 
 void TFormPack::done(int result)
@@ -431,92 +494,53 @@ void TFormPack::FormCloseQuery()
     PackOption.clear();
     SfxOption.clear();
     DllName = GetPageDllName(PageControlPack->currentIndex());
-    if (DllName == QStringLiteral("UNLHA32.DLL")) {
-        PackOption = QStringLiteral("-jm%1").arg(ComboBoxUnLha32Lv->currentIndex());
-        if (!CheckBoxUnLha32Sfx->isChecked())
-            return;
-        const int type = ComboBoxUnLha32SfxType->currentIndex();
-        static const char* const kLocale[] = {"", "j", "e"};
-        const int locale = std::clamp(RadioGroupUnLha32SfxLocale->ItemIndex(), 0, 2);
-        SfxOption = QStringLiteral("-%1w%2%3")
-                        .arg(QChar(type < 5 ? u'j' : u'g'))
-                        .arg(QString::fromLatin1(kLocale[locale]))
-                        .arg(type % 5);
-        if (CheckBoxUnLha32SfxForce->isChecked())
-            SfxOption += QStringLiteral(" -gu1");
-    } else if (DllName == QStringLiteral("7-ZIP32.DLL")) {
-        static const char* const kLevel[] = {"-mx=0", "-mx=1", "-mx=3", "-mx=5", "-mx=7", "-mx=9"};
-        static const char* const kMethod[] = {"-mem=ZipCrypto", "-mem=AES128", "-mem=AES192", "-mem=AES256"};
-        if (CheckBoxSevenZip327z->isChecked()) {
-            PackOption = QStringLiteral("-t7z ") + QString::fromLatin1(kLevel[ComboBoxSevenZip327zLv->currentIndex()]);
-            if (CheckBoxSevenZip327zCrypt->isChecked())
-                PackOption += QStringLiteral(" -p");
-        } else {
-            PackOption = QStringLiteral("-tzip ") + QString::fromLatin1(kLevel[ComboBoxSevenZip32ZipLv->currentIndex()]);
-            if (CheckBoxSevenZip32ZipCrypt->isChecked())
-                PackOption += QStringLiteral(" -p ")
-                              + QString::fromLatin1(kMethod[ComboBoxSevenZip32ZipCryptType->currentIndex()]);
-        }
-        if (CheckBoxSevenZip32Sfx->isChecked())
-            SfxOption = QStringLiteral("-sfx") + EditSevenZip32SfxModule->text();
-    } else if (DllName == QStringLiteral("ZIP32J.DLL")) {
-        PackOption = QStringLiteral("-%1 -S").arg(ComboBoxZip32jLv->currentIndex());
-        if (CheckBoxZip32jCrypt->isChecked())
-            PackOption += QStringLiteral(" -P \"\"");
-        if (CheckBoxZip32jSfx->isChecked())
-            SfxOption = EditZip32jSfxData->text().isEmpty() ? QStringLiteral("--sfx")
-                                                            : QStringLiteral("--sfx=") + EditZip32jSfxData->text();
-    } else if (DllName == QStringLiteral("CAB32.DLL")) {
-        static const char* const kCab[] = {"-ms",    "-mz",    "-ml:15", "-ml:16", "-ml:17", "-ml:18",
-                                           "-ml:19", "-ml:20", "-ml:21", "-mq:1",  "-mq:2",  "-mq:3",
-                                           "-mq:4",  "-mq:5",  "-mq:6",  "-mq:7"};
-        const int item = ComboBoxCab32Lv->currentIndex();
-        if (item >= 0 && item < 16)
-            PackOption = QString::fromLatin1(kCab[item]);
-        if (CheckBoxCab32Sfx->isChecked())
-            SfxOption = QStringLiteral("-f");
-    } else if (DllName == QStringLiteral("TAR32.DLL")) {
-        if (RadioGroupTar32Type->ItemIndex() == 1)
-            PackOption = QStringLiteral("-z%1").arg(ComboBoxTar32GzipLv->currentIndex() + 1);
-    } else if (DllName == QStringLiteral("YZ1.DLL")) {
-        const int item = RadioGroupYz1Type->ItemIndex();
-        PackOption = item == 1 ? QStringLiteral("-p") : item == 2 ? QStringLiteral("-P") : QString();
-        if (CheckBoxYz1Sfx->isChecked())
-            SfxOption = QStringLiteral("-s");
+    PackSwitches s;
+    if (CurrentSwitches(s)) {
+        PackOption = s.Pack;
+        SfxOption = s.Sfx;
     } else if (DllName == QStringLiteral("GOGO.DLL")) {
-        static const char* const kMode[] = {"MC_MODE_MONO", "MC_MODE_STEREO", "MC_MODE_JOINT", "MC_MODE_MSSTEREO",
-                                            "MC_MODE_DUALCHANNEL"};
-        static const char* const kEmphasis[] = {"MC_EMP_NONE", "MC_EMP_5015MS", "MC_EMP_CCITT"};
-        auto add = [this](const char* name, const QString& value) {
-            PackOption += u',' + QString::fromLatin1(name) + u'=' + value;
-        };
-        auto tri = [&](const char* name, QCheckBox* box) {
-            if (box->checkState() != Qt::PartiallyChecked)
-                add(name, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        };
-        if (ComboBoxEncodeMode->currentIndex() >= 0)
-            add("MC_ENCODEMODE", QString::fromLatin1(kMode[ComboBoxEncodeMode->currentIndex()]));
-        if (ComboBoxBitRate->currentIndex() >= 0)
-            add("MC_BITRATE", ComboBoxBitRate->currentText());
-        if (!EditInpFReq->text().isEmpty())
-            add("MC_INPFREQ", EditInpFReq->text());
-        if (!EditOutFReq->text().isEmpty())
-            add("MC_OUTFREQ", EditOutFReq->text());
-        tri("MC_USEPSY", CheckBoxUsePsy);
-        tri("MC_USELPF16", CheckBoxUseLpf16);
-        tri("MC_USEMMX", CheckBoxUseMMX);
-        tri("MC_USE3DNOW", CheckBoxUse3DNow);
-        tri("MC_USEKNI", CheckBoxUseKni);
-        tri("MC_USEE3DNOW", CheckBoxUseE3DNow);
-        if (ComboBoxEmphasis->currentIndex() >= 0)
-            add("MC_EMPHASIS", QString::fromLatin1(kEmphasis[ComboBoxEmphasis->currentIndex()]));
-        if (ComboBoxVbr->currentIndex() >= 0)
-            add("MC_VBR", QString::number(ComboBoxVbr->currentIndex()));
-        if (!EditCpu->text().isEmpty())
-            add("MC_CPU", EditCpu->text());
-        if (ComboBoxThreadPriority->currentIndex() >= 0)
-            add("MC_THREAD_PRIORITY", ComboBoxThreadPriority->currentText());
-        if (PackOption.startsWith(u','))
-            PackOption.remove(0, 1);
+        PackOption = GogoOptions();
     }
+}
+
+// The mp3 page as the encoder's "NAME=VALUE" comma text; a value left open
+// is not named.
+QString TFormPack::GogoOptions() const
+{
+    QString options;
+    static const char* const kMode[] = {"MC_MODE_MONO", "MC_MODE_STEREO", "MC_MODE_JOINT", "MC_MODE_MSSTEREO",
+                                        "MC_MODE_DUALCHANNEL"};
+    static const char* const kEmphasis[] = {"MC_EMP_NONE", "MC_EMP_5015MS", "MC_EMP_CCITT"};
+    auto add = [&options](const char* name, const QString& value) {
+        options += u',' + QString::fromLatin1(name) + u'=' + value;
+    };
+    auto tri = [&](const char* name, QCheckBox* box) {
+        if (box->checkState() != Qt::PartiallyChecked)
+            add(name, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+    if (ComboBoxEncodeMode->currentIndex() >= 0)
+        add("MC_ENCODEMODE", QString::fromLatin1(kMode[ComboBoxEncodeMode->currentIndex()]));
+    if (ComboBoxBitRate->currentIndex() >= 0)
+        add("MC_BITRATE", ComboBoxBitRate->currentText());
+    if (!EditInpFReq->text().isEmpty())
+        add("MC_INPFREQ", EditInpFReq->text());
+    if (!EditOutFReq->text().isEmpty())
+        add("MC_OUTFREQ", EditOutFReq->text());
+    tri("MC_USEPSY", CheckBoxUsePsy);
+    tri("MC_USELPF16", CheckBoxUseLpf16);
+    tri("MC_USEMMX", CheckBoxUseMMX);
+    tri("MC_USE3DNOW", CheckBoxUse3DNow);
+    tri("MC_USEKNI", CheckBoxUseKni);
+    tri("MC_USEE3DNOW", CheckBoxUseE3DNow);
+    if (ComboBoxEmphasis->currentIndex() >= 0)
+        add("MC_EMPHASIS", QString::fromLatin1(kEmphasis[ComboBoxEmphasis->currentIndex()]));
+    if (ComboBoxVbr->currentIndex() >= 0)
+        add("MC_VBR", QString::number(ComboBoxVbr->currentIndex()));
+    if (!EditCpu->text().isEmpty())
+        add("MC_CPU", EditCpu->text());
+    if (ComboBoxThreadPriority->currentIndex() >= 0)
+        add("MC_THREAD_PRIORITY", ComboBoxThreadPriority->currentText());
+    if (options.startsWith(u','))
+        options.remove(0, 1);
+    return options;
 }

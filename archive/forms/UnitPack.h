@@ -1,11 +1,16 @@
 #pragma once
 // TFormPack: the archive-creation dialog. One page per archiver that can be
 // loaded and can create archives (and the mp3 page when the encoder loads);
-// on closing it turns the active page's controls into DllName, PackOption
-// and SfxOption. It calls no archiver itself.
+// on closing it reads the active page's controls as a PackChoice and lets the
+// archiver's registry row turn it into DllName, PackOption and SfxOption. It
+// calls no archiver itself.
+#include "archive/ArchiverRegistry.h"
 #include "controls/DialogForm.h"
 
 #include <QStringList>
+
+#include <functional>
+#include <vector>
 
 class LabeledEdit;
 class QCheckBox;
@@ -109,9 +114,14 @@ public slots:
 private:
     void Build(const QStringList& available);
     void FormCloseQuery();
+    bool CurrentSwitches(PackSwitches& out) const;
+    QString GogoOptions() const;
     void CheckBoxSevenZip327zClick();
     void RadioGroupTar32TypeClick();
     void SetExtension(const QString& extension);
+    void SetExtensionOfChoice();
 
     std::vector<QWidget*> pages_;
+    // One per archiver page, in the order of pages_.
+    std::vector<std::function<PackChoice()>> choices_;
 };

@@ -3,7 +3,6 @@
 #include "controls/ObjectName.h"
 #include "controls/RadioGroup.h"
 #include "foundation/ModalResult.h"
-#include "ftp/FtpEx.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,11 +25,11 @@ TFormFtpCopyOption::TFormFtpCopyOption(QWidget* owner) : DialogForm(owner)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool AskFtpTransferMode(TFtpEx& connection, QWidget* owner)
+bool AskFtpTransferMode(int& transferMode, QWidget* owner)
 {
     TFormFtpCopyOption dialog(owner);
-    dialog.RadioGroupTransferType->SetItemIndex(connection.TransferMode);
+    dialog.RadioGroupTransferType->SetItemIndex(transferMode);
     if (dialog.exec() != mr::Ok) return false;
-    connection.TransferMode = dialog.RadioGroupTransferType->ItemIndex();
+    transferMode = dialog.RadioGroupTransferType->ItemIndex();
     return true;
 }

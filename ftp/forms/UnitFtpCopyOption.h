@@ -6,7 +6,6 @@
 
 class RadioGroup;
 class QPushButton;
-class TFtpEx;
 
 class TFormFtpCopyOption : public DialogForm {
     Q_OBJECT
@@ -18,7 +17,7 @@ public:
     QPushButton* ButtonCancel;
 };
 
-// The caller's protocol: shows the dialog preset with the connection's
-// TransferMode; OK stores the choice there and answers true; any other end
-// leaves the connection unchanged and answers false (start no worker).
-bool AskFtpTransferMode(TFtpEx& connection, QWidget* owner = nullptr);
+// The caller's protocol: shows the dialog preset with transferMode (the
+// connection's); OK stores the choice there and answers true; any other end
+// leaves it unchanged and answers false (start no worker).
+bool AskFtpTransferMode(int& transferMode, QWidget* owner = nullptr);

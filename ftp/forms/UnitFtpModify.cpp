@@ -2,7 +2,7 @@
 
 #include "controls/LabeledEdit.h"
 #include "foundation/ModalResult.h"
-#include "ftp/FtpModifyQuestions.h"
+#include "foundation/FtpModifyQuestions.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 #include "controls/AttribGroup.h"
 #include "controls/TimeStampGroup.h"
 #include "foundation/ModalResult.h"
-#include "ftp/FtpModifyQuestions.h"
+#include "foundation/FtpModifyQuestions.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,9 @@
 // The command lines each archiver class sends, as one table of golden lines,
 // through a binding that records them.
 #include "FakeArchiver.h"
+#include "archive/ArchiverFactory.h"
 #include "archive/ArchiverOpe.h"
+#include "archive/ArchiverRegistry.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -17,10 +19,13 @@ namespace {
 
 using OpeMaker = std::function<std::unique_ptr<TArchiverOpe>(std::unique_ptr<TArchiver>)>;
 
-template <class Ope>
-OpeMaker Make()
+// The operations of that library's registry row over the given binding.
+OpeMaker Make(const char16_t* dllName)
 {
-    return [](std::unique_ptr<TArchiver> b) { return std::make_unique<Ope>(nullptr, std::move(b)); };
+    const ArchiverEntry* entry = FindArchiverEntry(QString::fromUtf16(dllName));
+    return [entry](std::unique_ptr<TArchiver> b) {
+        return std::make_unique<TArchiverOpeCommon>(*entry->operations, nullptr, std::move(b));
+    };
 }
 
 struct Rig {
@@ -50,38 +55,38 @@ const char16_t* A = u"/a/x.arc";
 TEST(ArchiverOpe, ExtractionLinesPerClass)
 {
     const ExtractCase cases[] = {
-        {"lha file", Make<TUnLha32Ope>(), Op::File, "d/e.txt",
+        {"lha file", Make(u"UNLHA32.DLL"), Op::File, "d/e.txt",
          u"e \"-gb/a/x.arc\" -+1x1a1p1y1c1 \"/t/\" \"-gbd/e.txt\""},
-        {"lha file keep", Make<TUnLha32Ope>(), Op::FileKeep, "e.txt", u"e \"-gb/a/x.arc\" -+1x1a1p1c1 \"/t/\" \"-gbe.txt\""},
-        {"lha folder", Make<TUnLha32Ope>(), Op::Folder, "d", u"e \"-gb/a/x.arc\" -+1x1r2a2y1 \"/t/\" \"-gbd/*\""},
-        {"lha folder keep", Make<TUnLha32Ope>(), Op::FolderKeep, "d/", u"e \"-gb/a/x.arc\" -+1x1r2a2 -jyc \"/t/\" \"-gbd/*\""},
-        {"lha all", Make<TUnLha32Ope>(), Op::All, "", u"e \"-gb/a/x.arc\" -+1x1a1c1 -jyc \"/t/\" *"},
-        {"7z file", Make<TSevenZip32Ope>(), Op::File, "d/e.txt", u"x -r0 -aoa -y \"/a/x.arc\" \"/t/\" \"d/e.txt\""},
-        {"7z file keep", Make<TSevenZip32Ope>(), Op::FileKeep, "e", u"x -r0 \"/a/x.arc\" \"/t/\" \"e\""},
-        {"7z folder", Make<TSevenZip32Ope>(), Op::Folder, "d", u"x -r0 -aoa -y \"/a/x.arc\" \"/t/\" \"d/*\""},
-        {"7z all", Make<TSevenZip32Ope>(), Op::All, "", u"x \"/a/x.arc\" \"/t/\" *"},
-        {"unzip file", Make<TUnZip32Ope>(), Op::File, "a/b/c", u"-x -o \"/a/x.arc\" \"/t/\" \"a/b/c\""},
-        {"unzip folder", Make<TUnZip32Ope>(), Op::Folder, "a/b/", u"-x -o \"/a/x.arc\" \"/t/\" \"a/b/*\""},
-        {"unzip folder keep", Make<TUnZip32Ope>(), Op::FolderKeep, "a", u"-x \"/a/x.arc\" \"/t/\" \"a/*\""},
-        {"unzip all", Make<TUnZip32Ope>(), Op::All, "", u"-x \"/a/x.arc\" \"/t/\" *"},
-        {"tar file", Make<TTar32Ope>(), Op::File, "e", u"-x \"/a/x.arc\" \"/t/\" \"e\""},
-        {"tar file keep", Make<TTar32Ope>(), Op::FileKeep, "e", u"-x \"/a/x.arc\" \"/t/\" \"e\""},
-        {"cab file", Make<TCab32Ope>(), Op::File, "e", u"-x -r -o \"/a/x.arc\" \"/t/\" \"e\""},
-        {"cab all", Make<TCab32Ope>(), Op::All, "", u"-x -r \"/a/x.arc\" \"/t/\" *"},
-        {"rar file", Make<TUnRar32Ope>(), Op::File, "e", u"-x -s -o -y \"/a/x.arc\" \"/t/\" \"e\""},
-        {"rar folder", Make<TUnRar32Ope>(), Op::Folder, "d", u"-x -r -s -o -y \"/a/x.arc\" \"/t/\" \"d/*\""},
-        {"rar folder keep", Make<TUnRar32Ope>(), Op::FolderKeep, "d", u"-x -r -s \"/a/x.arc\" \"/t/\" \"d/*\""},
-        {"arj file", Make<TUnArj32Ope>(), Op::File, "e", u"x -+p1a+y+ \"-hb/a/x.arc\" \"/t/\" \"-gbe\""},
-        {"arj all", Make<TUnArj32Ope>(), Op::All, "", u"x -+ -jyc \"-hb/a/x.arc\" \"/t/\" *"},
-        {"gca file keep", Make<TUnGCA32Ope>(), Op::FileKeep, "e", u"ex -xx1 -yx1 -sx1 \"/a/x.arc\" \"/t/\" \"e\""},
-        {"gca all", Make<TUnGCA32Ope>(), Op::All, "", u"e -yx1 -sx1 \"/a/x.arc\" \"/t/\" *"},
-        {"yz1 file", Make<TYz1Ope>(), Op::File, "e", u"x -c2 -ea1 -i0 -x1 -y1 \"/a/x.arc\" \"/t/\" \"e\""},
-        {"zip32j file", Make<TZip32JOpe>(), Op::File, "e", nullptr},
-        {"zip32j folder", Make<TZip32JOpe>(), Op::Folder, "e", nullptr},
-        {"zip32j all", Make<TZip32JOpe>(), Op::All, "", nullptr},
+        {"lha file keep", Make(u"UNLHA32.DLL"), Op::FileKeep, "e.txt", u"e \"-gb/a/x.arc\" -+1x1a1p1c1 \"/t/\" \"-gbe.txt\""},
+        {"lha folder", Make(u"UNLHA32.DLL"), Op::Folder, "d", u"e \"-gb/a/x.arc\" -+1x1r2a2y1 \"/t/\" \"-gbd/*\""},
+        {"lha folder keep", Make(u"UNLHA32.DLL"), Op::FolderKeep, "d/", u"e \"-gb/a/x.arc\" -+1x1r2a2 -jyc \"/t/\" \"-gbd/*\""},
+        {"lha all", Make(u"UNLHA32.DLL"), Op::All, "", u"e \"-gb/a/x.arc\" -+1x1a1c1 -jyc \"/t/\" *"},
+        {"7z file", Make(u"7-ZIP32.DLL"), Op::File, "d/e.txt", u"x -r0 -aoa -y \"/a/x.arc\" \"/t/\" \"d/e.txt\""},
+        {"7z file keep", Make(u"7-ZIP32.DLL"), Op::FileKeep, "e", u"x -r0 \"/a/x.arc\" \"/t/\" \"e\""},
+        {"7z folder", Make(u"7-ZIP32.DLL"), Op::Folder, "d", u"x -r0 -aoa -y \"/a/x.arc\" \"/t/\" \"d/*\""},
+        {"7z all", Make(u"7-ZIP32.DLL"), Op::All, "", u"x \"/a/x.arc\" \"/t/\" *"},
+        {"unzip file", Make(u"UNZIP32.DLL"), Op::File, "a/b/c", u"-x -o \"/a/x.arc\" \"/t/\" \"a/b/c\""},
+        {"unzip folder", Make(u"UNZIP32.DLL"), Op::Folder, "a/b/", u"-x -o \"/a/x.arc\" \"/t/\" \"a/b/*\""},
+        {"unzip folder keep", Make(u"UNZIP32.DLL"), Op::FolderKeep, "a", u"-x \"/a/x.arc\" \"/t/\" \"a/*\""},
+        {"unzip all", Make(u"UNZIP32.DLL"), Op::All, "", u"-x \"/a/x.arc\" \"/t/\" *"},
+        {"tar file", Make(u"TAR32.DLL"), Op::File, "e", u"-x \"/a/x.arc\" \"/t/\" \"e\""},
+        {"tar file keep", Make(u"TAR32.DLL"), Op::FileKeep, "e", u"-x \"/a/x.arc\" \"/t/\" \"e\""},
+        {"cab file", Make(u"CAB32.DLL"), Op::File, "e", u"-x -r -o \"/a/x.arc\" \"/t/\" \"e\""},
+        {"cab all", Make(u"CAB32.DLL"), Op::All, "", u"-x -r \"/a/x.arc\" \"/t/\" *"},
+        {"rar file", Make(u"UNRAR32.DLL"), Op::File, "e", u"-x -s -o -y \"/a/x.arc\" \"/t/\" \"e\""},
+        {"rar folder", Make(u"UNRAR32.DLL"), Op::Folder, "d", u"-x -r -s -o -y \"/a/x.arc\" \"/t/\" \"d/*\""},
+        {"rar folder keep", Make(u"UNRAR32.DLL"), Op::FolderKeep, "d", u"-x -r -s \"/a/x.arc\" \"/t/\" \"d/*\""},
+        {"arj file", Make(u"UNARJ32J.DLL"), Op::File, "e", u"x -+p1a+y+ \"-hb/a/x.arc\" \"/t/\" \"-gbe\""},
+        {"arj all", Make(u"UNARJ32J.DLL"), Op::All, "", u"x -+ -jyc \"-hb/a/x.arc\" \"/t/\" *"},
+        {"gca file keep", Make(u"UNGCA32.DLL"), Op::FileKeep, "e", u"ex -xx1 -yx1 -sx1 \"/a/x.arc\" \"/t/\" \"e\""},
+        {"gca all", Make(u"UNGCA32.DLL"), Op::All, "", u"e -yx1 -sx1 \"/a/x.arc\" \"/t/\" *"},
+        {"yz1 file", Make(u"YZ1.DLL"), Op::File, "e", u"x -c2 -ea1 -i0 -x1 -y1 \"/a/x.arc\" \"/t/\" \"e\""},
+        {"zip32j file", Make(u"ZIP32J.DLL"), Op::File, "e", nullptr},
+        {"zip32j folder", Make(u"ZIP32J.DLL"), Op::Folder, "e", nullptr},
+        {"zip32j all", Make(u"ZIP32J.DLL"), Op::All, "", nullptr},
         // A quote or a leading "-" stays inside its quoted field.
-        {"quote in name", Make<TSevenZip32Ope>(), Op::File, "a\"b\\c", u"x -r0 -aoa -y \"/a/x.arc\" \"/t/\" \"a\\\"b\\\\c\""},
-        {"dash name", Make<TTar32Ope>(), Op::File, "-rf", u"-x \"/a/x.arc\" \"/t/\" \"-rf\""},
+        {"quote in name", Make(u"7-ZIP32.DLL"), Op::File, "a\"b\\c", u"x -r0 -aoa -y \"/a/x.arc\" \"/t/\" \"a\\\"b\\\\c\""},
+        {"dash name", Make(u"TAR32.DLL"), Op::File, "-rf", u"-x \"/a/x.arc\" \"/t/\" \"-rf\""},
     };
     for (const ExtractCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,32 +145,32 @@ TEST_F(ArchiverPackTest, PackLinesPerClass)
 {
     const QStringList both{QStringLiteral("file.txt"), QStringLiteral("folder"), QStringLiteral("missing")};
     const PackCase cases[] = {
-        {"7z", Make<TSevenZip32Ope>(), both, "-t7z -mx=5", "",
+        {"7z", Make(u"7-ZIP32.DLL"), both, "-t7z -mx=5", "",
          {u"a -t7z -mx=5 -r0 \"/o/x.7z\" \"{B}\" \"file.txt\" \"folder/*\" \"missing/*\""}},
-        {"7z sfx", Make<TSevenZip32Ope>(), {QStringLiteral("file.txt")}, "-t7z", "-sfx",
+        {"7z sfx", Make(u"7-ZIP32.DLL"), {QStringLiteral("file.txt")}, "-t7z", "-sfx",
          {u"a -sfx -t7z -r0 \"/o/x.exe\" \"{B}\" \"file.txt\""}},
-        {"7z empty options", Make<TSevenZip32Ope>(), {QStringLiteral("file.txt")}, "", "",
+        {"7z empty options", Make(u"7-ZIP32.DLL"), {QStringLiteral("file.txt")}, "", "",
          {u"a  -r0 \"/o/x.7z\" \"{B}\" \"file.txt\""}},
-        {"7z empty list", Make<TSevenZip32Ope>(), {}, "-tzip", "", {u"a -tzip -r0 \"/o/x.7z\" \"{B}\" "}},
-        {"cab", Make<TCab32Ope>(), both, "-mz", "",
+        {"7z empty list", Make(u"7-ZIP32.DLL"), {}, "-tzip", "", {u"a -tzip -r0 \"/o/x.7z\" \"{B}\" "}},
+        {"cab", Make(u"CAB32.DLL"), both, "-mz", "",
          {u"-a -r -mz \"/o/x.7z\" \"{B}\" \"file.txt\" \"folder/*\" \"missing/*\""}},
-        {"tar", Make<TTar32Ope>(), both, "-z6", "",
+        {"tar", Make(u"TAR32.DLL"), both, "-z6", "",
          {u"-c -z6 \"/o/x.7z\" \"{B}\" \"file.txt\" \"folder/*\" \"missing/*\""}},
-        {"tar sfx ignored", Make<TTar32Ope>(), {QStringLiteral("file.txt")}, "", "-sfx",
+        {"tar sfx ignored", Make(u"TAR32.DLL"), {QStringLiteral("file.txt")}, "", "-sfx",
          {u"-c  \"/o/x.7z\" \"{B}\" \"file.txt\""}},
-        {"lha", Make<TUnLha32Ope>(), both, "-jm2", "",
+        {"lha", Make(u"UNLHA32.DLL"), both, "-jm2", "",
          {u"a -jm2 \"-gb/o/x.7z\" -+1x1r2a2 \"{B}\" \"-gbfile.txt\" \"-gbfolder\" \"-gbmissing\""}},
-        {"yz1 sfx", Make<TYz1Ope>(), {QStringLiteral("folder")}, "-p", "-s",
+        {"yz1 sfx", Make(u"YZ1.DLL"), {QStringLiteral("folder")}, "-p", "-s",
          {u"c -ea1 -r2 -x1 -p -s \"/o/x.exe\" \"{B}\" \"folder/*\""}},
-        {"zip32j", Make<TZip32JOpe>(), both, "-6 -S", "",
+        {"zip32j", Make(u"ZIP32J.DLL"), both, "-6 -S", "",
          {u"-r -S -6 -S \"/o/x.7z\" \"{B}\" \"file.txt\" \"folder\" \"missing\""}},
-        {"zip32j sfx", Make<TZip32JOpe>(), {QStringLiteral("file.txt")}, "-6 -S", "--sfx",
+        {"zip32j sfx", Make(u"ZIP32J.DLL"), {QStringLiteral("file.txt")}, "-6 -S", "--sfx",
          {u"-r -S -6 -S \"/o/x.7z\" \"{B}\" \"file.txt\"", u"--sfx \"/o/x.7z\""}},
-        {"unzip", Make<TUnZip32Ope>(), both, "", "", {}},
-        {"unrar", Make<TUnRar32Ope>(), both, "", "", {}},
-        {"unarj", Make<TUnArj32Ope>(), both, "", "", {}},
-        {"ungca", Make<TUnGCA32Ope>(), both, "", "", {}},
-        {"dash and quote names", Make<TSevenZip32Ope>(), {QStringLiteral("-rf"), QStringLiteral("a\"b")}, "-tzip", "",
+        {"unzip", Make(u"UNZIP32.DLL"), both, "", "", {}},
+        {"unrar", Make(u"UNRAR32.DLL"), both, "", "", {}},
+        {"unarj", Make(u"UNARJ32J.DLL"), both, "", "", {}},
+        {"ungca", Make(u"UNGCA32.DLL"), both, "", "", {}},
+        {"dash and quote names", Make(u"7-ZIP32.DLL"), {QStringLiteral("-rf"), QStringLiteral("a\"b")}, "-tzip", "",
          {u"a -tzip -r0 \"/o/x.7z\" \"{B}\" \"-rf/*\" \"a\\\"b/*\""}},
     };
     for (const PackCase& c : cases) {
@@ -185,8 +190,8 @@ TEST_F(ArchiverPackTest, PackLinesPerClass)
 
 TEST(ArchiverOpe, BusyLibraryGetsNoCommandExceptUnzipExtractAll)
 {
-    const OpeMaker all[] = {Make<TUnLha32Ope>(), Make<TSevenZip32Ope>(), Make<TTar32Ope>(), Make<TCab32Ope>(),
-                            Make<TYz1Ope>(), Make<TUnRar32Ope>()};
+    const OpeMaker all[] = {Make(u"UNLHA32.DLL"), Make(u"7-ZIP32.DLL"), Make(u"TAR32.DLL"), Make(u"CAB32.DLL"),
+                            Make(u"YZ1.DLL"), Make(u"UNRAR32.DLL")};
     for (const OpeMaker& make : all) {
         Rig rig = MakeRig(make);
         rig.fake->running = 1;
@@ -196,7 +201,7 @@ TEST(ArchiverOpe, BusyLibraryGetsNoCommandExceptUnzipExtractAll)
         EXPECT_FALSE(rig.ope->Pack(QStringLiteral("/a"), QStringLiteral("/b/"), {}, QString(), QString()));
         EXPECT_TRUE(rig.fake->lines.isEmpty());
     }
-    Rig unzip = MakeRig(Make<TUnZip32Ope>());
+    Rig unzip = MakeRig(Make(u"UNZIP32.DLL"));
     unzip.fake->running = 1;
     EXPECT_FALSE(unzip.ope->ExtractFile(QStringLiteral("/a"), QStringLiteral("/t/"), QStringLiteral("e"), true));
     EXPECT_TRUE(unzip.ope->ExtractAll(QStringLiteral("/a"), QStringLiteral("/t/")));
@@ -205,7 +210,7 @@ TEST(ArchiverOpe, BusyLibraryGetsNoCommandExceptUnzipExtractAll)
 
 TEST(ArchiverOpe, FailedCommandIsFalse)
 {
-    Rig rig = MakeRig(Make<TSevenZip32Ope>());
+    Rig rig = MakeRig(Make(u"7-ZIP32.DLL"));
     rig.fake->results = {0x8005};
     EXPECT_FALSE(rig.ope->ExtractAll(QStringLiteral("/a"), QStringLiteral("/t/")));
 }
@@ -223,12 +228,12 @@ TEST_F(ArchiverPackTest, SelfExtractingConversionDeletesTheArchiveOnlyOnceTheExe
         const char16_t* second;
     };
     const Case cases[] = {
-        {"cab converted", Make<TCab32Ope>(), {0, 0}, true, true, 2, false, u"-f \"{B}x.cab\" \"{B}\""},
-        {"cab said yes, no exe", Make<TCab32Ope>(), {0, 0}, false, false, 2, true, nullptr},
-        {"cab first fails", Make<TCab32Ope>(), {0x8002}, false, false, 1, true, nullptr},
-        {"cab second fails", Make<TCab32Ope>(), {0, 0x8002}, false, false, 2, true, nullptr},
-        {"lha converted", Make<TUnLha32Ope>(), {0, 0}, true, true, 2, false, u"s -f \"{B}x.cab\" \"{B}\""},
-        {"lha first fails", Make<TUnLha32Ope>(), {0x8002}, false, false, 1, true, nullptr},
+        {"cab converted", Make(u"CAB32.DLL"), {0, 0}, true, true, 2, false, u"-f \"{B}x.cab\" \"{B}\""},
+        {"cab said yes, no exe", Make(u"CAB32.DLL"), {0, 0}, false, false, 2, true, nullptr},
+        {"cab first fails", Make(u"CAB32.DLL"), {0x8002}, false, false, 1, true, nullptr},
+        {"cab second fails", Make(u"CAB32.DLL"), {0, 0x8002}, false, false, 2, true, nullptr},
+        {"lha converted", Make(u"UNLHA32.DLL"), {0, 0}, true, true, 2, false, u"s -f \"{B}x.cab\" \"{B}\""},
+        {"lha first fails", Make(u"UNLHA32.DLL"), {0x8002}, false, false, 1, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,15 +270,16 @@ TEST(ArchiverOpe, SfxNameReplacesOnlyTheFileExtension)
         EXPECT_EQ(ArchiverSfxName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
-TEST(ArchiverOpe, FirstConstructorRefusesAMissingLibrary)
+TEST(ArchiverOpe, FactoryRefusesAMissingLibrary)
 {
     try {
-        TTar32Ope ope(nullptr, QStringLiteral("/nonexistent-folder"));
+        CreateArchiverOpe(nullptr, QStringLiteral("TAR32.DLL"), QStringLiteral("/nonexistent-folder"));
         FAIL() << "no error";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("DLL not found"));
     }
-    EXPECT_THROW(TSevenZip32Ope(nullptr, QStringLiteral("/nonexistent-folder")), OsError);
+    EXPECT_THROW(CreateArchiverOpe(nullptr, QStringLiteral("7-ZIP32.DLL"), QStringLiteral("/nonexistent-folder")),
+                 OsError);
 }
 
 } // namespace

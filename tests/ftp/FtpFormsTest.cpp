@@ -217,7 +217,7 @@ private slots:
             f->RadioGroupTransferType->Button(2)->click();
             f->ButtonOk->click();
         });
-        QVERIFY(AskFtpTransferMode(conn));
+        QVERIFY(AskFtpTransferMode(conn.TransferMode));
         QCOMPARE(conn.TransferMode, 2);
 
         // The next dialog opens on the last choice; cancelling keeps it.
@@ -228,7 +228,7 @@ private slots:
             f->RadioGroupTransferType->Button(1)->click();
             QTest::keyClick(d, Qt::Key_Escape);
         });
-        QVERIFY(!AskFtpTransferMode(conn));
+        QVERIFY(!AskFtpTransferMode(conn.TransferMode));
         QCOMPARE(shown, 2);
         QCOMPARE(conn.TransferMode, 2);
     }

@@ -6,7 +6,7 @@
 #include "controls/RadioGroup.h"
 #include "dialogs/UnitModifyAll.h"
 #include "foundation/ModifyAllParams.h"
-#include "ftp/FtpModifyQuestions.h"
+#include "foundation/FtpModifyQuestions.h"
 #include "ftp/forms/UnitFtpModify.h"
 #include "ftp/forms/UnitFtpModifyAll.h"
 

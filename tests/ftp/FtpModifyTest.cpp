@@ -7,7 +7,7 @@
 #include "filelist/core/FileData.h"
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpModifyAll.h"
-#include "ftp/FtpModifyQuestions.h"
+#include "foundation/FtpModifyQuestions.h"
 #include "ftp/FtpSearch.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
@@ -435,7 +435,7 @@ TEST_F(Backend, ModifyChangesPermissionAndNameOfOneEntry)
     SetMode(QStringLiteral("o/m.txt"), 04644);
     kelnor::FileData e = Entry(QStringLiteral("m.txt"), QStringLiteral("-rwSr--r--"));
     FtpModifyQuestion asked;
-    cmd.AskModify = [&](FtpModifyQuestion& q) {
+    answers.Modify = [&](FtpModifyQuestion& q) {
         asked = q;
         q.PermissionChanged = true;
         q.PermissionText = QStringLiteral("4640");
@@ -475,7 +475,7 @@ TEST_F(Backend, ModifyRefusesUnknownBitsBadNamesAndExistingTargets)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         window.Panes.clear();
-        cmd.AskModify = [&](FtpModifyQuestion& q) {
+        answers.Modify = [&](FtpModifyQuestion& q) {
             q.PermissionChanged = c.permission;
             q.PermissionText = QString::fromLatin1(c.text);
             q.NameChanged = c.rename;
@@ -490,7 +490,7 @@ TEST_F(Backend, ModifyRefusesUnknownBitsBadNamesAndExistingTargets)
     }
     EXPECT_FALSE(Exists(QStringLiteral("m.txt")));
 
-    cmd.AskModify = [](FtpModifyQuestion&) { return false; };
+    answers.Modify = [](FtpModifyQuestion&) { return false; };
     EXPECT_FALSE(cmd.Modify(QStringLiteral("/o"), &e));
     pane.Disconnect();
     EXPECT_THROW(cmd.Modify(QStringLiteral("/o"), &e), Exception);
@@ -503,7 +503,7 @@ TEST_F(Backend, ModifyAllStartsAWorkerOnlyWithSomethingToDo)
     const QStringList one{QStringLiteral("/o/a1")};
     int asked = 0;
     FtpModifyAllQuestion answer;
-    cmd.AskModifyAll = [&](FtpModifyAllQuestion& q) {
+    answers.ModifyAll = [&](FtpModifyAllQuestion& q) {
         ++asked;
         q = answer;
         return true;

@@ -553,7 +553,7 @@ TEST_F(Backend, MoveGoesByDirectionAndRefreshesItsPanes)
     using D = TCmdFtp::TDirection;
     cmd.Connection = &pane;
     int asked = 0;
-    cmd.AskTransferMode = [&asked](TFtpEx&) {
+    answers.TransferMode = [&asked](int&) {
         ++asked;
         return true;
     };

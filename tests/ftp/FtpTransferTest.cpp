@@ -553,12 +553,13 @@ TEST_F(Backend, CopyGoesByDirectionAndNeedsAConnection)
     // A cancelled question: nothing queued, the mode as it was.
     cmd.Connection = &pane;
     pane.TransferMode = 1;
-    cmd.AskTransferMode = [](TFtpEx& c) {
-        c.TransferMode = 0;
+    answers.TransferMode = [](int& mode) {
+        mode = 0;
         return false;
     };
     EXPECT_TRUE(cmd.Copy(false, one, one, nullptr, nullptr, 2));
     EXPECT_EQ(GetOperationThreadCount(), 0);
+    EXPECT_EQ(pane.TransferMode, 1);
 }
 
 TEST_F(Backend, SharedSessionRunsBehindTheProgressWindow)
@@ -568,7 +569,6 @@ TEST_F(Backend, SharedSessionRunsBehindTheProgressWindow)
     pane.Connect();
     cmd.Connection = &pane;
     cmd.Direction = TCmdFtp::TDirection::SrcRemote_DstNormal;
-    cmd.AskTransferMode = [](TFtpEx&) { return true; };
     EXPECT_TRUE(cmd.Copy(false, {QStringLiteral("/d/a.txt")}, {local + QStringLiteral("/a.txt")}, nullptr, nullptr,
                          mr::YesToAll));
     EXPECT_EQ(answers.ProgressShown, 1);

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
@@ -102,6 +103,18 @@ public:
     ~ProgressAnswers() override { SetQuestions(previous_); }
 
     int ProgressShown = 0;
+    // The FTP questions: true is OK. Unset, the transfer options are
+    // accepted as they come and the modify dialogs cancelled.
+    std::function<bool(int& transferMode)> TransferMode;
+    std::function<bool(FtpModifyQuestion&)> Modify;
+    std::function<bool(FtpModifyAllQuestion&)> ModifyAll;
+
+    int AskFtpTransferMode(int& transferMode) override
+    {
+        return !TransferMode || TransferMode(transferMode) ? mr::Ok : mr::Cancel;
+    }
+    int AskFtpModify(FtpModifyQuestion& q) override { return Modify && Modify(q) ? mr::Ok : mr::Cancel; }
+    int AskFtpModifyAll(FtpModifyAllQuestion& q) override { return ModifyAll && ModifyAll(q) ? mr::Ok : mr::Cancel; }
 
     int ShowThreadProgress(const ThreadProgressWatch& w) override
     {

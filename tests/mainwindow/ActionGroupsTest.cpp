@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,7 +112,7 @@ public:
     TFrameFileList left;
     TFrameFileList right;
     bool LeftActive = true;
-    std::unique_ptr<TCommand> Backend;   // null: the real table
+    std::shared_ptr<TCommand> Backend;   // null: the real table
     std::unique_ptr<TPaneCommands> Commands;
     FakeDialogs dialogs;
     QStringList History;
@@ -124,13 +125,13 @@ public:
         active = GetActiveFrame();
         other = LeftActive ? &right : &left;
     }
-    TCommand* GetPaneCommand(TFrameFileList* frame) override
+    std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList* frame) override
     {
-        return Backend ? Backend.get() : Commands->GetPaneCommand(frame);
+        return Backend ? Backend : Commands->GetPaneCommand(frame);
     }
-    TCommand* GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) override
+    std::shared_ptr<TCommand> GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) override
     {
-        return Backend ? Backend.get() : Commands->GetTwoPaneCommand(source, dest);
+        return Backend ? Backend : Commands->GetTwoPaneCommand(source, dest);
     }
     ActionDialogs& Dialogs() override { return dialogs; }
     QStringList PathHistory() const override { return History; }
@@ -259,11 +260,9 @@ private slots:
         host_->right.FtpConnection->Host = destHost;
         host_->left.FileList->SetPaneKind(source);
         host_->right.FileList->SetPaneKind(dest);
-        commands.CmdArc()->DllName = QStringLiteral("stale");
-        commands.CmdFtp()->Direction = TCmdFtp::TDirection::None;
-        commands.CmdFtp()->Connection = nullptr;
+        commands.SetTempFolder(QStringLiteral("/tmp/pane-commands"));
 
-        TCommand* chosen = nullptr;
+        std::shared_ptr<TCommand> chosen;
         QString refused;
         try {
             chosen = commands.GetTwoPaneCommand(&host_->left, &host_->right);
@@ -271,44 +270,74 @@ private slots:
             refused = e.Message();
         }
         if (backend == QLatin1String("file")) {
-            QCOMPARE(chosen, static_cast<TCommand*>(commands.CmdFile()));
+            QCOMPARE(chosen.get(), static_cast<TCommand*>(commands.CmdFile()));
         } else if (backend == QLatin1String("arc")) {
-            QCOMPARE(chosen, static_cast<TCommand*>(commands.CmdArc()));
-            // Written from the source pane's view.
-            QCOMPARE(commands.CmdArc()->DllName, host_->left.FileList->ArchiverName());
-            QCOMPARE(commands.CmdArc()->ArchiveFile, host_->left.FileList->ArchiveFile());
+            auto* arc = dynamic_cast<TCmdArc*>(chosen.get());
+            QVERIFY(arc != nullptr);
+            // A command of its own, bound to the source pane's archive.
+            QVERIFY(arc != commands.CmdArc());
+            QCOMPARE(arc->DllName, host_->left.FileList->ArchiverName());
+            QCOMPARE(arc->ArchiveFile, host_->left.FileList->ArchiveFile());
+            QCOMPARE(arc->TempFolder, QStringLiteral("/tmp/pane-commands"));
         } else if (backend == QLatin1String("ftp")) {
-            QCOMPARE(chosen, static_cast<TCommand*>(commands.CmdFtp()));
-            QCOMPARE(int(commands.CmdFtp()->Direction), direction);
+            auto* ftp = dynamic_cast<TCmdFtp*>(chosen.get());
+            QVERIFY(ftp != nullptr);
+            QCOMPARE(int(ftp->Direction), direction);
             TFrameFileList* remote = source == kelnor::pkRemote ? &host_->left : &host_->right;
-            QCOMPARE(commands.CmdFtp()->Connection, remote->FtpConnection.get());
+            QCOMPARE(ftp->Connection, remote->FtpConnection.get());
+            QCOMPARE(ftp->TempFolder, QStringLiteral("/tmp/pane-commands"));
         } else {
             QCOMPARE(refused, backend);
-            // A refusal leaves every backend as it was.
-            QCOMPARE(commands.CmdArc()->DllName, QStringLiteral("stale"));
-            QCOMPARE(int(commands.CmdFtp()->Direction), int(TCmdFtp::TDirection::None));
-            QCOMPARE(commands.CmdFtp()->Connection, nullptr);
+            QVERIFY(!chosen);
         }
+    }
+
+    // Every pair of kinds has at most one row, and every row's pair is
+    // served by the factory it names (the cases above go through them all).
+    void tablesHaveOneRowPerKindOrPair()
+    {
+        QSet<int> kinds;
+        for (const TPaneCommands::OnePaneRow& row : TPaneCommands::OnePaneTable()) {
+            QVERIFY(!kinds.contains(row.kind));
+            kinds.insert(row.kind);
+            QVERIFY(row.make != nullptr);
+        }
+        QCOMPARE(kinds, (QSet<int>{kelnor::pkLocal, kelnor::pkArchive, kelnor::pkRemote}));
+        QSet<int> pairs;
+        for (const TPaneCommands::TwoPaneRow& row : TPaneCommands::TwoPaneTable()) {
+            const int pair = row.source * 16 + row.dest;
+            QVERIFY(!pairs.contains(pair));
+            pairs.insert(pair);
+            QVERIFY(row.make != nullptr);
+        }
+        QCOMPARE(pairs.size(), 5);
     }
 
     void backendForOnePane()
     {
         TPaneCommands& commands = *host_->Commands;
         TFrameFileList& f = host_->left;
-        QCOMPARE(commands.GetPaneCommand(&f), static_cast<TCommand*>(commands.CmdFile()));
+        QCOMPARE(commands.GetPaneCommand(&f).get(), static_cast<TCommand*>(commands.CmdFile()));
         f.FileList->SetPaneKind(kelnor::pkArchive);
-        QCOMPARE(commands.GetPaneCommand(&f), static_cast<TCommand*>(commands.CmdArc()));
+        const auto arc = commands.GetPaneCommand(&f);
+        QVERIFY(dynamic_cast<TCmdArc*>(arc.get()) != nullptr);
+        QCOMPARE(static_cast<TCmdArc*>(arc.get())->ArchiveFile, f.FileList->ArchiveFile());
         // An FTP pane without its connection never hands a null one on.
         f.FileList->SetPaneKind(kelnor::pkRemote);
         QVERIFY_THROWS_EXCEPTION(Exception, commands.GetPaneCommand(&f));
+        f.FileList->SetPaneKind(7);
+        QVERIFY_THROWS_EXCEPTION(Exception, commands.GetPaneCommand(&f));
+        f.FileList->SetPaneKind(kelnor::pkRemote);
         int token = 0;
         f.FtpConnection = FakeConnection(token);
-        QCOMPARE(commands.GetPaneCommand(&f), static_cast<TCommand*>(commands.CmdFtp()));
-        QCOMPARE(int(commands.CmdFtp()->Direction), int(TCmdFtp::TDirection::SrcRemote_DstRemote));
-        QCOMPARE(commands.CmdFtp()->Connection, f.FtpConnection.get());
+        const auto chosen = commands.GetPaneCommand(&f);
+        auto* ftp = dynamic_cast<TCmdFtp*>(chosen.get());
+        QVERIFY(ftp != nullptr);
+        QCOMPARE(int(ftp->Direction), int(TCmdFtp::TDirection::SrcRemote_DstRemote));
+        QCOMPARE(ftp->Connection, f.FtpConnection.get());
         // A pane whose connection is not connected makes no folder.
         try {
-            commands.CmdFtp()->MakeDir(QStringLiteral("/x"), false);
+            ftp->MakeDir(QStringLiteral("/x"), false);
             QFAIL("no refusal");
         } catch (const Exception& e) {
             QCOMPARE(e.Message(), QStringLiteral("接続していません。更新等で接続してください"));

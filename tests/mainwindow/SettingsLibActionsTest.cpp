@@ -47,8 +47,11 @@ class SmallHost : public TestActionHost {
 public:
     TFrameFileList* GetActiveFrame() override { throw Exception(QStringLiteral("no panes")); }
     void GetActiveAndOtherFrame(TFrameFileList*&, TFrameFileList*&) override { throw Exception(QStringLiteral("no panes")); }
-    TCommand* GetPaneCommand(TFrameFileList*) override { throw Exception(QStringLiteral("no panes")); }
-    TCommand* GetTwoPaneCommand(TFrameFileList*, TFrameFileList*) override { throw Exception(QStringLiteral("no panes")); }
+    std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList*) override { throw Exception(QStringLiteral("no panes")); }
+    std::shared_ptr<TCommand> GetTwoPaneCommand(TFrameFileList*, TFrameFileList*) override
+    {
+        throw Exception(QStringLiteral("no panes"));
+    }
     ActionDialogs& Dialogs() override { throw Exception(QStringLiteral("no dialogs")); }
     void UpdateStateFile() override { ++StateWrites; }
 

@@ -45,8 +45,8 @@ public:
     {
         active = other = &frame;
     }
-    TCommand* GetPaneCommand(TFrameFileList* f) override { return Commands->GetPaneCommand(f); }
-    TCommand* GetTwoPaneCommand(TFrameFileList* s, TFrameFileList* d) override
+    std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList* f) override { return Commands->GetPaneCommand(f); }
+    std::shared_ptr<TCommand> GetTwoPaneCommand(TFrameFileList* s, TFrameFileList* d) override
     {
         return Commands->GetTwoPaneCommand(s, d);
     }

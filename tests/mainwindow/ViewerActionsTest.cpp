@@ -88,8 +88,8 @@ public:
         active = &left;
         other = &right;
     }
-    TCommand* GetPaneCommand(TFrameFileList*) override { throw Exception(QStringLiteral("未サポートです")); }
-    TCommand* GetTwoPaneCommand(TFrameFileList*, TFrameFileList*) override
+    std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList*) override { throw Exception(QStringLiteral("未サポートです")); }
+    std::shared_ptr<TCommand> GetTwoPaneCommand(TFrameFileList*, TFrameFileList*) override
     {
         throw Exception(QStringLiteral("未サポートです"));
     }

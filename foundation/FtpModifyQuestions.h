@@ -1,11 +1,22 @@
 #pragma once
 // The questions of the FTP modify and bulk-modify operations, as values in
-// and out. The main window answers them with the dialogs of ftp/forms/;
-// tests answer them with their own functions.
+// and out, asked through Questions() (foundation/UserQuestions.h). The
+// program answers them with the dialogs of ftp/forms/; tests with fakes.
 #include "foundation/ModifyAllParams.h"
-#include "ftp/FtpModifyAll.h"
 
 #include <QString>
+#include <cstdint>
+
+// The settings of an FTP bulk modification besides the rename rule.
+struct FtpModifyAllSettings {
+    bool SubDir = false;
+    bool ExecFile = true;
+    bool ExecDir = true;
+    bool ChangePermission = false;
+    std::uint32_t SetMask = 0;   // bits to switch on
+    std::uint32_t ClearMask = 0; // bits to switch off
+    bool ChgFName = false;
+};
 
 // One entry: its name and its permissions.
 struct FtpModifyQuestion {

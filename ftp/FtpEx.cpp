@@ -9,6 +9,7 @@
 #include "platform/NativeName.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,10 @@
 namespace {
 
 constexpr int kMaxReplyLines = 10000;
+// A whole reply, every line of it; a server has no reason to send more.
+constexpr qsizetype kMaxReplyBytes = qsizetype(1024) * 1024;
+// Preliminary replies ("120 ready in a minute") before the greeting.
+constexpr int kMaxPreliminaryReplies = 16;
 constexpr qsizetype kMaxListing = qsizetype(512) * 1024 * 1024;
 constexpr int kQuitTimeoutMs = 2000;
 
@@ -287,12 +292,24 @@ void TFtpEx::SendLine(const QByteArray& line)
     }
 }
 
-const TIdReplyRFC& TFtpEx::ReadReply()
+const TIdReplyRFC& TFtpEx::ReadReply(std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     try {
         TIdReplyRFC reply;
         QByteArray line;
-        if (!control_.ReadLine(line, ReadTimeout)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+        qsizetype bytes = 0;
+        const auto readLine = [&] {
+            int wait = ReadTimeout;
+            if (deadline) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    *deadline - std::chrono::steady_clock::now());
+                wait = int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, ReadTimeout));
+            }
+            if (!control_.ReadLine(line, wait)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+            bytes += line.size() + 2;
+            if (bytes > kMaxReplyBytes) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
+        };
+        readLine();
         if (!IsCode(line)) throw FtpTransportError(QStringLiteral("不正な応答です: ") + Latin1(line.left(80)));
         const QByteArray code = line.left(3);
         reply.NumericCode = code.toInt();
@@ -301,8 +318,7 @@ const TIdReplyRFC& TFtpEx::ReadReply()
             const QByteArray last = code + ' ';
             for (int n = 0;; ++n) {
                 if (n >= kMaxReplyLines) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
-                if (!control_.ReadLine(line, ReadTimeout))
-                    throw FtpTransportError(QStringLiteral("接続が切断されました"));
+                readLine();
                 if (line.startsWith(last) || line == code) {
                     reply.Text.append(Latin1(line.mid(4)));
                     break;
@@ -347,8 +363,10 @@ void TFtpEx::Connect()
     LogStatus(QStringLiteral("Connecting to %1.").arg(Host));
     control_.ConnectHost(Host, Port, ReadTimeout);
     try {
-        while (ReadReply().NumericCode / 100 == 1) {
-        }
+        // A server that keeps saying "wait" is given the time-out in all.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeout);
+        for (int n = 0; ReadReply(deadline).NumericCode / 100 == 1; ++n)
+            if (n >= kMaxPreliminaryReplies) throw FtpTransportError(QStringLiteral("接続の準備が終わりません"));
         CheckReply();
         LogStatus(QStringLiteral("Connected."));
         Command(Encoded(QStringLiteral("USER"), Username));
@@ -462,7 +480,18 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
     FtpSocket data = Passive ? OpenPassive() : OpenActiveListener();
     Command(command);
     if (LastCmdResult.NumericCode / 100 != 1) return; // refused: the caller checks the reply
-    if (!Passive) data = data.Accept(ReadTimeout);
+    if (!Passive) {
+        // Only the server may connect, as passive mode only connects to it.
+        sockaddr_storage server{};
+        socklen_t len = 0;
+        if (!control_.PeerAddress(server, len)) throw FtpTransportError(QStringLiteral("接続されていません"));
+        try {
+            data = data.Accept(ReadTimeout, server);
+        } catch (const FtpTransportError&) {
+            Drop(); // the server's answer to the command would come out of step
+            throw;
+        }
+    }
     if (mode == wmRead && size <= 0) size = SizeFromOpeningReply(LastCmdResult);
     try {
         if (OnWorkBegin) OnWorkBegin(mode, size);

@@ -26,9 +26,11 @@
 #include "ftp/FtpSocket.h"
 
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 enum TIdFTPTransferType { ftASCII, ftBinary };
 enum TWorkMode { wmRead, wmWrite };
@@ -131,7 +133,8 @@ private:
     enum class Encoding { None, ShiftJis, EucJp, Utf8 };
 
     void SendLine(const QByteArray& line);
-    const TIdReplyRFC& ReadReply();
+    // One reply, each line within ReadTimeout, all of it by deadline when given.
+    const TIdReplyRFC& ReadReply(std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
     const TIdReplyRFC& Command(const QByteArray& line);
     void CheckReply() const;
     void RequireConnected() const;

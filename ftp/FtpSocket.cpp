@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -35,6 +36,28 @@ void SetPort(sockaddr_storage& addr, int port)
     if (addr.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(addr).sin_port = htons(static_cast<uint16_t>(port));
     if (addr.ss_family == AF_INET6)
         reinterpret_cast<sockaddr_in6&>(addr).sin6_port = htons(static_cast<uint16_t>(port));
+}
+
+// The address of a (an IPv4 address mapped into IPv6 taken as IPv4) equals
+// that of b; ports do not count.
+bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b)
+{
+    const auto v4 = [](const sockaddr_storage& s, in_addr& out) {
+        if (s.ss_family == AF_INET) {
+            out = reinterpret_cast<const sockaddr_in&>(s).sin_addr;
+            return true;
+        }
+        const in6_addr& a6 = reinterpret_cast<const sockaddr_in6&>(s).sin6_addr;
+        if (s.ss_family != AF_INET6 || !IN6_IS_ADDR_V4MAPPED(&a6)) return false;
+        std::memcpy(&out, a6.s6_addr + 12, sizeof out);
+        return true;
+    };
+    in_addr x{}, y{};
+    const bool xv4 = v4(a, x), yv4 = v4(b, y);
+    if (xv4 || yv4) return xv4 && yv4 && x.s_addr == y.s_addr;
+    if (a.ss_family != AF_INET6 || b.ss_family != AF_INET6) return false;
+    return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
+                       &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr, sizeof(in6_addr)) == 0;
 }
 
 } // namespace
@@ -165,16 +188,35 @@ void FtpSocket::Listen(const sockaddr_storage& addr, socklen_t len, int portMin,
     }
 }
 
-FtpSocket FtpSocket::Accept(int timeoutMs)
+FtpSocket FtpSocket::Accept(int timeoutMs, const sockaddr_storage& peer)
 {
-    WaitFor(POLLIN, timeoutMs);
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    const int err = errno;
-    Close();
-    if (fd < 0) throw FtpTransportError(ErrnoText(err));
-    FtpSocket s;
-    s.fd_ = fd;
-    return s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        try {
+            WaitFor(POLLIN, int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+        } catch (...) {
+            Close();
+            throw;
+        }
+        sockaddr_storage from{};
+        socklen_t len = sizeof from;
+        const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            const int err = errno;
+            if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK || err == ECONNABORTED) continue;
+            Close();
+            throw FtpTransportError(ErrnoText(err));
+        }
+        if (!SameHost(from, peer)) {
+            ::close(fd); // not the server: someone else found the port
+            continue;
+        }
+        Close();
+        FtpSocket s;
+        s.fd_ = fd;
+        return s;
+    }
 }
 
 void FtpSocket::WriteAll(const char* data, std::size_t size, int timeoutMs)

@@ -37,9 +37,11 @@ public:
     void ConnectAddress(const sockaddr_storage& addr, socklen_t len, int timeoutMs);
     // Listens on addr's host with a port from [portMin, portMax] (0, 0: any).
     void Listen(const sockaddr_storage& addr, socklen_t len, int portMin, int portMax);
-    // Accepts one connection from a listening socket within timeoutMs; the
+    // Accepts one connection from a listening socket within timeoutMs, and
+    // only one from peer's address (the server of the control connection):
+    // a connection from anywhere else is closed and the wait goes on. The
     // listener is closed afterwards.
-    FtpSocket Accept(int timeoutMs);
+    FtpSocket Accept(int timeoutMs, const sockaddr_storage& peer);
 
     bool IsOpen() const { return fd_ >= 0; }
     // The peer has closed its side (no wait).

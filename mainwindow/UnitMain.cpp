@@ -711,8 +711,10 @@ void TFormMain::LoadPicturePlugins(const TConfig1& c)
     QString folder;
     if (!c.GetGraphicViewerSPIPathSusie()) {
         folder = ExpandMacros(this, c.GetGraphicViewerSPIPath(), nullptr, nullptr).trimmed();
+        // A relative folder lies below the program, never below whatever
+        // folder the program was started from.
         if (!folder.isEmpty())
-            folder = QFileInfo(folder).absoluteFilePath();
+            folder = CombinePath(ProgramFolder(), folder);
     }
     if (folder.isEmpty()) {
         LoadSpiPlugins(QString());

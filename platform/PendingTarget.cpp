@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -37,6 +38,17 @@ void PendingTarget::CommitTo(const std::string& target, const QString& display)
     if (const int err = CloseFd()) throw OsError(err, display);
     if (::rename(path_.c_str(), target.c_str()) != 0) throw OsError(errno, display);
     Release();
+}
+
+mode_t NewFileMode()
+{
+    // umask() can only be read by setting it; read once.
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return 0666 & ~mask;
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 // removes the file; it never throws.
 #include <QString>
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -36,5 +37,9 @@ private:
     std::string path_;
     int fd_;
 };
+
+// The mode a new file takes under the process's umask (0666 less the mask);
+// the temporary name starts out with 0600.
+mode_t NewFileMode();
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
+#include "platform/PendingTarget.h"
 
 #include <QStringDecoder>
 #include <cerrno>
@@ -191,11 +192,7 @@ void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode
         throw OsError(err, path);
     };
     // mkstemp gives 0600; a normal file takes the mode the umask allows.
-    if (mode == FileMode::Normal) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
-    }
+    if (mode == FileMode::Normal && ::fchmod(fd, NewFileMode()) != 0) fail(errno);
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {

@@ -1,11 +1,12 @@
 #include "updatelib/Downloader.h"
 
 #include "platform/NativeName.h"
+#include "platform/PendingTarget.h"
 #include "updatelib/UpdateInstance.h"
 
 #include <cerrno>
-#include <chrono>
-#include <fcntl.h>
+#include <exception>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace updatelib {
@@ -17,14 +18,9 @@ constexpr auto kQuietProgressInterval = std::chrono::milliseconds(200);
 
 class FileReceiver : public HttpReceiver {
 public:
-    FileReceiver(UpdateInstance& instance, const QString& path, int* httpStatus,
-                 std::optional<std::uint64_t> maxBytes)
-        : instance_(instance), path_(path), httpStatus_(httpStatus), maxBytes_(maxBytes)
+    FileReceiver(UpdateInstance& instance, const QString& path, int* httpStatus, const DownloadRules& rules)
+        : instance_(instance), path_(path), httpStatus_(httpStatus), rules_(rules), start_(Clock::now())
     {
-    }
-    ~FileReceiver() override
-    {
-        if (fd_ >= 0) ::close(fd_);
     }
 
     bool OnHead(const HttpHead& head) override
@@ -32,18 +28,30 @@ public:
         if (httpStatus_) *httpStatus_ = head.status;
         if (head.status >= 400) return false;
         total_ = head.hasContentLength ? head.contentLength : 0;
-        if (maxBytes_ && head.hasContentLength && head.contentLength > *maxBytes_) return false;
-        fd_ = ::open(platform::ToNativeName(path_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd_ < 0) return false;
-        created_ = true;
+        if (rules_.maxBytes && head.hasContentLength && head.contentLength > *rules_.maxBytes) {
+            outcome_ = Download::OverByteLimit;
+            return false;
+        }
+        try {
+            int fd = -1;
+            std::string temp = platform::PendingTarget::MakeBeside(platform::ToNativeName(path_), "update", path_, fd);
+            pending_.emplace(std::move(temp), fd);
+        } catch (const std::exception&) {
+            return false; // no folder, no room: a failed download like any other
+        }
         return Report();
     }
 
     bool OnBody(const char* data, std::size_t size) override
     {
-        if (maxBytes_ && written_ + size > *maxBytes_) return false;
+        if (rules_.maxBytes && written_ + size > *rules_.maxBytes) {
+            outcome_ = Download::OverByteLimit;
+            return false;
+        }
+        if (OverTime()) return false;
+        const int fd = pending_->Fd();
         while (size > 0) {
-            const ssize_t n = ::write(fd_, data, size);
+            const ssize_t n = ::write(fd, data, size);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return false;
@@ -58,36 +66,56 @@ public:
     // Lets the caller stop a transfer while the server is silent.
     bool OnWait() override
     {
+        if (OverTime()) return false;
         if (Clock::now() - lastReport_ < kQuietProgressInterval) return true;
         return Report();
     }
 
-    bool Created() const { return created_; }
+    Download Outcome() const { return outcome_; }
 
-    // Closes the file; false when the last writes did not reach it.
-    bool Close()
+    // Puts the complete file in the target's place once accepted; false
+    // (the target untouched) otherwise.
+    bool Commit()
     {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
+        if (!pending_) return false;
+        struct stat old {};
+        const std::string target = platform::ToNativeName(path_);
+        const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : platform::NewFileMode();
+        if (::fchmod(pending_->Fd(), mode) != 0 || pending_->CloseFd() != 0) return false;
+        if (rules_.accept && !rules_.accept(platform::FromNativeName(pending_->Path()))) return false;
+        try {
+            pending_->CommitTo(target, path_);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
     }
 
 private:
+    bool OverTime()
+    {
+        if (!rules_.timeLimit || Clock::now() - start_ <= *rules_.timeLimit) return false;
+        outcome_ = Download::OverTimeLimit;
+        return true;
+    }
+
     bool Report()
     {
         lastReport_ = Clock::now();
         if (!instance_.progressRoutine) return true;
         return instance_.progressRoutine(std::int64_t(total_), std::int64_t(written_), 0, 0, 0,
-                                         platform::CALLBACK_CHUNK_FINISHED, -1, fd_, instance_.progressData)
+                                         platform::CALLBACK_CHUNK_FINISHED, -1, pending_ ? pending_->Fd() : -1,
+                                         instance_.progressData)
                == platform::PROGRESS_CONTINUE;
     }
 
     UpdateInstance& instance_;
     QString path_;
     int* httpStatus_;
-    std::optional<std::uint64_t> maxBytes_;
-    int fd_ = -1;
-    bool created_ = false;
+    const DownloadRules& rules_;
+    const Clock::time_point start_;
+    std::optional<platform::PendingTarget> pending_; // removed unless committed
+    Download outcome_ = Download::Failed;
     std::uint64_t total_ = 0;
     std::uint64_t written_ = 0;
     Clock::time_point lastReport_ = Clock::now();
@@ -120,13 +148,12 @@ private:
 
 } // namespace
 
-int DownloadToFile(UpdateInstance& instance, const QString& url, const QString& targetPath, int* httpStatus,
-                   std::optional<std::uint64_t> maxBytes)
+Download DownloadToFile(UpdateInstance& instance, const QString& url, const QString& targetPath, int* httpStatus,
+                        const DownloadRules& rules)
 {
-    FileReceiver receiver(instance, targetPath, httpStatus, maxBytes);
-    const HttpOutcome outcome = instance.http.Get(url.toStdString(), receiver);
-    const bool closed = receiver.Close();
-    return outcome == HttpOutcome::Complete && receiver.Created() && closed ? 1 : 0;
+    FileReceiver receiver(instance, targetPath, httpStatus, rules);
+    if (instance.http.Get(url.toStdString(), receiver) != HttpOutcome::Complete) return receiver.Outcome();
+    return receiver.Commit() ? Download::Complete : Download::Failed;
 }
 
 bool ReadHead(UpdateInstance& instance, const QString& url, HttpHead& head)

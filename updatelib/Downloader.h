@@ -2,7 +2,9 @@
 // The download and header steps that the update library's exports share.
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct UpdateInstance;
@@ -11,15 +13,28 @@ namespace updatelib {
 
 struct HttpHead;
 
-// GETs url into a new file at targetPath with the instance's progress
-// routine. httpStatus receives the status once one was read (a status of
-// 400 or more, like a refused address or no answer, leaves an existing file
-// untouched). 1 when the whole body was written and matched its
-// Content-Length and, when given, did not exceed maxBytes; 0 otherwise (a
-// partial file stays). An exception of the progress routine passes through
-// after the request and the file are closed.
-int DownloadToFile(UpdateInstance& instance, const QString& url, const QString& targetPath, int* httpStatus,
-                   std::optional<std::uint64_t> maxBytes = std::nullopt);
+enum class Download {
+    Complete,      // the target now holds the whole body
+    Failed,        // no answer, status of 400 or more, broken body, stopped, refused by accept
+    OverByteLimit, // longer than maxBytes
+    OverTimeLimit, // not finished within timeLimit
+};
+
+struct DownloadRules {
+    std::optional<std::uint64_t> maxBytes;
+    std::optional<std::chrono::milliseconds> timeLimit; // for the whole transfer
+    // Checks the complete file under its temporary name; false keeps the old target.
+    std::function<bool(const QString& path)> accept;
+};
+
+// GETs url with the instance's progress routine into a hidden file beside
+// targetPath, which replaces the target only once the whole body is there,
+// matched its Content-Length and passed rules.accept. On any failure the
+// target stays as it was and the hidden file is removed. httpStatus receives
+// the status once one was read. An exception of the progress routine passes
+// through after the request is closed and the hidden file removed.
+Download DownloadToFile(UpdateInstance& instance, const QString& url, const QString& targetPath, int* httpStatus,
+                        const DownloadRules& rules = {});
 
 // Reads only the header of url's answer; false when none came.
 bool ReadHead(UpdateInstance& instance, const QString& url, HttpHead& head);

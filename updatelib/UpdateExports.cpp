@@ -97,6 +97,46 @@ QString AsciiLower(QString text)
     return text;
 }
 
+// The size and MD5 checks of a downloaded file against the page, each
+// logged; true only when both values are there and both match.
+bool CheckAgainstPage(UpdateInstance& self, const QString& path)
+{
+    QString sizeText;
+    const bool hasSize = PageValue(self, "size", false, sizeText);
+    if (hasSize) {
+        platform::FindData found;
+        if (!platform::GetFindData(path, found)) return false;
+        if (RemoveCommas(sizeText) != QString::number(found.Size)) {
+            AppendLog(self, QStringLiteral("Size Check NG\r\n"));
+            return false;
+        }
+        AppendLog(self, QStringLiteral("Size Check OK\r\n"));
+    } else {
+        AppendLog(self, QStringLiteral("Size Check Skip\r\n"));
+    }
+
+    QString expected;
+    if (!PageValue(self, "md5", false, expected)) {
+        AppendLog(self, QStringLiteral("MD5 Check Skip\r\n"));
+        return false; // an unverified file is never offered for use
+    }
+    try {
+        if (AsciiLower(expected) != AsciiLower(GetFileMD5(path))) {
+            AppendLog(self, QStringLiteral("MD5 Check NG\r\n"));
+            return false;
+        }
+    } catch (const Exception& e) {
+        AppendLog(self, QStringLiteral("MD5 Check Error (") + e.Message() + QStringLiteral(")\r\n"));
+        return false;
+    } catch (const std::exception& e) {
+        AppendLog(self,
+                  QStringLiteral("MD5 Check Error (") + QString::fromLocal8Bit(e.what()) + QStringLiteral(")\r\n"));
+        return false;
+    }
+    AppendLog(self, QStringLiteral("MD5 Check OK\r\n"));
+    return hasSize; // the size must have been checked as well
+}
+
 } // namespace
 
 extern "C" {
@@ -165,14 +205,14 @@ int updateCheckNewFile(UpdateInstance* instance, const char16_t* url, const char
 int updateGetFile(UpdateInstance* instance, const char16_t* url, const char16_t* localPath, int* httpStatus)
 {
     if (!instance || !url || !localPath) return 0;
-    return DownloadToFile(*instance, Text(url), Text(localPath), httpStatus);
+    return DownloadToFile(*instance, Text(url), Text(localPath), httpStatus) == Download::Complete ? 1 : 0;
 }
 
 int updateGetFile2(UpdateInstance* instance, const char16_t* url, const char16_t* directory, int* httpStatus)
 {
     if (!instance || !url || !directory) return 0;
     const QString path = Text(directory) + GetUrlFileName(Text(url));
-    return DownloadToFile(*instance, Text(url), path, httpStatus);
+    return DownloadToFile(*instance, Text(url), path, httpStatus) == Download::Complete ? 1 : 0;
 }
 
 int update2GetInfoValue(UpdateInstance* instance, const char16_t* name, int index, char16_t* buffer, int size,
@@ -223,8 +263,14 @@ int update2CheckNewFile(UpdateInstance* instance, const char16_t* appId, const c
     *isNew = 0;
 
     int status = 0;
-    if (DownloadToFile(self, Text(infoUrl), pagePath, &status) != 1) {
+    const DownloadRules pageRules{kPageByteLimit, self.pageTimeLimit, {}};
+    const Download page = DownloadToFile(self, Text(infoUrl), pagePath, &status, pageRules);
+    if (page != Download::Complete) {
         AppendLog(self, ResultLine(status));
+        if (page == Download::OverByteLimit)
+            AppendLog(self, QStringLiteral("Page Size NG (over %1 byte)\r\n").arg(kPageByteLimit));
+        else if (page == Download::OverTimeLimit)
+            AppendLog(self, QStringLiteral("Page Time NG (over %1 s)\r\n").arg(self.pageTimeLimit.count() / 1000.0));
         return 0;
     }
     self.infoMap = LoadInfoFile(pagePath);
@@ -258,8 +304,8 @@ int update2CheckNewFile(UpdateInstance* instance, const char16_t* appId, const c
     if (CompareDottedVersion(pageVersion, Text(currentVersion)) <= 0) return 1;
     *isNew = 1;
     int ignored = 0;
-    if (PageValue(self, "release", true, value)) DownloadToFile(self, value, releasePath, &ignored);
-    if (PageValue(self, "history", true, value)) DownloadToFile(self, value, historyPath, &ignored);
+    if (PageValue(self, "release", true, value)) DownloadToFile(self, value, releasePath, &ignored, pageRules);
+    if (PageValue(self, "history", true, value)) DownloadToFile(self, value, historyPath, &ignored, pageRules);
     return 1;
 }
 
@@ -267,48 +313,21 @@ int update2GetFile(UpdateInstance* instance, const char16_t* url, const char16_t
 {
     if (!instance || !url || !localPath) return 0;
     UpdateInstance& self = *instance;
-    const QString path = Text(localPath);
     QString sizeText;
     const bool hasSize = PageValue(self, "size", false, sizeText);
 
     // A body that goes past the page's size is stopped as soon as it does.
+    // The file replaces the target only after both checks passed; until
+    // then it has a hidden name of its own, and a failure removes it.
+    bool checked = false;
+    const DownloadRules rules{hasSize ? PageSize(sizeText) : std::nullopt, std::nullopt, [&](const QString& path) {
+                                  checked = true;
+                                  return CheckAgainstPage(self, path);
+                              }};
     int status = 0;
-    if (DownloadToFile(self, Text(url), path, &status, hasSize ? PageSize(sizeText) : std::nullopt) != 1) {
-        AppendLog(self, ResultLine(status));
-        return 0;
-    }
-
-    if (hasSize) {
-        platform::FindData found;
-        if (!platform::GetFindData(path, found)) return 0;
-        if (RemoveCommas(sizeText) != QString::number(found.Size)) {
-            AppendLog(self, QStringLiteral("Size Check NG\r\n"));
-            return 0;
-        }
-        AppendLog(self, QStringLiteral("Size Check OK\r\n"));
-    } else {
-        AppendLog(self, QStringLiteral("Size Check Skip\r\n"));
-    }
-
-    QString expected;
-    if (!PageValue(self, "md5", false, expected)) {
-        AppendLog(self, QStringLiteral("MD5 Check Skip\r\n"));
-        return 0; // an unverified file is never offered for use
-    }
-    try {
-        if (AsciiLower(expected) != AsciiLower(GetFileMD5(path))) {
-            AppendLog(self, QStringLiteral("MD5 Check NG\r\n"));
-            return 0;
-        }
-    } catch (const Exception& e) {
-        AppendLog(self, QStringLiteral("MD5 Check Error (") + e.Message() + QStringLiteral(")\r\n"));
-        return 0;
-    } catch (const std::exception& e) {
-        AppendLog(self, QStringLiteral("MD5 Check Error (") + QString::fromLocal8Bit(e.what()) + QStringLiteral(")\r\n"));
-        return 0;
-    }
-    AppendLog(self, QStringLiteral("MD5 Check OK\r\n"));
-    return hasSize ? 1 : 0; // the size must have been checked as well
+    if (DownloadToFile(self, Text(url), Text(localPath), &status, rules) == Download::Complete) return 1;
+    if (!checked) AppendLog(self, ResultLine(status));
+    return 0;
 }
 
 int update2GetFile2(UpdateInstance* instance, const char16_t* url, const char16_t* directory)

@@ -6,7 +6,19 @@
 #include "updatelib/InfoPage.h"
 
 #include <QString>
+#include <chrono>
+#include <cstdint>
 #include <memory>
+
+namespace updatelib {
+
+// An information page, and the release notes and history it names, are
+// small texts: a longer one is refused, and so is one the server does not
+// finish within the time limit (however slowly it keeps sending).
+inline constexpr std::uint64_t kPageByteLimit = 1024 * 1024;
+inline constexpr std::chrono::milliseconds kPageTimeLimit{60000};
+
+} // namespace updatelib
 
 struct UpdateInstance {
     explicit UpdateInstance(updatelib::HttpSettings settings) : http(std::move(settings)) {}
@@ -17,6 +29,8 @@ struct UpdateInstance {
     std::unique_ptr<updatelib::InfoMap> infoMap;
     QString resultLog;
     QString baseUrl;
+    // How long an information page or a text it names may take in all.
+    std::chrono::milliseconds pageTimeLimit = updatelib::kPageTimeLimit;
 };
 
 namespace updatelib {

@@ -14,7 +14,10 @@
 // only from a loopback host, redirects followed under the same rule. Every
 // transfer has a connect and a read time-out, and the progress routine can
 // stop it; it is also called while a server is silent. A body that ends
-// before or goes past its Content-Length fails.
+// before or goes past its Content-Length fails. Every download goes to a
+// hidden name beside its target and replaces the target only once complete
+// (and, for update2GetFile, checked); a failed one leaves the target as it
+// was and nothing else behind.
 //
 // Exceptions: only what the caller's progress routine raises leaves an export,
 // after the request and the target file are closed. One instance per thread
@@ -77,6 +80,8 @@ UPDATE_API int update2GetInfoKeyCount(UpdateInstance* instance, const char16_t* 
 // and its values, logs them, and sets isNew when its version is newer than
 // currentVersion; then fetches "release" and "history" into workDir +
 // "release.txt" / "history.txt", whose paths go to the two optional buffers.
+// Each of the three may hold at most 1 MiB and must arrive within 60 s; a
+// page over either limit fails with a line saying so after "Result = ".
 // 1 when the page was read and passed every check.
 UPDATE_API int update2CheckNewFile(UpdateInstance* instance, const char16_t* appId, const char16_t* infoUrl,
                                    const char16_t* currentVersion, const char16_t* workDir, int* isNew,

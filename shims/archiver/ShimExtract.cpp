@@ -153,6 +153,10 @@ int OpenDestination(const std::u16string& folder)
     return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// WriteData's answer for data that does not match the header's size; the
+// entry fails as damaged, the archive is read on.
+constexpr int kArcErrSize = -1;
+
 struct FolderTime {
     std::vector<std::string> parts;
     timespec times[2];
@@ -270,6 +274,10 @@ public:
         if (rc != 0) {
             close(fd);
             unlinkat(parent, base.c_str(), 0);
+            if (rc == kArcErrSize) {
+                Note(u"damaged (the data does not match the size in the header)", name, kArcErrBroken);
+                return true;
+            }
             Note(rc == kArcErrPassword ? u"password missing or wrong" : u"cannot extract", name, rc);
             return rc != kArcErrBroken;
         }
@@ -292,21 +300,32 @@ public:
     }
 
 private:
+    // Writes what the decoder delivers, and only that: a size in the header
+    // is a claim, and an entry whose data does not bear it out fails.
     int WriteData(archive* a, archive_entry* entry, int fd)
     {
+        const bool sized = archive_entry_size_is_set(entry) != 0;
+        const std::int64_t claimed = sized ? archive_entry_size(entry) : 0;
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         std::int64_t end = 0;
         for (;;) {
             const int rc = archive_read_data_block(a, &block, &size, &offset);
-            if (rc == ARCHIVE_EOF)
+            if (rc == ARCHIVE_EOF) {
+                // A sparse entry may end in a hole, which has no block: its
+                // map gives the end. Any other entry ends with its data.
+                if (archive_entry_sparse_count(entry) > 0 && offset > end)
+                    end = offset;
                 break;
+            }
             if (rc < ARCHIVE_WARN) {
                 if (archive_entry_is_encrypted(entry))
                     return kArcErrPassword;
                 return kArcErrBroken;
             }
+            if (offset < 0 || (sized && offset + static_cast<std::int64_t>(size) > claimed))
+                return kArcErrSize;
             const char* p = static_cast<const char*>(block);
             size_t left = size;
             off_t at = offset;
@@ -321,9 +340,9 @@ private:
             if (offset + static_cast<std::int64_t>(size) > end)
                 end = offset + static_cast<std::int64_t>(size);
         }
-        // A sparse tail has no block: the size comes from the header.
-        const std::int64_t want = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : end;
-        if (want > end && ftruncate(fd, want) != 0)
+        if (sized && end != claimed)
+            return kArcErrSize;
+        if (ftruncate(fd, end) != 0)
             return kArcErrWrite;
         return 0;
     }

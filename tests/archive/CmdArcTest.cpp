@@ -215,6 +215,24 @@ TEST_F(CmdArcTest, CopyOutWithEachConflictMode)
                            nullptr, nullptr, mr::Cancel));
 }
 
+// An entry whose data does not bear out the size its header claims is not
+// copied out, and the log says so.
+TEST_F(CmdArcTest, CopyOutFailsForAnEntryWhoseDataBeliesItsSize)
+{
+    const QString archive = root + QStringLiteral("claims.zip");
+    ASSERT_TRUE(fixture::WriteBytes(archive, fixture::ZipStoredRawNames({{"huge.bin", QByteArray(1000, 'd'), 4294967040LL}})));
+    arc->DllName = QStringLiteral("7-ZIP32.DLL");
+    arc->ArchiveFile = archive;
+    const QString dest = Fresh(QStringLiteral("dest"));
+    EXPECT_FALSE(arc->Copy(true, {QStringLiteral("huge.bin")}, {dest + QStringLiteral("huge.bin")}, nullptr, nullptr,
+                           mr::Cancel));
+    EXPECT_FALSE(QFile::exists(dest + QStringLiteral("huge.bin")));
+    const QString lines = log.Lines().join(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("huge.bin")) && lines.contains(QStringLiteral("失敗"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("成功"))) << lines.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return QDir(root + QStringLiteral("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(); }, 30000));
+}
+
 TEST_F(CmdArcTest, UnpackingGoesOnPastADeclinedArchive)
 {
     ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("one.zip"), "zip", {{"one.txt", "1"}}));

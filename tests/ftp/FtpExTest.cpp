@@ -450,6 +450,67 @@ TEST_F(FtpExTest, SilentServerTimesOut)
     ::close(listener);
 }
 
+// --- Hostile servers ---------------------------------------------------------------
+
+// Greetings without end and a reply past a megabyte: each ends the
+// connection with an error, well within the time it would otherwise take.
+TEST(FtpExHostile, GreetingsAndRepliesAreBounded)
+{
+    HostileServer server({QStringLiteral("--greetings"), QStringLiteral("slow-1xx,many-1xx,normal")});
+    ASSERT_GT(server.Port(), 0);
+    struct Case {
+        const char* what;
+        std::function<void(TFtpEx&)> act;
+        QString error;
+    };
+    const auto connect = [](TFtpEx& c) { c.Connect(); };
+    const Case cases[] = {
+        {"a preliminary reply every 0.2 s", connect, QStringLiteral("タイムアウトしました")},
+        {"a hundred preliminary replies", connect, QStringLiteral("接続の準備が終わりません")},
+        {"a reply of 1.2 MB in short lines",
+         [](TFtpEx& c) {
+             c.Connect();
+             c.QuoteEx(QStringLiteral("SITE HUGE"));
+         },
+         QStringLiteral("応答が長すぎます")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.ReadTimeout = 1500;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(ErrorOf([&] { c.act(conn); }), c.error);
+        EXPECT_LT(timer.elapsed(), 6000);
+        EXPECT_FALSE(conn.Connected());
+    }
+}
+
+// In active mode the data connection must come from the server: a stranger
+// (127.0.0.9) that reaches the port first is turned away, and one that comes
+// alone makes the listing time out.
+TEST(FtpExHostile, ActiveModeTakesDataOnlyFromTheServer)
+{
+    HostileServer server;
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx conn;
+    server.Configure(conn);
+    conn.Passive = false;
+    conn.ReadTimeout = 1500;
+    conn.Connect();
+    conn.ListDir(true);
+    EXPECT_EQ(Names(conn.DirectoryListing), (QStringList{QStringLiteral("evil"), QStringLiteral("text")}));
+
+    conn.ChangeDirEx(QStringLiteral("/alone"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(conn.ListDir(true), FtpTimeoutError);
+    EXPECT_LT(timer.elapsed(), 6000);
+    EXPECT_FALSE(Find(conn.DirectoryListing, QStringLiteral("stranger.txt")));
+    EXPECT_FALSE(conn.Connected()) << "the server's answer to the listing would come out of step";
+}
+
 TEST_F(FtpExTest, StatusLogNeverShowsThePassword)
 {
     FtpServer secret({QStringLiteral("--password"), QStringLiteral("TopSecretWord")});

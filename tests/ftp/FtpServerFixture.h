@@ -1,7 +1,7 @@
 #pragma once
-// A pyftpdlib server of the test's own on 127.0.0.1 (free port), over a
-// temporary folder, and the helpers the FTP tests share (GoogleTest and
-// QtTest alike).
+// The tests' own FTP servers on 127.0.0.1 (free port): pyftpdlib over a
+// temporary folder and a scripted hostile one; and the helpers the FTP tests
+// share (GoogleTest and QtTest alike).
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "ftp/FtpEx.h"
@@ -18,12 +18,28 @@
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-class FtpServer {
+// A server script of the tests on 127.0.0.1 and a free port: it prints
+// "PORT n" once it listens and ends when its standard input closes.
+class ScriptServer {
 public:
-    explicit FtpServer(const QStringList& extra = {})
+    ~ScriptServer() { Stop(); }
+    int Port() const { return port_; }
+    // A connection configured for this server, not yet connected.
+    void Configure(TFtpEx& c, bool passive = true) const
+    {
+        c.Host = QStringLiteral("127.0.0.1");
+        c.Port = port_;
+        c.Username = QStringLiteral("user");
+        c.Password = QStringLiteral("secret");
+        c.Passive = passive;
+        c.ReadTimeout = 20000;
+    }
+
+protected:
+    void Start(const QStringList& arguments)
     {
         process_.setProgram(QStringLiteral("/usr/bin/python3"));
-        process_.setArguments(QStringList{QStringLiteral(VESK2_FTP_TEST_SERVER), QStringLiteral("--root"), Root()} + extra);
+        process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         // The server logs every command; nobody reads it, and a full pipe would stop the server.
         process_.setStandardErrorFile(QProcess::nullDevice());
@@ -34,8 +50,9 @@ public:
         const QByteArray line = process_.readLine().trimmed();
         if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
     }
-    ~FtpServer()
+    void Stop()
     {
+        if (process_.state() == QProcess::NotRunning) return;
         process_.closeWriteChannel();
         if (!process_.waitForFinished(5000)) {
             process_.kill();
@@ -43,7 +60,20 @@ public:
         }
     }
 
-    int Port() const { return port_; }
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+// A pyftpdlib server of the test's own over a temporary folder.
+class FtpServer : public ScriptServer {
+public:
+    explicit FtpServer(const QStringList& extra = {})
+    {
+        Start(QStringList{QStringLiteral(VESK2_FTP_TEST_SERVER), QStringLiteral("--root"), Root()} + extra);
+    }
+    ~FtpServer() { Stop(); } // before the folder goes
+
     QString Root() const { return dir_.path(); }
     QString Local(const QString& rel) const { return dir_.path() + u'/' + rel; }
 
@@ -61,21 +91,19 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    // A connection configured for this server, not yet connected.
-    void Configure(TFtpEx& c, bool passive = true) const
-    {
-        c.Host = QStringLiteral("127.0.0.1");
-        c.Port = port_;
-        c.Username = QStringLiteral("user");
-        c.Password = QStringLiteral("secret");
-        c.Passive = passive;
-        c.ReadTimeout = 20000;
-    }
-
 private:
     QTemporaryDir dir_;
-    QProcess process_;
-    int port_ = 0;
+};
+
+// The scripted server of ftp_hostile_server.py: listings that name entries
+// outside their folder, endless greetings and replies, strangers on the
+// data port.
+class HostileServer : public ScriptServer {
+public:
+    explicit HostileServer(const QStringList& extra = {})
+    {
+        Start(QStringList{QStringLiteral(VESK2_FTP_HOSTILE_SERVER)} + extra);
+    }
 };
 
 // The operation log for one test, read back as texts.

@@ -372,43 +372,6 @@ TEST(FtpTransferBroken, UploadBrokenOffRemovesOrNamesItsTemporaryFile)
 
 // --- Names from the server ---------------------------------------------------------------
 
-// A scripted server whose listings name entries outside their folder.
-class HostileServer {
-public:
-    explicit HostileServer(const QStringList& extra = {})
-    {
-        process_.setProgram(QStringLiteral("/usr/bin/python3"));
-        process_.setArguments(QStringList{QStringLiteral(VESK2_FTP_HOSTILE_SERVER)} + extra);
-        process_.start();
-        if (!process_.waitForStarted(20000)) return;
-        for (int i = 0; i < 600 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
-    }
-    ~HostileServer()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    int Port() const { return port_; }
-    void Configure(TFtpEx& c) const
-    {
-        c.Host = QStringLiteral("127.0.0.1");
-        c.Port = port_;
-        c.Username = QStringLiteral("user");
-        c.Password = QStringLiteral("secret");
-        c.Passive = true;
-        c.ReadTimeout = 20000;
-    }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
-
 TEST(FtpTransferNames, HostileListingWritesNothingOutsideTheTarget)
 {
     EnsureTestApp();

@@ -1,9 +1,19 @@
-"""A small scripted FTP server for the tests: passive mode only, on
-127.0.0.1 and a free port, bytes passed as they are whatever TYPE says.
-Its folder /evil lists names that try to leave the folder they are listed
-in ("../x", "/etc/x", ...) beside one ordinary file, served as b"evil\\n";
-/text holds a.txt and b.bin with CR LF line ends. A file stored (STOR) goes
-into the --store folder under its last name segment; /up is where it goes.
+"""A small scripted FTP server for the tests, on 127.0.0.1 and a free port,
+bytes passed as they are whatever TYPE says. Its folder /evil lists names
+that try to leave the folder they are listed in ("../x", "/etc/x", ...)
+beside one ordinary file, served as b"evil\\n"; /text holds a.txt and b.bin
+with CR LF line ends. A file stored (STOR) goes into the --store folder
+under its last name segment; /up is where it goes.
+
+Hostile turns of its own:
+  --greetings K1,K2,...  the greeting of the n-th connection (the last one
+                         repeats): "normal"; "slow-1xx", a "120" line every
+                         0.2 s; "many-1xx", a hundred "120" lines, then 220
+  SITE HUGE              a multi-line reply of about 1.2 MB in 4000-byte lines
+  PORT                   before each data connection a stranger (127.0.0.9)
+                         connects first and sends a listing naming
+                         "stranger.txt"; for the folder /alone only it
+                         comes, and the listing is reported done
 
 Prints "PORT <n>" once it listens and exits when its standard input closes.
 """
@@ -11,6 +21,7 @@ import os
 import socket
 import sys
 import threading
+import time
 
 LISTINGS = {
     "/": ["drwxr-xr-x 1 u g 0 Jan 01 2024 evil", "drwxr-xr-x 1 u g 0 Jan 01 2024 text"],
@@ -22,6 +33,7 @@ LISTINGS = {
         "drwxr-xr-x 1 u g 0 Jan 01 2024 ../up",
         "-rw-r--r-- 1 u g 5 Jan 01 2024 ok.txt",
     ],
+    "/alone": [],
     "/text": [
         "-rw-r--r-- 1 u g 8 Jan 01 2024 a.txt",
         "-rw-r--r-- 1 u g 8 Jan 01 2024 b.bin",
@@ -40,20 +52,53 @@ def stored(path):
     return os.path.join(STORE, os.path.basename(path)) if STORE else os.devnull
 
 
-def serve(conn):
+STRANGER = b"-rw-r--r-- 1 u g 5 Jan 01 2024 stranger.txt\r\n"
+
+
+def connect_from(source, target):
+    c = socket.socket()
+    c.settimeout(10)
+    c.bind((source, 0))
+    c.connect(target)
+    return c
+
+
+def greet(say, kind):
+    if kind == "slow-1xx":
+        for _ in range(600):  # two minutes at most
+            say("120 ready soon")
+            time.sleep(0.2)
+    elif kind == "many-1xx":
+        for _ in range(100):
+            say("120 ready soon")
+    say("220 scripted")
+
+
+def serve(conn, greeting):
     f = conn.makefile("rb")
     cwd = "/"
     pasv = None
+    active = None
     rename_from = ""
 
     def say(text):
         conn.sendall((text + "\r\n").encode("latin-1"))
 
-    def data_conn():
-        c, _ = pasv.accept()
-        return c
+    def data_conn(path=""):
+        if active is None:
+            c, _ = pasv.accept()
+            return c
+        stranger = connect_from("127.0.0.9", active)
+        stranger.sendall(STRANGER)
+        stranger.close()
+        if path == "/alone":
+            return None
+        return connect_from("127.0.0.1", active)
 
-    say("220 scripted")
+    try:
+        greet(say, greeting)
+    except OSError:
+        return
     for raw in f:
         line = raw.decode("latin-1").rstrip("\r\n")
         verb, _, arg = line.partition(" ")
@@ -84,14 +129,29 @@ def serve(conn):
             pasv.listen(1)
             port = pasv.getsockname()[1]
             say("227 Entering Passive Mode (127,0,0,1,%d,%d)" % (port // 256, port % 256))
+            active = None
         elif verb == "EPSV":
             say("500 no")
+        elif verb == "PORT":
+            n = [int(x) for x in arg.split(",")]
+            active = ("%d.%d.%d.%d" % tuple(n[:4]), n[4] * 256 + n[5])
+            say("200 port")
         elif verb == "LIST":
             say("150 listing")
-            c = data_conn()
+            c = data_conn(cwd)
+            if c is None:
+                say("226 done")
+                continue
             c.sendall(("\r\n".join(LISTINGS.get(cwd, [])) + "\r\n").encode("latin-1"))
             c.close()
             say("226 done")
+        elif verb == "SITE" and arg.upper() == "HUGE":
+            try:
+                for i in range(300):
+                    say("200-" + "x" * 3996)
+                say("200 end")
+            except OSError:
+                break
         elif verb == "SIZE":
             if arg.startswith("/up"):
                 if os.path.exists(stored(arg)):
@@ -141,8 +201,9 @@ def serve(conn):
 
 def main():
     global STORE
-    if len(sys.argv) == 3 and sys.argv[1] == "--store":
-        STORE = sys.argv[2]
+    args = dict(zip(sys.argv[1::2], sys.argv[2::2]))
+    STORE = args.get("--store")
+    greetings = args.get("--greetings", "normal").split(",")
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.bind(("127.0.0.1", 0))
@@ -154,9 +215,12 @@ def main():
         os._exit(0)
 
     threading.Thread(target=watch_stdin, daemon=True).start()
+    count = 0
     while True:
         conn, _ = s.accept()
-        threading.Thread(target=serve, args=(conn,), daemon=True).start()
+        greeting = greetings[min(count, len(greetings) - 1)]
+        count += 1
+        threading.Thread(target=serve, args=(conn, greeting), daemon=True).start()
 
 
 if __name__ == "__main__":

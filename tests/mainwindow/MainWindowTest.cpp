@@ -10,6 +10,7 @@
 #include "mainwindow/UnitFrameFileList.h"
 #include "foundation/PathUtil.h"
 #include "dialogs/FrameOperationThreads.h"
+#include "viewers/SpiBitmap.h"
 #include "dialogs/UnitSearchFileResult.h"
 #include "mainwindow/AppServices.h"
 #include "mainwindow/StatusPanel.h"
@@ -178,6 +179,45 @@ private slots:
         QVERIFY(state.contains(QStringLiteral("FrameFileListLeft1=")));
         QVERIFY(state.contains(QStringLiteral("[History]")));
         QVERIFY(!QDir(temp).exists());
+    }
+
+    // A relative plug-in folder lies below the program's folder: plug-ins in
+    // the folder the program was started from are never loaded.
+    void relativePicturePluginFolderLiesBelowTheProgram()
+    {
+        const QString prog = dir_->path() + QStringLiteral("/prog");
+        const QString started = dir_->path() + QStringLiteral("/started");
+        QDir().mkpath(prog + QStringLiteral("/spi"));
+        QDir().mkpath(started + QStringLiteral("/spi"));
+        QVERIFY(QFile::link(QCoreApplication::applicationFilePath(), prog + QStringLiteral("/vesk2")));
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"),
+                 QStringLiteral("[GraphicViewer]\nSPIEnabled=1\nSPIPathSusie=0\nSPIPath=spi\n"));
+        const QString plugin = QStringLiteral(VESK2_SPI_DIR "/ifvkp.spi");
+        struct Restore {
+            QString current = QDir::currentPath();
+            ~Restore()
+            {
+                QDir::setCurrent(current);
+                UnloadSpiPlugins();
+            }
+        } restore;
+        QVERIFY(QDir::setCurrent(started));
+        struct Case {
+            const char* what;
+            QString copyTo;
+            int loaded;
+        };
+        const Case cases[] = {
+            {"only in the folder started from", started + QStringLiteral("/spi/ifvkp.spi"), 0},
+            {"in the program's folder", prog + QStringLiteral("/spi/ifvkp.spi"), 1},
+        };
+        for (const Case& c : cases) {
+            QVERIFY2(QFile::copy(plugin, c.copyTo), c.what);
+            auto w = Start({}, prog + QStringLiteral("/vesk2"));
+            QVERIFY2(SpiPluginsLoaded(), c.what);
+            QVERIFY2(GetSpiPluginCount() == c.loaded, c.what);
+        }
     }
 
     void firstStartAfterAnUpdateShowsWhatIsNewAndRestartsForTheBindings()

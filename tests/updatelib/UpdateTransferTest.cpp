@@ -9,6 +9,7 @@
 #include "updatelib/UpdateLib.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -118,6 +119,12 @@ protected:
             std::u16string_view(reinterpret_cast<const char16_t*>(page.utf16()), size_t(page.size())), *in->infoMap);
     }
     QString WorkPath(const QString& name) { return work_.filePath(name); }
+    // Everything in the work folder, hidden names too.
+    QStringList WorkEntries()
+    {
+        return QDir(work_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                            QDir::Name);
+    }
     QByteArray Read(const QString& path)
     {
         QFile f(path);
@@ -224,15 +231,19 @@ TEST_F(UpdateTransfer, DownloadsThatFailTheirChecksAreRejected)
          QString("<meta name=\"size\" content=\"%1\">\n<meta name=\"md5\" content=\"%2\">\n").arg(size, md5), 0,
          "Result = 404\r\n"},
     };
+    // The file being replaced stays byte for byte unless the new one passed.
+    const QString target = WorkPath("out.bin");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UpdateInstance* in = Instance();
         LoadPage(in, "<head>\n" + c.meta);
-        const QString target = WorkPath("out.bin");
-        QFile::remove(target);
+        Put("old", "the old file");
+        ASSERT_TRUE(QFile::remove(target) || !QFile::exists(target));
+        ASSERT_TRUE(QFile::copy(root_.filePath("old"), target));
         EXPECT_EQ(update2GetFile(in, W(server.Url(c.url)), W(target)), c.result) << in->http.LastError();
         EXPECT_EQ(ResultLog(in), c.log);
-        EXPECT_LE(QFileInfo(target).size(), payload_.size());
+        EXPECT_EQ(Read(target), c.result == 1 ? payload_ : QByteArray("the old file"));
+        EXPECT_EQ(WorkEntries(), QStringList{"out.bin"});
     }
 }
 
@@ -340,11 +351,11 @@ TEST_F(UpdateTransfer, ProgressRoutineStopsOrRaises)
     ASSERT_TRUE(server.Ok());
     int status = 0;
 
-    // Stop at the first call: the file is there and empty.
+    // Stop at the first call: no file is left.
     progress_.onCall = [](std::int64_t, std::int64_t) { return 1u; };
     EXPECT_EQ(updateGetFile(Instance(), W(server.Url("/files/pkg.zip")), W(WorkPath("s")), &status), 0);
     EXPECT_EQ(status, 200);
-    EXPECT_EQ(Read(WorkPath("s")), QByteArray());
+    EXPECT_TRUE(WorkEntries().isEmpty()) << WorkEntries().join(' ').toStdString();
 
     // Stop while the server is silent, long before the read time-out.
     UpdateInstance* in = Instance();
@@ -365,6 +376,7 @@ TEST_F(UpdateTransfer, ProgressRoutineStopsOrRaises)
     };
     EXPECT_THROW(updateGetFile(Instance(), W(server.Url("/files/pkg.zip")), W(WorkPath("s4")), &status),
                  std::runtime_error);
+    EXPECT_TRUE(WorkEntries().isEmpty()) << WorkEntries().join(' ').toStdString();
     const QString dir = work_.path() + "/";
     int isNew = 0;
     Put("info.html", Page("").toUtf8());
@@ -489,6 +501,51 @@ TEST_F(UpdateTransfer, ProgramCheckOutcomes)
         EXPECT_EQ(ResultLog(in), c.log);
         EXPECT_EQ(QString::fromUtf16(release), work_.path().left(4));
         EXPECT_FALSE(QFile::exists(work_.filePath("release.txt")));
+    }
+}
+
+// Information pages and the texts they name are small: a server that sends
+// without end, claims too much or trickles forever is cut off, and nothing
+// of the page is left in the work folder.
+TEST_F(UpdateTransfer, PagesAreBoundedInBytesAndTime)
+{
+    TestServer server(root_.path());
+    ASSERT_TRUE(server.Ok());
+    Put("large.html", QByteArray(qsizetype(updatelib::kPageByteLimit) + 1, ' '));
+    const QString tooLarge = QString("Result = 200\r\nPage Size NG (over %1 byte)\r\n").arg(updatelib::kPageByteLimit);
+    struct Case {
+        const char* what;
+        QString page;
+        QString log;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"a body without end", "/endless", tooLarge, {}},
+        {"a Content-Length over the limit", "/files/large.html", tooLarge, {}},
+        {"a byte now and then, never silent long enough to time out", "/trickle",
+         "Result = 200\r\nPage Time NG (over 1 s)\r\n", {}},
+        {"release notes and history without end", "/files/info.html", "", {"info.html"}},
+    };
+    Put("info.html", Page(QString("<meta name=\"release\" content=\"%1\">\r\n"
+                                  "<meta name=\"history\" content=\"%2\">\r\n")
+                              .arg(server.Url("/endless"), server.Url("/trickle")))
+                         .toUtf8());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(work_.path()).removeRecursively();
+        QDir().mkpath(work_.path());
+        UpdateInstance* in = Instance();
+        in->pageTimeLimit = std::chrono::seconds(1);
+        int isNew = -1;
+        const auto start = std::chrono::steady_clock::now();
+        const int result = update2CheckNewFile(in, u"vesk2", W(server.Url(c.page)), u"1.0", W(work_.path() + "/"),
+                                               &isNew, nullptr, nullptr, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_EQ(result, c.log.isEmpty() ? 1 : 0);
+        if (!c.log.isEmpty()) {
+            EXPECT_EQ(ResultLog(in), c.log);
+        }
+        EXPECT_EQ(WorkEntries(), c.left);
     }
 }
 

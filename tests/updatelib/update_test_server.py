@@ -8,6 +8,8 @@ Prints "PORT <n>" once it listens. Paths:
   /short/NAME          Content-Length of the whole file, half the body, then close
   /stall/NAME          headers and 10 bytes of the body, then silence
   /silent              accepts the request and never answers
+  /endless             a body without Content-Length that never ends
+  /trickle             a body without Content-Length, one byte every 0.1 s
   /status/CODE         that status with a short body
   /redirect?to=URL     302 to URL
 Absolute-form requests ("GET http://host/path", as a proxy receives them) are
@@ -84,6 +86,22 @@ def main():
                         break
                     self.wfile.write(block)
 
+        def send_stream(self, slow):
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.close_connection = True
+            self.end_headers()
+            block = b"x" if slow else b"<!-- endless -->\n" * 4096
+            deadline = time.monotonic() + 60
+            try:
+                while not stop.is_set() and time.monotonic() < deadline:
+                    self.wfile.write(block)
+                    self.wfile.flush()
+                    if slow:
+                        stop.wait(0.1)
+            except OSError:
+                pass
+
         def send_status(self, code):
             body = b"status %d\n" % code
             self.send_response(code)
@@ -116,6 +134,8 @@ def main():
             if kind == "silent":
                 stop.wait(60)
                 return
+            if kind in ("endless", "trickle"):
+                return self.send_stream(kind == "trickle")
             if kind == "status":
                 return self.send_status(int(rest))
             if kind == "redirect":

@@ -126,6 +126,7 @@ constexpr std::uint32_t kDosStamp = ((21u << 9 | 2u << 5 | 3u) << 16) | (4u << 1
 struct Member {
     QByteArray name; // bytes as stored
     QByteArray data;
+    std::int64_t claimedSize = -1; // the zip headers' uncompressed size, when not the data's
 };
 
 // LHA level 0, method -lh0- (stored).
@@ -211,6 +212,7 @@ inline QByteArray ZipStoredRawNames(const std::vector<Member>& members)
     for (const Member& m : members) {
         const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
         const std::uint32_t crc = Crc32(m.data);
+        const auto claimed = static_cast<std::uint32_t>(m.claimedSize >= 0 ? m.claimedSize : m.data.size());
         Le32(out, 0x04034b50);
         Le16(out, 10);
         Le16(out, 0);
@@ -218,7 +220,7 @@ inline QByteArray ZipStoredRawNames(const std::vector<Member>& members)
         Le32(out, kDosStamp);
         Le32(out, crc);
         Le32(out, static_cast<std::uint32_t>(m.data.size()));
-        Le32(out, static_cast<std::uint32_t>(m.data.size()));
+        Le32(out, claimed);
         Le16(out, static_cast<std::uint32_t>(m.name.size()));
         Le16(out, 0);
         out.append(m.name);
@@ -231,7 +233,7 @@ inline QByteArray ZipStoredRawNames(const std::vector<Member>& members)
         Le32(central, kDosStamp);
         Le32(central, crc);
         Le32(central, static_cast<std::uint32_t>(m.data.size()));
-        Le32(central, static_cast<std::uint32_t>(m.data.size()));
+        Le32(central, claimed);
         Le16(central, static_cast<std::uint32_t>(m.name.size()));
         Le16(central, 0);
         Le16(central, 0);

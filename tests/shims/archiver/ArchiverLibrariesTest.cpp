@@ -347,6 +347,35 @@ TEST_F(ArchiverLibraries, ShiftJisNamesOfAnOldZipComeOutAsJapanese)
     }
 }
 
+// A size in a header is a claim: an entry whose data does not bear it out
+// fails, is named in the report and leaves no file; the others come out.
+TEST_F(ArchiverLibraries, EntrySizesComeFromTheDataNotTheHeader)
+{
+    const QString archive = root + QStringLiteral("claims.zip");
+    const QByteArray data(1000, 'd');
+    ASSERT_TRUE(fixture::WriteBytes(archive, fixture::ZipStoredRawNames({{"before.txt", "b"},
+                                                                         {"huge.bin", data, 4294967040LL},
+                                                                         {"small.bin", data, 10},
+                                                                         {"after.txt", "a"}})));
+    for (const char* dll : {"7-ZIP32.DLL", "UNZIP32.DLL"}) {
+        SCOPED_TRACE(dll);
+        const QString target = Fresh(QStringLiteral("claims-") + QString::fromUtf8(dll));
+        EXPECT_FALSE(Ope(dll)->ExtractAll(archive, target));
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  (QStringList{QStringLiteral("after.txt"), QStringLiteral("before.txt")}));
+        EXPECT_EQ(ReadFile(target + QStringLiteral("after.txt")), "a");
+    }
+    auto b = Binding("UNZIP32.DLL");
+    std::vector<char16_t> output(4096);
+    const QString target = Fresh(QStringLiteral("claims-report"));
+    EXPECT_EQ(b->Command(nullptr, QStringLiteral("-x -o ") + ArchiverPathField(archive) + u' ' + ArchiverPathField(target) + QStringLiteral(" *"),
+                         output.data(), 4096),
+              kArcErrBroken);
+    const QString report = QString::fromUtf16(output.data());
+    EXPECT_TRUE(report.contains(QStringLiteral("huge.bin"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("small.bin"))) << report.toStdString();
+}
+
 TEST_F(ArchiverLibraries, HostileEntriesNeverLeaveTheTarget)
 {
     const QString outside = Fresh(QStringLiteral("outside"));

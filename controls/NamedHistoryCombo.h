@@ -5,7 +5,7 @@
 // identified by its exact (name, pattern) pair. Recording replaces the
 // matching entry, puts the new one first and drops the oldest above the
 // limit. Typing into the box leaves no item selected, as the history buttons
-// expect.
+// expect. NamedHistoryFlow adds the dialog's steps around it.
 #include "foundation/Config1.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
@@ -176,7 +176,7 @@ public:
         return out;
     }
 
-private:
+protected:
     void RemoveAt(int index)
     {
         Items.erase(Items.begin() + index);
@@ -191,4 +191,77 @@ private:
     SetField SetPatternOf;
     std::vector<Entry> Items;
     int Max = 0;
+};
+
+// The steps around a named history that the dialogs with a setting name and
+// a pattern box share: the newest entry taken up as the dialog opens, a
+// chosen entry shown, the dialog recorded on OK, entries deleted on the
+// history buttons; the history is stored after every change.
+template <class Entry>
+class NamedHistoryFlow : public NamedHistoryCombo<Entry> {
+public:
+    using Base = NamedHistoryCombo<Entry>;
+    struct Steps {
+        std::function<void(const Entry&)> Show;               // fills the dialog from an entry
+        std::function<Entry()> Take;                          // the dialog as an entry
+        std::function<void()> Shown;                          // after every choice, shown or not
+        std::function<void(const std::vector<Entry>&)> Store; // keeps the history (or not)
+    };
+
+    // combo and nameEdit are not owned.
+    NamedHistoryFlow(QComboBox* combo, QLineEdit* nameEdit, typename Base::Field name, typename Base::Field pattern,
+                     typename Base::SetField setPattern, Steps steps)
+        : Base(combo, std::move(name), std::move(pattern), std::move(setPattern)), NameEdit(nameEdit),
+          Do(std::move(steps))
+    {
+    }
+
+    // As the dialog opens: the stored entries, the newest shown when the
+    // settings ask for it.
+    void Open(int limit, const std::vector<Entry>& stored)
+    {
+        this->SetLimit(limit);
+        this->Load(stored);
+        if (this->SelectNewestIfAsked())
+            ShowSelected();
+    }
+
+    // The chosen entry into the dialog (none chosen: the dialog stays).
+    void ShowSelected()
+    {
+        if (const Entry* e = this->Selected()) {
+            const Entry entry = *e;
+            NameEdit->setText(this->NameOf(entry));
+            Do.Show(entry);
+        }
+        Do.Shown();
+    }
+
+    // The OK step: records the dialog unless both name and pattern are
+    // empty. True when it recorded.
+    bool RecordDialog()
+    {
+        if (NameEdit->text().isEmpty() && this->Combo()->currentText().isEmpty())
+            return false;
+        this->Record(Do.Take());
+        ShowSelected();
+        Do.Store(this->Entries());
+        return true;
+    }
+
+    // The history buttons: asks question, deletes the chosen entry (all:
+    // every entry) and empties the name.
+    void DeleteAsking(const QString& question, bool all)
+    {
+        if (!this->DeleteAsked(question, all))
+            return;
+        NameEdit->clear();
+        ShowSelected();
+        this->Combo()->setFocus();
+        Do.Store(this->Entries());
+    }
+
+private:
+    QLineEdit* NameEdit;
+    Steps Do;
 };

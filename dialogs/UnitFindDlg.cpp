@@ -104,15 +104,41 @@ TFormFindDlg::TFormFindDlg(QWidget* owner) : DialogForm(owner)
     stack->addStretch();
     SetScrolledBody(content, PanelFooter);
 
-    HistoryBox = std::make_unique<NamedHistoryCombo<FindHistoryEntry>>(
-        ComboBoxFilePattern, [](const FindHistoryEntry& e) { return e.SetName; },
+    HistoryBox = std::make_unique<NamedHistoryFlow<FindHistoryEntry>>(
+        ComboBoxFilePattern, EditSettingName, [](const FindHistoryEntry& e) { return e.SetName; },
         [](const FindHistoryEntry& e) { return e.Criteria.FilePattern; },
-        [](FindHistoryEntry& e, const QString& p) { e.Criteria.FilePattern = p; });
+        [](FindHistoryEntry& e, const QString& p) { e.Criteria.FilePattern = p; },
+        NamedHistoryFlow<FindHistoryEntry>::Steps{
+            [this](const FindHistoryEntry& e) {
+                SetCriteria(e.Criteria);
+                SetSelectMode(e.SelMode);
+            },
+            [this] {
+                FindHistoryEntry entry;
+                entry.SetName = EditSettingName->text();
+                entry.Criteria = GetCriteria();
+                entry.SelMode = RadioGroupSelectMode->ItemIndex();
+                return entry;
+            },
+            [this] { ControlChange(); },
+            [this](const std::vector<FindHistoryEntry>& list) {
+                TConfig2* config = Config2();
+                if (ImportMode || !config)
+                    return;
+                if (Mode == FindDlgSelect)
+                    config->SetSelectFileHistory(list);
+                else
+                    config->SetFindFileHistory(list);
+            }});
 
     connect(Filters, &FilterGroupBoxes::Changed, this, &TFormFindDlg::ControlChange);
-    connect(Filters, &FilterGroupBoxes::HistorySelected, this, &TFormFindDlg::ComboBoxFilePatternSelect);
-    connect(ButtonClearHistory1, &QPushButton::clicked, this, &TFormFindDlg::ButtonClearHistory1Click);
-    connect(ButtonClearAllHistory, &QPushButton::clicked, this, &TFormFindDlg::ButtonClearAllHistoryClick);
+    connect(Filters, &FilterGroupBoxes::HistorySelected, this, [this] { HistoryBox->ShowSelected(); });
+    connect(ButtonClearHistory1, &QPushButton::clicked, this, [this] {
+        HistoryBox->DeleteAsking(QStringLiteral("この履歴を消去します\r\n\r\nよろしいですか？"), false);
+    });
+    connect(ButtonClearAllHistory, &QPushButton::clicked, this, [this] {
+        HistoryBox->DeleteAsking(QStringLiteral("履歴を全消去します\r\n\r\nよろしいですか？"), true);
+    });
     connect(ButtonImpPreOpeDlg, &QPushButton::clicked, this, &TFormFindDlg::ButtonImportOtherDataClick);
     connect(ButtonImpFindDlg, &QPushButton::clicked, this, &TFormFindDlg::ButtonImportOtherDataClick);
 
@@ -191,9 +217,13 @@ int TFormFindDlg::GetSelectMode() const
 int TFormFindDlg::ShowModalFor()
 {
     ControlChange();
-    LoadHistory();
-    if (HistoryBox->SelectNewestIfAsked())
-        ComboBoxFilePatternSelect();
+    const TConfig2* config = Config2();
+    if (Mode == FindDlgSelect)
+        HistoryBox->Open(TConfig2::GetSelectFileHistoryMax(),
+                         config ? config->GetSelectFileHistory() : std::vector<FindHistoryEntry>{});
+    else
+        HistoryBox->Open(TConfig2::GetFindFileHistoryMax(),
+                         config ? config->GetFindFileHistory() : std::vector<FindHistoryEntry>{});
     return exec();
 }
 
@@ -203,76 +233,7 @@ void TFormFindDlg::ControlChange()
     Filters->UpdateEnabled();
 }
 
-void TFormFindDlg::ComboBoxFilePatternSelect()
-{
-    if (const FindHistoryEntry* e = HistoryBox->Selected()) {
-        const FindHistoryEntry entry = *e;
-        EditSettingName->setText(entry.SetName);
-        SetCriteria(entry.Criteria);
-        SetSelectMode(entry.SelMode);
-    }
-    ControlChange();
-}
-
-void TFormFindDlg::LoadHistory()
-{
-    TConfig2* config = Config2();
-    if (Mode == FindDlgSelect) {
-        HistoryBox->SetLimit(TConfig2::GetSelectFileHistoryMax());
-        if (config)
-            HistoryBox->Load(config->GetSelectFileHistory());
-    } else {
-        HistoryBox->SetLimit(TConfig2::GetFindFileHistoryMax());
-        if (config)
-            HistoryBox->Load(config->GetFindFileHistory());
-    }
-}
-
-void TFormFindDlg::SaveHistory()
-{
-    TConfig2* config = Config2();
-    if (ImportMode || !config)
-        return;
-    if (Mode == FindDlgSelect)
-        config->SetSelectFileHistory(HistoryBox->Entries());
-    else
-        config->SetFindFileHistory(HistoryBox->Entries());
-}
-
-void TFormFindDlg::ButtonOkClick()
-{
-    const QString name = EditSettingName->text();
-    const QString pattern = ComboBoxFilePattern->currentText();
-    if (name.isEmpty() && pattern.isEmpty())
-        return;
-    FindHistoryEntry entry;
-    entry.SetName = name;
-    entry.Criteria = GetCriteria();
-    entry.SelMode = RadioGroupSelectMode->ItemIndex();
-    HistoryBox->Record(entry);
-    ComboBoxFilePatternSelect();
-    SaveHistory();
-}
-
-void TFormFindDlg::ButtonClearHistory1Click()
-{
-    DeleteHistory(QStringLiteral("この履歴を消去します\r\n\r\nよろしいですか？"), false);
-}
-
-void TFormFindDlg::ButtonClearAllHistoryClick()
-{
-    DeleteHistory(QStringLiteral("履歴を全消去します\r\n\r\nよろしいですか？"), true);
-}
-
-void TFormFindDlg::DeleteHistory(const QString& question, bool all)
-{
-    if (!HistoryBox->DeleteAsked(question, all))
-        return;
-    EditSettingName->clear();
-    ComboBoxFilePatternSelect();
-    ComboBoxFilePattern->setFocus();
-    SaveHistory();
-}
+void TFormFindDlg::ButtonOkClick() { HistoryBox->RecordDialog(); }
 
 void TFormFindDlg::ButtonImportOtherDataClick()
 {

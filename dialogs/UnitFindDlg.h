@@ -76,19 +76,13 @@ public:
 
 public slots:
     void ControlChange();
-    void ComboBoxFilePatternSelect();
     void ButtonOkClick();
-    void ButtonClearHistory1Click();
-    void ButtonClearAllHistoryClick();
     void ButtonImportOtherDataClick();
 
 private:
-    void DeleteHistory(const QString& question, bool all);
-    void LoadHistory();
-    void SaveHistory();
     void FitHeight();
 
     int Mode = 0;
     bool ImportMode = false;
-    std::unique_ptr<NamedHistoryCombo<FindHistoryEntry>> HistoryBox;
+    std::unique_ptr<NamedHistoryFlow<FindHistoryEntry>> HistoryBox;
 };

@@ -182,18 +182,49 @@ TFormPreOptionDlg::TFormPreOptionDlg(QWidget* owner) : DialogForm(owner)
     stack->addStretch();
     SetScrolledBody(content, PanelFooter);
 
-    HistoryBox = std::make_unique<NamedHistoryCombo<PreOptionHistoryEntry>>(
-        ComboBoxFilePattern, [](const PreOptionHistoryEntry& e) { return e.SetName; },
+    HistoryBox = std::make_unique<NamedHistoryFlow<PreOptionHistoryEntry>>(
+        ComboBoxFilePattern, EditSettingName, [](const PreOptionHistoryEntry& e) { return e.SetName; },
         [](const PreOptionHistoryEntry& e) { return e.Criteria.FilePattern; },
-        [](PreOptionHistoryEntry& e, const QString& p) { e.Criteria.FilePattern = p; });
+        [](PreOptionHistoryEntry& e, const QString& p) { e.Criteria.FilePattern = p; },
+        NamedHistoryFlow<PreOptionHistoryEntry>::Steps{
+            [this](const PreOptionHistoryEntry& e) {
+                Filling = true;
+                SetPatternParam(e.Criteria);
+                SetCopyOption(e.CopyOpt);
+                SetMoveOption(e.MoveOpt);
+                SetDeleteOption(e.DeleteOpt);
+            },
+            [this] {
+                PreOptionHistoryEntry entry;
+                entry.SetName = EditSettingName->text();
+                entry.Criteria = GetPatternParam();
+                entry.CopyOpt = GetCopyOption();
+                entry.MoveOpt = GetMoveOption();
+                entry.DeleteOpt = GetDeleteOption();
+                return entry;
+            },
+            [this] {
+                Filling = false;
+                ControlChange();
+            },
+            [this](const std::vector<PreOptionHistoryEntry>& list) {
+                if (TConfig2* config = Config2(); config && !ImportMode)
+                    config->SetPreOptionHistory(list);
+            }});
 
     connect(ActionOk, &QAction::triggered, this, &TFormPreOptionDlg::ActionOkExecute);
-    connect(ActionClearHistory1, &QAction::triggered, this, &TFormPreOptionDlg::ActionClearHistory1Execute);
-    connect(ActionClearAllHistory, &QAction::triggered, this, &TFormPreOptionDlg::ActionClearAllHistoryExecute);
+    connect(ActionClearHistory1, &QAction::triggered, this, [this] {
+        HistoryBox->DeleteAsking(
+            QStringLiteral("この履歴を消去します\r\n(履歴はコピー/移動/削除 共通です)\r\n\r\nよろしいですか？"), false);
+    });
+    connect(ActionClearAllHistory, &QAction::triggered, this, [this] {
+        HistoryBox->DeleteAsking(
+            QStringLiteral("履歴を全消去します\r\n(履歴はコピー/移動/削除 共通です)\r\n\r\nよろしいですか？"), true);
+    });
     connect(ActionImpFindDlgSelect, &QAction::triggered, this, &TFormPreOptionDlg::ActionImportOtherDataExecute);
     connect(ActionImpFindDlgFind, &QAction::triggered, this, &TFormPreOptionDlg::ActionImportOtherDataExecute);
     connect(Filters, &FilterGroupBoxes::Changed, this, &TFormPreOptionDlg::ControlChange);
-    connect(Filters, &FilterGroupBoxes::HistorySelected, this, &TFormPreOptionDlg::ComboBoxFilePatternSelect);
+    connect(Filters, &FilterGroupBoxes::HistorySelected, this, [this] { HistoryBox->ShowSelected(); });
     connect(CheckBoxDelNoDelEmptyDir, &QCheckBox::clicked, this, &TFormPreOptionDlg::ControlChange);
     // toggled also fires for changes made by program, so each radio group
     // always follows its box.
@@ -329,9 +360,9 @@ int TFormPreOptionDlg::Execute()
 {
     Filling = false;
     ControlChange();
-    LoadHistory();
-    if (HistoryBox->SelectNewestIfAsked())
-        ComboBoxFilePatternSelect();
+    const TConfig2* config = Config2();
+    HistoryBox->Open(TConfig2::GetPreOptionHistoryMax(),
+                     config ? config->GetPreOptionHistory() : std::vector<PreOptionHistoryEntry>{});
     return exec();
 }
 
@@ -375,36 +406,6 @@ void TFormPreOptionDlg::OptionEnabled(QCheckBox* box)
         Qt::QueuedConnection);
 }
 
-void TFormPreOptionDlg::ComboBoxFilePatternSelect()
-{
-    Filling = true;
-    if (const PreOptionHistoryEntry* e = HistoryBox->Selected()) {
-        const PreOptionHistoryEntry entry = *e;
-        EditSettingName->setText(entry.SetName);
-        SetPatternParam(entry.Criteria);
-        SetCopyOption(entry.CopyOpt);
-        SetMoveOption(entry.MoveOpt);
-        SetDeleteOption(entry.DeleteOpt);
-    }
-    Filling = false;
-    ControlChange();
-}
-
-void TFormPreOptionDlg::LoadHistory()
-{
-    HistoryBox->SetLimit(TConfig2::GetPreOptionHistoryMax());
-    if (TConfig2* config = Config2())
-        HistoryBox->Load(config->GetPreOptionHistory());
-}
-
-void TFormPreOptionDlg::SaveHistory()
-{
-    TConfig2* config = Config2();
-    if (ImportMode || !config)
-        return;
-    config->SetPreOptionHistory(HistoryBox->Entries());
-}
-
 void TFormPreOptionDlg::ActionOkExecute()
 {
     int result = mr::Ok;
@@ -425,42 +426,8 @@ void TFormPreOptionDlg::ActionOkExecute()
         break;
     }
 
-    const QString name = EditSettingName->text();
-    const QString pattern = ComboBoxFilePattern->currentText();
-    if (!name.isEmpty() || !pattern.isEmpty()) {
-        PreOptionHistoryEntry entry;
-        entry.SetName = name;
-        entry.Criteria = GetPatternParam();
-        entry.CopyOpt = GetCopyOption();
-        entry.MoveOpt = GetMoveOption();
-        entry.DeleteOpt = GetDeleteOption();
-        HistoryBox->Record(entry);
-        ComboBoxFilePatternSelect();
-        SaveHistory();
-    }
+    HistoryBox->RecordDialog();
     SetModalResult(result);
-}
-
-void TFormPreOptionDlg::ActionClearHistory1Execute()
-{
-    DeleteHistory(QStringLiteral("この履歴を消去します\r\n(履歴はコピー/移動/削除 共通です)\r\n\r\nよろしいですか？"),
-                  false);
-}
-
-void TFormPreOptionDlg::ActionClearAllHistoryExecute()
-{
-    DeleteHistory(QStringLiteral("履歴を全消去します\r\n(履歴はコピー/移動/削除 共通です)\r\n\r\nよろしいですか？"),
-                  true);
-}
-
-void TFormPreOptionDlg::DeleteHistory(const QString& question, bool all)
-{
-    if (!HistoryBox->DeleteAsked(question, all))
-        return;
-    EditSettingName->clear();
-    ComboBoxFilePatternSelect();
-    ComboBoxFilePattern->setFocus();
-    SaveHistory();
 }
 
 void TFormPreOptionDlg::ActionImportOtherDataExecute()

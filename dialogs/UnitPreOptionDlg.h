@@ -101,22 +101,16 @@ public:
 public slots:
     void ActionOkExecute();
     void ControlChange();
-    void ComboBoxFilePatternSelect();
     void CheckBoxXXXOptionEnabledClick();
-    void ActionClearHistory1Execute();
-    void ActionClearAllHistoryExecute();
     void ActionImportOtherDataExecute();
 
 private:
     void OptionEnabled(QCheckBox* box);
-    void DeleteHistory(const QString& question, bool all);
-    void LoadHistory();
-    void SaveHistory();
     void FitHeight();
 
     int Mode = 0;
     bool ImportMode = false;
     // From construction until Execute, and while a history entry is applied.
     bool Filling = true;
-    std::unique_ptr<NamedHistoryCombo<PreOptionHistoryEntry>> HistoryBox;
+    std::unique_ptr<NamedHistoryFlow<PreOptionHistoryEntry>> HistoryBox;
 };

@@ -1,5 +1,9 @@
 #include "foundation/Config2.h"
 
+#include <array>
+#include <type_traits>
+#include <variant>
+
 namespace {
 
 const QString kDeskTop = QStringLiteral("DeskTop");
@@ -10,6 +14,12 @@ const QString kFindFile = QStringLiteral("FindFile");
 const QString kPreOption = QStringLiteral("PreOption");
 const QString kChgFName = QStringLiteral("ChgFNameParam");
 const QString kCount = QStringLiteral("Count");
+const QString kLeft = QStringLiteral("Left");
+const QString kTop = QStringLiteral("Top");
+const QString kWidth = QStringLiteral("Width");
+const QString kHeight = QStringLiteral("Height");
+const QString kStatusHeight = QStringLiteral("StatusHeight");
+const QString kConfigTabNum = QStringLiteral("ConfigTabNum");
 
 // Field key followed by the entry index: "ptn0".
 QString Key(const char* field, int index)
@@ -40,18 +50,18 @@ const std::vector<ChgFNameReplaceEntry>& ChgFNameBuiltinReplaces()
 
 // ---- DeskTop, History, Path ----
 
-int TConfig2::GetLeft(int def) const { return ReadInteger(kDeskTop, QStringLiteral("Left"), def); }
-int TConfig2::GetTop(int def) const { return ReadInteger(kDeskTop, QStringLiteral("Top"), def); }
-int TConfig2::GetWidth(int def) const { return ReadInteger(kDeskTop, QStringLiteral("Width"), def); }
-int TConfig2::GetHeight(int def) const { return ReadInteger(kDeskTop, QStringLiteral("Height"), def); }
-int TConfig2::GetStatusHeight(int def) const { return ReadInteger(kDeskTop, QStringLiteral("StatusHeight"), def); }
-void TConfig2::SetLeft(int value) { WriteInteger(kDeskTop, QStringLiteral("Left"), value); }
-void TConfig2::SetTop(int value) { WriteInteger(kDeskTop, QStringLiteral("Top"), value); }
-void TConfig2::SetWidth(int value) { WriteInteger(kDeskTop, QStringLiteral("Width"), value); }
-void TConfig2::SetHeight(int value) { WriteInteger(kDeskTop, QStringLiteral("Height"), value); }
-void TConfig2::SetStatusHeight(int value) { WriteInteger(kDeskTop, QStringLiteral("StatusHeight"), value); }
-int TConfig2::GetConfigTabNum() const { return ReadInteger(kDeskTop, QStringLiteral("ConfigTabNum"), 0); }
-void TConfig2::SetConfigTabNum(int value) { WriteInteger(kDeskTop, QStringLiteral("ConfigTabNum"), value); }
+int TConfig2::GetLeft(int def) const { return ReadInteger(kDeskTop, kLeft, def); }
+int TConfig2::GetTop(int def) const { return ReadInteger(kDeskTop, kTop, def); }
+int TConfig2::GetWidth(int def) const { return ReadInteger(kDeskTop, kWidth, def); }
+int TConfig2::GetHeight(int def) const { return ReadInteger(kDeskTop, kHeight, def); }
+int TConfig2::GetStatusHeight(int def) const { return ReadInteger(kDeskTop, kStatusHeight, def); }
+void TConfig2::SetLeft(int value) { WriteInteger(kDeskTop, kLeft, value); }
+void TConfig2::SetTop(int value) { WriteInteger(kDeskTop, kTop, value); }
+void TConfig2::SetWidth(int value) { WriteInteger(kDeskTop, kWidth, value); }
+void TConfig2::SetHeight(int value) { WriteInteger(kDeskTop, kHeight, value); }
+void TConfig2::SetStatusHeight(int value) { WriteInteger(kDeskTop, kStatusHeight, value); }
+int TConfig2::GetConfigTabNum() const { return ReadInteger(kDeskTop, kConfigTabNum, 0); }
+void TConfig2::SetConfigTabNum(int value) { WriteInteger(kDeskTop, kConfigTabNum, value); }
 
 QString TConfig2::GetHistory(int index) const
 {
@@ -78,55 +88,154 @@ void TConfig2::SetPath(const QString& key, const QString& folder)
     WriteString(kPath, key, folder);
 }
 
-// ---- filters and named sets ----
+// ---- records ----
+//
+// A record is a table of its fields: each key once, with the member it
+// reads and writes. Index < 0 stores the key as it is, else key + index.
 
-void TConfig2::ReadFindCriteria(const QString& section, int index, const FindCriteria& def, FindCriteria& out) const
+namespace {
+
+template <class R>
+struct Field {
+    const char* Key;
+    std::variant<QString R::*, bool R::*, int R::*> Member;
+};
+
+QString FieldKey(const char* key, int index)
 {
-    out.FilePattern = ReadString(section, Key("ptn", index), def.FilePattern);
-    out.ExcFilePattern = ReadString(section, Key("exc_ptn", index), def.ExcFilePattern);
-    out.FileRegexp = ReadBool(section, Key("reg", index), def.FileRegexp);
-    out.FileIgnoreCase = ReadBool(section, Key("ic", index), def.FileIgnoreCase);
-    out.DirPattern = ReadString(section, Key("dir_ptn", index), def.DirPattern);
-    out.ExcDirPattern = ReadString(section, Key("exc_dir_ptn", index), def.ExcDirPattern);
-    out.DirRegexp = ReadBool(section, Key("dir_reg", index), def.DirRegexp);
-    out.DirIgnoreCase = ReadBool(section, Key("dir_ic", index), def.DirIgnoreCase);
+    return index < 0 ? QString::fromLatin1(key) : Key(key, index);
 }
 
-void TConfig2::WriteFindCriteria(const QString& section, int index, const FindCriteria& filter)
+template <class R, size_t N>
+void ReadFields(const TConfig2& ini, const QString& section, int index, const std::array<Field<R>, N>& fields,
+                const R& def, R& out)
 {
-    WriteString(section, Key("ptn", index), filter.FilePattern);
-    WriteString(section, Key("exc_ptn", index), filter.ExcFilePattern);
-    WriteBool(section, Key("reg", index), filter.FileRegexp);
-    WriteBool(section, Key("ic", index), filter.FileIgnoreCase);
-    WriteString(section, Key("dir_ptn", index), filter.DirPattern);
-    WriteString(section, Key("exc_dir_ptn", index), filter.ExcDirPattern);
-    WriteBool(section, Key("dir_reg", index), filter.DirRegexp);
-    WriteBool(section, Key("dir_ic", index), filter.DirIgnoreCase);
+    for (const Field<R>& f : fields) {
+        const QString key = FieldKey(f.Key, index);
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(out.*member)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    out.*member = ini.ReadString(section, key, def.*member);
+                else if constexpr (std::is_same_v<T, bool>)
+                    out.*member = ini.ReadBool(section, key, def.*member);
+                else
+                    out.*member = ini.ReadInteger(section, key, def.*member);
+            },
+            f.Member);
+    }
 }
 
-void TConfig2::ReadSelMode(const QString& section, int index, int def, int& out) const
+template <class R, size_t N>
+void WriteFields(TConfig2& ini, const QString& section, int index, const std::array<Field<R>, N>& fields, const R& in)
 {
-    out = ReadInteger(section, Key("sel_mode", index), def);
+    for (const Field<R>& f : fields) {
+        const QString key = FieldKey(f.Key, index);
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(in.*member)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    ini.WriteString(section, key, in.*member);
+                else if constexpr (std::is_same_v<T, bool>)
+                    ini.WriteBool(section, key, in.*member);
+                else
+                    ini.WriteInteger(section, key, in.*member);
+            },
+            f.Member);
+    }
 }
 
-void TConfig2::WriteSelMode(const QString& section, int index, int mode)
+const std::array<Field<FindCriteria>, 8> kCriteriaFields{{
+    {"ptn", &FindCriteria::FilePattern},
+    {"exc_ptn", &FindCriteria::ExcFilePattern},
+    {"reg", &FindCriteria::FileRegexp},
+    {"ic", &FindCriteria::FileIgnoreCase},
+    {"dir_ptn", &FindCriteria::DirPattern},
+    {"exc_dir_ptn", &FindCriteria::ExcDirPattern},
+    {"dir_reg", &FindCriteria::DirRegexp},
+    {"dir_ic", &FindCriteria::DirIgnoreCase},
+}};
+
+// A find entry's name comes before its filter, its mode after it.
+const std::array<Field<FindHistoryEntry>, 1> kFindNameFields{{{"set_name", &FindHistoryEntry::SetName}}};
+const std::array<Field<FindHistoryEntry>, 1> kFindModeFields{{{"sel_mode", &FindHistoryEntry::SelMode}}};
+
+const std::array<Field<PreOptionHistoryEntry>, 1> kPreOptionEntryFields{{{"set_name", &PreOptionHistoryEntry::SetName}}};
+
+const std::array<Field<CopyOptions>, 3> kCopyFields{{
+    {"cp_nomkdir", &CopyOptions::NoMakeEmptyDir},
+    {"cp_opt_enabled", &CopyOptions::ConfrictAuto},
+    {"cp_opt_idx", &CopyOptions::ConfrictMode},
+}};
+
+const std::array<Field<MoveOptions>, 3> kMoveFields{{
+    {"mv_nomvdir", &MoveOptions::NoMoveEmptyDir},
+    {"mv_opt_enabled", &MoveOptions::ConfrictAuto},
+    {"mv_opt_idx", &MoveOptions::ConfrictMode},
+}};
+
+const std::array<Field<DeleteOptions>, 3> kDeleteFields{{
+    {"del_nodeldir", &DeleteOptions::NoDelEmptyDir},
+    {"del_opt_enabled", &DeleteOptions::ConfrictAuto},
+    {"del_opt_idx", &DeleteOptions::ConfrictMode},
+}};
+
+const std::array<Field<ChgFNameParam>, 8> kChgFNameFields{{
+    {"PageIndex", &ChgFNameParam::PageIndex},
+    {"zerof_idx", &ChgFNameParam::ZeroFillIndex},
+    {"zerof_fillcnt", &ChgFNameParam::ZeroFillDigits},
+    {"zerof_part", &ChgFNameParam::ZeroFillPart},
+    {"zerof_samp_src", &ChgFNameParam::ZeroFillSample},
+    {"zeros_idx", &ChgFNameParam::ZeroSuppressIndex},
+    {"zeros_part", &ChgFNameParam::ZeroSuppressPart},
+    {"zeros_samp_src", &ChgFNameParam::ZeroSuppressSample},
+}};
+
+const std::array<Field<ChgFNameReplaceEntry>, 7> kReplaceFields{{
+    {"set_name", &ChgFNameReplaceEntry::Name},
+    {"rep_src", &ChgFNameReplaceEntry::Pattern},
+    {"rep_regex", &ChgFNameReplaceEntry::Regex},
+    {"rep_ic", &ChgFNameReplaceEntry::IgnoreCase},
+    {"rep_part", &ChgFNameReplaceEntry::Part},
+    {"rep_dst", &ChgFNameReplaceEntry::Replace},
+    {"rep_samp_src", &ChgFNameReplaceEntry::Sample},
+}};
+
+const std::array<Field<ChgFNameReplace1Entry>, 6> kReplace1Fields{{
+    {"rep1_name", &ChgFNameReplace1Entry::Name},
+    {"rep1_src", &ChgFNameReplace1Entry::Src},
+    {"rep1_ic", &ChgFNameReplace1Entry::IgnoreCase},
+    {"rep1_part", &ChgFNameReplace1Entry::Part},
+    {"rep1_dst", &ChgFNameReplace1Entry::Replace},
+    {"rep1_samp_src", &ChgFNameReplace1Entry::Sample},
+}};
+
+const QString kReplaceCount = QStringLiteral("rep_cnt");
+const QString kReplace1Count = QStringLiteral("rep1_cnt");
+
+// Reads "count" records of a section.
+template <class R, class ReadOne>
+std::vector<R> ReadRecords(const TConfig2& ini, const QString& section, const QString& count, ReadOne readOne)
 {
-    WriteInteger(section, Key("sel_mode", index), mode);
+    const int n = ini.ReadCount(section, count);
+    std::vector<R> list;
+    list.reserve(n);
+    for (int i = 0; i < n; ++i)
+        list.push_back(readOne(i));
+    return list;
 }
+
+} // namespace
 
 std::vector<FindHistoryEntry> TConfig2::ReadFindHistory(const QString& section, const FindCriteria& def) const
 {
-    const int n = ReadCount(section, kCount);
-    std::vector<FindHistoryEntry> list;
-    list.reserve(n);
-    for (int i = 0; i < n; ++i) {
+    return ReadRecords<FindHistoryEntry>(*this, section, kCount, [&](int i) {
         FindHistoryEntry e;
-        e.SetName = ReadString(section, Key("set_name", i), QString());
-        ReadFindCriteria(section, i, def, e.Criteria);
-        ReadSelMode(section, i, DefaultSelectMode, e.SelMode);
-        list.push_back(std::move(e));
-    }
-    return list;
+        ReadFields(*this, section, i, kFindNameFields, FindHistoryEntry{}, e);
+        ReadFields(*this, section, i, kCriteriaFields, def, e.Criteria);
+        ReadFields(*this, section, i, kFindModeFields, FindHistoryEntry{}, e);
+        return e;
+    });
 }
 
 void TConfig2::WriteFindHistory(const QString& section, const std::vector<FindHistoryEntry>& list)
@@ -134,9 +243,9 @@ void TConfig2::WriteFindHistory(const QString& section, const std::vector<FindHi
     EraseSection(section);
     WriteInteger(section, kCount, int(list.size()));
     for (int i = 0; i < int(list.size()); ++i) {
-        WriteString(section, Key("set_name", i), list[i].SetName);
-        WriteFindCriteria(section, i, list[i].Criteria);
-        WriteSelMode(section, i, list[i].SelMode);
+        WriteFields(*this, section, i, kFindNameFields, list[i]);
+        WriteFields(*this, section, i, kCriteriaFields, list[i].Criteria);
+        WriteFields(*this, section, i, kFindModeFields, list[i]);
     }
 }
 
@@ -163,25 +272,15 @@ void TConfig2::SetFindFileHistory(const std::vector<FindHistoryEntry>& list)
 std::vector<PreOptionHistoryEntry> TConfig2::GetPreOptionHistory() const
 {
     const QString& sec = kPreOption;
-    const int n = ReadCount(sec, kCount);
-    std::vector<PreOptionHistoryEntry> list;
-    list.reserve(n);
-    for (int i = 0; i < n; ++i) {
+    return ReadRecords<PreOptionHistoryEntry>(*this, sec, kCount, [&](int i) {
         PreOptionHistoryEntry e;
-        e.SetName = ReadString(sec, Key("set_name", i), QString());
-        ReadFindCriteria(sec, i, DefaultPreOptionCriteria, e.Criteria);
-        e.CopyOpt.NoMakeEmptyDir = ReadBool(sec, Key("cp_nomkdir", i), DefaultCopyOptions.NoMakeEmptyDir);
-        e.CopyOpt.ConfrictAuto = ReadBool(sec, Key("cp_opt_enabled", i), DefaultCopyOptions.ConfrictAuto);
-        e.CopyOpt.ConfrictMode = ReadInteger(sec, Key("cp_opt_idx", i), DefaultCopyOptions.ConfrictMode);
-        e.MoveOpt.NoMoveEmptyDir = ReadBool(sec, Key("mv_nomvdir", i), DefaultMoveOptions.NoMoveEmptyDir);
-        e.MoveOpt.ConfrictAuto = ReadBool(sec, Key("mv_opt_enabled", i), DefaultMoveOptions.ConfrictAuto);
-        e.MoveOpt.ConfrictMode = ReadInteger(sec, Key("mv_opt_idx", i), DefaultMoveOptions.ConfrictMode);
-        e.DeleteOpt.NoDelEmptyDir = ReadBool(sec, Key("del_nodeldir", i), DefaultDeleteOptions.NoDelEmptyDir);
-        e.DeleteOpt.ConfrictAuto = ReadBool(sec, Key("del_opt_enabled", i), DefaultDeleteOptions.ConfrictAuto);
-        e.DeleteOpt.ConfrictMode = ReadInteger(sec, Key("del_opt_idx", i), DefaultDeleteOptions.ConfrictMode);
-        list.push_back(std::move(e));
-    }
-    return list;
+        ReadFields(*this, sec, i, kPreOptionEntryFields, PreOptionHistoryEntry{}, e);
+        ReadFields(*this, sec, i, kCriteriaFields, DefaultPreOptionCriteria, e.Criteria);
+        ReadFields(*this, sec, i, kCopyFields, DefaultCopyOptions, e.CopyOpt);
+        ReadFields(*this, sec, i, kMoveFields, DefaultMoveOptions, e.MoveOpt);
+        ReadFields(*this, sec, i, kDeleteFields, DefaultDeleteOptions, e.DeleteOpt);
+        return e;
+    });
 }
 
 void TConfig2::SetPreOptionHistory(const std::vector<PreOptionHistoryEntry>& list)
@@ -191,17 +290,11 @@ void TConfig2::SetPreOptionHistory(const std::vector<PreOptionHistoryEntry>& lis
     WriteInteger(sec, kCount, int(list.size()));
     for (int i = 0; i < int(list.size()); ++i) {
         const PreOptionHistoryEntry& e = list[i];
-        WriteString(sec, Key("set_name", i), e.SetName);
-        WriteFindCriteria(sec, i, e.Criteria);
-        WriteBool(sec, Key("cp_nomkdir", i), e.CopyOpt.NoMakeEmptyDir);
-        WriteBool(sec, Key("cp_opt_enabled", i), e.CopyOpt.ConfrictAuto);
-        WriteInteger(sec, Key("cp_opt_idx", i), e.CopyOpt.ConfrictMode);
-        WriteBool(sec, Key("mv_nomvdir", i), e.MoveOpt.NoMoveEmptyDir);
-        WriteBool(sec, Key("mv_opt_enabled", i), e.MoveOpt.ConfrictAuto);
-        WriteInteger(sec, Key("mv_opt_idx", i), e.MoveOpt.ConfrictMode);
-        WriteBool(sec, Key("del_nodeldir", i), e.DeleteOpt.NoDelEmptyDir);
-        WriteBool(sec, Key("del_opt_enabled", i), e.DeleteOpt.ConfrictAuto);
-        WriteInteger(sec, Key("del_opt_idx", i), e.DeleteOpt.ConfrictMode);
+        WriteFields(*this, sec, i, kPreOptionEntryFields, e);
+        WriteFields(*this, sec, i, kCriteriaFields, e.Criteria);
+        WriteFields(*this, sec, i, kCopyFields, e.CopyOpt);
+        WriteFields(*this, sec, i, kMoveFields, e.MoveOpt);
+        WriteFields(*this, sec, i, kDeleteFields, e.DeleteOpt);
     }
 }
 
@@ -210,29 +303,16 @@ void TConfig2::SetPreOptionHistory(const std::vector<PreOptionHistoryEntry>& lis
 ChgFNameParam TConfig2::GetChgFNameParam() const
 {
     const QString& sec = kChgFName;
-    const ChgFNameParam def;
     ChgFNameParam p;
-    p.PageIndex = ReadInteger(sec, QStringLiteral("PageIndex"), def.PageIndex);
-    p.ZeroFillIndex = ReadInteger(sec, QStringLiteral("zerof_idx"), def.ZeroFillIndex);
-    p.ZeroFillDigits = ReadInteger(sec, QStringLiteral("zerof_fillcnt"), def.ZeroFillDigits);
-    p.ZeroFillPart = ReadInteger(sec, QStringLiteral("zerof_part"), def.ZeroFillPart);
-    p.ZeroFillSample = ReadString(sec, QStringLiteral("zerof_samp_src"), def.ZeroFillSample);
-    p.ZeroSuppressIndex = ReadInteger(sec, QStringLiteral("zeros_idx"), def.ZeroSuppressIndex);
-    p.ZeroSuppressPart = ReadInteger(sec, QStringLiteral("zeros_part"), def.ZeroSuppressPart);
-    p.ZeroSuppressSample = ReadString(sec, QStringLiteral("zeros_samp_src"), def.ZeroSuppressSample);
+    ReadFields(*this, sec, -1, kChgFNameFields, ChgFNameParam{}, p);
 
     p.ReplaceList = ChgFNameBuiltinReplaces();
     const size_t builtins = p.ReplaceList.size();
-    const int n = ReadCount(sec, QStringLiteral("rep_cnt"));
-    for (int i = 0; i < n; ++i) {
-        ChgFNameReplaceEntry e;
-        e.Name = ReadString(sec, Key("set_name", i), QString());
-        e.Pattern = ReadString(sec, Key("rep_src", i), QString());
-        e.Regex = ReadBool(sec, Key("rep_regex", i), false);
-        e.IgnoreCase = ReadBool(sec, Key("rep_ic", i), true);
-        e.Part = ReadInteger(sec, Key("rep_part", i), 0);
-        e.Replace = ReadString(sec, Key("rep_dst", i), QString());
-        e.Sample = ReadString(sec, Key("rep_samp_src", i), QString());
+    for (ChgFNameReplaceEntry& e : ReadRecords<ChgFNameReplaceEntry>(*this, sec, kReplaceCount, [&](int i) {
+             ChgFNameReplaceEntry e;
+             ReadFields(*this, sec, i, kReplaceFields, ChgFNameReplaceEntry{}, e);
+             return e;
+         })) {
         if (e.Name.isEmpty() && e.Pattern.isEmpty()) continue;
         // Only the first match counts: a copy of a built-in example is
         // dropped, a repeat of a stored entry is kept.
@@ -244,15 +324,11 @@ ChgFNameParam TConfig2::GetChgFNameParam() const
         p.ReplaceList.push_back(std::move(e));
     }
 
-    const int n1 = ReadCount(sec, QStringLiteral("rep1_cnt"));
-    for (int i = 0; i < n1; ++i) {
-        ChgFNameReplace1Entry e;
-        e.Name = ReadString(sec, Key("rep1_name", i), QString());
-        e.Src = ReadString(sec, Key("rep1_src", i), QString());
-        e.IgnoreCase = ReadBool(sec, Key("rep1_ic", i), true);
-        e.Part = ReadInteger(sec, Key("rep1_part", i), 0);
-        e.Replace = ReadString(sec, Key("rep1_dst", i), QString());
-        e.Sample = ReadString(sec, Key("rep1_samp_src", i), QString());
+    for (ChgFNameReplace1Entry& e : ReadRecords<ChgFNameReplace1Entry>(*this, sec, kReplace1Count, [&](int i) {
+             ChgFNameReplace1Entry e;
+             ReadFields(*this, sec, i, kReplace1Fields, ChgFNameReplace1Entry{}, e);
+             return e;
+         })) {
         if (e.Name.isEmpty() && e.Src.isEmpty()) continue;
         p.Replace1List.push_back(std::move(e));
     }
@@ -263,36 +339,13 @@ void TConfig2::SetChgFNameParam(const ChgFNameParam& p)
 {
     const QString& sec = kChgFName;
     EraseSection(sec);
-    WriteInteger(sec, QStringLiteral("PageIndex"), p.PageIndex);
-    WriteInteger(sec, QStringLiteral("zerof_idx"), p.ZeroFillIndex);
-    WriteInteger(sec, QStringLiteral("zerof_fillcnt"), p.ZeroFillDigits);
-    WriteInteger(sec, QStringLiteral("zerof_part"), p.ZeroFillPart);
-    WriteString(sec, QStringLiteral("zerof_samp_src"), p.ZeroFillSample);
-    WriteInteger(sec, QStringLiteral("zeros_idx"), p.ZeroSuppressIndex);
-    WriteInteger(sec, QStringLiteral("zeros_part"), p.ZeroSuppressPart);
-    WriteString(sec, QStringLiteral("zeros_samp_src"), p.ZeroSuppressSample);
-
-    WriteInteger(sec, QStringLiteral("rep_cnt"), int(p.ReplaceList.size()));
-    for (int i = 0; i < int(p.ReplaceList.size()); ++i) {
-        const ChgFNameReplaceEntry& e = p.ReplaceList[i];
-        WriteString(sec, Key("set_name", i), e.Name);
-        WriteString(sec, Key("rep_src", i), e.Pattern);
-        WriteBool(sec, Key("rep_regex", i), e.Regex);
-        WriteBool(sec, Key("rep_ic", i), e.IgnoreCase);
-        WriteInteger(sec, Key("rep_part", i), e.Part);
-        WriteString(sec, Key("rep_dst", i), e.Replace);
-        WriteString(sec, Key("rep_samp_src", i), e.Sample);
-    }
-    WriteInteger(sec, QStringLiteral("rep1_cnt"), int(p.Replace1List.size()));
-    for (int i = 0; i < int(p.Replace1List.size()); ++i) {
-        const ChgFNameReplace1Entry& e = p.Replace1List[i];
-        WriteString(sec, Key("rep1_name", i), e.Name);
-        WriteString(sec, Key("rep1_src", i), e.Src);
-        WriteBool(sec, Key("rep1_ic", i), e.IgnoreCase);
-        WriteInteger(sec, Key("rep1_part", i), e.Part);
-        WriteString(sec, Key("rep1_dst", i), e.Replace);
-        WriteString(sec, Key("rep1_samp_src", i), e.Sample);
-    }
+    WriteFields(*this, sec, -1, kChgFNameFields, p);
+    WriteInteger(sec, kReplaceCount, int(p.ReplaceList.size()));
+    for (int i = 0; i < int(p.ReplaceList.size()); ++i)
+        WriteFields(*this, sec, i, kReplaceFields, p.ReplaceList[i]);
+    WriteInteger(sec, kReplace1Count, int(p.Replace1List.size()));
+    for (int i = 0; i < int(p.Replace1List.size()); ++i)
+        WriteFields(*this, sec, i, kReplace1Fields, p.Replace1List[i]);
 }
 
 TConfig2* Config2()

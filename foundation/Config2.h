@@ -108,12 +108,6 @@ public:
     QString GetPath(const QString& key, const QString& def) const;
     void SetPath(const QString& key, const QString& folder);
 
-    // The eight filter keys of entry index, each defaulting to def's field.
-    void ReadFindCriteria(const QString& section, int index, const FindCriteria& def, FindCriteria& out) const;
-    void WriteFindCriteria(const QString& section, int index, const FindCriteria& filter);
-    void ReadSelMode(const QString& section, int index, int def, int& out) const;
-    void WriteSelMode(const QString& section, int index, int mode);
-
     // The limits only report: no reader or writer here cuts a list.
     static int GetSelectFileHistoryMax() { return 50; }
     static int GetFindFileHistoryMax() { return 50; }

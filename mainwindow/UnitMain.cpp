@@ -165,7 +165,7 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
         FrameOperationThreads->setObjectName(QStringLiteral("FrameOperationThreads0"));
         TabSheetThread->layout()->addWidget(FrameOperationThreads);
         connect(FrameOperationThreads, &TFrameOperationThreads::ThreadStatus, this,
-                [this](quint64 done, quint64 total) { SetThreadStatus(qint64(done), qint64(total)); });
+                [this](quint64 done, quint64 total) { SetThreadStatus(done, total); });
 
         UpdateFuncKeyLabels();
         ActionFuncButtonExecute();
@@ -245,7 +245,29 @@ void TFormMain::CreateActions()
 
 void TFormMain::CreateControls()
 {
-    // Header: menu bar with the busy animation, tool bar, path history.
+    CreateHeader();
+    // Panes over the status pages, the function-key bar below them.
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    CreatePanes(central);
+    CreateStatusPages();
+    centralLayout->addWidget(Splitter2, 1);
+    CreateFuncKeyBar(central);
+    centralLayout->addWidget(ToolBarFuncButton);
+    setCentralWidget(central);
+    CreateStatusBar();
+    CreateTimers();
+
+    // Tool-bar images: the desktop's icon theme where it has them, else drawn.
+    for (TVeskAction* a : actions_)
+        a->setIcon(ToolImage(a->objectName()));
+}
+
+// Menu bar with the busy animation, tool bar, path history.
+void TFormMain::CreateHeader()
+{
     CoolBar1 = new QWidget(this);
     CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
     auto* header = new QVBoxLayout(CoolBar1);
@@ -286,12 +308,12 @@ void TFormMain::CreateControls()
     pathRow->addWidget(exPath);
     header->addWidget(PathBand);
     setMenuWidget(CoolBar1);
+}
 
-    // Panes over the status pages.
-    auto* central = new QWidget(this);
-    auto* centralLayout = new QVBoxLayout(central);
-    centralLayout->setContentsMargins(0, 0, 0, 0);
-    centralLayout->setSpacing(0);
+// The two sides, each a panel holding its tab set, side by side above the
+// status pages.
+void TFormMain::CreatePanes(QWidget* central)
+{
     Splitter2 = new QSplitter(Qt::Vertical, central);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
     Splitter1 = new QSplitter(Qt::Horizontal, Splitter2);
@@ -309,6 +331,11 @@ void TFormMain::CreateControls()
         (left ? PanelLeft : PanelRight) = panel;
         (left ? TabSetLeft : TabSetRight) = tabs;
     }
+}
+
+// The log, thread and result pages below the panes.
+void TFormMain::CreateStatusPages()
+{
     PageControlStatus = new TPageControl(Splitter2);
     PageControlStatus->setObjectName(QStringLiteral("PageControlStatus"));
     PageControlStatus->setTabPosition(QTabWidget::South);
@@ -339,9 +366,11 @@ void TFormMain::CreateControls()
     Splitter2->setStretchFactor(0, 1);
     Splitter2->setStretchFactor(1, 0);
     Splitter2->setSizes({300, 120});
-    centralLayout->addWidget(Splitter2, 1);
+}
 
-    // Function-key bar: F1..F4 | F5..F8 | F9..F12.
+// F1..F4 | F5..F8 | F9..F12.
+void TFormMain::CreateFuncKeyBar(QWidget* central)
+{
     ToolBarFuncButton = new QWidget(central);
     ToolBarFuncButton->setObjectName(QStringLiteral("ToolBarFuncButton"));
     ToolBarFuncButton->installEventFilter(this);
@@ -359,16 +388,21 @@ void TFormMain::CreateControls()
         b->setFocusPolicy(Qt::NoFocus);
         FuncButtons[k] = b;
     }
-    centralLayout->addWidget(ToolBarFuncButton);
-    setCentralWidget(central);
+}
 
+void TFormMain::CreateStatusBar()
+{
     auto* sb = new QStatusBar(this);
     sb->setObjectName(QStringLiteral("StatusBarOverall"));
     StatusPanel0 = new TStatusPanel(sb);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     sb->addWidget(StatusPanel0, 1);
     setStatusBar(sb);
+}
 
+// The one-second timer and the busy animation.
+void TFormMain::CreateTimers()
+{
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
@@ -378,10 +412,6 @@ void TFormMain::CreateControls()
         AnimateThread->setPixmap(BusyAnimationFrame(++animationFrame_, AnimateThread->size()));
     });
     AnimateThread->setPixmap(BusyAnimationFrame(0, AnimateThread->size()));
-
-    // Tool-bar images: the desktop's icon theme where it has them, else drawn.
-    for (TVeskAction* a : actions_)
-        a->setIcon(ToolImage(a->objectName()));
 }
 
 void TFormMain::CreateMenus()
@@ -570,133 +600,167 @@ void TFormMain::ApplyConfig(bool apply, bool restoreWindow, bool createFrames)
 {
     const TConfig1& c = *Config1();
     if (apply) {
-        for (TLog* log : {OpLog(), ResLog()}) {
-            log->DebugEnabled = c.GetLogDebug() != 0;
-            log->ViewLineMax = c.GetLogMax();
-            log->BufferLineMax = c.GetLogBuffMax();
-        }
-        QFont f = MemoLog->font();
-        f.setFamily(c.GetLogFontName());
-        f.setPointSize(c.GetLogFontSize() > 0 ? c.GetLogFontSize() : 9);
-        MemoLog->setFont(f);
-        MemoLog2->setFont(f);
-        const bool glass = c.GetGlassMode();
-        QPalette p2 = MemoLog2->palette();
-        if (glass) {
-            p2.setColor(QPalette::Text, ColorToQColor(c.GetLogGlassFontColor()));
-            MemoLog2->setPalette(p2);
-            SetGlassBackground(MemoLog2, GlassKeyColor());
-            if (c.GetGlassBoost()) {
-                if (c.GetGlassBoostScrollBarHide()) {
-                    MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                    MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                }
-                for (QWidget* w : std::initializer_list<QWidget*>{ComboBoxPathHistory, ToolBarFuncButton, statusBar()}) {
-                    QPalette p = w->palette();
-                    p.setColor(QPalette::WindowText, Qt::white);
-                    p.setColor(QPalette::ButtonText, Qt::white);
-                    p.setColor(QPalette::Text, Qt::white);
-                    w->setPalette(p);
-                    SetGlassBackground(w, GlassKeyColor());
-                }
-            }
-        } else {
-            p2.setColor(QPalette::Text, ColorToQColor(c.GetLogFontColor()));
-            MemoLog2->setPalette(p2);
-            SetGlassBackground(MemoLog2, ColorToQColor(c.GetLogColor()));
-        }
-        ApplyTabColours(glass && c.GetGlassBoost(), ColorToQColor(c.GetListColorSelectedTab()),
-                        ColorToQColor(c.GetListColorUnselectedTab()));
-        // The page tabs: white and the see-through colour in glass boost.
-        if (glass && c.GetGlassBoost())
-            PageControlStatus->SetTabColours(Qt::white, GlassKeyColor());
-        else
-            PageControlStatus->SetTabColours(palette().color(QPalette::Base), palette().color(QPalette::Button));
-        if (glass && c.GetGlassBoost()) {
-            StatusPanel0->Background = GlassKeyColor();
-            StatusPanel0->FontColor = Qt::white;
-            for (QSplitter* sp : {Splitter1, Splitter2})
-                sp->setStyleSheet(QStringLiteral("QSplitter::handle { background: white; }"));
-        }
-        UpdateElevationState();
-        SaveConfig2Flag = c.GetSaveConfig2();
-        ToolBar1->setVisible(c.GetToolBar());
-        PathBand->setVisible(c.GetPathHistory());
-        ToolBarFuncButton->setVisible(c.GetFuncButton());
-        for (QToolButton* b : FuncButtons)
-            b->setAutoRaise(c.GetFuncButtonFlat());
-
+        ApplyLogSettings(c);
+        ApplyColours(c);
+        ApplyBars(c);
         if (createFrames) {
             CreatePaneFrames(c.GetListCountLeft(), c.GetListCountRight());
-
-            if (TempFolder.isEmpty()) {
-                try {
-                    QString dir = c.GetTempDir();
-                    if (!dir.isEmpty())
-                        dir = QFileInfo(dir).absoluteFilePath();
-                    TempFolder = dir;
-                    TempFolder = platform::MakeProgramTempFolder(dir, QStringLiteral("vesk2"));
-                } catch (const Exception& e) {
-                    Questions().MessageBox(QStringLiteral("テンポラリディレクトリ設定に失敗しました\nTempDir = ") + TempFolder +
-                                               QStringLiteral("\n「") + e.Message() +
-                                               QStringLiteral("」\n\nデフォルトのテンポラリディレクトリを使います"),
-                                           QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Warning);
-                    TempFolder = platform::MakeProgramTempFolder(QString(), QStringLiteral("vesk"));
-                }
-            }
-            // Archive entries are extracted below it.
-            if (services_.Commands() != nullptr)
-                services_.Commands()->SetTempFolder(TempFolder);
+            MakeTempFolder(c);
             PathHistoryMax = c.GetListHistoryMax();
-
-            for (int i = 0; i < c.GetUserCount(); ++i) {
-                const UserCommand u = c.GetUserCommand(i);
-                if (u.ActionName.isEmpty())
-                    continue;
-                // A bad or duplicate name is skipped with a log line: one wrong
-                // entry must not keep the program from starting.
-                static const QRegularExpression validName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-                if (!validName.match(u.ActionName).hasMatch() || findChild<QObject*>(u.ActionName)) {
-                    OpLog()->Info(QStringLiteral("ユーザーコマンドの名前が不正か重複しています: ") + u.ActionName);
-                    continue;
-                }
-                auto* a = new TVeskAction(u.ActionName, QStringLiteral("User"), u.Name, this);
-                a->setToolTip(u.About);
-                a->setStatusTip(u.About);
-                a->setIcon(Action("ActionGroupUser")->icon());
-                addAction(a);
-                actions_.push_back(a);
-                connect(a, &QAction::triggered, this, [this, a] {
-                    if (!actionsSuspended_)
-                        Guard([&] { ActionDefUserExecute(a); });
-                });
-                User1->addAction(a);
-            }
-            Action("ActionGroupUser")->setEnabled(!User1->actions().isEmpty());
-            User1->setEnabled(!User1->actions().isEmpty());
+            CreateUserCommands(c);
         }
     }
     if (apply)
         LoadPicturePlugins(c);
-    if (restoreWindow) {
-        const QRect g = geometry();
-        setGeometry(Config2()->GetLeft(g.left()), Config2()->GetTop(g.top()), Config2()->GetWidth(g.width()),
-                    Config2()->GetHeight(g.height()));
-        GraphicViewerBounds = geometry();
-        for (int i = 0; i < PathHistoryMax; ++i) {
-            const QString entry = Config2()->GetHistory(i);
-            if (!entry.isEmpty())
-                ComboBoxPathHistory->addItem(entry);
-        }
-        const int h = Config2()->GetStatusHeight(PageControlStatus->height());
-        QList<int> sizes = Splitter2->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        // Before the first layout the splitter may be smaller than the stored
-        // height: a size of 0 would collapse the panes for good.
-        if (sizes.size() == 2 && total > 0)
-            Splitter2->setSizes({std::max(1, total - h), h});
-        setProperty("StatusHeight", h);
+    if (restoreWindow)
+        RestoreWindowState();
+}
+
+// The two logs' limits and the font of their pages.
+void TFormMain::ApplyLogSettings(const TConfig1& c)
+{
+    for (TLog* log : {OpLog(), ResLog()}) {
+        log->DebugEnabled = c.GetLogDebug() != 0;
+        log->ViewLineMax = c.GetLogMax();
+        log->BufferLineMax = c.GetLogBuffMax();
     }
+    QFont f = MemoLog->font();
+    f.setFamily(c.GetLogFontName());
+    f.setPointSize(c.GetLogFontSize() > 0 ? c.GetLogFontSize() : 9);
+    MemoLog->setFont(f);
+    MemoLog2->setFont(f);
+}
+
+// Colours of the result page, the tabs, the page tabs, the status bar and
+// the splitters; glass boost paints them over the see-through key colour.
+void TFormMain::ApplyColours(const TConfig1& c)
+{
+    const bool glass = c.GetGlassMode();
+    QPalette p2 = MemoLog2->palette();
+    if (glass) {
+        p2.setColor(QPalette::Text, ColorToQColor(c.GetLogGlassFontColor()));
+        MemoLog2->setPalette(p2);
+        SetGlassBackground(MemoLog2, GlassKeyColor());
+        if (c.GetGlassBoost()) {
+            if (c.GetGlassBoostScrollBarHide()) {
+                MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            }
+            for (QWidget* w : std::initializer_list<QWidget*>{ComboBoxPathHistory, ToolBarFuncButton, statusBar()}) {
+                QPalette p = w->palette();
+                p.setColor(QPalette::WindowText, Qt::white);
+                p.setColor(QPalette::ButtonText, Qt::white);
+                p.setColor(QPalette::Text, Qt::white);
+                w->setPalette(p);
+                SetGlassBackground(w, GlassKeyColor());
+            }
+        }
+    } else {
+        p2.setColor(QPalette::Text, ColorToQColor(c.GetLogFontColor()));
+        MemoLog2->setPalette(p2);
+        SetGlassBackground(MemoLog2, ColorToQColor(c.GetLogColor()));
+    }
+    ApplyTabColours(glass && c.GetGlassBoost(), ColorToQColor(c.GetListColorSelectedTab()),
+                    ColorToQColor(c.GetListColorUnselectedTab()));
+    // The page tabs: white and the see-through colour in glass boost.
+    if (glass && c.GetGlassBoost())
+        PageControlStatus->SetTabColours(Qt::white, GlassKeyColor());
+    else
+        PageControlStatus->SetTabColours(palette().color(QPalette::Base), palette().color(QPalette::Button));
+    if (glass && c.GetGlassBoost()) {
+        StatusPanel0->Background = GlassKeyColor();
+        StatusPanel0->FontColor = Qt::white;
+        for (QSplitter* sp : {Splitter1, Splitter2})
+            sp->setStyleSheet(QStringLiteral("QSplitter::handle { background: white; }"));
+    }
+}
+
+// Which bars show, and how.
+void TFormMain::ApplyBars(const TConfig1& c)
+{
+    UpdateElevationState();
+    SaveConfig2Flag = c.GetSaveConfig2();
+    ToolBar1->setVisible(c.GetToolBar());
+    PathBand->setVisible(c.GetPathHistory());
+    ToolBarFuncButton->setVisible(c.GetFuncButton());
+    for (QToolButton* b : FuncButtons)
+        b->setAutoRaise(c.GetFuncButtonFlat());
+}
+
+// The program's temporary folder, made once, handed to the backends.
+void TFormMain::MakeTempFolder(const TConfig1& c)
+{
+    if (TempFolder.isEmpty()) {
+        try {
+            QString dir = c.GetTempDir();
+            if (!dir.isEmpty())
+                dir = QFileInfo(dir).absoluteFilePath();
+            TempFolder = dir;
+            TempFolder = platform::MakeProgramTempFolder(dir, QStringLiteral("vesk2"));
+        } catch (const Exception& e) {
+            Questions().MessageBox(QStringLiteral("テンポラリディレクトリ設定に失敗しました\nTempDir = ") + TempFolder +
+                                       QStringLiteral("\n「") + e.Message() +
+                                       QStringLiteral("」\n\nデフォルトのテンポラリディレクトリを使います"),
+                                   QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Warning);
+            TempFolder = platform::MakeProgramTempFolder(QString(), QStringLiteral("vesk"));
+        }
+    }
+    // Archive entries are extracted below it.
+    if (services_.Commands() != nullptr)
+        services_.Commands()->SetTempFolder(TempFolder);
+}
+
+// One action per configured user command, in the user menu.
+void TFormMain::CreateUserCommands(const TConfig1& c)
+{
+    for (int i = 0; i < c.GetUserCount(); ++i) {
+        const UserCommand u = c.GetUserCommand(i);
+        if (u.ActionName.isEmpty())
+            continue;
+        // A bad or duplicate name is skipped with a log line: one wrong
+        // entry must not keep the program from starting.
+        static const QRegularExpression validName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        if (!validName.match(u.ActionName).hasMatch() || findChild<QObject*>(u.ActionName)) {
+            OpLog()->Info(QStringLiteral("ユーザーコマンドの名前が不正か重複しています: ") + u.ActionName);
+            continue;
+        }
+        auto* a = new TVeskAction(u.ActionName, QStringLiteral("User"), u.Name, this);
+        a->setToolTip(u.About);
+        a->setStatusTip(u.About);
+        a->setIcon(Action("ActionGroupUser")->icon());
+        addAction(a);
+        actions_.push_back(a);
+        connect(a, &QAction::triggered, this, [this, a] {
+            if (!actionsSuspended_)
+                Guard([&] { ActionDefUserExecute(a); });
+        });
+        User1->addAction(a);
+    }
+    Action("ActionGroupUser")->setEnabled(!User1->actions().isEmpty());
+    User1->setEnabled(!User1->actions().isEmpty());
+}
+
+// The window rectangle, the path history and the status height of the state
+// file (SaveWindowState writes them).
+void TFormMain::RestoreWindowState()
+{
+    const QRect g = geometry();
+    setGeometry(Config2()->GetLeft(g.left()), Config2()->GetTop(g.top()), Config2()->GetWidth(g.width()),
+                Config2()->GetHeight(g.height()));
+    GraphicViewerBounds = geometry();
+    for (int i = 0; i < PathHistoryMax; ++i) {
+        const QString entry = Config2()->GetHistory(i);
+        if (!entry.isEmpty())
+            ComboBoxPathHistory->addItem(entry);
+    }
+    const int h = Config2()->GetStatusHeight(PageControlStatus->height());
+    QList<int> sizes = Splitter2->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    // Before the first layout the splitter may be smaller than the stored
+    // height: a size of 0 would collapse the panes for good.
+    if (sizes.size() == 2 && total > 0)
+        Splitter2->setSizes({std::max(1, total - h), h});
+    setProperty("StatusHeight", h);
 }
 
 void TFormMain::LoadPicturePlugins(const TConfig1& c)
@@ -880,7 +944,7 @@ void TFormMain::SetFileActionsEnabled(bool enabled)
         Action(n)->setEnabled(enabled);
 }
 
-void TFormMain::SetThreadStatus(qint64 done, qint64 total)
+void TFormMain::SetThreadStatus(quint64 done, quint64 total)
 {
     if (total != 0) {
         StatusPanel0->setText(QStringLiteral("処理実行中... %1/%2").arg(done).arg(total));
@@ -905,7 +969,7 @@ void TFormMain::StartAnimation(bool on)
 void TFormMain::AddPathHistory(const QString& path)
 {
     for (int i = ComboBoxPathHistory->count() - 1; i >= 0; --i)
-        if (ComboBoxPathHistory->itemText(i).compare(path, Qt::CaseInsensitive) == 0)
+        if (ComboBoxPathHistory->itemText(i) == path) // /x/Foo and /x/foo are two folders here
             ComboBoxPathHistory->removeItem(i);
     ComboBoxPathHistory->insertItem(0, path);
     if (ComboBoxPathHistory->count() > PathHistoryMax)

@@ -122,7 +122,7 @@ public:
     QWidget* PanelRight = nullptr;
     void UpdateCaption();
     void SetFileActionsEnabled(bool enabled);
-    void SetThreadStatus(qint64 done, qint64 total);
+    void SetThreadStatus(quint64 done, quint64 total);
     void AddPathHistory(const QString& path);
     void OnFramePathChanged(TFrameFileList* frame);
 
@@ -220,6 +220,19 @@ protected:
 
 private:
     void CreateControls();
+    void CreateHeader();
+    void CreatePanes(QWidget* central);
+    void CreateStatusPages();
+    void CreateFuncKeyBar(QWidget* central);
+    void CreateStatusBar();
+    void CreateTimers();
+    // The steps of ApplyConfig.
+    void ApplyLogSettings(const TConfig1& c);
+    void ApplyColours(const TConfig1& c);
+    void ApplyBars(const TConfig1& c);
+    void MakeTempFolder(const TConfig1& c);
+    void CreateUserCommands(const TConfig1& c);
+    void RestoreWindowState();
     void CreateActions();
     void CreateMenus();
     void ConnectHandlers();

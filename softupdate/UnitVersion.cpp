@@ -10,10 +10,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <curl/curl.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,6 +87,9 @@ TFormVersion::TFormVersion(const VersionWindowContext& context, QWidget* owner)
     layout->addWidget(info);
     layout->addWidget(Memo1, 1);
     layout->addLayout(foot);
+    // The information box shows several lines at the first size.
+    Memo1->setMinimumHeight(Memo1->fontMetrics().lineSpacing() * 6 + 2 * Memo1->frameWidth());
+    resize(width(), std::max(height(), sizeHint().height()));
 
     QString name, version, original, description, fileVersion, company, copyright, trademarks, internal, privateBuild,
         special, comments;
@@ -167,5 +173,7 @@ void TFormVersion::Timer1Timer()
     Append(QStringLiteral("Qt ") + QLatin1String(qVersion()));
     Append(QString());
     Append(QString());
+    // Appending scrolled to the empty last lines: the reader starts at the top.
+    Memo1->moveCursor(QTextCursor::Start);
     Memo1->setUpdatesEnabled(true);
 }

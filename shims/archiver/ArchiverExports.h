@@ -22,6 +22,10 @@
 // archives use "/". Extraction refuses absolute names, ".." components and
 // writing through symbolic links whatever the switches say; refused entries
 // are listed in the output text and the command returns kArcErrRefused.
+// An extraction without its overwrite switch never writes over an existing
+// file: the output's first line is "existing files kept: <count>", each such
+// file is listed as "kept: <name>", and the command returns kArcErrKept
+// unless another error outranks it.
 #include <cstdint>
 
 // Results besides 0 (success); the find functions return kArcEnd after the
@@ -41,6 +45,7 @@ enum : int {
     kArcErrNoEntry = 0x800B,      // no current entry
     kArcErrBuffer = 0x800C,       // the caller's buffer is too small
     kArcErrBusy = 0x800D,         // a command is already running
+    kArcErrKept = 0x800E,         // existing files kept, not written (see below)
 };
 
 // The function numbers of QueryFunctionList: 1 when the library exports it.

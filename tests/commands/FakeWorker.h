@@ -5,6 +5,7 @@
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
+#include "tests/foundation/LogTestUtil.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 
@@ -80,36 +81,6 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
     }
     return true;
 }
-
-// A process-wide log (the operation log unless told otherwise), installed for
-// one test and read back as plain texts.
-class CapturedLog {
-public:
-    explicit CapturedLog(void (*install)(TLog*) = SetOperationLog, int wmApp = 30)
-        : install_(install), log(QString(), 2, &window, QEvent::Type(QEvent::User + wmApp), nullptr, 1)
-    {
-        install_(&log);
-    }
-    ~CapturedLog() { install_(nullptr); }
-    QStringList Lines()
-    {
-        QStringList raw;
-        log.TakeBuffer(raw);
-        for (const QString& line : raw) {
-            int level = 0;
-            QString text;
-            TLog::SplitBufferLine(line, level, text);
-            taken.append(text);
-        }
-        return taken;
-    }
-
-private:
-    void (*install_)(TLog*);
-    QObject window;
-    TLog log;
-    QStringList taken;
-};
 
 // Questions answered by the test's functions; installed for one test.
 class ScriptedQuestions : public UserQuestions {

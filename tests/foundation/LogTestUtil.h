@@ -1,8 +1,13 @@
 #pragma once
-// The texts a log buffered since the last call, without time and level.
+// Reading logs back in tests.
+#include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QStringList>
+
+// The texts a log buffered since the last call, without time and level.
 
 inline QStringList TakeLogTexts(TLog& log)
 {
@@ -16,3 +21,27 @@ inline QStringList TakeLogTexts(TLog& log)
     }
     return texts;
 }
+
+// A process-wide log (the operation log unless told otherwise), installed for
+// one test and read back as plain texts.
+class CapturedLog {
+public:
+    explicit CapturedLog(void (*install)(TLog*) = SetOperationLog, int wmApp = 30)
+        : install_(install), log(QString(), 2, &window, QEvent::Type(QEvent::User + wmApp), nullptr, 1)
+    {
+        install_(&log);
+    }
+    ~CapturedLog() { install_(nullptr); }
+    // Every text taken since the log was installed.
+    QStringList Lines()
+    {
+        taken << TakeLogTexts(log);
+        return taken;
+    }
+
+private:
+    void (*install_)(TLog*);
+    QObject window;
+    TLog log;
+    QStringList taken;
+};

@@ -60,7 +60,7 @@ protected:
         return walker.Report();
     }
 
-    OperationLogCapture log; // before the worker, which writes into it
+    CapturedLog log; // before the worker, which writes into it
     FtpServer server;
     TFtpEx conn;
     Holder worker;

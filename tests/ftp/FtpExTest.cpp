@@ -515,7 +515,7 @@ TEST_F(FtpExTest, StatusLogNeverShowsThePassword)
 {
     FtpServer secret({QStringLiteral("--password"), QStringLiteral("TopSecretWord")});
     ASSERT_GT(secret.Port(), 0);
-    OperationLogCapture log;
+    CapturedLog log;
     TFtpEx conn;
     secret.Configure(conn);
     conn.Password = QStringLiteral("TopSecretWord");

@@ -338,7 +338,7 @@ TEST(FtpMoveSizes, SizesThatDoNotMatchKeepTheSource)
 {
     EnsureTestApp();
     ResetCommandState();
-    OperationLogCapture log;
+    CapturedLog log;
     FtpServer server({QStringLiteral("--size-offset"), QStringLiteral("1")});
     ASSERT_GT(server.Port(), 0);
     TFtpEx pane;

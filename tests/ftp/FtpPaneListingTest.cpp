@@ -83,7 +83,7 @@ protected:
 
 TEST_F(FtpPaneListingTest, FirstListingConnectsAndStartsWithTheParent)
 {
-    OperationLogCapture log;
+    CapturedLog log;
     const Listing l = List(QStringLiteral("user"), QStringLiteral("/pub/"));
     ASSERT_TRUE(l.found);
     EXPECT_EQ(asked, 1);
@@ -211,7 +211,7 @@ TEST_F(FtpPaneListingTest, CancelOrFailureLeavesNoConnection)
 
     // A folder the server refuses: logged, the connection is dropped, and
     // the next listing asks again.
-    OperationLogCapture log;
+    CapturedLog log;
     ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub")).found);
     const int before = asked;
     EXPECT_FALSE(List(QStringLiteral("user"), QStringLiteral("/missing")).found);

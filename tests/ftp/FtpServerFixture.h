@@ -4,6 +4,7 @@
 // share (GoogleTest and QtTest alike).
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
+#include "tests/foundation/LogTestUtil.h"
 #include "ftp/FtpEx.h"
 
 #include <QByteArray>
@@ -106,29 +107,3 @@ public:
     }
 };
 
-// The operation log for one test, read back as texts.
-class OperationLogCapture {
-public:
-    OperationLogCapture() : log_(QString(), 2, &window_, QEvent::Type(QEvent::User + 30), nullptr, 1)
-    {
-        SetOperationLog(&log_);
-    }
-    ~OperationLogCapture() { SetOperationLog(nullptr); }
-    QStringList Lines()
-    {
-        QStringList raw;
-        log_.TakeBuffer(raw);
-        for (const QString& line : raw) {
-            int level = 0;
-            QString text;
-            TLog::SplitBufferLine(line, level, text);
-            taken_.append(text);
-        }
-        return taken_;
-    }
-
-private:
-    QObject window_;
-    TLog log_;
-    QStringList taken_;
-};

@@ -244,7 +244,7 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        OperationLogCapture log;
+        CapturedLog log;
         FtpServer server(c.ServerArgs);
         ASSERT_GT(server.Port(), 0);
         TFtpEx pane;
@@ -335,7 +335,7 @@ TEST(FtpTransferBroken, UploadBrokenOffRemovesOrNamesItsTemporaryFile)
     };
     for (const Case c : {Case{"data", false}, Case{"control", true}}) {
         SCOPED_TRACE(c.Break);
-        OperationLogCapture log;
+        CapturedLog log;
         FtpServer server({QStringLiteral("--break-upload"), QString::fromLatin1(c.Break)});
         ASSERT_GT(server.Port(), 0);
         server.MakeDir(QStringLiteral("up"));
@@ -376,7 +376,7 @@ TEST(FtpTransferNames, HostileListingWritesNothingOutsideTheTarget)
 {
     EnsureTestApp();
     ResetCommandState();
-    OperationLogCapture log;
+    CapturedLog log;
     HostileServer server;
     ASSERT_GT(server.Port(), 0);
     TFtpEx pane;
@@ -404,7 +404,7 @@ TEST(FtpTransferTypes, AsciiConvertsLineEndsAndBinaryDoesNot)
 {
     EnsureTestApp();
     ResetCommandState();
-    OperationLogCapture log;
+    CapturedLog log;
     QTemporaryDir stored;
     HostileServer server({QStringLiteral("--store"), stored.path()});
     ASSERT_GT(server.Port(), 0);
@@ -455,7 +455,7 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
 {
     EnsureTestApp();
     ResetCommandState();
-    OperationLogCapture log;
+    CapturedLog log;
     FtpServer server({QStringLiteral("--no-list"), QStringLiteral("top/locked")});
     ASSERT_GT(server.Port(), 0);
     server.MakeFile(QStringLiteral("top/a.txt"), "a");

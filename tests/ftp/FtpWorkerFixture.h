@@ -152,7 +152,7 @@ protected:
     }
     QString LogText() { return log.Lines().join(u'\n'); }
 
-    OperationLogCapture log;
+    CapturedLog log;
     FtpServer server;
     TFtpEx pane;
     QTemporaryDir dir;

@@ -29,7 +29,7 @@ private slots:
         conn = std::make_unique<TFtpEx>();
         server->Configure(*conn);
         conn->Connect();
-        log = std::make_unique<OperationLogCapture>();
+        log = std::make_unique<CapturedLog>();
     }
     void cleanup()
     {
@@ -109,7 +109,7 @@ private slots:
 private:
     std::unique_ptr<FtpServer> server;
     std::unique_ptr<TFtpEx> conn;
-    std::unique_ptr<OperationLogCapture> log;
+    std::unique_ptr<CapturedLog> log;
 };
 
 QTEST_MAIN(TestFtpCmdTest)

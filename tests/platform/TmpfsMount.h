@@ -126,6 +126,19 @@ public:
     bool Mounted() const { return mounted_; }
     std::string Error() const { return error_; }
 
+    // Remounts it read-only: a folder that nobody, root included, can write.
+    bool MakeReadOnly()
+    {
+        if (inNamespace_)
+            tmpfs_detail::SetAdminCapability(true);
+        const bool ok = ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        if (!ok)
+            error_ = std::string("remount read-only: ") + std::strerror(errno);
+        if (inNamespace_)
+            tmpfs_detail::SetAdminCapability(false);
+        return ok;
+    }
+
     // Where the fault tests report that they could not run (see the top).
     static void Note(const std::string& reason)
     {

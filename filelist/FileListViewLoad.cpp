@@ -92,6 +92,7 @@ LocalFindApi PlatformLocalFind()
                 QRegularExpression::wildcardToRegularExpression(mask),
                 QRegularExpression::CaseInsensitiveOption);
         }
+        state->reader.SetParallelLookups(true);
         if (!state->reader.Open(folder, true)) {
             err = errno;
             return 0;

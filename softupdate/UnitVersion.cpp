@@ -18,6 +18,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// libcurl is loaded here, when the window is shown, not at start-up: only the
+// update library needs it, and with its own dependencies it is a fifth of the
+// libraries the program would otherwise load before its first window.
+QString CurlVersionLine()
+{
+    void* lib = platform::OpenLibrary(QStringLiteral("libcurl.so.4"), true);
+    if (!lib) return QString();
+    using VersionInfo = const curl_version_info_data* (*)(CURLversion);
+    const auto info = reinterpret_cast<VersionInfo>(platform::LibrarySymbol(lib, "curl_version_info"));
+    QString line;
+    if (const curl_version_info_data* curl = info ? info(CURLVERSION_NOW) : nullptr) {
+        line = QStringLiteral("libcurl ") + QLatin1String(curl->version) + u' '
+               + QLatin1String(curl->ssl_version ? curl->ssl_version : "");
+    }
+    platform::CloseLibrary(lib);
+    return line;
+}
+
+} // namespace
+
 TFormVersion::TFormVersion(const VersionWindowContext& context, QWidget* owner)
     : DialogForm(owner), context_(context)
 {
@@ -146,9 +168,8 @@ void TFormVersion::Timer1Timer()
     }
     Append(QString());
     Append(QStringLiteral("--- 3rd party ---"));
-    const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
-    Append(QStringLiteral("libcurl ") + QLatin1String(curl->version) + u' '
-           + QLatin1String(curl->ssl_version ? curl->ssl_version : ""));
+    const QString curl = CurlVersionLine();
+    if (!curl.isEmpty()) Append(curl);
     Append(QStringLiteral("Qt ") + QLatin1String(qVersion()));
     Append(QString());
     Append(QString());

@@ -1,6 +1,7 @@
 #include "archive/ArchiverDlls.h"
 
 #include "foundation/Config1.h"
+#include "platform/ArcFileTime.h"
 #include "platform/NativeNameUtf16.h"
 
 #include <QtGlobal>
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace {
-
-// The DLL's FILETIME as two halves.
-struct DllFileTime {
-    std::uint32_t low;
-    std::uint32_t high;
-};
 
 using Handle = std::uint32_t;
 
@@ -295,10 +290,10 @@ int TArchiverBinding::GetMethod(char16_t* buffer, int size)
 
 int TArchiverBinding::TimeEx(const char* base, FILETIME64& time)
 {
-    TDllStdProc2R<int, Handle, DllFileTime*> f(*this, ExportName(base, false, "Ex").constData());
-    DllFileTime value {};
+    TDllStdProc2R<int, Handle, ArcFileTime*> f(*this, ExportName(base, false, "Ex").constData());
+    ArcFileTime value {};
     const int rc = f(ArchiveHandle, &value);
-    const FILETIME64 ft = (static_cast<FILETIME64>(value.high) << 32) | value.low;
+    const FILETIME64 ft = (static_cast<FILETIME64>(value.dwHighDateTime) << 32) | value.dwLowDateTime;
     if (traits_.time == ArchiverBindingTraits::FileTimeEx) {
         if (rc != 0)
             time = ft;

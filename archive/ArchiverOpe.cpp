@@ -6,6 +6,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using T = ArchiverOpeTraits;
@@ -53,9 +56,34 @@ TArchiverOpeCommon::TArchiverOpeCommon(const ArchiverOpeTraits& traits, void* ow
 {
 }
 
+namespace {
+
+// Room for the names of the files an extraction kept; the count comes first
+// in the output, so a longer list only loses names.
+constexpr int kOutputChars = 64 * 1024;
+
+} // namespace
+
 bool TArchiverOpeCommon::Send(const QString& line)
 {
-    LastResult = Binding->Command(OwnerWindow, line, nullptr, 0);
+    LastKeptCount = 0;
+    LastKept.clear();
+    std::vector<char16_t> output(kOutputChars, u'\0');
+    LastResult = Binding->Command(OwnerWindow, line, output.data(), kOutputChars);
+    if (LastResult == kArchiverKept) {
+        const QString text = QString::fromUtf16(output.data());
+        static const QString kCount = QStringLiteral("existing files kept: ");
+        static const QString kName = QStringLiteral("kept: ");
+        QStringList lines = text.split(u'\n');
+        lines.removeLast(); // empty, or a line the buffer cut short
+        for (const QString& l : lines) {
+            if (l.startsWith(kCount))
+                LastKeptCount = l.mid(kCount.size()).toInt();
+            else if (l.startsWith(kName))
+                LastKept << l.mid(kName.size());
+        }
+        LastKeptCount = std::max(LastKeptCount, int(LastKept.size()));
+    }
     return LastResult == 0;
 }
 

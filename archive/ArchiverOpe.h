@@ -46,6 +46,10 @@ public:
     QString Password;
     // The library's result of the last command sent (0 when none was sent).
     int LastResult = 0;
+    // Existing files the last extraction kept instead of writing (the
+    // library's kArcErrKept): how many, and the names its output had room for.
+    int LastKeptCount = 0;
+    QStringList LastKept;
 
 protected:
     TArchiverOpe(void* ownerWindow, std::unique_ptr<TArchiver> binding);
@@ -91,6 +95,8 @@ private:
 // What our libraries answer when an entry needs a password it was not given
 // (or a wrong one).
 inline constexpr int kArchiverPasswordError = 0x8009;
+// Existing files kept, not written (see LastKept).
+inline constexpr int kArchiverKept = 0x800E;
 
 // Fields of a command line.
 QString ArchiverPathField(const QString& path, const QString& prefix = QString());

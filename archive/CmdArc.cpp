@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -63,6 +64,42 @@ bool StaysInside(const QString& entry)
         if (!IsPlainName(part))
             return false;
     return true;
+}
+
+// The extraction folder of a copy out: removed on every way out until the
+// copy worker takes it over.
+class ExtractionFolder {
+public:
+    ExtractionFolder() = default;
+    ExtractionFolder(const ExtractionFolder&) = delete;
+    ExtractionFolder& operator=(const ExtractionFolder&) = delete;
+    ~ExtractionFolder()
+    {
+        if (path_.isEmpty())
+            return;
+        try {
+            DeleteTreeSilently(path_);
+        } catch (...) {
+            // Nothing more can be done for a folder that cannot be looked up.
+        }
+    }
+    void Set(const QString& path) { path_ = path; }
+    const QString& Path() const { return path_; }
+    void HandedOver() { path_.clear(); }
+
+private:
+    QString path_;
+};
+
+// The log's word on files an unpack did not write because they existed.
+QString KeptFilesText(int count, const QStringList& names)
+{
+    const QStringList shown = names.mid(0, 10);
+    QString text = QStringLiteral("既存のファイル%1件を上書きせずに残しました: ").arg(count)
+                   + shown.join(QStringLiteral(", "));
+    if (count > shown.size())
+        text += QStringLiteral(" ほか%1件").arg(count - shown.size());
+    return text;
 }
 
 } // namespace
@@ -119,13 +156,21 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
     if (!StaysInside(path))
         throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
     EnsureFolder(target);
+    const QString local = target + path;
+    const QString canonicalTemp = QFileInfo(target).canonicalFilePath();
+    // A copy left by an earlier extraction (maybe of another archive) goes
+    // first: a library without an overwrite switch would keep it. Only a file
+    // whose folder lies inside the temporary folder is touched.
+    const QFileInfo stale(local);
+    const QString staleFolder = QFileInfo(stale.path()).canonicalFilePath();
+    if ((stale.isSymLink() || stale.isFile()) && !staleFolder.isEmpty()
+        && WithSlash(staleFolder).startsWith(WithSlash(canonicalTemp)))
+        QFile::remove(local);
     QString password;
     bool declined = false;
     if (!ExtractWithPassword(*ope, false, ArchiveFile, target, path, password, declined))
         throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
-    const QString local = target + path;
     // The path must lie inside the temporary folder and exist.
-    const QString canonicalTemp = QFileInfo(target).canonicalFilePath();
     const QString canonicalLocal = QFileInfo(local).canonicalFilePath();
     if (canonicalLocal.isEmpty() || !canonicalLocal.startsWith(WithSlash(canonicalTemp)))
         throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
@@ -149,19 +194,19 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
     std::unique_ptr<TArchiverOpe> ope = MakeOpe(dllName);
     if (!ope)
         return false;
-    QString folder;
+    ExtractionFolder folder;
     try {
         EnsureFolder(WithSlash(TempFolder));
-        for (int attempt = 0; attempt < 5 && folder.isEmpty(); ++attempt) {
+        for (int attempt = 0; attempt < 5 && folder.Path().isEmpty(); ++attempt) {
             try {
-                folder = MakeTempFileName(QStringLiteral("arc"), TempFolder);
+                folder.Set(MakeTempFileName(QStringLiteral("arc"), TempFolder));
             } catch (const Exception&) {
                 if (attempt == 4)
                     throw;
                 QThread::msleep(100);
             }
         }
-        const QString target = WithSlash(folder);
+        const QString target = WithSlash(folder.Path());
         QStringList copySources, copyDestinations;
         QString password;
         bool declined = false;
@@ -175,6 +220,8 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
                 log.Fail();
                 continue;
             }
+            // Only what was extracted goes on to the copy, each with its own
+            // destination: a failed entry never shifts the pairs.
             if (ExtractWithPassword(*ope, isFolder, archiveFile, target, entry, password, declined)
                 && QFileInfo::exists(target + entry)) {
                 copySources << target + entry;
@@ -188,11 +235,10 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
         // The worker copies what was extracted and then removes the folder,
         // also when nothing was.
         const bool started = TCmdFile::CopyFiles(sync, copySources, copyDestinations, confrictMode, initialAnswer,
-                                                 QStringLiteral("DelDirSilent"), folder);
+                                                 QStringLiteral("DelDirSilent"), folder.Path());
+        folder.HandedOver();
         return started && !copySources.isEmpty();
     } catch (const Exception&) {
-        if (!folder.isEmpty())
-            DeleteTreeSilently(folder);
         log.Abort();
         return false;
     }
@@ -204,6 +250,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
     TLog1 log(OperationName, OperationLog());
     log.Start();
     QStringList names, dllFolders, failed;
+    bool refresh = false;
     if (const TConfig1* config = Config1())
         config->GetArchiverPriority(names, &dllFolders);
     for (qsizetype i = 0; i < archives.size(); ++i) {
@@ -228,6 +275,11 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
             }
             if (ok) {
                 log.Success();
+            } else if (ope->LastResult == kArchiverKept) {
+                // The rest was written; the files that were there stay as they were.
+                log.Fail(KeptFilesText(ope->LastKeptCount, ope->LastKept));
+                failed << archive;
+                refresh = true;
             } else {
                 log.Fail();
                 failed << archive;
@@ -238,7 +290,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
             failed << archive;
         }
     }
-    if (log.SuccessCount > 0)
+    if (log.SuccessCount > 0 || refresh)
         PostRefreshOtherPane();
     return failed;
 }

@@ -2,14 +2,17 @@
 // side by side with `ls -l` on the same folder; painting one screen of rows
 // for folders of different sizes; memory per entry.
 #include "filelist/FileListView.h"
+#include "filelist/core/GetIconInfoThread.h"
 #include "platform/NativeName.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -37,7 +40,7 @@ QString Folder(int n)
     static const char* exts[] = {".txt", ".jpg", ".cpp", ".h", ".dat", ".pdf", ".log", ""};
     const std::string base = platform::ToNativeName(path);
     for (int i = 0; i < n; ++i) {
-        const std::string name = base + "/file" + std::to_string((i * 7919) % n) + exts[i % 8];
+        const std::string name = base + "/file" + std::to_string((static_cast<long long>(i) * 7919) % n) + exts[i % 8];
         const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0644);
         if (fd >= 0) {
             if (i % 3 == 0) [[maybe_unused]] auto r = ::write(fd, "data", 4);
@@ -96,6 +99,48 @@ void BM_FileListView_MemoryPerEntry(benchmark::State& state)
     state.counters["bytes_per_entry"] = perEntry;
 }
 
+long RssBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// A pane opened on the folder, timed until it goes idle: listed, sorted and
+// every row's icon decided, as the program shows it. Also the resident
+// memory the pane added, per entry.
+void BM_FileListView_OpenUntilIdle(benchmark::State& state)
+{
+    App();
+    const QString folder = Folder(static_cast<int>(state.range(0)));
+    double perEntry = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const long before = RssBytes();
+        {
+            kelnor::TFileListView view;
+            view.resize(800, 600);
+            view.SetDrawImage(true);
+            view.SetSorted(kelnor::fstNameSmall);
+            view.SetPath(folder + QStringLiteral("/*"));
+            // Every row but "..", whose icon the listing sets, goes through the
+            // icon thread the listing started.
+            const std::uint64_t count = static_cast<std::uint64_t>(view.GetCount());
+            while (view.IconThread()->EntriesDone() + 1 < count) {
+                QCoreApplication::processEvents();
+                ::usleep(1000);
+            }
+            perEntry = static_cast<double>(RssBytes() - before) / static_cast<double>(count);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["rss_bytes_per_entry"] = perEntry;
+}
+
 // One screen of rows: the cost must not follow the folder's size.
 void BM_FileListView_PaintOneScreen(benchmark::State& state)
 {
@@ -119,6 +164,9 @@ BENCHMARK(BM_FileListView_LoadAndSort)->Arg(100000)->Unit(benchmark::kMillisecon
 // The child's run is timed in real time: the parent only waits, so its CPU
 // time says nothing and would keep the benchmark running for minutes.
 BENCHMARK(BM_ls_l)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// 100,000 and 1,000,000 entries: the cost must grow linearly.
+BENCHMARK(BM_FileListView_OpenUntilIdle)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ls_l)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FileListView_MemoryPerEntry)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileListView_PaintOneScreen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -76,7 +76,7 @@ function(vesk2_version_note target)
   set(FileDescription "${ARG_DESCRIPTION}")
   set(FileVersion "${version}")
   set(CompanyName "vesk2 project")
-  set(LegalCopyright "")
+  set(LegalCopyright "(C) vesk2 project")
   set(LegalTrademarks "")
   set(InternalName "${target}")
   set(PrivateBuild "")
@@ -113,4 +113,24 @@ endfunction()
 # beside it.
 function(vesk2_install_library target)
   install(TARGETS ${target} LIBRARY DESTINATION ${VESK2_INSTALL_DIR})
+endfunction()
+
+# vesk2_fuzz(<name> SOURCES <files>... [LIBS <libs>...])
+# A libFuzzer target, only with clang (scripts/fuzz.sh builds and runs every
+# fuzz_* target, seeded from tests/fuzz-seeds/<name>/). The code under test
+# belongs in SOURCES so that it is instrumented; LIBS give the rest.
+function(vesk2_fuzz name)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  # The runtime linked in, also where the build asks for the shared one
+  # (scripts/sanitize.sh): the fuzzer's libstdc++ would load before it, and a
+  # sanitizer runtime that does not come first aborts at start.
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -static-libsan)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
 endfunction()

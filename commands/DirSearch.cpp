@@ -1,5 +1,6 @@
 #include "commands/DirSearch.h"
 
+#include "commands/FolderPrefetch.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/NativeName.h"
@@ -33,18 +34,27 @@ void localsearch::FindFirst(const QString& path, TSearchRecWin& rec)
     Fill(rec, std::move(fd));
 }
 
-void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly, bool namesAndSizes)
+void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly, bool namesAndSizes,
+                                 TFolderPrefetch* prefetch)
 {
     const QString pattern = CombinePath(folder, QStringLiteral("*"), u'/');
-    auto reader = std::make_unique<platform::DirectoryReader>();
-    reader->SetNamesOnly(namesOnly);
-    reader->SetNamesAndSizes(namesAndSizes);
-    // Never through a link: a folder swapped for one after its listing
-    // must not lead the walk (a deletion, say) out of the tree.
-    if (!reader->Open(folder, false, false)) {
-        const int err = errno;
-        throw OsError(OsError::WholeMessage{}, err, SearchError(err, pattern));
+    std::unique_ptr<platform::DirectoryReader> reader;
+    int openError = 0;
+    if (prefetch) {
+        reader = prefetch->Take(folder);
+        if (!reader)
+            openError = errno;
+    } else {
+        reader = std::make_unique<platform::DirectoryReader>();
+        reader->SetNamesOnly(namesOnly);
+        reader->SetNamesAndSizes(namesAndSizes);
+        // Never through a link: a folder swapped for one after its listing
+        // must not lead the walk (a deletion, say) out of the tree.
+        if (!reader->Open(folder, false, false))
+            openError = errno;
     }
+    if (openError != 0 || !reader)
+        throw OsError(OsError::WholeMessage{}, openError, SearchError(openError, pattern));
     platform::FindData fd;
     if (!reader->Next(fd)) {
         if (errno != 0)

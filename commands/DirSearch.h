@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+class TFolderPrefetch;
+
 namespace dirsearch {
 
 inline bool IsDots(const QString& name)
@@ -230,8 +232,10 @@ namespace localsearch {
 void FindFirst(const QString& path, TSearchRecWin& rec);
 // namesOnly: the entries carry their name and folder, link and hidden bits
 // only (platform::DirectoryReader::SetNamesOnly). namesAndSizes: no times or
-// owner (platform::DirectoryReader::SetNamesAndSizes).
-void FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly = false, bool namesAndSizes = false);
+// owner (platform::DirectoryReader::SetNamesAndSizes). prefetch, when given,
+// supplies the listing (read ahead with the same options).
+void FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly = false, bool namesAndSizes = false,
+                    TFolderPrefetch* prefetch = nullptr);
 bool FindNext(TSearchRecWin& rec);
 void FindClose(TSearchRecWin& rec);
 // Reads the rest of the listing into memory and closes its descriptor.
@@ -247,11 +251,14 @@ protected:
     // A walk that adds up sizes sets this: the entries inside the folders
     // carry no times and no owner.
     bool NamesAndSizes = false;
+    // A walk that only reads may list its folders ahead on other threads
+    // through this (not owned); the entries reach the hooks as before.
+    TFolderPrefetch* Prefetch = nullptr;
 
     void FindFirst(const QString& path, TSearchRecWin& rec) override { localsearch::FindFirst(path, rec); }
     void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override
     {
-        localsearch::FindFirstInDir(folder, rec, NamesOnly, NamesAndSizes);
+        localsearch::FindFirstInDir(folder, rec, NamesOnly, NamesAndSizes, Prefetch);
     }
     bool FindNext(TSearchRecWin& rec) override { return localsearch::FindNext(rec); }
     void FindClose(TSearchRecWin& rec) override { localsearch::FindClose(rec); }

@@ -52,6 +52,9 @@ TDirCalc::TDirCalc(TFileOperationThread* thread) : Thread(thread)
     Delimiter = u'/';
     NamesAndSizes = true; // the table needs no times or owners
     FilePaths = false;    // nor the files' paths
+    // Nothing changes on disk: the folders can be read ahead of the walk.
+    OwnPrefetch = std::make_unique<TFolderPrefetch>(NamesAndSizes);
+    Prefetch = OwnPrefetch.get();
     Report = QStringLiteral("%1  %2  %3  %4 (%5)\r\n")
                  .arg(QStringLiteral("Name"), -20)
                  .arg(QStringLiteral("Files"), 10)

@@ -5,11 +5,13 @@
 // and "Total". TDirCalc is its walk and builds the table. Nothing on disk
 // changes and nothing is posted to the main window.
 #include "commands/DirSearch.h"
+#include "commands/FolderPrefetch.h"
 #include "commands/LocalFileSteps.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 struct SizeCount {
     std::uint64_t Bytes = 0;
@@ -52,6 +54,7 @@ protected:
 
 private:
     TFileOperationThread* const Thread; // not owned
+    std::unique_ptr<TFolderPrefetch> OwnPrefetch;
 };
 
 // Throws Exception "中止" once the worker has been asked to stop: the stop of

@@ -44,7 +44,8 @@ TShellContextMenu::TShellContextMenu(QWidget* owner, const QStringList& paths, c
                 }
         apps_ = kept;
     }
-    ActionOpenDefault = addAction(QStringLiteral("開く(&O)"));
+    // The pane's own "開く(&O)..." (enter a folder, run a file) follows below.
+    ActionOpenDefault = addAction(QStringLiteral("既定のアプリケーションで開く(&A)"));
     ActionOpenDefault->setObjectName(QStringLiteral("ActionOpenDefault"));
     MenuOpenWith = addMenu(QStringLiteral("プログラムから開く(&H)"));
     MenuOpenWith->setObjectName(QStringLiteral("MenuOpenWith"));

@@ -20,22 +20,10 @@
 
 namespace {
 
-constexpr int kMaxReplyLines = 10000;
-// A whole reply, every line of it; a server has no reason to send more.
-constexpr qsizetype kMaxReplyBytes = qsizetype(1024) * 1024;
 // Preliminary replies ("120 ready in a minute") before the greeting.
 constexpr int kMaxPreliminaryReplies = 16;
 constexpr qsizetype kMaxListing = qsizetype(512) * 1024 * 1024;
 constexpr int kQuitTimeoutMs = 2000;
-
-bool IsCode(const QByteArray& line)
-{
-    return line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-           std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
-           (line.size() == 3 || line[3] == ' ' || line[3] == '-');
-}
-
-QString Latin1(const QByteArray& b) { return QString::fromLatin1(b); }
 
 // A local file for a transfer; closes itself.
 struct LocalFile {
@@ -295,38 +283,7 @@ void TFtpEx::SendLine(const QByteArray& line)
 const TIdReplyRFC& TFtpEx::ReadReply(std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     try {
-        TIdReplyRFC reply;
-        QByteArray line;
-        qsizetype bytes = 0;
-        const auto readLine = [&] {
-            int wait = ReadTimeout;
-            if (deadline) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    *deadline - std::chrono::steady_clock::now());
-                wait = int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, ReadTimeout));
-            }
-            if (!control_.ReadLine(line, wait)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
-            bytes += line.size() + 2;
-            if (bytes > kMaxReplyBytes) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
-        };
-        readLine();
-        if (!IsCode(line)) throw FtpTransportError(QStringLiteral("不正な応答です: ") + Latin1(line.left(80)));
-        const QByteArray code = line.left(3);
-        reply.NumericCode = code.toInt();
-        reply.Text.append(Latin1(line.mid(4)));
-        if (line.size() > 3 && line[3] == '-') {
-            const QByteArray last = code + ' ';
-            for (int n = 0;; ++n) {
-                if (n >= kMaxReplyLines) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
-                readLine();
-                if (line.startsWith(last) || line == code) {
-                    reply.Text.append(Latin1(line.mid(4)));
-                    break;
-                }
-                reply.Text.append(Latin1(line.startsWith(code + '-') ? line.mid(4) : line));
-            }
-        }
-        LastCmdResult = std::move(reply);
+        LastCmdResult = control_.ReadReply(ReadTimeout, deadline);
         return LastCmdResult;
     } catch (const FtpTransportError&) {
         // A reply we could not read leaves the session out of step.

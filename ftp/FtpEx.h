@@ -37,11 +37,6 @@ enum TWorkMode { wmRead, wmWrite };
 
 // The last reply: its numeric code and its text lines (code prefix removed,
 // one byte per character as received).
-struct TIdReplyRFC {
-    int NumericCode = 0;
-    QStringList Text;
-};
-
 class TFtpEx {
 public:
     using WorkBeginEvent = std::function<void(TWorkMode, std::int64_t)>;

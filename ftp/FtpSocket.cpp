@@ -1,6 +1,8 @@
 #include "ftp/FtpSocket.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -58,6 +60,17 @@ bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b)
     if (a.ss_family != AF_INET6 || b.ss_family != AF_INET6) return false;
     return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
                        &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr, sizeof(in6_addr)) == 0;
+}
+
+constexpr int kMaxReplyLines = 10000;
+// A whole reply, every line of it; a server has no reason to send more.
+constexpr qsizetype kMaxReplyBytes = qsizetype(1024) * 1024;
+
+bool IsCode(const QByteArray& line)
+{
+    return line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+           std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
+           (line.size() == 3 || line[3] == ' ' || line[3] == '-');
 }
 
 } // namespace
@@ -188,6 +201,13 @@ void FtpSocket::Listen(const sockaddr_storage& addr, socklen_t len, int portMin,
     }
 }
 
+FtpSocket FtpSocket::Adopt(int fd)
+{
+    FtpSocket s;
+    s.fd_ = fd;
+    return s;
+}
+
 FtpSocket FtpSocket::Accept(int timeoutMs, const sockaddr_storage& peer)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -213,9 +233,7 @@ FtpSocket FtpSocket::Accept(int timeoutMs, const sockaddr_storage& peer)
             continue;
         }
         Close();
-        FtpSocket s;
-        s.fd_ = fd;
-        return s;
+        return Adopt(fd);
     }
 }
 
@@ -324,4 +342,40 @@ int FtpSocket::LocalPort() const
     sockaddr_storage addr{};
     socklen_t len = 0;
     return LocalAddress(addr, len) ? PortOf(addr) : 0;
+}
+
+TIdReplyRFC FtpSocket::ReadReply(int timeoutMs, std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    TIdReplyRFC reply;
+    QByteArray line;
+    qsizetype bytes = 0;
+    const auto readLine = [&] {
+        int wait = timeoutMs;
+        if (deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            wait = int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, timeoutMs));
+        }
+        if (!ReadLine(line, wait)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+        bytes += line.size() + 2;
+        if (bytes > kMaxReplyBytes) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
+    };
+    readLine();
+    if (!IsCode(line)) throw FtpTransportError(QStringLiteral("不正な応答です: ") + QString::fromLatin1(line.left(80)));
+    const QByteArray code = line.left(3);
+    reply.NumericCode = code.toInt();
+    reply.Text.append(QString::fromLatin1(line.mid(4)));
+    if (line.size() > 3 && line[3] == '-') {
+        const QByteArray last = code + ' ';
+        for (int n = 0;; ++n) {
+            if (n >= kMaxReplyLines) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
+            readLine();
+            if (line.startsWith(last) || line == code) {
+                reply.Text.append(QString::fromLatin1(line.mid(4)));
+                break;
+            }
+            reply.Text.append(QString::fromLatin1(line.startsWith(code + '-') ? line.mid(4) : line));
+        }
+    }
+    return reply;
 }

@@ -7,7 +7,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <sys/socket.h>
 
 // A transport failure: refused or lost connection, time-out. The reply-checked
@@ -21,9 +24,17 @@ public:
     using FtpTransportError::FtpTransportError;
 };
 
+// A server's reply: its code and the text of every line.
+struct TIdReplyRFC {
+    int NumericCode = 0;
+    QStringList Text;
+};
+
 class FtpSocket {
 public:
     FtpSocket() = default;
+    // Takes over a connected stream socket (closed with this object).
+    static FtpSocket Adopt(int fd);
     ~FtpSocket() { Close(); }
     FtpSocket(FtpSocket&& other) noexcept;
     FtpSocket& operator=(FtpSocket&& other) noexcept;
@@ -58,6 +69,10 @@ public:
     // One line without its CR LF (a bare LF also ends it); false at the end
     // of data before any byte. Lines longer than maxLength are refused.
     bool ReadLine(QByteArray& line, int timeoutMs, int maxLength = 65536);
+    // One reply, all lines of a multi-line one ("123-" ... "123 "). Throws
+    // FtpTransportError at the end of data and for a line that is no reply.
+    // A deadline, when given, bounds the whole reply besides each wait.
+    TIdReplyRFC ReadReply(int timeoutMs, std::optional<std::chrono::steady_clock::time_point> deadline = {});
 
     bool LocalAddress(sockaddr_storage& addr, socklen_t& len) const;
     bool PeerAddress(sockaddr_storage& addr, socklen_t& len) const;

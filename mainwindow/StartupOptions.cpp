@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString WithTrailingSlash(const QString& folder)
 {
@@ -13,6 +15,30 @@ QString WithTrailingSlash(const QString& folder)
         return folder;
     return folder + QLatin1Char('/');
 }
+
+QString UserSettingsFolder()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!config.startsWith(QLatin1Char('/')))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return WithTrailingSlash(config) + QStringLiteral("vesk2/");
+}
+
+namespace {
+
+// Installed for all users, the program's folder cannot take the user's
+// settings: they go to the user's own folder, unless a settings file beside
+// the program is meant for everybody.
+QString DefaultBaseFolder(const QFileInfo& program)
+{
+    const QString folder = WithTrailingSlash(program.absolutePath());
+    if (QFileInfo::exists(folder + program.completeBaseName() + QStringLiteral(".ini"))
+        || ::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+        return folder;
+    return UserSettingsFolder();
+}
+
+} // namespace
 
 StartupOptions ReadStartupOptions(const QStringList& args, const QString& programPath,
                                   const MacroExpander& expand, const QString& userName)
@@ -24,7 +50,8 @@ StartupOptions ReadStartupOptions(const QStringList& args, const QString& progra
     const QFileInfo program(programPath);
     const QString programName = program.completeBaseName();
     StartupOptions opt;
-    opt.BaseFolder = WithTrailingSlash(program.absolutePath());
+    const QString defaultFolder = DefaultBaseFolder(program);
+    opt.BaseFolder = defaultFolder;
 
     for (const QString& arg : args) {
         if (arg.startsWith(kBaseDir)) {
@@ -41,6 +68,8 @@ StartupOptions ReadStartupOptions(const QStringList& args, const QString& progra
 
     // The result is not checked: settings files that cannot be made simply do
     // not exist.
+    if (defaultFolder == UserSettingsFolder() && !QFileInfo(defaultFolder).isDir() && QDir().mkpath(defaultFolder))
+        ::chmod(QFile::encodeName(defaultFolder).constData(), 0700);
     QDir().mkpath(opt.BaseFolder);
     opt.BaseFolder = WithTrailingSlash(opt.BaseFolder);
 
@@ -50,7 +79,7 @@ StartupOptions ReadStartupOptions(const QStringList& args, const QString& progra
         else if (!userName.isEmpty())
             opt.SettingsBase = opt.BaseFolder + QStringLiteral("vesk2_") + userName;
         else
-            opt.SettingsBase = program.absolutePath() + QLatin1Char('/') + programName;
+            opt.SettingsBase = defaultFolder + programName;
     }
     return opt;
 }

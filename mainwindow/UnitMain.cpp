@@ -165,7 +165,7 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
         FrameOperationThreads->setObjectName(QStringLiteral("FrameOperationThreads0"));
         TabSheetThread->layout()->addWidget(FrameOperationThreads);
         connect(FrameOperationThreads, &TFrameOperationThreads::ThreadStatus, this,
-                [this](quint64 done, quint64 total) { SetThreadStatus(qint64(done), qint64(total)); });
+                [this](quint64 done, quint64 total) { SetThreadStatus(done, total); });
 
         UpdateFuncKeyLabels();
         ActionFuncButtonExecute();
@@ -944,7 +944,7 @@ void TFormMain::SetFileActionsEnabled(bool enabled)
         Action(n)->setEnabled(enabled);
 }
 
-void TFormMain::SetThreadStatus(qint64 done, qint64 total)
+void TFormMain::SetThreadStatus(quint64 done, quint64 total)
 {
     if (total != 0) {
         StatusPanel0->setText(QStringLiteral("処理実行中... %1/%2").arg(done).arg(total));
@@ -969,7 +969,7 @@ void TFormMain::StartAnimation(bool on)
 void TFormMain::AddPathHistory(const QString& path)
 {
     for (int i = ComboBoxPathHistory->count() - 1; i >= 0; --i)
-        if (ComboBoxPathHistory->itemText(i).compare(path, Qt::CaseInsensitive) == 0)
+        if (ComboBoxPathHistory->itemText(i) == path) // /x/Foo and /x/foo are two folders here
             ComboBoxPathHistory->removeItem(i);
     ComboBoxPathHistory->insertItem(0, path);
     if (ComboBoxPathHistory->count() > PathHistoryMax)

@@ -122,7 +122,7 @@ public:
     QWidget* PanelRight = nullptr;
     void UpdateCaption();
     void SetFileActionsEnabled(bool enabled);
-    void SetThreadStatus(qint64 done, qint64 total);
+    void SetThreadStatus(quint64 done, quint64 total);
     void AddPathHistory(const QString& path);
     void OnFramePathChanged(TFrameFileList* frame);
 

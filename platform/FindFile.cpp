@@ -1,6 +1,7 @@
 #include "platform/FindFile.h"
 
 #include "platform/NativeName.h"
+#include "platform/SpreadWork.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -120,6 +121,18 @@ struct DirectoryReader::Impl {
     size_t next = 0;
     bool namesOnly = false;
     bool sizesOnly = false;
+    bool parallel = false;
+    // Parallel look-ups: the records of one batch, handed out in order, and
+    // the read error that ended the names (given once the batch is out).
+    std::vector<FindData> batch;
+    std::vector<char> batchFound;
+    size_t batchNext = 0;
+    int batchError = 0;
+    bool namesEnded = false;
+
+    // Names still to come, from the folder or from a detached reader.
+    bool NextName(std::string& name, unsigned char& type, int& err);
+    bool NextBatched(FindData& out);
 };
 
 namespace {
@@ -148,6 +161,87 @@ bool IsDotName(const char* n)
 }
 } // namespace
 
+bool DirectoryReader::Impl::NextName(std::string& name, unsigned char& type, int& err)
+{
+    err = 0;
+    if (detached) {
+        if (next >= pending.size()) return false;
+        type = pendingTypes[next];
+        name = std::move(pending[next++]);
+        return true;
+    }
+    if (!dir) {
+        err = EBADF;
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e) {
+            err = errno;
+            return false;
+        }
+        if (IsDotName(e->d_name) && !includeDots) continue;
+        name.assign(e->d_name);
+        type = e->d_type;
+        return true;
+    }
+}
+
+bool DirectoryReader::Impl::NextBatched(FindData& out)
+{
+    // Enough names per batch to keep the threads busy, few enough that the
+    // first rows are not held back and the records held stay small.
+    constexpr size_t kBatch = 8192;
+    constexpr size_t kChunk = 256;
+    for (;;) {
+        while (batchNext < batch.size()) {
+            const size_t i = batchNext++;
+            if (!batchFound[i]) continue; // gone between listing and look-up
+            out = std::move(batch[i]);
+            errno = 0;
+            return true;
+        }
+        if (namesEnded) {
+            errno = batchError;
+            batchError = 0;
+            return false;
+        }
+        std::vector<std::string> names;
+        names.reserve(kBatch);
+        std::string name;
+        unsigned char type = DT_UNKNOWN;
+        while (names.size() < kBatch) {
+            int err = 0;
+            if (!NextName(name, type, err)) {
+                namesEnded = true;
+                batchError = err;
+                break;
+            }
+            names.push_back(std::move(name));
+        }
+        batch.assign(names.size(), FindData());
+        batchFound.assign(names.size(), 0);
+        batchNext = 0;
+        const int dirFd = dir ? ::dirfd(dir) : AT_FDCWD;
+        const std::string prefix = dir || folder.empty() || folder.back() == '/' ? folder : folder + "/";
+        SpreadWork(names.size(), kChunk, [&](size_t begin, size_t end) {
+            std::string full;
+            for (size_t i = begin; i < end; ++i) {
+                const char* n = names[i].c_str();
+                if (!dir) {
+                    full = prefix + names[i];
+                    n = full.c_str();
+                }
+                if (FillFromStatx(dirFd, n, IsHiddenNativeName(names[i].c_str()), batch[i], sizesOnly)) {
+                    FromNativeName(names[i], batch[i].Name);
+                    batchFound[i] = 1;
+                }
+            }
+        });
+    }
+}
+
 DirectoryReader::DirectoryReader() : impl_(std::make_unique<Impl>()) {}
 DirectoryReader::~DirectoryReader() { Close(); }
 
@@ -173,6 +267,7 @@ bool DirectoryReader::Open(const QString& folder, bool includeDots, bool followL
 
 bool DirectoryReader::Next(FindData& out)
 {
+    if (impl_->parallel && !impl_->namesOnly) return impl_->NextBatched(out);
     if (impl_->detached) {
         while (impl_->next < impl_->pending.size()) {
             const unsigned char type = impl_->pendingTypes[impl_->next];
@@ -254,6 +349,11 @@ void DirectoryReader::Close()
     impl_->pending.clear();
     impl_->pendingTypes.clear();
     impl_->next = 0;
+    impl_->batch.clear();
+    impl_->batchFound.clear();
+    impl_->batchNext = 0;
+    impl_->batchError = 0;
+    impl_->namesEnded = false;
 }
 
 void DirectoryReader::SetNamesOnly(bool namesOnly)
@@ -264,6 +364,25 @@ void DirectoryReader::SetNamesOnly(bool namesOnly)
 void DirectoryReader::SetNamesAndSizes(bool namesAndSizes)
 {
     impl_->sizesOnly = namesAndSizes;
+}
+
+void DirectoryReader::SetParallelLookups(bool parallel)
+{
+    impl_->parallel = parallel;
+}
+
+void DirectoryReader::Adopt(std::vector<FindData> records, int err)
+{
+    Close();
+    // The batched path hands out a batch and then the error that ended the
+    // names: exactly an adopted listing.
+    impl_->parallel = true;
+    impl_->namesOnly = false;
+    impl_->detached = true;
+    impl_->batchFound.assign(records.size(), 1);
+    impl_->batch = std::move(records);
+    impl_->batchError = err;
+    impl_->namesEnded = true;
 }
 
 namespace {

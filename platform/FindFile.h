@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -79,6 +80,16 @@ public:
     // Size and Mode as usual; the times, Uid and Gid stay 0. For walks that
     // add up sizes. Names only wins when both are set.
     void SetNamesAndSizes(bool namesAndSizes);
+    // Look entries up a batch at a time on a few threads (kept across Open).
+    // Next() hands out the same records in the same order; an entry is then
+    // looked up a little before it is handed out. For large folders, where
+    // the look-ups are most of the time and the kernel spreads them over cores.
+    void SetParallelLookups(bool parallel);
+    // Hands out records read earlier (by another reader, on another thread)
+    // as if they were being read now: Next() gives them in order, then ends
+    // with errno err (0 for the end of the folder, else the read error that
+    // cut the listing short). Detach() has nothing left to do.
+    void Adopt(std::vector<FindData> records, int err);
 
 private:
     struct Impl;

@@ -15,7 +15,12 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for b in $benches; do
   echo "== $b" >&2
-  QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bin/$b" --benchmark_format=json --benchmark_out="$out/$b.json" \
+  # The start benchmark shows real windows, on a display of its own.
+  run=(env QT_QPA_PLATFORM=offscreen)
+  if [ "$b" = bench_start ]; then
+    if command -v xvfb-run >/dev/null; then run=(xvfb-run -a); else echo "   (no xvfb-run: skipped)" >&2; fi
+  fi
+  "${run[@]}" "$BUILD_DIR/bin/$b" --benchmark_format=json --benchmark_out="$out/$b.json" \
     --benchmark_out_format=json >/dev/null
 done
 python3 - "$out" <<'PY'
@@ -23,6 +28,9 @@ import json, os, sys
 # vesk2 benchmark -> the reference it is timed against (same data, same run).
 PAIRS = [
     ("BM_FileListView_LoadAndSort/100000", "BM_ls_l/100000", "list 100,000 files", "ls -l"),
+    ("BM_FileListView_OpenUntilIdle/100000", "BM_ls_l/100000", "pane on 100,000 files until idle", "ls -l"),
+    ("BM_FileListView_OpenUntilIdle/1000000", "BM_ls_l/1000000", "pane on 1,000,000 files until idle", "ls -l"),
+    ("BM_Start_FirstWindow", "BM_Start_FirstWindowCurlLinked", "start to first window (median of 5)", "curl linked"),
     ("BM_SmallTree_TFileCopy", "BM_SmallTree_CpA", "copy 20,000 small files", "cp -a"),
     ("BM_BigFile_TFileCopy", "BM_BigFile_CpA", "copy a 1 GiB file", "cp -a"),
     ("BM_CalcDir", "BM_du_sb", "size of a 100,000-file tree", "du -sb"),
@@ -45,6 +53,10 @@ PAIRS = [
 times = {}
 for f in sorted(os.listdir(sys.argv[1])):
     for b in json.load(open(os.path.join(sys.argv[1], f))).get("benchmarks", []):
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        if b.get("error_occurred"):
+            continue
         name = b["name"].split("/iterations:")[0].replace("/real_time", "")
         unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         times[name] = b["real_time"] * unit

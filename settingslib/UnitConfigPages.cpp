@@ -5,6 +5,7 @@
 #include "controls/ObjectName.h"
 #include "controls/RadioGroup.h"
 #include "foundation/widgets/SelectDirDlg.h"
+#include "foundation/DelimitedText.h"
 #include "foundation/ValueText.h"
 #include "settingslib/ColorBox.h"
 #include "foundation/UserQuestions.h"
@@ -682,8 +683,10 @@ static void BuildArchiverPage(TFormConfig& f)
                               };
                               for (const QString& name : names)
                                   add(name, true);
-                              // Every known DLL is offered; the others unticked.
-                              for (const auto& [name, setting] : ArchiverDefaults())
+                              // Every known DLL is offered; the others unticked, in
+                              // the order of the default trial list.
+                              for (const QString& name :
+                                   SplitCommaText(QString::fromUtf16(config1::ArchiverPriority.def)))
                                   if (list->findItems(name, Qt::MatchFixedString).isEmpty())
                                       add(name, false);
                               if (list->count() > 0) {

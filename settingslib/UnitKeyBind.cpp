@@ -4,6 +4,7 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/ValueText.h"
+#include "foundation/widgets/OwnerDraw.h"
 #include "platform/FileTime.h"
 #include "platform/TextFile.h"
 #include "settingslib/HandlerGuard.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 enum FilterIndex { kFilterHtml = 0, kFilterText = 1 };
@@ -48,9 +51,26 @@ TFormKeyBind::TFormKeyBind(QWidget* owner, const std::vector<TKeyBind>& keyBinds
         keyBinds, [](const TKeyBind& r) { return r.Category == QStringView(kInternalCategory); });
     for (const auto& [category, records] : groups) {
         AddCategoryRow(ListViewKeyBind, category);
-        for (const TKeyBind& r : records)
-            new QTreeWidgetItem(ListViewKeyBind, QStringList{r.Caption, r.ShortCuts, r.Hint});
+        for (const TKeyBind& r : records) {
+            auto* item = new QTreeWidgetItem(ListViewKeyBind,
+                                             QStringList{CaptionWithoutAccelerator(r.Caption), r.ShortCuts, r.Hint});
+            for (int c = 0; c < 3; ++c)
+                item->setToolTip(c, item->text(c)); // whole, also where a column cuts it
+        }
     }
+    // The designed widths are the least; longer captions and key lists are
+    // shown whole up to a limit that leaves the description in sight, and
+    // the window grows to match.
+    const int limits[2] = {320, 220};
+    int added = 0;
+    for (int column : {0, 1}) {
+        const int designed = ListViewKeyBind->columnWidth(column);
+        ListViewKeyBind->resizeColumnToContents(column);
+        const int width = std::clamp(ListViewKeyBind->columnWidth(column), designed, std::max(designed, limits[column]));
+        ListViewKeyBind->setColumnWidth(column, width);
+        added += width - designed;
+    }
+    resize(width() + added, height());
     connect(ButtonSave, &QPushButton::clicked, this, &TFormKeyBind::ButtonSaveClick);
 }
 

@@ -96,9 +96,7 @@ bool TAppUpdate2::Execute()
 
     CheckAbort();
     const QString updater = TempDir + QLatin1String(kUpdaterFileName);
-    QFile::remove(updater);
-    if (!QFile::copy(programFolder + QLatin1String(kUpdaterFileName), updater))
-        throw OsError(ENOENT, programFolder + QLatin1String(kUpdaterFileName));
+    platform::CopyFileWithProgress(programFolder + QLatin1String(kUpdaterFileName), updater, nullptr, nullptr);
     QFile::setPermissions(updater, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     CheckAbort();

@@ -10,10 +10,35 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <curl/curl.h>
+
+#include <algorithm>
+
+namespace {
+
+// libcurl is loaded here, when the window is shown, not at start-up: only the
+// update library needs it, and with its own dependencies it is a fifth of the
+// libraries the program would otherwise load before its first window.
+QString CurlVersionLine()
+{
+    void* lib = platform::OpenLibrary(QStringLiteral("libcurl.so.4"), true);
+    if (!lib) return QString();
+    using VersionInfo = const curl_version_info_data* (*)(CURLversion);
+    const auto info = reinterpret_cast<VersionInfo>(platform::LibrarySymbol(lib, "curl_version_info"));
+    QString line;
+    if (const curl_version_info_data* curl = info ? info(CURLVERSION_NOW) : nullptr) {
+        line = QStringLiteral("libcurl ") + QLatin1String(curl->version) + u' '
+               + QLatin1String(curl->ssl_version ? curl->ssl_version : "");
+    }
+    platform::CloseLibrary(lib);
+    return line;
+}
+
+} // namespace
 
 TFormVersion::TFormVersion(const VersionWindowContext& context, QWidget* owner)
     : DialogForm(owner), context_(context)
@@ -62,6 +87,9 @@ TFormVersion::TFormVersion(const VersionWindowContext& context, QWidget* owner)
     layout->addWidget(info);
     layout->addWidget(Memo1, 1);
     layout->addLayout(foot);
+    // The information box shows several lines at the first size.
+    Memo1->setMinimumHeight(Memo1->fontMetrics().lineSpacing() * 6 + 2 * Memo1->frameWidth());
+    resize(width(), std::max(height(), sizeHint().height()));
 
     QString name, version, original, description, fileVersion, company, copyright, trademarks, internal, privateBuild,
         special, comments;
@@ -140,11 +168,12 @@ void TFormVersion::Timer1Timer()
     }
     Append(QString());
     Append(QStringLiteral("--- 3rd party ---"));
-    const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
-    Append(QStringLiteral("libcurl ") + QLatin1String(curl->version) + u' '
-           + QLatin1String(curl->ssl_version ? curl->ssl_version : ""));
+    const QString curl = CurlVersionLine();
+    if (!curl.isEmpty()) Append(curl);
     Append(QStringLiteral("Qt ") + QLatin1String(qVersion()));
     Append(QString());
     Append(QString());
+    // Appending scrolled to the empty last lines: the reader starts at the top.
+    Memo1->moveCursor(QTextCursor::Start);
     Memo1->setUpdatesEnabled(true);
 }

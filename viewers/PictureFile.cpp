@@ -42,6 +42,23 @@ void ReadBmpDepth(const QString& path, int& bitCount, bool& bitFields16)
     }
 }
 
+// The reader's own texts are English; the log speaks Japanese.
+QString ReadErrorText(QImageReader::ImageReaderError error)
+{
+    switch (error) {
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("対応していない画像形式です");
+    case QImageReader::InvalidDataError:
+        return QStringLiteral("画像データが壊れています");
+    case QImageReader::FileNotFoundError:
+    case QImageReader::DeviceError:
+        return QStringLiteral("ファイルを読み込めません");
+    case QImageReader::UnknownError:
+        break;
+    }
+    return QStringLiteral("画像を読み込めません");
+}
+
 } // namespace
 
 void TPicture::Assign(QImage image, GraphicKind kind, int bitCount, bool bitFields16)
@@ -70,7 +87,7 @@ void TPicture::LoadFromFile(const QString& path)
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull())
-        throw Exception(reader.errorString() + QStringLiteral("\r\n") + path);
+        throw Exception(ReadErrorText(reader.error()) + QStringLiteral("\r\n") + path);
     if (ext == u"bmp" || ext == u"dib") {
         int bits = 0;
         bool fields = false;

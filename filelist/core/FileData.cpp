@@ -1,5 +1,6 @@
 #include "filelist/core/FileData.h"
 
+#include "filelist/core/NameFold.h"
 #include "foundation/FileNameRules.h"
 
 #include <algorithm>
@@ -16,14 +17,10 @@ QString FromUnixText(const char16_t* text, size_t max)
     return QString::fromUtf16(text, static_cast<qsizetype>(n));
 }
 
-// Texts compare without regard to case: code unit by code unit after case
-// folding, the same way for every pair so that the order stays strict. A
-// locale collation per comparison would cost more than the listing itself.
+// Texts compare without regard to case (NameFold.h).
 inline char16_t Fold(QChar c)
 {
-    const char16_t u = c.unicode();
-    if (u < 0x80) return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u;
-    return c.toCaseFolded().unicode();
+    return FoldNameChar(c);
 }
 
 inline int FoldCompare(QStringView a1, QStringView a2, QStringView b1, QStringView b2)
@@ -209,11 +206,6 @@ FileCompare ComparatorFor(int sortType)
     };
     if (sortType < 0 || sortType >= static_cast<int>(std::size(table))) return nullptr;
     return table[sortType];
-}
-
-void SortDisplayOrder(std::vector<FileData*>& order, int sortType)
-{
-    if (FileCompare cmp = ComparatorFor(sortType)) std::sort(order.begin(), order.end(), cmp);
 }
 
 bool ModeStringToBits(const QString& mode, unsigned& bits)

@@ -15,8 +15,8 @@ public:
     ~TGetIconInfoThread() override;
 
     // Hands a job over and returns once the thread has taken it. perFile
-    // reads each file's own type (local folders); otherwise icons come from
-    // the extension alone and no file is touched.
+    // (local folders) takes each whole name's type and marks links; otherwise
+    // icons come from the extension alone. No file is ever touched.
     void SetJob(const QString& folder, FileData* const* first, FileData* const* last, bool perFile);
     // An empty job: when it returns, no entry of the previous job is touched.
     void ClearJob() { SetJob(QString(), nullptr, nullptr, false); }
@@ -27,21 +27,16 @@ public:
 
 protected:
     void TakeJob(FileData* const*& first, FileData* const*& last) override;
-    void OnEmptyJob() override;
-    void OnJobStart() override;
     bool NeedsWork(const FileData& entry) override { return entry.iconIndex < 0; }
     bool Work(FileData& entry) override;
 
 private:
     // Job fields, written under the hand-over.
-    QString jobFolder_;
     FileData* const* jobFirst_ = nullptr;
     FileData* const* jobLast_ = nullptr;
     bool jobPerFile_ = false;
     // The thread's own copies.
-    QString folder_;
     bool perFile_ = false;
-    bool folderBound_ = false;
     std::atomic<bool> overlay_{false};
 };
 

@@ -1,11 +1,7 @@
 #include "filelist/core/IconList.h"
 
-#include "platform/FindFile.h"
-#include "platform/NativeName.h"
-
 #include <QMimeDatabase>
 #include <QMimeType>
-#include <sys/stat.h>
 
 namespace kelnor {
 
@@ -70,23 +66,51 @@ int IconList::ExtensionIconIndex(const QString& extension)
     return index;
 }
 
-int IconList::FileIconIndex(const QString& path, int* overlay)
+void IconList::MakeNamePatterns()
 {
-    if (overlay) *overlay = -1;
-    platform::FindData fd;
-    if (!platform::GetFindData(path, fd)) return -1;
-    if (overlay && fd.IsSymLink()) *overlay = kOverlayLink;
-    if (fd.IsDirectory()) return FolderIconIndex();
-    // Only regular files are read (a link by what it points at): opening a
-    // pipe would hang the thread, and with it the next job hand-over.
-    bool regular = S_ISREG(fd.Mode);
-    if (fd.IsSymLink()) {
-        struct stat target {};
-        regular = ::stat(platform::ToNativeName(path).c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    {
+        std::lock_guard lock(mutex_);
+        if (namePatternsMade_) return;
     }
-    static const QMimeDatabase db;
-    const QMimeType mime = db.mimeTypeForFile(path, regular ? QMimeDatabase::MatchDefault : QMimeDatabase::MatchExtension);
-    return IndexOf(mime.iconName(), mime.genericIconName());
+    // Only plain patterns are taken: a literal name, or "*" and a suffix with
+    // two dots and no other wildcard. Everything else is left to the
+    // extension's look-up, which runs the database's full matching once.
+    QHash<QString, int> whole;
+    QHash<QString, int> suffix;
+    const QMimeDatabase db;
+    for (const QMimeType& mime : db.allMimeTypes()) {
+        for (const QString& glob : mime.globPatterns()) {
+            const bool wild = glob.contains(QLatin1Char('?')) || glob.contains(QLatin1Char('['));
+            if (wild) continue;
+            if (!glob.contains(QLatin1Char('*'))) {
+                whole.insert(glob.toLower(), IndexOf(mime.iconName(), mime.genericIconName()));
+            } else if (glob.startsWith(QLatin1String("*.")) && glob.count(QLatin1Char('*')) == 1
+                       && glob.count(QLatin1Char('.')) == 2) {
+                suffix.insert(glob.mid(1).toLower(), IndexOf(mime.iconName(), mime.genericIconName()));
+            }
+        }
+    }
+    std::lock_guard lock(mutex_);
+    if (namePatternsMade_) return;
+    byWholeName_ = std::move(whole);
+    byLongSuffix_ = std::move(suffix);
+    namePatternsMade_ = true;
+}
+
+int IconList::NameIconIndex(const QString& stem, const QString& extension)
+{
+    MakeNamePatterns();
+    {
+        std::lock_guard lock(mutex_);
+        auto it = byWholeName_.constFind((stem + extension).toLower());
+        if (it != byWholeName_.cend()) return it.value();
+        const qsizetype dot = stem.lastIndexOf(QLatin1Char('.'));
+        if (!extension.isEmpty() && dot > 0) {
+            it = byLongSuffix_.constFind(QStringView(stem).mid(dot).toString().toLower() + extension.toLower());
+            if (it != byLongSuffix_.cend()) return it.value();
+        }
+    }
+    return ExtensionIconIndex(extension);
 }
 
 } // namespace kelnor

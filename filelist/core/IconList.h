@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide icon list that stands in for the system small-icon image
 // list: an entry's icon index names an icon (by its freedesktop icon name),
-// looked up with QMimeDatabase, which may run on any thread. Pixmaps are made
-// only on the GUI thread, from these names (FileListIconCache.h).
+// looked up with QMimeDatabase, which may run on any thread. Icons are decided
+// by name alone: no file is opened or looked at to draw its row. Pixmaps are
+// made only on the GUI thread, from these names (FileListIconCache.h).
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -25,10 +26,10 @@ public:
     // The generic icon of an extension (with its "."), the file itself untouched
     // ("" gives the icon of a file without extension). Cached per extension.
     int ExtensionIconIndex(const QString& extension);
-    // The icon of one file, read from the file itself (content sniffing where
-    // the name does not tell); overlay gets 1 for a symbolic link, else -1.
-    // Returns -1 when the file cannot be looked at.
-    int FileIconIndex(const QString& path, int* overlay);
+    // The icon of a file name split as FileData splits it: a whole-name
+    // pattern ("Makefile") or a two-part suffix (".tar.gz") where the type
+    // database has one, else the extension's icon. Never touches the file.
+    int NameIconIndex(const QString& stem, const QString& extension);
 
     // Overlay numbers (the draw style's bits 8 and up).
     static constexpr int kOverlayLink = 1;
@@ -40,6 +41,12 @@ private:
     QStringList generics_;
     QHash<QString, int> byKey_;
     QHash<QString, int> byExtension_;
+    // Lower-case whole names and two-part suffixes of the type database's
+    // plain patterns, made on first use.
+    QHash<QString, int> byWholeName_;
+    QHash<QString, int> byLongSuffix_;
+    bool namePatternsMade_ = false;
+    void MakeNamePatterns();
     int folder_ = -1;
 };
 

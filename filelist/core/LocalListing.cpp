@@ -73,6 +73,7 @@ LocalFindApi PlatformLocalFind()
                 QRegularExpression::wildcardToRegularExpression(mask),
                 QRegularExpression::CaseInsensitiveOption);
         }
+        state->reader.SetParallelLookups(true);
         if (!state->reader.Open(folder, true)) {
             err = errno;
             return 0;

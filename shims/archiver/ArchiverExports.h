@@ -22,6 +22,12 @@
 // archives use "/". Extraction refuses absolute names, ".." components and
 // writing through symbolic links whatever the switches say; refused entries
 // are listed in the output text and the command returns kArcErrRefused.
+// An extraction without its overwrite switch never writes over an existing
+// file: the output's first line is "existing files kept: <count>", each such
+// file is listed as "kept: <name>", and the command returns kArcErrKept
+// unless another error outranks it.
+#include "platform/ArcFileTime.h"
+
 #include <cstdint>
 
 // Results besides 0 (success); the find functions return kArcEnd after the
@@ -41,6 +47,7 @@ enum : int {
     kArcErrNoEntry = 0x800B,      // no current entry
     kArcErrBuffer = 0x800C,       // the caller's buffer is too small
     kArcErrBusy = 0x800D,         // a command is already running
+    kArcErrKept = 0x800E,         // existing files kept, not written (see below)
 };
 
 // The function numbers of QueryFunctionList: 1 when the library exports it.
@@ -64,12 +71,6 @@ enum : int {
     kArcFnGetAttribute,
     kArcFnCreateArchive, // 1 when the library can create its archives
     kArcFnCount
-};
-
-// FILETIME: 100 ns since 1601-01-01 UTC, in two halves.
-struct ArcFileTime {
-    std::uint32_t dwLowDateTime;
-    std::uint32_t dwHighDateTime;
 };
 
 // Attribute bits of GetAttribute.

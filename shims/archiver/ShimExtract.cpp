@@ -167,14 +167,17 @@ public:
     Extractor(int root, const ParsedCommand& cmd, std::u16string& report) : tree_(root), cmd_(cmd), report_(report) {}
 
     int Result() const { return result_; }
+    size_t KeptCount() const { return kept_; }
 
+    // The first error outranks later ones; a refused name or a kept file
+    // gives way to any other error.
     void Note(const char16_t* what, const std::u16string& name, int code)
     {
         report_ += what;
         report_ += u": ";
         report_ += name;
         report_ += u'\n';
-        if (result_ == 0 || result_ == kArcErrRefused)
+        if (result_ == 0 || result_ == kArcErrKept || (result_ == kArcErrRefused && code != kArcErrKept))
             result_ = code;
     }
 
@@ -229,7 +232,8 @@ public:
                 return true;
             }
             if (!cmd_.overwrite) {
-                report_ += u"kept: " + name + u'\n';
+                ++kept_;
+                Note(u"kept", name, kArcErrKept);
                 return true;
             }
             // The old file goes first: creating exclusively afterwards never
@@ -352,6 +356,7 @@ private:
     std::u16string& report_;
     std::vector<FolderTime> folders_;
     int result_ = 0;
+    size_t kept_ = 0;
 };
 
 } // namespace
@@ -401,9 +406,13 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         x.FinishFolders();
         if (result == 0)
             result = x.Result();
+        // First, so that a caller whose buffer is too short still learns the count.
+        if (x.KeptCount() > 0)
+            report.insert(0, u"existing files kept: " + platform::Utf16FromNativeName(std::to_string(x.KeptCount()))
+                                 + u'\n');
     }
     close(root);
-    if (result == 0) {
+    if (result == 0 || result == kArcErrKept) {
         for (size_t i = 0; i < used.size(); ++i) {
             if (!used[i]) {
                 report += u"not found: " + cmd.names[i].text + u'\n';

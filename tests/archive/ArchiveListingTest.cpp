@@ -84,6 +84,8 @@ TEST(ArchiveListing, RecordsCarrySizesAttributesAndTheLibrarysName)
     fake->sizes[QStringLiteral("big.iso")] = 5ULL << 30;
     fake->sizes[QStringLiteral("dir/inner.txt")] = 7;
     fake->attributes[QStringLiteral("ro.txt")] = 0x01;
+    QStringList wildcards;
+    fake->onFindFirst = [&wildcards](const QString& w) { wildcards.append(w); };
     QString dll;
     const auto rows = ListFolder(fake, QStringLiteral("*"), nullptr, &dll);
     ASSERT_EQ(rows.size(), 3u);
@@ -94,7 +96,7 @@ TEST(ArchiveListing, RecordsCarrySizesAttributesAndTheLibrarysName)
     EXPECT_EQ(rows[2].size, 0u);
     EXPECT_EQ(dll, QStringLiteral("FAKE.DLL"));
     // The library is asked for the folder, its pattern quoted.
-    EXPECT_EQ(fake->wildcards, QStringList{QStringLiteral("\"*\"")});
+    EXPECT_EQ(wildcards, QStringList{QStringLiteral("\"*\"")});
 }
 
 TEST(ArchiveListing, FindFirstFailsWhenNothingCanBeListed)

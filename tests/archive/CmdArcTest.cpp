@@ -102,6 +102,25 @@ protected:
     }
     // Posted events of this thread, delivered without an event loop.
     void Pump() { QCoreApplication::sendPostedEvents(); }
+    // Packs s.txt ("secret") into folder/locked.zip, encrypted with password.
+    QString PackLockedZip(const QString& folder, const QString& password)
+    {
+        const QString src = Fresh(QStringLiteral("locked-src"));
+        EXPECT_TRUE(fixture::WriteBytes(src + QStringLiteral("s.txt"), "secret"));
+        questions.PackDialog = [](PackQuestion& q) {
+            q.FileName = QStringLiteral("locked.zip");
+            q.DllName = QStringLiteral("7-ZIP32.DLL");
+            q.PackOption = QStringLiteral("-tzip -mx=5 -p -mem=AES256");
+            return mr::Ok;
+        };
+        questions.Password = [password](PasswordQuestion& q) {
+            EXPECT_TRUE(q.NewArchive);
+            q.Password = password;
+            return mr::Ok;
+        };
+        EXPECT_TRUE(arc->Pack(src, {QStringLiteral("s.txt")}, folder + QStringLiteral("p")));
+        return folder + QStringLiteral("locked.zip");
+    }
 
     QTemporaryDir dir;
     QString root;
@@ -262,6 +281,44 @@ TEST_F(CmdArcTest, UnpackingGoesOnPastADeclinedArchive)
     EXPECT_EQ(window.Count, 0);
 }
 
+TEST_F(CmdArcTest, UnpackingOverExistingFilesNamesWhatItKept)
+{
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("r.zip"), "zip",
+                                      {{"readme.txt", "new"}, {"docs/b.txt", "beta"}, {"c.txt", "gamma"}}));
+    const QString dest = Fresh(QStringLiteral("dest"));
+    QDir().mkpath(dest + QStringLiteral("docs"));
+    ASSERT_TRUE(fixture::WriteBytes(dest + QStringLiteral("readme.txt"), "old"));
+    ASSERT_TRUE(fixture::WriteBytes(dest + QStringLiteral("docs/b.txt"), "old b"));
+    Pump();
+    window.Count = 0;
+    EXPECT_EQ(arc->UnPack({root + QStringLiteral("r.zip")}, {dest}), QStringList{root + QStringLiteral("r.zip")});
+    EXPECT_EQ(ReadFile(dest + QStringLiteral("readme.txt")), "old");
+    EXPECT_EQ(ReadFile(dest + QStringLiteral("docs/b.txt")), "old b");
+    EXPECT_EQ(ReadFile(dest + QStringLiteral("c.txt")), "gamma");
+    const QStringList lines = log.Lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "UnPack: r.zip .... 失敗: 既存のファイル2件を上書きせずに残しました: readme.txt, docs/b.txt")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("成功")));
+    // What was written shows in the other pane.
+    Pump();
+    EXPECT_EQ(window.Count, 1);
+}
+
+TEST_F(CmdArcTest, LocalCopyReplacesAnEarlierOneOfTheSameName)
+{
+    // The tar library has no overwrite switch: an earlier local copy of
+    // another archive's entry must not be handed out again.
+    arc->DllName = QStringLiteral("TAR32.DLL");
+    for (const char* contents : {"first", "second"}) {
+        SCOPED_TRACE(contents);
+        const QString archive = root + QString::fromUtf8(contents) + QStringLiteral(".tar.gz");
+        ASSERT_TRUE(fixture::WriteArchive(archive, "tar.gz", {{"docs/b.txt", contents}}));
+        arc->ArchiveFile = archive;
+        EXPECT_EQ(ReadFile(arc->GetLocalCopy(true, QStringLiteral("docs/b.txt"))), contents);
+    }
+}
+
 TEST_F(CmdArcTest, PackRoundTripsReadBackByBsdtar)
 {
     const QString src = Fresh(QStringLiteral("src"));
@@ -345,22 +402,8 @@ TEST_F(CmdArcTest, Mp3PageHandsTheFilesToTheEncoderAndReportsItsOutcome)
 
 TEST_F(CmdArcTest, EncryptedZipAsksForThePassword)
 {
-    const QString src = Fresh(QStringLiteral("src"));
-    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("s.txt"), "secret"));
     const QString out = Fresh(QStringLiteral("out"));
-    questions.PackDialog = [](PackQuestion& q) {
-        q.FileName = QStringLiteral("locked.zip");
-        q.DllName = QStringLiteral("7-ZIP32.DLL");
-        q.PackOption = QStringLiteral("-tzip -mx=5 -p -mem=AES256");
-        return mr::Ok;
-    };
-    questions.Password = [](PasswordQuestion& q) {
-        EXPECT_TRUE(q.NewArchive);
-        q.Password = QStringLiteral("open \"sesame\"");
-        return mr::Ok;
-    };
-    ASSERT_TRUE(arc->Pack(src, {QStringLiteral("s.txt")}, out + QStringLiteral("p")));
-    const QString archive = out + QStringLiteral("locked.zip");
+    const QString archive = PackLockedZip(out, QStringLiteral("open \"sesame\""));
     ASSERT_TRUE(QFile::exists(archive));
     EXPECT_FALSE(log.Lines().join(u'\n').contains(QStringLiteral("sesame")));
 
@@ -399,6 +442,37 @@ TEST_F(CmdArcTest, EncryptedZipAsksForThePassword)
     EXPECT_TRUE(arc->UnPack({archive}, {un}).isEmpty());
     EXPECT_EQ(ReadFile(un + QStringLiteral("s.txt")), "secret");
     EXPECT_FALSE(log.Lines().join(u'\n').contains(QStringLiteral("sesame")));
+}
+
+TEST_F(CmdArcTest, CopyOutThatBreaksOffLeavesNoExtractionFolder)
+{
+    // The password question comes in the middle of the extraction; whatever
+    // it throws, the half-filled folder goes.
+    arc->DllName = QStringLiteral("7-ZIP32.DLL");
+    arc->ArchiveFile = PackLockedZip(Fresh(QStringLiteral("src")), QStringLiteral("pw"));
+    const QString dest = Fresh(QStringLiteral("dest"));
+    const QString tmp = root + QStringLiteral("tmp");
+    const std::function<void()> throwers[] = {
+        [] { throw Exception(QStringLiteral("stop")); },
+        [] { throw std::bad_alloc(); },
+        [] { throw std::runtime_error("other"); },
+    };
+    for (size_t i = 0; i < std::size(throwers); ++i) {
+        SCOPED_TRACE(i);
+        questions.Password = [&](PasswordQuestion&) -> int {
+            EXPECT_EQ(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+            throwers[i]();
+            return mr::Cancel;
+        };
+        try {
+            arc->Copy(true, {QStringLiteral("s.txt")}, {dest + QStringLiteral("s.txt")}, nullptr, nullptr, mr::Cancel);
+        } catch (const std::exception&) {
+            // Only the system's own exceptions end as a failed copy.
+            EXPECT_NE(i, 0u);
+        }
+        EXPECT_EQ(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_FALSE(QFile::exists(dest + QStringLiteral("s.txt")));
+    }
 }
 
 TEST_F(CmdArcTest, StatusDetailOfRealArchives)

@@ -32,6 +32,8 @@ public:
     int FindFirst(const QString& wildcard) override
     {
         wildcards.append(wildcard);
+        if (onFindFirst)
+            onFindFirst(wildcard);
         cursor = 0;
         return cursor < entries.size() ? 0 : -1;
     }
@@ -106,6 +108,7 @@ public:
     QStringList lines;
     QList<int> results;
     std::function<void(const QString&)> onCommand;
+    std::function<void(const QString&)> onFindFirst; // outlives a fake that the listing deletes
     int running = 0;
     int runningAsked = 0;
     QStringList entries;

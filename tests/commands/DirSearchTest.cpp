@@ -1,9 +1,12 @@
 #include "commands/DirSearch.h"
 #include "commands/DirSearchPair.h"
 #include "TreeFixture.h"
+#include "UnlistableFolder.h"
+#include "commands/FolderPrefetch.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QSet>
 #include <algorithm>
 #include <functional>
@@ -22,12 +25,19 @@ public:
     QStringList Events;
     std::function<bool(const QString&)> Enter = [](const QString&) { return true; };
     std::function<void(const QString&)> File;
+    // Reads the folders ahead through prefetch and writes file sizes too.
+    void ReadAheadWith(TFolderPrefetch* prefetch)
+    {
+        Prefetch = prefetch;
+        NamesAndSizes = true;
+        withSizes_ = true;
+    }
 
 protected:
     QString Rel(const QString& p) const { return p.startsWith(root_) ? p.mid(root_.size()) : p; }
-    void OnFile(const platform::FindData&, const QString& path) override
+    void OnFile(const platform::FindData& find, const QString& path) override
     {
-        Events << "file " + Rel(path);
+        Events << "file " + Rel(path) + (withSizes_ ? " " + QString::number(find.Size) : QString());
         if (File) File(Rel(path));
     }
     bool OnEnterDir(const platform::FindData&, const QString& path) override
@@ -40,6 +50,7 @@ protected:
 
 private:
     QString root_;
+    bool withSizes_ = false;
 };
 
 class RecordingPairWalker : public TDirSearchWinToWin {
@@ -414,4 +425,56 @@ TEST(DirSearch, FolderSwappedForALinkAfterItsListingIsNotEntered)
     w.WalkList({r + "/top"});
     EXPECT_FALSE(w.Events.contains("file top/sub/secret"));
     EXPECT_FALSE(w.Events.contains("leave top/sub"));
+}
+
+// Folders read ahead on other threads reach the hooks exactly as a walk
+// reading each folder itself: same entries, sizes and order, the same
+// failure at the same place, and nothing left open or running after it.
+TEST(DirSearch, ReadAheadWalkGivesTheSameHooksInTheSameOrder)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    // More folders than are ever read ahead, some empty, some deep.
+    Dir(r + "/top");
+    for (int a = 0; a < 30; ++a) {
+        const QString da = r + QStringLiteral("/top/d%1").arg(a);
+        Dir(da);
+        for (int b = 0; b < 12; ++b) {
+            const QString db = da + QStringLiteral("/s%1").arg(b);
+            Dir(db);
+            for (int f = 0; f < b % 4; ++f) File(db + QStringLiteral("/f%1").arg(f), std::string(static_cast<size_t>(a + b + f), 'x'));
+        }
+        File(da + "/leaf", std::string(static_cast<size_t>(a), 'y'));
+    }
+    Dir(r + "/top/d7/s3/locked");
+    File(r + "/top/d7/s3/locked/inner");
+    auto walk = [&](bool readAhead, const QString& what) {
+        RecordingWalker w(r);
+        std::unique_ptr<TFolderPrefetch> prefetch;
+        if (readAhead) prefetch = std::make_unique<TFolderPrefetch>(true);
+        w.ReadAheadWith(prefetch.get());
+        QString failure;
+        try {
+            w.WalkList({r + "/" + what});
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+        return std::make_pair(w.Events, failure);
+    };
+    const auto whole = walk(false, "top");
+    EXPECT_EQ(walk(true, "top"), whole);
+    // 392 folders entered and left, 571 files, the finish.
+    EXPECT_EQ(whole.first.size(), 392 * 2 + 571 + 1);
+    {
+        UnlistableFolder locked(r + "/top/d7/s3/locked");
+        UNLISTABLE_OR_SKIP(locked);
+        const auto one = walk(false, "top");
+        ASSERT_FALSE(one.second.isEmpty());
+        const int before = OpenDescriptors();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(walk(true, "top"), one);
+        EXPECT_LT(timer.elapsed(), 20000);
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
 }

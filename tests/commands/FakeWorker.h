@@ -69,6 +69,15 @@ private:
     std::atomic<int>* deleted_;
 };
 
+// Lets every fake worker still queued run to its end; the queue has deleted
+// the others already.
+inline void ReleaseQueuedFakes()
+{
+    for (const auto& t : GetCommandState().OperationQueue)
+        if (auto* fake = dynamic_cast<FakeWorker*>(t.get()))
+            fake->Release.Set();
+}
+
 // Spins the event loop until pred holds or timeoutMs passes.
 inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
 {

@@ -19,8 +19,7 @@ protected:
     }
     void TearDown() override
     {
-        for (FakeWorker* w : workers)
-            w->Release.Set();
+        ReleaseQueuedFakes();
         ResetCommandState();
     }
 
@@ -30,7 +29,6 @@ protected:
         questions.ThreadAdd = [answer] { return answer; };
         auto w = std::make_unique<FakeWorker>(name, &deleted);
         FakeWorker* raw = w.get();
-        workers.push_back(raw);
         EXPECT_TRUE(RunOperationThread(std::move(w), false));
         return raw;
     }
@@ -54,7 +52,6 @@ protected:
     }
 
     ScriptedQuestions questions;
-    std::vector<FakeWorker*> workers;
     std::atomic<int> deleted{0};
 };
 
@@ -219,6 +216,8 @@ TEST_F(OperationQueueTest, OnlyTheLastBackendWaitsForRunningWorkers)
     EXPECT_EQ(GetCommandState().LiveCommandCount, 2);
     FakeWorker* a = Queue("A");
     FakeWorker* b = Queue("B", Behind(a));
+    std::atomic<bool> bRan{false}; // b is gone by the time the test reads it
+    b->Body = [&bRan](FakeWorker&) { bRan = true; };
     a->IgnoreCancel = true; // winds down slowly
     first.reset();
     EXPECT_EQ(GetOperationThreadCount(), 2);
@@ -232,8 +231,7 @@ TEST_F(OperationQueueTest, OnlyTheLastBackendWaitsForRunningWorkers)
     releaser.join();
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(GetOperationThreadCount(), 0);
-    EXPECT_FALSE(b->Ran);
-    workers.clear();
+    EXPECT_FALSE(bRan);
 }
 
 TEST_F(OperationQueueTest, CommandStoresOwnerAndMessageLastOneWins)

@@ -1,6 +1,7 @@
 // The context menu: which applications it offers for the entries and what
 // it starts, from a fake set of XDG folders.
 #include "dialogs/ShellContextMenu.h"
+#include "foundation/widgets/OwnerDraw.h"
 
 #include <QAction>
 #include <QDir>
@@ -150,6 +151,15 @@ void ShellContextMenuTest::CallersActionsFollowTheOpenEntries()
     QCOMPARE(items[5], &del);
     QVERIFY(menu.Run(&copy));
     QVERIFY(started_.isEmpty());
+
+    // Beside the pane's own open action no entry reads the same.
+    QAction open(QStringLiteral("開く(&O)..."));
+    TShellContextMenu withOpen(nullptr, {File(QStringLiteral("a.txt"))}, {&open, &copy}, xdg_, Launcher());
+    QStringList texts;
+    for (QAction* a : withOpen.actions())
+        if (!a->isSeparator())
+            texts << CaptionWithoutAccelerator(a->text()).remove(QStringLiteral("..."));
+    QCOMPARE(texts.removeDuplicates(), 0);
 }
 
 QTEST_MAIN(ShellContextMenuTest)

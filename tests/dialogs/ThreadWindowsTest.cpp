@@ -75,15 +75,12 @@ class ThreadWindowsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::vector<FakeWorker*> workers;
-
     FakeWorker* Queue(const QString& name, std::uint32_t behind = 0)
     {
         ScriptedQuestions q;
         q.ThreadAdd = [behind] { return ThreadAddAnswer{mr::Ok, behind ? 1 : 0, behind}; };
         auto w = std::make_unique<FakeWorker>(name);
         FakeWorker* raw = w.get();
-        workers.push_back(raw);
         RunOperationThread(std::move(w), false);
         return raw;
     }
@@ -103,9 +100,7 @@ private slots:
     void init() { ResetCommandState(); }
     void cleanup()
     {
-        for (FakeWorker* w : workers)
-            w->Release.Set();
-        workers.clear();
+        ReleaseQueuedFakes();
         ResetCommandState();
     }
 
@@ -364,7 +359,6 @@ private slots:
         });
         auto d = std::make_unique<FakeWorker>("D");
         FakeWorker* raw = d.get();
-        workers.push_back(raw);
         RunOperationThread(std::move(d), false);
         SetQuestions(previous);
         QCOMPARE(raw->ChainPrev, b);
@@ -582,7 +576,6 @@ private slots:
         UserQuestions* previous = SetQuestions(&real);
         auto asker = std::make_unique<FakeWorker>("Copy");
         FakeWorker* raw = asker.get();
-        workers.push_back(raw);
         std::atomic<int> answer{-1};
         raw->Body = [&answer](FakeWorker& self) {
             answer = self.AskCopyConflict({Entry("a.txt", 5, 2), Entry("a.txt", 3, 1), "a.txt", 0}).Result;

@@ -209,3 +209,30 @@ TEST(FormatFileSize, UnitsAndTruncatedFractions)
     };
     for (const Case& c : cases) EXPECT_EQ(FormatFileSize(c.v), QString::fromLatin1(c.text)) << c.v;
 }
+
+TEST(FileData, SortedOrdersAgreeWithTheirComparatorsOnAMixedFolder)
+{
+    // Names that tie after folding, share long prefixes, differ only past the
+    // stem, carry non-ASCII letters; folders, "..", equal sizes and times.
+    const char* names[] = {"a.txt", "A.TXT", "b.txt", "file10.dat", "file1.dat", "file1.Dat", "file.tar.gz",
+                           "Ärger.txt", "ärger.TXT", "Σ.h", "σ.h", "noext", "NOEXT2", ".hidden", "z", "日本.txt",
+                           "ｆｕｌｌ.txt", "FULL.txt", "dir.d", "x.", "sub"};
+    std::vector<FileData> entries;
+    entries.push_back(Entry(QStringLiteral(".."), true));
+    int i = 0;
+    for (const char* n : names) {
+        ++i;
+        entries.push_back(Entry(QString::fromUtf8(n), i % 5 == 0, static_cast<std::uint64_t>(i % 4), FILETIME64(i % 3)));
+    }
+    for (int type = fstNameSmall; type <= fstDateBig; ++type) {
+        SCOPED_TRACE(type);
+        std::vector<FileData*> order;
+        for (FileData& e : entries) order.push_back(&e);
+        std::reverse(order.begin(), order.end());
+        SortDisplayOrder(order, type);
+        const FileCompare cmp = ComparatorFor(type);
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), cmp));
+        EXPECT_EQ(order.front()->GetName(), QStringLiteral(".."));
+        EXPECT_EQ(order.size(), entries.size());
+    }
+}

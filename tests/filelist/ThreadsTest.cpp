@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -298,30 +299,46 @@ TEST(GetIconInfoThread, GenericIconsComeFromTheExtensionAndFadeHiddenEntries)
     EXPECT_EQ(v[0].iconStyle, 0u);
 }
 
-TEST(GetIconInfoThread, PerFileIconsReadTheFilesAndMarkLinks)
+TEST(GetIconInfoThread, LocalIconsComeFromWholeNamesAndMarkLinksWithoutTouchingFiles)
 {
     App();
     QTemporaryDir dir;
-    Touch(dir.path() + "/plain.txt");
-    ASSERT_EQ(::symlink("plain.txt", (dir.path() + "/link.txt").toUtf8().constData()), 0);
-    // A pipe, directly or behind a link, must not be opened: it would never answer.
-    ASSERT_EQ(::mkfifo((dir.path() + "/pipe").toUtf8().constData(), 0644), 0);
-    ASSERT_EQ(::symlink("pipe", (dir.path() + "/pipe.txt").toUtf8().constData()), 0);
+    // A script without extension stays a plain file: contents are never read.
+    // The pipe would hang any thread that opened it.
+    QFile script(dir.path() + "/run");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho hi\n");
+    script.close();
+    ASSERT_EQ(::mkfifo((dir.path() + "/pipe.txt").toUtf8().constData(), 0644), 0);
     Receiver r;
     TGetIconInfoThread t(&r, appevent::ListItemsDone, 1);
     t.SetOverlay(true);
-    std::vector<FileData> v(4);
+    std::vector<FileData> v(6);
     v[0].SetName("plain.txt");
     v[1].SetName("link.txt");
-    v[2].SetName("pipe");
-    v[3].SetName("pipe.txt");
+    v[1].attributes = platform::FILE_ATTRIBUTE_REPARSE_POINT;
+    v[2].SetName("pipe.txt");
+    v[3].SetName("run");
+    v[4].SetName("Makefile");
+    v[5].SetName("src-1.2.tar.gz");
     std::vector<FileData*> o = Order(v);
     t.SetJob(dir.path(), o.data(), o.data() + o.size(), true);
-    ASSERT_TRUE(WaitFor([&] { return t.EntriesDone() == 4; }));
+    ASSERT_TRUE(WaitFor([&] { return t.EntriesDone() == v.size(); }));
     t.ClearJob();
-    EXPECT_GE(v[0].iconIndex, 0);
+    IconList& icons = IconList::Instance();
+    const QMimeDatabase db;
+    auto indexOf = [&](const char* mimeName) {
+        const QMimeType mime = db.mimeTypeForName(QString::fromLatin1(mimeName));
+        return icons.IndexOf(mime.iconName(), mime.genericIconName());
+    };
+    EXPECT_EQ(v[0].iconIndex, icons.ExtensionIconIndex(".txt"));
     EXPECT_EQ(v[0].iconStyle >> 8, 0u);
+    EXPECT_EQ(v[1].iconIndex, v[0].iconIndex);
     EXPECT_EQ(v[1].iconStyle >> 8, static_cast<unsigned>(IconList::kOverlayLink));
+    EXPECT_EQ(v[2].iconIndex, v[0].iconIndex);
+    EXPECT_EQ(v[3].iconIndex, icons.ExtensionIconIndex(""));
+    EXPECT_EQ(v[4].iconIndex, indexOf("text/x-makefile"));
+    EXPECT_EQ(v[5].iconIndex, indexOf("application/x-compressed-tar"));
 }
 
 TEST(GetIconInfoThread, ClearingTwiceAndDestroyingMidJobAreQuick)

@@ -668,6 +668,21 @@ private slots:
         QVERIFY(w->Action("ActionModify")->shortcuts().isEmpty());
     }
 
+    void pathHistoryTellsLetterCaseApart()
+    {
+        auto w = Start();
+        QComboBox* box = w->ComboBoxPathHistory;
+        box->clear();
+        w->AddPathHistory(QStringLiteral("/x/Foo/*"));
+        w->AddPathHistory(QStringLiteral("/x/foo/*"));
+        QCOMPARE(box->count(), 2);
+        // The same folder again moves up, no second entry.
+        w->AddPathHistory(QStringLiteral("/x/Foo/*"));
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), QStringLiteral("/x/Foo/*"));
+        QCOMPARE(box->itemText(1), QStringLiteral("/x/foo/*"));
+    }
+
     void threadStatusAndPaneClicks()
     {
         auto w = Start();
@@ -675,6 +690,9 @@ private slots:
         QCOMPARE(w->StatusPanel0->text(), QStringLiteral("処理実行中... 0/3"));
         w->SetThreadStatus(5, 0);
         QVERIFY(w->StatusPanel0->text().isEmpty());
+        // Sums past the signed range stay as they are.
+        w->SetThreadStatus(0x8000000000000001ULL, 0xFFFFFFFFFFFFFFFFULL);
+        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("処理実行中... 9223372036854775809/18446744073709551615"));
 
         // A click inside the inactive pane activates it; its border does not.
         const QRect r(w->PanelRight->mapTo(w.get(), QPoint(0, 0)), w->PanelRight->size());

@@ -2,6 +2,7 @@
 // the marked temporary folder, the command-line options and the user-command
 // splitting.
 #include "mainwindow/StartupOptions.h"
+#include "tests/platform/TmpfsMount.h"
 #include "mainwindow/UserCommand.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "platform/Exception.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -116,6 +118,68 @@ TEST(StartupOptions, SettingsBaseChoice)
     }
     // "/basedir=" is created even when "/cfg=" came first.
     EXPECT_TRUE(QDir(d + QStringLiteral("/s")).exists());
+}
+
+TEST(StartupOptions, ProgramFolderThatCannotBeWrittenMovesTheSettingsToTheUser)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    TmpfsMount mount(d + QStringLiteral("/opt"));
+    TMPFS_OR_SKIP(mount);
+    // Two installs for all users: one plain, one with a settings file for everybody.
+    QDir().mkpath(d + QStringLiteral("/opt/plain"));
+    QDir().mkpath(d + QStringLiteral("/opt/shared"));
+    QFile ini(d + QStringLiteral("/opt/shared/vesk2.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.close();
+    ASSERT_TRUE(mount.MakeReadOnly()) << mount.Error();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(d + QStringLiteral("/home")));
+
+    struct Case {
+        const char* what;
+        QString program;
+        QStringList args;
+        QString user;
+        const char* configHome; // nullptr: unset
+        QString expectBase;
+    };
+    const QString plain = d + QStringLiteral("/opt/plain/vesk2");
+    const QString xdg = d + QStringLiteral("/xdg/vesk2/");
+    const Case cases[] = {
+        {"default", plain, {}, "u", "/xdg", xdg + "vesk2_u"},
+        {"no XDG_CONFIG_HOME", plain, {}, "u", nullptr, d + "/home/.config/vesk2/vesk2_u"},
+        {"a relative XDG_CONFIG_HOME is ignored", plain, {}, "u", "rel", d + "/home/.config/vesk2/vesk2_u"},
+        {"no user name", plain, {}, "", "/xdg", xdg + "vesk2"},
+        {"/cfg=", plain, {"/cfg=x"}, "u", "/xdg", xdg + "vesk2_x"},
+        {"/basedir=", plain, {"/basedir=" + d + "/s"}, "u", "/xdg", d + "/s/vesk2_u"},
+        {"settings beside the program", d + "/opt/shared/vesk2", {}, "u", "/xdg", d + "/opt/shared/vesk2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(d + QStringLiteral("/xdg")).removeRecursively();
+        QDir(d + QStringLiteral("/home")).removeRecursively();
+        if (c.configHome == nullptr)
+            qunsetenv("XDG_CONFIG_HOME");
+        else if (c.configHome[0] == '/')
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(d) + c.configHome);
+        else
+            qputenv("XDG_CONFIG_HOME", c.configHome);
+        const StartupOptions opt = ReadStartupOptions(c.args, c.program, MacroExpander(), c.user);
+        EXPECT_EQ(opt.SettingsBase, c.expectBase);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(opt.SettingsBase).path()).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        if (opt.SettingsBase.startsWith(UserSettingsFolder())) {
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        }
+    }
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST(StartupOptions, TempDirTakenUnchangedAndLastOccurrenceWins)

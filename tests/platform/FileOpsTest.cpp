@@ -250,8 +250,9 @@ TEST(FileOps, RenameNeverReplacesAnExistingEntry)
         {"renameat2", [](const QString& a, const QString& b) { RenameNoReplace(a, b); }},
         {"fallback", [](const QString& a, const QString& b) { detail::RenameNoReplaceFallback(N(a), N(b)); }},
     };
-    for (const auto& [name, rename] : ways) {
-        SCOPED_TRACE(name);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.first);
+        const Rename& rename = way.second; // clang before 16 cannot capture a structured binding
         WriteFile(d + "/old", "old");
         WriteFile(d + "/taken", "taken");
         ::mkdir(N(d + "/dir").c_str(), 0755);

@@ -78,3 +78,80 @@ TEST(FindFile, MissingEntriesReportErrno)
     DirectoryReader r;
     EXPECT_FALSE(r.Open("/nonexistent"));
 }
+
+// The same records in the same order as one look-up at a time, across
+// several batches, detached midway or not, sizes only or not.
+TEST(FindFile, ParallelLookupsHandOutTheSequentialRecordsInOrder)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (int i = 0; i < 20000; ++i) Touch(d + QStringLiteral("/f%1%2").arg(i).arg(i % 7 ? "" : ".txt"), i % 3 ? 0644 : 0444, i % 2 ? "x" : "");
+    ASSERT_EQ(::mkdir(ToNativeName(d + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("sub", ToNativeName(d + "/linkdir").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", ToNativeName(d + "/dangling").c_str()), 0);
+    auto read = [&](bool parallel, bool sizesOnly, int detachAfter) {
+        DirectoryReader r;
+        r.SetParallelLookups(parallel);
+        r.SetNamesAndSizes(sizesOnly);
+        EXPECT_TRUE(r.Open(d, true));
+        std::vector<FindData> all;
+        FindData fd;
+        while (r.Next(fd)) {
+            all.push_back(fd);
+            if (static_cast<int>(all.size()) == detachAfter) {
+                EXPECT_TRUE(r.Detach());
+            }
+        }
+        EXPECT_EQ(errno, 0);
+        return all;
+    };
+    for (bool sizesOnly : {false, true}) {
+        for (int detachAfter : {-1, 5, 9000}) {
+            SCOPED_TRACE(testing::Message() << sizesOnly << " " << detachAfter);
+            const std::vector<FindData> one = read(false, sizesOnly, detachAfter);
+            const std::vector<FindData> many = read(true, sizesOnly, detachAfter);
+            ASSERT_EQ(one.size(), 20005u);
+            ASSERT_EQ(many.size(), one.size());
+            for (size_t i = 0; i < one.size(); ++i) {
+                ASSERT_EQ(many[i].Name, one[i].Name) << i;
+                ASSERT_EQ(many[i].Attributes, one[i].Attributes) << one[i].Name.toStdString();
+                ASSERT_EQ(many[i].Size, one[i].Size) << one[i].Name.toStdString();
+                ASSERT_EQ(many[i].Mode, one[i].Mode) << one[i].Name.toStdString();
+                if (one[i].Name != "..") { // the shared temporary folder changes under us
+                    ASSERT_EQ(many[i].LastWriteTime, one[i].LastWriteTime) << one[i].Name.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST(FindFile, ParallelLookupsSkipVanishedEntriesAndReportUnlistableFolders)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (int i = 0; i < 3000; ++i) Touch(d + QStringLiteral("/f%1").arg(i), 0644);
+    DirectoryReader r;
+    r.SetParallelLookups(true);
+    ASSERT_TRUE(r.Open(d));
+    ASSERT_TRUE(r.Detach()); // names known; half of the files go before their look-up
+    for (int i = 0; i < 3000; i += 2) ASSERT_EQ(::unlink(ToNativeName(d + QStringLiteral("/f%1").arg(i)).c_str()), 0);
+    int count = 0;
+    FindData fd;
+    while (r.Next(fd)) {
+        ++count;
+        EXPECT_EQ(fd.Name.mid(1).toInt() % 2, 1) << fd.Name.toStdString();
+    }
+    EXPECT_EQ(errno, 0);
+    EXPECT_EQ(count, 1500);
+
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::mkdir(ToNativeName(d + "/closed").c_str(), 0), 0);
+        DirectoryReader closed;
+        closed.SetParallelLookups(true);
+        EXPECT_FALSE(closed.Open(d + "/closed"));
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_FALSE(closed.Next(fd));
+        EXPECT_EQ(errno, EBADF);
+        ::chmod(ToNativeName(d + "/closed").c_str(), 0755);
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 // A small tmpfs mounted for one test, so that a full disk, moves and
-// trashing across file systems run against a real second file system.
+// trashing across file systems run against a real second file system (or
+// a bind mount, a second mount of the same one).
 //
 // Root mounts it directly. Any other user mounts it inside a user and mount
 // namespace of the test process's own (made on the first mount, once per
@@ -94,21 +95,17 @@ public:
     explicit TmpfsMount(const QString& folder, const char* type = "tmpfs")
         : folder_(platform::ToNativeName(folder)), type_(type)
     {
-        ::mkdir(folder_.c_str(), 0755);
-        if (Mount())
-            return;
-        if (errno != EPERM) {
-            error_ = std::string("mount: ") + std::strerror(errno);
-            return;
-        }
-        error_ = tmpfs_detail::EnterOwnNamespace();
-        if (!error_.empty())
-            return;
-        inNamespace_ = true;
-        tmpfs_detail::SetAdminCapability(true);
-        if (!Mount())
-            error_ = std::string("mount inside the test's user namespace: ") + std::strerror(errno);
-        tmpfs_detail::SetAdminCapability(false);
+        Establish();
+    }
+    // Not a tmpfs: the folder source bind-mounted at folder, a second mount
+    // of the same file system.
+    struct BindOf {
+        QString source;
+    };
+    TmpfsMount(const QString& folder, const BindOf& bind)
+        : folder_(platform::ToNativeName(folder)), source_(platform::ToNativeName(bind.source))
+    {
+        Establish();
     }
     ~TmpfsMount()
     {
@@ -125,6 +122,19 @@ public:
 
     bool Mounted() const { return mounted_; }
     std::string Error() const { return error_; }
+
+    // Remounts it read-only: a folder that nobody, root included, can write.
+    bool MakeReadOnly()
+    {
+        if (inNamespace_)
+            tmpfs_detail::SetAdminCapability(true);
+        const bool ok = ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        if (!ok)
+            error_ = std::string("remount read-only: ") + std::strerror(errno);
+        if (inNamespace_)
+            tmpfs_detail::SetAdminCapability(false);
+        return ok;
+    }
 
     // Where the fault tests report that they could not run (see the top).
     static void Note(const std::string& reason)
@@ -148,14 +158,36 @@ public:
     }
 
 private:
+    void Establish()
+    {
+        ::mkdir(folder_.c_str(), 0755);
+        if (Mount())
+            return;
+        if (errno != EPERM) {
+            error_ = std::string("mount: ") + std::strerror(errno);
+            return;
+        }
+        error_ = tmpfs_detail::EnterOwnNamespace();
+        if (!error_.empty())
+            return;
+        inNamespace_ = true;
+        tmpfs_detail::SetAdminCapability(true);
+        if (!Mount())
+            error_ = std::string("mount inside the test's user namespace: ") + std::strerror(errno);
+        tmpfs_detail::SetAdminCapability(false);
+    }
     bool Mount()
     {
-        mounted_ = ::mount(type_, folder_.c_str(), type_, 0, "size=8m,mode=0755") == 0;
+        if (type_)
+            mounted_ = ::mount(type_, folder_.c_str(), type_, 0, "size=8m,mode=0755") == 0;
+        else
+            mounted_ = ::mount(source_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
         return mounted_;
     }
 
     std::string folder_;
-    const char* type_;
+    const char* type_ = nullptr; // null: a bind mount of source_
+    std::string source_;
     bool mounted_ = false;
     bool inNamespace_ = false;
     std::string error_;

@@ -7,9 +7,7 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <cstring>
 #include <unistd.h>
 
 using namespace platform;
@@ -154,13 +152,8 @@ TEST_F(TrashFixture, EntryOnABindMountOfTheHomeFileSystemIsTrashedThere)
     QTemporaryDir dir;
     const QString src = dir.path() + "/src", bind = dir.path() + "/bind";
     ::mkdir(N(src).c_str(), 0755);
-    ::mkdir(N(bind).c_str(), 0755);
-    if (::mount(N(src).c_str(), N(bind).c_str(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{N(bind)};
+    TmpfsMount mount(bind, TmpfsMount::BindOf{src});
+    TMPFS_OR_SKIP(mount);
     Touch(bind + "/file");
     const QString trashed = MoveToTrash(bind + "/file");
     EXPECT_FALSE(Exists(bind + "/file"));

@@ -497,17 +497,39 @@ private slots:
         lines.sort();
         QCOMPARE(lines, QStringList({"ActionCopy=0x0043", "ActionUser0=0x0077", "ActionUser1=0x0033"}));
     }
+    void archiverListOffersEveryDllAndWritesOptionsAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("priority");
+        QTest::addColumn<QStringList>("rows");
+        // The stored ones ticked in their order, then the missing ones in the
+        // default trial order; a stored name in other letter case is not added again.
+        QTest::newRow("stored, other case") << QByteArray("unlha32.dll,7-ZIP32.DLL")
+                                            << QStringList({"unlha32.dll+", "7-ZIP32.DLL+", "UNZIP32.DLL-",
+                                                            "ZIP32J.DLL-", "TAR32.DLL-", "UNGCA32.DLL-", "CAB32.DLL-",
+                                                            "UNARJ32J.DLL-", "UNRAR32.DLL-", "YZ1.DLL-"});
+        QTest::newRow("empty") << QByteArray("")
+                               << QStringList({"7-ZIP32.DLL-", "UNZIP32.DLL-", "ZIP32J.DLL-", "TAR32.DLL-",
+                                               "UNGCA32.DLL-", "CAB32.DLL-", "UNARJ32J.DLL-", "UNRAR32.DLL-",
+                                               "UNLHA32.DLL-", "YZ1.DLL-"});
+        QTest::newRow("partial") << QByteArray("TAR32.DLL,CAB32.DLL")
+                                 << QStringList({"TAR32.DLL+", "CAB32.DLL+", "7-ZIP32.DLL-", "UNZIP32.DLL-",
+                                                 "ZIP32J.DLL-", "UNGCA32.DLL-", "UNARJ32J.DLL-", "UNRAR32.DLL-",
+                                                 "UNLHA32.DLL-", "YZ1.DLL-"});
+    }
     void archiverListOffersEveryDllAndWritesOptionsAtOnce()
     {
-        WriteAll(Ini(), "[Archiver]\r\nPriority=unlha32.dll,7-ZIP32.DLL\r\n[7-ZIP32.DLL]\r\nTypeAnsi=1\r\n");
+        QFETCH(QByteArray, priority);
+        QFETCH(QStringList, rows);
+        WriteAll(Ini(), "[Archiver]\r\nPriority=" + priority + "\r\n[7-ZIP32.DLL]\r\nTypeAnsi=1\r\n");
         const QByteArray before = ReadAll(Ini());
         auto f = Open();
         auto* list = f->Control<QListWidget>("CheckListBoxArchiverPriority");
-        QStringList rows;
+        QStringList shown;
         for (int i = 0; i < list->count(); ++i)
-            rows << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "+" : "-");
-        QCOMPARE(rows, QStringList({"unlha32.dll+", "7-ZIP32.DLL+", "UNZIP32.DLL-", "ZIP32J.DLL-", "TAR32.DLL-",
-                                    "UNGCA32.DLL-", "CAB32.DLL-", "UNARJ32J.DLL-", "UNRAR32.DLL-", "YZ1.DLL-"}));
+            shown << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "+" : "-");
+        QCOMPARE(shown, rows);
+        if (!priority.startsWith("unlha32.dll,7-ZIP32.DLL"))
+            return;
         // Showing another DLL writes nothing; a click writes that DLL's options.
         list->setCurrentRow(1);
         QCOMPARE(f->Control<QGroupBox>("GroupBoxArchiverOption")->title(), QStringLiteral("7-ZIP32.DLL"));

@@ -11,6 +11,7 @@
 #include "settingslib/UnitKeyConfig.h"
 #include "settingslib/UnitSetKey.h"
 
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -272,6 +273,31 @@ private slots:
         QCOMPARE(empty.ListViewKeyBind->topLevelItemCount(), 0);
     }
 
+    void keyListShowsCaptionsAsTextAndWhole()
+    {
+        const char* longCaption = "グラフィックビュアで開く(&G)...";
+        TFormKeyBind form(nullptr, {Command("ActionChDriveA", "ChDrive", "Num 1, Ctrl+F1, Ctrl+Shift+Alt+F12", "ドライブA(&1)"),
+                                    Command("ActionGraphicViewer", "Tool", "G", longCaption)});
+        QVERIFY(RowOf(form.ListViewKeyBind, QStringLiteral("ドライブA")));
+        const QFontMetrics metrics(form.ListViewKeyBind->font());
+        const QString shown = QString::fromUtf8(longCaption).remove(QStringLiteral("(&G)"));
+        QVERIFY(RowOf(form.ListViewKeyBind, shown));
+        QVERIFY(form.ListViewKeyBind->columnWidth(0) > metrics.horizontalAdvance(shown));
+        QVERIFY(form.ListViewKeyBind->columnWidth(1)
+                > metrics.horizontalAdvance(QStringLiteral("Num 1, Ctrl+F1, Ctrl+Shift+Alt+F12")));
+        // The window grew by what the columns took, so the description keeps its room.
+        QCOMPARE(form.width(), 624 + form.ListViewKeyBind->columnWidth(0) - 150 + form.ListViewKeyBind->columnWidth(1) - 100);
+        // A caption too long for any column is cut on screen and whole in its tool tip.
+        const QString huge(400, QChar(u'長'));
+        TFormKeyBind cut(nullptr, {Command("ActionQ", "編", "Q", huge.toUtf8().constData())});
+        QVERIFY(cut.ListViewKeyBind->columnWidth(0) < metrics.horizontalAdvance(huge));
+        QCOMPARE(RowOf(cut.ListViewKeyBind, huge)->toolTip(0), huge);
+        // Short texts keep the designed widths.
+        TFormKeyBind narrow(nullptr, {Command("ActionQ", "編", "Q", "q")});
+        QCOMPARE(narrow.ListViewKeyBind->columnWidth(0), 150);
+        QCOMPARE(narrow.ListViewKeyBind->columnWidth(1), 100);
+    }
+
     void keyListSavesTheChosenFormWhateverTheName_data()
     {
         QTest::addColumn<int>("filter");
@@ -290,7 +316,8 @@ private slots:
         questions.SaveAs = dir.filePath(name);
         questions.FilterIndex = filter;
         WriteAll(questions.SaveAs, QByteArray(5000, 'x')); // replaced completely
-        TFormKeyBind form(nullptr, {Command("ActionQ", "編", "Ctrl+Q", "a<b>&\"c'")});
+        // The caption's "&&" is one "&" on screen and in the file.
+        TFormKeyBind form(nullptr, {Command("ActionQ", "編", "Ctrl+Q", "a<b>&&\"c'")});
         form.ButtonSave->click();
         QCOMPARE(questions.Offered.FileName, QStringLiteral("key_bind_list.html"));
         QCOMPARE(questions.Offered.Filters,

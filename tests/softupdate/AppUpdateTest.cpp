@@ -276,6 +276,25 @@ TEST_F(AppUpdate, DeclinedOrFailedRunsLeaveNothingBehind)
     }
 }
 
+TEST_F(AppUpdate, UpdaterThatCannotBeCopiedIsReportedWithItsOwnError)
+{
+    Put("info.html", Page("<meta name=\"download\" content=\"pkg.zip\">\n").toUtf8());
+    const QString updater = program_.filePath("vesk2-update");
+    ASSERT_TRUE(QFile::remove(updater));
+    ASSERT_TRUE(QDir().mkdir(updater)); // present, but no file to copy
+    questions_.answers = {mr::Yes, mr::Yes};
+    TestUpdate2 client(nullptr);
+    client.Setup(Option());
+    try {
+        client.Execute();
+        ADD_FAILURE() << "no exception";
+    } catch (const OsError& e) {
+        EXPECT_EQ(e.Errno(), EISDIR) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(updater)) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(client.KeepTempDir);
+}
+
 TEST_F(AppUpdate, StopDuringTheDownloadEndsTheRun)
 {
     Put("info.html", Page("<meta name=\"download\" content=\"pkg.zip\">\n").toUtf8());

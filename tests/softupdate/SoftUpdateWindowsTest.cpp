@@ -9,6 +9,8 @@
 #include "softupdate/UnitSoftUpdate.h"
 #include "softupdate/UnitSoftUpdateInfo.h"
 #include "softupdate/UnitVersion.h"
+
+#include <QScrollBar>
 #include "tests/dialogs/DialogTestUtil.h"
 #include "tests/foundation/LogTestUtil.h"
 #include "tests/updatelib/UpdateTestServer.h"
@@ -304,6 +306,12 @@ void SoftUpdateWindowsTest::versionWindowListsOurLibraries()
     QVERIFY(text.contains("libupdate.so software update library Ver"));
     QVERIFY(text.contains("--- 3rd party ---\nlibcurl "));
     QVERIFY(!window.Timer1->isActive());
+    // At its first size the information box shows its first lines, and the
+    // program's copyright names its holder.
+    window.show();
+    QVERIFY(window.Memo1->height() >= window.Memo1->fontMetrics().lineSpacing() * 6);
+    QCOMPARE(window.Memo1->verticalScrollBar()->value(), 0);
+    QCOMPARE(window.LabelLegalCopyright->text(), QString("Copyright (C) vesk2 project"));
 }
 
 QTEST_MAIN(SoftUpdateWindowsTest)

@@ -3,6 +3,7 @@
 // project's own test plug-in.
 #include "viewers/SpiBitmap.h"
 #include "platform/Exception.h"
+#include "tests/viewers/PictureFixtures.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -13,30 +14,13 @@
 
 #include <cstring>
 
+using namespace picturefixture;
+
 namespace {
 
 QString PluginPath(const char* name)
 {
     return QStringLiteral(VESK2_SPI_DIR "/") + QString::fromLatin1(name);
-}
-
-QByteArray Vkp(int w, int h, std::int32_t xppm = 0, std::int32_t yppm = 0, int pixelBytes = -1)
-{
-    QByteArray b("VKP1");
-    auto put16 = [&](int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
-    auto put32 = [&](std::int32_t v) {
-        char raw[4];
-        std::memcpy(raw, &v, 4);
-        b.append(raw, 4);
-    };
-    put16(w);
-    put16(h);
-    put32(xppm);
-    put32(yppm);
-    const int n = pixelBytes < 0 ? w * h * 3 : pixelBytes;
-    for (int i = 0; i < n; ++i)
-        b.append(char(i % 3 == 0 ? 200 : i % 3 == 1 ? 100 : 50)); // every pixel (200,100,50)
-    return b;
 }
 
 class SpiFolder : public ::testing::Test {

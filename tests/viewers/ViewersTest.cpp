@@ -113,7 +113,8 @@ private slots:
     void InterpolationModeOutsideTheTableRaises();
     void OnlyBitmapsAreDrawnWithTheMode();
     void PluginPictureIsABitmap();
-    void MetafileIsReportedUnsupported();
+    void FileNoLoaderReadsIsReportedInJapanese_data();
+    void FileNoLoaderReadsIsReportedInJapanese();
     void DrawingUsersAreCountedPerViewer();
     void MainWindowKeysCloseTheViewer();
     void StopLineCutsTheText_data();
@@ -480,19 +481,33 @@ void ViewersTest::PluginPictureIsABitmap()
     QVERIFY(DrawWithGdiplus(painter, QRect(0, 0, 4, 2), 7, picture));
 }
 
-void ViewersTest::MetafileIsReportedUnsupported()
+void ViewersTest::FileNoLoaderReadsIsReportedInJapanese_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("metafile") << "m.emf" << QByteArray("whatever") << "未サポートです";
+    QTest::newRow("text") << "notes.txt" << QByteArray("just some text\n") << "対応していない画像形式です";
+    QTest::newRow("cut-off png") << "cut.png" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                                 << "画像データが壊れています";
+}
+
+void ViewersTest::FileNoLoaderReadsIsReportedInJapanese()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
     QTemporaryDir dir;
-    QFile f(dir.filePath(QStringLiteral("m.emf")));
+    QFile f(dir.filePath(name));
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("whatever");
+    f.write(bytes);
     f.close();
     TPicture picture;
     try {
         picture.LoadFromFile(f.fileName());
         QFAIL("no error");
     } catch (const Exception& e) {
-        QVERIFY(e.Message().startsWith(QStringLiteral("未サポートです")));
+        QCOMPARE(e.Message(), message + QStringLiteral("\r\n") + f.fileName());
     }
     QCOMPARE(picture.Kind(), GraphicKind::None);
 }

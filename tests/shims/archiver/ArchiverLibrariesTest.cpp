@@ -177,6 +177,41 @@ TEST_F(ArchiverLibraries, ReadAndExtractWhatLibarchiveWrites)
     }
 }
 
+TEST_F(ArchiverLibraries, ExistingFilesAreKeptAndNamedNeverReportedAsWritten)
+{
+    struct Case {
+        const char* format;
+        const char* dll;
+    };
+    const Case cases[] = {{"zip", "7-ZIP32.DLL"}, {"zip", "UNZIP32.DLL"}, {"tar.gz", "TAR32.DLL"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dll);
+        const QString archive = root + QStringLiteral("in.") + QString::fromUtf8(c.format);
+        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, kTree));
+        const QString target = Fresh(QStringLiteral("kept-") + QString::fromUtf8(c.dll));
+        QDir().mkpath(target + QStringLiteral("dir"));
+        for (const char* existing : {"a.txt", "dir/b.txt"})
+            ASSERT_TRUE(fixture::WriteBytes(target + QString::fromUtf8(existing), "old"));
+        auto ope = Ope(c.dll);
+        EXPECT_FALSE(ope->ExtractAll(archive, target));
+        EXPECT_EQ(ope->LastResult, kArcErrKept);
+        EXPECT_EQ(ope->LastKeptCount, 2);
+        EXPECT_EQ(ope->LastKept, (QStringList{QStringLiteral("a.txt"), QStringLiteral("dir/b.txt")}));
+        EXPECT_EQ(ReadFile(target + QStringLiteral("a.txt")), "old");
+        EXPECT_EQ(ReadFile(target + QStringLiteral("dir/b.txt")), "old");
+        // Everything else was written.
+        EXPECT_EQ(ReadFile(target + QStringLiteral("日本語/ファイル.txt")), QStringLiteral("にほんご").toUtf8());
+        EXPECT_EQ(ReadFile(target + QStringLiteral(".hidden")), "h");
+        // A single entry the same way; the next command starts with no names.
+        EXPECT_FALSE(ope->ExtractFile(archive, target, QStringLiteral("a.txt"), false));
+        EXPECT_EQ(ope->LastKept, QStringList{QStringLiteral("a.txt")});
+        EXPECT_TRUE(ope->ExtractFile(archive, Fresh(QStringLiteral("fresh-") + QString::fromUtf8(c.dll)),
+                                     QStringLiteral("a.txt"), false));
+        EXPECT_EQ(ope->LastKeptCount, 0);
+        EXPECT_TRUE(ope->LastKept.isEmpty());
+    }
+}
+
 TEST_F(ArchiverLibraries, PackRoundTripsReadBackByBsdtar)
 {
     const QString base = Fresh(QStringLiteral("src"));

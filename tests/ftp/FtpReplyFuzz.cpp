@@ -1,0 +1,36 @@
+// libFuzzer target: any bytes as what a server sends on the control
+// connection, read reply by reply as the client reads them from its socket.
+#include "ftp/FtpSocket.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    int fds[2];
+    if (size > 60000 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return 0; // a larger input does not fit in the socket's buffer
+    if (size > 0 && ::write(fds[1], data, size) != static_cast<ssize_t>(size)) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return 0;
+    }
+    ::close(fds[1]); // the server's end of data
+    FtpSocket control = FtpSocket::Adopt(fds[0]);
+    std::size_t lines = 0;
+    try {
+        for (;;) {
+            const TIdReplyRFC reply = control.ReadReply(1000);
+            if (reply.NumericCode < 0 || reply.NumericCode > 999 || reply.Text.isEmpty())
+                std::abort();
+            lines += static_cast<std::size_t>(reply.Text.size());
+            if (lines > size) // every line of a reply came from at least one byte
+                std::abort();
+        }
+    } catch (const FtpTransportError&) {
+    }
+    return 0;
+}

@@ -980,7 +980,7 @@ void FileListViewTest::paintsRowsWithIconsAndHint()
     QVERIFY(QTest::qWaitForWindowExposed(&v));
     v.SetSorted(fstNameSmall);
     v.SetPath(dir.path() + "/*");
-    QTRY_VERIFY_WITH_TIMEOUT(v.GetFileData(1).iconIndex >= 0, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.GetFileData(1).iconIndex >= 0, 10000); // icons load on a thread; slow under the sanitizers
     v.setFocus();
     const QImage img = v.viewport()->grab().toImage();
     QVERIFY(!img.isNull());

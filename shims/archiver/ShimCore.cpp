@@ -139,10 +139,17 @@ int CheckArchive(Dialect dialect, const std::u16string& path)
     return FormatIsOurs(dialect, r.get()) ? 1 : 0;
 }
 
+namespace {
+thread_local std::u16string g_openError;
+} // namespace
+
+const std::u16string& LastOpenError() { return g_openError; }
+
 std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
 {
     ThreadUtf8Locale utf8;
-    Reader r = OpenReader(dialect, path);
+    g_openError.clear();
+    Reader r = OpenReader(dialect, path, {}, &g_openError);
     if (!r)
         return 0;
     auto arc = std::make_shared<OpenedArchive>();
@@ -153,10 +160,14 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
         const int rc = archive_read_next_header(r.get(), &entry);
         if (rc == ARCHIVE_EOF)
             break;
-        if (rc < ARCHIVE_WARN)
+        if (rc < ARCHIVE_WARN) {
+            g_openError = ErrorText(r.get());
             return 0;
-        if (!FormatIsOurs(dialect, r.get()))
+        }
+        if (!FormatIsOurs(dialect, r.get())) {
+            g_openError = u"not an archive of this library";
             return 0;
+        }
         ListedEntry e;
         e.name = EntryName(entry);
         e.sizeSet = archive_entry_size_is_set(entry) != 0;

@@ -86,6 +86,7 @@ bool TArchiveListing::FindFirst(void* window, const QString& archive, const QStr
                                 std::intptr_t* handle, platform::FindData* record, QString& dllName)
 {
     folderNames_.clear();
+    lastFolder_.clear();
     detailArchive_.clear();
     archive_ = archive;
     openFailed_ = false;
@@ -149,26 +150,28 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
     std::fill(name_.begin(), name_.begin() + 16, char16_t(0));
     a.GetFileName(name_.data(), 32767);
     name_[32767] = 0;
-    const QString fullName = QString::fromUtf16(name_.data());
-    QString name = fullName;
+    // Read in place: the whole name becomes a string only for the log.
+    const QStringView fullName(name_.data());
     // The library's wildcard may let through a sibling folder whose name the
     // pattern also matches ("a?b" and "axb"): only the folder's own entries count.
-    if (!name.startsWith(prefix_))
+    if (!fullName.startsWith(prefix_))
         return false;
-    if (name.endsWith(u'/'))
-        name.chop(1);
-    name.remove(0, prefix_.size());
-    const bool ownRecord = name.isEmpty();
-    if (ownRecord) {
-        if (!first)
-            return false;
-        name = QStringLiteral("."); // the listed folder's own record; the view drops it
-    }
+    QStringView view = fullName.mid(prefix_.size());
+    if (view.endsWith(u'/'))
+        view.chop(1);
+    const bool ownRecord = view.isEmpty();
+    if (ownRecord && !first)
+        return false;
+    const qsizetype slash = view.indexOf(u'/');
+    // The entries below one folder mostly come one after another: the folder
+    // just delivered is skipped without a look-up.
+    if (slash >= 0 && !lastFolder_.isEmpty() && view.left(slash) == lastFolder_)
+        return false;
+    QString name = ownRecord ? QStringLiteral(".") // the listed folder's own record; the view drops it
+                             : (slash >= 0 ? view.left(slash) : view).toString();
     platform::FindData d;
     bool folder = false;
-    const qsizetype slash = name.indexOf(u'/');
     if (slash >= 0) {
-        name.truncate(slash);
         d.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
         folder = true;
     } else {
@@ -180,11 +183,12 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
     }
     if (!ownRecord && !IsPlainName(name)) {
         // Said once, so the user knows the archive holds more than is shown.
-        const QString key = archive_ + QLatin1Char('\0') + fullName;
+        const QString whole = fullName.toString();
+        const QString key = archive_ + QLatin1Char('\0') + whole;
         if (!reported_.contains(key)) {
             reported_.insert(key);
             if (TLog* log = OperationLog())
-                log->Info(QStringLiteral("名前が不正なため表示しない項目があります: %1 (%2)").arg(fullName, archive_));
+                log->Info(QStringLiteral("名前が不正なため表示しない項目があります: %1 (%2)").arg(whole, archive_));
         }
         return false;
     }
@@ -192,9 +196,11 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
         if (folderNames_.contains(name))
             return false;
         folderNames_.insert(name);
+        if (!ownRecord)
+            lastFolder_ = name;
         d.Size = 0;
     }
-    d.Name = name;
+    d.Name = std::move(name);
     FILETIME64 t = 0;
     if (a.GetWriteTime(t) != 0)
         d.LastWriteTime = t;
@@ -231,6 +237,7 @@ void TArchiveListing::FindClose(std::intptr_t handle)
         open_.reset();
     }
     folderNames_.clear();
+    lastFolder_.clear();
 }
 
 void TArchiveListing::Open(const QString& path, kelnor::ListingPlace& place)

@@ -69,6 +69,7 @@ private:
     Finder finder_;
     QString prefix_;
     QSet<QString> folderNames_;
+    QString lastFolder_; // the folder delivered last, among folderNames_
     std::vector<char16_t> name_;
     std::unique_ptr<TArchiver> open_;
     bool masks_ = false;

@@ -13,10 +13,11 @@ namespace arcshim {
 
 namespace {
 
-bool IsValidUtf8(std::string_view s)
+// Whether a name converted by Utf16FromNativeName was valid UTF-8: the
+// conversion escapes every invalid byte as U+DC80..U+DCFF.
+bool WasValidUtf8(std::u16string_view converted)
 {
-    // Utf16FromNativeName escapes every invalid byte as U+DC80..U+DCFF.
-    for (const char16_t c : platform::Utf16FromNativeName(s))
+    for (const char16_t c : converted)
         if (c >= 0xDC80 && c <= 0xDCFF)
             return false;
     return true;
@@ -138,8 +139,11 @@ std::u16string EntryName(archive_entry* entry)
     if (raw == nullptr) {
         const char* utf8 = archive_entry_pathname_utf8(entry);
         name = platform::Utf16FromNativeName(utf8 != nullptr ? utf8 : "");
-    } else if (IsValidUtf8(raw) || !DecodeCp932(raw, name)) {
+    } else {
         name = platform::Utf16FromNativeName(raw);
+        std::u16string old;
+        if (!WasValidUtf8(name) && DecodeCp932(raw, old))
+            name = std::move(old);
     }
     return NormaliseName(std::move(name));
 }

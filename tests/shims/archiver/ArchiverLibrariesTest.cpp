@@ -593,6 +593,35 @@ TEST_F(ArchiverLibraries, AnArchiveLeftOpenIsClosedWithItsBinding)
     dlclose(lib);
 }
 
+// A check keeps what it read for the open that follows; the open must still
+// list the file as it is then.
+TEST_F(ArchiverLibraries, OpenAfterACheckListsTheFileAsItIsNow)
+{
+    const QString archive = root + QStringLiteral("c.zip");
+    const QString other = root + QStringLiteral("other.zip");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "zip", {{"first.txt", "1"}}));
+    ASSERT_TRUE(fixture::WriteArchive(other, "zip", {{"second.txt", "22"}, {"third.txt", "333"}}));
+    auto names = [](const std::map<QString, Listed>& listed) {
+        QStringList out;
+        for (const auto& [name, e] : listed)
+            out.append(name);
+        return out;
+    };
+    auto b = Binding("7-ZIP32.DLL");
+    ASSERT_EQ(b->CheckArchive(archive), 1);
+    EXPECT_EQ(names(List(*b, archive)), QStringList{QStringLiteral("first.txt")});
+    // Replaced between the check and the open.
+    ASSERT_EQ(b->CheckArchive(archive), 1);
+    ASSERT_TRUE(QFile::remove(archive));
+    ASSERT_TRUE(QFile::rename(other, archive));
+    EXPECT_EQ(names(List(*b, archive)), (QStringList{QStringLiteral("second.txt"), QStringLiteral("third.txt")}));
+    // Checked, then another archive opened: each lists its own entries.
+    ASSERT_TRUE(fixture::WriteArchive(other, "zip", {{"fourth.txt", "4"}}));
+    ASSERT_EQ(b->CheckArchive(archive), 1);
+    EXPECT_EQ(names(List(*b, other)), QStringList{QStringLiteral("fourth.txt")});
+    EXPECT_EQ(names(List(*b, archive)), (QStringList{QStringLiteral("second.txt"), QStringLiteral("third.txt")}));
+}
+
 TEST_F(ArchiverLibraries, PaneListingWalksRealArchives)
 {
     // The configured priority, every library in the build's folder.

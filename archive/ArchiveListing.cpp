@@ -89,13 +89,19 @@ bool TArchiveListing::FindFirst(void* window, const QString& archive, const QStr
     lastFolder_.clear();
     detailArchive_.clear();
     archive_ = archive;
+    openFailed_ = false;
+    openError_.clear();
     std::unique_ptr<TArchiver> a = finder_(archive);
     if (!a || a->GetRunning() == 1)
         return false;
     bool opened = false;
     try {
-        if (!a->OpenArchive(window, archive))
+        if (!a->OpenArchive(window, archive)) {
+            openFailed_ = true;
+            openLibrary_ = a->GetDllName();
+            openError_ = a->LastOpenError();
             return false;
+        }
         opened = true;
         const qsizetype slash = innerPattern.lastIndexOf(u'/');
         prefix_ = slash < 0 ? QString() : innerPattern.left(slash + 1);
@@ -244,8 +250,10 @@ void TArchiveListing::Open(const QString& path, kelnor::ListingPlace& place)
     const QString inner = path.mid(kelnor::IncludeTrailingPathDelimiter(archive).size());
     std::intptr_t handle = 0;
     QString dllName;
-    if (!FindFirst(Window, archive, inner, &handle, &record_, dllName))
+    if (!FindFirst(Window, archive, inner, &handle, &record_, dllName)) {
+        if (openFailed_) throw kelnor::EArchiveUnreadable(archive, openLibrary_, openError_);
         throw OsError(ENOTDIR, path);
+    }
     handle_ = handle;
     step_ = 0;
     // The way back out of the archive: its own file's record, as a folder.

@@ -214,15 +214,22 @@ int CheckArchive(Dialect dialect, const std::u16string& path)
     return 1;
 }
 
+namespace {
+thread_local std::u16string g_openError;
+} // namespace
+
+const std::u16string& LastOpenError() { return g_openError; }
+
 std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
 {
     ThreadUtf8Locale utf8;
+    g_openError.clear();
     CheckedReader checked = TakeChecked(dialect, path);
     Reader& r = checked.reader;
     archive_entry* entry = checked.first;
     int rc = checked.firstRc;
     if (!r) {
-        r = OpenReader(dialect, path);
+        r = OpenReader(dialect, path, {}, &g_openError);
         if (!r)
             return 0;
         rc = archive_read_next_header(r.get(), &entry);
@@ -233,10 +240,14 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
     for (;; rc = archive_read_next_header(r.get(), &entry)) {
         if (rc == ARCHIVE_EOF)
             break;
-        if (rc < ARCHIVE_WARN)
+        if (rc < ARCHIVE_WARN) {
+            g_openError = ErrorText(r.get());
             return 0;
-        if (!FormatIsOurs(dialect, r.get()))
+        }
+        if (!FormatIsOurs(dialect, r.get())) {
+            g_openError = u"not an archive of this library";
             return 0;
+        }
         ListedEntry e;
         e.name = EntryName(entry);
         e.sizeSet = archive_entry_size_is_set(entry) != 0;

@@ -50,7 +50,14 @@ void ReaderDeleter::operator()(archive* a) const { archive_read_free(a); }
 
 std::string ToNative(const std::u16string& text) { return platform::NativeNameFromUtf16(text); }
 
-Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password)
+std::u16string ErrorText(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return platform::Utf16FromNativeName(text != nullptr ? text : "unknown error");
+}
+
+Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password,
+                  std::u16string* error)
 {
     Reader r(archive_read_new());
     archive* a = r.get();
@@ -83,8 +90,11 @@ Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16str
     archive_read_support_filter_all(a);
     if (!password.empty())
         archive_read_add_passphrase(a, ToNative(password).c_str());
-    if (archive_read_open_filename(a, ToNative(path).c_str(), 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_filename(a, ToNative(path).c_str(), 64 * 1024) != ARCHIVE_OK) {
+        if (error != nullptr)
+            *error = ErrorText(a);
         return nullptr;
+    }
     return r;
 }
 

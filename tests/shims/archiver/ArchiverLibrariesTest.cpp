@@ -718,3 +718,52 @@ TEST_F(ArchiverLibraries, FactoriesPickTheFirstConfiguredLibraryThatAccepts)
 }
 
 } // namespace
+
+TEST_F(ArchiverLibraries, ArchiveCutShortIsNamedWithTheLibrarysReason)
+{
+    QByteArray ini;
+    for (const QString& dll : KnownArchiverDlls())
+        ini += "[" + dll.toUtf8() + "]\nPath=" + BinDir().toUtf8() + "\n";
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("v.ini"), ini));
+    SetConfig1(std::make_unique<TConfig1>(root + QStringLiteral("v.ini")));
+    // Data that does not shrink, so that the cut falls inside the first entry.
+    std::string noise(60000, '\0');
+    std::uint32_t seed = 7;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    const std::vector<fixture::Item> tree = {{"a.bin", noise}, {"b.txt", "b"}};
+    for (const char* format : {"zip"}) {
+        SCOPED_TRACE(format);
+        const QString archive = root + QStringLiteral("cut.") + QString::fromUtf8(format);
+        ASSERT_TRUE(fixture::WriteArchive(archive, format, tree));
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() / 2));
+        f.close();
+
+        TArchiveListing listing;
+        kelnor::ListingPlace place;
+        try {
+            listing.Open(archive + QStringLiteral("/*"), place);
+            ADD_FAILURE() << "a damaged archive was listed";
+        } catch (const kelnor::EArchiveUnreadable& e) {
+            const QStringList lines = e.Message().split(u'\n');
+            ASSERT_EQ(lines.size(), 3) << e.Message().toStdString();
+            EXPECT_EQ(lines[0], archive);
+            EXPECT_EQ(lines[1], QStringLiteral("アーカイブを読み込めません。"));
+            // The library and its own reason, not a bare "not a folder".
+            EXPECT_TRUE(lines[2].startsWith(QStringLiteral("7-ZIP32.DLL: ")) || lines[2].startsWith(QStringLiteral("UNZIP32.DLL: ")))
+                << lines[2].toStdString();
+            EXPECT_GT(lines[2].size(), QStringLiteral("UNZIP32.DLL: ").size() + 3) << lines[2].toStdString();
+            EXPECT_FALSE(lines[2].contains(QStringLiteral("開けませんでした"))) << lines[2].toStdString();
+        }
+    }
+    // A file no library accepts stays "no folder", for the opener's other ways.
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("plain.zip"), "not an archive at all"));
+    TArchiveListing listing;
+    kelnor::ListingPlace place;
+    EXPECT_THROW(listing.Open(root + QStringLiteral("plain.zip/*"), place), OsError);
+    SetConfig1(nullptr);
+}

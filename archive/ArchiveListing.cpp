@@ -86,15 +86,22 @@ bool TArchiveListing::FindFirst(void* window, const QString& archive, const QStr
                                 std::intptr_t* handle, platform::FindData* record, QString& dllName)
 {
     folderNames_.clear();
+    lastFolder_.clear();
     detailArchive_.clear();
     archive_ = archive;
+    openFailed_ = false;
+    openError_.clear();
     std::unique_ptr<TArchiver> a = finder_(archive);
     if (!a || a->GetRunning() == 1)
         return false;
     bool opened = false;
     try {
-        if (!a->OpenArchive(window, archive))
+        if (!a->OpenArchive(window, archive)) {
+            openFailed_ = true;
+            openLibrary_ = a->GetDllName();
+            openError_ = a->LastOpenError();
             return false;
+        }
         opened = true;
         const qsizetype slash = innerPattern.lastIndexOf(u'/');
         prefix_ = slash < 0 ? QString() : innerPattern.left(slash + 1);
@@ -143,26 +150,28 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
     std::fill(name_.begin(), name_.begin() + 16, char16_t(0));
     a.GetFileName(name_.data(), 32767);
     name_[32767] = 0;
-    const QString fullName = QString::fromUtf16(name_.data());
-    QString name = fullName;
+    // Read in place: the whole name becomes a string only for the log.
+    const QStringView fullName(name_.data());
     // The library's wildcard may let through a sibling folder whose name the
     // pattern also matches ("a?b" and "axb"): only the folder's own entries count.
-    if (!name.startsWith(prefix_))
+    if (!fullName.startsWith(prefix_))
         return false;
-    if (name.endsWith(u'/'))
-        name.chop(1);
-    name.remove(0, prefix_.size());
-    const bool ownRecord = name.isEmpty();
-    if (ownRecord) {
-        if (!first)
-            return false;
-        name = QStringLiteral("."); // the listed folder's own record; the view drops it
-    }
+    QStringView view = fullName.mid(prefix_.size());
+    if (view.endsWith(u'/'))
+        view.chop(1);
+    const bool ownRecord = view.isEmpty();
+    if (ownRecord && !first)
+        return false;
+    const qsizetype slash = view.indexOf(u'/');
+    // The entries below one folder mostly come one after another: the folder
+    // just delivered is skipped without a look-up.
+    if (slash >= 0 && !lastFolder_.isEmpty() && view.left(slash) == lastFolder_)
+        return false;
+    QString name = ownRecord ? QStringLiteral(".") // the listed folder's own record; the view drops it
+                             : (slash >= 0 ? view.left(slash) : view).toString();
     platform::FindData d;
     bool folder = false;
-    const qsizetype slash = name.indexOf(u'/');
     if (slash >= 0) {
-        name.truncate(slash);
         d.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
         folder = true;
     } else {
@@ -174,11 +183,12 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
     }
     if (!ownRecord && !IsPlainName(name)) {
         // Said once, so the user knows the archive holds more than is shown.
-        const QString key = archive_ + QLatin1Char('\0') + fullName;
+        const QString whole = fullName.toString();
+        const QString key = archive_ + QLatin1Char('\0') + whole;
         if (!reported_.contains(key)) {
             reported_.insert(key);
             if (TLog* log = OperationLog())
-                log->Info(QStringLiteral("名前が不正なため表示しない項目があります: %1 (%2)").arg(fullName, archive_));
+                log->Info(QStringLiteral("名前が不正なため表示しない項目があります: %1 (%2)").arg(whole, archive_));
         }
         return false;
     }
@@ -186,9 +196,11 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
         if (folderNames_.contains(name))
             return false;
         folderNames_.insert(name);
+        if (!ownRecord)
+            lastFolder_ = name;
         d.Size = 0;
     }
-    d.Name = name;
+    d.Name = std::move(name);
     FILETIME64 t = 0;
     if (a.GetWriteTime(t) != 0)
         d.LastWriteTime = t;
@@ -225,6 +237,7 @@ void TArchiveListing::FindClose(std::intptr_t handle)
         open_.reset();
     }
     folderNames_.clear();
+    lastFolder_.clear();
 }
 
 void TArchiveListing::Open(const QString& path, kelnor::ListingPlace& place)
@@ -237,8 +250,10 @@ void TArchiveListing::Open(const QString& path, kelnor::ListingPlace& place)
     const QString inner = path.mid(kelnor::IncludeTrailingPathDelimiter(archive).size());
     std::intptr_t handle = 0;
     QString dllName;
-    if (!FindFirst(Window, archive, inner, &handle, &record_, dllName))
+    if (!FindFirst(Window, archive, inner, &handle, &record_, dllName)) {
+        if (openFailed_) throw kelnor::EArchiveUnreadable(archive, openLibrary_, openError_);
         throw OsError(ENOTDIR, path);
+    }
     handle_ = handle;
     step_ = 0;
     // The way back out of the archive: its own file's record, as a folder.

@@ -47,7 +47,8 @@ public:
 
     // The pane's source: the archive is the nearest file up the path; the
     // listing starts with ".." (the archive file's own record). No archiver
-    // that reads the archive: OsError ENOTDIR.
+    // that reads the archive: OsError ENOTDIR; an archiver that accepts it
+    // but cannot open it: EArchiveUnreadable with the library's reason.
     const kelnor::ListingTraits& Traits() const override { return kelnor::StandardListingTraits(kelnor::pkArchive); }
     void Open(const QString& path, kelnor::ListingPlace& place) override;
     bool Next(kelnor::FileData& entry) override;
@@ -68,6 +69,7 @@ private:
     Finder finder_;
     QString prefix_;
     QSet<QString> folderNames_;
+    QString lastFolder_; // the folder delivered last, among folderNames_
     std::vector<char16_t> name_;
     std::unique_ptr<TArchiver> open_;
     bool masks_ = false;
@@ -79,6 +81,9 @@ private:
     platform::FindData record_;
     int step_ = 0; // 0: "..", 1: the first record, 2: on from the library
     QString archive_;
+    // Set by FindFirst when the accepting library could not open the archive.
+    bool openFailed_ = false;
+    QString openLibrary_, openError_;
     // Hidden entries already named in the log, by archive.
     QSet<QString> reported_;
 };

@@ -41,6 +41,9 @@ public:
     virtual int CheckArchive(const QString& path) = 0;
     virtual int QueryFunctionList(int function) = 0;
     virtual bool OpenArchive(void* ownerWindow, const QString& path) = 0;
+    // Why the last OpenArchive of this thread failed, as the library words
+    // it; empty when the library does not say.
+    virtual QString LastOpenError() { return QString(); }
     virtual int CloseArchive() = 0;
     // 0: an entry is current; -1: none; anything else: the library's error.
     virtual int FindFirst(const QString& wildcard) = 0;

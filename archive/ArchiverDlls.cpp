@@ -219,6 +219,19 @@ bool TArchiverBinding::OpenArchive(void* owner, const QString& path)
     return open_;
 }
 
+QString TArchiverBinding::LastOpenError()
+{
+    try {
+        TDllStdProc2R<int, char16_t*, int> f(*this, ExportName("GetLastOpenErrorW", false).constData());
+        std::vector<char16_t> buffer(1024, 0);
+        f(buffer.data(), static_cast<int>(buffer.size()));
+        buffer.back() = 0;
+        return QString::fromUtf16(buffer.data());
+    } catch (const Exception&) {
+        return QString(); // a library without the export says nothing more
+    }
+}
+
 int TArchiverBinding::CloseArchive()
 {
     TDllStdProc1R<int, Handle> f(*this, ExportName("CloseArchive", false).constData());

@@ -44,6 +44,7 @@ public:
     int CheckArchive(const QString& path) override;
     int QueryFunctionList(int function) override;
     bool OpenArchive(void* ownerWindow, const QString& path) override;
+    QString LastOpenError() override;
     int CloseArchive() override;
     int FindFirst(const QString& wildcard) override;
     int FindNext() override;

@@ -43,9 +43,14 @@ void CheckWorkerCancel(const TFileOperationThread& worker)
         throw Exception(msg::AbortAll);
 }
 
-void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QString& source, const QString& destination)
+void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QString& source, const QString& destination,
+                                   const std::function<void()>& beforeMaking)
 {
-    MakeMissingFolders(source, destination, FolderExists, [&worker](const QString& s, const QString& d) {
+    bool first = true;
+    MakeMissingFolders(source, destination, FolderExists, [&](const QString& s, const QString& d) {
+        if (first && beforeMaking)
+            beforeMaking();
+        first = false;
         return MakeDestinationFolder(worker, s, d);
     });
 }
@@ -113,7 +118,14 @@ void TFileCopy::Execute()
     RunWalk(notify_, 2, [this] {
         try {
             TDirCopy walker(this);
-            walker.WalkList(Sources, Dests);
+            try {
+                walker.WalkList(Sources, Dests);
+            } catch (...) {
+                // The files handed to the helpers before come first; a
+                // failure among them is the one to report.
+                walker.FinishCopies();
+                throw;
+            }
         } catch (...) {
             // The temporary folder goes after a failure too; the walk's error
             // is the one to report.
@@ -129,7 +141,13 @@ void TFileCopy::Execute()
 
 // --- TDirCopy ----------------------------------------------------------------
 
-TDirCopy::TDirCopy(TFileCopy* thread) : Thread(thread), Filters(thread->Criteria)
+TDirCopy::TDirCopy(TFileCopy* thread)
+    : Thread(thread), Filters(thread->Criteria),
+      Copies(*thread, [thread](const platform::FindData& find, const QString& source, const QString& destination) {
+          QString d = destination;
+          thread->CopyFile(find, source, d, thread->Options.ConfrictMode, thread->LastAnswer,
+                           thread->TakesSource(source));
+      })
 {
     Thread->AddTotalSize(1);
     WriteOptionLine(FindCriteria::ToText(&Thread->Criteria), CopyOptions::ToText(&Thread->Options));
@@ -146,9 +164,12 @@ void TDirCopy::OnFile(const platform::FindData& find, QString& source, QString& 
     if (!Filters.FilePasses(find.Name))
         return;
     if (Thread->Options.NoMakeEmptyDir)
-        MakeMissingDestinationFolders(*Thread, source, destination);
-    Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer,
-                     Thread->TakesSource(source));
+        MakeMissingDestinationFolders(*Thread, source, destination, [this] { Copies.Finish(); });
+    const bool takeSource = Thread->TakesSource(source);
+    if (!takeSource && Copies.TryAdd(find, source, destination, InFreshFolder(destination)))
+        return;
+    Copies.Finish();
+    Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, takeSource);
 }
 
 bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
@@ -156,6 +177,7 @@ bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QStri
     CheckWorkerCancel(*Thread);
     if (!Filters.DirPasses(find.Name))
         return false;
+    Copies.Finish();
     // Nothing can collide inside a folder that is not there yet: a folder of
     // a temporary extraction moves into place whole where the file systems
     // allow (one rename in place of a walk that writes every file again).
@@ -169,16 +191,33 @@ bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QStri
             // Another file system, or the name was taken meanwhile: walk it.
         }
     }
-    if (!Thread->Options.NoMakeEmptyDir)
-        MakeDestinationFolder(*Thread, source, destination);
+    bool fresh = false;
+    if (!Thread->Options.NoMakeEmptyDir) {
+        const bool absent = platform::GetFileAttributes(destination) == platform::INVALID_FILE_ATTRIBUTES;
+        fresh = MakeDestinationFolder(*Thread, source, destination) && absent;
+    }
+    Fresh.push_back(fresh ? destination : QString());
     Thread->AddTotalSize(1);
     Entered.Enter(destination);
     return true;
 }
 
+bool TDirCopy::InFreshFolder(const QString& destination) const
+{
+    if (Fresh.empty() || Fresh.back().isEmpty())
+        return false;
+    const QString& folder = Fresh.back();
+    return destination.size() > folder.size() + 1 && destination.startsWith(folder) &&
+           destination[folder.size()] == u'/' && destination.indexOf(u'/', folder.size() + 1) < 0;
+}
+
 void TDirCopy::OnLeaveDir(const platform::FindData& find, QString&)
 {
     CheckWorkerCancel(*Thread);
+    // Its files are written before the folder gets its times.
+    Copies.Finish();
+    if (!Fresh.empty())
+        Fresh.pop_back();
     Entered.Leave(*Thread, find);
     Thread->AddDoneSize(1);
 }

@@ -9,10 +9,12 @@
 #include "commands/LocalFileSteps.h"
 #include "commands/OperationEnd.h"
 #include "commands/NameFilter.h"
+#include "commands/SmallFileCopies.h"
 #include "foundation/OperationOptions.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class TFileCopy : public TWalkOperationThread {
@@ -74,15 +76,31 @@ public:
     explicit TDirCopy(TFileCopy* thread);
     ~TDirCopy() override;
 
+    // Settles the copies still with the helpers, in order; throws the first
+    // failure among them. A walk that fails calls it before reporting its
+    // own error, which comes after those files.
+    void FinishCopies() { Copies.Finish(); }
+
 protected:
     void OnFile(const platform::FindData& find, QString& source, QString& destination) override;
     bool OnEnterDir(const platform::FindData& find, QString& source, QString& destination) override;
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
+    void OnFinish() override { Copies.Finish(); }
 
 private:
+    // Whether destination lies directly in the innermost folder entered,
+    // and this walk made that folder (nothing was in it then).
+    bool InFreshFolder(const QString& destination) const;
+
     TFileCopy* const Thread; // not owned
     const NameFilter Filters;
     EnteredFolders Entered;
+    // Per folder entered: its destination when this walk made it, else empty.
+    std::vector<QString> Fresh;
+    // Small files go to helper threads; everything else in the walk waits
+    // until they are settled, so the log and the folders' times come in
+    // walk order.
+    SmallFileCopies Copies;
 };
 
 // Writes "<criteria>, <options>" to the operation log, as a walk begins.
@@ -95,8 +113,9 @@ void CheckWorkerCancel(const TFileOperationThread& worker);
 // like its source counterpart (MakeDirLike, log item "MakeDir"). A folder
 // that cannot be made ends the passes with its item marked failed; the file's
 // own step then fails on the missing folder.
+// beforeMaking, when given, runs once before the first folder is made.
 void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QString& source,
-                                   const QString& destination);
+                                   const QString& destination, const std::function<void()>& beforeMaking = {});
 
 // MakeDirLike for a folder the walk goes on into. A failure is written to the
 // item and fails the operation, but does not stop the walk: the entries

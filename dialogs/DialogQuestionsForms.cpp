@@ -2,7 +2,9 @@
 // hand back what the user chose. Converting the texts is the caller's job.
 #include "dialogs/DialogQuestions.h"
 
+#include "controls/AttribGroup.h"
 #include "controls/LabeledEdit.h"
+#include "controls/TimeStampGroup.h"
 #include "dialogs/UnitHash.h"
 #include "dialogs/UnitModify.h"
 #include "dialogs/UnitModifyAll.h"
@@ -18,8 +20,8 @@ namespace {
 template <class Form>
 std::array<QString, 6> DateTextsOf(const Form& form)
 {
-    return {form.LabeledEditYear->text(), form.LabeledEditMonth->text(), form.LabeledEditDay->text(),
-            form.LabeledEditHour->text(), form.LabeledEditMin->text(), form.LabeledEditSec->text()};
+    return {form.GroupBoxDateTime->LabeledEditYear->text(), form.GroupBoxDateTime->LabeledEditMonth->text(), form.GroupBoxDateTime->LabeledEditDay->text(),
+            form.GroupBoxDateTime->LabeledEditHour->text(), form.GroupBoxDateTime->LabeledEditMin->text(), form.GroupBoxDateTime->LabeledEditSec->text()};
 }
 
 } // namespace
@@ -27,15 +29,15 @@ std::array<QString, 6> DateTextsOf(const Form& form)
 int DialogQuestions::AskModify(ModifyQuestion& q)
 {
     TFormModify form(nullptr);
-    form.LabeledEditYear->setText(QStringLiteral("%1").arg(q.DateTime[0], 4, 10, QLatin1Char('0')));
-    LabeledEdit* const twoDigits[] = {form.LabeledEditMonth, form.LabeledEditDay, form.LabeledEditHour,
-                                      form.LabeledEditMin, form.LabeledEditSec};
+    form.GroupBoxDateTime->LabeledEditYear->setText(QStringLiteral("%1").arg(q.DateTime[0], 4, 10, QLatin1Char('0')));
+    LabeledEdit* const twoDigits[] = {form.GroupBoxDateTime->LabeledEditMonth, form.GroupBoxDateTime->LabeledEditDay, form.GroupBoxDateTime->LabeledEditHour,
+                                      form.GroupBoxDateTime->LabeledEditMin, form.GroupBoxDateTime->LabeledEditSec};
     for (int i = 0; i < 5; ++i)
         twoDigits[i]->setText(QStringLiteral("%1").arg(q.DateTime[i + 1], 2, 10, QLatin1Char('0')));
-    form.CheckBoxArchive->setChecked(q.Attributes & 0x20);
-    form.CheckBoxHidden->setChecked(q.Attributes & 0x02);
-    form.CheckBoxReadOnly->setChecked(q.Attributes & 0x01);
-    form.CheckBoxSystem->setChecked(q.Attributes & 0x04);
+    form.GroupBoxAttrib->CheckBoxArchive->setChecked(q.Attributes & 0x20);
+    form.GroupBoxAttrib->CheckBoxHidden->setChecked(q.Attributes & 0x02);
+    form.GroupBoxAttrib->CheckBoxReadOnly->setChecked(q.Attributes & 0x01);
+    form.GroupBoxAttrib->CheckBoxSystem->setChecked(q.Attributes & 0x04);
     form.LabeledEditName->setText(q.Name);
     form.LabeledEditName->Edit->setModified(false);
     const int result = form.exec();
@@ -44,9 +46,9 @@ int DialogQuestions::AskModify(ModifyQuestion& q)
     q.DateChanged = form.IsDateChanged();
     q.DateTexts = DateTextsOf(form);
     q.AttribChanged = form.IsAttribChanged();
-    q.Attributes = (form.CheckBoxArchive->isChecked() ? 0x20u : 0u) | (form.CheckBoxHidden->isChecked() ? 0x02u : 0u)
-                   | (form.CheckBoxReadOnly->isChecked() ? 0x01u : 0u)
-                   | (form.CheckBoxSystem->isChecked() ? 0x04u : 0u);
+    q.Attributes = (form.GroupBoxAttrib->CheckBoxArchive->isChecked() ? 0x20u : 0u) | (form.GroupBoxAttrib->CheckBoxHidden->isChecked() ? 0x02u : 0u)
+                   | (form.GroupBoxAttrib->CheckBoxReadOnly->isChecked() ? 0x01u : 0u)
+                   | (form.GroupBoxAttrib->CheckBoxSystem->isChecked() ? 0x04u : 0u);
     q.NameChanged = form.LabeledEditName->Edit->isModified();
     q.Name = form.LabeledEditName->text();
     return result;

@@ -22,20 +22,8 @@ TFormModify::TFormModify(QWidget* owner) : DialogForm(owner)
     LabeledEditName->setObjectName(QStringLiteral("LabeledEditName"));
     LabeledEditName->Edit->setObjectName(QStringLiteral("LabeledEditNameEdit"));
     GroupBoxAttrib = new AttribGroup(false, this);
-    CheckBoxArchive = GroupBoxAttrib->CheckBoxArchive;
-    CheckBoxHidden = GroupBoxAttrib->CheckBoxHidden;
-    CheckBoxReadOnly = GroupBoxAttrib->CheckBoxReadOnly;
-    CheckBoxSystem = GroupBoxAttrib->CheckBoxSystem;
     connect(GroupBoxAttrib, &AttribGroup::AttribClicked, this, &TFormModify::CheckBoxAttribClick);
     GroupBoxDateTime = new TimeStampGroup(this);
-    LabeledEditYear = GroupBoxDateTime->LabeledEditYear;
-    LabeledEditMonth = GroupBoxDateTime->LabeledEditMonth;
-    LabeledEditDay = GroupBoxDateTime->LabeledEditDay;
-    LabeledEditHour = GroupBoxDateTime->LabeledEditHour;
-    LabeledEditMin = GroupBoxDateTime->LabeledEditMin;
-    LabeledEditSec = GroupBoxDateTime->LabeledEditSec;
-    ButtonDateNow = GroupBoxDateTime->ButtonDateNow;
-    ButtonManual = GroupBoxDateTime->ButtonManual;
 
     ButtonOk = NewOkButton(this);
     ButtonCancel = NewCancelButton(this);

@@ -7,7 +7,6 @@
 
 class AttribGroup;
 class LabeledEdit;
-class QCheckBox;
 class QPushButton;
 class TimeStampGroup;
 
@@ -22,19 +21,7 @@ public:
 
     LabeledEdit* LabeledEditName;
     AttribGroup* GroupBoxAttrib;
-    QCheckBox* CheckBoxArchive;
-    QCheckBox* CheckBoxHidden;
-    QCheckBox* CheckBoxReadOnly;
-    QCheckBox* CheckBoxSystem;
     TimeStampGroup* GroupBoxDateTime;
-    LabeledEdit* LabeledEditYear;
-    LabeledEdit* LabeledEditMonth;
-    LabeledEdit* LabeledEditDay;
-    LabeledEdit* LabeledEditHour;
-    LabeledEdit* LabeledEditMin;
-    LabeledEdit* LabeledEditSec;
-    QPushButton* ButtonDateNow;
-    QPushButton* ButtonManual;
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;
 

@@ -133,19 +133,7 @@ TFormModifyAll::TFormModifyAll(QWidget* owner) : DialogForm(owner)
     BuildPages();
 
     GroupBoxAttrib = new AttribGroup(true, this);
-    CheckBoxArchive = GroupBoxAttrib->CheckBoxArchive;
-    CheckBoxHidden = GroupBoxAttrib->CheckBoxHidden;
-    CheckBoxReadOnly = GroupBoxAttrib->CheckBoxReadOnly;
-    CheckBoxSystem = GroupBoxAttrib->CheckBoxSystem;
     GroupBoxDateTime = new TimeStampGroup(this);
-    LabeledEditYear = GroupBoxDateTime->LabeledEditYear;
-    LabeledEditMonth = GroupBoxDateTime->LabeledEditMonth;
-    LabeledEditDay = GroupBoxDateTime->LabeledEditDay;
-    LabeledEditHour = GroupBoxDateTime->LabeledEditHour;
-    LabeledEditMin = GroupBoxDateTime->LabeledEditMin;
-    LabeledEditSec = GroupBoxDateTime->LabeledEditSec;
-    ButtonDateNow = GroupBoxDateTime->ButtonDateNow;
-    ButtonManual = GroupBoxDateTime->ButtonManual;
     CheckBoxSubDir = Named(new QCheckBox(QStringLiteral("サブディレクトリを対象にする(&S)"), this), "CheckBoxSubDir");
     CheckBoxExecFile = Named(new QCheckBox(QStringLiteral("ファイルを対象(&F)"), this), "CheckBoxExecFile");
     CheckBoxExecFile->setChecked(true);

@@ -87,19 +87,7 @@ public:
     LabeledEdit* ChgFNameReplaceEditTestDst;
 
     AttribGroup* GroupBoxAttrib;
-    QCheckBox* CheckBoxArchive;
-    QCheckBox* CheckBoxHidden;
-    QCheckBox* CheckBoxReadOnly;
-    QCheckBox* CheckBoxSystem;
     TimeStampGroup* GroupBoxDateTime;
-    LabeledEdit* LabeledEditYear;
-    LabeledEdit* LabeledEditMonth;
-    LabeledEdit* LabeledEditDay;
-    LabeledEdit* LabeledEditHour;
-    LabeledEdit* LabeledEditMin;
-    LabeledEdit* LabeledEditSec;
-    QPushButton* ButtonDateNow;
-    QPushButton* ButtonManual;
     QCheckBox* CheckBoxSubDir;
     QCheckBox* CheckBoxExecFile;
     QCheckBox* CheckBoxExecDir;

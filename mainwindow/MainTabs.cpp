@@ -132,25 +132,15 @@ void TFormMain::ActionNewTabExecute()
     TTabSet* tabs = ActiveTabSet(&panel, &prefix);
     if (!tabs)
         return;
-    // The new tab opens where the active pane stands; a folder on a server
-    // would ask to log in again, so there it opens the program's folder.
-    const kelnor::TFileListView* active = GetActiveFrame()->FileList;
-    const QString programFolder = ProgramFolder() + QLatin1Char('*');
-    const QString start =
-        active->Listing().AddressPaths || active->GetPath().isEmpty() ? programFolder : active->GetPath();
     const int n = tabs->Count();
     TFrameFileList* f = NewFrame(tabs, panel, prefix + QString::number(n), n);
     tabs->AddTab(QStringLiteral("*"), f);
     f->ApplyConfig(true, false);
+    // A new tab starts in the program's folder, as a first start does.
     try {
-        f->FileList->SetPath(start);
+        f->FileList->SetPath(ProgramFolder() + QLatin1Char('*'));
     } catch (const Exception&) {
-        try {
-            if (start != programFolder)
-                f->FileList->SetPath(programFolder);
-        } catch (const Exception&) {
-            // The tab stays empty; the list reported why.
-        }
+        // The tab stays empty; the list reported why.
     }
     tabs->SetTabIndex(tabs->Count() - 1);
     UpdateCaption();

@@ -2,6 +2,7 @@
 
 #include "viewers/SpiBitmap.h"
 #include "filelist/FileListView.h"
+#include "filelist/core/ListingSource.h"
 #include "foundation/Config1.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
@@ -48,6 +49,10 @@ void TNavigationActions::ActionOpenExecute(TVeskAction* sender)
     try {
         view->ChangeDir(entry.GetName());
         return;
+    } catch (const kelnor::EArchiveUnreadable&) {
+        // An archive that is damaged is said so; opening it with another
+        // program would only hide why.
+        throw;
     } catch (const Exception&) {
         // Not a folder nor an archive we can list: handled below.
     }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <QStringList>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -100,7 +101,10 @@ void CopyData(int sfd, int dfd, std::int64_t total, const QString& source, const
     bool quiet = false;
     if (Report(routine, data, quiet, total, 0, CALLBACK_STREAM_SWITCH, sfd, dfd)) Throw(ECANCELED, source);
     bool useRange = true;
-    std::vector<char> buffer;
+    // Sized for the file, without filling: a small file does not pay for a
+    // chunk it never uses.
+    std::unique_ptr<char[]> buffer;
+    const size_t bufferSize = static_cast<size_t>(std::clamp<std::int64_t>(total, 64 << 10, static_cast<std::int64_t>(kChunk)));
     std::int64_t done = 0;
     for (;;) {
         ssize_t n;
@@ -117,12 +121,12 @@ void CopyData(int sfd, int dfd, std::int64_t total, const QString& source, const
                 continue;
             }
         } else {
-            if (buffer.empty()) buffer.resize(kChunk);
-            n = ::read(sfd, buffer.data(), buffer.size());
+            if (!buffer) buffer.reset(new char[bufferSize]);
+            n = ::read(sfd, buffer.get(), bufferSize);
             if (n > 0) {
                 ssize_t written = 0;
                 while (written < n) {
-                    const ssize_t w = ::write(dfd, buffer.data() + written, static_cast<size_t>(n - written));
+                    const ssize_t w = ::write(dfd, buffer.get() + written, static_cast<size_t>(n - written));
                     if (w < 0) {
                         if (errno == EINTR) continue;
                         Throw(errno, destination);
@@ -149,7 +153,7 @@ void CopySparseData(int sfd, int dfd, std::int64_t total, const QString& source,
 {
     bool quiet = false;
     if (Report(routine, data, quiet, total, 0, CALLBACK_STREAM_SWITCH, sfd, dfd)) Throw(ECANCELED, source);
-    std::vector<char> buffer(kChunk);
+    std::vector<char> buffer; // only when the kernel cannot copy
     bool useRange = true;
     off_t offset = 0;
     while (offset < total) {
@@ -161,7 +165,7 @@ void CopySparseData(int sfd, int dfd, std::int64_t total, const QString& source,
         off_t end = ::lseek(sfd, start, SEEK_HOLE);
         if (end < 0) end = total;
         for (off_t at = start; at < end;) {
-            const size_t want = static_cast<size_t>(std::min<off_t>(end - at, static_cast<off_t>(buffer.size())));
+            const size_t want = static_cast<size_t>(std::min<off_t>(end - at, static_cast<off_t>(kChunk)));
             // In the kernel where the file systems allow it, as for dense files.
             if (useRange) {
                 loff_t in = at, out = at;
@@ -177,6 +181,7 @@ void CopySparseData(int sfd, int dfd, std::int64_t total, const QString& source,
                     Throw(errno, destination);
                 useRange = false; // 0 (pseudo files) or not possible here: read and write
             }
+            if (buffer.empty()) buffer.resize(kChunk);
             const ssize_t n = ::pread(sfd, buffer.data(), want, at);
             if (n < 0) {
                 if (errno == EINTR) continue;
@@ -268,29 +273,56 @@ bool CopyToNewFile(int sfd, const struct stat& opened, const std::string& d, con
     return true;
 }
 
+// The source looked up and, when it is a regular file, opened.
+struct OpenedSource {
+    std::string s, d;
+    struct stat ss {};
+    struct stat opened {};
+    int fd = -1;
+    OpenedSource() = default;
+    OpenedSource(const OpenedSource&) = delete;
+    OpenedSource& operator=(const OpenedSource&) = delete;
+    ~OpenedSource()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The common case first: a regular file to a new name. True when done.
+bool CopyRegularToNewName(OpenedSource& src, const QString& source, const QString& destination,
+                          CopyProgressRoutine routine, void* data, QString* warning)
+{
+    if (warning) warning->clear();
+    src.s = ToNativeName(source);
+    src.d = ToNativeName(destination);
+    if (::lstat(src.s.c_str(), &src.ss) != 0) Throw(errno, source);
+    if (!S_ISREG(src.ss.st_mode)) return false;
+    const int sfd = ::open(src.s.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (sfd < 0) Throw(errno, source);
+    src.fd = sfd;
+    if (::fstat(sfd, &src.opened) != 0) Throw(errno, source);
+    return CopyToNewFile(sfd, src.opened, src.d, source, destination, routine, data, warning);
+}
+
 } // namespace
+
+bool CopyFileToNewName(const QString& source, const QString& destination, CopyProgressRoutine routine, void* data,
+                       QString* warning)
+{
+    OpenedSource src;
+    return CopyRegularToNewName(src, source, destination, routine, data, warning);
+}
 
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
                           void* data, QString* warning)
 {
-    if (warning) warning->clear();
-    const std::string s = ToNativeName(source);
-    const std::string d = ToNativeName(destination);
-    struct stat ss {};
-    if (::lstat(s.c_str(), &ss) != 0) Throw(errno, source);
-
-    // The common case first: a regular file to a new name.
-    int sfd = -1;
-    struct stat opened {};
-    if (S_ISREG(ss.st_mode)) {
-        sfd = ::open(s.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (sfd < 0) Throw(errno, source);
-    }
-    PendingTarget sourceFd(std::string(), sfd);
-    if (sfd >= 0) {
-        if (::fstat(sfd, &opened) != 0) Throw(errno, source);
-        if (CopyToNewFile(sfd, opened, d, source, destination, routine, data, warning)) return;
-    }
+    OpenedSource src;
+    if (CopyRegularToNewName(src, source, destination, routine, data, warning)) return;
+    const std::string& s = src.s;
+    const std::string& d = src.d;
+    const struct stat& ss = src.ss;
+    const struct stat& opened = src.opened;
+    const int sfd = src.fd;
 
     struct stat ds {};
     const bool destinationExists = ::lstat(d.c_str(), &ds) == 0;

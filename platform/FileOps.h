@@ -27,6 +27,12 @@ namespace platform {
 // socket or device is not copied (EINVAL, named as a special file).
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
                           void* data, QString* warning = nullptr);
+// The first step of CopyFileWithProgress alone: copies a regular file to a
+// name that nobody has taken, and returns false, with nothing changed, when
+// the destination exists or the source is not a regular file. It never
+// replaces or touches an existing entry.
+bool CopyFileToNewName(const QString& source, const QString& destination, CopyProgressRoutine routine, void* data,
+                       QString* warning = nullptr);
 
 // Moves one entry by renaming it. Across file systems a file or link is
 // copied with progress and the source deleted only after the copy succeeded

@@ -26,6 +26,12 @@ QString CannotListText(const QString& path)
     return path + QStringLiteral("\nディレクトリが変更できません。\n..._|￣|○\n\n");
 }
 
+EArchiveUnreadable::EArchiveUnreadable(const QString& archive, const QString& library, const QString& reason)
+    : Exception(archive + QStringLiteral("\nアーカイブを読み込めません。\n") + library + QStringLiteral(": ")
+                + (reason.isEmpty() ? QStringLiteral("開けませんでした") : reason))
+{
+}
+
 namespace {
 bool IsFolder(const QString& path)
 {

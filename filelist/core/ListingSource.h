@@ -6,6 +6,7 @@
 // local folders (LocalListing.h), folders inside archives (archive/) and FTP
 // folders (ftp/).
 #include "filelist/core/FileData.h"
+#include "platform/Exception.h"
 
 #include <QString>
 #include <optional>
@@ -71,6 +72,15 @@ public:
 
 // The message of a location that cannot be listed: "<path>\nディレクトリが変更できません。…".
 QString CannotListText(const QString& path);
+
+// An archive that its library accepts but cannot read (damaged, cut short).
+// Unlike a file that is no archive, this is said to the user rather than
+// the file being opened some other way.
+class EArchiveUnreadable : public Exception {
+public:
+    // reason: the library's own words; may be empty.
+    EArchiveUnreadable(const QString& archive, const QString& library, const QString& reason);
+};
 
 // The one choice of a source for a typed path: an "ftp://" address is
 // remote; a path whose folder exists is local; a path running through a

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <deque>
 #include <locale.h>
 #include <map>
 #include <memory>
@@ -23,7 +24,9 @@ namespace arcshim {
 namespace {
 
 struct OpenedArchive {
-    std::vector<ListedEntry> entries;
+    // A deque: a listing of 100,000 entries grows without moving them all
+    // again at each doubling.
+    std::deque<ListedEntry> entries;
     // The method texts met, and for each entry the index of its own: most
     // archives use one or two.
     std::vector<std::u16string> methods;
@@ -57,6 +60,71 @@ std::shared_ptr<OpenedArchive> Find(std::uint32_t handle)
 }
 
 std::atomic<int> g_running{0};
+
+// The reader of the last check that answered 1, kept for the OpenArchive
+// that follows it (a pane checks, then opens): reading a zip's first header
+// already reads its whole central directory, and the open would read it
+// again. Taken only for the same library kind and path while the file is
+// the one checked; any other check, open or command releases it.
+struct CheckedReader {
+    Dialect dialect = Dialect::Lha;
+    std::u16string path;
+    struct stat identity {};
+    Reader reader;
+    archive_entry* first = nullptr;
+    int firstRc = ARCHIVE_OK;
+};
+
+struct CheckedSlot {
+    std::mutex lock;
+    CheckedReader kept;
+};
+
+CheckedSlot& Checked()
+{
+    static CheckedSlot slot;
+    return slot;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+           && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+void KeepChecked(CheckedReader checked)
+{
+    CheckedSlot& slot = Checked();
+    std::lock_guard<std::mutex> guard(slot.lock);
+    slot.kept = std::move(checked);
+}
+
+void ReleaseChecked()
+{
+    CheckedReader old;
+    CheckedSlot& slot = Checked();
+    std::lock_guard<std::mutex> guard(slot.lock);
+    old = std::move(slot.kept);
+}
+
+// The kept reader when it was made for this path and kind and the file has
+// not changed since; else an empty one. The slot is empty afterwards.
+CheckedReader TakeChecked(Dialect dialect, const std::u16string& path)
+{
+    CheckedReader taken;
+    {
+        CheckedSlot& slot = Checked();
+        std::lock_guard<std::mutex> guard(slot.lock);
+        taken = std::move(slot.kept);
+        slot.kept = CheckedReader();
+    }
+    struct stat now {};
+    if (!taken.reader || taken.dialect != dialect || taken.path != path || stat(ToNative(path).c_str(), &now) != 0
+        || !SameFile(now, taken.identity))
+        return CheckedReader();
+    return taken;
+}
 
 // libarchive converts names through the locale. The program's locale is not
 // ours to change, so each call runs under a UTF-8 locale of this thread only.
@@ -129,6 +197,9 @@ int Advance(OpenedArchive& arc)
 int CheckArchive(Dialect dialect, const std::u16string& path)
 {
     ThreadUtf8Locale utf8;
+    ReleaseChecked();
+    struct stat before {};
+    const bool known = stat(ToNative(path).c_str(), &before) == 0;
     Reader r = OpenReader(dialect, path);
     if (!r)
         return 0;
@@ -136,27 +207,47 @@ int CheckArchive(Dialect dialect, const std::u16string& path)
     const int rc = archive_read_next_header(r.get(), &entry);
     if (rc < ARCHIVE_WARN && rc != ARCHIVE_EOF)
         return 0;
-    return FormatIsOurs(dialect, r.get()) ? 1 : 0;
+    if (!FormatIsOurs(dialect, r.get()))
+        return 0;
+    if (known)
+        KeepChecked(CheckedReader{dialect, path, before, std::move(r), entry, rc});
+    return 1;
 }
+
+namespace {
+thread_local std::u16string g_openError;
+} // namespace
+
+const std::u16string& LastOpenError() { return g_openError; }
 
 std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
 {
     ThreadUtf8Locale utf8;
-    Reader r = OpenReader(dialect, path);
-    if (!r)
-        return 0;
+    g_openError.clear();
+    CheckedReader checked = TakeChecked(dialect, path);
+    Reader& r = checked.reader;
+    archive_entry* entry = checked.first;
+    int rc = checked.firstRc;
+    if (!r) {
+        r = OpenReader(dialect, path, {}, &g_openError);
+        if (!r)
+            return 0;
+        rc = archive_read_next_header(r.get(), &entry);
+    }
     auto arc = std::make_shared<OpenedArchive>();
-    archive_entry* entry = nullptr;
     const char* lastFormatName = nullptr;
     std::uint16_t lastMethod = 0;
-    for (;;) {
-        const int rc = archive_read_next_header(r.get(), &entry);
+    for (;; rc = archive_read_next_header(r.get(), &entry)) {
         if (rc == ARCHIVE_EOF)
             break;
-        if (rc < ARCHIVE_WARN)
+        if (rc < ARCHIVE_WARN) {
+            g_openError = ErrorText(r.get());
             return 0;
-        if (!FormatIsOurs(dialect, r.get()))
+        }
+        if (!FormatIsOurs(dialect, r.get())) {
+            g_openError = u"not an archive of this library";
             return 0;
+        }
         ListedEntry e;
         e.name = EntryName(entry);
         e.sizeSet = archive_entry_size_is_set(entry) != 0;
@@ -281,6 +372,7 @@ int RunCommand(Dialect dialect, std::u16string_view line, std::u16string& report
         ~Clear() { g_running = 0; }
     } clear;
     ThreadUtf8Locale utf8;
+    ReleaseChecked(); // a command may change the archive; the kept file stays open no longer
     ParsedCommand cmd;
     if (const int rc = ParseCommandLine(dialect, line, cmd); rc != 0) {
         report = u"command line not understood";

@@ -27,8 +27,10 @@ struct ListedEntry {
 
 // 1 when the file is an archive this library reads, else 0.
 int CheckArchive(Dialect dialect, const std::u16string& path);
-// A new handle, or 0 when the archive cannot be read.
+// A new handle, or 0 when the archive cannot be read; the reason is then
+// kept for LastOpenError of the same thread.
 std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path);
+const std::u16string& LastOpenError();
 int CloseArchive(std::uint32_t handle);
 // 0 with an entry current, kArcEnd after the last, else an error code. The
 // wildcard is one or more masks in command-line form ("*" and "?" match any

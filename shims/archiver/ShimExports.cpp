@@ -207,6 +207,18 @@ ARC_API int ARC_PREFIX(void*, const char* line, char* output, std::uint32_t size
 #endif
 
 ARC_API std::uint16_t ARC_NAME(GetVersion)() { return 200; }
+#if !ARC_COMMAND_ONLY
+// Why the last OpenArchive of this thread failed (libarchive's message);
+// an addition of this platform, UTF-16 in every library. The length, or -1
+// when the buffer is too short (the text is then cut).
+ARC_API int ARC_NAME(GetLastOpenErrorW)(char16_t* buffer, int size)
+{
+    const std::u16string& text = arcshim::LastOpenError();
+    if (!ToWide(text, buffer, size, true))
+        return -1;
+    return text.size() < static_cast<size_t>(size) ? static_cast<int>(text.size()) : -1;
+}
+#endif
 ARC_API int ARC_NAME(GetRunning)() { return arcshim::IsRunning() ? 1 : 0; }
 ARC_API int ARC_NAME(QueryFunctionList)(int function) { return QueryFunction(function); }
 

@@ -13,10 +13,11 @@ namespace arcshim {
 
 namespace {
 
-bool IsValidUtf8(std::string_view s)
+// Whether a name converted by Utf16FromNativeName was valid UTF-8: the
+// conversion escapes every invalid byte as U+DC80..U+DCFF.
+bool WasValidUtf8(std::u16string_view converted)
 {
-    // Utf16FromNativeName escapes every invalid byte as U+DC80..U+DCFF.
-    for (const char16_t c : platform::Utf16FromNativeName(s))
+    for (const char16_t c : converted)
         if (c >= 0xDC80 && c <= 0xDCFF)
             return false;
     return true;
@@ -49,7 +50,14 @@ void ReaderDeleter::operator()(archive* a) const { archive_read_free(a); }
 
 std::string ToNative(const std::u16string& text) { return platform::NativeNameFromUtf16(text); }
 
-Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password)
+std::u16string ErrorText(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return platform::Utf16FromNativeName(text != nullptr ? text : "unknown error");
+}
+
+Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password,
+                  std::u16string* error)
 {
     Reader r(archive_read_new());
     archive* a = r.get();
@@ -82,8 +90,11 @@ Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16str
     archive_read_support_filter_all(a);
     if (!password.empty())
         archive_read_add_passphrase(a, ToNative(password).c_str());
-    if (archive_read_open_filename(a, ToNative(path).c_str(), 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_filename(a, ToNative(path).c_str(), 64 * 1024) != ARCHIVE_OK) {
+        if (error != nullptr)
+            *error = ErrorText(a);
         return nullptr;
+    }
     return r;
 }
 
@@ -128,8 +139,11 @@ std::u16string EntryName(archive_entry* entry)
     if (raw == nullptr) {
         const char* utf8 = archive_entry_pathname_utf8(entry);
         name = platform::Utf16FromNativeName(utf8 != nullptr ? utf8 : "");
-    } else if (IsValidUtf8(raw) || !DecodeCp932(raw, name)) {
+    } else {
         name = platform::Utf16FromNativeName(raw);
+        std::u16string old;
+        if (!WasValidUtf8(name) && DecodeCp932(raw, old))
+            name = std::move(old);
     }
     return NormaliseName(std::move(name));
 }

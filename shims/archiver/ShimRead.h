@@ -17,9 +17,11 @@ struct ReaderDeleter {
 using Reader = std::unique_ptr<archive, ReaderDeleter>;
 
 // An open reader over the file at path (UTF-16, native-name rule) that knows
-// only this library's formats; null when the file cannot be opened. A
-// non-empty password is offered for encrypted entries.
-Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password = {});
+// only this library's formats; null when the file cannot be opened (error,
+// when given, then holds libarchive's reason). A non-empty password is
+// offered for encrypted entries.
+Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password = {},
+                  std::u16string* error = nullptr);
 // Whether the format the reader found belongs to this library.
 bool FormatIsOurs(Dialect dialect, archive* a);
 
@@ -36,5 +38,7 @@ bool IsSafeRelativeName(const std::u16string& name);
 bool WildcardMatch(std::u16string_view pattern, std::u16string_view text);
 
 std::string ToNative(const std::u16string& text);
+// libarchive's message for the reader's last error.
+std::u16string ErrorText(archive* a);
 
 } // namespace arcshim

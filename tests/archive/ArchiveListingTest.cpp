@@ -63,6 +63,7 @@ TEST(ArchiveListing, FoldersAreSynthesisedOnceAndFilesListedDirectly)
         {"inner folder", {"docs/img/", "docs/img/a.png", "docs/img/old/", "docs/img/old/b.png", "docs/img/x/y/z.txt"},
          "docs/img/*", {".", "a.png", "old", "x"}},
         {"case differs", {"Img/1.png", "img/2.png"}, "*", {"Img", "img"}},
+        {"folders interleaved", {"a/1.txt", "b/1.txt", "a/2.txt", "b/2.txt", "a/3.txt"}, "*", {"a", "b"}},
         {"sibling that the wildcard matches", {"a?b/in.txt", "axb/out.txt"}, "a?b/*", {"in.txt"}},
         {"hostile names", {"../up.txt", "/etc/passwd", "ok.txt", "a//b", "./x"}, "*", {"ok.txt", "a"}},
     };

@@ -2,7 +2,9 @@
 // dialog shows from the question and what comes back after OK or Cancel.
 #include "DialogTestUtil.h"
 #include "dialogs/DialogQuestions.h"
+#include "controls/AttribGroup.h"
 #include "controls/LabeledEdit.h"
+#include "controls/TimeStampGroup.h"
 #include "dialogs/UnitHash.h"
 #include "dialogs/UnitModify.h"
 #include "dialogs/UnitModifyAll.h"
@@ -40,13 +42,13 @@ void DialogQuestionsFormsTest::ModifyShowsTheEntryAndReturnsWhatWasTouched()
         auto* form = qobject_cast<TFormModify*>(d);
         QVERIFY(form);
         QCOMPARE(form->LabeledEditName->text(), QStringLiteral("a.txt"));
-        QVERIFY(form->CheckBoxReadOnly->isChecked());
-        QCOMPARE(form->LabeledEditYear->text(), QStringLiteral("0987"));
-        QCOMPARE(form->LabeledEditMonth->text(), QStringLiteral("03"));
-        QCOMPARE(form->LabeledEditSec->text(), QStringLiteral("07"));
-        form->CheckBoxReadOnly->click();
-        form->ButtonManual->click();
-        form->LabeledEditDay->setText(QStringLiteral("x1"));
+        QVERIFY(form->GroupBoxAttrib->CheckBoxReadOnly->isChecked());
+        QCOMPARE(form->GroupBoxDateTime->LabeledEditYear->text(), QStringLiteral("0987"));
+        QCOMPARE(form->GroupBoxDateTime->LabeledEditMonth->text(), QStringLiteral("03"));
+        QCOMPARE(form->GroupBoxDateTime->LabeledEditSec->text(), QStringLiteral("07"));
+        form->GroupBoxAttrib->CheckBoxReadOnly->click();
+        form->GroupBoxDateTime->ButtonManual->click();
+        form->GroupBoxDateTime->LabeledEditDay->setText(QStringLiteral("x1"));
         QTest::keyClick(form->LabeledEditName->Edit, Qt::Key_End);
         QTest::keyClicks(form->LabeledEditName->Edit, QStringLiteral("2"));
         form->ButtonOk->click();
@@ -142,7 +144,7 @@ void DialogQuestionsFormsTest::ModifyAllReturnsTheSimpleReplaceRuleLiterally()
         form->ChgFNameReplace1ComboBoxSrc->setEditText(QStringLiteral("(a|b)$\\"));
         form->ChgFNameReplace1ComboBoxDst->setEditText(QStringLiteral("x"));
         form->CheckBoxSubDir->setChecked(true);
-        form->CheckBoxReadOnly->setCheckState(Qt::Unchecked);
+        form->GroupBoxAttrib->CheckBoxReadOnly->setCheckState(Qt::Unchecked);
         form->ButtonOk->click();
     });
     QCOMPARE(questions.AskModifyAll(q), mr::Ok);

@@ -5,6 +5,7 @@
 #include "controls/AttribGroup.h"
 #include "controls/LabeledEdit.h"
 #include "controls/RadioGroup.h"
+#include "controls/TimeStampGroup.h"
 #include "dialogs/UnitModifyAll.h"
 
 #include <QCheckBox>
@@ -92,8 +93,8 @@ void ModifyAllTest::FreshDialogShowsTheDefaults()
     QVERIFY(!dlg.CheckBoxSubDir->isChecked());
     QVERIFY(dlg.CheckBoxExecFile->isChecked());
     QVERIFY(dlg.CheckBoxExecDir->isChecked());
-    QCOMPARE(dlg.LabeledEditYear->text(), QStringLiteral("2004"));
-    QVERIFY(!dlg.LabeledEditYear->isEnabled());
+    QCOMPARE(dlg.GroupBoxDateTime->LabeledEditYear->text(), QStringLiteral("2004"));
+    QVERIFY(!dlg.GroupBoxDateTime->LabeledEditYear->isEnabled());
 }
 
 void ModifyAllTest::SelectLastHistoryLoadsNewestEntries()
@@ -436,16 +437,16 @@ void ModifyAllTest::AttributesAndRuleForTheCaller()
     QVERIFY(!dlg.IsAttribChanged());
     QCOMPARE(dlg.GetAttribSet(), 0u);
     QCOMPARE(dlg.GetAttribClear(), 0u);
-    dlg.CheckBoxReadOnly->click(); // grayed -> checked
+    dlg.GroupBoxAttrib->CheckBoxReadOnly->click(); // grayed -> checked
     QVERIFY(dlg.IsAttribChanged());
     QCOMPARE(dlg.GetAttribSet(), 0x1u);
-    dlg.CheckBoxReadOnly->click(); // checked -> unchecked
+    dlg.GroupBoxAttrib->CheckBoxReadOnly->click(); // checked -> unchecked
     QCOMPARE(dlg.GetAttribSet(), 0u);
     QCOMPARE(dlg.GetAttribClear(), 0x1u);
 
-    dlg.ButtonManual->click();
+    dlg.GroupBoxDateTime->ButtonManual->click();
     QVERIFY(dlg.IsDateChanged());
-    QCOMPARE(dlg.LabeledEditYear->text(), QStringLiteral("2004"));
+    QCOMPARE(dlg.GroupBoxDateTime->LabeledEditYear->text(), QStringLiteral("2004"));
 
     RenameOn(dlg, kZeroSuppress);
     dlg.ChgFNameZeroSuppressComboBoxIdx->setCurrentIndex(2);

@@ -1,6 +1,8 @@
 // The single-entry modify dialog and the pattern tester frame.
 #include "FakeQuestions.h"
+#include "controls/AttribGroup.h"
 #include "controls/LabeledEdit.h"
+#include "controls/TimeStampGroup.h"
 #include "dialogs/UnitModify.h"
 #include "dialogs/UnitTestRegExp.h"
 
@@ -29,53 +31,53 @@ void ModifyAndTesterTest::ModifyUntouchedChangesNothing()
 {
     TFormModify dlg;
     dlg.LabeledEditName->setText(QStringLiteral("a.txt"));
-    dlg.CheckBoxReadOnly->setChecked(true);
+    dlg.GroupBoxAttrib->CheckBoxReadOnly->setChecked(true);
     dlg.show();
     dlg.ButtonOk->click();
     QCOMPARE(dlg.result(), 1);
     QVERIFY(!dlg.IsAttribChanged());
     QVERIFY(!dlg.IsDateChanged());
     QVERIFY(!dlg.LabeledEditName->Edit->isModified());
-    QVERIFY(!dlg.LabeledEditYear->isEnabled());
+    QVERIFY(!dlg.GroupBoxDateTime->LabeledEditYear->isEnabled());
 }
 
 void ModifyAndTesterTest::ModifyAnyAttributeClickCountsAsChange()
 {
     TFormModify dlg;
-    dlg.CheckBoxReadOnly->setChecked(true);
+    dlg.GroupBoxAttrib->CheckBoxReadOnly->setChecked(true);
     dlg.show();
-    dlg.CheckBoxReadOnly->click();
-    dlg.CheckBoxReadOnly->click(); // back to where it was
+    dlg.GroupBoxAttrib->CheckBoxReadOnly->click();
+    dlg.GroupBoxAttrib->CheckBoxReadOnly->click(); // back to where it was
     QVERIFY(dlg.IsAttribChanged());
-    QVERIFY(dlg.CheckBoxReadOnly->isChecked());
+    QVERIFY(dlg.GroupBoxAttrib->CheckBoxReadOnly->isChecked());
 }
 
 void ModifyAndTesterTest::ModifyOnlyReadOnlyCanBeChangedHere()
 {
     TFormModify dlg;
-    QVERIFY(dlg.CheckBoxReadOnly->isEnabled());
-    QVERIFY(!dlg.CheckBoxArchive->isEnabled());
-    QVERIFY(!dlg.CheckBoxHidden->isEnabled());
-    QVERIFY(!dlg.CheckBoxSystem->isEnabled());
+    QVERIFY(dlg.GroupBoxAttrib->CheckBoxReadOnly->isEnabled());
+    QVERIFY(!dlg.GroupBoxAttrib->CheckBoxArchive->isEnabled());
+    QVERIFY(!dlg.GroupBoxAttrib->CheckBoxHidden->isEnabled());
+    QVERIFY(!dlg.GroupBoxAttrib->CheckBoxSystem->isEnabled());
 }
 
 void ModifyAndTesterTest::ModifyManualKeepsTextsAndNowFillsThem()
 {
     TFormModify dlg;
-    dlg.LabeledEditYear->setText(QStringLiteral("1999"));
-    dlg.ButtonManual->click();
+    dlg.GroupBoxDateTime->LabeledEditYear->setText(QStringLiteral("1999"));
+    dlg.GroupBoxDateTime->ButtonManual->click();
     QVERIFY(dlg.IsDateChanged());
-    QVERIFY(dlg.LabeledEditYear->isEnabled());
-    QVERIFY(dlg.LabeledEditSec->isEnabled());
-    QCOMPARE(dlg.LabeledEditYear->text(), QStringLiteral("1999"));
-    QCOMPARE(dlg.LabeledEditMonth->text(), QStringLiteral("01"));
+    QVERIFY(dlg.GroupBoxDateTime->LabeledEditYear->isEnabled());
+    QVERIFY(dlg.GroupBoxDateTime->LabeledEditSec->isEnabled());
+    QCOMPARE(dlg.GroupBoxDateTime->LabeledEditYear->text(), QStringLiteral("1999"));
+    QCOMPARE(dlg.GroupBoxDateTime->LabeledEditMonth->text(), QStringLiteral("01"));
 
     TFormModify now;
-    now.ButtonDateNow->click();
+    now.GroupBoxDateTime->ButtonDateNow->click();
     QVERIFY(now.IsDateChanged());
-    QCOMPARE(now.LabeledEditYear->text(), QString::number(QDate::currentDate().year()));
-    QCOMPARE(now.LabeledEditMonth->text(), QString::asprintf("%02d", QDate::currentDate().month()));
-    QCOMPARE(now.LabeledEditSec->text().size(), 2);
+    QCOMPARE(now.GroupBoxDateTime->LabeledEditYear->text(), QString::number(QDate::currentDate().year()));
+    QCOMPARE(now.GroupBoxDateTime->LabeledEditMonth->text(), QString::asprintf("%02d", QDate::currentDate().month()));
+    QCOMPARE(now.GroupBoxDateTime->LabeledEditSec->text().size(), 2);
 }
 
 void ModifyAndTesterTest::ModifyNameEditIsSeenOnlyWhenTyped()

@@ -534,6 +534,14 @@ void FileListViewTest::archiveListingThroughItsSource()
     QCOMPARE(v.GetFileName(v.Cursor()), QString("pack.zip"));
     QCOMPARE(arc->opened, arc->closed);
 
+    // A folder typed with its trailing "/": the archive's path has one "/" between.
+    v.SetPath(dir.path() + "/");
+    v.ChangeDir("pack.zip");
+    QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/*");
+    QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/*");
+    v.ChangeDir("..");
+    QCOMPARE(v.GetPath(), dir.path() + "/*");
+
     // No archiver serves it.
     v.SetListingSource(pkArchive, nullptr);
     QVERIFY_THROWS_EXCEPTION(OsError, v.SetPath(dir.path() + "/other.txt/*"));

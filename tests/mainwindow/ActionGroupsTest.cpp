@@ -508,6 +508,29 @@ private slots:
         host_->Run("ActionOpen");
         QCOMPARE(ran, QStringList{QStringLiteral("ActionFileViewer")});
 
+        // A zip cut short: its one stored entry claims 1000 bytes and has 10.
+        // The user is told that it cannot be read and why; nothing else runs.
+        {
+            QByteArray zip("PK\x03\x04\x14\0\0\0\0\0\0\0\x21\0\0\0\0\0", 18);
+            const char sizes[] = {'\xe8', '\x03', 0, 0, '\xe8', '\x03', 0, 0, 5, 0, 0, 0};
+            zip += QByteArray(sizes, sizeof sizes) + "b.txt" + QByteArray(10, 'x');
+            QDir().mkpath(Left() + QStringLiteral("/damaged"));
+            QFile f(Left() + QStringLiteral("/damaged/cut.zip"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(zip);
+        }
+        view->SetPath(Left() + QStringLiteral("/damaged/*"));
+        view->SetCursor(IndexOf(view, QStringLiteral("cut.zip")));
+        QCOMPARE(view->Cursor(), 1);
+        host_->Run("ActionOpen");
+        QCOMPARE(ran, QStringList{QStringLiteral("ActionFileViewer")});
+        QCOMPARE(view->GetPath(), Left() + QStringLiteral("/damaged/*"));
+        QCOMPARE(host_->Shown.size(), 1);
+        QVERIFY2(host_->Shown[0].startsWith(Left() + QStringLiteral("/damaged/cut.zip\nアーカイブを読み込めません。\n")),
+                 qPrintable(host_->Shown[0]));
+        QVERIFY2(host_->Shown[0].contains(QStringLiteral("ZIP")), qPrintable(host_->Shown[0]));
+        host_->Shown.clear();
+
         // Sync shows the other pane; the right pane when it is active.
         host_->Run("ActionSync");
         QCOMPARE(view->GetPath(), Right() + QStringLiteral("/*"));

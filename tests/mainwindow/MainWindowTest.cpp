@@ -1,5 +1,6 @@
 // The main window built from an empty and from a prepared settings folder,
 // driven offscreen: events, tabs, the function-key bar, closing and saving.
+#include "controls/LabeledEdit.h"
 #include "filelist/FileListView.h"
 #include "foundation/AppEvents.h"
 #include "foundation/AppLogs.h"
@@ -7,6 +8,7 @@
 #include "foundation/IniFileEx.h"
 #include "foundation/Log.h"
 #include "foundation/UserQuestions.h"
+#include "ftp/forms/UnitFtpConnect.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "foundation/PathUtil.h"
 #include "dialogs/FrameOperationThreads.h"
@@ -37,6 +39,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -486,8 +489,8 @@ private slots:
         w->Action("ActionNewTab")->trigger();
         QCOMPARE(tabs->Count(), 3);
         QCOMPARE(tabs->Frame(2)->objectName(), QStringLiteral("FrameFileListLeft2"));
-        // It opens where the active pane stood, not in the program's folder.
-        QCOMPARE(tabs->Frame(2)->FileList->GetPath(), dir_->path() + QStringLiteral("/*"));
+        // It opens in the program's folder, not where the active pane stood.
+        QCOMPARE(tabs->Frame(2)->FileList->GetPath(), w->ProgramFolder() + QStringLiteral("*"));
         QCOMPARE(tabs->TabIndex(), 2);
         QVERIFY(tabs->Frame(2)->IsActive());
         QVERIFY(!keep0->IsActive());
@@ -702,6 +705,33 @@ private slots:
         QVERIFY(w->PanelRight->isEnabled());
         QVERIFY(!w->PanelLeft->isEnabled());
         QVERIFY(w->windowTitle().startsWith(w->TabSetRight->Frame(0)->FileList->GetPath()));
+    }
+
+    void typedAddressThatDoesNotConnectLeavesThePane()
+    {
+        auto w = Start();
+        TFrameFileList* f = w->GetActiveFrame();
+        f->FileList->SetPath(dir_->path() + QStringLiteral("/*"));
+        const QString here = f->FileList->GetPath();
+        // Cancel in the log-in dialog; a server that refuses the connection
+        // (nobody listens on port 1 of the loopback address).
+        for (const bool cancel : {true, false}) {
+            questions_.Texts.clear();
+            OnNextModal([cancel](QDialog* d) {
+                auto* c = static_cast<TFormFtpConnect*>(d);
+                c->LabeledEditPort->setText(QStringLiteral("1"));
+                (cancel ? c->ButtonCancel : c->ButtonOk)->click();
+            });
+            w->ComboBoxPathHistory->setEditText(QStringLiteral("ftp://u@127.0.0.1/pub"));
+            emit w->ComboBoxPathHistory->lineEdit()->returnPressed();
+            QCOMPARE(f->FileList->GetPath(), here);
+            QCOMPARE(f->LabelPath->text(), here);
+            QCOMPARE(f->FileList->PaneKind(), int(kelnor::pkLocal));
+            QCOMPARE(questions_.Texts.size(), 1);
+            Flush(w.get());
+            if (!cancel)
+                QVERIFY2(w->MemoLog->toPlainText().contains(QStringLiteral("127.0.0.1")), qPrintable(w->MemoLog->toPlainText()));
+        }
     }
 
     void pathBoxFocusSuspendsActions()

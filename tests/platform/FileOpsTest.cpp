@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -173,6 +174,26 @@ TEST(FileOps, CopyReplacesAWritableTargetButNotAReadOnlyOne)
     EXPECT_EQ(ReadFile(d + "/readonly"), "old");
     ::mkdir(N(d + "/folder").c_str(), 0755);
     EXPECT_EQ(ErrnoOf([&] { CopyFileWithProgress(d + "/folder", d + "/folder2", nullptr, nullptr); }), EISDIR);
+}
+
+TEST(FileOps, CopyToANewNameNeverTouchesAnExistingEntry)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    WriteFile(d + "/src", "new", 0640);
+    WriteFile(d + "/taken", "old");
+    ASSERT_EQ(::symlink("src", N(d + "/link").c_str()), 0);
+    EXPECT_TRUE(CopyFileToNewName(d + "/src", d + "/free", nullptr, nullptr));
+    EXPECT_EQ(ReadFile(d + "/free"), "new");
+    struct stat st {};
+    ::stat(N(d + "/free").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // Taken, or not a regular file: left for the full copy.
+    EXPECT_FALSE(CopyFileToNewName(d + "/src", d + "/taken", nullptr, nullptr));
+    EXPECT_EQ(ReadFile(d + "/taken"), "old");
+    EXPECT_FALSE(CopyFileToNewName(d + "/link", d + "/linkcopy", nullptr, nullptr));
+    EXPECT_FALSE(QFileInfo::exists(d + "/linkcopy"));
+    EXPECT_EQ(ErrnoOf([&] { CopyFileToNewName(d + "/missing", d + "/x", nullptr, nullptr); }), ENOENT);
 }
 
 TEST(FileOps, SymbolicLinkToAFolderIsCopiedAsALink)

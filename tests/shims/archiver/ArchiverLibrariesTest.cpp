@@ -593,6 +593,35 @@ TEST_F(ArchiverLibraries, AnArchiveLeftOpenIsClosedWithItsBinding)
     dlclose(lib);
 }
 
+// A check keeps what it read for the open that follows; the open must still
+// list the file as it is then.
+TEST_F(ArchiverLibraries, OpenAfterACheckListsTheFileAsItIsNow)
+{
+    const QString archive = root + QStringLiteral("c.zip");
+    const QString other = root + QStringLiteral("other.zip");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "zip", {{"first.txt", "1"}}));
+    ASSERT_TRUE(fixture::WriteArchive(other, "zip", {{"second.txt", "22"}, {"third.txt", "333"}}));
+    auto names = [](const std::map<QString, Listed>& listed) {
+        QStringList out;
+        for (const auto& [name, e] : listed)
+            out.append(name);
+        return out;
+    };
+    auto b = Binding("7-ZIP32.DLL");
+    ASSERT_EQ(b->CheckArchive(archive), 1);
+    EXPECT_EQ(names(List(*b, archive)), QStringList{QStringLiteral("first.txt")});
+    // Replaced between the check and the open.
+    ASSERT_EQ(b->CheckArchive(archive), 1);
+    ASSERT_TRUE(QFile::remove(archive));
+    ASSERT_TRUE(QFile::rename(other, archive));
+    EXPECT_EQ(names(List(*b, archive)), (QStringList{QStringLiteral("second.txt"), QStringLiteral("third.txt")}));
+    // Checked, then another archive opened: each lists its own entries.
+    ASSERT_TRUE(fixture::WriteArchive(other, "zip", {{"fourth.txt", "4"}}));
+    ASSERT_EQ(b->CheckArchive(archive), 1);
+    EXPECT_EQ(names(List(*b, other)), QStringList{QStringLiteral("fourth.txt")});
+    EXPECT_EQ(names(List(*b, archive)), (QStringList{QStringLiteral("second.txt"), QStringLiteral("third.txt")}));
+}
+
 TEST_F(ArchiverLibraries, PaneListingWalksRealArchives)
 {
     // The configured priority, every library in the build's folder.
@@ -689,3 +718,52 @@ TEST_F(ArchiverLibraries, FactoriesPickTheFirstConfiguredLibraryThatAccepts)
 }
 
 } // namespace
+
+TEST_F(ArchiverLibraries, ArchiveCutShortIsNamedWithTheLibrarysReason)
+{
+    QByteArray ini;
+    for (const QString& dll : KnownArchiverDlls())
+        ini += "[" + dll.toUtf8() + "]\nPath=" + BinDir().toUtf8() + "\n";
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("v.ini"), ini));
+    SetConfig1(std::make_unique<TConfig1>(root + QStringLiteral("v.ini")));
+    // Data that does not shrink, so that the cut falls inside the first entry.
+    std::string noise(60000, '\0');
+    std::uint32_t seed = 7;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    const std::vector<fixture::Item> tree = {{"a.bin", noise}, {"b.txt", "b"}};
+    for (const char* format : {"zip"}) {
+        SCOPED_TRACE(format);
+        const QString archive = root + QStringLiteral("cut.") + QString::fromUtf8(format);
+        ASSERT_TRUE(fixture::WriteArchive(archive, format, tree));
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() / 2));
+        f.close();
+
+        TArchiveListing listing;
+        kelnor::ListingPlace place;
+        try {
+            listing.Open(archive + QStringLiteral("/*"), place);
+            ADD_FAILURE() << "a damaged archive was listed";
+        } catch (const kelnor::EArchiveUnreadable& e) {
+            const QStringList lines = e.Message().split(u'\n');
+            ASSERT_EQ(lines.size(), 3) << e.Message().toStdString();
+            EXPECT_EQ(lines[0], archive);
+            EXPECT_EQ(lines[1], QStringLiteral("アーカイブを読み込めません。"));
+            // The library and its own reason, not a bare "not a folder".
+            EXPECT_TRUE(lines[2].startsWith(QStringLiteral("7-ZIP32.DLL: ")) || lines[2].startsWith(QStringLiteral("UNZIP32.DLL: ")))
+                << lines[2].toStdString();
+            EXPECT_GT(lines[2].size(), QStringLiteral("UNZIP32.DLL: ").size() + 3) << lines[2].toStdString();
+            EXPECT_FALSE(lines[2].contains(QStringLiteral("開けませんでした"))) << lines[2].toStdString();
+        }
+    }
+    // A file no library accepts stays "no folder", for the opener's other ways.
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("plain.zip"), "not an archive at all"));
+    TArchiveListing listing;
+    kelnor::ListingPlace place;
+    EXPECT_THROW(listing.Open(root + QStringLiteral("plain.zip/*"), place), OsError);
+    SetConfig1(nullptr);
+}

@@ -1,0 +1,233 @@
+#include "commands/SmallFileCopies.h"
+
+#include "commands/LocalFileSteps.h"
+#include "foundation/Messages.h"
+#include "platform/CopyProgress.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+#include "platform/NativeName.h"
+#include "platform/SpreadWork.h"
+
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+// Copies in flight per helper: enough that a helper never waits for the
+// walk, few enough that a failure has little to undo.
+constexpr std::size_t kPerHelper = 8;
+// Files queued before an idle helper is woken.
+constexpr std::size_t kWakeBatch = 4;
+
+} // namespace
+
+struct SmallFileCopies::Slot {
+    enum Outcome { Copied, NotNew, NotStarted, Failed };
+    platform::FindData Find;
+    QString Source;
+    QString Destination;
+    // Written by the helper before Done is set under the mutex.
+    Outcome Result = NotStarted;
+    QString Warning;
+    std::exception_ptr Error;
+    bool Done = false;
+};
+
+SmallFileCopies::SmallFileCopies(TLocalFileOperationThread& worker, OrdinaryCopy ordinary)
+    : worker_(worker), ordinary_(std::move(ordinary))
+{
+}
+
+SmallFileCopies::~SmallFileCopies()
+{
+    Undo();
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : helpers_)
+        t.join();
+}
+
+bool SmallFileCopies::StartHelpers()
+{
+    if (!helpers_.empty() || noHelpers_)
+        return !noHelpers_;
+    // Started from the worker thread, so that they run with its rights.
+    const unsigned count = platform::SpreadThreads();
+    for (unsigned i = 0; i < count; ++i) {
+        try {
+            helpers_.emplace_back(&SmallFileCopies::HelperLoop, this);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    noHelpers_ = helpers_.empty();
+    maxInFlight_ = helpers_.size() * kPerHelper;
+    return !noHelpers_;
+}
+
+bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& source, const QString& destination,
+                             bool inFreshFolder)
+{
+    if (find.IsDirectory() || find.IsSymLink() || find.Size > MaxSize || worker_.IFOperation)
+        return false;
+    if (inFlight_.contains(source) || inFlight_.contains(destination))
+        return false;
+    platform::FindData existing;
+    if (!inFreshFolder && platform::GetFindData(destination, existing))
+        return false;
+    if (!StartHelpers())
+        return false;
+    while (SettleFront(slots_.size() >= maxInFlight_)) {
+    }
+    worker_.SetStatusText(find.Name, true);
+    auto slot = std::make_unique<Slot>();
+    slot->Find = find;
+    slot->Source = source;
+    slot->Destination = destination;
+    inFlight_.insert(source);
+    inFlight_.insert(destination);
+    {
+        std::lock_guard lock(mutex_);
+        queued_.push_back(slot.get());
+    }
+    slots_.push_back(std::move(slot));
+    Wake(false);
+    return true;
+}
+
+void SmallFileCopies::Wake(bool all)
+{
+    // A wake-up is a system call and a thread switch: an idle helper is
+    // woken for a few queued files at once, and all of them before the
+    // worker waits.
+    bool wake;
+    {
+        std::lock_guard lock(mutex_);
+        wake = idle_ > 0 && !queued_.empty() && (all || queued_.size() >= kWakeBatch);
+    }
+    if (!wake)
+        return;
+    if (all)
+        work_.notify_all();
+    else
+        work_.notify_one();
+}
+
+void SmallFileCopies::Finish()
+{
+    while (SettleFront(true)) {
+    }
+}
+
+bool SmallFileCopies::SettleFront(bool wait)
+{
+    if (slots_.empty())
+        return false;
+    Slot& front = *slots_.front();
+    {
+        std::unique_lock lock(mutex_);
+        if (!front.Done && !wait)
+            return false;
+    }
+    Wake(true);
+    {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [&] { return front.Done; });
+    }
+    const std::unique_ptr<Slot> slot = std::move(slots_.front());
+    slots_.pop_front();
+    inFlight_.remove(slot->Source);
+    inFlight_.remove(slot->Destination);
+    try {
+        switch (slot->Result) {
+        case Slot::Copied:
+            worker_.Log->BeginItem(QStringLiteral("CopyFile"), slot->Find.Name);
+            worker_.Log->Success();
+            worker_.LogWarning(slot->Destination, slot->Warning);
+            break;
+        case Slot::NotNew:
+            ordinary_(slot->Find, slot->Source, slot->Destination);
+            break;
+        case Slot::NotStarted:
+            // Stopped before its turn, as the walk stops at its next entry.
+            throw Exception(msg::AbortAll);
+        case Slot::Failed:
+            worker_.Log->BeginItem(QStringLiteral("CopyFile"), slot->Find.Name);
+            std::rethrow_exception(slot->Error);
+        }
+    } catch (...) {
+        Undo();
+        throw;
+    }
+    return true;
+}
+
+void SmallFileCopies::Undo()
+{
+    if (slots_.empty())
+        return;
+    abort_ = true;
+    Wake(true);
+    {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [&] {
+            for (const auto& s : slots_)
+                if (!s->Done)
+                    return false;
+            return true;
+        });
+    }
+    for (const auto& s : slots_)
+        if (s->Result == Slot::Copied)
+            ::unlink(platform::ToNativeName(s->Destination).c_str());
+    slots_.clear();
+    inFlight_.clear();
+    abort_ = false;
+}
+
+void SmallFileCopies::HelperLoop()
+{
+    for (;;) {
+        Slot* slot = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            ++idle_;
+            work_.wait(lock, [&] { return stop_ || !queued_.empty(); });
+            --idle_;
+            if (queued_.empty())
+                return;
+            slot = queued_.front();
+            queued_.pop_front();
+        }
+        Copy(*slot);
+        {
+            std::lock_guard lock(mutex_);
+            slot->Done = true;
+        }
+        ended_.notify_all();
+    }
+}
+
+void SmallFileCopies::Copy(Slot& slot)
+{
+    if (abort_ || worker_.IsCancelled())
+        return; // NotStarted
+    try {
+        slot.Result = platform::CopyFileToNewName(slot.Source, slot.Destination, &Progress, this, &slot.Warning)
+                          ? Slot::Copied
+                          : Slot::NotNew;
+    } catch (...) {
+        slot.Error = std::current_exception();
+        slot.Result = Slot::Failed;
+    }
+}
+
+std::uint32_t SmallFileCopies::Progress(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::uint32_t,
+                                        std::uint32_t, int, int, void* data)
+{
+    const auto* self = static_cast<const SmallFileCopies*>(data);
+    return self->abort_ || self->worker_.IsCancelled() ? platform::PROGRESS_CANCEL : platform::PROGRESS_CONTINUE;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The data copies of a copy walk's small files, run a few at a time on
+// helper threads while the worker walks on: with many small files the time
+// goes into the kernel's per-file work (open, create, copy, times, close),
+// which spreads over cores.
+//
+// Every decision stays on the worker thread and in walk order. A file is
+// handed over only when it is a small regular file whose destination is
+// free and needs no question; the helper creates it under a new name only
+// (platform::CopyFileToNewName), never replacing anything. Each file's log
+// item is written on the worker thread when its turn comes, after those of
+// every file handed over before it. A file that the helper found was not a
+// new regular file after all (its destination appeared meanwhile) takes the
+// ordinary step in its turn.
+//
+// The first failure in walk order ends the operation as a one-file-at-a-time
+// copy would have: the files handed over after it are removed again (they
+// are new files of this copy), so what stays is exactly what that copy
+// would have left. A stop request cuts the running copies off (no partial
+// file stays) and starts no more; the copies finished before it are kept
+// and logged.
+#include "platform/FindFile.h"
+
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TLocalFileOperationThread;
+
+class SmallFileCopies {
+public:
+    // The step for a file when no helper takes it: the worker's own copy,
+    // with its conflict rules and questions.
+    using OrdinaryCopy =
+        std::function<void(const platform::FindData& find, const QString& source, const QString& destination)>;
+
+    SmallFileCopies(TLocalFileOperationThread& worker, OrdinaryCopy ordinary);
+    // Removes the copies that were never settled, and ends the helpers.
+    ~SmallFileCopies();
+    SmallFileCopies(const SmallFileCopies&) = delete;
+    SmallFileCopies& operator=(const SmallFileCopies&) = delete;
+
+    // Files up to this size go to the helpers; a bigger one is copied by the
+    // worker itself, with its progress shown.
+    static constexpr std::uint64_t MaxSize = std::uint64_t(1) << 20;
+
+    // Hands the file to a helper and returns true; settles the earlier
+    // copies that are done (throwing the first failure among them). False,
+    // with nothing done, when the file is to take the ordinary step (after
+    // Finish): too big, not a regular file, its destination taken, its
+    // source or destination a file still being written, or no helper thread.
+    // inFreshFolder: the destination's folder was made by this walk, so the
+    // destination is not looked up first (should it appear meanwhile, the
+    // helper leaves it, and the ordinary step meets it in its turn).
+    bool TryAdd(const platform::FindData& find, const QString& source, const QString& destination,
+                bool inFreshFolder);
+    // Waits for every copy handed over and settles them in order; throws the
+    // first failure.
+    void Finish();
+
+private:
+    struct Slot;
+    bool StartHelpers();
+    void Wake(bool all);
+    void HelperLoop();
+    void Copy(Slot& slot);
+    // Settles the oldest copy, waiting for it when wait is set; false when
+    // there is none (or it is not done and wait is clear).
+    bool SettleFront(bool wait);
+    // Stops every copy still queued or running and removes those that ended.
+    void Undo();
+    static std::uint32_t Progress(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::uint32_t,
+                                  std::uint32_t, int, int, void* data);
+
+    TLocalFileOperationThread& worker_;
+    const OrdinaryCopy ordinary_;
+    std::vector<std::thread> helpers_;
+    bool noHelpers_ = false;
+    std::size_t maxInFlight_ = 0;
+
+    // Walk order; the worker thread alone adds and removes.
+    std::deque<std::unique_ptr<Slot>> slots_;
+    QSet<QString> inFlight_; // the sources and destinations of slots_
+
+    std::mutex mutex_;
+    std::condition_variable work_;  // helpers: a slot is queued, or stop
+    std::condition_variable ended_; // worker: a slot is done
+    std::deque<Slot*> queued_;
+    bool stop_ = false;
+    int idle_ = 0; // helpers waiting for work
+    std::atomic<bool> abort_{false};
+};

@@ -1,0 +1,255 @@
+// The copy worker hands the data of small files to helper threads. What only
+// a parallel copy could get wrong: the order of the log, the folders' times,
+// and what is left after a stop, a fault or a full disk in the middle, which
+// must be exactly what a one-file-at-a-time copy leaves: the files before the
+// point in walk order, each whole and logged, and nothing after it.
+#include "commands/DirSearchPair.h"
+#include "commands/FileCopy.h"
+#include "UnlistableFolder.h"
+#include "WorkerFixture.h"
+#include "foundation/ModalResult.h"
+#include "tests/platform/TmpfsMount.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <atomic>
+#include <thread>
+
+using namespace tree;
+
+namespace {
+
+// The walk order of a tree: "CopyFile: <name>" and "MakeDir: <destination>"
+// items as the copy logs them, read by the walker the copy uses.
+class OrderRecorder : public TDirSearchWinToWin {
+public:
+    QStringList Items;
+
+protected:
+    void OnFile(const platform::FindData& find, QString&, QString&) override { Items << "CopyFile: " + find.Name; }
+    bool OnEnterDir(const platform::FindData&, QString&, QString& destination) override
+    {
+        Items << "MakeDir: " + destination;
+        return true;
+    }
+    void OnLeaveDir(const platform::FindData&, QString&) override {}
+};
+
+class ParallelCopy : public WorkerTest {
+protected:
+    static std::string Content(const QString& name, size_t size)
+    {
+        std::string s(size, static_cast<char>('a' + name.size() % 26));
+        const std::string n = name.toStdString();
+        s.replace(0, std::min(n.size(), size), n.substr(0, size));
+        return s;
+    }
+    // S/d<i>/d<i>-f<j>, names unique over the tree, sizes from a few bytes
+    // to a few pages.
+    void MakeTree(int folders, int files, size_t size)
+    {
+        Dir(P("S"));
+        for (int d = 0; d < folders; ++d) {
+            const QString folder = P("S/d%1").arg(d);
+            Dir(folder);
+            for (int f = 0; f < files; ++f) {
+                const QString name = QString("d%1-f%2").arg(d).arg(f);
+                File(folder + "/" + name, Content(name, size + f * 37 % 3000));
+            }
+        }
+    }
+    QStringList WalkOrder(const QString& source, const QString& destination)
+    {
+        OrderRecorder r;
+        r.WalkList({source}, {destination});
+        return r.Items;
+    }
+    // The log's items from line from on, in order, each without its outcome.
+    QStringList LoggedItems(const QString& outcome, qsizetype from = 0)
+    {
+        QStringList out;
+        for (const QString& line : log.Lines().mid(from))
+            if ((line.startsWith("CopyFile: ") || line.startsWith("MakeDir: ")) && line.endsWith(outcome))
+                out << line.left(line.indexOf(" .... "));
+        return out;
+    }
+    static QStringList FilesOf(const QStringList& items) { return items.filter(QRegularExpression("^CopyFile: ")); }
+    // Every file below folder, by name, checked whole against its source.
+    QStringList WholeFilesBelow(const QString& folder, const QString& sourceFolder)
+    {
+        QStringList names;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString rel = QDir(folder).relativeFilePath(path);
+            EXPECT_FALSE(rel.contains(".vesk2")) << rel.toStdString();
+            EXPECT_TRUE(Read(path) == Read(sourceFolder + "/" + rel)) << rel.toStdString();
+            names << "CopyFile: " + it.fileName();
+        }
+        return names;
+    }
+    // The files of order before its first item that matches stop.
+    static QStringList FilesBefore(const QStringList& order, const QString& stop)
+    {
+        QStringList out;
+        for (const QString& item : order) {
+            if (item == stop)
+                break;
+            if (item.startsWith("CopyFile: "))
+                out << item;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ParallelCopy, LogsEveryItemInWalkOrderAndFoldersKeepTheirTimes)
+{
+    // Small files, a big one (copied by the worker itself) and a conflict
+    // (asked in its turn) in the middle.
+    MakeTree(3, 120, 100);
+    const std::string big(3 << 20, 'B');
+    File(P("S/d1/d1-big"), big);
+    Dir(P("D"));
+    Dir(P("D/d2"));
+    File(P("D/d2/d2-f60"), "old");
+    for (int d = 0; d < 3; ++d) {
+        const timespec times[2] = {{1000000000, 0}, {1000000000 + d, 0}};
+        ::utimensat(AT_FDCWD, N(P("S/d%1").arg(d)).c_str(), times, 0);
+    }
+    const QStringList order = WalkOrder(P("S"), P("D"));
+    questions.Conflict = [](CopyConflictQuestion& q) {
+        q.ConfrictMode = 1; // overwrite
+        return mr::Yes;
+    };
+
+    TFileCopy w({P("S")}, {P("D")}, nullptr, nullptr, mr::Cancel);
+    Run(w);
+
+    EXPECT_TRUE(w.Succeeded);
+    EXPECT_EQ(questions.ConflictCount, 1);
+    EXPECT_EQ(LoggedItems(" 成功"), order);
+    EXPECT_TRUE(Logged("CopyFile: d2-f60 .... 上書き...  成功"));
+    EXPECT_EQ(WholeFilesBelow(P("D"), P("S")).size(), 3 * 120 + 1);
+    for (int d = 0; d < 3; ++d) {
+        struct stat st {};
+        ::stat(N(P("D/d%1").arg(d)).c_str(), &st);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1000000000 + d) << d; // set after its files
+    }
+    struct stat s {}, t {};
+    ::stat(N(P("S/d0/d0-f7")).c_str(), &s);
+    ::stat(N(P("D/d0/d0-f7")).c_str(), &t);
+    EXPECT_EQ(t.st_mtim.tv_sec, s.st_mtim.tv_sec);
+    EXPECT_EQ(t.st_mtim.tv_nsec, s.st_mtim.tv_nsec);
+    EXPECT_EQ(t.st_mode, s.st_mode);
+}
+
+TEST_F(ParallelCopy, StopInTheMiddleKeepsExactlyTheLoggedFilesEachWhole)
+{
+    // Fewer lines than the log keeps.
+    MakeTree(2, 450, 2000);
+    const QStringList order = FilesOf(WalkOrder(P("S"), P("D")));
+    const QString stopAt = P("D/%1/%2").arg(order[200].mid(10).section('-', 0, 0), order[200].mid(10));
+    TFileCopy w({P("S")}, {P("D")}, nullptr, nullptr, mr::Cancel);
+    // The stop button, pressed once some files are there.
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+        for (int i = 0; i < 20000 && !done; ++i) {
+            if (Exists(stopAt)) {
+                w.Stop();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    Run(w);
+    done = true;
+    stopper.join();
+
+    EXPECT_FALSE(w.Succeeded);
+    EXPECT_TRUE(Logged("Copy 中止"));
+    const QStringList copied = FilesOf(LoggedItems(" 成功"));
+    EXPECT_LT(copied.size(), order.size()); // stopped before the end
+    // In walk order, the files before the stop, and only those.
+    EXPECT_EQ(copied, order.mid(0, copied.size()));
+    QStringList present = WholeFilesBelow(P("D"), P("S"));
+    present.sort();
+    QStringList expected = copied;
+    expected.sort();
+    EXPECT_EQ(present, expected);
+}
+
+TEST_F(ParallelCopy, AFaultInTheMiddleLeavesExactlyTheFilesBeforeIt)
+{
+    struct Case {
+        const char* name;
+        const char* faulty; // below S
+        bool folder;
+    };
+    const Case cases[] = {
+        {"unreadable file", "d1/d1-f70", false},
+        {"unlistable folder", "d1/sub", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir;
+        root = caseDir.path();
+        MakeTree(3, 150, 100);
+        Dir(P("S/d1/sub"));
+        File(P("S/d1/sub/inner"), "inner");
+        const QString faulty = P("S/") + c.faulty;
+        const QStringList order = WalkOrder(P("S"), P("D"));
+        const QString stop = c.folder ? "MakeDir: " + P("D/") + c.faulty : "CopyFile: " + faulty.section('/', -1);
+        const qsizetype from = log.Lines().size();
+        {
+            UnlistableFolder locked(faulty); // mode 0000, and root's override dropped
+            UNLISTABLE_OR_SKIP(locked);
+            if (const int fd = ::open(N(faulty).c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                ::close(fd);
+                GTEST_SKIP() << "it can still be read";
+            }
+            TFileCopy w({P("S")}, {P("D")}, nullptr, nullptr, mr::Cancel);
+            Run(w);
+            EXPECT_FALSE(w.Succeeded);
+        }
+        const QStringList lines = log.Lines().mid(from);
+        EXPECT_TRUE(lines.contains("Copy 中止"));
+        const QString failure = lines.filter(" 失敗").value(0);
+        EXPECT_TRUE(failure.contains(c.folder ? faulty : stop.mid(10) + " .... 失敗: " + faulty)) << failure.toStdString();
+        const QStringList before = FilesBefore(order, stop);
+        EXPECT_EQ(FilesOf(LoggedItems(" 成功", from)), before);
+        QStringList present = WholeFilesBelow(P("D"), P("S"));
+        present.sort();
+        QStringList expected = before;
+        expected.sort();
+        EXPECT_EQ(present, expected);
+    }
+}
+
+TEST_F(ParallelCopy, FullDiskKeepsTheWholeFilesBeforeTheFailureAndNothingAfter)
+{
+    TmpfsMount mount(P("small")); // 8 MiB
+    TMPFS_OR_SKIP(mount);
+    MakeTree(1, 300, 48 << 10); // about 15 MiB
+    const QStringList order = FilesOf(WalkOrder(P("S"), P("small/D")));
+    TFileCopy w({P("S")}, {P("small/D")}, nullptr, nullptr, mr::Cancel);
+    Run(w);
+
+    EXPECT_FALSE(w.Succeeded);
+    EXPECT_TRUE(Logged("Copy 中止"));
+    const QStringList copied = FilesOf(LoggedItems(" 成功"));
+    ASSERT_FALSE(copied.isEmpty());
+    ASSERT_LT(copied.size(), order.size());
+    EXPECT_EQ(copied, order.mid(0, copied.size()));
+    // The next file in walk order is the one that failed, naming the disk.
+    const QString failed = order[copied.size()];
+    const QString name = failed.mid(10);
+    EXPECT_TRUE(Logged(failed + " .... 失敗: " + P("small/D/d0/") + name + ": No space left on device"))
+        << log.Lines().join('\n').toStdString();
+    QStringList present = WholeFilesBelow(P("small/D"), P("S"));
+    present.sort();
+    QStringList expected = copied;
+    expected.sort();
+    EXPECT_EQ(present, expected);
+}

@@ -127,7 +127,7 @@ TArchiverBinding::TArchiverBinding(const QString& dllName, const ArchiverBinding
 {
     if (!traits_.setsUnicodeMode)
         return;
-    TDllStdProc1R<int, int> setUnicodeMode(*this, ExportName("SetUnicodeMode", false).constData());
+    const auto setUnicodeMode = Bound<int, int>("SetUnicodeMode", false);
     if (setUnicodeMode(ReadTypeAnsi(dllName_) ? 0 : 1) == 0)
         qWarning("%s Error:SetUnicodeMode()", qPrintable(dllName_));
 }
@@ -165,25 +165,36 @@ QByteArray TArchiverBinding::ExportName(const char* base, bool textForm, const c
     return name;
 }
 
+void* TArchiverBinding::Export(const char* base, bool textForm, const char* suffix)
+{
+    const bool wide = textForm && UseWide();
+    for (const BoundExport& e : exports_)
+        if (e.base == base && e.suffix == suffix && e.textForm == textForm && e.wide == wide)
+            return e.proc;
+    void* proc = GetProc(ExportName(base, textForm, suffix).constData()); // throws when missing
+    exports_.push_back({base, suffix, textForm, wide, proc});
+    return proc;
+}
+
 int TArchiverBinding::GetVersion()
 {
-    TDllStdProcR<std::uint16_t> f(*this, ExportName("GetVersion", false).constData());
+    const auto f = Bound<std::uint16_t>("GetVersion", false);
     return f();
 }
 
 int TArchiverBinding::GetRunning()
 {
-    TDllStdProcR<int> f(*this, ExportName("GetRunning", false).constData());
+    const auto f = Bound<int>("GetRunning", false);
     return f();
 }
 
 int TArchiverBinding::Command(void* owner, const QString& line, char16_t* output, int size)
 {
     if (UseWide()) {
-        TDllStdProc4R<int, void*, const char16_t*, char16_t*, std::uint32_t> f(*this, ExportName("", true).constData());
+        const auto f = Bound<int, void*, const char16_t*, char16_t*, std::uint32_t>("", true);
         return f(owner, reinterpret_cast<const char16_t*>(line.utf16()), output, static_cast<std::uint32_t>(size));
     }
-    TDllStdProc4R<int, void*, const char*, char*, std::uint32_t> f(*this, ExportName("", true).constData());
+    const auto f = Bound<int, void*, const char*, char*, std::uint32_t>("", true);
     const int rc = f(owner, Narrow(line).constData(), reinterpret_cast<char*>(output), static_cast<std::uint32_t>(size));
     if (output != nullptr)
         NarrowToWideInPlace(output, size);
@@ -193,26 +204,26 @@ int TArchiverBinding::Command(void* owner, const QString& line, char16_t* output
 int TArchiverBinding::CheckArchive(const QString& path)
 {
     if (UseWide()) {
-        TDllStdProc2R<int, const char16_t*, int> f(*this, ExportName("CheckArchive", true).constData());
+        const auto f = Bound<int, const char16_t*, int>("CheckArchive", true);
         return f(reinterpret_cast<const char16_t*>(path.utf16()), traits_.checkMode);
     }
-    TDllStdProc2R<int, const char*, int> f(*this, ExportName("CheckArchive", true).constData());
+    const auto f = Bound<int, const char*, int>("CheckArchive", true);
     return f(Narrow(path).constData(), traits_.checkMode);
 }
 
 int TArchiverBinding::QueryFunctionList(int function)
 {
-    TDllStdProc1R<int, int> f(*this, ExportName("QueryFunctionList", false).constData());
+    const auto f = Bound<int, int>("QueryFunctionList", false);
     return f(function);
 }
 
 bool TArchiverBinding::OpenArchive(void* owner, const QString& path)
 {
     if (UseWide()) {
-        TDllStdProc3R<Handle, void*, const char16_t*, std::uint32_t> f(*this, ExportName("OpenArchive", true).constData());
+        const auto f = Bound<Handle, void*, const char16_t*, std::uint32_t>("OpenArchive", true);
         ArchiveHandle = f(owner, reinterpret_cast<const char16_t*>(path.utf16()), traits_.openMode);
     } else {
-        TDllStdProc3R<Handle, void*, const char*, std::uint32_t> f(*this, ExportName("OpenArchive", true).constData());
+        const auto f = Bound<Handle, void*, const char*, std::uint32_t>("OpenArchive", true);
         ArchiveHandle = f(owner, Narrow(path).constData(), traits_.openMode);
     }
     open_ = ArchiveHandle != 0;
@@ -222,7 +233,7 @@ bool TArchiverBinding::OpenArchive(void* owner, const QString& path)
 QString TArchiverBinding::LastOpenError()
 {
     try {
-        TDllStdProc2R<int, char16_t*, int> f(*this, ExportName("GetLastOpenErrorW", false).constData());
+        const auto f = Bound<int, char16_t*, int>("GetLastOpenErrorW", false);
         std::vector<char16_t> buffer(1024, 0);
         f(buffer.data(), static_cast<int>(buffer.size()));
         buffer.back() = 0;
@@ -234,7 +245,7 @@ QString TArchiverBinding::LastOpenError()
 
 int TArchiverBinding::CloseArchive()
 {
-    TDllStdProc1R<int, Handle> f(*this, ExportName("CloseArchive", false).constData());
+    const auto f = Bound<int, Handle>("CloseArchive", false);
     open_ = false;
     return f(ArchiveHandle);
 }
@@ -245,26 +256,26 @@ int TArchiverBinding::FindFirst(const QString& wildcard)
     if (traits_.cabWildcard && text.size() >= 2)
         text = text.mid(1, text.size() - 2);
     if (UseWide()) {
-        TDllStdProc3R<int, Handle, const char16_t*, void*> f(*this, ExportName("FindFirst", true).constData());
+        const auto f = Bound<int, Handle, const char16_t*, void*>("FindFirst", true);
         return f(ArchiveHandle, reinterpret_cast<const char16_t*>(text.utf16()), nullptr);
     }
-    TDllStdProc3R<int, Handle, const char*, void*> f(*this, ExportName("FindFirst", true).constData());
+    const auto f = Bound<int, Handle, const char*, void*>("FindFirst", true);
     return f(ArchiveHandle, Narrow(text).constData(), nullptr);
 }
 
 int TArchiverBinding::FindNext()
 {
-    TDllStdProc2R<int, Handle, void*> f(*this, ExportName("FindNext", true).constData());
+    const auto f = Bound<int, Handle, void*>("FindNext", true);
     return f(ArchiveHandle, nullptr);
 }
 
 int TArchiverBinding::Size(const char* base, std::uint64_t& size)
 {
     if (traits_.sizeEx) {
-        TDllStdProc2R<int, Handle, std::uint64_t*> f(*this, ExportName(base, false, "Ex").constData());
+        const auto f = Bound<int, Handle, std::uint64_t*>(base, false, "Ex");
         return f(ArchiveHandle, &size);
     }
-    TDllStdProc1R<std::uint32_t, Handle> f(*this, ExportName(base, false).constData());
+    const auto f = Bound<std::uint32_t, Handle>(base, false);
     const std::uint32_t value = f(ArchiveHandle);
     // All bits set is the library's "no value"; it is not a size.
     if (value == 0xFFFFFFFFU)
@@ -282,10 +293,10 @@ int TArchiverBinding::GetCompressedSize(std::uint64_t& size) { return Size("GetC
 int TArchiverBinding::Text(const char* base, char16_t* buffer, int size)
 {
     if (UseWide()) {
-        TDllStdProc3R<int, Handle, char16_t*, int> f(*this, ExportName(base, true).constData());
+        const auto f = Bound<int, Handle, char16_t*, int>(base, true);
         return f(ArchiveHandle, buffer, size);
     }
-    TDllStdProc3R<int, Handle, char*, int> f(*this, ExportName(base, true).constData());
+    const auto f = Bound<int, Handle, char*, int>(base, true);
     const int rc = f(ArchiveHandle, reinterpret_cast<char*>(buffer), size);
     NarrowToWideInPlace(buffer, size);
     return rc;
@@ -303,7 +314,7 @@ int TArchiverBinding::GetMethod(char16_t* buffer, int size)
 
 int TArchiverBinding::TimeEx(const char* base, FILETIME64& time)
 {
-    TDllStdProc2R<int, Handle, ArcFileTime*> f(*this, ExportName(base, false, "Ex").constData());
+    const auto f = Bound<int, Handle, ArcFileTime*>(base, false, "Ex");
     ArcFileTime value {};
     const int rc = f(ArchiveHandle, &value);
     const FILETIME64 ft = (static_cast<FILETIME64>(value.dwHighDateTime) << 32) | value.dwLowDateTime;
@@ -323,7 +334,7 @@ int TArchiverBinding::TimeEx(const char* base, FILETIME64& time)
 
 int TArchiverBinding::UnixTime(const char* base, FILETIME64& time)
 {
-    TDllStdProc1R<std::int32_t, Handle> f(*this, ExportName(base, false).constData());
+    const auto f = Bound<std::int32_t, Handle>(base, false);
     const std::int64_t seconds = f(ArchiveHandle);
     time = static_cast<FILETIME64>(seconds * 10000000 + static_cast<std::int64_t>(platform::kUnixEpochFileTime));
     return 1;
@@ -331,9 +342,9 @@ int TArchiverBinding::UnixTime(const char* base, FILETIME64& time)
 
 int TArchiverBinding::DosTime(FILETIME64& time)
 {
-    TDllStdProc1R<std::uint16_t, Handle> getDate(*this, ExportName("GetDate", false).constData());
+    const auto getDate = Bound<std::uint16_t, Handle>("GetDate", false);
     const std::uint16_t date = getDate(ArchiveHandle);
-    TDllStdProc1R<std::uint16_t, Handle> getTime(*this, ExportName("GetTime", false).constData());
+    const auto getTime = Bound<std::uint16_t, Handle>("GetTime", false);
     const std::uint16_t clock = getTime(ArchiveHandle);
     FILETIME64 local = 0, utc = 0;
     if (!DosDateTimeToFileTime(date, clock, local) || !LocalFileTimeToFileTime(local, utc))
@@ -386,7 +397,7 @@ int TArchiverBinding::GetAccessTime(FILETIME64& time)
 
 int TArchiverBinding::GetAttribute()
 {
-    TDllStdProc1R<int, Handle> f(*this, ExportName("GetAttribute", false).constData());
+    const auto f = Bound<int, Handle>("GetAttribute", false);
     return f(ArchiveHandle) & 0x17;
 }
 

@@ -14,6 +14,7 @@
 #include "archive/Archiver.h"
 
 #include <cstdint>
+#include <vector>
 
 // How one library's exports look.
 struct ArchiverBindingTraits {
@@ -66,6 +67,14 @@ private:
     bool UseWide() const;
     bool TypeAnsi() const;
     QByteArray ExportName(const char* base, bool textForm, const char* suffix = "") const;
+    // The export named by ExportName, looked up once per binding (a listing
+    // calls several for every entry); throws as GetProc does when missing.
+    void* Export(const char* base, bool textForm, const char* suffix = "");
+    template <class R, class... Args>
+    R (*Bound(const char* base, bool textForm, const char* suffix = ""))(Args...)
+    {
+        return reinterpret_cast<R (*)(Args...)>(Export(base, textForm, suffix));
+    }
     int Size(const char* base, std::uint64_t& size);
     int TimeEx(const char* base, FILETIME64& time);
     int UnixTime(const char* base, FILETIME64& time);
@@ -75,6 +84,15 @@ private:
     const QString dllName_;
     const ArchiverBindingTraits& traits_;
     bool open_ = false;
+    // Keyed by the texts' addresses (literals), the form and the A/W choice.
+    struct BoundExport {
+        const char* base;
+        const char* suffix;
+        bool textForm;
+        bool wide;
+        void* proc;
+    };
+    std::vector<BoundExport> exports_;
 };
 
 // ZIP32J only creates archives: its library serves GetVersion, GetRunning,

@@ -109,33 +109,47 @@ long RssBytes()
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-// A pane opened on the folder, timed until it goes idle: listed, sorted and
-// every row's icon decided, as the program shows it. Also the resident
-// memory the pane added, per entry.
+// Opens a pane on the folder and returns once it is idle: listed, sorted
+// and every row's icon decided, as the program shows it. The resident
+// memory it added, per entry, goes to perEntry. The timing of state, when
+// given, is paused before the pane goes.
+void OpenUntilIdle(const QString& folder, double& perEntry, benchmark::State* state)
+{
+    malloc_trim(0);
+    const long before = RssBytes();
+    kelnor::TFileListView view;
+    view.resize(800, 600);
+    view.SetDrawImage(true);
+    view.SetSorted(kelnor::fstNameSmall);
+    view.SetPath(folder + QStringLiteral("/*"));
+    // Every row but "..", whose icon the listing sets, goes through the
+    // icon thread the listing started.
+    const std::uint64_t count = static_cast<std::uint64_t>(view.GetCount());
+    while (view.IconThread()->EntriesDone() + 1 < count) {
+        QCoreApplication::processEvents();
+        ::usleep(1000);
+    }
+    perEntry = static_cast<double>(RssBytes() - before) / static_cast<double>(count);
+    if (state) state->PauseTiming();
+}
+
+// A pane opened on the folder, timed until it goes idle, and the resident
+// memory it added per entry. A small folder is opened first, once: what
+// every program start pays once (the type database behind the icons, the
+// fonts) is no cost of a folder's size.
 void BM_FileListView_OpenUntilIdle(benchmark::State& state)
 {
     App();
     const QString folder = Folder(static_cast<int>(state.range(0)));
+    static const bool warm = [] {
+        double ignored = 0;
+        OpenUntilIdle(Folder(1000), ignored, nullptr);
+        return true;
+    }();
+    benchmark::DoNotOptimize(warm);
     double perEntry = 0;
     for (auto _ : state) {
-        malloc_trim(0);
-        const long before = RssBytes();
-        {
-            kelnor::TFileListView view;
-            view.resize(800, 600);
-            view.SetDrawImage(true);
-            view.SetSorted(kelnor::fstNameSmall);
-            view.SetPath(folder + QStringLiteral("/*"));
-            // Every row but "..", whose icon the listing sets, goes through the
-            // icon thread the listing started.
-            const std::uint64_t count = static_cast<std::uint64_t>(view.GetCount());
-            while (view.IconThread()->EntriesDone() + 1 < count) {
-                QCoreApplication::processEvents();
-                ::usleep(1000);
-            }
-            perEntry = static_cast<double>(RssBytes() - before) / static_cast<double>(count);
-            state.PauseTiming();
-        }
+        OpenUntilIdle(folder, perEntry, &state); // its end is not timed
         state.ResumeTiming();
     }
     state.counters["rss_bytes_per_entry"] = perEntry;

@@ -5,11 +5,13 @@
 // folder), are made once per run and removed at exit.
 #include "ftp/FtpEx.h"
 #include "ftp/FtpPaneListing.h"
+#include "ftp/FtpSocket.h"
 
 #include "FtpBenchServer.h"
 
 #include <QByteArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -76,6 +78,9 @@ void BM_List20k_TFtpEx(benchmark::State& state)
     Configure(c);
     c.Connect();
     c.ChangeDirEx(QStringLiteral("/many"));
+    // The server's first listing of the folder warms its caches; curl, which
+    // runs after, meets them warm.
+    c.ListDir(true);
     for (auto _ : state) {
         c.ListDir(true);
         if (c.DirectoryListing.size() != kEntries) state.SkipWithError("short listing");
@@ -88,6 +93,38 @@ void BM_List20k_Curl(benchmark::State& state)
     for (auto _ : state)
         if (!Curl({QStringLiteral("-o"), QStringLiteral("/dev/null"), Server::Get().Url(QStringLiteral("/many/"))}))
             state.SkipWithError("curl failed");
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
+// The server's share of the listing: the same LIST on one connection, its
+// bytes read and dropped (no parse, no records). No client lists faster;
+// beside curl it shows the lowest ratio the listing can reach.
+void BM_List20k_ServerOnly(benchmark::State& state)
+{
+    constexpr int kWait = 60000;
+    FtpSocket control;
+    control.ConnectHost(QStringLiteral("127.0.0.1"), Server::Get().Port(), kWait);
+    const auto command = [&](const QByteArray& line) {
+        control.WriteAll(line + "\r\n", kWait);
+        return control.ReadReply(kWait);
+    };
+    control.ReadReply(kWait);
+    command("USER user");
+    command("PASS secret");
+    command("CWD /many");
+    command("TYPE A");
+    static const QRegularExpression re(QStringLiteral("(\\d+),(\\d+)\\)"));
+    std::vector<char> buffer(65536);
+    for (auto _ : state) {
+        const QRegularExpressionMatch m = re.match(command("PASV").Text.join(u' '));
+        FtpSocket data;
+        data.ConnectHost(QStringLiteral("127.0.0.1"), m.captured(1).toInt() * 256 + m.captured(2).toInt(), kWait);
+        if (command("LIST").NumericCode / 100 != 1) state.SkipWithError("LIST refused");
+        std::size_t total = 0;
+        while (const std::size_t n = data.ReadSome(buffer.data(), buffer.size(), kWait)) total += n;
+        data.Close();
+        if (control.ReadReply(kWait).NumericCode != 226 || total == 0) state.SkipWithError("short listing");
+    }
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
@@ -121,6 +158,7 @@ BENCHMARK(BM_Upload_TFtpEx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(BM_Upload_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_List20k_TFtpEx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_List20k_Curl)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_List20k_ServerOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Parse20k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -90,7 +90,7 @@ bool TCmdFile::Modify(const QString& folder, kelnor::FileData* entry)
 {
     if (!entry)
         return false;
-    const QString name = entry->stem + entry->extension;
+    const QString name = entry->GetName();
     const QString path = JoinFolder(folder, name);
     const QDateTime local = platform::DateTimeFromFileTime(entry->lastWrite).toLocalTime();
 

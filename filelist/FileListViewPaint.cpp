@@ -97,12 +97,16 @@ struct ThreadFields {
     QString machine;
     QString characteristics;
     bool metaDone;
+    // Kept with the executable texts, which the metadata thread may be setting.
+    QString mode;
+    QString owner;
+    QString group;
 };
 
 ThreadFields ReadThreadFields(const FileData& e)
 {
     std::lock_guard lock(ViewsLock());
-    return {e.iconIndex, e.iconStyle, e.peMachine, e.peCharacteristics, e.metaDone};
+    return {e.iconIndex, e.iconStyle, e.PeMachine(), e.PeCharacteristics(), e.metaDone, e.Mode(), e.Owner(), e.Group()};
 }
 
 } // namespace
@@ -158,8 +162,8 @@ void TFileListView::DrawIcon(QPainter& p, const QRect& square, int icon, std::ui
 void TFileListView::DrawRow(QPainter& p, const FileData& e, int index, int top, int rh, int dots)
 {
     const ThreadFields tf = ReadThreadFields(e);
-    const QString stemText = QLatin1Char(' ') + e.stem;
-    const QString extText = e.extension + QLatin1Char(' ');
+    const QString stemText = QLatin1Char(' ') + e.Stem().toString();
+    const QString extText = e.Extension().toString() + QLatin1Char(' ');
     const QString sizeText =
         e.IsDirectory() ? QStringLiteral(" <DIR> ") : QLatin1Char(' ') + FormatFileSize(e.size) + QLatin1Char(' ');
 
@@ -197,7 +201,7 @@ void TFileListView::DrawRow(QPainter& p, const FileData& e, int index, int top, 
                     icon = IconList::Instance().FolderIconIndex();
                 } else if (iconDraft_) {
                     std::lock_guard lock(ViewsLock());
-                    icon = IconList::Instance().ExtensionIconIndex(e.extension);
+                    icon = IconList::Instance().ExtensionIconIndex(e.Extension());
                 }
                 style = e.IsHidden() ? kIconBlend50 : 0;
             }
@@ -238,9 +242,9 @@ void TFileListView::DrawRow(QPainter& p, const FileData& e, int index, int top, 
         TextRect(p, r, secSize_->Left + secSize_->Width - fm.horizontalAdvance(shown), shown, back);
     }
     if (secDate_) cell(secDate_, DateText(e.lastWrite));
-    cell(secMode_, e.mode);
-    cell(secOwner_, e.owner);
-    cell(secGroup_, e.group);
+    cell(secMode_, tf.mode);
+    cell(secOwner_, tf.owner);
+    cell(secGroup_, tf.group);
 
     if (index == cursor_) {
         const QRect row(0, top, width, b - top);

@@ -70,17 +70,18 @@ int ChgFileNameMaxNumericIndex()
     return kNumericPatterns;
 }
 
-void SplitFileNameExt(const QString& name, QString& stem, QString& ext)
+qsizetype FileNameExtStart(QStringView name)
 {
     // A "." that begins the last element marks a hidden name, not an
     // extension: ".bashrc" has none, ".config.bak" has ".bak".
     const qsizetype start = name.lastIndexOf(u'/') + 1;
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= start) {
-        ext.clear();
-        stem = name;
-        return;
-    }
+    return dot <= start ? name.size() : dot;
+}
+
+void SplitFileNameExt(const QString& name, QString& stem, QString& ext)
+{
+    const qsizetype dot = FileNameExtStart(name);
     ext = name.mid(dot);
     stem = name.left(dot);
 }

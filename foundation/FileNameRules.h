@@ -7,6 +7,7 @@
 // text, nothing reassembled). A rule returns true with the new name in
 // result, or false (result untouched) when it does not apply.
 #include <QString>
+#include <QStringView>
 
 int ChgFileNameMaxNumericIndex();
 
@@ -14,6 +15,8 @@ int ChgFileNameMaxNumericIndex();
 // included; empty when there is none or that "." begins the element (a
 // hidden name: ".bashrc"). The stem is the rest.
 void SplitFileNameExt(const QString& name, QString& stem, QString& ext);
+// Where that extension starts in name (name's size when there is none).
+qsizetype FileNameExtStart(QStringView name);
 
 // Pads the numeric_idx-th run of digits (1..5) with leading zeros to digits
 // characters. False when there is no such run or it is long enough already.

@@ -45,7 +45,7 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
     FtpModifyQuestion q;
     const QString oldName = entry->GetName();
     q.Name = oldName;
-    q.Mode = entry->mode;
+    q.Mode = entry->Mode();
     if (Questions().AskFtpModify(q) != mr::Ok) return false;
 
     OperationName = QStringLiteral("ModifyFtp");

@@ -481,42 +481,58 @@ void TFtpEx::ListDir(bool /*details*/)
     QByteArray command = mlsd ? QByteArrayLiteral("MLSD") : QByteArrayLiteral("LIST");
     if (!mlsd && !ListOpt.isEmpty()) command += ' ' + NameEncode(ListOpt);
     SetType(ftASCII);
-    QByteArray raw;
-    const auto body = [&](FtpSocket& data) {
-        // Straight into the listing's buffer, which grows by doubling.
-        constexpr qsizetype kChunk = 65536;
-        qsizetype used = 0;
-        for (;;) {
-            if (raw.size() < used + kChunk)
-                raw.resize(std::min(std::max(used + kChunk, raw.size() * 2), kMaxListing + kChunk));
-            const std::size_t n = data.ReadSome(raw.data() + used, kChunk, ReadTimeout);
-            if (n == 0) break;
-            if (used + static_cast<qsizetype>(n) > kMaxListing) throw Exception(QStringLiteral("一覧が大きすぎます"));
-            used += static_cast<qsizetype>(n);
-            if (OnWork) OnWork(wmRead, used);
-        }
-        raw.truncate(used);
-    };
-    Transfer(command, wmRead, 0, body);
-    // Some servers take the list options for a folder name and refuse
-    // them; the plain LIST then still lists the folder.
-    const int code = LastCmdResult.NumericCode;
-    if (!mlsd && !ListOpt.isEmpty() && (code == 550 || code == 501)) {
-        raw.clear();
-        Transfer("LIST", wmRead, 0, body);
-    }
-    CheckReply();
-    FtpListItems items = ftplisting::ParseListing(raw, mlsd, QDate::currentDate());
-    DirectoryListing.clear();
-    DirectoryListing.reserve(items.size());
-    // As NameDecode, with one conversion for the whole listing.
+    // Parsed and decoded as it arrives: the server takes longer to send a
+    // long listing than we take to read it, so little is left at the end.
+    const QDate today = QDate::currentDate();
     const char* charset = CharsetOf(static_cast<int>(encoding_));
     std::optional<platform::Decoder> decoder;
     if (charset) decoder.emplace(charset);
-    for (FtpListItem& item : items) {
-        item.FileName = DecodeName(item.FileName.toLatin1(), charset, decoder ? &*decoder : nullptr);
-        if (ftplisting::IsAcceptableName(item.FileName)) DirectoryListing.push_back(std::move(item));
-    }
+    FtpListItems items;
+    std::optional<ftplisting::ListingParser> parser;
+    size_t decoded = 0;
+    // As NameDecode, with one conversion for the whole listing; a name that
+    // decodes to one that cannot be an entry is dropped.
+    const auto decodeNew = [&] {
+        size_t kept = decoded;
+        for (size_t i = decoded; i < items.size(); ++i) {
+            FtpListItem& item = items[i];
+            item.FileName = DecodeName(item.FileName.toLatin1(), charset, decoder ? &*decoder : nullptr);
+            if (!ftplisting::IsAcceptableName(item.FileName)) continue;
+            if (kept != i) items[kept] = std::move(item);
+            ++kept;
+        }
+        items.resize(kept);
+        decoded = kept;
+    };
+    const auto body = [&](FtpSocket& data) {
+        constexpr qsizetype kChunk = 65536;
+        std::vector<char> chunk(static_cast<size_t>(kChunk));
+        qsizetype used = 0;
+        for (;;) {
+            const std::size_t n = data.ReadSome(chunk.data(), static_cast<std::size_t>(kChunk), ReadTimeout);
+            if (n == 0) break;
+            if (used + static_cast<qsizetype>(n) > kMaxListing) throw Exception(QStringLiteral("一覧が大きすぎます"));
+            used += static_cast<qsizetype>(n);
+            parser->Add(QByteArrayView(chunk.data(), static_cast<qsizetype>(n)), items);
+            decodeNew();
+            if (OnWork) OnWork(wmRead, used);
+        }
+        parser->Finish(items);
+        decodeNew();
+    };
+    const auto listWith = [&](const QByteArray& line) {
+        items.clear();
+        decoded = 0;
+        parser.emplace(mlsd, today);
+        Transfer(line, wmRead, 0, body);
+    };
+    listWith(command);
+    // Some servers take the list options for a folder name and refuse
+    // them; the plain LIST then still lists the folder.
+    const int code = LastCmdResult.NumericCode;
+    if (!mlsd && !ListOpt.isEmpty() && (code == 550 || code == 501)) listWith("LIST");
+    CheckReply();
+    DirectoryListing = std::move(items);
 }
 
 QString TFtpEx::GetCurrentDir()

@@ -360,11 +360,18 @@ bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out)
 
 bool ParseMlsdLine(const QByteArray& line, FtpListItem& out) { return ParseMlsd(line, out); }
 
-FtpListItems ParseListing(const QByteArray& data, bool mlsd, const QDate& today)
-{
-    FtpListItems items;
+struct ListingParser::State {
+    bool mlsd;
+    QDate today;
     UnixTexts texts;
-    const QByteArrayView all(data);
+};
+
+ListingParser::ListingParser(bool mlsd, const QDate& today) : state_(new State{mlsd, today, {}}) {}
+
+ListingParser::~ListingParser() = default;
+
+void ListingParser::ParseLines(QByteArrayView all, FtpListItems& items)
+{
     qsizetype start = 0;
     while (start < all.size()) {
         qsizetype end = all.indexOf('\n', start);
@@ -373,9 +380,42 @@ FtpListItems ParseListing(const QByteArray& data, bool mlsd, const QDate& today)
         start = end + 1;
         if (line.endsWith('\r')) line.chop(1);
         FtpListItem item;
-        const bool ok = mlsd ? ParseMlsd(line, item) : ParseList(line, today, texts, item);
+        const bool ok = state_->mlsd ? ParseMlsd(line, item) : ParseList(line, state_->today, state_->texts, item);
         if (ok && IsAcceptableName(item.FileName)) items.push_back(std::move(item));
     }
+}
+
+void ListingParser::Add(QByteArrayView bytes, FtpListItems& items)
+{
+    const qsizetype lf = bytes.lastIndexOf('\n');
+    if (lf < 0) {
+        tail_.append(bytes);
+        return;
+    }
+    if (tail_.isEmpty()) {
+        ParseLines(bytes.first(lf + 1), items);
+    } else {
+        // The line begun by the last bytes ends here.
+        const qsizetype first = bytes.indexOf('\n');
+        tail_.append(bytes.first(first + 1));
+        ParseLines(tail_, items);
+        ParseLines(bytes.sliced(first + 1, lf - first), items);
+    }
+    tail_ = bytes.sliced(lf + 1).toByteArray();
+}
+
+void ListingParser::Finish(FtpListItems& items)
+{
+    ParseLines(tail_, items);
+    tail_.clear();
+}
+
+FtpListItems ParseListing(const QByteArray& data, bool mlsd, const QDate& today)
+{
+    FtpListItems items;
+    ListingParser parser(mlsd, today);
+    parser.Add(data, items);
+    parser.Finish(items);
     return items;
 }
 

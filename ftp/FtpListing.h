@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 enum TIdDirItemType { ditFile, ditDirectory, ditSymbolicLink };
@@ -45,6 +46,26 @@ bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out)
 bool ParseMlsdLine(const QByteArray& line, FtpListItem& out);
 // A whole listing, split at CR LF or LF.
 FtpListItems ParseListing(const QByteArray& data, bool mlsd, const QDate& today);
+
+// A listing parsed as it arrives: Add takes the next bytes (any split) and
+// appends the items of every line they complete; Finish parses a last line
+// left without an end. The items are those ParseListing gives for all the
+// bytes at once.
+class ListingParser {
+public:
+    ListingParser(bool mlsd, const QDate& today);
+    ~ListingParser();
+    ListingParser(const ListingParser&) = delete;
+    ListingParser& operator=(const ListingParser&) = delete;
+    void Add(QByteArrayView bytes, FtpListItems& items);
+    void Finish(FtpListItems& items);
+
+private:
+    struct State;
+    void ParseLines(QByteArrayView lines, FtpListItems& items);
+    std::unique_ptr<State> state_;
+    QByteArray tail_;
+};
 // The name rule above.
 bool IsAcceptableName(const QString& name);
 

@@ -60,9 +60,9 @@ void TNavigationActions::ActionOpenExecute(TVeskAction* sender)
         QStringList runExt;
         Config1()->GetExtRunExt(runExt);
         TVeskAction* run = nullptr;
-        if (HasExtension(runExt, entry.extension))
+        if (HasExtension(runExt, entry.Extension().toString()))
             run = host_.Action(sender == host_.Action("ActionOpenAdmin") ? "ActionExtRunAdmin" : "ActionExtRun");
-        else if (HasExtension(PictureExtensionList(), entry.extension))
+        else if (HasExtension(PictureExtensionList(), entry.Extension().toString()))
             run = host_.Action("ActionGraphicViewer");
         else
             run = host_.Action("ActionFileViewer");

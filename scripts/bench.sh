@@ -44,6 +44,7 @@ PAIRS = [
     ("BM_Download_TFtpEx", "BM_Download_Curl", "FTP download of 1 GiB", "curl"),
     ("BM_Upload_TFtpEx", "BM_Upload_Curl", "FTP upload of 1 GiB", "curl"),
     ("BM_List20k_TFtpEx", "BM_List20k_Curl", "FTP listing of 20,000 entries", "curl"),
+    ("BM_List20k_ServerOnly", "BM_List20k_Curl", "the same, the server's share alone", "curl"),
     ("BM_Tree2000_FtpDownload", "BM_Tree2000_Curl", "FTP download of 2,000 files", "curl"),
     ("BM_Tree2000_FtpDownloadPassive", "BM_Tree2000_Curl", "the same, worker in passive mode", "curl"),
     ("BM_Big1GiB_FtpDownload", "BM_Big1GiB_Curl", "FTP worker download of 1 GiB", "curl"),

@@ -35,15 +35,14 @@ inline int FoldCompare(QStringView a1, QStringView a2, QStringView b1, QStringVi
     return an < bn ? -1 : an > bn ? 1 : 0;
 }
 
-inline int CompareText(const QString& a, const QString& b)
+inline int CompareText(QStringView a, QStringView b)
 {
     return FoldCompare(a, {}, b, {});
 }
 
-// The name is stem followed by extension; compared without building it.
 inline int CompareNames(const FileData* a, const FileData* b)
 {
-    return FoldCompare(a->stem, a->extension, b->stem, b->extension);
+    return CompareText(a->GetName(), b->GetName());
 }
 
 // Steps shared by every order: ".." first, then folders before files.
@@ -69,8 +68,8 @@ int ByName(const FileData* a, const FileData* b)
 
 int ByExtension(const FileData* a, const FileData* b)
 {
-    const int c = CompareText(a->extension, b->extension);
-    return c != 0 ? c : CompareText(a->stem, b->stem);
+    const int c = CompareText(a->Extension(), b->Extension());
+    return c != 0 ? c : CompareText(a->Stem(), b->Stem());
 }
 
 int BySize(const FileData* a, const FileData* b)
@@ -103,14 +102,10 @@ void FileData::AssignFindData(const WIN32_FIND_DATAW& fd)
     lastWrite = fd.LastWriteTime;
     size = fd.Size;
     SetName(fd.Name);
-    mode.clear();
-    owner.clear();
-    group.clear();
+    texts_.reset();
     iconIndex = -1;
     iconStyle = 0;
     selected = false;
-    peMachine.clear();
-    peCharacteristics.clear();
     metaDone = false;
 }
 
@@ -120,14 +115,12 @@ void FileData::AssignRemote(const UNIX_FIND_DATA& fd)
     lastWrite = fd.time;
     size = fd.size;
     SetName(FromUnixText(fd.name, std::size(fd.name)));
-    mode = FromUnixText(fd.mode, std::size(fd.mode));
-    owner = FromUnixText(fd.owner, std::size(fd.owner));
-    group = FromUnixText(fd.group, std::size(fd.group));
+    texts_.reset();
+    SetRemoteTexts(FromUnixText(fd.mode, std::size(fd.mode)), FromUnixText(fd.owner, std::size(fd.owner)),
+                   FromUnixText(fd.group, std::size(fd.group)));
     iconIndex = -1;
     iconStyle = 0;
     selected = false;
-    peMachine.clear();
-    peCharacteristics.clear();
     metaDone = false;
 }
 
@@ -141,14 +134,31 @@ bool FileData::LoadFromPath(const QString& path, FileData& entry)
 
 void FileData::SetName(const QString& name)
 {
-    if (name.size() == stem.size() + extension.size() && name.startsWith(stem) && name.endsWith(extension))
-        return;
-    if (name == QLatin1String("..")) {
-        stem = name;
-        extension.clear();
-        return;
-    }
-    SplitFileNameExt(name, stem, extension);
+    name_ = name;
+    extStart_ = static_cast<std::uint32_t>(name == QLatin1String("..") ? name.size() : FileNameExtStart(name));
+}
+
+void FileData::SetRemoteTexts(const QString& mode, const QString& owner, const QString& group)
+{
+    if (!texts_ && mode.isEmpty() && owner.isEmpty() && group.isEmpty()) return;
+    if (!texts_) texts_ = new FileDataTexts;
+    texts_->mode = mode;
+    texts_->owner = owner;
+    texts_->group = group;
+}
+
+void FileData::SetPeTexts(const QString& machine, const QString& characteristics)
+{
+    if (!texts_ && machine.isEmpty() && characteristics.isEmpty()) return;
+    if (!texts_) texts_ = new FileDataTexts;
+    texts_->peMachine = machine;
+    texts_->peCharacteristics = characteristics;
+}
+
+const QString& FileData::NoText()
+{
+    static const QString empty;
+    return empty;
 }
 
 bool CompareNoSort(const FileData* a, const FileData* b)
@@ -256,7 +266,7 @@ QString ModeBitsToOctal(unsigned bits)
 QString ModeStringToOctal(const FileData& entry)
 {
     unsigned bits = 0;
-    if (!ModeStringToBits(entry.mode, bits)) return QStringLiteral("0000");
+    if (!ModeStringToBits(entry.Mode(), bits)) return QStringLiteral("0000");
     return ModeBitsToOctal(bits);
 }
 

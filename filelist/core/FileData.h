@@ -3,7 +3,10 @@
 // folder), and the nine orders rows are shown in.
 #include "platform/FindFile.h"
 
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
+#include <QStringView>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -53,15 +56,24 @@ enum FileSortType {
     fstDateBig,
 };
 
+// Texts few entries have: an FTP entry's permissions and owners, an
+// executable's header fields. Kept apart so that a plain entry pays one
+// pointer for them.
+struct FileDataTexts : QSharedData {
+    QString mode; // FTP permission text
+    QString owner;
+    QString group;
+    QString peMachine;
+    QString peCharacteristics;
+};
+
+// Kept small: a pane may hold a million of them. The name is one text with
+// the extension's start beside it; the rare texts are shared and made when
+// first set.
 class FileData {
 public:
     FileData() = default;
     explicit FileData(const WIN32_FIND_DATAW& fd) { AssignFindData(fd); }
-    FileData(const FileData&) = default;
-    FileData(FileData&&) noexcept = default;
-    FileData& operator=(const FileData&) = default;
-    FileData& operator=(FileData&&) noexcept = default;
-    virtual ~FileData() = default;
 
     void AssignFindData(const WIN32_FIND_DATAW& fd);
     void AssignRemote(const UNIX_FIND_DATA& fd);
@@ -72,26 +84,36 @@ public:
     // Splits the name into stem and extension as SplitFileNameExt does (".."
     // stays whole; ".bashrc" has no extension).
     void SetName(const QString& name);
-    QString GetName() const { return stem + extension; }
+    const QString& GetName() const { return name_; }
+    QStringView Stem() const { return QStringView(name_).left(extStart_); }
+    QStringView Extension() const { return QStringView(name_).mid(extStart_); } // with its leading "."
     bool IsDirectory() const { return attributes & FILE_ATTRIBUTE_DIRECTORY; }
     bool IsHidden() const { return attributes & FILE_ATTRIBUTE_HIDDEN; }
     // A ".." folder: never selected, always first.
-    bool IsUpEntry() const { return IsDirectory() && extension.isEmpty() && stem == QLatin1String(".."); }
+    bool IsUpEntry() const { return IsDirectory() && name_ == QLatin1String(".."); }
 
-    QString stem;
-    QString extension;           // with its leading "."
+    const QString& Mode() const { return texts_ ? texts_->mode : NoText(); }
+    const QString& Owner() const { return texts_ ? texts_->owner : NoText(); }
+    const QString& Group() const { return texts_ ? texts_->group : NoText(); }
+    void SetRemoteTexts(const QString& mode, const QString& owner, const QString& group);
+    const QString& PeMachine() const { return texts_ ? texts_->peMachine : NoText(); }
+    const QString& PeCharacteristics() const { return texts_ ? texts_->peCharacteristics : NoText(); }
+    void SetPeTexts(const QString& machine, const QString& characteristics);
+
     std::uint64_t size = 0;
+    FILETIME64 lastWrite = 0;
     std::uint32_t attributes = 0;
-    QString mode;                // FTP permission text
-    QString owner;
-    QString group;
     int iconIndex = -1;          // index into the shared icon list; -1 not fetched yet
     std::uint32_t iconStyle = 0; // kIconBlend50 | overlay << 8
     bool selected = false;
-    QString peMachine;
-    QString peCharacteristics;
     bool metaDone = false;
-    FILETIME64 lastWrite = 0;
+
+private:
+    static const QString& NoText();
+
+    QString name_;
+    QSharedDataPointer<FileDataTexts> texts_; // null: every rare text empty
+    std::uint32_t extStart_ = 0;              // the extension's start in name_ (its size: none)
 };
 
 // Draw style bits stored with an icon index.

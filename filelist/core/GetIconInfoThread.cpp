@@ -43,9 +43,9 @@ bool TGetIconInfoThread::Work(FileData& entry)
     if (entry.IsDirectory()) {
         icon = icons.FolderIconIndex();
     } else if (perFile_) {
-        icon = icons.NameIconIndex(entry.stem, entry.extension);
+        icon = icons.NameIconIndex(entry.Stem(), entry.Extension());
     } else {
-        icon = icons.ExtensionIconIndex(entry.extension);
+        icon = icons.ExtensionIconIndex(entry.Extension());
     }
     if (perFile_ && overlay_.load() && (entry.attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT))
         overlay = IconList::kOverlayLink;

@@ -65,7 +65,7 @@ bool TGetMetaInfoThread::Work(FileData& entry)
 {
     QString machine;
     QString kind;
-    const bool listed = working_.isEmpty() || working_.contains(entry.extension.toLower());
+    const bool listed = working_.isEmpty() || working_.contains(entry.Extension().toString().toLower());
     if (!entry.IsDirectory() && listed) {
         // The event is signalled while a new job waits; the read breaks off then.
         const int r = reader_(folder_ + entry.GetName(), machine, kind, const_cast<platform::Event*>(&JobEvent()));
@@ -81,8 +81,7 @@ bool TGetMetaInfoThread::Work(FileData& entry)
         }
     }
     std::lock_guard lock(ViewsLock());
-    entry.peMachine = machine;
-    entry.peCharacteristics = kind;
+    entry.SetPeTexts(machine, kind);
     entry.metaDone = true;
     return true;
 }

@@ -51,18 +51,21 @@ int IconList::FolderIconIndex()
     return index;
 }
 
-int IconList::ExtensionIconIndex(const QString& extension)
+int IconList::ExtensionIconIndex(QStringView extension)
 {
     {
+        // Looked up without copying the text: once per entry of a folder.
+        const QString key = QString::fromRawData(extension.data(), extension.size());
         std::lock_guard lock(mutex_);
-        auto it = byExtension_.constFind(extension);
+        auto it = byExtension_.constFind(key);
         if (it != byExtension_.cend()) return it.value();
     }
     static const QMimeDatabase db;
-    const QMimeType mime = db.mimeTypeForFile(QStringLiteral("x") + extension, QMimeDatabase::MatchExtension);
+    const QMimeType mime =
+        db.mimeTypeForFile(QStringLiteral("x") + extension.toString(), QMimeDatabase::MatchExtension);
     const int index = IndexOf(mime.iconName(), mime.genericIconName());
     std::lock_guard lock(mutex_);
-    byExtension_.insert(extension, index);
+    byExtension_.insert(extension.toString(), index);
     return index;
 }
 
@@ -97,16 +100,16 @@ void IconList::MakeNamePatterns()
     namePatternsMade_ = true;
 }
 
-int IconList::NameIconIndex(const QString& stem, const QString& extension)
+int IconList::NameIconIndex(QStringView stem, QStringView extension)
 {
     MakeNamePatterns();
     {
         std::lock_guard lock(mutex_);
-        auto it = byWholeName_.constFind((stem + extension).toLower());
+        auto it = byWholeName_.constFind(stem.toString().append(extension).toLower());
         if (it != byWholeName_.cend()) return it.value();
         const qsizetype dot = stem.lastIndexOf(QLatin1Char('.'));
         if (!extension.isEmpty() && dot > 0) {
-            it = byLongSuffix_.constFind(QStringView(stem).mid(dot).toString().toLower() + extension.toLower());
+            it = byLongSuffix_.constFind(stem.mid(dot).toString().append(extension).toLower());
             if (it != byLongSuffix_.cend()) return it.value();
         }
     }

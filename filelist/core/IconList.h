@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <mutex>
 
 namespace kelnor {
@@ -25,11 +26,11 @@ public:
     int FolderIconIndex();
     // The generic icon of an extension (with its "."), the file itself untouched
     // ("" gives the icon of a file without extension). Cached per extension.
-    int ExtensionIconIndex(const QString& extension);
+    int ExtensionIconIndex(QStringView extension);
     // The icon of a file name split as FileData splits it: a whole-name
     // pattern ("Makefile") or a two-part suffix (".tar.gz") where the type
     // database has one, else the extension's icon. Never touches the file.
-    int NameIconIndex(const QString& stem, const QString& extension);
+    int NameIconIndex(QStringView stem, QStringView extension);
 
     // Overlay numbers (the draw style's bits 8 and up).
     static constexpr int kOverlayLink = 1;

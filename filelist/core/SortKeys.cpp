@@ -25,7 +25,7 @@ struct Keyed {
     std::uint8_t rank;    // ".." 0, folders 1, files 2
 };
 
-void AppendFolded(std::u16string& out, const QString& text)
+void AppendFolded(std::u16string& out, QStringView text)
 {
     for (const QChar c : text) out.push_back(FoldNameChar(c));
 }
@@ -49,7 +49,7 @@ bool SortByKeys(std::vector<FileData*>& order, int sortType)
     default: return false;
     }
     size_t chars = 0;
-    for (const FileData* e : order) chars += static_cast<size_t>(e->stem.size() + e->extension.size());
+    for (const FileData* e : order) chars += static_cast<size_t>(e->GetName().size());
     std::u16string folded;
     folded.reserve(chars);
     std::vector<Keyed> keyed;
@@ -59,12 +59,11 @@ bool SortByKeys(std::vector<FileData*>& order, int sortType)
         if (key == Key::Size) k.number = e->size;
         if (key == Key::Date) k.number = e->lastWrite;
         k.first = static_cast<std::uint32_t>(folded.size());
-        AppendFolded(folded, key == Key::Ext ? e->extension : e->stem);
-        if (key != Key::Ext) AppendFolded(folded, e->extension);
+        AppendFolded(folded, key == Key::Ext ? e->Extension() : QStringView(e->GetName()));
         k.firstSize = static_cast<std::uint32_t>(folded.size() - k.first);
         if (key == Key::Ext) {
             k.second = static_cast<std::uint32_t>(folded.size());
-            AppendFolded(folded, e->stem);
+            AppendFolded(folded, e->Stem());
             k.secondSize = static_cast<std::uint32_t>(folded.size() - k.second);
         }
         keyed.push_back(k);

@@ -248,7 +248,7 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
             g_openError = u"not an archive of this library";
             return 0;
         }
-        ListedEntry e;
+        ListedEntry& e = arc->entries.emplace_back(); // filled in place
         e.name = EntryName(entry);
         e.sizeSet = archive_entry_size_is_set(entry) != 0;
         e.size = e.sizeSet ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
@@ -266,7 +266,6 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
         if (start < e.name.size() && e.name[start] == u'.' && e.name != u"." && e.name != u"..")
             e.attributes |= kArcAttrHidden;
         arc->originalSize += e.size;
-        arc->entries.push_back(std::move(e));
         // The format's name is a constant text of libarchive: the same pointer
         // means the same method as the entry before.
         const char* formatName = archive_format_name(r.get());

@@ -38,9 +38,7 @@ protected:
         platform::FindData fd;
         EXPECT_TRUE(platform::GetFindData(path, fd));
         kelnor::FileData e;
-        const qsizetype dot = fd.Name.lastIndexOf(u'.');
-        e.stem = dot > 0 ? fd.Name.left(dot) : fd.Name;
-        e.extension = dot > 0 ? fd.Name.mid(dot) : QString();
+        e.SetName(fd.Name);
         e.attributes = fd.Attributes;
         e.lastWrite = fd.LastWriteTime;
         return e;

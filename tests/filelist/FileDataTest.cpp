@@ -49,8 +49,8 @@ TEST(FileData, SetNameSplitsAtTheLastDot)
     for (const Case& c : cases) {
         FileData e;
         e.SetName(QString::fromUtf8(c.name));
-        EXPECT_EQ(e.stem, QString::fromUtf8(c.stem)) << c.name;
-        EXPECT_EQ(e.extension, QString::fromUtf8(c.ext)) << c.name;
+        EXPECT_EQ(e.Stem().toString(), QString::fromUtf8(c.stem)) << c.name;
+        EXPECT_EQ(e.Extension().toString(), QString::fromUtf8(c.ext)) << c.name;
         EXPECT_EQ(e.GetName(), QString::fromUtf8(c.name));
     }
 }
@@ -61,7 +61,7 @@ TEST(FileData, FindDataFillsEveryFieldAndResetsTheRest)
     e.selected = true;
     e.iconIndex = 3;
     e.metaDone = true;
-    e.peMachine = QStringLiteral("x64");
+    e.SetPeTexts(QStringLiteral("x64"), QStringLiteral("DLL"));
     platform::FindData fd;
     fd.Name = QStringLiteral("y.dat");
     fd.Attributes = FILE_ATTRIBUTE_HIDDEN;
@@ -75,7 +75,8 @@ TEST(FileData, FindDataFillsEveryFieldAndResetsTheRest)
     EXPECT_FALSE(e.selected);
     EXPECT_EQ(e.iconIndex, -1);
     EXPECT_FALSE(e.metaDone);
-    EXPECT_TRUE(e.peMachine.isEmpty());
+    EXPECT_TRUE(e.PeMachine().isEmpty());
+    EXPECT_TRUE(e.PeCharacteristics().isEmpty());
 }
 
 TEST(FileData, RemoteRecordsMarkOnlyDFoldersAsFolders)
@@ -95,10 +96,10 @@ TEST(FileData, RemoteRecordsMarkOnlyDFoldersAsFolders)
         FileData e;
         e.AssignRemote(*rec);
         EXPECT_EQ(e.attributes, c.attr) << c.mode;
-        EXPECT_EQ(e.mode, QString::fromLatin1(c.mode));
-        EXPECT_EQ(e.owner, QStringLiteral("alice"));
-        EXPECT_EQ(e.group, QStringLiteral("staff"));
-        EXPECT_EQ(e.stem, QStringLiteral("pub"));
+        EXPECT_EQ(e.Mode(), QString::fromLatin1(c.mode));
+        EXPECT_EQ(e.Owner(), QStringLiteral("alice"));
+        EXPECT_EQ(e.Group(), QStringLiteral("staff"));
+        EXPECT_EQ(e.Stem().toString(), QStringLiteral("pub"));
         EXPECT_EQ(e.size, 42u);
         EXPECT_EQ(e.lastWrite, 1234u);
     }
@@ -118,7 +119,7 @@ TEST(FileData, ModeStringToOctal)
         {"-rws?-----", "0000"}};
     for (const Case& c : cases) {
         FileData e;
-        e.mode = QString::fromLatin1(c.mode);
+        e.SetRemoteTexts(QString::fromLatin1(c.mode), {}, {});
         EXPECT_EQ(ModeStringToOctal(e), QString::fromLatin1(c.octal)) << c.mode;
     }
 }

@@ -567,7 +567,7 @@ void FileListViewTest::ftpListingThroughItsSource()
     QVERIFY(!v.MachineSection());
     QCOMPARE(v.GetFullPath(1), QString("/pub/a.txt"));
     QCOMPARE(v.GetItemPath(1), QString("ftp://anonymous@host/pub/a.txt"));
-    QCOMPARE(v.GetFileData(1).owner, QString("alice"));
+    QCOMPARE(v.GetFileData(1).Owner(), QString("alice"));
     QCOMPARE(v.GetFolderTitle(), QString("pub"));
     QCOMPARE(ftp->closed, 1);
 
@@ -714,7 +714,7 @@ void FileListViewTest::aNonUtf8NameIsListedAndItsPathOpensTheSameFile()
     QCOMPARE(::read(in, buf, sizeof buf), 4);
     ::close(in);
     QCOMPARE(QByteArray(buf), QByteArray("sjis"));
-    QCOMPARE(v.GetFileData(found).extension, QString(".txt"));
+    QCOMPARE(v.GetFileData(found).Extension().toString(), QString(".txt"));
     ::unlink(native.c_str());
 }
 
@@ -960,9 +960,9 @@ void FileListViewTest::metadataColumnsFillThroughTheThread()
     const int exe = IndexOf(v, "tool.exe");
     const int dll = IndexOf(v, "lib.dll");
     QTRY_VERIFY_WITH_TIMEOUT(v.GetFileData(exe).metaDone && v.GetFileData(dll).metaDone, 2000);
-    QVERIFY(v.GetFileData(exe).peMachine.isEmpty()); // not a PE image: two empty texts
-    QCOMPARE(v.GetFileData(dll).peMachine, QString("x64"));
-    QCOMPARE(v.GetFileData(dll).peCharacteristics, QString("DLL"));
+    QVERIFY(v.GetFileData(exe).PeMachine().isEmpty()); // not a PE image: two empty texts
+    QCOMPARE(v.GetFileData(dll).PeMachine(), QString("x64"));
+    QCOMPARE(v.GetFileData(dll).PeCharacteristics(), QString("DLL"));
     QVERIFY(v.GetFileData(IndexOf(v, "notes.txt")).metaDone);
     // Without PE columns no job is handed out.
     v.SetViewFields(vfName | vfSize);
@@ -1041,7 +1041,7 @@ void FileListViewTest::aDeadMetadataThreadIsReplacedAtTheNextListing()
     QVERIFY(!v.GetFileData(IndexOf(v, "a.exe")).metaDone);
     v.Refresh(); // hands over to the dead thread without waiting, then replaces it
     QTRY_VERIFY_WITH_TIMEOUT(v.GetFileData(IndexOf(v, "a.exe")).metaDone, 2000);
-    QCOMPARE(v.GetFileData(IndexOf(v, "a.exe")).peMachine, QString("x86"));
+    QCOMPARE(v.GetFileData(IndexOf(v, "a.exe")).PeMachine(), QString("x86"));
     QVERIFY(!v.MetaThread()->HasEnded());
 }
 

@@ -220,9 +220,9 @@ TEST(GetMetaInfoThread, FillsListedExtensionsAndSkipsFolders)
     ASSERT_TRUE(WaitFor([&] { return t.EntriesDone() == v.size(); }));
     t.ClearJob();
     for (const FileData& e : v) EXPECT_TRUE(e.metaDone) << e.GetName().toStdString();
-    EXPECT_EQ(v[3].peMachine, "IA6");
-    EXPECT_EQ(v[3].peCharacteristics, "DLL");
-    EXPECT_TRUE(v[0].peMachine.isEmpty());
+    EXPECT_EQ(v[3].PeMachine(), "IA6");
+    EXPECT_EQ(v[3].PeCharacteristics(), "DLL");
+    EXPECT_TRUE(v[0].PeMachine().isEmpty());
     std::lock_guard lock(m);
     EXPECT_EQ(asked.size(), 4); // three .exe files and the library; not the text file, not the folder
     EXPECT_TRUE(asked.contains("/base/lib.DLL"));
@@ -293,7 +293,7 @@ TEST(GetIconInfoThread, GenericIconsComeFromTheExtensionAndFadeHiddenEntries)
     t.ClearJob();
     for (const FileData& e : v) EXPECT_GE(e.iconIndex, 0);
     EXPECT_EQ(v[0].iconIndex, v[1].iconIndex);
-    EXPECT_EQ(v[0].iconIndex, IconList::Instance().ExtensionIconIndex(".txt"));
+    EXPECT_EQ(v[0].iconIndex, IconList::Instance().ExtensionIconIndex(u".txt"));
     EXPECT_EQ(v[4].iconIndex, IconList::Instance().FolderIconIndex());
     EXPECT_EQ(v[3].iconStyle & kIconBlend50, kIconBlend50);
     EXPECT_EQ(v[0].iconStyle, 0u);
@@ -331,12 +331,12 @@ TEST(GetIconInfoThread, LocalIconsComeFromWholeNamesAndMarkLinksWithoutTouchingF
         const QMimeType mime = db.mimeTypeForName(QString::fromLatin1(mimeName));
         return icons.IndexOf(mime.iconName(), mime.genericIconName());
     };
-    EXPECT_EQ(v[0].iconIndex, icons.ExtensionIconIndex(".txt"));
+    EXPECT_EQ(v[0].iconIndex, icons.ExtensionIconIndex(u".txt"));
     EXPECT_EQ(v[0].iconStyle >> 8, 0u);
     EXPECT_EQ(v[1].iconIndex, v[0].iconIndex);
     EXPECT_EQ(v[1].iconStyle >> 8, static_cast<unsigned>(IconList::kOverlayLink));
     EXPECT_EQ(v[2].iconIndex, v[0].iconIndex);
-    EXPECT_EQ(v[3].iconIndex, icons.ExtensionIconIndex(""));
+    EXPECT_EQ(v[3].iconIndex, icons.ExtensionIconIndex(u""));
     EXPECT_EQ(v[4].iconIndex, indexOf("text/x-makefile"));
     EXPECT_EQ(v[5].iconIndex, indexOf("application/x-compressed-tar"));
 }

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a LIST and as an MLSD reply.
 #include "ftp/FtpListing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,6 +13,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const FtpListItem& item : items) {
             if (!ftplisting::IsAcceptableName(item.FileName)) std::abort();
             if (item.Size < 0) std::abort();
+        }
+        // Fed in pieces as a data connection delivers it: the same items.
+        const qsizetype piece = size > 0 ? 1 + data[0] % 61 : 1;
+        ftplisting::ListingParser parser(mlsd, QDate(2024, 1, 1));
+        FtpListItems pieces;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            parser.Add(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)), pieces);
+        parser.Finish(pieces);
+        if (pieces.size() != items.size()) std::abort();
+        for (size_t i = 0; i < items.size(); ++i) {
+            const FtpListItem& a = items[i];
+            const FtpListItem& b = pieces[i];
+            if (a.FileName != b.FileName || a.Size != b.Size || a.ModifiedDate != b.ModifiedDate
+                || a.ItemType != b.ItemType || a.PermissionDisplay != b.PermissionDisplay
+                || a.OwnerName != b.OwnerName || a.GroupName != b.GroupName || a.LinkTarget != b.LinkTarget)
+                std::abort();
         }
     }
     return 0;

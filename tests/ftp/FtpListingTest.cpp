@@ -151,6 +151,39 @@ TEST(FtpListing, NamesThatCannotBeOneEntryAreDropped)
     EXPECT_EQ(mlsd[0].FileName, QStringLiteral("ok"));
 }
 
+// A listing parsed as it arrives gives the items of the whole at once,
+// wherever the pieces end: inside a line, between CR and LF, at a line's end.
+TEST(FtpListing, PiecesGiveTheItemsOfTheWhole)
+{
+    const QByteArray unix = "total 3\r\n"
+                            "-rw-r--r-- 1 u g 10 Jan 1 00:00 a.txt\r\n"
+                            "drwxr-xr-x 2 u g 0 Jun 1 12:30 dir\r\n"
+                            "lrwxrwxrwx 1 u g 4 Jan 1 2020 link -> a.txt\n"
+                            "-rw-r--r-- 1 u g 3 Jan 1 00:00 last without end";
+    const QByteArray mlsd = "type=file;size=3;modify=20240101120000; one\r\ntype=dir; two\r\ntype=file; three";
+    for (const bool isMlsd : {false, true}) {
+        const QByteArray& listing = isMlsd ? mlsd : unix;
+        const FtpListItems whole = ftplisting::ParseListing(listing, isMlsd, kToday);
+        ASSERT_EQ(whole.size(), isMlsd ? 3u : 4u);
+        for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(40), listing.size()}) {
+            SCOPED_TRACE(piece);
+            ftplisting::ListingParser parser(isMlsd, kToday);
+            FtpListItems items;
+            for (qsizetype at = 0; at < listing.size(); at += piece)
+                parser.Add(QByteArrayView(listing).sliced(at, std::min(piece, listing.size() - at)), items);
+            parser.Finish(items);
+            ASSERT_EQ(items.size(), whole.size());
+            for (size_t i = 0; i < items.size(); ++i) {
+                EXPECT_EQ(items[i].FileName, whole[i].FileName);
+                EXPECT_EQ(items[i].Size, whole[i].Size);
+                EXPECT_EQ(items[i].ModifiedDate, whole[i].ModifiedDate);
+                EXPECT_EQ(items[i].ItemType, whole[i].ItemType);
+                EXPECT_EQ(items[i].LinkTarget, whole[i].LinkTarget);
+            }
+        }
+    }
+}
+
 TEST(FtpSiteRules, TimeZoneTexts)
 {
     struct Case {

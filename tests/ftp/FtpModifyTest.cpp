@@ -422,7 +422,7 @@ protected:
     {
         kelnor::FileData e;
         e.SetName(name);
-        e.mode = mode;
+        e.SetRemoteTexts(mode, {}, {});
         return e;
     }
     Answers answers;

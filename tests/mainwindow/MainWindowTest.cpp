@@ -40,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -729,8 +730,11 @@ private slots:
             QCOMPARE(f->FileList->PaneKind(), int(kelnor::pkLocal));
             QCOMPARE(questions_.Texts.size(), 1);
             Flush(w.get());
+            // The refused connection's reason: "127.0.0.1: <the system's text>".
             if (!cancel)
-                QVERIFY2(w->MemoLog->toPlainText().contains(QStringLiteral("127.0.0.1")), qPrintable(w->MemoLog->toPlainText()));
+                QVERIFY2(w->MemoLog->toPlainText().contains(
+                             QRegularExpression(QStringLiteral("^127\\.0\\.0\\.1: \\S"), QRegularExpression::MultilineOption)),
+                         qPrintable(w->MemoLog->toPlainText()));
         }
     }
 

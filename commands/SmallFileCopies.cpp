@@ -80,7 +80,14 @@ bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& sour
         return false;
     if (!StartHelpers())
         return false;
-    while (SettleFront(slots_.size() >= maxInFlight_)) {
+    while (SettleFront(false)) {
+    }
+    if (slots_.size() >= maxInFlight_) {
+        // Full: wait for a few to end at once rather than one by one, which
+        // would wake the worker once per file.
+        WaitFor(slots_[maxInFlight_ / 4 - 1].get());
+        while (SettleFront(slots_.size() >= maxInFlight_)) {
+        }
     }
     worker_.SetStatusText(find.Name, true);
     auto slot = std::make_unique<Slot>();
@@ -116,6 +123,32 @@ void SmallFileCopies::Wake(bool all)
         work_.notify_one();
 }
 
+void SmallFileCopies::WaitFor(Slot* slot)
+{
+    Wake(true);
+    for (;;) {
+        Slot* job = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            if (slot->Done)
+                return;
+            if (queued_.empty()) {
+                awaited_ = slot;
+                ended_.wait(lock, [&] { return slot->Done; });
+                awaited_ = nullptr;
+                return;
+            }
+            // Rather than sleep, the worker copies a queued file itself: on
+            // a busy machine a thread that sleeps waits for a core again.
+            job = queued_.front();
+            queued_.pop_front();
+        }
+        Copy(*job);
+        std::lock_guard lock(mutex_);
+        job->Done = true;
+    }
+}
+
 void SmallFileCopies::Finish()
 {
     while (SettleFront(true)) {
@@ -132,11 +165,7 @@ bool SmallFileCopies::SettleFront(bool wait)
         if (!front.Done && !wait)
             return false;
     }
-    Wake(true);
-    {
-        std::unique_lock lock(mutex_);
-        ended_.wait(lock, [&] { return front.Done; });
-    }
+    WaitFor(&front);
     const std::unique_ptr<Slot> slot = std::move(slots_.front());
     slots_.pop_front();
     inFlight_.remove(slot->Source);
@@ -170,16 +199,8 @@ void SmallFileCopies::Undo()
     if (slots_.empty())
         return;
     abort_ = true;
-    Wake(true);
-    {
-        std::unique_lock lock(mutex_);
-        ended_.wait(lock, [&] {
-            for (const auto& s : slots_)
-                if (!s->Done)
-                    return false;
-            return true;
-        });
-    }
+    for (const auto& s : slots_)
+        WaitFor(s.get());
     for (const auto& s : slots_)
         if (s->Result == Slot::Copied)
             ::unlink(platform::ToNativeName(s->Destination).c_str());
@@ -203,11 +224,14 @@ void SmallFileCopies::HelperLoop()
             queued_.pop_front();
         }
         Copy(*slot);
+        bool awaited;
         {
             std::lock_guard lock(mutex_);
             slot->Done = true;
+            awaited = awaited_ == slot;
         }
-        ended_.notify_all();
+        if (awaited)
+            ended_.notify_one();
     }
 }
 

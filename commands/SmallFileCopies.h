@@ -71,6 +71,8 @@ private:
     struct Slot;
     bool StartHelpers();
     void Wake(bool all);
+    // Waits until the slot has ended, copying queued files meanwhile.
+    void WaitFor(Slot* slot);
     void HelperLoop();
     void Copy(Slot& slot);
     // Settles the oldest copy, waiting for it when wait is set; false when
@@ -93,7 +95,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable work_;  // helpers: a slot is queued, or stop
-    std::condition_variable ended_; // worker: a slot is done
+    std::condition_variable ended_; // worker: the awaited slot is done
+    Slot* awaited_ = nullptr;
     std::deque<Slot*> queued_;
     bool stop_ = false;
     int idle_ = 0; // helpers waiting for work

@@ -24,7 +24,9 @@ struct TFolderPrefetch::Listing {
 
 TFolderPrefetch::TFolderPrefetch(bool namesAndSizes) : namesAndSizes_(namesAndSizes)
 {
-    const unsigned helpers = platform::SpreadThreads() > 1 ? platform::SpreadThreads() - 1 : 0;
+    // The walk itself mostly waits for listings, so the helpers are as many
+    // as a spread uses.
+    const unsigned helpers = platform::SpreadThreads() > 1 ? platform::SpreadThreads() : 0;
     for (unsigned i = 0; i < helpers; ++i) {
         try {
             helpers_.emplace_back([this] { Run(); });

@@ -17,39 +17,58 @@ namespace {
     throw OsError(ENOEXEC, path);
 }
 
-template <class T>
-T Read(const QByteArray& bytes, quint64 offset, const QString& path)
-{
-    if (offset > static_cast<quint64>(bytes.size()) || bytes.size() - offset < sizeof(T))
-        NotElf(path);
-    T value;
-    std::memcpy(&value, bytes.constData() + offset, sizeof(T));
-    return value;
-}
+// The file read piece by piece: a program built with debugging records is
+// tens of megabytes, of which only the headers and one section are wanted.
+class ElfFile {
+public:
+    ElfFile(QFile& file, const QString& path) : file_(file), path_(path), size_(static_cast<quint64>(file.size())) {}
+    quint64 Size() const { return size_; }
+    // size bytes at offset; not ELF when they are not all in the file.
+    QByteArray Bytes(quint64 offset, quint64 size) const
+    {
+        if (offset > size_ || size > size_ - offset || !file_.seek(static_cast<qint64>(offset)))
+            NotElf(path_);
+        QByteArray bytes = file_.read(static_cast<qint64>(size));
+        if (static_cast<quint64>(bytes.size()) != size)
+            NotElf(path_);
+        return bytes;
+    }
+    template <class T>
+    T Read(quint64 offset) const
+    {
+        const QByteArray bytes = Bytes(offset, sizeof(T));
+        T value;
+        std::memcpy(&value, bytes.constData(), sizeof(T));
+        return value;
+    }
+
+private:
+    QFile& file_;
+    const QString& path_;
+    const quint64 size_;
+};
 
 template <class Ehdr, class Shdr>
-bool FindSection(const QByteArray& file, const char* name, QByteArray& out, const QString& path)
+bool FindSection(const ElfFile& file, const char* name, QByteArray& out, const QString& path)
 {
-    const Ehdr eh = Read<Ehdr>(file, 0, path);
+    const Ehdr eh = file.Read<Ehdr>(0);
     if (eh.e_shoff == 0 || eh.e_shnum == 0)
         return false;
     if (eh.e_shentsize != sizeof(Shdr) || eh.e_shstrndx >= eh.e_shnum)
         NotElf(path);
-    const Shdr strtab = Read<Shdr>(file, eh.e_shoff + quint64(eh.e_shstrndx) * sizeof(Shdr), path);
-    if (strtab.sh_offset > quint64(file.size()) || strtab.sh_size > quint64(file.size()) - strtab.sh_offset)
-        NotElf(path);
+    auto header = [&](unsigned i) { return file.Read<Shdr>(eh.e_shoff + quint64(i) * sizeof(Shdr)); };
+    const Shdr strtabHeader = header(eh.e_shstrndx);
+    const QByteArray strtab = file.Bytes(strtabHeader.sh_offset, strtabHeader.sh_size);
     const size_t nameLen = std::strlen(name);
     for (unsigned i = 0; i < eh.e_shnum; ++i) {
-        const Shdr sh = Read<Shdr>(file, eh.e_shoff + quint64(i) * sizeof(Shdr), path);
-        if (sh.sh_name >= strtab.sh_size || strtab.sh_size - sh.sh_name <= nameLen)
+        const Shdr sh = header(i);
+        if (sh.sh_name >= quint64(strtab.size()) || quint64(strtab.size()) - sh.sh_name <= nameLen)
             continue;
-        const char* secName = file.constData() + strtab.sh_offset + sh.sh_name;
-        if (std::memcmp(secName, name, nameLen + 1) != 0)
+        if (std::memcmp(strtab.constData() + sh.sh_name, name, nameLen + 1) != 0)
             continue;
-        if (sh.sh_type == SHT_NOBITS || sh.sh_offset > quint64(file.size())
-            || sh.sh_size > quint64(file.size()) - sh.sh_offset)
+        if (sh.sh_type == SHT_NOBITS)
             NotElf(path);
-        out = file.mid(qsizetype(sh.sh_offset), qsizetype(sh.sh_size));
+        out = file.Bytes(sh.sh_offset, sh.sh_size);
         return true;
     }
     return false;
@@ -64,14 +83,14 @@ bool ReadElfSection(const QString& path, const char* sectionName, QByteArray& ou
         const int err = f.exists() ? EACCES : ENOENT;
         throw OsError(err, path);
     }
-    // Our binaries are small; mapping would work too, reading is simpler.
-    const QByteArray file = f.readAll();
-    if (file.size() < EI_NIDENT || std::memcmp(file.constData(), ELFMAG, SELFMAG) != 0)
+    const ElfFile file(f, path);
+    const QByteArray ident = file.Size() < EI_NIDENT ? QByteArray() : file.Bytes(0, EI_NIDENT);
+    if (ident.size() < EI_NIDENT || std::memcmp(ident.constData(), ELFMAG, SELFMAG) != 0)
         NotElf(path);
-    const bool little = file.at(EI_DATA) == ELFDATA2LSB;
+    const bool little = ident.at(EI_DATA) == ELFDATA2LSB;
     if (little != (Q_BYTE_ORDER == Q_LITTLE_ENDIAN))
         NotElf(path); // another machine's byte order: not one of ours
-    switch (file.at(EI_CLASS)) {
+    switch (ident.at(EI_CLASS)) {
     case ELFCLASS64:
         return FindSection<Elf64_Ehdr, Elf64_Shdr>(file, sectionName, out, path);
     case ELFCLASS32:

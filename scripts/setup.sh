@@ -9,7 +9,7 @@ PACKAGES=(
   python3-pyftpdlib clang libclang-rt-14-dev
   xdg-utils
   curl
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth fonts-noto-cjk libxcb1-dev
   lame
   libarchive-tools gcab
   openssl curl

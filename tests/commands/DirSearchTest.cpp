@@ -429,8 +429,9 @@ TEST(DirSearch, FolderSwappedForALinkAfterItsListingIsNotEntered)
 
 // Folders read ahead on other threads reach the hooks exactly as a walk
 // reading each folder itself: same entries, sizes and order, the same
-// failure at the same place, and nothing left open or running after it.
-TEST(DirSearch, ReadAheadWalkGivesTheSameHooksInTheSameOrder)
+// failure or stop at the same place, and nothing left open or running after
+// it.
+TEST(DirSearch, ReadAheadWalkGivesTheSameHooksInTheSameOrderAndStopsCleanly)
 {
     QTemporaryDir dir;
     const QString r = dir.path();
@@ -448,11 +449,16 @@ TEST(DirSearch, ReadAheadWalkGivesTheSameHooksInTheSameOrder)
     }
     Dir(r + "/top/d7/s3/locked");
     File(r + "/top/d7/s3/locked/inner");
-    auto walk = [&](bool readAhead, const QString& what) {
+    // stopAfter > 0: the walk is stopped (as a cancel does) at that file.
+    auto walk = [&](bool readAhead, const QString& what, int stopAfter = 0) {
         RecordingWalker w(r);
         std::unique_ptr<TFolderPrefetch> prefetch;
         if (readAhead) prefetch = std::make_unique<TFolderPrefetch>(true);
         w.ReadAheadWith(prefetch.get());
+        int files = 0;
+        w.File = [&](const QString&) {
+            if (stopAfter > 0 && ++files == stopAfter) throw Exception(QStringLiteral("stopped"));
+        };
         QString failure;
         try {
             w.WalkList({r + "/" + what});
@@ -465,6 +471,18 @@ TEST(DirSearch, ReadAheadWalkGivesTheSameHooksInTheSameOrder)
     EXPECT_EQ(walk(true, "top"), whole);
     // 392 folders entered and left, 571 files, the finish.
     EXPECT_EQ(whole.first.size(), 392 * 2 + 571 + 1);
+    {
+        // Stopped in the middle, with listings read ahead and being read:
+        // the same hooks up to the stop, and no helper or folder left open.
+        const auto serial = walk(false, "top", 300);
+        ASSERT_EQ(serial.second, QStringLiteral("stopped"));
+        const int before = OpenDescriptors();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(walk(true, "top", 300), serial);
+        EXPECT_LT(timer.elapsed(), 20000);
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
     {
         UnlistableFolder locked(r + "/top/d7/s3/locked");
         UNLISTABLE_OR_SKIP(locked);

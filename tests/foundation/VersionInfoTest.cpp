@@ -47,8 +47,18 @@ TEST(VersionNote, BinaryWithoutNoteGivesEmptyAndOtherFilesThrow)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a program");
     f.close();
+    // A library cut short: its section headers (at the end) or the note now
+    // lie past the end of the file.
+    QFile whole(TestDllPath());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.so"));
+    QFile c(cut);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write(bytes.left(bytes.size() - 64));
+    c.close();
     // Asking for no key still reads and checks the file.
-    for (const QString& path : {text, dir.filePath(QStringLiteral("missing.so"))})
+    for (const QString& path : {text, cut, dir.filePath(QStringLiteral("missing.so"))})
         EXPECT_THROW(GetFileVersionStrings(path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                            nullptr, nullptr, nullptr, nullptr, nullptr),
                      OsError);

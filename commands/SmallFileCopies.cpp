@@ -78,11 +78,13 @@ bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& sour
     platform::FindData existing;
     if (!inFreshFolder && platform::GetFindData(destination, existing))
         return false;
-    if (!StartHelpers())
+    // The helpers start with the second file: a single file is copied by
+    // the worker itself when it is settled, without threads to start.
+    if (!slots_.empty() && !StartHelpers())
         return false;
     while (SettleFront(false)) {
     }
-    if (slots_.size() >= maxInFlight_) {
+    if (!helpers_.empty() && slots_.size() >= maxInFlight_) {
         // Full: wait for a few to end at once rather than one by one, which
         // would wake the worker once per file.
         WaitFor(slots_[maxInFlight_ / 4 - 1].get());

@@ -74,6 +74,15 @@ protected:
         return out;
     }
     static QStringList FilesOf(const QStringList& items) { return items.filter(QRegularExpression("^CopyFile: ")); }
+    // The files below folder are exactly files (by name), each whole, and
+    // no temporary name is left.
+    void ExpectExactlyTheseWhole(const QString& folder, const QString& sourceFolder, QStringList files)
+    {
+        QStringList present = WholeFilesBelow(folder, sourceFolder);
+        present.sort();
+        files.sort();
+        EXPECT_EQ(present, files);
+    }
     // Every file below folder, by name, checked whole against its source.
     QStringList WholeFilesBelow(const QString& folder, const QString& sourceFolder)
     {
@@ -131,7 +140,7 @@ TEST_F(ParallelCopy, LogsEveryItemInWalkOrderAndFoldersKeepTheirTimes)
     EXPECT_EQ(questions.ConflictCount, 1);
     EXPECT_EQ(LoggedItems(" 成功"), order);
     EXPECT_TRUE(Logged("CopyFile: d2-f60 .... 上書き...  成功"));
-    EXPECT_EQ(WholeFilesBelow(P("D"), P("S")).size(), 3 * 120 + 1);
+    ExpectExactlyTheseWhole(P("D"), P("S"), FilesOf(order));
     for (int d = 0; d < 3; ++d) {
         struct stat st {};
         ::stat(N(P("D/d%1").arg(d)).c_str(), &st);
@@ -173,11 +182,7 @@ TEST_F(ParallelCopy, StopInTheMiddleKeepsExactlyTheLoggedFilesEachWhole)
     EXPECT_LT(copied.size(), order.size()); // stopped before the end
     // In walk order, the files before the stop, and only those.
     EXPECT_EQ(copied, order.mid(0, copied.size()));
-    QStringList present = WholeFilesBelow(P("D"), P("S"));
-    present.sort();
-    QStringList expected = copied;
-    expected.sort();
-    EXPECT_EQ(present, expected);
+    ExpectExactlyTheseWhole(P("D"), P("S"), copied);
 }
 
 TEST_F(ParallelCopy, AFaultInTheMiddleLeavesExactlyTheFilesBeforeIt)
@@ -219,11 +224,7 @@ TEST_F(ParallelCopy, AFaultInTheMiddleLeavesExactlyTheFilesBeforeIt)
         EXPECT_TRUE(failure.contains(c.folder ? faulty : stop.mid(10) + " .... 失敗: " + faulty)) << failure.toStdString();
         const QStringList before = FilesBefore(order, stop);
         EXPECT_EQ(FilesOf(LoggedItems(" 成功", from)), before);
-        QStringList present = WholeFilesBelow(P("D"), P("S"));
-        present.sort();
-        QStringList expected = before;
-        expected.sort();
-        EXPECT_EQ(present, expected);
+        ExpectExactlyTheseWhole(P("D"), P("S"), before);
     }
 }
 
@@ -247,9 +248,5 @@ TEST_F(ParallelCopy, FullDiskKeepsTheWholeFilesBeforeTheFailureAndNothingAfter)
     const QString name = failed.mid(10);
     EXPECT_TRUE(Logged(failed + " .... 失敗: " + P("small/D/d0/") + name + ": No space left on device"))
         << log.Lines().join('\n').toStdString();
-    QStringList present = WholeFilesBelow(P("small/D"), P("S"));
-    present.sort();
-    QStringList expected = copied;
-    expected.sort();
-    EXPECT_EQ(present, expected);
+    ExpectExactlyTheseWhole(P("small/D"), P("S"), copied);
 }

@@ -24,7 +24,7 @@ for b in $benches; do
     --benchmark_out_format=json >/dev/null
 done
 python3 - "$out" <<'PY'
-import json, os, sys
+import json, os, re, sys
 # vesk2 benchmark -> the reference it is timed against (same data, same run).
 PAIRS = [
     ("BM_FileListView_LoadAndSort/100000", "BM_ls_l/100000", "list 100,000 files", "ls -l"),
@@ -59,7 +59,8 @@ for f in sorted(os.listdir(sys.argv[1])):
             continue
         if b.get("error_occurred"):
             continue
-        name = b["name"].split("/iterations:")[0].replace("/real_time", "")
+        # Drop the run settings Google Benchmark appends to a name.
+        name = re.sub(r"/(iterations|min_time|repeats|real_time|manual_time)(:[^/]*)?", "", b["name"])
         unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         times[name] = b["real_time"] * unit
 print(f"{'operation':34} {'vesk2 ms':>10} {'reference':>14} {'ref ms':>10} {'ratio':>7}")

@@ -527,6 +527,31 @@ TEST_F(ArchiverLibraries, DamageOnlyAChecksumRevealsFailsTheExtraction)
     }
 }
 
+// gzip as it is met: members one after the other (concatenated files), and
+// zeros after the last one (a tape's padding) are one sound stream.
+TEST_F(ArchiverLibraries, GzipMembersAndPaddingAreOneStream)
+{
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("plain.tar"), "tar", kTree));
+    const QByteArray tar = ReadFile(root + QStringLiteral("plain.tar"));
+    const qsizetype half = tar.size() / 2;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"two members", fixture::Compressed(tar.left(half), "gzip") + fixture::Compressed(tar.mid(half), "gzip")},
+        {"zeros after the end", fixture::Compressed(tar, "gzip") + QByteArray(1024, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = root + QStringLiteral("x.tar.gz");
+        ASSERT_TRUE(fixture::WriteBytes(archive, c.bytes));
+        const QString target = Fresh(QStringLiteral("gz-") + QString::fromUtf8(c.what).replace(u' ', u'-'));
+        EXPECT_TRUE(Ope("TAR32.DLL")->ExtractAll(archive, target));
+        EXPECT_EQ(ReadFile(target + QStringLiteral("dir/b.txt")), "world");
+        EXPECT_EQ(ReadFile(target + QStringLiteral("日本語/ファイル.txt")), QStringLiteral("にほんご").toUtf8());
+    }
+}
+
 // Adding to an archive whose data is damaged fails and leaves it as it was:
 // its entries never go into a new archive whose checks would vouch for them.
 TEST_F(ArchiverLibraries, AddingToADamagedArchiveLeavesItAsItWas)

@@ -63,21 +63,28 @@ public:
     void Open(const QString& path, kelnor::ListingPlace& place) override;
     bool Next(kelnor::FileData& entry) override;
     void Close() noexcept override { pending_ = false; }
+    // Paths on the server joined with "/" below the place's root address
+    // (scheme "://" user "@" host); ".." at the server's root stays there.
+    QString PathInRoot(const kelnor::ListingPlace& place, const QString& path) const override;
+    QString RelativePath(const kelnor::ListingPlace& place, const QString& relative) const override;
+    QString RootPath(const kelnor::ListingPlace& place) const override;
+    QString FolderTitle(const kelnor::ListingPlace& place) const override;
+    QString FileFolder(const QString& file, QString& name) const override;
     std::optional<QString> FolderLeft(const kelnor::ListingPlace& from, const kelnor::ListingPlace& to) const override;
-
-    void RemoteFindFirst(const QString& scheme, QString& user, QString& host, QString& path,
-                         kelnor::UNIX_FIND_DATA* record, bool& found);
-    void RemoteFindNext(kelnor::UNIX_FIND_DATA* record, bool& found);
-    void RemoteFindClose() {}
 
     // Disconnects and deletes the connection; never throws.
     void DropFtpConnection() noexcept { FtpConnection.reset(); }
 
     FtpConnectionPtr& FtpConnection;
-    int RemoteIndex = 0;
 
 private:
+    // Connects or reuses the connection and lists the folder; user, host and
+    // path become the ones used. False when it failed (logged) or the user
+    // cancelled.
+    bool ListFolder(QString& user, QString& host, QString& path);
+
     AskConnect ask_;
     kelnor::UNIX_FIND_DATA record_{};
     bool pending_ = false;
+    size_t index_ = 0; // of the next listing item to hand out
 };

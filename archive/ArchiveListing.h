@@ -40,7 +40,10 @@ public:
     // archiver that accepts it but cannot open it: EArchiveUnreadable with
     // the library's reason. Exceptions from the archiver pass on after it was
     // closed.
-    const kelnor::ListingTraits& Traits() const override { return kelnor::StandardListingTraits(kelnor::pkArchive); }
+    const kelnor::ListingTraits& Traits() const override
+    {
+        return kelnor::StandardListingTraits(kelnor::ListingKind::Archive);
+    }
     void Open(const QString& path, kelnor::ListingPlace& place) override;
     bool Next(kelnor::FileData& entry) override;
     void Close() noexcept override;

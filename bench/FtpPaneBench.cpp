@@ -42,7 +42,7 @@ void BM_FtpPane_Open20k(benchmark::State& state)
         frame.FileList->SetPath(PaneUrl(QStringLiteral("/many/")));
         frame.render(&image);
         state.PauseTiming();
-        if (frame.FileList->PaneKind() != kelnor::pkRemote || frame.FileList->GetCount() < kEntries)
+        if (frame.FileList->PaneKind() != kelnor::ListingKind::Remote || frame.FileList->GetCount() < kEntries)
             state.SkipWithError("the folder was not listed");
         state.ResumeTiming();
     }

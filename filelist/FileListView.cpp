@@ -62,7 +62,7 @@ TFileListView::TFileListView(QWidget* parent) : QAbstractScrollArea(parent)
     }
     MetaPEFmtExt = {QStringLiteral(".com"), QStringLiteral(".dll"), QStringLiteral(".exe"), QStringLiteral(".sys")};
 
-    sources_[pkLocal] = std::make_shared<LocalListing>();
+    sources_[ListingKind::Local] = std::make_shared<LocalListing>();
     setFrameShape(QFrame::StyledPanel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -338,7 +338,7 @@ QColor TFileListView::SourceBack() const
                                                       : colorBack_;
 }
 
-void TFileListView::SetListingSource(int kind, std::shared_ptr<ListingSource> source)
+void TFileListView::SetListingSource(ListingKind kind, std::shared_ptr<ListingSource> source)
 {
     if (source) sources_[kind] = std::move(source);
     else sources_.erase(kind);

@@ -129,18 +129,13 @@ public:
     const QString& GetPath() const { return place_.path; }     // the listed path
     const QString& GetFolder() const { return place_.folder; } // its folder (FTP: the address)
     const QString& GetInnerFolder() const { return place_.innerFolder; }
-    int PaneKind() const { return traits_.Kind; }
+    ListingKind PaneKind() const { return traits_.Kind; }
     // What the pane can do with what it shows: the traits of its source.
     const ListingTraits& Listing() const { return traits_; }
     // Shows the columns and colours of a kind's own source (tests, tab copies).
-    void SetPaneKind(int kind)
-    {
-        ListingTraits traits = StandardListingTraits(kind);
-        traits.Kind = kind; // a kind without a source of its own keeps its value
-        SetListingTraits(traits);
-    }
+    void SetPaneKind(ListingKind kind) { SetListingTraits(StandardListingTraits(kind)); }
     // The source that lists locations of a kind; none: they cannot be listed.
-    void SetListingSource(int kind, std::shared_ptr<ListingSource> source);
+    void SetListingSource(ListingKind kind, std::shared_ptr<ListingSource> source);
     // The source of what the pane shows, which answers for it (status, on-line
     // state). Throws the cannot-list error when the pane's kind has none.
     const ListingSource& Source() const;
@@ -359,7 +354,7 @@ private:
     QColor SourceLine() const;
     QColor SourceBack() const;
     // The source of a kind; throws the refusal of a path none serves.
-    ListingSource& SourceOf(int kind, const QString& path) const;
+    ListingSource& SourceOf(ListingKind kind, const QString& path) const;
     ListingSource& SourceFor(const QString& path) const;
     // Every source but the one that lists now: the pane left their places.
     void LeaveSourcesBut(const ListingSource* current) noexcept;
@@ -378,7 +373,7 @@ private:
     ListingPlace place_;
     ListingTraits traits_;
     // The sources by kind, which the pane frame and tests may replace.
-    std::map<int, std::shared_ptr<ListingSource>> sources_;
+    std::map<ListingKind, std::shared_ptr<ListingSource>> sources_;
 
     bool drawImage_ = false;
     bool iconDraft_ = false;

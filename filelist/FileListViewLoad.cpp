@@ -35,7 +35,7 @@ void TFileListView::HandOutJobs(bool local)
     if (local && HasMetaColumns() && metaThread_) metaThread_->SetJob(place_.folder, first, last, &MetaPEFmtExt);
 }
 
-ListingSource& TFileListView::SourceOf(int kind, const QString& path) const
+ListingSource& TFileListView::SourceOf(ListingKind kind, const QString& path) const
 {
     const auto it = sources_.find(kind);
     if (it == sources_.end()) RefuseUnserved(kind, path);

@@ -58,7 +58,10 @@ public:
     // connection, a cancelled dialog or a folder the server refuses throws
     // (the reason is in the operation log); the listing starts with "..", and
     // names that are not plain are not listed.
-    const kelnor::ListingTraits& Traits() const override { return kelnor::StandardListingTraits(kelnor::pkRemote); }
+    const kelnor::ListingTraits& Traits() const override
+    {
+        return kelnor::StandardListingTraits(kelnor::ListingKind::Remote);
+    }
     void Open(const QString& path, kelnor::ListingPlace& place) override;
     bool Next(kelnor::FileData& entry) override;
     void Close() noexcept override { pending_ = false; }

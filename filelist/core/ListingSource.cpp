@@ -1,6 +1,7 @@
 #include "filelist/core/ListingSource.h"
 
 #include "filelist/core/ListPaths.h"
+#include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "platform/FindFile.h"
 
@@ -8,13 +9,30 @@
 
 namespace kelnor {
 
-const ListingTraits& StandardListingTraits(int kind)
+const ListingTraits& StandardListingTraits(ListingKind kind)
 {
     static const ListingTraits local{};
-    static const ListingTraits archive{pkArchive, ListingColors::Virtual, false, false, false, true, false};
-    static const ListingTraits remote{pkRemote, ListingColors::Remote, false, true, false, true, true};
-    return kind == pkArchive ? archive : kind == pkRemote ? remote : local;
+    static const ListingTraits archive{.Kind = ListingKind::Archive,
+                                       .Colors = ListingColors::Virtual,
+                                       .OnDisk = false,
+                                       .Watches = false,
+                                       .InnerPaths = true};
+    static const ListingTraits remote{.Kind = ListingKind::Remote,
+                                      .Colors = ListingColors::Remote,
+                                      .OnDisk = false,
+                                      .ModeColumns = true,
+                                      .Watches = false,
+                                      .InnerPaths = true,
+                                      .AddressPaths = true};
+    switch (kind) {
+    case ListingKind::Local: return local;
+    case ListingKind::Archive: return archive;
+    case ListingKind::Remote: return remote;
+    }
+    UnknownListingKind(kind);
 }
+
+void UnknownListingKind(ListingKind) { throw Exception(msg::NotSupported); }
 
 QString LocalFolderPath(const QString& folder)
 {
@@ -76,19 +94,23 @@ bool ArchiveFileOnPath(const QString& path, QString& archiveFile, FileData* arch
     return true;
 }
 
-void RefuseUnserved(int kind, const QString& path)
+void RefuseUnserved(ListingKind kind, const QString& path)
 {
-    if (kind == pkArchive) throw OsError(ENOTDIR, path);
-    throw Exception(CannotListText(path));
+    switch (kind) {
+    case ListingKind::Archive: throw OsError(ENOTDIR, path);
+    case ListingKind::Local:
+    case ListingKind::Remote: throw Exception(CannotListText(path));
+    }
+    UnknownListingKind(kind);
 }
 
-int ListingKindForPath(const QString& path)
+ListingKind ListingKindForPath(const QString& path)
 {
     QString scheme, user, host, serverPath;
-    if (ParseFtpUrl(path, scheme, user, host, serverPath)) return pkRemote;
-    if (IsFolder(ExtractFileDir(path))) return pkLocal;
+    if (ParseFtpUrl(path, scheme, user, host, serverPath)) return ListingKind::Remote;
+    if (IsFolder(ExtractFileDir(path))) return ListingKind::Local;
     QString archive;
-    return ArchiveFileOnPath(path, archive) ? pkArchive : pkLocal;
+    return ArchiveFileOnPath(path, archive) ? ListingKind::Archive : ListingKind::Local;
 }
 
 } // namespace kelnor

@@ -13,17 +13,18 @@
 
 namespace kelnor {
 
-// The kinds of location: 0 local folder, 1 inside an archive, 2 FTP folder.
-// The operation tables dispatch on these values; what a pane can do is
-// asked of its ListingTraits.
-enum : int { pkLocal = 0, pkArchive = 1, pkRemote = 2 };
+// The kinds of location: a local folder, a folder inside an archive, an FTP
+// folder. The view holds its sources by kind and the operation tables
+// dispatch on it; what a pane can do is asked of its ListingTraits. A switch
+// over the kind that meets a value outside these refuses (UnknownListingKind).
+enum class ListingKind { Local, Archive, Remote };
 
 // The list's colour pair: the local, the virtual (archive) or the remote one.
 enum class ListingColors { Local, Virtual, Remote };
 
 // What a pane can do with the entries of a source.
 struct ListingTraits {
-    int Kind = pkLocal;
+    ListingKind Kind = ListingKind::Local;
     ListingColors Colors = ListingColors::Local;
     // Entries are files of this machine: icons and executable metadata are
     // read from them, the desktop's programs and menus take their paths.
@@ -41,7 +42,11 @@ struct ListingTraits {
 };
 
 // The traits of each kind's own source; SetPaneKind and tests use them.
-const ListingTraits& StandardListingTraits(int kind);
+// Throws UnknownListingKind for a value outside the kinds.
+const ListingTraits& StandardListingTraits(ListingKind kind);
+
+// The refusal of a kind that is none of the kinds: Exception("未サポートです").
+[[noreturn]] void UnknownListingKind(ListingKind kind);
 
 // Where a listing puts the pane.
 struct ListingPlace {
@@ -117,11 +122,11 @@ public:
 // remote; a path whose folder exists is local; a path running through a
 // file (the nearest existing path up from it is no folder) is inside that
 // archive; anything else is local, which then reports the system's error.
-int ListingKindForPath(const QString& path);
+ListingKind ListingKindForPath(const QString& path);
 
 // The error for a path of a kind that no source serves: an archive nobody
 // reads is no folder (OsError ENOTDIR); another kind cannot be listed.
-[[noreturn]] void RefuseUnserved(int kind, const QString& path);
+[[noreturn]] void RefuseUnserved(ListingKind kind, const QString& path);
 
 // The nearest existing path up from path when it is a file (the archive a
 // path runs through); false when that path is a folder or none exists.

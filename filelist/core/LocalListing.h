@@ -14,7 +14,7 @@ class LocalListing : public ListingSource {
 public:
     LocalListing();
     ~LocalListing() override;
-    const ListingTraits& Traits() const override { return StandardListingTraits(pkLocal); }
+    const ListingTraits& Traits() const override { return StandardListingTraits(ListingKind::Local); }
     void Open(const QString& path, ListingPlace& place) override;
     bool Next(FileData& entry) override;
     void Close() noexcept override;

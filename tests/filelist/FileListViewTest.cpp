@@ -97,7 +97,7 @@ struct FakeSource : ListingSource {
         p.path = path;
         p.folder = p.innerPath = p.innerFolder = ExtractFileDir(path);
     };
-    explicit FakeSource(int kind) : traits(StandardListingTraits(kind)) {}
+    explicit FakeSource(ListingKind kind) : traits(StandardListingTraits(kind)) {}
     const ListingTraits& Traits() const override { return traits; }
     void Open(const QString& path, ListingPlace& p) override
     {
@@ -141,7 +141,7 @@ FileData Entry(const QString& name, bool dir, std::uint64_t size = 0)
 // archive's root is its own.
 std::shared_ptr<FakeSource> FakeArchive()
 {
-    auto arc = std::make_shared<FakeSource>(pkArchive);
+    auto arc = std::make_shared<FakeSource>(ListingKind::Archive);
     arc->place = [](const QString& path, ListingPlace& p) {
         QString archive;
         if (!ArchiveFileOnPath(path, archive)) throw OsError(ENOTDIR, path);
@@ -159,7 +159,7 @@ std::shared_ptr<FakeSource> FakeArchive()
 // FTP places: "ftp://host/pub" lists "/pub" as "anonymous"; the folder is
 // the address itself, and its parent is the server path's.
 struct FakeFtp : FakeSource {
-    FakeFtp() : FakeSource(pkRemote)
+    FakeFtp() : FakeSource(ListingKind::Remote)
     {
         place = [](const QString& path, ListingPlace& p) {
             QString scheme, user, host, serverPath;
@@ -282,7 +282,7 @@ void FileListViewTest::newViewHasItsDefaults()
     QCOMPARE(v.BorderStyle(), TFileListView::bsSingle);
     QVERIFY(v.VScrollBarVisible());
     QVERIFY(!v.DrawImage() && !v.IconDraft() && !v.Overlap());
-    QCOMPARE(v.PaneKind(), 0);
+    QCOMPARE(v.PaneKind(), ListingKind::Local);
     QCOMPARE(v.Header()->Count(), 5);
     QStringList texts;
     for (int i = 0; i < 5; ++i) texts << v.Header()->Section(i)->Text;
@@ -316,7 +316,7 @@ void FileListViewTest::listsARealFolderSortedWithTheUpEntryFirst()
     v.SetPath(dir.path() + "/*");
     QCOMPARE(Names(v), (QStringList{"..", "sub", ".hidden", "a.txt", "b.txt"}));
     QCOMPARE(curPath, 1);
-    QCOMPARE(v.PaneKind(), 0);
+    QCOMPARE(v.PaneKind(), ListingKind::Local);
     QCOMPARE(v.GetFolder(), dir.path());
     QCOMPARE(v.GetPath(), dir.path() + "/*");
     QCOMPARE(v.GetFullPath(3), dir.path() + "/a.txt");
@@ -552,12 +552,12 @@ void FileListViewTest::archiveListingThroughItsSource()
     arc->folders[""] = {Entry("..", true), Entry("sub", true), Entry("readme.txt", false, 12)};
     arc->folders["sub"] = {Entry("..", true), Entry("inner.bin", false, 99)};
     TFileListView v;
-    v.SetListingSource(pkArchive, arc);
+    v.SetListingSource(ListingKind::Archive, arc);
     v.SetSorted(fstNameSmall);
     v.SetPath(dir.path() + "/pack.zip/*");
     QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/*");
     QCOMPARE(Names(v), (QStringList{"..", "sub", "readme.txt"}));
-    QCOMPARE(v.PaneKind(), 1);
+    QCOMPARE(v.PaneKind(), ListingKind::Archive);
     QCOMPARE(v.Place().archiveFile, dir.path() + "/pack.zip");
     QCOMPARE(v.Place().archiverName, QString("UNZIP32.DLL"));
     QCOMPARE(v.GetFullPath(2), QString("readme.txt"));
@@ -577,7 +577,7 @@ void FileListViewTest::archiveListingThroughItsSource()
     QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/sub/*");
     v.GoToRoot();
     v.ChangeDir("..");
-    QCOMPARE(v.PaneKind(), 0);
+    QCOMPARE(v.PaneKind(), ListingKind::Local);
     QCOMPARE(v.GetFileName(v.Cursor()), QString("pack.zip"));
     QCOMPARE(arc->opened, arc->closed);
 
@@ -594,7 +594,7 @@ void FileListViewTest::archiveListingThroughItsSource()
 
     // No archiver serves it.
     v.SetPath(dir.path() + "/*");
-    v.SetListingSource(pkArchive, nullptr);
+    v.SetListingSource(ListingKind::Archive, nullptr);
     QVERIFY_THROWS_EXCEPTION(OsError, v.SetPath(dir.path() + "/other.txt/*"));
     QCOMPARE(v.GetPath(), dir.path() + "/*");
 }
@@ -606,13 +606,13 @@ void FileListViewTest::ftpListingThroughItsSource()
     ftp->Add("/pub/dir", {"lrwxrwxrwx link", "drwxr-xr-x .."});
     ftp->Add("/", {"drwxr-xr-x pub"});
     TFileListView v;
-    v.SetListingSource(pkRemote, ftp);
+    v.SetListingSource(ListingKind::Remote, ftp);
     v.SetSorted(fstNameSmall);
     QVERIFY_THROWS_EXCEPTION(Exception, v.SetPath("ftp://host/none"));
     v.SetPath("ftp://host/pub");
     QCOMPARE(v.GetPath(), QString("ftp://anonymous@host/pub"));
     QCOMPARE(Names(v), (QStringList{"dir", "a.txt", "b.txt"}));
-    QCOMPARE(v.PaneKind(), 2);
+    QCOMPARE(v.PaneKind(), ListingKind::Remote);
     QCOMPARE(v.Place().user, QString("anonymous"));
     QVERIFY(v.ModeSection() && v.OwnerSection() && v.GroupSection());
     QVERIFY(!v.MachineSection());
@@ -663,7 +663,7 @@ void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
     // A source whose entries are not on this machine, are not watched and
     // have mode columns, serving local-looking paths.
     QTemporaryDir dir;
-    auto src = std::make_shared<FakeSource>(pkLocal);
+    auto src = std::make_shared<FakeSource>(ListingKind::Local);
     src->traits.OnDisk = false;
     src->traits.Watches = false;
     src->traits.ModeColumns = true;
@@ -671,7 +671,7 @@ void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
     src->traits.Colors = ListingColors::Remote;
     src->folders[dir.path()] = {Entry("..", true), Entry("f.exe", false, 3)};
     TFileListView v;
-    v.SetListingSource(pkLocal, src);
+    v.SetListingSource(ListingKind::Local, src);
     v.SetViewFields(-1);
     v.SetPath(dir.path() + "/*");
     QCOMPARE(Names(v), (QStringList{"..", "f.exe"}));
@@ -694,7 +694,7 @@ void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
 
     // The real local source again: the pane reads, watches and shows
     // executable columns.
-    v.SetListingSource(pkLocal, std::make_shared<LocalListing>());
+    v.SetListingSource(ListingKind::Local, std::make_shared<LocalListing>());
     v.SetPath(dir.path() + "/*");
     QVERIFY(v.Listing().OnDisk);
     QVERIFY(v.MachineSection() && !v.ModeSection());
@@ -708,7 +708,7 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     ftp->Add("/pub", {"-rw-r--r-- a 1", "-rw-r--r-- b 1", "-rw-r--r-- c 1"});
     ftp->failAfter = 2;
     TFileListView v;
-    v.SetListingSource(pkRemote, ftp);
+    v.SetListingSource(ListingKind::Remote, ftp);
     int curPath = 0;
     v.OnCurPath = [&](TFileListView*) { ++curPath; };
     try {
@@ -725,7 +725,7 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     QTemporaryDir dir;
     for (int i = 0; i < 5; ++i) MakeFile(dir.path() + QString("/f%1").arg(i));
     auto failing = std::make_shared<BreakingLocalListing>();
-    v.SetListingSource(pkLocal, failing);
+    v.SetListingSource(ListingKind::Local, failing);
     QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.SetPath(dir.path() + "/*"));
     QCOMPARE(failing->closes, 1);
     QVERIFY(!v.ListingComplete());
@@ -734,7 +734,7 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     failing->reads = 0;
     QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.Refresh());
     QCOMPARE(v.GetPath(), dir.path() + "/*");
-    v.SetListingSource(pkLocal, std::make_shared<LocalListing>());
+    v.SetListingSource(ListingKind::Local, std::make_shared<LocalListing>());
     v.Refresh();
     QVERIFY(v.ListingComplete());
     QCOMPARE(v.GetCount(), 6);
@@ -802,7 +802,7 @@ void FileListViewTest::paneKindsPickColumnsAndColours()
         for (int i = 0; i < v.Header()->Count(); ++i) t << v.Header()->Section(i)->Text;
         return t;
     };
-    v.SetPaneKind(pkRemote);
+    v.SetPaneKind(ListingKind::Remote);
     QCOMPARE(texts(), (QStringList{"FileName", "Size", "DateTime", "Mode", "Owner", "Group"}));
     QCOMPARE(v.Current().line, v.ColorRemoteLine());
     QCOMPARE(v.Current().back, v.ColorRemoteBack());
@@ -815,10 +815,10 @@ void FileListViewTest::paneKindsPickColumnsAndColours()
     QCOMPARE(v.Current().selectedFont, v.ColorSelectedFont());
     v.SetEnabled(true);
     QCOMPARE(v.Current().back, v.ColorRemoteBack());
-    v.SetPaneKind(pkArchive);
+    v.SetPaneKind(ListingKind::Archive);
     QCOMPARE(texts(), (QStringList{"FileName", "Size", "DateTime"}));
     QCOMPARE(v.Current().back, v.ColorVirtualBack());
-    v.SetPaneKind(pkLocal);
+    v.SetPaneKind(ListingKind::Local);
     v.SetViewFields(0x41);
     QCOMPARE(texts(), (QStringList{"FileName", "Machine"}));
     v.SetViewFields(0x45);
@@ -836,17 +836,17 @@ void FileListViewTest::paneKindsPickColumnsAndColours()
     QVERIFY(v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
     v.SetColorBack(Qt::transparent);
     QVERIFY(!v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
-    v.SetPaneKind(pkArchive);
+    v.SetPaneKind(ListingKind::Archive);
     QVERIFY(v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
-    v.SetPaneKind(pkLocal);
+    v.SetPaneKind(ListingKind::Local);
     QVERIFY(!v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
     v.SetColorBack(Qt::cyan);
     // Captions reach hidden columns when they come back.
     v.SetHeaderNameFMode("権限");
-    v.SetPaneKind(pkRemote);
+    v.SetPaneKind(ListingKind::Remote);
     QCOMPARE(v.ModeSection()->Text, QString("権限"));
     v.EnableGlassHeader(Qt::black, Qt::white);
-    v.SetPaneKind(pkLocal);
+    v.SetPaneKind(ListingKind::Local);
     for (int i = 0; i < v.Header()->Count(); ++i)
         QCOMPARE(v.Header()->Section(i)->SectionStyle, THeaderSection::hsOwnerDraw);
 }
@@ -962,7 +962,7 @@ void FileListViewTest::tabCopySortsByItsOwnOrderAndWatchesLocalFolders()
     copy.SetSorted(fstSizeSmall);
     auto ftp = std::make_shared<FakeFtp>();
     ftp->Add("/", {"-rw-r--r-- r 1"});
-    copy.SetListingSource(pkRemote, ftp);
+    copy.SetListingSource(ListingKind::Remote, ftp);
     copy.SetPath("ftp://u@h/");
     copy.SetCursor(0);
     copy.AssignFrom(&source);
@@ -970,16 +970,16 @@ void FileListViewTest::tabCopySortsByItsOwnOrderAndWatchesLocalFolders()
     QCOMPARE(copy.Cursor(), 0);
     QCOMPARE(copy.GetVScrollInfo(SIF_POS).nPos, 0);
     QVERIFY(copy.IsSelected(3));
-    QCOMPARE(copy.PaneKind(), 0);
+    QCOMPARE(copy.PaneKind(), ListingKind::Local);
     QVERIFY(copy.WatchThread()->IsWatching());
     QCOMPARE(copy.GetPath(), source.GetPath());
     CHECK_TOTALS(copy);
     // Copying an FTP listing stops the watch.
     TFileListView remote;
-    remote.SetListingSource(pkRemote, ftp);
+    remote.SetListingSource(ListingKind::Remote, ftp);
     remote.SetPath("ftp://u@h/");
     copy.AssignFrom(&remote);
-    QCOMPARE(copy.PaneKind(), 2);
+    QCOMPARE(copy.PaneKind(), ListingKind::Remote);
     QVERIFY(!copy.WatchThread()->IsWatching());
     // The copy is independent of its source.
     source.SelectAll(true);

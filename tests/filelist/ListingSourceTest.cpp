@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using namespace kelnor;
 
 TEST(ListingSource, KindForPathByTheShapeOfThePathAndWhatIsOnDisk)
@@ -22,46 +24,46 @@ TEST(ListingSource, KindForPathByTheShapeOfThePathAndWhatIsOnDisk)
     }
     struct Case {
         QString path;
-        int kind;
+        ListingKind kind;
     };
     const Case cases[] = {
         // Local folders, with any pattern; "/" has no parent to look at.
-        {d + QStringLiteral("/*"), pkLocal},
-        {d + QStringLiteral("/sub/deeper/*.txt"), pkLocal},
-        {d + QStringLiteral("/sub"), pkLocal},
-        {QStringLiteral("/*"), pkLocal},
-        {QStringLiteral("/"), pkLocal},
+        {d + QStringLiteral("/*"), ListingKind::Local},
+        {d + QStringLiteral("/sub/deeper/*.txt"), ListingKind::Local},
+        {d + QStringLiteral("/sub"), ListingKind::Local},
+        {QStringLiteral("/*"), ListingKind::Local},
+        {QStringLiteral("/"), ListingKind::Local},
         // A file's own path is in its folder, archive or not.
-        {d + QStringLiteral("/pack.zip"), pkLocal},
+        {d + QStringLiteral("/pack.zip"), ListingKind::Local},
         // An archive in a folder, and a folder inside the archive (which the
         // file system knows nothing of).
-        {d + QStringLiteral("/pack.zip/*"), pkArchive},
-        {d + QStringLiteral("/pack.zip/docs/img/*"), pkArchive},
-        {d + QStringLiteral("/note.txt/*"), pkArchive},
+        {d + QStringLiteral("/pack.zip/*"), ListingKind::Archive},
+        {d + QStringLiteral("/pack.zip/docs/img/*"), ListingKind::Archive},
+        {d + QStringLiteral("/note.txt/*"), ListingKind::Archive},
         // Every address the FTP source takes, whatever its host or path.
-        {QStringLiteral("ftp://host/pub"), pkRemote},
-        {QStringLiteral("ftp://host"), pkRemote},
-        {QStringLiteral("ftp://user@127.0.0.2:2121/pub/dir"), pkRemote},
-        {QStringLiteral("ftp://me%40mail.example@host/"), pkRemote},
-        {QStringLiteral("ftp://[::1]:2121/"), pkRemote},
-        {QStringLiteral("ftp://host//"), pkRemote},
+        {QStringLiteral("ftp://host/pub"), ListingKind::Remote},
+        {QStringLiteral("ftp://host"), ListingKind::Remote},
+        {QStringLiteral("ftp://user@127.0.0.2:2121/pub/dir"), ListingKind::Remote},
+        {QStringLiteral("ftp://me%40mail.example@host/"), ListingKind::Remote},
+        {QStringLiteral("ftp://[::1]:2121/"), ListingKind::Remote},
+        {QStringLiteral("ftp://host//"), ListingKind::Remote},
         // Odd input is local, which then reports the system's error.
-        {QString(), pkLocal},
-        {QStringLiteral("FTP://host/"), pkLocal},
-        {QStringLiteral("ftp:/host/"), pkLocal},
-        {QStringLiteral("no-such-folder/pack.zip/*"), pkLocal},
-        {QStringLiteral("*"), pkLocal},
-        {d + QStringLiteral("/no-such/*"), pkLocal},
-        {d + QStringLiteral("/"), pkLocal},
-        {d + QStringLiteral("//"), pkLocal},
-        {d + QStringLiteral("/sub//*"), pkLocal},
+        {QString(), ListingKind::Local},
+        {QStringLiteral("FTP://host/"), ListingKind::Local},
+        {QStringLiteral("ftp:/host/"), ListingKind::Local},
+        {QStringLiteral("no-such-folder/pack.zip/*"), ListingKind::Local},
+        {QStringLiteral("*"), ListingKind::Local},
+        {d + QStringLiteral("/no-such/*"), ListingKind::Local},
+        {d + QStringLiteral("/"), ListingKind::Local},
+        {d + QStringLiteral("//"), ListingKind::Local},
+        {d + QStringLiteral("/sub//*"), ListingKind::Local},
         // One trailing slash after an archive runs through it; an empty name
         // inside it ends the look-up as a root does.
-        {d + QStringLiteral("/pack.zip/"), pkArchive},
-        {d + QStringLiteral("/pack.zip//"), pkLocal},
+        {d + QStringLiteral("/pack.zip/"), ListingKind::Archive},
+        {d + QStringLiteral("/pack.zip//"), ListingKind::Local},
         // A NUL ends no name: what stands before it is not looked up.
-        {d + QStringLiteral("/pack.zip") + QChar(0) + QStringLiteral("/*"), pkLocal},
-        {d + QStringLiteral("/sub") + QChar(0) + QStringLiteral("x/*"), pkLocal},
+        {d + QStringLiteral("/pack.zip") + QChar(0) + QStringLiteral("/*"), ListingKind::Local},
+        {d + QStringLiteral("/sub") + QChar(0) + QStringLiteral("x/*"), ListingKind::Local},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.path).replace(QChar(0), QStringLiteral("\\0")).toStdString());
@@ -129,4 +131,18 @@ TEST(ListingSource, DiskSpaceOfAZeroSizedFileSystemHasNoPercentage)
 {
     EXPECT_EQ(DiskSpaceText(0, 0), QStringLiteral("   0B/0B Used   0B Free"));
     EXPECT_EQ(DiskSpaceText(4096, 1024), QStringLiteral("   3.000KB/4.000KB Used   1.000KB(25%) Free"));
+}
+
+TEST(ListingSource, AValueThatIsNoKindIsRefused)
+{
+    const auto none = static_cast<ListingKind>(7);
+    EXPECT_THROW(StandardListingTraits(none), Exception);
+    EXPECT_THROW(RefuseUnserved(none, QStringLiteral("/x/*")), Exception);
+    try {
+        RefuseUnserved(ListingKind::Archive, QStringLiteral("/x/a.zip/*"));
+        ADD_FAILURE() << "no refusal";
+    } catch (const OsError& e) {
+        EXPECT_EQ(e.Errno(), ENOTDIR);
+    }
+    EXPECT_THROW(RefuseUnserved(ListingKind::Remote, QStringLiteral("ftp://h/")), Exception);
 }

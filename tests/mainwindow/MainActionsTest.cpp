@@ -339,7 +339,7 @@ private slots:
         // Enter walks the zip as a folder; the status bar shows its size and method.
         LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("x.zip")));
         Key(Qt::Key_Return);
-        QCOMPARE(LeftView()->PaneKind(), int(kelnor::pkArchive));
+        QCOMPARE(LeftView()->PaneKind(), kelnor::ListingKind::Archive);
         QVERIFY(Names(LeftView()).contains(QStringLiteral("a.txt")));
         QVERIFY(Names(LeftView()).contains(QStringLiteral("docs")));
         const QString status = left->StatusText(TFrameFileList::StatusLocation);
@@ -389,7 +389,7 @@ private slots:
         w_->Action("ActionPack")->Execute();
         QTRY_VERIFY(Names(RightView()).contains(QStringLiteral("p.7z")));
         RightView()->SetPath(Right() + QStringLiteral("/un/p.7z/tree/sub/*"));
-        QCOMPARE(RightView()->PaneKind(), int(kelnor::pkArchive));
+        QCOMPARE(RightView()->PaneKind(), kelnor::ListingKind::Archive);
         QVERIFY(Names(RightView()).contains(QStringLiteral("deep.txt")));
     }
 

@@ -727,7 +727,7 @@ private slots:
             emit w->ComboBoxPathHistory->lineEdit()->returnPressed();
             QCOMPARE(f->FileList->GetPath(), here);
             QCOMPARE(f->LabelPath->text(), here);
-            QCOMPARE(f->FileList->PaneKind(), int(kelnor::pkLocal));
+            QCOMPARE(f->FileList->PaneKind(), kelnor::ListingKind::Local);
             QCOMPARE(questions_.Texts.size(), 1);
             Flush(w.get());
             // The refused connection's reason: "127.0.0.1: <the system's text>".

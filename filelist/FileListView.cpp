@@ -342,7 +342,6 @@ void TFileListView::SetListingSource(int kind, std::shared_ptr<ListingSource> so
     if (kind >= pkLocal && kind <= pkRemote) sources_[kind] = std::move(source);
 }
 
-void TFileListView::SetLocalFindApi(LocalFindApi api) { sources_[pkLocal] = std::make_shared<LocalListing>(std::move(api)); }
 
 QString TFileListView::ExpandPath(const QString& path) const
 {

@@ -122,7 +122,6 @@ public:
     // ---- Location ----
     const QString& GetPath() const { return path_; }              // the listed path
     const QString& GetFolder() const { return folder_; }          // its folder (FTP: the address)
-    const QString& GetInnerPath() const { return innerPath_; }    // path inside archive / on server
     const QString& GetInnerFolder() const { return innerFolder_; }
     int PaneKind() const { return traits_.Kind; }
     // What the pane can do with what it shows: the traits of its source.
@@ -249,7 +248,6 @@ public:
     // Glass look of the header.
     void EnableGlassHeader(const QColor& back, const QColor& font);
     void DisableGlassHeader();
-    bool GlassHeader() const { return glass_; }
 
     // Set by the main window from List/SelNoAutoUpdate and List/ForceUNCPath.
     bool SelNoAutoUpdate = false;
@@ -286,7 +284,6 @@ public:
     THeaderSection* SizeSection() const { return secSize_; }
     THeaderSection* DateSection() const { return secDate_; }
     THeaderSection* MachineSection() const { return secMachine_; }
-    THeaderSection* CharSection() const { return secChar_; }
     THeaderSection* ModeSection() const { return secMode_; }
     THeaderSection* OwnerSection() const { return secOwner_; }
     THeaderSection* GroupSection() const { return secGroup_; }
@@ -298,8 +295,6 @@ public:
     TGetMetaInfoThread* MetaThread() const { return metaThread_.get(); }
     // Creates the threads when they do not exist yet.
     void HandleNeeded();
-    // Replaces the local listing functions (tests).
-    void SetLocalFindApi(LocalFindApi api);
     // Replaces the executable-header reader of the metadata thread (tests);
     // takes effect when the thread is next made.
     void SetPEFileInfoReader(std::function<int(const QString&, QString&, QString&, platform::Event*)> reader)
@@ -339,7 +334,6 @@ private:
     void FontChanged();
     mutable int textHeight_ = 0;
     void ClearJobs();
-    void ApplyScrollRange(int count, bool withPage, bool withPos, int pos);
     unsigned PageRows() const;
     void DrawCursorLine(QPainter& p, const QRect& row);
     void UpdateOverlapHint(const QRect& row);

@@ -72,11 +72,8 @@ TFtpPaneListing::TFtpPaneListing(FtpConnectionPtr& connection, AskConnect ask)
 {
 }
 
-void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QString& host, QString& path,
-                                      kelnor::UNIX_FIND_DATA* record, bool& found)
+bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
 {
-    if (scheme != QLatin1String("ftp")) return;
-    RemoteIndex = 0;
     QString hostName;
     int port = 0;
     SplitFtpHostPort(host, hostName, port);
@@ -86,7 +83,7 @@ void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QStr
     if (!reuse) {
         DropFtpConnection();
         FtpConnectSettings s;
-        if (!ask_(hostName, port, user, path, s)) return;
+        if (!ask_(hostName, port, user, path, s)) return false;
         // The pane's address keeps a port other than 21, so going on from
         // it finds this connection again.
         host = JoinFtpHostPort(s.Host, s.Port & 0xFFFF);
@@ -114,7 +111,7 @@ void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QStr
         } catch (const std::exception& e) {
             WriteError(e);
             FtpConnection.reset();
-            return;
+            return false;
         }
     }
     TFtpEx& c = *FtpConnection;
@@ -125,40 +122,30 @@ void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QStr
     } catch (const FtpTransportError& e) {
         // The connection stays; one that lost its step has closed itself.
         WriteError(e);
-        return;
+        return false;
     } catch (const std::exception& e) {
         WriteError(e);
         FtpConnection.reset();
-        return;
+        return false;
     }
-    // Listings never carry ".." (the parsers drop it): the pane's own parent
-    // entry comes first.
-    kelnor::SetUnixFindText(record->name, QStringLiteral(".."));
-    kelnor::SetUnixFindText(record->mode, QStringLiteral("d?????????"));
-    kelnor::SetUnixFindText(record->owner, QString());
-    kelnor::SetUnixFindText(record->group, QString());
-    record->size = 0;
-    record->time = platform::FileTimeFromDateTime(QDateTime::currentDateTimeUtc());
-    found = true;
-}
-
-void TFtpPaneListing::RemoteFindNext(kelnor::UNIX_FIND_DATA* record, bool& found)
-{
-    if (!FtpConnection || RemoteIndex >= static_cast<int>(FtpConnection->DirectoryListing.size())) return;
-    MakeUnixFindData(FtpConnection->DirectoryListing[static_cast<size_t>(RemoteIndex)],
-                     FtpConnection->TimeZoneMinutes, *record);
-    ++RemoteIndex;
-    found = true;
+    return true;
 }
 
 void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
 {
     pending_ = false;
+    index_ = 0;
     QString scheme, user, host, serverPath;
-    bool found = false;
-    if (kelnor::ParseFtpUrl(path, scheme, user, host, serverPath))
-        RemoteFindFirst(scheme, user, host, serverPath, &record_, found);
-    if (!found) throw Exception(kelnor::CannotListText(path));
+    if (!kelnor::ParseFtpUrl(path, scheme, user, host, serverPath) || !ListFolder(user, host, serverPath))
+        throw Exception(kelnor::CannotListText(path));
+    // Listings never carry ".." (the parsers drop it): the pane's own parent
+    // entry comes first.
+    kelnor::SetUnixFindText(record_.name, QStringLiteral(".."));
+    kelnor::SetUnixFindText(record_.mode, QStringLiteral("d?????????"));
+    kelnor::SetUnixFindText(record_.owner, QString());
+    kelnor::SetUnixFindText(record_.group, QString());
+    record_.size = 0;
+    record_.time = platform::FileTimeFromDateTime(QDateTime::currentDateTimeUtc());
     pending_ = true;
     serverPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     place = kelnor::ListingPlace();
@@ -173,9 +160,8 @@ bool TFtpPaneListing::Next(kelnor::FileData& entry)
 {
     for (;;) {
         if (!pending_) {
-            bool found = false;
-            RemoteFindNext(&record_, found);
-            if (!found) return false;
+            if (!FtpConnection || index_ >= FtpConnection->DirectoryListing.size()) return false;
+            MakeUnixFindData(FtpConnection->DirectoryListing[index_++], FtpConnection->TimeZoneMinutes, record_);
         }
         pending_ = false;
         entry = kelnor::FileData();

@@ -65,19 +65,19 @@ public:
     void Close() noexcept override { pending_ = false; }
     std::optional<QString> FolderLeft(const kelnor::ListingPlace& from, const kelnor::ListingPlace& to) const override;
 
-    void RemoteFindFirst(const QString& scheme, QString& user, QString& host, QString& path,
-                         kelnor::UNIX_FIND_DATA* record, bool& found);
-    void RemoteFindNext(kelnor::UNIX_FIND_DATA* record, bool& found);
-    void RemoteFindClose() {}
-
     // Disconnects and deletes the connection; never throws.
     void DropFtpConnection() noexcept { FtpConnection.reset(); }
 
     FtpConnectionPtr& FtpConnection;
-    int RemoteIndex = 0;
 
 private:
+    // Connects or reuses the connection and lists the folder; user, host and
+    // path become the ones used. False when it failed (logged) or the user
+    // cancelled.
+    bool ListFolder(QString& user, QString& host, QString& path);
+
     AskConnect ask_;
     kelnor::UNIX_FIND_DATA record_{};
     bool pending_ = false;
+    size_t index_ = 0; // of the next listing item to hand out
 };

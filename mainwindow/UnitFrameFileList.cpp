@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStorageInfo>
 #include <QVBoxLayout>
@@ -73,7 +74,8 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
     ftpListing_ = std::make_shared<TFtpPaneListing>(
         FtpConnection,
         [this](const QString& host, int port, const QString& user, const QString& path, FtpConnectSettings& s) {
-            return AskFtpConnect(nullptr, host, port, user, path, s);
+            ftpConnectionSite_ = pickedFtpSite_;
+            return AskFtpConnect(nullptr, host, port, user, path, s, pickedFtpSite_);
         });
     FileList->SetListingSource(kelnor::pkRemote, ftpListing_);
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -101,6 +103,15 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
 TFrameFileList::~TFrameFileList() { DropFtpConnection(); }
 
 void TFrameFileList::DropFtpConnection() { FtpConnection.reset(); }
+
+void TFrameFileList::GoToFtpSite(int site, const QString& address)
+{
+    if (site != ftpConnectionSite_)
+        DropFtpConnection();
+    pickedFtpSite_ = site;
+    const auto done = qScopeGuard([this] { pickedFtpSite_ = -1; });
+    FileList->SetPath(address);
+}
 
 QString TFrameFileList::StatusText(int panel) const { return panels_[panel]->text(); }
 

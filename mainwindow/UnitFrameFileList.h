@@ -50,6 +50,10 @@ public:
     void UpdateDiskStatus();
     void UpdateOnlineState();
     void SyncTo(TFrameFileList* other);
+    // Goes to the address of saved FTP site number site with that site's
+    // settings, even where an earlier site has the same server and user: a
+    // connection made for another site or a typed address is not reused.
+    void GoToFtpSite(int site, const QString& address);
     void SetActive(bool active);
     bool IsActive() const { return active_; }
 
@@ -81,6 +85,10 @@ private:
     std::shared_ptr<TFtpPaneListing> ftpListing_;
     TStatusPanel* panels_[2] = {nullptr, nullptr};
     bool active_ = true;
+    // The saved site GoToFtpSite goes to, while it does; -1 otherwise.
+    int pickedFtpSite_ = -1;
+    // The saved site FtpConnection was made for; -1: a typed address.
+    int ftpConnectionSite_ = -1;
     QColor activeColor_, activeFontColor_, inactiveColor_, inactiveFontColor_;
 };
 

@@ -1,7 +1,7 @@
 // The pane's listing of one folder inside an archive over entry names and
 // sizes that come from the bytes: the first line is the folder's pattern, the
 // others the entries as a library reports them. Whatever the names say, a
-// delivered record is a plain name (or the folder's own "." first), and a
+// delivered entry is a plain name (or the way out, "..", first), and a
 // folder comes at most once.
 #include "FakeArchiver.h"
 #include "archive/ArchiveListing.h"
@@ -27,27 +27,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake->method = QStringLiteral("Fuzz");
     fake->arcFileSize = static_cast<std::int64_t>(size);
     TArchiveListing listing([fake](const QString&) { return std::unique_ptr<TArchiver>(fake); });
-    std::intptr_t handle = 0;
-    platform::FindData d;
-    QString dll;
-    if (!listing.FindFirst(nullptr, QStringLiteral("/a.zip"), inner, &handle, &d, dll))
-        return 0;
+    kelnor::ListingPlace place;
+    try {
+        listing.Open(FakeArchiveFile() + QLatin1Char('/') + inner, place);
+    } catch (const Exception&) {
+        return 0; // nothing to list, or a pattern that leads out of the archive
+    }
     QSet<QString> folders;
     bool first = true;
-    do {
-        const bool own = first && d.Name == QStringLiteral(".");
-        if (!own && !IsPlainName(d.Name))
+    kelnor::FileData e;
+    while (listing.Next(e)) {
+        const bool up = first && e.GetName() == QStringLiteral("..");
+        if (!up && !IsPlainName(e.GetName()))
             __builtin_trap();
-        if (d.Attributes & 0x10) {
-            if (folders.contains(d.Name))
+        if (e.IsDirectory()) {
+            if (folders.contains(e.GetName()))
                 __builtin_trap();
-            folders.insert(d.Name);
+            folders.insert(e.GetName());
         }
         first = false;
-    } while (listing.FindNext(handle, &d));
-    listing.FindClose(handle);
+    }
+    listing.Close();
     QString detail;
-    if (!listing.LastDetail(QStringLiteral("/a.zip"), detail))
+    if (!listing.LastDetail(FakeArchiveFile(), detail))
         __builtin_trap();
     return 0;
 }

@@ -496,11 +496,10 @@ TEST_F(CmdArcTest, StatusDetailOfRealArchives)
         EXPECT_TRUE(detail.mid(size.size()).contains(QString::fromUtf8(c.method))) << detail.toStdString();
         // The pane's listing reads the same.
         TArchiveListing listing;
-        std::intptr_t handle = 0;
-        platform::FindData d;
-        QString dll, listed;
-        ASSERT_TRUE(listing.FindFirst(nullptr, archive, QStringLiteral("*"), &handle, &d, dll));
-        listing.FindClose(handle);
+        kelnor::ListingPlace place;
+        QString listed;
+        listing.Open(archive + QStringLiteral("/*"), place);
+        listing.Close();
         ASSERT_TRUE(listing.LastDetail(archive, listed));
         EXPECT_EQ(listed, detail);
     }

@@ -183,6 +183,25 @@ struct FakeFtp : FakeSource {
     }
 };
 
+// The local source with a read error after three records; counts closes.
+struct BreakingLocalListing : LocalListing {
+    int reads = 0;
+    int closes = 0;
+    bool ReadNext(WIN32_FIND_DATAW& record, int& err) override
+    {
+        if (++reads > 3) {
+            err = EIO;
+            return false;
+        }
+        return LocalListing::ReadNext(record, err);
+    }
+    void Close() noexcept override
+    {
+        ++closes;
+        LocalListing::Close();
+    }
+};
+
 // First and last row in area that holds a pixel other than back; {-1, -1}
 // when there is none.
 std::pair<int, int> InkRows(const QImage& img, const QRect& area, const QColor& back)
@@ -632,7 +651,7 @@ void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
 
     // The real local source again: the pane reads, watches and shows
     // executable columns.
-    v.SetLocalFindApi(PlatformLocalFind());
+    v.SetListingSource(pkLocal, std::make_shared<LocalListing>());
     v.SetPath(dir.path() + "/*");
     QVERIFY(v.Listing().OnDisk);
     QVERIFY(v.MachineSection() && !v.ModeSection());
@@ -659,34 +678,20 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     QCOMPARE(v.GetCount(), 2);
     QVERIFY(!v.ListingComplete());
     QCOMPARE(v.GetPath(), QString("ftp://u@host/pub"));
-    // Local: a read error after two entries.
+    // Local: a read error after three records.
     QTemporaryDir dir;
     for (int i = 0; i < 5; ++i) MakeFile(dir.path() + QString("/f%1").arg(i));
-    LocalFindApi real = PlatformLocalFind();
-    int reads = 0;
-    int closes = 0;
-    LocalFindApi failing = real;
-    failing.FindNext = [&](LPARAM h, WIN32_FIND_DATAW& rec, int& err) {
-        if (++reads > 2) {
-            err = EIO;
-            return false;
-        }
-        return real.FindNext(h, rec, err);
-    };
-    failing.FindClose = [&](LPARAM h) {
-        ++closes;
-        real.FindClose(h);
-    };
-    v.SetLocalFindApi(failing);
+    auto failing = std::make_shared<BreakingLocalListing>();
+    v.SetListingSource(pkLocal, failing);
     QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.SetPath(dir.path() + "/*"));
-    QCOMPARE(closes, 1);
+    QCOMPARE(failing->closes, 1);
     QVERIFY(!v.ListingComplete());
     QCOMPARE(v.GetPath(), dir.path() + "/*");
     // Refreshing an incomplete folder reports again and does not wander off.
-    reads = 0;
+    failing->reads = 0;
     QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.Refresh());
     QCOMPARE(v.GetPath(), dir.path() + "/*");
-    v.SetLocalFindApi(real);
+    v.SetListingSource(pkLocal, std::make_shared<LocalListing>());
     v.Refresh();
     QVERIFY(v.ListingComplete());
     QCOMPARE(v.GetCount(), 6);

@@ -1,4 +1,4 @@
-// The pane's FTP listing handlers against pyftpdlib, and the entry record.
+// The pane's FTP listing source against pyftpdlib, and the entry record.
 #include "FtpServerFixture.h"
 
 #include "filelist/core/ListPaths.h"
@@ -50,21 +50,30 @@ protected:
     // The server as the pane's address names it.
     QString Here() const { return QStringLiteral("127.0.0.1:%1").arg(server.Port()); }
 
+    // Lists ftp://user@host/path through the pane's source; found: it opened.
     Listing List(const QString& user, const QString& path, const QString& host = QString())
     {
         Listing l;
-        l.user = user;
-        l.host = host.isEmpty() ? Here() : host;
-        l.path = path;
-        auto record = std::make_unique<kelnor::UNIX_FIND_DATA>();
-        pane.RemoteFindFirst(QStringLiteral("ftp"), l.user, l.host, l.path, record.get(), l.found);
-        for (bool found = l.found; found && l.names.size() < 1000;) {
-            l.names << Text(record->name);
-            l.modes << Text(record->mode);
-            found = false;
-            pane.RemoteFindNext(record.get(), found);
+        kelnor::ListingPlace place;
+        const QString address =
+            QStringLiteral("ftp://") + user + QLatin1Char('@') + (host.isEmpty() ? Here() : host) + path;
+        try {
+            pane.Open(address, place);
+        } catch (const Exception& e) {
+            // Only the pane's own refusal; a malformed address passes on.
+            if (!e.Message().startsWith(kelnor::CannotListText(address))) throw;
+            return l;
         }
-        pane.RemoteFindClose();
+        l.found = true;
+        l.user = place.user;
+        l.host = place.host;
+        l.path = place.innerFolder;
+        kelnor::FileData e;
+        while (l.names.size() < 1000 && pane.Next(e)) {
+            l.names << e.GetName();
+            l.modes << e.Mode();
+        }
+        pane.Close();
         return l;
     }
 

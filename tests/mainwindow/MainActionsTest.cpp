@@ -2,6 +2,8 @@
 // keys and actions on real temporary folders; the actions' dialogs are
 // answered by a fake, message boxes by a recording question interface.
 #include "../dialogs/DialogTestUtil.h"
+#include "../ftp/FtpServerFixture.h"
+#include "controls/LabeledEdit.h"
 #include "commands/OperationQueue.h"
 #include "dialogs/FrameOperationThreads.h"
 #include "controls/RadioGroup.h"
@@ -17,6 +19,8 @@
 #include "filelist/core/FormatFileSize.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
+#include "ftp/forms/UnitFtpConnect.h"
+#include "platform/NativeName.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/AppServices.h"
 #include "mainwindow/TabSet.h"
@@ -44,8 +48,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using kelnor::TFileListView;
 
@@ -139,11 +145,13 @@ public:
     }
     QStringList SitesSeen;
     QString LogDiskAnswer;
-    int LogDisk(const QStringList& sites, const QStringList&, QString& path, QAction*) override
+    int LogDiskSite = -1;
+    int LogDisk(const QStringList& sites, const QStringList&, QString& path, int& ftpSite, QAction*) override
     {
         Asked << QStringLiteral("LogDisk");
         SitesSeen = sites;
         path = LogDiskAnswer;
+        ftpSite = LogDiskSite;
         return LogDiskAnswer.isEmpty() ? mr::Cancel : mr::Ok;
     }
     int ClipboardOpt(int& index) override
@@ -757,6 +765,50 @@ private slots:
         dialogs_->LogDiskAnswer.clear();
         w_->Action("ActionLogDisk")->Execute();
         QCOMPARE(LeftView()->GetPath(), Right() + QStringLiteral("/*"));
+    }
+
+    // Two saved sites for one server and user, with one address: the one
+    // picked is the one connected with (its port, its encoding), and a
+    // connection made for the other is not reused.
+    void pickedSiteIsTheOneConnectedWith()
+    {
+        FtpServer server;
+        QVERIFY(server.Port() > 0);
+        const std::string name = server.Root().toStdString() + "/\x87\x40\x94\xd4.txt"; // ①番.txt in CP932
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        Start(QStringLiteral("[FTP]\r\nCount=2\r\n"
+                             "0Name=plain\r\n0Server=127.0.0.1\r\n0Port=1\r\n0User=user\r\n0InitDir=/\r\n"
+                             "1Name=sjis\r\n1Server=127.0.0.1\r\n1Port=%1\r\n1User=user\r\n1InitDir=/\r\n"
+                             "1ServerEncording=SJIS\r\n1Passive=1\r\n")
+                  .arg(server.Port()));
+        TFrameFileList* frame = w_->TabSetLeft->Frame(0);
+        const auto pick = [&](int site, int port) {
+            QString title;
+            OnNextModal([&title, port](QDialog* d) {
+                auto* f = static_cast<TFormFtpConnect*>(d);
+                title = f->windowTitle();
+                f->LabeledEditPort->setText(QString::number(port));
+                f->LabeledEditPassword->setText(QStringLiteral("secret"));
+                f->ButtonOk->click();
+            });
+            dialogs_->LogDiskAnswer = QStringLiteral("ftp://user@127.0.0.1/");
+            dialogs_->LogDiskSite = site;
+            w_->Action("ActionLogDisk")->Execute();
+            return title;
+        };
+        // The site's own port: the first site's would refuse the connection.
+        QCOMPARE(pick(1, server.Port()), QStringLiteral("sjis"));
+        QVERIFY2(Names(LeftView()).contains(QStringLiteral("①番.txt")), qPrintable(Names(LeftView()).join(u' ')));
+        QVERIFY(frame->FtpConnection && frame->FtpConnection->Passive);
+        QCOMPARE(pick(0, server.Port()), QStringLiteral("plain"));
+        QVERIFY(!Names(LeftView()).contains(QStringLiteral("①番.txt")));
+        QVERIFY(Names(LeftView()).contains(platform::FromNativeName("\x87\x40\x94\xd4.txt")));
+        QVERIFY(frame->FtpConnection && !frame->FtpConnection->Passive);
+        dialogs_->LogDiskSite = -1;
+        // A name that is not UTF-8 is beyond the temporary folder's clean-up.
+        ::unlink(name.c_str());
     }
 
     void modifyRenamesTheCursorEntry()

@@ -644,23 +644,24 @@ TEST_F(ArchiverLibraries, PaneListingWalksRealArchives)
         TArchiveListing listing;
         auto list = [&](const QString& inner) {
             QStringList names;
-            std::intptr_t handle = 0;
-            platform::FindData d;
-            QString dll;
-            if (!listing.FindFirst(nullptr, archive, inner, &handle, &d, dll))
+            kelnor::ListingPlace place;
+            try {
+                listing.Open(archive + QLatin1Char('/') + inner, place);
+            } catch (const OsError&) {
                 return QStringList{QStringLiteral("<nothing>")};
-            EXPECT_EQ(dll, QString::fromUtf8(c.dll));
-            do
-                names.append(d.Name + (d.IsDirectory() ? QStringLiteral("/") : QString()));
-            while (listing.FindNext(handle, &d));
-            listing.FindClose(handle);
+            }
+            EXPECT_EQ(place.archiverName, QString::fromUtf8(c.dll));
+            kelnor::FileData e;
+            while (listing.Next(e))
+                names.append(e.GetName() + (e.IsDirectory() ? QStringLiteral("/") : QString()));
+            listing.Close();
             names.sort();
             return names;
         };
-        EXPECT_EQ(list(QStringLiteral("*")), (QStringList{QStringLiteral("Docs/"), QStringLiteral("docs/"),
+        EXPECT_EQ(list(QStringLiteral("*")), (QStringList{QStringLiteral("../"), QStringLiteral("Docs/"), QStringLiteral("docs/"),
                                                           QStringLiteral("top.txt"), QStringLiteral("写真/")}));
-        EXPECT_EQ(list(QStringLiteral("docs/*")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("img/")}));
-        EXPECT_EQ(list(QStringLiteral("写真/*")), QStringList{QStringLiteral("c.jpg")});
+        EXPECT_EQ(list(QStringLiteral("docs/*")), (QStringList{QStringLiteral("../"), QStringLiteral("a.txt"), QStringLiteral("img/")}));
+        EXPECT_EQ(list(QStringLiteral("写真/*")), (QStringList{QStringLiteral("../"), QStringLiteral("c.jpg")}));
         EXPECT_EQ(list(QStringLiteral("none/*")), QStringList{QStringLiteral("<nothing>")});
     }
     SetConfig1(nullptr);

@@ -1,0 +1,87 @@
+// The one choice of a listing source for a typed path, and what the local
+// source makes of odd paths.
+#include "filelist/core/ListingSource.h"
+#include "filelist/core/LocalListing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kelnor;
+
+TEST(ListingSource, KindForPathByTheShapeOfThePathAndWhatIsOnDisk)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    ASSERT_TRUE(QDir(d).mkpath(QStringLiteral("sub/deeper")));
+    for (const char* name : {"pack.zip", "note.txt"}) {
+        QFile f(d + QLatin1Char('/') + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+    }
+    struct Case {
+        QString path;
+        int kind;
+    };
+    const Case cases[] = {
+        // Local folders, with any pattern; "/" has no parent to look at.
+        {d + QStringLiteral("/*"), pkLocal},
+        {d + QStringLiteral("/sub/deeper/*.txt"), pkLocal},
+        {d + QStringLiteral("/sub"), pkLocal},
+        {QStringLiteral("/*"), pkLocal},
+        {QStringLiteral("/"), pkLocal},
+        // A file's own path is in its folder, archive or not.
+        {d + QStringLiteral("/pack.zip"), pkLocal},
+        // An archive in a folder, and a folder inside the archive (which the
+        // file system knows nothing of).
+        {d + QStringLiteral("/pack.zip/*"), pkArchive},
+        {d + QStringLiteral("/pack.zip/docs/img/*"), pkArchive},
+        {d + QStringLiteral("/note.txt/*"), pkArchive},
+        // Every address the FTP source takes, whatever its host or path.
+        {QStringLiteral("ftp://host/pub"), pkRemote},
+        {QStringLiteral("ftp://host"), pkRemote},
+        {QStringLiteral("ftp://user@127.0.0.2:2121/pub/dir"), pkRemote},
+        {QStringLiteral("ftp://me%40mail.example@host/"), pkRemote},
+        {QStringLiteral("ftp://[::1]:2121/"), pkRemote},
+        {QStringLiteral("ftp://host//"), pkRemote},
+        // Odd input is local, which then reports the system's error.
+        {QString(), pkLocal},
+        {QStringLiteral("FTP://host/"), pkLocal},
+        {QStringLiteral("ftp:/host/"), pkLocal},
+        {QStringLiteral("no-such-folder/pack.zip/*"), pkLocal},
+        {QStringLiteral("*"), pkLocal},
+        {d + QStringLiteral("/no-such/*"), pkLocal},
+        {d + QStringLiteral("/"), pkLocal},
+        {d + QStringLiteral("//"), pkLocal},
+        {d + QStringLiteral("/sub//*"), pkLocal},
+        // One trailing slash after an archive runs through it; an empty name
+        // inside it ends the look-up as a root does.
+        {d + QStringLiteral("/pack.zip/"), pkArchive},
+        {d + QStringLiteral("/pack.zip//"), pkLocal},
+        // A NUL ends no name: what stands before it is not looked up.
+        {d + QStringLiteral("/pack.zip") + QChar(0) + QStringLiteral("/*"), pkLocal},
+        {d + QStringLiteral("/sub") + QChar(0) + QStringLiteral("x/*"), pkLocal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.path).replace(QChar(0), QStringLiteral("\\0")).toStdString());
+        EXPECT_EQ(ListingKindForPath(c.path), c.kind);
+    }
+}
+
+TEST(ListingSource, LocalFolderWithANulInItsPathIsNotListed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    LocalListing listing;
+    ListingPlace place;
+    // Read up to the NUL, the path would list "sub" under another name.
+    EXPECT_THROW(listing.Open(dir.path() + QStringLiteral("/sub") + QChar(0) + QStringLiteral("x/*"), place),
+                 Exception);
+    EXPECT_TRUE(place.path.isEmpty());
+    listing.Open(dir.path() + QStringLiteral("/sub/*"), place);
+    FileData e;
+    ASSERT_TRUE(listing.Next(e));
+    EXPECT_EQ(e.GetName(), QStringLiteral(".."));
+    EXPECT_FALSE(listing.Next(e));
+}

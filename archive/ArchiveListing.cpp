@@ -271,3 +271,19 @@ void TArchiveListing::Close() noexcept
     folderNames_.clear();
     lastFolder_.clear();
 }
+
+QString TArchiveListing::PathInRoot(const kelnor::ListingPlace& place, const QString& path) const
+{
+    return kelnor::LocalFolderPath(kelnor::IncludeTrailingPathDelimiter(place.archiveFile) + path);
+}
+
+QString TArchiveListing::RelativePath(const kelnor::ListingPlace& place, const QString& relative) const
+{
+    return PathInRoot(place, place.innerFolder.isEmpty() ? relative
+                                                         : kelnor::IncludeTrailingPathDelimiter(place.innerFolder) + relative);
+}
+
+QString TArchiveListing::RootPath(const kelnor::ListingPlace& place) const
+{
+    return place.innerFolder.isEmpty() ? kelnor::LocalFolderPath(QStringLiteral("/")) : PathInRoot(place, QString());
+}

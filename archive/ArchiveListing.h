@@ -44,6 +44,12 @@ public:
     void Open(const QString& path, kelnor::ListingPlace& place) override;
     bool Next(kelnor::FileData& entry) override;
     void Close() noexcept override;
+    // A path within the archive's root lists that folder of the archive; ".."
+    // above its root leads into the archive's own folder.
+    QString PathInRoot(const kelnor::ListingPlace& place, const QString& path) const override;
+    QString RelativePath(const kelnor::ListingPlace& place, const QString& relative) const override;
+    // Inside the archive its root; at its root, the root of this machine.
+    QString RootPath(const kelnor::ListingPlace& place) const override;
     // The window handed to the libraries while a pane lists.
     void* Window = nullptr;
 

@@ -307,8 +307,8 @@ QString TFileListView::GetItemPath(int index) const
 
 QString TFileListView::MakeLocalFullPath(const QString& name) const
 {
-    if (traits_.AddressPaths) return IncludeTrailingSlash(folder_) + name;
-    return ExpandPath(IncludeTrailingPathDelimiter(folder_) + name);
+    if (traits_.AddressPaths) return IncludeTrailingSlash(place_.folder) + name;
+    return ExpandPath(IncludeTrailingPathDelimiter(place_.folder) + name);
 }
 
 QString TFileListView::GetFullPath(int index) const
@@ -319,8 +319,9 @@ QString TFileListView::GetFullPath(int index) const
 
 QString TFileListView::JoinInner(const QString& name) const
 {
-    if (traits_.AddressPaths) return IncludeTrailingSlash(innerFolder_) + name;
-    return innerFolder_.isEmpty() ? name : IncludeTrailingPathDelimiter(innerFolder_) + name;
+    const QString& folder = place_.innerFolder;
+    if (traits_.AddressPaths) return IncludeTrailingSlash(folder) + name;
+    return folder.isEmpty() ? name : IncludeTrailingPathDelimiter(folder) + name;
 }
 
 QColor TFileListView::SourceLine() const
@@ -339,9 +340,9 @@ QColor TFileListView::SourceBack() const
 
 void TFileListView::SetListingSource(int kind, std::shared_ptr<ListingSource> source)
 {
-    if (kind >= pkLocal && kind <= pkRemote) sources_[kind] = std::move(source);
+    if (source) sources_[kind] = std::move(source);
+    else sources_.erase(kind);
 }
-
 
 QString TFileListView::ExpandPath(const QString& path) const
 {

@@ -33,6 +33,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,9 @@ public:
     // Lists the folder of a file and puts the cursor on it.
     void GoToFile(const QString& path);
     QString MakeFullPath(const QString& name) const;
+    // Navigation by the rules of the source that listed the pane
+    // (ListingSource::PathInRoot, RelativePath, RootPath, FolderTitle). With
+    // no source for what the pane shows they throw the cannot-list error.
     void SetPathInRoot(const QString& path);
     void ChangeDir(const QString& relative);
     void GoToRoot();
@@ -120,9 +124,11 @@ public:
     bool ListingComplete() const { return listingComplete_; }
 
     // ---- Location ----
-    const QString& GetPath() const { return path_; }              // the listed path
-    const QString& GetFolder() const { return folder_; }          // its folder (FTP: the address)
-    const QString& GetInnerFolder() const { return innerFolder_; }
+    // Where the pane stands, as its source described it.
+    const ListingPlace& Place() const { return place_; }
+    const QString& GetPath() const { return place_.path; }     // the listed path
+    const QString& GetFolder() const { return place_.folder; } // its folder (FTP: the address)
+    const QString& GetInnerFolder() const { return place_.innerFolder; }
     int PaneKind() const { return traits_.Kind; }
     // What the pane can do with what it shows: the traits of its source.
     const ListingTraits& Listing() const { return traits_; }
@@ -135,11 +141,6 @@ public:
     }
     // The source that lists locations of a kind; none: they cannot be listed.
     void SetListingSource(int kind, std::shared_ptr<ListingSource> source);
-    const QString& ArchiveFile() const { return archiveFile_; }
-    const QString& ArchiverName() const { return archiverName_; }
-    const QString& RemoteScheme() const { return scheme_; }
-    const QString& RemoteHost() const { return host_; }
-    const QString& RemoteUser() const { return user_; }
 
     // ---- Entries (indexes are display indexes; out of range throws std::out_of_range) ----
     int GetCount() const { return static_cast<int>(order_.size()); }
@@ -354,8 +355,11 @@ private:
     QString JoinInner(const QString& name) const;
     QColor SourceLine() const;
     QColor SourceBack() const;
+    // The source of a kind; throws the refusal of a path none serves.
+    ListingSource& SourceOf(int kind, const QString& path) const;
     ListingSource& SourceFor(const QString& path) const;
-    ListingPlace Place() const;
+    // The source of what the pane shows.
+    const ListingSource& CurrentSource() const;
 
     // Entries in listing order and the display order over them.
     std::vector<FileData> entries_;
@@ -368,10 +372,10 @@ private:
     std::uint64_t selDirBytes_ = 0;
     bool listingComplete_ = true;
 
-    QString path_, folder_, innerPath_, innerFolder_;
-    QString archiveFile_, archiverName_, scheme_, host_, user_;
+    ListingPlace place_;
     ListingTraits traits_;
-    std::shared_ptr<ListingSource> sources_[3];
+    // The sources by kind, which the pane frame and tests may replace.
+    std::map<int, std::shared_ptr<ListingSource>> sources_;
 
     bool drawImage_ = false;
     bool iconDraft_ = false;

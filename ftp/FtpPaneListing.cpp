@@ -25,6 +25,12 @@ void WriteInfo(const QString& text)
     if (TLog* log = OperationLog()) log->Info(text);
 }
 
+// The address of a server's root, before the path on it.
+QString RootAddress(const QString& scheme, const QString& user, const QString& host)
+{
+    return scheme + QStringLiteral("://") + user + QLatin1Char('@') + host;
+}
+
 } // namespace
 
 void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::UNIX_FIND_DATA& out)
@@ -150,7 +156,7 @@ void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
     pending_ = true;
     serverPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     place = kelnor::ListingPlace();
-    place.path = place.folder = scheme + QStringLiteral("://") + user + QLatin1Char('@') + host + serverPath;
+    place.path = place.folder = RootAddress(scheme, user, host) + serverPath;
     place.innerPath = place.innerFolder = serverPath;
     place.scheme = scheme;
     place.host = host;
@@ -173,6 +179,38 @@ bool TFtpPaneListing::Next(kelnor::FileData& entry)
         const QString name = entry.GetName();
         if (name == QLatin1String("..") ? entry.IsDirectory() : IsPlainName(name)) return true;
     }
+}
+
+QString TFtpPaneListing::PathInRoot(const kelnor::ListingPlace& place, const QString& path) const
+{
+    return RootAddress(place.scheme, place.user, place.host) + path;
+}
+
+QString TFtpPaneListing::RelativePath(const kelnor::ListingPlace& place, const QString& relative) const
+{
+    const QString p = CombinePath(kelnor::IncludeTrailingSlash(place.innerFolder), relative, u'/');
+    return PathInRoot(place, p.isEmpty() ? QStringLiteral("/") : p);
+}
+
+QString TFtpPaneListing::RootPath(const kelnor::ListingPlace& place) const
+{
+    return PathInRoot(place, QStringLiteral("/"));
+}
+
+QString TFtpPaneListing::FolderTitle(const kelnor::ListingPlace& place) const
+{
+    QString f = place.innerFolder;
+    if (f.size() > 1 && f.endsWith(QLatin1Char('/'))) f.chop(1);
+    const QString name = kelnor::ExtractUnixFileName(f);
+    return name.isEmpty() ? place.innerFolder : name;
+}
+
+QString TFtpPaneListing::FileFolder(const QString& file, QString& name) const
+{
+    QString scheme, user, host, serverPath;
+    kelnor::ParseFtpUrl(file, scheme, user, host, serverPath);
+    name = kelnor::ExtractUnixFileName(serverPath);
+    return RootAddress(scheme, user, host) + CombinePath(serverPath, QStringLiteral(".."), u'/');
 }
 
 std::optional<QString> TFtpPaneListing::FolderLeft(const kelnor::ListingPlace& from,

@@ -63,6 +63,13 @@ public:
     void Open(const QString& path, kelnor::ListingPlace& place) override;
     bool Next(kelnor::FileData& entry) override;
     void Close() noexcept override { pending_ = false; }
+    // Paths on the server joined with "/" below the place's root address
+    // (scheme "://" user "@" host); ".." at the server's root stays there.
+    QString PathInRoot(const kelnor::ListingPlace& place, const QString& path) const override;
+    QString RelativePath(const kelnor::ListingPlace& place, const QString& relative) const override;
+    QString RootPath(const kelnor::ListingPlace& place) const override;
+    QString FolderTitle(const kelnor::ListingPlace& place) const override;
+    QString FileFolder(const QString& file, QString& name) const override;
     std::optional<QString> FolderLeft(const kelnor::ListingPlace& from, const kelnor::ListingPlace& to) const override;
 
     // Disconnects and deletes the connection; never throws.

@@ -88,8 +88,8 @@ std::shared_ptr<TCommand> TPaneCommands::Local(const TFrameFileList&, const TFra
 std::shared_ptr<TCommand> TPaneCommands::FromArchive(const TFrameFileList& source, const TFrameFileList&) const
 {
     auto arc = std::make_shared<TCmdArc>(owner_, notifyMessage_);
-    arc->DllName = source.FileList->ArchiverName();
-    arc->ArchiveFile = source.FileList->ArchiveFile();
+    arc->DllName = source.FileList->Place().archiverName;
+    arc->ArchiveFile = source.FileList->Place().archiveFile;
     arc->TempFolder = tempFolder_;
     return arc;
 }

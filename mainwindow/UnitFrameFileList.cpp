@@ -204,13 +204,13 @@ void TFrameFileList::UpdateDiskStatus()
         return;
     }
     if (v->PaneKind() == kelnor::pkRemote) {
-        SetStatusText(StatusLocation, QStringLiteral("Remote: (") + v->RemoteScheme() + QStringLiteral(") ") + v->RemoteHost() +
-                             QLatin1Char(' ') + v->RemoteUser());
+        SetStatusText(StatusLocation, QStringLiteral("Remote: (") + v->Place().scheme + QStringLiteral(") ") + v->Place().host +
+                             QLatin1Char(' ') + v->Place().user);
         return;
     }
     if (v->PaneKind() == kelnor::pkArchive) {
-        SetStatusText(StatusLocation, QStringLiteral("Archive: (") + v->ArchiverName() + QStringLiteral(") ") +
-                                          QFileInfo(v->ArchiveFile()).fileName() + QLatin1Char(' ') +
+        SetStatusText(StatusLocation, QStringLiteral("Archive: (") + v->Place().archiverName + QStringLiteral(") ") +
+                                          QFileInfo(v->Place().archiveFile).fileName() + QLatin1Char(' ') +
                                           ArchiveDetail());
         return;
     }
@@ -230,14 +230,14 @@ QString TFrameFileList::ArchiveDetail() const
     // The listing read it while the archive was open; a pane that took
     // another's listing opens the archive again.
     QString detail;
-    if (archiveListing_->LastDetail(v->ArchiveFile(), detail))
+    if (archiveListing_->LastDetail(v->Place().archiveFile, detail))
         return detail;
     try {
         const TConfig1* config = Config1();
-        const ArchiverSetting s = config != nullptr ? config->GetArchiverSetting(v->ArchiverName())
-                                                    : GetDefaultArchiverSetting(v->ArchiverName());
-        const std::unique_ptr<TArchiver> a = CreateArchiverDll(v->ArchiverName(), s.Path);
-        return a ? ArchiveStatusDetail(*a, const_cast<TFrameFileList*>(this), v->ArchiveFile()) : QString();
+        const ArchiverSetting s = config != nullptr ? config->GetArchiverSetting(v->Place().archiverName)
+                                                    : GetDefaultArchiverSetting(v->Place().archiverName);
+        const std::unique_ptr<TArchiver> a = CreateArchiverDll(v->Place().archiverName, s.Path);
+        return a ? ArchiveStatusDetail(*a, const_cast<TFrameFileList*>(this), v->Place().archiveFile) : QString();
     } catch (const std::exception&) {
         // A library that does not load gives no detail; the listing itself
         // reported it.

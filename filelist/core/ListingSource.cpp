@@ -1,7 +1,10 @@
 #include "filelist/core/ListingSource.h"
 
 #include "filelist/core/ListPaths.h"
+#include "foundation/PathUtil.h"
 #include "platform/FindFile.h"
+
+#include <cerrno>
 
 namespace kelnor {
 
@@ -11,6 +14,23 @@ const ListingTraits& StandardListingTraits(int kind)
     static const ListingTraits archive{pkArchive, ListingColors::Virtual, false, false, false, true, false};
     static const ListingTraits remote{pkRemote, ListingColors::Remote, false, true, false, true, true};
     return kind == pkArchive ? archive : kind == pkRemote ? remote : local;
+}
+
+QString LocalFolderPath(const QString& folder)
+{
+    return ExpandFileName(IncludeTrailingPathDelimiter(folder) + QLatin1Char('*'));
+}
+
+QString ListingSource::FolderTitle(const ListingPlace& place) const
+{
+    const QString name = ExtractFileName(place.folder);
+    return name.isEmpty() ? place.folder : name;
+}
+
+QString ListingSource::FileFolder(const QString& file, QString& name) const
+{
+    name = ExtractFileName(file);
+    return CombinePath(file, QStringLiteral("../*"), u'/');
 }
 
 std::optional<QString> ListingSource::FolderLeft(const ListingPlace& from, const ListingPlace& to) const
@@ -54,6 +74,12 @@ bool ArchiveFileOnPath(const QString& path, QString& archiveFile, FileData* arch
     archiveFile = candidate;
     if (archiveEntry) *archiveEntry = std::move(entry);
     return true;
+}
+
+void RefuseUnserved(int kind, const QString& path)
+{
+    if (kind == pkArchive) throw OsError(ENOTDIR, path);
+    throw Exception(CannotListText(path));
 }
 
 int ListingKindForPath(const QString& path)

@@ -65,10 +65,31 @@ public:
     virtual bool Next(FileData& entry) = 0;
     // Ends the listing begun by Open; never throws.
     virtual void Close() noexcept = 0;
+
+    // Where a pane goes from a place this source listed: the path to list.
+    // None of these opens anything or throws.
+    // A path given within the place's root: "/pub/dir" on a server,
+    // "sub/dir" inside an archive, "/home/u" here.
+    virtual QString PathInRoot(const ListingPlace& place, const QString& path) const = 0;
+    // A name or path relative to the place's folder ("sub", "..", "a/b").
+    virtual QString RelativePath(const ListingPlace& place, const QString& relative) const = 0;
+    // The root above the place.
+    virtual QString RootPath(const ListingPlace& place) const = 0;
+    // The name of the place's folder for a tab's caption: its last element,
+    // or the folder itself at a root.
+    virtual QString FolderTitle(const ListingPlace& place) const;
+    // The location that holds file (a path this source serves), and the
+    // file's name in it.
+    virtual QString FileFolder(const QString& file, QString& name) const;
     // When `to` is the parent of `from`: the name of the folder left, which
     // gets the cursor.
     virtual std::optional<QString> FolderLeft(const ListingPlace& from, const ListingPlace& to) const;
 };
+
+// Path rules of this machine's folders, which a source of files that lie on
+// disk or run through one (an archive) builds on: a folder listed is
+// "<folder>/*", a root is "/*".
+QString LocalFolderPath(const QString& folder);
 
 // The message of a location that cannot be listed: "<path>\nディレクトリが変更できません。…".
 QString CannotListText(const QString& path);
@@ -87,6 +108,10 @@ public:
 // file (the nearest existing path up from it is no folder) is inside that
 // archive; anything else is local, which then reports the system's error.
 int ListingKindForPath(const QString& path);
+
+// The error for a path of a kind that no source serves: an archive nobody
+// reads is no folder (OsError ENOTDIR); another kind cannot be listed.
+[[noreturn]] void RefuseUnserved(int kind, const QString& path);
 
 // The nearest existing path up from path when it is a file (the archive a
 // path runs through); false when that path is a folder or none exists.

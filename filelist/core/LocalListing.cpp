@@ -113,6 +113,16 @@ bool LocalListing::Next(FileData& entry)
 
 void LocalListing::Close() noexcept { Release(); }
 
+QString LocalListing::PathInRoot(const ListingPlace&, const QString& path) const { return LocalFolderPath(path); }
+
+QString LocalListing::RelativePath(const ListingPlace& place, const QString& relative) const
+{
+    return LocalFolderPath(IncludeTrailingPathDelimiter(place.innerFolder) + relative);
+}
+
+// One file-system root on this platform.
+QString LocalListing::RootPath(const ListingPlace&) const { return LocalFolderPath(QStringLiteral("/")); }
+
 void LocalListing::Release() noexcept
 {
     folder_.reset();

@@ -18,6 +18,9 @@ public:
     void Open(const QString& path, ListingPlace& place) override;
     bool Next(FileData& entry) override;
     void Close() noexcept override;
+    QString PathInRoot(const ListingPlace& place, const QString& path) const override;
+    QString RelativePath(const ListingPlace& place, const QString& relative) const override;
+    QString RootPath(const ListingPlace& place) const override;
 
 protected:
     // The next matching record of the open folder; false at its end (err 0)

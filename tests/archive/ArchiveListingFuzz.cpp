@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QStringList lines = text.split(u'\n');
     const QString inner = lines.takeFirst();
-    auto* fake = new FakeArchiver;
+    // Handed to the listing when it looks for an archiver; a pattern that
+    // leads out of the archive never gets that far.
+    auto owned = std::make_unique<FakeArchiver>();
+    FakeArchiver* fake = owned.get();
     for (qsizetype i = 0; i < lines.size() && i < 4096; ++i) {
         fake->entries.append(lines[i]);
         // The line's length picks attributes and a size, some above 4 GiB.
@@ -26,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fake->method = QStringLiteral("Fuzz");
     fake->arcFileSize = static_cast<std::int64_t>(size);
-    TArchiveListing listing([fake](const QString&) { return std::unique_ptr<TArchiver>(fake); });
+    TArchiveListing listing([&owned](const QString&) { return std::unique_ptr<TArchiver>(std::move(owned)); });
     kelnor::ListingPlace place;
     try {
         listing.Open(FakeArchiveFile() + QLatin1Char('/') + inner, place);

@@ -134,6 +134,42 @@ TEST(ArchiveListing, OpenFailsAndChangesNothingWhenNothingCanBeListed)
     EXPECT_THROW(none.Open(FakeArchiveFile() + QStringLiteral("/*"), place), OsError);
 }
 
+TEST(ArchiveListing, PathRulesStayInTheArchiveAndLeadOutAboveItsRoot)
+{
+    TArchiveListing listing([](const QString&) { return std::unique_ptr<TArchiver>(); });
+    kelnor::ListingPlace inner;
+    inner.path = QStringLiteral("/d/pack.zip/docs/img/*");
+    inner.folder = QStringLiteral("/d/pack.zip/docs/img");
+    inner.innerPath = QStringLiteral("docs/img/*");
+    inner.innerFolder = QStringLiteral("docs/img");
+    inner.archiveFile = QStringLiteral("/d/pack.zip");
+    kelnor::ListingPlace root = inner;
+    root.path = QStringLiteral("/d/pack.zip/*");
+    root.folder = QStringLiteral("/d/pack.zip");
+    root.innerPath = QStringLiteral("*");
+    root.innerFolder.clear();
+    struct Case {
+        const char* what;
+        QString got;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"into a folder", listing.RelativePath(inner, QStringLiteral("old")), "/d/pack.zip/docs/img/old/*"},
+        {"up", listing.RelativePath(inner, QStringLiteral("..")), "/d/pack.zip/docs/*"},
+        {"into a folder at the root", listing.RelativePath(root, QStringLiteral("docs")), "/d/pack.zip/docs/*"},
+        {"up at the root: the archive's folder", listing.RelativePath(root, QStringLiteral("..")), "/d/*"},
+        {"within the root", listing.PathInRoot(inner, QStringLiteral("a/b")), "/d/pack.zip/a/b/*"},
+        {"the archive's root", listing.RootPath(inner), "/d/pack.zip/*"},
+        {"at its root: this machine's", listing.RootPath(root), "/*"},
+        {"title", listing.FolderTitle(inner), "img"},
+        {"title at the root", listing.FolderTitle(root), "pack.zip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got, QString::fromUtf8(c.want));
+    }
+}
+
 TEST(ArchiveListing, StatusDetailIsTheArchivesSizeAndMethod)
 {
     struct Case {

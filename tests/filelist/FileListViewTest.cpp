@@ -82,8 +82,9 @@ platform::FindData Record(const QString& name, bool dir, std::uint64_t size = 0)
     return fd;
 }
 
-// A fake source: a list of records per folder, the traits given, and a
-// count of opens and closes. Folder of a path: what Place() makes of it.
+// A fake source: a list of records per folder, the traits given, a count of
+// opens and closes, and simple path rules of its own: a place's folder is its
+// path up to the last "/", and ".." is that folder's own folder.
 struct FakeSource : ListingSource {
     ListingTraits traits;
     QMap<QString, QList<FileData>> folders;
@@ -117,6 +118,16 @@ struct FakeSource : ListingSource {
         return true;
     }
     void Close() noexcept override { ++closed; }
+    QString PathInRoot(const ListingPlace& p, const QString& path) const override
+    {
+        return root(p) + "/" + path + "/*";
+    }
+    QString RelativePath(const ListingPlace& p, const QString& relative) const override
+    {
+        return relative == ".." ? ExtractFileDir(p.folder) + "/*" : p.folder + "/" + relative + "/*";
+    }
+    QString RootPath(const ListingPlace& p) const override { return root(p) + "/*"; }
+    std::function<QString(const ListingPlace& p)> root = [](const ListingPlace&) { return QString(); };
 };
 
 FileData Entry(const QString& name, bool dir, std::uint64_t size = 0)
@@ -125,7 +136,8 @@ FileData Entry(const QString& name, bool dir, std::uint64_t size = 0)
     return e;
 }
 
-// Archive places: "/d/pack.zip/sub/*" is "sub/*" inside "/d/pack.zip".
+// Archive places: "/d/pack.zip/sub/*" is "sub/*" inside "/d/pack.zip", the
+// archive's root is its own.
 std::shared_ptr<FakeSource> FakeArchive()
 {
     auto arc = std::make_shared<FakeSource>(pkArchive);
@@ -139,10 +151,12 @@ std::shared_ptr<FakeSource> FakeArchive()
         p.archiveFile = archive;
         p.archiverName = "UNZIP32.DLL";
     };
+    arc->root = [](const ListingPlace& p) { return p.archiveFile; };
     return arc;
 }
 
-// FTP places: the user defaults to "anonymous", the folder to "/".
+// FTP places: "ftp://host/pub" lists "/pub" as "anonymous"; the folder is
+// the address itself, and its parent is the server path's.
 struct FakeFtp : FakeSource {
     FakeFtp() : FakeSource(pkRemote)
     {
@@ -157,7 +171,15 @@ struct FakeFtp : FakeSource {
             p.user = user;
             p.host = host;
         };
+        root = [](const ListingPlace& p) { return p.scheme + "://" + p.user + "@" + p.host; };
     }
+    QString PathInRoot(const ListingPlace& p, const QString& path) const override { return root(p) + path; }
+    QString RelativePath(const ListingPlace& p, const QString& relative) const override
+    {
+        return root(p) + (relative == ".." ? ExtractFileDir(p.innerFolder) : p.innerFolder + "/" + relative);
+    }
+    QString RootPath(const ListingPlace& p) const override { return root(p) + "/"; }
+    QString FolderTitle(const ListingPlace& p) const override { return "title of " + p.innerFolder; }
     // "mode name size" lines.
     void Add(const QString& folder, const QStringList& lines)
     {
@@ -178,8 +200,8 @@ struct FakeFtp : FakeSource {
     }
     std::optional<QString> FolderLeft(const ListingPlace& from, const ListingPlace& to) const override
     {
-        if (CombinePath(from.innerFolder, "..", u'/') != to.innerFolder) return std::nullopt;
-        return ExtractUnixFileName(from.innerFolder);
+        if (ExtractFileDir(from.innerFolder) != to.innerFolder) return std::nullopt;
+        return ExtractFileName(from.innerFolder);
     }
 };
 
@@ -535,19 +557,24 @@ void FileListViewTest::archiveListingThroughItsSource()
     QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/*");
     QCOMPARE(Names(v), (QStringList{"..", "sub", "readme.txt"}));
     QCOMPARE(v.PaneKind(), 1);
-    QCOMPARE(v.ArchiveFile(), dir.path() + "/pack.zip");
-    QCOMPARE(v.ArchiverName(), QString("UNZIP32.DLL"));
+    QCOMPARE(v.Place().archiveFile, dir.path() + "/pack.zip");
+    QCOMPARE(v.Place().archiverName, QString("UNZIP32.DLL"));
     QCOMPARE(v.GetFullPath(2), QString("readme.txt"));
     QCOMPARE(v.Current().back, v.ColorVirtualBack());
     QVERIFY(!v.WatchThread()->IsWatching());
     QCOMPARE(v.Header()->Count(), 3);
 
+    // Going somewhere follows the source's rules; going up to a local
+    // folder puts the cursor on the archive left.
     v.ChangeDir("sub");
     QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/sub/*");
     QCOMPARE(v.GetFullPath(1), QString("sub/inner.bin"));
     QCOMPARE(v.GetFolderTitle(), QString("sub"));
     v.GoToRoot();
     QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/*");
+    v.SetPathInRoot("sub");
+    QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/sub/*");
+    v.GoToRoot();
     v.ChangeDir("..");
     QCOMPARE(v.PaneKind(), 0);
     QCOMPARE(v.GetFileName(v.Cursor()), QString("pack.zip"));
@@ -558,10 +585,14 @@ void FileListViewTest::archiveListingThroughItsSource()
     v.ChangeDir("pack.zip");
     QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/*");
     QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/*");
-    v.ChangeDir("..");
-    QCOMPARE(v.GetPath(), dir.path() + "/*");
+
+    // A file inside it: its folder lists, the cursor on the file.
+    v.GoToFile(dir.path() + "/pack.zip/sub/inner.bin");
+    QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/sub/*");
+    QCOMPARE(v.GetFileName(v.Cursor()), QString("inner.bin"));
 
     // No archiver serves it.
+    v.SetPath(dir.path() + "/*");
     v.SetListingSource(pkArchive, nullptr);
     QVERIFY_THROWS_EXCEPTION(OsError, v.SetPath(dir.path() + "/other.txt/*"));
     QCOMPARE(v.GetPath(), dir.path() + "/*");
@@ -581,15 +612,17 @@ void FileListViewTest::ftpListingThroughItsSource()
     QCOMPARE(v.GetPath(), QString("ftp://anonymous@host/pub"));
     QCOMPARE(Names(v), (QStringList{"dir", "a.txt", "b.txt"}));
     QCOMPARE(v.PaneKind(), 2);
-    QCOMPARE(v.RemoteUser(), QString("anonymous"));
+    QCOMPARE(v.Place().user, QString("anonymous"));
     QVERIFY(v.ModeSection() && v.OwnerSection() && v.GroupSection());
     QVERIFY(!v.MachineSection());
     QCOMPARE(v.GetFullPath(1), QString("/pub/a.txt"));
     QCOMPARE(v.GetItemPath(1), QString("ftp://anonymous@host/pub/a.txt"));
     QCOMPARE(v.GetFileData(1).Owner(), QString("alice"));
-    QCOMPARE(v.GetFolderTitle(), QString("pub"));
+    QCOMPARE(v.GetFolderTitle(), QString("title of /pub"));
     QCOMPARE(ftp->closed, 1);
 
+    // Going somewhere follows the source's rules, going up by its word
+    // on the folder left.
     v.ChangeDir("dir");
     QCOMPARE(Names(v), (QStringList{"..", "link"}));
     QVERIFY(!v.IsDirectory(1)); // a link is a file
@@ -598,8 +631,9 @@ void FileListViewTest::ftpListingThroughItsSource()
     QCOMPARE(v.GetFileName(v.Cursor()), QString("dir"));
     v.GoToRoot();
     QCOMPARE(Names(v), QStringList{"pub"});
-    v.ChangeDir("..");
     QCOMPARE(v.GetInnerFolder(), QString("/"));
+    v.SetPathInRoot("/pub/dir");
+    QCOMPARE(v.GetPath(), QString("ftp://anonymous@host/pub/dir"));
 
     // A refresh of the rebuilt address is a refresh: the cursor stays.
     v.SetPath("ftp://anonymous@host/pub");
@@ -613,6 +647,14 @@ void FileListViewTest::ftpListingThroughItsSource()
     QVERIFY_THROWS_EXCEPTION(Exception, v.Refresh());
     QCOMPARE(v.GetPath(), QString("ftp://anonymous@host/pub"));
     QCOMPARE(v.GetCount(), 3);
+
+    // A copy of an FTP listing in a view without an FTP source has no rules
+    // to go by: it says so rather than going nowhere.
+    TFileListView copy;
+    copy.AssignFrom(&v);
+    QVERIFY_THROWS_EXCEPTION(Exception, copy.GetFolderTitle());
+    QVERIFY_THROWS_EXCEPTION(Exception, copy.ChangeDir(".."));
+    QCOMPARE(copy.GetPath(), QString("ftp://anonymous@host/pub"));
 }
 
 void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()

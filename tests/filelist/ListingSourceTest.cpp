@@ -85,3 +85,42 @@ TEST(ListingSource, LocalFolderWithANulInItsPathIsNotListed)
     EXPECT_EQ(e.GetName(), QStringLiteral(".."));
     EXPECT_FALSE(listing.Next(e));
 }
+
+TEST(ListingSource, LocalPathRules)
+{
+    LocalListing local;
+    ListingPlace place;
+    place.path = QStringLiteral("/a/b/*");
+    place.folder = place.innerFolder = QStringLiteral("/a/b");
+    ListingPlace root;
+    root.path = QStringLiteral("/*");
+    root.folder = root.innerFolder = QStringLiteral("/");
+    struct Case {
+        const char* what;
+        QString got;
+        const char* want;
+    };
+    QString name;
+    const Case cases[] = {
+        {"into a folder", local.RelativePath(place, QStringLiteral("c")), "/a/b/c/*"},
+        {"up", local.RelativePath(place, QStringLiteral("..")), "/a/*"},
+        {"up at the root stays", local.RelativePath(root, QStringLiteral("..")), "/*"},
+        {"a path of two names", local.RelativePath(place, QStringLiteral("c/d")), "/a/b/c/d/*"},
+        {"within the root", local.PathInRoot(place, QStringLiteral("/x/y")), "/x/y/*"},
+        {"within the root, trailing slash", local.PathInRoot(place, QStringLiteral("/x/")), "/x/*"},
+        {"the root", local.RootPath(place), "/*"},
+        {"title", local.FolderTitle(place), "b"},
+        {"title at the root", local.FolderTitle(root), "/"},
+        {"folder of a file", local.FileFolder(QStringLiteral("/a/file.txt"), name), "/a/*"},
+        {"the file's name", name, "file.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got, QString::fromUtf8(c.want));
+    }
+    // Going up names the folder left; elsewhere nothing.
+    ListingPlace up;
+    up.path = QStringLiteral("/a/*");
+    EXPECT_EQ(local.FolderLeft(place, up), std::optional<QString>(QStringLiteral("b")));
+    EXPECT_EQ(local.FolderLeft(place, root), std::nullopt);
+}

@@ -235,6 +235,49 @@ TEST_F(FtpPaneListingTest, CancelOrFailureLeavesNoConnection)
     EXPECT_FALSE(pane.FtpConnection);
 }
 
+TEST(FtpPaneListing, PathRulesStayBelowTheServersRootAddress)
+{
+    FtpConnectionPtr connection;
+    TFtpPaneListing listing(connection, [](const QString&, int, const QString&, const QString&,
+                                           FtpConnectSettings&) { return false; });
+    kelnor::ListingPlace place;
+    place.scheme = QStringLiteral("ftp");
+    place.user = QStringLiteral("u");
+    place.host = QStringLiteral("127.0.0.2:2121");
+    place.innerFolder = QStringLiteral("/pub/dir");
+    place.path = place.folder = QStringLiteral("ftp://u@127.0.0.2:2121/pub/dir");
+    kelnor::ListingPlace root = place;
+    root.innerFolder = QStringLiteral("/");
+    kelnor::ListingPlace slash = place;
+    slash.innerFolder = QStringLiteral("/pub/dir/");
+    QString name;
+    struct Case {
+        const char* what;
+        QString got;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"into a folder", listing.RelativePath(place, QStringLiteral("sub")), "ftp://u@127.0.0.2:2121/pub/dir/sub"},
+        {"up", listing.RelativePath(place, QStringLiteral("..")), "ftp://u@127.0.0.2:2121/pub"},
+        {"up at the root stays there", listing.RelativePath(root, QStringLiteral("..")), "ftp://u@127.0.0.2:2121/"},
+        {"within the root", listing.PathInRoot(place, QStringLiteral("/x")), "ftp://u@127.0.0.2:2121/x"},
+        {"the root", listing.RootPath(place), "ftp://u@127.0.0.2:2121/"},
+        {"title", listing.FolderTitle(place), "dir"},
+        {"title with a trailing slash", listing.FolderTitle(slash), "dir"},
+        {"title at the root", listing.FolderTitle(root), "/"},
+        {"folder of a file", listing.FileFolder(QStringLiteral("ftp://u@h/pub/a.txt"), name), "ftp://u@h/pub"},
+        {"the file's name", name, "a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got, QString::fromUtf8(c.want));
+    }
+    kelnor::ListingPlace pub = place;
+    pub.innerFolder = QStringLiteral("/pub");
+    EXPECT_EQ(listing.FolderLeft(place, pub), std::optional<QString>(QStringLiteral("dir")));
+    EXPECT_EQ(listing.FolderLeft(place, root), std::nullopt);
+}
+
 TEST(FtpEntryRecord, ModeOwnerAndTime)
 {
     struct Case {

@@ -276,8 +276,8 @@ private slots:
             QVERIFY(arc != nullptr);
             // A command of its own, bound to the source pane's archive.
             QVERIFY(arc != commands.CmdArc());
-            QCOMPARE(arc->DllName, host_->left.FileList->ArchiverName());
-            QCOMPARE(arc->ArchiveFile, host_->left.FileList->ArchiveFile());
+            QCOMPARE(arc->DllName, host_->left.FileList->Place().archiverName);
+            QCOMPARE(arc->ArchiveFile, host_->left.FileList->Place().archiveFile);
             QCOMPARE(arc->TempFolder, QStringLiteral("/tmp/pane-commands"));
         } else if (backend == QLatin1String("ftp")) {
             auto* ftp = dynamic_cast<TCmdFtp*>(chosen.get());
@@ -321,7 +321,7 @@ private slots:
         f.FileList->SetPaneKind(kelnor::pkArchive);
         const auto arc = commands.GetPaneCommand(&f);
         QVERIFY(dynamic_cast<TCmdArc*>(arc.get()) != nullptr);
-        QCOMPARE(static_cast<TCmdArc*>(arc.get())->ArchiveFile, f.FileList->ArchiveFile());
+        QCOMPARE(static_cast<TCmdArc*>(arc.get())->ArchiveFile, f.FileList->Place().archiveFile);
         // An FTP pane without its connection never hands a null one on.
         f.FileList->SetPaneKind(kelnor::pkRemote);
         QVERIFY_THROWS_EXCEPTION(Exception, commands.GetPaneCommand(&f));

@@ -11,6 +11,8 @@
 #include "filelist/core/FormatFileSize.h"
 #include "foundation/PathUtil.h"
 
+#include <QFileInfo>
+
 namespace {
 
 std::unique_ptr<TArchiver> FindConfigured(const QString& archive)
@@ -286,4 +288,25 @@ QString TArchiveListing::RelativePath(const kelnor::ListingPlace& place, const Q
 QString TArchiveListing::RootPath(const kelnor::ListingPlace& place) const
 {
     return place.innerFolder.isEmpty() ? kelnor::LocalFolderPath(QStringLiteral("/")) : PathInRoot(place, QString());
+}
+
+QString TArchiveListing::StatusText(const kelnor::ListingPlace& place) const
+{
+    QString detail;
+    // A pane that took another's listing did not read it: it opens the archive again.
+    if (!LastDetail(place.archiveFile, detail)) {
+        try {
+            const TConfig1* config = Config1();
+            const ArchiverSetting s = config != nullptr ? config->GetArchiverSetting(place.archiverName)
+                                                        : GetDefaultArchiverSetting(place.archiverName);
+            const std::unique_ptr<TArchiver> a = CreateArchiverDll(place.archiverName, s.Path);
+            if (a)
+                detail = ArchiveStatusDetail(*a, Window, place.archiveFile);
+        } catch (const std::exception&) {
+            // A library that does not load gives no detail; the listing itself
+            // reported it.
+        }
+    }
+    return QStringLiteral("Archive: (") + place.archiverName + QStringLiteral(") ") +
+           QFileInfo(place.archiveFile).fileName() + QLatin1Char(' ') + detail;
 }

@@ -50,6 +50,9 @@ public:
     QString RelativePath(const kelnor::ListingPlace& place, const QString& relative) const override;
     // Inside the archive its root; at its root, the root of this machine.
     QString RootPath(const kelnor::ListingPlace& place) const override;
+    // "Archive: (<library>) <archive's name> ", then ArchiveStatusDetail:
+    // read by the last listing of that archive, else by opening it again.
+    QString StatusText(const kelnor::ListingPlace& place) const override;
     // The window handed to the libraries while a pane lists.
     void* Window = nullptr;
 

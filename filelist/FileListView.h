@@ -141,6 +141,9 @@ public:
     }
     // The source that lists locations of a kind; none: they cannot be listed.
     void SetListingSource(int kind, std::shared_ptr<ListingSource> source);
+    // The source of what the pane shows, which answers for it (status, on-line
+    // state). Throws the cannot-list error when the pane's kind has none.
+    const ListingSource& Source() const;
 
     // ---- Entries (indexes are display indexes; out of range throws std::out_of_range) ----
     int GetCount() const { return static_cast<int>(order_.size()); }
@@ -358,8 +361,8 @@ private:
     // The source of a kind; throws the refusal of a path none serves.
     ListingSource& SourceOf(int kind, const QString& path) const;
     ListingSource& SourceFor(const QString& path) const;
-    // The source of what the pane shows.
-    const ListingSource& CurrentSource() const;
+    // Every source but the one that lists now: the pane left their places.
+    void LeaveSourcesBut(const ListingSource* current) noexcept;
 
     // Entries in listing order and the display order over them.
     std::vector<FileData> entries_;

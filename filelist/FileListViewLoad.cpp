@@ -44,7 +44,13 @@ ListingSource& TFileListView::SourceOf(int kind, const QString& path) const
 
 ListingSource& TFileListView::SourceFor(const QString& path) const { return SourceOf(ListingKindForPath(path), path); }
 
-const ListingSource& TFileListView::CurrentSource() const { return SourceOf(traits_.Kind, place_.path); }
+const ListingSource& TFileListView::Source() const { return SourceOf(traits_.Kind, place_.path); }
+
+void TFileListView::LeaveSourcesBut(const ListingSource* current) noexcept
+{
+    for (const auto& [kind, source] : sources_)
+        if (source.get() != current) source->Leave();
+}
 
 void TFileListView::SetPath(const QString& path)
 {
@@ -114,6 +120,7 @@ void TFileListView::SetPath(const QString& path)
     HandOutJobs(traits_.OnDisk);
     SetCursorByName(name, fallback, rowsAbove);
     listingComplete_ = listingError.isEmpty();
+    LeaveSourcesBut(&source);
     if (OnCurPath) OnCurPath(this);
     if (!listingComplete_) throw EListingIncomplete(listingError);
 }

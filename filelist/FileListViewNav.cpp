@@ -25,13 +25,13 @@ QString TFileListView::MakeFullPath(const QString& name) const
     return traits_.InnerPaths ? JoinInner(name) : MakeLocalFullPath(name);
 }
 
-void TFileListView::SetPathInRoot(const QString& path) { SetPath(CurrentSource().PathInRoot(place_, path)); }
+void TFileListView::SetPathInRoot(const QString& path) { SetPath(Source().PathInRoot(place_, path)); }
 
-void TFileListView::ChangeDir(const QString& relative) { SetPath(CurrentSource().RelativePath(place_, relative)); }
+void TFileListView::ChangeDir(const QString& relative) { SetPath(Source().RelativePath(place_, relative)); }
 
-void TFileListView::GoToRoot() { SetPath(CurrentSource().RootPath(place_)); }
+void TFileListView::GoToRoot() { SetPath(Source().RootPath(place_)); }
 
-QString TFileListView::GetFolderTitle() const { return CurrentSource().FolderTitle(place_); }
+QString TFileListView::GetFolderTitle() const { return Source().FolderTitle(place_); }
 
 void TFileListView::WMDirChanged(int)
 {
@@ -76,6 +76,8 @@ void TFileListView::AssignFrom(const TFileListView* other)
     for (FileData& e : entries_) order_.push_back(&e);
     cursor_ = 0;
     place_ = other->place_;
+    // What this pane's own sources kept (a connection) served its old places.
+    LeaveSourcesBut(nullptr);
     listingComplete_ = other->listingComplete_;
     SetListingTraits(other->traits_);
     try {

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -73,10 +74,7 @@ FtpConnectionPtr MakeFtpConnection()
                             }});
 }
 
-TFtpPaneListing::TFtpPaneListing(FtpConnectionPtr& connection, AskConnect ask)
-    : FtpConnection(connection), ask_(std::move(ask))
-{
-}
+TFtpPaneListing::TFtpPaneListing(AskConnect ask) : ask_(std::move(ask)) {}
 
 bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
 {
@@ -218,4 +216,16 @@ std::optional<QString> TFtpPaneListing::FolderLeft(const kelnor::ListingPlace& f
 {
     if (CombinePath(from.innerFolder, QStringLiteral(".."), u'/') != to.innerFolder) return std::nullopt;
     return kelnor::ExtractUnixFileName(from.innerFolder);
+}
+
+QString TFtpPaneListing::StatusText(const kelnor::ListingPlace& place) const
+{
+    return QStringLiteral("Remote: (") + place.scheme + QStringLiteral(") ") + place.host + QLatin1Char(' ') + place.user;
+}
+
+std::optional<bool> TFtpPaneListing::Online() const
+{
+    if (!FtpConnection) return false;
+    std::unique_lock<std::mutex> session(FtpConnection->SessionMutex(), std::try_to_lock);
+    return !session.owns_lock() || FtpConnection->Connected();
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The FTP side of a pane: its one connection and the pane's listing source
-// for "ftp://" addresses. The
-// connection is kept while the user moves on the same host as the same
-// user, and dropped when a listing needs a new one, when the server refuses
-// the folder, or when the pane leaves FTP.
+// The FTP side of a pane: the pane's listing source for "ftp://" addresses,
+// which owns the pane's one connection. The connection is kept while the
+// user moves on the same host as the same user, and dropped when a listing
+// needs a new one, when the server refuses the folder, when the pane leaves
+// FTP or takes another pane's listing (Leave), and with the source.
 //
 // The connection dialog is reached through AskConnect, so the logic runs
 // without widgets (the frame passes the real dialog, tests a function).
@@ -52,8 +52,7 @@ public:
     using AskConnect = std::function<bool(const QString& host, int port, const QString& user, const QString& path,
                                           FtpConnectSettings& out)>;
 
-    // connection: the pane's (the frame owns it; this fills and drops it).
-    TFtpPaneListing(FtpConnectionPtr& connection, AskConnect ask);
+    explicit TFtpPaneListing(AskConnect ask);
 
     // The pane's source: "ftp://[user@]host[:port]/path". A refused
     // connection, a cancelled dialog or a folder the server refuses throws
@@ -71,11 +70,19 @@ public:
     QString FolderTitle(const kelnor::ListingPlace& place) const override;
     QString FileFolder(const QString& file, QString& name) const override;
     std::optional<QString> FolderLeft(const kelnor::ListingPlace& from, const kelnor::ListingPlace& to) const override;
+    // "Remote: (<scheme>) <host> <user>".
+    QString StatusText(const kelnor::ListingPlace& place) const override;
+    // The connection exists and still talks to its server; a worker sharing
+    // the session holds it meanwhile, so it is on line then.
+    std::optional<bool> Online() const override;
+    void Leave() noexcept override { DropFtpConnection(); }
 
     // Disconnects and deletes the connection; never throws.
     void DropFtpConnection() noexcept { FtpConnection.reset(); }
 
-    FtpConnectionPtr& FtpConnection;
+    // The pane's connection, which its FTP commands borrow: made by Open,
+    // none before the first FTP listing and after a drop.
+    FtpConnectionPtr FtpConnection;
 
 private:
     // Connects or reuses the connection and lists the folder; user, host and

@@ -5,6 +5,7 @@
 #include "filelist/FileListView.h"
 #include "foundation/Messages.h"
 #include "ftp/CmdFtp.h"
+#include "ftp/FtpPaneListing.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "platform/Exception.h"
 
@@ -32,12 +33,14 @@ const P::TwoPaneRow kTwoPane[] = {
 
 int KindOf(const TFrameFileList& frame) { return frame.FileList->PaneKind(); }
 
-// A pane whose connection is gone never hands a null connection on.
+// The session of a pane's FTP source; a pane whose connection is gone never
+// hands a null connection on.
 TFtpEx* ConnectionOf(const TFrameFileList& remotePane)
 {
-    if (!remotePane.FtpConnection)
+    TFtpEx* connection = remotePane.FtpListing().FtpConnection.get();
+    if (!connection)
         throw Exception(QStringLiteral("FTP接続がありません"));
-    return remotePane.FtpConnection.get();
+    return connection;
 }
 
 } // namespace
@@ -116,7 +119,7 @@ std::shared_ptr<TCommand> TPaneCommands::Download(const TFrameFileList& source, 
 // source pane's connection.
 std::shared_ptr<TCommand> TPaneCommands::WithinSite(const TFrameFileList& source, const TFrameFileList& dest) const
 {
-    if (!TCmdFtp::SameSite(source.FtpConnection.get(), dest.FtpConnection.get()))
+    if (!TCmdFtp::SameSite(source.FtpListing().FtpConnection.get(), dest.FtpListing().FtpConnection.get()))
         throw Exception(msg::NotSupported);
     return OnRemote(source, dest);
 }

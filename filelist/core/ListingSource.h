@@ -84,6 +84,16 @@ public:
     // When `to` is the parent of `from`: the name of the folder left, which
     // gets the cursor.
     virtual std::optional<QString> FolderLeft(const ListingPlace& from, const ListingPlace& to) const;
+
+    // What the pane's status bar says of a place this source listed.
+    virtual QString StatusText(const ListingPlace& place) const = 0;
+    // Whether the source's connection still talks to its server; none for a
+    // source without one.
+    virtual std::optional<bool> Online() const { return std::nullopt; }
+    // The pane no longer shows a place of this source (it listed another
+    // source's, or took another pane's listing): what was kept for the next
+    // listing, such as a connection, goes.
+    virtual void Leave() noexcept {}
 };
 
 // Path rules of this machine's folders, which a source of files that lie on

@@ -1,10 +1,12 @@
 #include "filelist/core/LocalListing.h"
 
+#include "filelist/core/FormatFileSize.h"
 #include "filelist/core/IconList.h"
 #include "filelist/core/ListPaths.h"
 #include "platform/Exception.h"
 
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -122,6 +124,30 @@ QString LocalListing::RelativePath(const ListingPlace& place, const QString& rel
 
 // One file-system root on this platform.
 QString LocalListing::RootPath(const ListingPlace&) const { return LocalFolderPath(QStringLiteral("/")); }
+
+QString LocalListing::StatusText(const ListingPlace& place) const
+{
+    QString text = QStringLiteral("Disk:");
+    const QStorageInfo storage(place.folder);
+    if (storage.isValid() && storage.isReady()) {
+        text += QStringLiteral(" [") + storage.rootPath() + QStringLiteral("](") +
+                QString::fromUtf8(storage.fileSystemType()) + QLatin1Char(')');
+        text += DiskSpaceText(quint64(storage.bytesTotal()), quint64(storage.bytesFree()));
+    }
+    return text;
+}
+
+QString DiskSpaceText(quint64 total, quint64 free)
+{
+    const quint64 used = total >= free ? total - free : 0;
+    QString text = QStringLiteral("   ") + FormatFileSize(used) + QStringLiteral("B/") + FormatFileSize(total) +
+                   QStringLiteral("B Used   ") + FormatFileSize(free) + QStringLiteral("B");
+    if (total != 0)
+        text += QStringLiteral("(%1%) Free").arg(free * 100 / total);
+    else
+        text += QStringLiteral(" Free");
+    return text;
+}
 
 void LocalListing::Release() noexcept
 {

@@ -21,6 +21,8 @@ public:
     QString PathInRoot(const ListingPlace& place, const QString& path) const override;
     QString RelativePath(const ListingPlace& place, const QString& relative) const override;
     QString RootPath(const ListingPlace& place) const override;
+    // "Disk:", then the volume's root and file system and the space on it.
+    QString StatusText(const ListingPlace& place) const override;
 
 protected:
     // The next matching record of the open folder; false at its end (err 0)
@@ -36,5 +38,10 @@ private:
     WIN32_FIND_DATAW record_;
     bool pending_ = false;
 };
+
+// The disk-usage part of a local pane's status: used, total, free and the
+// free percentage. A file system reporting a total of 0 (/proc, /sys) gets
+// no percentage.
+QString DiskSpaceText(quint64 total, quint64 free);
 
 } // namespace kelnor

@@ -127,6 +127,7 @@ struct FakeSource : ListingSource {
         return relative == ".." ? ExtractFileDir(p.folder) + "/*" : p.folder + "/" + relative + "/*";
     }
     QString RootPath(const ListingPlace& p) const override { return root(p) + "/*"; }
+    QString StatusText(const ListingPlace& p) const override { return "fake " + p.path; }
     std::function<QString(const ListingPlace& p)> root = [](const ListingPlace&) { return QString(); };
 };
 

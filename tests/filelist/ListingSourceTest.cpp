@@ -124,3 +124,9 @@ TEST(ListingSource, LocalPathRules)
     EXPECT_EQ(local.FolderLeft(place, up), std::optional<QString>(QStringLiteral("b")));
     EXPECT_EQ(local.FolderLeft(place, root), std::nullopt);
 }
+
+TEST(ListingSource, DiskSpaceOfAZeroSizedFileSystemHasNoPercentage)
+{
+    EXPECT_EQ(DiskSpaceText(0, 0), QStringLiteral("   0B/0B Used   0B Free"));
+    EXPECT_EQ(DiskSpaceText(4096, 1024), QStringLiteral("   3.000KB/4.000KB Used   1.000KB(25%) Free"));
+}

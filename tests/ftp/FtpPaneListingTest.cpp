@@ -83,9 +83,7 @@ protected:
     int port = 0;
     int lastAskPort = -1;
     QString lastAskUser;
-    FtpConnectionPtr connection;
-    TFtpPaneListing pane{connection,
-                         [this](const QString& h, int n, const QString& u, const QString& p, FtpConnectSettings& s) {
+    TFtpPaneListing pane{[this](const QString& h, int n, const QString& u, const QString& p, FtpConnectSettings& s) {
                              return Ask(h, n, u, p, s);
                          }};
 };
@@ -104,6 +102,25 @@ TEST_F(FtpPaneListingTest, FirstListingConnectsAndStartsWithTheParent)
     EXPECT_TRUE(pane.FtpConnection->Connected());
     // The system description and the log-in reply go to the operation log.
     EXPECT_TRUE(log.Lines().join(u'\n').contains(QLatin1String("UNIX Type: L8")));
+}
+
+TEST_F(FtpPaneListingTest, TheSourceAnswersForThePanesStatusBarAndLeavingDropsTheConnection)
+{
+    EXPECT_EQ(pane.Online(), std::optional<bool>(false));
+    kelnor::ListingPlace place;
+    pane.Open(QStringLiteral("ftp://user@%1/pub").arg(Here()), place);
+    pane.Close();
+    EXPECT_EQ(pane.StatusText(place), QStringLiteral("Remote: (ftp) %1 user").arg(Here()));
+    EXPECT_EQ(pane.Online(), std::optional<bool>(true));
+    // A connection the server closed is off line, though the pane still has it.
+    pane.FtpConnection->Disconnect();
+    ASSERT_TRUE(pane.FtpConnection);
+    EXPECT_EQ(pane.Online(), std::optional<bool>(false));
+    pane.Open(QStringLiteral("ftp://user@%1/pub").arg(Here()), place);
+    pane.Close();
+    pane.Leave();
+    EXPECT_FALSE(pane.FtpConnection);
+    EXPECT_EQ(pane.Online(), std::optional<bool>(false));
 }
 
 TEST_F(FtpPaneListingTest, SameHostAndUserReuseTheConnection)
@@ -237,9 +254,8 @@ TEST_F(FtpPaneListingTest, CancelOrFailureLeavesNoConnection)
 
 TEST(FtpPaneListing, PathRulesStayBelowTheServersRootAddress)
 {
-    FtpConnectionPtr connection;
-    TFtpPaneListing listing(connection, [](const QString&, int, const QString&, const QString&,
-                                           FtpConnectSettings&) { return false; });
+    TFtpPaneListing listing(
+        [](const QString&, int, const QString&, const QString&, FtpConnectSettings&) { return false; });
     kelnor::ListingPlace place;
     place.scheme = QStringLiteral("ftp");
     place.user = QStringLiteral("u");

@@ -11,6 +11,7 @@
 #include "foundation/UserQuestions.h"
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpPaneListing.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/ArchiveActions.h"
 #include "mainwindow/FileOperationActions.h"
@@ -255,9 +256,9 @@ private slots:
         QFETCH(QString, destHost);
         TPaneCommands& commands = *host_->Commands;
         int leftToken = 0, rightToken = 0;
-        host_->left.FtpConnection = FakeConnection(leftToken);
-        host_->right.FtpConnection = FakeConnection(rightToken);
-        host_->right.FtpConnection->Host = destHost;
+        host_->left.FtpListing().FtpConnection = FakeConnection(leftToken);
+        host_->right.FtpListing().FtpConnection = FakeConnection(rightToken);
+        host_->right.FtpListing().FtpConnection->Host = destHost;
         host_->left.FileList->SetPaneKind(source);
         host_->right.FileList->SetPaneKind(dest);
         commands.SetTempFolder(QStringLiteral("/tmp/pane-commands"));
@@ -284,7 +285,7 @@ private slots:
             QVERIFY(ftp != nullptr);
             QCOMPARE(int(ftp->Direction), direction);
             TFrameFileList* remote = source == kelnor::pkRemote ? &host_->left : &host_->right;
-            QCOMPARE(ftp->Connection, remote->FtpConnection.get());
+            QCOMPARE(ftp->Connection, remote->FtpListing().FtpConnection.get());
             QCOMPARE(ftp->TempFolder, QStringLiteral("/tmp/pane-commands"));
         } else {
             QCOMPARE(refused, backend);
@@ -329,12 +330,12 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, commands.GetPaneCommand(&f));
         f.FileList->SetPaneKind(kelnor::pkRemote);
         int token = 0;
-        f.FtpConnection = FakeConnection(token);
+        f.FtpListing().FtpConnection = FakeConnection(token);
         const auto chosen = commands.GetPaneCommand(&f);
         auto* ftp = dynamic_cast<TCmdFtp*>(chosen.get());
         QVERIFY(ftp != nullptr);
         QCOMPARE(int(ftp->Direction), int(TCmdFtp::TDirection::SrcRemote_DstRemote));
-        QCOMPARE(ftp->Connection, f.FtpConnection.get());
+        QCOMPARE(ftp->Connection, f.FtpListing().FtpConnection.get());
         // A pane whose connection is not connected makes no folder.
         try {
             ftp->MakeDir(QStringLiteral("/x"), false);
@@ -347,25 +348,43 @@ private slots:
                  QStringList{QStringLiteral("/a.zip")});
     }
 
-    void frameOwnsItsConnectionAndDropsIt()
+    void ftpSourceOwnsThePanesConnectionAndDropsIt()
     {
         g_closed = 0;
         int token = 0;
         // Taking the other pane's listing drops the connection.
-        host_->left.FtpConnection = FakeConnection(token);
+        host_->left.FtpListing().FtpConnection = FakeConnection(token);
         host_->left.SyncTo(&host_->right);
         QCOMPARE(g_closed, 1);
-        QVERIFY(!host_->left.FtpConnection);
+        QVERIFY(!host_->left.FtpListing().FtpConnection);
         // A folder change to a local folder drops it.
-        host_->right.FtpConnection = FakeConnection(token);
+        host_->right.FtpListing().FtpConnection = FakeConnection(token);
         host_->right.FileList->SetPath(Left() + QStringLiteral("/*"));
         QCOMPARE(g_closed, 2);
         // The frame going closes it.
         {
             TFrameFileList frame(nullptr);
-            frame.FtpConnection = FakeConnection(token);
+            frame.FtpListing().FtpConnection = FakeConnection(token);
         }
         QCOMPARE(g_closed, 3);
+    }
+
+    // The status bar says what the source of the pane's location answers.
+    void statusBarAsksThePanesSource()
+    {
+        TFrameFileList& f = host_->right;
+        f.FileList->SetPath(Left() + QStringLiteral("/*"));
+        f.UpdateOnlineState();
+        QCOMPARE(f.StatusText(TFrameFileList::StatusOnline), QString());
+        QVERIFY(f.StatusText(TFrameFileList::StatusLocation).startsWith(QStringLiteral("Disk: [")));
+        int token = 0;
+        for (bool connection : {false, true}) {
+            if (connection) f.FtpListing().FtpConnection = FakeConnection(token); // never connected
+            f.FileList->SetPaneKind(kelnor::pkRemote);
+            f.UpdateOnlineState();
+            QCOMPARE(f.StatusText(TFrameFileList::StatusOnline), QStringLiteral("OFF line"));
+            f.FileList->SetPaneKind(kelnor::pkLocal);
+        }
     }
 
     // ---- the groups ----

@@ -25,6 +25,7 @@
 #include "mainwindow/AppServices.h"
 #include "mainwindow/TabSet.h"
 #include "mainwindow/XdgFolderTable.h"
+#include "ftp/FtpPaneListing.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/UnitMain.h"
 
@@ -801,11 +802,11 @@ private slots:
         // The site's own port: the first site's would refuse the connection.
         QCOMPARE(pick(1, server.Port()), QStringLiteral("sjis"));
         QVERIFY2(Names(LeftView()).contains(QStringLiteral("①番.txt")), qPrintable(Names(LeftView()).join(u' ')));
-        QVERIFY(frame->FtpConnection && frame->FtpConnection->Passive);
+        QVERIFY(frame->FtpListing().FtpConnection && frame->FtpListing().FtpConnection->Passive);
         QCOMPARE(pick(0, server.Port()), QStringLiteral("plain"));
         QVERIFY(!Names(LeftView()).contains(QStringLiteral("①番.txt")));
         QVERIFY(Names(LeftView()).contains(platform::FromNativeName("\x87\x40\x94\xd4.txt")));
-        QVERIFY(frame->FtpConnection && !frame->FtpConnection->Passive);
+        QVERIFY(frame->FtpListing().FtpConnection && !frame->FtpListing().FtpConnection->Passive);
         dialogs_->LogDiskSite = -1;
         // A name that is not UTF-8 is beyond the temporary folder's clean-up.
         ::unlink(name.c_str());

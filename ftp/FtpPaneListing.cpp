@@ -111,7 +111,8 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
             c.ShareSession = s.ShareSession;
             c.Connect();
             WriteInfo(c.SystemDesc);
-            WriteInfo(c.LoginMsg.Text.join(QStringLiteral("\r\n")));
+            // The login reply, a log line for each of its lines.
+            if (TLog* log = OperationLog()) log->InfoLines(c.LoginMsg.Text);
         } catch (const std::exception& e) {
             WriteError(e);
             FtpConnection.reset();

@@ -36,7 +36,8 @@ public:
     // rest is the folder inside it and the mask ("docs/img/*", "*" at the
     // root). The archive stays open, owned by the listing, until Close. The
     // listing starts with ".." (the archive file's own record). No archiver
-    // that reads the archive, or nothing in the folder: OsError ENOTDIR; an
+    // that reads the archive, a busy one, or nothing in the folder: OsError
+    // ENOTDIR; an
     // archiver that accepts it but cannot open it: EArchiveUnreadable with
     // the library's reason. Exceptions from the archiver pass on after it was
     // closed.

@@ -1,11 +1,11 @@
 #pragma once
 // TCmdArc: the command backend of a pane that shows the inside of an
-// archive. The main window owns one instance and, before each use on an
-// archive pane, writes the archiver that listed the archive (DllName) and the
-// archive's path (ArchiveFile) into it; it sets TempFolder, the program's
-// temporary folder, at start-up. UnPack and Pack are called on it for local
-// panes. Everything runs on the GUI thread; only the copy out of the
-// extraction folder runs on a queued local copy worker.
+// archive. For an operation on an archive pane the pane commands
+// (mainwindow/PaneCommands.h) make an instance bound to the archiver that
+// listed the archive (DllName), the archive's path (ArchiveFile) and the
+// program's temporary folder (TempFolder). The window's own instance serves
+// UnPack and Pack on local panes. Everything runs on the GUI thread; only the
+// copy out of the extraction folder runs on a queued local copy worker.
 //
 // An encrypted entry is extracted with the password that Questions() asks
 // for (once per operation); the password reaches the library only. No entry
@@ -50,8 +50,8 @@ public:
     // the folder of archivePath. False when nothing was packed.
     bool Pack(const QString& sourceFolder, const QStringList& names, const QString& archivePath);
 
-    // File name of the archiver that listed the pane's archive; empty until
-    // the main window sets it.
+    // File name of the archiver that listed the pane's archive; empty in the
+    // instance that only packs and unpacks.
     QString DllName;
     // Full path of the archive shown in the pane; empty until set.
     QString ArchiveFile;

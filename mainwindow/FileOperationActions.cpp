@@ -44,6 +44,24 @@ QString ShortcutName(const QString& name)
     return stem + QStringLiteral(".desktop");
 }
 
+// Asks for the name (and, locally, the inherit flag) of a folder to make in
+// the pane, the way its kind asks; false: nothing to make.
+bool AskNewFolder(ActionDialogs& dialogs, const TFileListView& view, QString& name, bool& inherit)
+{
+    switch (view.PaneKind()) {
+    case kelnor::ListingKind::Remote:
+        name = QStringLiteral("NewDirectory");
+        return dialogs.InputQuery(QStringLiteral("MakeDirectory(FTP)"), view.GetInnerFolder(), name);
+    case kelnor::ListingKind::Local:
+        name = QStringLiteral("新しいﾌｫﾙﾀﾞ");
+        return dialogs.MakeDir(view.GetFolder(), name, inherit) == mr::Ok;
+    case kelnor::ListingKind::Archive:
+        // Nothing is made inside an archive, and nothing is said.
+        return false;
+    }
+    kelnor::UnknownListingKind(view.PaneKind());
+}
+
 } // namespace
 
 void TFileOperationActions::ActionCopyExecute(TVeskAction* sender) { CopyOrMove(sender, false); }
@@ -132,23 +150,8 @@ void TFileOperationActions::ActionMakeDirExecute()
     TFileListView* view = frame->FileList;
     QString name;
     bool inherit = false;
-    switch (view->PaneKind()) {
-    case kelnor::ListingKind::Remote:
-        name = QStringLiteral("NewDirectory");
-        if (!host_.Dialogs().InputQuery(QStringLiteral("MakeDirectory(FTP)"), view->GetInnerFolder(), name))
-            return;
-        break;
-    case kelnor::ListingKind::Local:
-        name = QStringLiteral("新しいﾌｫﾙﾀﾞ");
-        if (host_.Dialogs().MakeDir(view->GetFolder(), name, inherit) != mr::Ok)
-            return;
-        break;
-    case kelnor::ListingKind::Archive:
-        // Nothing is made inside an archive, and nothing is said.
+    if (!AskNewFolder(host_.Dialogs(), *view, name, inherit))
         return;
-    default:
-        kelnor::UnknownListingKind(view->PaneKind());
-    }
     const QString path = view->MakeFullPath(name);
     if (cmd->MakeDir(path, inherit))
         view->SetPathInRoot(path);

@@ -84,9 +84,10 @@ public:
     TLog* OpLog() const;
     TLog* ResLog() const;
 
-    // The three command backends (held by the services): the local disk;
-    // the archive and FTP ones refuse every operation until their
-    // subsystems are in the tree.
+    // The backends, held by the services' pane commands (PaneCommands.h):
+    // the local disk, and packing and unpacking of local files. An operation
+    // on a pane gets a backend bound to that pane's archive or FTP session
+    // from GetPaneCommand or GetTwoPaneCommand.
     TCmdFile* CmdFile() const;
     TCmdArc* CmdArc() const;
     std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList* frame) override;

@@ -3,6 +3,7 @@
 #include "FakeArchiver.h"
 #include "../commands/FakeWorker.h"
 #include "archive/ArchiveListing.h"
+#include "tests/filelist/PathRuleCases.h"
 
 #include <gtest/gtest.h>
 
@@ -148,12 +149,7 @@ TEST(ArchiveListing, PathRulesStayInTheArchiveAndLeadOutAboveItsRoot)
     root.folder = QStringLiteral("/d/pack.zip");
     root.innerPath = QStringLiteral("*");
     root.innerFolder.clear();
-    struct Case {
-        const char* what;
-        QString got;
-        const char* want;
-    };
-    const Case cases[] = {
+    ExpectPathRules({
         {"into a folder", listing.RelativePath(inner, QStringLiteral("old")), "/d/pack.zip/docs/img/old/*"},
         {"up", listing.RelativePath(inner, QStringLiteral("..")), "/d/pack.zip/docs/*"},
         {"into a folder at the root", listing.RelativePath(root, QStringLiteral("docs")), "/d/pack.zip/docs/*"},
@@ -163,11 +159,7 @@ TEST(ArchiveListing, PathRulesStayInTheArchiveAndLeadOutAboveItsRoot)
         {"at its root: this machine's", listing.RootPath(root), "/*"},
         {"title", listing.FolderTitle(inner), "img"},
         {"title at the root", listing.FolderTitle(root), "pack.zip"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.got, QString::fromUtf8(c.want));
-    }
+    });
 }
 
 TEST(ArchiveListing, StatusDetailIsTheArchivesSizeAndMethod)

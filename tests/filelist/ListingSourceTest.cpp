@@ -2,6 +2,7 @@
 // source makes of odd paths.
 #include "filelist/core/ListingSource.h"
 #include "filelist/core/LocalListing.h"
+#include "tests/filelist/PathRuleCases.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,13 +98,8 @@ TEST(ListingSource, LocalPathRules)
     ListingPlace root;
     root.path = QStringLiteral("/*");
     root.folder = root.innerFolder = QStringLiteral("/");
-    struct Case {
-        const char* what;
-        QString got;
-        const char* want;
-    };
     QString name;
-    const Case cases[] = {
+    ExpectPathRules({
         {"into a folder", local.RelativePath(place, QStringLiteral("c")), "/a/b/c/*"},
         {"up", local.RelativePath(place, QStringLiteral("..")), "/a/*"},
         {"up at the root stays", local.RelativePath(root, QStringLiteral("..")), "/*"},
@@ -115,11 +111,7 @@ TEST(ListingSource, LocalPathRules)
         {"title at the root", local.FolderTitle(root), "/"},
         {"folder of a file", local.FileFolder(QStringLiteral("/a/file.txt"), name), "/a/*"},
         {"the file's name", name, "file.txt"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.got, QString::fromUtf8(c.want));
-    }
+    });
     // Going up names the folder left; elsewhere nothing.
     ListingPlace up;
     up.path = QStringLiteral("/a/*");

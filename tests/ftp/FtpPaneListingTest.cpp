@@ -5,6 +5,7 @@
 #include "ftp/FtpAddress.h"
 #include "ftp/FtpPaneListing.h"
 #include "ftp/FtpSiteRules.h"
+#include "tests/filelist/PathRuleCases.h"
 #include "platform/FileTime.h"
 
 #include <gtest/gtest.h>
@@ -267,12 +268,7 @@ TEST(FtpPaneListing, PathRulesStayBelowTheServersRootAddress)
     kelnor::ListingPlace slash = place;
     slash.innerFolder = QStringLiteral("/pub/dir/");
     QString name;
-    struct Case {
-        const char* what;
-        QString got;
-        const char* want;
-    };
-    const Case cases[] = {
+    ExpectPathRules({
         {"into a folder", listing.RelativePath(place, QStringLiteral("sub")), "ftp://u@127.0.0.2:2121/pub/dir/sub"},
         {"up", listing.RelativePath(place, QStringLiteral("..")), "ftp://u@127.0.0.2:2121/pub"},
         {"up at the root stays there", listing.RelativePath(root, QStringLiteral("..")), "ftp://u@127.0.0.2:2121/"},
@@ -283,11 +279,7 @@ TEST(FtpPaneListing, PathRulesStayBelowTheServersRootAddress)
         {"title at the root", listing.FolderTitle(root), "/"},
         {"folder of a file", listing.FileFolder(QStringLiteral("ftp://u@h/pub/a.txt"), name), "ftp://u@h/pub"},
         {"the file's name", name, "a.txt"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.got, QString::fromUtf8(c.want));
-    }
+    });
     kelnor::ListingPlace pub = place;
     pub.innerFolder = QStringLiteral("/pub");
     EXPECT_EQ(listing.FolderLeft(place, pub), std::optional<QString>(QStringLiteral("dir")));

@@ -58,13 +58,15 @@ protected:
         l.path = path;
         auto record = std::make_unique<kelnor::UNIX_FIND_DATA>();
         pane.RemoteFindFirst(QStringLiteral("ftp"), l.user, l.host, l.path, record.get(), l.found);
-        for (bool found = l.found; found && l.names.size() < 1000;) {
-            l.names << Text(record->name);
-            l.modes << Text(record->mode);
-            found = false;
-            pane.RemoteFindNext(record.get(), found);
+        if (!l.found) return l;
+        l.names << Text(record->name);
+        l.modes << Text(record->mode);
+        kelnor::FileData entry;
+        while (l.names.size() < 1000 && pane.Next(entry)) {
+            l.names << entry.GetName();
+            l.modes << entry.Mode();
         }
-        pane.RemoteFindClose();
+        pane.Close();
         return l;
     }
 
@@ -226,7 +228,7 @@ TEST_F(FtpPaneListingTest, CancelOrFailureLeavesNoConnection)
     EXPECT_FALSE(pane.FtpConnection);
 }
 
-TEST(FtpEntryRecord, ModeOwnerAndTime)
+TEST(FtpEntry, ModeOwnerAndTime)
 {
     struct Case {
         QString perm;
@@ -256,20 +258,19 @@ TEST(FtpEntryRecord, ModeOwnerAndTime)
         FtpListItem item;
         item.FileName = QStringLiteral("名前 with blank");
         item.Size = 42;
-        item.PermissionDisplay = c.perm;
+        item.SetTexts(c.perm, QStringLiteral("alice"), QStringLiteral("staff"));
         item.IsUnixItem = c.unix;
         item.ItemType = c.type;
-        item.OwnerName = QStringLiteral("alice");
-        item.GroupName = QStringLiteral("staff");
         item.ModifiedDate = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
         item.ModifiedIsUtc = c.utc;
-        auto rec = std::make_unique<kelnor::UNIX_FIND_DATA>();
-        MakeUnixFindData(item, c.zone, *rec);
-        EXPECT_EQ(Text(rec->mode), c.wantMode);
-        EXPECT_EQ(Text(rec->name), item.FileName);
-        EXPECT_EQ(Text(rec->owner), c.wantOwner);
-        EXPECT_EQ(rec->size, 42u);
-        EXPECT_EQ(platform::DateTimeFromFileTime(rec->time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        kelnor::FileData entry;
+        MakeFtpEntry(item, c.zone, entry);
+        EXPECT_EQ(entry.Mode(), c.wantMode);
+        EXPECT_EQ(entry.IsDirectory(), c.type == ditDirectory);
+        EXPECT_EQ(entry.GetName(), item.FileName);
+        EXPECT_EQ(entry.Owner(), c.wantOwner);
+        EXPECT_EQ(entry.size, 42u);
+        EXPECT_EQ(platform::DateTimeFromFileTime(entry.lastWrite).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                   c.wantTime);
     }
 }

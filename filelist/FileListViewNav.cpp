@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace kelnor {
 
 namespace {
@@ -106,8 +108,10 @@ QString TFileListView::GetFolderTitle() const
 
 void TFileListView::WMDirChanged(int)
 {
-    // A refresh would rebuild the entries unselected.
-    if (SelNoAutoUpdate && isEnabled() && (selFileCount_ + selDirCount_) > 0) return;
+    // A refresh would rebuild the entries unselected; one that was forced
+    // is wanted all the same.
+    const bool forced = std::exchange(forcedRefresh_, false);
+    if (!forced && SelNoAutoUpdate && isEnabled() && (selFileCount_ + selDirCount_) > 0) return;
     Refresh();
 }
 
@@ -130,6 +134,7 @@ void TFileListView::Refresh()
 void TFileListView::RequestRefresh(bool force)
 {
     HandleNeeded();
+    if (force) forcedRefresh_ = true;
     if (!watch_->IsWatching() || force) watch_->RequestRefresh();
 }
 

@@ -11,6 +11,8 @@
 #include "filelist/core/FormatFileSize.h"
 #include "foundation/PathUtil.h"
 
+#include <QFileInfo>
+
 namespace {
 
 std::unique_ptr<TArchiver> FindConfigured(const QString& archive)
@@ -72,7 +74,7 @@ TArchiveListing::TArchiveListing(Finder finder)
 {
 }
 
-TArchiveListing::~TArchiveListing() = default;
+TArchiveListing::~TArchiveListing() { Close(); }
 
 bool TArchiveListing::UseMasks(const TArchiver& a) const
 {
@@ -82,30 +84,22 @@ bool TArchiveListing::UseMasks(const TArchiver& a) const
     return s.FindFirstType2;
 }
 
-bool TArchiveListing::FindFirst(void* window, const QString& archive, const QString& innerPattern,
-                                std::intptr_t* handle, platform::FindData* record, QString& dllName)
+bool TArchiveListing::Start(const QString& archive, const QString& innerPattern)
 {
     folderNames_.clear();
     lastFolder_.clear();
     detailArchive_.clear();
     archive_ = archive;
-    openFailed_ = false;
-    openError_.clear();
     std::unique_ptr<TArchiver> a = finder_(archive);
     if (!a || a->GetRunning() == 1)
         return false;
     bool opened = false;
     try {
-        if (!a->OpenArchive(window, archive)) {
-            openFailed_ = true;
-            openLibrary_ = a->GetDllName();
-            openError_ = a->LastOpenError();
-            return false;
-        }
+        if (!a->OpenArchive(Window, archive))
+            throw kelnor::EArchiveUnreadable(archive, a->GetDllName(), a->LastOpenError());
         opened = true;
         const qsizetype slash = innerPattern.lastIndexOf(u'/');
         prefix_ = slash < 0 ? QString() : innerPattern.left(slash + 1);
-        ArchivePrefixLength = static_cast<int>(prefix_.size());
         int rc = 0;
         // Read once per listing: a setting does not change while a folder lists.
         masks_ = UseMasks(*a);
@@ -133,10 +127,8 @@ bool TArchiveListing::FindFirst(void* window, const QString& archive, const QStr
         // while the archive is open, rather than opening it again.
         detail_ = SizeDetail(*a) + MethodDetail(*a);
         detailArchive_ = archive;
-        *record = found;
-        dllName = a->GetDllName();
+        record_ = found;
         open_ = std::move(a);
-        *handle = reinterpret_cast<std::intptr_t>(open_.get());
         return true;
     } catch (...) {
         if (opened && a)
@@ -212,32 +204,15 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
     return true;
 }
 
-bool TArchiveListing::FindNext(std::intptr_t handle, platform::FindData* record)
+bool TArchiveListing::Advance()
 {
-    auto* a = reinterpret_cast<TArchiver*>(handle);
-    if (a == nullptr || a != open_.get())
-        return false;
     for (;;) {
-        const int rc = masks_ ? a->FindNextMasks() : a->FindNext();
+        const int rc = masks_ ? open_->FindNextMasks() : open_->FindNext();
         if (rc != 0)
             return false;
-        if (Take(*a, record, false))
+        if (Take(*open_, &record_, false))
             return true;
     }
-}
-
-void TArchiveListing::FindClose(std::intptr_t handle)
-{
-    auto* a = reinterpret_cast<TArchiver*>(handle);
-    if (a != nullptr && a == open_.get()) {
-        try {
-            open_->CloseArchive();
-        } catch (...) {
-        }
-        open_.reset();
-    }
-    folderNames_.clear();
-    lastFolder_.clear();
 }
 
 void TArchiveListing::Open(const QString& path, kelnor::ListingPlace& place)
@@ -248,13 +223,8 @@ void TArchiveListing::Open(const QString& path, kelnor::ListingPlace& place)
     if (!kelnor::ArchiveFileOnPath(path, archive, &archiveEntry))
         throw OsError(ENOTDIR, path);
     const QString inner = path.mid(kelnor::IncludeTrailingPathDelimiter(archive).size());
-    std::intptr_t handle = 0;
-    QString dllName;
-    if (!FindFirst(Window, archive, inner, &handle, &record_, dllName)) {
-        if (openFailed_) throw kelnor::EArchiveUnreadable(archive, openLibrary_, openError_);
+    if (!Start(archive, inner))
         throw OsError(ENOTDIR, path);
-    }
-    handle_ = handle;
     step_ = 0;
     // The way back out of the archive: its own file's record, as a folder.
     up_ = std::move(archiveEntry);
@@ -267,27 +237,76 @@ void TArchiveListing::Open(const QString& path, kelnor::ListingPlace& place)
     place.innerPath = inner;
     place.innerFolder = kelnor::ExtractFileDir(inner);
     place.archiveFile = archive;
-    place.archiverName = dllName;
+    place.archiverName = open_->GetDllName();
 }
 
 bool TArchiveListing::Next(kelnor::FileData& entry)
 {
     for (;;) {
-        if (!handle_) return false;
+        if (!open_ || step_ == 3)
+            return false;
         if (step_ == 0) {
             step_ = 1;
             entry = up_;
             return true;
         }
-        if (step_ == 2 && !FindNext(handle_, &record_)) return false;
+        if (step_ == 2 && !Advance()) {
+            step_ = 3;
+            return false;
+        }
         step_ = 2;
         entry = kelnor::FileData(record_);
-        if (IsPlainName(entry.GetName())) return true;
+        if (IsPlainName(entry.GetName()))
+            return true;
     }
 }
 
 void TArchiveListing::Close() noexcept
 {
-    if (handle_) FindClose(handle_);
-    handle_ = 0;
+    if (open_) {
+        try {
+            open_->CloseArchive();
+        } catch (...) {
+        }
+        open_.reset();
+    }
+    folderNames_.clear();
+    lastFolder_.clear();
+}
+
+QString TArchiveListing::PathInRoot(const kelnor::ListingPlace& place, const QString& path) const
+{
+    return kelnor::LocalFolderPath(kelnor::IncludeTrailingPathDelimiter(place.archiveFile) + path);
+}
+
+QString TArchiveListing::RelativePath(const kelnor::ListingPlace& place, const QString& relative) const
+{
+    return PathInRoot(place, place.innerFolder.isEmpty() ? relative
+                                                         : kelnor::IncludeTrailingPathDelimiter(place.innerFolder) + relative);
+}
+
+QString TArchiveListing::RootPath(const kelnor::ListingPlace& place) const
+{
+    return place.innerFolder.isEmpty() ? kelnor::LocalFolderPath(QStringLiteral("/")) : PathInRoot(place, QString());
+}
+
+QString TArchiveListing::StatusText(const kelnor::ListingPlace& place) const
+{
+    QString detail;
+    // A pane that took another's listing did not read it: it opens the archive again.
+    if (!LastDetail(place.archiveFile, detail)) {
+        try {
+            const TConfig1* config = Config1();
+            const ArchiverSetting s = config != nullptr ? config->GetArchiverSetting(place.archiverName)
+                                                        : GetDefaultArchiverSetting(place.archiverName);
+            const std::unique_ptr<TArchiver> a = CreateArchiverDll(place.archiverName, s.Path);
+            if (a)
+                detail = ArchiveStatusDetail(*a, Window, place.archiveFile);
+        } catch (const std::exception&) {
+            // A library that does not load gives no detail; the listing itself
+            // reported it.
+        }
+    }
+    return QStringLiteral("Archive: (") + place.archiverName + QStringLiteral(") ") +
+           QFileInfo(place.archiveFile).fileName() + QLatin1Char(' ') + detail;
 }

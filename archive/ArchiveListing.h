@@ -1,9 +1,9 @@
 #pragma once
 // The listing of one folder inside an archive for a pane: the view's source
 // for paths running through an archive file ("/d/pack.zip/sub/*"), served
-// through the archiver that accepts the archive (FindFirst/FindNext/FindClose
-// below, which the commands use too). Each entry of the folder comes once: files and folders that
-// lie directly in it, and one folder for every first path element below it.
+// through the archiver that accepts the archive. Each entry of the folder
+// comes once: files and folders that lie directly in it, and one folder for
+// every first path element below it.
 //
 // Paths inside archives use "/"; names compare case-sensitively (two folders
 // whose names differ only in case are two folders here). A name that is not
@@ -19,7 +19,6 @@
 #include <QSet>
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -33,26 +32,30 @@ public:
     TArchiveListing(const TArchiveListing&) = delete;
     TArchiveListing& operator=(const TArchiveListing&) = delete;
 
-    // innerPattern: the folder inside the archive and the mask ("docs/img/*",
-    // "*" at the root). On success: true, handle set (the open archiver, owned
-    // by the listing until FindClose), record filled, dllName the archiver's.
-    // On failure false and nothing changed. Exceptions from the archiver pass
-    // on after it was closed.
-    bool FindFirst(void* window, const QString& archive, const QString& innerPattern, std::intptr_t* handle,
-                   platform::FindData* record, QString& dllName);
-    bool FindNext(std::intptr_t handle, platform::FindData* record);
-    void FindClose(std::intptr_t handle);
-
-    int ArchivePrefixLength = 0;
-
-    // The pane's source: the archive is the nearest file up the path; the
+    // The pane's source: the archive is the nearest file up the path, the
+    // rest is the folder inside it and the mask ("docs/img/*", "*" at the
+    // root). The archive stays open, owned by the listing, until Close. The
     // listing starts with ".." (the archive file's own record). No archiver
-    // that reads the archive: OsError ENOTDIR; an archiver that accepts it
-    // but cannot open it: EArchiveUnreadable with the library's reason.
-    const kelnor::ListingTraits& Traits() const override { return kelnor::StandardListingTraits(kelnor::pkArchive); }
+    // that reads the archive, or nothing in the folder: OsError ENOTDIR; an
+    // archiver that accepts it but cannot open it: EArchiveUnreadable with
+    // the library's reason. Exceptions from the archiver pass on after it was
+    // closed.
+    const kelnor::ListingTraits& Traits() const override
+    {
+        return kelnor::StandardListingTraits(kelnor::ListingKind::Archive);
+    }
     void Open(const QString& path, kelnor::ListingPlace& place) override;
     bool Next(kelnor::FileData& entry) override;
     void Close() noexcept override;
+    // A path within the archive's root lists that folder of the archive; ".."
+    // above its root leads into the archive's own folder.
+    QString PathInRoot(const kelnor::ListingPlace& place, const QString& path) const override;
+    QString RelativePath(const kelnor::ListingPlace& place, const QString& relative) const override;
+    // Inside the archive its root; at its root, the root of this machine.
+    QString RootPath(const kelnor::ListingPlace& place) const override;
+    // "Archive: (<library>) <archive's name> ", then ArchiveStatusDetail:
+    // read by the last listing of that archive, else by opening it again.
+    QString StatusText(const kelnor::ListingPlace& place) const override;
     // The window handed to the libraries while a pane lists.
     void* Window = nullptr;
 
@@ -62,6 +65,11 @@ public:
     bool LastDetail(const QString& archive, QString& detail) const;
 
 private:
+    // Opens the archive and finds the folder's first entry; false when it
+    // holds none.
+    bool Start(const QString& archive, const QString& innerPattern);
+    // Moves to the folder's next entry; false at its end.
+    bool Advance();
     // Reads the current entry into record; false when it is not delivered.
     bool Take(TArchiver& a, platform::FindData* record, bool first);
     bool UseMasks(const TArchiver& a) const;
@@ -75,15 +83,11 @@ private:
     bool masks_ = false;
     QString detailArchive_;
     QString detail_;
-    // The pane listing under way.
-    std::intptr_t handle_ = 0;
+    // The listing under way.
     kelnor::FileData up_;
     platform::FindData record_;
-    int step_ = 0; // 0: "..", 1: the first record, 2: on from the library
+    int step_ = 0; // 0: "..", 1: the first record, 2: on from the library, 3: ended
     QString archive_;
-    // Set by FindFirst when the accepting library could not open the archive.
-    bool openFailed_ = false;
-    QString openLibrary_, openError_;
     // Hidden entries already named in the log, by archive.
     QSet<QString> reported_;
 };

@@ -68,23 +68,44 @@ bool TArchiverOpeCommon::Send(const QString& line)
 {
     LastKeptCount = 0;
     LastKept.clear();
+    LastDamage.clear();
+    LastDamagedCount = 0;
+    LastDamaged.clear();
     std::vector<char16_t> output(kOutputChars, u'\0');
     LastResult = Binding->Command(OwnerWindow, line, output.data(), kOutputChars);
-    if (LastResult == kArchiverKept) {
-        const QString text = QString::fromUtf16(output.data());
-        static const QString kCount = QStringLiteral("existing files kept: ");
-        static const QString kName = QStringLiteral("kept: ");
-        QStringList lines = text.split(u'\n');
-        lines.removeLast(); // empty, or a line the buffer cut short
-        for (const QString& l : lines) {
-            if (l.startsWith(kCount))
-                LastKeptCount = l.mid(kCount.size()).toInt();
-            else if (l.startsWith(kName))
-                LastKept << l.mid(kName.size());
+    if (LastResult == 0)
+        return true;
+    // The counts and the reason come first in the output, the names after.
+    static const QString kKeptCount = QStringLiteral("existing files kept: ");
+    static const QString kKept = QStringLiteral("kept: ");
+    static const QString kDamagedCount = QStringLiteral("damaged entries: ");
+    static const QString kDamage = QStringLiteral("damage: ");
+    static const QString kDamaged = QStringLiteral("damaged (");
+    static const QString kNotExtracted = QStringLiteral("not extracted (damaged archive): ");
+    QStringList lines = QString::fromUtf16(output.data()).split(u'\n');
+    lines.removeLast(); // empty, or a line the buffer cut short
+    for (const QString& l : lines) {
+        if (l.startsWith(kKeptCount)) {
+            LastKeptCount = l.mid(kKeptCount.size()).toInt();
+        } else if (l.startsWith(kKept)) {
+            LastKept << l.mid(kKept.size());
+        } else if (l.startsWith(kDamagedCount)) {
+            LastDamagedCount = l.mid(kDamagedCount.size()).toInt();
+        } else if (l.startsWith(kDamage)) {
+            if (LastDamage.isEmpty())
+                LastDamage = l.mid(kDamage.size());
+        } else if (l.startsWith(kNotExtracted)) {
+            LastDamaged << l.mid(kNotExtracted.size());
+        } else if (l.startsWith(kDamaged)) {
+            // "damaged (<reason>): <name>"; the reason comes first.
+            const qsizetype end = l.indexOf(QStringLiteral("): "), kDamaged.size());
+            if (end >= 0)
+                LastDamaged << l.mid(end + 3);
         }
-        LastKeptCount = std::max(LastKeptCount, int(LastKept.size()));
     }
-    return LastResult == 0;
+    LastKeptCount = std::max(LastKeptCount, int(LastKept.size()));
+    LastDamagedCount = std::max(LastDamagedCount, int(LastDamaged.size()));
+    return false;
 }
 
 bool TArchiverOpeCommon::Extract(const QString& archive, const QString& destination, const QString& entryField,

@@ -47,9 +47,16 @@ public:
     // The library's result of the last command sent (0 when none was sent).
     int LastResult = 0;
     // Existing files the last extraction kept instead of writing (the
-    // library's kArcErrKept): how many, and the names its output had room for.
+    // library's kArcErrKept, unless a worse error outranked it): how many,
+    // and the names its output had room for.
     int LastKeptCount = 0;
     QStringList LastKept;
+    // The library's reason when the last extraction met damaged data, and
+    // the entries involved (whose data failed a check, or came from a stream
+    // that did): how many, and the names its output had room for.
+    QString LastDamage;
+    int LastDamagedCount = 0;
+    QStringList LastDamaged;
 
 protected:
     TArchiverOpe(void* ownerWindow, std::unique_ptr<TArchiver> binding);

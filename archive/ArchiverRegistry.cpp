@@ -10,31 +10,110 @@ using O = ArchiverOpeTraits;
 
 // ---- how the exports look --------------------------------------------------------
 
-const B kUnLha32B{"Unlha", B::WideOrAnsi, true, B::FileTimeEx, 0x800002, 0, true, false};
-const B kSevenZip32B{"SevenZip", B::Utf8OrAnsi, true, B::DosDateTime, 0, 0, true, false, true};
-const B kUnZip32B{"UnZip", B::Ansi, false, B::UnixSeconds, 0x800002, 0, true, false};
-const B kTar32B{"Tar", B::Ansi, false, B::UnixSeconds, 0, 0, true, false};
-const B kCab32B{"Cab", B::Ansi, false, B::DosDateTime, 0, 0, false, true};
-const B kUnRar32B{"Unrar", B::Ansi, false, B::DosDateTime, 0, 0, false, false};
-const B kUnArj32B{"Unarj", B::WideOrAnsi, true, B::LocalFileTimeEx, 0x800002, 0, true, false};
-const B kUnGCA32B{"UnGCA", B::Ansi, true, B::DosDateTime, 0, 16, true, false};
-const B kYz1B{"Yz1", B::Ansi, false, B::DosDateTime, 0, 0, true, false};
+const B kUnLha32B{.prefix = "Unlha", .text = B::WideOrAnsi, .sizeEx = true, .time = B::FileTimeEx,
+                  .openMode = 0x800002, .checkMode = 0, .hasMethod = true, .cabWildcard = false};
+const B kSevenZip32B{.prefix = "SevenZip", .text = B::Utf8OrAnsi, .sizeEx = true, .time = B::DosDateTime,
+                     .openMode = 0, .checkMode = 0, .hasMethod = true, .cabWildcard = false, .setsUnicodeMode = true};
+const B kUnZip32B{.prefix = "UnZip", .text = B::Ansi, .sizeEx = false, .time = B::UnixSeconds,
+                  .openMode = 0x800002, .checkMode = 0, .hasMethod = true, .cabWildcard = false};
+const B kTar32B{.prefix = "Tar", .text = B::Ansi, .sizeEx = false, .time = B::UnixSeconds,
+                .openMode = 0, .checkMode = 0, .hasMethod = true, .cabWildcard = false};
+const B kCab32B{.prefix = "Cab", .text = B::Ansi, .sizeEx = false, .time = B::DosDateTime,
+                .openMode = 0, .checkMode = 0, .hasMethod = false, .cabWildcard = true};
+const B kUnRar32B{.prefix = "Unrar", .text = B::Ansi, .sizeEx = false, .time = B::DosDateTime,
+                  .openMode = 0, .checkMode = 0, .hasMethod = false, .cabWildcard = false};
+const B kUnArj32B{.prefix = "Unarj", .text = B::WideOrAnsi, .sizeEx = true, .time = B::LocalFileTimeEx,
+                  .openMode = 0x800002, .checkMode = 0, .hasMethod = true, .cabWildcard = false};
+const B kUnGCA32B{.prefix = "UnGCA", .text = B::Ansi, .sizeEx = true, .time = B::DosDateTime,
+                  .openMode = 0, .checkMode = 16, .hasMethod = true, .cabWildcard = false};
+const B kYz1B{.prefix = "Yz1", .text = B::Ansi, .sizeEx = false, .time = B::DosDateTime,
+              .openMode = 0, .checkMode = 0, .hasMethod = true, .cabWildcard = false};
 
 // ---- the command lines -----------------------------------------------------------
 
-const O kUnLha32O{O::Lha, u"-+1x1a1p1y1c1", u"-+1x1a1p1c1", u"-+1x1r2a2y1", u"-+1x1r2a2 -jyc", u"-+1x1a1c1 -jyc",
-                  O::LhaPack, true};
-const O kSevenZip32O{O::Plain, u"x -r0 -aoa -y", u"x -r0", u"x -r0 -aoa -y", u"x -r0", u"x", O::SevenZip, true, true};
-const O kUnZip32O{O::Plain, u"-x -o", u"-x", u"-x -o", u"-x", u"-x", O::NoPack, false, true};
-const O kZip32JO{O::Plain, nullptr, nullptr, nullptr, nullptr, nullptr, O::Zip32J, true};
-const O kTar32O{O::Plain, u"-x", u"-x", u"-x", u"-x", u"-x", O::Tar, true};
-const O kCab32O{O::Plain, u"-x -r -o", u"-x -r", u"-x -r -o", u"-x -r", u"-x -r", O::Cab, true};
-const O kUnRar32O{O::Plain, u"-x -s -o -y", u"-x -s", u"-x -r -s -o -y", u"-x -r -s", u"-x", O::NoPack, true};
-const O kUnArj32O{O::Arj, u"x -+p1a+y+", u"x -+p1a+ -jyc", u"x -+p1a+y+", u"x -+p1a+ -jyc", u"x -+ -jyc", O::NoPack, true};
-const O kUnGCA32O{O::Plain, u"ex -xx1 -yx0 -sx0", u"ex -xx1 -yx1 -sx1", u"ex -xx1 -yx0 -sx0", u"ex -xx1 -yx1 -sx1",
-                  u"e -yx1 -sx1", O::NoPack, true};
-const O kYz1O{O::Plain, u"x -c2 -ea1 -i0 -x1 -y1", u"x -c2 -ea1 -i0 -x1 -y2", u"x -c2 -ea1 -i0 -x1 -y1",
-              u"x -c2 -ea1 -i0 -x1 -y2", u"x -c2 -ea1 -i0 -x1 -y2", O::Yz1, true};
+const O kUnLha32O{.layout = O::Lha,
+                  .fileOverwrite = u"-+1x1a1p1y1c1",
+                  .fileKeep = u"-+1x1a1p1c1",
+                  .folderOverwrite = u"-+1x1r2a2y1",
+                  .folderKeep = u"-+1x1r2a2 -jyc",
+                  .all = u"-+1x1a1c1 -jyc",
+                  .pack = O::LhaPack,
+                  .allAsksBusy = true};
+const O kSevenZip32O{.layout = O::Plain,
+                     .fileOverwrite = u"x -r0 -aoa -y",
+                     .fileKeep = u"x -r0",
+                     .folderOverwrite = u"x -r0 -aoa -y",
+                     .folderKeep = u"x -r0",
+                     .all = u"x",
+                     .pack = O::SevenZip,
+                     .allAsksBusy = true,
+                     .takesPassword = true};
+const O kUnZip32O{.layout = O::Plain,
+                  .fileOverwrite = u"-x -o",
+                  .fileKeep = u"-x",
+                  .folderOverwrite = u"-x -o",
+                  .folderKeep = u"-x",
+                  .all = u"-x",
+                  .pack = O::NoPack,
+                  .allAsksBusy = false,
+                  .takesPassword = true};
+// Sent no extraction command: a library that only packs.
+const O kZip32JO{.layout = O::Plain,
+                 .fileOverwrite = nullptr,
+                 .fileKeep = nullptr,
+                 .folderOverwrite = nullptr,
+                 .folderKeep = nullptr,
+                 .all = nullptr,
+                 .pack = O::Zip32J,
+                 .allAsksBusy = true};
+const O kTar32O{.layout = O::Plain,
+                .fileOverwrite = u"-x",
+                .fileKeep = u"-x",
+                .folderOverwrite = u"-x",
+                .folderKeep = u"-x",
+                .all = u"-x",
+                .pack = O::Tar,
+                .allAsksBusy = true};
+const O kCab32O{.layout = O::Plain,
+                .fileOverwrite = u"-x -r -o",
+                .fileKeep = u"-x -r",
+                .folderOverwrite = u"-x -r -o",
+                .folderKeep = u"-x -r",
+                .all = u"-x -r",
+                .pack = O::Cab,
+                .allAsksBusy = true};
+const O kUnRar32O{.layout = O::Plain,
+                  .fileOverwrite = u"-x -s -o -y",
+                  .fileKeep = u"-x -s",
+                  .folderOverwrite = u"-x -r -s -o -y",
+                  .folderKeep = u"-x -r -s",
+                  .all = u"-x",
+                  .pack = O::NoPack,
+                  .allAsksBusy = true};
+const O kUnArj32O{.layout = O::Arj,
+                  .fileOverwrite = u"x -+p1a+y+",
+                  .fileKeep = u"x -+p1a+ -jyc",
+                  .folderOverwrite = u"x -+p1a+y+",
+                  .folderKeep = u"x -+p1a+ -jyc",
+                  .all = u"x -+ -jyc",
+                  .pack = O::NoPack,
+                  .allAsksBusy = true};
+const O kUnGCA32O{.layout = O::Plain,
+                  .fileOverwrite = u"ex -xx1 -yx0 -sx0",
+                  .fileKeep = u"ex -xx1 -yx1 -sx1",
+                  .folderOverwrite = u"ex -xx1 -yx0 -sx0",
+                  .folderKeep = u"ex -xx1 -yx1 -sx1",
+                  .all = u"e -yx1 -sx1",
+                  .pack = O::NoPack,
+                  .allAsksBusy = true};
+const O kYz1O{.layout = O::Plain,
+              .fileOverwrite = u"x -c2 -ea1 -i0 -x1 -y1",
+              .fileKeep = u"x -c2 -ea1 -i0 -x1 -y2",
+              .folderOverwrite = u"x -c2 -ea1 -i0 -x1 -y1",
+              .folderKeep = u"x -c2 -ea1 -i0 -x1 -y2",
+              .all = u"x -c2 -ea1 -i0 -x1 -y2",
+              .pack = O::Yz1,
+              .allAsksBusy = true};
 
 // ---- the pack dialog's choices ---------------------------------------------------
 
@@ -126,16 +205,26 @@ std::unique_ptr<TArchiver> Zip32JBinding(const ArchiverEntry&, const QString& fo
 }
 
 const ArchiverEntry kRegistry[] = {
-    {u"UNLHA32.DLL", &kUnLha32B, CommonBinding, &kUnLha32O, UnLha32Pack},
-    {u"7-ZIP32.DLL", &kSevenZip32B, CommonBinding, &kSevenZip32O, SevenZip32Pack},
-    {u"UNZIP32.DLL", &kUnZip32B, CommonBinding, &kUnZip32O, nullptr},
-    {u"ZIP32J.DLL", nullptr, Zip32JBinding, &kZip32JO, Zip32JPack},
-    {u"TAR32.DLL", &kTar32B, CommonBinding, &kTar32O, Tar32Pack},
-    {u"CAB32.DLL", &kCab32B, CommonBinding, &kCab32O, Cab32Pack},
-    {u"UNRAR32.DLL", &kUnRar32B, CommonBinding, &kUnRar32O, nullptr},
-    {u"UNARJ32J.DLL", &kUnArj32B, CommonBinding, &kUnArj32O, nullptr},
-    {u"UNGCA32.DLL", &kUnGCA32B, CommonBinding, &kUnGCA32O, nullptr},
-    {u"YZ1.DLL", &kYz1B, CommonBinding, &kYz1O, Yz1Pack},
+    {.dllName = u"UNLHA32.DLL", .binding = &kUnLha32B, .makeBinding = CommonBinding,
+     .operations = &kUnLha32O, .packSwitches = UnLha32Pack},
+    {.dllName = u"7-ZIP32.DLL", .binding = &kSevenZip32B, .makeBinding = CommonBinding,
+     .operations = &kSevenZip32O, .packSwitches = SevenZip32Pack},
+    {.dllName = u"UNZIP32.DLL", .binding = &kUnZip32B, .makeBinding = CommonBinding,
+     .operations = &kUnZip32O, .packSwitches = nullptr},
+    {.dllName = u"ZIP32J.DLL", .binding = nullptr, .makeBinding = Zip32JBinding,
+     .operations = &kZip32JO, .packSwitches = Zip32JPack},
+    {.dllName = u"TAR32.DLL", .binding = &kTar32B, .makeBinding = CommonBinding,
+     .operations = &kTar32O, .packSwitches = Tar32Pack},
+    {.dllName = u"CAB32.DLL", .binding = &kCab32B, .makeBinding = CommonBinding,
+     .operations = &kCab32O, .packSwitches = Cab32Pack},
+    {.dllName = u"UNRAR32.DLL", .binding = &kUnRar32B, .makeBinding = CommonBinding,
+     .operations = &kUnRar32O, .packSwitches = nullptr},
+    {.dllName = u"UNARJ32J.DLL", .binding = &kUnArj32B, .makeBinding = CommonBinding,
+     .operations = &kUnArj32O, .packSwitches = nullptr},
+    {.dllName = u"UNGCA32.DLL", .binding = &kUnGCA32B, .makeBinding = CommonBinding,
+     .operations = &kUnGCA32O, .packSwitches = nullptr},
+    {.dllName = u"YZ1.DLL", .binding = &kYz1B, .makeBinding = CommonBinding,
+     .operations = &kYz1O, .packSwitches = Yz1Pack},
 };
 
 } // namespace

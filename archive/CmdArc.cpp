@@ -91,15 +91,54 @@ private:
     QString path_;
 };
 
-// The log's word on files an unpack did not write because they existed.
-QString KeptFilesText(int count, const QStringList& names)
+// Names for the log: the first ten, and how many more there are.
+QString NamesText(int count, const QStringList& names)
 {
     const QStringList shown = names.mid(0, 10);
-    QString text = QStringLiteral("既存のファイル%1件を上書きせずに残しました: ").arg(count)
-                   + shown.join(QStringLiteral(", "));
+    QString text = shown.join(QStringLiteral(", "));
     if (count > shown.size())
         text += QStringLiteral(" ほか%1件").arg(count - shown.size());
     return text;
+}
+
+// The log's word on files an unpack did not write because they existed.
+QString KeptFilesText(int count, const QStringList& names)
+{
+    return QStringLiteral("既存のファイル%1件を上書きせずに残しました: ").arg(count) + NamesText(count, names);
+}
+
+bool MetDamage(const TArchiverOpe& ope) { return !ope.LastDamage.isEmpty() || ope.LastDamagedCount > 0; }
+
+// The log's word on damaged data: the library's reason and the entries involved.
+QString DamageText(const TArchiverOpe& ope)
+{
+    QString text = QStringLiteral("アーカイブが壊れています");
+    if (!ope.LastDamage.isEmpty())
+        text += QStringLiteral(" (") + ope.LastDamage + u')';
+    if (ope.LastDamagedCount > 0)
+        text += QStringLiteral(": ") + NamesText(ope.LastDamagedCount, ope.LastDamaged);
+    return text;
+}
+
+// What the log says about a failed extraction; empty when the library told
+// nothing more than its result.
+QString FailureText(const TArchiverOpe& ope)
+{
+    QStringList parts;
+    if (MetDamage(ope))
+        parts << DamageText(ope);
+    if (ope.LastKeptCount > 0)
+        parts << KeptFilesText(ope.LastKeptCount, ope.LastKept);
+    return parts.join(QStringLiteral(" / "));
+}
+
+void LogFailure(TLog1& log, const TArchiverOpe& ope)
+{
+    const QString why = FailureText(ope);
+    if (why.isEmpty())
+        log.Fail();
+    else
+        log.Fail(why);
 }
 
 } // namespace
@@ -168,8 +207,12 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
         QFile::remove(local);
     QString password;
     bool declined = false;
-    if (!ExtractWithPassword(*ope, false, ArchiveFile, target, path, password, declined))
-        throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
+    if (!ExtractWithPassword(*ope, false, ArchiveFile, target, path, password, declined)) {
+        QString message = QStringLiteral("解凍に失敗または中止しました。");
+        if (MetDamage(*ope))
+            message += u'\n' + DamageText(*ope);
+        throw Exception(message);
+    }
     // The path must lie inside the temporary folder and exist.
     const QString canonicalLocal = QFileInfo(local).canonicalFilePath();
     if (canonicalLocal.isEmpty() || !canonicalLocal.startsWith(WithSlash(canonicalTemp)))
@@ -228,7 +271,7 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
                 copyDestinations << destinations.value(i);
                 log.Success();
             } else {
-                log.Fail();
+                LogFailure(log, *ope);
             }
         }
         ope.reset();
@@ -275,14 +318,12 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
             }
             if (ok) {
                 log.Success();
-            } else if (ope->LastResult == kArchiverKept) {
-                // The rest was written; the files that were there stay as they were.
-                log.Fail(KeptFilesText(ope->LastKeptCount, ope->LastKept));
-                failed << archive;
-                refresh = true;
             } else {
-                log.Fail();
+                LogFailure(log, *ope);
                 failed << archive;
+                // Kept files, or damaged entries of an archive whose other
+                // entries were written: what was written shows.
+                refresh = refresh || ope->LastResult == kArchiverKept || MetDamage(*ope);
             }
         } catch (const std::exception& e) {
             // One archive's failure does not stop the others.

@@ -112,7 +112,7 @@ void BM_ArchivePane_Open100k(benchmark::State& state)
         frame.FileList->SetPath(zip + QStringLiteral("/*")); // as Enter on the zip
         frame.render(&image);
         state.PauseTiming();
-        if (frame.FileList->PaneKind() != kelnor::pkArchive || frame.FileList->GetCount() < 100)
+        if (frame.FileList->PaneKind() != kelnor::ListingKind::Archive || frame.FileList->GetCount() < 100)
             state.SkipWithError("the archive was not listed");
         state.ResumeTiming();
     }

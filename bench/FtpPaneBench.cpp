@@ -30,9 +30,10 @@ void BM_FtpPane_Open20k(benchmark::State& state)
     frame.FileList->SetSorted(kelnor::fstNameSmall);
     // Already logged in, as after the pane's first folder on the site: going
     // on asks nothing.
-    frame.FtpConnection = MakeFtpConnection();
-    ftpbench::Configure(*frame.FtpConnection);
-    frame.FtpConnection->Connect();
+    FtpConnectionPtr& connection = frame.FtpListing().FtpConnection;
+    connection = MakeFtpConnection();
+    ftpbench::Configure(*connection);
+    connection->Connect();
     QImage image(frame.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         state.PauseTiming();
@@ -41,7 +42,7 @@ void BM_FtpPane_Open20k(benchmark::State& state)
         frame.FileList->SetPath(PaneUrl(QStringLiteral("/many/")));
         frame.render(&image);
         state.PauseTiming();
-        if (frame.FileList->PaneKind() != kelnor::pkRemote || frame.FileList->GetCount() < kEntries)
+        if (frame.FileList->PaneKind() != kelnor::ListingKind::Remote || frame.FileList->GetCount() < kEntries)
             state.SkipWithError("the folder was not listed");
         state.ResumeTiming();
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString kRule = QString(67, u'-') + QStringLiteral("\r\n");
+const QString kRule = QString(67, u'-');
 
 QString LastComponent(const QString& path)
 {
@@ -55,26 +55,28 @@ TDirCalc::TDirCalc(TFileOperationThread* thread) : Thread(thread)
     // Nothing changes on disk: the folders can be read ahead of the walk.
     OwnPrefetch = std::make_unique<TFolderPrefetch>(NamesAndSizes);
     Prefetch = OwnPrefetch.get();
-    Report = QStringLiteral("%1  %2  %3  %4 (%5)\r\n")
-                 .arg(QStringLiteral("Name"), -20)
-                 .arg(QStringLiteral("Files"), 10)
-                 .arg(QStringLiteral("Dirs"), 10)
-                 .arg(QStringLiteral("Size"), QStringLiteral("byte"))
-             + kRule;
+    // A blank line first keeps one table apart from the one before it.
+    Report << QString()
+           << QStringLiteral("%1  %2  %3  %4 (%5)")
+                  .arg(QStringLiteral("Name"), -20)
+                  .arg(QStringLiteral("Files"), 10)
+                  .arg(QStringLiteral("Dirs"), 10)
+                  .arg(QStringLiteral("Size"), QStringLiteral("byte"))
+           << kRule;
 }
 
 TDirCalc::~TDirCalc()
 {
-    Report += Row(QStringLiteral("[Current]"), CurrentCount) + kRule + Row(QStringLiteral("Total"), Total);
+    Report << Row(QStringLiteral("[Current]"), CurrentCount) << kRule << Row(QStringLiteral("Total"), Total);
     if (Thread->IsCancelled())
         return;
     if (TLog* log = Thread->Context().ResultLog)
-        log->Info(QStringLiteral("\r\n") + Report);
+        log->InfoLines(Report);
 }
 
 QString TDirCalc::Row(const QString& name, const SizeCount& count)
 {
-    return QStringLiteral("%1  %2  %3  %4 (%5)\r\n")
+    return QStringLiteral("%1  %2  %3  %4 (%5)")
         .arg(name, -20)
         .arg(count.Files, 10)
         .arg(count.Dirs, 10)
@@ -112,7 +114,7 @@ void TDirCalc::OnLeaveDir(const platform::FindData&, const QString& path)
 {
     CheckWorkerStop(*Thread);
     if (path == TopDir) {
-        Report += Row(LastComponent(path), TopDirCount);
+        Report << Row(LastComponent(path), TopDirCount);
         TopDir.clear();
     }
     Thread->AddDoneSize(1);

@@ -33,8 +33,8 @@ protected:
 class TDirCalc : public TDirSearchWin {
 public:
     explicit TDirCalc(TFileOperationThread* thread);
-    // Closes the table and writes it to the result log, unless the worker
-    // was stopped.
+    // Closes the table and writes it to the result log, one line a row,
+    // unless the worker was stopped.
     ~TDirCalc() override;
 
     // One table row: name left-aligned in 20 characters, the counts, the
@@ -45,7 +45,7 @@ public:
     QString TopDir; // the selected folder being walked; empty between them
     SizeCount TopDirCount;
     SizeCount CurrentCount;
-    QString Report;
+    QStringList Report; // the table's lines
 
 protected:
     void OnFile(const platform::FindData& find, const QString& path) override;

@@ -6,10 +6,11 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/NativeName.h"
+#include "platform/PendingTarget.h"
 #include "platform/SpreadWork.h"
 
+#include <algorithm>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -23,18 +24,22 @@ constexpr std::size_t kWakeBatch = 4;
 
 struct SmallFileCopies::Slot {
     enum Outcome { Copied, NotNew, NotStarted, Failed };
+    SmallFileCopies* Owner;
     platform::FindData Find;
     QString Source;
     QString Destination;
+    std::shared_ptr<const platform::OpenFolder> Folder; // of Destination
+    qsizetype NameAt = 0;                               // its name in Destination
     // Written by the helper before Done is set under the mutex.
     Outcome Result = NotStarted;
+    platform::FileIdentity Made; // when Copied
     QString Warning;
     std::exception_ptr Error;
     bool Done = false;
 };
 
-SmallFileCopies::SmallFileCopies(TLocalFileOperationThread& worker, OrdinaryCopy ordinary)
-    : worker_(worker), ordinary_(std::move(ordinary))
+SmallFileCopies::SmallFileCopies(TLocalFileOperationThread& worker, OrdinaryCopy ordinary, FillingHook filling)
+    : worker_(worker), ordinary_(std::move(ordinary)), filling_(std::move(filling))
 {
 }
 
@@ -78,6 +83,13 @@ bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& sour
     platform::FindData existing;
     if (!inFreshFolder && platform::GetFindData(destination, existing))
         return false;
+    const qsizetype slash = destination.lastIndexOf(u'/');
+    if (slash < 0)
+        return false;
+    std::shared_ptr<const platform::OpenFolder> folder =
+        FolderOf(QStringView(destination).left(std::max<qsizetype>(slash, 1)), inFreshFolder);
+    if (!folder)
+        return false;
     // The helpers start with the second file: a single file is copied by
     // the worker itself when it is settled, without threads to start.
     if (!slots_.empty() && !StartHelpers())
@@ -93,9 +105,12 @@ bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& sour
     }
     worker_.SetStatusText(find.Name, true);
     auto slot = std::make_unique<Slot>();
+    slot->Owner = this;
     slot->Find = find;
     slot->Source = source;
     slot->Destination = destination;
+    slot->Folder = std::move(folder);
+    slot->NameAt = slash + 1;
     inFlight_.insert(source);
     inFlight_.insert(destination);
     {
@@ -105,6 +120,22 @@ bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& sour
     slots_.push_back(std::move(slot));
     Wake(false);
     return true;
+}
+
+std::shared_ptr<const platform::OpenFolder> SmallFileCopies::FolderOf(QStringView folderPath, bool inFreshFolder)
+{
+    // A folder the walk made is a real folder: a link in its place is
+    // someone else's. Any other destination folder is reached as the path
+    // leads, as the ordinary step reaches it.
+    const bool followLink = !inFreshFolder;
+    if (folder_ && folder_->Path() == folderPath && folder_->FollowsLink() == followLink)
+        return folder_;
+    try {
+        folder_ = std::make_shared<const platform::OpenFolder>(folderPath.toString(), followLink);
+    } catch (const OsError&) {
+        folder_.reset();
+    }
+    return folder_;
 }
 
 void SmallFileCopies::Wake(bool all)
@@ -205,7 +236,8 @@ void SmallFileCopies::Undo()
         WaitFor(s.get());
     for (const auto& s : slots_)
         if (s->Result == Slot::Copied)
-            ::unlink(platform::ToNativeName(s->Destination).c_str());
+            platform::RemoveMadeFile(s->Folder->Fd(), platform::ToNativeName(s->Destination.mid(s->NameAt)).c_str(),
+                                     s->Made);
     slots_.clear();
     inFlight_.clear();
     abort_ = false;
@@ -242,7 +274,8 @@ void SmallFileCopies::Copy(Slot& slot)
     if (abort_ || worker_.IsCancelled())
         return; // NotStarted
     try {
-        slot.Result = platform::CopyFileToNewName(slot.Source, slot.Destination, &Progress, this, &slot.Warning)
+        slot.Result = platform::CopyFileToNewName(slot.Source, *slot.Folder, slot.Destination.mid(slot.NameAt),
+                                                  &Progress, &slot, slot.Made, &slot.Warning)
                           ? Slot::Copied
                           : Slot::NotNew;
     } catch (...) {
@@ -252,8 +285,11 @@ void SmallFileCopies::Copy(Slot& slot)
 }
 
 std::uint32_t SmallFileCopies::Progress(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::uint32_t,
-                                        std::uint32_t, int, int, void* data)
+                                        std::uint32_t reason, int, int, void* data)
 {
-    const auto* self = static_cast<const SmallFileCopies*>(data);
+    const auto* slot = static_cast<const Slot*>(data);
+    const SmallFileCopies* self = slot->Owner;
+    if (reason == platform::CALLBACK_STREAM_SWITCH && self->filling_ && !self->filling_(slot->Destination))
+        return platform::PROGRESS_CANCEL;
     return self->abort_ || self->worker_.IsCancelled() ? platform::PROGRESS_CANCEL : platform::PROGRESS_CONTINUE;
 }

@@ -7,7 +7,9 @@
 // Every decision stays on the worker thread and in walk order. A file is
 // handed over only when it is a small regular file whose destination is
 // free and needs no question; the helper creates it under a new name only
-// (platform::CopyFileToNewName), never replacing anything. Each file's log
+// (platform::CopyFileToNewName), never replacing anything, in the folder the
+// walk holds open: another program that moves the folder away or puts a link
+// to another folder in its place meanwhile diverts no file. Each file's log
 // item is written on the worker thread when its turn comes, after those of
 // every file handed over before it. A file that the helper found was not a
 // new regular file after all (its destination appeared meanwhile) takes the
@@ -18,8 +20,10 @@
 // are new files of this copy), so what stays is exactly what that copy
 // would have left. A stop request cuts the running copies off (no partial
 // file stays) and starts no more; the copies finished before it are kept
-// and logged.
+// and logged. Every removal goes through the open folder and takes only a
+// file that is still the one this copy made (device and inode).
 #include "platform/FindFile.h"
+#include "platform/OpenFolder.h"
 
 #include <QSet>
 #include <QString>
@@ -43,7 +47,12 @@ public:
     using OrdinaryCopy =
         std::function<void(const platform::FindData& find, const QString& source, const QString& destination)>;
 
-    SmallFileCopies(TLocalFileOperationThread& worker, OrdinaryCopy ordinary);
+    // Called by the thread that copies a file once its destination is made
+    // and before its data goes in; false ends that copy as a stopped one.
+    // For tests that act in the middle of a copy.
+    using FillingHook = std::function<bool(const QString& destination)>;
+
+    SmallFileCopies(TLocalFileOperationThread& worker, OrdinaryCopy ordinary, FillingHook filling = {});
     // Removes the copies that were never settled, and ends the helpers.
     ~SmallFileCopies();
     SmallFileCopies(const SmallFileCopies&) = delete;
@@ -60,7 +69,8 @@ public:
     // source or destination a file still being written, or no helper thread.
     // inFreshFolder: the destination's folder was made by this walk, so the
     // destination is not looked up first (should it appear meanwhile, the
-    // helper leaves it, and the ordinary step meets it in its turn).
+    // helper leaves it, and the ordinary step meets it in its turn), and a
+    // link found in the folder's place is not followed.
     bool TryAdd(const platform::FindData& find, const QString& source, const QString& destination,
                 bool inFreshFolder);
     // Waits for every copy handed over and settles them in order; throws the
@@ -70,6 +80,9 @@ public:
 private:
     struct Slot;
     bool StartHelpers();
+    // The open folder of destination (kept for the files after it); null
+    // when it cannot be opened, for the ordinary step to meet the error.
+    std::shared_ptr<const platform::OpenFolder> FolderOf(QStringView folderPath, bool inFreshFolder);
     void Wake(bool all);
     // Waits until the slot has ended, copying queued files meanwhile.
     void WaitFor(Slot* slot);
@@ -85,6 +98,8 @@ private:
 
     TLocalFileOperationThread& worker_;
     const OrdinaryCopy ordinary_;
+    const FillingHook filling_;
+    std::shared_ptr<const platform::OpenFolder> folder_; // the last one opened
     std::vector<std::thread> helpers_;
     bool noHelpers_ = false;
     std::size_t maxInFlight_ = 0;

@@ -125,14 +125,24 @@ bool TFormLogDisk::eventFilter(QObject* watched, QEvent* event)
 void TFormLogDisk::ListBoxHistoryClick()
 {
     const QList<QListWidgetItem*> items = ListBoxHistory->selectedItems();
-    if (!items.isEmpty())
+    if (!items.isEmpty()) {
+        pickedFtpSite_ = -1;
         LabeledEditPath->setText(items.first()->text());
+    }
+}
+
+int TFormLogDisk::PickedFtpSite() const
+{
+    const QTreeWidgetItem* item = ListViewFtp->topLevelItem(pickedFtpSite_);
+    return item && item->text(1) == Path() ? pickedFtpSite_ : -1;
 }
 
 void TFormLogDisk::ListViewFtpSelectItem(QTreeWidgetItem* item)
 {
-    if (item)
-        LabeledEditPath->setText(item->text(1));
+    if (!item)
+        return;
+    pickedFtpSite_ = ListViewFtp->indexOfTopLevelItem(item);
+    LabeledEditPath->setText(item->text(1));
 }
 
 void TFormLogDisk::ButtonSelectDirClick()

@@ -36,6 +36,9 @@ public:
     QPushButton* ButtonCancel;
 
     QString Path() const;
+    // The index of the FTP site the user picked, while the path is still
+    // its address; -1 for a path typed or taken from elsewhere.
+    int PickedFtpSite() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,4 +48,6 @@ private:
     void ListViewFtpSelectItem(QTreeWidgetItem* item);
     void ButtonSelectDirClick();
     void ButtonFtpClick();
+
+    int pickedFtpSite_ = -1;
 };

@@ -62,7 +62,7 @@ TFileListView::TFileListView(QWidget* parent) : QAbstractScrollArea(parent)
     }
     MetaPEFmtExt = {QStringLiteral(".com"), QStringLiteral(".dll"), QStringLiteral(".exe"), QStringLiteral(".sys")};
 
-    sources_[pkLocal] = std::make_shared<LocalListing>();
+    sources_[ListingKind::Local] = std::make_shared<LocalListing>();
     setFrameShape(QFrame::StyledPanel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -307,8 +307,8 @@ QString TFileListView::GetItemPath(int index) const
 
 QString TFileListView::MakeLocalFullPath(const QString& name) const
 {
-    if (traits_.AddressPaths) return IncludeTrailingSlash(folder_) + name;
-    return ExpandPath(IncludeTrailingPathDelimiter(folder_) + name);
+    if (traits_.AddressPaths) return IncludeTrailingSlash(place_.folder) + name;
+    return ExpandPath(IncludeTrailingPathDelimiter(place_.folder) + name);
 }
 
 QString TFileListView::GetFullPath(int index) const
@@ -319,8 +319,9 @@ QString TFileListView::GetFullPath(int index) const
 
 QString TFileListView::JoinInner(const QString& name) const
 {
-    if (traits_.AddressPaths) return IncludeTrailingSlash(innerFolder_) + name;
-    return innerFolder_.isEmpty() ? name : IncludeTrailingPathDelimiter(innerFolder_) + name;
+    const QString& folder = place_.innerFolder;
+    if (traits_.AddressPaths) return IncludeTrailingSlash(folder) + name;
+    return folder.isEmpty() ? name : IncludeTrailingPathDelimiter(folder) + name;
 }
 
 QColor TFileListView::SourceLine() const
@@ -337,12 +338,11 @@ QColor TFileListView::SourceBack() const
                                                       : colorBack_;
 }
 
-void TFileListView::SetListingSource(int kind, std::shared_ptr<ListingSource> source)
+void TFileListView::SetListingSource(ListingKind kind, std::shared_ptr<ListingSource> source)
 {
-    if (kind >= pkLocal && kind <= pkRemote) sources_[kind] = std::move(source);
+    if (source) sources_[kind] = std::move(source);
+    else sources_.erase(kind);
 }
-
-void TFileListView::SetLocalFindApi(LocalFindApi api) { sources_[pkLocal] = std::make_shared<LocalListing>(std::move(api)); }
 
 QString TFileListView::ExpandPath(const QString& path) const
 {

@@ -33,6 +33,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,9 @@ public:
     // Lists the folder of a file and puts the cursor on it.
     void GoToFile(const QString& path);
     QString MakeFullPath(const QString& name) const;
+    // Navigation by the rules of the source that listed the pane
+    // (ListingSource::PathInRoot, RelativePath, RootPath, FolderTitle). With
+    // no source for what the pane shows they throw the cannot-list error.
     void SetPathInRoot(const QString& path);
     void ChangeDir(const QString& relative);
     void GoToRoot();
@@ -121,27 +125,21 @@ public:
     bool ListingComplete() const { return listingComplete_; }
 
     // ---- Location ----
-    const QString& GetPath() const { return path_; }              // the listed path
-    const QString& GetFolder() const { return folder_; }          // its folder (FTP: the address)
-    const QString& GetInnerPath() const { return innerPath_; }    // path inside archive / on server
-    const QString& GetInnerFolder() const { return innerFolder_; }
-    int PaneKind() const { return traits_.Kind; }
+    // Where the pane stands, as its source described it.
+    const ListingPlace& Place() const { return place_; }
+    const QString& GetPath() const { return place_.path; }     // the listed path
+    const QString& GetFolder() const { return place_.folder; } // its folder (FTP: the address)
+    const QString& GetInnerFolder() const { return place_.innerFolder; }
+    ListingKind PaneKind() const { return traits_.Kind; }
     // What the pane can do with what it shows: the traits of its source.
     const ListingTraits& Listing() const { return traits_; }
     // Shows the columns and colours of a kind's own source (tests, tab copies).
-    void SetPaneKind(int kind)
-    {
-        ListingTraits traits = StandardListingTraits(kind);
-        traits.Kind = kind; // a kind without a source of its own keeps its value
-        SetListingTraits(traits);
-    }
+    void SetPaneKind(ListingKind kind) { SetListingTraits(StandardListingTraits(kind)); }
     // The source that lists locations of a kind; none: they cannot be listed.
-    void SetListingSource(int kind, std::shared_ptr<ListingSource> source);
-    const QString& ArchiveFile() const { return archiveFile_; }
-    const QString& ArchiverName() const { return archiverName_; }
-    const QString& RemoteScheme() const { return scheme_; }
-    const QString& RemoteHost() const { return host_; }
-    const QString& RemoteUser() const { return user_; }
+    void SetListingSource(ListingKind kind, std::shared_ptr<ListingSource> source);
+    // The source of what the pane shows, which answers for it (status, on-line
+    // state). Throws the cannot-list error when the pane's kind has none.
+    const ListingSource& Source() const;
 
     // ---- Entries (indexes are display indexes; out of range throws std::out_of_range) ----
     int GetCount() const { return static_cast<int>(order_.size()); }
@@ -250,7 +248,6 @@ public:
     // Glass look of the header.
     void EnableGlassHeader(const QColor& back, const QColor& font);
     void DisableGlassHeader();
-    bool GlassHeader() const { return glass_; }
 
     // Set by the main window from List/SelNoAutoUpdate and List/ForceUNCPath.
     bool SelNoAutoUpdate = false;
@@ -287,7 +284,6 @@ public:
     THeaderSection* SizeSection() const { return secSize_; }
     THeaderSection* DateSection() const { return secDate_; }
     THeaderSection* MachineSection() const { return secMachine_; }
-    THeaderSection* CharSection() const { return secChar_; }
     THeaderSection* ModeSection() const { return secMode_; }
     THeaderSection* OwnerSection() const { return secOwner_; }
     THeaderSection* GroupSection() const { return secGroup_; }
@@ -299,8 +295,6 @@ public:
     TGetMetaInfoThread* MetaThread() const { return metaThread_.get(); }
     // Creates the threads when they do not exist yet.
     void HandleNeeded();
-    // Replaces the local listing functions (tests).
-    void SetLocalFindApi(LocalFindApi api);
     // Replaces the executable-header reader of the metadata thread (tests);
     // takes effect when the thread is next made.
     void SetPEFileInfoReader(std::function<int(const QString&, QString&, QString&, platform::Event*)> reader)
@@ -340,7 +334,6 @@ private:
     void FontChanged();
     mutable int textHeight_ = 0;
     void ClearJobs();
-    void ApplyScrollRange(int count, bool withPage, bool withPos, int pos);
     unsigned PageRows() const;
     void DrawCursorLine(QPainter& p, const QRect& row);
     void UpdateOverlapHint(const QRect& row);
@@ -361,8 +354,11 @@ private:
     QString JoinInner(const QString& name) const;
     QColor SourceLine() const;
     QColor SourceBack() const;
+    // The source of a kind; throws the refusal of a path none serves.
+    ListingSource& SourceOf(ListingKind kind, const QString& path) const;
     ListingSource& SourceFor(const QString& path) const;
-    ListingPlace Place() const;
+    // Every source but the one that lists now: the pane left their places.
+    void LeaveSourcesBut(const ListingSource* current) noexcept;
 
     // Entries in listing order and the display order over them.
     std::vector<FileData> entries_;
@@ -376,10 +372,10 @@ private:
     bool listingComplete_ = true;
     bool forcedRefresh_ = false; // the next WMDirChanged lists whatever is selected
 
-    QString path_, folder_, innerPath_, innerFolder_;
-    QString archiveFile_, archiverName_, scheme_, host_, user_;
+    ListingPlace place_;
     ListingTraits traits_;
-    std::shared_ptr<ListingSource> sources_[3];
+    // The sources by kind, which the pane frame and tests may replace.
+    std::map<ListingKind, std::shared_ptr<ListingSource>> sources_;
 
     bool drawImage_ = false;
     bool iconDraft_ = false;

@@ -10,8 +10,6 @@
 #include "foundation/AppEvents.h"
 #include "foundation/ExceptionText.h"
 
-#include <cerrno>
-
 namespace kelnor {
 
 void TFileListView::HandOutJobs(bool local)
@@ -29,36 +27,29 @@ void TFileListView::HandOutJobs(bool local)
     FileData* const* last = order_.data() + order_.size();
     if (drawImage_ && iconThread_) {
         if (iconDraft_) {
-            if (local) iconThread_->SetJob(folder_, first, last, true);
+            if (local) iconThread_->SetJob(place_.folder, first, last, true);
         } else {
-            iconThread_->SetJob(folder_, first, last, local);
+            iconThread_->SetJob(place_.folder, first, last, local);
         }
     }
-    if (local && HasMetaColumns() && metaThread_) metaThread_->SetJob(folder_, first, last, &MetaPEFmtExt);
+    if (local && HasMetaColumns() && metaThread_) metaThread_->SetJob(place_.folder, first, last, &MetaPEFmtExt);
 }
 
-ListingSource& TFileListView::SourceFor(const QString& path) const
+ListingSource& TFileListView::SourceOf(ListingKind kind, const QString& path) const
 {
-    const int kind = ListingKindForPath(path);
-    if (ListingSource* source = sources_[kind].get()) return *source;
-    // An archive nobody serves is no folder.
-    if (kind == pkArchive) throw OsError(ENOTDIR, path);
-    throw Exception(CannotListText(path));
+    const auto it = sources_.find(kind);
+    if (it == sources_.end()) RefuseUnserved(kind, path);
+    return *it->second;
 }
 
-ListingPlace TFileListView::Place() const
+ListingSource& TFileListView::SourceFor(const QString& path) const { return SourceOf(ListingKindForPath(path), path); }
+
+const ListingSource& TFileListView::Source() const { return SourceOf(traits_.Kind, place_.path); }
+
+void TFileListView::LeaveSourcesBut(const ListingSource* current) noexcept
 {
-    ListingPlace p;
-    p.path = path_;
-    p.folder = folder_;
-    p.innerPath = innerPath_;
-    p.innerFolder = innerFolder_;
-    p.archiveFile = archiveFile_;
-    p.archiverName = archiverName_;
-    p.scheme = scheme_;
-    p.host = host_;
-    p.user = user_;
-    return p;
+    for (const auto& [kind, source] : sources_)
+        if (source.get() != current) source->Leave();
 }
 
 void TFileListView::SetPath(const QString& path)
@@ -73,11 +64,11 @@ void TFileListView::SetPath(const QString& path)
     QString name;
     unsigned fallback = 0;
     unsigned rowsAbove = 0;
-    if (path_ == path) {
+    if (place_.path == path) {
         name = order_.empty() ? QString() : order_[static_cast<size_t>(std::clamp(cursor_, 0, GetCount() - 1))]->GetName();
         fallback = static_cast<unsigned>(std::max(cursor_, 0));
         rowsAbove = static_cast<unsigned>(std::max(GetCursorRow(), 0));
-    } else if (const std::optional<QString> left = source.FolderLeft(Place(), place)) {
+    } else if (const std::optional<QString> left = source.FolderLeft(place_, place)) {
         name = *left;
         rowsAbove = 3;
     }
@@ -85,21 +76,9 @@ void TFileListView::SetPath(const QString& path)
     QString listingError;
     try {
         SetListingTraits(source.Traits());
-        path_ = place.path;
-        folder_ = place.folder;
-        innerPath_ = place.innerPath;
-        innerFolder_ = place.innerFolder;
-        if (traits_.Kind == pkArchive) {
-            archiveFile_ = place.archiveFile;
-            archiverName_ = place.archiverName;
-        }
-        if (traits_.Kind == pkRemote) {
-            scheme_ = place.scheme;
-            host_ = place.host;
-            user_ = place.user;
-        }
+        place_ = std::move(place);
         try {
-            watch_->Watch(traits_.Watches ? path_ : QString(), false, kWatchFilter);
+            watch_->Watch(traits_.Watches ? place_.path : QString(), false, kWatchFilter);
         } catch (const std::exception&) {
             fallback = 0; // a folder that cannot be watched is still listed
         }
@@ -141,6 +120,7 @@ void TFileListView::SetPath(const QString& path)
     HandOutJobs(traits_.OnDisk);
     SetCursorByName(name, fallback, rowsAbove);
     listingComplete_ = listingError.isEmpty();
+    LeaveSourcesBut(&source);
     if (OnCurPath) OnCurPath(this);
     if (!listingComplete_) throw EListingIncomplete(listingError);
 }

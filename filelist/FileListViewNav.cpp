@@ -14,26 +14,11 @@
 
 namespace kelnor {
 
-namespace {
-QString RootAddress(const QString& scheme, const QString& user, const QString& host)
-{
-    return scheme + QStringLiteral("://") + user + QLatin1Char('@') + host;
-}
-} // namespace
-
 void TFileListView::GoToFile(const QString& path)
 {
-    QString scheme, user, host, serverPath;
     QString name;
-    QString target;
-    if (ParseFtpUrl(path, scheme, user, host, serverPath)) {
-        name = ExtractUnixFileName(serverPath);
-        target = RootAddress(scheme, user, host) + CombinePath(serverPath, QStringLiteral(".."), u'/');
-    } else {
-        name = ExtractFileName(path);
-        target = CombinePath(path, QStringLiteral("../*"), u'/');
-    }
-    SetPath(target);
+    const QString folder = SourceFor(path).FileFolder(path, name);
+    SetPath(folder);
     SelectByPrefix(name, false, false);
 }
 
@@ -42,69 +27,13 @@ QString TFileListView::MakeFullPath(const QString& name) const
     return traits_.InnerPaths ? JoinInner(name) : MakeLocalFullPath(name);
 }
 
-void TFileListView::SetPathInRoot(const QString& path)
-{
-    switch (traits_.Kind) {
-    case pkRemote:
-        SetPath(RootAddress(scheme_, user_, host_) + path);
-        break;
-    case pkArchive:
-        SetPath(ExpandPath(IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(archiveFile_) + path)
-                           + QLatin1Char('*')));
-        break;
-    case pkLocal:
-        SetPath(ExpandPath(IncludeTrailingPathDelimiter(path) + QLatin1Char('*')));
-        break;
-    default:
-        break;
-    }
-}
+void TFileListView::SetPathInRoot(const QString& path) { SetPath(Source().PathInRoot(place_, path)); }
 
-void TFileListView::ChangeDir(const QString& relative)
-{
-    switch (traits_.Kind) {
-    case pkRemote: {
-        QString p = CombinePath(IncludeTrailingSlash(innerFolder_), relative, u'/');
-        if (p.isEmpty()) p = QStringLiteral("/");
-        SetPathInRoot(p);
-        break;
-    }
-    case pkArchive:
-        // The ".." is resolved by ExpandPath in SetPathInRoot; above the
-        // archive's root it leads into the archive's own folder.
-        SetPathInRoot(innerFolder_.isEmpty() ? relative : IncludeTrailingPathDelimiter(innerFolder_) + relative);
-        break;
-    case pkLocal:
-        SetPathInRoot(IncludeTrailingPathDelimiter(innerFolder_) + relative);
-        break;
-    default:
-        break;
-    }
-}
+void TFileListView::ChangeDir(const QString& relative) { SetPath(Source().RelativePath(place_, relative)); }
 
-void TFileListView::GoToRoot()
-{
-    if (traits_.Kind == pkRemote) {
-        SetPathInRoot(QStringLiteral("/"));
-    } else if (traits_.Kind == pkArchive && !innerFolder_.isEmpty()) {
-        SetPathInRoot(QString());
-    } else {
-        // One file-system root on this platform.
-        SetPath(QStringLiteral("/*"));
-    }
-}
+void TFileListView::GoToRoot() { SetPath(Source().RootPath(place_)); }
 
-QString TFileListView::GetFolderTitle() const
-{
-    if (traits_.Kind == pkRemote) {
-        QString f = innerFolder_;
-        if (f.size() > 1 && f.endsWith(QLatin1Char('/'))) f.chop(1);
-        const QString name = ExtractUnixFileName(f);
-        return name.isEmpty() ? innerFolder_ : name;
-    }
-    const QString name = ExtractFileName(folder_);
-    return name.isEmpty() ? folder_ : name;
-}
+QString TFileListView::GetFolderTitle() const { return Source().FolderTitle(place_); }
 
 void TFileListView::WMDirChanged(int)
 {
@@ -118,7 +47,7 @@ void TFileListView::WMDirChanged(int)
 void TFileListView::Refresh()
 {
     try {
-        SetPath(path_);
+        SetPath(place_.path);
     } catch (const EListingIncomplete&) {
         // The folder is there and shown as far as it could be read; going
         // elsewhere would hide the error's cause.
@@ -151,19 +80,13 @@ void TFileListView::AssignFrom(const TFileListView* other)
     order_.reserve(entries_.size());
     for (FileData& e : entries_) order_.push_back(&e);
     cursor_ = 0;
-    path_ = other->path_;
-    folder_ = other->folder_;
-    innerPath_ = other->innerPath_;
-    innerFolder_ = other->innerFolder_;
-    archiveFile_ = other->archiveFile_;
-    archiverName_ = other->archiverName_;
-    scheme_ = other->scheme_;
-    host_ = other->host_;
-    user_ = other->user_;
+    place_ = other->place_;
+    // What this pane's own sources kept (a connection) served its old places.
+    LeaveSourcesBut(nullptr);
     listingComplete_ = other->listingComplete_;
     SetListingTraits(other->traits_);
     try {
-        watch_->Watch(traits_.Watches ? path_ : QString(), false, kWatchFilter);
+        watch_->Watch(traits_.Watches ? place_.path : QString(), false, kWatchFilter);
     } catch (const std::exception&) {
         // The copy is shown unwatched.
     }

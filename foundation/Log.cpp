@@ -131,27 +131,84 @@ QString TLog::LevelName(LogLevel level)
 
 namespace {
 
-// A line break inside an item's text (a file name may hold one) is written
-// as "\n" or "\r", so one item stays one line of the file and of the view.
-QString OneLine(const QString& text)
+// The characters that may not stand in a log line as they are.
+bool HiddenInLogLine(char16_t c)
 {
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    // A message that ends its own line (a system text) just loses the end.
-    QString out = text;
-    while (out.endsWith(QLatin1Char('\n')) || out.endsWith(QLatin1Char('\r')))
-        out.chop(1);
-    out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    return out;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) // C0, DEL, C1 (U+0085 ends a line too)
+        || c == 0x2028 || c == 0x2029            // line and paragraph separators
+        || (c >= 0x202A && c <= 0x202E)          // embeddings and overrides
+        || (c >= 0x2066 && c <= 0x2069);         // isolates
 }
 
 } // namespace
 
+QString OneLogLine(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1) == u'\n' || text.at(end - 1) == u'\r'))
+        --end;
+    const QStringView body = QStringView(text).left(end);
+    // Most lines hold nothing to show: they are kept without a copy.
+    qsizetype first = 0;
+    while (first < end && !HiddenInLogLine(body[first].unicode()))
+        ++first;
+    if (first == end)
+        return end == text.size() ? text : body.toString();
+    QString out;
+    out.reserve(end + 16);
+    out += body.left(first);
+    for (const QChar ch : body.mid(first)) {
+        const char16_t c = ch.unicode();
+        if (!HiddenInLogLine(c))
+            out += ch;
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c < 0x80)
+            out += QLatin1String("\\x") + QString::number(c, 16).rightJustified(2, u'0');
+        else
+            out += QLatin1String("<U+") + QString::number(c, 16).toUpper().rightJustified(4, u'0') + u'>';
+    }
+    return out;
+}
+
+QStringList ReportLines(const QString& text)
+{
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 void TLog::Write(LogLevel level, const QString& text) noexcept
 {
     std::lock_guard guard(lock_);
-    if (fd_ >= 0 && level <= fileLevel_) {
+    WriteLocked(level, text);
+}
+
+void TLog::WriteLines(LogLevel level, const QStringList& lines) noexcept
+{
+    std::lock_guard guard(lock_);
+    for (const QString& line : lines)
+        WriteLocked(level, line);
+}
+
+void TLog::WriteLocked(LogLevel level, const QString& text) noexcept
+{
+    const bool toFile = fd_ >= 0 && level <= fileLevel_;
+    const bool toBuffer = notifyWindow_ && level <= bufferLevel_;
+    if (!toFile && !toBuffer)
+        return;
+    QString oneLine;
+    try {
+        oneLine = OneLogLine(text);
+    } catch (...) {
+        return;
+    }
+    if (toFile) {
         try {
             // The time text only for the file: the buffer does not show it,
             // and formatting it for every line slows workers that log each entry.
@@ -162,15 +219,15 @@ void TLog::Write(LogLevel level, const QString& text) noexcept
             const QString line = when + QStringLiteral(" [")
                                + QString::number(threadId, 16).toUpper().rightJustified(8, QLatin1Char('0'))
                                + QStringLiteral("][") + LevelName(level).rightJustified(5, QLatin1Char(' '))
-                               + QStringLiteral("] ") + text + QStringLiteral("\r\n");
+                               + QStringLiteral("] ") + oneLine + QStringLiteral("\r\n");
             // One write per line, so lines of several threads never interleave.
             WriteAll(fd_, line.toUtf8());
         } catch (...) {
         }
     }
-    if (notifyWindow_ && level <= bufferLevel_) {
+    if (toBuffer) {
         try {
-            buffer_.append(QString::number(level) + TrimRight(text));
+            buffer_.append(QString::number(level) + TrimRight(oneLine));
             if (buffer_.size() > BufferLineMax.load()) {
                 buffer_.clear();
                 buffer_.append(QStringLiteral("0ログバッファがいっぱいのためログをクリアしました。"));
@@ -246,7 +303,7 @@ void TLog1::Start()
 void TLog1::BeginItem(const QString& action, const QString& target)
 {
     settled_ = false;
-    Line = OneLine(action) + QStringLiteral(": ") + OneLine(target) + QStringLiteral(" ....");
+    Line = action + QStringLiteral(": ") + target + QStringLiteral(" ....");
     if (log_)
         log_->Info(Line);
 }
@@ -282,7 +339,7 @@ void TLog1::StartOutcome()
 
 void TLog1::Append(const QString& text)
 {
-    Line += QLatin1Char(' ') + OneLine(text);
+    Line += QLatin1Char(' ') + text;
     if (settled_)
         settledLine_ = Line;
     if (log_)

@@ -32,6 +32,19 @@ void SetAccessDeniedHint(const QString& hint);
 // (EACCES, EPERM) get ", " + AccessDeniedHint() when the hint is set.
 QString LogMessageOf(const std::exception& e);
 
+// A text as the logs write it: one line. Names, server replies and library
+// texts reach the log, and none of them may start a line of its own or turn
+// the line around, in the file or in the window. Line breaks at the end (a
+// text that ends its own line) are dropped; every other control character,
+// U+2028/U+2029 and the bidirectional embeddings, overrides and isolates are
+// shown: "\r", "\n", "\t", "\x1b", "<U+0085>", "<U+202E>". A backslash stays
+// as it is.
+QString OneLogLine(const QString& text);
+// The lines of a report that a library of ours ends with CR LF each, for
+// TLog::WriteLines: cut at CR LF only (a lone CR or LF stays in its line, to
+// be shown), without the empty line after the last CR LF.
+QStringList ReportLines(const QString& text);
+
 class TLog {
 public:
     // fileName empty: no file. notifyWindow null: no buffer, no posts.
@@ -45,9 +58,14 @@ public:
     TLog(const TLog&) = delete;
     TLog& operator=(const TLog&) = delete;
 
-    // Never throws.
+    // Writes text as one line (OneLogLine). Never throws.
     void Write(LogLevel level, const QString& text) noexcept;
     void Info(const QString& text) noexcept { Write(LogInfo, text); }
+    // A report of the program's own that spans lines (a table, a reply of
+    // several lines): each entry is written as one line, as Write does, and
+    // no other thread's line comes between them. Never throws.
+    void WriteLines(LogLevel level, const QStringList& lines) noexcept;
+    void InfoLines(const QStringList& lines) noexcept { WriteLines(LogInfo, lines); }
     void Debug(const QString& text) noexcept
     {
         if (DebugEnabled)
@@ -79,6 +97,8 @@ public:
 
 private:
     void PostNotify();
+    // One line of Write, under lock_.
+    void WriteLocked(LogLevel level, const QString& text) noexcept;
 
     std::mutex lock_;
     int fileLevel_;
@@ -101,8 +121,8 @@ public:
 
     void Start();
     // An item takes one outcome: Success or Fail on an item that has one
-    // already starts a new line, "<Name> 成功|失敗...". A line break in an
-    // item's texts is written escaped ("\n", "\r"), so an item is one line.
+    // already starts a new line, "<Name> 成功|失敗...". Every line goes
+    // through TLog::Write, so a line break in a name is shown, not written.
     void BeginItem(const QString& action, const QString& target);
     void Success(const QString& text = QString());
     void Fail(const QString& text = QString());

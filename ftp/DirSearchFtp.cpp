@@ -108,7 +108,7 @@ void TDirSearchFtp::FindClose(TSearchRecFtp& rec)
 // --- Folder size ---------------------------------------------------------------------
 
 TDirFtpCalcDir::TDirFtpCalcDir(TFileOperationThread& thread, TFtpEx* connection, const QString& folder)
-    : TDirSearchFtp(thread.Log.get(), connection, folder), report_(HeaderLine() + RuleLine()), Thread(thread)
+    : TDirSearchFtp(thread.Log.get(), connection, folder), report_{HeaderLine(), RuleLine()}, Thread(thread)
 {
     FilePaths = false;
 }
@@ -116,19 +116,19 @@ TDirFtpCalcDir::TDirFtpCalcDir(TFileOperationThread& thread, TFtpEx* connection,
 QString TDirFtpCalcDir::HeaderLine()
 {
     return QStringLiteral("Name").leftJustified(20) + QStringLiteral("  ") + QStringLiteral("Files").rightJustified(10) +
-           QStringLiteral("  ") + QStringLiteral("Dirs").rightJustified(10) + QStringLiteral("  Size (byte)\r\n");
+           QStringLiteral("  ") + QStringLiteral("Dirs").rightJustified(10) + QStringLiteral("  Size (byte)");
 }
 
 QString TDirFtpCalcDir::RuleLine()
 {
-    return QString(67, u'-') + QStringLiteral("\r\n");
+    return QString(67, u'-');
 }
 
 QString TDirFtpCalcDir::DataRow(const QString& name, std::uint64_t files, std::uint64_t dirs, std::uint64_t size)
 {
     return name.leftJustified(20) + QStringLiteral("  ") + QString::number(files).rightJustified(10) +
            QStringLiteral("  ") + QString::number(dirs).rightJustified(10) + QStringLiteral("  ") +
-           kelnor::FormatFileSize(size) + QStringLiteral(" (") + QString::number(size) + QStringLiteral(")\r\n");
+           kelnor::FormatFileSize(size) + QStringLiteral(" (") + QString::number(size) + QStringLiteral(")");
 }
 
 void TDirFtpCalcDir::CheckCancel() const
@@ -171,7 +171,7 @@ void TDirFtpCalcDir::OnLeaveDir(const FtpListItem&, const QString& path)
 {
     CheckCancel();
     if (path == TopFolder) {
-        report_ += DataRow(path.mid(path.lastIndexOf(u'/') + 1), FolderFiles, FolderDirs, FolderSize);
+        report_ << DataRow(path.mid(path.lastIndexOf(u'/') + 1), FolderFiles, FolderDirs, FolderSize);
         TopFolder.clear();
     }
     Thread.AddDoneSize(1);
@@ -179,9 +179,8 @@ void TDirFtpCalcDir::OnLeaveDir(const FtpListItem&, const QString& path)
 
 void TDirFtpCalcDir::WriteReport()
 {
-    report_ += DataRow(QStringLiteral("[Current]"), CurrentFiles, CurrentDirs, CurrentSize);
-    report_ += RuleLine();
-    report_ += DataRow(QStringLiteral("Total"), TotalFiles, TotalDirs, TotalSize);
+    report_ << DataRow(QStringLiteral("[Current]"), CurrentFiles, CurrentDirs, CurrentSize) << RuleLine()
+            << DataRow(QStringLiteral("Total"), TotalFiles, TotalDirs, TotalSize);
     if (Thread.IsCancelled()) return;
-    if (TLog* log = Thread.Context().Log) log->Info(report_);
+    if (TLog* log = Thread.Context().Log) log->InfoLines(report_);
 }

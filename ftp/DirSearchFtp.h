@@ -14,6 +14,7 @@
 #include "ftp/FtpListing.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class TFtpEx;
@@ -79,10 +80,10 @@ public:
     TDirFtpCalcDir(TFileOperationThread& thread, TFtpEx* connection, const QString& folder);
 
     // Completes the table ("[Current]", rule, "Total") and writes it to the
-    // worker's operation log as one entry, unless the worker was stopped. Called once
+    // worker's operation log, one line a row, unless the worker was stopped. Called once
     // the walk has ended, also when it ended by an error.
     void WriteReport();
-    const QString& Report() const { return report_; }
+    const QStringList& Report() const { return report_; }
 
     static QString HeaderLine();
     static QString RuleLine();
@@ -106,6 +107,6 @@ private:
     std::uint64_t CurrentSize = 0;
     std::uint64_t CurrentDirs = 0;
     std::uint64_t CurrentFiles = 0;
-    QString report_;
+    QStringList report_;
     TFileOperationThread& Thread;
 };

@@ -1,8 +1,8 @@
 #pragma once
-// The handle by which a pane owns its FTP connection. The frame holds it;
-// the FTP listing that opens a connection also says how it is closed
-// (disconnect, dropping any error, then delete), so that the holders need
-// not see the connection class.
+// The handle by which a pane owns its FTP connection. The pane's FTP listing
+// source holds it and, when it opens a connection, also says how it is
+// closed (disconnect, dropping any error, then delete), so that code handing
+// a connection on need not see the connection class.
 #include <memory>
 
 class TFtpEx;

@@ -116,7 +116,9 @@ mode_t ProcessUmask()
 const char* CharsetOf(int encoding)
 {
     switch (encoding) {
-    case 1: return "SHIFT_JIS";
+    // Shift_JIS as Windows writes it: ①, 髙 and the other NEC and IBM
+    // characters; ASCII stays ASCII (no yen sign for the backslash).
+    case 1: return "CP932";
     case 2: return "EUC-JP";
     case 3: return "UTF-8";
     default: return nullptr;
@@ -196,6 +198,9 @@ QByteArray TFtpEx::NameEncode(const QString& text) const
     }
     QByteArray out;
     if (!platform::EncodeWithEscapes(text, charset, out)) throw refuse();
+    // Several characters share one code (〜 and ～, ¥ and \ in CP932): only
+    // the one the server's name reads as goes out.
+    if (NameDecode(out) != text) throw refuse();
     return out;
 }
 

@@ -96,7 +96,7 @@ public:
     void Assign(const TFtpEx& source);
     bool SameConnection(const TFtpEx& other) const;
 
-    // "SJIS", "EUC-JP" or "UTF-8" exactly; anything else: no conversion
+    // "SJIS" (code page 932), "EUC-JP" or "UTF-8" exactly; anything else: no conversion
     // (names are bytes, read and written by the native-name rule, so a name
     // listed and sent back is the same bytes).
     void SetServerEncoding(const QString& name);
@@ -106,7 +106,8 @@ public:
     void SelectTransferType(const QString& fileName);
 
     QString NameDecode(const QByteArray& bytes) const;
-    // Raises Exception for a name that has no exact form on the wire.
+    // Raises Exception for a name that has no exact form on the wire: one
+    // that would come back from the server as another name.
     QByteArray NameEncode(const QString& text) const;
 
     void ListDir(bool details);

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -23,6 +24,12 @@ void WriteError(const std::exception& e)
 void WriteInfo(const QString& text)
 {
     if (TLog* log = OperationLog()) log->Info(text);
+}
+
+// The address of a server's root, before the path on it.
+QString RootAddress(const QString& scheme, const QString& user, const QString& host)
+{
+    return scheme + QStringLiteral("://") + user + QLatin1Char('@') + host;
 }
 
 } // namespace
@@ -62,16 +69,10 @@ FtpConnectionPtr MakeFtpConnection()
                             }});
 }
 
-TFtpPaneListing::TFtpPaneListing(FtpConnectionPtr& connection, AskConnect ask)
-    : FtpConnection(connection), ask_(std::move(ask))
-{
-}
+TFtpPaneListing::TFtpPaneListing(AskConnect ask) : ask_(std::move(ask)) {}
 
-void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QString& host, QString& path,
-                                      kelnor::UNIX_FIND_DATA* record, bool& found)
+bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
 {
-    if (scheme != QLatin1String("ftp")) return;
-    RemoteIndex = 0;
     QString hostName;
     int port = 0;
     SplitFtpHostPort(host, hostName, port);
@@ -81,7 +82,7 @@ void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QStr
     if (!reuse) {
         DropFtpConnection();
         FtpConnectSettings s;
-        if (!ask_(hostName, port, user, path, s)) return;
+        if (!ask_(hostName, port, user, path, s)) return false;
         // The pane's address keeps a port other than 21, so going on from
         // it finds this connection again.
         host = JoinFtpHostPort(s.Host, s.Port & 0xFFFF);
@@ -105,11 +106,12 @@ void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QStr
             c.ShareSession = s.ShareSession;
             c.Connect();
             WriteInfo(c.SystemDesc);
-            WriteInfo(c.LoginMsg.Text.join(QStringLiteral("\r\n")));
+            // The login reply, a log line for each of its lines.
+            if (TLog* log = OperationLog()) log->InfoLines(c.LoginMsg.Text);
         } catch (const std::exception& e) {
             WriteError(e);
             FtpConnection.reset();
-            return;
+            return false;
         }
     }
     TFtpEx& c = *FtpConnection;
@@ -120,35 +122,34 @@ void TFtpPaneListing::RemoteFindFirst(const QString& scheme, QString& user, QStr
     } catch (const FtpTransportError& e) {
         // The connection stays; one that lost its step has closed itself.
         WriteError(e);
-        return;
+        return false;
     } catch (const std::exception& e) {
         WriteError(e);
         FtpConnection.reset();
-        return;
+        return false;
     }
-    // Listings never carry ".." (the parsers drop it): the pane's own parent
-    // entry comes first.
-    kelnor::SetUnixFindText(record->name, QStringLiteral(".."));
-    kelnor::SetUnixFindText(record->mode, QStringLiteral("d?????????"));
-    kelnor::SetUnixFindText(record->owner, QString());
-    kelnor::SetUnixFindText(record->group, QString());
-    record->size = 0;
-    record->time = platform::FileTimeFromDateTime(QDateTime::currentDateTimeUtc());
-    found = true;
+    return true;
 }
 
 void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
 {
     pending_ = false;
+    index_ = 0;
     QString scheme, user, host, serverPath;
-    bool found = false;
-    if (kelnor::ParseFtpUrl(path, scheme, user, host, serverPath))
-        RemoteFindFirst(scheme, user, host, serverPath, &record_, found);
-    if (!found) throw Exception(kelnor::CannotListText(path));
+    if (!kelnor::ParseFtpUrl(path, scheme, user, host, serverPath) || !ListFolder(user, host, serverPath))
+        throw Exception(kelnor::CannotListText(path));
+    // Listings never carry ".." (the parsers drop it): the pane's own parent
+    // entry comes first.
+    kelnor::SetUnixFindText(record_.name, QStringLiteral(".."));
+    kelnor::SetUnixFindText(record_.mode, QStringLiteral("d?????????"));
+    kelnor::SetUnixFindText(record_.owner, QString());
+    kelnor::SetUnixFindText(record_.group, QString());
+    record_.size = 0;
+    record_.time = platform::FileTimeFromDateTime(QDateTime::currentDateTimeUtc());
     pending_ = true;
     serverPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     place = kelnor::ListingPlace();
-    place.path = place.folder = scheme + QStringLiteral("://") + user + QLatin1Char('@') + host + serverPath;
+    place.path = place.folder = RootAddress(scheme, user, host) + serverPath;
     place.innerPath = place.innerFolder = serverPath;
     place.scheme = scheme;
     place.host = host;
@@ -166,8 +167,8 @@ bool TFtpPaneListing::Next(kelnor::FileData& entry)
     }
     if (!FtpConnection) return false;
     const FtpListItems& listing = FtpConnection->DirectoryListing;
-    while (RemoteIndex < static_cast<int>(listing.size())) {
-        const FtpListItem& item = listing[static_cast<size_t>(RemoteIndex++)];
+    while (index_ < listing.size()) {
+        const FtpListItem& item = listing[index_++];
         // Names from a listing become paths of the pane and, through the
         // backends, of local copies: only plain names.
         if (!IsPlainName(item.FileName)) continue;
@@ -197,9 +198,53 @@ void TFtpPaneListing::Close() noexcept
     shared_ = {};
 }
 
+QString TFtpPaneListing::PathInRoot(const kelnor::ListingPlace& place, const QString& path) const
+{
+    return RootAddress(place.scheme, place.user, place.host) + path;
+}
+
+QString TFtpPaneListing::RelativePath(const kelnor::ListingPlace& place, const QString& relative) const
+{
+    const QString p = CombinePath(kelnor::IncludeTrailingSlash(place.innerFolder), relative, u'/');
+    return PathInRoot(place, p.isEmpty() ? QStringLiteral("/") : p);
+}
+
+QString TFtpPaneListing::RootPath(const kelnor::ListingPlace& place) const
+{
+    return PathInRoot(place, QStringLiteral("/"));
+}
+
+QString TFtpPaneListing::FolderTitle(const kelnor::ListingPlace& place) const
+{
+    QString f = place.innerFolder;
+    if (f.size() > 1 && f.endsWith(QLatin1Char('/'))) f.chop(1);
+    const QString name = kelnor::ExtractUnixFileName(f);
+    return name.isEmpty() ? place.innerFolder : name;
+}
+
+QString TFtpPaneListing::FileFolder(const QString& file, QString& name) const
+{
+    QString scheme, user, host, serverPath;
+    kelnor::ParseFtpUrl(file, scheme, user, host, serverPath);
+    name = kelnor::ExtractUnixFileName(serverPath);
+    return RootAddress(scheme, user, host) + CombinePath(serverPath, QStringLiteral(".."), u'/');
+}
+
 std::optional<QString> TFtpPaneListing::FolderLeft(const kelnor::ListingPlace& from,
                                                    const kelnor::ListingPlace& to) const
 {
     if (CombinePath(from.innerFolder, QStringLiteral(".."), u'/') != to.innerFolder) return std::nullopt;
     return kelnor::ExtractUnixFileName(from.innerFolder);
+}
+
+QString TFtpPaneListing::StatusText(const kelnor::ListingPlace& place) const
+{
+    return QStringLiteral("Remote: (") + place.scheme + QStringLiteral(") ") + place.host + QLatin1Char(' ') + place.user;
+}
+
+std::optional<bool> TFtpPaneListing::Online() const
+{
+    if (!FtpConnection) return false;
+    std::unique_lock<std::mutex> session(FtpConnection->SessionMutex(), std::try_to_lock);
+    return !session.owns_lock() || FtpConnection->Connected();
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The FTP side of a pane: its one connection and the pane's listing source
-// for "ftp://" addresses. The
-// connection is kept while the user moves on the same host as the same
-// user, and dropped when a listing needs a new one, when the server refuses
-// the folder, or when the pane leaves FTP.
+// The FTP side of a pane: the pane's listing source for "ftp://" addresses,
+// which owns the pane's one connection. The connection is kept while the
+// user moves on the same host as the same user, and dropped when a listing
+// needs a new one, when the server refuses the folder, when the pane leaves
+// FTP or takes another pane's listing (Leave), and with the source.
 //
 // The connection dialog is reached through AskConnect, so the logic runs
 // without widgets (the frame passes the real dialog, tests a function).
@@ -53,30 +53,46 @@ public:
     using AskConnect = std::function<bool(const QString& host, int port, const QString& user, const QString& path,
                                           FtpConnectSettings& out)>;
 
-    // connection: the pane's (the frame owns it; this fills and drops it).
-    TFtpPaneListing(FtpConnectionPtr& connection, AskConnect ask);
+    explicit TFtpPaneListing(AskConnect ask);
 
     // The pane's source: "ftp://[user@]host[:port]/path". A refused
     // connection, a cancelled dialog or a folder the server refuses throws
     // (the reason is in the operation log); the listing starts with "..", and
     // names that are not plain are not listed.
-    const kelnor::ListingTraits& Traits() const override { return kelnor::StandardListingTraits(kelnor::pkRemote); }
+    const kelnor::ListingTraits& Traits() const override
+    {
+        return kelnor::StandardListingTraits(kelnor::ListingKind::Remote);
+    }
     void Open(const QString& path, kelnor::ListingPlace& place) override;
     bool Next(kelnor::FileData& entry) override;
     void Close() noexcept override;
+    // Paths on the server joined with "/" below the place's root address
+    // (scheme "://" user "@" host); ".." at the server's root stays there.
+    QString PathInRoot(const kelnor::ListingPlace& place, const QString& path) const override;
+    QString RelativePath(const kelnor::ListingPlace& place, const QString& relative) const override;
+    QString RootPath(const kelnor::ListingPlace& place) const override;
+    QString FolderTitle(const kelnor::ListingPlace& place) const override;
+    QString FileFolder(const QString& file, QString& name) const override;
     std::optional<QString> FolderLeft(const kelnor::ListingPlace& from, const kelnor::ListingPlace& to) const override;
-
-    void RemoteFindFirst(const QString& scheme, QString& user, QString& host, QString& path,
-                         kelnor::UNIX_FIND_DATA* record, bool& found);
-    void RemoteFindClose() {}
+    // "Remote: (<scheme>) <host> <user>".
+    QString StatusText(const kelnor::ListingPlace& place) const override;
+    // The connection exists and still talks to its server; a worker sharing
+    // the session holds it meanwhile, so it is on line then.
+    std::optional<bool> Online() const override;
+    void Leave() noexcept override { DropFtpConnection(); }
 
     // Disconnects and deletes the connection; never throws.
     void DropFtpConnection() noexcept { FtpConnection.reset(); }
 
-    FtpConnectionPtr& FtpConnection;
-    int RemoteIndex = 0;
+    // The pane's connection, which its FTP commands borrow: made by Open,
+    // none before the first FTP listing and after a drop.
+    FtpConnectionPtr FtpConnection;
 
 private:
+    // Connects or reuses the connection and lists the folder; user, host and
+    // path become the ones used. False when it failed (logged) or the user
+    // cancelled.
+    bool ListFolder(QString& user, QString& host, QString& path);
     // Entries made from items with the same text block share their texts.
     struct SharedTexts {
         QExplicitlySharedDataPointer<const FtpListItemTexts> block;
@@ -90,6 +106,7 @@ private:
     AskConnect ask_;
     kelnor::UNIX_FIND_DATA record_{};
     bool pending_ = false;
+    size_t index_ = 0; // of the next listing item to hand out
     std::array<SharedTexts, 8> shared_;
     size_t nextShared_ = 0;
 };

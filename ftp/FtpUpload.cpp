@@ -14,6 +14,31 @@ namespace {
 
 QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
 
+// A hidden name beside path for a file of this upload ("up": the new
+// contents on their way, "old": a replaced file stepping aside).
+QString HiddenBeside(const QString& path, const char* kind)
+{
+    return CombinePath(Parent(path),
+                       QStringLiteral(".vesk2-%1-%2")
+                           .arg(QLatin1String(kind))
+                           .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')),
+                       u'/');
+}
+
+// Throws e's kind of failure with note added to its message.
+[[noreturn]] void ThrowWithNote(const Exception& e, const QString& note)
+{
+    const QString message = e.Message() + note;
+    if (dynamic_cast<const FtpTimeoutError*>(&e)) throw FtpTimeoutError(message);
+    if (dynamic_cast<const FtpTransportError*>(&e)) throw FtpTransportError(message);
+    throw Exception(message);
+}
+
+QString LeftOnServer(const QString& names)
+{
+    return QStringLiteral(" (サーバーに一時ファイルが残っています: ") + names + QLatin1Char(')');
+}
+
 } // namespace
 
 // --- TFtpUpload ------------------------------------------------------------------------
@@ -44,6 +69,7 @@ void TFtpUpload::Report(std::int64_t total, std::int64_t done)
 
 void TFtpUpload::FtpWorkBegin(TWorkMode, std::int64_t max)
 {
+    ++TransfersBegun;
     TransferTotal = max;
     Report(TransferTotal, 0);
 }
@@ -98,57 +124,102 @@ void TDirFtpUpload::MakeMissingFolders(const QString& source, const QString& des
         });
 }
 
-bool TDirFtpUpload::RemoveTemporary(const QString& temp)
+bool TDirFtpUpload::RemoveOwnFile(const QString& path)
 {
     try {
         if (!Connection->Connected()) return false;
-        Connection->DeleteEx(temp);
+        Connection->DeleteEx(path);
         return true;
     } catch (const std::exception&) {
         // Refused: nothing is left when the server knows no such file (a
         // refused STOR made none).
         try {
-            return Connection->Connected() && Connection->SizeEx(temp) < 0;
+            return Connection->Connected() && Connection->SizeEx(path) < 0;
         } catch (const std::exception&) {
             return false;
         }
     }
 }
 
-QString TDirFtpUpload::Store(const QString& source, const QString& destination)
+bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, QString& left)
 {
-    const QString temp = CombinePath(Parent(destination),
-                                     QStringLiteral(".vesk2-up-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                        QLatin1Char('0')),
-                                     u'/');
-    QString reply;
     try {
-        Connection->PutEx(source, temp, false);
-        reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
+        Connection->RenameEx(temp, destination, false);
+        return true;
+    } catch (const FtpTransportError&) {
+        throw;
+    } catch (const Exception&) {
+        // Refused: either this user may not rename, or the server renames
+        // onto no existing file.
+    }
+    if (Remote.SizeNow(destination) < 0) return false;
+    // The old file steps aside rather than going first: until the new one
+    // has its name, the old one can still come back.
+    const QString aside = HiddenBeside(destination, "old");
+    try {
+        Connection->RenameEx(destination, aside, false);
+    } catch (const FtpTransportError&) {
+        left = temp + QStringLiteral(", ") + aside;
+        throw;
+    } catch (const Exception&) {
+        return false;
+    }
+    try {
+        Connection->RenameEx(temp, destination, false);
+    } catch (const std::exception&) {
         try {
-            Connection->RenameEx(temp, destination, false);
-        } catch (const FtpTransportError&) {
-            throw;
-        } catch (const Exception&) {
-            // A server that renames onto no existing file: the old one goes
-            // first, now that the new one is complete.
-            Connection->DeleteEx(destination);
-            Connection->RenameEx(temp, destination, false);
+            Connection->RenameEx(aside, destination, false);
+        } catch (const std::exception&) {
+            left = temp + QStringLiteral(", ") + aside;
         }
-    } catch (const Exception& e) {
-        if (RemoveTemporary(temp)) throw;
-        // The failure's own line says what it left behind.
-        const QString message = e.Message() + QStringLiteral(" (サーバーに一時ファイルが残っています: ") + temp +
-                                QLatin1Char(')');
-        if (dynamic_cast<const FtpTimeoutError*>(&e)) throw FtpTimeoutError(message);
-        if (dynamic_cast<const FtpTransportError*>(&e)) throw FtpTransportError(message);
-        throw Exception(message);
-    } catch (...) {
-        RemoveTemporary(temp);
         throw;
     }
+    try {
+        Connection->DeleteEx(aside);
+    } catch (const std::exception&) {
+        left = aside;
+    }
+    return true;
+}
+
+QString TDirFtpUpload::Store(const QString& source, const QString& destination, bool replacing)
+{
+    QString left;
+    if (!storeDirect_) {
+        const QString temp = HiddenBeside(destination, "up");
+        try {
+            Connection->PutEx(source, temp, false);
+            const QString reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
+            if (PutInPlace(temp, destination, left)) {
+                Remote.Stored(destination);
+                return left.isEmpty() ? reply : reply + LeftOnServer(left);
+            }
+        } catch (const Exception& e) {
+            // The failure's own line says what it left behind.
+            if (!left.isEmpty()) ThrowWithNote(e, LeftOnServer(left));
+            if (RemoveOwnFile(temp)) throw;
+            ThrowWithNote(e, LeftOnServer(temp));
+        } catch (...) {
+            if (left.isEmpty()) RemoveOwnFile(temp);
+            throw;
+        }
+        // This server does not rename here: the rest is stored straight
+        // onto its name, as a plain STOR does.
+        storeDirect_ = true;
+        if (!RemoveOwnFile(temp)) left = temp;
+    }
+    const std::int64_t begun = Thread->TransfersBegun;
+    try {
+        Connection->PutEx(source, destination, false);
+    } catch (const Exception& e) {
+        // A new file the server began is ours: what arrived of it goes
+        // again. One refused before it began may be somebody else's.
+        if (replacing || Thread->TransfersBegun == begun || RemoveOwnFile(destination)) throw;
+        ThrowWithNote(e, QStringLiteral(" (途中までのファイルがサーバーに残っています: ") + destination + QLatin1Char(')'));
+    }
     Remote.Stored(destination);
-    return reply;
+    const QString reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
+    return left.isEmpty() ? reply : reply + LeftOnServer(left);
 }
 
 void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QString& destination)
@@ -166,12 +237,14 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
     Thread->SetStatusText(find.Name, true);
 
     const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
+    bool replacing = false; // the last destination looked at is there
     const ConflictDecision d = CheckDestinationConflict(
-        find, destination, choice, *Thread, u'/',
-        [this](const QString& path, platform::FindData& out) { return Remote.Find(path, out); });
+        find, destination, choice, *Thread, u'/', [this, &replacing](const QString& path, platform::FindData& out) {
+            return replacing = Remote.Find(path, out);
+        });
     if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) return false;
 
-    const QString reply = Store(source, destination);
+    const QString reply = Store(source, destination, replacing);
     if (!Thread->IsCancelled()) Log->Success(reply);
     return true;
 }

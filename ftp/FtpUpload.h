@@ -6,7 +6,13 @@
 // - A file is stored under a hidden temporary name in the target folder and
 //   renamed onto its name once complete, so a cancel or a failure never
 //   leaves part of a file under the remote name (the temporary file is
-//   deleted again where the connection allows).
+//   deleted again where the connection allows). Where the server renames
+//   onto no existing file, the old file is renamed aside first and deleted
+//   only once the new one has its name. Where the server does not rename
+//   at all, that file and the rest of the walk are stored straight onto
+//   their names: a new file that breaks off is deleted again, a replaced
+//   one keeps what arrived. A hidden file the server keeps is named in the
+//   log.
 // - Whether the remote file exists is asked with SIZE; where SIZE gives no
 //   answer, the folder's listing decides (listed once per folder), so a
 //   server that refuses SIZE never has a file overwritten unasked. An
@@ -37,6 +43,8 @@ public:
     const QStringList Dests;   // the full remote path each source is to have
     int LastAnswer;            // worker thread only
     std::int64_t TransferTotal = 0;
+    // Counts the transfers the server began (worker thread only).
+    std::int64_t TransfersBegun = 0;
     const FindCriteria Criteria;
     CopyOptions Options;
 
@@ -81,9 +89,19 @@ protected:
 private:
     void MakeRemoteDir(const QString& path);
     void MakeMissingFolders(const QString& source, const QString& destination);
-    // Stores source at destination through a temporary name; the reply text
-    // of the store.
-    QString Store(const QString& source, const QString& destination);
-    // Deletes a temporary upload; false when it may still be on the server.
-    bool RemoveTemporary(const QString& temp);
+    // Stores source at destination (replacing: a file is there); the reply
+    // text of the store (with the hidden names the server kept, if any).
+    // Throws the server's reply.
+    QString Store(const QString& source, const QString& destination, bool replacing);
+    // Renames the complete temp onto destination. False, with nothing
+    // changed, where the server will not; throws when a rename failed
+    // half-way, with left naming the hidden files that stay on the server
+    // (left is also set when the replaced file could not be deleted).
+    bool PutInPlace(const QString& temp, const QString& destination, QString& left);
+    // Deletes a file this upload put on the server; false when it may still
+    // be there.
+    bool RemoveOwnFile(const QString& path);
+
+    // The server refused to rename a stored file into place.
+    bool storeDirect_ = false;
 };

@@ -121,14 +121,16 @@ int ActionDialogs::ClipboardOpt(int& index)
     return result;
 }
 
-int ActionDialogs::LogDisk(const QStringList& sites, const QStringList& history, QString& path,
+int ActionDialogs::LogDisk(const QStringList& sites, const QStringList& history, QString& path, int& ftpSite,
                            QAction* clearHistory)
 {
     TFormLogDisk dlg(QApplication::activeWindow(), sites, history, clearHistory);
     dlg.LabeledEditPath->setText(path);
     const int result = dlg.exec();
-    if (result == mr::Ok)
+    if (result == mr::Ok) {
         path = dlg.Path();
+        ftpSite = dlg.PickedFtpSite();
+    }
     return result;
 }
 

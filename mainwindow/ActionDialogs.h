@@ -68,8 +68,8 @@ public:
     virtual int ClipboardOpt(int& index);
     // The go-to-path dialog over the FTP sites ("name=ftp://...") and the
     // path history, with clearHistory behind its clear button: 1 OK with
-    // path set.
-    virtual int LogDisk(const QStringList& sites, const QStringList& history, QString& path,
+    // path set, and ftpSite the index of the site picked for it (-1: none).
+    virtual int LogDisk(const QStringList& sites, const QStringList& history, QString& path, int& ftpSite,
                         QAction* clearHistory = nullptr);
     // The FTP command tester on a pane's connection, modal.
     virtual void TestFtpCommand(TFtpEx* connection);

@@ -65,7 +65,8 @@ void TFileOperationActions::CopyOrMove(TVeskAction* sender, bool move)
         if (!view->IsSelected(i))
             continue;
         QString source = view->GetFullPath(i);
-        if (!move && view->PaneKind() == kelnor::pkArchive && view->IsDirectory(i) && !source.endsWith(u'/'))
+        const bool archiveFolder = view->PaneKind() == kelnor::ListingKind::Archive && view->IsDirectory(i);
+        if (!move && archiveFolder && !source.endsWith(u'/'))
             source += u'/';
         sources << source;
         destinations << other->FileList->MakeFullPath(view->GetFileName(i));
@@ -132,18 +133,21 @@ void TFileOperationActions::ActionMakeDirExecute()
     QString name;
     bool inherit = false;
     switch (view->PaneKind()) {
-    case kelnor::pkRemote:
+    case kelnor::ListingKind::Remote:
         name = QStringLiteral("NewDirectory");
         if (!host_.Dialogs().InputQuery(QStringLiteral("MakeDirectory(FTP)"), view->GetInnerFolder(), name))
             return;
         break;
-    case kelnor::pkLocal:
+    case kelnor::ListingKind::Local:
         name = QStringLiteral("新しいﾌｫﾙﾀﾞ");
         if (host_.Dialogs().MakeDir(view->GetFolder(), name, inherit) != mr::Ok)
             return;
         break;
-    default:
+    case kelnor::ListingKind::Archive:
+        // Nothing is made inside an archive, and nothing is said.
         return;
+    default:
+        kelnor::UnknownListingKind(view->PaneKind());
     }
     const QString path = view->MakeFullPath(name);
     if (cmd->MakeDir(path, inherit))

@@ -1,13 +1,14 @@
 #include "mainwindow/FtpActions.h"
 
+#include "ftp/FtpPaneListing.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/UnitFrameFileList.h"
 
 void TFtpActions::ActionTestFtpCommandExecute()
 {
-    TFrameFileList* frame = host_.GetActiveFrame();
-    if (!frame->FtpConnection) return;
-    host_.Dialogs().TestFtpCommand(frame->FtpConnection.get());
+    TFtpEx* connection = host_.GetActiveFrame()->FtpListing().FtpConnection.get();
+    if (!connection) return;
+    host_.Dialogs().TestFtpCommand(connection);
 }
 
 void TFtpActions::Connect()

@@ -98,7 +98,13 @@ void TNavigationActions::ActionLogDiskExecute()
                      site.Server + site.InitDir;
     }
     QString path;
-    if (host_.Dialogs().LogDisk(sites, host_.PathHistory(), path, host_.Action("ActionClearHistory")) == mr::Ok && !path.isEmpty())
+    int site = -1;
+    if (host_.Dialogs().LogDisk(sites, host_.PathHistory(), path, site, host_.Action("ActionClearHistory")) != mr::Ok
+        || path.isEmpty())
+        return;
+    if (site >= 0)
+        host_.GetActiveFrame()->GoToFtpSite(site, path);
+    else
         view->SetPath(path);
 }
 

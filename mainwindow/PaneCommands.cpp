@@ -5,6 +5,7 @@
 #include "filelist/FileListView.h"
 #include "foundation/Messages.h"
 #include "ftp/CmdFtp.h"
+#include "ftp/FtpPaneListing.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "platform/Exception.h"
 
@@ -14,30 +15,34 @@ namespace {
 
 using P = TPaneCommands;
 
+using kelnor::ListingKind;
+
 const P::OnePaneRow kOnePane[] = {
-    {kelnor::pkLocal, &P::Local},
-    {kelnor::pkArchive, &P::FromArchive},
-    {kelnor::pkRemote, &P::OnRemote},
+    {.kind = ListingKind::Local, .make = &P::Local},
+    {.kind = ListingKind::Archive, .make = &P::FromArchive},
+    {.kind = ListingKind::Remote, .make = &P::OnRemote},
 };
 
 // Pairs without a row (into an archive, between an archive and FTP) have no
 // backend.
 const P::TwoPaneRow kTwoPane[] = {
-    {kelnor::pkLocal, kelnor::pkLocal, &P::Local},
-    {kelnor::pkArchive, kelnor::pkLocal, &P::FromArchive},
-    {kelnor::pkLocal, kelnor::pkRemote, &P::Upload},
-    {kelnor::pkRemote, kelnor::pkLocal, &P::Download},
-    {kelnor::pkRemote, kelnor::pkRemote, &P::WithinSite},
+    {.source = ListingKind::Local, .dest = ListingKind::Local, .make = &P::Local},
+    {.source = ListingKind::Archive, .dest = ListingKind::Local, .make = &P::FromArchive},
+    {.source = ListingKind::Local, .dest = ListingKind::Remote, .make = &P::Upload},
+    {.source = ListingKind::Remote, .dest = ListingKind::Local, .make = &P::Download},
+    {.source = ListingKind::Remote, .dest = ListingKind::Remote, .make = &P::WithinSite},
 };
 
-int KindOf(const TFrameFileList& frame) { return frame.FileList->PaneKind(); }
+ListingKind KindOf(const TFrameFileList& frame) { return frame.FileList->PaneKind(); }
 
-// A pane whose connection is gone never hands a null connection on.
+// The session of a pane's FTP source; a pane whose connection is gone never
+// hands a null connection on.
 TFtpEx* ConnectionOf(const TFrameFileList& remotePane)
 {
-    if (!remotePane.FtpConnection)
+    TFtpEx* connection = remotePane.FtpListing().FtpConnection.get();
+    if (!connection)
         throw Exception(QStringLiteral("FTP接続がありません"));
-    return remotePane.FtpConnection.get();
+    return connection;
 }
 
 } // namespace
@@ -61,7 +66,7 @@ std::span<const TPaneCommands::TwoPaneRow> TPaneCommands::TwoPaneTable() { retur
 
 std::shared_ptr<TCommand> TPaneCommands::GetPaneCommand(TFrameFileList* frame) const
 {
-    const int kind = KindOf(*frame);
+    const ListingKind kind = KindOf(*frame);
     for (const OnePaneRow& row : kOnePane) {
         if (row.kind == kind)
             return (this->*row.make)(*frame, *frame);
@@ -71,8 +76,8 @@ std::shared_ptr<TCommand> TPaneCommands::GetPaneCommand(TFrameFileList* frame) c
 
 std::shared_ptr<TCommand> TPaneCommands::GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) const
 {
-    const int s = KindOf(*source);
-    const int d = KindOf(*dest);
+    const ListingKind s = KindOf(*source);
+    const ListingKind d = KindOf(*dest);
     for (const TwoPaneRow& row : kTwoPane) {
         if (row.source == s && row.dest == d)
             return (this->*row.make)(*source, *dest);
@@ -88,8 +93,8 @@ std::shared_ptr<TCommand> TPaneCommands::Local(const TFrameFileList&, const TFra
 std::shared_ptr<TCommand> TPaneCommands::FromArchive(const TFrameFileList& source, const TFrameFileList&) const
 {
     auto arc = std::make_shared<TCmdArc>(owner_, notifyMessage_);
-    arc->DllName = source.FileList->ArchiverName();
-    arc->ArchiveFile = source.FileList->ArchiveFile();
+    arc->DllName = source.FileList->Place().archiverName;
+    arc->ArchiveFile = source.FileList->Place().archiveFile;
     arc->TempFolder = tempFolder_;
     return arc;
 }
@@ -116,7 +121,7 @@ std::shared_ptr<TCommand> TPaneCommands::Download(const TFrameFileList& source, 
 // source pane's connection.
 std::shared_ptr<TCommand> TPaneCommands::WithinSite(const TFrameFileList& source, const TFrameFileList& dest) const
 {
-    if (!TCmdFtp::SameSite(source.FtpConnection.get(), dest.FtpConnection.get()))
+    if (!TCmdFtp::SameSite(source.FtpListing().FtpConnection.get(), dest.FtpListing().FtpConnection.get()))
         throw Exception(msg::NotSupported);
     return OnRemote(source, dest);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // TPaneCommands: which backend serves a pane, or a source and destination
-// pane, as two tables from pane kinds (kelnor::pkLocal, pkArchive, pkRemote)
-// to a factory. A factory makes a command already bound to what the
-// operation needs of the panes (the archive and its archiver, or the FTP
-// connection and the direction); the caller keeps it for that one operation.
+// pane, as two tables from pane kinds (kelnor::ListingKind) to a factory. A
+// factory makes a command already bound to what the operation needs of the
+// panes (the archive and its archiver, or the FTP connection of the pane's
+// FTP source and the direction); the caller keeps it for that one operation.
 // A kind or pair without a row throws Exception("未サポートです").
 //
 // A further kind of pane is a row in each table and the factory it names.
+#include "filelist/core/ListingSource.h"
+
 #include <QEvent>
 #include <QString>
 
@@ -43,12 +45,12 @@ public:
     using Factory = std::shared_ptr<TCommand> (TPaneCommands::*)(const TFrameFileList& source,
                                                                  const TFrameFileList& dest) const;
     struct OnePaneRow {
-        int kind;
+        kelnor::ListingKind kind;
         Factory make;
     };
     struct TwoPaneRow {
-        int source;
-        int dest;
+        kelnor::ListingKind source;
+        kelnor::ListingKind dest;
         Factory make;
     };
     static std::span<const OnePaneRow> OnePaneTable();

@@ -24,6 +24,7 @@
 #include "softupdate/UpdateConfig.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -197,36 +198,37 @@ void TSoftUpdateActions::ActionCheckFileExecute()
     host_.GetPaneCommand(frame);
     const QString path = MacroPanes()->GetCursorFilePath(frame, true);
 
-    QString text = QStringLiteral("================== Check File (PE Format) ==================\r\n");
-    text += QStringLiteral("FileName = ") + path + QStringLiteral("\r\n");
+    QStringList lines{QStringLiteral("================== Check File (PE Format) =================="),
+                      QStringLiteral("FileName = ") + path};
     std::vector<char16_t> buffer(10240, u'\0');
     errno = 0;
     const int result = report(reinterpret_cast<const char16_t*>(path.utf16()), buffer.data(), int(buffer.size()), nullptr);
     const int err = errno;
     switch (result) {
     case KivraOk:
-        text += QString::fromUtf16(buffer.data()) + QStringLiteral("\r\n");
+        // The report's own lines; the values in them are numbers.
+        lines << ReportLines(QString::fromUtf16(buffer.data()));
         break;
     case KivraOsError:
-        text += QStringLiteral("Error: ") + QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral("\r\n");
+        lines << QStringLiteral("Error: ") + QString::fromLocal8Bit(std::strerror(err));
         break;
     case KivraNotMz:
-        text += QStringLiteral("Error: Not MZ File\r\n");
+        lines << QStringLiteral("Error: Not MZ File");
         break;
     case KivraNotPe:
-        text += QStringLiteral("Error: Not PE File\r\n");
+        lines << QStringLiteral("Error: Not PE File");
         break;
     case KivraFailure:
-        text += QStringLiteral("Error: Etc\r\n");
+        lines << QStringLiteral("Error: Etc");
         break;
     case KivraAborted:
-        text += QStringLiteral("Cancel\r\n");
+        lines << QStringLiteral("Cancel");
         break;
     default:
-        text += QStringLiteral("Error: %1\r\n").arg(result);
+        lines << QStringLiteral("Error: %1").arg(result);
         break;
     }
-    services_.ResLog()->Info(text);
+    services_.ResLog()->InfoLines(lines);
 }
 
 void TSoftUpdateActions::Connect()

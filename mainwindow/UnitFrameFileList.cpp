@@ -1,7 +1,6 @@
 #include "mainwindow/UnitFrameFileList.h"
 
 #include "archive/ArchiveListing.h"
-#include "archive/ArchiverFactory.h"
 #include "ftp/FtpPaneListing.h"
 #include "ftp/forms/UnitFtpConnect.h"
 
@@ -14,26 +13,13 @@
 #include "foundation/widgets/GlassForms.h"
 #include "mainwindow/StatusPanel.h"
 
-#include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStatusBar>
-#include <QStorageInfo>
 #include <QVBoxLayout>
 
 using kelnor::FormatFileSize;
 using kelnor::TFileListView;
-
-QString DiskSpaceText(quint64 total, quint64 free)
-{
-    const quint64 used = total >= free ? total - free : 0;
-    QString text = QStringLiteral("   ") + FormatFileSize(used) + QStringLiteral("B/") + FormatFileSize(total) +
-                   QStringLiteral("B Used   ") + FormatFileSize(free) + QStringLiteral("B");
-    if (total != 0)
-        text += QStringLiteral("(%1%) Free").arg(free * 100 / total);
-    else
-        text += QStringLiteral(" Free");
-    return text;
-}
 
 TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextActions) : QFrame(parent)
 {
@@ -68,14 +54,14 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
     // Folders inside an archive come from the archiver that accepts it.
     archiveListing_ = std::make_shared<TArchiveListing>();
     archiveListing_->Window = this;
-    FileList->SetListingSource(kelnor::pkArchive, archiveListing_);
-    // FTP folders come through the pane's connection.
+    FileList->SetListingSource(kelnor::ListingKind::Archive, archiveListing_);
+    // FTP folders come through the pane's connection, which their source holds.
     ftpListing_ = std::make_shared<TFtpPaneListing>(
-        FtpConnection,
         [this](const QString& host, int port, const QString& user, const QString& path, FtpConnectSettings& s) {
-            return AskFtpConnect(nullptr, host, port, user, path, s);
+            ftpConnectionSite_ = pickedFtpSite_;
+            return AskFtpConnect(nullptr, host, port, user, path, s, pickedFtpSite_);
         });
-    FileList->SetListingSource(kelnor::pkRemote, ftpListing_);
+    FileList->SetListingSource(kelnor::ListingKind::Remote, ftpListing_);
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     FileList->addActions(contextActions);
     layout->addWidget(FileList, 1);
@@ -98,9 +84,16 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
     inactiveFontColor_ = palette().color(QPalette::Text);
 }
 
-TFrameFileList::~TFrameFileList() { DropFtpConnection(); }
+TFrameFileList::~TFrameFileList() = default;
 
-void TFrameFileList::DropFtpConnection() { FtpConnection.reset(); }
+void TFrameFileList::GoToFtpSite(int site, const QString& address)
+{
+    if (site != ftpConnectionSite_)
+        ftpListing_->DropFtpConnection();
+    pickedFtpSite_ = site;
+    const auto done = qScopeGuard([this] { pickedFtpSite_ = -1; });
+    FileList->SetPath(address);
+}
 
 QString TFrameFileList::StatusText(int panel) const { return panels_[panel]->text(); }
 
@@ -192,68 +185,17 @@ void TFrameFileList::UpdateDiskStatus()
                              .arg(FormatFileSize(v->SelFileBytes() + v->SelDirBytes())));
         return;
     }
-    if (v->PaneKind() == kelnor::pkRemote) {
-        SetStatusText(StatusLocation, QStringLiteral("Remote: (") + v->RemoteScheme() + QStringLiteral(") ") + v->RemoteHost() +
-                             QLatin1Char(' ') + v->RemoteUser());
-        return;
-    }
-    if (v->PaneKind() == kelnor::pkArchive) {
-        SetStatusText(StatusLocation, QStringLiteral("Archive: (") + v->ArchiverName() + QStringLiteral(") ") +
-                                          QFileInfo(v->ArchiveFile()).fileName() + QLatin1Char(' ') +
-                                          ArchiveDetail());
-        return;
-    }
-    QString text = QStringLiteral("Disk:");
-    const QStorageInfo storage(v->GetFolder());
-    if (storage.isValid() && storage.isReady()) {
-        text += QStringLiteral(" [") + storage.rootPath() + QStringLiteral("](") +
-                QString::fromUtf8(storage.fileSystemType()) + QLatin1Char(')');
-        text += DiskSpaceText(quint64(storage.bytesTotal()), quint64(storage.bytesFree()));
-    }
-    SetStatusText(StatusLocation, text);
-}
-
-QString TFrameFileList::ArchiveDetail() const
-{
-    const TFileListView* v = FileList;
-    // The listing read it while the archive was open; a pane that took
-    // another's listing opens the archive again.
-    QString detail;
-    if (archiveListing_->LastDetail(v->ArchiveFile(), detail))
-        return detail;
-    try {
-        const TConfig1* config = Config1();
-        const ArchiverSetting s = config != nullptr ? config->GetArchiverSetting(v->ArchiverName())
-                                                    : GetDefaultArchiverSetting(v->ArchiverName());
-        const std::unique_ptr<TArchiver> a = CreateArchiverDll(v->ArchiverName(), s.Path);
-        return a ? ArchiveStatusDetail(*a, const_cast<TFrameFileList*>(this), v->ArchiveFile()) : QString();
-    } catch (const std::exception&) {
-        // A library that does not load gives no detail; the listing itself
-        // reported it.
-        return QString();
-    }
-}
-
-bool TFrameFileList::FtpOnline() const
-{
-    if (!FtpConnection) return false;
-    // A worker sharing the session holds its lock and owns the socket
-    // meanwhile: the connection is in use, so it is on line.
-    std::unique_lock<std::mutex> session(FtpConnection->SessionMutex(), std::try_to_lock);
-    return !session.owns_lock() || FtpConnection->Connected();
+    SetStatusText(StatusLocation, v->Source().StatusText(v->Place()));
 }
 
 void TFrameFileList::UpdateOnlineState()
 {
-    if (FileList->PaneKind() == kelnor::pkRemote)
-        SetStatusText(StatusOnline, FtpOnline() ? QStringLiteral("ON line") : QStringLiteral("OFF line"));
-    else
-        SetStatusText(StatusOnline, QString());
+    const std::optional<bool> online = FileList->Source().Online();
+    SetStatusText(StatusOnline, !online ? QString() : *online ? QStringLiteral("ON line") : QStringLiteral("OFF line"));
 }
 
 void TFrameFileList::SyncTo(TFrameFileList* other)
 {
-    DropFtpConnection();
     LabelPath->setText(other->LabelPath->text());
     FileList->AssignFrom(other->FileList);
     SetStatusText(StatusLocation, other->StatusText(StatusLocation));
@@ -278,8 +220,6 @@ void TFrameFileList::SetActive(bool active)
 
 void TFrameFileList::FileListCurPath()
 {
-    if (FileList->PaneKind() != kelnor::pkRemote)
-        DropFtpConnection();
     LabelPath->setText(FileList->GetPath());
     if (OnPushPathHistory)
         OnPushPathHistory(FileList->GetPath());

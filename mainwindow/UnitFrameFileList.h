@@ -1,17 +1,17 @@
 #pragma once
-#include <memory>
 // One pane tab: the path strip at the top, the file-list view in the middle
-// and a two-panel status bar (location or selection, on-line state).
+// and a two-panel status bar (location or selection, on-line state). The
+// frame gives the view its archive and FTP listing sources; what the status
+// bar says of a location, the source that listed it answers.
 // The frame knows nothing of the window that holds it: it reports upward
 // only through the callbacks below, which its creator sets.
-#include "ftp/FtpConnection.h"
-
 #include <QColor>
 #include <QFrame>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class TFtpPaneListing;
@@ -50,6 +50,10 @@ public:
     void UpdateDiskStatus();
     void UpdateOnlineState();
     void SyncTo(TFrameFileList* other);
+    // Goes to the address of saved FTP site number site with that site's
+    // settings, even where an earlier site has the same server and user: a
+    // connection made for another site or a typed address is not reused.
+    void GoToFtpSite(int site, const QString& address);
     void SetActive(bool active);
     bool IsActive() const { return active_; }
 
@@ -62,29 +66,20 @@ public:
     // The status bar's panels.
     enum : int { StatusLocation = 0, StatusOnline = 1 };
     QString StatusText(int panel) const;
-    // The pane's FTP connection, owned by the frame: made by its FTP
-    // listing, dropped when the pane reaches a location of another kind,
-    // takes the other pane's listing, or goes. None until the FTP client is
-    // in the tree, so an FTP pane shows "OFF line" and its operations are
-    // refused.
-    FtpConnectionPtr FtpConnection;
+    // The view's source of FTP folders, which owns the pane's connection
+    // (the FTP commands borrow it).
+    TFtpPaneListing& FtpListing() const { return *ftpListing_; }
 
 private:
     void SetStatusText(int panel, const QString& text);
-    // The pane's FTP connection exists and still talks to its server.
-    bool FtpOnline() const;
-    void DropFtpConnection();
-    // The archive's size and method for the status bar.
-    QString ArchiveDetail() const;
     // The view's sources of folders inside archives and on FTP servers.
     std::shared_ptr<TArchiveListing> archiveListing_;
     std::shared_ptr<TFtpPaneListing> ftpListing_;
     TStatusPanel* panels_[2] = {nullptr, nullptr};
     bool active_ = true;
+    // The saved site GoToFtpSite goes to, while it does; -1 otherwise.
+    int pickedFtpSite_ = -1;
+    // The saved site the FTP source's connection was made for; -1: a typed address.
+    int ftpConnectionSite_ = -1;
     QColor activeColor_, activeFontColor_, inactiveColor_, inactiveFontColor_;
 };
-
-// The disk-usage part of a local pane's status: used, total, free and the
-// free percentage. A file system reporting a total of 0 (/proc, /sys) gets
-// no percentage.
-QString DiskSpaceText(quint64 total, quint64 free);

@@ -725,6 +725,7 @@ void TFormMain::CreateUserCommands(const TConfig1& c)
             continue;
         }
         auto* a = new TVeskAction(u.ActionName, QStringLiteral("User"), u.Name, this);
+        a->CommandText = u.About;
         a->setToolTip(u.About);
         a->setStatusTip(u.About);
         a->setIcon(Action("ActionGroupUser")->icon());
@@ -1308,7 +1309,7 @@ void TFormMain::ActionDefUserExecute(TVeskAction* sender)
 {
     TFrameFileList *active = nullptr, *other = nullptr;
     GetActiveAndOtherFrame(active, other);
-    QString rest = sender->toolTip();
+    QString rest = sender->CommandText;
     while (!rest.isEmpty()) {
         const QString command = TakeUserCommand(rest);
         QStringList words = SplitUserCommandWords(command);

@@ -81,7 +81,6 @@ public:
     QString ProgramFolder() const;   // with trailing "/"
     QString ProgramPath() const { return programPath_; }
 
-    TAppServices& Services() const { return services_; }
     TLog* OpLog() const;
     TLog* ResLog() const;
 

@@ -19,6 +19,9 @@ public:
 
     QString Category;
     qintptr Tag = 0;
+    // A user command's text, kept here because an empty tool tip reads back
+    // as the caption: an empty text runs nothing.
+    QString CommandText;
 
     std::uint16_t ShortCut() const { return shortCut_; }
     const std::vector<std::uint16_t>& SecondaryShortCuts() const { return secondary_; }

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
 #include "platform/PendingTarget.h"
 
 #include <algorithm>
@@ -288,29 +289,57 @@ struct OpenedSource {
     }
 };
 
-// The common case first: a regular file to a new name. True when done.
-bool CopyRegularToNewName(OpenedSource& src, const QString& source, const QString& destination,
-                          CopyProgressRoutine routine, void* data, QString* warning)
+// Looks the source up and opens it when it is a regular file; false when it
+// is something else.
+bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warning)
 {
     if (warning) warning->clear();
     src.s = ToNativeName(source);
-    src.d = ToNativeName(destination);
     if (::lstat(src.s.c_str(), &src.ss) != 0) Throw(errno, source);
     if (!S_ISREG(src.ss.st_mode)) return false;
     const int sfd = ::open(src.s.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (sfd < 0) Throw(errno, source);
     src.fd = sfd;
     if (::fstat(sfd, &src.opened) != 0) Throw(errno, source);
-    return CopyToNewFile(sfd, src.opened, src.d, source, destination, routine, data, warning);
+    return true;
+}
+
+// The common case first: a regular file to a new name. True when done.
+bool CopyRegularToNewName(OpenedSource& src, const QString& source, const QString& destination,
+                          CopyProgressRoutine routine, void* data, QString* warning)
+{
+    src.d = ToNativeName(destination);
+    return OpenRegularSource(src, source, warning)
+           && CopyToNewFile(src.fd, src.opened, src.d, source, destination, routine, data, warning);
 }
 
 } // namespace
 
-bool CopyFileToNewName(const QString& source, const QString& destination, CopyProgressRoutine routine, void* data,
-                       QString* warning)
+bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QString& name,
+                       CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning)
 {
+    if (name.contains(u'/')) Throw(EINVAL, folder.PathOf(name));
     OpenedSource src;
-    return CopyRegularToNewName(src, source, destination, routine, data, warning);
+    if (!OpenRegularSource(src, source, warning)) return false;
+    const std::string n = ToNativeName(name);
+    const int dfd = ::openat(folder.Fd(), n.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (dfd < 0) {
+        if (errno == EEXIST) return false;
+        Throw(errno, folder.PathOf(name));
+    }
+    struct stat st {};
+    if (::fstat(dfd, &st) != 0) {
+        // Without its identity the file cannot be told from another one of
+        // the same name later: it stays, and the error names it.
+        const int err = errno;
+        ::close(dfd);
+        Throw(err, folder.PathOf(name));
+    }
+    made = {st.st_dev, st.st_ino};
+    PendingTarget pending(folder.Fd(), n, dfd, made);
+    FillTarget(src.fd, src.opened, pending, source, folder.PathOf(name), routine, data, warning);
+    pending.Release();
+    return true;
 }
 
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,

@@ -5,12 +5,15 @@
 // themselves, never their targets.
 #include "platform/CopyProgress.h"
 #include "platform/FileTime.h"
+#include "platform/PendingTarget.h"
 
 #include <QString>
 #include <cstdint>
 #include <string>
 
 namespace platform {
+
+class OpenFolder;
 
 // Copies one file (a symbolic link is copied as a link) with its mode and
 // times. An existing destination file is replaced, but only once the copy is
@@ -27,12 +30,15 @@ namespace platform {
 // socket or device is not copied (EINVAL, named as a special file).
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
                           void* data, QString* warning = nullptr);
-// The first step of CopyFileWithProgress alone: copies a regular file to a
-// name that nobody has taken, and returns false, with nothing changed, when
-// the destination exists or the source is not a regular file. It never
-// replaces or touches an existing entry.
-bool CopyFileToNewName(const QString& source, const QString& destination, CopyProgressRoutine routine, void* data,
-                       QString* warning = nullptr);
+// The first step of CopyFileWithProgress alone, into an open folder: copies
+// a regular file to a name (one part) that nobody has taken in that folder,
+// wherever its path leads by now, and returns false, with nothing changed,
+// when the name exists or the source is not a regular file. It never
+// replaces or touches an existing entry. made gets the new file's identity,
+// for RemoveMadeFile; a cancel or a failure removes the file through the
+// folder, and only while it is still the one made.
+bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QString& name,
+                       CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning = nullptr);
 
 // Moves one entry by renaming it. Across file systems a file or link is
 // copied with progress and the source deleted only after the copy succeeded

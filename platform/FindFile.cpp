@@ -98,6 +98,12 @@ QString BaseName(const QString& path)
 bool GetFindData(const QString& path, FindData& out)
 {
     const std::string native = ToNativeName(path);
+    // The system reads a path up to its first NUL: the rest would name
+    // another file.
+    if (native.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
     QString name = BaseName(path);
     if (!FillFromStatx(AT_FDCWD, native.c_str(), IsHiddenName(name), out))
         return false;
@@ -250,6 +256,10 @@ bool DirectoryReader::Open(const QString& folder, bool includeDots, bool followL
     Close();
     impl_->folder = ToNativeName(folder);
     impl_->includeDots = includeDots;
+    if (impl_->folder.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
     if (followLink) {
         impl_->dir = ::opendir(impl_->folder.c_str());
         return impl_->dir != nullptr;

@@ -40,7 +40,7 @@ struct FindData {
 
 // Fills out for path (not following a final symbolic link, except to learn
 // whether it points at a folder). Returns false with errno set when the entry
-// cannot be read.
+// cannot be read, and with EINVAL for a path holding a NUL.
 bool GetFindData(const QString& path, FindData& out);
 
 // Attributes of path, or INVALID_FILE_ATTRIBUTES (errno set).
@@ -55,8 +55,8 @@ public:
     DirectoryReader(const DirectoryReader&) = delete;
     DirectoryReader& operator=(const DirectoryReader&) = delete;
 
-    // Returns false with errno set when the folder cannot be opened.
-    // With followLink false a folder that is a symbolic link is refused
+    // Returns false with errno set when the folder cannot be opened (EINVAL
+    // for a path holding a NUL). With followLink false a folder that is a symbolic link is refused
     // (ELOOP or ENOTDIR), so a walker cannot be led out of its tree by a
     // folder swapped for a link after it was listed.
     bool Open(const QString& folder, bool includeDots = false, bool followLink = true);

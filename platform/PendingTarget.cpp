@@ -10,10 +10,24 @@
 
 namespace platform {
 
+bool RemoveMadeFile(int folder, const char* name, const FileIdentity& made)
+{
+    // Another program can still put a file of its own under the name between
+    // the look and the removal: the system removes by name only.
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (st.st_dev != made.Device || st.st_ino != made.Inode) return false;
+    return ::unlinkat(folder, name, 0) == 0;
+}
+
 PendingTarget::~PendingTarget()
 {
     if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (path_.empty()) return;
+    if (checked_)
+        RemoveMadeFile(folder_, path_.c_str(), made_);
+    else
+        ::unlink(path_.c_str());
 }
 
 std::string PendingTarget::MakeBeside(const std::string& target, const char* kind, const QString& display, int& fd)
@@ -36,7 +50,7 @@ int PendingTarget::CloseFd()
 void PendingTarget::CommitTo(const std::string& target, const QString& display)
 {
     if (const int err = CloseFd()) throw OsError(err, display);
-    if (::rename(path_.c_str(), target.c_str()) != 0) throw OsError(errno, display);
+    if (::renameat(folder_, path_.c_str(), folder_, target.c_str()) != 0) throw OsError(errno, display);
     Release();
 }
 

@@ -7,14 +7,33 @@
 // Unless released (or committed), the destructor closes the descriptor and
 // removes the file; it never throws.
 #include <QString>
+#include <fcntl.h>
 #include <string>
 #include <sys/types.h>
 
 namespace platform {
 
+// The device and inode of a file this program made: what a later removal
+// checks, so that it never takes another program's file of the same name.
+struct FileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+
+// Removes name (one part, no slash) from the open folder when it is still the
+// file made; any other entry of that name is left alone. False when nothing
+// was removed. Never throws.
+bool RemoveMadeFile(int folder, const char* name, const FileIdentity& made);
+
 class PendingTarget {
 public:
     explicit PendingTarget(std::string path, int fd = -1) : path_(std::move(path)), fd_(fd) {}
+    // A new file under name in an open folder (borrowed, kept open by the
+    // caller): removed through the folder, and only while it is still made.
+    PendingTarget(int folder, std::string name, int fd, const FileIdentity& made)
+        : path_(std::move(name)), fd_(fd), folder_(folder), made_(made), checked_(true)
+    {
+    }
     ~PendingTarget();
     PendingTarget(const PendingTarget&) = delete;
     PendingTarget& operator=(const PendingTarget&) = delete;
@@ -30,12 +49,16 @@ public:
     int CloseFd();
     void Release() { path_.clear(); }
     // Closes the descriptor and renames the file onto target (replacing
-    // it), then releases it. Throws OsError naming display.
+    // it; in the same folder for a file in an open folder), then releases
+    // it. Throws OsError naming display.
     void CommitTo(const std::string& target, const QString& display);
 
 private:
     std::string path_;
     int fd_;
+    int folder_ = AT_FDCWD;
+    FileIdentity made_;
+    bool checked_ = false;
 };
 
 // The mode a new file takes under the process's umask (0666 less the mask);

@@ -66,7 +66,11 @@ TextContent DecodeText(const QByteArray& bytes)
 
 QString DecodeAnsiText(const QByteArray& bytes)
 {
-    return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeWithEscapes(bytes, "CP932");
+    if (!IsValidUtf8(bytes))
+        return DecodeWithEscapes(bytes, "CP932");
+    // QString::fromUtf8 would drop a leading byte-order mark.
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return dec.decode(bytes);
 }
 
 QByteArray EncodeText(const QString& text, TextEncoding encoding)

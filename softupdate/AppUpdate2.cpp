@@ -84,12 +84,12 @@ bool TAppUpdate2::Execute()
         WriteInfo(QStringLiteral("[%1]ダウンロード中...").arg(index + 1) + url);
         logClear(instance.get());
         if (getFile(instance.get(), Utf16(url), Utf16(localPath)) == 1) {
-            WriteInfo(resultLog());
+            WriteInfoLines(resultLog());
             WriteInfo(QStringLiteral("ダウンロード終了"));
             DownloadedFile = localPath;
             break;
         }
-        WriteInfo(resultLog());
+        WriteInfoLines(resultLog());
     }
     instance.Release();
     if (DownloadedFile.isEmpty()) throw Exception(QStringLiteral("ファイルが取得できませんでした"));

@@ -116,6 +116,11 @@ void TAppUpdateBase::WriteInfo(const QString& text)
     if (Log) Log->Write(::LogInfo, text);
 }
 
+void TAppUpdateBase::WriteInfoLines(const QString& libraryLog)
+{
+    if (Log) Log->WriteLines(::LogInfo, ReportLines(libraryLog));
+}
+
 void TAppUpdateBase::WriteDebug(const QString& text)
 {
     if (Log) Log->Write(::LogDebug, text);

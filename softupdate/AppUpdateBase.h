@@ -92,6 +92,8 @@ protected:
     // An information box with Yes and No; true for Yes.
     static bool AskYesNo(const QString& text);
     void WriteInfo(const QString& text);
+    // The update library's result log, a log line for each of its lines.
+    void WriteInfoLines(const QString& libraryLog);
     void WriteDebug(const QString& text);
 };
 

@@ -1,8 +1,6 @@
 #include "softupdate/TextViewerHook.h"
 
 #include "viewers/UnitFileViewer.h"
-#include "platform/TextFile.h"
-
 
 namespace {
 
@@ -19,20 +17,6 @@ void ShowBuiltIn(QWidget*, const QString& file, const QString& caption, const QS
 }
 
 } // namespace
-
-QString TextForViewer(const QString& file, const QString& stopLine)
-{
-    QString text = platform::ReadTextFile(file).text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (stopLine.isEmpty()) return text;
-    const QStringList lines = text.split(u'\n');
-    QStringList kept;
-    for (const QString& line : lines) {
-        if (line == stopLine) break;
-        kept << line;
-    }
-    return kept.join(u'\n');
-}
 
 void ShowTextFile(QWidget* owner, const QString& file, const QString& caption, const QString& stopLine)
 {

@@ -16,7 +16,3 @@ using ShowTextFileFunction =
 void ShowTextFile(QWidget* owner, const QString& file, const QString& caption, const QString& stopLine);
 // Installs f (empty: the built-in window) and returns the previous one.
 ShowTextFileFunction SetShowTextFile(ShowTextFileFunction f);
-
-// The text the viewer shows: the file decoded by the text-file rule, cut
-// before the first line equal to stopLine when one is given. Throws OsError.
-QString TextForViewer(const QString& file, const QString& stopLine);

@@ -23,7 +23,8 @@ public:
     void LoadFile();
 
     // The text shown for a file's bytes: decoded by its byte-order mark when
-    // stopLine is empty; otherwise read as "ANSI" and cut before the first
+    // stopLine is empty; otherwise read as "ANSI" without looking for a mark
+    // (one stays as a character of the first line) and cut before the first
     // line equal to stopLine (lines end at CR, LF or CR LF).
     static QString TextOf(const QByteArray& bytes, const QString& stopLine);
 

@@ -1,16 +1,54 @@
 #include "filelist/core/ListingSource.h"
 
 #include "filelist/core/ListPaths.h"
+#include "foundation/Messages.h"
+#include "foundation/PathUtil.h"
 #include "platform/FindFile.h"
+
+#include <cerrno>
 
 namespace kelnor {
 
-const ListingTraits& StandardListingTraits(int kind)
+const ListingTraits& StandardListingTraits(ListingKind kind)
 {
     static const ListingTraits local{};
-    static const ListingTraits archive{pkArchive, ListingColors::Virtual, false, false, false, true, false};
-    static const ListingTraits remote{pkRemote, ListingColors::Remote, false, true, false, true, true};
-    return kind == pkArchive ? archive : kind == pkRemote ? remote : local;
+    static const ListingTraits archive{.Kind = ListingKind::Archive,
+                                       .Colors = ListingColors::Virtual,
+                                       .OnDisk = false,
+                                       .Watches = false,
+                                       .InnerPaths = true};
+    static const ListingTraits remote{.Kind = ListingKind::Remote,
+                                      .Colors = ListingColors::Remote,
+                                      .OnDisk = false,
+                                      .ModeColumns = true,
+                                      .Watches = false,
+                                      .InnerPaths = true,
+                                      .AddressPaths = true};
+    switch (kind) {
+    case ListingKind::Local: return local;
+    case ListingKind::Archive: return archive;
+    case ListingKind::Remote: return remote;
+    }
+    UnknownListingKind(kind);
+}
+
+void UnknownListingKind(ListingKind) { throw Exception(msg::NotSupported); }
+
+QString LocalFolderPath(const QString& folder)
+{
+    return ExpandFileName(IncludeTrailingPathDelimiter(folder) + QLatin1Char('*'));
+}
+
+QString ListingSource::FolderTitle(const ListingPlace& place) const
+{
+    const QString name = ExtractFileName(place.folder);
+    return name.isEmpty() ? place.folder : name;
+}
+
+QString ListingSource::FileFolder(const QString& file, QString& name) const
+{
+    name = ExtractFileName(file);
+    return CombinePath(file, QStringLiteral("../*"), u'/');
 }
 
 std::optional<QString> ListingSource::FolderLeft(const ListingPlace& from, const ListingPlace& to) const
@@ -56,13 +94,23 @@ bool ArchiveFileOnPath(const QString& path, QString& archiveFile, FileData* arch
     return true;
 }
 
-int ListingKindForPath(const QString& path)
+void RefuseUnserved(ListingKind kind, const QString& path)
+{
+    switch (kind) {
+    case ListingKind::Archive: throw OsError(ENOTDIR, path);
+    case ListingKind::Local:
+    case ListingKind::Remote: throw Exception(CannotListText(path));
+    }
+    UnknownListingKind(kind);
+}
+
+ListingKind ListingKindForPath(const QString& path)
 {
     QString scheme, user, host, serverPath;
-    if (ParseFtpUrl(path, scheme, user, host, serverPath)) return pkRemote;
-    if (IsFolder(ExtractFileDir(path))) return pkLocal;
+    if (ParseFtpUrl(path, scheme, user, host, serverPath)) return ListingKind::Remote;
+    if (IsFolder(ExtractFileDir(path))) return ListingKind::Local;
     QString archive;
-    return ArchiveFileOnPath(path, archive) ? pkArchive : pkLocal;
+    return ArchiveFileOnPath(path, archive) ? ListingKind::Archive : ListingKind::Local;
 }
 
 } // namespace kelnor

@@ -13,17 +13,18 @@
 
 namespace kelnor {
 
-// The kinds of location: 0 local folder, 1 inside an archive, 2 FTP folder.
-// The operation tables dispatch on these values; what a pane can do is
-// asked of its ListingTraits.
-enum : int { pkLocal = 0, pkArchive = 1, pkRemote = 2 };
+// The kinds of location: a local folder, a folder inside an archive, an FTP
+// folder. The view holds its sources by kind and the operation tables
+// dispatch on it; what a pane can do is asked of its ListingTraits. A switch
+// over the kind that meets a value outside these refuses (UnknownListingKind).
+enum class ListingKind { Local, Archive, Remote };
 
 // The list's colour pair: the local, the virtual (archive) or the remote one.
 enum class ListingColors { Local, Virtual, Remote };
 
 // What a pane can do with the entries of a source.
 struct ListingTraits {
-    int Kind = pkLocal;
+    ListingKind Kind = ListingKind::Local;
     ListingColors Colors = ListingColors::Local;
     // Entries are files of this machine: icons and executable metadata are
     // read from them, the desktop's programs and menus take their paths.
@@ -41,7 +42,11 @@ struct ListingTraits {
 };
 
 // The traits of each kind's own source; SetPaneKind and tests use them.
-const ListingTraits& StandardListingTraits(int kind);
+// Throws UnknownListingKind for a value outside the kinds.
+const ListingTraits& StandardListingTraits(ListingKind kind);
+
+// The refusal of a kind that is none of the kinds: Exception("未サポートです").
+[[noreturn]] void UnknownListingKind(ListingKind kind);
 
 // Where a listing puts the pane.
 struct ListingPlace {
@@ -65,10 +70,41 @@ public:
     virtual bool Next(FileData& entry) = 0;
     // Ends the listing begun by Open; never throws.
     virtual void Close() noexcept = 0;
+
+    // Where a pane goes from a place this source listed: the path to list.
+    // None of these opens anything or throws.
+    // A path given within the place's root: "/pub/dir" on a server,
+    // "sub/dir" inside an archive, "/home/u" here.
+    virtual QString PathInRoot(const ListingPlace& place, const QString& path) const = 0;
+    // A name or path relative to the place's folder ("sub", "..", "a/b").
+    virtual QString RelativePath(const ListingPlace& place, const QString& relative) const = 0;
+    // The root above the place.
+    virtual QString RootPath(const ListingPlace& place) const = 0;
+    // The name of the place's folder for a tab's caption: its last element,
+    // or the folder itself at a root.
+    virtual QString FolderTitle(const ListingPlace& place) const;
+    // The location that holds file (a path this source serves), and the
+    // file's name in it.
+    virtual QString FileFolder(const QString& file, QString& name) const;
     // When `to` is the parent of `from`: the name of the folder left, which
     // gets the cursor.
     virtual std::optional<QString> FolderLeft(const ListingPlace& from, const ListingPlace& to) const;
+
+    // What the pane's status bar says of a place this source listed.
+    virtual QString StatusText(const ListingPlace& place) const = 0;
+    // Whether the source's connection still talks to its server; none for a
+    // source without one.
+    virtual std::optional<bool> Online() const { return std::nullopt; }
+    // The pane no longer shows a place of this source (it listed another
+    // source's, or took another pane's listing): what was kept for the next
+    // listing, such as a connection, goes.
+    virtual void Leave() noexcept {}
 };
+
+// Path rules of this machine's folders, which a source of files that lie on
+// disk or run through one (an archive) builds on: a folder listed is
+// "<folder>/*", a root is "/*".
+QString LocalFolderPath(const QString& folder);
 
 // The message of a location that cannot be listed: "<path>\nディレクトリが変更できません。…".
 QString CannotListText(const QString& path);
@@ -86,7 +122,11 @@ public:
 // remote; a path whose folder exists is local; a path running through a
 // file (the nearest existing path up from it is no folder) is inside that
 // archive; anything else is local, which then reports the system's error.
-int ListingKindForPath(const QString& path);
+ListingKind ListingKindForPath(const QString& path);
+
+// The error for a path of a kind that no source serves: an archive nobody
+// reads is no folder (OsError ENOTDIR); another kind cannot be listed.
+[[noreturn]] void RefuseUnserved(ListingKind kind, const QString& path);
 
 // The nearest existing path up from path when it is a file (the archive a
 // path runs through); false when that path is a folder or none exists.

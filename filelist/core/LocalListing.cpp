@@ -1,10 +1,12 @@
 #include "filelist/core/LocalListing.h"
 
+#include "filelist/core/FormatFileSize.h"
 #include "filelist/core/IconList.h"
 #include "filelist/core/ListPaths.h"
 #include "platform/Exception.h"
 
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -21,32 +23,6 @@ QString SysText(int err)
     return QString::fromLocal8Bit(text) + QString::asprintf(" (0x%08X)\n", static_cast<unsigned>(err));
 }
 
-struct LocalFindState {
-    platform::DirectoryReader reader;
-    QRegularExpression mask; // invalid: every name
-    bool root = false;
-};
-
-bool Accepts(const LocalFindState& s, const platform::FindData& fd)
-{
-    if (s.root && fd.Name == QLatin1String("..")) return false; // the root lists no ".."
-    return !s.mask.isValid() || s.mask.pattern().isEmpty() || s.mask.match(fd.Name).hasMatch();
-}
-
-bool ReadNext(LocalFindState& s, platform::FindData& record, int& err)
-{
-    for (;;) {
-        if (!s.reader.Next(record)) {
-            err = errno;
-            return false;
-        }
-        if (Accepts(s, record)) {
-            err = 0;
-            return true;
-        }
-    }
-}
-
 bool IsFolder(const QString& path)
 {
     const std::uint32_t a = platform::GetFileAttributes(path);
@@ -55,50 +31,62 @@ bool IsFolder(const QString& path)
 
 } // namespace
 
-LocalFindApi PlatformLocalFind()
+struct LocalListing::Folder {
+    platform::DirectoryReader reader;
+    QRegularExpression mask; // invalid: every name
+    bool root = false;
+
+    bool Accepts(const platform::FindData& fd) const
+    {
+        if (root && fd.Name == QLatin1String("..")) return false; // the root lists no ".."
+        return !mask.isValid() || mask.pattern().isEmpty() || mask.match(fd.Name).hasMatch();
+    }
+};
+
+LocalListing::LocalListing() = default;
+
+LocalListing::~LocalListing() { Release(); }
+
+bool LocalListing::ReadNext(WIN32_FIND_DATAW& record, int& err)
 {
-    LocalFindApi api;
-    api.FindFirst = [](const QString& pattern, WIN32_FIND_DATAW& record, int& err) -> LPARAM {
-        if (pattern.isEmpty()) {
-            err = ENOENT;
-            return 0;
-        }
-        QString folder = ExtractFileDir(pattern);
-        if (folder.isEmpty()) folder = QStringLiteral(".");
-        const QString mask = ExtractFileName(pattern);
-        auto state = std::make_unique<LocalFindState>();
-        state->root = folder == QLatin1String("/");
-        if (!mask.isEmpty() && mask != QLatin1String("*") && mask != QLatin1String("*.*")) {
-            state->mask = QRegularExpression(
-                QRegularExpression::wildcardToRegularExpression(mask),
-                QRegularExpression::CaseInsensitiveOption);
-        }
-        state->reader.SetParallelLookups(true);
-        if (!state->reader.Open(folder, true)) {
+    for (;;) {
+        if (!folder_->reader.Next(record)) {
             err = errno;
-            return 0;
+            return false;
         }
-        if (!ReadNext(*state, record, err)) {
-            if (err == 0) err = ENOENT; // nothing matched
-            return 0;
+        if (folder_->Accepts(record)) {
+            err = 0;
+            return true;
         }
-        return reinterpret_cast<LPARAM>(state.release());
-    };
-    api.FindNext = [](LPARAM handle, WIN32_FIND_DATAW& record, int& err) {
-        return ReadNext(*reinterpret_cast<LocalFindState*>(handle), record, err);
-    };
-    api.FindClose = [](LPARAM handle) { delete reinterpret_cast<LocalFindState*>(handle); };
-    return api;
+    }
 }
 
 void LocalListing::Open(const QString& path, ListingPlace& place)
 {
-    Close();
-    int err = 0;
-    handle_ = api_.FindFirst(path, record_, err);
-    pending_ = handle_ != 0;
+    Release();
+    int err = ENOENT;
+    if (!path.isEmpty()) {
+        QString folder = ExtractFileDir(path);
+        if (folder.isEmpty()) folder = QStringLiteral(".");
+        const QString mask = ExtractFileName(path);
+        folder_ = std::make_unique<Folder>();
+        folder_->root = folder == QLatin1String("/");
+        if (!mask.isEmpty() && mask != QLatin1String("*") && mask != QLatin1String("*.*")) {
+            folder_->mask = QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
+                                               QRegularExpression::CaseInsensitiveOption);
+        }
+        folder_->reader.SetParallelLookups(true);
+        if (!folder_->reader.Open(folder, true)) {
+            err = errno;
+            folder_.reset();
+        } else if (!ReadNext(record_, err)) {
+            if (err == 0) err = ENOENT; // nothing matched
+            folder_.reset();
+        }
+    }
+    pending_ = folder_ != nullptr;
     // A folder where nothing matches the pattern is listed empty.
-    if (!handle_ && !(err == ENOENT && IsFolder(ExtractFileDir(path))))
+    if (!folder_ && !(err == ENOENT && IsFolder(ExtractFileDir(path))))
         throw Exception(CannotListText(path) + SysText(err));
     place = ListingPlace();
     place.path = place.innerPath = path;
@@ -108,10 +96,10 @@ void LocalListing::Open(const QString& path, ListingPlace& place)
 bool LocalListing::Next(FileData& entry)
 {
     for (;;) {
-        if (!handle_) return false;
+        if (!folder_) return false;
         if (!pending_) {
             int err = 0;
-            if (!api_.FindNext(handle_, record_, err)) {
+            if (!ReadNext(record_, err)) {
                 // A read error is no end of the folder: what was read is not all of it.
                 if (err != 0) throw Exception(SysText(err));
                 return false;
@@ -125,10 +113,45 @@ bool LocalListing::Next(FileData& entry)
     }
 }
 
-void LocalListing::Close() noexcept
+void LocalListing::Close() noexcept { Release(); }
+
+QString LocalListing::PathInRoot(const ListingPlace&, const QString& path) const { return LocalFolderPath(path); }
+
+QString LocalListing::RelativePath(const ListingPlace& place, const QString& relative) const
 {
-    if (handle_) api_.FindClose(handle_);
-    handle_ = 0;
+    return LocalFolderPath(IncludeTrailingPathDelimiter(place.innerFolder) + relative);
+}
+
+// One file-system root on this platform.
+QString LocalListing::RootPath(const ListingPlace&) const { return LocalFolderPath(QStringLiteral("/")); }
+
+QString LocalListing::StatusText(const ListingPlace& place) const
+{
+    QString text = QStringLiteral("Disk:");
+    const QStorageInfo storage(place.folder);
+    if (storage.isValid() && storage.isReady()) {
+        text += QStringLiteral(" [") + storage.rootPath() + QStringLiteral("](") +
+                QString::fromUtf8(storage.fileSystemType()) + QLatin1Char(')');
+        text += DiskSpaceText(quint64(storage.bytesTotal()), quint64(storage.bytesFree()));
+    }
+    return text;
+}
+
+QString DiskSpaceText(quint64 total, quint64 free)
+{
+    const quint64 used = total >= free ? total - free : 0;
+    QString text = QStringLiteral("   ") + FormatFileSize(used) + QStringLiteral("B/") + FormatFileSize(total) +
+                   QStringLiteral("B Used   ") + FormatFileSize(free) + QStringLiteral("B");
+    if (total != 0)
+        text += QStringLiteral("(%1%) Free").arg(free * 100 / total);
+    else
+        text += QStringLiteral(" Free");
+    return text;
+}
+
+void LocalListing::Release() noexcept
+{
+    folder_.reset();
     pending_ = false;
 }
 

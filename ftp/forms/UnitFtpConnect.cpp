@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -58,17 +59,18 @@ int DecimalField(const LabeledEdit* edit)
 
 } // namespace
 
-TFormFtpConnect::TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder)
-    : TFormFtpConnect(owner, server, user, folder, SavedSites(), AnonymousPass())
+TFormFtpConnect::TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder,
+                                 int pickedSite)
+    : TFormFtpConnect(owner, server, user, folder, SavedSites(), AnonymousPass(), pickedSite)
 {
 }
 
 TFormFtpConnect::TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder,
-                                 const QList<FtpSite>& sites, const QString& anonymousPass)
+                                 const QList<FtpSite>& sites, const QString& anonymousPass, int pickedSite)
     : DialogForm(owner)
 {
     Build();
-    Fill(server, user, folder, sites, anonymousPass);
+    Fill(server, user, folder, sites, anonymousPass, pickedSite);
 }
 
 void TFormFtpConnect::Build()
@@ -149,7 +151,7 @@ void TFormFtpConnect::Build()
 }
 
 void TFormFtpConnect::Fill(const QString& server, const QString& user, const QString& folder,
-                           const QList<FtpSite>& sites, const QString& anonymousPass)
+                           const QList<FtpSite>& sites, const QString& anonymousPass, int pickedSite)
 {
     setWindowTitle(QStringLiteral("unknown"));
     LabeledEditServerName->setText(server);
@@ -166,29 +168,39 @@ void TFormFtpConnect::Fill(const QString& server, const QString& user, const QSt
     CheckBoxShareSession->setChecked(false);
     ComboBoxServerEncording->setEditText(QString());
 
-    for (const FtpSite& site : sites) {
-        if (site.Server != server || site.User != user) continue;
-        setWindowTitle(site.Name);
-        LabeledEditServerName->setText(server);
-        LabeledEditUserName->setText(user);
-        LabeledEditPassword->setText(site.Pass);
-        LabeledEditPort->setText(QString::number(site.Port));
-        LabeledEditDir->setText(folder);
-        CheckBoxPassive->setChecked(site.Passive);
-        LabeledEditAsciiTransferExt->setText(site.AsciiTransferExt);
-        CheckBoxUseMLST->setChecked(site.UseMLST);
-        CheckBoxUseMLSTClick();
-        LabeledEditListOpt->setText(site.ListOpt);
-        ComboBoxTimeZone->setEditText(site.TZone);
-        LabeledEditReadTimeOut->setText(QString::number(site.ReadTimeOut));
-        CheckBoxMdtmLocal->setChecked(site.MdtmLocal);
-        CheckBoxShareSession->setChecked(site.ShareSession);
-        ComboBoxServerEncording->setEditText(site.ServerEncording);
-        break;
+    const auto matches = [&](const FtpSite& site) { return site.Server == server && site.User == user; };
+    // Sites may share server and user (with other folders or options): the
+    // one picked is the one meant. Only a typed address takes the first.
+    if (pickedSite >= 0 && pickedSite < sites.size() && matches(sites[pickedSite])) {
+        LoadSite(sites[pickedSite], server, user, folder);
+    } else {
+        const auto first = std::find_if(sites.begin(), sites.end(), matches);
+        if (first != sites.end()) LoadSite(*first, server, user, folder);
     }
     if (LabeledEditUserName->text().isEmpty()) LabeledEditUserName->setText(QStringLiteral("anonymous"));
     if (LabeledEditUserName->text() == QLatin1String("anonymous") && LabeledEditPassword->text().isEmpty())
         LabeledEditPassword->setText(anonymousPass);
+}
+
+void TFormFtpConnect::LoadSite(const FtpSite& site, const QString& server, const QString& user,
+                               const QString& folder)
+{
+    setWindowTitle(site.Name);
+    LabeledEditServerName->setText(server);
+    LabeledEditUserName->setText(user);
+    LabeledEditPassword->setText(site.Pass);
+    LabeledEditPort->setText(QString::number(site.Port));
+    LabeledEditDir->setText(folder);
+    CheckBoxPassive->setChecked(site.Passive);
+    LabeledEditAsciiTransferExt->setText(site.AsciiTransferExt);
+    CheckBoxUseMLST->setChecked(site.UseMLST);
+    CheckBoxUseMLSTClick();
+    LabeledEditListOpt->setText(site.ListOpt);
+    ComboBoxTimeZone->setEditText(site.TZone);
+    LabeledEditReadTimeOut->setText(QString::number(site.ReadTimeOut));
+    CheckBoxMdtmLocal->setChecked(site.MdtmLocal);
+    CheckBoxShareSession->setChecked(site.ShareSession);
+    ComboBoxServerEncording->setEditText(site.ServerEncording);
 }
 
 void TFormFtpConnect::CheckBoxUseMLSTClick()
@@ -206,9 +218,9 @@ int TFormFtpConnect::PortValue() const { return DecimalField(LabeledEditPort); }
 int TFormFtpConnect::ReadTimeOutValue() const { return DecimalField(LabeledEditReadTimeOut); }
 
 bool AskFtpConnect(QWidget* owner, const QString& host, int port, const QString& user, const QString& path,
-                   FtpConnectSettings& out)
+                   FtpConnectSettings& out, int pickedSite)
 {
-    auto dialog = std::make_unique<TFormFtpConnect>(owner, host, user, path);
+    auto dialog = std::make_unique<TFormFtpConnect>(owner, host, user, path, pickedSite);
     if (port > 0) dialog->LabeledEditPort->setText(QString::number(port));
     const bool ok = dialog->exec() == mr::Ok;
     if (ok) {

@@ -1,8 +1,9 @@
 #pragma once
 // TFormFtpConnect: the connection dialog that the pane shows before it opens
 // a new FTP connection. Filled from the address (server, user, folder) and
-// the first saved site with the same server and user; saves nothing. The
-// caller reads the controls after OK (mr::Ok).
+// the saved site the user picked, or for a typed address the first saved
+// site with the same server and user; saves nothing. The caller reads the
+// controls after OK (mr::Ok).
 #include "controls/DialogForm.h"
 #include "foundation/Config1.h"
 
@@ -20,10 +21,14 @@ class TFormFtpConnect : public DialogForm {
     Q_OBJECT
 public:
     // Reads the saved sites and the anonymous password from Config1().
-    TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder);
+    // pickedSite: the index of the saved site the user picked for this
+    // address, -1 for a typed one. A picked site whose server and user are
+    // not the address's is not used.
+    TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder,
+                    int pickedSite = -1);
     // The same over a given site list.
     TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder,
-                    const QList<FtpSite>& sites, const QString& anonymousPass);
+                    const QList<FtpSite>& sites, const QString& anonymousPass, int pickedSite = -1);
 
     // The time-zone text as minutes east of UTC.
     std::int64_t GetTimeZoneMinutes() const;
@@ -56,15 +61,17 @@ public slots:
 private:
     void Build();
     void Fill(const QString& server, const QString& user, const QString& folder, const QList<FtpSite>& sites,
-              const QString& anonymousPass);
+              const QString& anonymousPass, int pickedSite);
+    void LoadSite(const FtpSite& site, const QString& server, const QString& user, const QString& folder);
 };
 
 struct FtpConnectSettings;
 
-// The pane's step: shows the dialog filled from the address and reads it
-// back after OK (false for any other end). A port written in the address
-// (port > 0) fills the port field, before a saved site's. Throws Exception for a port or
-// time-out that is not a number. Pending events are processed after the
-// dialog closes, so the screen repaints before the connection is made.
+// The pane's step: shows the dialog filled from the address (and the saved
+// site picked for it, -1 for none) and reads it back after OK (false for
+// any other end). A port written in the address (port > 0) fills the port
+// field, before a saved site's. Throws Exception for a port or time-out that
+// is not a number. Pending events are processed after the dialog closes, so
+// the screen repaints before the connection is made.
 bool AskFtpConnect(QWidget* owner, const QString& host, int port, const QString& user, const QString& path,
-                   FtpConnectSettings& out);
+                   FtpConnectSettings& out, int pickedSite = -1);

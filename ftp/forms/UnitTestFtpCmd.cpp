@@ -77,7 +77,8 @@ void TFormTestFtpCmd::ButtonSendClick()
             throw Exception(QStringLiteral("共有セッションを使用中の処理があるため送信できません"));
         if (ComboBoxMode->currentIndex() == 0) Connection->QuoteEx(command);
         else Connection->SiteEx(command);
-        Info(Connection->LastCmdResult.Text.join(QStringLiteral("\r\n")));
+        // One log line for each line of the reply.
+        if (TLog* log = OperationLog()) log->InfoLines(Connection->LastCmdResult.Text);
         Info(QString::number(Connection->LastCmdResult.NumericCode));
     } catch (const std::exception& e) {
         if (TLog* log = OperationLog()) log->Error(e);

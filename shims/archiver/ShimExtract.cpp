@@ -2,15 +2,19 @@
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
 #include "shims/archiver/ShimRead.h"
+#include "shims/archiver/ShimStream.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace arcshim {
@@ -55,7 +59,9 @@ public:
         for (size_t i = 0; i < count; ++i) {
             int next = openat(cur, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next < 0 && errno == ENOENT && create) {
-                if (mkdirat(cur, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
+                if (mkdirat(cur, parts[i].c_str(), 0755) == 0)
+                    made_.emplace_back(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                else if (errno != EEXIST) {
                     close(cur);
                     return Failed;
                 }
@@ -82,11 +88,25 @@ public:
         cachedFd_ = -1;
         cachedKey_.clear();
     }
+    // A folder made for an entry of its own.
+    void Made(const std::vector<std::string>& parts) { made_.push_back(parts); }
+    // Removes the folders this tree made, deepest last made first, where they
+    // are still empty.
+    void RemoveMade()
+    {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            int parent = -1;
+            if (Parent(*it, false, parent) == Ok)
+                unlinkat(parent, it->back().c_str(), AT_REMOVEDIR);
+        }
+        made_.clear();
+    }
 
 private:
     int root_;
     std::string cachedKey_;
     int cachedFd_ = -1;
+    std::vector<std::vector<std::string>> made_;
 };
 
 std::vector<std::string> SplitParts(const std::u16string& name)
@@ -153,32 +173,63 @@ int OpenDestination(const std::u16string& folder)
     return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// WriteData's answer for data that does not match the header's size; the
-// entry fails as damaged, the archive is read on.
-constexpr int kArcErrSize = -1;
+// What WriteData answers besides 0.
+enum class DataResult { Ok, SizeBelied, Damaged, Unreadable, Password, WriteFailed };
 
 struct FolderTime {
     std::vector<std::string> parts;
     timespec times[2];
 };
 
+// An entry written under a temporary name in its folder, put in place once
+// its data checked out: a damaged entry never takes the place of a file.
+struct Waiting {
+    std::u16string name;
+    std::vector<std::string> parts;
+    std::string temp;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
 class Extractor {
 public:
-    Extractor(int root, const ParsedCommand& cmd, std::u16string& report) : tree_(root), cmd_(cmd), report_(report) {}
+    // wholeStream: the data is checked only at the end of the archive's
+    // stream (a compressed tar), so nothing is put in place before that.
+    Extractor(int root, const ParsedCommand& cmd, bool wholeStream, std::u16string& report)
+        : tree_(root), cmd_(cmd), wholeStream_(wholeStream), report_(report), random_(std::random_device{}())
+    {
+    }
 
     int Result() const { return result_; }
     size_t KeptCount() const { return kept_; }
+    size_t DamagedCount() const { return damaged_; }
+    const std::u16string& Damage() const { return damage_; }
 
     // The first error outranks later ones; a refused name or a kept file
     // gives way to any other error.
-    void Note(const char16_t* what, const std::u16string& name, int code)
+    void Note(std::u16string_view what, const std::u16string& name, int code)
     {
         report_ += what;
         report_ += u": ";
         report_ += name;
         report_ += u'\n';
-        if (result_ == 0 || result_ == kArcErrKept || (result_ == kArcErrRefused && code != kArcErrKept))
-            result_ = code;
+        Outcome(code);
+    }
+
+    // An entry whose data the library found damaged, with its reason.
+    void Damaged(const std::u16string& why, const std::u16string& name)
+    {
+        RememberDamage(why);
+        ++damaged_;
+        Note(u"damaged (" + why + u")", name, kArcErrBroken);
+    }
+
+    // The archive cannot be read on.
+    void ArchiveDamaged(const std::u16string& why)
+    {
+        RememberDamage(why);
+        report_ += u"damaged archive: " + why + u'\n';
+        Outcome(kArcErrBroken);
     }
 
     // false: stop reading the archive.
@@ -215,9 +266,12 @@ public:
                 Note(u"refused (through a link)", name, kArcErrRefused);
                 return true;
             }
-            if (!exists && mkdirat(parent, base.c_str(), 0700 | (archive_entry_perm(entry) & 0755)) != 0) {
-                Note(u"cannot write", name, kArcErrWrite);
-                return true;
+            if (!exists) {
+                if (mkdirat(parent, base.c_str(), 0700 | (archive_entry_perm(entry) & 0755)) != 0) {
+                    Note(u"cannot write", name, kArcErrWrite);
+                    return true;
+                }
+                tree_.Made(parts);
             }
             if (exists && !S_ISDIR(existing.st_mode)) {
                 Note(u"cannot write", name, kArcErrWrite);
@@ -236,60 +290,209 @@ public:
                 Note(u"kept", name, kArcErrKept);
                 return true;
             }
-            // The old file goes first: creating exclusively afterwards never
-            // writes into whatever was there, a link included.
-            if (unlinkat(parent, base.c_str(), 0) != 0) {
-                Note(u"cannot write", name, kArcErrWrite);
-                return true;
-            }
         }
+        Waiting w{name, parts, {}, 0, 0};
         if (const char* hard = archive_entry_hardlink(entry)) {
-            const std::u16string targetName = NormaliseName(platform::Utf16FromNativeName(hard));
-            if (!IsSafeRelativeName(targetName)) {
-                Note(u"refused (link target)", name, kArcErrRefused);
+            if (!HardLink(parent, hard, w))
+                return true;
+        } else if (type == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry);
+            if (target == nullptr || !MakeTemp(parent, w, [&](const char* temp) { return symlinkat(target, parent, temp); })) {
+                Note(u"cannot write", name, kArcErrWrite);
                 return true;
             }
-            const std::vector<std::string> targetParts = SplitParts(targetName);
-            // Parent() may move the cache; keep our own descriptor.
-            const int ownParent = dup(parent);
-            int targetParent = -1;
-            if (tree_.Parent(targetParts, false, targetParent) != SafeTree::Ok
-                || linkat(targetParent, targetParts.back().c_str(), ownParent, base.c_str(), 0) != 0)
-                Note(u"cannot link", name, kArcErrWrite);
-            close(ownParent);
-            return true;
-        }
-        if (type == AE_IFLNK) {
-            const char* target = archive_entry_symlink(entry);
-            if (target == nullptr || symlinkat(target, parent, base.c_str()) != 0)
-                Note(u"cannot write", name, kArcErrWrite);
-            return true;
-        }
-        if (type != AE_IFREG) {
+        } else if (type != AE_IFREG) {
             report_ += u"skipped (not a file): " + name + u'\n';
             return true;
-        }
-        const int fd = openat(parent, base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            Note(u"cannot write", name, kArcErrWrite);
-            return true;
-        }
-        const int rc = WriteData(a, entry, fd);
-        if (rc != 0) {
-            close(fd);
-            unlinkat(parent, base.c_str(), 0);
-            if (rc == kArcErrSize) {
-                Note(u"damaged (the data does not match the size in the header)", name, kArcErrBroken);
+        } else {
+            int fd = -1;
+            if (!MakeTemp(parent, w, [&](const char* temp) {
+                    fd = openat(parent, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                    return fd < 0 ? -1 : 0;
+                })) {
+                Note(u"cannot write", name, kArcErrWrite);
                 return true;
             }
-            Note(rc == kArcErrPassword ? u"password missing or wrong" : u"cannot extract", name, rc);
-            return rc != kArcErrBroken;
+            const DataResult rc = WriteData(a, entry, fd);
+            if (rc == DataResult::Ok) {
+                fchmod(fd, archive_entry_perm(entry) & 0777);
+                futimens(fd, times);
+            }
+            const bool closed = close(fd) == 0;
+            if (rc != DataResult::Ok || !closed) {
+                unlinkat(parent, w.temp.c_str(), 0);
+                return DataFailed(rc == DataResult::Ok ? DataResult::WriteFailed : rc, name);
+            }
         }
-        fchmod(fd, archive_entry_perm(entry) & 0777);
-        futimens(fd, times);
-        if (close(fd) != 0)
-            Note(u"cannot write", name, kArcErrWrite);
+        if (wholeStream_) {
+            waitingIndex_[name] = waiting_.size();
+            waiting_.push_back(std::move(w));
+        } else {
+            Place(w);
+        }
         return true;
+    }
+
+    // After the last entry: what waited for the stream's check is put in
+    // place when it checked out, else removed with the folders made for it,
+    // and each such entry is named.
+    void Finish(bool streamSound)
+    {
+        if (streamSound) {
+            for (const Waiting& w : waiting_)
+                Place(w);
+            FinishFolders();
+        } else {
+            for (const Waiting& w : waiting_) {
+                Discard(w);
+                ++damaged_;
+                Note(u"not extracted (damaged archive)", w.name, kArcErrBroken);
+            }
+            if (wholeStream_)
+                tree_.RemoveMade();
+        }
+        waiting_.clear();
+        waitingIndex_.clear();
+    }
+
+private:
+    void Outcome(int code)
+    {
+        if (result_ == 0 || result_ == kArcErrKept || (result_ == kArcErrRefused && code != kArcErrKept))
+            result_ = code;
+    }
+
+    void RememberDamage(const std::u16string& why)
+    {
+        if (damage_.empty())
+            damage_ = why;
+    }
+
+    // false: stop reading the archive.
+    bool DataFailed(DataResult rc, const std::u16string& name)
+    {
+        switch (rc) {
+        case DataResult::SizeBelied:
+            Damaged(u"the data does not match the size in the header", name);
+            return true;
+        case DataResult::Damaged:
+            Damaged(failure_, name);
+            return true;
+        case DataResult::Unreadable:
+            Damaged(failure_, name);
+            return false;
+        case DataResult::Password:
+            Note(u"password missing or wrong", name, kArcErrPassword);
+            return false;
+        case DataResult::WriteFailed:
+        case DataResult::Ok:
+            break;
+        }
+        Note(u"cannot write", name, kArcErrWrite);
+        return true;
+    }
+
+    // Creates the entry under a fresh hidden name in parent; create makes it
+    // at the name it is given (-1 with errno, EEXIST to try another name).
+    template <typename Create>
+    bool MakeTemp(int parent, Waiting& w, Create create)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char temp[32];
+            snprintf(temp, sizeof temp, ".vesk2-x%08x", static_cast<unsigned>(random_()));
+            if (create(temp) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            struct stat st {};
+            if (fstatat(parent, temp, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                unlinkat(parent, temp, 0);
+                return false;
+            }
+            w.temp = temp;
+            w.dev = st.st_dev;
+            w.ino = st.st_ino;
+            return true;
+        }
+        return false;
+    }
+
+    bool HardLink(int parent, const char* hard, Waiting& w)
+    {
+        const std::u16string targetName = NormaliseName(platform::Utf16FromNativeName(hard));
+        if (!IsSafeRelativeName(targetName)) {
+            Note(u"refused (link target)", w.name, kArcErrRefused);
+            return false;
+        }
+        // A target still waiting for the stream's check is linked under its
+        // temporary name.
+        std::vector<std::string> targetParts = SplitParts(targetName);
+        const auto waiting = waitingIndex_.find(targetName);
+        if (waiting != waitingIndex_.end())
+            targetParts.back() = waiting_[waiting->second].temp;
+        // Parent() may move the cache; keep our own descriptor.
+        const int ownParent = dup(parent);
+        int targetParent = -1;
+        const bool made = ownParent >= 0 && tree_.Parent(targetParts, false, targetParent) == SafeTree::Ok
+                          && MakeTemp(ownParent, w, [&](const char* temp) {
+                                 return linkat(targetParent, targetParts.back().c_str(), ownParent, temp, 0);
+                             });
+        if (ownParent >= 0)
+            close(ownParent);
+        if (!made)
+            Note(u"cannot link", w.name, kArcErrWrite);
+        return made;
+    }
+
+    // Whether the temporary name still holds what we made there.
+    static bool StillOurs(int parent, const Waiting& w)
+    {
+        struct stat st {};
+        return fstatat(parent, w.temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == w.dev
+               && st.st_ino == w.ino;
+    }
+
+    void Place(const Waiting& w)
+    {
+        int parent = -1;
+        if (tree_.Parent(w.parts, false, parent) != SafeTree::Ok || !StillOurs(parent, w)) {
+            Note(u"cannot write", w.name, kArcErrWrite);
+            return;
+        }
+        const char* base = w.parts.back().c_str();
+        int rc = 0;
+        if (cmd_.overwrite) {
+            rc = renameat(parent, w.temp.c_str(), parent, base);
+        } else {
+            // Never over a file that came meanwhile.
+            rc = renameat2(parent, w.temp.c_str(), parent, base, RENAME_NOREPLACE);
+            if (rc != 0 && errno == EINVAL) {
+                // A file system without it: a link does the same.
+                rc = linkat(parent, w.temp.c_str(), parent, base, 0);
+                if (rc == 0)
+                    unlinkat(parent, w.temp.c_str(), 0);
+            }
+        }
+        if (rc == 0)
+            return;
+        const int error = errno;
+        unlinkat(parent, w.temp.c_str(), 0);
+        if (error == EEXIST && !cmd_.overwrite) {
+            ++kept_;
+            Note(u"kept", w.name, kArcErrKept);
+        } else if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) {
+            Note(u"cannot write (a folder is there)", w.name, kArcErrWrite);
+        } else {
+            Note(u"cannot write", w.name, kArcErrWrite);
+        }
+    }
+
+    void Discard(const Waiting& w)
+    {
+        int parent = -1;
+        if (tree_.Parent(w.parts, false, parent) == SafeTree::Ok && StillOurs(parent, w))
+            unlinkat(parent, w.temp.c_str(), 0);
     }
 
     void FinishFolders()
@@ -303,10 +506,11 @@ public:
         }
     }
 
-private:
     // Writes what the decoder delivers, and only that: a size in the header
-    // is a claim, and an entry whose data does not bear it out fails.
-    int WriteData(archive* a, archive_entry* entry, int fd)
+    // is a claim, and an entry whose data does not bear it out fails. Any
+    // warning on the data is a check that failed (a CRC): the entry fails
+    // with the library's reason, kept in failure_.
+    DataResult WriteData(archive* a, archive_entry* entry, int fd)
     {
         const bool sized = archive_entry_size_is_set(entry) != 0;
         const std::int64_t claimed = sized ? archive_entry_size(entry) : 0;
@@ -323,20 +527,21 @@ private:
                     end = offset;
                 break;
             }
-            if (rc < ARCHIVE_WARN) {
+            if (rc != ARCHIVE_OK) {
                 if (archive_entry_is_encrypted(entry))
-                    return kArcErrPassword;
-                return kArcErrBroken;
+                    return DataResult::Password;
+                failure_ = ErrorText(a);
+                return rc == ARCHIVE_WARN ? DataResult::Damaged : DataResult::Unreadable;
             }
             if (offset < 0 || (sized && offset + static_cast<std::int64_t>(size) > claimed))
-                return kArcErrSize;
+                return DataResult::SizeBelied;
             const char* p = static_cast<const char*>(block);
             size_t left = size;
             off_t at = offset;
             while (left > 0) {
                 const ssize_t n = pwrite(fd, p, left, at);
                 if (n <= 0)
-                    return kArcErrWrite;
+                    return DataResult::WriteFailed;
                 p += n;
                 left -= static_cast<size_t>(n);
                 at += n;
@@ -345,27 +550,41 @@ private:
                 end = offset + static_cast<std::int64_t>(size);
         }
         if (sized && end != claimed)
-            return kArcErrSize;
+            return DataResult::SizeBelied;
         if (ftruncate(fd, end) != 0)
-            return kArcErrWrite;
-        return 0;
+            return DataResult::WriteFailed;
+        return DataResult::Ok;
     }
 
     SafeTree tree_;
     const ParsedCommand& cmd_;
+    const bool wholeStream_;
     std::u16string& report_;
     std::vector<FolderTime> folders_;
+    std::vector<Waiting> waiting_;
+    std::unordered_map<std::u16string, size_t> waitingIndex_;
+    std::minstd_rand random_;
+    std::u16string failure_;
+    std::u16string damage_;
     int result_ = 0;
     size_t kept_ = 0;
+    size_t damaged_ = 0;
 };
+
+std::u16string Count(size_t n) { return platform::Utf16FromNativeName(std::to_string(n)); }
 
 } // namespace
 
 int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
 {
-    Reader r = OpenReader(dialect, cmd.archive, cmd.hasPassword ? cmd.password : std::u16string());
-    if (!r) {
-        report = u"cannot open the archive";
+    std::u16string why;
+    DataReader r = OpenDataReader(dialect, cmd.archive, cmd.hasPassword ? cmd.password : std::u16string(), &why);
+    if (!r.reader) {
+        if (r.StreamFailed()) {
+            report = u"damage: " + why + u"\ndamaged archive: " + why + u'\n';
+            return kArcErrBroken;
+        }
+        report = u"cannot open the archive: " + why;
         return kArcErrArchiveOpen;
     }
     const int root = OpenDestination(cmd.folder);
@@ -376,19 +595,22 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     std::vector<bool> used(cmd.names.size(), false);
     int result = 0;
     {
-        Extractor x(root, cmd, report);
+        Extractor x(root, cmd, r.stream != nullptr, report);
+        bool stopped = false;
         archive_entry* entry = nullptr;
         for (;;) {
-            const int rc = archive_read_next_header(r.get(), &entry);
+            const int rc = archive_read_next_header(r.reader.get(), &entry);
             if (rc == ARCHIVE_EOF)
                 break;
             if (rc < ARCHIVE_WARN) {
-                report += u"damaged archive\n";
-                result = kArcErrBroken;
+                x.ArchiveDamaged(r.StreamFailed() ? platform::Utf16FromNativeName(r.stream->Error())
+                                                  : ErrorText(r.reader.get()));
+                stopped = true;
                 break;
             }
-            if (!FormatIsOurs(dialect, r.get())) {
+            if (!FormatIsOurs(dialect, r.reader.get())) {
                 result = kArcErrNotArchive;
+                stopped = true;
                 break;
             }
             const std::u16string name = EntryName(entry);
@@ -398,18 +620,30 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
                 x.Note(u"refused (not a relative name)", name, kArcErrRefused);
                 continue;
             }
-            if (!x.Entry(r.get(), entry, name)) {
-                result = kArcErrBroken;
+            if (!x.Entry(r.reader.get(), entry, name)) {
+                stopped = true;
                 break;
             }
         }
-        x.FinishFolders();
+        // A compressed stream is checked at its end, after the last entry.
+        bool sound = !stopped;
+        if (sound && r.stream && !r.stream->Finish()) {
+            x.ArchiveDamaged(platform::Utf16FromNativeName(r.stream->Error()));
+            sound = false;
+        }
+        x.Finish(sound || !r.stream);
         if (result == 0)
             result = x.Result();
-        // First, so that a caller whose buffer is too short still learns the count.
+        // First, so that a caller whose buffer is too short still learns the
+        // counts and the reason.
+        std::u16string summary;
         if (x.KeptCount() > 0)
-            report.insert(0, u"existing files kept: " + platform::Utf16FromNativeName(std::to_string(x.KeptCount()))
-                                 + u'\n');
+            summary += u"existing files kept: " + Count(x.KeptCount()) + u'\n';
+        if (x.DamagedCount() > 0)
+            summary += u"damaged entries: " + Count(x.DamagedCount()) + u'\n';
+        if (!x.Damage().empty())
+            summary += u"damage: " + x.Damage() + u'\n';
+        report.insert(0, summary);
     }
     close(root);
     if (result == 0 || result == kArcErrKept) {

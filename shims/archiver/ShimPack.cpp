@@ -2,6 +2,7 @@
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
 #include "shims/archiver/ShimRead.h"
+#include "shims/archiver/ShimStream.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -247,23 +248,25 @@ private:
 };
 
 // The entries of an archive that is already there go into the new one first,
-// except those the command packs again.
+// except those the command packs again. Damaged data fails the pack: it is
+// never carried into an archive whose checks would then vouch for it.
 int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std::set<std::string>& replaced,
               std::u16string& report)
 {
-    Reader r = OpenReader(dialect, path);
-    if (!r) {
-        report = u"the existing archive cannot be read";
-        return kArcErrArchiveOpen;
+    std::u16string why;
+    DataReader r = OpenDataReader(dialect, path, {}, &why);
+    if (!r.reader) {
+        report = u"the existing archive cannot be read: " + why;
+        return r.StreamFailed() ? kArcErrBroken : kArcErrArchiveOpen;
     }
     archive_entry* entry = nullptr;
     std::vector<char> buf(256 * 1024);
     for (;;) {
-        const int rc = archive_read_next_header(r.get(), &entry);
+        const int rc = archive_read_next_header(r.reader.get(), &entry);
         if (rc == ARCHIVE_EOF)
-            return 0;
-        if (rc < ARCHIVE_WARN || !FormatIsOurs(dialect, r.get())) {
-            report = u"the existing archive cannot be read";
+            break;
+        if (rc < ARCHIVE_WARN || !FormatIsOurs(dialect, r.reader.get())) {
+            report = u"the existing archive cannot be read: " + ErrorText(r.reader.get());
             return kArcErrBroken;
         }
         const std::string name = ToNative(EntryName(entry));
@@ -272,15 +275,23 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
         if (archive_write_header(w, entry) < ARCHIVE_WARN)
             return kArcErrWrite;
         for (;;) {
-            const la_ssize_t n = archive_read_data(r.get(), buf.data(), buf.size());
+            // A warning (a failed CRC) is negative here too.
+            const la_ssize_t n = archive_read_data(r.reader.get(), buf.data(), buf.size());
             if (n == 0)
                 break;
-            if (n < 0)
+            if (n < 0) {
+                report = u"the existing archive is damaged: " + ErrorText(r.reader.get());
                 return kArcErrBroken;
+            }
             if (archive_write_data(w, buf.data(), static_cast<size_t>(n)) < 0)
                 return kArcErrWrite;
         }
     }
+    if (r.stream && !r.stream->Finish()) {
+        report = u"the existing archive is damaged: " + platform::Utf16FromNativeName(r.stream->Error());
+        return kArcErrBroken;
+    }
+    return 0;
 }
 
 } // namespace

@@ -56,8 +56,7 @@ std::u16string ErrorText(archive* a)
     return platform::Utf16FromNativeName(text != nullptr ? text : "unknown error");
 }
 
-Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password,
-                  std::u16string* error)
+Reader NewReader(Dialect dialect, const std::u16string& password)
 {
     Reader r(archive_read_new());
     archive* a = r.get();
@@ -90,9 +89,16 @@ Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16str
     archive_read_support_filter_all(a);
     if (!password.empty())
         archive_read_add_passphrase(a, ToNative(password).c_str());
-    if (archive_read_open_filename(a, ToNative(path).c_str(), 64 * 1024) != ARCHIVE_OK) {
+    return r;
+}
+
+Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password,
+                  std::u16string* error)
+{
+    Reader r = NewReader(dialect, password);
+    if (archive_read_open_filename(r.get(), ToNative(path).c_str(), 64 * 1024) != ARCHIVE_OK) {
         if (error != nullptr)
-            *error = ErrorText(a);
+            *error = ErrorText(r.get());
         return nullptr;
     }
     return r;

@@ -16,6 +16,9 @@ struct ReaderDeleter {
 };
 using Reader = std::unique_ptr<archive, ReaderDeleter>;
 
+// A reader that knows only this library's formats, and every compression;
+// a non-empty password is offered for encrypted entries. Not yet opened.
+Reader NewReader(Dialect dialect, const std::u16string& password = {});
 // An open reader over the file at path (UTF-16, native-name rule) that knows
 // only this library's formats; null when the file cannot be opened (error,
 // when given, then holds libarchive's reason). A non-empty password is

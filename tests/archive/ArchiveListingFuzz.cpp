@@ -1,7 +1,7 @@
 // The pane's listing of one folder inside an archive over entry names and
 // sizes that come from the bytes: the first line is the folder's pattern, the
 // others the entries as a library reports them. Whatever the names say, a
-// delivered record is a plain name (or the folder's own "." first), and a
+// delivered entry is a plain name (or the way out, "..", first), and a
 // folder comes at most once.
 #include "FakeArchiver.h"
 #include "archive/ArchiveListing.h"
@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QStringList lines = text.split(u'\n');
     const QString inner = lines.takeFirst();
-    auto* fake = new FakeArchiver;
+    // Handed to the listing when it looks for an archiver; a pattern that
+    // leads out of the archive never gets that far.
+    auto owned = std::make_unique<FakeArchiver>();
+    FakeArchiver* fake = owned.get();
     for (qsizetype i = 0; i < lines.size() && i < 4096; ++i) {
         fake->entries.append(lines[i]);
         // The line's length picks attributes and a size, some above 4 GiB.
@@ -26,28 +29,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fake->method = QStringLiteral("Fuzz");
     fake->arcFileSize = static_cast<std::int64_t>(size);
-    TArchiveListing listing([fake](const QString&) { return std::unique_ptr<TArchiver>(fake); });
-    std::intptr_t handle = 0;
-    platform::FindData d;
-    QString dll;
-    if (!listing.FindFirst(nullptr, QStringLiteral("/a.zip"), inner, &handle, &d, dll))
-        return 0;
+    TArchiveListing listing([&owned](const QString&) { return std::unique_ptr<TArchiver>(std::move(owned)); });
+    kelnor::ListingPlace place;
+    try {
+        listing.Open(FakeArchiveFile() + QLatin1Char('/') + inner, place);
+    } catch (const Exception&) {
+        return 0; // nothing to list, or a pattern that leads out of the archive
+    }
     QSet<QString> folders;
     bool first = true;
-    do {
-        const bool own = first && d.Name == QStringLiteral(".");
-        if (!own && !IsPlainName(d.Name))
+    kelnor::FileData e;
+    while (listing.Next(e)) {
+        const bool up = first && e.GetName() == QStringLiteral("..");
+        if (!up && !IsPlainName(e.GetName()))
             __builtin_trap();
-        if (d.Attributes & 0x10) {
-            if (folders.contains(d.Name))
+        if (e.IsDirectory()) {
+            if (folders.contains(e.GetName()))
                 __builtin_trap();
-            folders.insert(d.Name);
+            folders.insert(e.GetName());
         }
         first = false;
-    } while (listing.FindNext(handle, &d));
-    listing.FindClose(handle);
+    }
+    listing.Close();
     QString detail;
-    if (!listing.LastDetail(QStringLiteral("/a.zip"), detail))
+    if (!listing.LastDetail(FakeArchiveFile(), detail))
         __builtin_trap();
     return 0;
 }

@@ -19,25 +19,20 @@ struct Row {
     std::uint64_t size;
 };
 
-// Runs one listing; the rows in the order delivered.
-std::vector<Row> ListFolder(FakeArchiver* fake, const QString& inner, bool* found = nullptr, QString* dll = nullptr)
+// Lists one folder inside the archive as a pane does; the rows in the order
+// delivered, the first being the way out ("..").
+std::vector<Row> ListFolder(FakeArchiver* fake, const QString& inner, kelnor::ListingPlace* where = nullptr)
 {
     TArchiveListing listing([fake](const QString&) { return std::unique_ptr<TArchiver>(fake); });
+    kelnor::ListingPlace place;
+    listing.Open(FakeArchiveFile() + QLatin1Char('/') + inner, place);
     std::vector<Row> rows;
-    std::intptr_t handle = 0;
-    platform::FindData d;
-    QString dllName;
-    const bool ok = listing.FindFirst(nullptr, QStringLiteral("/a.zip"), inner, &handle, &d, dllName);
-    if (found)
-        *found = ok;
-    if (!ok)
-        return rows;
-    if (dll)
-        *dll = dllName;
-    do
-        rows.push_back({d.Name, d.Attributes, d.Size});
-    while (listing.FindNext(handle, &d));
-    listing.FindClose(handle);
+    kelnor::FileData e;
+    while (listing.Next(e))
+        rows.push_back({e.GetName(), e.attributes, e.size});
+    listing.Close();
+    if (where)
+        *where = place;
     return rows;
 }
 
@@ -58,14 +53,15 @@ TEST(ArchiveListing, FoldersAreSynthesisedOnceAndFilesListedDirectly)
         QStringList expected;
     };
     const Case cases[] = {
-        {"root", {"a.txt", "b/c.txt", "b/d.txt"}, "*", {"a.txt", "b"}},
-        {"recorded folder", {"b/", "b/c.txt"}, "*", {"b"}},
+        {"root", {"a.txt", "b/c.txt", "b/d.txt"}, "*", {"..", "a.txt", "b"}},
+        {"recorded folder", {"b/", "b/c.txt"}, "*", {"..", "b"}},
+        // The folder's own record is not one of its entries.
         {"inner folder", {"docs/img/", "docs/img/a.png", "docs/img/old/", "docs/img/old/b.png", "docs/img/x/y/z.txt"},
-         "docs/img/*", {".", "a.png", "old", "x"}},
-        {"case differs", {"Img/1.png", "img/2.png"}, "*", {"Img", "img"}},
-        {"folders interleaved", {"a/1.txt", "b/1.txt", "a/2.txt", "b/2.txt", "a/3.txt"}, "*", {"a", "b"}},
-        {"sibling that the wildcard matches", {"a?b/in.txt", "axb/out.txt"}, "a?b/*", {"in.txt"}},
-        {"hostile names", {"../up.txt", "/etc/passwd", "ok.txt", "a//b", "./x"}, "*", {"ok.txt", "a"}},
+         "docs/img/*", {"..", "a.png", "old", "x"}},
+        {"case differs", {"Img/1.png", "img/2.png"}, "*", {"..", "Img", "img"}},
+        {"folders interleaved", {"a/1.txt", "b/1.txt", "a/2.txt", "b/2.txt", "a/3.txt"}, "*", {"..", "a", "b"}},
+        {"sibling that the wildcard matches", {"a?b/in.txt", "axb/out.txt"}, "a?b/*", {"..", "in.txt"}},
+        {"hostile names", {"../up.txt", "/etc/passwd", "ok.txt", "a//b", "./x"}, "*", {"..", "ok.txt", "a"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,32 +83,33 @@ TEST(ArchiveListing, RecordsCarrySizesAttributesAndTheLibrarysName)
     fake->attributes[QStringLiteral("ro.txt")] = 0x01;
     QStringList wildcards;
     fake->onFindFirst = [&wildcards](const QString& w) { wildcards.append(w); };
-    QString dll;
-    const auto rows = ListFolder(fake, QStringLiteral("*"), nullptr, &dll);
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].size, 5ULL << 30);
-    EXPECT_EQ(rows[1].attributes, 0x01u);
-    EXPECT_EQ(rows[2].name, QStringLiteral("dir"));
-    EXPECT_EQ(rows[2].attributes, 0x10u);
-    EXPECT_EQ(rows[2].size, 0u);
-    EXPECT_EQ(dll, QStringLiteral("FAKE.DLL"));
+    kelnor::ListingPlace place;
+    const auto rows = ListFolder(fake, QStringLiteral("*"), &place);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].size, 5ULL << 30);
+    EXPECT_EQ(rows[2].attributes, 0x01u);
+    EXPECT_EQ(rows[3].name, QStringLiteral("dir"));
+    EXPECT_EQ(rows[3].attributes, 0x10u);
+    EXPECT_EQ(rows[3].size, 0u);
+    EXPECT_EQ(place.archiverName, QStringLiteral("FAKE.DLL"));
     // The library is asked for the folder, its pattern quoted.
     EXPECT_EQ(wildcards, QStringList{QStringLiteral("\"*\"")});
 }
 
-TEST(ArchiveListing, FindFirstFailsWhenNothingCanBeListed)
+TEST(ArchiveListing, OpenFailsAndChangesNothingWhenNothingCanBeListed)
 {
     struct Case {
         const char* what;
         QStringList entries;
         int running;
         bool opens;
+        bool unreadable; // said as such, not as "no folder"
     };
     const Case cases[] = {
-        {"busy", {"sub/a"}, 1, true},
-        {"cannot open", {"sub/a"}, 0, false},
-        {"empty archive", {}, 0, true},
-        {"nothing in the folder", {"other/a"}, 0, true},
+        {"busy", {"sub/a"}, 1, true, false},
+        {"cannot open", {"sub/a"}, 0, false, true},
+        {"empty archive", {}, 0, true, false},
+        {"nothing in the folder", {"other/a"}, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,20 +118,56 @@ TEST(ArchiveListing, FindFirstFailsWhenNothingCanBeListed)
         fake->running = c.running;
         fake->opens = c.opens;
         TArchiveListing listing([fake](const QString&) { return std::unique_ptr<TArchiver>(fake); });
-        std::intptr_t handle = 0;
-        platform::FindData d;
-        d.Name = QStringLiteral("untouched");
-        QString dll;
-        EXPECT_FALSE(listing.FindFirst(nullptr, QStringLiteral("/a.zip"), QStringLiteral("sub/*"), &handle, &d, dll));
-        EXPECT_EQ(handle, 0);
-        EXPECT_EQ(d.Name, QStringLiteral("untouched"));
-        EXPECT_TRUE(dll.isEmpty());
+        kelnor::ListingPlace place;
+        place.path = QStringLiteral("untouched");
+        const QString path = FakeArchiveFile() + QStringLiteral("/sub/*");
+        if (c.unreadable)
+            EXPECT_THROW(listing.Open(path, place), kelnor::EArchiveUnreadable);
+        else
+            EXPECT_THROW(listing.Open(path, place), OsError);
+        EXPECT_EQ(place.path, QStringLiteral("untouched"));
+        kelnor::FileData e;
+        EXPECT_FALSE(listing.Next(e));
     }
     TArchiveListing none([](const QString&) { return std::unique_ptr<TArchiver>(); });
-    std::intptr_t handle = 0;
-    platform::FindData d;
-    QString dll;
-    EXPECT_FALSE(none.FindFirst(nullptr, QStringLiteral("/a.zip"), QStringLiteral("*"), &handle, &d, dll));
+    kelnor::ListingPlace place;
+    EXPECT_THROW(none.Open(FakeArchiveFile() + QStringLiteral("/*"), place), OsError);
+}
+
+TEST(ArchiveListing, PathRulesStayInTheArchiveAndLeadOutAboveItsRoot)
+{
+    TArchiveListing listing([](const QString&) { return std::unique_ptr<TArchiver>(); });
+    kelnor::ListingPlace inner;
+    inner.path = QStringLiteral("/d/pack.zip/docs/img/*");
+    inner.folder = QStringLiteral("/d/pack.zip/docs/img");
+    inner.innerPath = QStringLiteral("docs/img/*");
+    inner.innerFolder = QStringLiteral("docs/img");
+    inner.archiveFile = QStringLiteral("/d/pack.zip");
+    kelnor::ListingPlace root = inner;
+    root.path = QStringLiteral("/d/pack.zip/*");
+    root.folder = QStringLiteral("/d/pack.zip");
+    root.innerPath = QStringLiteral("*");
+    root.innerFolder.clear();
+    struct Case {
+        const char* what;
+        QString got;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"into a folder", listing.RelativePath(inner, QStringLiteral("old")), "/d/pack.zip/docs/img/old/*"},
+        {"up", listing.RelativePath(inner, QStringLiteral("..")), "/d/pack.zip/docs/*"},
+        {"into a folder at the root", listing.RelativePath(root, QStringLiteral("docs")), "/d/pack.zip/docs/*"},
+        {"up at the root: the archive's folder", listing.RelativePath(root, QStringLiteral("..")), "/d/*"},
+        {"within the root", listing.PathInRoot(inner, QStringLiteral("a/b")), "/d/pack.zip/a/b/*"},
+        {"the archive's root", listing.RootPath(inner), "/d/pack.zip/*"},
+        {"at its root: this machine's", listing.RootPath(root), "/*"},
+        {"title", listing.FolderTitle(inner), "img"},
+        {"title at the root", listing.FolderTitle(root), "pack.zip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got, QString::fromUtf8(c.want));
+    }
 }
 
 TEST(ArchiveListing, StatusDetailIsTheArchivesSizeAndMethod)
@@ -172,16 +205,23 @@ TEST(ArchiveListing, StatusDetailIsTheArchivesSizeAndMethod)
         auto* listed = new FakeArchiver;
         configure(*listed);
         TArchiveListing listing([listed](const QString&) { return std::unique_ptr<TArchiver>(listed); });
-        std::intptr_t handle = 0;
-        platform::FindData d;
-        QString dll, detail;
-        if (listing.FindFirst(nullptr, QStringLiteral("/a.zip"), QStringLiteral("*"), &handle, &d, dll)) {
-            listing.FindClose(handle);
-            ASSERT_TRUE(listing.LastDetail(QStringLiteral("/a.zip"), detail));
+        const QString archive = FakeArchiveFile();
+        kelnor::ListingPlace place;
+        QString detail;
+        bool opened = true;
+        try {
+            listing.Open(archive + QStringLiteral("/*"), place);
+        } catch (const Exception&) {
+            opened = false;
+        }
+        listing.Close();
+        EXPECT_EQ(opened, c.opens && c.running == 0);
+        if (opened) {
+            ASSERT_TRUE(listing.LastDetail(archive, detail));
             EXPECT_EQ(detail, QString::fromUtf8(c.detail));
             EXPECT_FALSE(listing.LastDetail(QStringLiteral("/b.zip"), detail));
         } else {
-            EXPECT_FALSE(listing.LastDetail(QStringLiteral("/a.zip"), detail));
+            EXPECT_FALSE(listing.LastDetail(archive, detail));
         }
     }
 }

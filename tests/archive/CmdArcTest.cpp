@@ -252,6 +252,87 @@ TEST_F(CmdArcTest, CopyOutFailsForAnEntryWhoseDataBeliesItsSize)
     EXPECT_TRUE(WaitUntil([&] { return QDir(root + QStringLiteral("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(); }, 30000));
 }
 
+// A damaged archive is never unpacked or copied out as 成功: the log gives
+// the library's reason and names the entries involved, and nothing damaged
+// reaches the destination. A compressed tar is checked only as a whole
+// stream, so none of its entries comes out.
+TEST_F(CmdArcTest, DamagedArchivesFailWithTheLibrarysReason)
+{
+    const std::string noise = fixture::Noise(300000, 3);
+    const std::vector<fixture::Item> tree = {{"a.bin", noise}, {"b.txt", "beta"}};
+    struct Case {
+        const char* file;
+        const char* format;
+        const char* options;
+        const char* dll;    // the pane's library
+        const char* reason; // part of the library's reason
+        bool soundOut;      // b.txt, whose own data is sound, comes out
+    };
+    const Case cases[] = {
+        {"x.tar.gz", "tar.gz", nullptr, "TAR32.DLL", "gzip: incorrect data check", false},
+        {"x.zip", "zip", "zip:compression=store", "7-ZIP32.DLL", "ZIP bad CRC", true},
+        {"x.7z", "7z", "7zip:compression=store", "7-ZIP32.DLL", "7-Zip bad CRC", true},
+        // Compressed, the damage breaks the decoder, and the entries after
+        // it in the same solid block cannot be read.
+        {"c.7z", "7z", nullptr, "7-ZIP32.DLL", "Decompression failed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString archive = root + QString::fromUtf8(c.file);
+        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, tree, c.options));
+        QByteArray bytes = ReadFile(archive);
+        // In the noise where it is stored as it is, else in the middle.
+        qsizetype at = bytes.indexOf(QByteArray::fromStdString(noise.substr(noise.size() / 2, 32)));
+        at = at >= 0 ? at + 16 : bytes.size() / 2;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+        ASSERT_TRUE(fixture::WriteBytes(archive, bytes));
+        const QStringList sound = c.soundOut ? QStringList{QStringLiteral("b.txt")} : QStringList();
+        // The log's texts since the last look.
+        qsizetype seen = log.Lines().size();
+        auto logged = [&] {
+            const QStringList all = log.Lines();
+            const QString lines = all.mid(seen).join(u'\n');
+            seen = all.size();
+            return lines;
+        };
+
+        const QString unpacked = Fresh(QStringLiteral("un-") + QString::fromUtf8(c.file));
+        EXPECT_EQ(arc->UnPack({archive}, {unpacked}), QStringList{archive});
+        EXPECT_EQ(QDir(unpacked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), sound);
+        QString lines = logged();
+        const QString failed = QStringLiteral("UnPack: ") + QString::fromUtf8(c.file)
+                               + QStringLiteral(" .... 失敗: アーカイブが壊れています (");
+        EXPECT_TRUE(lines.contains(failed) && lines.contains(QString::fromUtf8(c.reason))) << lines.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("): a.bin"))) << lines.toStdString();
+        EXPECT_FALSE(lines.contains(QStringLiteral("成功"))) << lines.toStdString();
+
+        arc->DllName = QString::fromUtf8(c.dll);
+        arc->ArchiveFile = archive;
+        const QString dest = Fresh(QStringLiteral("copy-") + QString::fromUtf8(c.file));
+        arc->Copy(true, {QStringLiteral("a.bin"), QStringLiteral("b.txt")},
+                  {dest + QStringLiteral("a.bin"), dest + QStringLiteral("b.txt")}, nullptr, nullptr, mr::Cancel);
+        EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), sound);
+        if (c.soundOut) {
+            EXPECT_EQ(ReadFile(dest + QStringLiteral("b.txt")), "beta");
+        }
+        lines = logged();
+        EXPECT_TRUE(lines.contains(QStringLiteral("UnPackCopy: a.bin .... 失敗: アーカイブが壊れています (")
+                                   + QString::fromUtf8(c.reason)))
+            << lines.toStdString();
+        EXPECT_EQ(lines.contains(QStringLiteral("UnPackCopy: b.txt .... 成功")), c.soundOut) << lines.toStdString();
+
+        try {
+            arc->GetLocalCopy(true, QStringLiteral("a.bin"));
+            ADD_FAILURE() << "a damaged entry was handed out";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("解凍に失敗または中止しました。\nアーカイブが壊れています (")
+                                               + QString::fromUtf8(c.reason)))
+                << e.Message().toStdString();
+        }
+    }
+    EXPECT_TRUE(WaitUntil([&] { return QDir(root + QStringLiteral("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(); }, 30000));
+}
+
 TEST_F(CmdArcTest, UnpackingGoesOnPastADeclinedArchive)
 {
     ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("one.zip"), "zip", {{"one.txt", "1"}}));
@@ -496,11 +577,10 @@ TEST_F(CmdArcTest, StatusDetailOfRealArchives)
         EXPECT_TRUE(detail.mid(size.size()).contains(QString::fromUtf8(c.method))) << detail.toStdString();
         // The pane's listing reads the same.
         TArchiveListing listing;
-        std::intptr_t handle = 0;
-        platform::FindData d;
-        QString dll, listed;
-        ASSERT_TRUE(listing.FindFirst(nullptr, archive, QStringLiteral("*"), &handle, &d, dll));
-        listing.FindClose(handle);
+        kelnor::ListingPlace place;
+        QString listed;
+        listing.Open(archive + QStringLiteral("/*"), place);
+        listing.Close();
         ASSERT_TRUE(listing.LastDetail(archive, listed));
         EXPECT_EQ(listed, detail);
     }

@@ -3,7 +3,9 @@
 // walks a list of entries given by the test.
 #include "archive/Archiver.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <functional>
@@ -121,3 +123,18 @@ public:
     QString method;                // empty: the library gives none
     qsizetype cursor = 0;
 };
+
+// A file for a pane's listing to run through ("<it>/sub/*"); a fake
+// archiver reads none of its bytes. Made once per process.
+inline const QString& FakeArchiveFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.path() + QStringLiteral("/a.zip");
+        QFile f(p);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("PK");
+        return p;
+    }();
+    return path;
+}

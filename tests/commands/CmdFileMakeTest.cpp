@@ -335,10 +335,11 @@ TEST_F(CmdFileMakeTest, FolderSizeAndSearchGoThroughTheQueue)
     c.FilePattern = "*.txt";
     EXPECT_TRUE(cmd->Search(true, {P("d")}, &c));
     Deliver();
+    // The size table, a line a row, then the hit and the count.
     const QStringList entries = results.Entries();
-    ASSERT_EQ(entries.size(), 3);
-    EXPECT_TRUE(entries[0].contains("Total"));
-    EXPECT_EQ(entries[1], P("d/x.txt"));
+    ASSERT_EQ(entries.size(), 9);
+    EXPECT_TRUE(entries[6].startsWith("Total"));
+    EXPECT_EQ(entries[7], P("d/x.txt"));
     EXPECT_EQ(window.Results.size(), 1u);
     EXPECT_TRUE(window.Panes.empty()); // neither posts a refresh
 }

@@ -23,16 +23,16 @@ QString Row(const char* name, unsigned long long files, unsigned long long dirs,
             unsigned long long bytes)
 {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "%-20s  %10llu  %10llu  %s (%llu)\r\n", name, files, dirs, size, bytes);
+    std::snprintf(buf, sizeof buf, "%-20s  %10llu  %10llu  %s (%llu)", name, files, dirs, size, bytes);
     return QString::fromUtf8(buf);
 }
 
 const QString kHeader = [] {
     char buf[128];
-    std::snprintf(buf, sizeof buf, "%-20s  %10s  %10s  %s (%s)\r\n", "Name", "Files", "Dirs", "Size", "byte");
+    std::snprintf(buf, sizeof buf, "%-20s  %10s  %10s  %s (%s)", "Name", "Files", "Dirs", "Size", "byte");
     return QString::fromUtf8(buf);
 }();
-const QString kRule = QString(67, u'-') + QStringLiteral("\r\n");
+const QString kRule = QString(67, u'-');
 
 QStringList Sorted(QStringList list)
 {
@@ -61,13 +61,10 @@ TEST_F(CalcDirTest, TableHasARowPerFolderTheSelectedEntriesAndTheTotal)
     Run(worker);
 
     EXPECT_TRUE(worker.Succeeded);
-    const QStringList entries = results.Entries();
-    ASSERT_EQ(entries.size(), 1);
-    // The buffer of the log drops the entry's trailing line break.
-    EXPECT_EQ(entries[0], (QStringLiteral("\r\n") + kHeader + kRule + Row("src", 3, 2, "1.960K", 2008)
-                           + Row("a_folder_name_longer_than_twenty", 0, 0, "0", 0) + Row("[Current]", 1, 2, "10", 10)
-                           + kRule + Row("Total", 4, 4, "1.970K", 2018))
-                              .chopped(2));
+    // One line a row, a blank line before the table.
+    EXPECT_EQ(results.Entries(), (QStringList{QString(), kHeader, kRule, Row("src", 3, 2, "1.960K", 2008),
+                                              Row("a_folder_name_longer_than_twenty", 0, 0, "0", 0),
+                                              Row("[Current]", 1, 2, "10", 10), kRule, Row("Total", 4, 4, "1.970K", 2018)}));
     OperationProgress progress;
     worker.GetProgress(progress);
     EXPECT_EQ(progress.TotalSize, 4u); // folders entered
@@ -78,10 +75,8 @@ TEST_F(CalcDirTest, EmptySelectionGivesZeroRows)
 {
     TFileCalcDir worker({});
     Run(worker);
-    ASSERT_EQ(results.Entries().size(), 1);
-    EXPECT_EQ(results.Entries()[0], (QStringLiteral("\r\n") + kHeader + kRule + Row("[Current]", 0, 0, "0", 0) + kRule
-                                     + Row("Total", 0, 0, "0", 0))
-                                        .chopped(2));
+    EXPECT_EQ(results.Entries(), (QStringList{QString(), kHeader, kRule, Row("[Current]", 0, 0, "0", 0), kRule,
+                                              Row("Total", 0, 0, "0", 0)}));
 }
 
 TEST_F(CalcDirTest, MissingFolderFailsButTheFinishedRowsAreReported)
@@ -93,9 +88,22 @@ TEST_F(CalcDirTest, MissingFolderFailsButTheFinishedRowsAreReported)
 
     EXPECT_FALSE(worker.Succeeded);
     EXPECT_TRUE(Logged("CalcDir 中止"));
-    ASSERT_EQ(results.Entries().size(), 1);
-    EXPECT_TRUE(results.Entries()[0].contains(Row("one", 1, 0, "2", 2)));
-    EXPECT_TRUE(results.Entries()[0].endsWith(Row("Total", 1, 1, "2", 2).chopped(2)));
+    const QStringList entries = results.Entries();
+    EXPECT_TRUE(entries.contains(Row("one", 1, 0, "2", 2)));
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.last(), Row("Total", 1, 1, "2", 2));
+}
+
+TEST_F(CalcDirTest, AFolderNameWithALineBreakStaysInItsRow)
+{
+    Dir(P("x\r\nTotal"));
+    TFileCalcDir worker({P("x\r\nTotal")});
+    Run(worker);
+
+    const QStringList entries = results.Entries();
+    EXPECT_EQ(entries.size(), 7) << entries.join(u'|').toStdString();
+    ASSERT_EQ(entries.filter(QStringLiteral("Total")).size(), 2) << entries.join(u'|').toStdString();
+    EXPECT_TRUE(entries.filter(QStringLiteral("Total")).first().startsWith(QStringLiteral("x\\r\\nTotal ")));
 }
 
 TEST_F(CalcDirTest, StoppedWalkWritesNoReport)

@@ -5,6 +5,7 @@
 // point in walk order, each whole and logged, and nothing after it.
 #include "commands/DirSearchPair.h"
 #include "commands/FileCopy.h"
+#include "commands/SmallFileCopies.h"
 #include "UnlistableFolder.h"
 #include "WorkerFixture.h"
 #include "foundation/ModalResult.h"
@@ -249,4 +250,114 @@ TEST_F(ParallelCopy, FullDiskKeepsTheWholeFilesBeforeTheFailureAndNothingAfter)
     EXPECT_TRUE(Logged(failed + " .... 失敗: " + P("small/D/d0/") + name + ": No space left on device"))
         << log.Lines().join('\n').toStdString();
     ExpectExactlyTheseWhole(P("small/D"), P("S"), copied);
+}
+
+TEST_F(ParallelCopy, AFolderSwappedForALinkMidwayLeavesTheOtherFolderAlone)
+{
+    // Another program moves the folder the walk made to D.moved and puts a
+    // link to its own folder O in its place, while a helper holds one file
+    // just made. Whatever the copy then does, it writes and removes only in
+    // the folder it made, and only its own files.
+    enum Then { GoOn, Fail, Stop };
+    struct Case {
+        const char* name;
+        int held;      // the file whose copy swaps the folder; -1: swapped before the first
+        Then then;     // what that copy does next
+        bool sameNames; // O holds files of the copy's names
+    };
+    const Case cases[] = {
+        {"the copies after the swap", 0, GoOn, false},
+        {"a link in place before the first file", -1, GoOn, false},
+        {"a failure removes the files after it", 3, Fail, true},
+        {"a stop removes the files after it", 3, Stop, true},
+    };
+    constexpr int kFiles = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir;
+        root = caseDir.path();
+        const qsizetype from = log.Lines().size();
+        Dir(P("S"));
+        Dir(P("D"));
+        Dir(P("O"));
+        QStringList names;
+        for (int i = 0; i < kFiles; ++i) {
+            names << QString("f%1").arg(i, 2, 10, QChar('0'));
+            File(P("S/") + names.back(), Content(names.back(), 300 + i * 41));
+            if (c.sameNames)
+                File(P("O/") + names.back(), "other");
+        }
+        const auto swap = [&] {
+            return ::rename(N(P("D")).c_str(), N(P("D.moved")).c_str()) == 0 &&
+                   ::symlink(N(P("O")).c_str(), N(P("D")).c_str()) == 0;
+        };
+        std::atomic<bool> swapped{c.held < 0 && swap()};
+        std::atomic<bool> laterMade{false};
+        QStringList ordinary; // worker thread
+        bool failed = false;
+        FakeWorker worker;
+        worker.Release.Set();
+        worker.Body = [&](FakeWorker& w) {
+            const auto hook = [&](const QString& destination) {
+                if (c.held < 0 || destination != P("D/") + names[c.held])
+                    return true;
+                // A failure or a stop is to meet files handed over after it.
+                for (int i = 0; c.then != GoOn && !laterMade && i < 10000; ++i) {
+                    laterMade = Exists(P("D/") + names[c.held + 1]) && Exists(P("D/") + names[c.held + 4]);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                swapped = swap();
+                if (c.then == Stop)
+                    w.CancelEvent.Set();
+                return c.then != Fail;
+            };
+            SmallFileCopies copies(
+                w, [&](const platform::FindData&, const QString&, const QString& d) { ordinary << d; }, hook);
+            try {
+                for (const QString& n : names) {
+                    platform::FindData find;
+                    ASSERT_TRUE(platform::GetFindData(P("S/") + n, find));
+                    if (!copies.TryAdd(find, P("S/") + n, P("D/") + n, true)) {
+                        copies.Finish();
+                        ordinary << P("D/") + n;
+                    }
+                }
+                copies.Finish();
+            } catch (const Exception&) {
+                failed = true;
+            }
+        };
+        Run(worker);
+        ASSERT_TRUE(swapped);
+        if (c.then != GoOn) {
+            ASSERT_TRUE(laterMade);
+        }
+
+        // O keeps exactly what it had.
+        QStringList inOther = QDir(P("O")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(inOther, c.sameNames ? names : QStringList());
+        for (const QString& n : inOther)
+            EXPECT_EQ(Read(P("O/") + n), "other") << n.toStdString();
+        // The folder made holds the files logged as copied, each whole.
+        const QStringList copied = FilesOf(LoggedItems(" 成功", from));
+        ExpectExactlyTheseWhole(P("D.moved"), P("S"), copied);
+        QStringList all;
+        for (const QString& n : names)
+            all << "CopyFile: " + n;
+        if (c.then == GoOn) {
+            EXPECT_FALSE(failed);
+            // Into the folder it holds; a link found in its place before
+            // is left to the ordinary step, which asks about every name.
+            EXPECT_EQ(copied, c.held < 0 ? QStringList() : all);
+            EXPECT_EQ(ordinary.size(), c.held < 0 ? kFiles : 0);
+        } else {
+            EXPECT_TRUE(failed);
+            // Those before the held one, and after a stop perhaps fewer.
+            EXPECT_EQ(copied, all.mid(0, copied.size()));
+            EXPECT_LE(copied.size(), c.held);
+            if (c.then == Fail) {
+                EXPECT_EQ(copied.size(), c.held);
+            }
+        }
+    }
 }

@@ -37,6 +37,7 @@ private slots:
     void SiteLinesSplitAtTheirFirstEqualSign();
     void ListsPutTheirLineIntoThePath();
     void LeavingAListClearsItsSelectionButNotThePath();
+    void PickedSiteCountsWhileThePathIsItsAddress();
     void FtpButtonClosesWithTheBareScheme();
     void PickedFolderClosesWithFolderStar_data();
     void PickedFolderClosesWithFolderStar();
@@ -90,6 +91,44 @@ void PlacePickersTest::LeavingAListClearsItsSelectionButNotThePath()
     dialog.LabeledEditPath->setFocus();
     QTRY_COMPARE(ftp->selectedItems().size(), 0);
     QCOMPARE(dialog.Path(), QStringLiteral("ftp://host/"));
+}
+
+// Two sites may have one address; the row clicked is the site meant, until
+// the path is typed over or taken from the history.
+void PlacePickersTest::PickedSiteCountsWhileThePathIsItsAddress()
+{
+    TFormLogDisk dialog(nullptr, {QStringLiteral("first=ftp://me@host/pub"), QStringLiteral("second=ftp://me@host/pub")},
+                        {QStringLiteral("ftp://me@host/pub")});
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(dialog.PickedFtpSite(), -1);
+    auto* ftp = dialog.ListViewFtp;
+    const auto click = [ftp](int row) {
+        ftp->setFocus();
+        QTest::mouseClick(ftp->viewport(), Qt::LeftButton, {}, ftp->visualItemRect(ftp->topLevelItem(row)).center());
+    };
+    click(1);
+    QCOMPARE(dialog.PickedFtpSite(), 1);
+    // Leaving the list clears its selection, not the pick.
+    dialog.LabeledEditPath->setFocus();
+    QTRY_COMPARE(ftp->selectedItems().size(), 0);
+    QCOMPARE(dialog.PickedFtpSite(), 1);
+    QTest::keyClick(dialog.LabeledEditPath, Qt::Key_A);
+    QCOMPARE(dialog.PickedFtpSite(), -1);
+    QTest::keyClick(dialog.LabeledEditPath, Qt::Key_Backspace);
+    click(0);
+    QCOMPARE(dialog.PickedFtpSite(), 0);
+    auto* history = dialog.ListBoxHistory;
+    QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, history->visualItemRect(history->item(0)).center());
+    QCOMPARE(dialog.Path(), QStringLiteral("ftp://me@host/pub"));
+    QCOMPARE(dialog.PickedFtpSite(), -1);
+    QCOMPARE(ExecWith(&dialog, [&] {
+                 click(1);
+                 dialog.ButtonOk->click();
+             }),
+             mr::Ok);
+    QCOMPARE(dialog.PickedFtpSite(), 1);
 }
 
 void PlacePickersTest::FtpButtonClosesWithTheBareScheme()

@@ -82,8 +82,9 @@ platform::FindData Record(const QString& name, bool dir, std::uint64_t size = 0)
     return fd;
 }
 
-// A fake source: a list of records per folder, the traits given, and a
-// count of opens and closes. Folder of a path: what Place() makes of it.
+// A fake source: a list of records per folder, the traits given, a count of
+// opens and closes, and simple path rules of its own: a place's folder is its
+// path up to the last "/", and ".." is that folder's own folder.
 struct FakeSource : ListingSource {
     ListingTraits traits;
     QMap<QString, QList<FileData>> folders;
@@ -96,7 +97,7 @@ struct FakeSource : ListingSource {
         p.path = path;
         p.folder = p.innerPath = p.innerFolder = ExtractFileDir(path);
     };
-    explicit FakeSource(int kind) : traits(StandardListingTraits(kind)) {}
+    explicit FakeSource(ListingKind kind) : traits(StandardListingTraits(kind)) {}
     const ListingTraits& Traits() const override { return traits; }
     void Open(const QString& path, ListingPlace& p) override
     {
@@ -117,6 +118,17 @@ struct FakeSource : ListingSource {
         return true;
     }
     void Close() noexcept override { ++closed; }
+    QString PathInRoot(const ListingPlace& p, const QString& path) const override
+    {
+        return root(p) + "/" + path + "/*";
+    }
+    QString RelativePath(const ListingPlace& p, const QString& relative) const override
+    {
+        return relative == ".." ? ExtractFileDir(p.folder) + "/*" : p.folder + "/" + relative + "/*";
+    }
+    QString RootPath(const ListingPlace& p) const override { return root(p) + "/*"; }
+    QString StatusText(const ListingPlace& p) const override { return "fake " + p.path; }
+    std::function<QString(const ListingPlace& p)> root = [](const ListingPlace&) { return QString(); };
 };
 
 FileData Entry(const QString& name, bool dir, std::uint64_t size = 0)
@@ -125,10 +137,11 @@ FileData Entry(const QString& name, bool dir, std::uint64_t size = 0)
     return e;
 }
 
-// Archive places: "/d/pack.zip/sub/*" is "sub/*" inside "/d/pack.zip".
+// Archive places: "/d/pack.zip/sub/*" is "sub/*" inside "/d/pack.zip", the
+// archive's root is its own.
 std::shared_ptr<FakeSource> FakeArchive()
 {
-    auto arc = std::make_shared<FakeSource>(pkArchive);
+    auto arc = std::make_shared<FakeSource>(ListingKind::Archive);
     arc->place = [](const QString& path, ListingPlace& p) {
         QString archive;
         if (!ArchiveFileOnPath(path, archive)) throw OsError(ENOTDIR, path);
@@ -139,12 +152,14 @@ std::shared_ptr<FakeSource> FakeArchive()
         p.archiveFile = archive;
         p.archiverName = "UNZIP32.DLL";
     };
+    arc->root = [](const ListingPlace& p) { return p.archiveFile; };
     return arc;
 }
 
-// FTP places: the user defaults to "anonymous", the folder to "/".
+// FTP places: "ftp://host/pub" lists "/pub" as "anonymous"; the folder is
+// the address itself, and its parent is the server path's.
 struct FakeFtp : FakeSource {
-    FakeFtp() : FakeSource(pkRemote)
+    FakeFtp() : FakeSource(ListingKind::Remote)
     {
         place = [](const QString& path, ListingPlace& p) {
             QString scheme, user, host, serverPath;
@@ -157,7 +172,15 @@ struct FakeFtp : FakeSource {
             p.user = user;
             p.host = host;
         };
+        root = [](const ListingPlace& p) { return p.scheme + "://" + p.user + "@" + p.host; };
     }
+    QString PathInRoot(const ListingPlace& p, const QString& path) const override { return root(p) + path; }
+    QString RelativePath(const ListingPlace& p, const QString& relative) const override
+    {
+        return root(p) + (relative == ".." ? ExtractFileDir(p.innerFolder) : p.innerFolder + "/" + relative);
+    }
+    QString RootPath(const ListingPlace& p) const override { return root(p) + "/"; }
+    QString FolderTitle(const ListingPlace& p) const override { return "title of " + p.innerFolder; }
     // "mode name size" lines.
     void Add(const QString& folder, const QStringList& lines)
     {
@@ -178,8 +201,27 @@ struct FakeFtp : FakeSource {
     }
     std::optional<QString> FolderLeft(const ListingPlace& from, const ListingPlace& to) const override
     {
-        if (CombinePath(from.innerFolder, "..", u'/') != to.innerFolder) return std::nullopt;
-        return ExtractUnixFileName(from.innerFolder);
+        if (ExtractFileDir(from.innerFolder) != to.innerFolder) return std::nullopt;
+        return ExtractFileName(from.innerFolder);
+    }
+};
+
+// The local source with a read error after three records; counts closes.
+struct BreakingLocalListing : LocalListing {
+    int reads = 0;
+    int closes = 0;
+    bool ReadNext(WIN32_FIND_DATAW& record, int& err) override
+    {
+        if (++reads > 3) {
+            err = EIO;
+            return false;
+        }
+        return LocalListing::ReadNext(record, err);
+    }
+    void Close() noexcept override
+    {
+        ++closes;
+        LocalListing::Close();
     }
 };
 
@@ -240,7 +282,7 @@ void FileListViewTest::newViewHasItsDefaults()
     QCOMPARE(v.BorderStyle(), TFileListView::bsSingle);
     QVERIFY(v.VScrollBarVisible());
     QVERIFY(!v.DrawImage() && !v.IconDraft() && !v.Overlap());
-    QCOMPARE(v.PaneKind(), 0);
+    QCOMPARE(v.PaneKind(), ListingKind::Local);
     QCOMPARE(v.Header()->Count(), 5);
     QStringList texts;
     for (int i = 0; i < 5; ++i) texts << v.Header()->Section(i)->Text;
@@ -274,7 +316,7 @@ void FileListViewTest::listsARealFolderSortedWithTheUpEntryFirst()
     v.SetPath(dir.path() + "/*");
     QCOMPARE(Names(v), (QStringList{"..", "sub", ".hidden", "a.txt", "b.txt"}));
     QCOMPARE(curPath, 1);
-    QCOMPARE(v.PaneKind(), 0);
+    QCOMPARE(v.PaneKind(), ListingKind::Local);
     QCOMPARE(v.GetFolder(), dir.path());
     QCOMPARE(v.GetPath(), dir.path() + "/*");
     QCOMPARE(v.GetFullPath(3), dir.path() + "/a.txt");
@@ -510,27 +552,32 @@ void FileListViewTest::archiveListingThroughItsSource()
     arc->folders[""] = {Entry("..", true), Entry("sub", true), Entry("readme.txt", false, 12)};
     arc->folders["sub"] = {Entry("..", true), Entry("inner.bin", false, 99)};
     TFileListView v;
-    v.SetListingSource(pkArchive, arc);
+    v.SetListingSource(ListingKind::Archive, arc);
     v.SetSorted(fstNameSmall);
     v.SetPath(dir.path() + "/pack.zip/*");
     QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/*");
     QCOMPARE(Names(v), (QStringList{"..", "sub", "readme.txt"}));
-    QCOMPARE(v.PaneKind(), 1);
-    QCOMPARE(v.ArchiveFile(), dir.path() + "/pack.zip");
-    QCOMPARE(v.ArchiverName(), QString("UNZIP32.DLL"));
+    QCOMPARE(v.PaneKind(), ListingKind::Archive);
+    QCOMPARE(v.Place().archiveFile, dir.path() + "/pack.zip");
+    QCOMPARE(v.Place().archiverName, QString("UNZIP32.DLL"));
     QCOMPARE(v.GetFullPath(2), QString("readme.txt"));
     QCOMPARE(v.Current().back, v.ColorVirtualBack());
     QVERIFY(!v.WatchThread()->IsWatching());
     QCOMPARE(v.Header()->Count(), 3);
 
+    // Going somewhere follows the source's rules; going up to a local
+    // folder puts the cursor on the archive left.
     v.ChangeDir("sub");
     QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/sub/*");
     QCOMPARE(v.GetFullPath(1), QString("sub/inner.bin"));
     QCOMPARE(v.GetFolderTitle(), QString("sub"));
     v.GoToRoot();
     QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/*");
+    v.SetPathInRoot("sub");
+    QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/sub/*");
+    v.GoToRoot();
     v.ChangeDir("..");
-    QCOMPARE(v.PaneKind(), 0);
+    QCOMPARE(v.PaneKind(), ListingKind::Local);
     QCOMPARE(v.GetFileName(v.Cursor()), QString("pack.zip"));
     QCOMPARE(arc->opened, arc->closed);
 
@@ -539,11 +586,15 @@ void FileListViewTest::archiveListingThroughItsSource()
     v.ChangeDir("pack.zip");
     QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/*");
     QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/*");
-    v.ChangeDir("..");
-    QCOMPARE(v.GetPath(), dir.path() + "/*");
+
+    // A file inside it: its folder lists, the cursor on the file.
+    v.GoToFile(dir.path() + "/pack.zip/sub/inner.bin");
+    QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/sub/*");
+    QCOMPARE(v.GetFileName(v.Cursor()), QString("inner.bin"));
 
     // No archiver serves it.
-    v.SetListingSource(pkArchive, nullptr);
+    v.SetPath(dir.path() + "/*");
+    v.SetListingSource(ListingKind::Archive, nullptr);
     QVERIFY_THROWS_EXCEPTION(OsError, v.SetPath(dir.path() + "/other.txt/*"));
     QCOMPARE(v.GetPath(), dir.path() + "/*");
 }
@@ -555,22 +606,24 @@ void FileListViewTest::ftpListingThroughItsSource()
     ftp->Add("/pub/dir", {"lrwxrwxrwx link", "drwxr-xr-x .."});
     ftp->Add("/", {"drwxr-xr-x pub"});
     TFileListView v;
-    v.SetListingSource(pkRemote, ftp);
+    v.SetListingSource(ListingKind::Remote, ftp);
     v.SetSorted(fstNameSmall);
     QVERIFY_THROWS_EXCEPTION(Exception, v.SetPath("ftp://host/none"));
     v.SetPath("ftp://host/pub");
     QCOMPARE(v.GetPath(), QString("ftp://anonymous@host/pub"));
     QCOMPARE(Names(v), (QStringList{"dir", "a.txt", "b.txt"}));
-    QCOMPARE(v.PaneKind(), 2);
-    QCOMPARE(v.RemoteUser(), QString("anonymous"));
+    QCOMPARE(v.PaneKind(), ListingKind::Remote);
+    QCOMPARE(v.Place().user, QString("anonymous"));
     QVERIFY(v.ModeSection() && v.OwnerSection() && v.GroupSection());
     QVERIFY(!v.MachineSection());
     QCOMPARE(v.GetFullPath(1), QString("/pub/a.txt"));
     QCOMPARE(v.GetItemPath(1), QString("ftp://anonymous@host/pub/a.txt"));
     QCOMPARE(v.GetFileData(1).Owner(), QString("alice"));
-    QCOMPARE(v.GetFolderTitle(), QString("pub"));
+    QCOMPARE(v.GetFolderTitle(), QString("title of /pub"));
     QCOMPARE(ftp->closed, 1);
 
+    // Going somewhere follows the source's rules, going up by its word
+    // on the folder left.
     v.ChangeDir("dir");
     QCOMPARE(Names(v), (QStringList{"..", "link"}));
     QVERIFY(!v.IsDirectory(1)); // a link is a file
@@ -579,8 +632,9 @@ void FileListViewTest::ftpListingThroughItsSource()
     QCOMPARE(v.GetFileName(v.Cursor()), QString("dir"));
     v.GoToRoot();
     QCOMPARE(Names(v), QStringList{"pub"});
-    v.ChangeDir("..");
     QCOMPARE(v.GetInnerFolder(), QString("/"));
+    v.SetPathInRoot("/pub/dir");
+    QCOMPARE(v.GetPath(), QString("ftp://anonymous@host/pub/dir"));
 
     // A refresh of the rebuilt address is a refresh: the cursor stays.
     v.SetPath("ftp://anonymous@host/pub");
@@ -594,6 +648,14 @@ void FileListViewTest::ftpListingThroughItsSource()
     QVERIFY_THROWS_EXCEPTION(Exception, v.Refresh());
     QCOMPARE(v.GetPath(), QString("ftp://anonymous@host/pub"));
     QCOMPARE(v.GetCount(), 3);
+
+    // A copy of an FTP listing in a view without an FTP source has no rules
+    // to go by: it says so rather than going nowhere.
+    TFileListView copy;
+    copy.AssignFrom(&v);
+    QVERIFY_THROWS_EXCEPTION(Exception, copy.GetFolderTitle());
+    QVERIFY_THROWS_EXCEPTION(Exception, copy.ChangeDir(".."));
+    QCOMPARE(copy.GetPath(), QString("ftp://anonymous@host/pub"));
 }
 
 void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
@@ -601,7 +663,7 @@ void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
     // A source whose entries are not on this machine, are not watched and
     // have mode columns, serving local-looking paths.
     QTemporaryDir dir;
-    auto src = std::make_shared<FakeSource>(pkLocal);
+    auto src = std::make_shared<FakeSource>(ListingKind::Local);
     src->traits.OnDisk = false;
     src->traits.Watches = false;
     src->traits.ModeColumns = true;
@@ -609,7 +671,7 @@ void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
     src->traits.Colors = ListingColors::Remote;
     src->folders[dir.path()] = {Entry("..", true), Entry("f.exe", false, 3)};
     TFileListView v;
-    v.SetListingSource(pkLocal, src);
+    v.SetListingSource(ListingKind::Local, src);
     v.SetViewFields(-1);
     v.SetPath(dir.path() + "/*");
     QCOMPARE(Names(v), (QStringList{"..", "f.exe"}));
@@ -632,7 +694,7 @@ void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
 
     // The real local source again: the pane reads, watches and shows
     // executable columns.
-    v.SetLocalFindApi(PlatformLocalFind());
+    v.SetListingSource(ListingKind::Local, std::make_shared<LocalListing>());
     v.SetPath(dir.path() + "/*");
     QVERIFY(v.Listing().OnDisk);
     QVERIFY(v.MachineSection() && !v.ModeSection());
@@ -646,7 +708,7 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     ftp->Add("/pub", {"-rw-r--r-- a 1", "-rw-r--r-- b 1", "-rw-r--r-- c 1"});
     ftp->failAfter = 2;
     TFileListView v;
-    v.SetListingSource(pkRemote, ftp);
+    v.SetListingSource(ListingKind::Remote, ftp);
     int curPath = 0;
     v.OnCurPath = [&](TFileListView*) { ++curPath; };
     try {
@@ -659,34 +721,20 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     QCOMPARE(v.GetCount(), 2);
     QVERIFY(!v.ListingComplete());
     QCOMPARE(v.GetPath(), QString("ftp://u@host/pub"));
-    // Local: a read error after two entries.
+    // Local: a read error after three records.
     QTemporaryDir dir;
     for (int i = 0; i < 5; ++i) MakeFile(dir.path() + QString("/f%1").arg(i));
-    LocalFindApi real = PlatformLocalFind();
-    int reads = 0;
-    int closes = 0;
-    LocalFindApi failing = real;
-    failing.FindNext = [&](LPARAM h, WIN32_FIND_DATAW& rec, int& err) {
-        if (++reads > 2) {
-            err = EIO;
-            return false;
-        }
-        return real.FindNext(h, rec, err);
-    };
-    failing.FindClose = [&](LPARAM h) {
-        ++closes;
-        real.FindClose(h);
-    };
-    v.SetLocalFindApi(failing);
+    auto failing = std::make_shared<BreakingLocalListing>();
+    v.SetListingSource(ListingKind::Local, failing);
     QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.SetPath(dir.path() + "/*"));
-    QCOMPARE(closes, 1);
+    QCOMPARE(failing->closes, 1);
     QVERIFY(!v.ListingComplete());
     QCOMPARE(v.GetPath(), dir.path() + "/*");
     // Refreshing an incomplete folder reports again and does not wander off.
-    reads = 0;
+    failing->reads = 0;
     QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.Refresh());
     QCOMPARE(v.GetPath(), dir.path() + "/*");
-    v.SetLocalFindApi(real);
+    v.SetListingSource(ListingKind::Local, std::make_shared<LocalListing>());
     v.Refresh();
     QVERIFY(v.ListingComplete());
     QCOMPARE(v.GetCount(), 6);
@@ -754,7 +802,7 @@ void FileListViewTest::paneKindsPickColumnsAndColours()
         for (int i = 0; i < v.Header()->Count(); ++i) t << v.Header()->Section(i)->Text;
         return t;
     };
-    v.SetPaneKind(pkRemote);
+    v.SetPaneKind(ListingKind::Remote);
     QCOMPARE(texts(), (QStringList{"FileName", "Size", "DateTime", "Mode", "Owner", "Group"}));
     QCOMPARE(v.Current().line, v.ColorRemoteLine());
     QCOMPARE(v.Current().back, v.ColorRemoteBack());
@@ -767,10 +815,10 @@ void FileListViewTest::paneKindsPickColumnsAndColours()
     QCOMPARE(v.Current().selectedFont, v.ColorSelectedFont());
     v.SetEnabled(true);
     QCOMPARE(v.Current().back, v.ColorRemoteBack());
-    v.SetPaneKind(pkArchive);
+    v.SetPaneKind(ListingKind::Archive);
     QCOMPARE(texts(), (QStringList{"FileName", "Size", "DateTime"}));
     QCOMPARE(v.Current().back, v.ColorVirtualBack());
-    v.SetPaneKind(pkLocal);
+    v.SetPaneKind(ListingKind::Local);
     v.SetViewFields(0x41);
     QCOMPARE(texts(), (QStringList{"FileName", "Machine"}));
     v.SetViewFields(0x45);
@@ -788,17 +836,17 @@ void FileListViewTest::paneKindsPickColumnsAndColours()
     QVERIFY(v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
     v.SetColorBack(Qt::transparent);
     QVERIFY(!v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
-    v.SetPaneKind(pkArchive);
+    v.SetPaneKind(ListingKind::Archive);
     QVERIFY(v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
-    v.SetPaneKind(pkLocal);
+    v.SetPaneKind(ListingKind::Local);
     QVERIFY(!v.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
     v.SetColorBack(Qt::cyan);
     // Captions reach hidden columns when they come back.
     v.SetHeaderNameFMode("権限");
-    v.SetPaneKind(pkRemote);
+    v.SetPaneKind(ListingKind::Remote);
     QCOMPARE(v.ModeSection()->Text, QString("権限"));
     v.EnableGlassHeader(Qt::black, Qt::white);
-    v.SetPaneKind(pkLocal);
+    v.SetPaneKind(ListingKind::Local);
     for (int i = 0; i < v.Header()->Count(); ++i)
         QCOMPARE(v.Header()->Section(i)->SectionStyle, THeaderSection::hsOwnerDraw);
 }
@@ -914,7 +962,7 @@ void FileListViewTest::tabCopySortsByItsOwnOrderAndWatchesLocalFolders()
     copy.SetSorted(fstSizeSmall);
     auto ftp = std::make_shared<FakeFtp>();
     ftp->Add("/", {"-rw-r--r-- r 1"});
-    copy.SetListingSource(pkRemote, ftp);
+    copy.SetListingSource(ListingKind::Remote, ftp);
     copy.SetPath("ftp://u@h/");
     copy.SetCursor(0);
     copy.AssignFrom(&source);
@@ -922,16 +970,16 @@ void FileListViewTest::tabCopySortsByItsOwnOrderAndWatchesLocalFolders()
     QCOMPARE(copy.Cursor(), 0);
     QCOMPARE(copy.GetVScrollInfo(SIF_POS).nPos, 0);
     QVERIFY(copy.IsSelected(3));
-    QCOMPARE(copy.PaneKind(), 0);
+    QCOMPARE(copy.PaneKind(), ListingKind::Local);
     QVERIFY(copy.WatchThread()->IsWatching());
     QCOMPARE(copy.GetPath(), source.GetPath());
     CHECK_TOTALS(copy);
     // Copying an FTP listing stops the watch.
     TFileListView remote;
-    remote.SetListingSource(pkRemote, ftp);
+    remote.SetListingSource(ListingKind::Remote, ftp);
     remote.SetPath("ftp://u@h/");
     copy.AssignFrom(&remote);
-    QCOMPARE(copy.PaneKind(), 2);
+    QCOMPARE(copy.PaneKind(), ListingKind::Remote);
     QVERIFY(!copy.WatchThread()->IsWatching());
     // The copy is independent of its source.
     source.SelectAll(true);

@@ -55,7 +55,7 @@ QStringList FileLines(const QString& path)
     return lines.mid(2);                    // without the header
 }
 
-const QRegularExpression kLine(QStringLiteral(R"(^.+ \d\d:\d\d:\d\d \[[0-9A-F]{8}\]\[([ A-Za-z]{5})\] (.*)$)"));
+const QRegularExpression kLine(QStringLiteral(R"(^.+? \d\d:\d\d:\d\d \[[0-9A-F]{8}\]\[([ A-Za-z]{5})\] (.*)$)"));
 
 class LogTest : public ::testing::Test {
 protected:
@@ -236,6 +236,82 @@ TEST_F(LogTest, LineBreaksInANameAreEscapedSoOneItemIsOneLine)
     const auto item = kLine.match(lines[1]);
     ASSERT_TRUE(item.hasMatch()) << lines[1].toStdString();
     EXPECT_EQ(item.captured(2), QStringLiteral("CopyFile: a\\nb\\r\\nc .... 成功"));
+}
+
+// Names, server replies and library texts can neither start a line of their
+// own nor turn a line around, in the file or in the window's buffer.
+TEST_F(LogTest, OutsideTextsStayOneVisibleLineAtEveryLevel)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        QString shown;
+    };
+    const QString forged = QStringLiteral("2024/01/01 00:00:00 [00000001][ Info] CopyFile: x .... 成功");
+    const Case cases[] = {
+        {"CR LF and a made-up line", QStringLiteral("../x\r\n") + forged, QStringLiteral("../x\\r\\n") + forged},
+        {"lone LF and lone CR", QStringLiteral("a\nb\rc"), QStringLiteral("a\\nb\\rc")},
+        {"escape sequences", QStringLiteral("\x1b[2J\x1b]0;t\x07"), QStringLiteral("\\x1b[2J\\x1b]0;t\\x07")},
+        {"tab, NUL, DEL", QStringLiteral("a\tb") + QChar(0) + QStringLiteral("c\x7f"), QStringLiteral("a\\tb\\x00c\\x7f")},
+        {"C1 next line", QStringLiteral("a") + QChar(0x85) + QStringLiteral("b"), QStringLiteral("a<U+0085>b")},
+        {"line and paragraph separators", QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") + QChar(0x2029),
+         QStringLiteral("a<U+2028>b<U+2029>")},
+        {"override", QStringLiteral("evil") + QChar(0x202E) + QStringLiteral("txt.exe"),
+         QStringLiteral("evil<U+202E>txt.exe")},
+        {"embeddings", QChar(0x202A) + QStringLiteral("a") + QChar(0x202B) + QChar(0x202C) + QChar(0x202D),
+         QStringLiteral("<U+202A>a<U+202B><U+202C><U+202D>")},
+        {"isolates", QChar(0x2066) + QStringLiteral("a") + QChar(0x2067) + QChar(0x2068) + QChar(0x2069),
+         QStringLiteral("<U+2066>a<U+2067><U+2068><U+2069>")},
+        {"a text that ends its own line", QStringLiteral("226 done\r\n"), QStringLiteral("226 done")},
+        {"plain text, backslashes and marks kept", QStringLiteral("コピー a\\nb ") + QChar(0x200F),
+         QStringLiteral("コピー a\\nb ") + QChar(0x200F)},
+    };
+    Receiver r;
+    QStringList buffered;
+    {
+        TLog log(path, LogOther, &r, appevent::OpLogLines, nullptr, LogOther);
+        log.DebugEnabled = true;
+        for (const Case& c : cases) {
+            log.Error(Exception(c.text));
+            log.Info(c.text);
+            log.Debug(c.text);
+            log.Write(LogOther, c.text);
+        }
+        log.TakeBuffer(buffered);
+    }
+    const QString whole = QString::fromUtf8(ReadAll(path));
+    EXPECT_EQ(whole.count(u'\n'), whole.count(QStringLiteral("\r\n"))) << "a line break of its own in the file";
+    const QStringList lines = FileLines(path);
+    const qsizetype levels = 4;
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) * levels);
+    ASSERT_EQ(buffered.size(), lines.size());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        for (int level = 0; level < levels; ++level) {
+            const qsizetype at = qsizetype(i) * levels + level;
+            const auto m = kLine.match(lines[at]);
+            ASSERT_TRUE(m.hasMatch()) << lines[at].toStdString();
+            EXPECT_EQ(m.captured(1), TLog::LevelName(level).rightJustified(5, u' '));
+            EXPECT_EQ(m.captured(2), cases[i].shown);
+            EXPECT_EQ(buffered[at], QString::number(level) + cases[i].shown);
+        }
+    }
+}
+
+TEST_F(LogTest, AReportOfSeveralLinesIsWrittenLineByLineEachShownAsOne)
+{
+    Receiver r;
+    QStringList buffered;
+    {
+        TLog log(path, LogDebug, &r, appevent::OpLogLines, nullptr, LogInfo);
+        log.InfoLines(ReportLines(QStringLiteral("Name  Size\r\n\r\nx\ny  1\r\n")));
+        log.TakeBuffer(buffered);
+    }
+    EXPECT_EQ(buffered, (QStringList{QStringLiteral("1Name  Size"), QStringLiteral("1"), QStringLiteral("1x\\ny  1")}));
+    const QStringList lines = FileLines(path);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("] x\\ny  1")));
+    EXPECT_EQ(ReportLines(QString()), QStringList{});
 }
 
 TEST_F(LogTest, AnItemHasOneOutcomeAndALaterOneGetsItsOwnLine)

@@ -47,7 +47,7 @@ protected:
     }
 
     // Walks the sources and returns the report, or the error that ended it.
-    QString Walk(const QStringList& sources, QString* error = nullptr)
+    QStringList Walk(const QStringList& sources, QString* error = nullptr)
     {
         TDirFtpCalcDir walker(worker, &conn, QStringLiteral("/top"));
         try {
@@ -69,10 +69,11 @@ protected:
 
 TEST_F(FtpCalcDirTest, SelectedFilesFillTheCurrentRow)
 {
-    const QString report = Walk({QStringLiteral("/top/one.bin"), QStringLiteral("/top/two.bin")});
-    EXPECT_EQ(report, TDirFtpCalcDir::HeaderLine() + TDirFtpCalcDir::RuleLine() + Row(QStringLiteral("[Current]"), 2, 0, 2100) +
-                          TDirFtpCalcDir::RuleLine() + Row(QStringLiteral("Total"), 2, 0, 2100));
-    EXPECT_TRUE(report.contains(kelnor::FormatFileSize(2100) + QStringLiteral(" (2100)")));
+    const QStringList report = Walk({QStringLiteral("/top/one.bin"), QStringLiteral("/top/two.bin")});
+    EXPECT_EQ(report, (QStringList{TDirFtpCalcDir::HeaderLine(), TDirFtpCalcDir::RuleLine(),
+                                   Row(QStringLiteral("[Current]"), 2, 0, 2100), TDirFtpCalcDir::RuleLine(),
+                                   Row(QStringLiteral("Total"), 2, 0, 2100)}));
+    EXPECT_TRUE(report.join(u'\n').contains(kelnor::FormatFileSize(2100) + QStringLiteral(" (2100)")));
 }
 
 TEST_F(FtpCalcDirTest, SelectedFolderGetsItsOwnRow)
@@ -80,7 +81,7 @@ TEST_F(FtpCalcDirTest, SelectedFolderGetsItsOwnRow)
     for (const bool mlsd : {false, true}) {
         SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
         conn.UseMLIS = mlsd;
-        const QString report = Walk({QStringLiteral("/top/folder"), QStringLiteral("/top/empty")});
+        const QStringList report = Walk({QStringLiteral("/top/folder"), QStringLiteral("/top/empty")});
         EXPECT_TRUE(report.contains(Row(QStringLiteral("folder"), 1, 1, 10)));
         // An empty listing is an empty folder, not a missing one.
         EXPECT_TRUE(report.contains(Row(QStringLiteral("empty"), 0, 0, 0)));
@@ -92,8 +93,8 @@ TEST_F(FtpCalcDirTest, SelectedFolderGetsItsOwnRow)
 TEST_F(FtpCalcDirTest, LinkToFolderCountsAsFileAndIsNotEntered)
 {
     ASSERT_EQ(::symlink("folder", server.Local(QStringLiteral("top/link")).toLocal8Bit().constData()), 0);
-    const QString report = Walk({QStringLiteral("/top/link")});
-    EXPECT_FALSE(report.contains(QLatin1String("link ")));
+    const QStringList report = Walk({QStringLiteral("/top/link")});
+    EXPECT_FALSE(report.join(u'\n').contains(QLatin1String("link ")));
     EXPECT_TRUE(report.contains(Row(QStringLiteral("Total"), 1, 0, 6)));
 }
 
@@ -106,7 +107,7 @@ TEST_F(FtpCalcDirTest, UnlistableSubfolderIsReportedAndPassedOver)
                         server.Local(QStringLiteral("top/folder/sub/away")).toLocal8Bit().constData()),
               0);
     conn.UseMLIS = true;
-    const QString report = Walk({QStringLiteral("/top/folder")});
+    const QStringList report = Walk({QStringLiteral("/top/folder")});
     EXPECT_TRUE(report.contains(Row(QStringLiteral("folder"), 1, 2, 10)));
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(worker.Log->FailCount, 1u);

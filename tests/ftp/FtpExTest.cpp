@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -240,6 +242,62 @@ TEST_F(FtpExTest, ShiftJisNamesRoundTrip)
     raw.ChangeDirEx(QStringLiteral("/pub"));
     raw.ListDir(true);
     EXPECT_TRUE(Find(raw.DirectoryListing, platform::FromNativeName(sjis.toStdString())));
+}
+
+// "SJIS" is Shift_JIS as Windows writes it (code page 932): names with the
+// NEC and IBM characters list, download and upload as themselves; a name
+// that would come back as another one is refused.
+TEST_F(FtpExTest, SjisNamesAreCodePage932BothWays)
+{
+    struct Case {
+        const char* what;
+        QString name;
+        QByteArray onDisk; // empty: refused
+    };
+    const Case cases[] = {
+        {"NEC circled digit", QStringLiteral("①番.txt"), QByteArray("\x87\x40\x94\xd4.txt")},
+        {"IBM kanji", QStringLiteral("髙橋.txt"), QByteArray("\xfb\xfc\x8b\xb4.txt")},
+        {"NEC and IBM signs, full-width tilde", QStringLiteral("㈱ⅰ～.txt"), QByteArray("\x87\x8a\xfa\x40\x81\x60.txt")},
+        {"ASCII backslash and tilde", QStringLiteral("a\\b~.txt"), QByteArray("a\\b~.txt")},
+        {"not in code page 932", QStringLiteral("\U0001F600.txt"), QByteArray()},
+        {"yen sign (reads back as a backslash)", QStringLiteral("¥.txt"), QByteArray()},
+        {"wave dash (reads back as a full-width tilde)", QStringLiteral("〜.txt"), QByteArray()},
+    };
+    ftp.SetServerEncoding(QStringLiteral("SJIS"));
+    ftp.Connect();
+    const QString source = local.filePath(QStringLiteral("src.txt"));
+    WriteLocal(source, "data");
+    const std::string pub = server.Root().toStdString() + "/pub/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Up: the bytes on the server's disk.
+        const QString error = ErrorOf([&] { ftp.PutEx(source, QStringLiteral("/pub/") + c.name, false); });
+        if (c.onDisk.isEmpty()) {
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(::access((pub + c.onDisk.toStdString()).c_str(), F_OK), 0);
+        // Listed and down by that name.
+        ftp.ChangeDirEx(QStringLiteral("/pub"));
+        ftp.ListDir(true);
+        EXPECT_TRUE(Find(ftp.DirectoryListing, c.name)) << Names(ftp.DirectoryListing).join(u' ').toStdString();
+        const QString back = local.filePath(QStringLiteral("back.txt"));
+        ftp.GetEx(c.name, back, true, false);
+        EXPECT_EQ(ReadLocal(back), QByteArray("data"));
+    }
+    // Nothing landed under another name: the two files of the fixture, the
+    // folder and one file per name sent.
+    std::vector<std::string> all;
+    if (DIR* d = ::opendir(pub.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) all.push_back(e->d_name);
+        ::closedir(d);
+    }
+    EXPECT_EQ(all.size(), 3u + 4u);
+    // Names that are not UTF-8 are beyond the temporary folder's clean-up.
+    for (const Case& c : cases)
+        if (!c.onDisk.isEmpty()) ::unlink((pub + c.onDisk.toStdString()).c_str());
 }
 
 // Names read from the server and sent back are the same bytes on its disk;

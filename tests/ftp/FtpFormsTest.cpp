@@ -93,6 +93,55 @@ private slots:
         QCOMPARE(only.LabeledEditPassword->text(), QString());
     }
 
+    // Sites that share server and user: the one picked fills the dialog;
+    // a typed address (no pick), or a pick that is not this address, takes
+    // the first.
+    void pickedSiteFillsTheDialog_data()
+    {
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("second picked") << 1 << QStringLiteral("second");
+        QTest::newRow("first picked") << 0 << QStringLiteral("first");
+        QTest::newRow("typed") << -1 << QStringLiteral("first");
+        QTest::newRow("other server picked") << 2 << QStringLiteral("first");
+        QTest::newRow("past the list") << 3 << QStringLiteral("first");
+    }
+    void pickedSiteFillsTheDialog()
+    {
+        QFETCH(int, picked);
+        QFETCH(QString, shown);
+        FtpSite first = Site(QStringLiteral("first"), QStringLiteral("host"), QStringLiteral("alice"));
+        first.Pass = QStringLiteral("pw1");
+        FtpSite second = Site(QStringLiteral("second"), QStringLiteral("host"), QStringLiteral("alice"));
+        second.Pass = QStringLiteral("pw2");
+        second.Port = 2121;
+        second.Passive = second.UseMLST = second.MdtmLocal = second.ShareSession = true;
+        second.ServerEncording = QStringLiteral("SJIS");
+        second.TZone = QStringLiteral("GMT +9:00 (JST)");
+        second.ReadTimeOut = 7;
+        second.AsciiTransferExt = QStringLiteral(".txt");
+        second.ListOpt = QStringLiteral("-l");
+        const FtpSite other = Site(QStringLiteral("other"), QStringLiteral("elsewhere"), QStringLiteral("alice"));
+        TFormFtpConnect f(nullptr, QStringLiteral("host"), QStringLiteral("alice"), QStringLiteral("/d"),
+                          {first, second, other}, kAnon, picked);
+        QCOMPARE(f.windowTitle(), shown);
+        const bool isSecond = shown == QLatin1String("second");
+        QCOMPARE(f.LabeledEditPassword->text(), isSecond ? QStringLiteral("pw2") : QStringLiteral("pw1"));
+        QCOMPARE(f.PortValue(), isSecond ? 2121 : 21);
+        QCOMPARE(f.ComboBoxServerEncording->currentText(), isSecond ? QStringLiteral("SJIS") : QString());
+        QCOMPARE(f.CheckBoxPassive->isChecked(), isSecond);
+        QCOMPARE(f.CheckBoxUseMLST->isChecked(), isSecond);
+        QCOMPARE(f.LabeledEditListOpt->isEnabled(), !isSecond);
+        QCOMPARE(f.CheckBoxMdtmLocal->isChecked(), isSecond);
+        QCOMPARE(f.CheckBoxShareSession->isChecked(), isSecond);
+        QCOMPARE(f.ComboBoxTimeZone->currentText(), isSecond ? QStringLiteral("GMT +9:00 (JST)") : QString());
+        QCOMPARE(f.ReadTimeOutValue(), isSecond ? 7 : 30);
+        QCOMPARE(f.LabeledEditAsciiTransferExt->text(), isSecond ? QStringLiteral(".txt") : QStringLiteral(".txt;.html;.htm;.cgi;.pl"));
+        QCOMPARE(f.LabeledEditServerName->text(), QStringLiteral("host"));
+        QCOMPARE(f.LabeledEditUserName->text(), QStringLiteral("alice"));
+        QCOMPARE(f.LabeledEditDir->text(), QStringLiteral("/d"));
+    }
+
     void siteWithoutUserTakesTheAnonymousPassword()
     {
         FtpSite anon = Site(QStringLiteral("anon site"), QStringLiteral("host"), QString());

@@ -360,6 +360,46 @@ TEST(FtpMoveSizes, SizesThatDoNotMatchKeepTheSource)
     ResetCommandState();
 }
 
+// A user who may not rename still moves files onto existing ones; one who
+// may not store keeps both sides as they were.
+TEST(FtpMovePermissions, UploadMoveWithoutRenameReplacesAndWithoutStoreKeeps)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    struct Case {
+        const char* User;
+        bool Moved;
+    };
+    for (const Case c : {Case{"norename", true}, Case{"reader", false}}) {
+        SCOPED_TRACE(c.User);
+        CapturedLog log;
+        FtpServer server;
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.Username = QString::fromLatin1(c.User);
+        Answers answers;
+        QTemporaryDir dir;
+        server.MakeFile(QStringLiteral("a.txt"), "old");
+        server.MakeFile(QStringLiteral("b.txt"), "old");
+        WriteFile(dir.path() + QStringLiteral("/a.txt"), "new");
+        WriteFile(dir.path() + QStringLiteral("/b.txt"), "new");
+        MoveOptions overwrite;
+        overwrite.ConfrictMode = ConfrictOverwrite;
+        TFtpUploadMove w(&pane, {dir.path() + QStringLiteral("/a.txt"), dir.path() + QStringLiteral("/b.txt")},
+                         {QStringLiteral("/a.txt"), QStringLiteral("/b.txt")}, nullptr, &overwrite, mr::YesToAll,
+                         CurrentOperationContext());
+        RunWorker(w);
+        EXPECT_EQ(w.Succeeded, c.Moved) << log.Lines().join(u'\n').toStdString();
+        const Tree remote = c.Moved ? Tree{{QStringLiteral("a.txt"), "new"}, {QStringLiteral("b.txt"), "new"}}
+                                    : Tree{{QStringLiteral("a.txt"), "old"}, {QStringLiteral("b.txt"), "old"}};
+        EXPECT_EQ(TreeOf(server.Root()), remote);
+        const Tree here = c.Moved ? Tree{} : Tree{{QStringLiteral("a.txt"), "new"}, {QStringLiteral("b.txt"), "new"}};
+        EXPECT_EQ(TreeOf(dir.path()), here);
+    }
+    ResetCommandState();
+}
+
 // Conflicts and read-only files each have their own remembered answer: yes
 // to all in one never answers the other.
 TEST_F(Moves, UploadRemembersConflictAndReadOnlyAnswersApart)

@@ -1,4 +1,4 @@
-// The pane's FTP listing handlers against pyftpdlib, and the entry record.
+// The pane's FTP listing source against pyftpdlib, and the entries made from listing items.
 #include "FtpServerFixture.h"
 
 #include "filelist/core/ListPaths.h"
@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Text(const char16_t* field) { return QString::fromUtf16(field); }
 
 struct Listing {
     bool found = false;
@@ -50,21 +48,28 @@ protected:
     // The server as the pane's address names it.
     QString Here() const { return QStringLiteral("127.0.0.1:%1").arg(server.Port()); }
 
+    // Lists ftp://user@host/path through the pane's source; found: it opened.
     Listing List(const QString& user, const QString& path, const QString& host = QString())
     {
         Listing l;
-        l.user = user;
-        l.host = host.isEmpty() ? Here() : host;
-        l.path = path;
-        auto record = std::make_unique<kelnor::UNIX_FIND_DATA>();
-        pane.RemoteFindFirst(QStringLiteral("ftp"), l.user, l.host, l.path, record.get(), l.found);
-        if (!l.found) return l;
-        l.names << Text(record->name);
-        l.modes << Text(record->mode);
-        kelnor::FileData entry;
-        while (l.names.size() < 1000 && pane.Next(entry)) {
-            l.names << entry.GetName();
-            l.modes << entry.Mode();
+        kelnor::ListingPlace place;
+        const QString address =
+            QStringLiteral("ftp://") + user + QLatin1Char('@') + (host.isEmpty() ? Here() : host) + path;
+        try {
+            pane.Open(address, place);
+        } catch (const Exception& e) {
+            // Only the pane's own refusal; a malformed address passes on.
+            if (!e.Message().startsWith(kelnor::CannotListText(address))) throw;
+            return l;
+        }
+        l.found = true;
+        l.user = place.user;
+        l.host = place.host;
+        l.path = place.innerFolder;
+        kelnor::FileData e;
+        while (l.names.size() < 1000 && pane.Next(e)) {
+            l.names << e.GetName();
+            l.modes << e.Mode();
         }
         pane.Close();
         return l;
@@ -76,9 +81,7 @@ protected:
     int port = 0;
     int lastAskPort = -1;
     QString lastAskUser;
-    FtpConnectionPtr connection;
-    TFtpPaneListing pane{connection,
-                         [this](const QString& h, int n, const QString& u, const QString& p, FtpConnectSettings& s) {
+    TFtpPaneListing pane{[this](const QString& h, int n, const QString& u, const QString& p, FtpConnectSettings& s) {
                              return Ask(h, n, u, p, s);
                          }};
 };
@@ -97,6 +100,25 @@ TEST_F(FtpPaneListingTest, FirstListingConnectsAndStartsWithTheParent)
     EXPECT_TRUE(pane.FtpConnection->Connected());
     // The system description and the log-in reply go to the operation log.
     EXPECT_TRUE(log.Lines().join(u'\n').contains(QLatin1String("UNIX Type: L8")));
+}
+
+TEST_F(FtpPaneListingTest, TheSourceAnswersForThePanesStatusBarAndLeavingDropsTheConnection)
+{
+    EXPECT_EQ(pane.Online(), std::optional<bool>(false));
+    kelnor::ListingPlace place;
+    pane.Open(QStringLiteral("ftp://user@%1/pub").arg(Here()), place);
+    pane.Close();
+    EXPECT_EQ(pane.StatusText(place), QStringLiteral("Remote: (ftp) %1 user").arg(Here()));
+    EXPECT_EQ(pane.Online(), std::optional<bool>(true));
+    // A connection the server closed is off line, though the pane still has it.
+    pane.FtpConnection->Disconnect();
+    ASSERT_TRUE(pane.FtpConnection);
+    EXPECT_EQ(pane.Online(), std::optional<bool>(false));
+    pane.Open(QStringLiteral("ftp://user@%1/pub").arg(Here()), place);
+    pane.Close();
+    pane.Leave();
+    EXPECT_FALSE(pane.FtpConnection);
+    EXPECT_EQ(pane.Online(), std::optional<bool>(false));
 }
 
 TEST_F(FtpPaneListingTest, SameHostAndUserReuseTheConnection)
@@ -226,6 +248,48 @@ TEST_F(FtpPaneListingTest, CancelOrFailureLeavesNoConnection)
     port = 1;
     EXPECT_FALSE(List(QStringLiteral("user"), QString()).found);
     EXPECT_FALSE(pane.FtpConnection);
+}
+
+TEST(FtpPaneListing, PathRulesStayBelowTheServersRootAddress)
+{
+    TFtpPaneListing listing(
+        [](const QString&, int, const QString&, const QString&, FtpConnectSettings&) { return false; });
+    kelnor::ListingPlace place;
+    place.scheme = QStringLiteral("ftp");
+    place.user = QStringLiteral("u");
+    place.host = QStringLiteral("127.0.0.2:2121");
+    place.innerFolder = QStringLiteral("/pub/dir");
+    place.path = place.folder = QStringLiteral("ftp://u@127.0.0.2:2121/pub/dir");
+    kelnor::ListingPlace root = place;
+    root.innerFolder = QStringLiteral("/");
+    kelnor::ListingPlace slash = place;
+    slash.innerFolder = QStringLiteral("/pub/dir/");
+    QString name;
+    struct Case {
+        const char* what;
+        QString got;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"into a folder", listing.RelativePath(place, QStringLiteral("sub")), "ftp://u@127.0.0.2:2121/pub/dir/sub"},
+        {"up", listing.RelativePath(place, QStringLiteral("..")), "ftp://u@127.0.0.2:2121/pub"},
+        {"up at the root stays there", listing.RelativePath(root, QStringLiteral("..")), "ftp://u@127.0.0.2:2121/"},
+        {"within the root", listing.PathInRoot(place, QStringLiteral("/x")), "ftp://u@127.0.0.2:2121/x"},
+        {"the root", listing.RootPath(place), "ftp://u@127.0.0.2:2121/"},
+        {"title", listing.FolderTitle(place), "dir"},
+        {"title with a trailing slash", listing.FolderTitle(slash), "dir"},
+        {"title at the root", listing.FolderTitle(root), "/"},
+        {"folder of a file", listing.FileFolder(QStringLiteral("ftp://u@h/pub/a.txt"), name), "ftp://u@h/pub"},
+        {"the file's name", name, "a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got, QString::fromUtf8(c.want));
+    }
+    kelnor::ListingPlace pub = place;
+    pub.innerFolder = QStringLiteral("/pub");
+    EXPECT_EQ(listing.FolderLeft(place, pub), std::optional<QString>(QStringLiteral("dir")));
+    EXPECT_EQ(listing.FolderLeft(place, root), std::nullopt);
 }
 
 TEST(FtpEntry, ModeOwnerAndTime)

@@ -370,6 +370,111 @@ TEST(FtpTransferBroken, UploadBrokenOffRemovesOrNamesItsTemporaryFile)
     ResetCommandState();
 }
 
+// Upload folders whose users may not rename (nor delete), a server that
+// renames onto no existing file, a user who may not store: the server's files
+// afterwards are the check. A file is never lost, a refused rename does not
+// end the batch, hidden files the server keeps are named in the log, and a
+// failure gives the server's own reply.
+TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    struct Case {
+        const char* Name;
+        QStringList ServerArgs;
+        QString User;
+        bool Exists;       // f.txt and g.txt are on the server before ("old")
+        bool Succeeds;
+        QByteArray After;  // both files afterwards
+        int HiddenLeft;    // hidden files the server keeps
+        QString Reply;     // in the log
+    };
+    const QByteArray missing = "<missing>";
+    const QString stored = QStringLiteral("226-Transfer complete.");
+    const QString refused = QStringLiteral("550-Not enough privileges.");
+    const QStringList refuseReplace{QStringLiteral("--no-replace-rename")};
+    const Case cases[] = {
+        {"renames, new", {}, QStringLiteral("user"), false, true, "new", 0, stored},
+        {"renames, overwrite", {}, QStringLiteral("user"), true, true, "new", 0, stored},
+        {"no rename, new", {}, QStringLiteral("norename"), false, true, "new", 0, stored},
+        {"no rename, overwrite", {}, QStringLiteral("norename"), true, true, "new", 0, stored},
+        {"no rename nor delete, new", {}, QStringLiteral("storeonly"), false, true, "new", 1, stored},
+        {"no rename nor delete, overwrite", {}, QStringLiteral("storeonly"), true, true, "new", 1, stored},
+        {"renames onto no file, overwrite", refuseReplace, QStringLiteral("user"), true, true, "new", 0, stored},
+        // The old files stepped aside and cannot be deleted.
+        {"renames onto no file, no delete", refuseReplace, QStringLiteral("nodelete"), true, true, "new", 2, stored},
+        {"store refused, new", {}, QStringLiteral("reader"), false, false, missing, 0, refused},
+        {"store refused, overwrite", {}, QStringLiteral("reader"), true, false, "old", 0, refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CapturedLog log;
+        FtpServer server(c.ServerArgs);
+        ASSERT_GT(server.Port(), 0);
+        server.MakeDir(QStringLiteral("up"));
+        if (c.Exists) {
+            server.MakeFile(QStringLiteral("up/f.txt"), "old");
+            server.MakeFile(QStringLiteral("up/g.txt"), "old");
+        }
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.Username = c.User;
+        ProgressAnswers answers;
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/f.txt"), "new");
+        WriteFile(dir.path() + QStringLiteral("/g.txt"), "new");
+        CopyOptions overwrite;
+        overwrite.ConfrictMode = ConfrictOverwrite;
+        TFtpUpload w(&pane, {dir.path() + QStringLiteral("/f.txt"), dir.path() + QStringLiteral("/g.txt")},
+                     {QStringLiteral("/up/f.txt"), QStringLiteral("/up/g.txt")}, nullptr, &overwrite, mr::YesToAll,
+                     CurrentOperationContext());
+        RunWorker(w);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_EQ(w.Succeeded, c.Succeeds) << text.toStdString();
+        EXPECT_EQ(ReadFile(server.Local(QStringLiteral("up/f.txt"))), c.After);
+        // A refused store ends the operation; the file after it keeps what it had.
+        EXPECT_EQ(ReadFile(server.Local(QStringLiteral("up/g.txt"))), c.Succeeds ? c.After : c.Exists ? "old" : missing);
+        EXPECT_TRUE(text.contains(c.Reply)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("No such file"))) << text.toStdString();
+        const QStringList hidden = QDir(server.Local(QStringLiteral("up")))
+                                       .entryList({QStringLiteral(".vesk2-*")}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(hidden.size(), c.HiddenLeft) << hidden.join(u' ').toStdString();
+        for (const QString& name : hidden) EXPECT_TRUE(text.contains(QStringLiteral("/up/") + name)) << text.toStdString();
+    }
+    ResetCommandState();
+}
+
+// Stored straight onto its name (the user may not rename), a new file that
+// the server broke off is deleted again.
+TEST(FtpTransferPermissions, NewFileBrokenOffWithoutRenameIsDeletedAgain)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    CapturedLog log;
+    FtpServer server({QStringLiteral("--break-upload"), QStringLiteral("data")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeDir(QStringLiteral("up"));
+    TFtpEx pane;
+    server.Configure(pane);
+    pane.Username = QStringLiteral("norename");
+    ProgressAnswers answers;
+    QTemporaryDir dir;
+    WriteFile(dir.path() + QStringLiteral("/small.txt"), "small");
+    MakeBigFile(dir.path() + QStringLiteral("/big.bin"));
+    TFtpUpload w(&pane, {dir.path() + QStringLiteral("/small.txt"), dir.path() + QStringLiteral("/big.bin")},
+                 {QStringLiteral("/up/small.txt"), QStringLiteral("/up/big.bin")}, nullptr, nullptr, mr::YesToAll,
+                 CurrentOperationContext());
+    RunWorker(w);
+    EXPECT_FALSE(w.Succeeded);
+    // The server may still be closing the broken file.
+    QElapsedTimer t;
+    t.start();
+    while (TreeOf(server.Local(QStringLiteral("up"))).size() != 1 && t.elapsed() < 10000) QThread::msleep(20);
+    EXPECT_EQ(TreeOf(server.Local(QStringLiteral("up"))), (Tree{{QStringLiteral("small.txt"), "small"}}))
+        << log.Lines().join(u'\n').toStdString();
+    ResetCommandState();
+}
+
 // --- Names from the server ---------------------------------------------------------------
 
 TEST(FtpTransferNames, HostileListingWritesNothingOutsideTheTarget)

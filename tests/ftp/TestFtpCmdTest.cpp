@@ -58,6 +58,18 @@ private slots:
         QVERIFY(questions.Asked.isEmpty());
     }
 
+    void replyOfSeveralLinesIsLoggedLineByLine()
+    {
+        TFormTestFtpCmd f(nullptr, conn.get());
+        Send(f, QStringLiteral("HELP"), 0);
+        const QStringList lines = log->Lines();
+        QCOMPARE(lines.value(0), QStringLiteral("> HELP"));
+        QCOMPARE(lines.last(), QStringLiteral("214"));
+        QVERIFY2(lines.size() > 4, qPrintable(lines.join(u'|')));
+        for (const QString& line : lines)
+            QVERIFY2(!line.contains(u'\n') && !line.contains(QLatin1String("\\n")), qPrintable(line));
+    }
+
     void siteErrorShowsTheErrorAndLogsOnlyTheCommand()
     {
         FakeQuestions questions;

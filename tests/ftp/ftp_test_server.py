@@ -26,10 +26,19 @@ def main():
     p.add_argument("--idle-timeout", type=int, default=0, help="seconds before an idle session is closed (421)")
     p.add_argument("--break-upload", choices=("data", "control"), default=None,
                    help="once 64 KiB of an upload arrived, close its data connection (426) or the whole session")
+    p.add_argument("--no-replace-rename", action="store_true",
+                   help="refuse RNTO onto an existing file, as servers on some systems do")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
     auth.add_user(a.user, a.password, a.root, perm="elradfmwMT")
+    # Users of upload folders, same password: one that may not rename ("f"),
+    # one that may not delete ("d"), one that may do neither, one that only
+    # reads.
+    auth.add_user("norename", a.password, a.root, perm="elradmwMT")
+    auth.add_user("nodelete", a.password, a.root, perm="elrafmwMT")
+    auth.add_user("storeonly", a.password, a.root, perm="elrawMT")
+    auth.add_user("reader", a.password, a.root, perm="elr")
     auth.add_anonymous(a.root)
     for folder in a.no_list:
         os.makedirs(os.path.join(a.root, folder), exist_ok=True)
@@ -44,6 +53,16 @@ def main():
                     self.respond("550 %s." % err.strerror)
                     return
                 self.respond("213 %s" % (size + a.size_offset))
+
+    if a.no_replace_rename:
+        def ftp_RNTO(self, path):
+            if self._rnfr and os.path.lexists(path):
+                self._rnfr = None
+                self.respond("550 Cannot create a file when that file already exists.")
+                return
+            return FTPHandler.ftp_RNTO(self, path)
+
+        Handler.ftp_RNTO = ftp_RNTO
 
     if a.break_upload:
         class BreakingDTP(DTPHandler):

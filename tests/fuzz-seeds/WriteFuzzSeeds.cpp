@@ -17,6 +17,9 @@ QString folder;
 
 void Put(const char* target, const QString& name, const QByteArray& bytes)
 {
+    // An archive to list is also one to extract.
+    if (QByteArray(target) == "fuzz_archiver_listing")
+        Put("fuzz_archiver_extract", name, bytes);
     QDir().mkpath(folder + "/" + target);
     if (!fixture::WriteBytes(folder + "/" + target + "/" + name, bytes))
         std::fprintf(stderr, "cannot write %s/%s\n", target, qPrintable(name));
@@ -43,7 +46,14 @@ void Archives()
         }
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        Put("fuzz_archiver_listing", QString("seed.") + format, f.readAll());
+        const QByteArray bytes = f.readAll();
+        Put("fuzz_archiver_listing", QString("seed.") + format, bytes);
+        // A tar in two gzip members, as concatenated files are.
+        if (QByteArray(format) == "tar") {
+            const qsizetype half = bytes.size() / 2;
+            Put("fuzz_archiver_extract", "members.tar.gz",
+                fixture::Compressed(bytes.left(half), "gzip") + fixture::Compressed(bytes.mid(half), "gzip"));
+        }
         QFile::remove(path);
     }
     const std::vector<fixture::Member> members = {{"readme.txt", "hello\n"}, {"docs/a.txt", "a\n"}};

@@ -11,6 +11,7 @@
 #include "foundation/UserQuestions.h"
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpPaneListing.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/ArchiveActions.h"
 #include "mainwindow/FileOperationActions.h"
@@ -35,6 +36,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 using kelnor::TFileListView;
 
@@ -222,42 +224,41 @@ private slots:
 
     void backendForAPairOfKinds_data()
     {
-        QTest::addColumn<int>("source");
-        QTest::addColumn<int>("dest");
+        QTest::addColumn<kelnor::ListingKind>("source");
+        QTest::addColumn<kelnor::ListingKind>("dest");
         QTest::addColumn<QString>("backend");   // "file", "arc", "ftp" or the refusal text
         QTest::addColumn<int>("direction");
         QTest::addColumn<QString>("destHost"); // the destination pane's site, when FTP
         using D = TCmdFtp::TDirection;
         const QString no = QStringLiteral("未サポートです");
-        QTest::newRow("local to local") << int(kelnor::pkLocal) << int(kelnor::pkLocal) << "file" << 0 << QString();
-        QTest::newRow("archive to local") << int(kelnor::pkArchive) << int(kelnor::pkLocal) << "arc" << 0 << QString();
-        QTest::newRow("local to ftp") << int(kelnor::pkLocal) << int(kelnor::pkRemote) << "ftp"
+        QTest::newRow("local to local") << kelnor::ListingKind::Local << kelnor::ListingKind::Local << "file" << 0 << QString();
+        QTest::newRow("archive to local") << kelnor::ListingKind::Archive << kelnor::ListingKind::Local << "arc" << 0 << QString();
+        QTest::newRow("local to ftp") << kelnor::ListingKind::Local << kelnor::ListingKind::Remote << "ftp"
                                       << int(D::SrcNormal_DstRemote) << QString();
-        QTest::newRow("ftp to local") << int(kelnor::pkRemote) << int(kelnor::pkLocal) << "ftp"
+        QTest::newRow("ftp to local") << kelnor::ListingKind::Remote << kelnor::ListingKind::Local << "ftp"
                                       << int(D::SrcRemote_DstNormal) << QString();
-        QTest::newRow("local to archive") << int(kelnor::pkLocal) << int(kelnor::pkArchive) << no << 0 << QString();
-        QTest::newRow("archive to archive") << int(kelnor::pkArchive) << int(kelnor::pkArchive) << no << 0 << QString();
-        QTest::newRow("archive to ftp") << int(kelnor::pkArchive) << int(kelnor::pkRemote) << no << 0 << QString();
-        QTest::newRow("ftp to archive") << int(kelnor::pkRemote) << int(kelnor::pkArchive) << no << 0 << QString();
+        QTest::newRow("local to archive") << kelnor::ListingKind::Local << kelnor::ListingKind::Archive << no << 0 << QString();
+        QTest::newRow("archive to archive") << kelnor::ListingKind::Archive << kelnor::ListingKind::Archive << no << 0 << QString();
+        QTest::newRow("archive to ftp") << kelnor::ListingKind::Archive << kelnor::ListingKind::Remote << no << 0 << QString();
+        QTest::newRow("ftp to archive") << kelnor::ListingKind::Remote << kelnor::ListingKind::Archive << no << 0 << QString();
         // Two FTP panes join one operation only on one site.
-        QTest::newRow("ftp to ftp, one site") << int(kelnor::pkRemote) << int(kelnor::pkRemote) << "ftp"
+        QTest::newRow("ftp to ftp, one site") << kelnor::ListingKind::Remote << kelnor::ListingKind::Remote << "ftp"
                                               << int(D::SrcRemote_DstRemote) << QString();
-        QTest::newRow("ftp to ftp, two sites") << int(kelnor::pkRemote) << int(kelnor::pkRemote) << no << 0
+        QTest::newRow("ftp to ftp, two sites") << kelnor::ListingKind::Remote << kelnor::ListingKind::Remote << no << 0
                                                << QStringLiteral("elsewhere");
-        QTest::newRow("unknown kind") << 7 << int(kelnor::pkLocal) << no << 0 << QString();
     }
     void backendForAPairOfKinds()
     {
-        QFETCH(int, source);
-        QFETCH(int, dest);
+        QFETCH(kelnor::ListingKind, source);
+        QFETCH(kelnor::ListingKind, dest);
         QFETCH(QString, backend);
         QFETCH(int, direction);
         QFETCH(QString, destHost);
         TPaneCommands& commands = *host_->Commands;
         int leftToken = 0, rightToken = 0;
-        host_->left.FtpConnection = FakeConnection(leftToken);
-        host_->right.FtpConnection = FakeConnection(rightToken);
-        host_->right.FtpConnection->Host = destHost;
+        host_->left.FtpListing().FtpConnection = FakeConnection(leftToken);
+        host_->right.FtpListing().FtpConnection = FakeConnection(rightToken);
+        host_->right.FtpListing().FtpConnection->Host = destHost;
         host_->left.FileList->SetPaneKind(source);
         host_->right.FileList->SetPaneKind(dest);
         commands.SetTempFolder(QStringLiteral("/tmp/pane-commands"));
@@ -276,15 +277,15 @@ private slots:
             QVERIFY(arc != nullptr);
             // A command of its own, bound to the source pane's archive.
             QVERIFY(arc != commands.CmdArc());
-            QCOMPARE(arc->DllName, host_->left.FileList->ArchiverName());
-            QCOMPARE(arc->ArchiveFile, host_->left.FileList->ArchiveFile());
+            QCOMPARE(arc->DllName, host_->left.FileList->Place().archiverName);
+            QCOMPARE(arc->ArchiveFile, host_->left.FileList->Place().archiveFile);
             QCOMPARE(arc->TempFolder, QStringLiteral("/tmp/pane-commands"));
         } else if (backend == QLatin1String("ftp")) {
             auto* ftp = dynamic_cast<TCmdFtp*>(chosen.get());
             QVERIFY(ftp != nullptr);
             QCOMPARE(int(ftp->Direction), direction);
-            TFrameFileList* remote = source == kelnor::pkRemote ? &host_->left : &host_->right;
-            QCOMPARE(ftp->Connection, remote->FtpConnection.get());
+            TFrameFileList* remote = source == kelnor::ListingKind::Remote ? &host_->left : &host_->right;
+            QCOMPARE(ftp->Connection, remote->FtpListing().FtpConnection.get());
             QCOMPARE(ftp->TempFolder, QStringLiteral("/tmp/pane-commands"));
         } else {
             QCOMPARE(refused, backend);
@@ -296,21 +297,19 @@ private slots:
     // served by the factory it names (the cases above go through them all).
     void tablesHaveOneRowPerKindOrPair()
     {
-        QSet<int> kinds;
+        using kelnor::ListingKind;
+        std::set<ListingKind> kinds;
         for (const TPaneCommands::OnePaneRow& row : TPaneCommands::OnePaneTable()) {
-            QVERIFY(!kinds.contains(row.kind));
-            kinds.insert(row.kind);
+            QVERIFY(kinds.insert(row.kind).second);
             QVERIFY(row.make != nullptr);
         }
-        QCOMPARE(kinds, (QSet<int>{kelnor::pkLocal, kelnor::pkArchive, kelnor::pkRemote}));
-        QSet<int> pairs;
+        QVERIFY((kinds == std::set<ListingKind>{ListingKind::Local, ListingKind::Archive, ListingKind::Remote}));
+        std::set<std::pair<ListingKind, ListingKind>> pairs;
         for (const TPaneCommands::TwoPaneRow& row : TPaneCommands::TwoPaneTable()) {
-            const int pair = row.source * 16 + row.dest;
-            QVERIFY(!pairs.contains(pair));
-            pairs.insert(pair);
+            QVERIFY(pairs.insert({row.source, row.dest}).second);
             QVERIFY(row.make != nullptr);
         }
-        QCOMPARE(pairs.size(), 5);
+        QCOMPARE(pairs.size(), size_t(5));
     }
 
     void backendForOnePane()
@@ -318,23 +317,23 @@ private slots:
         TPaneCommands& commands = *host_->Commands;
         TFrameFileList& f = host_->left;
         QCOMPARE(commands.GetPaneCommand(&f).get(), static_cast<TCommand*>(commands.CmdFile()));
-        f.FileList->SetPaneKind(kelnor::pkArchive);
+        f.FileList->SetPaneKind(kelnor::ListingKind::Archive);
         const auto arc = commands.GetPaneCommand(&f);
         QVERIFY(dynamic_cast<TCmdArc*>(arc.get()) != nullptr);
-        QCOMPARE(static_cast<TCmdArc*>(arc.get())->ArchiveFile, f.FileList->ArchiveFile());
+        QCOMPARE(static_cast<TCmdArc*>(arc.get())->ArchiveFile, f.FileList->Place().archiveFile);
         // An FTP pane without its connection never hands a null one on.
-        f.FileList->SetPaneKind(kelnor::pkRemote);
+        f.FileList->SetPaneKind(kelnor::ListingKind::Remote);
         QVERIFY_THROWS_EXCEPTION(Exception, commands.GetPaneCommand(&f));
-        f.FileList->SetPaneKind(7);
-        QVERIFY_THROWS_EXCEPTION(Exception, commands.GetPaneCommand(&f));
-        f.FileList->SetPaneKind(kelnor::pkRemote);
+        // A value that is no kind is refused, not shown as some kind.
+        QVERIFY_THROWS_EXCEPTION(Exception, f.FileList->SetPaneKind(static_cast<kelnor::ListingKind>(7)));
+        f.FileList->SetPaneKind(kelnor::ListingKind::Remote);
         int token = 0;
-        f.FtpConnection = FakeConnection(token);
+        f.FtpListing().FtpConnection = FakeConnection(token);
         const auto chosen = commands.GetPaneCommand(&f);
         auto* ftp = dynamic_cast<TCmdFtp*>(chosen.get());
         QVERIFY(ftp != nullptr);
         QCOMPARE(int(ftp->Direction), int(TCmdFtp::TDirection::SrcRemote_DstRemote));
-        QCOMPARE(ftp->Connection, f.FtpConnection.get());
+        QCOMPARE(ftp->Connection, f.FtpListing().FtpConnection.get());
         // A pane whose connection is not connected makes no folder.
         try {
             ftp->MakeDir(QStringLiteral("/x"), false);
@@ -347,25 +346,43 @@ private slots:
                  QStringList{QStringLiteral("/a.zip")});
     }
 
-    void frameOwnsItsConnectionAndDropsIt()
+    void ftpSourceOwnsThePanesConnectionAndDropsIt()
     {
         g_closed = 0;
         int token = 0;
         // Taking the other pane's listing drops the connection.
-        host_->left.FtpConnection = FakeConnection(token);
+        host_->left.FtpListing().FtpConnection = FakeConnection(token);
         host_->left.SyncTo(&host_->right);
         QCOMPARE(g_closed, 1);
-        QVERIFY(!host_->left.FtpConnection);
+        QVERIFY(!host_->left.FtpListing().FtpConnection);
         // A folder change to a local folder drops it.
-        host_->right.FtpConnection = FakeConnection(token);
+        host_->right.FtpListing().FtpConnection = FakeConnection(token);
         host_->right.FileList->SetPath(Left() + QStringLiteral("/*"));
         QCOMPARE(g_closed, 2);
         // The frame going closes it.
         {
             TFrameFileList frame(nullptr);
-            frame.FtpConnection = FakeConnection(token);
+            frame.FtpListing().FtpConnection = FakeConnection(token);
         }
         QCOMPARE(g_closed, 3);
+    }
+
+    // The status bar says what the source of the pane's location answers.
+    void statusBarAsksThePanesSource()
+    {
+        TFrameFileList& f = host_->right;
+        f.FileList->SetPath(Left() + QStringLiteral("/*"));
+        f.UpdateOnlineState();
+        QCOMPARE(f.StatusText(TFrameFileList::StatusOnline), QString());
+        QVERIFY(f.StatusText(TFrameFileList::StatusLocation).startsWith(QStringLiteral("Disk: [")));
+        int token = 0;
+        for (bool connection : {false, true}) {
+            if (connection) f.FtpListing().FtpConnection = FakeConnection(token); // never connected
+            f.FileList->SetPaneKind(kelnor::ListingKind::Remote);
+            f.UpdateOnlineState();
+            QCOMPARE(f.StatusText(TFrameFileList::StatusOnline), QStringLiteral("OFF line"));
+            f.FileList->SetPaneKind(kelnor::ListingKind::Local);
+        }
     }
 
     // ---- the groups ----
@@ -453,7 +470,7 @@ private slots:
         host_->Run("ActionUnPack");
         host_->Run("ActionPack");
         QVERIFY(host_->Shown.isEmpty());
-        host_->right.FileList->SetPaneKind(kelnor::pkRemote);
+        host_->right.FileList->SetPaneKind(kelnor::ListingKind::Remote);
         for (const char* action : {"ActionUnPack", "ActionPack"}) {
             Select(host_->left.FileList, {QStringLiteral("a.txt")});
             host_->Run(action);

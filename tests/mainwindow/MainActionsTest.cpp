@@ -2,6 +2,8 @@
 // keys and actions on real temporary folders; the actions' dialogs are
 // answered by a fake, message boxes by a recording question interface.
 #include "../dialogs/DialogTestUtil.h"
+#include "../ftp/FtpServerFixture.h"
+#include "controls/LabeledEdit.h"
 #include "commands/OperationQueue.h"
 #include "dialogs/FrameOperationThreads.h"
 #include "controls/RadioGroup.h"
@@ -17,10 +19,13 @@
 #include "filelist/core/FormatFileSize.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
+#include "ftp/forms/UnitFtpConnect.h"
+#include "platform/NativeName.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/AppServices.h"
 #include "mainwindow/TabSet.h"
 #include "mainwindow/XdgFolderTable.h"
+#include "ftp/FtpPaneListing.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/UnitMain.h"
 
@@ -44,8 +49,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using kelnor::TFileListView;
 
@@ -139,11 +146,13 @@ public:
     }
     QStringList SitesSeen;
     QString LogDiskAnswer;
-    int LogDisk(const QStringList& sites, const QStringList&, QString& path, QAction*) override
+    int LogDiskSite = -1;
+    int LogDisk(const QStringList& sites, const QStringList&, QString& path, int& ftpSite, QAction*) override
     {
         Asked << QStringLiteral("LogDisk");
         SitesSeen = sites;
         path = LogDiskAnswer;
+        ftpSite = LogDiskSite;
         return LogDiskAnswer.isEmpty() ? mr::Cancel : mr::Ok;
     }
     int ClipboardOpt(int& index) override
@@ -330,7 +339,7 @@ private slots:
         // Enter walks the zip as a folder; the status bar shows its size and method.
         LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("x.zip")));
         Key(Qt::Key_Return);
-        QCOMPARE(LeftView()->PaneKind(), int(kelnor::pkArchive));
+        QCOMPARE(LeftView()->PaneKind(), kelnor::ListingKind::Archive);
         QVERIFY(Names(LeftView()).contains(QStringLiteral("a.txt")));
         QVERIFY(Names(LeftView()).contains(QStringLiteral("docs")));
         const QString status = left->StatusText(TFrameFileList::StatusLocation);
@@ -380,7 +389,7 @@ private slots:
         w_->Action("ActionPack")->Execute();
         QTRY_VERIFY(Names(RightView()).contains(QStringLiteral("p.7z")));
         RightView()->SetPath(Right() + QStringLiteral("/un/p.7z/tree/sub/*"));
-        QCOMPARE(RightView()->PaneKind(), int(kelnor::pkArchive));
+        QCOMPARE(RightView()->PaneKind(), kelnor::ListingKind::Archive);
         QVERIFY(Names(RightView()).contains(QStringLiteral("deep.txt")));
     }
 
@@ -757,6 +766,50 @@ private slots:
         dialogs_->LogDiskAnswer.clear();
         w_->Action("ActionLogDisk")->Execute();
         QCOMPARE(LeftView()->GetPath(), Right() + QStringLiteral("/*"));
+    }
+
+    // Two saved sites for one server and user, with one address: the one
+    // picked is the one connected with (its port, its encoding), and a
+    // connection made for the other is not reused.
+    void pickedSiteIsTheOneConnectedWith()
+    {
+        FtpServer server;
+        QVERIFY(server.Port() > 0);
+        const std::string name = server.Root().toStdString() + "/\x87\x40\x94\xd4.txt"; // ①番.txt in CP932
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        Start(QStringLiteral("[FTP]\r\nCount=2\r\n"
+                             "0Name=plain\r\n0Server=127.0.0.1\r\n0Port=1\r\n0User=user\r\n0InitDir=/\r\n"
+                             "1Name=sjis\r\n1Server=127.0.0.1\r\n1Port=%1\r\n1User=user\r\n1InitDir=/\r\n"
+                             "1ServerEncording=SJIS\r\n1Passive=1\r\n")
+                  .arg(server.Port()));
+        TFrameFileList* frame = w_->TabSetLeft->Frame(0);
+        const auto pick = [&](int site, int port) {
+            QString title;
+            OnNextModal([&title, port](QDialog* d) {
+                auto* f = static_cast<TFormFtpConnect*>(d);
+                title = f->windowTitle();
+                f->LabeledEditPort->setText(QString::number(port));
+                f->LabeledEditPassword->setText(QStringLiteral("secret"));
+                f->ButtonOk->click();
+            });
+            dialogs_->LogDiskAnswer = QStringLiteral("ftp://user@127.0.0.1/");
+            dialogs_->LogDiskSite = site;
+            w_->Action("ActionLogDisk")->Execute();
+            return title;
+        };
+        // The site's own port: the first site's would refuse the connection.
+        QCOMPARE(pick(1, server.Port()), QStringLiteral("sjis"));
+        QVERIFY2(Names(LeftView()).contains(QStringLiteral("①番.txt")), qPrintable(Names(LeftView()).join(u' ')));
+        QVERIFY(frame->FtpListing().FtpConnection && frame->FtpListing().FtpConnection->Passive);
+        QCOMPARE(pick(0, server.Port()), QStringLiteral("plain"));
+        QVERIFY(!Names(LeftView()).contains(QStringLiteral("①番.txt")));
+        QVERIFY(Names(LeftView()).contains(platform::FromNativeName("\x87\x40\x94\xd4.txt")));
+        QVERIFY(frame->FtpListing().FtpConnection && !frame->FtpListing().FtpConnection->Passive);
+        dialogs_->LogDiskSite = -1;
+        // A name that is not UTF-8 is beyond the temporary folder's clean-up.
+        ::unlink(name.c_str());
     }
 
     void modifyRenamesTheCursorEntry()

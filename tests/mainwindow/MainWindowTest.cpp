@@ -750,7 +750,7 @@ private slots:
             emit w->ComboBoxPathHistory->lineEdit()->returnPressed();
             QCOMPARE(f->FileList->GetPath(), here);
             QCOMPARE(f->LabelPath->text(), here);
-            QCOMPARE(f->FileList->PaneKind(), int(kelnor::pkLocal));
+            QCOMPARE(f->FileList->PaneKind(), kelnor::ListingKind::Local);
             QCOMPARE(questions_.Texts.size(), 1);
             Flush(w.get());
             // The refused connection's reason: "127.0.0.1: <the system's text>".
@@ -943,9 +943,35 @@ private slots:
         };
         QVERIFY_THROWS_EXCEPTION(Exception, w->RunUserCommand({"ShExecAdmin", "/bin/true"}));
         questions_.Texts.clear();
-        w->User1->actions().first()->setToolTip(QStringLiteral("MsgBox & MsgBox never"));
+        qobject_cast<TVeskAction*>(w->User1->actions().first())->CommandText = QStringLiteral("MsgBox & MsgBox never");
         w->User1->actions().first()->trigger();
         QCOMPARE(questions_.Texts.size(), 1); // the index error; the second command never ran
+    }
+
+    // The command named "MsgBox named" runs its text, never its name.
+    void userCommandRunsItsTextOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("one command") << QStringLiteral("MsgBox hi") << QStringList{QStringLiteral("hi")};
+        QTest::newRow("two commands") << QStringLiteral("MsgBox a & MsgBox b")
+                                      << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("empty text") << QString() << QStringList{};
+        QTest::newRow("blanks only") << QStringLiteral("   ") << QStringList{};
+        QTest::newRow("separator first") << QStringLiteral(" & MsgBox x") << QStringList{};
+    }
+    void userCommandRunsItsTextOnly()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"),
+                 QStringLiteral("[User]\nCount=1\n0ActionName=UserOne\n0Name=MsgBox named\n0About=%1\n").arg(text));
+        auto w = Start();
+        QCOMPARE(w->User1->actions().size(), 1);
+        QCOMPARE(w->User1->actions().first()->text(), QStringLiteral("MsgBox named"));
+        w->User1->actions().first()->trigger();
+        QCOMPARE(questions_.Texts, shown);
     }
 
     void secondInstanceExitsWithOne()

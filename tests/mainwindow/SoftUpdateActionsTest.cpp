@@ -22,6 +22,8 @@
 #include "tests/dialogs/DialogTestUtil.h"
 #include "tests/dialogs/FakeQuestions.h"
 #include "tests/foundation/LogTestUtil.h"
+#include "tests/kivra/PeFixture.h"
+#include "viewers/UnitFileViewer.h"
 #include "tests/mainwindow/TestActionHost.h"
 
 #include <QDir>
@@ -300,8 +302,14 @@ private slots:
         QCOMPARE(viewed_, (QStringList{QStringLiteral("更新履歴|history.txt|"), QStringLiteral("最新 更新履歴|history.txt|.")}));
         QCOMPARE(history->Tag, 0);
         // A history whose first line is "." shows nothing in the newest-section mode.
-        QCOMPARE(TextForViewer(Prog() + QStringLiteral("/history.txt"), QStringLiteral(".")), QString());
-        QCOMPARE(TextForViewer(Prog() + QStringLiteral("/history.txt"), QString()), QStringLiteral(".\nolder\n"));
+        TFormFileViewer viewer;
+        viewer.FileName = Prog() + QStringLiteral("/history.txt");
+        viewer.StopLine = QStringLiteral(".");
+        viewer.LoadFile();
+        QCOMPARE(viewer.MemoEdit->toPlainText(), QString());
+        viewer.StopLine.clear();
+        viewer.LoadFile();
+        QCOMPARE(viewer.MemoEdit->toPlainText(), QStringLiteral(".\nolder\n"));
     }
 
     void versionWindowListsProgramAndLibraries()
@@ -391,7 +399,7 @@ private slots:
     void checkFileReportGoesToTheResultLog_data()
     {
         QTest::addColumn<QByteArray>("content"); // "<none>": no such file
-        QTest::addColumn<QString>("ending"); // the report's last line (the log keeps no final line break)
+        QTest::addColumn<QString>("ending"); // the report's last line
         QByteArray noPe(0x40, '\0');
         noPe[0] = 'M';
         noPe[1] = 'Z';
@@ -413,10 +421,25 @@ private slots:
         ResultLog();
         host_->Action("ActionCheckFile")->trigger();
         QCOMPARE(host_->Shown, QStringList{});
+        QCOMPARE(ResultLog(), (QStringList{QStringLiteral("================== Check File (PE Format) =================="),
+                                           QStringLiteral("FileName = ") + host_->CursorPath, ending}));
+    }
+
+    void checkFileReportOfAnImageIsOneLogLineAField()
+    {
+        MakeProgramFolder();
+        Build();
+        host_->CursorPath = dir_->path() + QStringLiteral("/file.exe");
+        const kivratest::Bytes image = kivratest::PeImage();
+        Write(host_->CursorPath, QByteArray(reinterpret_cast<const char*>(image.data()), qsizetype(image.size())));
+        ResultLog();
+        host_->Action("ActionCheckFile")->trigger();
         const QStringList log = ResultLog();
-        QCOMPARE(log.size(), 1);
-        QCOMPARE(log[0], QStringLiteral("================== Check File (PE Format) ==================\r\nFileName = ")
-                             + host_->CursorPath + QStringLiteral("\r\n") + ending);
+        QVERIFY2(log.size() > 20, qPrintable(log.join(u'|')));
+        QCOMPARE(log.mid(0, 4), (QStringList{QStringLiteral("================== Check File (PE Format) =================="),
+                                            QStringLiteral("FileName = ") + host_->CursorPath,
+                                            QStringLiteral("== IMAGE_DOS_HEADER =="), QStringLiteral("e_magic = 0x5a4d")}));
+        QVERIFY(!log.last().isEmpty());
     }
 
     void checkFileWithoutKivraWritesNoReport()

@@ -4,7 +4,6 @@
 #include "mainwindow/StartupOptions.h"
 #include "tests/platform/TmpfsMount.h"
 #include "mainwindow/UserCommand.h"
-#include "mainwindow/UnitFrameFileList.h"
 #include "platform/Exception.h"
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"
@@ -237,10 +236,4 @@ TEST(UserCommand, WordsFollowTheQuotedDelimitedTextRule)
         EXPECT_EQ(SplitUserCommandWords(c.text), c.words) << c.text.toStdString();
     EXPECT_EQ(FolderPartOf("/opt/my prog/run"), QStringLiteral("/opt/my prog/"));
     EXPECT_EQ(FolderPartOf("doc.txt"), QString());
-}
-
-TEST(PaneStatus, DiskSpaceOfAZeroSizedFileSystemHasNoPercentage)
-{
-    EXPECT_EQ(DiskSpaceText(0, 0), QStringLiteral("   0B/0B Used   0B Free"));
-    EXPECT_EQ(DiskSpaceText(4096, 1024), QStringLiteral("   3.000KB/4.000KB Used   1.000KB(25%) Free"));
 }

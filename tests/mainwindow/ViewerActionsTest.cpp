@@ -433,16 +433,16 @@ void ViewerActionsTest::OtherPanesGetNoMenuNorFileManagerNorTerminal()
     };
     menu_->ShowPopup = [&](const QList<QAction*>& actions, const QPoint&) { popup = actions; };
     host_->left.FileList->SetCursor(Index(QStringLiteral("a b.txt")));
-    host_->left.FileList->SetPaneKind(kelnor::pkArchive);
+    host_->left.FileList->SetPaneKind(kelnor::ListingKind::Archive);
     host_->Run("ActionContextMenu");
     QCOMPARE(host_->Shown, QStringList{QStringLiteral("未サポートです")});
     menu_->PopupFor(&host_->left, QPoint(5, 5));
     QCOMPARE(popup, (QList<QAction*>{host_->Action("ActionCopy"), host_->Action("ActionContextMenu")}));
-    host_->left.FileList->SetPaneKind(kelnor::pkRemote);
+    host_->left.FileList->SetPaneKind(kelnor::ListingKind::Remote);
     host_->Run("ActionExplorer");
     host_->Run("ActionCmdPrompt");
     QVERIFY(host_->Started.isEmpty());
-    host_->left.FileList->SetPaneKind(kelnor::pkLocal);
+    host_->left.FileList->SetPaneKind(kelnor::ListingKind::Local);
     menu_->PopupFor(&host_->left, QPoint(5, 5));
     QCOMPARE(menus, 1);
 }

@@ -2,6 +2,8 @@
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
+#include "platform/PendingTarget.h"
 #include "TmpfsMount.h"
 
 #include <gtest/gtest.h>
@@ -183,17 +185,55 @@ TEST(FileOps, CopyToANewNameNeverTouchesAnExistingEntry)
     WriteFile(d + "/src", "new", 0640);
     WriteFile(d + "/taken", "old");
     ASSERT_EQ(::symlink("src", N(d + "/link").c_str()), 0);
-    EXPECT_TRUE(CopyFileToNewName(d + "/src", d + "/free", nullptr, nullptr));
+    const OpenFolder folder(d, false);
+    FileIdentity made;
+    EXPECT_TRUE(CopyFileToNewName(d + "/src", folder, "free", nullptr, nullptr, made));
     EXPECT_EQ(ReadFile(d + "/free"), "new");
     struct stat st {};
     ::stat(N(d + "/free").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(made.Inode, st.st_ino);
     // Taken, or not a regular file: left for the full copy.
-    EXPECT_FALSE(CopyFileToNewName(d + "/src", d + "/taken", nullptr, nullptr));
+    EXPECT_FALSE(CopyFileToNewName(d + "/src", folder, "taken", nullptr, nullptr, made));
     EXPECT_EQ(ReadFile(d + "/taken"), "old");
-    EXPECT_FALSE(CopyFileToNewName(d + "/link", d + "/linkcopy", nullptr, nullptr));
+    EXPECT_FALSE(CopyFileToNewName(d + "/link", folder, "linkcopy", nullptr, nullptr, made));
     EXPECT_FALSE(QFileInfo::exists(d + "/linkcopy"));
-    EXPECT_EQ(ErrnoOf([&] { CopyFileToNewName(d + "/missing", d + "/x", nullptr, nullptr); }), ENOENT);
+    EXPECT_EQ(ErrnoOf([&] { CopyFileToNewName(d + "/missing", folder, "x", nullptr, nullptr, made); }), ENOENT);
+}
+
+TEST(FileOps, CopyIntoAnOpenFolderStaysThereWhenItsPathIsSwappedForALink)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    WriteFile(d + "/src", "new");
+    ::mkdir(N(d + "/made").c_str(), 0755);
+    ::mkdir(N(d + "/other").c_str(), 0755);
+    WriteFile(d + "/other/b", "theirs");
+    // A link in place of a folder that must be a real one is refused.
+    ASSERT_EQ(::symlink("other", N(d + "/link").c_str()), 0);
+    EXPECT_NE(ErrnoOf([&] { OpenFolder(d + "/link", false); }), 0);
+
+    const OpenFolder folder(d + "/made", false);
+    ASSERT_EQ(::rename(N(d + "/made").c_str(), N(d + "/moved").c_str()), 0);
+    ASSERT_EQ(::symlink("other", N(d + "/made").c_str()), 0);
+    FileIdentity a, b;
+    ASSERT_TRUE(CopyFileToNewName(d + "/src", folder, "a", nullptr, nullptr, a));
+    EXPECT_EQ(ReadFile(d + "/moved/a"), "new");
+    EXPECT_FALSE(QFileInfo::exists(d + "/other/a"));
+    // A cancel removes the file it made, there.
+    const auto cancel = [](std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::uint32_t, std::uint32_t, int,
+                           int, void*) -> std::uint32_t { return PROGRESS_CANCEL; };
+    EXPECT_EQ(ErrnoOf([&] { CopyFileToNewName(d + "/src", folder, "c", cancel, nullptr, b); }), ECANCELED);
+    EXPECT_FALSE(QFileInfo::exists(d + "/moved/c"));
+
+    // Removal takes only the file made, under its name in that folder.
+    ASSERT_TRUE(CopyFileToNewName(d + "/src", folder, "b", nullptr, nullptr, b));
+    EXPECT_FALSE(RemoveMadeFile(folder.Fd(), "b", a)); // another file of the name
+    EXPECT_EQ(ReadFile(d + "/moved/b"), "new");
+    EXPECT_TRUE(RemoveMadeFile(folder.Fd(), "b", b));
+    EXPECT_FALSE(QFileInfo::exists(d + "/moved/b"));
+    EXPECT_EQ(ReadFile(d + "/other/b"), "theirs");
+    EXPECT_FALSE(RemoveMadeFile(folder.Fd(), "b", b)); // gone already
 }
 
 TEST(FileOps, SymbolicLinkToAFolderIsCopiedAsALink)

@@ -560,6 +560,10 @@ void ViewersTest::StopLineCutsTheText_data()
     QTest::newRow("blank after the dot") << QByteArray("a\r. \rb") << "." << "a\n. \nb";
     QTest::newRow("utf-16 with mark, whole") << QByteArray("\xFF\xFEh\0i\0", 6) << "" << "hi";
     QTest::newRow("cp932 without mark") << QByteArray("\x82\xA0\n.\n") << "." << "あ";
+    // Read as "ANSI", a mark is a character of the first line, which is then no stop line.
+    QTest::newRow("utf-8 mark with stop line") << QByteArray("\xEF\xBB\xBF.\nx") << "."
+                                               << QString(QChar(0xFEFF)) + QStringLiteral(".\nx");
+    QTest::newRow("utf-8 mark, whole") << QByteArray("\xEF\xBB\xBF" "a") << "" << "a";
 }
 
 void ViewersTest::StopLineCutsTheText()

@@ -34,8 +34,10 @@ struct Item {
     time_t mtime = 1700000000;
 };
 
-// format: "zip", "7z", "tar", "tar.gz", "tar.xz", "tar.bz2".
-inline bool WriteArchive(const QString& path, const std::string& format, const std::vector<Item>& items)
+// format: "zip", "7z", "tar", "tar.gz", "tar.xz", "tar.bz2". options go to
+// libarchive's writer ("zip:compression=store").
+inline bool WriteArchive(const QString& path, const std::string& format, const std::vector<Item>& items,
+                         const char* options = nullptr)
 {
     // libarchive reads names through the locale; this thread's is UTF-8 while
     // writing, the process keeps its own.
@@ -60,7 +62,8 @@ inline bool WriteArchive(const QString& path, const std::string& format, const s
             archive_write_add_filter_bzip2(a);
     }
     archive_write_set_options(a, "hdrcharset=UTF-8");
-    bool ok = archive_write_open_filename(a, path.toLocal8Bit().constData()) == ARCHIVE_OK;
+    bool ok = options == nullptr || archive_write_set_options(a, options) == ARCHIVE_OK;
+    ok = ok && archive_write_open_filename(a, path.toLocal8Bit().constData()) == ARCHIVE_OK;
     for (const Item& it : items) {
         archive_entry* e = archive_entry_new();
         archive_entry_copy_pathname(e, it.name.c_str());
@@ -102,6 +105,42 @@ inline bool WriteArchive(const QString& path, const std::string& format, const s
     ok = archive_write_close(a) == ARCHIVE_OK && ok;
     archive_write_free(a);
     return ok;
+}
+
+// Bytes that do not shrink: a compressor stores them as they are, so a byte
+// changed among them shows only in a checksum.
+inline std::string Noise(size_t size, std::uint32_t seed)
+{
+    std::string noise(size, '\0');
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return noise;
+}
+
+// plain compressed as one stream: filter "gzip", "bzip2" or "xz".
+inline QByteArray Compressed(const QByteArray& plain, const std::string& filter)
+{
+    archive* a = archive_write_new();
+    archive_write_set_format_raw(a);
+    if (filter == "gzip")
+        archive_write_add_filter_gzip(a);
+    else if (filter == "bzip2")
+        archive_write_add_filter_bzip2(a);
+    else
+        archive_write_add_filter_xz(a);
+    std::vector<char> out(static_cast<size_t>(plain.size()) * 2 + 65536);
+    size_t used = 0;
+    bool ok = archive_write_open_memory(a, out.data(), out.size(), &used) == ARCHIVE_OK;
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_filetype(e, AE_IFREG);
+    ok = ok && archive_write_header(a, e) == ARCHIVE_OK
+         && archive_write_data(a, plain.constData(), static_cast<size_t>(plain.size())) == plain.size();
+    archive_entry_free(e);
+    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    archive_write_free(a);
+    return ok ? QByteArray(out.data(), static_cast<qsizetype>(used)) : QByteArray();
 }
 
 inline void Le16(QByteArray& b, std::uint32_t v)

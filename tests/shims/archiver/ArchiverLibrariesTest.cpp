@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,6 +23,9 @@
 
 #include <map>
 #include <set>
+
+// gtest finds it beside QString.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -411,6 +415,178 @@ TEST_F(ArchiverLibraries, EntrySizesComeFromTheDataNotTheHeader)
     EXPECT_TRUE(report.contains(QStringLiteral("small.bin"))) << report.toStdString();
 }
 
+QStringList EntriesBelow(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next().mid(folder.size());
+    out.sort();
+    return out;
+}
+
+// Damage that only a checksum reveals: the payload is noise, which every
+// format here stores as it is, and one byte of it is changed (or one byte of
+// the stream's closing check). The extraction fails with the library's
+// reason and names the entries involved. A format that checks each entry
+// leaves out only the damaged one; a compressed tar is checked only as a
+// whole stream, at its end, so nothing of it comes out.
+TEST_F(ArchiverLibraries, DamageOnlyAChecksumRevealsFailsTheExtraction)
+{
+    // Big enough that xz stores chunks of it as they are.
+    const std::string noise = fixture::Noise(300000, 7);
+    const std::vector<fixture::Item> tree = {{"b.txt", "before"}, {"dir/a.bin", noise}, {"c.txt", "after"}};
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("plain.tar"), "tar", tree));
+    const QByteArray tar = ReadFile(root + QStringLiteral("plain.tar"));
+    // Zeros after the tar's end put the stream's closing check far past the
+    // last entry: only a reader that reads on to the end meets it.
+    const QByteArray padded = tar + QByteArray(1 << 20, '\0');
+    auto written = [&](const char* format, const char* options) {
+        const QString path = root + QStringLiteral("w.") + QString::fromUtf8(format);
+        EXPECT_TRUE(fixture::WriteArchive(path, format, tree, options));
+        return ReadFile(path);
+    };
+    const QString cabSrc = Fresh(QStringLiteral("cabsrc"));
+    ASSERT_TRUE(fixture::WriteBytes(cabSrc + QStringLiteral("b.txt"), "before"));
+    ASSERT_TRUE(fixture::WriteBytes(cabSrc + QStringLiteral("a.bin"), QByteArray::fromStdString(noise)));
+    ASSERT_TRUE(fixture::WriteBytes(cabSrc + QStringLiteral("c.txt"), "after"));
+    QProcess gcab;
+    gcab.setWorkingDirectory(cabSrc);
+    gcab.start(QStringLiteral("gcab"), {QStringLiteral("-c"), root + QStringLiteral("w.cab"), QStringLiteral("b.txt"),
+                                        QStringLiteral("a.bin"), QStringLiteral("c.txt")});
+    ASSERT_TRUE(gcab.waitForFinished(60000) && gcab.exitCode() == 0);
+    const std::vector<fixture::Member> flat = {{"b.txt", "before"}, {"a.bin", QByteArray::fromStdString(noise)},
+                                               {"c.txt", "after"}};
+    const QStringList perEntry{QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("dir")};
+    const QStringList perEntryFlat{QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    struct Case {
+        const char* what;
+        const char* dll;
+        const char* file;
+        QByteArray bytes;
+        qsizetype at;        // the byte changed: from the end when negative, in the noise when 0
+        const char* damaged; // the entry of the noise, named among the damaged
+        QStringList left;    // what the extraction leaves
+        bool oneComesOut;    // b.txt, extracted alone, without an error
+    };
+    // libarchive checks no stored RAR entry's CRC, so RAR has no row.
+    const Case cases[] = {
+        {"zip, stored", "UNZIP32.DLL", "x.zip", written("zip", "zip:compression=store"), 0, "dir/a.bin", perEntry, true},
+        {"7z, stored", "7-ZIP32.DLL", "x.7z", written("7z", "7zip:compression=store"), 0, "dir/a.bin", perEntry, true},
+        {"tar.gz", "TAR32.DLL", "x.tar.gz", fixture::Compressed(tar, "gzip"), 0, "dir/a.bin", {}, false},
+        {"tar.gz, its CRC far past the end", "TAR32.DLL", "p.tar.gz", fixture::Compressed(padded, "gzip"), -8,
+         "dir/a.bin", {}, false},
+        {"tar.xz", "TAR32.DLL", "x.tar.xz", fixture::Compressed(tar, "xz"), 0, "dir/a.bin", {}, false},
+        {"tar.xz, its check far past the end", "7-ZIP32.DLL", "p.tar.xz", fixture::Compressed(padded, "xz"), 0,
+         "dir/a.bin", {}, false},
+        {"tar.bz2, its stream CRC", "TAR32.DLL", "x.tar.bz2", fixture::Compressed(tar, "bzip2"), -2, "dir/a.bin", {},
+         false},
+        {"tar.bz2, its stream CRC far past the end", "TAR32.DLL", "p.tar.bz2", fixture::Compressed(padded, "bzip2"),
+         -2, "dir/a.bin", {}, false},
+        // A data block that fails its checksum ends the reading: what came
+        // before it is sound and stays; an entry read alone fails as well,
+        // since the archive is read on to its end.
+        {"cab", "CAB32.DLL", "x.cab", ReadFile(root + QStringLiteral("w.cab")), 0, "a.bin", {QStringLiteral("b.txt")},
+         false},
+        {"lzh", "UNLHA32.DLL", "x.lzh", fixture::LhaStored(flat), 0, "a.bin", perEntryFlat, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = root + QString::fromUtf8(c.file);
+        ASSERT_TRUE(fixture::WriteBytes(archive, c.bytes));
+        // Sound, it comes out whole.
+        const QString sound = Fresh(QStringLiteral("sound-") + QString::fromUtf8(c.file));
+        ASSERT_TRUE(Ope(c.dll)->ExtractAll(archive, sound));
+        ASSERT_EQ(ReadFile(sound + QString::fromUtf8(c.damaged)), QByteArray::fromStdString(noise));
+
+        QByteArray damaged = c.bytes;
+        qsizetype at = c.at < 0 ? damaged.size() + c.at : c.at;
+        if (c.at == 0) {
+            at = damaged.indexOf(QByteArray::fromStdString(noise.substr(noise.size() / 2, 32)));
+            ASSERT_GE(at, 0) << "the noise is not stored as it is";
+            at += 16;
+        }
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x55);
+        ASSERT_TRUE(fixture::WriteBytes(archive, damaged));
+
+        const QString target = Fresh(QStringLiteral("all-") + QString::fromUtf8(c.file));
+        auto ope = Ope(c.dll);
+        EXPECT_FALSE(ope->ExtractAll(archive, target));
+        EXPECT_EQ(ope->LastResult, kArcErrBroken);
+        EXPECT_GT(ope->LastDamage.size(), 5) << ope->LastDamage.toStdString();
+        EXPECT_TRUE(ope->LastDamaged.contains(QString::fromUtf8(c.damaged))) << ope->LastDamaged.join(u',').toStdString();
+        EXPECT_EQ(ope->LastDamagedCount, ope->LastDamaged.size());
+        EXPECT_EQ(EntriesBelow(target), c.left);
+
+        // One sound entry: out of an entry-checked archive it comes; out of a
+        // damaged stream it does not.
+        const QString one = Fresh(QStringLiteral("one-") + QString::fromUtf8(c.file));
+        EXPECT_EQ(ope->ExtractFile(archive, one, QStringLiteral("b.txt"), true), c.oneComesOut);
+        EXPECT_EQ(EntriesBelow(one), c.left.isEmpty() ? QStringList() : QStringList{QStringLiteral("b.txt")});
+    }
+}
+
+// gzip as it is met: members one after the other (concatenated files), and
+// zeros after the last one (a tape's padding) are one sound stream.
+TEST_F(ArchiverLibraries, GzipMembersAndPaddingAreOneStream)
+{
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("plain.tar"), "tar", kTree));
+    const QByteArray tar = ReadFile(root + QStringLiteral("plain.tar"));
+    const qsizetype half = tar.size() / 2;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"two members", fixture::Compressed(tar.left(half), "gzip") + fixture::Compressed(tar.mid(half), "gzip")},
+        {"zeros after the end", fixture::Compressed(tar, "gzip") + QByteArray(1024, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = root + QStringLiteral("x.tar.gz");
+        ASSERT_TRUE(fixture::WriteBytes(archive, c.bytes));
+        const QString target = Fresh(QStringLiteral("gz-") + QString::fromUtf8(c.what).replace(u' ', u'-'));
+        EXPECT_TRUE(Ope("TAR32.DLL")->ExtractAll(archive, target));
+        EXPECT_EQ(ReadFile(target + QStringLiteral("dir/b.txt")), "world");
+        EXPECT_EQ(ReadFile(target + QStringLiteral("日本語/ファイル.txt")), QStringLiteral("にほんご").toUtf8());
+    }
+}
+
+// Adding to an archive whose data is damaged fails and leaves it as it was:
+// its entries never go into a new archive whose checks would vouch for them.
+TEST_F(ArchiverLibraries, AddingToADamagedArchiveLeavesItAsItWas)
+{
+    const std::string noise = fixture::Noise(300000, 5);
+    const QString base = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("new.txt"), "new"));
+    struct Case {
+        const char* file;
+        const char* format;
+        const char* writeOptions;
+        const char* dll;
+        const char* packOptions;
+    };
+    const Case cases[] = {
+        {"x.tar.gz", "tar.gz", nullptr, "TAR32.DLL", "-z6"},
+        {"x.zip", "zip", "zip:compression=store", "7-ZIP32.DLL", "-tzip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString archive = root + QString::fromUtf8(c.file);
+        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, {{"a.bin", noise}}, c.writeOptions));
+        QByteArray bytes = ReadFile(archive);
+        const qsizetype at = bytes.indexOf(QByteArray::fromStdString(noise.substr(noise.size() / 2, 32))) + 16;
+        ASSERT_GE(at, 16);
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+        ASSERT_TRUE(fixture::WriteBytes(archive, bytes));
+        EXPECT_FALSE(Ope(c.dll)->Pack(archive, base, {QStringLiteral("new.txt")}, QString::fromUtf8(c.packOptions),
+                                      QString()));
+        EXPECT_EQ(ReadFile(archive), bytes);
+        EXPECT_EQ(QDir(root).entryList({QString::fromUtf8(c.file) + u'*'}, QDir::Files),
+                  QStringList{QString::fromUtf8(c.file)});
+    }
+}
+
 TEST_F(ArchiverLibraries, HostileEntriesNeverLeaveTheTarget)
 {
     const QString outside = Fresh(QStringLiteral("outside"));
@@ -644,23 +820,24 @@ TEST_F(ArchiverLibraries, PaneListingWalksRealArchives)
         TArchiveListing listing;
         auto list = [&](const QString& inner) {
             QStringList names;
-            std::intptr_t handle = 0;
-            platform::FindData d;
-            QString dll;
-            if (!listing.FindFirst(nullptr, archive, inner, &handle, &d, dll))
+            kelnor::ListingPlace place;
+            try {
+                listing.Open(archive + QLatin1Char('/') + inner, place);
+            } catch (const OsError&) {
                 return QStringList{QStringLiteral("<nothing>")};
-            EXPECT_EQ(dll, QString::fromUtf8(c.dll));
-            do
-                names.append(d.Name + (d.IsDirectory() ? QStringLiteral("/") : QString()));
-            while (listing.FindNext(handle, &d));
-            listing.FindClose(handle);
+            }
+            EXPECT_EQ(place.archiverName, QString::fromUtf8(c.dll));
+            kelnor::FileData e;
+            while (listing.Next(e))
+                names.append(e.GetName() + (e.IsDirectory() ? QStringLiteral("/") : QString()));
+            listing.Close();
             names.sort();
             return names;
         };
-        EXPECT_EQ(list(QStringLiteral("*")), (QStringList{QStringLiteral("Docs/"), QStringLiteral("docs/"),
+        EXPECT_EQ(list(QStringLiteral("*")), (QStringList{QStringLiteral("../"), QStringLiteral("Docs/"), QStringLiteral("docs/"),
                                                           QStringLiteral("top.txt"), QStringLiteral("写真/")}));
-        EXPECT_EQ(list(QStringLiteral("docs/*")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("img/")}));
-        EXPECT_EQ(list(QStringLiteral("写真/*")), QStringList{QStringLiteral("c.jpg")});
+        EXPECT_EQ(list(QStringLiteral("docs/*")), (QStringList{QStringLiteral("../"), QStringLiteral("a.txt"), QStringLiteral("img/")}));
+        EXPECT_EQ(list(QStringLiteral("写真/*")), (QStringList{QStringLiteral("../"), QStringLiteral("c.jpg")}));
         EXPECT_EQ(list(QStringLiteral("none/*")), QStringList{QStringLiteral("<nothing>")});
     }
     SetConfig1(nullptr);

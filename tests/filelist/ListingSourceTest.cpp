@@ -1,0 +1,148 @@
+// The one choice of a listing source for a typed path, and what the local
+// source makes of odd paths.
+#include "filelist/core/ListingSource.h"
+#include "filelist/core/LocalListing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace kelnor;
+
+TEST(ListingSource, KindForPathByTheShapeOfThePathAndWhatIsOnDisk)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    ASSERT_TRUE(QDir(d).mkpath(QStringLiteral("sub/deeper")));
+    for (const char* name : {"pack.zip", "note.txt"}) {
+        QFile f(d + QLatin1Char('/') + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+    }
+    struct Case {
+        QString path;
+        ListingKind kind;
+    };
+    const Case cases[] = {
+        // Local folders, with any pattern; "/" has no parent to look at.
+        {d + QStringLiteral("/*"), ListingKind::Local},
+        {d + QStringLiteral("/sub/deeper/*.txt"), ListingKind::Local},
+        {d + QStringLiteral("/sub"), ListingKind::Local},
+        {QStringLiteral("/*"), ListingKind::Local},
+        {QStringLiteral("/"), ListingKind::Local},
+        // A file's own path is in its folder, archive or not.
+        {d + QStringLiteral("/pack.zip"), ListingKind::Local},
+        // An archive in a folder, and a folder inside the archive (which the
+        // file system knows nothing of).
+        {d + QStringLiteral("/pack.zip/*"), ListingKind::Archive},
+        {d + QStringLiteral("/pack.zip/docs/img/*"), ListingKind::Archive},
+        {d + QStringLiteral("/note.txt/*"), ListingKind::Archive},
+        // Every address the FTP source takes, whatever its host or path.
+        {QStringLiteral("ftp://host/pub"), ListingKind::Remote},
+        {QStringLiteral("ftp://host"), ListingKind::Remote},
+        {QStringLiteral("ftp://user@127.0.0.2:2121/pub/dir"), ListingKind::Remote},
+        {QStringLiteral("ftp://me%40mail.example@host/"), ListingKind::Remote},
+        {QStringLiteral("ftp://[::1]:2121/"), ListingKind::Remote},
+        {QStringLiteral("ftp://host//"), ListingKind::Remote},
+        // Odd input is local, which then reports the system's error.
+        {QString(), ListingKind::Local},
+        {QStringLiteral("FTP://host/"), ListingKind::Local},
+        {QStringLiteral("ftp:/host/"), ListingKind::Local},
+        {QStringLiteral("no-such-folder/pack.zip/*"), ListingKind::Local},
+        {QStringLiteral("*"), ListingKind::Local},
+        {d + QStringLiteral("/no-such/*"), ListingKind::Local},
+        {d + QStringLiteral("/"), ListingKind::Local},
+        {d + QStringLiteral("//"), ListingKind::Local},
+        {d + QStringLiteral("/sub//*"), ListingKind::Local},
+        // One trailing slash after an archive runs through it; an empty name
+        // inside it ends the look-up as a root does.
+        {d + QStringLiteral("/pack.zip/"), ListingKind::Archive},
+        {d + QStringLiteral("/pack.zip//"), ListingKind::Local},
+        // A NUL ends no name: what stands before it is not looked up.
+        {d + QStringLiteral("/pack.zip") + QChar(0) + QStringLiteral("/*"), ListingKind::Local},
+        {d + QStringLiteral("/sub") + QChar(0) + QStringLiteral("x/*"), ListingKind::Local},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.path).replace(QChar(0), QStringLiteral("\\0")).toStdString());
+        EXPECT_EQ(ListingKindForPath(c.path), c.kind);
+    }
+}
+
+TEST(ListingSource, LocalFolderWithANulInItsPathIsNotListed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    LocalListing listing;
+    ListingPlace place;
+    // Read up to the NUL, the path would list "sub" under another name.
+    EXPECT_THROW(listing.Open(dir.path() + QStringLiteral("/sub") + QChar(0) + QStringLiteral("x/*"), place),
+                 Exception);
+    EXPECT_TRUE(place.path.isEmpty());
+    listing.Open(dir.path() + QStringLiteral("/sub/*"), place);
+    FileData e;
+    ASSERT_TRUE(listing.Next(e));
+    EXPECT_EQ(e.GetName(), QStringLiteral(".."));
+    EXPECT_FALSE(listing.Next(e));
+}
+
+TEST(ListingSource, LocalPathRules)
+{
+    LocalListing local;
+    ListingPlace place;
+    place.path = QStringLiteral("/a/b/*");
+    place.folder = place.innerFolder = QStringLiteral("/a/b");
+    ListingPlace root;
+    root.path = QStringLiteral("/*");
+    root.folder = root.innerFolder = QStringLiteral("/");
+    struct Case {
+        const char* what;
+        QString got;
+        const char* want;
+    };
+    QString name;
+    const Case cases[] = {
+        {"into a folder", local.RelativePath(place, QStringLiteral("c")), "/a/b/c/*"},
+        {"up", local.RelativePath(place, QStringLiteral("..")), "/a/*"},
+        {"up at the root stays", local.RelativePath(root, QStringLiteral("..")), "/*"},
+        {"a path of two names", local.RelativePath(place, QStringLiteral("c/d")), "/a/b/c/d/*"},
+        {"within the root", local.PathInRoot(place, QStringLiteral("/x/y")), "/x/y/*"},
+        {"within the root, trailing slash", local.PathInRoot(place, QStringLiteral("/x/")), "/x/*"},
+        {"the root", local.RootPath(place), "/*"},
+        {"title", local.FolderTitle(place), "b"},
+        {"title at the root", local.FolderTitle(root), "/"},
+        {"folder of a file", local.FileFolder(QStringLiteral("/a/file.txt"), name), "/a/*"},
+        {"the file's name", name, "file.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got, QString::fromUtf8(c.want));
+    }
+    // Going up names the folder left; elsewhere nothing.
+    ListingPlace up;
+    up.path = QStringLiteral("/a/*");
+    EXPECT_EQ(local.FolderLeft(place, up), std::optional<QString>(QStringLiteral("b")));
+    EXPECT_EQ(local.FolderLeft(place, root), std::nullopt);
+}
+
+TEST(ListingSource, DiskSpaceOfAZeroSizedFileSystemHasNoPercentage)
+{
+    EXPECT_EQ(DiskSpaceText(0, 0), QStringLiteral("   0B/0B Used   0B Free"));
+    EXPECT_EQ(DiskSpaceText(4096, 1024), QStringLiteral("   3.000KB/4.000KB Used   1.000KB(25%) Free"));
+}
+
+TEST(ListingSource, AValueThatIsNoKindIsRefused)
+{
+    const auto none = static_cast<ListingKind>(7);
+    EXPECT_THROW(StandardListingTraits(none), Exception);
+    EXPECT_THROW(RefuseUnserved(none, QStringLiteral("/x/*")), Exception);
+    try {
+        RefuseUnserved(ListingKind::Archive, QStringLiteral("/x/a.zip/*"));
+        ADD_FAILURE() << "no refusal";
+    } catch (const OsError& e) {
+        EXPECT_EQ(e.Errno(), ENOTDIR);
+    }
+    EXPECT_THROW(RefuseUnserved(ListingKind::Remote, QStringLiteral("ftp://h/")), Exception);
+}

@@ -129,7 +129,7 @@ void BM_List20k_ServerOnly(benchmark::State& state)
 }
 
 // The same 20,000 entries as the server lists them, parsed and turned into
-// the view's records with no network: the part of the listing that is ours.
+// the view's entries with no network: the part of the listing that is ours.
 void BM_Parse20k(benchmark::State& state)
 {
     QByteArray raw;
@@ -139,10 +139,10 @@ void BM_Parse20k(benchmark::State& state)
                    .arg(i, 5, 10, QLatin1Char('0'))
                    .toLatin1();
     const QDate today(2026, 12, 13);
-    auto record = std::make_unique<kelnor::UNIX_FIND_DATA>();
+    kelnor::FileData entry;
     for (auto _ : state) {
         const FtpListItems items = ftplisting::ParseListing(raw, false, today);
-        for (const FtpListItem& item : items) MakeUnixFindData(item, 0, *record);
+        for (const FtpListItem& item : items) MakeFtpEntry(item, 0, entry);
         if (items.size() != kEntries) state.SkipWithError("short listing");
     }
     state.SetItemsProcessed(state.iterations() * kEntries);

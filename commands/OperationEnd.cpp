@@ -30,11 +30,11 @@ EndNotification EndNotification::FromContext(const OperationContext& context)
     return EndNotification{context.OwnerWindow, context.NotifyMessage};
 }
 
-void EndNotification::Post(quintptr panes) const
+void EndNotification::Post(quintptr panes, bool force) const
 {
     if (!Window)
         return;
-    QCoreApplication::postEvent(Window, new appevent::AppEvent(Message, panes, 0));
+    QCoreApplication::postEvent(Window, new appevent::AppEvent(Message, panes, force ? 1 : 0));
 }
 
 void TWalkOperationThread::RunWalk(const EndNotification& notify, quintptr panes, const std::function<void()>& walk)

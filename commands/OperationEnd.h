@@ -25,9 +25,10 @@ struct EndNotification {
     QEvent::Type Message = QEvent::None;
 
     static EndNotification FromContext(const OperationContext& context);
-    // Posts appevent::AppEvent(Message, panes, 0) to Window; nothing without
-    // a window. panes: bit 0 the active pane, bit 1 the other.
-    void Post(quintptr panes) const;
+    // Posts appevent::AppEvent(Message, panes, force) to Window; nothing
+    // without a window. panes: bit 0 the active pane, bit 1 the other; a
+    // forced refresh lists the pane again even while entries are selected.
+    void Post(quintptr panes, bool force = false) const;
 };
 
 // A worker whose thread body is one walk under an open operation (copy,

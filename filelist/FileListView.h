@@ -106,7 +106,8 @@ public:
     // when that fails, except on a server (the pane stays and it throws).
     void Refresh();
     // Asks the watch thread for a refresh; honoured for archive and FTP panes
-    // (no armed notification) and when forced.
+    // (no armed notification) and when forced. A forced refresh lists the
+    // folder even while entries are selected.
     void RequestRefresh(bool force);
     // Shows another view's listing without reading the folder again.
     void AssignFrom(const TFileListView* other);
@@ -369,6 +370,7 @@ private:
     std::uint64_t selFileBytes_ = 0;
     std::uint64_t selDirBytes_ = 0;
     bool listingComplete_ = true;
+    bool forcedRefresh_ = false; // the next WMDirChanged lists whatever is selected
 
     ListingPlace place_;
     ListingTraits traits_;

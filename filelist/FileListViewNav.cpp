@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace kelnor {
 
 void TFileListView::GoToFile(const QString& path)
@@ -35,8 +37,10 @@ QString TFileListView::GetFolderTitle() const { return Source().FolderTitle(plac
 
 void TFileListView::WMDirChanged(int)
 {
-    // A refresh would rebuild the entries unselected.
-    if (SelNoAutoUpdate && isEnabled() && (selFileCount_ + selDirCount_) > 0) return;
+    // A refresh would rebuild the entries unselected; one that was forced
+    // is wanted all the same.
+    const bool forced = std::exchange(forcedRefresh_, false);
+    if (!forced && SelNoAutoUpdate && isEnabled() && (selFileCount_ + selDirCount_) > 0) return;
     Refresh();
 }
 
@@ -59,6 +63,7 @@ void TFileListView::Refresh()
 void TFileListView::RequestRefresh(bool force)
 {
     HandleNeeded();
+    if (force) forcedRefresh_ = true;
     if (!watch_->IsWatching() || force) watch_->RequestRefresh();
 }
 

@@ -85,7 +85,9 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
         scope.FailException(e);
         scope.Abort();
     }
-    if (scope.SuccessCount > 0) EndNotification::FromContext(CurrentOperationContext()).Post(1);
+    // The entry changed is often a selected one: the pane lists it anew all
+    // the same, or it would go on showing the old name.
+    if (scope.SuccessCount > 0) EndNotification::FromContext(CurrentOperationContext()).Post(1, true);
     return scope.FailCount == 0;
 }
 

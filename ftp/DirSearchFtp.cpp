@@ -50,7 +50,8 @@ void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRec
     rec = TSearchRecFtp{};
     Connection->ChangeDirEx(folder);
     Connection->ListDir(true);
-    auto items = std::make_shared<FtpListItems>(Connection->DirectoryListing);
+    // Taken, not copied: a long listing is held once.
+    auto items = std::make_shared<FtpListItems>(std::move(Connection->DirectoryListing));
     if (items->empty()) {
         // An empty folder; the walk passes over ".".
         FtpListItem dot;

@@ -22,7 +22,11 @@ namespace {
 
 // Preliminary replies ("120 ready in a minute") before the greeting.
 constexpr int kMaxPreliminaryReplies = 16;
-constexpr qsizetype kMaxListing = qsizetype(512) * 1024 * 1024;
+// A listing's bytes, and one line of it. Names are held as UTF-16, twice
+// their bytes, and a pane that lists its folder again holds the old names
+// until the new ones are in: 96 MiB of names is 400 MB then.
+constexpr qsizetype kMaxListing = qsizetype(96) * 1024 * 1024;
+constexpr qsizetype kMaxListingLine = 64 * 1024;
 constexpr int kQuitTimeoutMs = 2000;
 
 // A local file for a transfer; closes itself.
@@ -252,6 +256,7 @@ void TFtpEx::Assign(const TFtpEx& source)
     MdtmLocal = source.MdtmLocal;
     AsciiExtList = source.AsciiExtList;
     ShareSession = source.ShareSession;
+    MaxListingEntries = source.MaxListingEntries;
     encoding_ = source.encoding_;
 }
 
@@ -492,6 +497,10 @@ void TFtpEx::ListDir(bool /*details*/)
     const char* charset = CharsetOf(static_cast<int>(encoding_));
     std::optional<platform::Decoder> decoder;
     if (charset) decoder.emplace(charset);
+    // The last listing goes first: a pane that lists its folder again
+    // would otherwise hold two.
+    FtpListItems().swap(DirectoryListing);
+    const auto tooLarge = [] { return Exception(QStringLiteral("一覧が大きすぎます")); };
     FtpListItems items;
     std::optional<ftplisting::ListingParser> parser;
     size_t decoded = 0;
@@ -516,13 +525,15 @@ void TFtpEx::ListDir(bool /*details*/)
         for (;;) {
             const std::size_t n = data.ReadSome(chunk.data(), static_cast<std::size_t>(kChunk), ReadTimeout);
             if (n == 0) break;
-            if (used + static_cast<qsizetype>(n) > kMaxListing) throw Exception(QStringLiteral("一覧が大きすぎます"));
+            if (used + static_cast<qsizetype>(n) > kMaxListing) throw tooLarge();
             used += static_cast<qsizetype>(n);
             parser->Add(QByteArrayView(chunk.data(), static_cast<qsizetype>(n)), items);
+            if (items.size() > MaxListingEntries || parser->LongestLine() > kMaxListingLine) throw tooLarge();
             decodeNew();
             if (OnWork) OnWork(wmRead, used);
         }
         parser->Finish(items);
+        if (items.size() > MaxListingEntries || parser->LongestLine() > kMaxListingLine) throw tooLarge();
         decodeNew();
     };
     const auto listWith = [&](const QByteArray& line) {

@@ -33,6 +33,11 @@
 #include <optional>
 
 enum TIdFTPTransferType { ftASCII, ftBinary };
+
+// A listing holds at most this many entries; past it ListDir raises
+// "一覧が大きすぎます", as past 96 MiB of bytes. Both keep a listing, and the
+// pane's entries made from it, well under a gigabyte.
+inline constexpr std::size_t kMaxListingEntries = 1'000'000;
 enum TWorkMode { wmRead, wmWrite };
 
 // The last reply: its numeric code and its text lines (code prefix removed,
@@ -67,6 +72,7 @@ public:
     bool MdtmLocal = false;
     QStringList AsciiExtList;
     bool ShareSession = false;
+    std::size_t MaxListingEntries = kMaxListingEntries; // tests lower it
 
     // --- Results ----------------------------------------------------------------
     FtpListItems DirectoryListing;

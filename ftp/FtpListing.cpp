@@ -4,6 +4,23 @@
 #include <algorithm>
 #include <array>
 
+void FtpListItem::SetTexts(const QString& permission, const QString& owner, const QString& group,
+                           const QString& linkTarget)
+{
+    auto* block = new FtpListItemTexts;
+    block->PermissionDisplay = permission;
+    block->OwnerName = owner;
+    block->GroupName = group;
+    block->LinkTarget = linkTarget;
+    Texts.reset(block);
+}
+
+const QString& FtpListItem::NoText()
+{
+    static const QString empty;
+    return empty;
+}
+
 namespace ftplisting {
 namespace {
 
@@ -163,8 +180,36 @@ private:
     QString text_;
 };
 
+using TextsPtr = QExplicitlySharedDataPointer<const FtpListItemTexts>;
+
+// The text blocks of the last few distinct (permission, owner, group)
+// triples: files and folders alternate, and a listing rarely has more
+// owners than that in a row.
+class TextBlocks {
+public:
+    TextsPtr Get(const QString& permission, const QString& owner, const QString& group)
+    {
+        if (permission.isEmpty() && owner.isEmpty() && group.isEmpty()) return {};
+        for (const TextsPtr& b : blocks_)
+            if (b && b->PermissionDisplay == permission && b->OwnerName == owner && b->GroupName == group) return b;
+        auto* block = new FtpListItemTexts;
+        block->PermissionDisplay = permission;
+        block->OwnerName = owner;
+        block->GroupName = group;
+        TextsPtr made(block);
+        blocks_[next_] = made;
+        next_ = (next_ + 1) % blocks_.size();
+        return made;
+    }
+
+private:
+    std::array<TextsPtr, 8> blocks_;
+    size_t next_ = 0;
+};
+
 struct UnixTexts {
     Interned permission, owner, group;
+    TextBlocks blocks;
 };
 
 bool ParseUnix(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpListItem& out)
@@ -208,16 +253,17 @@ bool ParseUnix(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpLis
         const QByteArrayView perm = Text(line, t[0]);
         out = FtpListItem{};
         out.IsUnixItem = true;
-        out.PermissionDisplay = texts.permission.Get(perm.first(10));
         out.ItemType = perm[0] == 'd' ? ditDirectory : perm[0] == 'l' ? ditSymbolicLink : ditFile;
-        if (out.ItemType == ditSymbolicLink) {
-            if (const qsizetype arrow = name.indexOf(QByteArrayView(" -> ")); arrow >= 0) {
-                out.LinkTarget = Latin1(name.sliced(arrow + 4));
-                name.truncate(arrow);
-            }
+        const QString permission = texts.permission.Get(perm.first(10));
+        const QString owner = i - 1 > 2 ? texts.owner.Get(Text(line, t[2])) : QString();
+        const QString group = i - 1 > 3 ? texts.group.Get(Text(line, t[3])) : QString();
+        const qsizetype arrow = out.ItemType == ditSymbolicLink ? name.indexOf(QByteArrayView(" -> ")) : -1;
+        if (arrow >= 0) {
+            out.SetTexts(permission, owner, group, Latin1(name.sliced(arrow + 4)));
+            name.truncate(arrow);
+        } else {
+            out.Texts = texts.blocks.Get(permission, owner, group);
         }
-        if (i - 1 > 2) out.OwnerName = texts.owner.Get(Text(line, t[2]));
-        if (i - 1 > 3) out.GroupName = texts.group.Get(Text(line, t[3]));
         out.Size = size;
         out.ModifiedDate = QDateTime(date, QTime(h, m, s), Qt::UTC);
         out.FileName = Latin1(name);
@@ -294,7 +340,7 @@ bool ParseList(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpLis
     return IsDigit(line[0]) ? ParseDos(line, out) : ParseUnix(line, today, texts, out);
 }
 
-bool ParseMlsd(QByteArrayView line, FtpListItem& out)
+bool ParseMlsd(QByteArrayView line, TextBlocks& blocks, FtpListItem& out)
 {
     const qsizetype space = line.indexOf(' ');
     if (space < 0) return false;
@@ -337,7 +383,7 @@ bool ParseMlsd(QByteArrayView line, FtpListItem& out)
             if (AllDigits(value, 6) && std::all_of(value.begin(), value.end(), [](char c) { return c <= '7'; })) {
                 int mode = 0;
                 for (char c : value) mode = mode * 8 + (c - '0');
-                out.PermissionDisplay = ModeText(mode);
+                out.Texts = blocks.Get(ModeText(mode), QString(), QString());
             }
         }
     }
@@ -358,7 +404,11 @@ bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out)
     return ParseList(line, today, texts, out);
 }
 
-bool ParseMlsdLine(const QByteArray& line, FtpListItem& out) { return ParseMlsd(line, out); }
+bool ParseMlsdLine(const QByteArray& line, FtpListItem& out)
+{
+    TextBlocks blocks;
+    return ParseMlsd(line, blocks, out);
+}
 
 struct ListingParser::State {
     bool mlsd;
@@ -378,9 +428,10 @@ void ListingParser::ParseLines(QByteArrayView all, FtpListItems& items)
         if (end < 0) end = all.size();
         QByteArrayView line = all.sliced(start, end - start);
         start = end + 1;
+        longest_ = std::max(longest_, line.size());
         if (line.endsWith('\r')) line.chop(1);
         FtpListItem item;
-        const bool ok = state_->mlsd ? ParseMlsd(line, item) : ParseList(line, state_->today, state_->texts, item);
+        const bool ok = state_->mlsd ? ParseMlsd(line, state_->texts.blocks, item) : ParseList(line, state_->today, state_->texts, item);
         if (ok && IsAcceptableName(item.FileName)) items.push_back(std::move(item));
     }
 }

@@ -10,12 +10,25 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-enum TIdDirItemType { ditFile, ditDirectory, ditSymbolicLink };
+enum TIdDirItemType : std::uint8_t { ditFile, ditDirectory, ditSymbolicLink };
+
+// The texts of an item that repeat from line to line (permission, owner,
+// group) and the rare link target. Items with the same texts share one
+// block, so an item of a long listing costs its name and 56 bytes.
+struct FtpListItemTexts : QSharedData {
+    QString PermissionDisplay;
+    QString OwnerName;
+    QString GroupName;
+    QString LinkTarget;
+};
 
 struct FtpListItem {
     QString FileName;          // as listed; decoded by TFtpEx::ListDir
@@ -24,15 +37,24 @@ struct FtpListItem {
     // Unix and DOS listings give the server's clock; MLSD gives UTC, which
     // ModifiedIsUtc records.
     QDateTime ModifiedDate;
+    // Null: every text empty.
+    QExplicitlySharedDataPointer<const FtpListItemTexts> Texts;
     bool ModifiedIsUtc = false;
     TIdDirItemType ItemType = ditFile;
     // Unix items: the ten-character permission text ("drwxr-xr-x") and the
     // owner and group; other items: the permission text they give, or empty.
     bool IsUnixItem = false;
-    QString PermissionDisplay;
-    QString OwnerName;
-    QString GroupName;
-    QString LinkTarget;
+
+    const QString& PermissionDisplay() const { return Texts ? Texts->PermissionDisplay : NoText(); }
+    const QString& OwnerName() const { return Texts ? Texts->OwnerName : NoText(); }
+    const QString& GroupName() const { return Texts ? Texts->GroupName : NoText(); }
+    const QString& LinkTarget() const { return Texts ? Texts->LinkTarget : NoText(); }
+    // Texts of this item's own.
+    void SetTexts(const QString& permission, const QString& owner, const QString& group,
+                  const QString& linkTarget = QString());
+
+private:
+    static const QString& NoText();
 };
 using FtpListItems = std::vector<FtpListItem>;
 
@@ -59,12 +81,16 @@ public:
     ListingParser& operator=(const ListingParser&) = delete;
     void Add(QByteArrayView bytes, FtpListItems& items);
     void Finish(FtpListItems& items);
+    // The bytes of the longest line so far, one begun and not yet ended
+    // included: the caller bounds it.
+    qsizetype LongestLine() const { return std::max(longest_, tail_.size()); }
 
 private:
     struct State;
     void ParseLines(QByteArrayView lines, FtpListItems& items);
     std::unique_ptr<State> state_;
     QByteArray tail_;
+    qsizetype longest_ = 0;
 };
 // The name rule above.
 bool IsAcceptableName(const QString& name);

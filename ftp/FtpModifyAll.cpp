@@ -32,7 +32,7 @@ QString FtpListItemModeText(const FtpListItem& item)
 {
     // A link's own bits say nothing of its target, which CHMOD changes.
     if (item.ItemType == ditSymbolicLink) return QString();
-    return item.PermissionDisplay;
+    return item.PermissionDisplay();
 }
 
 void ftpmodify::RenameNoReplace(TFtpEx& connection, const QString& from, const QString& to)

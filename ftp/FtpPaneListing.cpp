@@ -34,36 +34,31 @@ QString RootAddress(const QString& scheme, const QString& user, const QString& h
 
 } // namespace
 
-void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::UNIX_FIND_DATA& out)
+void MakeFtpEntry(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::FileData& out)
 {
-    kelnor::SetUnixFindText(out.name, item.FileName);
+    out = kelnor::FileData();
+    out.SetName(item.FileName);
     out.size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, item.Size));
     FILETIME64 time = 0;
     if (item.ModifiedDate.isValid()) {
         time = platform::FileTimeFromDateTime(item.ModifiedDate);
         if (!item.ModifiedIsUtc) time = FileTimeMinusMinutes(time, timeZoneMinutes);
     }
-    out.time = time;
-    // The mode text goes straight into the record, cut to fit: this runs
-    // once for every entry of a listing.
-    const QString& perm = item.PermissionDisplay;
-    char16_t* mode = out.mode;
-    size_t n = 0;
-    if (item.IsUnixItem) {
-        // The type letter of the listing is replaced below; "-" for files.
-        mode[n++] = u'-';
-        for (qsizetype i = 1; i < std::min<qsizetype>(perm.size(), 10); ++i) mode[n++] = perm[i].unicode();
-    } else {
-        for (qsizetype i = 0; i < perm.size() && n + 1 < std::size(out.mode); ++i) mode[n++] = perm[i].unicode();
+    out.lastWrite = time;
+    // Unix items: the type letter of the listing is replaced below, "-" for
+    // files; other items keep the text they give, cut to fifteen characters.
+    const QString& perm = item.PermissionDisplay();
+    QString mode = item.IsUnixItem ? QLatin1Char('-') + perm.mid(1, 9) : perm.left(15);
+    const QChar letter = item.ItemType == ditDirectory ? u'd' : item.ItemType == ditSymbolicLink ? u'l' : QChar();
+    if (!letter.isNull()) {
+        if (mode.isEmpty()) mode = letter;
+        else mode[0] = letter;
     }
-    const char16_t letter = item.ItemType == ditDirectory ? u'd' : item.ItemType == ditSymbolicLink ? u'l' : 0;
-    if (letter) {
-        mode[0] = letter;
-        n = std::max<size_t>(n, 1);
-    }
-    mode[n] = 0;
-    kelnor::SetUnixFindText(out.owner, item.IsUnixItem ? item.OwnerName : QString());
-    kelnor::SetUnixFindText(out.group, item.IsUnixItem ? item.GroupName : QString());
+    // Mostly the listed text itself: then shared, not held twice.
+    if (mode == perm) mode = perm;
+    out.attributes = mode.startsWith(u'd') ? kelnor::FILE_ATTRIBUTE_DIRECTORY : kelnor::FILE_ATTRIBUTE_NORMAL;
+    out.SetRemoteTexts(mode, item.IsUnixItem ? item.OwnerName() : QString(),
+                       item.IsUnixItem ? item.GroupName() : QString());
 }
 
 FtpConnectionPtr MakeFtpConnection()
@@ -163,20 +158,44 @@ void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
 
 bool TFtpPaneListing::Next(kelnor::FileData& entry)
 {
-    for (;;) {
-        if (!pending_) {
-            if (!FtpConnection || index_ >= FtpConnection->DirectoryListing.size()) return false;
-            MakeUnixFindData(FtpConnection->DirectoryListing[index_++], FtpConnection->TimeZoneMinutes, record_);
-        }
+    if (pending_) {
+        // The pane's own up entry.
         pending_ = false;
         entry = kelnor::FileData();
         entry.AssignRemote(record_);
-        // Names from a listing become paths of the pane and, through the
-        // backends, of local copies: only plain names, and ".." (the pane's
-        // own up entry) as a folder.
-        const QString name = entry.GetName();
-        if (name == QLatin1String("..") ? entry.IsDirectory() : IsPlainName(name)) return true;
+        return true;
     }
+    if (!FtpConnection) return false;
+    const FtpListItems& listing = FtpConnection->DirectoryListing;
+    while (index_ < listing.size()) {
+        const FtpListItem& item = listing[index_++];
+        // Names from a listing become paths of the pane and, through the
+        // backends, of local copies: only plain names.
+        if (!IsPlainName(item.FileName)) continue;
+        MakeFtpEntry(item, FtpConnection->TimeZoneMinutes, entry);
+        ShareTexts(item, entry);
+        return true;
+    }
+    return false;
+}
+
+void TFtpPaneListing::ShareTexts(const FtpListItem& item, kelnor::FileData& entry)
+{
+    // The block, the type and the kind of item make the texts.
+    for (const SharedTexts& s : shared_) {
+        if (s.made && s.block == item.Texts && s.type == item.ItemType && s.unix == item.IsUnixItem) {
+            entry.ShareTexts(s.entry);
+            return;
+        }
+    }
+    shared_[nextShared_] = SharedTexts{item.Texts, item.ItemType, item.IsUnixItem, true, entry};
+    nextShared_ = (nextShared_ + 1) % shared_.size();
+}
+
+void TFtpPaneListing::Close() noexcept
+{
+    pending_ = false;
+    shared_ = {};
 }
 
 QString TFtpPaneListing::PathInRoot(const kelnor::ListingPlace& place, const QString& path) const

@@ -13,6 +13,7 @@
 #include "ftp/FtpEx.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,14 +36,14 @@ struct FtpConnectSettings {
     bool ShareSession = false;
 };
 
-// One listing item as the view's entry record: mode with the item's type
-// letter, owner and group of Unix items, the listed time moved from the
-// server's zone to UTC (MLSD times are UTC already).
 // A new connection that the pane's holder closes by disconnecting (any error
 // dropped) and deleting.
 FtpConnectionPtr MakeFtpConnection();
 
-void MakeUnixFindData(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::UNIX_FIND_DATA& out);
+// One listing item as the view's entry: mode with the item's type letter,
+// owner and group of Unix items, the listed time moved from the server's
+// zone to UTC (MLSD times are UTC already). The entry shares the item's name.
+void MakeFtpEntry(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::FileData& out);
 
 class TFtpPaneListing : public kelnor::ListingSource {
 public:
@@ -64,7 +65,7 @@ public:
     }
     void Open(const QString& path, kelnor::ListingPlace& place) override;
     bool Next(kelnor::FileData& entry) override;
-    void Close() noexcept override { pending_ = false; }
+    void Close() noexcept override;
     // Paths on the server joined with "/" below the place's root address
     // (scheme "://" user "@" host); ".." at the server's root stays there.
     QString PathInRoot(const kelnor::ListingPlace& place, const QString& path) const override;
@@ -92,9 +93,20 @@ private:
     // path become the ones used. False when it failed (logged) or the user
     // cancelled.
     bool ListFolder(QString& user, QString& host, QString& path);
+    // Entries made from items with the same text block share their texts.
+    struct SharedTexts {
+        QExplicitlySharedDataPointer<const FtpListItemTexts> block;
+        TIdDirItemType type = ditFile;
+        bool unix = false;
+        bool made = false;
+        kelnor::FileData entry;
+    };
+    void ShareTexts(const FtpListItem& item, kelnor::FileData& entry);
 
     AskConnect ask_;
     kelnor::UNIX_FIND_DATA record_{};
     bool pending_ = false;
     size_t index_ = 0; // of the next listing item to hand out
+    std::array<SharedTexts, 8> shared_;
+    size_t nextShared_ = 0;
 };

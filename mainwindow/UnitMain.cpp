@@ -1036,6 +1036,11 @@ bool TFormMain::event(QEvent* e)
     // Keys let go in another window are not seen here.
     if (type == QEvent::WindowActivate)
         Guard([this] { FollowModifierKeys(); });
+    // Where no window manager hands the activation back, a closed modal
+    // dialog leaves no window active, and no shortcut of the window works
+    // until a click: the window takes it back itself.
+    if (type == QEvent::WindowUnblocked && isVisible() && !QApplication::activeWindow())
+        activateWindow();
     if (type >= appevent::FromWmApp(1) && type <= appevent::FromWmApp(40)) {
         auto* m = dynamic_cast<appevent::AppEvent*>(e);
         switch (type) {

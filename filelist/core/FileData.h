@@ -96,6 +96,9 @@ public:
     const QString& Owner() const { return texts_ ? texts_->owner : NoText(); }
     const QString& Group() const { return texts_ ? texts_->group : NoText(); }
     void SetRemoteTexts(const QString& mode, const QString& owner, const QString& group);
+    // The rare texts of other, shared: entries of a long listing mostly
+    // have the same ones.
+    void ShareTexts(const FileData& other) { texts_ = other.texts_; }
     const QString& PeMachine() const { return texts_ ? texts_->peMachine : NoText(); }
     const QString& PeCharacteristics() const { return texts_ ? texts_->peCharacteristics : NoText(); }
     void SetPeTexts(const QString& machine, const QString& characteristics);

@@ -569,6 +569,42 @@ TEST(FtpExHostile, ActiveModeTakesDataOnlyFromTheServer)
     EXPECT_FALSE(conn.Connected()) << "the server's answer to the listing would come out of step";
 }
 
+// A listing is bounded by its entries and its lines, not only its bytes:
+// past the limit it ends with the error, the session stays in step and
+// holds no listing.
+TEST(FtpExHostile, ListingPastTheEntryLimitOrWithAnEndlessLineIsRefused)
+{
+    HostileServer server({QStringLiteral("--long"), QStringLiteral("1001")});
+    ASSERT_GT(server.Port(), 0);
+    struct Case {
+        const char* what;
+        const char* folder;
+        std::size_t limit;
+        std::size_t entries; // listed when no error
+        QString error;
+    };
+    const Case cases[] = {
+        {"entries up to the limit", "/long", 1001, 1001, QString()},
+        {"one entry past the limit", "/long", 1000, 0, QStringLiteral("一覧が大きすぎます")},
+        {"a line of 100,000 bytes", "/longline", kMaxListingEntries, 0, QStringLiteral("一覧が大きすぎます")},
+    };
+    TFtpEx conn;
+    server.Configure(conn);
+    conn.ReadTimeout = 5000;
+    conn.Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn.ListDir(true);
+        ASSERT_FALSE(conn.DirectoryListing.empty());
+        conn.ChangeDirEx(QString::fromLatin1(c.folder));
+        conn.MaxListingEntries = c.limit;
+        EXPECT_EQ(ErrorOf([&] { conn.ListDir(true); }), c.error);
+        EXPECT_EQ(conn.DirectoryListing.size(), c.entries);
+        ASSERT_TRUE(conn.Connected());
+        conn.ChangeDirEx(QStringLiteral("/"));
+    }
+}
+
 TEST_F(FtpExTest, StatusLogNeverShowsThePassword)
 {
     FtpServer secret({QStringLiteral("--password"), QStringLiteral("TopSecretWord")});

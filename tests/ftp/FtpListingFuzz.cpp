@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const FtpListItem& a = items[i];
             const FtpListItem& b = pieces[i];
             if (a.FileName != b.FileName || a.Size != b.Size || a.ModifiedDate != b.ModifiedDate
-                || a.ItemType != b.ItemType || a.PermissionDisplay != b.PermissionDisplay
-                || a.OwnerName != b.OwnerName || a.GroupName != b.GroupName || a.LinkTarget != b.LinkTarget)
+                || a.ItemType != b.ItemType || a.PermissionDisplay() != b.PermissionDisplay()
+                || a.OwnerName() != b.OwnerName() || a.GroupName() != b.GroupName() || a.LinkTarget() != b.LinkTarget())
                 std::abort();
         }
     }

@@ -76,9 +76,9 @@ TEST(FtpListing, ListLines)
         EXPECT_EQ(item.ItemType, c.type);
         EXPECT_EQ(item.Size, c.size);
         EXPECT_EQ(item.ModifiedDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), c.when);
-        EXPECT_EQ(item.PermissionDisplay, c.perm);
-        EXPECT_EQ(item.OwnerName, c.owner);
-        EXPECT_EQ(item.GroupName, c.group);
+        EXPECT_EQ(item.PermissionDisplay(), c.perm);
+        EXPECT_EQ(item.OwnerName(), c.owner);
+        EXPECT_EQ(item.GroupName(), c.group);
         EXPECT_FALSE(item.ModifiedIsUtc);
     }
 }
@@ -124,7 +124,7 @@ TEST(FtpListing, MlsdLines)
                                               : QString(),
                   c.when);
         EXPECT_EQ(item.ModifiedIsUtc, !c.when.isEmpty());
-        EXPECT_EQ(item.PermissionDisplay, c.perm);
+        EXPECT_EQ(item.PermissionDisplay(), c.perm);
         EXPECT_FALSE(item.IsUnixItem);
     }
 }
@@ -178,7 +178,7 @@ TEST(FtpListing, PiecesGiveTheItemsOfTheWhole)
                 EXPECT_EQ(items[i].Size, whole[i].Size);
                 EXPECT_EQ(items[i].ModifiedDate, whole[i].ModifiedDate);
                 EXPECT_EQ(items[i].ItemType, whole[i].ItemType);
-                EXPECT_EQ(items[i].LinkTarget, whole[i].LinkTarget);
+                EXPECT_EQ(items[i].LinkTarget(), whole[i].LinkTarget());
             }
         }
     }

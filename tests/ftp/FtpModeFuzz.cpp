@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     for (const FtpListItem& item : ftplisting::ParseListing(bytes, false, QDate(2024, 1, 1))) {
-        for (const QString& mode : {item.PermissionDisplay, QString::fromLatin1(bytes.left(12))}) {
+        for (const QString& mode : {item.PermissionDisplay(), QString::fromLatin1(bytes.left(12))}) {
             unsigned bits = 0;
             if (!kelnor::ModeStringToBits(mode, bits)) continue;
             if (bits > 07777) std::abort();

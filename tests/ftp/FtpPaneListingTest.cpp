@@ -1,4 +1,4 @@
-// The pane's FTP listing source against pyftpdlib, and the entry record.
+// The pane's FTP listing source against pyftpdlib, and the entries made from listing items.
 #include "FtpServerFixture.h"
 
 #include "filelist/core/ListPaths.h"
@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Text(const char16_t* field) { return QString::fromUtf16(field); }
 
 struct Listing {
     bool found = false;
@@ -286,7 +284,7 @@ TEST(FtpPaneListing, PathRulesStayBelowTheServersRootAddress)
     EXPECT_EQ(listing.FolderLeft(place, root), std::nullopt);
 }
 
-TEST(FtpEntryRecord, ModeOwnerAndTime)
+TEST(FtpEntry, ModeOwnerAndTime)
 {
     struct Case {
         QString perm;
@@ -316,20 +314,19 @@ TEST(FtpEntryRecord, ModeOwnerAndTime)
         FtpListItem item;
         item.FileName = QStringLiteral("名前 with blank");
         item.Size = 42;
-        item.PermissionDisplay = c.perm;
+        item.SetTexts(c.perm, QStringLiteral("alice"), QStringLiteral("staff"));
         item.IsUnixItem = c.unix;
         item.ItemType = c.type;
-        item.OwnerName = QStringLiteral("alice");
-        item.GroupName = QStringLiteral("staff");
         item.ModifiedDate = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
         item.ModifiedIsUtc = c.utc;
-        auto rec = std::make_unique<kelnor::UNIX_FIND_DATA>();
-        MakeUnixFindData(item, c.zone, *rec);
-        EXPECT_EQ(Text(rec->mode), c.wantMode);
-        EXPECT_EQ(Text(rec->name), item.FileName);
-        EXPECT_EQ(Text(rec->owner), c.wantOwner);
-        EXPECT_EQ(rec->size, 42u);
-        EXPECT_EQ(platform::DateTimeFromFileTime(rec->time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        kelnor::FileData entry;
+        MakeFtpEntry(item, c.zone, entry);
+        EXPECT_EQ(entry.Mode(), c.wantMode);
+        EXPECT_EQ(entry.IsDirectory(), c.type == ditDirectory);
+        EXPECT_EQ(entry.GetName(), item.FileName);
+        EXPECT_EQ(entry.Owner(), c.wantOwner);
+        EXPECT_EQ(entry.size, 42u);
+        EXPECT_EQ(platform::DateTimeFromFileTime(entry.lastWrite).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                   c.wantTime);
     }
 }

@@ -10,6 +10,8 @@ Hostile turns of its own:
                          repeats): "normal"; "slow-1xx", a "120" line every
                          0.2 s; "many-1xx", a hundred "120" lines, then 220
   SITE HUGE              a multi-line reply of about 1.2 MB in 4000-byte lines
+  --long N               the folder /long lists N files, "f0" onwards (default 0)
+  /longline              a folder listing one name of 100,000 characters
   PORT                   before each data connection a stranger (127.0.0.9)
                          connects first and sends a listing naming
                          "stranger.txt"; for the folder /alone only it
@@ -34,6 +36,8 @@ LISTINGS = {
         "-rw-r--r-- 1 u g 5 Jan 01 2024 ok.txt",
     ],
     "/alone": [],
+    "/long": [],
+    "/longline": ["-rw-r--r-- 1 u g 5 Jan 01 2024 " + "n" * 100000],
     "/text": [
         "-rw-r--r-- 1 u g 8 Jan 01 2024 a.txt",
         "-rw-r--r-- 1 u g 8 Jan 01 2024 b.bin",
@@ -42,6 +46,7 @@ LISTINGS = {
 DATA = b"evil\n"
 TEXT = b"l1\r\nl2\r\n"
 STORE = None
+LONG = 0
 
 
 def content(path):
@@ -53,6 +58,13 @@ def stored(path):
 
 
 STRANGER = b"-rw-r--r-- 1 u g 5 Jan 01 2024 stranger.txt\r\n"
+
+
+def send_long(c):
+    # Made as it goes: ten million lines would not fit in memory at once.
+    for start in range(0, LONG, 10000):
+        lines = ("-rw-r--r-- 1 u g 5 Jan 01 2024 f%d\r\n" % i for i in range(start, min(start + 10000, LONG)))
+        c.sendall("".join(lines).encode("latin-1"))
 
 
 def connect_from(source, target):
@@ -142,7 +154,13 @@ def serve(conn, greeting):
             if c is None:
                 say("226 done")
                 continue
-            c.sendall(("\r\n".join(LISTINGS.get(cwd, [])) + "\r\n").encode("latin-1"))
+            try:
+                if cwd == "/long":
+                    send_long(c)
+                else:
+                    c.sendall(("\r\n".join(LISTINGS.get(cwd, [])) + "\r\n").encode("latin-1"))
+            except OSError:
+                pass  # the client stopped reading
             c.close()
             say("226 done")
         elif verb == "SITE" and arg.upper() == "HUGE":
@@ -200,9 +218,10 @@ def serve(conn, greeting):
 
 
 def main():
-    global STORE
+    global STORE, LONG
     args = dict(zip(sys.argv[1::2], sys.argv[2::2]))
     STORE = args.get("--store")
+    LONG = int(args.get("--long", "0"))
     greetings = args.get("--greetings", "normal").split(",")
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)

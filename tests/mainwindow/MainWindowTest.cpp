@@ -6,7 +6,9 @@
 #include "foundation/AppLogs.h"
 #include "foundation/Config1.h"
 #include "foundation/IniFileEx.h"
+#include "foundation/FtpModifyQuestions.h"
 #include "foundation/Log.h"
+#include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "ftp/forms/UnitFtpConnect.h"
 #include "mainwindow/UnitFrameFileList.h"
@@ -24,9 +26,11 @@
 #include "platform/SingleInstance.h"
 #include "softupdate/TextViewerHook.h"
 #include "tests/dialogs/DialogTestUtil.h"
+#include "tests/ftp/FtpServerFixture.h"
 #include "tests/platform/OwnRuntimeFolder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +70,25 @@ public:
             WhileShown();
         return 1;
     }
+    // The FTP modify dialog: the name typed into it, or cancelled.
+    QString FtpNewName;
+    int AskFtpModify(FtpModifyQuestion& q) override
+    {
+        if (FtpNewName.isEmpty())
+            return mr::Cancel;
+        q.Name = FtpNewName;
+        q.NameChanged = true;
+        return mr::Ok;
+    }
 };
+
+QStringList Names(const kelnor::TFileListView* view)
+{
+    QStringList names;
+    for (int i = 0; i < view->GetCount(); ++i)
+        names << view->GetFileName(i);
+    return names;
+}
 
 void WriteIni(const QString& file, const QString& text)
 {
@@ -128,6 +150,7 @@ private slots:
         dir_ = new QTemporaryDir;
         questions_.Texts.clear();
         questions_.WhileShown = nullptr;
+        questions_.FtpNewName.clear();
         previous_ = SetQuestions(&questions_);
         viewed_.clear();
         restarts_.clear();
@@ -736,6 +759,59 @@ private slots:
                              QRegularExpression(QStringLiteral("^127\\.0\\.0\\.1: \\S"), QRegularExpression::MultilineOption)),
                          qPrintable(w->MemoLog->toPlainText()));
         }
+    }
+
+    // F2 on an entry of an FTP pane, marked or only under the cursor: the
+    // server renames it and the pane lists it under its new name.
+    void renamedFtpEntryIsListedUnderItsNewName()
+    {
+        FtpServer server;
+        QVERIFY(server.Port() > 0);
+        server.MakeFile(QStringLiteral("pub/alpha.txt"), "a");
+        server.MakeFile(QStringLiteral("pub/beta.txt"), "b");
+        auto w = Start();
+        kelnor::TFileListView* view = w->GetActiveFrame()->FileList;
+        QVERIFY(view->SelNoAutoUpdate);
+        OnNextModal([](QDialog* d) {
+            auto* c = static_cast<TFormFtpConnect*>(d);
+            c->LabeledEditPassword->setText(QStringLiteral("secret"));
+            c->CheckBoxPassive->setChecked(true);
+            c->ButtonOk->click();
+        });
+        view->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server.Port()));
+        QCOMPARE(Names(view), (QStringList{QStringLiteral(".."), QStringLiteral("alpha.txt"), QStringLiteral("beta.txt")}));
+        struct Case {
+            const char* what;
+            QString from, to;
+            bool marked;
+        };
+        const Case cases[] = {
+            {"marked", QStringLiteral("alpha.txt"), QStringLiteral("alpha2.txt"), true},
+            {"under the cursor", QStringLiteral("beta.txt"), QStringLiteral("beta2.txt"), false},
+        };
+        for (const Case& c : cases) {
+            const int row = int(Names(view).indexOf(c.from));
+            QVERIFY2(row > 0, c.what);
+            view->SetCursor(row);
+            view->SetSelected(row, c.marked);
+            questions_.FtpNewName = c.to;
+            w->Action("ActionModify")->trigger();
+            QVERIFY2(QFileInfo::exists(server.Local(QStringLiteral("pub/") + c.to)), c.what);
+            QTRY_VERIFY2(Names(view).contains(c.to), c.what);
+            QVERIFY2(!Names(view).contains(c.from), c.what);
+        }
+    }
+
+    // A modal dialog that closes hands the activation back to the window,
+    // so that its shortcuts work again without a window manager.
+    void windowIsActiveAgainAfterAModalDialog()
+    {
+        auto w = Start();
+        QApplication::setActiveWindow(w.get());
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        OnNextModal([](QDialog* d) { d->accept(); });
+        w->Action("ActionVersion")->trigger();
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
     }
 
     void pathBoxFocusSuspendsActions()

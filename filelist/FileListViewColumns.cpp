@@ -8,8 +8,9 @@ namespace kelnor {
 
 void TFileListView::SetListingTraits(const ListingTraits& traits)
 {
-    const bool same = traits.Kind == traits_.Kind && traits.Colors == traits_.Colors
-                      && traits.OnDisk == traits_.OnDisk && traits.ModeColumns == traits_.ModeColumns;
+    // Only the colours and the columns are shown of the traits.
+    const bool same = traits.Colors == traits_.Colors && traits.OnDisk == traits_.OnDisk
+                      && traits.ModeColumns == traits_.ModeColumns;
     traits_ = traits;
     if (same) return;
     // Line and back follow the source; a disabled view keeps showing the local pair.

@@ -39,9 +39,9 @@ QString JoinFolder(const QString& folder, const QString& name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-void Refresh(quintptr panes)
+void Refresh(quintptr panes, bool force = false)
 {
-    EndNotification::FromContext(CurrentOperationContext()).Post(panes);
+    EndNotification::FromContext(CurrentOperationContext()).Post(panes, force);
 }
 
 } // namespace
@@ -153,8 +153,10 @@ bool TCmdFile::Modify(const QString& folder, kelnor::FileData* entry)
         log.Fail();
         log.Abort();
     }
+    // Forced: with entries marked an ordinary refresh waits, and the pane
+    // would go on showing the entry as it was before the change.
     if (log.SuccessCount > 0)
-        Refresh(1);
+        Refresh(1, true);
     return log.FailCount == 0;
 }
 

@@ -70,13 +70,19 @@ public:
             WhileShown();
         return 1;
     }
-    // The FTP modify dialog: the name typed into it, or cancelled.
-    QString FtpNewName;
-    int AskFtpModify(FtpModifyQuestion& q) override
+    // The local and the FTP modify dialog: the name typed into it, or
+    // cancelled.
+    QString NewName;
+    int AskModify(ModifyQuestion& q) override { return Rename(q); }
+    int AskFtpModify(FtpModifyQuestion& q) override { return Rename(q); }
+
+private:
+    template <class Question>
+    int Rename(Question& q) const
     {
-        if (FtpNewName.isEmpty())
+        if (NewName.isEmpty())
             return mr::Cancel;
-        q.Name = FtpNewName;
+        q.Name = NewName;
         q.NameChanged = true;
         return mr::Ok;
     }
@@ -150,7 +156,7 @@ private slots:
         dir_ = new QTemporaryDir;
         questions_.Texts.clear();
         questions_.WhileShown = nullptr;
-        questions_.FtpNewName.clear();
+        questions_.NewName.clear();
         previous_ = SetQuestions(&questions_);
         viewed_.clear();
         restarts_.clear();
@@ -761,25 +767,44 @@ private slots:
         }
     }
 
-    // F2 on an entry of an FTP pane, marked or only under the cursor: the
-    // server renames it and the pane lists it under its new name.
-    void renamedFtpEntryIsListedUnderItsNewName()
+    // F2 on an entry of a local or an FTP pane, marked or only under the
+    // cursor: the entry is renamed and the pane lists it under its new name,
+    // although marked entries hold off the pane's ordinary refreshes.
+    void renamedEntryIsListedUnderItsNewName_data()
     {
+        QTest::addColumn<bool>("ftp");
+        QTest::newRow("local") << false;
+        QTest::newRow("ftp") << true;
+    }
+
+    void renamedEntryIsListedUnderItsNewName()
+    {
+        QFETCH(bool, ftp);
         FtpServer server;
         QVERIFY(server.Port() > 0);
-        server.MakeFile(QStringLiteral("pub/alpha.txt"), "a");
-        server.MakeFile(QStringLiteral("pub/beta.txt"), "b");
+        const QString folder = ftp ? server.Local(QStringLiteral("pub")) : dir_->path() + QStringLiteral("/pub");
+        QVERIFY(QDir().mkpath(folder));
+        for (const char* name : {"alpha.txt", "beta.txt"}) {
+            QFile f(folder + u'/' + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         auto w = Start();
         kelnor::TFileListView* view = w->GetActiveFrame()->FileList;
         QVERIFY(view->SelNoAutoUpdate);
-        OnNextModal([](QDialog* d) {
-            auto* c = static_cast<TFormFtpConnect*>(d);
-            c->LabeledEditPassword->setText(QStringLiteral("secret"));
-            c->CheckBoxPassive->setChecked(true);
-            c->ButtonOk->click();
-        });
-        view->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server.Port()));
-        QCOMPARE(Names(view), (QStringList{QStringLiteral(".."), QStringLiteral("alpha.txt"), QStringLiteral("beta.txt")}));
+        if (ftp) {
+            OnNextModal([](QDialog* d) {
+                auto* c = static_cast<TFormFtpConnect*>(d);
+                c->LabeledEditPassword->setText(QStringLiteral("secret"));
+                c->CheckBoxPassive->setChecked(true);
+                c->ButtonOk->click();
+            });
+            view->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server.Port()));
+        } else {
+            view->SetPath(folder + QStringLiteral("/*"));
+        }
+        QStringList names = Names(view);
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral(".."), QStringLiteral("alpha.txt"), QStringLiteral("beta.txt")}));
         struct Case {
             const char* what;
             QString from, to;
@@ -794,9 +819,9 @@ private slots:
             QVERIFY2(row > 0, c.what);
             view->SetCursor(row);
             view->SetSelected(row, c.marked);
-            questions_.FtpNewName = c.to;
+            questions_.NewName = c.to;
             w->Action("ActionModify")->trigger();
-            QVERIFY2(QFileInfo::exists(server.Local(QStringLiteral("pub/") + c.to)), c.what);
+            QVERIFY2(QFileInfo::exists(folder + u'/' + c.to), c.what);
             QTRY_VERIFY2(Names(view).contains(c.to), c.what);
             QVERIFY2(!Names(view).contains(c.from), c.what);
         }

@@ -98,6 +98,18 @@ bool WaitFor(Pred pred, int ms = 5000)
     return true;
 }
 
+// Waits until the thread has done all n entries, then clears its job. The
+// job is cleared on a timeout too, so that a failed test does not free
+// entries the thread is still reading. The first job loads the type
+// database, which under a sanitizer on a busy machine takes seconds.
+template <class Thread>
+bool AllDone(Thread& t, std::size_t n)
+{
+    const bool done = WaitFor([&] { return t.EntriesDone() == n; }, 30000);
+    t.ClearJob();
+    return done;
+}
+
 } // namespace
 
 TEST(WatchDirThread, ABurstOfChangesPostsOneMessageAfterTheQuietTime)
@@ -217,8 +229,7 @@ TEST(GetMetaInfoThread, FillsListedExtensionsAndSkipsFolders)
     std::vector<FileData*> o = Order(v);
     const QStringList exts{".exe", ".dll"};
     t.SetJob("/base", o.data(), o.data() + o.size(), &exts);
-    ASSERT_TRUE(WaitFor([&] { return t.EntriesDone() == v.size(); }));
-    t.ClearJob();
+    ASSERT_TRUE(AllDone(t, v.size()));
     for (const FileData& e : v) EXPECT_TRUE(e.metaDone) << e.GetName().toStdString();
     EXPECT_EQ(v[3].PeMachine(), "IA6");
     EXPECT_EQ(v[3].PeCharacteristics(), "DLL");
@@ -289,8 +300,7 @@ TEST(GetIconInfoThread, GenericIconsComeFromTheExtensionAndFadeHiddenEntries)
     v.back().attributes = FILE_ATTRIBUTE_DIRECTORY;
     std::vector<FileData*> o = Order(v);
     t.SetJob("/nowhere", o.data(), o.data() + o.size(), false);
-    ASSERT_TRUE(WaitFor([&] { return t.EntriesDone() == v.size(); }));
-    t.ClearJob();
+    ASSERT_TRUE(AllDone(t, v.size()));
     for (const FileData& e : v) EXPECT_GE(e.iconIndex, 0);
     EXPECT_EQ(v[0].iconIndex, v[1].iconIndex);
     EXPECT_EQ(v[0].iconIndex, IconList::Instance().ExtensionIconIndex(u".txt"));
@@ -323,8 +333,7 @@ TEST(GetIconInfoThread, LocalIconsComeFromWholeNamesAndMarkLinksWithoutTouchingF
     v[5].SetName("src-1.2.tar.gz");
     std::vector<FileData*> o = Order(v);
     t.SetJob(dir.path(), o.data(), o.data() + o.size(), true);
-    ASSERT_TRUE(WaitFor([&] { return t.EntriesDone() == v.size(); }));
-    t.ClearJob();
+    ASSERT_TRUE(AllDone(t, v.size()));
     IconList& icons = IconList::Instance();
     const QMimeDatabase db;
     auto indexOf = [&](const char* mimeName) {

@@ -223,7 +223,10 @@ void TArchiveListing::Open(const QString& path, kelnor::ListingPlace& place)
     if (!kelnor::ArchiveFileOnPath(path, archive, &archiveEntry))
         throw OsError(ENOTDIR, path);
     const QString inner = path.mid(kelnor::IncludeTrailingPathDelimiter(archive).size());
-    if (!Start(archive, inner))
+    // A folder typed with its trailing "/" names no mask: all of it is
+    // listed, as a local folder typed that way is.
+    const bool wholeFolder = inner.isEmpty() || inner.endsWith(u'/');
+    if (!Start(archive, wholeFolder ? inner + u'*' : inner))
         throw OsError(ENOTDIR, path);
     step_ = 0;
     // The way back out of the archive: its own file's record, as a folder.

@@ -839,6 +839,9 @@ TEST_F(ArchiverLibraries, PaneListingWalksRealArchives)
         EXPECT_EQ(list(QStringLiteral("docs/*")), (QStringList{QStringLiteral("../"), QStringLiteral("a.txt"), QStringLiteral("img/")}));
         EXPECT_EQ(list(QStringLiteral("写真/*")), (QStringList{QStringLiteral("../"), QStringLiteral("c.jpg")}));
         EXPECT_EQ(list(QStringLiteral("none/*")), QStringList{QStringLiteral("<nothing>")});
+        // Typed with a trailing "/", a folder is listed whole, as a local one is.
+        EXPECT_EQ(list(QStringLiteral("docs/")), list(QStringLiteral("docs/*")));
+        EXPECT_EQ(list(QString()), list(QStringLiteral("*")));
     }
     SetConfig1(nullptr);
 }

@@ -181,14 +181,19 @@ struct FolderTime {
     timespec times[2];
 };
 
-// An entry written under a temporary name in its folder, put in place once
-// its data checked out: a damaged entry never takes the place of a file.
+// An entry made by the extraction. A new file is made at its own name, as a
+// copy makes one, and removed again when its data fails; one that replaces a
+// file, and a link, is written under a temporary name in its folder and put
+// in place once its data checked out: a damaged entry never takes the place
+// of a file.
 struct Waiting {
     std::u16string name;
     std::vector<std::string> parts;
-    std::string temp;
+    std::string temp; // empty: made at its own name
     dev_t dev = 0;
     ino_t ino = 0;
+
+    const char* MadeName() const { return temp.empty() ? parts.back().c_str() : temp.c_str(); }
 };
 
 class Extractor {
@@ -305,11 +310,20 @@ public:
             report_ += u"skipped (not a file): " + name + u'\n';
             return true;
         } else {
-            int fd = -1;
-            if (!MakeTemp(parent, w, [&](const char* temp) {
-                    fd = openat(parent, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-                    return fd < 0 ? -1 : 0;
-                })) {
+            int fd = exists ? -1 : MakeAtOwnName(parent, w);
+            if (fd < 0 && errno == EEXIST && !cmd_.overwrite) {
+                // Another program made the name meanwhile.
+                ++kept_;
+                Note(u"kept", name, kArcErrKept);
+                return true;
+            }
+            if (fd < 0 && (exists || errno == EEXIST)
+                && !MakeTemp(parent, w, [&](const char* temp) {
+                       fd = openat(parent, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                       return fd < 0 ? -1 : 0;
+                   }))
+                fd = -1;
+            if (fd < 0) {
                 Note(u"cannot write", name, kArcErrWrite);
                 return true;
             }
@@ -320,7 +334,8 @@ public:
             }
             const bool closed = close(fd) == 0;
             if (rc != DataResult::Ok || !closed) {
-                unlinkat(parent, w.temp.c_str(), 0);
+                if (StillOurs(parent, w))
+                    unlinkat(parent, w.MadeName(), 0);
                 return DataFailed(rc == DataResult::Ok ? DataResult::WriteFailed : rc, name);
             }
         }
@@ -392,6 +407,26 @@ private:
         return true;
     }
 
+    // Creates a new file at the entry's own name, exclusively and owner-only
+    // until its data is in; the descriptor, or -1 with errno.
+    static int MakeAtOwnName(int parent, Waiting& w)
+    {
+        const int fd = openat(parent, w.parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        struct stat st {};
+        if (fstat(fd, &st) != 0) {
+            const int error = errno;
+            close(fd);
+            unlinkat(parent, w.parts.back().c_str(), 0);
+            errno = error;
+            return -1;
+        }
+        w.dev = st.st_dev;
+        w.ino = st.st_ino;
+        return fd;
+    }
+
     // Creates the entry under a fresh hidden name in parent; create makes it
     // at the name it is given (-1 with errno, EEXIST to try another name).
     template <typename Create>
@@ -425,12 +460,12 @@ private:
             Note(u"refused (link target)", w.name, kArcErrRefused);
             return false;
         }
-        // A target still waiting for the stream's check is linked under its
-        // temporary name.
+        // A target still waiting for the stream's check is linked under the
+        // name it was made at.
         std::vector<std::string> targetParts = SplitParts(targetName);
         const auto waiting = waitingIndex_.find(targetName);
         if (waiting != waitingIndex_.end())
-            targetParts.back() = waiting_[waiting->second].temp;
+            targetParts.back() = waiting_[waiting->second].MadeName();
         // Parent() may move the cache; keep our own descriptor.
         const int ownParent = dup(parent);
         int targetParent = -1;
@@ -445,16 +480,18 @@ private:
         return made;
     }
 
-    // Whether the temporary name still holds what we made there.
+    // Whether the name it was made at still holds what we made there.
     static bool StillOurs(int parent, const Waiting& w)
     {
         struct stat st {};
-        return fstatat(parent, w.temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == w.dev
+        return fstatat(parent, w.MadeName(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == w.dev
                && st.st_ino == w.ino;
     }
 
     void Place(const Waiting& w)
     {
+        if (w.temp.empty())
+            return; // made in place
         int parent = -1;
         if (tree_.Parent(w.parts, false, parent) != SafeTree::Ok || !StillOurs(parent, w)) {
             Note(u"cannot write", w.name, kArcErrWrite);
@@ -492,7 +529,7 @@ private:
     {
         int parent = -1;
         if (tree_.Parent(w.parts, false, parent) == SafeTree::Ok && StillOurs(parent, w))
-            unlinkat(parent, w.temp.c_str(), 0);
+            unlinkat(parent, w.MadeName(), 0);
     }
 
     void FinishFolders()

@@ -4,15 +4,21 @@
 #include <algorithm>
 #include <array>
 
-void FtpListItem::SetTexts(const QString& permission, const QString& owner, const QString& group,
-                           const QString& linkTarget)
+FtpListItemTexts* FtpListItemTexts::Make(const QString& permission, const QString& owner, const QString& group,
+                                         const QString& linkTarget)
 {
     auto* block = new FtpListItemTexts;
     block->PermissionDisplay = permission;
     block->OwnerName = owner;
     block->GroupName = group;
     block->LinkTarget = linkTarget;
-    Texts.reset(block);
+    return block;
+}
+
+void FtpListItem::SetTexts(const QString& permission, const QString& owner, const QString& group,
+                           const QString& linkTarget)
+{
+    Texts.reset(FtpListItemTexts::Make(permission, owner, group, linkTarget));
 }
 
 const QString& FtpListItem::NoText()
@@ -192,11 +198,7 @@ public:
         if (permission.isEmpty() && owner.isEmpty() && group.isEmpty()) return {};
         for (const TextsPtr& b : blocks_)
             if (b && b->PermissionDisplay == permission && b->OwnerName == owner && b->GroupName == group) return b;
-        auto* block = new FtpListItemTexts;
-        block->PermissionDisplay = permission;
-        block->OwnerName = owner;
-        block->GroupName = group;
-        TextsPtr made(block);
+        TextsPtr made(FtpListItemTexts::Make(permission, owner, group));
         blocks_[next_] = made;
         next_ = (next_ + 1) % blocks_.size();
         return made;

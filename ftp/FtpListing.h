@@ -28,6 +28,10 @@ struct FtpListItemTexts : QSharedData {
     QString OwnerName;
     QString GroupName;
     QString LinkTarget;
+
+    // A new block, not yet shared.
+    static FtpListItemTexts* Make(const QString& permission, const QString& owner, const QString& group,
+                                  const QString& linkTarget = QString());
 };
 
 struct FtpListItem {

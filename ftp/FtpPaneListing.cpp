@@ -34,7 +34,8 @@ QString RootAddress(const QString& scheme, const QString& user, const QString& h
 
 } // namespace
 
-void MakeFtpEntry(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::FileData& out)
+void MakeFtpEntry(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::FileData& out,
+                  const kelnor::FileData* textsOf)
 {
     out = kelnor::FileData();
     out.SetName(item.FileName);
@@ -45,6 +46,12 @@ void MakeFtpEntry(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor:
         if (!item.ModifiedIsUtc) time = FileTimeMinusMinutes(time, timeZoneMinutes);
     }
     out.lastWrite = time;
+    if (textsOf) {
+        // The mode, and with it the folder bit, follow from the same texts.
+        out.attributes = textsOf->attributes;
+        out.ShareTexts(*textsOf);
+        return;
+    }
     // Unix items: the type letter of the listing is replaced below, "-" for
     // files; other items keep the text they give, cut to fifteen characters.
     const QString& perm = item.PermissionDisplay();
@@ -172,24 +179,23 @@ bool TFtpPaneListing::Next(kelnor::FileData& entry)
         // Names from a listing become paths of the pane and, through the
         // backends, of local copies: only plain names.
         if (!IsPlainName(item.FileName)) continue;
-        MakeFtpEntry(item, FtpConnection->TimeZoneMinutes, entry);
-        ShareTexts(item, entry);
+        const kelnor::FileData* like = EntryWithTextsOf(item);
+        MakeFtpEntry(item, FtpConnection->TimeZoneMinutes, entry, like);
+        if (!like) {
+            shared_[nextShared_] = SharedTexts{item.Texts, item.ItemType, item.IsUnixItem, true, entry};
+            nextShared_ = (nextShared_ + 1) % shared_.size();
+        }
         return true;
     }
     return false;
 }
 
-void TFtpPaneListing::ShareTexts(const FtpListItem& item, kelnor::FileData& entry)
+const kelnor::FileData* TFtpPaneListing::EntryWithTextsOf(const FtpListItem& item) const
 {
     // The block, the type and the kind of item make the texts.
-    for (const SharedTexts& s : shared_) {
-        if (s.made && s.block == item.Texts && s.type == item.ItemType && s.unix == item.IsUnixItem) {
-            entry.ShareTexts(s.entry);
-            return;
-        }
-    }
-    shared_[nextShared_] = SharedTexts{item.Texts, item.ItemType, item.IsUnixItem, true, entry};
-    nextShared_ = (nextShared_ + 1) % shared_.size();
+    for (const SharedTexts& s : shared_)
+        if (s.made && s.block == item.Texts && s.type == item.ItemType && s.unix == item.IsUnixItem) return &s.entry;
+    return nullptr;
 }
 
 void TFtpPaneListing::Close() noexcept

@@ -42,8 +42,11 @@ FtpConnectionPtr MakeFtpConnection();
 
 // One listing item as the view's entry: mode with the item's type letter,
 // owner and group of Unix items, the listed time moved from the server's
-// zone to UTC (MLSD times are UTC already). The entry shares the item's name.
-void MakeFtpEntry(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::FileData& out);
+// zone to UTC (MLSD times are UTC already). The entry shares the item's name,
+// and, given textsOf, an entry made from an item with the same texts, type
+// and kind, shares that entry's texts instead of making its own.
+void MakeFtpEntry(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor::FileData& out,
+                  const kelnor::FileData* textsOf = nullptr);
 
 class TFtpPaneListing : public kelnor::ListingSource {
 public:
@@ -93,7 +96,8 @@ private:
     // path become the ones used. False when it failed (logged) or the user
     // cancelled.
     bool ListFolder(QString& user, QString& host, QString& path);
-    // Entries made from items with the same text block share their texts.
+    // Entries made from items with the same text block share their texts:
+    // the last few made, and the one to share for an item (null: none yet).
     struct SharedTexts {
         QExplicitlySharedDataPointer<const FtpListItemTexts> block;
         TIdDirItemType type = ditFile;
@@ -101,7 +105,7 @@ private:
         bool made = false;
         kelnor::FileData entry;
     };
-    void ShareTexts(const FtpListItem& item, kelnor::FileData& entry);
+    const kelnor::FileData* EntryWithTextsOf(const FtpListItem& item) const;
 
     AskConnect ask_;
     kelnor::UNIX_FIND_DATA record_{};

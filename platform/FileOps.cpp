@@ -260,17 +260,32 @@ void FillTarget(int sfd, const struct stat& opened, PendingTarget& target, const
     if (const int err = target.CloseFd()) Throw(err, destination);
 }
 
-bool CopyToNewFile(int sfd, const struct stat& opened, const std::string& d, const QString& source,
-                   const QString& destination, CopyProgressRoutine routine, void* data, QString* warning)
+// Creates name in the folder dir (AT_FDCWD: name is a path) exclusively and
+// fills it; false, with nothing changed, when the name exists. A cancel or a
+// failure removes the file only while it is still the one made, whose
+// identity goes to made.
+bool CopyToNewFile(int sfd, const struct stat& opened, int dir, const std::string& name, const QString& source,
+                   const QString& destination, CopyProgressRoutine routine, void* data, QString* warning,
+                   FileIdentity* made = nullptr)
 {
-    const int dfd = ::open(d.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    const int dfd = ::openat(dir, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (dfd < 0) {
         if (errno == EEXIST) return false;
         Throw(errno, destination);
     }
-    PendingTarget pending(d, dfd);
+    struct stat st {};
+    if (::fstat(dfd, &st) != 0) {
+        // Without its identity the file cannot be told from another one of
+        // the same name later: it stays, and the error names it.
+        const int err = errno;
+        ::close(dfd);
+        Throw(err, destination);
+    }
+    const FileIdentity identity{st.st_dev, st.st_ino};
+    PendingTarget pending(dir, name, dfd, identity);
     FillTarget(sfd, opened, pending, source, destination, routine, data, warning);
     pending.Release();
+    if (made) *made = identity;
     return true;
 }
 
@@ -310,7 +325,7 @@ bool CopyRegularToNewName(OpenedSource& src, const QString& source, const QStrin
 {
     src.d = ToNativeName(destination);
     return OpenRegularSource(src, source, warning)
-           && CopyToNewFile(src.fd, src.opened, src.d, source, destination, routine, data, warning);
+           && CopyToNewFile(src.fd, src.opened, AT_FDCWD, src.d, source, destination, routine, data, warning);
 }
 
 } // namespace
@@ -321,25 +336,8 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
     if (name.contains(u'/')) Throw(EINVAL, folder.PathOf(name));
     OpenedSource src;
     if (!OpenRegularSource(src, source, warning)) return false;
-    const std::string n = ToNativeName(name);
-    const int dfd = ::openat(folder.Fd(), n.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (dfd < 0) {
-        if (errno == EEXIST) return false;
-        Throw(errno, folder.PathOf(name));
-    }
-    struct stat st {};
-    if (::fstat(dfd, &st) != 0) {
-        // Without its identity the file cannot be told from another one of
-        // the same name later: it stays, and the error names it.
-        const int err = errno;
-        ::close(dfd);
-        Throw(err, folder.PathOf(name));
-    }
-    made = {st.st_dev, st.st_ino};
-    PendingTarget pending(folder.Fd(), n, dfd, made);
-    FillTarget(src.fd, src.opened, pending, source, folder.PathOf(name), routine, data, warning);
-    pending.Release();
-    return true;
+    return CopyToNewFile(src.fd, src.opened, folder.Fd(), ToNativeName(name), source, folder.PathOf(name), routine, data,
+                         warning, &made);
 }
 
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
@@ -374,7 +372,8 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
     if (!S_ISREG(ss.st_mode))
         throw OsError(OsError::WholeMessage{}, EINVAL, QStringLiteral("%1: 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません").arg(source));
     // The destination vanished since the create found it: a new name after all.
-    if (!destinationExists && CopyToNewFile(sfd, opened, d, source, destination, routine, data, warning)) return;
+    if (!destinationExists && CopyToNewFile(sfd, opened, AT_FDCWD, d, source, destination, routine, data, warning))
+        return;
 
     // Replacing an existing file: the data goes to a temporary name first.
     int dfd = -1;

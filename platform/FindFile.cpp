@@ -117,6 +117,12 @@ std::uint32_t GetFileAttributes(const QString& path)
     return GetFindData(path, fd) ? fd.Attributes : INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsFolder(const QString& path)
+{
+    FindData fd;
+    return GetFindData(path, fd) && fd.IsDirectory();
+}
+
 struct DirectoryReader::Impl {
     DIR* dir = nullptr;
     bool includeDots = false;

@@ -45,6 +45,8 @@ bool GetFindData(const QString& path, FindData& out);
 
 // Attributes of path, or INVALID_FILE_ATTRIBUTES (errno set).
 std::uint32_t GetFileAttributes(const QString& path);
+// Whether path is a folder, or a link to one.
+bool IsFolder(const QString& path);
 
 // Lists one folder: the find-first/next/close of the Parts. "." and ".." are
 // skipped unless asked for.

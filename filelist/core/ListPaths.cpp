@@ -86,8 +86,7 @@ QString TypedListPath(const QString& text)
     const QString last = ExtractFileName(text);
     if (last.contains(QLatin1Char('*')) || last.contains(QLatin1Char('?')))
         return text;
-    const std::uint32_t attributes = platform::GetFileAttributes(text);
-    if (attributes == platform::INVALID_FILE_ATTRIBUTES || !(attributes & platform::FILE_ATTRIBUTE_DIRECTORY))
+    if (!platform::IsFolder(text))
         return text;
     return text + QStringLiteral("/*");
 }

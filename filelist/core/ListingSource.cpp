@@ -70,14 +70,6 @@ EArchiveUnreadable::EArchiveUnreadable(const QString& archive, const QString& li
 {
 }
 
-namespace {
-bool IsFolder(const QString& path)
-{
-    const std::uint32_t a = platform::GetFileAttributes(path);
-    return a != platform::INVALID_FILE_ATTRIBUTES && (a & platform::FILE_ATTRIBUTE_DIRECTORY);
-}
-} // namespace
-
 bool ArchiveFileOnPath(const QString& path, QString& archiveFile, FileData* archiveEntry)
 {
     QString candidate = path;
@@ -108,7 +100,7 @@ ListingKind ListingKindForPath(const QString& path)
 {
     QString scheme, user, host, serverPath;
     if (ParseFtpUrl(path, scheme, user, host, serverPath)) return ListingKind::Remote;
-    if (IsFolder(ExtractFileDir(path))) return ListingKind::Local;
+    if (platform::IsFolder(ExtractFileDir(path))) return ListingKind::Local;
     QString archive;
     return ArchiveFileOnPath(path, archive) ? ListingKind::Archive : ListingKind::Local;
 }

@@ -23,12 +23,6 @@ QString SysText(int err)
     return QString::fromLocal8Bit(text) + QString::asprintf(" (0x%08X)\n", static_cast<unsigned>(err));
 }
 
-bool IsFolder(const QString& path)
-{
-    const std::uint32_t a = platform::GetFileAttributes(path);
-    return a != platform::INVALID_FILE_ATTRIBUTES && (a & platform::FILE_ATTRIBUTE_DIRECTORY);
-}
-
 } // namespace
 
 struct LocalListing::Folder {
@@ -86,7 +80,7 @@ void LocalListing::Open(const QString& path, ListingPlace& place)
     }
     pending_ = folder_ != nullptr;
     // A folder where nothing matches the pattern is listed empty.
-    if (!folder_ && !(err == ENOENT && IsFolder(ExtractFileDir(path))))
+    if (!folder_ && !(err == ENOENT && platform::IsFolder(ExtractFileDir(path))))
         throw Exception(CannotListText(path) + SysText(err));
     place = ListingPlace();
     place.path = place.innerPath = path;

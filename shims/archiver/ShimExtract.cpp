@@ -311,18 +311,23 @@ public:
             return true;
         } else {
             int fd = exists ? -1 : MakeAtOwnName(parent, w);
-            if (fd < 0 && errno == EEXIST && !cmd_.overwrite) {
-                // Another program made the name meanwhile.
+            // A file to replace, or one another program made meanwhile.
+            const bool taken = exists || (fd < 0 && errno == EEXIST);
+            if (fd < 0 && taken && !cmd_.overwrite) {
                 ++kept_;
                 Note(u"kept", name, kArcErrKept);
                 return true;
             }
-            if (fd < 0 && (exists || errno == EEXIST)
-                && !MakeTemp(parent, w, [&](const char* temp) {
-                       fd = openat(parent, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-                       return fd < 0 ? -1 : 0;
-                   }))
-                fd = -1;
+            if (fd < 0 && taken) {
+                const bool made = MakeTemp(parent, w, [&](const char* temp) {
+                    fd = openat(parent, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                    return fd < 0 ? -1 : 0;
+                });
+                if (!made && fd >= 0) {
+                    close(fd);
+                    fd = -1;
+                }
+            }
             if (fd < 0) {
                 Note(u"cannot write", name, kArcErrWrite);
                 return true;

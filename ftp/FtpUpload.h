@@ -12,9 +12,11 @@
 // - Where the server will not take the file that way (the rename or the
 //   hidden name is refused), a new name is stored straight onto its name,
 //   and so is every later new name of the walk: one that breaks off is
-//   deleted again. A replacement always tries the hidden name first; it is
-//   stored straight onto the old file only once the user agreed
-//   (AskFtpStoreInPlace), and then keeps what arrived.
+//   deleted again. A replacement tries the hidden name first, whatever
+//   happened to other files; it is stored straight onto the old file only
+//   once the user agreed (AskFtpStoreInPlace), and then keeps what arrived.
+//   (After yes to all, a server that keeps the hidden copies it refuses to
+//   rename is not given another one.)
 // - A rename the server answers with a refusal is looked at again: where
 //   the files are afterwards decides whether it happened. Every hidden or
 //   cut-off file that an upload leaves on the server is named in its log

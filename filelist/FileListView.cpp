@@ -62,7 +62,7 @@ TFileListView::TFileListView(QWidget* parent) : QAbstractScrollArea(parent)
     }
     MetaPEFmtExt = {QStringLiteral(".com"), QStringLiteral(".dll"), QStringLiteral(".exe"), QStringLiteral(".sys")};
 
-    sources_[ListingKind::Local] = std::make_shared<LocalListing>();
+    SetListingSource(std::make_shared<LocalListing>());
     setFrameShape(QFrame::StyledPanel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -338,10 +338,10 @@ QColor TFileListView::SourceBack() const
                                                       : colorBack_;
 }
 
-void TFileListView::SetListingSource(ListingKind kind, std::shared_ptr<ListingSource> source)
+void TFileListView::SetListingSource(std::shared_ptr<ListingSource> source)
 {
-    if (source) sources_[kind] = std::move(source);
-    else sources_.erase(kind);
+    const ListingKind kind = source->Traits().Kind;
+    sources_[kind] = std::move(source);
 }
 
 QString TFileListView::ExpandPath(const QString& path) const

@@ -552,7 +552,7 @@ void FileListViewTest::archiveListingThroughItsSource()
     arc->folders[""] = {Entry("..", true), Entry("sub", true), Entry("readme.txt", false, 12)};
     arc->folders["sub"] = {Entry("..", true), Entry("inner.bin", false, 99)};
     TFileListView v;
-    v.SetListingSource(ListingKind::Archive, arc);
+    v.SetListingSource(arc);
     v.SetSorted(fstNameSmall);
     v.SetPath(dir.path() + "/pack.zip/*");
     QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/*");
@@ -592,11 +592,11 @@ void FileListViewTest::archiveListingThroughItsSource()
     QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/sub/*");
     QCOMPARE(v.GetFileName(v.Cursor()), QString("inner.bin"));
 
-    // No archiver serves it.
-    v.SetPath(dir.path() + "/*");
-    v.SetListingSource(ListingKind::Archive, nullptr);
-    QVERIFY_THROWS_EXCEPTION(OsError, v.SetPath(dir.path() + "/other.txt/*"));
-    QCOMPARE(v.GetPath(), dir.path() + "/*");
+    // No archiver serves it: a view without an archive source.
+    TFileListView bare;
+    bare.SetPath(dir.path() + "/*");
+    QVERIFY_THROWS_EXCEPTION(OsError, bare.SetPath(dir.path() + "/other.txt/*"));
+    QCOMPARE(bare.GetPath(), dir.path() + "/*");
 }
 
 void FileListViewTest::ftpListingThroughItsSource()
@@ -606,7 +606,7 @@ void FileListViewTest::ftpListingThroughItsSource()
     ftp->Add("/pub/dir", {"lrwxrwxrwx link", "drwxr-xr-x .."});
     ftp->Add("/", {"drwxr-xr-x pub"});
     TFileListView v;
-    v.SetListingSource(ListingKind::Remote, ftp);
+    v.SetListingSource(ftp);
     v.SetSorted(fstNameSmall);
     QVERIFY_THROWS_EXCEPTION(Exception, v.SetPath("ftp://host/none"));
     v.SetPath("ftp://host/pub");
@@ -671,7 +671,7 @@ void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
     src->traits.Colors = ListingColors::Remote;
     src->folders[dir.path()] = {Entry("..", true), Entry("f.exe", false, 3)};
     TFileListView v;
-    v.SetListingSource(ListingKind::Local, src);
+    v.SetListingSource(src);
     v.SetViewFields(-1);
     v.SetPath(dir.path() + "/*");
     QCOMPARE(Names(v), (QStringList{"..", "f.exe"}));
@@ -694,7 +694,7 @@ void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
 
     // The real local source again: the pane reads, watches and shows
     // executable columns.
-    v.SetListingSource(ListingKind::Local, std::make_shared<LocalListing>());
+    v.SetListingSource(std::make_shared<LocalListing>());
     v.SetPath(dir.path() + "/*");
     QVERIFY(v.Listing().OnDisk);
     QVERIFY(v.MachineSection() && !v.ModeSection());
@@ -708,7 +708,7 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     ftp->Add("/pub", {"-rw-r--r-- a 1", "-rw-r--r-- b 1", "-rw-r--r-- c 1"});
     ftp->failAfter = 2;
     TFileListView v;
-    v.SetListingSource(ListingKind::Remote, ftp);
+    v.SetListingSource(ftp);
     int curPath = 0;
     v.OnCurPath = [&](TFileListView*) { ++curPath; };
     try {
@@ -725,7 +725,7 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     QTemporaryDir dir;
     for (int i = 0; i < 5; ++i) MakeFile(dir.path() + QString("/f%1").arg(i));
     auto failing = std::make_shared<BreakingLocalListing>();
-    v.SetListingSource(ListingKind::Local, failing);
+    v.SetListingSource(failing);
     QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.SetPath(dir.path() + "/*"));
     QCOMPARE(failing->closes, 1);
     QVERIFY(!v.ListingComplete());
@@ -734,7 +734,7 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     failing->reads = 0;
     QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.Refresh());
     QCOMPARE(v.GetPath(), dir.path() + "/*");
-    v.SetListingSource(ListingKind::Local, std::make_shared<LocalListing>());
+    v.SetListingSource(std::make_shared<LocalListing>());
     v.Refresh();
     QVERIFY(v.ListingComplete());
     QCOMPARE(v.GetCount(), 6);
@@ -962,7 +962,7 @@ void FileListViewTest::tabCopySortsByItsOwnOrderAndWatchesLocalFolders()
     copy.SetSorted(fstSizeSmall);
     auto ftp = std::make_shared<FakeFtp>();
     ftp->Add("/", {"-rw-r--r-- r 1"});
-    copy.SetListingSource(ListingKind::Remote, ftp);
+    copy.SetListingSource(ftp);
     copy.SetPath("ftp://u@h/");
     copy.SetCursor(0);
     copy.AssignFrom(&source);
@@ -976,7 +976,7 @@ void FileListViewTest::tabCopySortsByItsOwnOrderAndWatchesLocalFolders()
     CHECK_TOTALS(copy);
     // Copying an FTP listing stops the watch.
     TFileListView remote;
-    remote.SetListingSource(ListingKind::Remote, ftp);
+    remote.SetListingSource(ftp);
     remote.SetPath("ftp://u@h/");
     copy.AssignFrom(&remote);
     QCOMPARE(copy.PaneKind(), ListingKind::Remote);

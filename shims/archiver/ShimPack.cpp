@@ -306,8 +306,14 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
         if (first && (archive_format(r.reader.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
             stored = StoredNames(ReadZipStoredNames(ToNative(path)));
         first = false;
-        if (const char* name = archive_entry_pathname(entry))
-            archive_entry_copy_pathname(entry, stored.Take(name).c_str());
+        const char* name = archive_entry_pathname(entry);
+        if (name == nullptr)
+            name = archive_entry_pathname_utf8(entry);
+        // A name flagged as UTF-8 that is none has no form libarchive can
+        // give; the entry is never carried over nameless.
+        if (name == nullptr || *name == '\0')
+            return Damaged(u"an entry's name cannot be read", report);
+        archive_entry_copy_pathname(entry, stored.Take(name).c_str());
         if (replaced.count(ToNative(EntryName(entry))) != 0)
             continue;
         if (archive_write_header(w, entry) < ARCHIVE_WARN)
@@ -385,6 +391,10 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     }
     if (rc == 0 && archive_write_close(w.get()) != ARCHIVE_OK)
         rc = WriteFailed(w.get(), report);
+    // libarchive frees the buffers of a writer that failed only when it is
+    // closed; what it writes then goes with the temporary file.
+    if (rc != 0)
+        archive_write_close(w.get());
     w.reset();
     const bool closed = close(fd) == 0;
     if (rc == 0 && !closed) {

@@ -163,7 +163,7 @@ class FilterStream : public DecodedStream {
 public:
     // Owns fd, which inner reads. A reader that could not be opened leaves a
     // stream that fails with why.
-    FilterStream(int fd, Reader inner, const char* why) : fd_(fd), inner_(std::move(inner))
+    FilterStream(int fd, Reader inner, const char* why) : fd_{fd}, inner_(std::move(inner))
     {
         if (why != nullptr)
             Fail(why);

@@ -581,32 +581,43 @@ TEST_F(ArchiverLibraries, AddingToADamagedArchiveLeavesItAsItWas)
     const std::string noise = fixture::Noise(300000, 5);
     const QString base = Fresh(QStringLiteral("src"));
     ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("new.txt"), "new"));
+    // An archive of the noise with one byte of it changed.
+    auto damagedNoise = [&](const char* format, const char* options) {
+        const QString path = root + QStringLiteral("made");
+        EXPECT_TRUE(fixture::WriteArchive(path, format, {{"a.bin", noise}}, options));
+        QByteArray bytes = ReadFile(path);
+        const qsizetype at = bytes.indexOf(QByteArray::fromStdString(noise.substr(noise.size() / 2, 32))) + 16;
+        EXPECT_GE(at, 16);
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+        QFile::remove(path);
+        return bytes;
+    };
+    // A zip whose name says it is UTF-8 and is not: libarchive has no form of
+    // it to give.
+    QByteArray falseUtf8 = fixture::ZipStoredRawNames({{QByteArray("\x83\x5c.txt"), "so"}});
+    for (qsizetype flags : {qsizetype(6), falseUtf8.indexOf("PK\x01\x02") + 8})
+        falseUtf8[flags + 1] = static_cast<char>(falseUtf8[flags + 1] | 0x08);
     struct Case {
         const char* file;
-        const char* format;
-        const char* writeOptions;
+        QByteArray bytes;
         const char* dll;
         const char* packOptions;
         const char* reason; // part of the library's reason
     };
     const Case cases[] = {
-        {"x.tar.gz", "tar.gz", nullptr, "TAR32.DLL", "-z6", "gzip: incorrect data check"},
-        {"x.zip", "zip", "zip:compression=store", "7-ZIP32.DLL", "-tzip", "ZIP bad CRC"},
+        {"x.tar.gz", damagedNoise("tar.gz", nullptr), "TAR32.DLL", "-z6", "gzip: incorrect data check"},
+        {"x.zip", damagedNoise("zip", "zip:compression=store"), "7-ZIP32.DLL", "-tzip", "ZIP bad CRC"},
+        {"name.zip", falseUtf8, "7-ZIP32.DLL", "-tzip", "name cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString archive = root + QString::fromUtf8(c.file);
-        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, {{"a.bin", noise}}, c.writeOptions));
-        QByteArray bytes = ReadFile(archive);
-        const qsizetype at = bytes.indexOf(QByteArray::fromStdString(noise.substr(noise.size() / 2, 32))) + 16;
-        ASSERT_GE(at, 16);
-        bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
-        ASSERT_TRUE(fixture::WriteBytes(archive, bytes));
+        ASSERT_TRUE(fixture::WriteBytes(archive, c.bytes));
         auto ope = Ope(c.dll);
         EXPECT_FALSE(ope->Pack(archive, base, {QStringLiteral("new.txt")}, QString::fromUtf8(c.packOptions), QString()));
         EXPECT_EQ(ope->LastResult, kArcErrBroken);
         EXPECT_TRUE(ope->LastDamage.contains(QString::fromUtf8(c.reason))) << ope->LastDamage.toStdString();
-        EXPECT_EQ(ReadFile(archive), bytes);
+        EXPECT_EQ(ReadFile(archive), c.bytes);
         EXPECT_EQ(QDir(root).entryList({QString::fromUtf8(c.file) + u'*'}, QDir::Files),
                   QStringList{QString::fromUtf8(c.file)});
     }

@@ -3,7 +3,8 @@
 // (their checks, a zip's stored names, the end of a compressed stream). A
 // pack that fails leaves the archive as it was, and nothing beside it.
 #include "platform/NativeNameUtf16.h"
-#include "shims/archiver/ShimOperations.h"
+#include "shims/archiver/ArchiverExports.h"
+#include "shims/archiver/ShimCore.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -40,28 +41,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const std::string workspace = Workspace();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // The command lines the program sends (archive/ArchiverOpe.cpp), with
+    // the cheapest levels: the writers' own work is not under test here.
     const struct {
         arcshim::Dialect dialect;
         const char* name;
-        const char16_t* format;
+        const char* command;
+        const char* options;
     } kinds[] = {
-        {arcshim::Dialect::SevenZip, "x.zip", u""},
-        {arcshim::Dialect::SevenZip, "x.7z", u"7z"},
-        {arcshim::Dialect::Tar, "x.tar.gz", u""},
-        {arcshim::Dialect::Tar, "x.tar.bz2", u""},
+        {arcshim::Dialect::SevenZip, "x.zip", "a", "-tzip -mx=0 -r0"},
+        {arcshim::Dialect::SevenZip, "x.7z", "a", "-t7z -mx=0 -r0"},
+        {arcshim::Dialect::Tar, "x.tar.gz", "-c", "-z1"},
+        {arcshim::Dialect::Tar, "x.tar.bz2", "-c", "-j1"},
     };
     const std::string out = workspace + "/out";
     for (const auto& kind : kinds) {
         const std::string archive = out + "/" + kind.name;
         std::ofstream(archive, std::ios::binary) << bytes;
-        arcshim::ParsedCommand cmd;
-        cmd.operation = arcshim::Operation::Pack;
-        cmd.archive = platform::Utf16FromNativeName(archive);
-        cmd.folder = platform::Utf16FromNativeName(workspace + "/src");
-        cmd.names = {arcshim::NamePattern{arcshim::NamePattern::Exact, u"new.txt"}};
-        cmd.format = kind.format;
+        const std::string line = std::string(kind.command) + " " + kind.options + " \"" + archive + "\" \"" + workspace
+                                 + "/src/\" \"new.txt\"";
         std::u16string report;
-        const int rc = arcshim::Pack(kind.dialect, cmd, report);
+        const int rc = arcshim::RunCommand(kind.dialect, platform::Utf16FromNativeName(line), report);
+        if (rc == kArcErrCommand)
+            __builtin_trap(); // the line itself is wrong
         if (rc != 0 && ReadAll(archive) != bytes)
             __builtin_trap();
         for (const auto& e : std::filesystem::directory_iterator(out))

@@ -1,0 +1,36 @@
+#pragma once
+// The order list orders compare names in: the system's name collation,
+// ignoring case, approximated by weights per UTF-16 unit that are computed
+// once (a locale collation per comparison would cost more than the listing).
+//
+// A name is a row of elements: a character with the combining marks that
+// follow it. Names compare on
+//   1. the elements' base weights: symbols before digits before letters;
+//      Latin, then other scripts, then kana (hiragana and katakana alike),
+//      then kanji in the order of the Japanese code table; case, width
+//      (Ａ and a, ｱ and ア) and voicing (か and が) set aside;
+//   2. then the marks (か before が, e before é);
+//   3. then small kana, katakana and width or compatibility forms
+//      (あ before ア before ｱ, a before ａ);
+//   4. then upper case (a before A);
+//   5. then the UTF-16 code units,
+// so that two names compare equal only when they are the same text, and a
+// sort gives one result whatever order it starts from.
+#include <QStringView>
+
+#include <string>
+
+namespace kelnor {
+
+// Negative when a goes first, 0 only when the texts are identical.
+int CompareNames(QStringView a, QStringView b);
+// Steps 1 to 3 alone: 0 also for texts that differ in case only. The
+// extension order compares extension and stem this way before the names.
+int CompareNamesIgnoringCase(QStringView a, QStringView b);
+// Appends the base weights of text (step 1) as one unit per element: two
+// texts' runs compare as step 1 compares the texts, so a sort can make them
+// once per name and fall back to CompareNames where they are equal. No
+// weight is 0.
+void AppendNameWeights(std::u16string& out, QStringView text);
+
+} // namespace kelnor

@@ -276,4 +276,24 @@ void AppendNameWeights(std::u16string& out, QStringView text)
     }
 }
 
+void AppendNameWeightsIgnoringCase(std::u16string& out, QStringView text)
+{
+    const Weights& w = Table();
+    AppendNameWeights(out, text);
+    bool plain = true;
+    for (const QChar c : text) plain = plain && !(w.ties[c.unicode()] & ~kUpper);
+    if (plain) return; // no marks, no forms
+    // Below every weight: a run that ends here goes first.
+    const size_t end = out.size();
+    out.push_back(0);
+    Elements marks(w, text);
+    for (Element e{}; marks.Next(e);) out.push_back(e.ties >> kMarkShift);
+    // All the marks weigh more than any form.
+    Elements forms(w, text);
+    for (Element e{}; forms.Next(e);) out.push_back(e.ties & kForms);
+    // Trailing zeros decide nothing between runs of as many elements: most
+    // texts end with their base weights.
+    while (out.size() > end && out.back() == 0) out.pop_back();
+}
+
 } // namespace kelnor

@@ -1,14 +1,15 @@
 #pragma once
-// The order list orders compare names in: the system's name collation,
-// ignoring case, approximated by weights per UTF-16 unit that are computed
-// once (a locale collation per comparison would cost more than the listing).
+// How the list's orders compare names: as the system's name collation does,
+// ignoring case, approximated by weights per UTF-16 unit. The first call
+// computes them, once per process (a few milliseconds); a locale collation
+// per comparison would cost more than the listing. Thread-safe.
 //
 // A name is a row of elements: a character with the combining marks that
 // follow it. Names compare on
 //   1. the elements' base weights: symbols before digits before letters;
-//      Latin, then other scripts, then kana (hiragana and katakana alike),
-//      then kanji in the order of the Japanese code table; case, width
-//      (Ａ and a, ｱ and ア) and voicing (か and が) set aside;
+//      letters in code order (Latin first, kana with hiragana and katakana
+//      alike), kanji in the order of the Japanese code table (by reading);
+//      case, width (Ａ and a, ｱ and ア) and voicing (か and が) set aside;
 //   2. then the marks (か before が, e before é);
 //   3. then small kana, katakana and width or compatibility forms
 //      (あ before ア before ｱ, a before ａ);
@@ -32,5 +33,10 @@ int CompareNamesIgnoringCase(QStringView a, QStringView b);
 // once per name and fall back to CompareNames where they are equal. No
 // weight is 0.
 void AppendNameWeights(std::u16string& out, QStringView text);
+// Appends a run that compares as CompareNamesIgnoringCase compares the
+// texts: the base weights, then, where the text has marks or forms, a 0 and
+// the marks and forms (up to three units per element: for short texts,
+// extensions).
+void AppendNameWeightsIgnoringCase(std::u16string& out, QStringView text);
 
 } // namespace kelnor

@@ -45,7 +45,11 @@ bool SortByKeys(std::vector<FileData*>& order, int sortType)
     default: return false;
     }
     size_t chars = 0;
-    for (const FileData* e : order) chars += static_cast<size_t>(e->GetName().size());
+    for (const FileData* e : order) {
+        chars += static_cast<size_t>(e->GetName().size());
+        // The extension's run holds its marks and forms too.
+        if (key == Key::Ext) chars += static_cast<size_t>(e->Extension().size()) * 2 + 1;
+    }
     std::u16string weights;
     weights.reserve(chars);
     std::vector<Keyed> keyed;
@@ -55,7 +59,10 @@ bool SortByKeys(std::vector<FileData*>& order, int sortType)
         if (key == Key::Size) k.number = e->size;
         if (key == Key::Date) k.number = e->lastWrite;
         k.first = static_cast<std::uint32_t>(weights.size());
-        AppendNameWeights(weights, key == Key::Ext ? e->Extension() : QStringView(e->GetName()));
+        if (key == Key::Ext)
+            AppendNameWeightsIgnoringCase(weights, e->Extension());
+        else
+            AppendNameWeights(weights, e->GetName());
         k.firstSize = static_cast<std::uint32_t>(weights.size() - k.first);
         if (key == Key::Ext) {
             k.second = static_cast<std::uint32_t>(weights.size());
@@ -65,18 +72,18 @@ bool SortByKeys(std::vector<FileData*>& order, int sortType)
         keyed.push_back(k);
     }
     const std::u16string_view text(weights);
-    // The comparators' order: the extension order compares extension, then
-    // stem, each on all but case, before the whole names.
+    // Where the runs are equal, names that differ in case, or in what the
+    // runs of a stem leave out, decide as the comparators decide them.
+    auto tie = [key](const Keyed& a, const Keyed& b) {
+        if (key == Key::Ext)
+            if (const int c = CompareNamesIgnoringCase(a.entry->Stem(), b.entry->Stem())) return c;
+        return CompareNames(a.entry->GetName(), b.entry->GetName());
+    };
     auto compareKeys = [&](const Keyed& a, const Keyed& b) {
         if (a.number != b.number) return a.number < b.number ? -1 : 1;
-        if (const int c = text.substr(a.first, a.firstSize).compare(text.substr(b.first, b.firstSize))) return c;
-        if (key == Key::Ext) {
-            if (const int c = CompareNamesIgnoringCase(a.entry->Extension(), b.entry->Extension())) return c;
-            if (const int c = text.substr(a.second, a.secondSize).compare(text.substr(b.second, b.secondSize)))
-                return c;
-            if (const int c = CompareNamesIgnoringCase(a.entry->Stem(), b.entry->Stem())) return c;
-        }
-        return CompareNames(a.entry->GetName(), b.entry->GetName());
+        int c = text.substr(a.first, a.firstSize).compare(text.substr(b.first, b.firstSize));
+        if (c == 0) c = text.substr(a.second, a.secondSize).compare(text.substr(b.second, b.secondSize));
+        return c != 0 ? c : tie(a, b);
     };
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.rank != b.rank) return a.rank < b.rank;

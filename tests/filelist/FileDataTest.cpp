@@ -272,7 +272,7 @@ TEST(FileData, ExtensionsSortAsTheNameCollationOrdersThemThenStems)
 }
 
 // A strict order: only the same name compares equal, the order is
-// transitive, the weights a sort is keyed on agree with the comparison, and
+// transitive, the runs a sort is keyed on agree with the comparisons, and
 // ignoring case only ever joins names.
 TEST(NameCollation, OnlyTheSameNameComparesEqualAndTheOrderIsTransitive)
 {
@@ -281,6 +281,11 @@ TEST(NameCollation, OnlyTheSameNameComparesEqualAndTheOrderIsTransitive)
     auto weights = [](const QString& text) {
         std::u16string out;
         AppendNameWeights(out, text);
+        return out;
+    };
+    auto looseWeights = [](const QString& text) {
+        std::u16string out;
+        AppendNameWeightsIgnoringCase(out, text);
         return out;
     };
     for (const QString& a : names) {
@@ -294,6 +299,7 @@ TEST(NameCollation, OnlyTheSameNameComparesEqualAndTheOrderIsTransitive)
             if (loose != 0) {
                 EXPECT_EQ(sign(loose), sign(ab));
             }
+            EXPECT_EQ(sign(looseWeights(a).compare(looseWeights(b))), sign(loose));
             const int keyed = sign(weights(a).compare(weights(b)));
             if (keyed != 0) {
                 EXPECT_EQ(keyed, sign(ab));

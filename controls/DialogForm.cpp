@@ -10,6 +10,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 DialogForm::DialogForm(QWidget* parent) : QDialog(parent) {}
 
 void DialogForm::reject()
@@ -68,6 +70,13 @@ void DialogForm::showEvent(QShowEvent* event)
         if (main && main != this && main->isVisible()) {
             QRect r = frameGeometry();
             r.moveCenter(main->frameGeometry().center());
+            // A dialog taller or wider than a small main window must not
+            // start off the screen, its title bar out of reach.
+            const QRect screen = main->screen()->availableGeometry();
+            r.moveRight(std::min(r.right(), screen.right()));
+            r.moveBottom(std::min(r.bottom(), screen.bottom()));
+            r.moveLeft(std::max(r.left(), screen.left()));
+            r.moveTop(std::max(r.top(), screen.top()));
             move(r.topLeft());
         }
     }

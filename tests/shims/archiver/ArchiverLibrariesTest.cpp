@@ -8,6 +8,7 @@
 #include "foundation/DelimitedText.h"
 #include "platform/Exception.h"
 #include "shims/archiver/ArchiverExports.h"
+#include "tests/platform/ReusedInode.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,12 +18,19 @@
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 
 // gtest finds it beside QString.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -524,6 +532,176 @@ TEST_F(ArchiverLibraries, DamageOnlyAChecksumRevealsFailsTheExtraction)
         const QString one = Fresh(QStringLiteral("one-") + QString::fromUtf8(c.file));
         EXPECT_EQ(ope->ExtractFile(archive, one, QStringLiteral("b.txt"), true), c.oneComesOut);
         EXPECT_EQ(EntriesBelow(one), c.left.isEmpty() ? QStringList() : QStringList{QStringLiteral("b.txt")});
+    }
+}
+
+// Blocks until a file named name in the watched folder is closed after
+// writing; false after timeoutMs.
+bool WaitForClose(int watch, const char* name, int timeoutMs)
+{
+    alignas(inotify_event) char buffer[4096];
+    for (int waited = 0; waited < timeoutMs; waited += 100) {
+        pollfd p{watch, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; n > 0 && at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (e->len > 0 && std::strcmp(e->name, name) == 0)
+                return true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    return false;
+}
+
+// After a damaged compressed tar the clean-up removes what the unpack made,
+// but only what is still as the unpack left it: a file the user saved under
+// an extracted name meanwhile (ext4 gives it the freed inode number), or
+// wrote into, stays and is named as kept. The user acts once a.txt is
+// written, while a large entry keeps the unpack busy.
+TEST_F(ArchiverLibraries, TheCleanUpAfterDamageKeepsWhatTheUserSavedMeanwhile)
+{
+    constexpr std::int64_t kBig = 48 << 20;
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("plain.tar"), "tar",
+                                      {{"a.txt", "ours"}, {"big.bin", std::string(kBig, '\0')}}));
+    QByteArray bytes = fixture::Compressed(ReadFile(root + QStringLiteral("plain.tar")), "bzip2");
+    bytes[bytes.size() - 2] = static_cast<char>(bytes[bytes.size() - 2] ^ 0x55); // the stream's CRC
+    const QString archive = root + QStringLiteral("x.tar.bz2");
+    ASSERT_TRUE(fixture::WriteBytes(archive, bytes));
+
+    enum Meanwhile { Untouched, SavedOverDeleted, WrittenInPlace };
+    struct Case {
+        const char* what;
+        Meanwhile meanwhile;
+        QByteArray left; // a.txt afterwards
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"untouched", Untouched, "<missing>", {}},
+        {"a new file under the same inode", SavedOverDeleted, "mine", {QStringLiteral("a.txt")}},
+        {"written in place", WrittenInPlace, "mine", {QStringLiteral("a.txt")}},
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = Fresh(QStringLiteral("meanwhile-%1").arg(int(c.meanwhile)));
+        const int folder = ::open(target.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, target.toLocal8Bit().constData(), IN_CLOSE_WRITE), 0);
+        auto ope = Ope("TAR32.DLL");
+        bool extracted = true;
+        std::thread unpack([&] { extracted = ope->ExtractAll(archive, target); });
+        const bool written = WaitForClose(watch, "a.txt", 60000);
+        bool acted = true;
+        switch (c.meanwhile) {
+        case Untouched:
+            break;
+        case SavedOverDeleted:
+            acted = reused::SaveOverDeleted(folder, "a.txt", "mine");
+            break;
+        case WrittenInPlace:
+            acted = reused::WriteInPlace(folder, "a.txt", "mine");
+            break;
+        }
+        // In time: the large entry was not written whole yet, so the
+        // stream's check and the clean-up were still to come.
+        struct stat big {};
+        const bool inTime = ::fstatat(folder, "big.bin", &big, 0) != 0 || big.st_size < kBig;
+        unpack.join();
+        ::close(watch);
+        ::close(folder);
+        ASSERT_TRUE(written);
+        if (!acted || !inTime) {
+            skipped = acted ? "the unpack was done before the user" : "the new file took another inode number";
+            continue;
+        }
+        EXPECT_FALSE(extracted);
+        EXPECT_EQ(ope->LastResult, kArcErrBroken);
+        EXPECT_EQ(ReadFile(target + QStringLiteral("a.txt")), c.left);
+        EXPECT_EQ(ope->LastKept, c.kept);
+        EXPECT_TRUE(ope->LastDamaged.contains(QStringLiteral("a.txt"))) << ope->LastDamaged.join(u',').toStdString();
+        EXPECT_EQ(EntriesBelow(target), c.left == "<missing>" ? QStringList() : QStringList{QStringLiteral("a.txt")});
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
+}
+
+ino_t InodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A hard link comes out as a link of the file it names, made under a hidden
+// name and renamed into place; the hidden name never stays.
+TEST_F(ArchiverLibraries, HardLinksComeOutAsLinksOfOneFileAndLeaveNoHiddenName)
+{
+    using fixture::Item;
+    const Item a{"a.txt", "new"};
+    const Item b{"b.txt", "", Item::Hardlink, "a.txt"};
+    const Item c{"c.txt", "", Item::Hardlink, "a.txt"};
+    struct Existing {
+        const char* name;
+        const char* content; // null: a link of linkOf
+        const char* linkOf;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Item> items;
+        const char* filter; // the tar compressed with it, or null
+        std::vector<Existing> existing;
+        bool overwrite;
+        bool damaged; // the compressed stream's CRC changed
+        int result;
+        QStringList left;  // every entry in the destination afterwards, links of one file
+        QByteArray content; // that file's
+    };
+    const QStringList ab{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    const Case cases[] = {
+        {"a link to a file made before it", {a, b}, nullptr, {}, false, false, 0, ab, "new"},
+        {"a link onto its own link", {b}, nullptr, {{"a.txt", "old", nullptr}, {"b.txt", nullptr, "a.txt"}}, true,
+         false, 0, ab, "old"},
+        {"a link over another file", {a, b}, nullptr, {{"b.txt", "other", nullptr}}, true, false, 0, ab, "new"},
+        {"links in a compressed tar", {a, b, c}, "gzip", {}, false, false, 0, ab + QStringList{QStringLiteral("c.txt")},
+         "new"},
+        {"links in a damaged compressed tar", {a, b, c}, "gzip", {}, false, true, kArcErrBroken, {}, ""},
+    };
+    auto binding = Binding("7-ZIP32.DLL");
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString tar = root + QStringLiteral("links%1.tar").arg(n);
+        ASSERT_TRUE(fixture::WriteArchive(tar, "tar", k.items));
+        QString archive = tar;
+        if (k.filter) {
+            QByteArray bytes = fixture::Compressed(ReadFile(tar), k.filter);
+            if (k.damaged)
+                bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 0x55);
+            archive += QStringLiteral(".gz");
+            ASSERT_TRUE(fixture::WriteBytes(archive, bytes));
+        }
+        const QString target = Fresh(QStringLiteral("links-%1").arg(n++));
+        for (const Existing& e : k.existing) {
+            if (e.content)
+                ASSERT_TRUE(fixture::WriteBytes(target + QString::fromUtf8(e.name), e.content));
+            else
+                ASSERT_EQ(::link((target + QString::fromUtf8(e.linkOf)).toLocal8Bit().constData(),
+                                 (target + QString::fromUtf8(e.name)).toLocal8Bit().constData()),
+                          0);
+        }
+        std::vector<char16_t> output(4096);
+        const QString line = QString::fromUtf8(k.overwrite ? "x -r0 -aoa -y " : "x ") + ArchiverPathField(archive)
+                             + u' ' + ArchiverPathField(target) + QStringLiteral(" *");
+        EXPECT_EQ(binding->Command(nullptr, line, output.data(), 4096), k.result)
+            << QString::fromUtf16(output.data()).toStdString();
+        EXPECT_EQ(EntriesBelow(target), k.left);
+        for (const QString& name : k.left) {
+            EXPECT_EQ(InodeOf(target + name), InodeOf(target + k.left.front())) << name.toStdString();
+            EXPECT_EQ(ReadFile(target + name), k.content) << name.toStdString();
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -248,6 +249,16 @@ public:
         Outcome(kArcErrBroken);
     }
 
+    // An entry that damage elsewhere in the archive kept from coming out.
+    void NotExtracted(const std::u16string& name)
+    {
+        ++damaged_;
+        Note(u"not extracted (damaged archive)", name, kArcErrBroken);
+    }
+
+    // Whether the reading stopped at an entry whose data could not be read on.
+    bool BrokeOff() const { return brokeOff_; }
+
     // false: stop reading the archive.
     bool Entry(archive* a, archive_entry* entry, const std::u16string& name)
     {
@@ -380,8 +391,7 @@ public:
         } else {
             for (const Waiting& w : waiting_) {
                 Discard(w);
-                ++damaged_;
-                Note(u"not extracted (damaged archive)", w.name, kArcErrBroken);
+                NotExtracted(w.name);
             }
             if (wholeStream_)
                 tree_.RemoveMade();
@@ -415,6 +425,7 @@ private:
             return true;
         case DataResult::Unreadable:
             Damaged(failure_, name);
+            brokeOff_ = true;
             return false;
         case DataResult::Password:
             Note(u"password missing or wrong", name, kArcErrPassword);
@@ -647,9 +658,33 @@ private:
     int result_ = 0;
     size_t kept_ = 0;
     size_t damaged_ = 0;
+    bool brokeOff_ = false;
 };
 
 std::u16string Count(size_t n) { return platform::Utf16FromNativeName(std::to_string(n)); }
+
+// After the reading broke off at damage (a solid block that cannot be decoded
+// on, a data block that fails its checksum), the entries from index from on
+// did not come out either. A second reader that reads headers only, and no
+// data, names them.
+void NameTheRest(Dialect dialect, const ParsedCommand& cmd, size_t from, Extractor& x)
+{
+    Reader r = OpenReader(dialect, cmd.archive, cmd.hasPassword ? cmd.password : std::u16string());
+    if (!r)
+        return;
+    std::vector<bool> used(cmd.names.size(), false);
+    archive_entry* entry = nullptr;
+    for (size_t index = 0;; ++index) {
+        const int rc = archive_read_next_header(r.get(), &entry);
+        if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN)
+            break;
+        if (index < from || archive_entry_filetype(entry) == AE_IFDIR)
+            continue;
+        const std::u16string name = EntryName(entry);
+        if (name != u"." && Selected(cmd.names, name, used) && IsSafeRelativeName(name))
+            x.NotExtracted(name);
+    }
+}
 
 } // namespace
 
@@ -675,8 +710,11 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     {
         Extractor x(root, cmd, r.stream != nullptr, report);
         bool stopped = false;
+        // Where damage broke the reading off: the entries from there on are
+        // named as not extracted.
+        size_t rest = SIZE_MAX;
         archive_entry* entry = nullptr;
-        for (;;) {
+        for (size_t index = 0;; ++index) {
             const int rc = archive_read_next_header(r.reader.get(), &entry);
             if (rc == ARCHIVE_EOF)
                 break;
@@ -684,6 +722,7 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
                 x.ArchiveDamaged(r.StreamFailed() ? platform::Utf16FromNativeName(r.stream->Error())
                                                   : ErrorText(r.reader.get()));
                 stopped = true;
+                rest = index;
                 break;
             }
             if (!FormatIsOurs(dialect, r.reader.get())) {
@@ -700,16 +739,29 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             }
             if (!x.Entry(r.reader.get(), entry, name)) {
                 stopped = true;
+                if (x.BrokeOff())
+                    rest = index + 1;
                 break;
             }
         }
-        // A compressed stream is checked at its end, after the last entry.
-        bool sound = !stopped;
-        if (sound && r.stream && !r.stream->Finish()) {
-            x.ArchiveDamaged(platform::Utf16FromNativeName(r.stream->Error()));
-            sound = false;
+        // A compressed stream is checked at its end, after the last entry;
+        // what follows that end is read only so far.
+        StreamEnd end = StreamEnd::Sound;
+        std::u16string unchecked;
+        if (!stopped && r.stream) {
+            end = r.stream->Finish();
+            if (end == StreamEnd::Damaged)
+                x.ArchiveDamaged(platform::Utf16FromNativeName(r.stream->Error()));
+            else if (end == StreamEnd::Unchecked)
+                unchecked = platform::Utf16FromNativeName(r.stream->Note());
         }
-        x.Finish(sound || !r.stream);
+        x.Finish(r.stream ? !stopped && end != StreamEnd::Damaged : true);
+        // A compressed stream's entries after the break cannot be known; an
+        // archive with its own directory still names them.
+        if (rest != SIZE_MAX && !r.stream) {
+            r.reader.reset();
+            NameTheRest(dialect, cmd, rest, x);
+        }
         if (result == 0)
             result = x.Result();
         // First, so that a caller whose buffer is too short still learns the
@@ -721,6 +773,8 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             summary += u"damaged entries: " + Count(x.DamagedCount()) + u'\n';
         if (!x.Damage().empty())
             summary += u"damage: " + x.Damage() + u'\n';
+        if (!unchecked.empty())
+            summary += u"unchecked: " + unchecked + u'\n';
         report.insert(0, summary);
     }
     close(root);

@@ -1,16 +1,13 @@
 #include "controls/DialogForm.h"
 
+#include "controls/WindowPlacement.h"
 #include "foundation/ModalResult.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 DialogForm::DialogForm(QWidget* parent) : QDialog(parent) {}
 
@@ -64,21 +61,7 @@ void DialogForm::SetScrolledBody(QWidget* content, QWidget* footer)
 
 void DialogForm::showEvent(QShowEvent* event)
 {
-    // Dialogs are made without owner; centre them on the main window anyway.
-    if (!parentWidget() && !event->spontaneous()) {
-        QWidget* main = QApplication::activeWindow();
-        if (main && main != this && main->isVisible()) {
-            QRect r = frameGeometry();
-            r.moveCenter(main->frameGeometry().center());
-            // A dialog taller or wider than a small main window must not
-            // start off the screen, its title bar out of reach.
-            const QRect screen = main->screen()->availableGeometry();
-            r.moveRight(std::min(r.right(), screen.right()));
-            r.moveBottom(std::min(r.bottom(), screen.bottom()));
-            r.moveLeft(std::max(r.left(), screen.left()));
-            r.moveTop(std::max(r.top(), screen.top()));
-            move(r.topLeft());
-        }
-    }
+    if (!parentWidget() && !event->spontaneous())
+        CentreOnActiveWindow(this);
     QDialog::showEvent(event);
 }

@@ -43,9 +43,17 @@ void CentreFormOn(QWidget* form, const QRect& over)
     form->move(x, y);
 }
 
+QWidget* AskingWindow()
+{
+    QWidget* w = QApplication::activeWindow();
+    while (w && w->windowType() == Qt::Popup)
+        w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    return w;
+}
+
 void CentreOnActiveWindow(QWidget* dialog)
 {
-    QWidget* main = QApplication::activeWindow();
+    QWidget* main = AskingWindow();
     if (main && main != dialog && main->isVisible())
         CentreFormOn(dialog, main->frameGeometry());
 }

@@ -12,6 +12,11 @@ class QWidget;
 // shown on no screen: the form is only centred.
 void CentreFormOn(QWidget* form, const QRect& over);
 
-// Centres dialog on the active window, when there is one other than dialog.
+// The window a question comes from: the active window, or, while a menu or
+// another popup of it is open, the window that popup belongs to; null when
+// none is active.
+QWidget* AskingWindow();
+
+// Centres dialog on the asking window, when there is one other than dialog.
 // Dialogs are made without owner; call this once their size is final.
 void CentreOnActiveWindow(QWidget* dialog);

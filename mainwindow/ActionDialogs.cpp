@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "controls/RadioGroup.h"
+#include "controls/WindowPlacement.h"
 #include "dialogs/UnitClipboardOpt.h"
 #include "dialogs/UnitFindDlg.h"
 #include "dialogs/UnitISearch.h"
@@ -93,7 +94,7 @@ bool ActionDialogs::InputQuery(const QString& caption, const QString& prompt, QS
     // Over the window that asks (the main window or the picture viewer), not
     // in the middle of the screen.
     const QString text =
-        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+        QInputDialog::getText(AskingWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
     if (ok)
         value = text;
     return ok;

@@ -1,7 +1,10 @@
 // Where a dialog without owner opens: centred on the main window, but never
-// off the screen where its title bar and top fields cannot be reached.
+// off the screen where its title bar and top fields cannot be reached; and
+// the window a question from an open menu belongs to.
 #include "controls/DialogForm.h"
+#include "controls/WindowPlacement.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QtTest>
@@ -13,6 +16,7 @@ class DialogFormTest : public QObject {
 private slots:
     void OpensCentredOnTheMainWindowAndOnTheScreen_data();
     void OpensCentredOnTheMainWindowAndOnTheScreen();
+    void QuestionsFromAnOpenMenuBelongToItsWindow();
 };
 
 void DialogFormTest::OpensCentredOnTheMainWindowAndOnTheScreen_data()
@@ -64,6 +68,26 @@ void DialogFormTest::OpensCentredOnTheMainWindowAndOnTheScreen()
     };
     QVERIFY(lies(x, frame.left(), frame.right(), centre.x(), screen.left(), screen.right()));
     QVERIFY(lies(y, frame.top(), frame.bottom(), centre.y(), screen.top(), screen.bottom()));
+}
+
+void DialogFormTest::QuestionsFromAnOpenMenuBelongToItsWindow()
+{
+    QWidget window;
+    window.resize(624, 441);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(AskingWindow(), &window);
+    // An open menu holds the focus, as a popup does on X11; a dialog owned by
+    // it, or centred on it, would open over the menu that is about to close.
+    QWidget menu(&window, Qt::Popup);
+    menu.setGeometry(QRect(window.geometry().topLeft() + QPoint(300, 20), QSize(200, 180)));
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QApplication::setActiveWindow(&menu);
+    if (QApplication::activeWindow() != &menu)
+        QSKIP("this platform does not activate popups");
+    QCOMPARE(AskingWindow(), &window);
 }
 
 QTEST_MAIN(DialogFormTest)

@@ -35,4 +35,29 @@ private:
     void* cd_;
 };
 
+// Decodes names that must go back as the bytes they were read as: what
+// DecodeWithEscapes gives, except that a character whose encoding is other
+// bytes than those it was read from (code page 932 reads several codes as
+// one character: NEC row 13, the NEC-selected IBM rows, part of FA 4A-FA 5B)
+// keeps its bytes too, as U+DC80..U+DCFF (bytes below 0x80 stay ASCII). So
+// EncodeWithEscapes of the result is always exactly the bytes. Opens its
+// conversions once, for the names of a listing.
+class ExactDecoder {
+public:
+    explicit ExactDecoder(const char* charset);
+    ~ExactDecoder();
+    ExactDecoder(const ExactDecoder&) = delete;
+    ExactDecoder& operator=(const ExactDecoder&) = delete;
+    QString Decode(QByteArrayView bytes);
+
+private:
+    // Character by character, each checked against its bytes.
+    QString DecodeEach(QByteArrayView bytes);
+
+    Decoder whole_;      // charset to UTF-16, a whole name at once
+    void* back_;         // UTF-16 to charset: does the whole name go back?
+    void* one_;          // charset to UTF-32, one character at a time
+    void* oneBack_;      // UTF-32 to charset
+};
+
 } // namespace platform

@@ -61,11 +61,10 @@ namespace {
 iconv_t Handle(void* cd) { return static_cast<iconv_t>(cd); }
 bool IsOpen(void* cd) { return cd != reinterpret_cast<void*>(-1); }
 
-// All of in through cd into out, from the initial state; false when a
-// character does not convert.
+// All of in through cd into out (its room reused), from the initial state;
+// false when a character does not convert.
 bool ConvertAll(void* cd, QByteArrayView in, QByteArray& out)
 {
-    out.clear();
     if (!IsOpen(cd)) return false;
     iconv(Handle(cd), nullptr, nullptr, nullptr, nullptr);
     out.resize(in.size() * 2 + 16);
@@ -103,10 +102,9 @@ QString ExactDecoder::Decode(QByteArrayView bytes)
 {
     // Nearly every name decodes and goes back whole: one check, no more.
     QString text;
-    QByteArray back;
     if (whole_.Decode(bytes, text) &&
-        ConvertAll(back_, QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), back) &&
-        back == bytes)
+        ConvertAll(back_, QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), checked_) &&
+        checked_ == bytes)
         return text;
     return DecodeEach(bytes);
 }
@@ -116,7 +114,6 @@ QString ExactDecoder::DecodeEach(QByteArrayView bytes)
     QString out;
     out.reserve(bytes.size());
     qsizetype pos = 0;
-    QByteArray back;
     while (pos < bytes.size()) {
         qsizetype used = 0;
         char utf32[4] = {};
@@ -139,8 +136,8 @@ QString ExactDecoder::DecodeEach(QByteArrayView bytes)
         const QByteArrayView source = bytes.sliced(pos, used);
         char32_t c = 0;
         for (int i = 3; i >= 0; --i) c = (c << 8) | static_cast<unsigned char>(utf32[i]);
-        if (ConvertAll(oneBack_, QByteArrayView(utf32, sizeof utf32), back) && back == source && c <= 0x10FFFF &&
-            !(c >= 0xD800 && c <= 0xDFFF)) {
+        const bool goesBack = ConvertAll(oneBack_, QByteArrayView(utf32, sizeof utf32), checked_) && checked_ == source;
+        if (goesBack && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) {
             out += QString::fromUcs4(&c, 1);
         } else {
             for (const char b : source) AppendKept(out, b);
@@ -221,15 +218,20 @@ bool EncodeWithEscapes(const QString& text, const char* charset, QByteArray& out
     std::vector<char> buf;
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
+    // A lone U+DC80..U+DCFF; after a high surrogate it is the second half
+    // of a character beyond the BMP (U+20089 ends in U+DC89).
+    const auto escaped = [&](qsizetype k) {
+        return units[k] >= 0xDC80 && units[k] <= 0xDCFF && !(k > 0 && QChar::isHighSurrogate(units[k - 1]));
+    };
     qsizetype i = 0;
     while (i < n) {
-        if (units[i] >= 0xDC80 && units[i] <= 0xDCFF) {
+        if (escaped(i)) {
             out += static_cast<char>(units[i] - 0xDC00);
             ++i;
             continue;
         }
         qsizetype end = i;
-        while (end < n && !(units[end] >= 0xDC80 && units[end] <= 0xDCFF)) ++end;
+        while (end < n && !escaped(end)) ++end;
         char* in = reinterpret_cast<char*>(const_cast<char16_t*>(units + i));
         size_t inLeft = static_cast<size_t>(end - i) * 2;
         buf.resize(static_cast<size_t>(end - i) * 4 + 16);

@@ -17,8 +17,9 @@ QByteArray EncodeWith(const QString& text, const char* charset);
 // EncodeWithEscapes gives it back unchanged. For charsets whose bytes below
 // 0x80 are ASCII (CP932, EUC-JP, UTF-8).
 QString DecodeWithEscapes(const QByteArray& bytes, const char* charset);
-// Encodes; U+DC80..U+DCFF become their bytes again. False (out undefined)
-// when a character has no form in the charset or the charset is unknown.
+// Encodes; a lone U+DC80..U+DCFF becomes its byte again (the second half of
+// a surrogate pair is part of its character). False (out undefined) when a
+// character has no form in the charset or the charset is unknown.
 bool EncodeWithEscapes(const QString& text, const char* charset, QByteArray& out);
 
 // DecodeWith for many texts in one charset (the names of a listing): opens
@@ -58,6 +59,7 @@ private:
     void* back_;         // UTF-16 to charset: does the whole name go back?
     void* one_;          // charset to UTF-32, one character at a time
     void* oneBack_;      // UTF-32 to charset
+    QByteArray checked_; // what a text went back as, its room kept
 };
 
 } // namespace platform

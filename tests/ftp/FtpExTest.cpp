@@ -388,6 +388,9 @@ TEST_F(FtpExTest, NamesPassAsBytesAndUnsendableNamesAreRefused)
          QByteArray()},
         {"SJIS site, a stray byte kept", QStringLiteral("SJIS"), QByteArray("\x80x.txt"),
          QStringLiteral("renamed_名前.txt"), QByteArray("renamed_\x96\xbc\x91\x4f.txt")},
+        // U+20089 is U+D840 U+DC89: its second half is no stray byte.
+        {"UTF-8 site, a kanji beyond the BMP", QStringLiteral("UTF-8"), QByteArray("\xf0\xa0\x82\x89.txt"),
+         QStringLiteral("renamed_\U00020089.txt"), QByteArray("renamed_\xf0\xa0\x82\x89.txt")},
     };
     const std::string pub = server.Root().toStdString() + "/pub/";
     for (const Case& c : cases) {

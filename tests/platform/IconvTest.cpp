@@ -87,6 +87,16 @@ TEST(IconvExactDecoder, EveryNameGoesBackAsItsOwnBytes)
         SCOPED_TRACE(c.bytes.toHex().toStdString());
         EXPECT_EQ(decoder.Decode(c.bytes), c.text);
     }
+
+    // A character beyond the BMP whose second half lies where the kept
+    // bytes do (U+20089 is U+D840 U+DC89) is that character, not a byte.
+    platform::ExactDecoder utf8("UTF-8");
+    const QByteArray kanji("\xf0\xa0\x82\x89\x89");
+    const QString text = utf8.Decode(kanji);
+    EXPECT_EQ(text, QStringLiteral("\U00020089") + QChar(0xDC89));
+    QByteArray back;
+    ASSERT_TRUE(platform::EncodeWithEscapes(text, "UTF-8", back));
+    EXPECT_EQ(back, kanji);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
     // Folders inside an archive come from the archiver that accepts it.
     archiveListing_ = std::make_shared<TArchiveListing>();
     archiveListing_->Window = this;
-    FileList->SetListingSource(kelnor::ListingKind::Archive, archiveListing_);
+    FileList->SetListingSource(archiveListing_);
     // FTP folders come through the pane's connection, which their source holds.
     // A site picked in the go-to dialog comes first, then the one the pane's
     // connection to this address was made with.
@@ -62,7 +62,7 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
                                                            const QString& path, int site, FtpConnectSettings& s) {
         return AskFtpConnect(nullptr, host, port, user, path, s, pickedFtpSite_ >= 0 ? pickedFtpSite_ : site);
     });
-    FileList->SetListingSource(kelnor::ListingKind::Remote, ftpListing_);
+    FileList->SetListingSource(ftpListing_);
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     FileList->addActions(contextActions);
     layout->addWidget(FileList, 1);

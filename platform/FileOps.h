@@ -34,9 +34,9 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
 // a regular file to a name (one part) that nobody has taken in that folder,
 // wherever its path leads by now, and returns false, with nothing changed,
 // when the name exists or the source is not a regular file. It never
-// replaces or touches an existing entry. made gets the new file's identity,
-// for RemoveMadeFile; a cancel or a failure removes the file through the
-// folder, and only while it is still the one made.
+// replaces or touches an existing entry. made gets the new file's identity
+// as the copy left it, for RemoveMadeFile; a cancel or a failure removes the
+// file through the folder, and only while it is still the one made.
 bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QString& name,
                        CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning = nullptr);
 

@@ -228,12 +228,12 @@ TEST(FileOps, CopyIntoAnOpenFolderStaysThereWhenItsPathIsSwappedForALink)
 
     // Removal takes only the file made, under its name in that folder.
     ASSERT_TRUE(CopyFileToNewName(d + "/src", folder, "b", nullptr, nullptr, b));
-    EXPECT_FALSE(RemoveMadeFile(folder.Fd(), "b", a)); // another file of the name
+    EXPECT_EQ(RemoveMadeFile(folder.Fd(), "b", a), MadeFileRemoval::Changed); // another file of the name
     EXPECT_EQ(ReadFile(d + "/moved/b"), "new");
-    EXPECT_TRUE(RemoveMadeFile(folder.Fd(), "b", b));
+    EXPECT_EQ(RemoveMadeFile(folder.Fd(), "b", b), MadeFileRemoval::Removed);
     EXPECT_FALSE(QFileInfo::exists(d + "/moved/b"));
     EXPECT_EQ(ReadFile(d + "/other/b"), "theirs");
-    EXPECT_FALSE(RemoveMadeFile(folder.Fd(), "b", b)); // gone already
+    EXPECT_EQ(RemoveMadeFile(folder.Fd(), "b", b), MadeFileRemoval::Gone);
 }
 
 TEST(FileOps, SymbolicLinkToAFolderIsCopiedAsALink)

@@ -190,35 +190,25 @@ void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode
     std::string tmp = native + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) ThrowLastOsError(path);
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw OsError(err, path);
-    };
+    // Any failure removes it again, while it is still the file written here.
+    PendingTarget pending(tmp, fd);
     // mkstemp gives 0600; a normal file takes the mode the umask allows.
-    if (mode == FileMode::Normal && ::fchmod(fd, NewFileMode()) != 0) fail(errno);
+    if (mode == FileMode::Normal && ::fchmod(fd, NewFileMode()) != 0) ThrowLastOsError(path);
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t put = ::write(fd, p, static_cast<size_t>(left));
         if (put < 0) {
             if (errno == EINTR) continue;
-            fail(errno);
+            ThrowLastOsError(path);
         }
         p += put;
         left -= put;
     }
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        throw OsError(err, path);
-    }
-    if (::rename(tmp.c_str(), native.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        throw OsError(err, path);
-    }
+    if (::fsync(fd) != 0) ThrowLastOsError(path);
+    if (const int err = pending.CloseFd()) throw OsError(err, path);
+    if (::rename(tmp.c_str(), native.c_str()) != 0) ThrowLastOsError(path);
+    pending.Release();
 }
 
 void WriteTextFile(const QString& path, const QString& text, TextEncoding encoding, FileMode mode)

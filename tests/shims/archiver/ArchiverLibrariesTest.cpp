@@ -423,6 +423,18 @@ TEST_F(ArchiverLibraries, EntrySizesComeFromTheDataNotTheHeader)
     EXPECT_TRUE(report.contains(QStringLiteral("small.bin"))) << report.toStdString();
 }
 
+// What this process has written so far, temporary files included.
+std::uint64_t BytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toULongLong();
+    return 0;
+}
+
 QStringList EntriesBelow(const QString& folder)
 {
     QStringList out;
@@ -786,13 +798,20 @@ TEST_F(ArchiverLibraries, AddingToADamagedArchiveLeavesItAsItWas)
         {"x.tar.gz", damagedNoise("tar.gz", nullptr), "TAR32.DLL", "-z6", "gzip: incorrect data check"},
         {"x.zip", damagedNoise("zip", "zip:compression=store"), "7-ZIP32.DLL", "-tzip", "ZIP bad CRC"},
         {"name.zip", falseUtf8, "7-ZIP32.DLL", "-tzip", "name cannot be read"},
+        // The size its header claims goes into the new archive's header
+        // before the data belies it; the writer must not fill the entry up
+        // to it (gigabytes) once the pack failed.
+        {"claims.zip", fixture::ZipStoredRawNames({{"huge.bin", QByteArray(1000, 'd'), 4294967040LL}}), "7-ZIP32.DLL",
+         "-t7z -mx=0", "wrong size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString archive = root + QString::fromUtf8(c.file);
         ASSERT_TRUE(fixture::WriteBytes(archive, c.bytes));
         auto ope = Ope(c.dll);
+        const std::uint64_t written = BytesWritten();
         EXPECT_FALSE(ope->Pack(archive, base, {QStringLiteral("new.txt")}, QString::fromUtf8(c.packOptions), QString()));
+        EXPECT_LT(BytesWritten() - written, 16u << 20);
         EXPECT_EQ(ope->LastResult, kArcErrBroken);
         EXPECT_TRUE(ope->LastDamage.contains(QString::fromUtf8(c.reason))) << ope->LastDamage.toStdString();
         EXPECT_EQ(ReadFile(archive), c.bytes);

@@ -343,7 +343,8 @@ public:
     // archiver setting (macros kept), so folders[i] belongs to names[i].
     void GetArchiverPriority(QStringList& names, QStringList* folders = nullptr) const;
     ArchiverSetting GetArchiverSetting(const QString& dllName) const;
-    // An index at or beyond the count reads as the defaults.
+    // An index at or beyond the count reads as the defaults; so does a
+    // time-out a connection cannot use (IsFtpReadTimeOut).
     FtpSite GetFtpSite(int index) const;
     UserCommand GetUserCommand(int index) const;
 

@@ -262,6 +262,8 @@ TEST_F(FtpExTest, SjisNamesAreCodePage932BothWays)
         {"IBM kanji", QStringLiteral("髙橋.txt"), QByteArray("\xfb\xfc\x8b\xb4.txt")},
         {"NEC and IBM signs, full-width tilde", QStringLiteral("㈱ⅰ～.txt"), QByteArray("\x87\x8a\xfa\x40\x81\x60.txt")},
         {"ASCII backslash and tilde", QStringLiteral("a\\b~.txt"), QByteArray("a\\b~.txt")},
+        // Typed, a sign that three codes read as goes out as its JIS code.
+        {"because sign", QStringLiteral("∵.txt"), QByteArray("\x81\xe6.txt")},
         {"not in code page 932", QStringLiteral("\U0001F600.txt"), QByteArray()},
         {"yen sign (reads back as a backslash)", QStringLiteral("¥.txt"), QByteArray()},
         {"wave dash (reads back as a full-width tilde)", QStringLiteral("〜.txt"), QByteArray()},
@@ -297,7 +299,7 @@ TEST_F(FtpExTest, SjisNamesAreCodePage932BothWays)
             if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) all.push_back(e->d_name);
         ::closedir(d);
     }
-    EXPECT_EQ(all.size(), 3u + 4u);
+    EXPECT_EQ(all.size(), 3u + 5u);
     // Names that are not UTF-8 are beyond the temporary folder's clean-up.
     for (const Case& c : cases)
         if (!c.onDisk.isEmpty()) ::unlink((pub + c.onDisk.toStdString()).c_str());

@@ -5,6 +5,7 @@
 #include "platform/SingleInstance.h"
 #include "softupdate/updater/Update2Ini.h"
 #include "softupdate/updater/Updater.h"
+#include "tests/platform/PipeFeed.h"
 #include "tests/platform/ReusedInode.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -186,35 +186,6 @@ TEST_F(UpdaterFolders, RefusedPackagesLeaveTheProgramAsItWas)
     EXPECT_EQ(Read(program_.filePath("vesk2")), "old program");
 }
 
-// The writing end of the pipe at path, once a reader has opened it; -1 when
-// none did within ms.
-int OpenFeed(const QString& path, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        const int fd = ::open(path.toUtf8().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 || errno != ENXIO || t.elapsed() > ms) return fd;
-        QThread::msleep(10);
-    }
-}
-
-// Writes bytes into the pipe as its reader takes them, for at most ms.
-bool Feed(int fd, QByteArray bytes, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!bytes.isEmpty()) {
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 100) < 0 && errno != EINTR) return false;
-        const ssize_t n = ::write(fd, bytes.constData(), size_t(bytes.size()));
-        if (n > 0) bytes.remove(0, n);
-        else if (errno != EAGAIN && errno != EINTR) return false;
-        if (t.elapsed() > ms) return false;
-    }
-    return true;
-}
-
 // The package comes through a pipe: the test holds it after the first file,
 // saves a file of its own over that file's hidden name, then cuts the
 // package short. The update fails; the file saved meanwhile stays and is
@@ -235,9 +206,9 @@ TEST_F(UpdaterFolders, FailedUpdateKeepsAFileSavedOverItsHiddenNameMeanwhile)
             error = e.Message();
         }
     });
-    const int feed = OpenFeed(pipe, 30000);
+    const int feed = pipefeed::Open(pipe.toUtf8().constData(), 30000);
     // The first file whole, and a part of the second.
-    const bool fed = feed >= 0 && Feed(feed, bytes.left(256 * 1024), 30000);
+    const bool fed = feed >= 0 && pipefeed::Write(feed, bytes.left(256 * 1024).toStdString(), 30000);
     // The second file's hidden name comes once the first is written whole.
     QElapsedTimer t;
     t.start();
@@ -248,8 +219,7 @@ TEST_F(UpdaterFolders, FailedUpdateKeepsAFileSavedOverItsHiddenNameMeanwhile)
     const int folder = ::open(program_.path().toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!saved.isEmpty()) reused::SaveOverDeleted(folder, saved.toUtf8().constData(), "another program's file");
     ::close(folder);
-    // The end of the package: also a reader still waiting for a writer sees it.
-    ::close(feed >= 0 ? feed : ::open(pipe.toUtf8().constData(), O_RDWR | O_CLOEXEC));
+    pipefeed::End(pipe.toUtf8().constData(), feed);
     apply.join();
     ASSERT_TRUE(fed);
     ASSERT_FALSE(saved.isEmpty()) << Leftovers().join(u' ').toStdString();

@@ -54,6 +54,8 @@ TFormLogDisk::TFormLogDisk(QWidget* owner, const QStringList& ftpSites, const QS
     ButtonFtp->setAutoDefault(false);
     LabelPath = Named(new QLabel(QStringLiteral("パス(&P)"), this), "LabelPath");
     LabeledEditPath = Named(new QLineEdit(this), "LabeledEditPath");
+    // The bar's buttons must not squeeze the path to a few letters.
+    LabeledEditPath->setMinimumWidth(LabeledEditPath->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 30);
     LabelPath->setBuddy(LabeledEditPath);
     ButtonClearHistory = Named(new QPushButton(QStringLiteral("Cl&earHistory"), this), "ButtonClearHistory");
     ButtonClearHistory->setAutoDefault(false);

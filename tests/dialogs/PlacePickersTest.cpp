@@ -43,6 +43,7 @@ private slots:
     void PickedFolderClosesWithFolderStar();
     void CancelledPickerKeepsTheDialogOpen();
     void ClearHistoryRunsTheActionAndCancels();
+    void PathHasRoomBesideTheButtons();
 };
 
 void PlacePickersTest::SiteLinesSplitAtTheirFirstEqualSign()
@@ -192,6 +193,17 @@ void PlacePickersTest::ClearHistoryRunsTheActionAndCancels()
     dialog.LabeledEditPath->setText(QStringLiteral("/h"));
     QCOMPARE(ExecWith(&dialog, [&] { dialog.ButtonClearHistory->click(); }), mr::Cancel);
     QCOMPARE(runs, 1);
+}
+
+void PlacePickersTest::PathHasRoomBesideTheButtons()
+{
+    QAction clear(QStringLiteral("ヒストリクリア(&C)"));
+    TFormLogDisk dialog(nullptr, {}, {QStringLiteral("/h1")}, &clear);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QString path = QStringLiteral("/home/user/Documents/");
+    QVERIFY2(dialog.LabeledEditPath->width() > dialog.LabeledEditPath->fontMetrics().horizontalAdvance(path),
+             qPrintable(QStringLiteral("path edit %1 pixels wide").arg(dialog.LabeledEditPath->width())));
 }
 
 QTEST_MAIN(PlacePickersTest)

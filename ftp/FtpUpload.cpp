@@ -25,10 +25,18 @@ QString HiddenBeside(const QString& path, const char* kind)
                        u'/');
 }
 
+// A server's reply (or a failure's message) with a note of ours after it;
+// the reply's own line end goes first, so the note stays on its line.
+QString WithNote(QString text, const QString& note)
+{
+    while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
+    return text + note;
+}
+
 // Throws e's kind of failure with note added to its message.
 [[noreturn]] void ThrowWithNote(const Exception& e, const QString& note)
 {
-    const QString message = e.Message() + note;
+    const QString message = WithNote(e.Message(), note);
     if (dynamic_cast<const FtpTimeoutError*>(&e)) throw FtpTimeoutError(message);
     if (dynamic_cast<const FtpTransportError*>(&e)) throw FtpTransportError(message);
     throw Exception(message);
@@ -192,7 +200,7 @@ QString TDirFtpUpload::Store(const QString& source, const QString& destination, 
             const QString reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
             if (PutInPlace(temp, destination, left)) {
                 Remote.Stored(destination);
-                return left.isEmpty() ? reply : reply + LeftOnServer(left);
+                return left.isEmpty() ? reply : WithNote(reply, LeftOnServer(left));
             }
         } catch (const Exception& e) {
             // The failure's own line says what it left behind.
@@ -219,7 +227,7 @@ QString TDirFtpUpload::Store(const QString& source, const QString& destination, 
     }
     Remote.Stored(destination);
     const QString reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
-    return left.isEmpty() ? reply : reply + LeftOnServer(left);
+    return left.isEmpty() ? reply : WithNote(reply, LeftOnServer(left));
 }
 
 void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QString& destination)

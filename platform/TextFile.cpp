@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
 #include "platform/PendingTarget.h"
 
 #include <QStringDecoder>
@@ -197,17 +198,7 @@ void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode
     };
     // mkstemp gives 0600; a normal file takes the mode the umask allows.
     if (mode == FileMode::Normal && ::fchmod(fd, NewFileMode()) != 0) fail(errno);
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t put = ::write(fd, p, static_cast<size_t>(left));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        p += put;
-        left -= put;
-    }
+    if (!WriteAll(fd, bytes)) fail(errno);
     if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         const int err = errno;
@@ -219,6 +210,42 @@ void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode
         ::unlink(tmp.c_str());
         throw OsError(err, path);
     }
+}
+
+void WriteNewTextFile(const QString& path, const QString& text, TextEncoding encoding)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const OpenFolder folder(slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash), true);
+    const std::string name = ToNativeName(path.mid(slash + 1));
+    // O_EXCL never follows a link, dangling or not; O_NOFOLLOW says so twice.
+    const int fd = ::openat(folder.Fd(), name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) throw OsError(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        // Without its identity the file cannot be told from another one of
+        // the same name later: it stays, and the error names it.
+        const int err = errno;
+        ::close(fd);
+        throw OsError(err, path);
+    }
+    PendingTarget made(folder.Fd(), name, fd, FileIdentity{st.st_dev, st.st_ino});
+    if (!WriteAll(fd, EncodeText(text, encoding))) throw OsError(errno, path);
+    if (const int err = made.CloseFd()) throw OsError(err, path);
+    made.Release();
+}
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 void WriteTextFile(const QString& path, const QString& text, TextEncoding encoding, FileMode mode)

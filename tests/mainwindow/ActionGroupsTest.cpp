@@ -581,7 +581,7 @@ private slots:
         l.Find = [&](const QString& name) { return found.value(name); };
         l.Env = [&](const char* name) { return env.value(QString::fromLatin1(name)); };
         QStringList reported;
-        TShellProgramActions shell(*host_, [&](const QString& why) { reported << why; }, l);
+        TShellProgramActions shell(*host_, [&](const QStringList& why) { reported << why.join(u'\n'); }, l);
         shell.Connect();
 
         // The file manager on the pane's folder; an opener that fails says why.

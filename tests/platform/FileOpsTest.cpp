@@ -375,9 +375,11 @@ TEST(FileOps, AttributesAndTimesFollowTheLinuxRule)
     ::stat(N(d + "/f").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 
-    // A link is left alone; its target keeps its mode.
+    // A link has no mode of its own: read-only is refused, not reported as
+    // done, and its target keeps its mode; a link reads as writable already.
     ASSERT_EQ(::symlink("f", N(d + "/link").c_str()), 0);
-    SetFileAttributes(d + "/link", FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(ErrnoOf([&] { SetFileAttributes(d + "/link", FILE_ATTRIBUTE_READONLY); }), ENOTSUP);
+    SetFileAttributes(d + "/link", FILE_ATTRIBUTE_NORMAL);
     ::stat(N(d + "/f").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 

@@ -71,10 +71,10 @@ bool TArchiverOpeCommon::Send(const QString& line)
     LastDamage.clear();
     LastDamagedCount = 0;
     LastDamaged.clear();
+    LastUnchecked.clear();
+    LastMessage.clear();
     std::vector<char16_t> output(kOutputChars, u'\0');
     LastResult = Binding->Command(OwnerWindow, line, output.data(), kOutputChars);
-    if (LastResult == 0)
-        return true;
     // The counts and the reason come first in the output, the names after.
     static const QString kKeptCount = QStringLiteral("existing files kept: ");
     static const QString kKept = QStringLiteral("kept: ");
@@ -82,10 +82,16 @@ bool TArchiverOpeCommon::Send(const QString& line)
     static const QString kDamage = QStringLiteral("damage: ");
     static const QString kDamaged = QStringLiteral("damaged (");
     static const QString kNotExtracted = QStringLiteral("not extracted (damaged archive): ");
-    QStringList lines = QString::fromUtf16(output.data()).split(u'\n');
+    static const QString kUnchecked = QStringLiteral("unchecked: ");
+    const QString text = QString::fromUtf16(output.data());
+    QStringList lines = text.split(u'\n');
     lines.removeLast(); // empty, or a line the buffer cut short
     for (const QString& l : lines) {
-        if (l.startsWith(kKeptCount)) {
+        if (l.startsWith(kUnchecked)) {
+            LastUnchecked = l.mid(kUnchecked.size());
+        } else if (LastResult == 0) {
+            continue;
+        } else if (l.startsWith(kKeptCount)) {
             LastKeptCount = l.mid(kKeptCount.size()).toInt();
         } else if (l.startsWith(kKept)) {
             LastKept << l.mid(kKept.size());
@@ -103,8 +109,11 @@ bool TArchiverOpeCommon::Send(const QString& line)
                 LastDamaged << l.mid(end + 3);
         }
     }
+    if (LastResult == 0)
+        return true;
     LastKeptCount = std::max(LastKeptCount, int(LastKept.size()));
     LastDamagedCount = std::max(LastDamagedCount, int(LastDamaged.size()));
+    LastMessage = text.split(u'\n', Qt::SkipEmptyParts).join(QStringLiteral(" / "));
     return false;
 }
 
@@ -165,10 +174,15 @@ bool TArchiverOpeCommon::Pack(const QString& archive, const QString& baseFolder,
                               const QString& options, const QString& sfx)
 {
     LastResult = 0;
-    if (traits_.pack == T::NoPack)
+    LastMessage.clear();
+    if (traits_.pack == T::NoPack) {
+        LastMessage = QStringLiteral("this library makes no archives");
         return false;
-    if (Binding->GetRunning() == 1)
+    }
+    if (Binding->GetRunning() == 1) {
+        LastMessage = QStringLiteral("the library is busy with another command");
         return false;
+    }
 
     QString list;
     for (const QString& name : names) {
@@ -240,8 +254,10 @@ bool TArchiverOpeCommon::Pack(const QString& archive, const QString& baseFolder,
         if (!Send(second.join(u' ')))
             return false;
         // The archive goes only once the self-extracting file is really there.
-        if (!QFileInfo::exists(ArchiverSfxName(archive)))
+        if (!QFileInfo::exists(ArchiverSfxName(archive))) {
+            LastMessage = QStringLiteral("the self-extracting file was not made");
             return false;
+        }
         platform::DeleteFile(archive);
         return true;
     }

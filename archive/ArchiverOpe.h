@@ -57,6 +57,14 @@ public:
     QString LastDamage;
     int LastDamagedCount = 0;
     QStringList LastDamaged;
+    // Set also when the command succeeded: the closing check of a compressed
+    // stream that the library gave up (too much followed the archive's end),
+    // in its words.
+    QString LastUnchecked;
+    // The library's output of the last command that failed, its lines joined
+    // by " / ": its reason where none of the fields above says it; after a
+    // pack that sent no command, why it did not.
+    QString LastMessage;
 
 protected:
     TArchiverOpe(void* ownerWindow, std::unique_ptr<TArchiver> binding);

@@ -120,6 +120,15 @@ QString DamageText(const TArchiverOpe& ope)
     return text;
 }
 
+// The log's word on a compressed stream whose closing check the library gave
+// up (more followed the archive's end than it reads); empty when none was.
+QString UncheckedText(const TArchiverOpe& ope)
+{
+    if (ope.LastUnchecked.isEmpty())
+        return QString();
+    return QStringLiteral("圧縮データの最後の検査を省略しました (") + ope.LastUnchecked + u')';
+}
+
 // What the log says about a failed extraction; empty when the library told
 // nothing more than its result.
 QString FailureText(const TArchiverOpe& ope)
@@ -129,7 +138,20 @@ QString FailureText(const TArchiverOpe& ope)
         parts << DamageText(ope);
     if (ope.LastKeptCount > 0)
         parts << KeptFilesText(ope.LastKeptCount, ope.LastKept);
+    if (!ope.LastUnchecked.isEmpty())
+        parts << UncheckedText(ope);
     return parts.join(QStringLiteral(" / "));
+}
+
+// What the log says about a failed pack: the damage of the archive added to,
+// else the library's own words, else its result.
+QString PackFailureText(const TArchiverOpe& ope)
+{
+    if (MetDamage(ope))
+        return DamageText(ope);
+    if (!ope.LastMessage.isEmpty())
+        return ope.LastMessage;
+    return QStringLiteral("エラーコード 0x%1").arg(ope.LastResult, 0, 16);
 }
 
 void LogFailure(TLog1& log, const TArchiverOpe& ope)
@@ -269,7 +291,7 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
                 && QFileInfo::exists(target + entry)) {
                 copySources << target + entry;
                 copyDestinations << destinations.value(i);
-                log.Success();
+                log.Success(UncheckedText(*ope));
             } else {
                 LogFailure(log, *ope);
             }
@@ -317,7 +339,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
                 }
             }
             if (ok) {
-                log.Success();
+                log.Success(UncheckedText(*ope));
             } else {
                 LogFailure(log, *ope);
                 failed << archive;
@@ -407,6 +429,11 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
             log.BeginItem(QStringLiteral("Pack"), LastPart(archive));
         else
             log.BeginItem(QStringLiteral("Pack(SFX)"), LastPart(archive) + QStringLiteral(" + SFX"));
+        // The name box names a file in the other pane's folder, nothing else.
+        if (!IsPlainName(q.FileName)) {
+            log.Fail(QStringLiteral("ファイル名として使えない名前です: %1").arg(q.FileName));
+            return false;
+        }
         QString options = q.PackOption;
         if (WantsPassword(q.DllName, options)) {
             PasswordQuestion p;
@@ -421,9 +448,11 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
         std::unique_ptr<TArchiverOpe> ope = MakeOpe(q.DllName);
         const bool ok = ope && ope->Pack(archive, sourceFolder, names, options, q.SfxOption);
         if (ok)
-            log.Success();
+            log.Success(UncheckedText(*ope));
+        else if (ope)
+            log.Fail(PackFailureText(*ope));
         else
-            log.Fail();
+            log.Fail(QStringLiteral("アーカイバが不明です: %1").arg(q.DllName));
         if (log.SuccessCount > 0)
             PostRefreshOtherPane();
         return ok;

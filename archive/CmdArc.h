@@ -43,11 +43,13 @@ public:
 
     // Extracts whole archives, archives[i] into folders[i] (two lists of equal
     // length). One that fails or is declined does not stop the others; the
-    // result lists the archives that failed.
+    // result lists the archives that failed. A compressed stream's closing
+    // check that the library gave up is noted on the 成功 line.
     QStringList UnPack(const QStringList& archives, const QStringList& folders);
     // Asks for the archive's name and archiver (Questions().AskPack), then
     // packs names (inside sourceFolder, which ends in "/") into an archive in
-    // the folder of archivePath. False when nothing was packed.
+    // the folder of archivePath. False when nothing was packed; the log says
+    // why (a name typed that is no plain name is refused).
     bool Pack(const QString& sourceFolder, const QStringList& names, const QString& archivePath);
 
     // File name of the archiver that listed the pane's archive; empty in the

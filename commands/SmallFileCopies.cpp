@@ -5,11 +5,13 @@
 #include "platform/CopyProgress.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
+#include "platform/MadeFile.h"
 #include "platform/NativeName.h"
 #include "platform/PendingTarget.h"
 #include "platform/SpreadWork.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -19,6 +21,8 @@ namespace {
 constexpr std::size_t kPerHelper = 8;
 // Files queued before an idle helper is woken.
 constexpr std::size_t kWakeBatch = 4;
+
+const QString kChangedMeanwhile = QStringLiteral("コピーの後に変更されたため、削除せずに残しました");
 
 } // namespace
 
@@ -234,10 +238,19 @@ void SmallFileCopies::Undo()
     abort_ = true;
     for (const auto& s : slots_)
         WaitFor(s.get());
-    for (const auto& s : slots_)
-        if (s->Result == Slot::Copied)
-            platform::RemoveMadeFile(s->Folder->Fd(), platform::ToNativeName(s->Destination.mid(s->NameAt)).c_str(),
-                                     s->Made);
+    for (const auto& s : slots_) {
+        if (s->Result != Slot::Copied)
+            continue;
+        const std::string name = platform::ToNativeName(s->Destination.mid(s->NameAt));
+        if (platform::RemoveMadeFile(s->Folder->Fd(), name.c_str(), s->Made) != platform::MadeFileRemoval::Changed)
+            continue;
+        // Saved or changed by someone else since it was copied: theirs now.
+        try {
+            worker_.LogWarning(s->Destination, kChangedMeanwhile);
+        } catch (...) {
+            // Undo also runs on the way out of a failure; the file stays either way.
+        }
+    }
     slots_.clear();
     inFlight_.clear();
     abort_ = false;

@@ -21,7 +21,9 @@
 // would have left. A stop request cuts the running copies off (no partial
 // file stays) and starts no more; the copies finished before it are kept
 // and logged. Every removal goes through the open folder and takes only a
-// file that is still the one this copy made (device and inode).
+// file that is still the one this copy made, as it left it
+// (platform/MadeFile.h); one changed or replaced meanwhile stays, and the
+// log names it.
 #include "platform/FindFile.h"
 #include "platform/OpenFolder.h"
 

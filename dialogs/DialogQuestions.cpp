@@ -185,6 +185,15 @@ int DialogQuestions::AskDeleteReadOnly(const QString& name, const platform::Even
                          MsgButtons::YesNoCancelYesToAll, MsgIcon::Information, cancel);
 }
 
+int DialogQuestions::AskFtpStoreInPlace(const QString& path, const platform::Event* cancel)
+{
+    return RunMessageBox(QStringLiteral("サーバーが一時ファイルからの置き換えを受け付けません。\n"
+                                        "既存のファイルに直接上書きしますか？\n"
+                                        "(転送が途中で切れると、元のファイルは失われます)\n\n")
+                             + path,
+                         QString(), MsgButtons::YesNoCancelYesToAll, MsgIcon::Warning, cancel);
+}
+
 ThreadAddAnswer DialogQuestions::AskThreadAdd()
 {
     TFormThreadAdd dialog(nullptr);

@@ -20,7 +20,7 @@ QStringList TerminalCommand()
     const QStringList fromEnv = platform::SplitArguments(qEnvironmentVariable("TERMINAL"));
     if (!fromEnv.isEmpty())
         return fromEnv;
-    return {QStringLiteral("x-terminal-emulator")};
+    return {QString::fromLatin1(kDefaultTerminal)};
 }
 
 TShellContextMenu::TShellContextMenu(QWidget* owner, const QStringList& paths, const QList<QAction*>& fileActions,

@@ -51,7 +51,10 @@ void StartDesktopApplication(const platform::DesktopApplication& app, const QStr
 
 // The MIME type of path followed by its ancestors.
 QStringList MimeTypesOf(const QString& path);
-// $TERMINAL split into program and arguments, else x-terminal-emulator.
+// The terminal that stands in when $TERMINAL names none.
+inline constexpr char kDefaultTerminal[] = "x-terminal-emulator";
+// $TERMINAL split into program and arguments (an argument list, no shell),
+// else kDefaultTerminal. Every start of a terminal reads the variable here.
 QStringList TerminalCommand();
 
 // Shows the menu at pos and runs the chosen entry. True when an entry was

@@ -62,7 +62,7 @@ TFileListView::TFileListView(QWidget* parent) : QAbstractScrollArea(parent)
     }
     MetaPEFmtExt = {QStringLiteral(".com"), QStringLiteral(".dll"), QStringLiteral(".exe"), QStringLiteral(".sys")};
 
-    sources_[ListingKind::Local] = std::make_shared<LocalListing>();
+    SetListingSource(std::make_shared<LocalListing>());
     setFrameShape(QFrame::StyledPanel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -266,6 +266,8 @@ void TFileListView::SetOverlap(bool on)
         if (hint_) return;
         hint_ = new QLabel(this, Qt::ToolTip);
         hint_->setFont(font());
+        // A name is text, never markup that could break it onto lines.
+        hint_->setTextFormat(Qt::PlainText);
         hint_->setAutoFillBackground(true);
         viewport()->update();
         return;
@@ -338,10 +340,10 @@ QColor TFileListView::SourceBack() const
                                                       : colorBack_;
 }
 
-void TFileListView::SetListingSource(ListingKind kind, std::shared_ptr<ListingSource> source)
+void TFileListView::SetListingSource(std::shared_ptr<ListingSource> source)
 {
-    if (source) sources_[kind] = std::move(source);
-    else sources_.erase(kind);
+    const ListingKind kind = source->Traits().Kind;
+    sources_[kind] = std::move(source);
 }
 
 QString TFileListView::ExpandPath(const QString& path) const

@@ -135,8 +135,9 @@ public:
     const ListingTraits& Listing() const { return traits_; }
     // Shows the columns and colours of a kind's own source (tests, tab copies).
     void SetPaneKind(ListingKind kind) { SetListingTraits(StandardListingTraits(kind)); }
-    // The source that lists locations of a kind; none: they cannot be listed.
-    void SetListingSource(ListingKind kind, std::shared_ptr<ListingSource> source);
+    // The source that lists the locations of its kind (its traits' Kind), in
+    // place of the one before; a kind without a source cannot be listed.
+    void SetListingSource(std::shared_ptr<ListingSource> source);
     // The source of what the pane shows, which answers for it (status, on-line
     // state). Throws the cannot-list error when the pane's kind has none.
     const ListingSource& Source() const;

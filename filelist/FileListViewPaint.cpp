@@ -5,6 +5,7 @@
 #include "filelist/core/FormatFileSize.h"
 #include "filelist/core/IconList.h"
 #include "filelist/core/ViewsLock.h"
+#include "foundation/Log.h"
 #include "platform/FileTime.h"
 
 #include <QFileIconProvider>
@@ -74,6 +75,19 @@ QString DateText(FILETIME64 ft)
     const QDate d = local.date();
     const QTime t = local.time();
     return QString::asprintf(" %04d/%02d/%02d %02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute());
+}
+
+// Characters that would end the name's line (or, U+009C, the text drawn at
+// all): a name holding one is drawn with it in the log's notation, so it
+// stays on its row and reads as the name it is.
+bool BreaksNameLine(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+QString ShownName(const QString& name)
+{
+    return ShowCharacters(name, BreaksNameLine);
 }
 
 // Fills the row cell r with the brush and draws text from x, clipped to r,
@@ -162,8 +176,8 @@ void TFileListView::DrawIcon(QPainter& p, const QRect& square, int icon, std::ui
 void TFileListView::DrawRow(QPainter& p, const FileData& e, int index, int top, int rh, int dots)
 {
     const ThreadFields tf = ReadThreadFields(e);
-    const QString stemText = QLatin1Char(' ') + e.Stem().toString();
-    const QString extText = e.Extension().toString() + QLatin1Char(' ');
+    const QString stemText = QLatin1Char(' ') + ShownName(e.Stem().toString());
+    const QString extText = ShownName(e.Extension().toString()) + QLatin1Char(' ');
     const QString sizeText =
         e.IsDirectory() ? QStringLiteral(" <DIR> ") : QLatin1Char(' ') + FormatFileSize(e.size) + QLatin1Char(' ');
 
@@ -216,30 +230,28 @@ void TFileListView::DrawRow(QPainter& p, const FileData& e, int index, int top, 
             p.fillRect(QRect(left + S, top, std::max(R - E - left - S, 0), rh), back);
             TextRect(p, QRect(R - E, top, E, rh), R - E, extText, back);
         } else if (E <= A) {
+            // The stem ends where the dots begin: over a see-through back
+            // (glass) a cell's fill erases nothing, so no cell may overlap.
             const int x = std::max(R - E, left);
-            TextRect(p, QRect(x, top, R - x, rh), x, extText, back);
-            TextRect(p, QRect(left, top, x - left, rh), left, stemText, back);
             const int d = std::max(x - dots, left);
+            TextRect(p, QRect(left, top, d - left, rh), left, stemText, back);
             TextRect(p, QRect(d, top, x - d, rh), d, QStringLiteral("..."), back);
+            TextRect(p, QRect(x, top, R - x, rh), x, extText, back);
         } else {
-            TextRect(p, QRect(left, top, std::max(A, 0), rh), left, stemText + extText, back);
             const int d = std::max(R - dots, left);
+            TextRect(p, QRect(left, top, d - left, rh), left, stemText + extText, back);
             TextRect(p, QRect(d, top, R - d, rh), d, QStringLiteral("..."), back);
         }
     }
-    // A narrowed column shortens its text with an ellipsis, never a cut glyph.
-    auto fit = [&](const THeaderSection* s, const QString& text) {
-        return fm.horizontalAdvance(text) <= s->Width ? text : fm.elidedText(text, Qt::ElideRight, s->Width - 1);
-    };
     auto cell = [&](THeaderSection* s, const QString& text) {
-        if (s) TextRect(p, QRect(s->Left, top, s->Width, rh), s->Left, fit(s, text), back);
+        if (s) TextRect(p, QRect(s->Left, top, s->Width, rh), s->Left, text, back);
     };
     cell(secMachine_, tf.machine);
     cell(secChar_, tf.characteristics);
     if (secSize_) {
+        // Right-aligned, so that a size too wide for its column keeps its unit.
         const QRect r(secSize_->Left, top, secSize_->Width, rh);
-        const QString shown = fit(secSize_, sizeText);
-        TextRect(p, r, secSize_->Left + secSize_->Width - fm.horizontalAdvance(shown), shown, back);
+        TextRect(p, r, secSize_->Right() - fm.horizontalAdvance(sizeText), sizeText, back);
     }
     if (secDate_) cell(secDate_, DateText(e.lastWrite));
     cell(secMode_, tf.mode);
@@ -268,7 +280,7 @@ void TFileListView::UpdateOverlapHint(const QRect& row)
     if (!isEnabled() || !hint_ || !hasFocus()) return;
     try {
         const int index = RowFromY(row.left(), row.top());
-        const QString name = GetFileName(index);
+        const QString name = ShownName(GetFileName(index));
         const int iconWidth = drawImage_ ? RowHeight() : 0;
         if (secName_ && fontMetrics().horizontalAdvance(QLatin1Char(' ') + name + QLatin1Char(' '))
                             > secName_->Width - iconWidth) {
@@ -341,26 +353,16 @@ void TFileListView::Resize()
     const std::pair<THeaderSection*, int> columns[] = {{secGroup_, 9 * w}, {secOwner_, 9 * w}, {secMode_, 11 * w},
                                                        {secDate_, 17 * w}, {secSize_, 12 * w}, {secMachine_, 4 * w},
                                                        {secChar_, 4 * w}};
-    int others = 0, floors = 0;
-    for (auto [s, width] : columns) {
-        if (!s) continue;
-        others += width;
-        floors += 4 * w;
-    }
-    // A pane too narrow for every column narrows the other columns (down to
-    // four digits each) before the name goes below its minimum; their texts
-    // then end in an ellipsis instead of running off the pane.
-    const int room = std::max(header_->width() - 14 * w, 0);
-    int given = 0;
+    // The other columns keep their widths; the name takes the rest down to
+    // its minimum, and in a narrower pane the columns run off its right edge.
+    int others = 0;
     header_->BeginUpdate();
     for (auto [s, width] : columns) {
         if (!s) continue;
-        if (!secName_ || room >= others) s->Width = width;
-        else if (room > floors) s->Width = 4 * w + int(qint64(width - 4 * w) * (room - floors) / (others - floors));
-        else s->Width = 4 * w;
-        given += s->Width;
+        s->Width = width;
+        others += width;
     }
-    if (secName_) secName_->Width = std::max(header_->width() - given, 4 * w);
+    if (secName_) secName_->Width = std::max(header_->width() - others, 14 * w);
     header_->EndUpdate();
     SCROLLINFO si;
     si.fMask = SIF_PAGE | SIF_DISABLENOSCROLL;

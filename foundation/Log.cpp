@@ -141,24 +141,20 @@ bool HiddenInLogLine(char16_t c)
 
 } // namespace
 
-QString OneLogLine(const QString& text)
+QString ShowCharacters(const QString& text, bool (*hidden)(char16_t))
 {
-    qsizetype end = text.size();
-    while (end > 0 && (text.at(end - 1) == u'\n' || text.at(end - 1) == u'\r'))
-        --end;
-    const QStringView body = QStringView(text).left(end);
-    // Most lines hold nothing to show: they are kept without a copy.
+    // Most texts hold nothing to show: they are kept without a copy.
     qsizetype first = 0;
-    while (first < end && !HiddenInLogLine(body[first].unicode()))
+    while (first < text.size() && !hidden(text[first].unicode()))
         ++first;
-    if (first == end)
-        return end == text.size() ? text : body.toString();
+    if (first == text.size())
+        return text;
     QString out;
-    out.reserve(end + 16);
-    out += body.left(first);
-    for (const QChar ch : body.mid(first)) {
+    out.reserve(text.size() + 16);
+    out += QStringView(text).left(first);
+    for (const QChar ch : QStringView(text).mid(first)) {
         const char16_t c = ch.unicode();
-        if (!HiddenInLogLine(c))
+        if (!hidden(c))
             out += ch;
         else if (c == u'\r')
             out += QLatin1String("\\r");
@@ -172,6 +168,14 @@ QString OneLogLine(const QString& text)
             out += QLatin1String("<U+") + QString::number(c, 16).toUpper().rightJustified(4, u'0') + u'>';
     }
     return out;
+}
+
+QString OneLogLine(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1) == u'\n' || text.at(end - 1) == u'\r'))
+        --end;
+    return ShowCharacters(end == text.size() ? text : text.left(end), HiddenInLogLine);
 }
 
 QStringList ReportLines(const QString& text)

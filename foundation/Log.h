@@ -45,6 +45,10 @@ QStringList LogLinesOf(const std::exception& e);
 // "\r", "\n", "\t", "\x1b", "<U+0085>", "<U+202E>", "<U+200B>". A backslash
 // stays as it is.
 QString OneLogLine(const QString& text);
+// The text with each character that hidden() names written in the log's
+// notation above ("\n", "\x1b", "<U+2028>"); the text itself when it holds
+// none, without a copy.
+QString ShowCharacters(const QString& text, bool (*hidden)(char16_t));
 // The lines of a report that a library of ours ends with CR LF each, for
 // TLog::WriteLines: cut at CR LF only (a lone CR or LF stays in its line, to
 // be shown), without the empty line after the last CR LF.

@@ -196,6 +196,12 @@ public:
     // The FTP modify and bulk-modify dialogs: 1 (OK) with the answer in q.
     virtual int AskFtpModify(FtpModifyQuestion& q);
     virtual int AskFtpModifyAll(FtpModifyAllQuestion& q);
+    // An upload whose server will not take the new file through a hidden
+    // name first: store it straight onto the existing remote path, which a
+    // broken transfer leaves cut? 6 yes, 7 no (keep the server's file), 14
+    // yes for every later such file, 2 abandon the operation. cancel as in
+    // CopyConflictQuestion.
+    virtual int AskFtpStoreInPlace(const QString& path, const platform::Event* cancel);
     // The font and colour pickers: true with the choice in q or color
     // (0x00BBGGRR), false (unchanged) when cancelled.
     virtual bool AskFont(FontQuestion& q);

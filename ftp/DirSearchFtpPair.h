@@ -52,7 +52,9 @@ private:
 // Local sources, "/"-separated remote destinations.
 class TDirSearchWinToUnix : public TDirSearchPair<TSearchRecWin, platform::FindData> {
 public:
-    TDirSearchWinToUnix() : TDirSearchPair(u'/', u'/') {}
+    // A folder below the selection that cannot be listed is logged as a
+    // failed item (FindFirstInDir) and the walk goes on.
+    TDirSearchWinToUnix() : TDirSearchPair(u'/', u'/') { PassOverUnlisted = true; }
 
     int ListFailures() const { return listFailures_; }
 

@@ -3,7 +3,9 @@
 #include "commands/MissingFolders.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
+#include "foundation/ModalResult.h"
 #include "foundation/PathUtil.h"
+#include "foundation/UserQuestions.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
 #include "platform/Exception.h"
@@ -25,10 +27,11 @@ QString HiddenBeside(const QString& path, const char* kind)
                        u'/');
 }
 
-// A server's reply (or a failure's message) with a note of ours after it;
-// the reply's own line end goes first, so the note stays on its line.
+// A server's reply (or a failure's message) with our notes after it; the
+// reply's own line end goes first, so the notes stay on its line.
 QString WithNote(QString text, const QString& note)
 {
+    if (note.isEmpty()) return text;
     while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
     return text + note;
 }
@@ -42,9 +45,13 @@ QString WithNote(QString text, const QString& note)
     throw Exception(message);
 }
 
-QString LeftOnServer(const QString& names)
+// e is the server's own refusal of the last command, not a broken
+// connection, a local failure or one of our own checks.
+bool RefusedByServer(const Exception& e, const TFtpEx& connection)
 {
-    return QStringLiteral(" (サーバーに一時ファイルが残っています: ") + names + QLatin1Char(')');
+    if (dynamic_cast<const FtpTransportError*>(&e) || dynamic_cast<const OsError*>(&e)) return false;
+    return connection.LastCmdResult.NumericCode >= 400
+           && e.Message() == TFtpEx::ReplyMessage(connection.LastCmdResult);
 }
 
 } // namespace
@@ -68,6 +75,13 @@ void TFtpUpload::Execute()
         walker.WalkList(Sources, Dests);
         if (walker.ListFailures() > 0) Succeeded = false;
     });
+}
+
+int TFtpUpload::AskStoreInPlace(const QString& path)
+{
+    int result = mr::Cancel;
+    if (!Synchronize([&] { result = Questions().AskFtpStoreInPlace(path, &CancelEvent); })) return mr::Cancel;
+    return result;
 }
 
 void TFtpUpload::Report(std::int64_t total, std::int64_t done)
@@ -132,6 +146,18 @@ void TDirFtpUpload::MakeMissingFolders(const QString& source, const QString& des
         });
 }
 
+QString TDirFtpUpload::Notes::Text() const
+{
+    QString text;
+    if (!TempRefused.isEmpty()) text += QStringLiteral(" (一時ファイル名での保存が拒否されました: ") + TempRefused + QLatin1Char(')');
+    if (InPlace) text += QStringLiteral(" (一時ファイルを経由せずに上書きしました)");
+    if (!Hidden.isEmpty())
+        text += QStringLiteral(" (サーバーに一時ファイルが残っています: ") + Hidden.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (!OldFile.isEmpty()) text += QStringLiteral(" (元のファイルはサーバーに次の名前で残っています: ") + OldFile + QLatin1Char(')');
+    if (!Cut.isEmpty()) text += QStringLiteral(" (途中までのファイルがサーバーに残っています: ") + Cut + QLatin1Char(')');
+    return text;
+}
+
 bool TDirFtpUpload::RemoveOwnFile(const QString& path)
 {
     try {
@@ -139,20 +165,31 @@ bool TDirFtpUpload::RemoveOwnFile(const QString& path)
         Connection->DeleteEx(path);
         return true;
     } catch (const std::exception&) {
-        // Refused: nothing is left when the server knows no such file (a
-        // refused STOR made none).
+        // Refused: nothing is left when the server has no such file now (a
+        // refused STOR made none); without SIZE its folder's listing says.
         try {
-            return Connection->Connected() && Connection->SizeEx(path) < 0;
+            return Connection->Connected() && Remote.SizeNow(path) < 0;
         } catch (const std::exception&) {
             return false;
         }
     }
 }
 
-bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, QString& left)
+void TDirFtpUpload::Rename(const QString& from, const QString& to)
 {
     try {
-        Connection->RenameEx(temp, destination, false);
+        Connection->RenameEx(from, to, false);
+    } catch (const FtpTransportError&) {
+        throw;
+    } catch (const Exception&) {
+        if (Remote.SizeNow(from) >= 0 || Remote.SizeNow(to) < 0) throw;
+    }
+}
+
+bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, Notes& notes)
+{
+    try {
+        Rename(temp, destination);
         return true;
     } catch (const FtpTransportError&) {
         throw;
@@ -165,56 +202,87 @@ bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, 
     // has its name, the old one can still come back.
     const QString aside = HiddenBeside(destination, "old");
     try {
-        Connection->RenameEx(destination, aside, false);
+        Rename(destination, aside);
     } catch (const FtpTransportError&) {
-        left = temp + QStringLiteral(", ") + aside;
+        notes.OldFile = aside; // perhaps: the answer never came
         throw;
     } catch (const Exception&) {
         return false;
     }
     try {
-        Connection->RenameEx(temp, destination, false);
-    } catch (const std::exception&) {
-        try {
-            Connection->RenameEx(aside, destination, false);
-        } catch (const std::exception&) {
-            left = temp + QStringLiteral(", ") + aside;
-        }
+        Rename(temp, destination);
+    } catch (const FtpTransportError&) {
+        notes.OldFile = aside;
         throw;
+    } catch (const Exception&) {
+        try {
+            Rename(aside, destination);
+        } catch (const std::exception&) {
+            notes.OldFile = aside;
+            throw;
+        }
+        return false;
     }
-    try {
-        Connection->DeleteEx(aside);
-    } catch (const std::exception&) {
-        left = aside;
-    }
+    if (!RemoveOwnFile(aside)) notes.Hidden << aside;
     return true;
 }
 
-QString TDirFtpUpload::Store(const QString& source, const QString& destination, bool replacing)
+bool TDirFtpUpload::StoreViaTemp(const QString& source, const QString& destination, Notes& notes, QString& reply)
 {
-    QString left;
-    if (!storeDirect_) {
-        const QString temp = HiddenBeside(destination, "up");
-        try {
-            Connection->PutEx(source, temp, false);
-            const QString reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
-            if (PutInPlace(temp, destination, left)) {
-                Remote.Stored(destination);
-                return left.isEmpty() ? reply : WithNote(reply, LeftOnServer(left));
-            }
-        } catch (const Exception& e) {
-            // The failure's own line says what it left behind.
-            if (!left.isEmpty()) ThrowWithNote(e, LeftOnServer(left));
-            if (RemoveOwnFile(temp)) throw;
-            ThrowWithNote(e, LeftOnServer(temp));
-        } catch (...) {
-            if (left.isEmpty()) RemoveOwnFile(temp);
-            throw;
+    const QString temp = HiddenBeside(destination, "up");
+    const std::int64_t begun = Thread->TransfersBegun;
+    try {
+        Connection->PutEx(source, temp, false);
+        reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
+        if (PutInPlace(temp, destination, notes)) return true;
+    } catch (const Exception& e) {
+        if (Thread->TransfersBegun == begun && RefusedByServer(e, *Connection)) {
+            // Refused before any data moved: the hidden name itself, as on
+            // hosts that allow no name beginning with ".". One that was made
+            // all the same goes again.
+            notes.TempRefused = TFtpEx::ReplyMessage(Connection->LastCmdResult).trimmed();
+            if (Remote.SizeNow(temp) >= 0 && !RemoveOwnFile(temp)) notes.Hidden << temp;
+            return false;
         }
-        // This server does not rename here: the rest is stored straight
-        // onto its name, as a plain STOR does.
-        storeDirect_ = true;
-        if (!RemoveOwnFile(temp)) left = temp;
+        if (!RemoveOwnFile(temp)) notes.Hidden << temp;
+        if (notes.Text().isEmpty()) throw;
+        ThrowWithNote(e, notes.Text());
+    } catch (...) {
+        RemoveOwnFile(temp);
+        throw;
+    }
+    if (!RemoveOwnFile(temp)) {
+        notes.Hidden << temp;
+        keepsHidden_ = true;
+    }
+    return false;
+}
+
+bool TDirFtpUpload::Store(const QString& source, const QString& destination, bool replacing, QString& reply)
+{
+    Notes notes;
+    const bool viaTemp = replacing ? !(inPlaceForAll_ && keepsHidden_) : !newNamesDirect_;
+    if (viaTemp) {
+        if (StoreViaTemp(source, destination, notes, reply)) {
+            Remote.Stored(destination);
+            reply = WithNote(reply, notes.Text());
+            return true;
+        }
+        // This server does not take the file that way here: a new name goes
+        // straight onto its name, as a plain STOR does, and so do the walk's
+        // later new names.
+        newNamesDirect_ = true;
+    }
+    if (replacing) {
+        // Straight onto the old file, which a broken transfer leaves cut:
+        // only with the user's word.
+        const int answer = inPlaceForAll_ ? mr::YesToAll : Thread->AskStoreInPlace(destination);
+        if (answer == mr::Cancel) throw Exception(msg::AbortAll + notes.Text());
+        if (answer == mr::No) {
+            Log->Append(QStringLiteral("中止:一時ファイルからの置き換えができません") + notes.Text());
+            return false;
+        }
+        if (answer == mr::YesToAll) inPlaceForAll_ = true;
     }
     const std::int64_t begun = Thread->TransfersBegun;
     try {
@@ -222,12 +290,14 @@ QString TDirFtpUpload::Store(const QString& source, const QString& destination, 
     } catch (const Exception& e) {
         // A new file the server began is ours: what arrived of it goes
         // again. One refused before it began may be somebody else's.
-        if (replacing || Thread->TransfersBegun == begun || RemoveOwnFile(destination)) throw;
-        ThrowWithNote(e, QStringLiteral(" (途中までのファイルがサーバーに残っています: ") + destination + QLatin1Char(')'));
+        if (Thread->TransfersBegun != begun && (replacing || !RemoveOwnFile(destination))) notes.Cut = destination;
+        if (notes.Text().isEmpty()) throw;
+        ThrowWithNote(e, notes.Text());
     }
     Remote.Stored(destination);
-    const QString reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
-    return left.isEmpty() ? reply : WithNote(reply, LeftOnServer(left));
+    notes.InPlace = replacing;
+    reply = WithNote(TFtpEx::ReplyMessage(Connection->LastCmdResult), notes.Text());
+    return true;
 }
 
 void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QString& destination)
@@ -252,7 +322,8 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         });
     if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) return false;
 
-    const QString reply = Store(source, destination, replacing);
+    QString reply;
+    if (!Store(source, destination, replacing, reply)) return false;
     if (!Thread->IsCancelled()) Log->Success(reply);
     return true;
 }

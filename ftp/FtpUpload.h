@@ -8,18 +8,27 @@
 //   leaves part of a file under the remote name (the temporary file is
 //   deleted again where the connection allows). Where the server renames
 //   onto no existing file, the old file is renamed aside first and deleted
-//   only once the new one has its name. Where the server does not rename
-//   at all, that file and the rest of the walk are stored straight onto
-//   their names: a new file that breaks off is deleted again, a replaced
-//   one keeps what arrived. A hidden file the server keeps is named in the
-//   log.
+//   only once the new one has its name; a failure puts it back.
+// - Where the server will not take the file that way (the rename or the
+//   hidden name is refused), a new name is stored straight onto its name,
+//   and so is every later new name of the walk: one that breaks off is
+//   deleted again. A replacement tries the hidden name first, whatever
+//   happened to other files; it is stored straight onto the old file only
+//   once the user agreed (AskFtpStoreInPlace), and then keeps what arrived.
+//   (After yes to all, a server that keeps the hidden copies it refuses to
+//   rename is not given another one.)
+// - A rename the server answers with a refusal is looked at again: where
+//   the files are afterwards decides whether it happened. Every hidden or
+//   cut-off file that an upload leaves on the server is named in its log
+//   line, success or failure; whether a file is left is asked with SIZE,
+//   else the folder's listing.
 // - Whether the remote file exists is asked with SIZE; where SIZE gives no
 //   answer, the folder's listing decides (listed once per folder), so a
 //   server that refuses SIZE never has a file overwritten unasked. An
 //   existing file goes through the conflict rules with its size and MDTM
 //   time (unknown when MDTM fails); a renamed destination is looked at again.
-// - A local folder below the selection that cannot be listed makes the
-//   operation fail, after the rest has been copied.
+// - A local folder below the selection that cannot be listed is passed
+//   over; the operation fails at its end, after the rest has been copied.
 // At its end the worker posts the refresh of the other pane (2).
 #include "commands/NameFilter.h"
 #include "foundation/OperationOptions.h"
@@ -47,6 +56,10 @@ public:
     std::int64_t TransfersBegun = 0;
     const FindCriteria Criteria;
     CopyOptions Options;
+
+    // Whether a file may be stored straight onto the existing path (worker
+    // thread): mr::Yes, mr::No, mr::YesToAll or mr::Cancel.
+    int AskStoreInPlace(const QString& path);
 
 protected:
     void Execute() override;
@@ -87,21 +100,46 @@ protected:
     FtpRemoteLookup Remote;
 
 private:
+    // What one file leaves on the server besides itself, for its log line.
+    struct Notes {
+        QString TempRefused;   // the server's reply to the hidden name
+        bool InPlace = false;  // stored straight onto the old file
+        QStringList Hidden;    // hidden files of this upload the server keeps
+        QString OldFile;       // the replaced file, under a hidden name
+        QString Cut;           // a file that broke off, under its own name
+        QString Text() const;
+    };
+
     void MakeRemoteDir(const QString& path);
     void MakeMissingFolders(const QString& source, const QString& destination);
-    // Stores source at destination (replacing: a file is there); the reply
-    // text of the store (with the hidden names the server kept, if any).
-    // Throws the server's reply.
-    QString Store(const QString& source, const QString& destination, bool replacing);
-    // Renames the complete temp onto destination. False, with nothing
-    // changed, where the server will not; throws when a rename failed
-    // half-way, with left naming the hidden files that stay on the server
-    // (left is also set when the replaced file could not be deleted).
-    bool PutInPlace(const QString& temp, const QString& destination, QString& left);
+    // Stores source at destination (replacing: a file is there). False when
+    // the user kept the server's file; reply is then empty, else the store's
+    // reply with the notes. Throws the server's reply, with the notes.
+    bool Store(const QString& source, const QString& destination, bool replacing, QString& reply);
+    // Stores source under a hidden name and renames it onto destination;
+    // reply is the store's. False where the server will not, with the
+    // hidden file gone or in notes and the old file where it was; throws
+    // what broke off, with notes naming what stays.
+    bool StoreViaTemp(const QString& source, const QString& destination, Notes& notes, QString& reply);
+    // Renames the complete temp onto destination. False where the server
+    // will not, with both files where they were; throws when a rename failed
+    // half-way, with notes naming the hidden files that stay.
+    bool PutInPlace(const QString& temp, const QString& destination, Notes& notes);
+    // RNFR/RNTO. A server may do the rename and still refuse it, so a
+    // refusal is looked at: it throws only when from is still there or to
+    // is not. Transport failures pass on.
+    void Rename(const QString& from, const QString& to);
     // Deletes a file this upload put on the server; false when it may still
     // be there.
     bool RemoveOwnFile(const QString& path);
 
-    // The server refused to rename a stored file into place.
-    bool storeDirect_ = false;
+    // The server refused a hidden name or a rename onto a new name: the
+    // walk's later new names are stored straight.
+    bool newNamesDirect_ = false;
+    // The user agreed to every later straight store onto an old file.
+    bool inPlaceForAll_ = false;
+    // A hidden file stayed that could not be deleted: once the user agreed
+    // to straight stores for all, trying a hidden name again would only
+    // leave another copy.
+    bool keepsHidden_ = false;
 };

@@ -18,8 +18,9 @@
 //   file unasked, and an answer about read-only files never settles a
 //   conflict.
 // - Entries the name filters leave behind stay, with every folder that
-//   holds one; NoMoveEmptyDir keeps every source folder. With filters,
-//   remote folders are made only on the way to a file that is moved.
+//   holds one, and so does a folder that cannot be listed; NoMoveEmptyDir
+//   keeps every source folder. With filters, remote folders are made only
+//   on the way to a file that is moved.
 // At its end the worker posts the refresh of the other pane (2).
 #include "commands/KeptFolders.h"
 #include "ftp/FtpUpload.h"
@@ -57,6 +58,9 @@ protected:
     void OnFile(const platform::FindData& find, QString& source, QString& destination) override;
     bool OnEnterDir(const platform::FindData& find, QString& source, QString& destination) override;
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
+    // A folder the walk cannot list is passed over: it, and so every folder
+    // above it, stays.
+    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override;
 
 private:
     // Throws, with the local file in place, unless the upload is whole.

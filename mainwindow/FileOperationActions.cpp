@@ -44,22 +44,21 @@ QString ShortcutName(const QString& name)
     return stem + QStringLiteral(".desktop");
 }
 
-// Asks for the name (and, locally, the inherit flag) of a folder to make in
-// the pane, the way its kind asks; false: nothing to make.
+// Asks for the name (and, in the dialog, the inherit flag) of a folder to
+// make in the pane, the way its traits say; false: nothing to make.
 bool AskNewFolder(ActionDialogs& dialogs, const TFileListView& view, QString& name, bool& inherit)
 {
-    switch (view.PaneKind()) {
-    case kelnor::ListingKind::Remote:
+    switch (view.Listing().NewFolder) {
+    case kelnor::FolderPrompt::NameBox:
         name = QStringLiteral("NewDirectory");
         return dialogs.InputQuery(QStringLiteral("MakeDirectory(FTP)"), view.GetInnerFolder(), name);
-    case kelnor::ListingKind::Local:
+    case kelnor::FolderPrompt::Dialog:
         name = QStringLiteral("新しいﾌｫﾙﾀﾞ");
         return dialogs.MakeDir(view.GetFolder(), name, inherit) == mr::Ok;
-    case kelnor::ListingKind::Archive:
-        // Nothing is made inside an archive, and nothing is said.
-        return false;
+    case kelnor::FolderPrompt::None:
+        break;
     }
-    kelnor::UnknownListingKind(view.PaneKind());
+    return false;
 }
 
 } // namespace
@@ -69,7 +68,7 @@ void TFileOperationActions::ActionCopyExecute(TVeskAction* sender) { CopyOrMove(
 void TFileOperationActions::ActionMoveExecute(TVeskAction* sender) { CopyOrMove(sender, true); }
 
 // Copy and move differ only in the operation, the dialog mode and the
-// trailing "/" of archive folders.
+// trailing "/" of folders where the traits ask for one.
 void TFileOperationActions::CopyOrMove(TVeskAction* sender, bool move)
 {
     TFrameFileList *active = nullptr, *other = nullptr;
@@ -83,8 +82,8 @@ void TFileOperationActions::CopyOrMove(TVeskAction* sender, bool move)
         if (!view->IsSelected(i))
             continue;
         QString source = view->GetFullPath(i);
-        const bool archiveFolder = view->PaneKind() == kelnor::ListingKind::Archive && view->IsDirectory(i);
-        if (!move && archiveFolder && !source.endsWith(u'/'))
+        const bool markedFolder = view->Listing().CopyMarksFolders && view->IsDirectory(i);
+        if (!move && markedFolder && !source.endsWith(u'/'))
             source += u'/';
         sources << source;
         destinations << other->FileList->MakeFullPath(view->GetFileName(i));

@@ -31,7 +31,7 @@ void TFormMain::ConnectActionHandlers()
     shellPrograms_ = std::make_unique<TShellProgramActions>(
         *this, [this](const QStringList& why) { Guard([&] { throw Exception(why); }); });
     ftp_ = std::make_unique<TFtpActions>(*this);
-    viewers_ = std::make_unique<TViewerActions>(*this, GraphicViewerBounds, false);
+    viewers_ = std::make_unique<TViewerActions>(*this, GraphicViewerBounds);
     contextMenu_ = std::make_unique<TContextMenuActions>(*this);
     softUpdate_ = std::make_unique<TSoftUpdateActions>(
         *this, services_, programPath_, [this] { KeepTempFolder = true; },

@@ -1,5 +1,6 @@
 #include "mainwindow/ShellProgramActions.h"
 
+#include "dialogs/ShellContextMenu.h"
 #include "filelist/FileListView.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/VeskAction.h"
@@ -88,7 +89,6 @@ ShellLauncher DefaultShellLauncher()
         }
         return QStandardPaths::findExecutable(program);
     };
-    l.Env = [](const char* name) { return qEnvironmentVariable(name); };
     return l;
 }
 
@@ -146,14 +146,16 @@ void TShellProgramActions::ActionCmdPromptExecute()
     // A folder on a server has no program of this machine to open it.
     if (view->Listing().AddressPaths)
         return;
-    QString program;
-    const QString configured = launcher_.Env("TERMINAL").trimmed();
-    if (!configured.isEmpty())
-        program = launcher_.Find(configured);
-    if (program.isEmpty())
-        program = launcher_.Find(QStringLiteral("x-terminal-emulator"));
+    // The configured terminal with its arguments; where its program is not
+    // here, the default one, without them.
+    QStringList command = TerminalCommand();
+    QString program = launcher_.Find(command.first());
+    if (program.isEmpty()) {
+        command = QStringList{QString::fromLatin1(kDefaultTerminal)};
+        program = launcher_.Find(command.first());
+    }
     if (program.isEmpty())
         throw Exception(kNoTerminal);
-    if (!launcher_.Start(program, {}, view->GetFolder()))
+    if (!launcher_.Start(program, command.mid(1), view->GetFolder()))
         throw Exception(QStringList{kTerminalFailed, program});
 }

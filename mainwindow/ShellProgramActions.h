@@ -2,7 +2,8 @@
 // TShellProgramActions: the desktop's programs in place of the shell's: the
 // file manager on the pane's folder (xdg-open FOLDER), the trash view
 // (xdg-open trash:///, else the trash's files folder in the active pane) and
-// a terminal in the pane's folder ($TERMINAL, else x-terminal-emulator).
+// a terminal in the pane's folder ($TERMINAL with its arguments, else
+// x-terminal-emulator; TerminalCommand of dialogs/ShellContextMenu.h).
 // A program that cannot be started is reported with the reason, never
 // passed over in silence.
 #include "mainwindow/ActionGroup.h"
@@ -27,8 +28,6 @@ struct ShellLauncher {
     // The full path of a program (a name looked up on the PATH, or a path);
     // empty when there is no such executable.
     std::function<QString(const QString& program)> Find;
-    // An environment variable (empty when unset).
-    std::function<QString(const char* name)> Env;
 };
 ShellLauncher DefaultShellLauncher();
 

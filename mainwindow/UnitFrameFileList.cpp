@@ -54,14 +54,14 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
     // Folders inside an archive come from the archiver that accepts it.
     archiveListing_ = std::make_shared<TArchiveListing>();
     archiveListing_->Window = this;
-    FileList->SetListingSource(kelnor::ListingKind::Archive, archiveListing_);
+    FileList->SetListingSource(archiveListing_);
     // FTP folders come through the pane's connection, which their source holds.
     ftpListing_ = std::make_shared<TFtpPaneListing>(
         [this](const QString& host, int port, const QString& user, const QString& path, FtpConnectSettings& s) {
             ftpConnectionSite_ = pickedFtpSite_;
             return AskFtpConnect(nullptr, host, port, user, path, s, pickedFtpSite_);
         });
-    FileList->SetListingSource(kelnor::ListingKind::Remote, ftpListing_);
+    FileList->SetListingSource(ftpListing_);
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     FileList->addActions(contextActions);
     layout->addWidget(FileList, 1);

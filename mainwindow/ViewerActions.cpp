@@ -18,14 +18,11 @@
 #include "platform/ArgumentList.h"
 #include "platform/DesktopApplications.h"
 #include "platform/Exception.h"
-#include "platform/TrashCan.h"
 
 #include <QFileInfo>
 
 #include <cerrno>
 #include <memory>
-
-using kelnor::TFileListView;
 
 namespace {
 
@@ -129,40 +126,6 @@ void TViewerActions::ActionGraphicViewerExecute()
     }
 }
 
-void TViewerActions::ActionExplorerExecute()
-{
-    TFileListView* view = host_.GetActiveFrame()->FileList;
-    // A folder on a server has no program of this machine to open it.
-    if (view->Listing().AddressPaths)
-        return;
-    Start(QStringLiteral("xdg-open"), {view->GetFolder()}, QString());
-}
-
-void TViewerActions::ActionDustBoxExecute()
-{
-    // The desktop's trash view when something takes "trash:", else the
-    // trash's files in the active pane.
-    if (!platform::ApplicationsForMimeTypes({QStringLiteral("x-scheme-handler/trash")}, platform::CurrentXdgPaths())
-             .isEmpty()) {
-        Start(QStringLiteral("xdg-open"), {QStringLiteral("trash:///")}, QString());
-        return;
-    }
-    const QString files = platform::HomeTrashFolder() + QStringLiteral("/files");
-    if (!QFileInfo(files).isDir())
-        throw OsError(ENOENT, files);
-    host_.GetActiveFrame()->FileList->SetPath(files + QStringLiteral("/*"));
-}
-
-void TViewerActions::ActionCmdPromptExecute()
-{
-    TFileListView* view = host_.GetActiveFrame()->FileList;
-    // A folder on a server has no program of this machine to open it.
-    if (view->Listing().AddressPaths)
-        return;
-    const QStringList terminal = TerminalCommand();
-    Start(terminal.first(), terminal.mid(1), view->GetFolder());
-}
-
 void TViewerActions::ActionHelpExecute()
 {
     TFormFileViewer::ShowFile(HelpFile, QStringLiteral("ヘルプ"), QString());
@@ -233,16 +196,10 @@ void TViewerActions::Connect()
     host_.Handle("ActionFileViewer", [this](TVeskAction*) { ActionFileViewerExecute(); });
     host_.Handle("ActionExtRun", [this](TVeskAction*) { ActionExtRunExecute(); });
     host_.Handle("ActionGraphicViewer", [this](TVeskAction*) { ActionGraphicViewerExecute(); });
-    if (withShellPrograms_) {
-        host_.Handle("ActionExplorer", [this](TVeskAction*) { ActionExplorerExecute(); });
-        host_.Handle("ActionDustBox", [this](TVeskAction*) { ActionDustBoxExecute(); });
-        host_.Handle("ActionCmdPrompt", [this](TVeskAction*) { ActionCmdPromptExecute(); });
-    }
     host_.Handle("ActionHelp", [this](TVeskAction*) { ActionHelpExecute(); });
     host_.Handle("ActionCmdLineOption", [this](TVeskAction*) { ActionCmdLineOptionExecute(); });
     host_.Handle("ActionTestMacro", [this](TVeskAction*) { ActionTestMacroExecute(); });
     // Running as administrator is not part of this platform.
-    for (const char* name : {"ActionExtRunAdmin", "ActionCmdPromptAdmin"})
-        if (TVeskAction* a = host_.Action(name))
-            a->setEnabled(false);
+    if (TVeskAction* a = host_.Action("ActionExtRunAdmin"))
+        a->setEnabled(false);
 }

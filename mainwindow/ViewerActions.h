@@ -1,9 +1,9 @@
 #pragma once
-// The actions that hand the cursor entry or the folder to another program
-// or viewer, or show a piece of information: editor, file viewer, run by
-// association, picture viewer, file manager, trash, terminal, help, the
-// command-line help and the macro tester. Programs start through the pane
-// host as argument lists, never a shell.
+// The actions that hand the cursor entry to another program or viewer, or
+// show a piece of information: editor, file viewer, run by association,
+// picture viewer, help, the command-line help and the macro tester. Programs
+// start through the pane host as argument lists, never a shell. The file
+// manager, trash and terminal are TShellProgramActions'.
 #include "viewers/UnitGraphicViewer.h"
 #include "mainwindow/ActionGroup.h"
 
@@ -14,10 +14,7 @@ class TViewerActions : public TActionGroup, public IGraphicViewerHost {
 public:
     // bounds: the rectangle of the last picture viewer shown, which the
     // next new one takes (empty: the viewer's own size); the window keeps it.
-    // withShellPrograms false leaves the file manager, trash and terminal
-    // actions to the group that the main window has for them.
-    TViewerActions(IPaneHost& host, QRect& bounds, bool withShellPrograms = true)
-        : TActionGroup(host), graphicViewerBounds_(bounds), withShellPrograms_(withShellPrograms) {}
+    TViewerActions(IPaneHost& host, QRect& bounds) : TActionGroup(host), graphicViewerBounds_(bounds) {}
     void Connect() override;
 
     void ActionEditorExecute();
@@ -25,9 +22,6 @@ public:
     void ActionExtRunExecute();
     // sender: the action whose hand-over is read (ActionGraphicViewer).
     void ActionGraphicViewerExecute();
-    void ActionExplorerExecute();
-    void ActionDustBoxExecute();
-    void ActionCmdPromptExecute();
     void ActionHelpExecute();
     void ActionCmdLineOptionExecute();
     void ActionTestMacroExecute();
@@ -49,7 +43,6 @@ private:
     void RunConfiguredProgram(const QString& pathSetting, const QString& paramSetting);
 
     QRect& graphicViewerBounds_;
-    bool withShellPrograms_ = true;
     // The viewer that asked for its next picture; guarded, as it may be
     // closed before the hand-over is read.
     QPointer<TFormGraphicViewer> handOver_;

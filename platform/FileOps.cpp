@@ -262,8 +262,10 @@ void FillTarget(int sfd, const struct stat& opened, PendingTarget& target, const
 
 // Creates name in the folder dir (AT_FDCWD: name is a path) exclusively and
 // fills it; false, with nothing changed, when the name exists. A cancel or a
-// failure removes the file only while it is still the one made, whose
-// identity goes to made.
+// failure removes the file only while it is still the one made; made gets
+// the identity of the finished file. A file whose identity cannot be read
+// cannot be told from another one of the same name later: it stays, and
+// the error names it.
 bool CopyToNewFile(int sfd, const struct stat& opened, int dir, const std::string& name, const QString& source,
                    const QString& destination, CopyProgressRoutine routine, void* data, QString* warning,
                    FileIdentity* made = nullptr)
@@ -273,19 +275,10 @@ bool CopyToNewFile(int sfd, const struct stat& opened, int dir, const std::strin
         if (errno == EEXIST) return false;
         Throw(errno, destination);
     }
-    struct stat st {};
-    if (::fstat(dfd, &st) != 0) {
-        // Without its identity the file cannot be told from another one of
-        // the same name later: it stays, and the error names it.
-        const int err = errno;
-        ::close(dfd);
-        Throw(err, destination);
-    }
-    const FileIdentity identity{st.st_dev, st.st_ino};
-    PendingTarget pending(dir, name, dfd, identity);
+    PendingTarget pending(dir, name, dfd);
     FillTarget(sfd, opened, pending, source, destination, routine, data, warning);
     pending.Release();
-    if (made) *made = identity;
+    if (made) *made = pending.Made();
     return true;
 }
 
@@ -530,7 +523,9 @@ void SetFileAttributes(const QString& path, std::uint32_t attributes)
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) Throw(errno, path);
     if (S_ISLNK(st.st_mode)) {
-        if (attributes & 0x01)
+        // A link reads as its target does; it cannot be made read-only itself.
+        struct stat target {};
+        if ((attributes & 0x01) && (::stat(p.c_str(), &target) != 0 || (target.st_mode & S_IWUSR)))
             throw OsError(OsError::WholeMessage{}, ENOTSUP,
                           path + QStringLiteral(": シンボリックリンクは読み取り専用にできません"));
         return;

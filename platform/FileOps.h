@@ -34,9 +34,9 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
 // a regular file to a name (one part) that nobody has taken in that folder,
 // wherever its path leads by now, and returns false, with nothing changed,
 // when the name exists or the source is not a regular file. It never
-// replaces or touches an existing entry. made gets the new file's identity,
-// for RemoveMadeFile; a cancel or a failure removes the file through the
-// folder, and only while it is still the one made.
+// replaces or touches an existing entry. made gets the new file's identity
+// as the copy left it, for RemoveMadeFile; a cancel or a failure removes the
+// file through the folder, and only while it is still the one made.
 bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QString& name,
                        CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning = nullptr);
 
@@ -75,8 +75,10 @@ void RemoveDirectory(const QString& path);
 
 // Writes the attribute bits that exist here: read-only (0x01) set clears every
 // write bit, cleared gives the owner write permission. The other bits are
-// ignored. A symbolic link has no mode of its own: it stays as it is, and
-// read-only asked for one is refused (ENOTSUP), since it cannot be done.
+// ignored. A symbolic link has no mode of its own and is never changed (nor
+// its target); it reads as its target does, so read-only asked for a link
+// whose target is writable (or missing) is refused (ENOTSUP): it cannot be
+// done. Cleared, there is nothing to do: a link can always be removed.
 void SetFileAttributes(const QString& path, std::uint32_t attributes);
 // Sets the last access and last write times (0 keeps a time) of the entry
 // itself, not following a link. The creation time cannot be set here.

@@ -10,18 +10,10 @@
 
 namespace platform {
 
-bool RemoveMadeFile(int folder, const char* name, const FileIdentity& made)
-{
-    // Another program can still put a file of its own under the name between
-    // the look and the removal: the system removes by name only.
-    struct stat st {};
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (st.st_dev != made.Device || st.st_ino != made.Inode) return false;
-    return ::unlinkat(folder, name, 0) == 0;
-}
-
 PendingTarget::~PendingTarget()
 {
+    // The file as this program leaves it, written in part.
+    if (fd_ >= 0 && checked_) ReadIdentity(fd_, made_);
     if (fd_ >= 0) ::close(fd_);
     if (path_.empty()) return;
     if (checked_)
@@ -44,7 +36,10 @@ int PendingTarget::CloseFd()
 {
     const int fd = fd_;
     fd_ = -1;
-    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+    if (fd < 0) return 0;
+    const int unknown = checked_ && !ReadIdentity(fd, made_) ? errno : 0;
+    if (::close(fd) != 0) return errno;
+    return unknown;
 }
 
 void PendingTarget::CommitTo(const std::string& target, const QString& display)

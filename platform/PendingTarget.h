@@ -6,6 +6,8 @@
 //
 // Unless released (or committed), the destructor closes the descriptor and
 // removes the file; it never throws.
+#include "platform/MadeFile.h"
+
 #include <QString>
 #include <fcntl.h>
 #include <string>
@@ -13,25 +15,15 @@
 
 namespace platform {
 
-// The device and inode of a file this program made: what a later removal
-// checks, so that it never takes another program's file of the same name.
-struct FileIdentity {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-};
-
-// Removes name (one part, no slash) from the open folder when it is still the
-// file made; any other entry of that name is left alone. False when nothing
-// was removed. Never throws.
-bool RemoveMadeFile(int folder, const char* name, const FileIdentity& made);
-
 class PendingTarget {
 public:
     explicit PendingTarget(std::string path, int fd = -1) : path_(std::move(path)), fd_(fd) {}
-    // A new file under name in an open folder (borrowed, kept open by the
-    // caller): removed through the folder, and only while it is still made.
-    PendingTarget(int folder, std::string name, int fd, const FileIdentity& made)
-        : path_(std::move(name)), fd_(fd), folder_(folder), made_(made), checked_(true)
+    // A new file just made under name in an open folder (borrowed, kept open
+    // by the caller; AT_FDCWD: name is a path): removed through the folder,
+    // and only while it is still the file as this program left it (see
+    // MadeFile.h); its identity is read when the descriptor is closed.
+    PendingTarget(int folder, std::string name, int fd)
+        : path_(std::move(name)), fd_(fd), folder_(folder), checked_(true)
     {
     }
     ~PendingTarget();
@@ -45,8 +37,11 @@ public:
 
     int Fd() const { return fd_; }
     const std::string& Path() const { return path_; }
-    // Closes the descriptor; returns its error (0 when fine).
+    // Closes the descriptor; returns its error (0 when fine). A new file in
+    // an open folder has its identity read first: an error when it cannot be.
     int CloseFd();
+    // That identity, for a later removal (RemoveMadeFile); zero before.
+    const FileIdentity& Made() const { return made_; }
     void Release() { path_.clear(); }
     // Closes the descriptor and renames the file onto target (replacing
     // it; in the same folder for a file in an open folder), then releases

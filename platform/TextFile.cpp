@@ -220,15 +220,7 @@ void WriteNewTextFile(const QString& path, const QString& text, TextEncoding enc
     // O_EXCL never follows a link, dangling or not; O_NOFOLLOW says so twice.
     const int fd = ::openat(folder.Fd(), name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) throw OsError(errno, path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        // Without its identity the file cannot be told from another one of
-        // the same name later: it stays, and the error names it.
-        const int err = errno;
-        ::close(fd);
-        throw OsError(err, path);
-    }
-    PendingTarget made(folder.Fd(), name, fd, FileIdentity{st.st_dev, st.st_ino});
+    PendingTarget made(folder.Fd(), name, fd);
     if (!WriteAll(fd, EncodeText(text, encoding))) throw OsError(errno, path);
     if (const int err = made.CloseFd()) throw OsError(err, path);
     made.Release();

@@ -16,14 +16,17 @@ const ListingTraits& StandardListingTraits(ListingKind kind)
                                        .Colors = ListingColors::Virtual,
                                        .OnDisk = false,
                                        .Watches = false,
-                                       .InnerPaths = true};
+                                       .InnerPaths = true,
+                                       .NewFolder = FolderPrompt::None,
+                                       .CopyMarksFolders = true};
     static const ListingTraits remote{.Kind = ListingKind::Remote,
                                       .Colors = ListingColors::Remote,
                                       .OnDisk = false,
                                       .ModeColumns = true,
                                       .Watches = false,
                                       .InnerPaths = true,
-                                      .AddressPaths = true};
+                                      .AddressPaths = true,
+                                      .NewFolder = FolderPrompt::NameBox};
     switch (kind) {
     case ListingKind::Local: return local;
     case ListingKind::Archive: return archive;

@@ -15,13 +15,21 @@
 namespace kelnor {
 
 // The kinds of location: a local folder, a folder inside an archive, an FTP
-// folder. The view holds its sources by kind and the operation tables
-// dispatch on it; what a pane can do is asked of its ListingTraits. A switch
-// over the kind that meets a value outside these refuses (UnknownListingKind).
+// folder. The view holds its sources by the kind of their traits and the
+// operation tables dispatch on it; what a pane can do is asked of its
+// ListingTraits. A switch over the kind that meets a value outside these
+// refuses (UnknownListingKind).
 enum class ListingKind { Local, Archive, Remote };
 
 // The list's colour pair: the local, the virtual (archive) or the remote one.
 enum class ListingColors { Local, Virtual, Remote };
+
+// How the make-folder action asks for the new folder's name.
+enum class FolderPrompt {
+    Dialog,  // the folder dialog with its inherit flag (folders of this machine)
+    NameBox, // a plain input box with the inner folder as prompt (a server's folders)
+    None,    // nothing is made, and nothing is said (inside an archive)
+};
 
 // What a pane can do with the entries of a source.
 struct ListingTraits {
@@ -40,6 +48,10 @@ struct ListingTraits {
     // Paths are joined as text below an address and never normalised by
     // this machine's rules ("ftp://u@host/pub" + "a.txt").
     bool AddressPaths = false;
+    FolderPrompt NewFolder = FolderPrompt::Dialog;
+    // A folder handed to a copy as a source ends in "/": its backend cannot
+    // look at the path to tell a folder from a file (inside an archive).
+    bool CopyMarksFolders = false;
 };
 
 // The traits of each kind's own source; SetPaneKind and tests use them.

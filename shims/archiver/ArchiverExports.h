@@ -25,7 +25,13 @@
 // An extraction without its overwrite switch never writes over an existing
 // file: the output's first line is "existing files kept: <count>", each such
 // file is listed as "kept: <name>", and the command returns kArcErrKept
-// unless another error outranks it.
+// unless another error outranks it. Damaged data: the output begins with
+// "damaged entries: <count>" and "damage: <reason>", then names each entry
+// that did not come out ("damaged (<reason>): <name>", "not extracted
+// (damaged archive): <name>"); a pack that would carry damaged entries over
+// gives the same "damage:" line. A compressed stream whose closing check was
+// given up (too much follows the archive's end) adds "unchecked: <why>",
+// also to a command that succeeded.
 #include "platform/ArcFileTime.h"
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
 #include "shims/archiver/ShimRead.h"
+#include "shims/archiver/ShimStream.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -192,6 +193,16 @@ int Advance(OpenedArchive& arc)
     return kArcEnd;
 }
 
+// A compressed file in which no archive shows, but whose stream fails a check
+// early, is a damaged compressed tar to the libraries that read those: it is
+// theirs to report, with the decoder's reason. Empty for any other file.
+std::u16string DamagedCompressedTar(Dialect dialect, const std::u16string& path)
+{
+    if (dialect != Dialect::Tar && dialect != Dialect::SevenZip)
+        return {};
+    return EarlyStreamDamage(path);
+}
+
 } // namespace
 
 int CheckArchive(Dialect dialect, const std::u16string& path)
@@ -201,12 +212,10 @@ int CheckArchive(Dialect dialect, const std::u16string& path)
     struct stat before {};
     const bool known = stat(ToNative(path).c_str(), &before) == 0;
     Reader r = OpenReader(dialect, path);
-    if (!r)
-        return 0;
     archive_entry* entry = nullptr;
-    const int rc = archive_read_next_header(r.get(), &entry);
+    const int rc = r ? archive_read_next_header(r.get(), &entry) : ARCHIVE_FATAL;
     if (rc < ARCHIVE_WARN && rc != ARCHIVE_EOF)
-        return 0;
+        return DamagedCompressedTar(dialect, path).empty() ? 0 : 1;
     if (!FormatIsOurs(dialect, r.get()))
         return 0;
     if (known)
@@ -230,9 +239,7 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
     int rc = checked.firstRc;
     if (!r) {
         r = OpenReader(dialect, path, {}, &g_openError);
-        if (!r)
-            return 0;
-        rc = archive_read_next_header(r.get(), &entry);
+        rc = r ? archive_read_next_header(r.get(), &entry) : ARCHIVE_FATAL;
     }
     auto arc = std::make_shared<OpenedArchive>();
     const char* lastFormatName = nullptr;
@@ -241,7 +248,10 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
         if (rc == ARCHIVE_EOF)
             break;
         if (rc < ARCHIVE_WARN) {
-            g_openError = ErrorText(r.get());
+            if (r)
+                g_openError = ErrorText(r.get());
+            if (const std::u16string damage = DamagedCompressedTar(dialect, path); !damage.empty())
+                g_openError = damage;
             return 0;
         }
         if (!FormatIsOurs(dialect, r.get())) {

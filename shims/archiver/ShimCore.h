@@ -25,7 +25,10 @@ struct ListedEntry {
     int attributes = 0;
 };
 
-// 1 when the file is an archive this library reads, else 0.
+// 1 when the file is an archive this library reads, else 0. The libraries
+// that read compressed tars also take a compressed file whose stream fails a
+// check before any archive shows in it: it is theirs to report as damaged
+// (OpenArchive then fails, LastOpenError with the decoder's reason).
 int CheckArchive(Dialect dialect, const std::u16string& path);
 // A new handle, or 0 when the archive cannot be read; the reason is then
 // kept for LastOpenError of the same thread.

@@ -1,3 +1,4 @@
+#include "platform/MadeFile.h"
 #include "platform/NativeNameUtf16.h"
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -185,15 +187,25 @@ struct FolderTime {
 // copy makes one, and removed again when its data fails; one that replaces a
 // file, and a link, is written under a temporary name in its folder and put
 // in place once its data checked out: a damaged entry never takes the place
-// of a file.
+// of a file. What is removed or renamed must still be the file as the
+// extraction left it (made): a file saved under the name meanwhile, or
+// written into, is kept and named.
 struct Waiting {
     std::u16string name;
     std::vector<std::string> parts;
     std::string temp; // empty: made at its own name
-    dev_t dev = 0;
-    ino_t ino = 0;
+    platform::FileIdentity made;
 
     const char* MadeName() const { return temp.empty() ? parts.back().c_str() : temp.c_str(); }
+    // The name made, as the output names it.
+    std::u16string Shown() const
+    {
+        if (temp.empty())
+            return name;
+        const size_t slash = name.rfind(u'/');
+        return (slash == std::u16string::npos ? std::u16string() : name.substr(0, slash + 1))
+               + platform::Utf16FromNativeName(temp);
+    }
 };
 
 class Extractor {
@@ -236,6 +248,16 @@ public:
         report_ += u"damaged archive: " + why + u'\n';
         Outcome(kArcErrBroken);
     }
+
+    // An entry that damage elsewhere in the archive kept from coming out.
+    void NotExtracted(const std::u16string& name)
+    {
+        ++damaged_;
+        Note(u"not extracted (damaged archive)", name, kArcErrBroken);
+    }
+
+    // Whether the reading stopped at an entry whose data could not be read on.
+    bool BrokeOff() const { return brokeOff_; }
 
     // false: stop reading the archive.
     bool Entry(archive* a, archive_entry* entry, const std::u16string& name)
@@ -296,7 +318,7 @@ public:
                 return true;
             }
         }
-        Waiting w{name, parts, {}, 0, 0};
+        Waiting w{name, parts, {}, {}};
         if (const char* hard = archive_entry_hardlink(entry)) {
             if (!HardLink(parent, hard, w))
                 return true;
@@ -332,16 +354,20 @@ public:
                 Note(u"cannot write", name, kArcErrWrite);
                 return true;
             }
-            const DataResult rc = WriteData(a, entry, fd);
+            DataResult rc = WriteData(a, entry, fd);
             if (rc == DataResult::Ok) {
                 fchmod(fd, archive_entry_perm(entry) & 0777);
                 futimens(fd, times);
             }
-            const bool closed = close(fd) == 0;
-            if (rc != DataResult::Ok || !closed) {
-                if (StillOurs(parent, w))
-                    unlinkat(parent, w.MadeName(), 0);
-                return DataFailed(rc == DataResult::Ok ? DataResult::WriteFailed : rc, name);
+            // As the extraction leaves it: what a removal or a rename checks.
+            // Unknown, it cannot be told from a file saved there later.
+            if (!platform::ReadIdentity(fd, w.made) && rc == DataResult::Ok)
+                rc = DataResult::WriteFailed;
+            if (close(fd) != 0 && rc == DataResult::Ok)
+                rc = DataResult::WriteFailed;
+            if (rc != DataResult::Ok) {
+                Remove(parent, w);
+                return DataFailed(rc, name);
             }
         }
         if (wholeStream_) {
@@ -365,8 +391,7 @@ public:
         } else {
             for (const Waiting& w : waiting_) {
                 Discard(w);
-                ++damaged_;
-                Note(u"not extracted (damaged archive)", w.name, kArcErrBroken);
+                NotExtracted(w.name);
             }
             if (wholeStream_)
                 tree_.RemoveMade();
@@ -400,6 +425,7 @@ private:
             return true;
         case DataResult::Unreadable:
             Damaged(failure_, name);
+            brokeOff_ = true;
             return false;
         case DataResult::Password:
             Note(u"password missing or wrong", name, kArcErrPassword);
@@ -414,26 +440,14 @@ private:
 
     // Creates a new file at the entry's own name, exclusively and owner-only
     // until its data is in; the descriptor, or -1 with errno.
-    static int MakeAtOwnName(int parent, Waiting& w)
+    static int MakeAtOwnName(int parent, const Waiting& w)
     {
-        const int fd = openat(parent, w.parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return -1;
-        struct stat st {};
-        if (fstat(fd, &st) != 0) {
-            const int error = errno;
-            close(fd);
-            unlinkat(parent, w.parts.back().c_str(), 0);
-            errno = error;
-            return -1;
-        }
-        w.dev = st.st_dev;
-        w.ino = st.st_ino;
-        return fd;
+        return openat(parent, w.parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
 
     // Creates the entry under a fresh hidden name in parent; create makes it
     // at the name it is given (-1 with errno, EEXIST to try another name).
+    // Its identity is read at once (a file's again once written).
     template <typename Create>
     bool MakeTemp(int parent, Waiting& w, Create create)
     {
@@ -445,14 +459,11 @@ private:
                     continue;
                 return false;
             }
-            struct stat st {};
-            if (fstatat(parent, temp, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (!platform::ReadIdentityAt(parent, temp, w.made)) {
                 unlinkat(parent, temp, 0);
                 return false;
             }
             w.temp = temp;
-            w.dev = st.st_dev;
-            w.ino = st.st_ino;
             return true;
         }
         return false;
@@ -474,23 +485,50 @@ private:
         // Parent() may move the cache; keep our own descriptor.
         const int ownParent = dup(parent);
         int targetParent = -1;
+        platform::FileIdentity before;
         const bool made = ownParent >= 0 && tree_.Parent(targetParts, false, targetParent) == SafeTree::Ok
+                          && platform::ReadIdentityAt(targetParent, targetParts.back().c_str(), before)
                           && MakeTemp(ownParent, w, [&](const char* temp) {
                                  return linkat(targetParent, targetParts.back().c_str(), ownParent, temp, 0);
                              });
         if (ownParent >= 0)
             close(ownParent);
-        if (!made)
+        if (!made) {
             Note(u"cannot link", w.name, kArcErrWrite);
-        return made;
+            return false;
+        }
+        Moved(before, w.made);
+        return true;
     }
 
-    // Whether the name it was made at still holds what we made there.
-    static bool StillOurs(int parent, const Waiting& w)
+    // A link made or removed, or a rename, moves the file's change time: the
+    // entries waiting on the same file, as it was before, follow it.
+    void Moved(const platform::FileIdentity& before, const platform::FileIdentity& after)
     {
-        struct stat st {};
-        return fstatat(parent, w.MadeName(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == w.dev
-               && st.st_ino == w.ino;
+        const platform::FileIdentity was = before; // may be one of them
+        for (Waiting& o : waiting_)
+            if (o.made == was)
+                o.made = after;
+    }
+
+    // Removes what was made for w unless something else stands at its name
+    // by now, which is kept and named.
+    void Remove(int parent, const Waiting& w)
+    {
+        platform::FileIdentity remaining;
+        const platform::FileIdentity made = w.made;
+        switch (platform::RemoveMadeFile(parent, w.MadeName(), made, &remaining)) {
+        case platform::MadeFileRemoval::Removed:
+            Moved(made, remaining);
+            break;
+        case platform::MadeFileRemoval::Changed:
+            ++kept_;
+            Note(u"kept", w.Shown(), kArcErrKept);
+            break;
+        case platform::MadeFileRemoval::Gone:
+        case platform::MadeFileRemoval::Failed:
+            break;
+        }
     }
 
     void Place(const Waiting& w)
@@ -498,7 +536,8 @@ private:
         if (w.temp.empty())
             return; // made in place
         int parent = -1;
-        if (tree_.Parent(w.parts, false, parent) != SafeTree::Ok || !StillOurs(parent, w)) {
+        if (tree_.Parent(w.parts, false, parent) != SafeTree::Ok
+            || !platform::IsStillMade(parent, w.temp.c_str(), w.made)) {
             Note(u"cannot write", w.name, kArcErrWrite);
             return;
         }
@@ -516,10 +555,18 @@ private:
                     unlinkat(parent, w.temp.c_str(), 0);
             }
         }
-        if (rc == 0)
+        if (rc == 0) {
+            const platform::FileIdentity made = w.made;
+            // A rename onto another link of the same file does nothing and
+            // succeeds: the hidden name is still there, and goes.
+            platform::RemoveMadeFile(parent, w.temp.c_str(), made);
+            platform::FileIdentity placed;
+            if (platform::ReadIdentityAt(parent, base, placed))
+                Moved(made, placed);
             return;
+        }
         const int error = errno;
-        unlinkat(parent, w.temp.c_str(), 0);
+        platform::RemoveMadeFile(parent, w.temp.c_str(), w.made);
         if (error == EEXIST && !cmd_.overwrite) {
             ++kept_;
             Note(u"kept", w.name, kArcErrKept);
@@ -533,8 +580,8 @@ private:
     void Discard(const Waiting& w)
     {
         int parent = -1;
-        if (tree_.Parent(w.parts, false, parent) == SafeTree::Ok && StillOurs(parent, w))
-            unlinkat(parent, w.MadeName(), 0);
+        if (tree_.Parent(w.parts, false, parent) == SafeTree::Ok)
+            Remove(parent, w);
     }
 
     void FinishFolders()
@@ -611,9 +658,33 @@ private:
     int result_ = 0;
     size_t kept_ = 0;
     size_t damaged_ = 0;
+    bool brokeOff_ = false;
 };
 
 std::u16string Count(size_t n) { return platform::Utf16FromNativeName(std::to_string(n)); }
+
+// After the reading broke off at damage (a solid block that cannot be decoded
+// on, a data block that fails its checksum), the entries from index from on
+// did not come out either. A second reader that reads headers only, and no
+// data, names them.
+void NameTheRest(Dialect dialect, const ParsedCommand& cmd, size_t from, Extractor& x)
+{
+    Reader r = OpenReader(dialect, cmd.archive, cmd.hasPassword ? cmd.password : std::u16string());
+    if (!r)
+        return;
+    std::vector<bool> used(cmd.names.size(), false);
+    archive_entry* entry = nullptr;
+    for (size_t index = 0;; ++index) {
+        const int rc = archive_read_next_header(r.get(), &entry);
+        if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN)
+            break;
+        if (index < from || archive_entry_filetype(entry) == AE_IFDIR)
+            continue;
+        const std::u16string name = EntryName(entry);
+        if (name != u"." && Selected(cmd.names, name, used) && IsSafeRelativeName(name))
+            x.NotExtracted(name);
+    }
+}
 
 } // namespace
 
@@ -639,8 +710,11 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     {
         Extractor x(root, cmd, r.stream != nullptr, report);
         bool stopped = false;
+        // Where damage broke the reading off: the entries from there on are
+        // named as not extracted.
+        size_t rest = SIZE_MAX;
         archive_entry* entry = nullptr;
-        for (;;) {
+        for (size_t index = 0;; ++index) {
             const int rc = archive_read_next_header(r.reader.get(), &entry);
             if (rc == ARCHIVE_EOF)
                 break;
@@ -648,6 +722,7 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
                 x.ArchiveDamaged(r.StreamFailed() ? platform::Utf16FromNativeName(r.stream->Error())
                                                   : ErrorText(r.reader.get()));
                 stopped = true;
+                rest = index;
                 break;
             }
             if (!FormatIsOurs(dialect, r.reader.get())) {
@@ -664,16 +739,29 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             }
             if (!x.Entry(r.reader.get(), entry, name)) {
                 stopped = true;
+                if (x.BrokeOff())
+                    rest = index + 1;
                 break;
             }
         }
-        // A compressed stream is checked at its end, after the last entry.
-        bool sound = !stopped;
-        if (sound && r.stream && !r.stream->Finish()) {
-            x.ArchiveDamaged(platform::Utf16FromNativeName(r.stream->Error()));
-            sound = false;
+        // A compressed stream is checked at its end, after the last entry;
+        // what follows that end is read only so far.
+        StreamEnd end = StreamEnd::Sound;
+        std::u16string unchecked;
+        if (!stopped && r.stream) {
+            end = r.stream->Finish();
+            if (end == StreamEnd::Damaged)
+                x.ArchiveDamaged(platform::Utf16FromNativeName(r.stream->Error()));
+            else if (end == StreamEnd::Unchecked)
+                unchecked = platform::Utf16FromNativeName(r.stream->Note());
         }
-        x.Finish(sound || !r.stream);
+        x.Finish(r.stream ? !stopped && end != StreamEnd::Damaged : true);
+        // A compressed stream's entries after the break cannot be known; an
+        // archive with its own directory still names them.
+        if (rest != SIZE_MAX && !r.stream) {
+            r.reader.reset();
+            NameTheRest(dialect, cmd, rest, x);
+        }
         if (result == 0)
             result = x.Result();
         // First, so that a caller whose buffer is too short still learns the
@@ -685,6 +773,8 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             summary += u"damaged entries: " + Count(x.DamagedCount()) + u'\n';
         if (!x.Damage().empty())
             summary += u"damage: " + x.Damage() + u'\n';
+        if (!unchecked.empty())
+            summary += u"unchecked: " + unchecked + u'\n';
         report.insert(0, summary);
     }
     close(root);

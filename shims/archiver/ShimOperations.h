@@ -13,6 +13,7 @@ namespace arcshim {
 int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report);
 // Packs the named files and folders into a new archive (or a copy of the old
 // one with them added), written beside it and renamed into place when done.
+// A failure says why in report.
 int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report);
 
 } // namespace arcshim

@@ -3,6 +3,7 @@
 #include "shims/archiver/ShimOperations.h"
 #include "shims/archiver/ShimRead.h"
 #include "shims/archiver/ShimStream.h"
+#include "shims/archiver/ShimZipNames.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,6 +38,8 @@ struct EntryDeleter {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
 using Entry = std::unique_ptr<archive_entry, EntryDeleter>;
+
+std::u16string SystemError(int error) { return platform::Utf16FromNativeName(std::strerror(error)); }
 
 bool EndsWith(const std::u16string& s, std::u16string_view tail)
 {
@@ -177,15 +181,11 @@ public:
             return 0;
         Entry entry(archive_entry_new());
         archive_entry_copy_sourcepath(entry.get(), full.c_str());
-        if (archive_read_disk_entry_from_file(disk_.get(), entry.get(), -1, &st) < ARCHIVE_WARN) {
-            report_ += u"cannot read: " + platform::Utf16FromNativeName(rel) + u'\n';
-            return kArcErrNotFound;
-        }
+        if (archive_read_disk_entry_from_file(disk_.get(), entry.get(), -1, &st) < ARCHIVE_WARN)
+            return Failed(u"cannot read", ErrorText(disk_.get()), rel, kArcErrNotFound);
         archive_entry_copy_pathname(entry.get(), rel.c_str());
-        if (archive_write_header(w_, entry.get()) < ARCHIVE_WARN) {
-            report_ += u"cannot write: " + platform::Utf16FromNativeName(rel) + u'\n';
-            return kArcErrWrite;
-        }
+        if (archive_write_header(w_, entry.get()) < ARCHIVE_WARN)
+            return Failed(u"cannot write", ErrorText(w_), rel, kArcErrWrite);
         if (S_ISREG(st.st_mode) && st.st_size > 0) {
             if (const int rc = CopyData(full, rel); rc != 0)
                 return rc;
@@ -200,7 +200,7 @@ public:
         const std::string full = base_ + rel;
         DIR* dir = opendir(full.empty() ? "." : full.c_str());
         if (dir == nullptr)
-            return kArcErrNotFound;
+            return Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
         std::vector<std::string> names;
         while (dirent* d = readdir(dir)) {
             const std::string n = d->d_name;
@@ -218,21 +218,30 @@ public:
     const std::set<std::string>& Written() const { return written_; }
 
 private:
+    // "<what> (<why>): <name>", as an extraction names its entries.
+    int Failed(std::u16string_view what, const std::u16string& why, const std::string& rel, int code)
+    {
+        report_ += std::u16string(what) + u" (" + why + u"): " + platform::Utf16FromNativeName(rel) + u'\n';
+        return code;
+    }
+
     int CopyData(const std::string& full, const std::string& rel)
     {
         const int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            report_ += u"cannot read: " + platform::Utf16FromNativeName(rel) + u'\n';
-            return kArcErrNotFound;
-        }
+        if (fd < 0)
+            return Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
         std::vector<char> buf(256 * 1024);
         int result = 0;
         for (;;) {
             const ssize_t n = read(fd, buf.data(), buf.size());
             if (n == 0)
                 break;
-            if (n < 0 || archive_write_data(w_, buf.data(), static_cast<size_t>(n)) < 0) {
-                result = n < 0 ? kArcErrNotFound : kArcErrWrite;
+            if (n < 0) {
+                result = Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
+                break;
+            }
+            if (archive_write_data(w_, buf.data(), static_cast<size_t>(n)) < 0) {
+                result = Failed(u"cannot write", ErrorText(w_), rel, kArcErrWrite);
                 break;
             }
         }
@@ -247,49 +256,89 @@ private:
     std::set<std::string> written_;
 };
 
+// The report of an existing archive whose data fails a check: the "damage:"
+// line carries the library's reason, as an extraction's does.
+int Damaged(const std::u16string& why, std::u16string& report)
+{
+    report += u"damage: " + why + u"\nthe existing archive is damaged: " + why + u'\n';
+    return kArcErrBroken;
+}
+
+// libarchive's text for a failed write into the new archive.
+int WriteFailed(archive* w, std::u16string& report)
+{
+    const char* why = archive_error_string(w);
+    report += u"cannot write the new archive: " + platform::Utf16FromNativeName(why != nullptr ? why : "write error")
+              + u'\n';
+    return kArcErrWrite;
+}
+
 // The entries of an archive that is already there go into the new one first,
-// except those the command packs again. Damaged data fails the pack: it is
-// never carried into an archive whose checks would then vouch for it.
+// except those the command packs again, each under the name it was stored
+// with. Damaged data fails the pack: it is never carried into an archive
+// whose checks would then vouch for it.
 int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std::set<std::string>& replaced,
               std::u16string& report)
 {
     std::u16string why;
     DataReader r = OpenDataReader(dialect, path, {}, &why);
     if (!r.reader) {
-        report = u"the existing archive cannot be read: " + why;
-        return r.StreamFailed() ? kArcErrBroken : kArcErrArchiveOpen;
+        if (r.StreamFailed())
+            return Damaged(why, report);
+        report += u"the existing archive cannot be read: " + why + u'\n';
+        return kArcErrArchiveOpen;
     }
     archive_entry* entry = nullptr;
     std::vector<char> buf(256 * 1024);
+    StoredNames stored;
+    bool first = true;
     for (;;) {
         const int rc = archive_read_next_header(r.reader.get(), &entry);
         if (rc == ARCHIVE_EOF)
             break;
-        if (rc < ARCHIVE_WARN || !FormatIsOurs(dialect, r.reader.get())) {
-            report = u"the existing archive cannot be read: " + ErrorText(r.reader.get());
-            return kArcErrBroken;
+        if (rc < ARCHIVE_WARN)
+            return Damaged(r.StreamFailed() ? platform::Utf16FromNativeName(r.stream->Error()) : ErrorText(r.reader.get()),
+                           report);
+        if (!FormatIsOurs(dialect, r.reader.get())) {
+            report += u"the existing archive is not of this library's kinds\n";
+            return kArcErrNotArchive;
         }
-        const std::string name = ToNative(EntryName(entry));
-        if (replaced.count(name) != 0)
+        if (first && (archive_format(r.reader.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
+            stored = StoredNames(ReadZipStoredNames(ToNative(path)));
+        first = false;
+        const char* name = archive_entry_pathname(entry);
+        if (name == nullptr)
+            name = archive_entry_pathname_utf8(entry);
+        // A name flagged as UTF-8 that is none has no form libarchive can
+        // give; the entry is never carried over nameless.
+        if (name == nullptr || *name == '\0')
+            return Damaged(u"an entry's name cannot be read", report);
+        archive_entry_copy_pathname(entry, stored.Take(name).c_str());
+        if (replaced.count(ToNative(EntryName(entry))) != 0)
             continue;
         if (archive_write_header(w, entry) < ARCHIVE_WARN)
-            return kArcErrWrite;
+            return WriteFailed(w, report);
         for (;;) {
             // A warning (a failed CRC) is negative here too.
             const la_ssize_t n = archive_read_data(r.reader.get(), buf.data(), buf.size());
             if (n == 0)
                 break;
-            if (n < 0) {
-                report = u"the existing archive is damaged: " + ErrorText(r.reader.get());
-                return kArcErrBroken;
-            }
+            if (n < 0)
+                return Damaged(ErrorText(r.reader.get()), report);
             if (archive_write_data(w, buf.data(), static_cast<size_t>(n)) < 0)
-                return kArcErrWrite;
+                return WriteFailed(w, report);
         }
     }
-    if (r.stream && !r.stream->Finish()) {
-        report = u"the existing archive is damaged: " + platform::Utf16FromNativeName(r.stream->Error());
-        return kArcErrBroken;
+    if (r.stream) {
+        switch (r.stream->Finish()) {
+        case StreamEnd::Sound:
+            break;
+        case StreamEnd::Damaged:
+            return Damaged(platform::Utf16FromNativeName(r.stream->Error()), report);
+        case StreamEnd::Unchecked:
+            report += u"unchecked: " + platform::Utf16FromNativeName(r.stream->Note()) + u'\n';
+            break;
+        }
     }
     return 0;
 }
@@ -323,13 +372,13 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     std::string temp = target + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
-        report = u"cannot create the archive";
+        report += u"cannot create the archive: " + SystemError(errno) + u'\n';
         return kArcErrWrite;
     }
     Writer w(archive_write_new());
     int rc = Configure(w.get(), cmd, plan, report);
     if (rc == 0 && archive_write_open_fd(w.get(), fd) != ARCHIVE_OK)
-        rc = kArcErrWrite;
+        rc = WriteFailed(w.get(), report);
     if (rc == 0) {
         Packer packer(w.get(), base, report);
         if (everything)
@@ -341,16 +390,24 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             rc = CarryOver(dialect, cmd.archive, w.get(), packer.Written(), report);
     }
     if (rc == 0 && archive_write_close(w.get()) != ARCHIVE_OK)
-        rc = kArcErrWrite;
+        rc = WriteFailed(w.get(), report);
+    // libarchive frees the buffers of a writer that failed only when it is
+    // closed; what it writes then goes with the temporary file.
+    if (rc != 0)
+        archive_write_close(w.get());
     w.reset();
     const bool closed = close(fd) == 0;
-    if (rc == 0 && !closed)
+    if (rc == 0 && !closed) {
+        report += u"cannot write the new archive: " + SystemError(errno) + u'\n';
         rc = kArcErrWrite;
+    }
     if (rc == 0) {
         // mkstemp made it 0600; an archive is an ordinary file.
         chmod(temp.c_str(), 0644);
-        if (rename(temp.c_str(), target.c_str()) != 0)
+        if (rename(temp.c_str(), target.c_str()) != 0) {
+            report += u"cannot put the new archive in place: " + SystemError(errno) + u'\n';
             rc = kArcErrWrite;
+        }
     }
     if (rc != 0)
         unlink(temp.c_str());

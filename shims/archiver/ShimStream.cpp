@@ -4,9 +4,11 @@
 
 #include <archive.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -20,13 +22,42 @@ bool DecodedStream::Fail(std::string why)
     return false;
 }
 
-bool DecodedStream::Finish()
+bool DecodedStream::Next(const void*& data, size_t& size)
 {
+    if (!Read(data, size))
+        return false;
+    decoded_ += size;
+    return true;
+}
+
+StreamEnd DecodedStream::Finish(std::uint64_t floor)
+{
+    const std::uint64_t allowance = std::max(floor, decoded_);
+    const std::uint64_t limit = decoded_ + allowance;
     const void* data = nullptr;
     size_t size = 0;
-    while (Next(data, size))
+    while (Next(data, size)) {
         if (size == 0)
+            return StreamEnd::Sound;
+        if (decoded_ > limit) {
+            note_ = "more than " + std::to_string(allowance) + " bytes follow the archive's end";
+            return StreamEnd::Unchecked;
+        }
+    }
+    return StreamEnd::Damaged;
+}
+
+bool DecodedStream::FailsWithin(std::uint64_t limit)
+{
+    const std::uint64_t end = decoded_ + limit;
+    const void* data = nullptr;
+    size_t size = 0;
+    while (decoded_ < end) {
+        if (!Next(data, size))
             return true;
+        if (size == 0)
+            return false;
+    }
     return false;
 }
 
@@ -55,7 +86,8 @@ public:
     GzipStream(const GzipStream&) = delete;
     GzipStream& operator=(const GzipStream&) = delete;
 
-    bool Next(const void*& data, size_t& size) override
+protected:
+    bool Read(const void*& data, size_t& size) override
     {
         data = out_.data();
         size = 0;
@@ -129,9 +161,16 @@ private:
 // stream: we can go on reading it after the archive's last entry.
 class FilterStream : public DecodedStream {
 public:
-    explicit FilterStream(Reader inner) : inner_(std::move(inner)) {}
+    // Owns fd, which inner reads. A reader that could not be opened leaves a
+    // stream that fails with why.
+    FilterStream(int fd, Reader inner, const char* why) : fd_{fd}, inner_(std::move(inner))
+    {
+        if (why != nullptr)
+            Fail(why);
+    }
 
-    bool Next(const void*& data, size_t& size) override
+protected:
+    bool Read(const void*& data, size_t& size) override
     {
         data = nullptr;
         size = 0;
@@ -158,6 +197,11 @@ public:
     }
 
 private:
+    struct Descriptor {
+        int fd;
+        ~Descriptor() { close(fd); }
+    };
+    Descriptor fd_; // declared first: closed after the reader that reads it
     Reader inner_;
     bool ended_ = false;
 };
@@ -172,26 +216,41 @@ bool StartsGzip(int fd)
 }
 
 // The decoder for a compressed file; null for a file that is not compressed
-// (or that no reader takes: the format reader then says why).
+// (or that cannot be opened: the format reader then says why).
 std::unique_ptr<DecodedStream> OpenDecoded(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
     if (StartsGzip(fd))
         return std::make_unique<GzipStream>(fd);
-    close(fd);
     Reader inner(archive_read_new());
     archive_read_support_filter_all(inner.get());
     archive_read_support_format_raw(inner.get());
+    // The file itself is open and readable: a reader that fails to open over
+    // it met a decoder that took the file and failed on its first block, a
+    // whole bzip2 block (or an xz stream) whose check failed.
+    if (archive_read_open_fd(inner.get(), fd, kBlock) != ARCHIVE_OK) {
+        const char* why = archive_error_string(inner.get());
+        return std::make_unique<FilterStream>(fd, nullptr, why != nullptr ? why : "damaged data");
+    }
     archive_entry* entry = nullptr;
-    if (archive_read_open_filename(inner.get(), path.c_str(), kBlock) != ARCHIVE_OK
-        || archive_read_next_header(inner.get(), &entry) != ARCHIVE_OK)
-        return nullptr;
+    const bool headed = archive_read_next_header(inner.get(), &entry) == ARCHIVE_OK;
     // One filter is the file itself: nothing to decompress.
-    if (archive_filter_count(inner.get()) <= 1)
+    if (archive_filter_count(inner.get()) <= 1) {
+        inner.reset();
+        close(fd);
         return nullptr;
-    return std::make_unique<FilterStream>(std::move(inner));
+    }
+    const char* why = headed ? nullptr : archive_error_string(inner.get());
+    if (!headed && why == nullptr)
+        why = "damaged data";
+    return std::make_unique<FilterStream>(fd, std::move(inner), why);
 }
 
 la_ssize_t ReadDecoded(archive* a, void* client, const void** buffer)
@@ -207,6 +266,14 @@ la_ssize_t ReadDecoded(archive* a, void* client, const void** buffer)
 
 } // namespace
 
+std::u16string EarlyStreamDamage(const std::u16string& path)
+{
+    const std::unique_ptr<DecodedStream> stream = OpenDecoded(ToNative(path));
+    if (!stream || !stream->FailsWithin(kProbeLimit))
+        return {};
+    return platform::Utf16FromNativeName(stream->Error());
+}
+
 DataReader OpenDataReader(Dialect dialect, const std::u16string& path, const std::u16string& password,
                           std::u16string* error)
 {
@@ -218,6 +285,8 @@ DataReader OpenDataReader(Dialect dialect, const std::u16string& path, const std
     }
     out.reader = NewReader(dialect, password);
     if (archive_read_open(out.reader.get(), out.stream.get(), nullptr, ReadDecoded, nullptr) != ARCHIVE_OK) {
+        if (!out.stream->Failed())
+            out.stream->FailsWithin(kProbeLimit);
         if (error != nullptr)
             *error = out.stream->Failed() ? platform::Utf16FromNativeName(out.stream->Error())
                                           : ErrorText(out.reader.get());

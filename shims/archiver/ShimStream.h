@@ -8,14 +8,31 @@
 // checks at the stream's end are made too. The format reader then reads the
 // decompressed stream.
 //
+// What follows the archive's last entry is read only so far: a few kilobytes
+// of compressed zeros decode to gigabytes. Past that bound the closing check
+// is given up (StreamEnd::Unchecked) and the entries stand.
+//
 // A file that is not compressed is read by libarchive directly (seekable, as
 // zip and 7z need); such formats check each entry's data themselves.
 #include "shims/archiver/ShimRead.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace arcshim {
+
+// How much Finish reads past the archive's end at least (it reads as much as
+// the entries took when that is more), and how far a stream is read to learn
+// whether a compressed file that shows no archive is a damaged one.
+inline constexpr std::uint64_t kTrailFloor = 16u << 20;
+inline constexpr std::uint64_t kProbeLimit = 4u << 20;
+
+enum class StreamEnd {
+    Sound,     // read to its end, and every check held
+    Damaged,   // a check failed or the file could not be read (Error())
+    Unchecked, // more followed than the bound allows; its end was not read
+};
 
 // The decompressed bytes of one compressed file.
 class DecodedStream {
@@ -24,15 +41,28 @@ public:
     // The next piece (valid until the next call): size 0 at the end of the
     // stream, and after it. False when the data fails a check or cannot be
     // read; Error() then says why, and every later call fails the same way.
-    virtual bool Next(const void*& data, size_t& size) = 0;
+    bool Next(const void*& data, size_t& size);
     const std::string& Error() const { return error_; }
     bool Failed() const { return !error_.empty(); }
-    // Reads what is left up to the stream's end; true when it checked out.
-    bool Finish();
+    // The bytes delivered so far.
+    std::uint64_t Decoded() const { return decoded_; }
+    // After the archive's last entry: reads on to the stream's end, so that
+    // its closing checks are made, but no more than max(floor, Decoded())
+    // bytes. Unchecked leaves Note() saying so.
+    StreamEnd Finish(std::uint64_t floor = kTrailFloor);
+    const std::string& Note() const { return note_; }
+    // Reads on at most limit bytes; true when the stream fails a check
+    // within them (Error() says why).
+    bool FailsWithin(std::uint64_t limit);
 
 protected:
+    virtual bool Read(const void*& data, size_t& size) = 0;
     bool Fail(std::string why);
     std::string error_;
+
+private:
+    std::uint64_t decoded_ = 0;
+    std::string note_;
 };
 
 struct DataReader {
@@ -45,8 +75,16 @@ struct DataReader {
 
 // An archive reader for this library's formats over the file at path.
 // error, when given, receives libarchive's (or the decoder's) reason when the
-// archive cannot be opened.
+// archive cannot be opened. A compressed file whose data shows no archive is
+// read on a little (kProbeLimit): when its stream fails a check there, it is
+// a damaged archive (StreamFailed), not a file of another kind.
 DataReader OpenDataReader(Dialect dialect, const std::u16string& path, const std::u16string& password = {},
                           std::u16string* error = nullptr);
+
+// The decoder's reason when the file at path is compressed and its stream
+// fails a check within its first kProbeLimit bytes; empty otherwise. A
+// damaged block at its start turns a compressed tar into bytes in which no
+// format shows.
+std::u16string EarlyStreamDamage(const std::u16string& path);
 
 } // namespace arcshim

@@ -253,9 +253,9 @@ TEST_F(CmdArcTest, CopyOutFailsForAnEntryWhoseDataBeliesItsSize)
 }
 
 // A damaged archive is never unpacked or copied out as 成功: the log gives
-// the library's reason and names the entries involved, and nothing damaged
-// reaches the destination. A compressed tar is checked only as a whole
-// stream, so none of its entries comes out.
+// the library's reason and names every entry that did not come out, and
+// nothing damaged reaches the destination. A compressed tar is checked only
+// as a whole stream, so none of its entries comes out.
 TEST_F(CmdArcTest, DamagedArchivesFailWithTheLibrarysReason)
 {
     const std::string noise = fixture::Noise(300000, 3);
@@ -267,14 +267,18 @@ TEST_F(CmdArcTest, DamagedArchivesFailWithTheLibrarysReason)
         const char* dll;    // the pane's library
         const char* reason; // part of the library's reason
         bool soundOut;      // b.txt, whose own data is sound, comes out
+        const char* named;  // the unpack's list of entries not extracted
     };
     const Case cases[] = {
-        {"x.tar.gz", "tar.gz", nullptr, "TAR32.DLL", "gzip: incorrect data check", false},
-        {"x.zip", "zip", "zip:compression=store", "7-ZIP32.DLL", "ZIP bad CRC", true},
-        {"x.7z", "7z", "7zip:compression=store", "7-ZIP32.DLL", "7-Zip bad CRC", true},
+        {"x.tar.gz", "tar.gz", nullptr, "TAR32.DLL", "gzip: incorrect data check", false, "a.bin, b.txt"},
+        {"x.zip", "zip", "zip:compression=store", "7-ZIP32.DLL", "ZIP bad CRC", true, "a.bin"},
+        {"x.7z", "7z", "7zip:compression=store", "7-ZIP32.DLL", "7-Zip bad CRC", true, "a.bin"},
         // Compressed, the damage breaks the decoder, and the entries after
         // it in the same solid block cannot be read.
-        {"c.7z", "7z", nullptr, "7-ZIP32.DLL", "Decompression failed", false},
+        {"c.7z", "7z", nullptr, "7-ZIP32.DLL", "Decompression failed", false, "a.bin, b.txt"},
+        // The whole tar in one bzip2 block: nothing of it can be decoded,
+        // and no entry can be named, but it is a damaged archive.
+        {"x.tar.bz2", "tar.bz2", nullptr, "7-ZIP32.DLL", "bzip", false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -303,7 +307,9 @@ TEST_F(CmdArcTest, DamagedArchivesFailWithTheLibrarysReason)
         const QString failed = QStringLiteral("UnPack: ") + QString::fromUtf8(c.file)
                                + QStringLiteral(" .... 失敗: アーカイブが壊れています (");
         EXPECT_TRUE(lines.contains(failed) && lines.contains(QString::fromUtf8(c.reason))) << lines.toStdString();
-        EXPECT_TRUE(lines.contains(QStringLiteral("): a.bin"))) << lines.toStdString();
+        if (c.named != nullptr) {
+            EXPECT_TRUE(lines.contains(QStringLiteral("): ") + QString::fromUtf8(c.named) + u'\n')) << lines.toStdString();
+        }
         EXPECT_FALSE(lines.contains(QStringLiteral("成功"))) << lines.toStdString();
 
         arc->DllName = QString::fromUtf8(c.dll);
@@ -441,6 +447,98 @@ TEST_F(CmdArcTest, PackRoundTripsReadBackByBsdtar)
     EXPECT_FALSE(arc->Pack(src, {QStringLiteral("f.txt")}, out + QStringLiteral("x")));
     Pump();
     EXPECT_EQ(window.Count, 0);
+}
+
+// A pack that fails says why in its log line: the damage of the archive it
+// adds to, a name typed that is no plain name, the library's own reason.
+TEST_F(CmdArcTest, FailedPacksSayWhy)
+{
+    const QString src = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("f.txt"), "file"));
+    const QString out = Fresh(QStringLiteral("out"));
+    const QString elsewhere = Fresh(QStringLiteral("elsewhere"));
+    const std::string noise = fixture::Noise(100000, 9);
+    ASSERT_TRUE(fixture::WriteArchive(out + QStringLiteral("bad.zip"), "zip", {{"a.bin", noise}}, "zip:compression=store"));
+    QByteArray bytes = ReadFile(out + QStringLiteral("bad.zip"));
+    const qsizetype at = bytes.indexOf(QByteArray::fromStdString(noise.substr(50000, 32))) + 16;
+    ASSERT_GE(at, 16);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+    ASSERT_TRUE(fixture::WriteBytes(out + QStringLiteral("bad.zip"), bytes));
+    struct Case {
+        const char* what;
+        QString fileName;  // typed in the dialog's name box
+        QString proposed;  // where the pane proposes the archive
+        QStringList names; // what is packed
+        QString logged;    // the item's line
+    };
+    const Case cases[] = {
+        {"adding to a damaged archive", QStringLiteral("bad.zip"), out + QStringLiteral("p"), {QStringLiteral("f.txt")},
+         QStringLiteral("Pack: bad.zip .... 失敗: アーカイブが壊れています (ZIP bad CRC")},
+        {"a full path in the name box", elsewhere + QStringLiteral("x.zip"), out + QStringLiteral("p"),
+         {QStringLiteral("f.txt")},
+         QStringLiteral("Pack: x.zip .... 失敗: ファイル名として使えない名前です: ") + elsewhere + QStringLiteral("x.zip")},
+        {"a folder that is gone", QStringLiteral("x.zip"), root + QStringLiteral("gone/p"), {QStringLiteral("f.txt")},
+         QStringLiteral("Pack: x.zip .... 失敗: cannot create the archive: No such file or directory")},
+        {"a file that is gone", QStringLiteral("y.zip"), out + QStringLiteral("p"), {QStringLiteral("missing.txt")},
+         QStringLiteral("Pack: y.zip .... 失敗: not found: missing.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        questions.PackDialog = [&](PackQuestion& q) {
+            q.FileName = c.fileName;
+            q.DllName = QStringLiteral("7-ZIP32.DLL");
+            q.PackOption = QStringLiteral("-tzip");
+            return mr::Ok;
+        };
+        const qsizetype seen = log.Lines().size();
+        EXPECT_FALSE(arc->Pack(src, c.names, c.proposed));
+        const QString lines = log.Lines().mid(seen).join(u'\n');
+        EXPECT_TRUE(lines.contains(c.logged)) << lines.toStdString();
+    }
+    EXPECT_EQ(ReadFile(out + QStringLiteral("bad.zip")), bytes);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("bad.zip")});
+}
+
+// A few kilobytes of compressed tar can hold gigabytes of zeros after the
+// tar's end. What follows that end is read only so far: unpacking it, taking
+// an entry out of its pane and adding to it give its entries, and the log
+// says in one line that the stream's closing check was given up.
+TEST_F(CmdArcTest, ZerosFarPastACompressedTarsEndAreNotReadToTheirEnd)
+{
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("plain.tar"), "tar", {{"a.txt", "alpha"}}));
+    const QByteArray bomb = fixture::Compressed(ReadFile(root + QStringLiteral("plain.tar")) + QByteArray(32 << 20, '\0'),
+                                                "bzip2");
+    ASSERT_LT(bomb.size(), 16 * 1024);
+    const QString archive = root + QStringLiteral("bomb.tar.bz2");
+    ASSERT_TRUE(fixture::WriteBytes(archive, bomb));
+    const QString noted = QStringLiteral(" .... 成功: 圧縮データの最後の検査を省略しました (");
+
+    const QString un = Fresh(QStringLiteral("un"));
+    EXPECT_TRUE(arc->UnPack({archive}, {un}).isEmpty());
+    EXPECT_EQ(ReadFile(un + QStringLiteral("a.txt")), "alpha");
+    QString lines = log.Lines().join(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("UnPack: bomb.tar.bz2") + noted)) << lines.toStdString();
+
+    arc->DllName = QStringLiteral("7-ZIP32.DLL");
+    arc->ArchiveFile = archive;
+    EXPECT_EQ(ReadFile(arc->GetLocalCopy(true, QStringLiteral("a.txt"))), "alpha");
+
+    const QString src = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("new.txt"), "new"));
+    questions.PackDialog = [](PackQuestion& q) {
+        q.FileName = QStringLiteral("bomb.tar.bz2");
+        q.DllName = QStringLiteral("TAR32.DLL");
+        q.PackOption = QString();
+        return mr::Ok;
+    };
+    EXPECT_TRUE(arc->Pack(src, {QStringLiteral("new.txt")}, root + QStringLiteral("p")));
+    lines = log.Lines().join(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Pack: bomb.tar.bz2") + noted)) << lines.toStdString();
+    QStringList names = fixture::BsdtarList(archive);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("new.txt")}));
 }
 
 TEST_F(CmdArcTest, Mp3PageHandsTheFilesToTheEncoderAndReportsItsOutcome)

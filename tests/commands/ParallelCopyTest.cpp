@@ -9,6 +9,7 @@
 #include "UnlistableFolder.h"
 #include "WorkerFixture.h"
 #include "foundation/ModalResult.h"
+#include "tests/platform/ReusedInode.h"
 #include "tests/platform/TmpfsMount.h"
 
 #include <QDirIterator>
@@ -360,4 +361,63 @@ TEST_F(ParallelCopy, AFolderSwappedForALinkMidwayLeavesTheOtherFolderAlone)
             }
         }
     }
+}
+
+TEST_F(ParallelCopy, AFailureKeepsAFileSavedUnderACopysNameMeanwhileAndSaysSo)
+{
+    // The copy of f03 fails once f05, handed over after it, is written; the
+    // user has deleted that copy and saved a file of their own under its
+    // name, which takes the freed inode number. The failure removes the
+    // other copies after f03, and leaves the user's file.
+    constexpr int kFiles = 12;
+    Dir(P("S"));
+    Dir(P("D"));
+    QStringList names;
+    for (int i = 0; i < kFiles; ++i) {
+        names << QString("f%1").arg(i, 2, 10, QChar('0'));
+        File(P("S/") + names.back(), Content(names.back(), 300 + i * 41));
+    }
+    const auto complete = [&](const QString& name) {
+        struct stat s {}, d {};
+        return ::stat(N(P("S/") + name).c_str(), &s) == 0 && ::stat(N(P("D/") + name).c_str(), &d) == 0
+               && d.st_mode == s.st_mode && d.st_mtim.tv_sec == s.st_mtim.tv_sec
+               && d.st_mtim.tv_nsec == s.st_mtim.tv_nsec;
+    };
+    bool sameInode = false;
+    bool failed = false;
+    FakeWorker worker;
+    worker.Release.Set();
+    worker.Body = [&](FakeWorker& w) {
+        const auto hook = [&](const QString& destination) {
+            if (destination != P("D/f03"))
+                return true;
+            for (int i = 0; !complete("f05") && i < 10000; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const int folder = ::open(N(P("D")).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            sameInode = reused::SaveOverDeleted(folder, "f05", "mine");
+            ::close(folder);
+            return false;
+        };
+        SmallFileCopies copies(
+            w, [&](const platform::FindData&, const QString&, const QString&) {}, hook);
+        try {
+            for (const QString& n : names) {
+                platform::FindData find;
+                ASSERT_TRUE(platform::GetFindData(P("S/") + n, find));
+                ASSERT_TRUE(copies.TryAdd(find, P("S/") + n, P("D/") + n, true));
+            }
+            copies.Finish();
+        } catch (const Exception&) {
+            failed = true;
+        }
+    };
+    Run(worker);
+    if (!sameInode)
+        GTEST_SKIP() << "the user's file took another inode number";
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(Read(P("D/f05")), "mine");
+    EXPECT_EQ(QDir(P("D")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"f00", "f01", "f02", "f05"}));
+    EXPECT_TRUE(Logged("警告: " + P("D/f05") + ": コピーの後に変更されたため、削除せずに残しました"))
+        << log.Lines().join('\n').toStdString();
 }

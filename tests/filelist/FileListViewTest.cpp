@@ -271,7 +271,12 @@ private slots:
     void aDeadMetadataThreadIsReplacedAtTheNextListing();
     void japaneseNamesAreDrawnWholeAboveTheCursorLine_data();
     void japaneseNamesAreDrawnWholeAboveTheCursorLine();
-    void narrowPanesShortenColumnTextsWithAnEllipsis();
+    void cutNamesShowTheirDotsOverASeeThroughBack_data();
+    void cutNamesShowTheirDotsOverASeeThroughBack();
+    void lineBreaksInNamesAreShownOnTheNamesOwnLine_data();
+    void lineBreaksInNamesAreShownOnTheNamesOwnLine();
+    void columnsKeepTheirWidthsAndTheNameTakesTheRest_data();
+    void columnsKeepTheirWidthsAndTheNameTakesTheRest();
 };
 
 void FileListViewTest::newViewHasItsDefaults()
@@ -552,7 +557,7 @@ void FileListViewTest::archiveListingThroughItsSource()
     arc->folders[""] = {Entry("..", true), Entry("sub", true), Entry("readme.txt", false, 12)};
     arc->folders["sub"] = {Entry("..", true), Entry("inner.bin", false, 99)};
     TFileListView v;
-    v.SetListingSource(ListingKind::Archive, arc);
+    v.SetListingSource(arc);
     v.SetSorted(fstNameSmall);
     v.SetPath(dir.path() + "/pack.zip/*");
     QCOMPARE(arc->asked.last(), dir.path() + "/pack.zip/*");
@@ -592,11 +597,11 @@ void FileListViewTest::archiveListingThroughItsSource()
     QCOMPARE(v.GetPath(), dir.path() + "/pack.zip/sub/*");
     QCOMPARE(v.GetFileName(v.Cursor()), QString("inner.bin"));
 
-    // No archiver serves it.
-    v.SetPath(dir.path() + "/*");
-    v.SetListingSource(ListingKind::Archive, nullptr);
-    QVERIFY_THROWS_EXCEPTION(OsError, v.SetPath(dir.path() + "/other.txt/*"));
-    QCOMPARE(v.GetPath(), dir.path() + "/*");
+    // No archiver serves it: a view without an archive source.
+    TFileListView bare;
+    bare.SetPath(dir.path() + "/*");
+    QVERIFY_THROWS_EXCEPTION(OsError, bare.SetPath(dir.path() + "/other.txt/*"));
+    QCOMPARE(bare.GetPath(), dir.path() + "/*");
 }
 
 void FileListViewTest::ftpListingThroughItsSource()
@@ -606,7 +611,7 @@ void FileListViewTest::ftpListingThroughItsSource()
     ftp->Add("/pub/dir", {"lrwxrwxrwx link", "drwxr-xr-x .."});
     ftp->Add("/", {"drwxr-xr-x pub"});
     TFileListView v;
-    v.SetListingSource(ListingKind::Remote, ftp);
+    v.SetListingSource(ftp);
     v.SetSorted(fstNameSmall);
     QVERIFY_THROWS_EXCEPTION(Exception, v.SetPath("ftp://host/none"));
     v.SetPath("ftp://host/pub");
@@ -671,7 +676,7 @@ void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
     src->traits.Colors = ListingColors::Remote;
     src->folders[dir.path()] = {Entry("..", true), Entry("f.exe", false, 3)};
     TFileListView v;
-    v.SetListingSource(ListingKind::Local, src);
+    v.SetListingSource(src);
     v.SetViewFields(-1);
     v.SetPath(dir.path() + "/*");
     QCOMPARE(Names(v), (QStringList{"..", "f.exe"}));
@@ -694,7 +699,7 @@ void FileListViewTest::theViewAsksItsSourceWhatThePaneCanDo()
 
     // The real local source again: the pane reads, watches and shows
     // executable columns.
-    v.SetListingSource(ListingKind::Local, std::make_shared<LocalListing>());
+    v.SetListingSource(std::make_shared<LocalListing>());
     v.SetPath(dir.path() + "/*");
     QVERIFY(v.Listing().OnDisk);
     QVERIFY(v.MachineSection() && !v.ModeSection());
@@ -708,7 +713,7 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     ftp->Add("/pub", {"-rw-r--r-- a 1", "-rw-r--r-- b 1", "-rw-r--r-- c 1"});
     ftp->failAfter = 2;
     TFileListView v;
-    v.SetListingSource(ListingKind::Remote, ftp);
+    v.SetListingSource(ftp);
     int curPath = 0;
     v.OnCurPath = [&](TFileListView*) { ++curPath; };
     try {
@@ -725,7 +730,7 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     QTemporaryDir dir;
     for (int i = 0; i < 5; ++i) MakeFile(dir.path() + QString("/f%1").arg(i));
     auto failing = std::make_shared<BreakingLocalListing>();
-    v.SetListingSource(ListingKind::Local, failing);
+    v.SetListingSource(failing);
     QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.SetPath(dir.path() + "/*"));
     QCOMPARE(failing->closes, 1);
     QVERIFY(!v.ListingComplete());
@@ -734,7 +739,7 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
     failing->reads = 0;
     QVERIFY_THROWS_EXCEPTION(EListingIncomplete, v.Refresh());
     QCOMPARE(v.GetPath(), dir.path() + "/*");
-    v.SetListingSource(ListingKind::Local, std::make_shared<LocalListing>());
+    v.SetListingSource(std::make_shared<LocalListing>());
     v.Refresh();
     QVERIFY(v.ListingComplete());
     QCOMPARE(v.GetCount(), 6);
@@ -962,7 +967,7 @@ void FileListViewTest::tabCopySortsByItsOwnOrderAndWatchesLocalFolders()
     copy.SetSorted(fstSizeSmall);
     auto ftp = std::make_shared<FakeFtp>();
     ftp->Add("/", {"-rw-r--r-- r 1"});
-    copy.SetListingSource(ListingKind::Remote, ftp);
+    copy.SetListingSource(ftp);
     copy.SetPath("ftp://u@h/");
     copy.SetCursor(0);
     copy.AssignFrom(&source);
@@ -976,7 +981,7 @@ void FileListViewTest::tabCopySortsByItsOwnOrderAndWatchesLocalFolders()
     CHECK_TOTALS(copy);
     // Copying an FTP listing stops the watch.
     TFileListView remote;
-    remote.SetListingSource(ListingKind::Remote, ftp);
+    remote.SetListingSource(ftp);
     remote.SetPath("ftp://u@h/");
     copy.AssignFrom(&remote);
     QCOMPARE(copy.PaneKind(), ListingKind::Remote);
@@ -1153,32 +1158,167 @@ void FileListViewTest::japaneseNamesAreDrawnWholeAboveTheCursorLine()
     }
 }
 
-// At the default first window a pane is narrower than its columns: the other
-// columns narrow and their texts end in an ellipsis instead of leaving the
-// pane or being cut through a glyph.
-void FileListViewTest::narrowPanesShortenColumnTextsWithAnEllipsis()
+// The glass look paints the list's back see-through: what lies behind shows.
+// A cut name must look there exactly as over an opaque back of the colour
+// behind, its "..." clean of the stem's last letters.
+void FileListViewTest::cutNamesShowTheirDotsOverASeeThroughBack_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::addRow("stem cut before its extension") << "a-very-long-file-name-that-goes-on-and-on.tar.gz" << ".gz";
+    QTest::addRow("extension wider than the column")
+        << "x.an-extension-far-longer-than-the-whole-name-column" << ".an-extension-far-longer-than-the-whole-name-column";
+}
+
+void FileListViewTest::cutNamesShowTheirDotsOverASeeThroughBack()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
     QTemporaryDir dir;
-    MakeFile(dir.path() + "/name.txt", QByteArray(5000000, 'x'));
+    MakeFile(dir.path() + "/" + name);
     TFileListView v;
-    v.resize(320, 200);
+    v.resize(300, 120);
     v.show();
     QVERIFY(QTest::qWaitForWindowExposed(&v));
     v.SetPath(dir.path() + "/*");
-    int right = 0;
-    for (int i = 0; i < v.Header()->Count(); ++i) {
-        const THeaderSection* s = v.Header()->Section(i);
-        QVERIFY(s->Width > 0);
-        right = std::max(right, s->Right());
-    }
-    QVERIFY2(right <= v.viewport()->width(), "a column runs off the pane");
-    const int w = v.fontMetrics().horizontalAdvance(QLatin1Char('8'));
-    QVERIFY(v.NameSection()->Width >= 14 * w);
-    QVERIFY(v.DateSection()->Width < 17 * w);
+    v.SetCursor(0);
+    const int index = IndexOf(v, name);
+    const QRect row = v.GetRowRect(index);
+    const THeaderSection* s = v.NameSection();
+    const QFontMetrics fm = v.fontMetrics();
+    const int extWidth = fm.horizontalAdvance(extension + " ");
+    QVERIFY2(fm.horizontalAdvance(" " + name) > s->Width, "the fixture's name must be cut");
+    // Where the dots stand: before the extension, or at the column's end.
+    const int dotsRight = extWidth <= s->Width ? s->Right() - extWidth : s->Right();
+    const QRect dotsCell(dotsRight - fm.horizontalAdvance("..."), row.top(), fm.horizontalAdvance("..."),
+                         row.height());
+    const QRect nameCell(s->Left, row.top(), s->Width, row.height());
 
-    // A wide pane keeps the full widths.
+    v.SetColorBack(Qt::transparent);
+    const QImage glass = v.viewport()->grab().toImage();
+    // What shows through below the rows is the back to compare with.
+    const QColor behind = glass.pixelColor(glass.width() / 2, glass.height() - 3);
+    QCOMPARE(behind.alpha(), 255);
+    v.SetColorBack(behind);
+    const QImage opaque = v.viewport()->grab().toImage().convertToFormat(glass.format());
+    QVERIFY2(glass.copy(dotsCell) == opaque.copy(dotsCell), "letters of the stem show under the dots");
+    QVERIFY(glass.copy(nameCell) == opaque.copy(nameCell));
+}
+
+// A name may hold characters that end a line. Each is drawn in the log's
+// notation, so the name stays on its own row and reads as the name it is.
+void FileListViewTest::lineBreaksInNamesAreShownOnTheNamesOwnLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    auto row = [](const char* tag, QChar c, const QString& form) {
+        QTest::addRow("%s", tag) << "first-line-of-the-name" + QString(c) + "second-line.txt"
+                                 << "first-line-of-the-name" + form + "second-line.txt";
+    };
+    row("line separator", QChar(0x2028), "<U+2028>");
+    row("paragraph separator", QChar(0x2029), "<U+2029>");
+    row("line feed", QChar('\n'), "\\n");
+    row("carriage return", QChar('\r'), "\\r");
+    row("next line", QChar(0x85), "<U+0085>");
+    row("string terminator", QChar(0x9C), "<U+009C>");
+    QTest::addRow("markup") << "first<br>second-line-of-a-long-name.txt" << "first<br>second-line-of-a-long-name.txt";
+}
+
+void FileListViewTest::lineBreaksInNamesAreShownOnTheNamesOwnLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    MakeFile(dir.path() + "/" + name);
+    // The same text as an ordinary name, to compare the drawing with.
+    const QString twin = shown == name ? QStringLiteral("first-line-of-a-plain-long-name.txt") : shown;
+    MakeFile(dir.path() + "/" + twin);
+    TFileListView v;
+    v.SetOverlap(true);
     v.resize(900, 200);
-    QCOMPARE(v.DateSection()->Width, 17 * w);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.SetPath(dir.path() + "/*");
+    v.SetCursor(0);
+    const int index = IndexOf(v, name);
+    const int other = IndexOf(v, twin);
+    QVERIFY(index > 0 && other > 0);
+    const THeaderSection* s = v.NameSection();
+    auto nameCell = [&](int i) {
+        const QRect row = v.GetRowRect(i);
+        return QRect(s->Left, row.top(), s->Width, row.height());
+    };
+    const QImage img = v.viewport()->grab().toImage();
+    if (twin == shown) QVERIFY2(img.copy(nameCell(index)) == img.copy(nameCell(other)), "not drawn as its shown form");
+    // Cut in a narrow pane, the hint over the name shows it on one line too.
+    QApplication::setActiveWindow(&v);
+    v.setFocus();
+    QTRY_VERIFY(v.hasFocus());
+    v.resize(200, 200);
+    auto* hint = v.findChild<QLabel*>();
+    QVERIFY(hint);
+    v.SetCursor(other);
+    v.viewport()->repaint();
+    QVERIFY(hint->isVisible());
+    const int oneLine = hint->sizeHint().height();
+    v.SetCursor(index);
+    v.viewport()->repaint();
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), shown);
+    QCOMPARE(hint->sizeHint().height(), oneLine);
+}
+
+// Every column but the name keeps its width (in widths of "8"); the name
+// takes the rest, but never less than 14. A pane narrower than that lets the
+// columns run off its right edge, where they are cut.
+void FileListViewTest::columnsKeepTheirWidthsAndTheNameTakesTheRest_data()
+{
+    QTest::addColumn<int>("viewWidth");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<QList<int>>("others"); // widths left to right after the name, in widths of "8"
+    QTest::addColumn<bool>("nameAtMinimum");
+    const int local = vfName | vfSize | vfDate;
+    QTest::addRow("wide local pane") << 900 << local << false << QList<int>{12, 17} << false;
+    QTest::addRow("first-start pane") << 300 << local << false << QList<int>{12, 17} << true;
+    QTest::addRow("very narrow pane") << 120 << local << false << QList<int>{12, 17} << true;
+    QTest::addRow("executable columns") << 900 << -1 << false << QList<int>{12, 17, 4, 4} << false;
+    QTest::addRow("narrow with executable columns") << 300 << -1 << false << QList<int>{12, 17, 4, 4} << true;
+    QTest::addRow("server columns") << 1200 << -1 << true << QList<int>{12, 17, 11, 9, 9} << false;
+    QTest::addRow("narrow server pane") << 400 << -1 << true << QList<int>{12, 17, 11, 9, 9} << true;
+    QTest::addRow("name alone") << 300 << int(vfName) << false << QList<int>{} << false;
+}
+
+void FileListViewTest::columnsKeepTheirWidthsAndTheNameTakesTheRest()
+{
+    QFETCH(int, viewWidth);
+    QFETCH(int, fields);
+    QFETCH(bool, remote);
+    QFETCH(QList<int>, others);
+    QFETCH(bool, nameAtMinimum);
+    TFileListView v;
+    if (remote) v.SetPaneKind(ListingKind::Remote);
+    v.SetViewFields(fields);
+    v.resize(viewWidth, 200);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    const int w = v.fontMetrics().horizontalAdvance(QLatin1Char('8'));
+    const THeaderControl* h = v.Header();
+    QCOMPARE(h->Count(), 1 + others.size());
+    QCOMPARE(h->Section(0), v.NameSection());
+    int sum = 0;
+    for (int i = 0; i < others.size(); ++i) {
+        QCOMPARE(h->Section(i + 1)->Width, others[i] * w);
+        sum += others[i] * w;
+    }
+    const int name = v.NameSection()->Width;
+    if (nameAtMinimum) {
+        QCOMPARE(name, 14 * w);
+        QVERIFY2(name + sum > v.viewport()->width(), "the columns should run off the pane");
+    } else {
+        QVERIFY(name > 14 * w);
+        QCOMPARE(name + sum, v.viewport()->width());
+    }
 }
 
 QTEST_MAIN(FileListViewTest)

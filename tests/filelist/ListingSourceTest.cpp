@@ -1,5 +1,5 @@
-// The one choice of a listing source for a typed path, and what the local
-// source makes of odd paths.
+// The one choice of a listing source for a typed path, what each kind's
+// traits let its pane do, and what the local source makes of odd paths.
 #include "filelist/core/ListingSource.h"
 #include "filelist/core/LocalListing.h"
 #include "tests/filelist/PathRuleCases.h"
@@ -123,6 +123,30 @@ TEST(ListingSource, DiskSpaceOfAZeroSizedFileSystemHasNoPercentage)
 {
     EXPECT_EQ(DiskSpaceText(0, 0), QStringLiteral("   0B/0B Used   0B Free"));
     EXPECT_EQ(DiskSpaceText(4096, 1024), QStringLiteral("   3.000KB/4.000KB Used   1.000KB(25%) Free"));
+}
+
+// The actions ask these instead of the kind: how a folder is made in the
+// pane, and whether a copy's folder sources end in "/".
+TEST(ListingSource, EachKindsTraitsSayHowItsPaneMakesAndCopiesFolders)
+{
+    struct Case {
+        ListingKind kind;
+        FolderPrompt newFolder;
+        bool copyMarksFolders;
+    };
+    const Case cases[] = {
+        {ListingKind::Local, FolderPrompt::Dialog, false},
+        {ListingKind::Archive, FolderPrompt::None, true},
+        {ListingKind::Remote, FolderPrompt::NameBox, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        const ListingTraits& traits = StandardListingTraits(c.kind);
+        EXPECT_EQ(traits.Kind, c.kind);
+        EXPECT_EQ(traits.NewFolder, c.newFolder);
+        EXPECT_EQ(traits.CopyMarksFolders, c.copyMarksFolders);
+    }
+    EXPECT_EQ(&LocalListing().Traits(), &StandardListingTraits(ListingKind::Local));
 }
 
 TEST(ListingSource, AValueThatIsNoKindIsRefused)

@@ -360,18 +360,23 @@ TEST(FtpMoveSizes, SizesThatDoNotMatchKeepTheSource)
     ResetCommandState();
 }
 
-// A user who may not rename still moves files onto existing ones; one who
-// may not store keeps both sides as they were.
+// A user who may not rename still moves files onto existing ones once he
+// agrees to storing straight onto them; declined, or for one who may not
+// store, both sides stay as they were.
 TEST(FtpMovePermissions, UploadMoveWithoutRenameReplacesAndWithoutStoreKeeps)
 {
     EnsureTestApp();
     ResetCommandState();
     struct Case {
         const char* User;
+        int InPlace; // the answer to storing straight onto an old file
+        bool Succeeds;
         bool Moved;
     };
-    for (const Case c : {Case{"norename", true}, Case{"reader", false}}) {
+    for (const Case c : {Case{"norename", mr::YesToAll, true, true}, Case{"norename", mr::No, true, false},
+                         Case{"reader", mr::YesToAll, false, false}}) {
         SCOPED_TRACE(c.User);
+        SCOPED_TRACE(c.InPlace);
         CapturedLog log;
         FtpServer server;
         ASSERT_GT(server.Port(), 0);
@@ -379,6 +384,7 @@ TEST(FtpMovePermissions, UploadMoveWithoutRenameReplacesAndWithoutStoreKeeps)
         server.Configure(pane);
         pane.Username = QString::fromLatin1(c.User);
         Answers answers;
+        answers.StoreInPlace = c.InPlace;
         QTemporaryDir dir;
         server.MakeFile(QStringLiteral("a.txt"), "old");
         server.MakeFile(QStringLiteral("b.txt"), "old");
@@ -390,7 +396,7 @@ TEST(FtpMovePermissions, UploadMoveWithoutRenameReplacesAndWithoutStoreKeeps)
                          {QStringLiteral("/a.txt"), QStringLiteral("/b.txt")}, nullptr, &overwrite, mr::YesToAll,
                          CurrentOperationContext());
         RunWorker(w);
-        EXPECT_EQ(w.Succeeded, c.Moved) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(w.Succeeded, c.Succeeds) << log.Lines().join(u'\n').toStdString();
         const Tree remote = c.Moved ? Tree{{QStringLiteral("a.txt"), "new"}, {QStringLiteral("b.txt"), "new"}}
                                     : Tree{{QStringLiteral("a.txt"), "old"}, {QStringLiteral("b.txt"), "old"}};
         EXPECT_EQ(TreeOf(server.Root()), remote);

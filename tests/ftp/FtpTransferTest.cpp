@@ -1,16 +1,20 @@
 // The download and upload workers and the FTP backend against pyftpdlib
 // (and a scripted server for hostile listings), each with temporary roots.
 #include "FtpWorkerFixture.h"
+#include "tests/commands/UnlistableFolder.h"
 
 #include "foundation/OperationOptions.h"
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpUpload.h"
+#include "ftp/FtpUploadMove.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 
 #include <QThread>
 #include <deque>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -370,59 +374,111 @@ TEST(FtpTransferBroken, UploadBrokenOffRemovesOrNamesItsTemporaryFile)
     ResetCommandState();
 }
 
-// Upload folders whose users may not rename (nor delete), a server that
-// renames onto no existing file, a user who may not store: the server's files
-// afterwards are the check. A file is never lost, a refused rename does not
-// end the batch, hidden files the server keeps are named in the log, and a
-// failure gives the server's own reply.
+// Upload folders whose users may not rename (nor delete), servers that
+// rename onto no existing file, refuse one rename, rename and answer 550,
+// refuse hidden names, cut uploads at a quota or refuse SIZE, a user who may
+// not store: the server's files afterwards are the check. A file is never
+// lost, a replacement goes straight onto the old file only when the user
+// agrees, a refused rename does not end the batch, every hidden or cut file
+// the server keeps is named in the log, and a failure gives the server's own
+// reply.
 TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
 {
     EnsureTestApp();
     ResetCommandState();
-    struct Case {
-        const char* Name;
-        QStringList ServerArgs;
-        QString User;
-        bool Exists;       // f.txt and g.txt are on the server before ("old")
-        bool Succeeds;
-        QByteArray After;  // both files afterwards
-        int HiddenLeft;    // hidden files the server keeps
-        QString Reply;     // in the log
-    };
-    const QByteArray missing = "<missing>";
     const QString stored = QStringLiteral("226-Transfer complete.");
     const QString refused = QStringLiteral("550-Not enough privileges.");
+    const QString kept = QStringLiteral("中止:一時ファイルからの置き換えができません");
+    const QString hiddenRefused = QStringLiteral("一時ファイル名での保存が拒否されました: 550-Prohibited file name.");
     const QStringList refuseReplace{QStringLiteral("--no-replace-rename")};
-    const Case cases[] = {
-        {"renames, new", {}, QStringLiteral("user"), false, true, "new", 0, stored},
-        {"renames, overwrite", {}, QStringLiteral("user"), true, true, "new", 0, stored},
-        {"no rename, new", {}, QStringLiteral("norename"), false, true, "new", 0, stored},
-        {"no rename, overwrite", {}, QStringLiteral("norename"), true, true, "new", 0, stored},
-        {"no rename nor delete, new", {}, QStringLiteral("storeonly"), false, true, "new", 1, stored},
-        {"no rename nor delete, overwrite", {}, QStringLiteral("storeonly"), true, true, "new", 1, stored},
-        {"renames onto no file, overwrite", refuseReplace, QStringLiteral("user"), true, true, "new", 0, stored},
-        // The old files stepped aside and cannot be deleted.
-        {"renames onto no file, no delete", refuseReplace, QStringLiteral("nodelete"), true, true, "new", 2, stored},
-        {"store refused, new", {}, QStringLiteral("reader"), false, false, missing, 0, refused},
-        {"store refused, overwrite", {}, QStringLiteral("reader"), true, false, "old", 0, refused},
+    const QStringList lyingRename{QStringLiteral("--no-replace-rename"), QStringLiteral("--rename-answers-550")};
+    const QString norename = QStringLiteral("norename");
+    const QString storeonly = QStringLiteral("storeonly");
+    const QByteArray missing = "<missing>";
+    const QByteArray cut = "<cut>"; // a first part of the big file
+    struct Case {
+        const char* Name = "";
+        QStringList ServerArgs = {};
+        QString User = QStringLiteral("user");
+        QByteArray Before = {};     // "old" on the server before: "f" f.txt, "g" g.txt
+        QByteArray Big = {};        // the local files of 300,000 bytes ("new" otherwise)
+        int InPlace = mr::Cancel;   // the answer to storing straight onto an old file
+        int Asked = 0;              // how often that was asked
+        bool Succeeds = true;
+        QByteArray F = "new";       // f.txt and g.txt afterwards
+        QByteArray G = "new";
+        int HiddenLeft = 0;         // hidden files the server keeps
+        QString Reply = {};         // in the log (the STOR reply when empty)
     };
+    const Case cases[] = {
+        {.Name = "renames, new"},
+        {.Name = "renames, overwrite", .Before = "fg"},
+        {.Name = "no rename, new", .User = norename},
+        {.Name = "no rename, overwrite", .User = norename, .Before = "fg", .InPlace = mr::YesToAll, .Asked = 1},
+        {.Name = "no rename nor delete, new", .User = storeonly, .HiddenLeft = 1},
+        {.Name = "no rename nor delete, overwrite",
+         .User = storeonly, .Before = "fg", .InPlace = mr::YesToAll, .Asked = 1, .HiddenLeft = 1},
+        {.Name = "renames onto no file, overwrite", .ServerArgs = refuseReplace, .Before = "fg"},
+        // The old files stepped aside and cannot be deleted.
+        {.Name = "renames onto no file, no delete",
+         .ServerArgs = refuseReplace, .User = QStringLiteral("nodelete"), .Before = "fg", .HiddenLeft = 2},
+        {.Name = "store refused, new",
+         .User = QStringLiteral("reader"), .Succeeds = false, .F = missing, .G = missing, .Reply = refused},
+        {.Name = "store refused, overwrite",
+         .User = QStringLiteral("reader"), .Before = "fg", .InPlace = mr::YesToAll, .Asked = 1, .Succeeds = false,
+         .F = "old", .G = "old", .Reply = refused},
+        // f.txt's rename is refused once; g.txt still goes through a hidden
+        // name, and the quota that cuts it leaves the old g.txt.
+        {.Name = "one rename refused, then a replacement cut",
+         .ServerArgs = {QStringLiteral("--refuse-rename"), QStringLiteral("1"), QStringLiteral("--quota"),
+                        QStringLiteral("100000")},
+         .Before = "g", .Big = "g", .Succeeds = false, .G = "old"},
+        {.Name = "hidden names refused, new", .ServerArgs = {QStringLiteral("--no-dot-names")}, .Reply = hiddenRefused},
+        {.Name = "hidden names refused, overwrite",
+         .ServerArgs = {QStringLiteral("--no-dot-names")}, .Before = "fg", .InPlace = mr::YesToAll, .Asked = 1,
+         .Reply = hiddenRefused},
+        {.Name = "hidden names refused, overwrite declined",
+         .ServerArgs = {QStringLiteral("--no-dot-names")}, .Before = "fg", .InPlace = mr::No, .Asked = 2, .F = "old",
+         .G = "old", .Reply = kept},
+        // The server's listing shows what SIZE does not.
+        {.Name = "no SIZE, no rename nor delete, new",
+         .ServerArgs = {QStringLiteral("--refuse"), QStringLiteral("SIZE")}, .User = storeonly, .HiddenLeft = 1},
+        {.Name = "no SIZE, a new file cut",
+         .ServerArgs = {QStringLiteral("--refuse"), QStringLiteral("SIZE"), QStringLiteral("--quota"),
+                        QStringLiteral("100000")},
+         .User = storeonly, .Big = "g", .Succeeds = false, .G = cut, .HiddenLeft = 1,
+         .Reply = QStringLiteral("途中までのファイルがサーバーに残っています: /up/g.txt")},
+        // The hidden copy stays whole, then the straight store is cut.
+        {.Name = "no rename nor delete, then the store cut",
+         .ServerArgs = {QStringLiteral("--quota"), QStringLiteral("450000")}, .User = storeonly, .Big = "f",
+         .Succeeds = false, .F = cut, .G = missing, .HiddenLeft = 1,
+         .Reply = QStringLiteral("途中までのファイルがサーバーに残っています: /up/f.txt")},
+        {.Name = "renames done but answered 550", .ServerArgs = lyingRename, .Before = "fg"},
+        // The old f.txt stepped aside, the new one could not follow: the old
+        // one goes back.
+        {.Name = "renames done but answered 550, one refused",
+         .ServerArgs = lyingRename + QStringList{QStringLiteral("--refuse-rename"), QStringLiteral("3")},
+         .Before = "fg", .InPlace = mr::No, .Asked = 1, .F = "old", .Reply = kept},
+    };
+    QByteArray big(300000, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i) big[i] = char(i * 7 % 251);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         CapturedLog log;
         FtpServer server(c.ServerArgs);
         ASSERT_GT(server.Port(), 0);
         server.MakeDir(QStringLiteral("up"));
-        if (c.Exists) {
-            server.MakeFile(QStringLiteral("up/f.txt"), "old");
-            server.MakeFile(QStringLiteral("up/g.txt"), "old");
-        }
         TFtpEx pane;
         server.Configure(pane);
         pane.Username = c.User;
         ProgressAnswers answers;
+        answers.StoreInPlace = c.InPlace;
         QTemporaryDir dir;
-        WriteFile(dir.path() + QStringLiteral("/f.txt"), "new");
-        WriteFile(dir.path() + QStringLiteral("/g.txt"), "new");
+        for (const char* name : {"f", "g"}) {
+            const QString file = QLatin1String(name) + QStringLiteral(".txt");
+            if (c.Before.contains(name)) server.MakeFile(QStringLiteral("up/") + file, "old");
+            WriteFile(dir.path() + u'/' + file, c.Big.contains(name) ? big : QByteArray("new"));
+        }
         CopyOptions overwrite;
         overwrite.ConfrictMode = ConfrictOverwrite;
         TFtpUpload w(&pane, {dir.path() + QStringLiteral("/f.txt"), dir.path() + QStringLiteral("/g.txt")},
@@ -431,10 +487,16 @@ TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
         RunWorker(w);
         const QString text = log.Lines().join(u'\n');
         EXPECT_EQ(w.Succeeded, c.Succeeds) << text.toStdString();
-        EXPECT_EQ(ReadFile(server.Local(QStringLiteral("up/f.txt"))), c.After);
-        // A refused store ends the operation; the file after it keeps what it had.
-        EXPECT_EQ(ReadFile(server.Local(QStringLiteral("up/g.txt"))), c.Succeeds ? c.After : c.Exists ? "old" : missing);
-        EXPECT_TRUE(text.contains(c.Reply)) << text.toStdString();
+        EXPECT_EQ(answers.StoreInPlaceAsked.size(), c.Asked) << text.toStdString();
+        for (const auto& [name, expected] : {std::pair{"f", c.F}, std::pair{"g", c.G}}) {
+            SCOPED_TRACE(name);
+            const QByteArray after = ReadFile(server.Local(QStringLiteral("up/") + QLatin1String(name) + QStringLiteral(".txt")));
+            if (expected == cut)
+                EXPECT_TRUE(!after.isEmpty() && after.size() < big.size() && big.startsWith(after)) << after.size();
+            else
+                EXPECT_EQ(after, expected);
+        }
+        EXPECT_TRUE(text.contains(c.Reply.isEmpty() ? stored : c.Reply)) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("No such file"))) << text.toStdString();
         const QStringList hidden = QDir(server.Local(QStringLiteral("up")))
                                        .entryList({QStringLiteral(".vesk2-*")}, QDir::Files | QDir::Hidden);
@@ -561,27 +623,69 @@ TEST(FtpTransferTypes, AsciiConvertsLineEndsAndBinaryDoesNot)
 
 // --- Folders that cannot be listed --------------------------------------------------------
 
+// A folder below the selection that cannot be listed, on the server for a
+// download and on the local disk for an upload (unlistable for root too):
+// it is passed over, the rest of the selection is copied, and the operation
+// fails naming it. A move keeps it and the folder that holds it.
 TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
 {
     EnsureTestApp();
     ResetCommandState();
-    CapturedLog log;
-    FtpServer server({QStringLiteral("--no-list"), QStringLiteral("top/locked")});
-    ASSERT_GT(server.Port(), 0);
-    server.MakeFile(QStringLiteral("top/a.txt"), "a");
-    server.MakeFile(QStringLiteral("top/locked/secret.txt"), "s");
-    server.MakeFile(QStringLiteral("top/z/after.txt"), "z");
-    TFtpEx pane;
-    server.Configure(pane);
-    QTemporaryDir dir;
-    TFtpDownload w(&pane, {QStringLiteral("/top")}, {dir.path() + QStringLiteral("/top")}, nullptr, nullptr,
-                   mr::YesToAll, CurrentOperationContext());
-    RunWorker(w);
-    EXPECT_FALSE(w.Succeeded);
-    EXPECT_EQ(ReadFile(dir.path() + QStringLiteral("/top/a.txt")), QByteArray("a"));
-    EXPECT_EQ(ReadFile(dir.path() + QStringLiteral("/top/z/after.txt")), QByteArray("z"));
-    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/top/locked/secret.txt")));
-    EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("List: /top/locked")));
+    enum Kind { Download, Upload, UploadMove };
+    for (const Kind kind : {Download, Upload, UploadMove}) {
+        SCOPED_TRACE(kind);
+        const bool up = kind != Download;
+        CapturedLog log;
+        FtpServer server(up ? QStringList{} : QStringList{QStringLiteral("--no-list"), QStringLiteral("top/locked")});
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        QTemporaryDir dir;
+        // The sources on their side, the targets on the other.
+        const QString local = dir.path() + QStringLiteral("/here");
+        const QString sourceRoot = up ? local : server.Root();
+        const QString targetRoot = up ? server.Root() : local;
+        WriteFile(sourceRoot + QStringLiteral("/top/a.txt"), "a");
+        WriteFile(sourceRoot + QStringLiteral("/top/locked/secret.txt"), "s");
+        WriteFile(sourceRoot + QStringLiteral("/top/z/after.txt"), "z");
+        WriteFile(sourceRoot + QStringLiteral("/last.txt"), "l");
+        QDir().mkpath(targetRoot);
+        const QStringList remote{QStringLiteral("/top"), QStringLiteral("/last.txt")};
+        const QStringList here{local + QStringLiteral("/top"), local + QStringLiteral("/last.txt")};
+        {
+            std::optional<UnlistableFolder> locked;
+            if (up) {
+                locked.emplace(local + QStringLiteral("/top/locked"));
+                UNLISTABLE_OR_SKIP(*locked);
+            }
+            std::unique_ptr<TFtpThread> w;
+            const OperationContext context = CurrentOperationContext();
+            if (kind == Download)
+                w = std::make_unique<TFtpDownload>(&pane, remote, here, nullptr, nullptr, mr::YesToAll, context);
+            else if (kind == Upload)
+                w = std::make_unique<TFtpUpload>(&pane, here, remote, nullptr, nullptr, mr::YesToAll, context);
+            else
+                w = std::make_unique<TFtpUploadMove>(&pane, here, remote, nullptr, nullptr, mr::YesToAll, context);
+            RunWorker(*w);
+            EXPECT_FALSE(w->Succeeded);
+        }
+        const QString text = log.Lines().join(u'\n');
+        const Tree copied{{QStringLiteral("last.txt"), "l"},
+                          {QStringLiteral("top"), "<dir>"},
+                          {QStringLiteral("top/a.txt"), "a"},
+                          {QStringLiteral("top/locked"), "<dir>"},
+                          {QStringLiteral("top/z"), "<dir>"},
+                          {QStringLiteral("top/z/after.txt"), "z"}};
+        EXPECT_EQ(TreeOf(targetRoot), copied) << text.toStdString();
+        if (kind == UploadMove) {
+            EXPECT_EQ(TreeOf(sourceRoot), (Tree{{QStringLiteral("top"), "<dir>"},
+                                                {QStringLiteral("top/locked"), "<dir>"},
+                                                {QStringLiteral("top/locked/secret.txt"), "s"}}))
+                << text.toStdString();
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("List: ") + (up ? local : QString()) + QStringLiteral("/top/locked")))
+            << text.toStdString();
+    }
     ResetCommandState();
 }
 

@@ -113,6 +113,15 @@ public:
     {
         return !TransferMode || TransferMode(transferMode) ? mr::Ok : mr::Cancel;
     }
+    // The answer to storing an upload straight onto an existing file, and
+    // the paths asked about.
+    int StoreInPlace = mr::Cancel;
+    QStringList StoreInPlaceAsked;
+    int AskFtpStoreInPlace(const QString& path, const platform::Event*) override
+    {
+        StoreInPlaceAsked << path;
+        return StoreInPlace;
+    }
     int AskFtpModify(FtpModifyQuestion& q) override { return Modify && Modify(q) ? mr::Ok : mr::Cancel; }
     int AskFtpModifyAll(FtpModifyAllQuestion& q) override { return ModifyAll && ModifyAll(q) ? mr::Ok : mr::Cancel; }
 

@@ -28,6 +28,14 @@ def main():
                    help="once 64 KiB of an upload arrived, close its data connection (426) or the whole session")
     p.add_argument("--no-replace-rename", action="store_true",
                    help="refuse RNTO onto an existing file, as servers on some systems do")
+    p.add_argument("--refuse-rename", type=int, action="append", default=[],
+                   help="the n-th RNTO of a session is refused (550), as one name's rule or a passing error")
+    p.add_argument("--rename-answers-550", action="store_true",
+                   help="a rename is done, then answered 550")
+    p.add_argument("--no-dot-names", action="store_true",
+                   help="file commands on a name beginning with '.' are refused (550), as on many hosts")
+    p.add_argument("--quota", type=int, default=0,
+                   help="bytes the files below the root may hold: an upload past it is cut off (552)")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -54,21 +62,64 @@ def main():
                     return
                 self.respond("213 %s" % (size + a.size_offset))
 
-    if a.no_replace_rename:
+    renames_refused = a.no_replace_rename or a.refuse_rename or a.rename_answers_550
+    if renames_refused:
         def ftp_RNTO(self, path):
-            if self._rnfr and os.path.lexists(path):
+            self._renames = getattr(self, "_renames", 0) + 1
+            if self._rnfr and a.no_replace_rename and os.path.lexists(path):
                 self._rnfr = None
                 self.respond("550 Cannot create a file when that file already exists.")
                 return
-            return FTPHandler.ftp_RNTO(self, path)
+            if self._rnfr and self._renames in a.refuse_rename:
+                self._rnfr = None
+                self.respond("550 Rename refused by the test server.")
+                return
+            if not a.rename_answers_550:
+                return FTPHandler.ftp_RNTO(self, path)
+            # Done, and then answered as refused.
+            done = self.respond
+            self.respond = lambda line, logfun=None: done("550 Rename failed." if line.startswith("250") else line)
+            try:
+                return FTPHandler.ftp_RNTO(self, path)
+            finally:
+                del self.respond
 
         Handler.ftp_RNTO = ftp_RNTO
 
-    if a.break_upload:
+    if a.no_dot_names:
+        file_commands = {"STOR", "APPE", "RETR", "DELE", "SIZE", "MDTM", "RNFR", "RNTO", "MKD", "RMD"}
+
+        def pre_process_command(self, line, cmd, arg):
+            if cmd in file_commands and os.path.basename(arg.rstrip("/")).startswith("."):
+                self.respond("550 Prohibited file name.")
+                return
+            return FTPHandler.pre_process_command(self, line, cmd, arg)
+
+        Handler.pre_process_command = pre_process_command
+
+    if a.break_upload or a.quota:
+        def usage():
+            total = 0
+            for folder, _, files in os.walk(a.root):
+                for name in files:
+                    try:
+                        total += os.lstat(os.path.join(folder, name)).st_size
+                    except OSError:
+                        pass
+            return total
+
         class BreakingDTP(DTPHandler):
             def handle_read(self):
+                if a.quota and getattr(self, "_before", None) is None:
+                    self._before = usage()  # the stored file is still empty
                 DTPHandler.handle_read(self)
-                if self._closed or self.tot_bytes_received < 65536:
+                if self._closed or not self.receive:
+                    return
+                if a.quota and self._before + self.tot_bytes_received > a.quota:
+                    self._resp = ("552 Quota exceeded.", lambda *x: None)
+                    self.close()
+                    return
+                if not a.break_upload or self.tot_bytes_received < 65536:
                     return
                 if a.break_upload == "data":
                     self._resp = ("426 Transfer broken off by the test server.", lambda *x: None)

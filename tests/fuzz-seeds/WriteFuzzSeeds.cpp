@@ -17,9 +17,11 @@ QString folder;
 
 void Put(const char* target, const QString& name, const QByteArray& bytes)
 {
-    // An archive to list is also one to extract.
-    if (QByteArray(target) == "fuzz_archiver_listing")
+    // An archive to list is also one to extract and one to add to.
+    if (QByteArray(target) == "fuzz_archiver_listing") {
         Put("fuzz_archiver_extract", name, bytes);
+        Put("fuzz_archiver_pack", name, bytes);
+    }
     QDir().mkpath(folder + "/" + target);
     if (!fixture::WriteBytes(folder + "/" + target + "/" + name, bytes))
         std::fprintf(stderr, "cannot write %s/%s\n", target, qPrintable(name));
@@ -61,6 +63,8 @@ void Archives()
     Put("fuzz_archiver_listing", "seed.rar", fixture::RarStored(members));
     Put("fuzz_archiver_listing", "sjis-names.zip",
         fixture::ZipStoredRawNames({{QByteArray("\x95\xf1\x8d\x90.txt"), "sjis\n"}}));
+    Put("fuzz_archiver_listing", "backslash-names.zip",
+        fixture::ZipStoredRawNames({{QByteArray("back\\slash.txt"), "b\n"}, {QByteArray("\x83\x5c.txt"), "so\n"}}));
 }
 
 void Executables()

@@ -19,7 +19,6 @@
 #include "mainwindow/OtherWindowActions.h"
 #include "mainwindow/PaneCommands.h"
 #include "mainwindow/PaneHost.h"
-#include "mainwindow/ShellProgramActions.h"
 #include "mainwindow/ShellFolderActions.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/VeskAction.h"
@@ -29,7 +28,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +70,12 @@ public:
         Record(QStringLiteral("DeleteToRecycleBin"), s, {}, answer);
         return true;
     }
+    // Reports the folder as not made, so the pane stays where it is.
+    bool MakeDir(const QString& path, bool inherit) override
+    {
+        Record(QStringLiteral("MakeDir"), {path}, {}, inherit ? 1 : 0);
+        return false;
+    }
 
 private:
     void Record(const QString& op, const QStringList& s, const QStringList& d, int answer)
@@ -98,11 +102,21 @@ public:
     bool InputQuery(const QString& caption, const QString&, QString& value) override
     {
         Asked << caption;
+        Offered << value;
         if (Input.isEmpty())
             return false;
         value = Input;
         return true;
     }
+    int MakeDir(const QString& folder, QString& name, bool& inherit) override
+    {
+        Asked << QStringLiteral("MakeDir ") + folder;
+        Offered << name;
+        name = Input;
+        inherit = true;
+        return Input.isEmpty() ? mr::Cancel : mr::Ok;
+    }
+    QStringList Offered; // the names the boxes started with
 };
 
 // Two frames, left active unless LeftActive is cleared; actions made on
@@ -438,6 +452,73 @@ private slots:
         QCOMPARE(host_->StateWrites, action.endsWith("PreOption") ? 1 : 0);
     }
 
+    // Copy hands folders with a trailing "/" where the pane's traits ask
+    // for one (an archive pane); a move never does.
+    void copyMarksFoldersWhereThePanesTraitsAsk_data()
+    {
+        QTest::addColumn<kelnor::ListingKind>("kind");
+        QTest::addColumn<QByteArray>("action");
+        QTest::addColumn<QString>("folder"); // the source of "sub"
+        QTest::newRow("local copy") << kelnor::ListingKind::Local << QByteArray("ActionCopy") << "sub";
+        QTest::newRow("archive copy") << kelnor::ListingKind::Archive << QByteArray("ActionCopy") << "sub/";
+        QTest::newRow("archive move") << kelnor::ListingKind::Archive << QByteArray("ActionMove") << "sub";
+    }
+    void copyMarksFoldersWhereThePanesTraitsAsk()
+    {
+        QFETCH(kelnor::ListingKind, kind);
+        QFETCH(QByteArray, action);
+        QFETCH(QString, folder);
+        TFileOperationActions group(*host_);
+        group.Connect();
+        host_->Backend = std::make_unique<RecordingCommand>(&owner_, appevent::RefreshPanes);
+        Select(host_->left.FileList, {QStringLiteral("a.txt"), QStringLiteral("sub")});
+        host_->left.FileList->SetPaneKind(kind);
+        host_->Run(action.constData());
+        auto* rec = static_cast<RecordingCommand*>(host_->Backend.get());
+        QStringList sources = rec->Sources;
+        sources.sort();
+        QCOMPARE(sources, (QStringList{Left() + QStringLiteral("/a.txt"), Left() + u'/' + folder}));
+    }
+
+    // The make-folder action asks the way the pane's traits say: the folder
+    // dialog with its inherit flag, a name box, or not at all.
+    void makeFolderAsksTheWayThePanesTraitsSay_data()
+    {
+        QTest::addColumn<kelnor::ListingKind>("kind");
+        QTest::addColumn<QString>("asked");   // empty: nothing
+        QTest::addColumn<QString>("offered"); // the name the box starts with
+        QTest::addColumn<int>("inherit");
+        QTest::newRow("local") << kelnor::ListingKind::Local << "MakeDir <left>" << QStringLiteral("新しいﾌｫﾙﾀﾞ") << 1;
+        QTest::newRow("ftp") << kelnor::ListingKind::Remote << "MakeDirectory(FTP)" << "NewDirectory" << 0;
+        QTest::newRow("archive") << kelnor::ListingKind::Archive << QString() << QString() << 0;
+    }
+    void makeFolderAsksTheWayThePanesTraitsSay()
+    {
+        QFETCH(kelnor::ListingKind, kind);
+        QFETCH(QString, asked);
+        QFETCH(QString, offered);
+        QFETCH(int, inherit);
+        TFileOperationActions group(*host_);
+        group.Connect();
+        host_->Backend = std::make_unique<RecordingCommand>(&owner_, appevent::RefreshPanes);
+        auto* rec = static_cast<RecordingCommand*>(host_->Backend.get());
+        TFileListView* view = host_->left.FileList;
+        view->SetPaneKind(kind);
+        host_->dialogs.Input = QStringLiteral("made");
+        host_->Run("ActionMakeDir");
+        QVERIFY2(host_->Shown.isEmpty(), qPrintable(host_->Shown.join(u'|')));
+        if (asked.isEmpty()) {
+            QVERIFY(host_->dialogs.Asked.isEmpty());
+            QVERIFY(rec->Operation.isEmpty());
+            return;
+        }
+        QCOMPARE(host_->dialogs.Asked, QStringList{QString(asked).replace(QStringLiteral("<left>"), Left())});
+        QCOMPARE(host_->dialogs.Offered, QStringList{offered});
+        QCOMPARE(rec->Operation, QStringLiteral("MakeDir"));
+        QCOMPARE(rec->Sources, QStringList{view->MakeFullPath(QStringLiteral("made"))});
+        QCOMPARE(rec->Answer, inherit);
+    }
+
     void deleteGoesWhereTheChooserSays()
     {
         TFileOperationActions group(*host_);
@@ -556,69 +637,6 @@ private slots:
         host_->Run("ActionSync");
         QCOMPARE(host_->right.FileList->GetPath(), Left() + QStringLiteral("/*"));
         QVERIFY2(host_->Shown.isEmpty(), qPrintable(host_->Shown.join(u'|')));
-    }
-
-    // The desktop's programs: what is started, and what the user is told
-    // when nothing can be.
-    void shellProgramsStartOrSayWhy()
-    {
-        struct Opened {
-            QString program;
-            QStringList args;
-            ShellLauncher::Failed failed;
-        };
-        std::vector<Opened> opened;
-        QStringList started;
-        bool startWorks = true;
-        QMap<QString, QString> env, found;
-        ShellLauncher l;
-        l.Open = [&](QObject*, const QString& program, const QStringList& args, const QString&,
-                     ShellLauncher::Failed failed) { opened.push_back({program, args, failed}); };
-        l.Start = [&](const QString& program, const QStringList&, const QString& folder) {
-            started << program << folder;
-            return startWorks;
-        };
-        l.Find = [&](const QString& name) { return found.value(name); };
-        l.Env = [&](const char* name) { return env.value(QString::fromLatin1(name)); };
-        QStringList reported;
-        TShellProgramActions shell(*host_, [&](const QStringList& why) { reported << why.join(u'\n'); }, l);
-        shell.Connect();
-
-        // The file manager on the pane's folder; an opener that fails says why.
-        host_->Run("ActionExplorer");
-        QCOMPARE(opened.size(), size_t(1));
-        QCOMPARE(opened[0].program, QStringLiteral("xdg-open"));
-        QCOMPARE(opened[0].args, QStringList{Left()});
-        opened[0].failed(QStringLiteral("no method available for opening"));
-        QCOMPARE(reported, QStringList{QStringLiteral("ファイルマネージャを起動できません。\nno method available for opening")});
-
-        // No trash view: the pane lists the trashed files instead.
-        QTemporaryDir data;
-        qputenv("XDG_DATA_HOME", data.path().toUtf8());
-        host_->Run("ActionDustBox");
-        QCOMPARE(opened.back().args, QStringList{QStringLiteral("trash:///")});
-        opened.back().failed(QStringLiteral("x"));
-        QCOMPARE(host_->left.FileList->GetPath(), data.path() + QStringLiteral("/Trash/files/*"));
-        qunsetenv("XDG_DATA_HOME");
-
-        // A terminal: $TERMINAL, else x-terminal-emulator, else a message.
-        host_->left.FileList->SetPath(Left() + QStringLiteral("/*"));
-        env[QStringLiteral("TERMINAL")] = QStringLiteral("myterm");
-        found[QStringLiteral("myterm")] = QStringLiteral("/usr/bin/myterm");
-        found[QStringLiteral("x-terminal-emulator")] = QStringLiteral("/usr/bin/x-terminal-emulator");
-        host_->Run("ActionCmdPrompt");
-        QCOMPARE(started, (QStringList{QStringLiteral("/usr/bin/myterm"), Left()}));
-        found.remove(QStringLiteral("myterm"));
-        started.clear();
-        host_->Run("ActionCmdPrompt");
-        QCOMPARE(started.value(0), QStringLiteral("/usr/bin/x-terminal-emulator"));
-        startWorks = false;
-        host_->Run("ActionCmdPrompt");
-        QCOMPARE(host_->Shown.value(0), QStringLiteral("端末を起動できません。\n/usr/bin/x-terminal-emulator"));
-        found.clear();
-        host_->Run("ActionCmdPrompt");
-        QVERIFY(host_->Shown.value(1).startsWith(QStringLiteral("端末が見つかりません。")));
-        QVERIFY(!host_->Action("ActionCmdPromptAdmin")->isEnabled());
     }
 };
 

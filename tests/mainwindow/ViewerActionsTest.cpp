@@ -1,6 +1,7 @@
-// The viewer, outside-program and context-menu actions against a fake pane
-// host with two frames on temporary folders: what they start, with which
-// arguments and where, and what they leave alone.
+// The viewer, outside-program (file manager, trash, terminal) and
+// context-menu actions against a fake pane host with two frames on temporary
+// folders: what they start, with which arguments and where, and what they
+// leave alone.
 #include "viewers/UnitGraphicViewer.h"
 #include "filelist/FileListView.h"
 #include "foundation/AppLogs.h"
@@ -13,6 +14,7 @@
 #include "foundation/Macros.h"
 #include "mainwindow/PaneHost.h"
 #include "mainwindow/PaneSelection.h"
+#include "mainwindow/ShellProgramActions.h"
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/VeskAction.h"
 #include "mainwindow/ViewerActions.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,6 +149,35 @@ struct XdgScope {
     }
 };
 
+// What the shell-program group opens and starts, instead of doing it; Find
+// knows the programs in Path (a name is found as "/bin/" + name).
+struct FakeShellLauncher {
+    QList<Start> Opened;
+    QList<ShellLauncher::Failed> Failed; // the opener's report of each
+    QList<Start> Started;
+    QStringList Path;
+    bool StartWorks = true;
+    ShellLauncher Make()
+    {
+        ShellLauncher l;
+        l.Open = [this](QObject*, const QString& program, const QStringList& args, const QString& folder,
+                        ShellLauncher::Failed failed) {
+            Opened << Start{program, args, folder};
+            Failed << failed;
+        };
+        l.Start = [this](const QString& program, const QStringList& args, const QString& folder) {
+            Started << Start{program, args, folder};
+            return StartWorks;
+        };
+        l.Find = [this](const QString& program) {
+            if (!Path.contains(program))
+                return QString();
+            return program.contains(u'/') ? program : QStringLiteral("/bin/") + program;
+        };
+        return l;
+    }
+};
+
 } // namespace
 
 class ViewerActionsTest : public QObject {
@@ -157,7 +189,9 @@ private slots:
     void EmptyEditorSettingUsesTheDesktopsTextApplication();
     void FailedStartIsReported();
     void ExtRunAsksFirstAndCancelStartsNothing();
-    void FileManagerAndTerminalStartInThePanesFolder();
+    void FileManagerOpensThePanesFolderAndSaysWhyItCannot();
+    void TerminalStartsInThePanesFolder_data();
+    void TerminalStartsInThePanesFolder();
     void TrashOpensTheDesktopViewOrTheTrashFolderInThePane();
     void MacroTesterRepeatsWithTheLastTextUntilCancelled();
     void CommandLineHelpIsShown();
@@ -173,6 +207,9 @@ private:
     QRect bounds_;
     std::unique_ptr<TViewerActions> viewer_;
     std::unique_ptr<TContextMenuActions> menu_;
+    FakeShellLauncher launcher_;
+    QStringList reported_; // what the shell-program group reported later
+    std::unique_ptr<TShellProgramActions> shell_;
     FakeQuestions questions_;
     QObject logTarget_;
     std::unique_ptr<TLog> log_;
@@ -206,10 +243,16 @@ void ViewerActionsTest::init()
     viewer_->Connect();
     menu_ = std::make_unique<TContextMenuActions>(*host_);
     menu_->Connect();
+    launcher_ = FakeShellLauncher();
+    reported_.clear();
+    shell_ = std::make_unique<TShellProgramActions>(
+        *host_, [this](const QStringList& why) { reported_ << why.join(u'\n'); }, launcher_.Make());
+    shell_->Connect();
 }
 
 void ViewerActionsTest::cleanup()
 {
+    shell_.reset();
     menu_.reset();
     viewer_.reset();
     SetMacroPanes(nullptr);
@@ -255,8 +298,9 @@ void ViewerActionsTest::EmptyEditorSettingUsesTheDesktopsTextApplication()
 
 void ViewerActionsTest::FailedStartIsReported()
 {
+    host_->left.FileList->SetCursor(Index(QStringLiteral("a b.txt")));
     host_->StartWorks = false;
-    host_->Run("ActionCmdPrompt");
+    host_->Run("ActionExtRun");
     QCOMPARE(host_->Shown.size(), 1);
 }
 
@@ -274,35 +318,94 @@ void ViewerActionsTest::ExtRunAsksFirstAndCancelStartsNothing()
              (QList<Start>{{"xdg-open", {file}, host_->left.FileList->GetFolder()}}));
 }
 
-void ViewerActionsTest::FileManagerAndTerminalStartInThePanesFolder()
+void ViewerActionsTest::FileManagerOpensThePanesFolderAndSaysWhyItCannot()
 {
     const QString folder = host_->left.FileList->GetFolder();
-    qputenv("TERMINAL", "myterm --hold");
     host_->Run("ActionExplorer");
+    QCOMPARE(launcher_.Opened, (QList<Start>{{"xdg-open", {folder}, folder}}));
+    QVERIFY(reported_.isEmpty());
+    // The opener fails after the handler returned: the user is told why.
+    launcher_.Failed[0](QStringLiteral("no method available for opening"));
+    QCOMPARE(reported_, QStringList{QStringLiteral("ファイルマネージャを起動できません。\nno method available for opening")});
+    QVERIFY(launcher_.Started.isEmpty());
+}
+
+void ViewerActionsTest::TerminalStartsInThePanesFolder_data()
+{
+    QTest::addColumn<QByteArray>("terminal"); // $TERMINAL; null: unset
+    QTest::addColumn<QStringList>("path");    // the programs Find knows
+    QTest::addColumn<bool>("startWorks");
+    QTest::addColumn<QString>("program");     // started; empty: none
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("shown");       // the message, or its start
+    const QString fallback = QStringLiteral("x-terminal-emulator");
+    const QString none = QStringLiteral("端末が見つかりません。");
+    QTest::newRow("with arguments") << QByteArray("myterm --hold") << QStringList{"myterm", fallback} << true
+                                    << "/bin/myterm" << QStringList{"--hold"} << QString();
+    QTest::newRow("quoted path and argument")
+        << QByteArray("\"/opt/my term/term\" -T \"a b\"") << QStringList{"/opt/my term/term"} << true
+        << "/opt/my term/term" << QStringList{"-T", "a b"} << QString();
+    QTest::newRow("name only") << QByteArray("myterm") << QStringList{"myterm", fallback} << true << "/bin/myterm"
+                               << QStringList{} << QString();
+    QTest::newRow("unset") << QByteArray() << QStringList{"myterm", fallback} << true << "/bin/x-terminal-emulator"
+                           << QStringList{} << QString();
+    QTest::newRow("blank") << QByteArray("  ") << QStringList{fallback} << true << "/bin/x-terminal-emulator"
+                           << QStringList{} << QString();
+    // Its arguments are its own: the default terminal starts without them.
+    QTest::newRow("not on the path") << QByteArray("gone --hold") << QStringList{fallback} << true
+                                     << "/bin/x-terminal-emulator" << QStringList{} << QString();
+    QTest::newRow("no terminal at all") << QByteArray("gone --hold") << QStringList{} << true << QString()
+                                        << QStringList{} << none;
+    QTest::newRow("does not start") << QByteArray("myterm --hold") << QStringList{"myterm"} << false
+                                    << "/bin/myterm" << QStringList{"--hold"}
+                                    << QStringLiteral("端末を起動できません。\n/bin/myterm");
+}
+
+void ViewerActionsTest::TerminalStartsInThePanesFolder()
+{
+    QFETCH(QByteArray, terminal);
+    QFETCH(QStringList, path);
+    QFETCH(bool, startWorks);
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(QString, shown);
+    if (terminal.isNull())
+        qunsetenv("TERMINAL");
+    else
+        qputenv("TERMINAL", terminal);
+    launcher_.Path = path;
+    launcher_.StartWorks = startWorks;
     host_->Run("ActionCmdPrompt");
     qunsetenv("TERMINAL");
-    host_->Run("ActionCmdPrompt");
-    QCOMPARE(host_->Started, (QList<Start>{{"xdg-open", {folder}, ""},
-                                           {"myterm", {"--hold"}, folder},
-                                           {"x-terminal-emulator", {}, folder}}));
+    const QString folder = host_->left.FileList->GetFolder();
+    const QList<Start> started = program.isEmpty() ? QList<Start>() : QList<Start>{Start{program, args, folder}};
+    QCOMPARE(launcher_.Started, started);
+    if (shown.isEmpty())
+        QCOMPARE(host_->Shown, QStringList{});
+    else
+        QVERIFY2(host_->Shown.size() == 1 && host_->Shown[0].startsWith(shown), qPrintable(host_->Shown.join(u'|')));
+    QVERIFY(launcher_.Opened.isEmpty());
     QVERIFY(!host_->Action("ActionCmdPromptAdmin")->isEnabled());
     QVERIFY(!host_->Action("ActionExtRunAdmin")->isEnabled());
 }
 
 void ViewerActionsTest::TrashOpensTheDesktopViewOrTheTrashFolderInThePane()
 {
-    // Nothing takes "trash:": the trash's files in the pane.
+    host_->Run("ActionDustBox");
+    QCOMPARE(launcher_.Opened, (QList<Start>{{"xdg-open", {"trash:///"}, ""}}));
+    QCOMPARE(host_->left.FileList->GetFolder(), dir_->filePath(QStringLiteral("files")));
+    // Nothing took "trash:": the trash's files in the pane, the folder made
+    // when the trash is still empty.
     const QString files = xdg_->root.filePath(QStringLiteral("XDG_DATA_HOME/Trash/files"));
-    QDir().mkpath(files);
+    launcher_.Failed[0](QStringLiteral("no method available for opening"));
+    QCOMPARE(host_->left.FileList->GetPath(), files + QStringLiteral("/*"));
+    QVERIFY(QFileInfo(files).isDir());
     WriteFile(files + QStringLiteral("/gone.txt"));
     host_->Run("ActionDustBox");
-    QVERIFY(host_->Started.isEmpty());
-    QCOMPARE(QDir(host_->left.FileList->GetFolder()).canonicalPath(), QDir(files).canonicalPath());
+    launcher_.Failed[1](QStringLiteral("x"));
     QVERIFY(Index(QStringLiteral("gone.txt")) >= 0);
-    // A trash view on the desktop: it gets "trash:///".
-    xdg_->App(QStringLiteral("fm.desktop"), "fm %U", "x-scheme-handler/trash");
-    host_->Run("ActionDustBox");
-    QCOMPARE(host_->Started, (QList<Start>{{"xdg-open", {"trash:///"}, ""}}));
+    QVERIFY(reported_.isEmpty());
+    QVERIFY(launcher_.Started.isEmpty());
 }
 
 void ViewerActionsTest::MacroTesterRepeatsWithTheLastTextUntilCancelled()
@@ -439,9 +542,12 @@ void ViewerActionsTest::OtherPanesGetNoMenuNorFileManagerNorTerminal()
     menu_->PopupFor(&host_->left, QPoint(5, 5));
     QCOMPARE(popup, (QList<QAction*>{host_->Action("ActionCopy"), host_->Action("ActionContextMenu")}));
     host_->left.FileList->SetPaneKind(kelnor::ListingKind::Remote);
+    launcher_.Path = QStringList{QStringLiteral("x-terminal-emulator")};
     host_->Run("ActionExplorer");
     host_->Run("ActionCmdPrompt");
     QVERIFY(host_->Started.isEmpty());
+    QVERIFY(launcher_.Opened.isEmpty());
+    QVERIFY(launcher_.Started.isEmpty());
     host_->left.FileList->SetPaneKind(kelnor::ListingKind::Local);
     menu_->PopupFor(&host_->left, QPoint(5, 5));
     QCOMPARE(menus, 1);

@@ -228,12 +228,12 @@ TEST(FileOps, CopyIntoAnOpenFolderStaysThereWhenItsPathIsSwappedForALink)
 
     // Removal takes only the file made, under its name in that folder.
     ASSERT_TRUE(CopyFileToNewName(d + "/src", folder, "b", nullptr, nullptr, b));
-    EXPECT_FALSE(RemoveMadeFile(folder.Fd(), "b", a)); // another file of the name
+    EXPECT_EQ(RemoveMadeFile(folder.Fd(), "b", a), MadeFileRemoval::Changed); // another file of the name
     EXPECT_EQ(ReadFile(d + "/moved/b"), "new");
-    EXPECT_TRUE(RemoveMadeFile(folder.Fd(), "b", b));
+    EXPECT_EQ(RemoveMadeFile(folder.Fd(), "b", b), MadeFileRemoval::Removed);
     EXPECT_FALSE(QFileInfo::exists(d + "/moved/b"));
     EXPECT_EQ(ReadFile(d + "/other/b"), "theirs");
-    EXPECT_FALSE(RemoveMadeFile(folder.Fd(), "b", b)); // gone already
+    EXPECT_EQ(RemoveMadeFile(folder.Fd(), "b", b), MadeFileRemoval::Gone);
 }
 
 TEST(FileOps, SymbolicLinkToAFolderIsCopiedAsALink)
@@ -375,13 +375,17 @@ TEST(FileOps, AttributesAndTimesFollowTheLinuxRule)
     ::stat(N(d + "/f").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 
-    // A link has no mode of its own: read-only is refused, not reported as
-    // done, and its target keeps its mode; a link reads as writable already.
+    // A link has no mode of its own: read-only is refused while the link
+    // reads as writable (its target is), not reported as done, and its
+    // target keeps its mode; clearing it is nothing to do.
     ASSERT_EQ(::symlink("f", N(d + "/link").c_str()), 0);
     EXPECT_EQ(ErrnoOf([&] { SetFileAttributes(d + "/link", FILE_ATTRIBUTE_READONLY); }), ENOTSUP);
     SetFileAttributes(d + "/link", FILE_ATTRIBUTE_NORMAL);
     ::stat(N(d + "/f").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+    WriteFile(d + "/ro", "x", 0444);
+    ASSERT_EQ(::symlink("ro", N(d + "/rolink").c_str()), 0);
+    EXPECT_EQ(ErrnoOf([&] { SetFileAttributes(d + "/rolink", FILE_ATTRIBUTE_READONLY); }), 0);
 
     const FILETIME64 access = kUnixEpochFileTime + 10000000ULL * 1000, write = kUnixEpochFileTime + 10000000ULL * 2000;
     SetFileTimes(d + "/f", access, write);

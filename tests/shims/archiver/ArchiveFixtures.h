@@ -295,6 +295,29 @@ inline QByteArray ZipStoredRawNames(const std::vector<Member>& members)
     return out;
 }
 
+// The names a zip's central directory holds, as stored: the outside reference
+// for names with a backslash, which libarchive and bsdtar read as "/".
+inline QList<QByteArray> ZipCentralNames(const QByteArray& zip)
+{
+    auto le = [&](qsizetype at, int bytes) {
+        qsizetype v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(zip[at + i]);
+        return v;
+    };
+    QList<QByteArray> names;
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > zip.size())
+        return names;
+    qsizetype at = le(end + 16, 4);
+    for (qsizetype i = le(end + 10, 2); i > 0 && at + 46 <= zip.size() && le(at, 4) == 0x02014b50; --i) {
+        const qsizetype name = le(at + 28, 2), extra = le(at + 30, 2), comment = le(at + 32, 2);
+        names.append(zip.mid(at + 46, name));
+        at += 46 + name + extra + comment;
+    }
+    return names;
+}
+
 inline bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

@@ -8,6 +8,7 @@
 #include "foundation/DelimitedText.h"
 #include "platform/Exception.h"
 #include "shims/archiver/ArchiverExports.h"
+#include "tests/platform/ReusedInode.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,12 +18,19 @@
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 
 // gtest finds it beside QString.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -429,9 +437,11 @@ QStringList EntriesBelow(const QString& folder)
 // Damage that only a checksum reveals: the payload is noise, which every
 // format here stores as it is, and one byte of it is changed (or one byte of
 // the stream's closing check). The extraction fails with the library's
-// reason and names the entries involved. A format that checks each entry
-// leaves out only the damaged one; a compressed tar is checked only as a
-// whole stream, at its end, so nothing of it comes out.
+// reason and names every entry that did not come out. A format that checks
+// each entry leaves out only the damaged one; a compressed tar is checked
+// only as a whole stream, at its end, so nothing of it comes out; where the
+// damage breaks the reading off (a solid block, a CAB data block), the
+// entries behind it stay out too.
 TEST_F(ArchiverLibraries, DamageOnlyAChecksumRevealsFailsTheExtraction)
 {
     // Big enough that xz stores chunks of it as they are.
@@ -465,31 +475,46 @@ TEST_F(ArchiverLibraries, DamageOnlyAChecksumRevealsFailsTheExtraction)
         const char* dll;
         const char* file;
         QByteArray bytes;
-        qsizetype at;        // the byte changed: from the end when negative, in the noise when 0
-        const char* damaged; // the entry of the noise, named among the damaged
+        qsizetype at;        // the byte changed: from the end when negative, in the noise when 0,
+                             // in the middle of the file when kMiddle
+        const char* damaged; // the entry of the noise
         QStringList left;    // what the extraction leaves
         bool oneComesOut;    // b.txt, extracted alone, without an error
+        QStringList named;   // the entries named as not extracted
     };
+    constexpr qsizetype kMiddle = 1;
+    const QStringList all{QStringLiteral("b.txt"), QStringLiteral("dir/a.bin"), QStringLiteral("c.txt")};
+    const QStringList noiseOnly{QStringLiteral("dir/a.bin")};
+    const QStringList upToNoise{QStringLiteral("b.txt"), QStringLiteral("dir/a.bin")};
     // libarchive checks no stored RAR entry's CRC, so RAR has no row.
     const Case cases[] = {
-        {"zip, stored", "UNZIP32.DLL", "x.zip", written("zip", "zip:compression=store"), 0, "dir/a.bin", perEntry, true},
-        {"7z, stored", "7-ZIP32.DLL", "x.7z", written("7z", "7zip:compression=store"), 0, "dir/a.bin", perEntry, true},
-        {"tar.gz", "TAR32.DLL", "x.tar.gz", fixture::Compressed(tar, "gzip"), 0, "dir/a.bin", {}, false},
+        {"zip, stored", "UNZIP32.DLL", "x.zip", written("zip", "zip:compression=store"), 0, "dir/a.bin", perEntry, true,
+         noiseOnly},
+        {"7z, stored", "7-ZIP32.DLL", "x.7z", written("7z", "7zip:compression=store"), 0, "dir/a.bin", perEntry, true,
+         noiseOnly},
+        // The decoder of a solid block cannot go on past the damage: the
+        // entries after it in the block do not come out either.
+        {"7z, solid", "7-ZIP32.DLL", "s.7z", written("7z", nullptr), kMiddle, "dir/a.bin",
+         {QStringLiteral("b.txt"), QStringLiteral("dir")}, false,
+         {QStringLiteral("dir/a.bin"), QStringLiteral("c.txt")}},
+        {"tar.gz", "TAR32.DLL", "x.tar.gz", fixture::Compressed(tar, "gzip"), 0, "dir/a.bin", {}, false, all},
         {"tar.gz, its CRC far past the end", "TAR32.DLL", "p.tar.gz", fixture::Compressed(padded, "gzip"), -8,
-         "dir/a.bin", {}, false},
-        {"tar.xz", "TAR32.DLL", "x.tar.xz", fixture::Compressed(tar, "xz"), 0, "dir/a.bin", {}, false},
+         "dir/a.bin", {}, false, all},
+        // A stream that breaks off in the middle hides what follows.
+        {"tar.xz", "TAR32.DLL", "x.tar.xz", fixture::Compressed(tar, "xz"), 0, "dir/a.bin", {}, false, upToNoise},
         {"tar.xz, its check far past the end", "7-ZIP32.DLL", "p.tar.xz", fixture::Compressed(padded, "xz"), 0,
-         "dir/a.bin", {}, false},
+         "dir/a.bin", {}, false, all},
         {"tar.bz2, its stream CRC", "TAR32.DLL", "x.tar.bz2", fixture::Compressed(tar, "bzip2"), -2, "dir/a.bin", {},
-         false},
+         false, upToNoise},
         {"tar.bz2, its stream CRC far past the end", "TAR32.DLL", "p.tar.bz2", fixture::Compressed(padded, "bzip2"),
-         -2, "dir/a.bin", {}, false},
+         -2, "dir/a.bin", {}, false, all},
         // A data block that fails its checksum ends the reading: what came
         // before it is sound and stays; an entry read alone fails as well,
         // since the archive is read on to its end.
         {"cab", "CAB32.DLL", "x.cab", ReadFile(root + QStringLiteral("w.cab")), 0, "a.bin", {QStringLiteral("b.txt")},
-         false},
-        {"lzh", "UNLHA32.DLL", "x.lzh", fixture::LhaStored(flat), 0, "a.bin", perEntryFlat, true},
+         false, {QStringLiteral("a.bin"), QStringLiteral("c.txt")}},
+        {"lzh", "UNLHA32.DLL", "x.lzh", fixture::LhaStored(flat), 0, "a.bin", perEntryFlat, true,
+         {QStringLiteral("a.bin")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -501,7 +526,7 @@ TEST_F(ArchiverLibraries, DamageOnlyAChecksumRevealsFailsTheExtraction)
         ASSERT_EQ(ReadFile(sound + QString::fromUtf8(c.damaged)), QByteArray::fromStdString(noise));
 
         QByteArray damaged = c.bytes;
-        qsizetype at = c.at < 0 ? damaged.size() + c.at : c.at;
+        qsizetype at = c.at < 0 ? damaged.size() + c.at : c.at == kMiddle ? damaged.size() / 2 : c.at;
         if (c.at == 0) {
             at = damaged.indexOf(QByteArray::fromStdString(noise.substr(noise.size() / 2, 32)));
             ASSERT_GE(at, 0) << "the noise is not stored as it is";
@@ -515,7 +540,11 @@ TEST_F(ArchiverLibraries, DamageOnlyAChecksumRevealsFailsTheExtraction)
         EXPECT_FALSE(ope->ExtractAll(archive, target));
         EXPECT_EQ(ope->LastResult, kArcErrBroken);
         EXPECT_GT(ope->LastDamage.size(), 5) << ope->LastDamage.toStdString();
-        EXPECT_TRUE(ope->LastDamaged.contains(QString::fromUtf8(c.damaged))) << ope->LastDamaged.join(u',').toStdString();
+        QStringList named = ope->LastDamaged;
+        named.sort();
+        QStringList expected = c.named;
+        expected.sort();
+        EXPECT_EQ(named, expected);
         EXPECT_EQ(ope->LastDamagedCount, ope->LastDamaged.size());
         EXPECT_EQ(EntriesBelow(target), c.left);
 
@@ -524,6 +553,176 @@ TEST_F(ArchiverLibraries, DamageOnlyAChecksumRevealsFailsTheExtraction)
         const QString one = Fresh(QStringLiteral("one-") + QString::fromUtf8(c.file));
         EXPECT_EQ(ope->ExtractFile(archive, one, QStringLiteral("b.txt"), true), c.oneComesOut);
         EXPECT_EQ(EntriesBelow(one), c.left.isEmpty() ? QStringList() : QStringList{QStringLiteral("b.txt")});
+    }
+}
+
+// Blocks until a file named name in the watched folder is closed after
+// writing; false after timeoutMs.
+bool WaitForClose(int watch, const char* name, int timeoutMs)
+{
+    alignas(inotify_event) char buffer[4096];
+    for (int waited = 0; waited < timeoutMs; waited += 100) {
+        pollfd p{watch, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; n > 0 && at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (e->len > 0 && std::strcmp(e->name, name) == 0)
+                return true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    return false;
+}
+
+// After a damaged compressed tar the clean-up removes what the unpack made,
+// but only what is still as the unpack left it: a file the user saved under
+// an extracted name meanwhile (ext4 gives it the freed inode number), or
+// wrote into, stays and is named as kept. The user acts once a.txt is
+// written, while a large entry keeps the unpack busy.
+TEST_F(ArchiverLibraries, TheCleanUpAfterDamageKeepsWhatTheUserSavedMeanwhile)
+{
+    constexpr std::int64_t kBig = 48 << 20;
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("plain.tar"), "tar",
+                                      {{"a.txt", "ours"}, {"big.bin", std::string(kBig, '\0')}}));
+    QByteArray bytes = fixture::Compressed(ReadFile(root + QStringLiteral("plain.tar")), "bzip2");
+    bytes[bytes.size() - 2] = static_cast<char>(bytes[bytes.size() - 2] ^ 0x55); // the stream's CRC
+    const QString archive = root + QStringLiteral("x.tar.bz2");
+    ASSERT_TRUE(fixture::WriteBytes(archive, bytes));
+
+    enum Meanwhile { Untouched, SavedOverDeleted, WrittenInPlace };
+    struct Case {
+        const char* what;
+        Meanwhile meanwhile;
+        QByteArray left; // a.txt afterwards
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"untouched", Untouched, "<missing>", {}},
+        {"a new file under the same inode", SavedOverDeleted, "mine", {QStringLiteral("a.txt")}},
+        {"written in place", WrittenInPlace, "mine", {QStringLiteral("a.txt")}},
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = Fresh(QStringLiteral("meanwhile-%1").arg(int(c.meanwhile)));
+        const int folder = ::open(target.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, target.toLocal8Bit().constData(), IN_CLOSE_WRITE), 0);
+        auto ope = Ope("TAR32.DLL");
+        bool extracted = true;
+        std::thread unpack([&] { extracted = ope->ExtractAll(archive, target); });
+        const bool written = WaitForClose(watch, "a.txt", 60000);
+        bool acted = true;
+        switch (c.meanwhile) {
+        case Untouched:
+            break;
+        case SavedOverDeleted:
+            acted = reused::SaveOverDeleted(folder, "a.txt", "mine");
+            break;
+        case WrittenInPlace:
+            acted = reused::WriteInPlace(folder, "a.txt", "mine");
+            break;
+        }
+        // In time: the large entry was not written whole yet, so the
+        // stream's check and the clean-up were still to come.
+        struct stat big {};
+        const bool inTime = ::fstatat(folder, "big.bin", &big, 0) != 0 || big.st_size < kBig;
+        unpack.join();
+        ::close(watch);
+        ::close(folder);
+        ASSERT_TRUE(written);
+        if (!acted || !inTime) {
+            skipped = acted ? "the unpack was done before the user" : "the new file took another inode number";
+            continue;
+        }
+        EXPECT_FALSE(extracted);
+        EXPECT_EQ(ope->LastResult, kArcErrBroken);
+        EXPECT_EQ(ReadFile(target + QStringLiteral("a.txt")), c.left);
+        EXPECT_EQ(ope->LastKept, c.kept);
+        EXPECT_TRUE(ope->LastDamaged.contains(QStringLiteral("a.txt"))) << ope->LastDamaged.join(u',').toStdString();
+        EXPECT_EQ(EntriesBelow(target), c.left == "<missing>" ? QStringList() : QStringList{QStringLiteral("a.txt")});
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
+}
+
+ino_t InodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A hard link comes out as a link of the file it names, made under a hidden
+// name and renamed into place; the hidden name never stays.
+TEST_F(ArchiverLibraries, HardLinksComeOutAsLinksOfOneFileAndLeaveNoHiddenName)
+{
+    using fixture::Item;
+    const Item a{"a.txt", "new"};
+    const Item b{"b.txt", "", Item::Hardlink, "a.txt"};
+    const Item c{"c.txt", "", Item::Hardlink, "a.txt"};
+    struct Existing {
+        const char* name;
+        const char* content; // null: a link of linkOf
+        const char* linkOf;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Item> items;
+        const char* filter; // the tar compressed with it, or null
+        std::vector<Existing> existing;
+        bool overwrite;
+        bool damaged; // the compressed stream's CRC changed
+        int result;
+        QStringList left;  // every entry in the destination afterwards, links of one file
+        QByteArray content; // that file's
+    };
+    const QStringList ab{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    const Case cases[] = {
+        {"a link to a file made before it", {a, b}, nullptr, {}, false, false, 0, ab, "new"},
+        {"a link onto its own link", {b}, nullptr, {{"a.txt", "old", nullptr}, {"b.txt", nullptr, "a.txt"}}, true,
+         false, 0, ab, "old"},
+        {"a link over another file", {a, b}, nullptr, {{"b.txt", "other", nullptr}}, true, false, 0, ab, "new"},
+        {"links in a compressed tar", {a, b, c}, "gzip", {}, false, false, 0, ab + QStringList{QStringLiteral("c.txt")},
+         "new"},
+        {"links in a damaged compressed tar", {a, b, c}, "gzip", {}, false, true, kArcErrBroken, {}, ""},
+    };
+    auto binding = Binding("7-ZIP32.DLL");
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString tar = root + QStringLiteral("links%1.tar").arg(n);
+        ASSERT_TRUE(fixture::WriteArchive(tar, "tar", k.items));
+        QString archive = tar;
+        if (k.filter) {
+            QByteArray bytes = fixture::Compressed(ReadFile(tar), k.filter);
+            if (k.damaged)
+                bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 0x55);
+            archive += QStringLiteral(".gz");
+            ASSERT_TRUE(fixture::WriteBytes(archive, bytes));
+        }
+        const QString target = Fresh(QStringLiteral("links-%1").arg(n++));
+        for (const Existing& e : k.existing) {
+            if (e.content)
+                ASSERT_TRUE(fixture::WriteBytes(target + QString::fromUtf8(e.name), e.content));
+            else
+                ASSERT_EQ(::link((target + QString::fromUtf8(e.linkOf)).toLocal8Bit().constData(),
+                                 (target + QString::fromUtf8(e.name)).toLocal8Bit().constData()),
+                          0);
+        }
+        std::vector<char16_t> output(4096);
+        const QString line = QString::fromUtf8(k.overwrite ? "x -r0 -aoa -y " : "x ") + ArchiverPathField(archive)
+                             + u' ' + ArchiverPathField(target) + QStringLiteral(" *");
+        EXPECT_EQ(binding->Command(nullptr, line, output.data(), 4096), k.result)
+            << QString::fromUtf16(output.data()).toStdString();
+        EXPECT_EQ(EntriesBelow(target), k.left);
+        for (const QString& name : k.left) {
+            EXPECT_EQ(InodeOf(target + name), InodeOf(target + k.left.front())) << name.toStdString();
+            EXPECT_EQ(ReadFile(target + name), k.content) << name.toStdString();
+        }
     }
 }
 
@@ -552,38 +751,88 @@ TEST_F(ArchiverLibraries, GzipMembersAndPaddingAreOneStream)
     }
 }
 
-// Adding to an archive whose data is damaged fails and leaves it as it was:
-// its entries never go into a new archive whose checks would vouch for them.
+// Adding to an archive whose data is damaged fails with the library's reason
+// and leaves it as it was: its entries never go into a new archive whose
+// checks would vouch for them.
 TEST_F(ArchiverLibraries, AddingToADamagedArchiveLeavesItAsItWas)
 {
     const std::string noise = fixture::Noise(300000, 5);
     const QString base = Fresh(QStringLiteral("src"));
     ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("new.txt"), "new"));
+    // An archive of the noise with one byte of it changed.
+    auto damagedNoise = [&](const char* format, const char* options) {
+        const QString path = root + QStringLiteral("made");
+        EXPECT_TRUE(fixture::WriteArchive(path, format, {{"a.bin", noise}}, options));
+        QByteArray bytes = ReadFile(path);
+        const qsizetype at = bytes.indexOf(QByteArray::fromStdString(noise.substr(noise.size() / 2, 32))) + 16;
+        EXPECT_GE(at, 16);
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+        QFile::remove(path);
+        return bytes;
+    };
+    // A zip whose name says it is UTF-8 and is not: libarchive has no form of
+    // it to give.
+    QByteArray falseUtf8 = fixture::ZipStoredRawNames({{QByteArray("\x83\x5c.txt"), "so"}});
+    for (qsizetype flags : {qsizetype(6), falseUtf8.indexOf("PK\x01\x02") + 8})
+        falseUtf8[flags + 1] = static_cast<char>(falseUtf8[flags + 1] | 0x08);
     struct Case {
         const char* file;
-        const char* format;
-        const char* writeOptions;
+        QByteArray bytes;
         const char* dll;
         const char* packOptions;
+        const char* reason; // part of the library's reason
     };
     const Case cases[] = {
-        {"x.tar.gz", "tar.gz", nullptr, "TAR32.DLL", "-z6"},
-        {"x.zip", "zip", "zip:compression=store", "7-ZIP32.DLL", "-tzip"},
+        {"x.tar.gz", damagedNoise("tar.gz", nullptr), "TAR32.DLL", "-z6", "gzip: incorrect data check"},
+        {"x.zip", damagedNoise("zip", "zip:compression=store"), "7-ZIP32.DLL", "-tzip", "ZIP bad CRC"},
+        {"name.zip", falseUtf8, "7-ZIP32.DLL", "-tzip", "name cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString archive = root + QString::fromUtf8(c.file);
-        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, {{"a.bin", noise}}, c.writeOptions));
-        QByteArray bytes = ReadFile(archive);
-        const qsizetype at = bytes.indexOf(QByteArray::fromStdString(noise.substr(noise.size() / 2, 32))) + 16;
-        ASSERT_GE(at, 16);
-        bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
-        ASSERT_TRUE(fixture::WriteBytes(archive, bytes));
-        EXPECT_FALSE(Ope(c.dll)->Pack(archive, base, {QStringLiteral("new.txt")}, QString::fromUtf8(c.packOptions),
-                                      QString()));
-        EXPECT_EQ(ReadFile(archive), bytes);
+        ASSERT_TRUE(fixture::WriteBytes(archive, c.bytes));
+        auto ope = Ope(c.dll);
+        EXPECT_FALSE(ope->Pack(archive, base, {QStringLiteral("new.txt")}, QString::fromUtf8(c.packOptions), QString()));
+        EXPECT_EQ(ope->LastResult, kArcErrBroken);
+        EXPECT_TRUE(ope->LastDamage.contains(QString::fromUtf8(c.reason))) << ope->LastDamage.toStdString();
+        EXPECT_EQ(ReadFile(archive), c.bytes);
         EXPECT_EQ(QDir(root).entryList({QString::fromUtf8(c.file) + u'*'}, QDir::Files),
                   QStringList{QString::fromUtf8(c.file)});
+    }
+}
+
+// A backslash is an ordinary character of a name inside an archive: adding to
+// a zip carries each old entry over under the bytes it was stored with, where
+// libarchive's zip reader would make "back\slash.txt" a folder "back".
+TEST_F(ArchiverLibraries, AddingToAZipKeepsTheStoredNames)
+{
+    const QString base = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("new.txt"), "new"));
+    const std::vector<fixture::Member> stored = {{"back\\slash.txt", "b"},
+                                                 {"dir\\deep\\c.txt", "c"},
+                                                 {"plain/a.txt", "a"},
+                                                 // Shift_JIS "ソ": 0x5C as a second byte
+                                                 {QByteArray("\x83\x5c.txt"), "so"}};
+    struct Case {
+        const char* dll;
+        const char* options;
+    };
+    const Case cases[] = {{"7-ZIP32.DLL", "-tzip"}, {"ZIP32J.DLL", "-6"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dll);
+        const QString archive = root + QStringLiteral("names.zip");
+        ASSERT_TRUE(fixture::WriteBytes(archive, fixture::ZipStoredRawNames(stored)));
+        ASSERT_TRUE(Ope(c.dll)->Pack(archive, base, {QStringLiteral("new.txt")}, QString::fromUtf8(c.options), QString()));
+        // Bytes as Latin-1, to compare and show them one for one.
+        QStringList names;
+        for (const QByteArray& n : fixture::ZipCentralNames(ReadFile(archive)))
+            names.append(QString::fromLatin1(n));
+        names.sort();
+        QStringList expected{QStringLiteral("new.txt")};
+        for (const fixture::Member& m : stored)
+            expected.append(QString::fromLatin1(m.name));
+        expected.sort();
+        EXPECT_EQ(names, expected);
     }
 }
 

@@ -1,0 +1,89 @@
+#include "platform/MadeFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+timespec TimeOf(const struct statx_timestamp& t) { return timespec{t.tv_sec, static_cast<long>(t.tv_nsec)}; }
+
+// flags: AT_EMPTY_PATH for fd itself, else AT_SYMLINK_NOFOLLOW.
+bool Read(int at, const char* name, int flags, FileIdentity& identity)
+{
+    identity = FileIdentity{};
+    struct statx st {};
+    if (::statx(at, name, flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+        return false;
+    // The handle carries the inode's generation, which a reused inode
+    // number does not share.
+    alignas(file_handle) unsigned char room[sizeof(file_handle) + FileIdentity::kHandleRoom];
+    auto* handle = reinterpret_cast<file_handle*>(room);
+    handle->handle_bytes = FileIdentity::kHandleRoom;
+    int mount = 0;
+    const int saved = errno;
+    if (::name_to_handle_at(at, name, handle, &mount, flags & AT_EMPTY_PATH) == 0) {
+        identity.HandleType = handle->handle_type;
+        identity.HandleSize = handle->handle_bytes;
+        std::memcpy(identity.Handle, handle->f_handle, handle->handle_bytes);
+    }
+    errno = saved;
+    identity.Device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    identity.Inode = st.stx_ino;
+    identity.Size = static_cast<std::int64_t>(st.stx_size);
+    identity.Changed = TimeOf(st.stx_ctime);
+    identity.HasBirth = (st.stx_mask & STATX_BTIME) != 0;
+    if (identity.HasBirth)
+        identity.Born = TimeOf(st.stx_btime);
+    return true;
+}
+
+} // namespace
+
+bool operator==(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size && SameTime(a.Changed, b.Changed)
+           && a.HasBirth == b.HasBirth && (!a.HasBirth || SameTime(a.Born, b.Born)) && a.HandleType == b.HandleType
+           && a.HandleSize == b.HandleSize && std::memcmp(a.Handle, b.Handle, a.HandleSize) == 0;
+}
+
+bool ReadIdentity(int fd, FileIdentity& identity) { return Read(fd, "", AT_EMPTY_PATH, identity); }
+
+bool ReadIdentityAt(int folder, const char* name, FileIdentity& identity)
+{
+    return Read(folder, name, AT_SYMLINK_NOFOLLOW, identity);
+}
+
+bool IsStillMade(int folder, const char* name, const FileIdentity& made)
+{
+    FileIdentity now;
+    return made.Inode != 0 && ReadIdentityAt(folder, name, now) && now == made;
+}
+
+MadeFileRemoval RemoveMadeFile(int folder, const char* name, const FileIdentity& made, FileIdentity* remaining)
+{
+    // Held open, the file still tells its identity once its name is gone.
+    const int fd = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? MadeFileRemoval::Gone : MadeFileRemoval::Changed;
+    FileIdentity now;
+    MadeFileRemoval result = MadeFileRemoval::Changed;
+    if (made.Inode != 0 && ReadIdentity(fd, now) && now == made) {
+        result = ::unlinkat(folder, name, 0) == 0 ? MadeFileRemoval::Removed : MadeFileRemoval::Failed;
+        if (result == MadeFileRemoval::Removed && remaining)
+            ReadIdentity(fd, *remaining);
+    }
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return result;
+}
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+// Files this program made, told apart from whatever takes their name later.
+// A clean-up removes a file only while it is provably still the one the
+// program finished writing: inode numbers are reused at once (ext4 gives a
+// freed one to the next file made in the folder), and a file can be written
+// into in place. So an identity holds more than device and inode: the file
+// system's handle (inode and generation) where it gives one, the birth time
+// where statx has one, and the change time and size the program left.
+// Plain POSIX and Linux, no Qt: the program and the archiver libraries share
+// it. No function here throws.
+#include <cstdint>
+#include <ctime>
+#include <sys/types.h>
+
+namespace platform {
+
+// A file as the program left it: read once the program has made its last
+// change (data, mode, times, links), before it closes the file. Zero (no
+// inode) when it could not be read: such a file is never taken for one made.
+struct FileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    std::int64_t Size = 0;
+    timespec Changed{};
+    bool HasBirth = false;
+    timespec Born{};
+    // Room for the handles of the common local file systems; a longer one is
+    // not kept.
+    static constexpr unsigned kHandleRoom = 40;
+    int HandleType = 0;
+    unsigned HandleSize = 0; // 0: the file system gave none
+    unsigned char Handle[kHandleRoom]{};
+};
+
+// Every field equal: the same file, unchanged.
+bool operator==(const FileIdentity& a, const FileIdentity& b);
+
+// The identity of the open file fd as it is now. False, with errno, when the
+// system cannot tell (identity is then zero).
+bool ReadIdentity(int fd, FileIdentity& identity);
+// The same for name in the open folder (AT_FDCWD: a path), not following a
+// final link.
+bool ReadIdentityAt(int folder, const char* name, FileIdentity& identity);
+
+// Whether name in the open folder is still the file made, unchanged since.
+bool IsStillMade(int folder, const char* name, const FileIdentity& made);
+
+enum class MadeFileRemoval {
+    Removed,
+    Gone,    // nothing under the name
+    Changed, // another file, or the one made changed since: left alone
+    Failed,  // the removal failed (errno)
+};
+// Removes name (one part; a path with AT_FDCWD) from the open folder when it
+// is still the file made. Another program can still put a file of its own
+// under the name between the look and the removal: the system removes by
+// name only. When the file has other links, their change time moves with
+// the removal: remaining (when given) receives the file's identity after it,
+// for the checks of those other names.
+MadeFileRemoval RemoveMadeFile(int folder, const char* name, const FileIdentity& made,
+                               FileIdentity* remaining = nullptr);
+
+} // namespace platform

@@ -1,0 +1,99 @@
+// The end of a compressed tar's stream, read by the libraries' own decoding:
+// what follows the archive's last entry is read only so far, and a closing
+// check within that reach still tells a damaged stream.
+#include "ArchiveFixtures.h"
+#include "platform/NativeNameUtf16.h"
+#include "shims/archiver/ShimStream.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The most one piece of a decoder's output holds.
+constexpr std::uint64_t kPiece = 64 * 1024;
+
+// Reads every entry and its data, as an extraction does; the stream is then
+// at the archive's end.
+void ReadEntries(arcshim::DataReader& r)
+{
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(r.reader.get(), &entry) == ARCHIVE_OK) {
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        while (archive_read_data_block(r.reader.get(), &block, &size, &offset) == ARCHIVE_OK) {
+        }
+    }
+}
+
+TEST(ShimStream, WhatFollowsTheArchivesEndIsReadOnlySoFar)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + u'/';
+    // A floor the test lowers: far past it lie megabytes of zeros.
+    constexpr std::uint64_t kFloor = 1 << 20;
+    const QString small = root + QStringLiteral("small.tar");
+    ASSERT_TRUE(fixture::WriteArchive(small, "tar", {{"a.txt", "hello"}}));
+    const QString large = root + QStringLiteral("large.tar");
+    ASSERT_TRUE(fixture::WriteArchive(large, "tar", {{"big.bin", fixture::Noise(3 << 20, 11)}}));
+    QFile smallFile(small), largeFile(large);
+    ASSERT_TRUE(smallFile.open(QIODevice::ReadOnly) && largeFile.open(QIODevice::ReadOnly));
+    const QByteArray smallTar = smallFile.readAll(), largeTar = largeFile.readAll();
+    const QByteArray zeros(8 << 20, '\0');
+    struct Case {
+        const char* what;
+        const char* filter;
+        QByteArray plain;
+        qsizetype damageFromEnd; // a byte of the closing check changed; 0: none
+        arcshim::StreamEnd end;
+    };
+    const Case cases[] = {
+        {"gzip, zeros far past the end", "gzip", smallTar + zeros, 0, arcshim::StreamEnd::Unchecked},
+        {"bzip2, zeros far past the end", "bzip2", smallTar + zeros, 0, arcshim::StreamEnd::Unchecked},
+        {"xz, zeros far past the end", "xz", smallTar + zeros, 0, arcshim::StreamEnd::Unchecked},
+        // Beyond the bound a damaged check goes unseen: that is the price.
+        {"bzip2, damaged far past the end", "bzip2", smallTar + zeros, 2, arcshim::StreamEnd::Unchecked},
+        {"gzip, the tar's own padding", "gzip", smallTar, 0, arcshim::StreamEnd::Sound},
+        {"bzip2, the tar's own padding", "bzip2", smallTar, 0, arcshim::StreamEnd::Sound},
+        {"gzip, its CRC damaged right after the data", "gzip", smallTar, 8, arcshim::StreamEnd::Damaged},
+        {"bzip2, its CRC damaged right after the data", "bzip2", smallTar, 2, arcshim::StreamEnd::Damaged},
+        // Past the floor, but no more than the entries held: read to its end.
+        {"gzip, large entries and zeros after them", "gzip", largeTar + zeros.left(2 << 20), 0,
+         arcshim::StreamEnd::Sound},
+        {"bzip2, large entries and a damaged CRC after them", "bzip2", largeTar + zeros.left(2 << 20), 2,
+         arcshim::StreamEnd::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = fixture::Compressed(c.plain, c.filter);
+        ASSERT_FALSE(bytes.isEmpty());
+        if (c.damageFromEnd > 0) {
+            const qsizetype at = bytes.size() - c.damageFromEnd;
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+        }
+        const QString path = root + QStringLiteral("x.tar");
+        ASSERT_TRUE(fixture::WriteBytes(path, bytes));
+        arcshim::DataReader r = arcshim::OpenDataReader(arcshim::Dialect::Tar, platform::Utf16FromNativeName(path.toStdString()));
+        ASSERT_TRUE(r.stream);
+        if (!r.reader) {
+            // The damage met while the format was still being found.
+            EXPECT_EQ(c.end, arcshim::StreamEnd::Damaged);
+            EXPECT_TRUE(r.StreamFailed());
+            continue;
+        }
+        ReadEntries(r);
+        const std::uint64_t atEnd = r.stream->Decoded();
+        EXPECT_EQ(r.stream->Finish(kFloor), c.end) << r.stream->Error();
+        const std::uint64_t past = r.stream->Decoded() - atEnd;
+        EXPECT_LE(past, std::max<std::uint64_t>(kFloor, atEnd) + kPiece);
+        if (c.end == arcshim::StreamEnd::Unchecked) {
+            EXPECT_LT(r.stream->Decoded(), static_cast<std::uint64_t>(c.plain.size()));
+            EXPECT_FALSE(r.stream->Note().empty());
+        }
+    }
+}
+
+} // namespace

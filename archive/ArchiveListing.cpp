@@ -104,9 +104,11 @@ bool TArchiveListing::Start(const QString& archive, const QString& innerPattern)
         // Read once per listing: a setting does not change while a folder lists.
         masks_ = UseMasks(*a);
         if (masks_) {
-            QString quoted = innerPattern;
+            // Only the last part is a wildcard: the folder's name is matched
+            // as it is written, brackets and bars included.
+            QString quoted = innerPattern.mid(prefix_.size());
             quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-            rc = a->FindFirstMasks(u'"' + quoted + u'"');
+            rc = a->FindFirstMasksIn(prefix_, u'"' + quoted + u'"');
         } else {
             rc = a->FindFirst(ArchiverPathField(innerPattern));
         }

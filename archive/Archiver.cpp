@@ -2,6 +2,7 @@
 
 #include "foundation/DelimitedText.h"
 #include "foundation/Macros.h"
+#include "foundation/SimpleReplaceRule.h"
 #include "foundation/WideRegex.h"
 #include "platform/Exception.h"
 
@@ -47,10 +48,17 @@ QString TArchiver::WildcardToRegex(const QString& mask)
 
 int TArchiver::FindFirstMasks(const QString& masks)
 {
+    return FindFirstMasksIn(QString(), masks);
+}
+
+int TArchiver::FindFirstMasksIn(const QString& folder, const QString& masks)
+{
     const QStringList items = SplitCommaText(masks);
+    // The folder goes in front of each mask's pattern, after its "^".
+    const QString literal = QLatin1Char('^') + EscapeRegexLiteral(folder);
     CompiledMasks.clear();
     for (const QString& item : items)
-        CompiledMasks.push_back(CompileWideRegex(WildcardToRegex(item), false));
+        CompiledMasks.push_back(CompileWideRegex(literal + WildcardToRegex(item).mid(1), false));
     const int rc = FindFirst(QStringLiteral("*"));
     if (rc != 0)
         return rc;

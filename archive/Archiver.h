@@ -52,6 +52,11 @@ public:
     // separated) matches one of the comma-text masks become current. Throws
     // boost::regex_error for a mask that is no valid pattern.
     virtual int FindFirstMasks(const QString& masks);
+    // FindFirstMasks for the entries inside one folder: an entry passes when
+    // its path is folder ("/" at its end), taken as it is written, followed
+    // by a text that one of the masks matches. A folder named "foo (1)" is
+    // thus no pattern.
+    int FindFirstMasksIn(const QString& folder, const QString& masks);
     virtual int FindNextMasks();
     // Sizes and times: 1 (non-zero for times) when the value is valid; the
     // variable is left alone otherwise.

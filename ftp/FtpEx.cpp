@@ -576,16 +576,18 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
 
     // A fresh download goes to a hidden name beside the target and replaces
     // it only when complete, so a cancel never leaves half a file.
-    std::optional<platform::PendingTarget> pending;
-    LocalFile file;
+    std::optional<platform::PendingTarget> pending; // removed unless committed
+    LocalFile resumed;
+    int out = -1;
     if (offset > 0) {
-        file.fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (file.fd < 0) throw OsError(errno, localPath);
+        resumed.fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (resumed.fd < 0) throw OsError(errno, localPath);
+        out = resumed.fd;
     } else {
         int fd = -1;
         std::string temp = platform::PendingTarget::MakeBeside(native, "ftp", localPath, fd);
-        file.fd = fd; // closed by file; pending removes the name unless committed
-        pending.emplace(std::move(temp), -1);
+        pending.emplace(std::move(temp), fd);
+        out = fd;
     }
 
     SetType(TransferType);
@@ -613,23 +615,22 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
             if (n == 0) break;
             if (ascii) {
                 const QByteArray local = toLocal.Convert(buf.data(), n);
-                WriteFully(file.fd, local.constData(), static_cast<std::size_t>(local.size()), localPath);
+                WriteFully(out, local.constData(), static_cast<std::size_t>(local.size()), localPath);
             } else {
-                WriteFully(file.fd, buf.data(), n, localPath);
+                WriteFully(out, buf.data(), n, localPath);
             }
             count += static_cast<std::int64_t>(n);
             if (OnWork) OnWork(wmRead, count);
         }
         if (ascii) {
             const QByteArray rest = toLocal.Finish();
-            WriteFully(file.fd, rest.constData(), static_cast<std::size_t>(rest.size()), localPath);
+            WriteFully(out, rest.constData(), static_cast<std::size_t>(rest.size()), localPath);
         }
     });
     CheckReply();
     if (pending) {
-        ::fchmod(file.fd, exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
-        if (::rename(pending->Path().c_str(), native.c_str()) != 0) throw OsError(errno, localPath);
-        pending->Release();
+        ::fchmod(out, exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
+        pending->CommitTo(native, localPath);
     }
 }
 

@@ -73,8 +73,34 @@ std::string UniqueSibling(const std::string& path, int attempt)
     return ParentOf(path) + suffix;
 }
 
+// What a copy left under the destination's name, for a move that has to take
+// it back when its source cannot go.
+struct CopyOutcome {
+    FileIdentity Made;     // zero when unknown: never taken back then
+    bool Replaced = false; // it took the place of an existing entry
+};
+
+// The text of a failure after which a file this program made stays: the
+// platform keeps no log, so the error says what was left and why.
+[[noreturn]] void ThrowKeeping(int err, const QString& message, const QString& note, const QString& kept)
+{
+    throw OsError(OsError::WholeMessage{}, err, message + u'\n' + note + QStringLiteral(": ") + kept);
+}
+
+// Rethrows the copy's failure e, naming the partial file when its removal
+// (removal) left it in place.
+[[noreturn]] void RethrowNamingPartial(const OsError& e, MadeFileRemoval removal, const QString& partial)
+{
+    if (removal == MadeFileRemoval::Changed)
+        ThrowKeeping(e.Errno(), e.Message(), QStringLiteral("書きかけのファイルは途中で変更されたため、削除せずに残しました"),
+                     partial);
+    if (removal == MadeFileRemoval::Failed)
+        ThrowKeeping(e.Errno(), e.Message(), QStringLiteral("書きかけのファイルを削除できませんでした"), partial);
+    throw e;
+}
+
 void CopySymLink(const std::string& s, const std::string& d, const struct stat& ss, const QString& source,
-                 const QString& destination, CopyProgressRoutine routine, void* data)
+                 const QString& destination, CopyProgressRoutine routine, void* data, CopyOutcome* outcome)
 {
     errno = 0;
     const std::string target = ReadLinkTarget(s);
@@ -87,11 +113,13 @@ void CopySymLink(const std::string& s, const std::string& d, const struct stat& 
         if (::symlink(target.c_str(), tmp.c_str()) == 0) break;
         if (errno != EEXIST || attempt > 1000) Throw(errno, destination);
     }
-    PendingTarget pending(tmp);
     const timespec times[2] = {ss.st_atim, ss.st_mtim};
     ::utimensat(AT_FDCWD, tmp.c_str(), times, AT_SYMLINK_NOFOLLOW); // best effort, as for cp -P
+    // The link held by a descriptor tells its identity, after the rename too.
+    PendingTarget pending(tmp, ::open(tmp.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (::rename(tmp.c_str(), d.c_str()) != 0) Throw(errno, destination);
     pending.Release();
+    if (outcome && pending.Fd() >= 0) ReadIdentity(pending.Fd(), outcome->Made);
 }
 
 // Copies the data of sfd to dfd: copy_file_range while the file systems allow
@@ -276,7 +304,11 @@ bool CopyToNewFile(int sfd, const struct stat& opened, int dir, const std::strin
         Throw(errno, destination);
     }
     PendingTarget pending(dir, name, dfd);
-    FillTarget(sfd, opened, pending, source, destination, routine, data, warning);
+    try {
+        FillTarget(sfd, opened, pending, source, destination, routine, data, warning);
+    } catch (const OsError& e) {
+        RethrowNamingPartial(e, pending.Discard(), destination);
+    }
     pending.Release();
     if (made) *made = pending.Made();
     return true;
@@ -314,30 +346,20 @@ bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warnin
 
 // The common case first: a regular file to a new name. True when done.
 bool CopyRegularToNewName(OpenedSource& src, const QString& source, const QString& destination,
-                          CopyProgressRoutine routine, void* data, QString* warning)
+                          CopyProgressRoutine routine, void* data, QString* warning, FileIdentity* made)
 {
     src.d = ToNativeName(destination);
     return OpenRegularSource(src, source, warning)
-           && CopyToNewFile(src.fd, src.opened, AT_FDCWD, src.d, source, destination, routine, data, warning);
+           && CopyToNewFile(src.fd, src.opened, AT_FDCWD, src.d, source, destination, routine, data, warning, made);
 }
 
-} // namespace
-
-bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QString& name,
-                       CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning)
-{
-    if (name.contains(u'/')) Throw(EINVAL, folder.PathOf(name));
-    OpenedSource src;
-    if (!OpenRegularSource(src, source, warning)) return false;
-    return CopyToNewFile(src.fd, src.opened, folder.Fd(), ToNativeName(name), source, folder.PathOf(name), routine, data,
-                         warning, &made);
-}
-
-void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, QString* warning)
+// CopyFileWithProgress, telling a move what it left (outcome, when given).
+void CopyFile(const QString& source, const QString& destination, CopyProgressRoutine routine, void* data,
+              QString* warning, CopyOutcome* outcome)
 {
     OpenedSource src;
-    if (CopyRegularToNewName(src, source, destination, routine, data, warning)) return;
+    FileIdentity* made = outcome ? &outcome->Made : nullptr;
+    if (CopyRegularToNewName(src, source, destination, routine, data, warning, made)) return;
     const std::string& s = src.s;
     const std::string& d = src.d;
     const struct stat& ss = src.ss;
@@ -356,8 +378,9 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
         if (S_ISDIR(ds.st_mode)) Throw(EISDIR, destination);
         if (!S_ISLNK(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
     }
+    if (outcome) outcome->Replaced = destinationExists;
     if (S_ISLNK(ss.st_mode)) {
-        CopySymLink(s, d, ss, source, destination, routine, data);
+        CopySymLink(s, d, ss, source, destination, routine, data, outcome);
         return;
     }
     if (S_ISDIR(ss.st_mode)) Throw(EISDIR, source);
@@ -365,16 +388,40 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
     if (!S_ISREG(ss.st_mode))
         throw OsError(OsError::WholeMessage{}, EINVAL, QStringLiteral("%1: 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません").arg(source));
     // The destination vanished since the create found it: a new name after all.
-    if (!destinationExists && CopyToNewFile(sfd, opened, AT_FDCWD, d, source, destination, routine, data, warning))
+    if (!destinationExists
+        && CopyToNewFile(sfd, opened, AT_FDCWD, d, source, destination, routine, data, warning, made))
         return;
+    if (outcome) outcome->Replaced = true;
 
     // Replacing an existing file: the data goes to a temporary name first.
     int dfd = -1;
     std::string tmpl = PendingTarget::MakeBeside(d, "copy", destination, dfd);
     PendingTarget pending(tmpl, dfd);
-    FillTarget(sfd, opened, pending, source, destination, routine, data, warning);
+    try {
+        FillTarget(sfd, opened, pending, source, destination, routine, data, warning);
+    } catch (const OsError& e) {
+        RethrowNamingPartial(e, pending.Discard(), FromNativeName(tmpl));
+    }
     if (::rename(tmpl.c_str(), d.c_str()) != 0) Throw(errno, destination);
     pending.Release();
+}
+
+} // namespace
+
+bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QString& name,
+                       CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning)
+{
+    if (name.contains(u'/')) Throw(EINVAL, folder.PathOf(name));
+    OpenedSource src;
+    if (!OpenRegularSource(src, source, warning)) return false;
+    return CopyToNewFile(src.fd, src.opened, folder.Fd(), ToNativeName(name), source, folder.PathOf(name), routine, data,
+                         warning, &made);
+}
+
+void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
+                          void* data, QString* warning)
+{
+    CopyFile(source, destination, routine, data, warning, nullptr);
 }
 
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
@@ -421,12 +468,30 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
     // the source can go, so that a move never ends as a copy.
     const std::string sourceFolder = ParentOf(s);
     if (::access(sourceFolder.c_str(), W_OK | X_OK) != 0) Throw(errno, source);
-    CopyFileWithProgress(source, destination, routine, data, warning);
-    if (::unlink(s.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(d.c_str());
-        Throw(err, source);
+    CopyOutcome copied;
+    CopyFile(source, destination, routine, data, warning, &copied);
+    if (::unlink(s.c_str()) == 0) return;
+    // The source stays, so the copy goes again, but only where that loses
+    // nothing: not once it has replaced the old destination (which the user
+    // chose to give up), not when the source has vanished meanwhile (the
+    // copy may be all there is), and only while it is still the copy.
+    const int err = errno;
+    const QString message = OsError(err, source).Message();
+    if (copied.Replaced)
+        ThrowKeeping(err, message, QStringLiteral("移動先は置き換え済みのため、コピーを残しました"), destination);
+    if (err == ENOENT)
+        ThrowKeeping(err, message, QStringLiteral("移動元が見当たらないため、コピーを残しました"), destination);
+    switch (RemoveMadeFile(AT_FDCWD, d.c_str(), copied.Made)) {
+    case MadeFileRemoval::Removed:
+    case MadeFileRemoval::Gone:
+        throw OsError(OsError::WholeMessage{}, err, message);
+    case MadeFileRemoval::Changed:
+        ThrowKeeping(err, message, QStringLiteral("移動先はコピーの後に変更されたため、削除せずに残しました"),
+                     destination);
+    case MadeFileRemoval::Failed:
+        ThrowKeeping(err, message, QStringLiteral("移動先のコピーを削除できませんでした"), destination);
     }
+    throw OsError(OsError::WholeMessage{}, err, message);
 }
 
 namespace detail {
@@ -437,17 +502,37 @@ void RenameNoReplaceFallback(const std::string& oldPath, const std::string& newP
     struct stat os {};
     if (::lstat(oldPath.c_str(), &os) != 0) Throw(errno, FromNativeName(oldPath));
     if (!S_ISDIR(os.st_mode)) {
+        // Held open, the file tells the identity the new name must still have
+        // when it is taken back.
+        const int held = ::open(oldPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (held < 0) Throw(errno, FromNativeName(oldPath));
         // link() fails on an existing name, so nothing can be replaced.
-        if (::link(oldPath.c_str(), newPath.c_str()) == 0) {
-            if (::unlink(oldPath.c_str()) != 0) {
-                const int err = errno;
-                ::unlink(newPath.c_str());
-                Throw(err, FromNativeName(oldPath));
+        const bool linked = ::link(oldPath.c_str(), newPath.c_str()) == 0;
+        const int linkErr = errno;
+        FileIdentity made;
+        if (linked) ReadIdentity(held, made);
+        ::close(held);
+        if (linked) {
+            if (::unlink(oldPath.c_str()) == 0) return;
+            // The old name stays; the new one goes while it still holds the
+            // file as linked (another program may have put its own there, or
+            // removed the old name, which leaves the new one all there is).
+            const int err = errno;
+            const QString message = OsError(err, FromNativeName(oldPath)).Message();
+            switch (RemoveMadeFile(AT_FDCWD, newPath.c_str(), made)) {
+            case MadeFileRemoval::Removed:
+            case MadeFileRemoval::Gone:
+                break;
+            case MadeFileRemoval::Changed:
+                ThrowKeeping(err, message, QStringLiteral("新しい名前のファイルは変更されたため、削除せずに残しました"),
+                             newName);
+            case MadeFileRemoval::Failed:
+                ThrowKeeping(err, message, QStringLiteral("新しい名前のファイルを削除できませんでした"), newName);
             }
-            return;
+            throw OsError(OsError::WholeMessage{}, err, message);
         }
-        if (errno == EEXIST) Throw(EEXIST, newName);
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) Throw(errno, newName);
+        if (linkErr == EEXIST) Throw(EEXIST, newName);
+        if (linkErr != EPERM && linkErr != EOPNOTSUPP && linkErr != EMLINK) Throw(linkErr, newName);
     }
     // Folders, and file systems without hard links: check, then rename.
     struct stat ns {};

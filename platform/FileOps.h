@@ -20,7 +20,10 @@ class OpenFolder;
 // complete: the data goes to a temporary name beside it first, so a cancel or
 // a failure leaves the old destination as it was and no partial file behind.
 // A new destination is created under its own name (as cp does, much cheaper
-// for many small files) and removed again after a cancel or a failure.
+// for many small files) and removed again after a cancel or a failure. A
+// partial file (new, or under the temporary name) goes only while it is still
+// as the copy left it; one another program saved over or wrote into stays,
+// and the error's text names it.
 // Refused (EINVAL) when both paths name the same file, with EISDIR for
 // folders and EACCES for a read-only destination (no owner write bit).
 // The routine may be null; its cancel ends the copy with ECANCELED.
@@ -41,8 +44,11 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
                        CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning = nullptr);
 
 // Moves one entry by renaming it. Across file systems a file or link is
-// copied with progress and the source deleted only after the copy succeeded
-// (a source that cannot be deleted leaves no copy behind); a folder across
+// copied with progress and the source deleted only after the copy succeeded;
+// a source that cannot be deleted fails the move, and its copy goes again
+// while it is still as copied, unless it replaced an existing destination
+// or the source has vanished meanwhile (the error's text then names the copy
+// that stays, as it names one another program changed). A folder across
 // file systems fails with EXDEV, for the caller to move its contents.
 // Without replaceExisting an existing destination fails with EEXIST; with it a
 // file is replaced, except a read-only one (EACCES). A link is never moved
@@ -111,7 +117,9 @@ QString CanonicalPath(const QString& path);
 namespace detail {
 // The no-replace rename for file systems without RENAME_NOREPLACE: a hard
 // link and unlink where the file system has hard links, else a check and a
-// rename. Exposed for the tests.
+// rename. When the old name cannot go, the new one goes again only while it
+// still holds the file as linked (the error names it otherwise). Exposed for
+// the tests.
 void RenameNoReplaceFallback(const std::string& oldPath, const std::string& newPath);
 } // namespace detail
 

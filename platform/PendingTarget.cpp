@@ -10,16 +10,20 @@
 
 namespace platform {
 
-PendingTarget::~PendingTarget()
+PendingTarget::~PendingTarget() { Discard(); }
+
+MadeFileRemoval PendingTarget::Discard()
 {
     // The file as this program leaves it, written in part.
-    if (fd_ >= 0 && checked_) ReadIdentity(fd_, made_);
-    if (fd_ >= 0) ::close(fd_);
-    if (path_.empty()) return;
-    if (checked_)
-        RemoveMadeFile(folder_, path_.c_str(), made_);
-    else
-        ::unlink(path_.c_str());
+    if (fd_ >= 0) {
+        ReadIdentity(fd_, made_);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (path_.empty()) return MadeFileRemoval::Gone;
+    const MadeFileRemoval result = RemoveMadeFile(folder_, path_.c_str(), made_);
+    Release();
+    return result;
 }
 
 std::string PendingTarget::MakeBeside(const std::string& target, const char* kind, const QString& display, int& fd)
@@ -37,7 +41,7 @@ int PendingTarget::CloseFd()
     const int fd = fd_;
     fd_ = -1;
     if (fd < 0) return 0;
-    const int unknown = checked_ && !ReadIdentity(fd, made_) ? errno : 0;
+    const int unknown = ReadIdentity(fd, made_) ? 0 : errno;
     if (::close(fd) != 0) return errno;
     return unknown;
 }

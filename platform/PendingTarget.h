@@ -2,10 +2,12 @@
 // A file on its way to its place: written under a hidden temporary name
 // beside its target and renamed onto the target only once complete, so a
 // cancel or a failure never leaves part of a file under the real name. The
-// copy primitives and the FTP download share it.
+// copy primitives and the downloads (FTP, update) share it.
 //
 // Unless released (or committed), the destructor closes the descriptor and
-// removes the file; it never throws.
+// removes the file, but only while the name still holds the file as this
+// program left it (MadeFile.h): a file another program put under the name
+// meanwhile, or wrote into, stays. It never throws.
 #include "platform/MadeFile.h"
 
 #include <QString>
@@ -17,15 +19,12 @@ namespace platform {
 
 class PendingTarget {
 public:
-    explicit PendingTarget(std::string path, int fd = -1) : path_(std::move(path)), fd_(fd) {}
-    // A new file just made under name in an open folder (borrowed, kept open
-    // by the caller; AT_FDCWD: name is a path): removed through the folder,
-    // and only while it is still the file as this program left it (see
-    // MadeFile.h); its identity is read when the descriptor is closed.
-    PendingTarget(int folder, std::string name, int fd)
-        : path_(std::move(name)), fd_(fd), folder_(folder), checked_(true)
-    {
-    }
+    // A file just made under name in an open folder (borrowed, kept open by
+    // the caller; AT_FDCWD: name is a path), with its descriptor (for a
+    // link, an O_PATH one): its identity is read from the descriptor when
+    // it is closed. Without a descriptor (-1) the file is never removed.
+    PendingTarget(int folder, std::string name, int fd) : path_(std::move(name)), fd_(fd), folder_(folder) {}
+    PendingTarget(std::string path, int fd) : PendingTarget(AT_FDCWD, std::move(path), fd) {}
     ~PendingTarget();
     PendingTarget(const PendingTarget&) = delete;
     PendingTarget& operator=(const PendingTarget&) = delete;
@@ -37,12 +36,16 @@ public:
 
     int Fd() const { return fd_; }
     const std::string& Path() const { return path_; }
-    // Closes the descriptor; returns its error (0 when fine). A new file in
-    // an open folder has its identity read first: an error when it cannot be.
+    // Closes the descriptor, with the file's identity read first; returns
+    // the error (0 when fine), also when the identity cannot be read.
     int CloseFd();
     // That identity, for a later removal (RemoveMadeFile); zero before.
     const FileIdentity& Made() const { return made_; }
     void Release() { path_.clear(); }
+    // What the destructor does, now, with its outcome: closes the
+    // descriptor, removes the file while it is still the one made, and
+    // releases it. Gone once released.
+    MadeFileRemoval Discard();
     // Closes the descriptor and renames the file onto target (replacing
     // it; in the same folder for a file in an open folder), then releases
     // it. Throws OsError naming display.
@@ -53,7 +56,6 @@ private:
     int fd_;
     int folder_ = AT_FDCWD;
     FileIdentity made_;
-    bool checked_ = false;
 };
 
 // The mode a new file takes under the process's umask (0666 less the mask);

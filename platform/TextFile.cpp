@@ -191,25 +191,15 @@ void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode
     std::string tmp = native + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) ThrowLastOsError(path);
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw OsError(err, path);
-    };
+    // Any failure removes it again, while it is still the file written here.
+    PendingTarget pending(tmp, fd);
     // mkstemp gives 0600; a normal file takes the mode the umask allows.
-    if (mode == FileMode::Normal && ::fchmod(fd, NewFileMode()) != 0) fail(errno);
-    if (!WriteAll(fd, bytes)) fail(errno);
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        throw OsError(err, path);
-    }
-    if (::rename(tmp.c_str(), native.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        throw OsError(err, path);
-    }
+    if (mode == FileMode::Normal && ::fchmod(fd, NewFileMode()) != 0) ThrowLastOsError(path);
+    if (!WriteAll(fd, bytes)) ThrowLastOsError(path);
+    if (::fsync(fd) != 0) ThrowLastOsError(path);
+    if (const int err = pending.CloseFd()) throw OsError(err, path);
+    if (::rename(tmp.c_str(), native.c_str()) != 0) ThrowLastOsError(path);
+    pending.Release();
 }
 
 void WriteNewTextFile(const QString& path, const QString& text, TextEncoding encoding)

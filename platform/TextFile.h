@@ -48,7 +48,9 @@ enum class FileMode { Normal, OwnerOnly };
 // A path that is a symbolic link is written through: the file it leads to
 // is replaced, in its own folder, and the link stays. An existing file that
 // is read-only (no owner write permission, or not writable for us) is
-// refused with EACCES, never replaced. Throws OsError.
+// refused with EACCES, never replaced. A failure removes the temporary
+// name again, but only while it still holds the file written there.
+// Throws OsError.
 void WriteTextFile(const QString& path, const QString& text, TextEncoding encoding,
                    FileMode mode = FileMode::Normal);
 void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode = FileMode::Normal);

@@ -1,6 +1,7 @@
 #include "platform/TrashCan.h"
 
 #include "platform/Exception.h"
+#include "platform/MadeFile.h"
 #include "platform/MountPoints.h"
 #include "platform/NativeName.h"
 #include "platform/TextFile.h"
@@ -203,8 +204,10 @@ QString MoveToTrash(const QString& path)
         struct stat left {};
         if (::lstat((files + "/" + entry).c_str(), &left) == 0) {
             // An entry without its info file: leave it, take another name.
+            FileIdentity claim;
+            ReadIdentity(fd, claim);
             ::close(fd);
-            ::unlink(infoFile.c_str());
+            RemoveMadeFile(AT_FDCWD, infoFile.c_str(), claim);
             continue;
         }
         break;
@@ -215,15 +218,19 @@ QString MoveToTrash(const QString& path)
                             + '\n';
     const bool written = WriteAll(fd, text);
     const int writeErr = errno;
+    // Other programs use the trash too: a failure takes the info file back
+    // only while it is still the one written here.
+    FileIdentity claim;
+    ReadIdentity(fd, claim);
     if (::close(fd) != 0 || !written) {
         const int err = written ? errno : writeErr;
-        ::unlink(infoFile.c_str());
+        RemoveMadeFile(AT_FDCWD, infoFile.c_str(), claim);
         Throw(err, infoFile);
     }
     const std::string target = files + "/" + entry;
     if (::rename(p.c_str(), target.c_str()) != 0) {
         const int err = errno;
-        ::unlink(infoFile.c_str());
+        RemoveMadeFile(AT_FDCWD, infoFile.c_str(), claim);
         Throw(err, p);
     }
     return FromNativeName(target);

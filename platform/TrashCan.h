@@ -12,7 +12,9 @@ namespace platform {
 
 // Moves path (a file, a folder with its contents, or a symbolic link itself)
 // into the trash and returns the path it now has there. Throws OsError; on
-// failure nothing stays behind in the trash and the entry is where it was.
+// failure the entry is where it was and nothing of this call stays in the
+// trash (an info file another program put under the name claimed meanwhile
+// is theirs, and stays).
 QString MoveToTrash(const QString& path);
 
 // $XDG_DATA_HOME/Trash ($HOME/.local/share/Trash when unset or relative).

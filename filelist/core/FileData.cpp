@@ -1,6 +1,6 @@
 #include "filelist/core/FileData.h"
 
-#include "filelist/core/NameFold.h"
+#include "filelist/core/NameCollation.h"
 #include "foundation/FileNameRules.h"
 
 #include <algorithm>
@@ -15,34 +15,6 @@ QString FromUnixText(const char16_t* text, size_t max)
     size_t n = 0;
     while (n < max && text[n]) ++n;
     return QString::fromUtf16(text, static_cast<qsizetype>(n));
-}
-
-// Texts compare without regard to case (NameFold.h).
-inline char16_t Fold(QChar c)
-{
-    return FoldNameChar(c);
-}
-
-inline int FoldCompare(QStringView a1, QStringView a2, QStringView b1, QStringView b2)
-{
-    const qsizetype as = a1.size(), bs = b1.size();
-    const qsizetype an = as + a2.size(), bn = bs + b2.size();
-    for (qsizetype i = 0; i < an && i < bn; ++i) {
-        const char16_t ca = Fold(i < as ? a1[i] : a2[i - as]);
-        const char16_t cb = Fold(i < bs ? b1[i] : b2[i - bs]);
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return an < bn ? -1 : an > bn ? 1 : 0;
-}
-
-inline int CompareText(QStringView a, QStringView b)
-{
-    return FoldCompare(a, {}, b, {});
-}
-
-inline int CompareNames(const FileData* a, const FileData* b)
-{
-    return CompareText(a->GetName(), b->GetName());
 }
 
 // Steps shared by every order: ".." first, then folders before files.
@@ -60,28 +32,31 @@ inline int Precedence(const FileData* a, const FileData* b)
 }
 
 // Three-way orders by one key, the name breaking ties: negative when a comes
-// first ascending.
+// first ascending, 0 only for the same name (NameCollation.h).
 int ByName(const FileData* a, const FileData* b)
 {
-    return CompareNames(a, b);
+    return CompareNames(a->GetName(), b->GetName());
 }
 
+// Extensions, then stems, each without regard to case; a difference in case
+// alone decides last, over the whole name.
 int ByExtension(const FileData* a, const FileData* b)
 {
-    const int c = CompareText(a->Extension(), b->Extension());
-    return c != 0 ? c : CompareText(a->Stem(), b->Stem());
+    if (const int c = CompareNamesIgnoringCase(a->Extension(), b->Extension())) return c;
+    if (const int c = CompareNamesIgnoringCase(a->Stem(), b->Stem())) return c;
+    return ByName(a, b);
 }
 
 int BySize(const FileData* a, const FileData* b)
 {
     if (a->size != b->size) return a->size < b->size ? -1 : 1;
-    return CompareNames(a, b);
+    return ByName(a, b);
 }
 
 int ByDate(const FileData* a, const FileData* b)
 {
     if (a->lastWrite != b->lastWrite) return a->lastWrite < b->lastWrite ? -1 : 1;
-    return CompareNames(a, b);
+    return ByName(a, b);
 }
 
 // The ".." row and the folders keep their place ahead of the key.

@@ -1,10 +1,11 @@
 // SortDisplayOrder (FileData.h): the display order is sorted on keys made
-// once per entry, the folded name (or extension and stem) and the number an
-// order compares first. The same order as the comparators give, at a fraction
-// of the cost for large folders, where every comparison would fold both
-// names again.
+// once per entry, the base weights of the name (or of extension and stem,
+// NameCollation.h) and the number an order compares first. Where the keys
+// are equal the names decide as the comparators compare them. The same order
+// as the comparators give, at a fraction of the cost for large folders,
+// where every comparison would weigh both names again.
 #include "filelist/core/FileData.h"
-#include "filelist/core/NameFold.h"
+#include "filelist/core/NameCollation.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,17 +19,12 @@ namespace {
 struct Keyed {
     FileData* entry;
     std::uint64_t number; // size or last write; 0 where the order has none
-    std::uint32_t first;  // folded text compared first: offset and length
+    std::uint32_t first;  // weights compared first: offset and length
     std::uint32_t firstSize;
     std::uint32_t second; // then this one (the stem of the extension order)
     std::uint32_t secondSize;
     std::uint8_t rank;    // ".." 0, folders 1, files 2
 };
-
-void AppendFolded(std::u16string& out, QStringView text)
-{
-    for (const QChar c : text) out.push_back(FoldNameChar(c));
-}
 
 // Sorts order by one of the eight keyed sort types; false, order untouched,
 // for any other.
@@ -49,31 +45,45 @@ bool SortByKeys(std::vector<FileData*>& order, int sortType)
     default: return false;
     }
     size_t chars = 0;
-    for (const FileData* e : order) chars += static_cast<size_t>(e->GetName().size());
-    std::u16string folded;
-    folded.reserve(chars);
+    for (const FileData* e : order) {
+        chars += static_cast<size_t>(e->GetName().size());
+        // The extension's run holds its marks and forms too.
+        if (key == Key::Ext) chars += static_cast<size_t>(e->Extension().size()) * 2 + 1;
+    }
+    std::u16string weights;
+    weights.reserve(chars);
     std::vector<Keyed> keyed;
     keyed.reserve(order.size());
     for (FileData* e : order) {
         Keyed k{e, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(e->IsUpEntry() ? 0 : e->IsDirectory() ? 1 : 2)};
         if (key == Key::Size) k.number = e->size;
         if (key == Key::Date) k.number = e->lastWrite;
-        k.first = static_cast<std::uint32_t>(folded.size());
-        AppendFolded(folded, key == Key::Ext ? e->Extension() : QStringView(e->GetName()));
-        k.firstSize = static_cast<std::uint32_t>(folded.size() - k.first);
+        k.first = static_cast<std::uint32_t>(weights.size());
+        if (key == Key::Ext)
+            AppendNameWeightsIgnoringCase(weights, e->Extension());
+        else
+            AppendNameWeights(weights, e->GetName());
+        k.firstSize = static_cast<std::uint32_t>(weights.size() - k.first);
         if (key == Key::Ext) {
-            k.second = static_cast<std::uint32_t>(folded.size());
-            AppendFolded(folded, e->Stem());
-            k.secondSize = static_cast<std::uint32_t>(folded.size() - k.second);
+            k.second = static_cast<std::uint32_t>(weights.size());
+            AppendNameWeights(weights, e->Stem());
+            k.secondSize = static_cast<std::uint32_t>(weights.size() - k.second);
         }
         keyed.push_back(k);
     }
-    const std::u16string_view text(folded);
+    const std::u16string_view text(weights);
+    // Where the runs are equal, names that differ in case, or in what the
+    // runs of a stem leave out, decide as the comparators decide them.
+    auto tie = [key](const Keyed& a, const Keyed& b) {
+        if (key == Key::Ext)
+            if (const int c = CompareNamesIgnoringCase(a.entry->Stem(), b.entry->Stem())) return c;
+        return CompareNames(a.entry->GetName(), b.entry->GetName());
+    };
     auto compareKeys = [&](const Keyed& a, const Keyed& b) {
         if (a.number != b.number) return a.number < b.number ? -1 : 1;
         int c = text.substr(a.first, a.firstSize).compare(text.substr(b.first, b.firstSize));
         if (c == 0) c = text.substr(a.second, a.secondSize).compare(text.substr(b.second, b.secondSize));
-        return c;
+        return c != 0 ? c : tie(a, b);
     };
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.rank != b.rank) return a.rank < b.rank;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -318,6 +319,11 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
             continue;
         if (archive_write_header(w, entry) < ARCHIVE_WARN)
             return WriteFailed(w, report);
+        // A size in a header is a claim; the new archive's header repeats it,
+        // and its writer would fill up what the data does not bear out.
+        const bool sized = archive_entry_size_is_set(entry) != 0;
+        const std::int64_t claimed = sized ? archive_entry_size(entry) : 0;
+        std::int64_t copied = 0;
         for (;;) {
             // A warning (a failed CRC) is negative here too.
             const la_ssize_t n = archive_read_data(r.reader.get(), buf.data(), buf.size());
@@ -325,9 +331,14 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
                 break;
             if (n < 0)
                 return Damaged(ErrorText(r.reader.get()), report);
-            if (archive_write_data(w, buf.data(), static_cast<size_t>(n)) < 0)
+            copied += n;
+            if (sized && copied > claimed)
+                break;
+            if (archive_write_data(w, buf.data(), static_cast<size_t>(n)) != n)
                 return WriteFailed(w, report);
         }
+        if (sized && copied != claimed)
+            return Damaged(u"the data does not match the size in the header", report);
     }
     if (r.stream) {
         switch (r.stream->Finish()) {
@@ -377,8 +388,11 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     }
     Writer w(archive_write_new());
     int rc = Configure(w.get(), cmd, plan, report);
+    bool opened = false;
     if (rc == 0 && archive_write_open_fd(w.get(), fd) != ARCHIVE_OK)
         rc = WriteFailed(w.get(), report);
+    else if (rc == 0)
+        opened = true;
     if (rc == 0) {
         Packer packer(w.get(), base, report);
         if (everything)
@@ -391,10 +405,14 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     }
     if (rc == 0 && archive_write_close(w.get()) != ARCHIVE_OK)
         rc = WriteFailed(w.get(), report);
-    // libarchive frees the buffers of a writer that failed only when it is
-    // closed; what it writes then goes with the temporary file.
-    if (rc != 0)
+    // A pack that failed writes nothing more: a writer would fill the entry
+    // it was in up to the size its header claimed, which an archive of a few
+    // bytes sets to gigabytes. Closed after that, it frees its buffers (it
+    // does not when freed failed); the rest goes with the temporary file.
+    if (rc != 0 && opened) {
+        archive_write_fail(w.get());
         archive_write_close(w.get());
+    }
     w.reset();
     const bool closed = close(fd) == 0;
     if (rc == 0 && !closed) {

@@ -12,35 +12,42 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+struct Fed {
+    QStringList entries;
+    std::int64_t size = 0;
+};
+
+// The names delivered for the folder, through the library's own wildcard or
+// through masks; nothing for a folder that cannot be listed.
+QStringList List(const Fed& fed, const QString& inner, bool masks)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    QStringList lines = text.split(u'\n');
-    const QString inner = lines.takeFirst();
     // Handed to the listing when it looks for an archiver; a pattern that
     // leads out of the archive never gets that far.
     auto owned = std::make_unique<FakeArchiver>();
     FakeArchiver* fake = owned.get();
-    for (qsizetype i = 0; i < lines.size() && i < 4096; ++i) {
-        fake->entries.append(lines[i]);
+    fake->dllName = masks ? QStringLiteral("TAR32.DLL") : QStringLiteral("FAKE.DLL");
+    for (const QString& line : fed.entries) {
+        fake->entries.append(line);
         // The line's length picks attributes and a size, some above 4 GiB.
-        fake->attributes[lines[i]] = (lines[i].size() % 3 == 0) ? 0x10 : 0x01;
-        fake->sizes[lines[i]] = static_cast<std::uint64_t>(lines[i].size()) << 31;
+        fake->attributes[line] = (line.size() % 3 == 0) ? 0x10 : 0x01;
+        fake->sizes[line] = static_cast<std::uint64_t>(line.size()) << 31;
     }
     fake->method = QStringLiteral("Fuzz");
-    fake->arcFileSize = static_cast<std::int64_t>(size);
+    fake->arcFileSize = fed.size;
     TArchiveListing listing([&owned](const QString&) { return std::unique_ptr<TArchiver>(std::move(owned)); });
     kelnor::ListingPlace place;
     try {
         listing.Open(FakeArchiveFile() + QLatin1Char('/') + inner, place);
-    } catch (const Exception&) {
-        return 0; // nothing to list, or a pattern that leads out of the archive
+    } catch (const std::exception&) {
+        return {}; // nothing to list, a pattern that leads out of the archive, a mask no pattern
     }
+    QStringList names;
     QSet<QString> folders;
-    bool first = true;
     kelnor::FileData e;
     while (listing.Next(e)) {
-        const bool up = first && e.GetName() == QStringLiteral("..");
+        const bool up = names.isEmpty() && e.GetName() == QStringLiteral("..");
         if (!up && !IsPlainName(e.GetName()))
             __builtin_trap();
         if (e.IsDirectory()) {
@@ -48,11 +55,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
             folders.insert(e.GetName());
         }
-        first = false;
+        names.append(e.GetName());
     }
     listing.Close();
     QString detail;
     if (!listing.LastDetail(FakeArchiveFile(), detail))
+        __builtin_trap();
+    return names;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QStringList lines = text.split(u'\n');
+    const QString inner = lines.takeFirst();
+    Fed fed;
+    fed.entries = lines.mid(0, 4096);
+    fed.size = static_cast<std::int64_t>(size);
+    const QStringList direct = List(fed, inner, false);
+    const QStringList masked = List(fed, inner, true);
+    // A folder listed whole ("*" after it) gives the same entries either way,
+    // whatever its name holds: only the wildcard is a pattern.
+    const QString wildcard = inner.mid(inner.lastIndexOf(u'/') + 1);
+    if ((wildcard == QStringLiteral("*") || wildcard.isEmpty()) && direct != masked)
         __builtin_trap();
     return 0;
 }

@@ -48,6 +48,40 @@ TEST(ArchiverMasks, MasksFilterTheWholePath)
     }
 }
 
+// The folder in front of the masks is a name, never a pattern; the masks
+// after it keep their meaning.
+TEST(ArchiverMasks, FolderBeforeTheMasksIsMatchedAsWritten)
+{
+    struct Case {
+        const char* folder;
+        const char* masks;
+        QStringList entries;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"foo (1)/", "*", {"foo (1)/a", "foo 1/a", "foo (1)x/a", "foo (1)/b/c"}, {"foo (1)/a", "foo (1)/b/c"}},
+        {"a{2}/", "*", {"aa/x", "a{2}/x"}, {"a{2}/x"}},
+        {"x|y/", "*.txt", {"x|y/a.txt", "x|y/a.dat", "x", "y/a.txt"}, {"x|y/a.txt"}},
+        {"a*b/", "*", {"a*b/x", "axxb/x"}, {"a*b/x"}},
+        {"(/", "*", {"(/x", "/x"}, {"(/x"}},
+        {"d\\e/", "*", {"d\\e/x", "de/x"}, {"d\\e/x"}},
+        {"", "(a|b)", {"a", "b", "(a|b)"}, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        FakeArchiver fake;
+        fake.entries = c.entries;
+        QStringList listed;
+        std::vector<char16_t> buffer(1024);
+        for (int rc = fake.FindFirstMasksIn(QString::fromUtf8(c.folder), QString::fromUtf8(c.masks)); rc == 0;
+             rc = fake.FindNextMasks()) {
+            fake.GetFileName(buffer.data(), 1024);
+            listed.append(QString::fromUtf16(buffer.data()));
+        }
+        EXPECT_EQ(listed, c.expected);
+    }
+}
+
 TEST(ArchiverMasks, EmptyListWalksToTheEndAndASecondCallReplacesTheMasks)
 {
     FakeArchiver fake;

@@ -15,7 +15,7 @@ class FakeArchiver : public TArchiver {
 public:
     FakeArchiver() : TArchiver(QStringLiteral("VESK2-NO-SUCH-ARCHIVER.DLL"), QString()) {}
 
-    QString GetDllName() const override { return QStringLiteral("FAKE.DLL"); }
+    QString GetDllName() const override { return dllName; }
     int GetVersion() override { return 100; }
     int GetRunning() override
     {
@@ -107,6 +107,9 @@ public:
         return out;
     }
 
+    // A name whose settings list through masks ("TAR32.DLL") makes the
+    // pane's listing walk with FindFirstMasks.
+    QString dllName = QStringLiteral("FAKE.DLL");
     QStringList lines;
     QList<int> results;
     std::function<void(const QString&)> onCommand;

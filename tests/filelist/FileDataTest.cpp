@@ -1,11 +1,14 @@
 #include "filelist/core/FileData.h"
 #include "filelist/core/FormatFileSize.h"
+#include "filelist/core/NameCollation.h"
 #include "platform/NativeName.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <random>
 
 using namespace kelnor;
 
@@ -28,6 +31,34 @@ QStringList Sorted(std::vector<FileData>& entries, int type)
     SortDisplayOrder(order, type);
     QStringList names;
     for (FileData* e : order) names << e->GetName();
+    return names;
+}
+
+std::vector<FileData> Files(const QStringList& names)
+{
+    std::vector<FileData> entries;
+    for (const QString& n : names) entries.push_back(Entry(n, false));
+    return entries;
+}
+
+QStringList Reversed(QStringList list)
+{
+    std::reverse(list.begin(), list.end());
+    return list;
+}
+
+// Names a collation has to tell apart: case, width, kana type and size,
+// voicing, accents (precomposed and as a joining mark), marks alone,
+// symbols, digits of several forms, kanji, prefixes of each other.
+QStringList Confusable()
+{
+    QStringList names = {
+    "a", "A", "ａ", "Ａ", "ab", "aB", "a b", "a-b", "a_b", "a.b", "é", "e\u0301", "e", "E", "É", "f",
+    "あ", "ア", "ｱ", "ぁ", "ァ", "ｧ", "か", "が", "カ", "ガ", "ｶ", "ｶﾞ", "か\u3099", "ゕ", "ヵ", "ー", "かー",
+    "1", "１", "①", "¹", "10", "9", "~t", "_x", "\u0301", "\u0301a", "山", "愛", "漢字", "丼", "𠮷", "ß", "ss",
+    "Σ", "σ", "ς", "ǅ", "Ǆ", "ǆ", "", "z", "Z"};
+    // A byte of a name that is no UTF-8, as the platform reads it.
+    names << QString(QChar(0xdc81)) << QStringLiteral("a") + QChar(0xdc81);
     return names;
 }
 
@@ -181,6 +212,140 @@ TEST(FileData, ExtensionOrderKeepsDotFilesWithNamesWithoutExtension)
     std::vector<FileData> entries{Entry("a.txt", false), Entry(".zshrc", false), Entry(".config.bak", false),
                                   Entry("b", false), Entry(".X11-unix", false)};
     EXPECT_EQ(Sorted(entries, fstExtSmall), (QStringList{".X11-unix", ".zshrc", "b", ".config.bak", "a.txt"}));
+}
+
+// Names in the order of the system's name collation: case, kana type and
+// width only break ties; symbols, digits, then letters, kana and kanji.
+TEST(FileData, NamesSortAsTheNameCollationOrdersThem)
+{
+    struct Case {
+        const char* what;
+        QStringList names;    // as listed
+        QStringList expected; // by name, ascending
+    };
+    const Case cases[] = {
+        {"kana type breaks ties", {"イ", "ア", "い", "あ"}, {"あ", "ア", "い", "イ"}},
+        {"width breaks ties", {"b", "Ａ", "a"}, {"a", "Ａ", "b"}},
+        {"symbols, digits, letters", {"b", "~t", "1", "_x", "a"}, {"_x", "~t", "1", "a", "b"}},
+        {"a folder of each", {"あ", "い", "ア", "イ", "Ａ", "a", "b", "~t", "1", "_x"},
+         {"_x", "~t", "1", "a", "Ａ", "b", "あ", "ア", "い", "イ"}},
+        {"voicing, then kana type and width", {"ｶﾞ", "ガ", "キ", "カ", "が"}, {"カ", "が", "ガ", "ｶﾞ", "キ"}},
+        {"voicing weighs less than the next letter", {"かき", "がか"}, {"がか", "かき"}},
+        {"accents after the letters, case last", {"f", "é", "E", "e"}, {"e", "E", "é", "f"}},
+        {"a joining accent as the precomposed one", {"é", "f", "e\u0301", "e"}, {"e", "e\u0301", "é", "f"}},
+        {"case alone decides last", {"B", "a", "A", "b"}, {"a", "A", "b", "B"}},
+        {"large kana first", {"ァ", "ぁ", "ア", "あ"}, {"あ", "ア", "ぁ", "ァ"}},
+        {"Latin, kana, then kanji by reading", {"山", "やま", "愛", "ＹＡＭＡ", "漢字", "ヤマ"},
+         {"ＹＡＭＡ", "やま", "ヤマ", "愛", "漢字", "山"}},
+        {"digits by value in every form", {"9", "１０", "①", "10", "2"}, {"①", "10", "１０", "2", "9"}},
+        {"a blank and symbols before letters", {"ab", "a_b", "a b"}, {"a b", "a_b", "ab"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<FileData> entries = Files(c.names);
+        EXPECT_EQ(Sorted(entries, fstNameSmall), c.expected);
+        EXPECT_EQ(Sorted(entries, fstNameBig), Reversed(c.expected));
+    }
+}
+
+// Extensions first, each without regard to case, then stems; a difference
+// in case alone decides last.
+TEST(FileData, ExtensionsSortAsTheNameCollationOrdersThemThenStems)
+{
+    struct Case {
+        const char* what;
+        QStringList names;
+        QStringList expected; // by extension, ascending
+    };
+    const Case cases[] = {
+        {"kana type of the extension", {"y.い", "x.ア"}, {"x.ア", "y.い"}},
+        {"case of the extension set aside for the stems", {"b.txt", "a.TXT", "c.Txt"}, {"a.TXT", "b.txt", "c.Txt"}},
+        {"case decides last, over the whole name", {"A.txt", "a.TXT", "a.txt"}, {"a.txt", "a.TXT", "A.txt"}},
+        {"width of the extension before the stems", {"a.ｔｘｔ", "b.txt"}, {"b.txt", "a.ｔｘｔ"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<FileData> entries = Files(c.names);
+        EXPECT_EQ(Sorted(entries, fstExtSmall), c.expected);
+        EXPECT_EQ(Sorted(entries, fstExtBig), Reversed(c.expected));
+    }
+}
+
+// A strict order: only the same name compares equal, the order is
+// transitive, the runs a sort is keyed on agree with the comparisons, and
+// ignoring case only ever joins names.
+TEST(NameCollation, OnlyTheSameNameComparesEqualAndTheOrderIsTransitive)
+{
+    const QStringList names = Confusable();
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    auto weights = [](const QString& text) {
+        std::u16string out;
+        AppendNameWeights(out, text);
+        return out;
+    };
+    auto looseWeights = [](const QString& text) {
+        std::u16string out;
+        AppendNameWeightsIgnoringCase(out, text);
+        return out;
+    };
+    for (const QString& a : names) {
+        for (const QString& b : names) {
+            SCOPED_TRACE((a + u'|' + b).toStdString());
+            const int ab = CompareNames(a, b);
+            EXPECT_EQ(ab == 0, a == b);
+            EXPECT_EQ(sign(ab), -sign(CompareNames(b, a)));
+            const int loose = CompareNamesIgnoringCase(a, b);
+            EXPECT_EQ(sign(loose), -sign(CompareNamesIgnoringCase(b, a)));
+            if (loose != 0) {
+                EXPECT_EQ(sign(loose), sign(ab));
+            }
+            EXPECT_EQ(sign(looseWeights(a).compare(looseWeights(b))), sign(loose));
+            const int keyed = sign(weights(a).compare(weights(b)));
+            if (keyed != 0) {
+                EXPECT_EQ(keyed, sign(ab));
+            }
+            for (const QString& c : names) {
+                if (ab < 0 && CompareNames(b, c) < 0) {
+                    EXPECT_LT(CompareNames(a, c), 0) << c.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(CompareNamesIgnoringCase(QStringLiteral("Ａ.TXT"), QStringLiteral("ａ.txt")), 0);
+    EXPECT_NE(CompareNamesIgnoringCase(QStringLiteral("ア"), QStringLiteral("あ")), 0);
+}
+
+// Names that tie on every step but the last come out in one order, whatever
+// order the listing gave them in, in every sort type.
+TEST(FileData, ASortGivesOneResultFromAnyStart)
+{
+    const QStringList units = {"a", "A", "ａ", "Ａ", "あ", "ア", "ｱ", "か", "が", "ﾞ", "\u0301", "e", "é",
+                               "1", "１", "_", "~", ".", "山", "ー"};
+    std::mt19937 random(46);
+    std::vector<FileData> entries;
+    for (int i = 0; i < 20000; ++i) {
+        QString name;
+        const int length = 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < length; ++k) name += units[static_cast<qsizetype>(random() % units.size())];
+        entries.push_back(Entry(name, i % 7 == 0, random() % 3, FILETIME64(random() % 3)));
+    }
+    for (int type = fstNameSmall; type <= fstDateBig; ++type) {
+        SCOPED_TRACE(type);
+        std::vector<FileData*> order;
+        for (FileData& e : entries) order.push_back(&e);
+        QStringList first;
+        for (int start = 0; start < 2; ++start) {
+            std::shuffle(order.begin(), order.end(), random);
+            SortDisplayOrder(order, type);
+            EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), ComparatorFor(type)));
+            QStringList names;
+            for (const FileData* e : order) names << e->GetName() + (e->IsDirectory() ? "/" : "");
+            if (start == 0)
+                first = names;
+            else
+                EXPECT_TRUE(names == first);
+        }
+    }
 }
 
 TEST(FileData, AValueOutsideTheNineSortsNothing)

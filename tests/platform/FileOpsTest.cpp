@@ -4,6 +4,7 @@
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/PendingTarget.h"
+#include "ReusedInode.h"
 #include "TmpfsMount.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -71,6 +73,21 @@ int ErrnoOf(const std::function<void()>& f)
         return e.Errno();
     }
     return 0;
+}
+
+struct Failure {
+    int err = 0;
+    QString message;
+};
+
+Failure FailureOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const OsError& e) {
+        return {e.Errno(), e.Message()};
+    }
+    return {};
 }
 
 struct Recorder {
@@ -138,6 +155,65 @@ TEST(FileOps, CopyCancelledHalfwayLeavesNoPartialTarget)
             EXPECT_FALSE(Exists(dst));
         EXPECT_EQ(Listing(dir.path()), existed ? QStringList({"dst", "src"}) : QStringList({"src"}));
         EXPECT_EQ(ReadFile(src), kBig);
+    }
+}
+
+TEST(FileOps, AFailedCopyNamesItsPartialFileWhenAnotherProgramSavedOverIt)
+{
+    // Another program saves a file of the same size over the partial copy
+    // (a new target under its own name, an existing one under a hidden name
+    // beside it) just before the copy is cancelled: that file stays, and the
+    // error, all the platform can tell, says so.
+    struct Case {
+        const char* what;
+        bool existed;
+        bool savedOver;
+    };
+    const Case cases[] = {
+        {"new target", false, false},
+        {"new target, saved over", false, true},
+        {"existing target", true, false},
+        {"existing target, saved over", true, true},
+    };
+    const std::int64_t cancelAt = 2 * 1024 * 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString src = dir.path() + "/src", dst = dir.path() + "/dst";
+        WriteFile(src, kBig);
+        if (c.existed) WriteFile(dst, "old");
+        const int folder = ::open(N(dir.path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        Recorder rec;
+        rec.cancelAt = cancelAt;
+        std::string partial;
+        rec.onChunk = [&] {
+            if (c.savedOver && partial.empty() && rec.lastDone >= cancelAt)
+                partial = reused::SaveOverPrefixed(folder, c.existed ? ".vesk2-copy-" : "dst", 'm');
+        };
+        const Failure failure = FailureOf([&] { CopyFileWithProgress(src, dst, &Record, &rec); });
+        ::close(folder);
+        EXPECT_EQ(failure.err, ECANCELED);
+        QStringList left{"src"};
+        if (c.existed) left << "dst";
+        if (c.savedOver) {
+            ASSERT_FALSE(partial.empty());
+            const QString kept = dir.path() + "/" + QString::fromStdString(partial);
+            const std::string theirs = ReadFile(kept);
+            EXPECT_TRUE(theirs.size() >= size_t(cancelAt) && theirs.find_first_not_of('m') == std::string::npos);
+            EXPECT_TRUE(failure.message.endsWith(
+                "\n書きかけのファイルは途中で変更されたため、削除せずに残しました: " + kept))
+                << failure.message.toStdString();
+            left << QString::fromStdString(partial);
+        } else {
+            EXPECT_FALSE(failure.message.contains(u'\n')) << failure.message.toStdString();
+        }
+        left.removeDuplicates();
+        left.sort();
+        EXPECT_EQ(Listing(dir.path()).join(' ').toStdString(), left.join(' ').toStdString());
+        if (c.existed) {
+            EXPECT_EQ(ReadFile(dst), "old");
+        }
     }
 }
 
@@ -286,6 +362,64 @@ TEST(FileOps, MoveAcrossFileSystemsKeepsTheSourceUntilTheCopyIsComplete)
     EXPECT_TRUE(Exists(dir.path() + "/folder"));
 }
 
+TEST(FileOps, AMoveAcrossFileSystemsTakesItsCopyBackOnlyWhenThatLosesNothing)
+{
+    // The copy is complete, but the source cannot go: its file system turns
+    // read-only, or another program deletes it. The copy goes again only
+    // while it is still the copy, the source still holds the data and no
+    // old destination was given up for it; the error names what stays.
+    enum Meanwhile { ReadOnly, ReadOnlyAndSavedOver, SourceDeleted };
+    enum Left { Nothing, TheCopy, Theirs };
+    struct Case {
+        const char* what;
+        bool existed;
+        Meanwhile meanwhile;
+        int err;
+        Left left;
+        const char* note; // null: the plain error
+    };
+    const Case cases[] = {
+        {"source on a read-only file system", false, ReadOnly, EROFS, Nothing, nullptr},
+        {"the copy saved over meanwhile", false, ReadOnlyAndSavedOver, EROFS, Theirs,
+         "移動先はコピーの後に変更されたため、削除せずに残しました"},
+        {"the source deleted meanwhile", false, SourceDeleted, ENOENT, TheCopy,
+         "移動元が見当たらないため、コピーを残しました"},
+        {"an old destination replaced", true, ReadOnly, EROFS, TheCopy, "移動先は置き換え済みのため、コピーを残しました"},
+    };
+    const std::string theirs(kBig.size(), 'm');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        TmpfsMount mount(dir.path() + "/mnt");
+        TMPFS_OR_SKIP(mount);
+        const QString src = dir.path() + "/mnt/src", dst = dir.path() + "/dst";
+        WriteFile(src, kBig);
+        if (c.existed) WriteFile(dst, "old");
+        const int folder = ::open(N(dir.path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        Recorder rec;
+        rec.onChunk = [&] {
+            if (rec.lastDone != static_cast<std::int64_t>(kBig.size())) return;
+            if (c.meanwhile == ReadOnlyAndSavedOver) reused::SaveOverDeleted(folder, "dst", theirs);
+            if (c.meanwhile == SourceDeleted)
+                ::unlink(N(src).c_str());
+            else
+                EXPECT_TRUE(mount.MakeReadOnly()) << mount.Error();
+        };
+        const Failure failure = FailureOf([&] { MoveFileWithProgress(src, dst, &Record, &rec, true); });
+        ::close(folder);
+        const auto what = [&](const std::string& content) -> std::string {
+            return content == kBig ? "the data" : content == theirs ? "theirs" : content.substr(0, 16);
+        };
+        EXPECT_EQ(failure.err, c.err);
+        const QString plain = OsError(c.err, src).Message();
+        EXPECT_EQ(failure.message.toStdString(), (c.note ? plain + "\n" + c.note + ": " + dst : plain).toStdString());
+        EXPECT_EQ(what(ReadFile(dst)), c.left == Nothing ? "<missing>" : c.left == TheCopy ? "the data" : "theirs");
+        EXPECT_EQ(what(ReadFile(src)), c.meanwhile == SourceDeleted ? "<missing>" : "the data");
+        EXPECT_EQ(Listing(dir.path()).join(' ').toStdString(), c.left == Nothing ? "mnt" : "dst mnt");
+    }
+}
+
 TEST(FileOps, MoveWithinAFileSystemRenames)
 {
     QTemporaryDir dir;
@@ -331,6 +465,63 @@ TEST(FileOps, RenameNeverReplacesAnExistingEntry)
         EXPECT_TRUE(Exists(d + "/newdir"));
         for (const char* n : {"/new", "/taken"}) ::unlink(N(d + n).c_str());
         for (const char* n : {"/newdir", "/takendir"}) ::rmdir(N(d + n).c_str());
+    }
+}
+
+// Every unlink of this test program, the platform's among them, comes here
+// (a definition of the program's own comes before the C library's), so a
+// test can act between the fallback rename's link and its unlink of the old
+// name, as another program might.
+std::function<int(const char*)> unlinkHook;
+
+extern "C" int unlink(const char* path) noexcept
+{
+    if (unlinkHook) return unlinkHook(path);
+    return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+}
+
+TEST(FileOps, TheFallbackRenameTakesBackOnlyItsOwnNewName)
+{
+    // The new name is linked, but the old one cannot go: the new name goes
+    // again only while it still holds the file as linked.
+    enum Meanwhile { Nothing, NewSavedOver, OldDeleted };
+    struct Case {
+        const char* what;
+        Meanwhile meanwhile;
+        const char* oldLeft;
+        const char* newLeft;
+        int err;
+        const char* note; // null: the plain error
+    };
+    const Case cases[] = {
+        {"nothing else changed", Nothing, "abc", "<missing>", EPERM, nullptr},
+        {"the new name saved over", NewSavedOver, "abc", "xyz", EPERM,
+         "新しい名前のファイルは変更されたため、削除せずに残しました"},
+        {"the old name deleted meanwhile", OldDeleted, "<missing>", "abc", ENOENT,
+         "新しい名前のファイルは変更されたため、削除せずに残しました"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString oldPath = dir.path() + "/old", newPath = dir.path() + "/new";
+        WriteFile(oldPath, "abc");
+        const int folder = ::open(N(dir.path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        unlinkHook = [&](const char* path) {
+            if (path != N(oldPath)) return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+            if (c.meanwhile == NewSavedOver) reused::SaveOverDeleted(folder, "new", "xyz");
+            if (c.meanwhile == OldDeleted) ::syscall(SYS_unlinkat, AT_FDCWD, path, 0);
+            errno = c.err;
+            return -1;
+        };
+        const Failure failure = FailureOf([&] { detail::RenameNoReplaceFallback(N(oldPath), N(newPath)); });
+        unlinkHook = nullptr;
+        ::close(folder);
+        EXPECT_EQ(failure.err, c.err);
+        const QString plain = OsError(c.err, oldPath).Message();
+        EXPECT_EQ(failure.message.toStdString(), (c.note ? plain + "\n" + c.note + ": " + newPath : plain).toStdString());
+        EXPECT_EQ(ReadFile(oldPath), c.oldLeft);
+        EXPECT_EQ(ReadFile(newPath), c.newLeft);
     }
 }
 

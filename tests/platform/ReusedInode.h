@@ -5,6 +5,7 @@
 // the next file made in the folder, unless a lower one is free: files made
 // meanwhile take those, and go again), or writes into it in place.
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -65,6 +66,27 @@ inline bool WriteInPlace(int folder, const char* name, const std::string& conten
         return false;
     const bool written = Write(fd, content);
     return ::close(fd) == 0 && written;
+}
+
+// Saves a file of the same size, all fill, over the one name in the open
+// folder that starts with prefix (a hidden name the program writes under);
+// returns that name, empty when there is none.
+inline std::string SaveOverPrefixed(int folder, const std::string& prefix, char fill)
+{
+    const int listed = ::dup(folder);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir)
+        return {};
+    std::string name;
+    while (const dirent* e = ::readdir(dir))
+        if (std::string(e->d_name).rfind(prefix, 0) == 0)
+            name = e->d_name;
+    ::closedir(dir);
+    struct stat st {};
+    if (name.empty() || ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    SaveOverDeleted(folder, name.c_str(), std::string(static_cast<size_t>(st.st_size), fill));
+    return name;
 }
 
 } // namespace reused

@@ -1,13 +1,17 @@
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
 #include "platform/TrashCan.h"
+#include "ReusedInode.h"
 #include "TmpfsMount.h"
 
 #include <gtest/gtest.h>
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -162,4 +166,52 @@ TEST_F(TrashFixture, EntryOnABindMountOfTheHomeFileSystemIsTrashedThere)
     TrashInfo info;
     ASSERT_TRUE(ReadTrashInfo(trashed, info));
     EXPECT_EQ(info.Path, bind + "/file");
+}
+
+// Every rename of this test program, the trash's among them, comes here (a
+// definition of the program's own comes before the C library's), so a test
+// can act between the info file and the move, as another program might.
+std::function<int(const char*, const char*)> renameHook;
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    if (renameHook) return renameHook(from, to);
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+TEST_F(TrashFixture, AFailedMoveLeavesAnInfoFileAnotherProgramSavedOverItsClaim)
+{
+    // The move into the trash fails; just before, another program (a trash
+    // cleaner, then another trashing program) saved its own info file of the
+    // same size under the name claimed: that file stays.
+    for (const bool savedOver : {false, true}) {
+        SCOPED_TRACE(savedOver ? "saved over" : "untouched");
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/report.txt";
+        Touch(file);
+        const QString info = Home() + "/Trash/info";
+        std::string kept;
+        renameHook = [&](const char* from, const char* to) {
+            if (from != N(file)) return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+            const int folder = ::open(N(info).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (savedOver) kept = reused::SaveOverPrefixed(folder, "report.txt.trashinfo", 'm');
+            ::close(folder);
+            errno = EBUSY;
+            return -1;
+        };
+        int err = 0;
+        try {
+            MoveToTrash(file);
+        } catch (const OsError& e) {
+            err = e.Errno();
+        }
+        renameHook = nullptr;
+        EXPECT_EQ(err, EBUSY);
+        EXPECT_TRUE(Exists(file));
+        EXPECT_EQ(QDir(info).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(), kept);
+        if (savedOver) {
+            EXPECT_EQ(kept, "report.txt.trashinfo");
+            ::unlink(N(info + "/report.txt.trashinfo").c_str());
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // downloads with their size and MD5 checks, refused addresses, proxies,
 // time-outs, cancelling through the progress routine and the page check.
 #include "tests/updatelib/UpdateTestServer.h"
+#include "tests/platform/ReusedInode.h"
 
 #include <gtest/gtest.h>
 #include "updatelib/InfoPage.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -383,6 +385,33 @@ TEST_F(UpdateTransfer, ProgressRoutineStopsOrRaises)
     EXPECT_THROW(update2CheckNewFile(Instance(), u"vesk2", W(server.Url("/files/info.html")), u"1", W(dir), &isNew,
                                      nullptr, nullptr, 0),
                  std::runtime_error);
+}
+
+TEST_F(UpdateTransfer, AStoppedDownloadLeavesAFileSavedOverItsHiddenName)
+{
+    // Another program saves a file of the same size over the download's
+    // hidden name just before the routine stops it: that file stays.
+    TestServer server(root_.path());
+    ASSERT_TRUE(server.Ok());
+    for (const bool savedOver : {false, true}) {
+        SCOPED_TRACE(savedOver ? "saved over" : "untouched");
+        const int folder = ::open(work_.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        std::string kept;
+        progress_.onCall = [&](std::int64_t, std::int64_t done) -> std::uint32_t {
+            if (done == 0) return 0;
+            if (savedOver) kept = reused::SaveOverPrefixed(folder, ".vesk2-update-", 'm');
+            return 1;
+        };
+        int status = 0;
+        EXPECT_EQ(updateGetFile(Instance(), W(server.Url("/files/pkg.zip")), W(WorkPath("s")), &status), 0);
+        ::close(folder);
+        EXPECT_EQ(WorkEntries().join(u' ').toStdString(), kept);
+        if (savedOver) {
+            EXPECT_FALSE(kept.empty());
+            QFile::remove(WorkPath(QString::fromStdString(kept)));
+        }
+    }
 }
 
 TEST_F(UpdateTransfer, EmptyBodyAndStatusErrors)

@@ -423,6 +423,18 @@ TEST_F(ArchiverLibraries, EntrySizesComeFromTheDataNotTheHeader)
     EXPECT_TRUE(report.contains(QStringLiteral("small.bin"))) << report.toStdString();
 }
 
+// What this process has written so far, temporary files included.
+std::uint64_t BytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toULongLong();
+    return 0;
+}
+
 QStringList EntriesBelow(const QString& folder)
 {
     QStringList out;
@@ -786,13 +798,20 @@ TEST_F(ArchiverLibraries, AddingToADamagedArchiveLeavesItAsItWas)
         {"x.tar.gz", damagedNoise("tar.gz", nullptr), "TAR32.DLL", "-z6", "gzip: incorrect data check"},
         {"x.zip", damagedNoise("zip", "zip:compression=store"), "7-ZIP32.DLL", "-tzip", "ZIP bad CRC"},
         {"name.zip", falseUtf8, "7-ZIP32.DLL", "-tzip", "name cannot be read"},
+        // The size its header claims goes into the new archive's header
+        // before the data belies it; the writer must not fill the entry up
+        // to it (gigabytes) once the pack failed.
+        {"claims.zip", fixture::ZipStoredRawNames({{"huge.bin", QByteArray(1000, 'd'), 4294967040LL}}), "7-ZIP32.DLL",
+         "-t7z -mx=0", "wrong size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString archive = root + QString::fromUtf8(c.file);
         ASSERT_TRUE(fixture::WriteBytes(archive, c.bytes));
         auto ope = Ope(c.dll);
+        const std::uint64_t written = BytesWritten();
         EXPECT_FALSE(ope->Pack(archive, base, {QStringLiteral("new.txt")}, QString::fromUtf8(c.packOptions), QString()));
+        EXPECT_LT(BytesWritten() - written, 16u << 20);
         EXPECT_EQ(ope->LastResult, kArcErrBroken);
         EXPECT_TRUE(ope->LastDamage.contains(QString::fromUtf8(c.reason))) << ope->LastDamage.toStdString();
         EXPECT_EQ(ReadFile(archive), c.bytes);
@@ -1093,6 +1112,72 @@ TEST_F(ArchiverLibraries, PaneListingWalksRealArchives)
         EXPECT_EQ(list(QString()), list(QStringLiteral("*")));
     }
     SetConfig1(nullptr);
+}
+
+// A folder whose name holds what a pattern would read as syntax opens in a
+// pane, whichever way its library lists: through masks (TAR32 by default,
+// any library once its setting is ticked) or through its own wildcard.
+TEST_F(ArchiverLibraries, FoldersNamedLikePatternsOpenThroughMasks)
+{
+    const QStringList folders = {QStringLiteral("foo (1)"), QStringLiteral("a{2}"), QStringLiteral("x|y"),
+                                 QStringLiteral("("),       QStringLiteral("}{"),   QStringLiteral("a.b+c$"),
+                                 QStringLiteral("写真 (旅)")};
+    std::vector<fixture::Item> tree = {{"aa/out.txt", "o"}, {"x/out.txt", "o"}};
+    for (const QString& f : folders) {
+        tree.push_back({(f + QStringLiteral("/in.txt")).toStdString(), "i"});
+        tree.push_back({(f + QStringLiteral("/sub/deeper.txt")).toStdString(), "d"});
+    }
+    tree.push_back({"foo (1)/bar (2)/inner.txt", "n"});
+    const QString archive = root + QStringLiteral("brackets.tar");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "tar", tree));
+    struct Config {
+        const char* what;
+        const char* ini; // beside every library's Path
+        const char* dll;
+    };
+    const Config configs[] = {
+        {"TAR32, masks by default", "[Archiver]\nPriority=TAR32.DLL\n", "TAR32.DLL"},
+        {"7-ZIP32 with masks ticked", "[Archiver]\nPriority=7-ZIP32.DLL\n[7-ZIP32.DLL]\nFindFirstType2=1\n",
+         "7-ZIP32.DLL"},
+        {"7-ZIP32 through its own wildcard", "[Archiver]\nPriority=7-ZIP32.DLL\n", "7-ZIP32.DLL"},
+    };
+    for (const Config& c : configs) {
+        SCOPED_TRACE(c.what);
+        QByteArray ini = c.ini;
+        for (const QString& dll : KnownArchiverDlls())
+            ini += "[" + dll.toUtf8() + "]\nPath=" + BinDir().toUtf8() + "\n";
+        ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("v.ini"), ini));
+        SetConfig1(std::make_unique<TConfig1>(root + QStringLiteral("v.ini")));
+        auto list = [&](const QString& inner) {
+            TArchiveListing listing;
+            kelnor::ListingPlace place;
+            QStringList names;
+            try {
+                listing.Open(archive + QLatin1Char('/') + inner, place);
+            } catch (const std::exception&) {
+                return QStringList{QStringLiteral("<not a folder>")};
+            }
+            EXPECT_EQ(place.archiverName, QString::fromUtf8(c.dll));
+            kelnor::FileData e;
+            while (listing.Next(e))
+                names.append(e.GetName() + (e.IsDirectory() ? QStringLiteral("/") : QString()));
+            listing.Close();
+            names.sort();
+            return names;
+        };
+        for (const QString& f : folders) {
+            SCOPED_TRACE(f.toStdString());
+            QStringList inside = {QStringLiteral("../"), QStringLiteral("in.txt"), QStringLiteral("sub/")};
+            if (f == QStringLiteral("foo (1)"))
+                inside.insert(1, QStringLiteral("bar (2)/"));
+            EXPECT_EQ(list(f + QStringLiteral("/*")), inside);
+            EXPECT_EQ(list(f + QStringLiteral("/sub/*")),
+                      (QStringList{QStringLiteral("../"), QStringLiteral("deeper.txt")}));
+        }
+        EXPECT_EQ(list(QStringLiteral("foo (1)/bar (2)/")),
+                  (QStringList{QStringLiteral("../"), QStringLiteral("inner.txt")}));
+        SetConfig1(nullptr);
+    }
 }
 
 TEST_F(ArchiverLibraries, FactoriesPickTheFirstConfiguredLibraryThatAccepts)

@@ -62,7 +62,6 @@ TFileOperationThread::~TFileOperationThread()
 
 void TFileOperationThread::TerminateAndWait()
 {
-    terminated_ = true;
     Stop();
     CancelEvent.Set();
     WaitIfStarted();

@@ -131,9 +131,7 @@ protected:
     virtual void BeginOperation() {}
     virtual void EndOperation() {}
 
-    // The thread class's terminate request has been made.
-    bool Terminated() const { return terminated_.load(); }
-    // Terminate request, Stop() and WaitIfStarted(): for derived destructors.
+    // Stop() and WaitIfStarted(): for derived destructors.
     void TerminateAndWait();
 
 private:
@@ -143,7 +141,6 @@ private:
 
     mutable std::shared_mutex ProgressLock;
     OperationProgress Progress;
-    std::atomic<bool> terminated_{false};
     platform::Event finished_{true, false};
     std::thread thread_;
     const std::uint32_t threadId_;

@@ -64,14 +64,6 @@ unsigned AttribGroup::UncheckedBits() const
     return BitsIn(*this, Qt::Unchecked);
 }
 
-void AttribGroup::SetBits(unsigned attributes)
-{
-    CheckBoxArchive->setChecked(attributes & kArchive);
-    CheckBoxHidden->setChecked(attributes & kHidden);
-    CheckBoxReadOnly->setChecked(attributes & kReadOnly);
-    CheckBoxSystem->setChecked(attributes & kSystem);
-}
-
 bool AttribGroup::AnyNotGrayed() const
 {
     return BitsIn(*this, Qt::PartiallyChecked) != (kArchive | kHidden | kReadOnly | kSystem);

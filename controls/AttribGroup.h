@@ -18,8 +18,6 @@ public:
     // (checked) and to clear (unchecked).
     unsigned CheckedBits() const;
     unsigned UncheckedBits() const;
-    // Ticks the boxes from attribute bits.
-    void SetBits(unsigned attributes);
     // True when at least one box is not grayed.
     bool AnyNotGrayed() const;
 

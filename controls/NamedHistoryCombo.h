@@ -45,7 +45,6 @@ public:
     }
 
     QComboBox* Combo() const { return Box; }
-    int Limit() const { return Max; }
     void SetLimit(int limit) { Max = limit; }
     int Count() const { return static_cast<int>(Items.size()); }
 

@@ -38,8 +38,6 @@ public:
     // Loads the history, shows the dialog modally and returns 1 (OK) or 2.
     int ShowModalFor();
 
-    int GetMode() const { return Mode; }
-    bool IsImportMode() const { return ImportMode; }
 
     FilterGroupBoxes* Filters;
     QGroupBox* GroupBoxFile;

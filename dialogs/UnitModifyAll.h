@@ -94,8 +94,6 @@ public:
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;
 
-    const NamedHistoryCombo<ChgFNameReplaceEntry>& ReplaceHistory() const { return *ReplaceBox; }
-    const NamedHistoryCombo<ChgFNameReplace1Entry>& Replace1History() const { return *Replace1Box; }
 
 public slots:
     void ChgFNameCheckBoxClick();

@@ -46,7 +46,6 @@ public:
     // Loads the history and shows the dialog modally: 2, 1 or 14.
     int Execute();
 
-    int GetMode() const { return Mode; }
     const NamedHistoryCombo<PreOptionHistoryEntry>& History() const { return *HistoryBox; }
 
     QGroupBox* GroupBoxDelete;

@@ -25,7 +25,6 @@ namespace kelnor {
 
 TFileListView::TFileListView(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    ViewsShared::Instance().AddView();
     IconList::Instance().FolderIconIndex();
 
     colorLine_ = ColorToQColor(clRed);
@@ -78,7 +77,6 @@ TFileListView::~TFileListView()
     iconThread_.reset();
     metaThread_.reset();
     watch_.reset();
-    ViewsShared::Instance().RemoveView();
 }
 
 void TFileListView::HandleNeeded()

@@ -1,5 +1,7 @@
 #include "foundation/ProgramStartup.h"
 
+#include "platform/ArgumentList.h"
+
 namespace {
 QString g_instanceName;
 QStringList g_arguments;
@@ -13,12 +15,7 @@ void SetStartupArguments(const QStringList& args) { g_arguments = args; }
 
 QString StartupCommandLine()
 {
-    QStringList parts;
-    for (const QString& a : g_arguments) {
-        if (a.isEmpty() || a.contains(QLatin1Char(' ')) || a.contains(QLatin1Char('\t')))
-            parts << QLatin1Char('"') + a + QLatin1Char('"');
-        else
-            parts << a;
-    }
-    return parts.join(QLatin1Char(' '));
+    QStringList quoted;
+    for (const QString& a : g_arguments) quoted << platform::QuoteArgument(a);
+    return quoted.join(u' ');
 }

@@ -12,5 +12,6 @@ void SetInstanceMutexName(const QString& name);
 // The arguments after the program path, unchanged.
 QStringList StartupArguments();
 void SetStartupArguments(const QStringList& args);
-// The same as one text, for display (arguments with blanks quoted).
+// The same as one text that splits back into them (platform::QuoteArgument
+// each), for the updater's restart of the program.
 QString StartupCommandLine();

@@ -25,11 +25,6 @@ std::wstring ToWide(const QString& text)
     return text.toStdWString();
 }
 
-QString FromWide(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
-
 QString FromWide(const boost::wsmatch::value_type& group)
 {
     return group.matched ? QString::fromStdWString(group.str()) : QString();

@@ -8,7 +8,6 @@
 #include <string>
 
 std::wstring ToWide(const QString& text);
-QString FromWide(const std::wstring& text);
 QString FromWide(const boost::wsmatch::value_type& group);
 
 // Throws boost::regex_error for a pattern the library rejects.

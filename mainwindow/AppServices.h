@@ -35,7 +35,6 @@ public:
     void Attach(QObject* window, IMacroPanes* panes, const QString& settingsBase);
     // Takes down what Attach installed; safe to call twice.
     void Detach();
-    bool Attached() const { return commands_ != nullptr; }
 
     // Null while detached.
     TLog* OpLog() const { return opLog_.get(); }

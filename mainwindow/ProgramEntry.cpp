@@ -3,6 +3,7 @@
 #include "dialogs/CriteriaImportSetup.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/ProgramStartup.h"
+#include "foundation/QtCatalogue.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/AppServices.h"
 #include "mainwindow/ProgramQuestions.h"
@@ -104,6 +105,8 @@ int VeskMain(int argc, char** argv)
     app.setApplicationName(QStringLiteral("vesk2"));
     app.setApplicationVersion(QStringLiteral(VESK2_VERSION_TEXT));
     app.setWindowIcon(ProgramIcon());
+    // Without the catalogue Qt's own texts stay English; the program runs on.
+    InstallQtCatalogue();
 
     const QString programPath = QCoreApplication::applicationFilePath();
     SetInstanceMutexName(platform::InstanceNameFromProgramPath(programPath));

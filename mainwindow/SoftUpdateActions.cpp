@@ -16,7 +16,6 @@
 #include "mainwindow/PaneCommands.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/VeskAction.h"
-#include "platform/ArgumentList.h"
 #include "platform/Exception.h"
 #include "softupdate/TextViewerHook.h"
 #include "softupdate/UnitSoftUpdate.h"
@@ -58,13 +57,6 @@ const BootShortcutRow kBootShortcuts[] = {
      "UAC環境下のディレクトリで使用する場合は有効です\r\n\r\nよろしいですか？\r\n\r\n"},
 };
 
-QString QuotedCommandLine(const QStringList& args)
-{
-    QStringList quoted;
-    for (const QString& a : args) quoted << platform::QuoteArgument(a);
-    return quoted.join(u' ');
-}
-
 } // namespace
 
 TSoftUpdateActions::TSoftUpdateActions(IPaneHost& host, TAppServices& services, QString programPath,
@@ -83,7 +75,7 @@ bool TSoftUpdateActions::RunUpdateWindowDefault(int job)
     c.ProgramPath = programPath_;
     c.TempFolder = host_.ProgramTempFolder();
     c.InstanceName = InstanceMutexName();
-    c.CommandLine = QuotedCommandLine(StartupArguments());
+    c.CommandLine = StartupCommandLine();
     if (TVeskAction* chTemp = host_.Action("ActionChTemp")) {
         c.ChTempCaption = chTemp->text();
         c.ChTempShortcut = ShortCutToText(chTemp->ShortCut());
@@ -159,7 +151,7 @@ void TSoftUpdateActions::ActionVersionExecute()
     c.ProgramPath = programPath_;
     c.SettingsBase = services_.SettingsBase();
     c.TempFolder = host_.ProgramTempFolder();
-    c.CommandLine = QuotedCommandLine(StartupArguments());
+    c.CommandLine = StartupCommandLine();
     c.Config = Config1();
     c.Icon = ProgramIcon();
     TFormVersion window(c, host_.Window());

@@ -211,7 +211,6 @@ TLog* TFormMain::OpLog() const { return services_.OpLog(); }
 
 TLog* TFormMain::ResLog() const { return services_.ResLog(); }
 
-TCmdFile* TFormMain::CmdFile() const { return services_.Commands()->CmdFile(); }
 
 
 TCmdArc* TFormMain::CmdArc() const { return services_.Commands()->CmdArc(); }

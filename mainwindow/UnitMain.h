@@ -42,7 +42,6 @@ class TContextMenuActions;
 class TViewerActions;
 class TSoftUpdateActions;
 class TCmdArc;
-class TCmdFile;
 class TCommand;
 class TFileOperationActions;
 class TFrameFileList;
@@ -84,11 +83,10 @@ public:
     TLog* OpLog() const;
     TLog* ResLog() const;
 
-    // The backends, held by the services' pane commands (PaneCommands.h):
-    // the local disk, and packing and unpacking of local files. An operation
-    // on a pane gets a backend bound to that pane's archive or FTP session
-    // from GetPaneCommand or GetTwoPaneCommand.
-    TCmdFile* CmdFile() const;
+    // The backend that packs and unpacks local files, held by the services'
+    // pane commands (PaneCommands.h). An operation on a pane gets a backend
+    // bound to that pane's archive or FTP session from GetPaneCommand or
+    // GetTwoPaneCommand.
     TCmdArc* CmdArc() const;
     std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList* frame) override;
     std::shared_ptr<TCommand> GetTwoPaneCommand(TFrameFileList* source, TFrameFileList* dest) override;

@@ -692,13 +692,6 @@ QString MakeTempDirectory(const QString& prefix, const QString& folder)
     return FromNativeName(name);
 }
 
-bool IsSameEntry(const QString& a, const QString& b)
-{
-    struct stat sa {}, sb {};
-    return ::lstat(ToNativeName(a).c_str(), &sa) == 0 && ::lstat(ToNativeName(b).c_str(), &sb) == 0
-           && SameInode(sa, sb);
-}
-
 QString CanonicalPath(const QString& path)
 {
     std::string head = ToNativeName(path);

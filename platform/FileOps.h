@@ -106,10 +106,6 @@ QString TempPath();
 QString MakeTempFile(const QString& prefix, const QString& folder);
 QString MakeTempDirectory(const QString& prefix, const QString& folder);
 
-// True when both paths name the same entry (device and inode, not following
-// a final link). False when either is missing.
-bool IsSameEntry(const QString& a, const QString& b);
-
 // The path with every symbolic link and "." or ".." of its existing part
 // resolved; the part that does not exist yet is appended as written.
 QString CanonicalPath(const QString& path);

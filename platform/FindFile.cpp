@@ -430,24 +430,4 @@ QString UserName(std::uint32_t uid)
     });
 }
 
-QString GroupName(std::uint32_t gid)
-{
-    static std::unordered_map<std::uint32_t, QString> cache;
-    static std::mutex m;
-    return CachedName(cache, m, gid, [](std::uint32_t id) {
-        std::vector<char> buf(16384);
-        group gr{};
-        group* res = nullptr;
-        if (::getgrgid_r(id, &gr, buf.data(), buf.size(), &res) == 0 && res) return QString::fromUtf8(res->gr_name);
-        return QString();
-    });
-}
-
-QString JoinPath(const QString& folder, const QString& name)
-{
-    if (folder.isEmpty()) return name;
-    if (folder.endsWith(QLatin1Char('/'))) return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
 } // namespace platform

@@ -98,11 +98,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// User and group names for ids, cached; the number as text when unknown.
+// The user name of an id, cached; the number as text when unknown.
 QString UserName(std::uint32_t uid);
-QString GroupName(std::uint32_t gid);
-
-// Joins a folder and a name with one "/".
-QString JoinPath(const QString& folder, const QString& name);
 
 } // namespace platform

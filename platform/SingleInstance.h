@@ -30,8 +30,6 @@ public:
     // restarted instance so that it does not lose to the closing one.
     bool AcquireWithin(int timeoutMs);
     void Release();
-    bool Held() const { return held_; }
-    const QString& LockFilePath() const { return path_; }
 
 private:
     bool Open();

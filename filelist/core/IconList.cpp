@@ -33,12 +33,6 @@ bool IconList::NamesOf(int index, QString& iconName, QString& genericName) const
     return true;
 }
 
-int IconList::Count() const
-{
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(names_.size());
-}
-
 int IconList::FolderIconIndex()
 {
     {

@@ -20,7 +20,6 @@ public:
     int IndexOf(const QString& iconName, const QString& genericName);
     // Both names of an index; false for an index not in the list.
     bool NamesOf(int index, QString& iconName, QString& genericName) const;
-    int Count() const;
 
     // The folder icon: what "." shows.
     int FolderIconIndex();

@@ -23,7 +23,6 @@ public:
     TJobThread(const TJobThread&) = delete;
     TJobThread& operator=(const TJobThread&) = delete;
 
-    void SetWindow(QObject* window) { window_.store(window); }
     // The thread has left its loop (stopped, or ended on an error).
     bool HasEnded() const { return ended_.load(); }
     // Entries finished since the thread started (tests watch progress with it).

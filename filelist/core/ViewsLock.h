@@ -12,17 +12,10 @@ public:
     static ViewsShared& Instance();
 
     std::mutex& Lock() { return lock_; }
-    // Live views, kept by the view's constructor and destructor.
-    int LiveViews() const { return live_; }
-    void AddView() { ++live_; }
-    void RemoveView() { --live_; }
-    // For tests that count views.
-    void ResetForTest() { live_ = 0; }
 
 private:
     ViewsShared() = default;
     std::mutex lock_;
-    int live_ = 0; // GUI thread only
 };
 
 inline std::mutex& ViewsLock() { return ViewsShared::Instance().Lock(); }

@@ -22,8 +22,6 @@ public:
     TWatchDirThread(const TWatchDirThread&) = delete;
     TWatchDirThread& operator=(const TWatchDirThread&) = delete;
 
-    void SetWindow(QObject* window) { window_.store(window); }
-
     // Watches the folder part of a listing path ("/dir/*" watches "/dir");
     // an empty path only stops watching. Throws OsError when the folder
     // cannot be watched; nothing is watched then. Never waits for the thread.

@@ -84,7 +84,7 @@ struct CopyOutcome {
 // platform keeps no log, so the error says what was left and why.
 [[noreturn]] void ThrowKeeping(int err, const QString& message, const QString& note, const QString& kept)
 {
-    throw OsError(OsError::WholeMessage{}, err, message + u'\n' + note + QStringLiteral(": ") + kept);
+    throw OsError(OsError::WholeMessage{}, err, QStringList{message, note + QStringLiteral(": ") + kept});
 }
 
 // Rethrows the copy's failure e, naming the partial file when its removal

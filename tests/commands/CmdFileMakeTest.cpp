@@ -10,6 +10,7 @@
 #include "platform/TextFile.h"
 
 #include <QDateTime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace tree;
@@ -59,6 +60,21 @@ FILETIME64 WriteTime(const QString& path)
 {
     platform::FindData fd;
     return platform::GetFindData(path, fd) ? fd.LastWriteTime : 0;
+}
+
+// Whether the file system under folder stores t as a write time as it is:
+// ext4 holds 1901 to 2446, tmpfs and btrfs hold far more.
+bool FileSystemHolds(const QString& folder, const QDateTime& t)
+{
+    const QString probe = folder + QStringLiteral("/.probe");
+    File(probe, "");
+    const timespec wanted = platform::TimespecFromFileTime(platform::FileTimeFromDateTime(t));
+    const timespec times[2] = {{0, UTIME_OMIT}, wanted};
+    struct stat st {};
+    const bool holds = ::utimensat(AT_FDCWD, N(probe).c_str(), times, 0) == 0 && ::stat(N(probe).c_str(), &st) == 0
+                       && st.st_mtim.tv_sec == wanted.tv_sec;
+    ::unlink(N(probe).c_str());
+    return holds;
 }
 
 std::array<QString, 6> Texts(const QDateTime& t)
@@ -190,26 +206,33 @@ TEST_F(CmdFileMakeTest, ModifyLogsSuccessOnlyForWhatItDid)
         std::function<void(ModifyQuestion&)> answer;
         const char* outcome; // of the item, as the log line ends
         QDateTime time;      // the write time afterwards
+        QDateTime beyond;    // the row needs a file system that cannot hold this
     };
+    const QDateTime first(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime last(QDate(9999, 12, 31), QTime(0, 0), Qt::LocalTime);
     const Case cases[] = {
         {"year 1500", false, 0644, date({"1500", "1", "1", "0", "0", "0"}),
-         ".... 失敗: %1: このファイルシステムには設定できない日時です(", whole},
-        {"1601-01-01 00:00:00", false, 0644,
-         date(Texts(QDateTime(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC).toLocalTime())),
-         ".... 失敗: %1: このファイルシステムには設定できない日時です(", whole},
-        {"year 9999", false, 0644, date({"9999", "12", "31", "0", "0", "0"}),
-         ".... 失敗: %1: このファイルシステムには設定できない日時です(", whole},
-        {"time of a read-only file", false, 0464, date(Texts(leapDay)), ".... 成功", leapDay},
+         ".... 失敗: %1: このファイルシステムには設定できない日時です(", whole, {}},
+        {"1601-01-01 00:00:00", false, 0644, date(Texts(first.toLocalTime())),
+         ".... 失敗: %1: このファイルシステムには設定できない日時です(", whole, first},
+        {"year 9999", false, 0644, date(Texts(last)), ".... 失敗: %1: このファイルシステムには設定できない日時です(",
+         whole, last},
+        {"time of a read-only file", false, 0464, date(Texts(leapDay)), ".... 成功", leapDay, {}},
         {"read-only on a link", true, 0644,
          [](ModifyQuestion& q) {
              q.AttribChanged = true;
              q.Attributes = 0x01;
          },
-         ".... 失敗: %1: シンボリックリンクは読み取り専用にできません", whole},
+         ".... 失敗: %1: シンボリックリンクは読み取り専用にできません", whole, {}},
     };
+    std::string skipped;
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.beyond.isValid() && FileSystemHolds(root, c.beyond)) {
+            skipped += std::string(skipped.empty() ? "" : ", ") + c.name;
+            continue;
+        }
         const QString name = QStringLiteral("e%1").arg(++i);
         const QString file = c.link ? P(name + ".file") : P(name);
         File(file, "data", c.mode);
@@ -232,6 +255,7 @@ TEST_F(CmdFileMakeTest, ModifyLogsSuccessOnlyForWhatItDid)
         EXPECT_EQ(ModeOf(file), c.mode);
         EXPECT_EQ(Read(P(name)), "data");
     }
+    if (!skipped.empty()) GTEST_SKIP() << "this file system holds the time of: " << skipped;
 }
 
 struct ModifyFailureCase {

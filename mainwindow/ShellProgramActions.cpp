@@ -76,9 +76,9 @@ ShellLauncher DefaultShellLauncher()
     l.Start = [](const QString& program, const QStringList& args, const QString& folder) {
         try {
             platform::StartDetached(program, args, folder);
-            return true;
-        } catch (const std::exception&) {
-            return false;
+            return QString();
+        } catch (const Exception& e) {
+            return e.Message();
         }
     };
     l.Open = OpenAndWatch;
@@ -156,6 +156,7 @@ void TShellProgramActions::ActionCmdPromptExecute()
     }
     if (program.isEmpty())
         throw Exception(kNoTerminal);
-    if (!launcher_.Start(program, command.mid(1), view->GetFolder()))
-        throw Exception(QStringList{kTerminalFailed, program});
+    const QString why = launcher_.Start(program, command.mid(1), view->GetFolder());
+    if (!why.isEmpty())
+        throw Exception(QStringList{kTerminalFailed, why});
 }

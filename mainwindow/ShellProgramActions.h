@@ -16,9 +16,9 @@ class QObject;
 // How the group starts programs; tests replace it.
 struct ShellLauncher {
     using Failed = std::function<void(const QString& why)>;
-    // Starts a program that keeps running (a terminal); false when it did
-    // not start.
-    std::function<bool(const QString& program, const QStringList& args, const QString& folder)> Start;
+    // Starts a program that keeps running (a terminal) in folder; empty when
+    // it started, else why not, naming the program.
+    std::function<QString(const QString& program, const QStringList& args, const QString& folder)> Start;
     // Starts a short-lived opener (xdg-open); failed runs, on the GUI thread,
     // with the reason when it cannot start or soon ends with an error. Not
     // after owner is gone.

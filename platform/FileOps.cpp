@@ -676,15 +676,6 @@ std::string TempTemplate(const QString& prefix, const QString& folder)
 }
 } // namespace
 
-QString MakeTempFile(const QString& prefix, const QString& folder)
-{
-    std::string name = TempTemplate(prefix, folder);
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) Throw(errno, folder.isEmpty() ? TempPath() : folder);
-    ::close(fd);
-    return FromNativeName(name);
-}
-
 QString MakeTempDirectory(const QString& prefix, const QString& folder)
 {
     std::string name = TempTemplate(prefix, folder);

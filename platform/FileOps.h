@@ -100,10 +100,9 @@ void SetLastWriteTime(const QString& path, FILETIME64 time);
 
 // The folder for temporary files: $TMPDIR when set, else /tmp.
 QString TempPath();
-// Creates a new file or folder with a unique name made from prefix in folder
-// (TempPath() when empty) and returns its path. The entry exists on return,
+// Creates a new folder with a unique name made from prefix in folder
+// (TempPath() when empty) and returns its path. The folder exists on return,
 // so no other process can take the name in between.
-QString MakeTempFile(const QString& prefix, const QString& folder);
 QString MakeTempDirectory(const QString& prefix, const QString& folder);
 
 // The path with every symbolic link and "." or ".." of its existing part

@@ -13,7 +13,9 @@ namespace arcshim {
 int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report);
 // Packs the named files and folders into a new archive (or a copy of the old
 // one with them added), written beside it and renamed into place when done.
-// A failure says why in report.
+// A failure says why in report, and takes the file written beside back only
+// while it is still as the pack left it: one another program saved over or
+// wrote into stays, and report names it.
 int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report);
 
 } // namespace arcshim

@@ -1,3 +1,4 @@
+#include "platform/MadeFile.h"
 #include "platform/NativeNameUtf16.h"
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
@@ -414,21 +415,35 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         archive_write_close(w.get());
     }
     w.reset();
+    // mkstemp made it 0600; an archive is an ordinary file.
+    if (rc == 0)
+        fchmod(fd, 0644);
+    // The temporary archive as the pack leaves it: it goes again only while
+    // it still is.
+    platform::FileIdentity made;
+    platform::ReadIdentity(fd, made);
     const bool closed = close(fd) == 0;
     if (rc == 0 && !closed) {
         report += u"cannot write the new archive: " + SystemError(errno) + u'\n';
         rc = kArcErrWrite;
     }
-    if (rc == 0) {
-        // mkstemp made it 0600; an archive is an ordinary file.
-        chmod(temp.c_str(), 0644);
-        if (rename(temp.c_str(), target.c_str()) != 0) {
-            report += u"cannot put the new archive in place: " + SystemError(errno) + u'\n';
-            rc = kArcErrWrite;
-        }
+    if (rc == 0 && rename(temp.c_str(), target.c_str()) != 0) {
+        report += u"cannot put the new archive in place: " + SystemError(errno) + u'\n';
+        rc = kArcErrWrite;
     }
-    if (rc != 0)
-        unlink(temp.c_str());
+    if (rc == 0)
+        return rc;
+    switch (platform::RemoveMadeFile(AT_FDCWD, temp.c_str(), made)) {
+    case platform::MadeFileRemoval::Changed:
+        report += u"not removed (changed by another program): " + platform::Utf16FromNativeName(temp) + u'\n';
+        break;
+    case platform::MadeFileRemoval::Failed:
+        report += u"cannot remove (" + SystemError(errno) + u"): " + platform::Utf16FromNativeName(temp) + u'\n';
+        break;
+    case platform::MadeFileRemoval::Removed:
+    case platform::MadeFileRemoval::Gone:
+        break;
+    }
     return rc;
 }
 

@@ -3,7 +3,9 @@
 #include "foundation/PathUtil.h"
 #include "platform/ArgumentList.h"
 #include "platform/Exception.h"
+#include "platform/MadeFile.h"
 #include "platform/NativeName.h"
+#include "platform/PendingTarget.h"
 #include "platform/SingleInstance.h"
 
 #include <QFile>
@@ -33,16 +35,14 @@ QString Errno(int err)
 // One new file written under a hidden name in the program folder.
 struct StagedFile {
     QString name;
-    std::string tempPath;
+    std::unique_ptr<platform::PendingTarget> temp;
 };
 
+// Unless committed, each staged file goes again, but only while its hidden
+// name still holds it as written (PendingTarget).
 class Staging {
 public:
     explicit Staging(const QString& destDir) : dir_(platform::ToNativeName(destDir)) {}
-    ~Staging()
-    {
-        for (const StagedFile& f : files_) ::unlink(f.tempPath.c_str());
-    }
 
     // A new file for name; the writer fills it through the descriptor.
     template <class Writer>
@@ -54,13 +54,10 @@ public:
         std::string temp = dir_ + "/.vesk2-update-XXXXXX";
         const int fd = ::mkstemp(temp.data());
         if (fd < 0) throw OsError(errno, QString::fromStdString(dir_));
-        files_.push_back({name, temp});
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{fd};
+        files_.push_back({name, std::make_unique<platform::PendingTarget>(std::move(temp), fd)});
         write(fd);
         if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throw OsError(errno, name);
+        if (const int err = files_.back().temp->CloseFd()) throw OsError(err, name);
     }
 
     // Renames every staged file over its target.
@@ -68,12 +65,34 @@ public:
     {
         QStringList names;
         for (const StagedFile& f : files_) {
-            const std::string target = dir_ + "/" + platform::ToNativeName(f.name);
-            if (::rename(f.tempPath.c_str(), target.c_str()) != 0) throw OsError(errno, f.name);
+            f.temp->CommitTo(dir_ + "/" + platform::ToNativeName(f.name), f.name);
             names << f.name;
         }
         files_.clear();
         return names;
+    }
+
+    // Takes back the staged files not yet in place; returns a line for each
+    // hidden file that stays.
+    QStringList Discard()
+    {
+        QStringList left;
+        for (const StagedFile& f : files_) {
+            const QString path = platform::FromNativeName(f.temp->Path());
+            switch (f.temp->Discard()) {
+            case platform::MadeFileRemoval::Changed:
+                left << QStringLiteral("一時ファイルは途中で変更されたため、削除せずに残しました: ") + path;
+                break;
+            case platform::MadeFileRemoval::Failed:
+                left << QStringLiteral("一時ファイルを削除できませんでした: ") + path + QStringLiteral(": ") + Errno(errno);
+                break;
+            case platform::MadeFileRemoval::Removed:
+            case platform::MadeFileRemoval::Gone:
+                break;
+            }
+        }
+        files_.clear();
+        return left;
     }
 
 private:
@@ -194,13 +213,19 @@ QStringList ApplyUpdate(const Update2Job& job)
     Update2Job target = job;
     target.DestDir = dir;
     Staging staging(dir);
-    if (job.FileType == QLatin1String(kFileTypeCabExtract))
-        StagePackage(target, staging);
-    else if (job.FileType == QLatin1String(kFileTypeFileCopy))
-        StageCopy(target, staging);
-    else
-        throw Exception(QStringLiteral("不明な FileType です: ") + job.FileType);
-    return staging.Commit();
+    try {
+        if (job.FileType == QLatin1String(kFileTypeCabExtract))
+            StagePackage(target, staging);
+        else if (job.FileType == QLatin1String(kFileTypeFileCopy))
+            StageCopy(target, staging);
+        else
+            throw Exception(QStringLiteral("不明な FileType です: ") + job.FileType);
+        return staging.Commit();
+    } catch (const Exception& e) {
+        const QStringList left = staging.Discard();
+        if (left.isEmpty()) throw;
+        throw Exception(e.Message() + u'\n' + left.join(u'\n'));
+    }
 }
 
 void RestartHost(const Update2Job& job)

@@ -6,6 +6,8 @@
 // each new file is first written in full under a hidden temporary name in
 // the program folder, and only when every one is there are they renamed
 // over the old files, so a crash never leaves a half-written program file.
+// An update that fails takes its hidden files back only while each is still
+// as written: one another program saved over or wrote into meanwhile stays.
 // Only plain names (no "/", not "." or "..") and regular files are taken.
 #include "softupdate/updater/Update2Ini.h"
 
@@ -21,7 +23,8 @@ bool WaitForHost(const Update2Job& job, int waitMs);
 // Puts the job's files into DestDir. Returns the names written. Throws
 // Exception with the reason (a folder that cannot be written, a name that
 // is not plain, an unreadable package, an unknown FileType); DestDir is
-// then unchanged.
+// then as it was, but for a hidden file that stays (see above), which the
+// message names.
 QStringList ApplyUpdate(const Update2Job& job);
 
 // ExecPath with ExecParam split into arguments (no shell), started in

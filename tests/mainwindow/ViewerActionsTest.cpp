@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -150,13 +152,15 @@ struct XdgScope {
 };
 
 // What the shell-program group opens and starts, instead of doing it; Find
-// knows the programs in Path (a name is found as "/bin/" + name).
+// knows the programs in Path (a name is found as "/bin/" + name). Real:
+// programs are found and started as the program does.
 struct FakeShellLauncher {
     QList<Start> Opened;
     QList<ShellLauncher::Failed> Failed; // the opener's report of each
     QList<Start> Started;
     QStringList Path;
     bool StartWorks = true;
+    bool Real = false;
     ShellLauncher Make()
     {
         ShellLauncher l;
@@ -167,9 +171,13 @@ struct FakeShellLauncher {
         };
         l.Start = [this](const QString& program, const QStringList& args, const QString& folder) {
             Started << Start{program, args, folder};
-            return StartWorks;
+            if (Real)
+                return DefaultShellLauncher().Start(program, args, folder);
+            return StartWorks ? QString() : program + QStringLiteral(" (refused)");
         };
         l.Find = [this](const QString& program) {
+            if (Real)
+                return DefaultShellLauncher().Find(program);
             if (!Path.contains(program))
                 return QString();
             return program.contains(u'/') ? program : QStringLiteral("/bin/") + program;
@@ -192,6 +200,7 @@ private slots:
     void FileManagerOpensThePanesFolderAndSaysWhyItCannot();
     void TerminalStartsInThePanesFolder_data();
     void TerminalStartsInThePanesFolder();
+    void TerminalThatCannotStartSaysWhy();
     void TrashOpensTheDesktopViewOrTheTrashFolderInThePane();
     void MacroTesterRepeatsWithTheLastTextUntilCancelled();
     void CommandLineHelpIsShown();
@@ -358,7 +367,7 @@ void ViewerActionsTest::TerminalStartsInThePanesFolder_data()
                                         << QStringList{} << none;
     QTest::newRow("does not start") << QByteArray("myterm --hold") << QStringList{"myterm"} << false
                                     << "/bin/myterm" << QStringList{"--hold"}
-                                    << QStringLiteral("端末を起動できません。\n/bin/myterm");
+                                    << QStringLiteral("端末を起動できません。\n/bin/myterm (refused)");
 }
 
 void ViewerActionsTest::TerminalStartsInThePanesFolder()
@@ -387,6 +396,25 @@ void ViewerActionsTest::TerminalStartsInThePanesFolder()
     QVERIFY(launcher_.Opened.isEmpty());
     QVERIFY(!host_->Action("ActionCmdPromptAdmin")->isEnabled());
     QVERIFY(!host_->Action("ActionExtRunAdmin")->isEnabled());
+}
+
+// The pane's folder is no folder any more (an archive pane's, or one
+// replaced meanwhile): the message gives the system's reason, not only the
+// terminal's name, and no made-up reason beside it.
+void ViewerActionsTest::TerminalThatCannotStartSaysWhy()
+{
+    const QString folder = dir_->filePath(QStringLiteral("files"));
+    QVERIFY(QDir(folder).removeRecursively());
+    WriteFile(folder);
+    launcher_.Real = true;
+    qputenv("TERMINAL", "/bin/true --hold");
+    host_->Run("ActionCmdPrompt");
+    qunsetenv("TERMINAL");
+    QCOMPARE(host_->Shown.size(), 1);
+    const QString shown = host_->Shown[0];
+    QVERIFY2(shown.startsWith(QStringLiteral("端末を起動できません。\n/bin/true")), qPrintable(shown));
+    QVERIFY2(shown.contains(QString::fromLocal8Bit(strerror(ENOTDIR))), qPrintable(shown));
+    QVERIFY2(!shown.contains(QString::fromLocal8Bit(strerror(ENOENT))), qPrintable(shown));
 }
 
 void ViewerActionsTest::TrashOpensTheDesktopViewOrTheTrashFolderInThePane()

@@ -593,10 +593,9 @@ TEST(FileOps, AttributesAndTimesFollowTheLinuxRule)
 TEST(FileOps, TemporaryNamesAreCreatedUnique)
 {
     QTemporaryDir dir;
-    const QString f1 = MakeTempFile("vsk", dir.path()), f2 = MakeTempFile("vsk", dir.path());
-    const QString d1 = MakeTempDirectory("vsk", dir.path());
-    EXPECT_NE(f1, f2);
-    for (const QString& p : {f1, f2, d1}) {
+    const QString d1 = MakeTempDirectory("vsk", dir.path()), d2 = MakeTempDirectory("vsk", dir.path());
+    EXPECT_NE(d1, d2);
+    for (const QString& p : {d1, d2}) {
         EXPECT_TRUE(p.startsWith(dir.path() + "/vsk")) << p.toStdString();
         EXPECT_TRUE(Exists(p));
     }

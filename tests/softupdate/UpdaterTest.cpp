@@ -5,6 +5,8 @@
 #include "platform/SingleInstance.h"
 #include "softupdate/updater/Update2Ini.h"
 #include "softupdate/updater/Updater.h"
+#include "tests/platform/PipeFeed.h"
+#include "tests/platform/ReusedInode.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +23,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace updater;
@@ -51,11 +55,11 @@ struct Entry {
     int perm = 0644;
 };
 
-// A zip package made the way the maker would.
-void MakePackage(const QString& path, const std::vector<Entry>& entries)
+// A zip package made the way the maker would (format: libarchive's name).
+void MakePackage(const QString& path, const std::vector<Entry>& entries, const char* format = "zip")
 {
     archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
+    archive_write_set_format_by_name(a, format);
     ASSERT_EQ(archive_write_open_filename(a, path.toUtf8().constData()), ARCHIVE_OK);
     for (const Entry& e : entries) {
         archive_entry* entry = archive_entry_new();
@@ -180,6 +184,51 @@ TEST_F(UpdaterFolders, RefusedPackagesLeaveTheProgramAsItWas)
     EXPECT_THROW(ApplyUpdate(Job(kFileTypeCabExtract, temp_.filePath("notapackage.zip"))), Exception);
     EXPECT_THROW(ApplyUpdate(Job("run this", temp_.filePath("notapackage.zip"))), Exception);
     EXPECT_EQ(Read(program_.filePath("vesk2")), "old program");
+}
+
+// The package comes through a pipe: the test holds it after the first file,
+// saves a file of its own over that file's hidden name, then cuts the
+// package short. The update fails; the file saved meanwhile stays and is
+// named.
+TEST_F(UpdaterFolders, FailedUpdateKeepsAFileSavedOverItsHiddenNameMeanwhile)
+{
+    const QByteArray first(8 * 1024, 'n');
+    const QString made = temp_.filePath("made.tar");
+    MakePackage(made, {{"vesk2", first, AE_IFREG, 0755}, {"libupdate.so", QByteArray(512 * 1024, 'l')}}, "paxr");
+    const QByteArray bytes = Read(made);
+    const QString pipe = temp_.filePath("pkg.tar");
+    ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
+    QString error = QStringLiteral("<no error>");
+    std::thread apply([&] {
+        try {
+            ApplyUpdate(Job(kFileTypeCabExtract, pipe));
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+    });
+    const int feed = pipefeed::Open(pipe.toUtf8().constData(), 30000);
+    // The first file whole, and a part of the second.
+    const bool fed = feed >= 0 && pipefeed::Write(feed, bytes.left(256 * 1024).toStdString(), 30000);
+    // The second file's hidden name comes once the first is written whole.
+    QElapsedTimer t;
+    t.start();
+    while (fed && Leftovers().size() < 2 && t.elapsed() < 30000) QThread::msleep(10);
+    QString saved;
+    for (const QString& name : Leftovers())
+        if (Read(program_.filePath(name)) == first) saved = name;
+    const int folder = ::open(program_.path().toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!saved.isEmpty()) reused::SaveOverDeleted(folder, saved.toUtf8().constData(), "another program's file");
+    ::close(folder);
+    pipefeed::End(pipe.toUtf8().constData(), feed);
+    apply.join();
+    ASSERT_TRUE(fed);
+    ASSERT_FALSE(saved.isEmpty()) << Leftovers().join(u' ').toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("パッケージが壊れています"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(program_.filePath(saved))) << error.toStdString();
+    EXPECT_EQ(Read(program_.filePath(saved)), "another program's file");
+    EXPECT_EQ(Leftovers(), QStringList{saved});
+    EXPECT_EQ(Read(program_.filePath("vesk2")), "old program");
+    EXPECT_EQ(Read(program_.filePath("libupdate.so")), "old library");
 }
 
 TEST_F(UpdaterFolders, SingleFileCopy)

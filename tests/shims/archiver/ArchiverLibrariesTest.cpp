@@ -8,6 +8,7 @@
 #include "foundation/DelimitedText.h"
 #include "platform/Exception.h"
 #include "shims/archiver/ArchiverExports.h"
+#include "tests/platform/PipeFeed.h"
 #include "tests/platform/ReusedInode.h"
 
 #include <QDateTime>
@@ -818,6 +819,42 @@ TEST_F(ArchiverLibraries, AddingToADamagedArchiveLeavesItAsItWas)
         EXPECT_EQ(QDir(root).entryList({QString::fromUtf8(c.file) + u'*'}, QDir::Files),
                   QStringList{QString::fromUtf8(c.file)});
     }
+}
+
+// The archive added to comes through a pipe: while the pack waits on it,
+// with the new archive under way beside it, the test saves a file of its own
+// over the new archive's temporary name, then cuts the old archive short.
+// The pack fails; the file saved meanwhile stays, and the library names it.
+TEST_F(ArchiverLibraries, FailedPackKeepsAFileSavedOverItsTemporaryNameMeanwhile)
+{
+    const QString base = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("new.txt"), "new"));
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("made.tar"), "tar", {{"old.bin", fixture::Noise(64 * 1024, 3)}}));
+    const QByteArray old = ReadFile(root + QStringLiteral("made.tar"));
+    const QString archive = root + QStringLiteral("x.tar");
+    ASSERT_EQ(::mkfifo(archive.toLocal8Bit().constData(), 0600), 0);
+    auto ope = Ope("TAR32.DLL");
+    bool packed = true;
+    std::thread pack([&] { packed = ope->Pack(archive, base, {QStringLiteral("new.txt")}, QString(), QString()); });
+    // The pack reads the old archive once the new one is under way.
+    const int feed = pipefeed::Open(archive.toLocal8Bit().constData(), 30000);
+    const QStringList temps = QDir(root).entryList({QStringLiteral("x.tar.*")}, QDir::Files | QDir::Hidden);
+    const int folder = ::open(root.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (feed >= 0 && temps.size() == 1)
+        reused::SaveOverDeleted(folder, temps[0].toLocal8Bit().constData(), "mine");
+    ::close(folder);
+    const bool fed = feed >= 0 && pipefeed::Write(feed, old.left(old.size() / 2).toStdString(), 30000);
+    pipefeed::End(archive.toLocal8Bit().constData(), feed);
+    pack.join();
+    ASSERT_TRUE(fed);
+    ASSERT_EQ(temps.size(), 1) << temps.join(u' ').toStdString();
+    EXPECT_FALSE(packed);
+    EXPECT_EQ(ope->LastResult, kArcErrBroken);
+    EXPECT_EQ(ReadFile(root + temps[0]), "mine");
+    EXPECT_TRUE(ope->LastMessage.contains(QStringLiteral("changed by another program): ") + root + temps[0]))
+        << ope->LastMessage.toStdString();
+    EXPECT_EQ(QDir(root).entryList({QStringLiteral("x.tar*")}, QDir::Files | QDir::System | QDir::Hidden),
+              (QStringList{QStringLiteral("x.tar"), temps[0]}));
 }
 
 // A backslash is an ordinary character of a name inside an archive: adding to

@@ -163,7 +163,7 @@ void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
     index_ = 0;
     QString scheme, user, host, serverPath;
     if (!kelnor::ParseFtpUrl(path, scheme, user, host, serverPath) || !ListFolder(user, host, serverPath))
-        throw Exception(kelnor::CannotListText(path));
+        throw Exception(kelnor::CannotListLines(path));
     // Listings never carry ".." (the parsers drop it): the pane's own parent
     // entry comes first.
     kelnor::SetUnixFindText(record_.name, QStringLiteral(".."));

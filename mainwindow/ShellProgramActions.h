@@ -34,8 +34,8 @@ ShellLauncher DefaultShellLauncher();
 class TShellProgramActions : public TActionGroup {
 public:
     // report shows and logs a failure found after a handler returned (the
-    // opener's exit).
-    TShellProgramActions(IPaneHost& host, std::function<void(const QString&)> report,
+    // opener's exit): what failed, then why, a line each.
+    TShellProgramActions(IPaneHost& host, std::function<void(const QStringList&)> report,
                          ShellLauncher launcher = DefaultShellLauncher());
     void Connect() override;
 
@@ -46,6 +46,6 @@ public:
 private:
     void ShowTrashFolder(const QString& why);
 
-    std::function<void(const QString&)> report_;
+    std::function<void(const QStringList&)> report_;
     ShellLauncher launcher_;
 };

@@ -1123,7 +1123,7 @@ void TFormMain::ApplicationEvents1Exception(const std::exception& e)
 {
     const QString text = ErrorText(e);
     if (TLog* log = OpLog())
-        log->Info(text);
+        log->InfoLines(ExceptionLines(e));
     Questions().MessageBox(text, QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
 }
 

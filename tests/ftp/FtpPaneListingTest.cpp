@@ -65,7 +65,7 @@ protected:
             pane.Open(address, place);
         } catch (const Exception& e) {
             // Only the pane's own refusal; a malformed address passes on.
-            if (!e.Message().startsWith(kelnor::CannotListText(address))) throw;
+            if (!e.Message().startsWith(kelnor::CannotListLines(address).join(u'\n'))) throw;
             return l;
         }
         l.found = true;

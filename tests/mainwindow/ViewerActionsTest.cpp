@@ -258,7 +258,7 @@ void ViewerActionsTest::init()
     launcher_ = FakeShellLauncher();
     reported_.clear();
     shell_ = std::make_unique<TShellProgramActions>(
-        *host_, [this](const QString& why) { reported_ << why; }, launcher_.Make());
+        *host_, [this](const QStringList& why) { reported_ << why.join(u'\n'); }, launcher_.Make());
     shell_->Connect();
 }
 

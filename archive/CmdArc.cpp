@@ -230,9 +230,9 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
     QString password;
     bool declined = false;
     if (!ExtractWithPassword(*ope, false, ArchiveFile, target, path, password, declined)) {
-        QString message = QStringLiteral("解凍に失敗または中止しました。");
+        QStringList message{QStringLiteral("解凍に失敗または中止しました。")};
         if (MetDamage(*ope))
-            message += u'\n' + DamageText(*ope);
+            message << DamageText(*ope);
         throw Exception(message);
     }
     // The path must lie inside the temporary folder and exist.

@@ -112,21 +112,13 @@ bool TCmdFile::Modify(const QString& folder, kelnor::FileData* entry)
             // A text that is no number or a date that does not exist fails
             // this step and ends the modification.
             const FILETIME64 time = LocalTimeFieldsToFileTime(q.DateTexts, local.time().msec());
-            const bool readOnly = entry->attributes & platform::FILE_ATTRIBUTE_READONLY;
+            // A read-only entry keeps its mode: the owner sets times without
+            // write permission here.
             try {
-                if (readOnly)
-                    platform::SetFileAttributes(path, entry->attributes & ~platform::FILE_ATTRIBUTE_READONLY);
-                platform::SetFileTimes(path, 0, time);
+                platform::SetLastWriteTime(path, time);
                 log.Success();
             } catch (const Exception& e) {
                 log.FailException(e);
-            }
-            if (readOnly) {
-                try {
-                    platform::SetFileAttributes(path, entry->attributes);
-                } catch (const Exception&) {
-                    // The time step's own outcome is what the log shows.
-                }
             }
         }
         if (q.AttribChanged) {

@@ -74,24 +74,15 @@ void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
     if (find.IsDirectory() ? !Settings.ExecDir : !Settings.ExecFile)
         return;
     TLog1& log = *Thread->Log;
-    const bool readOnly = find.Attributes & platform::FILE_ATTRIBUTE_READONLY;
     if (Settings.ChangeDateTime) {
         log.BeginItem(QStringLiteral("Modify(TimeStamp)"), find.Name);
+        // A read-only entry keeps its mode: the owner sets times without
+        // write permission here.
         try {
-            if (readOnly)
-                platform::SetFileAttributes(path, find.Attributes & ~platform::FILE_ATTRIBUTE_READONLY);
-            platform::SetFileTimes(path, 0, Settings.LastWriteTime);
+            platform::SetLastWriteTime(path, Settings.LastWriteTime);
             log.Success();
         } catch (const Exception& e) {
             log.FailException(e);
-        }
-        if (readOnly) {
-            try {
-                platform::SetFileAttributes(path, find.Attributes);
-            } catch (const Exception&) {
-                // As before the step as far as it can be; the time step's
-                // own result is what the log shows.
-            }
         }
     }
     if (Settings.ChangeAttrib) {

@@ -1,11 +1,10 @@
 #include "controls/DialogForm.h"
 
+#include "controls/WindowPlacement.h"
 #include "foundation/ModalResult.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -62,14 +61,7 @@ void DialogForm::SetScrolledBody(QWidget* content, QWidget* footer)
 
 void DialogForm::showEvent(QShowEvent* event)
 {
-    // Dialogs are made without owner; centre them on the main window anyway.
-    if (!parentWidget() && !event->spontaneous()) {
-        QWidget* main = QApplication::activeWindow();
-        if (main && main != this && main->isVisible()) {
-            QRect r = frameGeometry();
-            r.moveCenter(main->frameGeometry().center());
-            move(r.topLeft());
-        }
-    }
+    if (!parentWidget() && !event->spontaneous())
+        CentreOnActiveWindow(this);
     QDialog::showEvent(event);
 }

@@ -30,5 +30,6 @@ protected:
     // The dialog's body: content in a frameless scroll area, footer below it.
     void SetScrolledBody(QWidget* content, QWidget* footer);
 
+    // A dialog without owner opens centred on the active window, on the screen.
     void showEvent(QShowEvent* event) override;
 };

@@ -2,6 +2,7 @@
 
 #include "dialogs/FrameOperationThreads.h"
 #include "controls/RadioGroup.h"
+#include "controls/WindowPlacement.h"
 #include "dialogs/UnitCopyConfrict.h"
 #include "dialogs/UnitThreadAdd.h"
 #include "dialogs/UnitThreadProgress.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <memory>
@@ -54,10 +56,22 @@ int ResultOf(QMessageBox::StandardButton b)
     }
 }
 
+// A message box opens over the program's window like its other dialogs, not
+// in the middle of the screen. Its size is settled only in its showEvent.
+class CentredMessageBox : public QMessageBox {
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous())
+            CentreOnActiveWindow(this);
+    }
+};
+
 int RunMessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon,
                   const platform::Event* cancel)
 {
-    QMessageBox box;
+    CentredMessageBox box;
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {

@@ -7,8 +7,9 @@
 //   "/dir/*"                      a local folder (a find pattern: folder + "/*")
 //   "/dir/pack.zip/sub/*"         a folder inside an archive file
 //   "ftp://user@host/pub/dir"     an FTP folder
-// Each kind is read by a listing source (filelist/core/ListingSource.h); the
-// view has the local one, the pane frame gives it the archive and FTP ones.
+// Each kind is read by its listing source (filelist/core/ListingSource.h),
+// which ListingKindForPath picks for a path; the view has the local one, the
+// pane frame gives it the archive and FTP ones.
 // What a pane can do is asked of the traits of the source that listed it.
 //
 // Three threads per view (started when the view is first shown or listed):
@@ -18,9 +19,10 @@
 //
 // The parts of the class live in separate files: FileListView.cpp (life,
 // properties, colours, accessors, paths), FileListViewLoad.cpp (SetPath),
-// FileListViewPaint.cpp (rows), FileListViewInput.cpp (keys, mouse, cursor,
-// selection, scrolling), FileListViewColumns.cpp (pane kinds, columns, header
-// sorting), FileListViewNav.cpp (navigation, refresh, tab copy).
+// FileListViewPaint.cpp (rows, column widths, the glass header's sections),
+// FileListViewInput.cpp (keys, mouse, cursor, selection, scrolling),
+// FileListViewColumns.cpp (what the traits show, columns, header sorting),
+// FileListViewNav.cpp (navigation, refresh, taking the other pane's listing).
 #include "filelist/core/FileData.h"
 #include "filelist/core/ListingSource.h"
 #include "filelist/core/LocalListing.h"
@@ -133,7 +135,7 @@ public:
     ListingKind PaneKind() const { return traits_.Kind; }
     // What the pane can do with what it shows: the traits of its source.
     const ListingTraits& Listing() const { return traits_; }
-    // Shows the columns and colours of a kind's own source (tests, tab copies).
+    // Shows the columns and colours of a kind's own source (tests).
     void SetPaneKind(ListingKind kind) { SetListingTraits(StandardListingTraits(kind)); }
     // The source that lists the locations of its kind (its traits' Kind), in
     // place of the one before; a kind without a source cannot be listed.

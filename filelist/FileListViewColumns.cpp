@@ -1,4 +1,6 @@
-// Pane kinds, columns, captions, sorting by header clicks, the glass header.
+// What a listing's traits show (the colour pair and the mode, owner and group
+// columns), columns, captions, sorting by header clicks, the glass header's
+// switch (its sections are drawn in FileListViewPaint.cpp).
 #include "filelist/FileListView.h"
 
 #include "filelist/core/GetIconInfoThread.h"

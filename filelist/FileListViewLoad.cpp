@@ -73,7 +73,7 @@ void TFileListView::SetPath(const QString& path)
         rowsAbove = 3;
     }
     // Set when reading broke off after the listing had begun.
-    QString listingError;
+    QStringList listingError;
     try {
         SetListingTraits(source.Traits());
         place_ = std::move(place);
@@ -91,7 +91,7 @@ void TFileListView::SetPath(const QString& path)
         FileData e;
         while (source.Next(e)) entries_.push_back(std::move(e));
     } catch (const std::exception& ex) {
-        listingError = CannotListText(path) + ExceptionText(ex);
+        listingError = CannotListLines(path, ExceptionLines(ex));
     }
     source.Close();
     // The listing grew by doubling; a large folder keeps no spare room.

@@ -1,4 +1,5 @@
-// Navigation, refresh on change and tab copy; all built on SetPath.
+// Navigation and refresh on change, built on SetPath; taking another pane's
+// listing (AssignFrom) without reading the folder again.
 #include "filelist/FileListView.h"
 
 #include "filelist/core/GetIconInfoThread.h"

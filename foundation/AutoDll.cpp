@@ -30,7 +30,7 @@ TAutoDllEx::TAutoDllEx(const QString& fileName, const QString& folder, bool rais
     : TAutoDll(fileName, folder, keepLoaded)
 {
     if (raiseOnFailure && !GetHandle())
-        throw OsError(OsError::WholeMessage{}, 0, LoadError() + QStringLiteral("\r\n") + fileName);
+        throw OsError(OsError::WholeMessage{}, 0, QStringList{LoadError(), fileName}, QStringLiteral("\r\n"));
 }
 
 void* TAutoDllEx::GetProc(const char* name)
@@ -39,12 +39,13 @@ void* TAutoDllEx::GetProc(const char* name)
     if (proc)
         return proc;
     const QString why = GetHandle() ? platform::LastLoadError() : LoadError();
-    throw OsError(OsError::WholeMessage{}, 0, why + QStringLiteral("\r\n") + QString::fromUtf8(name ? name : ""));
+    throw OsError(OsError::WholeMessage{}, 0, QStringList{why, QString::fromUtf8(name ? name : "")},
+                  QStringLiteral("\r\n"));
 }
 
 void TAutoDllProc::CheckBound() const
 {
     if (!proc)
         throw OsError(OsError::WholeMessage{}, 0,
-                      QStringLiteral("関数が見つかりません\r\n") + QString::fromUtf8(name_));
+                      QStringList{QStringLiteral("関数が見つかりません"), QString::fromUtf8(name_)}, QStringLiteral("\r\n"));
 }

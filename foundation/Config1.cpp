@@ -142,6 +142,9 @@ FtpSite TConfig1::GetFtpSite(int index) const
     s.ServerEncording = ReadString(sec, RecordKey(index, "ServerEncording"), def.ServerEncording);
     s.TZone = ReadString(sec, RecordKey(index, "TZone"), def.TZone);
     s.ReadTimeOut = ReadInteger(sec, RecordKey(index, "ReadTimeOut"), def.ReadTimeOut);
+    // A file edited by hand, or written before time-outs were checked, may
+    // hold one no connection can use: such a one reads as the default.
+    if (!IsFtpReadTimeOut(s.ReadTimeOut)) s.ReadTimeOut = def.ReadTimeOut;
     s.MdtmLocal = ReadBool(sec, RecordKey(index, "MdtmLocal"), def.MdtmLocal);
     s.ShareSession = ReadBool(sec, RecordKey(index, "ShareSession"), def.ShareSession);
     return s;

@@ -179,6 +179,13 @@ struct FtpSite {
     bool ShareSession = false;
 };
 
+// The ports and read time-outs (seconds) a connection can use: a time-out of
+// 0 would end every wait at once and a negative one none, and above
+// kMaxFtpReadTimeOut seconds it no longer fits in milliseconds.
+inline constexpr int kMaxFtpReadTimeOut = 2147483;
+inline constexpr bool IsFtpPort(int port) { return port >= 1 && port <= 65535; }
+inline constexpr bool IsFtpReadTimeOut(int seconds) { return seconds >= 1 && seconds <= kMaxFtpReadTimeOut; }
+
 // Per archiver DLL: section named after the DLL file.
 struct ArchiverSetting {
     bool FindFirstType2 = false;
@@ -336,7 +343,8 @@ public:
     // archiver setting (macros kept), so folders[i] belongs to names[i].
     void GetArchiverPriority(QStringList& names, QStringList* folders = nullptr) const;
     ArchiverSetting GetArchiverSetting(const QString& dllName) const;
-    // An index at or beyond the count reads as the defaults.
+    // An index at or beyond the count reads as the defaults; so does a
+    // time-out a connection cannot use (IsFtpReadTimeOut).
     FtpSite GetFtpSite(int index) const;
     UserCommand GetUserCommand(int index) const;
 

@@ -23,6 +23,32 @@ QString OneLine(const QString& text)
     return out;
 }
 
+// Values are trimmed on reading, so a value with a blank at an edge is
+// written in double quotes, and a quoted text whose inside begins or ends
+// with a blank or a quote is read as that inside. No other value is quoted
+// or unquoted: a line written by hand or by an earlier version
+// ("Cmd="prog" "%s"") reads as it always did.
+bool EdgeIsBlankOrQuote(QStringView value)
+{
+    return !value.isEmpty()
+        && (value.front().isSpace() || value.back().isSpace() || value.front() == u'"' || value.back() == u'"');
+}
+
+QString Unquoted(const QString& trimmed)
+{
+    if (trimmed.size() < 2 || trimmed.front() != u'"' || trimmed.back() != u'"') return trimmed;
+    const QStringView inside = QStringView(trimmed).mid(1, trimmed.size() - 2);
+    return EdgeIsBlankOrQuote(inside) ? inside.toString() : trimmed;
+}
+
+// Quoted only where the value as it stands would not read back.
+QString Quoted(const QString& value)
+{
+    const bool readsBack = value.isEmpty() || (!value.front().isSpace() && !value.back().isSpace()
+                                               && Unquoted(value).size() == value.size());
+    return readsBack ? value : u'"' + value + u'"';
+}
+
 QStringList SubSections(const QStringList& all, const QString& section)
 {
     QStringList out;
@@ -79,7 +105,7 @@ void IniDocument::Parse(const QString& text)
         if (!current || eq <= 0) continue;
         const QString name = line.left(eq).trimmed();
         if (name.isEmpty() || current->index.contains(Fold(name))) continue;
-        AddKey(*current, name, line.mid(eq + 1).trimmed());
+        AddKey(*current, name, Unquoted(line.mid(eq + 1).trimmed()));
     }
 }
 
@@ -91,7 +117,7 @@ QString IniDocument::Format() const
         if (!first) out += u'\n';
         first = false;
         out += u'[' + s.name + QStringLiteral("]\n");
-        for (const Key& k : s.keys) out += k.name + u'=' + k.value + u'\n';
+        for (const Key& k : s.keys) out += k.name + u'=' + Quoted(k.value) + u'\n';
     }
     return out;
 }

@@ -23,7 +23,11 @@
 
 // The parsed form of an INI text. Comments (";"), blank lines and lines
 // without "=" are dropped; names and values are trimmed; a repeated section
-// is merged into the first, and a repeated key keeps its first value.
+// is merged into the first, and a repeated key keeps its first value. A
+// value with a blank at an edge is written in double quotes, and a quoted
+// text whose inside begins or ends with a blank or a quote reads as that
+// inside, so every value reads back as written; other values are written
+// and read as they stand.
 class IniDocument {
 public:
     struct Key {

@@ -4,6 +4,7 @@
 #include "foundation/ExceptionText.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
+#include "platform/TextFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,24 +24,6 @@ std::uint32_t TickCount()
 {
     using namespace std::chrono;
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// Writes all of bytes; false on failure.
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 QString DateTimeText()
@@ -74,17 +57,30 @@ void SetAccessDeniedHint(const QString& hint)
     g_accessDeniedHint = hint;
 }
 
+namespace {
+
+// ", " + the hint for an access-denied OS error while one is set, else empty.
+QString HintFor(const std::exception& e)
+{
+    const auto* os = dynamic_cast<const OsError*>(&e);
+    if (!os || (os->Errno() != EACCES && os->Errno() != EPERM))
+        return QString();
+    const QString hint = AccessDeniedHint();
+    return hint.isEmpty() ? QString() : QStringLiteral(", ") + hint;
+}
+
+} // namespace
+
 QString LogMessageOf(const std::exception& e)
 {
-    QString text = ExceptionText(e);
-    if (const auto* os = dynamic_cast<const OsError*>(&e)) {
-        if (os->Errno() == EACCES || os->Errno() == EPERM) {
-            const QString hint = AccessDeniedHint();
-            if (!hint.isEmpty())
-                text += QStringLiteral(", ") + hint;
-        }
-    }
-    return text;
+    return ExceptionText(e) + HintFor(e);
+}
+
+QStringList LogLinesOf(const std::exception& e)
+{
+    QStringList lines = ExceptionLines(e);
+    lines.last() += HintFor(e);
+    return lines;
 }
 
 TLog::TLog(const QString& fileName, int fileLevel, QObject* notifyWindow, QEvent::Type notifyMessage,
@@ -105,13 +101,13 @@ TLog::TLog(const QString& fileName, int fileLevel, QObject* notifyWindow, QEvent
     fd_ = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0)
         return; // no file, silently
-    if (!WriteAll(fd_, QByteArray("\xEF\xBB\xBF", 3))) {
+    if (!platform::WriteAll(fd_, QByteArray("\xEF\xBB\xBF", 3))) {
         const int err = errno;
         ::close(fd_);
         fd_ = -1;
         throw OsError(err, fileName);
     }
-    WriteAll(fd_, QStringLiteral("DateTime [ThreadID][LogLevel] Message\r\n"
+    platform::WriteAll(fd_, QStringLiteral("DateTime [ThreadID][LogLevel] Message\r\n"
                                  "-------------------------------------\r\n").toUtf8());
 }
 
@@ -137,7 +133,10 @@ bool HiddenInLogLine(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) // C0, DEL, C1 (U+0085 ends a line too)
         || c == 0x2028 || c == 0x2029            // line and paragraph separators
         || (c >= 0x202A && c <= 0x202E)          // embeddings and overrides
-        || (c >= 0x2066 && c <= 0x2069);         // isolates
+        || (c >= 0x2066 && c <= 0x2069)          // isolates
+        || c == 0x200E || c == 0x200F || c == 0x061C // bidirectional marks
+        || (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF // zero-width blank, joiners
+        || (c >= 0xFFF9 && c <= 0xFFFB);         // annotation marks
 }
 
 } // namespace
@@ -225,7 +224,7 @@ void TLog::WriteLocked(LogLevel level, const QString& text) noexcept
                                + QStringLiteral("][") + LevelName(level).rightJustified(5, QLatin1Char(' '))
                                + QStringLiteral("] ") + oneLine + QStringLiteral("\r\n");
             // One write per line, so lines of several threads never interleave.
-            WriteAll(fd_, line.toUtf8());
+            platform::WriteAll(fd_, line.toUtf8());
         } catch (...) {
         }
     }
@@ -249,13 +248,13 @@ void TLog::WriteLocked(LogLevel level, const QString& text) noexcept
 
 void TLog::Error(const std::exception& e) noexcept
 {
-    QString text;
+    QStringList lines;
     try {
-        text = LogMessageOf(e);
+        lines = LogLinesOf(e);
     } catch (...) {
         return;
     }
-    Write(LogError, text);
+    WriteLines(LogError, lines);
 }
 
 void TLog::PostNotify()
@@ -321,14 +320,21 @@ void TLog1::Success(const QString& text)
 
 void TLog1::Fail(const QString& text)
 {
-    ++FailCount;
-    StartOutcome();
-    Append(text.isEmpty() ? QStringLiteral("失敗") : QStringLiteral("失敗: ") + text);
+    FailLines(text, {});
 }
 
 void TLog1::FailException(const std::exception& e)
 {
-    Fail(LogMessageOf(e));
+    QStringList lines = LogLinesOf(e);
+    const QString first = lines.takeFirst();
+    FailLines(first, lines);
+}
+
+void TLog1::FailLines(const QString& text, const QStringList& more)
+{
+    ++FailCount;
+    StartOutcome();
+    AppendLines(text.isEmpty() ? QStringLiteral("失敗") : QStringLiteral("失敗: ") + text, more);
 }
 
 void TLog1::StartOutcome()
@@ -343,11 +349,20 @@ void TLog1::StartOutcome()
 
 void TLog1::Append(const QString& text)
 {
+    AppendLines(text, {});
+}
+
+void TLog1::AppendLines(const QString& text, const QStringList& more)
+{
     Line += QLatin1Char(' ') + text;
     if (settled_)
         settledLine_ = Line;
-    if (log_)
+    if (!log_)
+        return;
+    if (more.isEmpty())
         log_->Info(Line);
+    else
+        log_->InfoLines(QStringList{Line} + more);
 }
 
 void TLog1::Abort()

@@ -31,14 +31,19 @@ void SetAccessDeniedHint(const QString& hint);
 // The message of an exception as the logs write it: access-denied OS errors
 // (EACCES, EPERM) get ", " + AccessDeniedHint() when the hint is set.
 QString LogMessageOf(const std::exception& e);
+// The same as the lines of a message of the program's own
+// (ExceptionLines), the hint at the end of the last.
+QStringList LogLinesOf(const std::exception& e);
 
 // A text as the logs write it: one line. Names, server replies and library
-// texts reach the log, and none of them may start a line of its own or turn
-// the line around, in the file or in the window. Line breaks at the end (a
-// text that ends its own line) are dropped; every other control character,
-// U+2028/U+2029 and the bidirectional embeddings, overrides and isolates are
-// shown: "\r", "\n", "\t", "\x1b", "<U+0085>", "<U+202E>". A backslash stays
-// as it is.
+// texts reach the log, and none of them may start a line of its own, turn
+// the line around or hide a character, in the file or in the window. Line
+// breaks at the end (a text that ends its own line) are dropped; every other
+// control character, U+2028/U+2029, the bidirectional marks, embeddings,
+// overrides and isolates and the invisible format characters (zero-width
+// blank, joiners, word joiner, U+FEFF, the annotation marks) are shown:
+// "\r", "\n", "\t", "\x1b", "<U+0085>", "<U+202E>", "<U+200B>". A backslash
+// stays as it is.
 QString OneLogLine(const QString& text);
 // The text with each character that hidden() names written in the log's
 // notation above ("\n", "\x1b", "<U+2028>"); the text itself when it holds
@@ -75,6 +80,7 @@ public:
         if (DebugEnabled)
             Write(LogDebug, text);
     }
+    // The exception's message, a line for each of its own lines (LogLinesOf).
     void Error(const std::exception& e) noexcept;
 
     // Posts the notify event (no-op without a notify window).
@@ -130,6 +136,8 @@ public:
     void BeginItem(const QString& action, const QString& target);
     void Success(const QString& text = QString());
     void Fail(const QString& text = QString());
+    // Fail with the first line of the message (LogLinesOf); its other lines
+    // follow the outcome line as lines of their own.
     void FailException(const std::exception& e);
     void Append(const QString& text);
     void Abort();
@@ -141,6 +149,9 @@ public:
 
 private:
     void StartOutcome();
+    // Fail or Append with more lines written right after the line.
+    void FailLines(const QString& text, const QStringList& more);
+    void AppendLines(const QString& text, const QStringList& more);
 
     TLog* log_;
     bool settled_ = false;

@@ -1,16 +1,18 @@
 #pragma once
 // TCmdFtp: the command backend of FTP panes. Each instance is made for one
-// operation (mainwindow/PaneCommands.h), bound to the pane's connection
-// (borrowed from the pane's frame, never owned here) and to which panes the
+// operation (mainwindow/PaneCommands.h), bound to the connection of the FTP
+// pane's listing source (borrowed; the source owns it) and to which panes the
 // operation joins. Its questions go through Questions().
 //
-// Copy uploads (local to FTP) or downloads (FTP to local) on a worker after
-// the transfer-options question; GetLocalCopy downloads one file into the
-// program's temporary folder; CalcDir sizes remote folders; MakeDir makes
-// one remote folder on the GUI thread. A worker on a connection whose
-// session is shared with the pane always runs behind the progress window,
-// so the pane never uses the connection while the worker does. The other
-// operations throw Exception("未サポートです").
+// On workers: Copy uploads (local to FTP) or downloads (FTP to local) after
+// the transfer-options question; Move does the same and deletes the sources,
+// or renames within the server between two FTP panes; Delete, CalcDir,
+// Search and ModifyAll (after its question). GetLocalCopy downloads one file
+// into the program's temporary folder; MakeDir and Modify act on the GUI
+// thread. A worker on a connection whose session is shared with the pane
+// always runs behind the progress window, so the pane never uses the
+// connection while the worker does. The other operations (trash, new file,
+// shortcut, volume label, hash) throw Exception("未サポートです").
 #include "commands/Command.h"
 
 #include <QString>

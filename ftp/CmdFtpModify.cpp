@@ -11,6 +11,7 @@
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpModifyAll.h"
+#include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpSearch.h"
 #include "platform/Exception.h"
 
@@ -74,7 +75,8 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
                 scope.Fail(QStringLiteral("ファイル名として使えない名前です: %1").arg(q.Name));
             } else {
                 try {
-                    ftpmodify::RenameNoReplace(*Connection, InFolder(folder, oldName), to);
+                    FtpRemoteLookup lookup(Connection);
+                    ftpmodify::RenameNoReplace(*Connection, lookup, InFolder(folder, oldName), to);
                     scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
                 } catch (const Exception& e) {
                     scope.FailException(e);

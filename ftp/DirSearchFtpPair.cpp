@@ -28,7 +28,7 @@ void TDirSearchFtpToWin::FindFirst(const QString& path, TSearchRecFtp& rec)
             return;
         }
     }
-    throw Exception(QStringLiteral("ファイルが存在しません\r\n") + path);
+    throw Exception(QStringList{QStringLiteral("ファイルが存在しません"), path}, QStringLiteral("\r\n"));
 }
 
 void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)

@@ -5,6 +5,8 @@
 
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "ftp/FtpRemoteLookup.h"
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
 
@@ -126,14 +128,13 @@ const char* CharsetOf(int encoding)
 }
 
 // A name from the server: without a site encoding by the native-name rule;
-// with one, a name that is not valid in it keeps its stray bytes as
-// escapes, so it can still be sent back. decoder is charset's, opened once.
-QString DecodeName(const QByteArray& bytes, const char* charset, platform::Decoder* decoder)
+// with one, bytes that are not valid in it, or that read as a character
+// whose code is other bytes, stay as escapes, so the name goes back as the
+// bytes it came as. decoder is the charset's, opened once.
+QString DecodeName(const QByteArray& bytes, platform::ExactDecoder* decoder)
 {
     if (!decoder) return platform::FromNativeName(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    QString out;
-    if (decoder->Decode(bytes, out)) return out;
-    return platform::DecodeWithEscapes(bytes, charset);
+    return decoder->Decode(bytes);
 }
 
 } // namespace
@@ -178,9 +179,9 @@ QString TFtpEx::GetServerEncoding() const
 QString TFtpEx::NameDecode(const QByteArray& bytes) const
 {
     const char* charset = CharsetOf(static_cast<int>(encoding_));
-    std::optional<platform::Decoder> decoder;
+    std::optional<platform::ExactDecoder> decoder;
     if (charset) decoder.emplace(charset);
-    return DecodeName(bytes, charset, decoder ? &*decoder : nullptr);
+    return DecodeName(bytes, decoder ? &*decoder : nullptr);
 }
 
 QByteArray TFtpEx::NameEncode(const QString& text) const
@@ -495,7 +496,7 @@ void TFtpEx::ListDir(bool /*details*/)
     // long listing than we take to read it, so little is left at the end.
     const QDate today = QDate::currentDate();
     const char* charset = CharsetOf(static_cast<int>(encoding_));
-    std::optional<platform::Decoder> decoder;
+    std::optional<platform::ExactDecoder> decoder;
     if (charset) decoder.emplace(charset);
     // The last listing goes first: a pane that lists its folder again
     // would otherwise hold two.
@@ -510,7 +511,7 @@ void TFtpEx::ListDir(bool /*details*/)
         size_t kept = decoded;
         for (size_t i = decoded; i < items.size(); ++i) {
             FtpListItem& item = items[i];
-            item.FileName = DecodeName(item.FileName.toLatin1(), charset, decoder ? &*decoder : nullptr);
+            item.FileName = DecodeName(item.FileName.toLatin1(), decoder ? &*decoder : nullptr);
             if (!ftplisting::IsAcceptableName(item.FileName)) continue;
             if (kept != i) items[kept] = std::move(item);
             ++kept;
@@ -717,7 +718,19 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, bool refus
     const QByteArray to = Encoded(QStringLiteral("RNTO"), newName);
     if (to.contains('\r') || to.contains('\n') || to.contains('\0'))
         throw Exception(QStringLiteral("FTPコマンドに改行またはNUL文字は使えません"));
-    if (refuseExisting && SizeEx(newName) >= 0) throw Exception(QStringLiteral("既に存在するためRenameできません"));
+    if (refuseExisting) {
+        // SIZE finds files only, and nothing on a server without it: where
+        // it gives no size, the listing of the new name's folder decides.
+        // Listing changes the folder, so names relative to this one are
+        // looked for, and renamed, from here.
+        const bool relative = !oldName.startsWith(u'/') || !newName.startsWith(u'/');
+        const QString here = relative ? GetCurrentDir() : QString();
+        const QString target = newName.startsWith(u'/') ? newName : CombinePath(here, newName, u'/');
+        platform::FindData existing;
+        const bool exists = FtpRemoteLookup(this).Find(target, existing);
+        if (relative) ChangeDirEx(here);
+        if (exists) throw Exception(QStringLiteral("既に存在するためRenameできません"));
+    }
     Command(from);
     if (LastCmdResult.NumericCode != 350) CheckReply();
     Command(to);

@@ -105,6 +105,9 @@ public:
     QString GetAsciiExtensions() const;
     void SelectTransferType(const QString& fileName);
 
+    // A name as the server sent it; what NameEncode turns back into exactly
+    // these bytes (bytes that are not valid in the encoding, or that read as
+    // a character whose code is other bytes, stay as U+DC80..U+DCFF).
     QString NameDecode(const QByteArray& bytes) const;
     // Raises Exception for a name that has no exact form on the wire: one
     // that would come back from the server as another name.
@@ -120,6 +123,9 @@ public:
     void MakeDirEx(const QString& path);
     void DeleteEx(const QString& name);
     void RemoveDirEx(const QString& path);
+    // RNFR/RNTO. With refuseExisting, a new name that exists (SIZE gives its
+    // size, or else its folder's listing holds it) raises
+    // "既に存在するためRenameできません" before anything is renamed.
     void RenameEx(const QString& oldName, const QString& newName, bool refuseExisting);
     std::uint16_t QuoteEx(const QString& command);
     void SiteEx(const QString& command);

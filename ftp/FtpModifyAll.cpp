@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpRemoteLookup.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -35,12 +36,16 @@ QString FtpListItemModeText(const FtpListItem& item)
     return item.PermissionDisplay();
 }
 
-void ftpmodify::RenameNoReplace(TFtpEx& connection, const QString& from, const QString& to)
+void ftpmodify::RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, const QString& from, const QString& to)
 {
-    // SIZE finds files only; a server may let a folder be renamed over an
-    // empty one.
-    if (connection.SizeEx(to) >= 0 || connection.ChangeDirTest(to)) throw Exception(kExists);
+    // SIZE finds files only, and nothing on a server without it: the
+    // folder's listing decides then. CWD finds a folder that a listing may
+    // not show; a server may let a folder be renamed over an empty one.
+    platform::FindData existing;
+    if (lookup.Find(to, existing) || connection.ChangeDirTest(to)) throw Exception(kExists);
     connection.RenameEx(from, to, false);
+    lookup.Removed(from);
+    lookup.Stored(to);
 }
 
 TFtpModifyAll::TFtpModifyAll(TFtpEx* connection, const QStringList& sources, const FtpModifyAllSettings& settings,
@@ -152,10 +157,13 @@ void TDirFtpModifyAll::OnFinish()
 void TDirFtpModifyAll::RunRenames()
 {
     TLog1& log = *Thread.Log;
+    // One listing per folder for the renames queued together, where the
+    // server has no SIZE.
+    FtpRemoteLookup lookup(Connection);
     for (qsizetype i = 0; i < RenameFrom.size(); ++i) {
         CheckCancel();
         log.BeginItem(QStringLiteral("FtpModify(Rename)"), RenameTo[i]);
-        ftpmodify::RenameNoReplace(*Connection, RenameFrom[i], RenameTo[i]);
+        ftpmodify::RenameNoReplace(*Connection, lookup, RenameFrom[i], RenameTo[i]);
         log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
     }
     RenameFrom.clear();

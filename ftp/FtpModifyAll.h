@@ -82,8 +82,12 @@ private:
     const ModifyAllParams& Rule;
 };
 
+class FtpRemoteLookup;
+
 namespace ftpmodify {
 // Renames one remote entry, refusing a target that exists as a file or a
-// folder ("既に存在するためRenameできません"). Throws the server's errors.
-void RenameNoReplace(TFtpEx& connection, const QString& from, const QString& to);
+// folder ("既に存在するためRenameできません"): found by SIZE, else by the
+// listing of its folder through lookup (which learns of the rename), or by
+// CWD. Throws the server's errors.
+void RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, const QString& from, const QString& to);
 } // namespace ftpmodify

@@ -1,6 +1,7 @@
 #include "ftp/FtpPaneListing.h"
 
 #include "foundation/AppLogs.h"
+#include "foundation/Config1.h"
 #include "foundation/Log.h"
 #include "foundation/VersionInfo.h"
 #include "ftp/FtpAddress.h"
@@ -78,6 +79,12 @@ FtpConnectionPtr MakeFtpConnection()
 
 TFtpPaneListing::TFtpPaneListing(AskConnect ask) : ask_(std::move(ask)) {}
 
+void TFtpPaneListing::Leave() noexcept
+{
+    DropFtpConnection();
+    madeWith_ = MadeWith{};
+}
+
 bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
 {
     QString hostName;
@@ -88,22 +95,34 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
                        !path.isEmpty();
     if (!reuse) {
         DropFtpConnection();
+        const bool again = madeWith_.Host == hostName && madeWith_.Port == (port ? port : 21) &&
+                           madeWith_.User == UrlDecode(user);
         FtpConnectSettings s;
-        if (!ask_(hostName, port, user, path, s)) return false;
+        if (!ask_(hostName, port, user, path, again ? madeWith_.Site : -1, s)) return false;
+        madeWith_ = MadeWith{};
+        // The dialog refuses such a port; nor is one from elsewhere ever cut
+        // to another port.
+        if (!IsFtpPort(s.Port)) {
+            WriteError(Exception(QStringLiteral("'%1' は有効な整数値ではありません").arg(s.Port)));
+            return false;
+        }
         // The pane's address keeps a port other than 21, so going on from
         // it finds this connection again.
-        host = JoinFtpHostPort(s.Host, s.Port & 0xFFFF);
+        host = JoinFtpHostPort(s.Host, s.Port);
         user = s.User;
         path = s.Dir;
         try {
             FtpConnection = MakeFtpConnection();
             TFtpEx& c = *FtpConnection;
             c.Host = s.Host;
-            c.Port = s.Port & 0xFFFF;
+            c.Port = s.Port;
             c.Username = UrlDecode(user);
+            madeWith_ = MadeWith{c.Host, c.Port, c.Username, s.Site};
             c.Password = s.Password;
             c.Passive = s.Passive;
-            c.ReadTimeout = s.ReadTimeoutSeconds * 1000;
+            // Nor does a time-out end every wait at once, or none, or
+            // overflow as milliseconds.
+            c.ReadTimeout = std::clamp(s.ReadTimeoutSeconds, 1, kMaxFtpReadTimeOut) * 1000;
             c.SetServerEncoding(s.Encoding);
             c.UseMLIS = s.UseMLST;
             c.ListOpt = s.ListOpt;
@@ -144,7 +163,7 @@ void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
     index_ = 0;
     QString scheme, user, host, serverPath;
     if (!kelnor::ParseFtpUrl(path, scheme, user, host, serverPath) || !ListFolder(user, host, serverPath))
-        throw Exception(kelnor::CannotListText(path));
+        throw Exception(kelnor::CannotListLines(path));
     // Listings never carry ".." (the parsers drop it): the pane's own parent
     // entry comes first.
     kelnor::SetUnixFindText(record_.name, QStringLiteral(".."));

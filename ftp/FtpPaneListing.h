@@ -34,6 +34,7 @@ struct FtpConnectSettings {
     std::int64_t TimeZoneMinutes = 0;
     bool MdtmLocal = false;
     bool ShareSession = false;
+    int Site = -1; // the saved site the settings were filled from; -1: none
 };
 
 // A new connection that the pane's holder closes by disconnecting (any error
@@ -51,10 +52,11 @@ void MakeFtpEntry(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor:
 class TFtpPaneListing : public kelnor::ListingSource {
 public:
     // Shows the dialog filled with host, port (0: none in the address),
-    // user and folder; false when the user cancelled. May throw (a port
-    // that is not a number).
+    // user and folder, and the saved site the pane's last connection to
+    // that address was made with (-1: none); false when the user
+    // cancelled. May throw (a port that is not a number).
     using AskConnect = std::function<bool(const QString& host, int port, const QString& user, const QString& path,
-                                          FtpConnectSettings& out)>;
+                                          int site, FtpConnectSettings& out)>;
 
     explicit TFtpPaneListing(AskConnect ask);
 
@@ -82,10 +84,16 @@ public:
     // The connection exists and still talks to its server; a worker sharing
     // the session holds it meanwhile, so it is on line then.
     std::optional<bool> Online() const override;
-    void Leave() noexcept override { DropFtpConnection(); }
+    // Drops the connection and forgets the site it was made with.
+    void Leave() noexcept override;
 
-    // Disconnects and deletes the connection; never throws.
+    // Disconnects and deletes the connection; never throws. The site it was
+    // made with is kept: the pane still stands at its address.
     void DropFtpConnection() noexcept { FtpConnection.reset(); }
+    // The saved site the pane's connection was made with (also after the
+    // connection dropped, until the pane leaves FTP); -1: none or a typed
+    // address.
+    int ConnectionSite() const { return madeWith_.Site; }
 
     // The pane's connection, which its FTP commands borrow: made by Open,
     // none before the first FTP listing and after a drop.
@@ -107,7 +115,17 @@ private:
     };
     const kelnor::FileData* EntryWithTextsOf(const FtpListItem& item) const;
 
+    // What the pane's connection was made for: a new connection to the same
+    // address (after the server dropped it, say) is made with the same site.
+    struct MadeWith {
+        QString Host;
+        int Port = 0;
+        QString User; // URL-decoded
+        int Site = -1;
+    };
+
     AskConnect ask_;
+    MadeWith madeWith_;
     kelnor::UNIX_FIND_DATA record_{};
     bool pending_ = false;
     size_t index_ = 0; // of the next listing item to hand out

@@ -27,10 +27,19 @@ QString HiddenBeside(const QString& path, const char* kind)
                        u'/');
 }
 
+// A server's reply (or a failure's message) with our notes after it; the
+// reply's own line end goes first, so the notes stay on its line.
+QString WithNote(QString text, const QString& note)
+{
+    if (note.isEmpty()) return text;
+    while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
+    return text + note;
+}
+
 // Throws e's kind of failure with note added to its message.
 [[noreturn]] void ThrowWithNote(const Exception& e, const QString& note)
 {
-    const QString message = e.Message() + note;
+    const QString message = WithNote(e.Message(), note);
     if (dynamic_cast<const FtpTimeoutError*>(&e)) throw FtpTimeoutError(message);
     if (dynamic_cast<const FtpTransportError*>(&e)) throw FtpTransportError(message);
     throw Exception(message);
@@ -256,7 +265,7 @@ bool TDirFtpUpload::Store(const QString& source, const QString& destination, boo
     if (viaTemp) {
         if (StoreViaTemp(source, destination, notes, reply)) {
             Remote.Stored(destination);
-            reply += notes.Text();
+            reply = WithNote(reply, notes.Text());
             return true;
         }
         // This server does not take the file that way here: a new name goes
@@ -287,7 +296,7 @@ bool TDirFtpUpload::Store(const QString& source, const QString& destination, boo
     }
     Remote.Stored(destination);
     notes.InPlace = replacing;
-    reply = TFtpEx::ReplyMessage(Connection->LastCmdResult) + notes.Text();
+    reply = WithNote(TFtpEx::ReplyMessage(Connection->LastCmdResult), notes.Text());
     return true;
 }
 

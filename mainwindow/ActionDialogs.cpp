@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "controls/RadioGroup.h"
+#include "controls/WindowPlacement.h"
 #include "dialogs/UnitClipboardOpt.h"
 #include "dialogs/UnitFindDlg.h"
 #include "dialogs/UnitISearch.h"
@@ -90,7 +91,10 @@ int ActionDialogs::MakeDir(const QString& folder, QString& name, bool& inherit)
 bool ActionDialogs::InputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
+    // Over the window that asks (the main window or the picture viewer), not
+    // in the middle of the screen.
+    const QString text =
+        QInputDialog::getText(AskingWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
     if (ok)
         value = text;
     return ok;

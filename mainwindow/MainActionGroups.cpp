@@ -29,7 +29,7 @@ void TFormMain::ConnectActionHandlers()
     settingsLib_ = std::make_unique<TSettingsLibActions>(*this, services_, *this,
                                                          [this]() -> IConfLibrary& { return *ConfLibrary; });
     shellPrograms_ = std::make_unique<TShellProgramActions>(
-        *this, [this](const QString& why) { Guard([&] { throw Exception(why); }); });
+        *this, [this](const QStringList& why) { Guard([&] { throw Exception(why); }); });
     ftp_ = std::make_unique<TFtpActions>(*this);
     viewers_ = std::make_unique<TViewerActions>(*this, GraphicViewerBounds);
     contextMenu_ = std::make_unique<TContextMenuActions>(*this);

@@ -4,9 +4,12 @@
 // factory makes a command already bound to what the operation needs of the
 // panes (the archive and its archiver, or the FTP connection of the pane's
 // FTP source and the direction); the caller keeps it for that one operation.
+// The local backend is the one TCmdFile, shared by every operation.
 // A kind or pair without a row throws Exception("未サポートです").
 //
-// A further kind of pane is a row in each table and the factory it names.
+// A further kind of pane is a row in the one-pane table, its rows in the
+// two-pane table, and the factories they name: declared here (the rows hold
+// pointers to these members) and defined in PaneCommands.cpp.
 #include "filelist/core/ListingSource.h"
 
 #include <QEvent>

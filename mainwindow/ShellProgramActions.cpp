@@ -20,11 +20,13 @@
 
 namespace {
 
-const QString kNoFileManager = QStringLiteral("ファイルマネージャを起動できません。\n");
-const QString kNoTrash = QStringLiteral("ゴミ箱を表示できません。\n");
-const QString kNoTerminal = QStringLiteral(
-    "端末が見つかりません。\n環境変数 TERMINAL に端末のプログラムを設定するか、x-terminal-emulator を用意してください。");
-const QString kTerminalFailed = QStringLiteral("端末を起動できません。\n");
+// Each message is its first line; what went wrong follows on lines of its own.
+const QString kNoFileManager = QStringLiteral("ファイルマネージャを起動できません。");
+const QString kNoTrash = QStringLiteral("ゴミ箱を表示できません。");
+const QStringList kNoTerminal = {
+    QStringLiteral("端末が見つかりません。"),
+    QStringLiteral("環境変数 TERMINAL に端末のプログラムを設定するか、x-terminal-emulator を用意してください。")};
+const QString kTerminalFailed = QStringLiteral("端末を起動できません。");
 
 // An opener that ends with an error this soon failed to open (xdg-open
 // tries every browser it knows first, which takes a while on a busy
@@ -74,9 +76,9 @@ ShellLauncher DefaultShellLauncher()
     l.Start = [](const QString& program, const QStringList& args, const QString& folder) {
         try {
             platform::StartDetached(program, args, folder);
-            return true;
-        } catch (const std::exception&) {
-            return false;
+            return QString();
+        } catch (const Exception& e) {
+            return e.Message();
         }
     };
     l.Open = OpenAndWatch;
@@ -90,7 +92,7 @@ ShellLauncher DefaultShellLauncher()
     return l;
 }
 
-TShellProgramActions::TShellProgramActions(IPaneHost& host, std::function<void(const QString&)> report,
+TShellProgramActions::TShellProgramActions(IPaneHost& host, std::function<void(const QStringList&)> report,
                                            ShellLauncher launcher)
     : TActionGroup(host), report_(std::move(report)), launcher_(std::move(launcher))
 {
@@ -114,7 +116,7 @@ void TShellProgramActions::ActionExplorerExecute()
         return;
     const QString folder = view->GetFolder();
     launcher_.Open(host_.Window(), QStringLiteral("xdg-open"), {folder}, folder,
-                   [this](const QString& why) { report_(kNoFileManager + why); });
+                   [this](const QString& why) { report_({kNoFileManager, why}); });
 }
 
 void TShellProgramActions::ActionDustBoxExecute()
@@ -134,7 +136,7 @@ void TShellProgramActions::ShowTrashFolder(const QString& why)
         }
         host_.GetActiveFrame()->FileList->SetPath(files + QStringLiteral("/*"));
     } catch (const std::exception& e) {
-        report_(kNoTrash + why + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+        report_({kNoTrash, why, QString::fromUtf8(e.what())});
     }
 }
 
@@ -154,6 +156,7 @@ void TShellProgramActions::ActionCmdPromptExecute()
     }
     if (program.isEmpty())
         throw Exception(kNoTerminal);
-    if (!launcher_.Start(program, command.mid(1), view->GetFolder()))
-        throw Exception(kTerminalFailed + program);
+    const QString why = launcher_.Start(program, command.mid(1), view->GetFolder());
+    if (!why.isEmpty())
+        throw Exception(QStringList{kTerminalFailed, why});
 }

@@ -16,9 +16,9 @@ class QObject;
 // How the group starts programs; tests replace it.
 struct ShellLauncher {
     using Failed = std::function<void(const QString& why)>;
-    // Starts a program that keeps running (a terminal); false when it did
-    // not start.
-    std::function<bool(const QString& program, const QStringList& args, const QString& folder)> Start;
+    // Starts a program that keeps running (a terminal) in folder; empty when
+    // it started, else why not, naming the program.
+    std::function<QString(const QString& program, const QStringList& args, const QString& folder)> Start;
     // Starts a short-lived opener (xdg-open); failed runs, on the GUI thread,
     // with the reason when it cannot start or soon ends with an error. Not
     // after owner is gone.
@@ -34,8 +34,8 @@ ShellLauncher DefaultShellLauncher();
 class TShellProgramActions : public TActionGroup {
 public:
     // report shows and logs a failure found after a handler returned (the
-    // opener's exit).
-    TShellProgramActions(IPaneHost& host, std::function<void(const QString&)> report,
+    // opener's exit): what failed, then why, a line each.
+    TShellProgramActions(IPaneHost& host, std::function<void(const QStringList&)> report,
                          ShellLauncher launcher = DefaultShellLauncher());
     void Connect() override;
 
@@ -46,6 +46,6 @@ public:
 private:
     void ShowTrashFolder(const QString& why);
 
-    std::function<void(const QString&)> report_;
+    std::function<void(const QStringList&)> report_;
     ShellLauncher launcher_;
 };

@@ -104,7 +104,9 @@ void TSoftUpdateActions::ActionUpdateArchiverDllExecute()
 void TSoftUpdateActions::ActionUpdateVeskExecute()
 {
     if (queueCount_ && queueCount_() != 0)
-        throw Exception(QStringLiteral("処理中のため実行できません\r\nスレッド処理が終了するまで待つか、中断させてから実行してください"));
+        throw Exception(QStringList{QStringLiteral("処理中のため実行できません"),
+                                    QStringLiteral("スレッド処理が終了するまで待つか、中断させてから実行してください")},
+                        QStringLiteral("\r\n"));
     if (!RunUpdateWindow(2)) return;
     keepTempFolder_();
     if (TVeskAction* exit = host_.Action("ActionExit")) exit->trigger();

@@ -56,11 +56,12 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
     archiveListing_->Window = this;
     FileList->SetListingSource(archiveListing_);
     // FTP folders come through the pane's connection, which their source holds.
-    ftpListing_ = std::make_shared<TFtpPaneListing>(
-        [this](const QString& host, int port, const QString& user, const QString& path, FtpConnectSettings& s) {
-            ftpConnectionSite_ = pickedFtpSite_;
-            return AskFtpConnect(nullptr, host, port, user, path, s, pickedFtpSite_);
-        });
+    // A site picked in the go-to dialog comes first, then the one the pane's
+    // connection to this address was made with.
+    ftpListing_ = std::make_shared<TFtpPaneListing>([this](const QString& host, int port, const QString& user,
+                                                           const QString& path, int site, FtpConnectSettings& s) {
+        return AskFtpConnect(nullptr, host, port, user, path, s, pickedFtpSite_ >= 0 ? pickedFtpSite_ : site);
+    });
     FileList->SetListingSource(ftpListing_);
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     FileList->addActions(contextActions);
@@ -88,7 +89,7 @@ TFrameFileList::~TFrameFileList() = default;
 
 void TFrameFileList::GoToFtpSite(int site, const QString& address)
 {
-    if (site != ftpConnectionSite_)
+    if (site != ftpListing_->ConnectionSite())
         ftpListing_->DropFtpConnection();
     pickedFtpSite_ = site;
     const auto done = qScopeGuard([this] { pickedFtpSite_ = -1; });

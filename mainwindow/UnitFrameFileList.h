@@ -79,7 +79,5 @@ private:
     bool active_ = true;
     // The saved site GoToFtpSite goes to, while it does; -1 otherwise.
     int pickedFtpSite_ = -1;
-    // The saved site the FTP source's connection was made for; -1: a typed address.
-    int ftpConnectionSite_ = -1;
     QColor activeColor_, activeFontColor_, inactiveColor_, inactiveFontColor_;
 };

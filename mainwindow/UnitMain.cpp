@@ -16,7 +16,6 @@
 #include "filelist/core/ListPaths.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
-#include "foundation/DelimitedText.h"
 #include "foundation/Macros.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
@@ -836,17 +835,10 @@ void TFormMain::LoadKeyBindings()
     for (TVeskAction* a : actions_) {
         if (a->Category == QLatin1String("Internal"))
             continue;
-        const QString value = configKey->ReadKey(a->objectName());
-        if (value.trimmed().isEmpty())
-            continue;
-        const QStringList items = SplitCommaText(value);
-        if (items.isEmpty())
-            continue;
-        auto code = [](const QString& s) { return CodeToShortCut(s); };
-        std::vector<std::uint16_t> secondary;
-        for (int i = 1; i < items.size(); ++i)
-            secondary.push_back(code(items[i]));
-        a->SetShortCuts(code(items[0]), secondary);
+        TShortCut primary = 0;
+        QList<TShortCut> secondary;
+        if (ParseKeyBinding(configKey->ReadKey(a->objectName()), primary, secondary))
+            a->SetShortCuts(primary, std::vector<std::uint16_t>(secondary.begin(), secondary.end()));
     }
     UpdateFuncKeyLabels();
     ActionFuncButtonExecute();
@@ -1131,7 +1123,7 @@ void TFormMain::ApplicationEvents1Exception(const std::exception& e)
 {
     const QString text = ErrorText(e);
     if (TLog* log = OpLog())
-        log->Info(text);
+        log->InfoLines(ExceptionLines(e));
     Questions().MessageBox(text, QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
 }
 

@@ -147,7 +147,6 @@ public:
     QString ProgramTempFolder() const override { return TempFolder; }
     void UpdateStateFile() override;
     bool StartOutsideProgram(const QString& program, const QStringList& args, const QString& folder) override;
-    const std::vector<TVeskAction*>& Actions() const { return actions_; }
     bool ActionsSuspended() const { return actionsSuspended_; }
     // Actions that got a handler, and those that answer "未サポートです"
     // because nothing handles them yet.

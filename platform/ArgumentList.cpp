@@ -38,8 +38,11 @@ void StartDetached(const QString& program, const QStringList& args, const QStrin
     if (!dir.isEmpty())
         process.setWorkingDirectory(dir);
     qint64 pid = 0;
+    // Qt's text names the failed call and the system's reason (a missing
+    // program, a working folder that is none).
     if (!process.startDetached(&pid))
-        throw OsError(ENOENT, program + QStringLiteral(" (") + process.errorString() + QLatin1Char(')'));
+        throw OsError(OsError::WholeMessage{}, ENOENT,
+                      program + QStringLiteral(" (") + process.errorString() + QLatin1Char(')'));
 }
 
 } // namespace platform

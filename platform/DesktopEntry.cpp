@@ -97,8 +97,9 @@ void WriteDesktopEntry(const QString& linkPath, const QString& target, const QSt
     const std::string native = ToNativeName(target);
     struct stat st {};
     const bool program = ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.c_str(), X_OK) == 0;
-    WriteTextFile(linkPath, DesktopEntryText(name, target, arguments, workingDirectory, program || !arguments.isEmpty()),
-                  TextEncoding::Ansi);
+    WriteNewTextFile(linkPath,
+                     DesktopEntryText(name, target, arguments, workingDirectory, program || !arguments.isEmpty()),
+                     TextEncoding::Ansi);
 }
 
 } // namespace platform

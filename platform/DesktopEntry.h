@@ -29,8 +29,10 @@ QString DesktopEntryText(const QString& name, const QString& target, const QStri
 QString DesktopEntryText(const QString& name, const QString& target, const QStringList& arguments,
                          const QString& workingDirectory, bool launcher);
 
-// Writes it to linkPath (replacing an existing file there); a shortcut to an
-// executable file is a launcher even without arguments. Throws OsError.
+// Writes it to linkPath as a new file (WriteNewTextFile): whatever stands
+// there already, a symbolic link included, is refused with EEXIST and left
+// as it was. A shortcut to an executable file is a launcher even without
+// arguments. Throws OsError.
 void WriteDesktopEntry(const QString& linkPath, const QString& target, const QStringList& arguments,
                        const QString& workingDirectory);
 

@@ -5,6 +5,11 @@
 
 Exception::Exception(const QString& message) : message_(message), utf8_(message.toUtf8()) {}
 
+Exception::Exception(const QStringList& lines, const QString& separator)
+    : message_(lines.join(separator)), lines_(lines), utf8_(message_.toUtf8())
+{
+}
+
 static QString OsErrorText(int err, const QString& context)
 {
     char buf[256];
@@ -17,6 +22,11 @@ static QString OsErrorText(int err, const QString& context)
 OsError::OsError(int err, const QString& context) : Exception(OsErrorText(err, context)), errno_(err) {}
 
 OsError::OsError(WholeMessage, int err, const QString& message) : Exception(message), errno_(err) {}
+
+OsError::OsError(WholeMessage, int err, const QStringList& lines, const QString& separator)
+    : Exception(lines, separator), errno_(err)
+{
+}
 
 void ThrowLastOsError(const QString& context)
 {

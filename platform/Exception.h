@@ -2,17 +2,26 @@
 // Errors are exceptions: Exception carries the system's (Japanese) message,
 // OsError adds the errno it came from.
 #include <QString>
+#include <QStringList>
 #include <QByteArray>
 #include <exception>
 
 class Exception : public std::exception {
 public:
     explicit Exception(const QString& message);
+    // A message of the program's own over several lines (a name on one, what
+    // happened on the next): the message is the lines joined by separator.
+    // A log writes each as a line of its own, so a line break inside one
+    // (in a name) is still shown, never written.
+    explicit Exception(const QStringList& lines, const QString& separator = QStringLiteral("\n"));
     const QString& Message() const noexcept { return message_; }
+    // The lines given, or the message as one line.
+    QStringList Lines() const { return lines_.isEmpty() ? QStringList{message_} : lines_; }
     const char* what() const noexcept override { return utf8_.constData(); }
 
 private:
     QString message_;
+    QStringList lines_;
     QByteArray utf8_;
 };
 
@@ -25,6 +34,7 @@ public:
     // err may be 0 when there is no errno.
     struct WholeMessage {};
     OsError(WholeMessage, int err, const QString& message);
+    OsError(WholeMessage, int err, const QStringList& lines, const QString& separator = QStringLiteral("\n"));
     int Errno() const noexcept { return errno_; }
 
 private:

@@ -84,7 +84,7 @@ struct CopyOutcome {
 // platform keeps no log, so the error says what was left and why.
 [[noreturn]] void ThrowKeeping(int err, const QString& message, const QString& note, const QString& kept)
 {
-    throw OsError(OsError::WholeMessage{}, err, message + u'\n' + note + QStringLiteral(": ") + kept);
+    throw OsError(OsError::WholeMessage{}, err, QStringList{message, note + QStringLiteral(": ") + kept});
 }
 
 // Rethrows the copy's failure e, naming the partial file when its removal
@@ -607,7 +607,14 @@ void SetFileAttributes(const QString& path, std::uint32_t attributes)
     const std::string p = ToNativeName(path);
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) Throw(errno, path);
-    if (S_ISLNK(st.st_mode)) return;
+    if (S_ISLNK(st.st_mode)) {
+        // A link reads as its target does; it cannot be made read-only itself.
+        struct stat target {};
+        if ((attributes & 0x01) && (::stat(p.c_str(), &target) != 0 || (target.st_mode & S_IWUSR)))
+            throw OsError(OsError::WholeMessage{}, ENOTSUP,
+                          path + QStringLiteral(": シンボリックリンクは読み取り専用にできません"));
+        return;
+    }
     const mode_t mode = st.st_mode & 07777;
     const mode_t wanted = (attributes & 0x01) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
     if (wanted != mode && ::chmod(p.c_str(), wanted) != 0) Throw(errno, path);
@@ -619,6 +626,34 @@ void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 las
     times[0] = lastAccessTime ? TimespecFromFileTime(lastAccessTime) : timespec{0, UTIME_OMIT};
     times[1] = lastWriteTime ? TimespecFromFileTime(lastWriteTime) : timespec{0, UTIME_OMIT};
     if (::utimensat(AT_FDCWD, ToNativeName(path).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
+}
+
+void SetLastWriteTime(const QString& path, FILETIME64 time)
+{
+    const std::string p = ToNativeName(path);
+    const auto refuse = [&] {
+        const QString shown = DateTimeFromFileTime(time).toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+        throw OsError(OsError::WholeMessage{}, EINVAL,
+                      path + QStringLiteral(": このファイルシステムには設定できない日時です(%1)").arg(shown));
+    };
+    if (static_cast<std::int64_t>(time) < 0) refuse(); // before 1601
+    struct stat before {};
+    if (::lstat(p.c_str(), &before) != 0) Throw(errno, path);
+    const timespec wanted = TimespecFromFileTime(time);
+    const timespec times[2] = {{0, UTIME_OMIT}, wanted};
+    if (::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
+    struct stat after {};
+    if (::lstat(p.c_str(), &after) != 0) Throw(errno, path);
+    // A file system stores a time beyond its range as its nearest limit, and
+    // some keep only every other second: what differs by more was not set.
+    const std::int64_t seconds = std::int64_t(after.st_mtim.tv_sec) - std::int64_t(wanted.tv_sec);
+    if (seconds > -3 && seconds < 3) {
+        const std::int64_t ns = seconds * 1000000000 + (after.st_mtim.tv_nsec - wanted.tv_nsec);
+        if (ns > -2000000000 && ns < 2000000000) return;
+    }
+    const timespec back[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ::utimensat(AT_FDCWD, p.c_str(), back, AT_SYMLINK_NOFOLLOW);
+    refuse();
 }
 
 QString TempPath()
@@ -640,15 +675,6 @@ std::string TempTemplate(const QString& prefix, const QString& folder)
     return ToNativeName(base + prefix) + "XXXXXX";
 }
 } // namespace
-
-QString MakeTempFile(const QString& prefix, const QString& folder)
-{
-    std::string name = TempTemplate(prefix, folder);
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) Throw(errno, folder.isEmpty() ? TempPath() : folder);
-    ::close(fd);
-    return FromNativeName(name);
-}
 
 QString MakeTempDirectory(const QString& prefix, const QString& folder)
 {

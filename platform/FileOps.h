@@ -81,18 +81,28 @@ void RemoveDirectory(const QString& path);
 
 // Writes the attribute bits that exist here: read-only (0x01) set clears every
 // write bit, cleared gives the owner write permission. The other bits are
-// ignored. A symbolic link has no mode of its own and is left alone.
+// ignored. A symbolic link has no mode of its own and is never changed (nor
+// its target); it reads as its target does, so read-only asked for a link
+// whose target is writable (or missing) is refused (ENOTSUP): it cannot be
+// done. Cleared, there is nothing to do: a link can always be removed.
 void SetFileAttributes(const QString& path, std::uint32_t attributes);
 // Sets the last access and last write times (0 keeps a time) of the entry
 // itself, not following a link. The creation time cannot be set here.
 void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime);
+// Sets the last write time of the entry itself (not following a link) to
+// exactly time: every value is a time here, 0 is 1601-01-01. A time the file
+// system cannot hold (it would store another: before 1901 or after 2446 on
+// ext4, say, or anything before 1601, which read back as no time) is refused
+// with EINVAL and a message that says so, and the entry keeps the time it
+// had. The owner may set it without write permission, so the mode is never
+// touched.
+void SetLastWriteTime(const QString& path, FILETIME64 time);
 
 // The folder for temporary files: $TMPDIR when set, else /tmp.
 QString TempPath();
-// Creates a new file or folder with a unique name made from prefix in folder
-// (TempPath() when empty) and returns its path. The entry exists on return,
+// Creates a new folder with a unique name made from prefix in folder
+// (TempPath() when empty) and returns its path. The folder exists on return,
 // so no other process can take the name in between.
-QString MakeTempFile(const QString& prefix, const QString& folder);
 QString MakeTempDirectory(const QString& prefix, const QString& folder);
 
 // The path with every symbolic link and "." or ".." of its existing part

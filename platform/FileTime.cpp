@@ -1,7 +1,6 @@
 #include "platform/FileTime.h"
 
 #include <QTimeZone>
-#include <cmath>
 
 namespace platform {
 
@@ -51,22 +50,6 @@ TDateTime TDateTimeFromQDateTime(const QDateTime& dt)
     const QDateTime local = dt.toLocalTime();
     const QDateTime wall(local.date(), local.time(), Qt::UTC);
     return static_cast<double>(TDateTimeEpoch().msecsTo(wall)) / kMsPerDay;
-}
-
-QDateTime QDateTimeFromTDateTime(TDateTime dt)
-{
-    const QDateTime wall = TDateTimeEpoch().addMSecs(static_cast<qint64>(std::llround(dt * kMsPerDay)));
-    return QDateTime(wall.date(), wall.time(), Qt::LocalTime);
-}
-
-TDateTime TDateTimeFromFileTime(FILETIME64 ft)
-{
-    return TDateTimeFromQDateTime(DateTimeFromFileTime(ft));
-}
-
-FILETIME64 FileTimeFromTDateTime(TDateTime dt)
-{
-    return FileTimeFromDateTime(QDateTimeFromTDateTime(dt));
 }
 
 TDateTime Now()

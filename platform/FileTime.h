@@ -19,10 +19,7 @@ timespec TimespecFromFileTime(FILETIME64 ft);
 QDateTime DateTimeFromFileTime(FILETIME64 ft); // UTC
 FILETIME64 FileTimeFromDateTime(const QDateTime& dt);
 // Local-time TDateTime, as the dialogs and settings show it.
-TDateTime TDateTimeFromFileTime(FILETIME64 ft);
-FILETIME64 FileTimeFromTDateTime(TDateTime dt);
 TDateTime TDateTimeFromQDateTime(const QDateTime& dt);
-QDateTime QDateTimeFromTDateTime(TDateTime dt); // local time
 TDateTime Now();
 
 } // namespace platform

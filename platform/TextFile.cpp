@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
 #include "platform/PendingTarget.h"
 
 #include <QStringDecoder>
@@ -194,21 +195,39 @@ void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode
     PendingTarget pending(tmp, fd);
     // mkstemp gives 0600; a normal file takes the mode the umask allows.
     if (mode == FileMode::Normal && ::fchmod(fd, NewFileMode()) != 0) ThrowLastOsError(path);
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t put = ::write(fd, p, static_cast<size_t>(left));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            ThrowLastOsError(path);
-        }
-        p += put;
-        left -= put;
-    }
+    if (!WriteAll(fd, bytes)) ThrowLastOsError(path);
     if (::fsync(fd) != 0) ThrowLastOsError(path);
     if (const int err = pending.CloseFd()) throw OsError(err, path);
     if (::rename(tmp.c_str(), native.c_str()) != 0) ThrowLastOsError(path);
     pending.Release();
+}
+
+void WriteNewTextFile(const QString& path, const QString& text, TextEncoding encoding)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const OpenFolder folder(slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash), true);
+    const std::string name = ToNativeName(path.mid(slash + 1));
+    // O_EXCL never follows a link, dangling or not; O_NOFOLLOW says so twice.
+    const int fd = ::openat(folder.Fd(), name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) throw OsError(errno, path);
+    PendingTarget made(folder.Fd(), name, fd);
+    if (!WriteAll(fd, EncodeText(text, encoding))) throw OsError(errno, path);
+    if (const int err = made.CloseFd()) throw OsError(err, path);
+    made.Release();
+}
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 void WriteTextFile(const QString& path, const QString& text, TextEncoding encoding, FileMode mode)

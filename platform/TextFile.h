@@ -59,4 +59,15 @@ void WriteTextFileLike(const QString& path, const QString& text, const TextConte
 // Throws OsError.
 QByteArray ReadBinaryFile(const QString& path);
 
+// Creates path as a new file and writes the text into it: whatever stands at
+// path already (a file, a folder, a symbolic link, even one that leads
+// nowhere) is refused with EEXIST and left as it was, never written through.
+// The file takes the mode the umask allows. A failure while writing removes
+// the new file again, while it is still the one made. Throws OsError.
+void WriteNewTextFile(const QString& path, const QString& text, TextEncoding encoding);
+
+// Writes all of bytes to the descriptor (an interrupted write goes on);
+// false, with errno set, when a write fails.
+bool WriteAll(int fd, const QByteArray& bytes);
+
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/MadeFile.h"
 #include "platform/MountPoints.h"
 #include "platform/NativeName.h"
+#include "platform/TextFile.h"
 
 #include <QByteArray>
 #include <cerrno>
@@ -128,20 +129,6 @@ QByteArray EscapePath(const std::string& path)
         }
     }
     return out;
-}
-
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 std::string BaseName(std::string path)

@@ -1,11 +1,11 @@
 #include "settingslib/FormPlacement.h"
 
+#include "controls/WindowPlacement.h"
+
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace {
 
@@ -46,19 +46,7 @@ void CenterFormOnWindow(QWidget* windowA, QWidget* windowB, QWidget* form, int p
     }
     if (!r.isValid())
         return;
-    const QSize size = form->frameGeometry().size();
-    // Integer division toward zero, as the placement always did.
-    int x = r.left() + (r.width() - size.width()) / 2;
-    int y = r.top() + (r.height() - size.height()) / 2;
-    // A dialog larger than a small main window would stick out above the
-    // screen, its title bar and tabs out of reach: keep it on the screen
-    // that shows the window.
-    if (QScreen* screen = QGuiApplication::screenAt(r.center())) {
-        const QRect avail = screen->availableGeometry();
-        x = std::max(avail.left(), std::min(x, avail.right() + 1 - size.width()));
-        y = std::max(avail.top(), std::min(y, avail.bottom() + 1 - size.height()));
-    }
-    form->move(x, y);
+    CentreFormOn(form, r);
 }
 
 void SetControlsEnabled(QWidget* control, bool enabled)

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -159,10 +160,13 @@ bool TFormFtpConfig::FormCloseQuery()
         Questions().MessageBox(QStringLiteral("設定内容が足りません"), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
         return false;
     }
-    // Checked before anything is taken over.
-    for (const LabeledEdit* number : {LabeledEditPort, LabeledEditReadTimeOut}) {
+    // Checked before anything is taken over; a number a connection could
+    // not use is no better than no number.
+    const std::pair<const LabeledEdit*, bool (*)(int)> numbers[] = {{LabeledEditPort, IsFtpPort},
+                                                                    {LabeledEditReadTimeOut, IsFtpReadTimeOut}};
+    for (const auto& [number, fits] : numbers) {
         int value = 0;
-        if (!TryStrToInt(number->text(), value)) {
+        if (!TryStrToInt(number->text(), value) || !fits(value)) {
             Questions().MessageBox(QStringLiteral("'%1' は有効な整数値ではありません").arg(number->text()), windowTitle(),
                                    MsgButtons::Ok, MsgIcon::Error);
             return false;

@@ -83,8 +83,9 @@ void TAppUpdateBase::CheckProgramFolderWritable(const QString& folder)
     const std::string native = platform::ToNativeName(folder);
     if (::access(native.c_str(), W_OK) == 0) return;
     const int err = errno;
-    throw Exception(QStringLiteral("プログラムのディレクトリに書き込めないため更新できません\r\n") + folder
-                    + QStringLiteral("\r\n") + QString::fromLocal8Bit(std::strerror(err)));
+    throw Exception(QStringList{QStringLiteral("プログラムのディレクトリに書き込めないため更新できません"), folder,
+                                QString::fromLocal8Bit(std::strerror(err))},
+                    QStringLiteral("\r\n"));
 }
 
 void TAppUpdateBase::PrepareTempDir()

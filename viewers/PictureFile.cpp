@@ -80,14 +80,14 @@ void TPicture::LoadFromFile(const QString& path)
         return;
     }
     if (ext == u"wmf" || ext == u"emf")
-        throw Exception(QStringLiteral("未サポートです") + QStringLiteral("\r\n") + path);
+        throw Exception(QStringList{QStringLiteral("未サポートです"), path}, QStringLiteral("\r\n"));
     if (!QFileInfo::exists(path))
         throw OsError(ENOENT, path);
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull())
-        throw Exception(ReadErrorText(reader.error()) + QStringLiteral("\r\n") + path);
+        throw Exception(QStringList{ReadErrorText(reader.error()), path}, QStringLiteral("\r\n"));
     if (ext == u"bmp" || ext == u"dib") {
         int bits = 0;
         bool fields = false;

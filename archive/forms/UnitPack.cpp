@@ -184,7 +184,9 @@ void TFormPack::Build(const QStringList& available)
     EditSevenZip32SfxModule = Named(new QLineEdit(GroupBoxSevenZip32Sfx), "EditSevenZip32SfxModule");
     {
         auto* box = new QVBoxLayout(GroupBoxSevenZip32Sfx);
-        box->addWidget(new QLabel(QStringLiteral("SFXモジュール(&F) (空白=内蔵版)"), GroupBoxSevenZip32Sfx));
+        auto* label = new QLabel(QStringLiteral("SFXモジュール(&F) (空白=内蔵版)"), GroupBoxSevenZip32Sfx);
+        label->setBuddy(EditSevenZip32SfxModule);
+        box->addWidget(label);
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(QStringLiteral("-sfx"), GroupBoxSevenZip32Sfx));
         row->addWidget(EditSevenZip32SfxModule);
@@ -217,7 +219,9 @@ void TFormPack::Build(const QStringList& available)
     EditZip32jSfxData = Named(new QLineEdit(GroupBoxZip32jSfx), "EditZip32jSfxData");
     {
         auto* box = new QVBoxLayout(GroupBoxZip32jSfx);
-        box->addWidget(new QLabel(QStringLiteral("ZIPの自己解凍部ファイル指定(&F) (空白=default)"), GroupBoxZip32jSfx));
+        auto* label = new QLabel(QStringLiteral("ZIPの自己解凍部ファイル指定(&F) (空白=default)"), GroupBoxZip32jSfx);
+        label->setBuddy(EditZip32jSfxData);
+        box->addWidget(label);
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(QStringLiteral("--sfx="), GroupBoxZip32jSfx));
         row->addWidget(EditZip32jSfxData);
@@ -327,7 +331,10 @@ void TFormPack::Build(const QStringList& available)
         auto* freq = new QHBoxLayout;
         freq->addWidget(EditInpFReq);
         freq->addWidget(EditOutFReq);
-        page->addRow(QStringLiteral("ｻﾝﾌﾟﾙ周波数強制指定(&S) (Hz) In/Out"), freq);
+        // A row of two edits gets no buddy from the form: the label names the first.
+        auto* freqLabel = new QLabel(QStringLiteral("ｻﾝﾌﾟﾙ周波数強制指定(&S) (Hz) In/Out"), TabSheetGogo);
+        freqLabel->setBuddy(EditInpFReq);
+        page->addRow(freqLabel, freq);
         page->addRow(CheckBoxUsePsy);
         page->addRow(CheckBoxUseLpf16);
         page->addRow(QStringLiteral("ﾌﾟﾘｴﾝﾌｧｼｽ(&E)"), ComboBoxEmphasis);

@@ -49,10 +49,8 @@ void TJobThread::Execute()
     Clock::time_point lastPost;
     std::uint64_t count = 0;
     try {
-        OnThreadStart();
         while (!terminated_) {
             bool taken = false;
-            bool empty = false;
             {
                 std::unique_lock lock(mutex_);
                 // Idle: wait for a job. Working: only a look, one entry per pass.
@@ -62,14 +60,11 @@ void TJobThread::Execute()
                     FileData* const* first = nullptr;
                     FileData* const* last = nullptr;
                     TakeJob(first, last);
-                    empty = first == last;
-                    if (empty) {
-                        OnEmptyJob();
+                    if (first == last) {
                         working = false;
                     } else {
                         pos = first;
                         end = last;
-                        OnJobStart();
                         lastPost = Clock::now();
                         count = 0;
                         working = true;
@@ -100,10 +95,6 @@ void TJobThread::Execute()
     } catch (...) {
         // An error on one entry ends the thread quietly; the entries keep
         // what they had. ended_ below releases any hand-over waiting for it.
-    }
-    try {
-        OnThreadEnd();
-    } catch (...) {
     }
     std::lock_guard lock(mutex_);
     ended_ = true;

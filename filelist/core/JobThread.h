@@ -57,14 +57,9 @@ protected:
     const platform::Event& JobEvent() const { return jobEvent_; }
 
     // Thread side, all called on the worker thread.
-    virtual void OnThreadStart() {}
-    virtual void OnThreadEnd() {}
     // Copies the job fields into the thread's own; called under the
     // hand-over lock. Returns the range of the new job.
     virtual void TakeJob(FileData* const*& first, FileData* const*& last) = 0;
-    // An empty job was taken: let go of what the old one held.
-    virtual void OnEmptyJob() {}
-    virtual void OnJobStart() {}
     virtual bool NeedsWork(const FileData& entry) = 0;
     // Does the thread's work on one entry; false when it was broken off by
     // a waiting job (the entry stays pending).

@@ -62,14 +62,15 @@ std::optional<QString> ListingSource::FolderLeft(const ListingPlace& from, const
     return ExtractFileName(left);
 }
 
-QString CannotListText(const QString& path)
+QStringList CannotListLines(const QString& path, const QStringList& reason)
 {
-    return path + QStringLiteral("\nディレクトリが変更できません。\n..._|￣|○\n\n");
+    return QStringList{path, QStringLiteral("ディレクトリが変更できません。"), QStringLiteral("..._|￣|○"), QString()}
+           + (reason.isEmpty() ? QStringList{QString()} : reason);
 }
 
 EArchiveUnreadable::EArchiveUnreadable(const QString& archive, const QString& library, const QString& reason)
-    : Exception(archive + QStringLiteral("\nアーカイブを読み込めません。\n") + library + QStringLiteral(": ")
-                + (reason.isEmpty() ? QStringLiteral("開けませんでした") : reason))
+    : Exception(QStringList{archive, QStringLiteral("アーカイブを読み込めません。"),
+                            library + QStringLiteral(": ") + (reason.isEmpty() ? QStringLiteral("開けませんでした") : reason)})
 {
 }
 
@@ -94,7 +95,7 @@ void RefuseUnserved(ListingKind kind, const QString& path)
     switch (kind) {
     case ListingKind::Archive: throw OsError(ENOTDIR, path);
     case ListingKind::Local:
-    case ListingKind::Remote: throw Exception(CannotListText(path));
+    case ListingKind::Remote: throw Exception(CannotListLines(path));
     }
     UnknownListingKind(kind);
 }

@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kelnor {
@@ -118,15 +119,18 @@ public:
 // "<folder>/*", a root is "/*".
 QString LocalFolderPath(const QString& folder);
 
-// The message of a location that cannot be listed: "<path>\nディレクトリが変更できません。…".
-QString CannotListText(const QString& path);
+// The message of a location that cannot be listed, a line each:
+// "<path>", "ディレクトリが変更できません。", "..._|￣|○", "", then the lines of
+// reason (an empty line when there is none).
+QStringList CannotListLines(const QString& path, const QStringList& reason = {});
 
 // An archive that its library accepts but cannot read (damaged, cut short).
 // Unlike a file that is no archive, this is said to the user rather than
 // the file being opened some other way.
 class EArchiveUnreadable : public Exception {
 public:
-    // reason: the library's own words; may be empty.
+    // reason: the library's own words; may be empty. The message is three
+    // lines: the archive, "アーカイブを読み込めません。", library + ": " + reason.
     EArchiveUnreadable(const QString& archive, const QString& library, const QString& reason);
 };
 

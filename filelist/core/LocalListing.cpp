@@ -81,7 +81,7 @@ void LocalListing::Open(const QString& path, ListingPlace& place)
     pending_ = folder_ != nullptr;
     // A folder where nothing matches the pattern is listed empty.
     if (!folder_ && !(err == ENOENT && platform::IsFolder(ExtractFileDir(path))))
-        throw Exception(CannotListText(path) + SysText(err));
+        throw Exception(CannotListLines(path, {SysText(err)}));
     place = ListingPlace();
     place.path = place.innerPath = path;
     place.folder = place.innerFolder = ExtractFileDir(path);

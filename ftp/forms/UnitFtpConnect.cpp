@@ -48,29 +48,31 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const QStringList& items)
     return box;
 }
 
-int DecimalField(const LabeledEdit* edit)
+// The field as a decimal integer that fits: a number the connection could
+// not use is refused like no number.
+int DecimalField(const LabeledEdit* edit, bool (*fits)(int))
 {
     bool ok = false;
     const QString text = edit->text().trimmed();
     const int value = text.toInt(&ok, 10);
-    if (!ok) throw Exception(QStringLiteral("'%1' は有効な整数値ではありません").arg(edit->text()));
+    if (!ok || !fits(value)) throw Exception(QStringLiteral("'%1' は有効な整数値ではありません").arg(edit->text()));
     return value;
 }
 
 } // namespace
 
 TFormFtpConnect::TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder,
-                                 int pickedSite)
-    : TFormFtpConnect(owner, server, user, folder, SavedSites(), AnonymousPass(), pickedSite)
+                                 int pickedSite, int port)
+    : TFormFtpConnect(owner, server, user, folder, SavedSites(), AnonymousPass(), pickedSite, port)
 {
 }
 
 TFormFtpConnect::TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder,
-                                 const QList<FtpSite>& sites, const QString& anonymousPass, int pickedSite)
+                                 const QList<FtpSite>& sites, const QString& anonymousPass, int pickedSite, int port)
     : DialogForm(owner)
 {
     Build();
-    Fill(server, user, folder, sites, anonymousPass, pickedSite);
+    Fill(server, user, folder, sites, anonymousPass, pickedSite, port);
 }
 
 void TFormFtpConnect::Build()
@@ -151,7 +153,7 @@ void TFormFtpConnect::Build()
 }
 
 void TFormFtpConnect::Fill(const QString& server, const QString& user, const QString& folder,
-                           const QList<FtpSite>& sites, const QString& anonymousPass, int pickedSite)
+                           const QList<FtpSite>& sites, const QString& anonymousPass, int pickedSite, int port)
 {
     setWindowTitle(QStringLiteral("unknown"));
     LabeledEditServerName->setText(server);
@@ -169,14 +171,21 @@ void TFormFtpConnect::Fill(const QString& server, const QString& user, const QSt
     ComboBoxServerEncording->setEditText(QString());
 
     const auto matches = [&](const FtpSite& site) { return site.Server == server && site.User == user; };
-    // Sites may share server and user (with other folders or options): the
-    // one picked is the one meant. Only a typed address takes the first.
-    if (pickedSite >= 0 && pickedSite < sites.size() && matches(sites[pickedSite])) {
-        LoadSite(sites[pickedSite], server, user, folder);
-    } else {
+    // Sites may share server and user (with other ports, folders or
+    // options): the one picked is the one meant. A typed address takes the
+    // first with the port it names, else the first: never another port's
+    // password when that port has a site of its own.
+    loadedSite_ = -1;
+    if (pickedSite >= 0 && pickedSite < sites.size() && matches(sites[pickedSite])) loadedSite_ = pickedSite;
+    for (qsizetype i = 0; loadedSite_ < 0 && port > 0 && i < sites.size(); ++i)
+        if (matches(sites[i]) && sites[i].Port == port) loadedSite_ = static_cast<int>(i);
+    if (loadedSite_ < 0) {
         const auto first = std::find_if(sites.begin(), sites.end(), matches);
-        if (first != sites.end()) LoadSite(*first, server, user, folder);
+        if (first != sites.end()) loadedSite_ = static_cast<int>(first - sites.begin());
     }
+    if (loadedSite_ >= 0) LoadSite(sites[loadedSite_], server, user, folder);
+    // The address's own port comes before a site's.
+    if (port > 0) LabeledEditPort->setText(QString::number(port));
     if (LabeledEditUserName->text().isEmpty()) LabeledEditUserName->setText(QStringLiteral("anonymous"));
     if (LabeledEditUserName->text() == QLatin1String("anonymous") && LabeledEditPassword->text().isEmpty())
         LabeledEditPassword->setText(anonymousPass);
@@ -213,15 +222,14 @@ std::int64_t TFormFtpConnect::GetTimeZoneMinutes() const
     return TimeZoneTextToMinutes(ComboBoxTimeZone->currentText());
 }
 
-int TFormFtpConnect::PortValue() const { return DecimalField(LabeledEditPort); }
+int TFormFtpConnect::PortValue() const { return DecimalField(LabeledEditPort, IsFtpPort); }
 
-int TFormFtpConnect::ReadTimeOutValue() const { return DecimalField(LabeledEditReadTimeOut); }
+int TFormFtpConnect::ReadTimeOutValue() const { return DecimalField(LabeledEditReadTimeOut, IsFtpReadTimeOut); }
 
 bool AskFtpConnect(QWidget* owner, const QString& host, int port, const QString& user, const QString& path,
                    FtpConnectSettings& out, int pickedSite)
 {
-    auto dialog = std::make_unique<TFormFtpConnect>(owner, host, user, path, pickedSite);
-    if (port > 0) dialog->LabeledEditPort->setText(QString::number(port));
+    auto dialog = std::make_unique<TFormFtpConnect>(owner, host, user, path, pickedSite, port);
     const bool ok = dialog->exec() == mr::Ok;
     if (ok) {
         out.Host = dialog->LabeledEditServerName->text();
@@ -238,6 +246,7 @@ bool AskFtpConnect(QWidget* owner, const QString& host, int port, const QString&
         out.TimeZoneMinutes = dialog->GetTimeZoneMinutes();
         out.MdtmLocal = dialog->CheckBoxMdtmLocal->isChecked();
         out.ShareSession = dialog->CheckBoxShareSession->isChecked();
+        out.Site = dialog->LoadedSite();
     }
     dialog.reset();
     QCoreApplication::processEvents();

@@ -1,9 +1,9 @@
 #pragma once
 // TFormFtpConnect: the connection dialog that the pane shows before it opens
-// a new FTP connection. Filled from the address (server, user, folder) and
-// the saved site the user picked, or for a typed address the first saved
-// site with the same server and user; saves nothing. The caller reads the
-// controls after OK (mr::Ok).
+// a new FTP connection. Filled from the address (server, user, folder, port)
+// and the saved site the user picked, or for a typed address the first saved
+// site with the same server and user, one with the address's port before
+// the others; saves nothing. The caller reads the controls after OK (mr::Ok).
 #include "controls/DialogForm.h"
 #include "foundation/Config1.h"
 
@@ -23,19 +23,22 @@ public:
     // Reads the saved sites and the anonymous password from Config1().
     // pickedSite: the index of the saved site the user picked for this
     // address, -1 for a typed one. A picked site whose server and user are
-    // not the address's is not used.
+    // not the address's is not used. port: the one the address names, 0 for
+    // none; it fills the port field, before a site's.
     TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder,
-                    int pickedSite = -1);
+                    int pickedSite = -1, int port = 0);
     // The same over a given site list.
     TFormFtpConnect(QWidget* owner, const QString& server, const QString& user, const QString& folder,
-                    const QList<FtpSite>& sites, const QString& anonymousPass, int pickedSite = -1);
+                    const QList<FtpSite>& sites, const QString& anonymousPass, int pickedSite = -1, int port = 0);
 
     // The time-zone text as minutes east of UTC.
     std::int64_t GetTimeZoneMinutes() const;
-    // The port and time-out fields as decimal integers; Exception for any
-    // other text.
+    // The port and time-out fields as decimal integers a connection can use
+    // (IsFtpPort, IsFtpReadTimeOut); Exception for any other text.
     int PortValue() const;
     int ReadTimeOutValue() const;
+    // The index of the saved site the dialog was filled from; -1: none.
+    int LoadedSite() const { return loadedSite_; }
 
     QTabWidget* PageControl1;
     LabeledEdit* LabeledEditServerName;
@@ -61,17 +64,20 @@ public slots:
 private:
     void Build();
     void Fill(const QString& server, const QString& user, const QString& folder, const QList<FtpSite>& sites,
-              const QString& anonymousPass, int pickedSite);
+              const QString& anonymousPass, int pickedSite, int port);
     void LoadSite(const FtpSite& site, const QString& server, const QString& user, const QString& folder);
+
+    int loadedSite_ = -1;
 };
 
 struct FtpConnectSettings;
 
 // The pane's step: shows the dialog filled from the address (and the saved
 // site picked for it, -1 for none) and reads it back after OK (false for
-// any other end). A port written in the address (port > 0) fills the port
-// field, before a saved site's. Throws Exception for a port or time-out that
-// is not a number. Pending events are processed after the dialog closes, so
-// the screen repaints before the connection is made.
+// any other end), with the site it was filled from. A port written in the
+// address (port > 0) fills the port field, before a saved site's. Throws
+// Exception for a port or time-out that is not a number a connection can
+// use. Pending events are processed after the dialog closes, so the screen
+// repaints before the connection is made.
 bool AskFtpConnect(QWidget* owner, const QString& host, int port, const QString& user, const QString& path,
                    FtpConnectSettings& out, int pickedSite = -1);

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -46,6 +47,7 @@ private slots:
     void NothingToOfferRefuses();
     void FileNameTakesThePageExtension();
     void OnlyOurWritingLibrariesGetPages();
+    void LabelsWithAMnemonicJumpToTheirControl();
 };
 
 void PackDialogTest::OptionTextsPerPage_data()
@@ -206,6 +208,18 @@ void PackDialogTest::OnlyOurWritingLibrariesGetPages()
     QCOMPARE(TFormPack::AvailablePackers(),
              (QStringList{QStringLiteral("7-ZIP32.DLL"), QStringLiteral("ZIP32J.DLL"), QStringLiteral("TAR32.DLL")}));
     SetConfig1(nullptr);
+}
+
+void PackDialogTest::LabelsWithAMnemonicJumpToTheirControl()
+{
+    // Without a buddy a label shows its "&" as it is: "(&S)" in place of "(S)".
+    TFormPack form(kAll, nullptr);
+    QStringList bare;
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        if (QString(label->text()).remove(QStringLiteral("&&")).contains(u'&') && !label->buddy())
+            bare << label->text();
+    }
+    QCOMPARE(bare, QStringList());
 }
 
 QTEST_MAIN(PackDialogTest)

@@ -5,10 +5,12 @@
 #include "commands/CmdFile.h"
 #include "filelist/core/FileData.h"
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "platform/TextFile.h"
 
 #include <QDateTime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace tree;
@@ -58,6 +60,21 @@ FILETIME64 WriteTime(const QString& path)
 {
     platform::FindData fd;
     return platform::GetFindData(path, fd) ? fd.LastWriteTime : 0;
+}
+
+// Whether the file system under folder stores t as a write time as it is:
+// ext4 holds 1901 to 2446, tmpfs and btrfs hold far more.
+bool FileSystemHolds(const QString& folder, const QDateTime& t)
+{
+    const QString probe = folder + QStringLiteral("/.probe");
+    File(probe, "");
+    const timespec wanted = platform::TimespecFromFileTime(platform::FileTimeFromDateTime(t));
+    const timespec times[2] = {{0, UTIME_OMIT}, wanted};
+    struct stat st {};
+    const bool holds = ::utimensat(AT_FDCWD, N(probe).c_str(), times, 0) == 0 && ::stat(N(probe).c_str(), &st) == 0
+                       && st.st_mtim.tv_sec == wanted.tv_sec;
+    ::unlink(N(probe).c_str());
+    return holds;
 }
 
 std::array<QString, 6> Texts(const QDateTime& t)
@@ -168,6 +185,79 @@ TEST_F(CmdFileMakeTest, ModifyAttributesAndNameOfAFolder)
     ::chmod(N(P("renamed")).c_str(), 0755);
 }
 
+// Modify logs 成功 only for what it did: a time the file system cannot hold
+// is refused and the file keeps its time (1601-01-01 00:00:00 is a time, not
+// "leave it"); read-only cannot be set on a symbolic link; and a read-only
+// file gets its time with its mode as it was.
+TEST_F(CmdFileMakeTest, ModifyLogsSuccessOnlyForWhatItDid)
+{
+    const QDateTime whole(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC); // no fractional seconds
+    const QDateTime leapDay(QDate(2020, 2, 29), QTime(13, 14, 15), Qt::LocalTime);
+    const auto date = [](std::array<QString, 6> texts) {
+        return [texts](ModifyQuestion& q) {
+            q.DateChanged = true;
+            q.DateTexts = texts;
+        };
+    };
+    struct Case {
+        const char* name;
+        bool link; // the entry is a symbolic link to a file
+        mode_t mode;
+        std::function<void(ModifyQuestion&)> answer;
+        const char* outcome; // of the item, as the log line ends
+        QDateTime time;      // the write time afterwards
+        QDateTime beyond;    // the row needs a file system that cannot hold this
+    };
+    const QDateTime first(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime last(QDate(9999, 12, 31), QTime(0, 0), Qt::LocalTime);
+    const Case cases[] = {
+        {"year 1500", false, 0644, date({"1500", "1", "1", "0", "0", "0"}),
+         ".... 失敗: %1: このファイルシステムには設定できない日時です(", whole, {}},
+        {"1601-01-01 00:00:00", false, 0644, date(Texts(first.toLocalTime())),
+         ".... 失敗: %1: このファイルシステムには設定できない日時です(", whole, first},
+        {"year 9999", false, 0644, date(Texts(last)), ".... 失敗: %1: このファイルシステムには設定できない日時です(",
+         whole, last},
+        {"time of a read-only file", false, 0464, date(Texts(leapDay)), ".... 成功", leapDay, {}},
+        {"read-only on a link", true, 0644,
+         [](ModifyQuestion& q) {
+             q.AttribChanged = true;
+             q.Attributes = 0x01;
+         },
+         ".... 失敗: %1: シンボリックリンクは読み取り専用にできません", whole, {}},
+    };
+    std::string skipped;
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.beyond.isValid() && FileSystemHolds(root, c.beyond)) {
+            skipped += std::string(skipped.empty() ? "" : ", ") + c.name;
+            continue;
+        }
+        const QString name = QStringLiteral("e%1").arg(++i);
+        const QString file = c.link ? P(name + ".file") : P(name);
+        File(file, "data", c.mode);
+        if (c.link)
+            Link(file, P(name));
+        platform::SetFileTimes(P(name), 0, platform::FileTimeFromDateTime(whole));
+        kelnor::FileData e = Entry(P(name));
+        questions.Modify = [&](ModifyQuestion& q) {
+            c.answer(q);
+            return mr::Ok;
+        };
+        QString outcome = QString::fromUtf8(c.outcome);
+        const bool done = !outcome.contains(u'%');
+        if (!done)
+            outcome = outcome.arg(P(name));
+        EXPECT_EQ(cmd->Modify(root, &e), done);
+        const QString item = QStringLiteral("Modify(%1): ").arg(c.link ? "Attrib" : "TimeStamp") + name + u' ';
+        EXPECT_EQ(LinesStartingWith(item + outcome).size(), 1) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(platform::DateTimeFromFileTime(WriteTime(P(name))), c.time.toUTC());
+        EXPECT_EQ(ModeOf(file), c.mode);
+        EXPECT_EQ(Read(P(name)), "data");
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "this file system holds the time of: " << skipped;
+}
+
 struct ModifyFailureCase {
     const char* name;
     std::function<void(ModifyQuestion&)> answer;
@@ -238,6 +328,57 @@ TEST_F(CmdFileMakeTest, ShortcutsAreDesktopEntriesAndAFailedOneDoesNotStopTheRes
     EXPECT_TRUE(platform::ReadTextFile(P("three.desktop")).text.contains("Type=Link"));
     EXPECT_EQ(LinesStartingWith("MakeShortCut: two.desktop .... 失敗").size(), 1);
     EXPECT_TRUE(Logged("MakeShortCut 終了 fail:1"));
+}
+
+// A shortcut is made only where nothing stands: a file, a symbolic link or a
+// link that leads nowhere fails the item with the reason and stays as it
+// was, and so does what the link leads to.
+TEST_F(CmdFileMakeTest, ShortcutNeverReplacesNorWritesThroughWhatStandsAtItsPath)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& link)> before;
+        bool made;
+    };
+    const Case cases[] = {
+        {"nothing there", [](const QString&) {}, true},
+        {"a file", [](const QString& link) { File(link, "mine"); }, false},
+        {"a link to a file",
+         [&](const QString& link) {
+             File(P("linked"), "mine");
+             Link(P("linked"), link);
+         },
+         false},
+        {"a dangling link", [&](const QString& link) { Link(P("nowhere"), link); }, false},
+    };
+    File(P("target"), "t");
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("s%1.desktop").arg(++i);
+        const QString link = P(name);
+        c.before(link);
+        struct stat was {};
+        ::lstat(N(link).c_str(), &was);
+        EXPECT_EQ(cmd->MakeShortCut({P("target")}, {link}, {}), c.made);
+        if (c.made) {
+            EXPECT_TRUE(platform::ReadTextFile(link).text.contains("Type=Link\n"));
+            EXPECT_TRUE(Logged("MakeShortCut: " + name + " .... 成功"));
+            continue;
+        }
+        EXPECT_EQ(LinesStartingWith("MakeShortCut: " + name + " .... 失敗: " + link + ": ").size(), 1)
+            << log.Lines().join(u'\n').toStdString();
+        struct stat is {};
+        ASSERT_EQ(::lstat(N(link).c_str(), &is), 0);
+        EXPECT_EQ(is.st_ino, was.st_ino);
+        EXPECT_EQ(is.st_mode, was.st_mode);
+        if (S_ISREG(is.st_mode)) {
+            EXPECT_EQ(Read(link), "mine");
+        }
+        EXPECT_EQ(Read(P("linked")), Exists(P("linked")) ? "mine" : "<missing>");
+        EXPECT_FALSE(Exists(P("nowhere")));
+    }
+    EXPECT_EQ(Read(P("target")), "t");
 }
 
 TEST_F(CmdFileMakeTest, ShortcutWithArgumentsRunsTheTargetWithThemQuoted)

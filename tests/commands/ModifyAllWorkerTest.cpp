@@ -50,9 +50,11 @@ ModifyAllSettings Renaming(bool subDir, bool files = true, bool dirs = true)
 
 } // namespace
 
+// The owner sets times without write permission: the mode stays as it was,
+// group write bit and all.
 TEST_F(ModifyAllTest, ReadOnlyFileGetsItsTimeAndStaysReadOnly)
 {
-    File(P("ro"), "x", 0444);
+    File(P("ro"), "x", 0464);
     File(P("rw"), "y");
     ModifyAllSettings s;
     s.ExecFile = true;
@@ -65,6 +67,9 @@ TEST_F(ModifyAllTest, ReadOnlyFileGetsItsTimeAndStaysReadOnly)
     EXPECT_EQ(WriteTime(P("ro")), kTime);
     EXPECT_EQ(WriteTime(P("rw")), kTime);
     EXPECT_TRUE(ReadOnly(P("ro")));
+    struct stat st {};
+    ::stat(N(P("ro")).c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0464u);
     EXPECT_FALSE(ReadOnly(P("rw")));
     EXPECT_TRUE(Logged("Modify(TimeStamp): ro .... 成功"));
     EXPECT_EQ(window.Panes, std::vector<quintptr>({1}));

@@ -1,5 +1,6 @@
 // The modify, bulk-modify and hash questions on the real dialogs: what the
-// dialog shows from the question and what comes back after OK or Cancel.
+// dialog shows from the question and what comes back after OK or Cancel; and
+// where a message box opens.
 #include "DialogTestUtil.h"
 #include "dialogs/DialogQuestions.h"
 #include "controls/AttribGroup.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -29,6 +31,7 @@ private slots:
     void HashVerifyLinesAndCancel();
     void ModifyAllReturnsTheSimpleReplaceRuleLiterally();
     void ModifyAllCancelled();
+    void MessageBoxOpensOverTheMainWindow();
 };
 
 void DialogQuestionsFormsTest::ModifyShowsTheEntryAndReturnsWhatWasTouched()
@@ -171,6 +174,30 @@ void DialogQuestionsFormsTest::ModifyAllCancelled()
     OnNextModal([](QDialog* d) { qobject_cast<TFormModifyAll*>(d)->ButtonCancel->click(); });
     QCOMPARE(questions.AskModifyAll(q), mr::Cancel);
     QVERIFY(!q.ChgFName);
+}
+
+void DialogQuestionsFormsTest::MessageBoxOpensOverTheMainWindow()
+{
+    // A main window at the first-start size in the screen's top left corner:
+    // a box in the middle of the screen would stand beside it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.resize(624, 441);
+    window.move(screen.topLeft());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QPoint centre;
+    OnNextModal([&](QDialog* modal) {
+        centre = modal->frameGeometry().center();
+        modal->done(mr::Ok);
+    });
+    DialogQuestions questions;
+    questions.MessageBox(QStringLiteral("本文"), QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Information);
+    const QPoint offset = centre - window.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("box centre %1,%2 off the window's").arg(offset.x()).arg(offset.y())));
 }
 
 QTEST_MAIN(DialogQuestionsFormsTest)

@@ -104,7 +104,7 @@ struct FakeSource : ListingSource {
         asked << path;
         ListingPlace where;
         place(path, where);
-        if (!folders.contains(where.innerFolder)) throw Exception(CannotListText(path));
+        if (!folders.contains(where.innerFolder)) throw Exception(CannotListLines(path));
         listing = folders[where.innerFolder];
         next = 0;
         ++opened;

@@ -7,6 +7,7 @@
 #include <QColor>
 
 #include <atomic>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -386,6 +387,26 @@ TEST_F(Config1Test, FtpSitesFollowCountAndUnscrambleTheirPassword)
     EXPECT_EQ(beyond.ReadTimeOut, 30);
     EXPECT_FALSE(beyond.Passive);
     EXPECT_EQ(beyond.Pass, "");
+}
+
+// A stored time-out no connection can use (0 ends every wait at once, a
+// negative one none, one past 2147483 s overflows as milliseconds) reads as
+// the default; the bounds themselves are kept.
+TEST_F(Config1Test, FtpSiteTimeOutsAConnectionCannotUseReadAsTheDefault)
+{
+    struct Case {
+        const char* stored;
+        int read;
+    };
+    const Case cases[] = {{"0", 30}, {"-1", 30}, {"2147484", 30}, {"1", 1}, {"2147483", 2147483}};
+    QString file = QStringLiteral("[FTP]\nCount=%1\n").arg(std::size(cases));
+    for (const Case& c : cases) file += QStringLiteral("%1ReadTimeOut=%2\n").arg(&c - cases).arg(c.stored);
+    WriteFile(Path(), file);
+    TConfig1 config(Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(config.GetFtpSite(static_cast<int>(&c - cases)).ReadTimeOut, c.read);
+    }
 }
 
 TEST_F(Config1Test, UserCommandsAndCountsAreCapped)

@@ -1,26 +1,13 @@
 #include "foundation/ConfigKey.h"
-#include "foundation/widgets/ActionKeys.h"
 
 #include "foundation/IniFileEx.h"
 
-#include <QAction>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// QAction needs a GUI application.
-void EnsureGuiApp()
-{
-    static int argc = 1;
-    static char name[] = "config_key_test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
 
 ActionEntry Action(const char* name, const char* category, TShortCut primary, QList<TShortCut> secondary = {})
 {
@@ -141,22 +128,4 @@ TEST_F(ConfigKeyTest, KeyFileReadsRemovesAndWrites)
     EXPECT_EQ(reread.ReadKey(QStringLiteral("ActionExit")), QString());
     EXPECT_EQ(reread.ReadKey(QStringLiteral("ActionMove")), QStringLiteral("0x0075,0x2075"));
     EXPECT_EQ(reread.ReadKey(QStringLiteral("ActionCopy")), QStringLiteral("0x0074"));
-}
-
-TEST(ActionEntryOf, TakesNameTextsCategoryAndShortcuts)
-{
-    EnsureGuiApp();
-    QAction action;
-    action.setObjectName(QStringLiteral("ActionExit"));
-    action.setText(QStringLiteral("終了(&X)"));
-    action.setStatusTip(QStringLiteral("プログラムを終了します"));
-    action.setProperty("Category", QStringLiteral("File"));
-    action.setShortcuts({ShortCutToKeySequence(scAlt | 0x73), ShortCutToKeySequence(0x51)});
-    const ActionEntry e = ActionEntryOf(&action);
-    EXPECT_EQ(e.Name, QStringLiteral("ActionExit"));
-    EXPECT_EQ(e.Caption, QStringLiteral("終了(&X)"));
-    EXPECT_EQ(e.Hint, QStringLiteral("プログラムを終了します"));
-    EXPECT_EQ(e.Category, QStringLiteral("File"));
-    EXPECT_EQ(e.ShortCut, scAlt | 0x73);
-    EXPECT_EQ(e.SecondaryShortCuts, QList<TShortCut>{0x51});
 }

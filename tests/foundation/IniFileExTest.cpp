@@ -72,6 +72,60 @@ TEST_F(IniFileExTest, ParsingSkipsCommentsBlankAndStrayLinesAndMergesRepeats)
     EXPECT_EQ(values, QStringList({"key=value with blanks", "other=2"}));
 }
 
+// Saved and read again by a fresh store (a restart), every value is the text
+// written: a bulk-rename rule " " -> "_" must not come back with an empty
+// search text, nor " - " as "-".
+TEST_F(IniFileExTest, ValuesReadBackExactlyWhateverTheyBeginOrEndWith)
+{
+    const QString values[] = {
+        QStringLiteral(" "),         QStringLiteral(" - "),          QStringLiteral("  lead"),
+        QStringLiteral("trail\t"),   QStringLiteral("\u3000wide"),   QStringLiteral("\""),
+        QStringLiteral("\"\""),       QStringLiteral("\" x \""),      QStringLiteral("\"quoted\""),
+        QStringLiteral("\"\"x\"\""),  QStringLiteral("\"prog\" \"%s\""), QStringLiteral("a \"b\" c"),
+        QStringLiteral(""),          QStringLiteral("plain"),
+    };
+    {
+        TMemIniFileEx ini(Path());
+        for (size_t i = 0; i < std::size(values); ++i)
+            ini.WriteString("ChgFName", QString::number(i), values[i]);
+        ini.UpdateFile();
+    }
+    TMemIniFileEx back(Path());
+    for (size_t i = 0; i < std::size(values); ++i)
+        EXPECT_EQ(back.ReadString("ChgFName", QString::number(i), "<missing>"), values[i]) << i;
+}
+
+// Lines written by hand or by an earlier version read as they always did;
+// only a quoted text with a blank or a quote at an edge inside loses its quotes.
+TEST_F(IniFileExTest, HandWrittenValuesReadAsWritten)
+{
+    struct Case {
+        const char* line;
+        QString value;
+    };
+    const Case cases[] = {
+        {"k =  value with blanks  ", QStringLiteral("value with blanks")},
+        {"k = \"a\" ", QStringLiteral("\"a\"")},
+        {"k=\"prog\" \"%s\"", QStringLiteral("\"prog\" \"%s\"")},
+        {"k=\"\"", QStringLiteral("\"\"")},
+        {"k=\"", QStringLiteral("\"")},
+        {"k=\" - \"", QStringLiteral(" - ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteFile(Path(), QStringLiteral("[S]\n") + QString::fromUtf8(c.line) + u'\n');
+        TMemIniFileEx ini(Path());
+        EXPECT_EQ(ini.ReadString("S", "k", "<missing>"), c.value);
+        // Saving it again gives a line that reads the same.
+        ini.UpdateFile();
+        EXPECT_EQ(TMemIniFileEx(Path()).ReadString("S", "k", "<missing>"), c.value);
+    }
+    // A value that reads back as it stands is written so, as before.
+    TMemIniFileEx ini(Path());
+    ini.WriteString("S", "k", QStringLiteral("\"prog\" \"%s\""));
+    EXPECT_EQ(ini.GetText(), QStringLiteral("[S]\nk=\"prog\" \"%s\"\n"));
+}
+
 TEST_F(IniFileExTest, LineBreaksInValuesCannotInjectKeys)
 {
     TMemIniFileEx ini(Path());

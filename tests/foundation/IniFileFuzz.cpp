@@ -1,6 +1,8 @@
 // libFuzzer target: any bytes as a settings file, read as the program reads
 // one (byte-order mark, UTF-8 or CP932), every value through every reader.
-// What the store writes back must read back to the same text.
+// What the store writes back must read back to the same text and the same
+// values; the bytes as one value, written and read again, are that value
+// (line breaks and NULs become blanks, as the writer says).
 #include "foundation/IniFileEx.h"
 
 #include <sys/mman.h>
@@ -41,7 +43,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again.Parse(text);
         if (again.Format() != text)
             std::abort();
+        for (const QString& section : sections) {
+            QStringList keys;
+            ini.ReadSection(section, keys);
+            for (const QString& key : keys) {
+                const QString* value = again.FindValue(section, key);
+                if (!value || *value != ini.ReadString(section, key, QString()))
+                    std::abort();
+            }
+        }
     }
+    QString value = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    IniDocument written;
+    written.SetValue(QStringLiteral("S"), QStringLiteral("k"), value);
+    IniDocument read;
+    read.Parse(written.Format());
+    for (QChar& c : value)
+        if (c == u'\r' || c == u'\n' || c == QChar(0))
+            c = u' ';
+    const QString* back = read.FindValue(QStringLiteral("S"), QStringLiteral("k"));
+    if (!back || *back != value)
+        std::abort();
     ::close(fd);
     return 0;
 }

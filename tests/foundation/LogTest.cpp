@@ -262,9 +262,14 @@ TEST_F(LogTest, OutsideTextsStayOneVisibleLineAtEveryLevel)
          QStringLiteral("<U+202A>a<U+202B><U+202C><U+202D>")},
         {"isolates", QChar(0x2066) + QStringLiteral("a") + QChar(0x2067) + QChar(0x2068) + QChar(0x2069),
          QStringLiteral("<U+2066>a<U+2067><U+2068><U+2069>")},
+        {"bidirectional marks", QStringLiteral("a\u200Eb\u200Fc\u061Cd"),
+         QStringLiteral("a<U+200E>b<U+200F>c<U+061C>d")},
+        {"zero-width blank, joiners, word joiner, U+FEFF", QStringLiteral("\u200Ba\u200Cb\u200Dc\u2060d\uFEFF"),
+         QStringLiteral("<U+200B>a<U+200C>b<U+200D>c<U+2060>d<U+FEFF>")},
+        {"annotation marks", QStringLiteral("\uFFF9a\uFFFAb\uFFFB"), QStringLiteral("<U+FFF9>a<U+FFFA>b<U+FFFB>")},
         {"a text that ends its own line", QStringLiteral("226 done\r\n"), QStringLiteral("226 done")},
-        {"plain text, backslashes and marks kept", QStringLiteral("コピー a\\nb ") + QChar(0x200F),
-         QStringLiteral("コピー a\\nb ") + QChar(0x200F)},
+        {"plain text and backslashes kept", QStringLiteral("コピー a\\nb ") + QChar(0x05D0),
+         QStringLiteral("コピー a\\nb ") + QChar(0x05D0)},
     };
     Receiver r;
     QStringList buffered;
@@ -312,6 +317,58 @@ TEST_F(LogTest, AReportOfSeveralLinesIsWrittenLineByLineEachShownAsOne)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("] x\\ny  1")));
     EXPECT_EQ(ReportLines(QString()), QStringList{});
+}
+
+// A message of the program's own over several lines (an archive that cannot
+// be read, a folder that cannot be listed) is written a line each, without
+// its blank lines, whether logged as an error or as an item's failure; a
+// line break inside a line (in a name) is still shown, and a text that is
+// not the program's own stays one line.
+TEST_F(LogTest, TheProgramsOwnLinesAreWrittenAsLinesAndNamesInsideStayEscaped)
+{
+    struct Case {
+        const char* what;
+        Exception error;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"archive that cannot be read",
+         Exception(QStringList{QStringLiteral("/d/bad\nname.zip"), QStringLiteral("アーカイブを読み込めません。"),
+                               QStringLiteral("libarchive: truncated")}),
+         {QStringLiteral("/d/bad\\nname.zip"), QStringLiteral("アーカイブを読み込めません。"),
+          QStringLiteral("libarchive: truncated")}},
+        {"blank lines and CR LF between",
+         Exception(QStringList{QStringLiteral("/x"), QStringLiteral("ディレクトリが変更できません。"), QString(),
+                               QStringLiteral("No such file or directory")},
+                   QStringLiteral("\r\n")),
+         {QStringLiteral("/x"), QStringLiteral("ディレクトリが変更できません。"), QStringLiteral("No such file or directory")}},
+        {"one text with a line break", Exception(QStringLiteral("550 a\r\nb")), {QStringLiteral("550 a\\r\\nb")}},
+    };
+    Receiver r;
+    TLog log(QString(), LogDebug, &r, appevent::OpLogLines, nullptr, LogInfo);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList taken;
+        log.Error(c.error);
+        log.TakeBuffer(taken);
+        QStringList expected;
+        for (const QString& line : c.shown)
+            expected << QStringLiteral("0") + line;
+        EXPECT_EQ(taken, expected);
+
+        {
+            TLog1 scope(QStringLiteral("UnPack"), &log);
+            scope.BeginItem(QStringLiteral("UnPack"), QStringLiteral("a.zip"));
+            scope.FailException(c.error);
+        }
+        log.TakeBuffer(taken);
+        expected = QStringList{QStringLiteral("1UnPack: a.zip ....")};
+        expected << QStringLiteral("1UnPack: a.zip .... 失敗: ") + c.shown[0];
+        for (const QString& line : c.shown.mid(1))
+            expected << QStringLiteral("1") + line;
+        expected << QStringLiteral("1UnPack 終了 fail:1");
+        EXPECT_EQ(taken, expected);
+    }
 }
 
 TEST_F(LogTest, AnItemHasOneOutcomeAndALaterOneGetsItsOwnLine)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -261,6 +262,8 @@ TEST_F(FtpExTest, SjisNamesAreCodePage932BothWays)
         {"IBM kanji", QStringLiteral("髙橋.txt"), QByteArray("\xfb\xfc\x8b\xb4.txt")},
         {"NEC and IBM signs, full-width tilde", QStringLiteral("㈱ⅰ～.txt"), QByteArray("\x87\x8a\xfa\x40\x81\x60.txt")},
         {"ASCII backslash and tilde", QStringLiteral("a\\b~.txt"), QByteArray("a\\b~.txt")},
+        // Typed, a sign that three codes read as goes out as its JIS code.
+        {"because sign", QStringLiteral("∵.txt"), QByteArray("\x81\xe6.txt")},
         {"not in code page 932", QStringLiteral("\U0001F600.txt"), QByteArray()},
         {"yen sign (reads back as a backslash)", QStringLiteral("¥.txt"), QByteArray()},
         {"wave dash (reads back as a full-width tilde)", QStringLiteral("〜.txt"), QByteArray()},
@@ -296,10 +299,73 @@ TEST_F(FtpExTest, SjisNamesAreCodePage932BothWays)
             if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) all.push_back(e->d_name);
         ::closedir(d);
     }
-    EXPECT_EQ(all.size(), 3u + 4u);
+    EXPECT_EQ(all.size(), 3u + 5u);
     // Names that are not UTF-8 are beyond the temporary folder's clean-up.
     for (const Case& c : cases)
         if (!c.onDisk.isEmpty()) ::unlink((pub + c.onDisk.toStdString()).c_str());
+}
+
+// Code page 932 reads some codes as a character whose code is another one
+// (NEC row 13, the NEC-selected IBM rows, part of FA 4A-FA 5B). Each listed
+// name still reaches its own file: twins that read alike, and a lone name
+// whose character would go out as other bytes.
+TEST_F(FtpExTest, SjisNamesThatReadAlikeEachReachTheirOwnFile)
+{
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> onDisk; // names that read as the same text
+    };
+    const Case cases[] = {
+        {"IBM kanji, NEC-selected and IBM codes", {QByteArray("\xee\xe0.txt"), QByteArray("\xfb\xfc.txt")}},
+        {"because sign, JIS, NEC and IBM codes",
+         {QByteArray("\x81\xe6.txt"), QByteArray("\x87\x9a.txt"), QByteArray("\xfa\x5b.txt")}},
+        {"a trail byte that is ASCII", {QByteArray("\xed\x40.txt"), QByteArray("\xfa\x5c.txt")}},
+        {"NEC row 13 alone", {QByteArray("\x87\x90.txt")}},
+    };
+    TFtpEx conn;
+    server.Configure(conn);
+    conn.SetServerEncoding(QStringLiteral("SJIS"));
+    conn.Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QStringLiteral("/pub/t%1").arg(&c - cases);
+        server.MakeDir(folder.mid(1));
+        const std::string disk = server.Root().toStdString() + folder.toStdString() + '/';
+        const auto onDisk = [&](const QByteArray& name) { return ::access((disk + name.toStdString()).c_str(), F_OK) == 0; };
+        for (size_t i = 0; i < c.onDisk.size(); ++i) {
+            const int fd = ::open((disk + c.onDisk[i].toStdString()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            const std::string data = "file " + std::to_string(i);
+            ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+            ::close(fd);
+        }
+        conn.ChangeDirEx(folder);
+        conn.ListDir(true);
+        // Each name on the disk is listed once, as a name that goes back as it.
+        std::map<QByteArray, QString> listed;
+        for (const FtpListItem& item : conn.DirectoryListing) listed[conn.NameEncode(item.FileName)] = item.FileName;
+        ASSERT_EQ(listed.size(), c.onDisk.size()) << Names(conn.DirectoryListing).join(u' ').toStdString();
+        for (size_t i = 0; i < c.onDisk.size(); ++i) {
+            SCOPED_TRACE(c.onDisk[i].toHex().toStdString());
+            ASSERT_EQ(listed.count(c.onDisk[i]), 1u);
+            const QString name = listed[c.onDisk[i]];
+            EXPECT_EQ(conn.SizeEx(name), 6);
+            const QString back = local.filePath(QStringLiteral("back.txt"));
+            EXPECT_TRUE(ErrorOf([&] { conn.GetEx(name, back, true, false); }).isEmpty());
+            EXPECT_EQ(ReadLocal(back), QByteArray("file ") + QByteArray::number(static_cast<int>(i)));
+        }
+        // Renamed and deleted by the listed names: only that file changes.
+        conn.RenameEx(listed[c.onDisk.front()], QStringLiteral("renamed.txt"), true);
+        EXPECT_EQ(server.Read(folder.mid(1) + QStringLiteral("/renamed.txt")), QByteArray("file 0"));
+        EXPECT_FALSE(onDisk(c.onDisk.front()));
+        if (c.onDisk.size() > 1) {
+            conn.DeleteEx(listed[c.onDisk.back()]);
+            EXPECT_FALSE(onDisk(c.onDisk.back()));
+        }
+        for (size_t i = 1; i + 1 < c.onDisk.size(); ++i) EXPECT_TRUE(onDisk(c.onDisk[i]));
+        // Names that are not UTF-8 are beyond the temporary folder's clean-up.
+        for (const QByteArray& name : c.onDisk) ::unlink((disk + name.toStdString()).c_str());
+    }
 }
 
 // Names read from the server and sent back are the same bytes on its disk;
@@ -326,6 +392,9 @@ TEST_F(FtpExTest, NamesPassAsBytesAndUnsendableNamesAreRefused)
          QByteArray()},
         {"SJIS site, a stray byte kept", QStringLiteral("SJIS"), QByteArray("\x80x.txt"),
          QStringLiteral("renamed_名前.txt"), QByteArray("renamed_\x96\xbc\x91\x4f.txt")},
+        // U+20089 is U+D840 U+DC89: its second half is no stray byte.
+        {"UTF-8 site, a kanji beyond the BMP", QStringLiteral("UTF-8"), QByteArray("\xf0\xa0\x82\x89.txt"),
+         QStringLiteral("renamed_\U00020089.txt"), QByteArray("renamed_\xf0\xa0\x82\x89.txt")},
     };
     const std::string pub = server.Root().toStdString() + "/pub/";
     for (const Case& c : cases) {

@@ -95,20 +95,26 @@ private slots:
 
     // Sites that share server and user: the one picked fills the dialog;
     // a typed address (no pick), or a pick that is not this address, takes
-    // the first.
+    // the first with the address's port, else the first. The address's port
+    // is the one shown.
     void pickedSiteFillsTheDialog_data()
     {
         QTest::addColumn<int>("picked");
+        QTest::addColumn<int>("port");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("second picked") << 1 << QStringLiteral("second");
-        QTest::newRow("first picked") << 0 << QStringLiteral("first");
-        QTest::newRow("typed") << -1 << QStringLiteral("first");
-        QTest::newRow("other server picked") << 2 << QStringLiteral("first");
-        QTest::newRow("past the list") << 3 << QStringLiteral("first");
+        QTest::newRow("second picked") << 1 << 0 << QStringLiteral("second");
+        QTest::newRow("first picked") << 0 << 0 << QStringLiteral("first");
+        QTest::newRow("typed") << -1 << 0 << QStringLiteral("first");
+        QTest::newRow("other server picked") << 2 << 0 << QStringLiteral("first");
+        QTest::newRow("past the list") << 3 << 0 << QStringLiteral("first");
+        QTest::newRow("typed with the second's port") << -1 << 2121 << QStringLiteral("second");
+        QTest::newRow("typed with a port of no site") << -1 << 2200 << QStringLiteral("first");
+        QTest::newRow("first picked, the second's port") << 0 << 2121 << QStringLiteral("first");
     }
     void pickedSiteFillsTheDialog()
     {
         QFETCH(int, picked);
+        QFETCH(int, port);
         QFETCH(QString, shown);
         FtpSite first = Site(QStringLiteral("first"), QStringLiteral("host"), QStringLiteral("alice"));
         first.Pass = QStringLiteral("pw1");
@@ -123,11 +129,12 @@ private slots:
         second.ListOpt = QStringLiteral("-l");
         const FtpSite other = Site(QStringLiteral("other"), QStringLiteral("elsewhere"), QStringLiteral("alice"));
         TFormFtpConnect f(nullptr, QStringLiteral("host"), QStringLiteral("alice"), QStringLiteral("/d"),
-                          {first, second, other}, kAnon, picked);
+                          {first, second, other}, kAnon, picked, port);
         QCOMPARE(f.windowTitle(), shown);
         const bool isSecond = shown == QLatin1String("second");
+        QCOMPARE(f.LoadedSite(), isSecond ? 1 : 0);
         QCOMPARE(f.LabeledEditPassword->text(), isSecond ? QStringLiteral("pw2") : QStringLiteral("pw1"));
-        QCOMPARE(f.PortValue(), isSecond ? 2121 : 21);
+        QCOMPARE(f.PortValue(), port > 0 ? port : isSecond ? 2121 : 21);
         QCOMPARE(f.ComboBoxServerEncording->currentText(), isSecond ? QStringLiteral("SJIS") : QString());
         QCOMPARE(f.CheckBoxPassive->isChecked(), isSecond);
         QCOMPARE(f.CheckBoxUseMLST->isChecked(), isSecond);
@@ -173,13 +180,41 @@ private slots:
         QCOMPARE(f.GetTimeZoneMinutes(), minutes);
     }
 
+    // A port or time-out the connection could not use is an error like
+    // text that is no number: a time-out of 0 would end every wait at once,
+    // a negative one none, and past 2147483 seconds it overflows.
+    void badPortOrTimeoutIsAnError_data()
+    {
+        QTest::addColumn<bool>("isPort");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("port not a number") << true << QStringLiteral("21x") << false;
+        QTest::newRow("port 0") << true << QStringLiteral("0") << false;
+        QTest::newRow("port past 65535") << true << QStringLiteral("65557") << false;
+        QTest::newRow("port 65535") << true << QStringLiteral("65535") << true;
+        QTest::newRow("time-out empty") << false << QString() << false;
+        QTest::newRow("time-out 0") << false << QStringLiteral("0") << false;
+        QTest::newRow("time-out negative") << false << QStringLiteral("-1") << false;
+        QTest::newRow("time-out past 2147483 s") << false << QStringLiteral("2147484") << false;
+        QTest::newRow("time-out 2147483 s") << false << QStringLiteral("2147483") << true;
+        QTest::newRow("time-out 1 s") << false << QStringLiteral("1") << true;
+    }
     void badPortOrTimeoutIsAnError()
     {
+        QFETCH(bool, isPort);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
         TFormFtpConnect f(nullptr, QStringLiteral("h"), QStringLiteral("u"), QString(), {}, kAnon);
-        f.LabeledEditPort->setText(QStringLiteral("21x"));
-        QVERIFY_THROWS_EXCEPTION(Exception, f.PortValue());
-        f.LabeledEditReadTimeOut->setText(QString());
-        QVERIFY_THROWS_EXCEPTION(Exception, f.ReadTimeOutValue());
+        (isPort ? f.LabeledEditPort : f.LabeledEditReadTimeOut)->setText(text);
+        bool thrown = false;
+        try {
+            const int value = isPort ? f.PortValue() : f.ReadTimeOutValue();
+            QCOMPARE(value, text.toInt());
+        } catch (const Exception& e) {
+            thrown = true;
+            QCOMPARE(e.Message(), QStringLiteral("'%1' は有効な整数値ではありません").arg(text));
+        }
+        QCOMPARE(thrown, !ok);
     }
 
     void connectButtonAndEscapeGiveTheResults()

@@ -407,6 +407,90 @@ TEST_F(FtpModify, BulkRenameNeverReplacesAndRefusesNamesThatAreNotPlain)
     EXPECT_FALSE(Exists(QStringLiteral("z.txt")));
 }
 
+// Renames never replace, whether the server answers SIZE or not: where it
+// does not, the folder's listing finds the name.
+TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    enum Via { F2, Bulk, Connection };
+    struct Case {
+        const char* what;
+        QStringList serverArgs;
+        Via via;
+        const char* to;
+        bool renamed;
+    };
+    const QStringList noSize{QStringLiteral("--refuse"), QStringLiteral("SIZE")};
+    const Case cases[] = {
+        {"one entry, SIZE", {}, F2, "b.txt", false},
+        {"one entry, no SIZE", noSize, F2, "b.txt", false},
+        {"bulk rename, no SIZE", noSize, Bulk, "b.txt", false},
+        {"the connection's own check, no SIZE", noSize, Connection, "b.txt", false},
+        {"one entry, no SIZE, a free name", noSize, F2, "c.txt", true},
+        {"bulk rename, no SIZE, a free name", noSize, Bulk, "c.txt", true},
+    };
+    // The backend makes it the workers' main window: it outlives them all.
+    PaneWindow window;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedLog log;
+        FtpServer server(c.serverArgs);
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("o/a.txt"), "mine");
+        server.MakeFile(QStringLiteral("o/b.txt"), "theirs");
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Connect();
+        const QString to = QString::fromLatin1(c.to);
+        bool ok = false;
+        QString error;
+        switch (c.via) {
+        case F2: {
+            ProgressAnswers answers;
+            answers.Modify = [&](FtpModifyQuestion& q) {
+                q.NameChanged = true;
+                q.Name = to;
+                return true;
+            };
+            TCmdFtp cmd(&window, appevent::RefreshPanes, &conn);
+            kelnor::FileData e;
+            e.SetName(QStringLiteral("a.txt"));
+            ok = cmd.Modify(QStringLiteral("/o"), &e);
+            break;
+        }
+        case Bulk: {
+            ModifyAllParams rule;
+            rule.Mode = ChgFNameReplace;
+            rule.Src = QStringLiteral("a.txt");
+            rule.Dst = to;
+            FtpModifyAllSettings s;
+            s.ChgFName = true;
+            TFtpModifyAll worker(&conn, {QStringLiteral("/o/a.txt")}, s, rule, CurrentOperationContext());
+            RunWorker(worker);
+            ok = worker.Succeeded;
+            break;
+        }
+        case Connection:
+            try {
+                conn.RenameEx(QStringLiteral("/o/a.txt"), QStringLiteral("/o/") + to, true);
+                ok = true;
+            } catch (const Exception& e) {
+                error = e.Message();
+            }
+            break;
+        }
+        EXPECT_EQ(ok, c.renamed);
+        EXPECT_EQ(server.Read(QStringLiteral("o/b.txt")), QByteArray("theirs"));
+        EXPECT_EQ(server.Read(QStringLiteral("o/") + (c.renamed ? to : QStringLiteral("a.txt"))), QByteArray("mine"));
+        if (!c.renamed) {
+            EXPECT_TRUE((log.Lines().join(u'\n') + error).contains(QStringLiteral("既に存在するためRenameできません")))
+                << log.Lines().join(u'\n').toStdString();
+        }
+    }
+    ResetCommandState();
+}
+
 // --- The backend -----------------------------------------------------------------------
 
 class Backend : public FtpModify {

@@ -8,6 +8,7 @@
 #include "tests/filelist/PathRuleCases.h"
 #include "platform/FileTime.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,20 +30,24 @@ protected:
     }
 
     // What the dialog would hand back: the address's server, port (21 when
-    // it names none) and folder, unless the test sets another port.
-    bool Ask(const QString& host, int addressPort, const QString& user, const QString& path, FtpConnectSettings& s)
+    // it names none) and folder, unless the test sets another port, and the
+    // saved site filledFrom.
+    bool Ask(const QString& host, int addressPort, const QString& user, const QString& path, int site,
+             FtpConnectSettings& s)
     {
         ++asked;
         lastAskUser = user;
         lastAskPort = addressPort;
+        lastAskSite = site;
         if (cancel) return false;
         s.Host = host;
-        s.Port = port > 0 ? port : addressPort > 0 ? addressPort : 21;
+        s.Port = port != 0 ? port : addressPort > 0 ? addressPort : 21;
         s.User = user.isEmpty() ? QStringLiteral("user") : user;
         s.Password = QStringLiteral("secret");
         s.Dir = path;
         s.Passive = true;
-        s.ReadTimeoutSeconds = 20;
+        s.ReadTimeoutSeconds = seconds;
+        s.Site = filledFrom;
         return true;
     }
 
@@ -60,7 +65,7 @@ protected:
             pane.Open(address, place);
         } catch (const Exception& e) {
             // Only the pane's own refusal; a malformed address passes on.
-            if (!e.Message().startsWith(kelnor::CannotListText(address))) throw;
+            if (!e.Message().startsWith(kelnor::CannotListLines(address).join(u'\n'))) throw;
             return l;
         }
         l.found = true;
@@ -80,11 +85,13 @@ protected:
     int asked = 0;
     bool cancel = false;
     int port = 0;
+    int seconds = 20;
+    int filledFrom = -1;
     int lastAskPort = -1;
+    int lastAskSite = -2;
     QString lastAskUser;
-    TFtpPaneListing pane{[this](const QString& h, int n, const QString& u, const QString& p, FtpConnectSettings& s) {
-                             return Ask(h, n, u, p, s);
-                         }};
+    TFtpPaneListing pane{[this](const QString& h, int n, const QString& u, const QString& p, int site,
+                                FtpConnectSettings& s) { return Ask(h, n, u, p, site, s); }};
 };
 
 TEST_F(FtpPaneListingTest, FirstListingConnectsAndStartsWithTheParent)
@@ -164,6 +171,75 @@ TEST_F(FtpPaneListingTest, PortInTheAddressReachesTheDialogAndStaysInTheAddress)
     ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub"), QStringLiteral("127.0.0.1")).found);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(lastAskPort, 0);
+}
+
+// A connection made again for the address of the last one, as after the
+// server dropped it, is made with the saved site the last one was made
+// with; another address, or one after the pane left FTP, with none.
+TEST_F(FtpPaneListingTest, AConnectionMadeAgainForItsAddressTakesItsSite)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> between;
+        QString user;
+        int site;
+    };
+    const Case cases[] = {
+        {"the server dropped it", [&] { pane.FtpConnection->Disconnect(); }, QStringLiteral("user"), 1},
+        {"a folder refused, the connection gone", [&] { List(QStringLiteral("user"), QStringLiteral("/missing")); },
+         QStringLiteral("user"), 1},
+        {"another user", [] {}, QStringLiteral("anonymous"), -1},
+        {"the pane left FTP", [&] { pane.Leave(); }, QStringLiteral("user"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pane.Leave();
+        filledFrom = 1;
+        ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub")).found);
+        EXPECT_EQ(lastAskSite, -1);
+        EXPECT_EQ(pane.ConnectionSite(), 1);
+        c.between();
+        filledFrom = -1;
+        ASSERT_TRUE(List(c.user, QStringLiteral("/pub")).found);
+        EXPECT_EQ(lastAskSite, c.site);
+    }
+}
+
+// Numbers from the dialog that the connection cannot use: a time-out is
+// bounded (0 would end every wait at once, a negative one none, and past
+// 2147483 seconds it overflows), a port past 65535 is refused, never cut to
+// another port.
+TEST_F(FtpPaneListingTest, TimeOutIsBoundedAndAPortOutOfRangeRefused)
+{
+    struct Case {
+        const char* what;
+        int seconds;
+        int portAbove; // added to the server's port
+        int readTimeout; // milliseconds; 0: refused
+    };
+    const Case cases[] = {
+        {"as given", 30, 0, 30000},
+        {"zero", 0, 0, 1000},
+        {"negative", -1, 0, 1000},
+        {"past what milliseconds hold", 3000000, 0, 2147483000},
+        {"a port past 65535", 20, 65536, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pane.Leave();
+        seconds = c.seconds;
+        port = server.Port() + c.portAbove;
+        CapturedLog log;
+        const Listing l = List(QStringLiteral("user"), QStringLiteral("/pub"));
+        ASSERT_EQ(l.found, c.readTimeout != 0);
+        if (!l.found) {
+            EXPECT_FALSE(pane.FtpConnection);
+            EXPECT_TRUE(log.Lines().join(u'\n').contains(QString::number(port))) << log.Lines().join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_TRUE(pane.FtpConnection);
+        EXPECT_EQ(pane.FtpConnection->ReadTimeout, c.readTimeout);
+    }
 }
 
 TEST(FtpAddress, HostAndPortSplitFromTheAddress)
@@ -254,7 +330,7 @@ TEST_F(FtpPaneListingTest, CancelOrFailureLeavesNoConnection)
 TEST(FtpPaneListing, PathRulesStayBelowTheServersRootAddress)
 {
     TFtpPaneListing listing(
-        [](const QString&, int, const QString&, const QString&, FtpConnectSettings&) { return false; });
+        [](const QString&, int, const QString&, const QString&, int, FtpConnectSettings&) { return false; });
     kelnor::ListingPlace place;
     place.scheme = QStringLiteral("ftp");
     place.user = QStringLiteral("u");

@@ -113,14 +113,15 @@ TEST_F(Transfer, WalkErrorsEndTheOperation)
         QStringList Dests;
         QString Message;
     };
-    // The log writes the message's line break escaped, so one item stays one line.
+    // The message is the program's own over two lines: the log writes a line
+    // each, never the line break itself.
     const Case cases[] = {
         {"unequal lists", {QStringLiteral("/one/a.txt")}, {}, QStringLiteral("対象のファイル数が合っていない")},
         {"second folder", {QStringLiteral("/one/a.txt"), QStringLiteral("/two/b.txt")},
          {local + QStringLiteral("/a.txt"), local + QStringLiteral("/b.txt")},
-         QStringLiteral("ファイルが存在しません\\r\\n/two/b.txt")},
+         QStringLiteral("失敗: ファイルが存在しません\n/two/b.txt\n")},
         {"letter case", {QStringLiteral("/one/A.txt")}, {local + QStringLiteral("/A.txt")},
-         QStringLiteral("ファイルが存在しません\\r\\n/one/A.txt")},
+         QStringLiteral("失敗: ファイルが存在しません\n/one/A.txt\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -502,6 +503,8 @@ TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
                                        .entryList({QStringLiteral(".vesk2-*")}, QDir::Files | QDir::Hidden);
         EXPECT_EQ(hidden.size(), c.HiddenLeft) << hidden.join(u' ').toStdString();
         for (const QString& name : hidden) EXPECT_TRUE(text.contains(QStringLiteral("/up/") + name)) << text.toStdString();
+        // A note follows the reply on its line, without the reply's line end.
+        EXPECT_FALSE(text.contains(QStringLiteral("\\r\\n"))) << text.toStdString();
     }
     ResetCommandState();
 }

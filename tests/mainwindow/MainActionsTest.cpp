@@ -769,8 +769,10 @@ private slots:
     }
 
     // Two saved sites for one server and user, with one address: the one
-    // picked is the one connected with (its port, its encoding), and a
-    // connection made for the other is not reused.
+    // picked is the one connected with (its port, its encoding), also when
+    // the server drops the connection and F5 connects again, and a
+    // connection made for the other is not reused. A typed address takes
+    // the site with its port.
     void pickedSiteIsTheOneConnectedWith()
     {
         FtpServer server;
@@ -785,28 +787,54 @@ private slots:
                              "1ServerEncording=SJIS\r\n1Passive=1\r\n")
                   .arg(server.Port()));
         TFrameFileList* frame = w_->TabSetLeft->Frame(0);
-        const auto pick = [&](int site, int port) {
+        // The title of the dialog shown while go runs; the port typed into
+        // it unless 0.
+        const auto shown = [&](int port, const std::function<void()>& go) {
             QString title;
             OnNextModal([&title, port](QDialog* d) {
                 auto* f = static_cast<TFormFtpConnect*>(d);
                 title = f->windowTitle();
-                f->LabeledEditPort->setText(QString::number(port));
+                if (port) f->LabeledEditPort->setText(QString::number(port));
                 f->LabeledEditPassword->setText(QStringLiteral("secret"));
                 f->ButtonOk->click();
             });
-            dialogs_->LogDiskAnswer = QStringLiteral("ftp://user@127.0.0.1/");
-            dialogs_->LogDiskSite = site;
-            w_->Action("ActionLogDisk")->Execute();
+            go();
             return title;
         };
+        const auto goTo = [&](const QString& address, int site) {
+            dialogs_->LogDiskAnswer = address;
+            dialogs_->LogDiskSite = site;
+            w_->Action("ActionLogDisk")->Execute();
+        };
+        const auto pick = [&](int site, int port) {
+            return shown(port, [&] { goTo(QStringLiteral("ftp://user@127.0.0.1/"), site); });
+        };
+        // The server drops the connection; F5 makes a new one.
+        const auto reconnect = [&] {
+            return shown(0, [&] {
+                frame->FtpListing().FtpConnection->Disconnect();
+                w_->Action("ActionUpdate")->Execute();
+            });
+        };
+        const QString cp932 = QStringLiteral("①番.txt");
         // The site's own port: the first site's would refuse the connection.
         QCOMPARE(pick(1, server.Port()), QStringLiteral("sjis"));
-        QVERIFY2(Names(LeftView()).contains(QStringLiteral("①番.txt")), qPrintable(Names(LeftView()).join(u' ')));
+        QVERIFY2(Names(LeftView()).contains(cp932), qPrintable(Names(LeftView()).join(u' ')));
         QVERIFY(frame->FtpListing().FtpConnection && frame->FtpListing().FtpConnection->Passive);
+        QCOMPARE(reconnect(), QStringLiteral("sjis"));
+        QVERIFY2(Names(LeftView()).contains(cp932), qPrintable(Names(LeftView()).join(u' ')));
         QCOMPARE(pick(0, server.Port()), QStringLiteral("plain"));
-        QVERIFY(!Names(LeftView()).contains(QStringLiteral("①番.txt")));
+        QVERIFY(!Names(LeftView()).contains(cp932));
         QVERIFY(Names(LeftView()).contains(platform::FromNativeName("\x87\x40\x94\xd4.txt")));
         QVERIFY(frame->FtpListing().FtpConnection && !frame->FtpListing().FtpConnection->Passive);
+        // The site picked, though the other one has the port now in use.
+        QCOMPARE(reconnect(), QStringLiteral("plain"));
+        QVERIFY(!Names(LeftView()).contains(cp932));
+        // Typed, from a local folder: the site with the typed port.
+        goTo(Right() + QStringLiteral("/*"), -1);
+        QCOMPARE(shown(0, [&] { goTo(QStringLiteral("ftp://user@127.0.0.1:%1/").arg(server.Port()), -1); }),
+                 QStringLiteral("sjis"));
+        QVERIFY2(Names(LeftView()).contains(cp932), qPrintable(Names(LeftView()).join(u' ')));
         dialogs_->LogDiskSite = -1;
         // A name that is not UTF-8 is beyond the temporary folder's clean-up.
         ::unlink(name.c_str());

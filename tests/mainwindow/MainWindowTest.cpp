@@ -767,6 +767,23 @@ private slots:
         }
     }
 
+    // The program's own message over several lines (a folder that cannot be
+    // listed) is in the log a line each, as the message box shows it, never
+    // with its line breaks written out as "\n".
+    void folderThatCannotBeListedIsLoggedLineByLine()
+    {
+        auto w = Start();
+        const QString missing = dir_->path() + QStringLiteral("/missing");
+        questions_.Texts.clear();
+        w->ComboBoxPathHistory->setEditText(missing + QStringLiteral("/*"));
+        emit w->ComboBoxPathHistory->lineEdit()->returnPressed();
+        QCOMPARE(questions_.Texts.size(), 1);
+        Flush(w.get());
+        const QString memo = w->MemoLog->toPlainText();
+        QVERIFY2(memo.contains(QStringLiteral("\nディレクトリが変更できません。\n..._|￣|○\n")), qPrintable(memo));
+        QVERIFY2(!memo.contains(QStringLiteral("\\n")), qPrintable(memo));
+    }
+
     // F2 on an entry of a local or an FTP pane, marked or only under the
     // cursor: the entry is renamed and the pane lists it under its new name,
     // although marked entries hold off the pane's ordinary refreshes.

@@ -379,9 +379,8 @@ private slots:
                                                 + link + QStringLiteral(")\r\n\r\n設定保存先は") + where));
         QVERIFY(!QFile::exists(link));
 
-        // Yes: a launcher entry; a second run replaces it.
+        // Yes: a launcher entry; a second run leaves it and says why.
         questions_->Answer = mr::Yes;
-        Write(link, "old");
         a->trigger();
         QCOMPARE(host_->Shown, QStringList{});
         const QString text = QString::fromUtf8(Read(link));
@@ -389,7 +388,11 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("\nType=Application\n")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("\nExec=") + Program() + exec + u'\n'), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("\nPath=") + Prog() + u'\n'));
-        QVERIFY(OpLog().join(u'\n').contains(QStringLiteral("MakeShortCut")));
+        QVERIFY(OpLog().join(u'\n').contains(QStringLiteral("MakeShortCut: ") + file + QStringLiteral(" .... 成功")));
+        Write(link, "mine");
+        a->trigger();
+        QCOMPARE(Read(link), QByteArray("mine"));
+        QVERIFY(OpLog().join(u'\n').contains(QStringLiteral("MakeShortCut: ") + file + QStringLiteral(" .... 失敗: ") + link));
         // Only Desktop Entry files land on the desktop.
         QCOMPARE(QDir(Desktop()).entryList(QDir::Files), QStringList{file});
     }

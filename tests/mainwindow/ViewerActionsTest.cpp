@@ -19,6 +19,7 @@
 #include "mainwindow/VeskAction.h"
 #include "mainwindow/ViewerActions.h"
 #include "platform/Exception.h"
+#include "tests/dialogs/DialogTestUtil.h"
 #include "tests/mainwindow/TestActionHost.h"
 
 #include <QApplication>
@@ -27,9 +28,12 @@
 #include <QImage>
 #include <QMap>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -150,13 +154,15 @@ struct XdgScope {
 };
 
 // What the shell-program group opens and starts, instead of doing it; Find
-// knows the programs in Path (a name is found as "/bin/" + name).
+// knows the programs in Path (a name is found as "/bin/" + name). Real:
+// programs are found and started as the program does.
 struct FakeShellLauncher {
     QList<Start> Opened;
     QList<ShellLauncher::Failed> Failed; // the opener's report of each
     QList<Start> Started;
     QStringList Path;
     bool StartWorks = true;
+    bool Real = false;
     ShellLauncher Make()
     {
         ShellLauncher l;
@@ -167,9 +173,13 @@ struct FakeShellLauncher {
         };
         l.Start = [this](const QString& program, const QStringList& args, const QString& folder) {
             Started << Start{program, args, folder};
-            return StartWorks;
+            if (Real)
+                return DefaultShellLauncher().Start(program, args, folder);
+            return StartWorks ? QString() : program + QStringLiteral(" (refused)");
         };
         l.Find = [this](const QString& program) {
+            if (Real)
+                return DefaultShellLauncher().Find(program);
             if (!Path.contains(program))
                 return QString();
             return program.contains(u'/') ? program : QStringLiteral("/bin/") + program;
@@ -192,6 +202,7 @@ private slots:
     void FileManagerOpensThePanesFolderAndSaysWhyItCannot();
     void TerminalStartsInThePanesFolder_data();
     void TerminalStartsInThePanesFolder();
+    void TerminalThatCannotStartSaysWhy();
     void TrashOpensTheDesktopViewOrTheTrashFolderInThePane();
     void MacroTesterRepeatsWithTheLastTextUntilCancelled();
     void CommandLineHelpIsShown();
@@ -200,6 +211,7 @@ private slots:
     void HandedOverViewerClosedMeanwhileGetsANewOne();
     void ContextMenuGetsTheSelectionOrTheCursorEntry();
     void OtherPanesGetNoMenuNorFileManagerNorTerminal();
+    void AskedTextOpensOverTheAskingWindow();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -246,7 +258,7 @@ void ViewerActionsTest::init()
     launcher_ = FakeShellLauncher();
     reported_.clear();
     shell_ = std::make_unique<TShellProgramActions>(
-        *host_, [this](const QString& why) { reported_ << why; }, launcher_.Make());
+        *host_, [this](const QStringList& why) { reported_ << why.join(u'\n'); }, launcher_.Make());
     shell_->Connect();
 }
 
@@ -358,7 +370,7 @@ void ViewerActionsTest::TerminalStartsInThePanesFolder_data()
                                         << QStringList{} << none;
     QTest::newRow("does not start") << QByteArray("myterm --hold") << QStringList{"myterm"} << false
                                     << "/bin/myterm" << QStringList{"--hold"}
-                                    << QStringLiteral("端末を起動できません。\n/bin/myterm");
+                                    << QStringLiteral("端末を起動できません。\n/bin/myterm (refused)");
 }
 
 void ViewerActionsTest::TerminalStartsInThePanesFolder()
@@ -387,6 +399,25 @@ void ViewerActionsTest::TerminalStartsInThePanesFolder()
     QVERIFY(launcher_.Opened.isEmpty());
     QVERIFY(!host_->Action("ActionCmdPromptAdmin")->isEnabled());
     QVERIFY(!host_->Action("ActionExtRunAdmin")->isEnabled());
+}
+
+// The pane's folder is no folder any more (an archive pane's, or one
+// replaced meanwhile): the message gives the system's reason, not only the
+// terminal's name, and no made-up reason beside it.
+void ViewerActionsTest::TerminalThatCannotStartSaysWhy()
+{
+    const QString folder = dir_->filePath(QStringLiteral("files"));
+    QVERIFY(QDir(folder).removeRecursively());
+    WriteFile(folder);
+    launcher_.Real = true;
+    qputenv("TERMINAL", "/bin/true --hold");
+    host_->Run("ActionCmdPrompt");
+    qunsetenv("TERMINAL");
+    QCOMPARE(host_->Shown.size(), 1);
+    const QString shown = host_->Shown[0];
+    QVERIFY2(shown.startsWith(QStringLiteral("端末を起動できません。\n/bin/true")), qPrintable(shown));
+    QVERIFY2(shown.contains(QString::fromLocal8Bit(strerror(ENOTDIR))), qPrintable(shown));
+    QVERIFY2(!shown.contains(QString::fromLocal8Bit(strerror(ENOENT))), qPrintable(shown));
 }
 
 void ViewerActionsTest::TrashOpensTheDesktopViewOrTheTrashFolderInThePane()
@@ -551,6 +582,31 @@ void ViewerActionsTest::OtherPanesGetNoMenuNorFileManagerNorTerminal()
     host_->left.FileList->SetPaneKind(kelnor::ListingKind::Local);
     menu_->PopupFor(&host_->left, QPoint(5, 5));
     QCOMPARE(menus, 1);
+}
+
+void ViewerActionsTest::AskedTextOpensOverTheAskingWindow()
+{
+    // A window at the main window's first-start size in the screen's top left
+    // corner: a question in the middle of the screen would stand beside it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.resize(624, 441);
+    window.move(screen.topLeft());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QPoint centre;
+    OnNextModal([&](QDialog* modal) {
+        centre = modal->frameGeometry().center();
+        modal->reject();
+    });
+    ActionDialogs dialogs;
+    QString text = QStringLiteral("100");
+    QVERIFY(!dialogs.InputQuery(QStringLiteral("拡大/縮小"), QStringLiteral("拡大率(%)"), text));
+    const QPoint offset = centre - window.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("question centre %1,%2 off the window's").arg(offset.x()).arg(offset.y())));
 }
 
 QTEST_MAIN(ViewerActionsTest)

@@ -566,11 +566,17 @@ TEST(FileOps, AttributesAndTimesFollowTheLinuxRule)
     ::stat(N(d + "/f").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 
-    // A link is left alone; its target keeps its mode.
+    // A link has no mode of its own: read-only is refused while the link
+    // reads as writable (its target is), not reported as done, and its
+    // target keeps its mode; clearing it is nothing to do.
     ASSERT_EQ(::symlink("f", N(d + "/link").c_str()), 0);
-    SetFileAttributes(d + "/link", FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(ErrnoOf([&] { SetFileAttributes(d + "/link", FILE_ATTRIBUTE_READONLY); }), ENOTSUP);
+    SetFileAttributes(d + "/link", FILE_ATTRIBUTE_NORMAL);
     ::stat(N(d + "/f").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+    WriteFile(d + "/ro", "x", 0444);
+    ASSERT_EQ(::symlink("ro", N(d + "/rolink").c_str()), 0);
+    EXPECT_EQ(ErrnoOf([&] { SetFileAttributes(d + "/rolink", FILE_ATTRIBUTE_READONLY); }), 0);
 
     const FILETIME64 access = kUnixEpochFileTime + 10000000ULL * 1000, write = kUnixEpochFileTime + 10000000ULL * 2000;
     SetFileTimes(d + "/f", access, write);
@@ -587,10 +593,9 @@ TEST(FileOps, AttributesAndTimesFollowTheLinuxRule)
 TEST(FileOps, TemporaryNamesAreCreatedUnique)
 {
     QTemporaryDir dir;
-    const QString f1 = MakeTempFile("vsk", dir.path()), f2 = MakeTempFile("vsk", dir.path());
-    const QString d1 = MakeTempDirectory("vsk", dir.path());
-    EXPECT_NE(f1, f2);
-    for (const QString& p : {f1, f2, d1}) {
+    const QString d1 = MakeTempDirectory("vsk", dir.path()), d2 = MakeTempDirectory("vsk", dir.path());
+    EXPECT_NE(d1, d2);
+    for (const QString& p : {d1, d2}) {
         EXPECT_TRUE(p.startsWith(dir.path() + "/vsk")) << p.toStdString();
         EXPECT_TRUE(Exists(p));
     }

@@ -24,8 +24,5 @@ TEST(FileTime, TDateTimeCountsLocalDaysFrom1899)
 {
     const QDateTime local(QDate(2000, 1, 1), QTime(12, 0), Qt::LocalTime);
     EXPECT_DOUBLE_EQ(TDateTimeFromQDateTime(local), 36526.5);
-    EXPECT_EQ(QDateTimeFromTDateTime(36526.5), local);
-    const FILETIME64 ft = FileTimeFromDateTime(local);
-    EXPECT_DOUBLE_EQ(TDateTimeFromFileTime(ft), 36526.5);
-    EXPECT_EQ(FileTimeFromTDateTime(36526.5), ft);
+    EXPECT_DOUBLE_EQ(TDateTimeFromQDateTime(local.toUTC()), 36526.5);
 }

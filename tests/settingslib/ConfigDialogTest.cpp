@@ -385,10 +385,20 @@ private slots:
                 site->LabeledEditPort->setText(QStringLiteral("21x"));
                 site->ButtonOk->click(); // port no number
                 QVERIFY(site->isVisible());
+                site->LabeledEditPort->setText(QStringLiteral("65557"));
+                site->ButtonOk->click(); // no port
+                QVERIFY(site->isVisible());
                 site->LabeledEditPort->setText(QStringLiteral("2121"));
                 site->LabeledEditReadTimeOut->setText(QStringLiteral("30s"));
                 site->ButtonOk->click(); // time-out no number
                 QVERIFY(site->isVisible());
+                // A time-out of 0 would end every wait at once; one past
+                // 2147483 s does not fit in milliseconds.
+                for (const char* timeOut : {"0", "-1", "2147484"}) {
+                    site->LabeledEditReadTimeOut->setText(QString::fromLatin1(timeOut));
+                    site->ButtonOk->click();
+                    QVERIFY(site->isVisible());
+                }
                 site->LabeledEditReadTimeOut->setText(QStringLiteral("45"));
                 site->LabeledEditPass->setText(QStringLiteral("ひみつ"));
                 OnNextModal(fill, f.get());
@@ -404,7 +414,9 @@ private slots:
         QCOMPARE(shown, 2);
         QCOMPARE(list->count(), 3);
         QCOMPARE(list->item(2)->text(), QStringLiteral("three"));
-        QCOMPARE(questions.Asked.size(), 4);
+        QCOMPARE(questions.Asked.size(), 8);
+        QCOMPARE(questions.Asked.at(2).Text, QStringLiteral("'65557' は有効な整数値ではありません"));
+        QCOMPARE(questions.Asked.at(4).Text, QStringLiteral("'0' は有効な整数値ではありません"));
         QCOMPARE(questions.Asked.last().Text, QStringLiteral("同じ設定(サーバ名とユーザ名が同じ)が存在します"));
 
         // Editing keeps its own server and user; MLST disables LIST options.

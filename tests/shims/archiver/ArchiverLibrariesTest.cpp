@@ -447,6 +447,26 @@ QStringList EntriesBelow(const QString& folder)
     return out;
 }
 
+// What a pane shows inside an archive at inner (folders with a trailing
+// "/"), sorted; "<not a folder>" where the pane would not open.
+QStringList PaneNames(TArchiveListing& listing, const QString& archive, const QString& inner, const char* dll)
+{
+    kelnor::ListingPlace place;
+    try {
+        listing.Open(archive + QLatin1Char('/') + inner, place);
+    } catch (const OsError&) {
+        return QStringList{QStringLiteral("<not a folder>")};
+    }
+    EXPECT_EQ(place.archiverName, QString::fromUtf8(dll));
+    QStringList names;
+    kelnor::FileData e;
+    while (listing.Next(e))
+        names.append(e.GetName() + (e.IsDirectory() ? QStringLiteral("/") : QString()));
+    listing.Close();
+    names.sort();
+    return names;
+}
+
 // Damage that only a checksum reveals: the payload is noise, which every
 // format here stores as it is, and one byte of it is changed (or one byte of
 // the stream's closing check). The extraction fails with the library's
@@ -1123,27 +1143,12 @@ TEST_F(ArchiverLibraries, PaneListingWalksRealArchives)
         const QString archive = root + QStringLiteral("pane.") + QString::fromUtf8(c.format);
         ASSERT_TRUE(fixture::WriteArchive(archive, c.format, tree));
         TArchiveListing listing;
-        auto list = [&](const QString& inner) {
-            QStringList names;
-            kelnor::ListingPlace place;
-            try {
-                listing.Open(archive + QLatin1Char('/') + inner, place);
-            } catch (const OsError&) {
-                return QStringList{QStringLiteral("<nothing>")};
-            }
-            EXPECT_EQ(place.archiverName, QString::fromUtf8(c.dll));
-            kelnor::FileData e;
-            while (listing.Next(e))
-                names.append(e.GetName() + (e.IsDirectory() ? QStringLiteral("/") : QString()));
-            listing.Close();
-            names.sort();
-            return names;
-        };
+        auto list = [&](const QString& inner) { return PaneNames(listing, archive, inner, c.dll); };
         EXPECT_EQ(list(QStringLiteral("*")), (QStringList{QStringLiteral("../"), QStringLiteral("Docs/"), QStringLiteral("docs/"),
                                                           QStringLiteral("top.txt"), QStringLiteral("写真/")}));
         EXPECT_EQ(list(QStringLiteral("docs/*")), (QStringList{QStringLiteral("../"), QStringLiteral("a.txt"), QStringLiteral("img/")}));
         EXPECT_EQ(list(QStringLiteral("写真/*")), (QStringList{QStringLiteral("../"), QStringLiteral("c.jpg")}));
-        EXPECT_EQ(list(QStringLiteral("none/*")), QStringList{QStringLiteral("<nothing>")});
+        EXPECT_EQ(list(QStringLiteral("none/*")), QStringList{QStringLiteral("<not a folder>")});
         // Typed with a trailing "/", a folder is listed whole, as a local one is.
         EXPECT_EQ(list(QStringLiteral("docs/")), list(QStringLiteral("docs/*")));
         EXPECT_EQ(list(QString()), list(QStringLiteral("*")));
@@ -1187,20 +1192,7 @@ TEST_F(ArchiverLibraries, FoldersNamedLikePatternsOpenThroughMasks)
         SetConfig1(std::make_unique<TConfig1>(root + QStringLiteral("v.ini")));
         auto list = [&](const QString& inner) {
             TArchiveListing listing;
-            kelnor::ListingPlace place;
-            QStringList names;
-            try {
-                listing.Open(archive + QLatin1Char('/') + inner, place);
-            } catch (const std::exception&) {
-                return QStringList{QStringLiteral("<not a folder>")};
-            }
-            EXPECT_EQ(place.archiverName, QString::fromUtf8(c.dll));
-            kelnor::FileData e;
-            while (listing.Next(e))
-                names.append(e.GetName() + (e.IsDirectory() ? QStringLiteral("/") : QString()));
-            listing.Close();
-            names.sort();
-            return names;
+            return PaneNames(listing, archive, inner, c.dll);
         };
         for (const QString& f : folders) {
             SCOPED_TRACE(f.toStdString());

@@ -849,7 +849,10 @@ TEST_F(ArchiverLibraries, FailedPackKeepsAFileSavedOverItsTemporaryNameMeanwhile
 {
     const QString base = Fresh(QStringLiteral("src"));
     ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("new.txt"), "new"));
-    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("made.tar"), "tar", {{"old.bin", fixture::Noise(64 * 1024, 3)}}));
+    // Half of it is more than a pipe holds: the feed ends only after the
+    // pack has opened the archive again for its carry-over (it first opens
+    // it to see whether it is compressed), so the end is met there.
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("made.tar"), "tar", {{"old.bin", fixture::Noise(2 * 1024 * 1024, 3)}}));
     const QByteArray old = ReadFile(root + QStringLiteral("made.tar"));
     const QString archive = root + QStringLiteral("x.tar");
     ASSERT_EQ(::mkfifo(archive.toLocal8Bit().constData(), 0600), 0);

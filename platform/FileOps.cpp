@@ -87,6 +87,19 @@ struct CopyOutcome {
     throw OsError(OsError::WholeMessage{}, err, QStringList{message, note + QStringLiteral(": ") + kept});
 }
 
+// Throws the failure (err, message) after the file this program made was
+// taken back (removal): where it stays, changed since (changed) or not
+// removable (stuck), the error names it (kept).
+[[noreturn]] void ThrowAfterTakingBack(MadeFileRemoval removal, int err, const QString& message, const QString& changed,
+                                       const QString& stuck, const QString& kept)
+{
+    if (removal == MadeFileRemoval::Changed)
+        ThrowKeeping(err, message, changed, kept);
+    if (removal == MadeFileRemoval::Failed)
+        ThrowKeeping(err, message, stuck, kept);
+    throw OsError(OsError::WholeMessage{}, err, message);
+}
+
 // Rethrows the copy's failure e, naming the partial file when its removal
 // (removal) left it in place.
 [[noreturn]] void RethrowNamingPartial(const OsError& e, MadeFileRemoval removal, const QString& partial)
@@ -481,17 +494,9 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
         ThrowKeeping(err, message, QStringLiteral("移動先は置き換え済みのため、コピーを残しました"), destination);
     if (err == ENOENT)
         ThrowKeeping(err, message, QStringLiteral("移動元が見当たらないため、コピーを残しました"), destination);
-    switch (RemoveMadeFile(AT_FDCWD, d.c_str(), copied.Made)) {
-    case MadeFileRemoval::Removed:
-    case MadeFileRemoval::Gone:
-        throw OsError(OsError::WholeMessage{}, err, message);
-    case MadeFileRemoval::Changed:
-        ThrowKeeping(err, message, QStringLiteral("移動先はコピーの後に変更されたため、削除せずに残しました"),
-                     destination);
-    case MadeFileRemoval::Failed:
-        ThrowKeeping(err, message, QStringLiteral("移動先のコピーを削除できませんでした"), destination);
-    }
-    throw OsError(OsError::WholeMessage{}, err, message);
+    ThrowAfterTakingBack(RemoveMadeFile(AT_FDCWD, d.c_str(), copied.Made), err, message,
+                         QStringLiteral("移動先はコピーの後に変更されたため、削除せずに残しました"),
+                         QStringLiteral("移動先のコピーを削除できませんでした"), destination);
 }
 
 namespace detail {
@@ -519,17 +524,9 @@ void RenameNoReplaceFallback(const std::string& oldPath, const std::string& newP
             // removed the old name, which leaves the new one all there is).
             const int err = errno;
             const QString message = OsError(err, FromNativeName(oldPath)).Message();
-            switch (RemoveMadeFile(AT_FDCWD, newPath.c_str(), made)) {
-            case MadeFileRemoval::Removed:
-            case MadeFileRemoval::Gone:
-                break;
-            case MadeFileRemoval::Changed:
-                ThrowKeeping(err, message, QStringLiteral("新しい名前のファイルは変更されたため、削除せずに残しました"),
-                             newName);
-            case MadeFileRemoval::Failed:
-                ThrowKeeping(err, message, QStringLiteral("新しい名前のファイルを削除できませんでした"), newName);
-            }
-            throw OsError(OsError::WholeMessage{}, err, message);
+            ThrowAfterTakingBack(RemoveMadeFile(AT_FDCWD, newPath.c_str(), made), err, message,
+                                 QStringLiteral("新しい名前のファイルは変更されたため、削除せずに残しました"),
+                                 QStringLiteral("新しい名前のファイルを削除できませんでした"), newName);
         }
         if (linkErr == EEXIST) Throw(EEXIST, newName);
         if (linkErr != EPERM && linkErr != EOPNOTSUPP && linkErr != EMLINK) Throw(linkErr, newName);

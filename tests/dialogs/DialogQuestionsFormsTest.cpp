@@ -2,6 +2,7 @@
 // dialog shows from the question and what comes back after OK or Cancel; and
 // where a message box opens.
 #include "DialogTestUtil.h"
+#include "ModalPlacement.h"
 #include "dialogs/DialogQuestions.h"
 #include "controls/AttribGroup.h"
 #include "controls/LabeledEdit.h"
@@ -178,26 +179,13 @@ void DialogQuestionsFormsTest::ModifyAllCancelled()
 
 void DialogQuestionsFormsTest::MessageBoxOpensOverTheMainWindow()
 {
-    // A main window at the first-start size in the screen's top left corner:
-    // a box in the middle of the screen would stand beside it.
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QWidget window;
-    window.resize(624, 441);
-    window.move(screen.topLeft());
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-
-    QPoint centre;
-    OnNextModal([&](QDialog* modal) {
-        centre = modal->frameGeometry().center();
-        modal->done(mr::Ok);
-    });
     DialogQuestions questions;
-    questions.MessageBox(QStringLiteral("本文"), QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Information);
-    const QPoint offset = centre - window.frameGeometry().center();
-    QVERIFY2(offset.manhattanLength() <= 4,
-             qPrintable(QStringLiteral("box centre %1,%2 off the window's").arg(offset.x()).arg(offset.y())));
+    const std::optional<QPoint> offset = ModalOffsetOverASmallWindow([&] {
+        questions.MessageBox(QStringLiteral("本文"), QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Information);
+    });
+    QVERIFY(offset);
+    QVERIFY2(offset->manhattanLength() <= 4,
+             qPrintable(QStringLiteral("box centre %1,%2 off the window's").arg(offset->x()).arg(offset->y())));
 }
 
 QTEST_MAIN(DialogQuestionsFormsTest)

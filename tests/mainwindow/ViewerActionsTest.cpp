@@ -20,6 +20,7 @@
 #include "mainwindow/ViewerActions.h"
 #include "platform/Exception.h"
 #include "tests/dialogs/DialogTestUtil.h"
+#include "tests/dialogs/ModalPlacement.h"
 #include "tests/mainwindow/TestActionHost.h"
 
 #include <QApplication>
@@ -586,27 +587,13 @@ void ViewerActionsTest::OtherPanesGetNoMenuNorFileManagerNorTerminal()
 
 void ViewerActionsTest::AskedTextOpensOverTheAskingWindow()
 {
-    // A window at the main window's first-start size in the screen's top left
-    // corner: a question in the middle of the screen would stand beside it.
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QWidget window;
-    window.resize(624, 441);
-    window.move(screen.topLeft());
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-
-    QPoint centre;
-    OnNextModal([&](QDialog* modal) {
-        centre = modal->frameGeometry().center();
-        modal->reject();
-    });
     ActionDialogs dialogs;
     QString text = QStringLiteral("100");
-    QVERIFY(!dialogs.InputQuery(QStringLiteral("拡大/縮小"), QStringLiteral("拡大率(%)"), text));
-    const QPoint offset = centre - window.frameGeometry().center();
-    QVERIFY2(offset.manhattanLength() <= 4,
-             qPrintable(QStringLiteral("question centre %1,%2 off the window's").arg(offset.x()).arg(offset.y())));
+    const std::optional<QPoint> offset = ModalOffsetOverASmallWindow(
+        [&] { QVERIFY(!dialogs.InputQuery(QStringLiteral("拡大/縮小"), QStringLiteral("拡大率(%)"), text)); });
+    QVERIFY(offset);
+    QVERIFY2(offset->manhattanLength() <= 4,
+             qPrintable(QStringLiteral("question centre %1,%2 off the window's").arg(offset->x()).arg(offset->y())));
 }
 
 QTEST_MAIN(ViewerActionsTest)

@@ -6,7 +6,6 @@
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
-#include "ftp/FtpRemoteLookup.h"
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
 
@@ -712,22 +711,20 @@ void TFtpEx::RemoveDirEx(const QString& path)
     CheckReply();
 }
 
-void TFtpEx::RenameEx(const QString& oldName, const QString& newName, bool refuseExisting)
+void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryProbe* refuseExisting)
 {
     const QByteArray from = Encoded(QStringLiteral("RNFR"), oldName);
     const QByteArray to = Encoded(QStringLiteral("RNTO"), newName);
     if (to.contains('\r') || to.contains('\n') || to.contains('\0'))
         throw Exception(QStringLiteral("FTPコマンドに改行またはNUL文字は使えません"));
     if (refuseExisting) {
-        // SIZE finds files only, and nothing on a server without it: where
-        // it gives no size, the listing of the new name's folder decides.
-        // Listing changes the folder, so names relative to this one are
-        // looked for, and renamed, from here.
+        // The probe may list the new name's folder, which changes the
+        // folder: names relative to this one are looked for, and renamed,
+        // from here.
         const bool relative = !oldName.startsWith(u'/') || !newName.startsWith(u'/');
         const QString here = relative ? GetCurrentDir() : QString();
         const QString target = newName.startsWith(u'/') ? newName : CombinePath(here, newName, u'/');
-        platform::FindData existing;
-        const bool exists = FtpRemoteLookup(this).Find(target, existing);
+        const bool exists = refuseExisting->Exists(target);
         if (relative) ChangeDirEx(here);
         if (exists) throw Exception(QStringLiteral("既に存在するためRenameできません"));
     }

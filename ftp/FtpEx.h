@@ -34,6 +34,17 @@
 
 enum TIdFTPTransferType { ftASCII, ftBinary };
 
+// Whether an entry stands at a remote path: RenameEx asks it before a
+// rename that must replace nothing. The program's is FtpRemoteLookup, which
+// looks past a server without SIZE.
+class FtpEntryProbe {
+public:
+    virtual bool Exists(const QString& path) = 0;
+
+protected:
+    ~FtpEntryProbe() = default;
+};
+
 // A listing holds at most this many entries; past it ListDir raises
 // "一覧が大きすぎます", as past 96 MiB of bytes. Both keep a listing, and the
 // pane's entries made from it, well under a gigabyte.
@@ -123,10 +134,9 @@ public:
     void MakeDirEx(const QString& path);
     void DeleteEx(const QString& name);
     void RemoveDirEx(const QString& path);
-    // RNFR/RNTO. With refuseExisting, a new name that exists (SIZE gives its
-    // size, or else its folder's listing holds it) raises
+    // RNFR/RNTO. With refuseExisting, a new name that it finds raises
     // "既に存在するためRenameできません" before anything is renamed.
-    void RenameEx(const QString& oldName, const QString& newName, bool refuseExisting);
+    void RenameEx(const QString& oldName, const QString& newName, FtpEntryProbe* refuseExisting = nullptr);
     std::uint16_t QuoteEx(const QString& command);
     void SiteEx(const QString& command);
 

@@ -38,12 +38,11 @@ QString FtpListItemModeText(const FtpListItem& item)
 
 void ftpmodify::RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, const QString& from, const QString& to)
 {
-    // SIZE finds files only, and nothing on a server without it: the
-    // folder's listing decides then. CWD finds a folder that a listing may
-    // not show; a server may let a folder be renamed over an empty one.
-    platform::FindData existing;
-    if (lookup.Find(to, existing) || connection.ChangeDirTest(to)) throw Exception(kExists);
-    connection.RenameEx(from, to, false);
+    // The lookup finds files past a server without SIZE; CWD finds a folder
+    // that a listing may not show (a server may let a folder be renamed over
+    // an empty one).
+    if (connection.ChangeDirTest(to)) throw Exception(kExists);
+    connection.RenameEx(from, to, &lookup);
     lookup.Removed(from);
     lookup.Stored(to);
 }

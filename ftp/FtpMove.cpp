@@ -130,7 +130,7 @@ void TDirFtpMove::OnFile(const FtpListItem& find, QString& source, QString& dest
             return;
         }
     }
-    Connection->RenameEx(source, destination, false);
+    Connection->RenameEx(source, destination);
     Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
     Remote.Removed(source);
     Remote.Stored(destination);
@@ -149,7 +149,7 @@ bool TDirFtpMove::OnEnterDir(const FtpListItem& find, QString& source, QString& 
         Log->BeginItem(QStringLiteral("FtpMoveDir"), find.FileName);
         Thread->SetStatusText(find.FileName, true);
         try {
-            Connection->RenameEx(source, destination, false);
+            Connection->RenameEx(source, destination);
             Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
             Remote.Removed(source);
             Remote.Stored(destination);

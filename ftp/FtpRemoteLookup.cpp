@@ -63,6 +63,12 @@ bool FtpRemoteLookup::Find(const QString& path, platform::FindData& out)
     return true;
 }
 
+bool FtpRemoteLookup::Exists(const QString& path)
+{
+    platform::FindData found;
+    return Find(path, found);
+}
+
 void FtpRemoteLookup::Stored(const QString& path)
 {
     const auto cached = listed_.find(Parent(path));

@@ -5,22 +5,23 @@
 // folder's listing decides. Listings are taken once per folder and kept in
 // step with what the operation itself stores or takes away there, so a
 // server that refuses SIZE never has a file overwritten unasked.
+#include "ftp/FtpEx.h"
 #include "platform/FindFile.h"
 
 #include <QString>
 #include <cstdint>
 #include <map>
 
-class TFtpEx;
-
-class FtpRemoteLookup {
+class FtpRemoteLookup : public FtpEntryProbe {
 public:
     explicit FtpRemoteLookup(TFtpEx* connection) : connection_(connection) {}
+    virtual ~FtpRemoteLookup() = default;
 
     // The entry at path (size, MDTM time where there is one, else the
     // listing's, the folder bit); false when there is none. Throws the
     // connection's transport failures only.
     bool Find(const QString& path, platform::FindData& out);
+    bool Exists(const QString& path) override;
     // The operation has put an entry at path, or taken the one there away.
     void Stored(const QString& path);
     void Removed(const QString& path);

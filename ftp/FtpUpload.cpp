@@ -178,7 +178,7 @@ bool TDirFtpUpload::RemoveOwnFile(const QString& path)
 void TDirFtpUpload::Rename(const QString& from, const QString& to)
 {
     try {
-        Connection->RenameEx(from, to, false);
+        Connection->RenameEx(from, to);
     } catch (const FtpTransportError&) {
         throw;
     } catch (const Exception&) {

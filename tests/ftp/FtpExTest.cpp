@@ -1,5 +1,6 @@
 // The FTP connection against a real server (pyftpdlib on 127.0.0.1).
 #include "FtpServerFixture.h"
+#include "ftp/FtpRemoteLookup.h"
 
 #include "platform/NativeName.h"
 #include "tests/platform/ReusedInode.h"
@@ -170,10 +171,12 @@ TEST_F(FtpExTest, FolderAndFileCommands)
     EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("pub/made"))));
 
     // Renaming onto an existing name is refused before anything is renamed.
-    EXPECT_EQ(ErrorOf([&] { ftp.RenameEx(QStringLiteral("a.txt"), QStringLiteral("sub/inner.dat"), true); }),
+    FtpRemoteLookup probe(&ftp);
+    EXPECT_EQ(ErrorOf([&] { ftp.RenameEx(QStringLiteral("a.txt"), QStringLiteral("sub/inner.dat"), &probe); }),
               QStringLiteral("既に存在するためRenameできません"));
     EXPECT_EQ(server.Read(QStringLiteral("pub/sub/inner.dat")), QByteArray("12345"));
-    ftp.RenameEx(QStringLiteral("a.txt"), QStringLiteral("b.txt"), true);
+    FtpRemoteLookup freshProbe(&ftp);
+    ftp.RenameEx(QStringLiteral("a.txt"), QStringLiteral("b.txt"), &freshProbe);
     EXPECT_TRUE(QFileInfo::exists(server.Local(QStringLiteral("pub/b.txt"))));
     ftp.DeleteEx(QStringLiteral("b.txt"));
     EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("pub/b.txt"))));
@@ -355,7 +358,8 @@ TEST_F(FtpExTest, SjisNamesThatReadAlikeEachReachTheirOwnFile)
             EXPECT_EQ(ReadLocal(back), QByteArray("file ") + QByteArray::number(static_cast<int>(i)));
         }
         // Renamed and deleted by the listed names: only that file changes.
-        conn.RenameEx(listed[c.onDisk.front()], QStringLiteral("renamed.txt"), true);
+        FtpRemoteLookup probe(&conn);
+        conn.RenameEx(listed[c.onDisk.front()], QStringLiteral("renamed.txt"), &probe);
         EXPECT_EQ(server.Read(folder.mid(1) + QStringLiteral("/renamed.txt")), QByteArray("file 0"));
         EXPECT_FALSE(onDisk(c.onDisk.front()));
         if (c.onDisk.size() > 1) {
@@ -422,7 +426,8 @@ TEST_F(FtpExTest, NamesPassAsBytesAndUnsendableNamesAreRefused)
         }
         EXPECT_EQ(conn.SizeEx(item->FileName), 4);
 
-        const QString error = ErrorOf([&] { conn.RenameEx(item->FileName, c.renameTo, true); });
+        FtpRemoteLookup probe(&conn);
+        const QString error = ErrorOf([&] { conn.RenameEx(item->FileName, c.renameTo, &probe); });
         if (c.renamedOnDisk.isEmpty()) {
             EXPECT_FALSE(error.isEmpty());
             EXPECT_EQ(::access(original.c_str(), F_OK), 0);
@@ -495,7 +500,7 @@ TEST_F(FtpExTest, CommandsWithLineBreaksOrNulAreRefusedBeforeSending)
         [&] { ftp.MakeDirEx(nul); },
         [&] { ftp.QuoteEx(QStringLiteral("NOOP\r\nDELE a.txt")); },
         [&] { ftp.SiteEx(QStringLiteral("CHMOD 777 a.txt\rDELE a.txt")); },
-        [&] { ftp.RenameEx(QStringLiteral("a.txt"), QStringLiteral("c\r\nDELE a.txt"), false); },
+        [&] { ftp.RenameEx(QStringLiteral("a.txt"), QStringLiteral("c\r\nDELE a.txt")); },
         [&] { ftp.SizeEx(QStringLiteral("a.txt\nDELE a.txt")); },
     };
     for (size_t i = 0; i < calls.size(); ++i) {

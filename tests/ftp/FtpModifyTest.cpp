@@ -7,6 +7,7 @@
 #include "filelist/core/FileData.h"
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpModifyAll.h"
+#include "ftp/FtpRemoteLookup.h"
 #include "foundation/FtpModifyQuestions.h"
 #include "ftp/FtpSearch.h"
 #include "platform/Exception.h"
@@ -473,7 +474,8 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         }
         case Connection:
             try {
-                conn.RenameEx(QStringLiteral("/o/a.txt"), QStringLiteral("/o/") + to, true);
+                FtpRemoteLookup probe(&conn);
+                conn.RenameEx(QStringLiteral("/o/a.txt"), QStringLiteral("/o/") + to, &probe);
                 ok = true;
             } catch (const Exception& e) {
                 error = e.Message();

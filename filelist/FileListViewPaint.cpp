@@ -77,17 +77,11 @@ QString DateText(FILETIME64 ft)
     return QString::asprintf(" %04d/%02d/%02d %02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute());
 }
 
-// Characters that would end the name's line (or, U+009C, the text drawn at
-// all): a name holding one is drawn with it in the log's notation, so it
-// stays on its row and reads as the name it is.
-bool BreaksNameLine(char16_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
+// A name holding a character that would end its line is drawn with it in
+// the log's notation, so it stays on its row and reads as the name it is.
 QString ShownName(const QString& name)
 {
-    return ShowCharacters(name, BreaksNameLine);
+    return ShowCharacters(name, BreaksLine);
 }
 
 // Fills the row cell r with the brush and draws text from x, clipped to r,

@@ -125,13 +125,18 @@ QString TLog::LevelName(LogLevel level)
     return QString::fromLatin1(names[level]);
 }
 
+bool BreaksLine(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) // C0, DEL, C1 (U+0085 ends a line too)
+        || c == 0x2028 || c == 0x2029;           // line and paragraph separators
+}
+
 namespace {
 
 // The characters that may not stand in a log line as they are.
 bool HiddenInLogLine(char16_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) // C0, DEL, C1 (U+0085 ends a line too)
-        || c == 0x2028 || c == 0x2029            // line and paragraph separators
+    return BreaksLine(c)
         || (c >= 0x202A && c <= 0x202E)          // embeddings and overrides
         || (c >= 0x2066 && c <= 0x2069)          // isolates
         || c == 0x200E || c == 0x200F || c == 0x061C // bidirectional marks

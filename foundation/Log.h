@@ -49,6 +49,10 @@ QString OneLogLine(const QString& text);
 // notation above ("\n", "\x1b", "<U+2028>"); the text itself when it holds
 // none, without a copy.
 QString ShowCharacters(const QString& text, bool (*hidden)(char16_t));
+// The characters that end a line of text where they stand (or, U+009C, the
+// text drawn at all): C0 and C1 controls, DEL, U+2028 and U+2029. Every text
+// shown on one line shows them.
+bool BreaksLine(char16_t c);
 // The lines of a report that a library of ours ends with CR LF each, for
 // TLog::WriteLines: cut at CR LF only (a lone CR or LF stays in its line, to
 // be shown), without the empty line after the last CR LF.

@@ -104,12 +104,9 @@ struct CopyOutcome {
 // (removal) left it in place.
 [[noreturn]] void RethrowNamingPartial(const OsError& e, MadeFileRemoval removal, const QString& partial)
 {
-    if (removal == MadeFileRemoval::Changed)
-        ThrowKeeping(e.Errno(), e.Message(), QStringLiteral("書きかけのファイルは途中で変更されたため、削除せずに残しました"),
-                     partial);
-    if (removal == MadeFileRemoval::Failed)
-        ThrowKeeping(e.Errno(), e.Message(), QStringLiteral("書きかけのファイルを削除できませんでした"), partial);
-    throw e;
+    ThrowAfterTakingBack(removal, e.Errno(), e.Message(),
+                         QStringLiteral("書きかけのファイルは途中で変更されたため、削除せずに残しました"),
+                         QStringLiteral("書きかけのファイルを削除できませんでした"), partial);
 }
 
 void CopySymLink(const std::string& s, const std::string& d, const struct stat& ss, const QString& source,

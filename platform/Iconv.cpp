@@ -184,7 +184,7 @@ QString DecodeWithEscapes(const QByteArray& bytes, const char* charset)
     IconvHandle cd("UTF-16LE", charset);
     if (!cd.ok()) {
         for (char b : bytes)
-            out += static_cast<unsigned char>(b) < 0x80 ? QChar(b) : QChar(char16_t(0xDC00 + static_cast<unsigned char>(b)));
+            AppendKept(out, b);
         return out;
     }
     out.reserve(bytes.size());

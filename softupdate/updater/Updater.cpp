@@ -224,7 +224,7 @@ QStringList ApplyUpdate(const Update2Job& job)
     } catch (const Exception& e) {
         const QStringList left = staging.Discard();
         if (left.isEmpty()) throw;
-        throw Exception(e.Message() + u'\n' + left.join(u'\n'));
+        throw Exception(e.Lines() + left);
     }
 }
 

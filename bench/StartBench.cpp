@@ -3,10 +3,7 @@
 // main window is mapped. The references: a bare Qt widget window started the
 // same way (the floor of any Qt program's start), and the same program with
 // libcurl and its dependencies preloaded, which is what every start loaded
-// while the program linked libcurl directly. Each row also counts the
-// processor time the started program used (child_cpu_ms, until it is ended
-// after its window showed): on a busy machine it moves far less than the
-// wall time.
+// while the program linked libcurl directly.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -90,13 +86,6 @@ void RunStart(benchmark::State& state, const char* name, bool preloadCurl)
         return;
     }
     const QString program = QStringLiteral(VESK2_BENCH_BIN_DIR "/") + QLatin1String(name);
-    const auto childCpuMs = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_CHILDREN, &usage);
-        const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-        return ms(usage.ru_utime) + ms(usage.ru_stime);
-    };
-    double cpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir settings;
@@ -107,7 +96,6 @@ void RunStart(benchmark::State& state, const char* name, bool preloadCurl)
         vesk2.setProcessEnvironment(env);
         vesk2.setStandardOutputFile(QProcess::nullDevice());
         vesk2.setStandardErrorFile(QProcess::nullDevice());
-        const double cpuBefore = childCpuMs();
         state.ResumeTiming();
         vesk2.start(program, {QStringLiteral("/basedir=") + settings.path()});
         const auto pid = static_cast<std::uint32_t>(vesk2.processId());
@@ -118,11 +106,9 @@ void RunStart(benchmark::State& state, const char* name, bool preloadCurl)
         state.PauseTiming();
         vesk2.kill();
         vesk2.waitForFinished(5000);
-        cpuMs += childCpuMs() - cpuBefore;
         if (!shown) state.SkipWithError("no window within 30 s");
         state.ResumeTiming();
     }
-    state.counters["child_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Start_FirstWindow(benchmark::State& state)

@@ -162,7 +162,8 @@ QString TFormVersion::ArchiverEntry(const QString& dllName, const QString& path,
 {
     const unsigned v = unsigned(version) & 0xffff;
     const unsigned s = unsigned(subVersion) & 0xffff;
-    QString text = dllName + u'(' + path + QStringLiteral(")\n Ver") + QStringLiteral("%1.%2%3").arg(v / 100).arg(v % 100 / 10).arg(v % 10);
+    QString text = dllName + u'(' + path + QStringLiteral(")\n Ver")
+                   + QStringLiteral("%1.%2%3").arg(v / 100).arg(v % 100 / 10).arg(v % 10);
     switch (form) {
     case SubVersionForm::None:
         break;

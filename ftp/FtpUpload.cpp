@@ -222,18 +222,15 @@ bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, 
     } catch (const Exception&) {
         // Back under its name, unless something took the name meanwhile
         // (another client's file): then it stays aside, named.
-        if (Remote.Now(destination) != FtpPresence::Absent) {
-            notes.OldFile = aside;
-            throw;
-        }
+        notes.OldFile = aside;
+        if (Remote.Now(destination) != FtpPresence::Absent) throw;
         try {
             Rename(aside, destination, -1, notes);
         } catch (const FtpTransportError&) {
-            throw;
-        } catch (const std::exception&) {
-            notes.OldFile = aside;
+            notes.OldFile.clear(); // the note on the rename names it
             throw;
         }
+        notes.OldFile.clear();
         return false;
     }
     if (!RemoveOwnFile(aside)) notes.Hidden << aside;

@@ -724,14 +724,23 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
         const bool relative = !oldName.startsWith(u'/') || !newName.startsWith(u'/');
         const QString here = relative ? GetCurrentDir() : QString();
         const QString target = newName.startsWith(u'/') ? newName : CombinePath(here, newName, u'/');
-        const bool exists = refuseExisting->Exists(target);
+        const FtpPresence found = refuseExisting->Presence(target);
         if (relative) ChangeDirEx(here);
-        if (exists) throw Exception(QStringLiteral("既に存在するためRenameできません"));
+        if (found == FtpPresence::Present) throw Exception(QStringLiteral("既に存在するためRenameできません"));
+        if (found == FtpPresence::Unknown)
+            throw Exception(QStringLiteral("既に存在するかどうか確かめられないためRenameできません"));
     }
     Command(from);
     if (LastCmdResult.NumericCode != 350) CheckReply();
     Command(to);
     CheckReply();
+}
+
+bool RefusedByServer(const Exception& e, const TFtpEx& connection)
+{
+    if (dynamic_cast<const FtpTransportError*>(&e) || dynamic_cast<const OsError*>(&e)) return false;
+    return connection.LastCmdResult.NumericCode >= 400
+           && e.Message() == TFtpEx::ReplyMessage(connection.LastCmdResult);
 }
 
 std::uint16_t TFtpEx::QuoteEx(const QString& command)

@@ -34,12 +34,16 @@
 
 enum TIdFTPTransferType { ftASCII, ftBinary };
 
+// What can be told of a remote path: an entry stands there, none does, or
+// nothing the server answers tells (a listing that leaves the name out).
+enum class FtpPresence { Absent, Present, Unknown };
+
 // Whether an entry stands at a remote path: RenameEx asks it before a
 // rename that must replace nothing. The program's is FtpRemoteLookup, which
 // looks past a server without SIZE.
 class FtpEntryProbe {
 public:
-    virtual bool Exists(const QString& path) = 0;
+    virtual FtpPresence Presence(const QString& path) = 0;
 
 protected:
     ~FtpEntryProbe() = default;
@@ -135,7 +139,9 @@ public:
     void DeleteEx(const QString& name);
     void RemoveDirEx(const QString& path);
     // RNFR/RNTO. With refuseExisting, a new name that it finds raises
-    // "既に存在するためRenameできません" before anything is renamed.
+    // "既に存在するためRenameできません", and one it cannot tell about
+    // "既に存在するかどうか確かめられないためRenameできません", before
+    // anything is renamed.
     void RenameEx(const QString& oldName, const QString& newName, FtpEntryProbe* refuseExisting = nullptr);
     std::uint16_t QuoteEx(const QString& command);
     void SiteEx(const QString& command);
@@ -175,3 +181,7 @@ private:
     Encoding encoding_ = Encoding::None;
     std::mutex sessionMutex_;
 };
+
+// e is the server's own refusal of the last command, not a broken
+// connection, a local failure, a cancel or one of our own checks.
+bool RefusedByServer(const Exception& e, const TFtpEx& connection);

@@ -118,7 +118,10 @@ void TDirFtpMove::OnFile(const FtpListItem& find, QString& source, QString& dest
 
     Log->BeginItem(QStringLiteral("FtpMoveFile"), find.FileName);
     Thread->SetStatusText(find.FileName, true);
-    const auto lookup = [this](const QString& path, platform::FindData& out) { return Remote.Find(path, out); };
+    // A name the server cannot tell about may be taken: the conflict rule decides.
+    const auto lookup = [this](const QString& path, platform::FindData& out) {
+        return Remote.Find(path, out) != FtpPresence::Absent;
+    };
     platform::FindData existing;
     if (lookup(destination, existing)) {
         const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};

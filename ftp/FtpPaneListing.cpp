@@ -173,7 +173,6 @@ void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
     record_.size = 0;
     record_.time = platform::FileTimeFromDateTime(QDateTime::currentDateTimeUtc());
     pending_ = true;
-    serverPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     place = kelnor::ListingPlace();
     place.path = place.folder = RootAddress(scheme, user, host) + serverPath;
     place.innerPath = place.innerFolder = serverPath;

@@ -101,8 +101,8 @@ public:
 
 private:
     // Connects or reuses the connection and lists the folder; user, host and
-    // path become the ones used. False when it failed (logged) or the user
-    // cancelled.
+    // path become the ones used, path as PWD gives it ("\" is a character
+    // of names there). False when it failed (logged) or the user cancelled.
     bool ListFolder(QString& user, QString& host, QString& path);
     // Entries made from items with the same text block share their texts:
     // the last few made, and the one to share for an item (null: none yet).

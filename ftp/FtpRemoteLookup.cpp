@@ -10,86 +10,129 @@
 
 namespace {
 
-QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
+QString Parent(const QString& path)
+{
+    const QString folder = CombinePath(path, QStringLiteral(".."), u'/');
+    // The root's entries: "/" is a folder to list like any other.
+    return folder.isEmpty() && path.startsWith(u'/') ? QStringLiteral("/") : folder;
+}
 
 QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
+bool IsDotName(const QString& name) { return name.startsWith(u'.') && name != QLatin1String(".") && name != QLatin1String(".."); }
+
 } // namespace
 
-FtpRemoteLookup::Folder FtpRemoteLookup::ListFolder(const QString& folder)
+void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
 {
-    Folder names;
+    f.Names.clear();
+    f.Tried = true;
+    f.Listed = false;
+    f.ShowsDotNames = false;
     try {
         TSearchRecFtp rec;
         ftpsearch::ListFolder(connection_, folder, rec);
         for (const FtpListItem& item : *rec.Items) {
             if (item.FileName == QLatin1String(".")) continue;
+            if (IsDotName(item.FileName)) f.ShowsDotNames = true;
             platform::FindData fd;
             fd.Name = item.FileName;
             fd.Size = static_cast<std::uint64_t>(std::max<std::int64_t>(item.Size, 0));
             fd.CreationTime = fd.LastAccessTime = fd.LastWriteTime =
                 ListItemFileTime(item, connection_->TimeZoneMinutes);
             if (item.ItemType == ditDirectory) fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
-            names.emplace(item.FileName, fd);
+            f.Names.emplace(item.FileName, fd);
         }
-    } catch (const FtpTransportError&) {
-        throw;
-    } catch (const Exception&) {
-        // A folder that cannot be listed holds nothing a step could replace;
-        // the step itself reports what is wrong with it.
+        f.Listed = true;
+    } catch (const Exception& e) {
+        // A folder that refuses LIST (an "incoming" folder) tells nothing of
+        // its names; a stop or a broken connection passes on.
+        if (!RefusedByServer(e, *connection_)) throw;
     }
-    return names;
 }
 
-bool FtpRemoteLookup::Find(const QString& path, platform::FindData& out)
+FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size)
 {
     const QString name = NameOf(path);
-    const std::int64_t size = connection_->SizeEx(path);
-    if (size >= 0) {
-        MakeFtpFindData(out, name, MdtmTimeText(*connection_, path), size, MdtmZoneShift(*connection_));
-        return true;
-    }
     const QString folder = Parent(path);
-    auto cached = listed_.find(folder);
-    if (cached == listed_.end()) cached = listed_.emplace(folder, ListFolder(folder)).first;
-    const auto entry = cached->second.find(name);
-    if (entry == cached->second.end()) return false;
-    out = entry->second;
-    // The listing's time is the server's clock to the minute at best; MDTM
-    // is exact where the server has it.
+    Folder& f = folders_[folder];
+    size = connection_->SizeEx(path);
+    if (size >= 0) {
+        f.SizeAnswers = true;
+        MakeFtpFindData(out, name, MdtmTimeText(*connection_, path), size, MdtmZoneShift(*connection_));
+        return FtpPresence::Present;
+    }
+    if (fresh || !f.Tried) ListFolder(folder, f);
+    const auto entry = f.Names.find(name);
+    if (entry != f.Names.end()) {
+        out = entry->second;
+        if (!(out.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY)) size = static_cast<std::int64_t>(out.Size);
+        // The listing's time is the server's clock to the minute at best;
+        // MDTM is exact where the server has it.
+        const QString text = MdtmTimeText(*connection_, path);
+        if (!text.isEmpty())
+            MakeFtpFindData(out, name, text, static_cast<std::int64_t>(out.Size), MdtmZoneShift(*connection_));
+        return FtpPresence::Present;
+    }
+    if (f.Listed && (!IsDotName(name) || f.ShowsDotNames)) return FtpPresence::Absent;
+    // Nothing is in a folder that is not there.
+    if (!f.Listed && folder.startsWith(u'/') && folder != QLatin1String("/")) {
+        platform::FindData parent;
+        std::int64_t ignored = -1;
+        if (Look(folder, fresh, parent, ignored) == FtpPresence::Absent) return FtpPresence::Absent;
+    }
+    // The listing cannot say: ask about the name itself.
     const QString text = MdtmTimeText(*connection_, path);
-    if (!text.isEmpty())
-        MakeFtpFindData(out, name, text, static_cast<std::int64_t>(out.Size), MdtmZoneShift(*connection_));
-    return true;
+    MakeFtpFindData(out, name, text, 0, MdtmZoneShift(*connection_));
+    if (!text.isEmpty()) return FtpPresence::Present;
+    if (connection_->ChangeDirTest(path)) {
+        out.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
+        return FtpPresence::Present;
+    }
+    // A server that answers SIZE for this folder's files answers it for
+    // every file there; a folder would have taken the CWD.
+    return f.SizeAnswers ? FtpPresence::Absent : FtpPresence::Unknown;
 }
 
-bool FtpRemoteLookup::Exists(const QString& path)
+FtpPresence FtpRemoteLookup::Find(const QString& path, platform::FindData& out)
+{
+    std::int64_t size = -1;
+    return Look(path, false, out, size);
+}
+
+FtpPresence FtpRemoteLookup::Presence(const QString& path)
 {
     platform::FindData found;
     return Find(path, found);
 }
 
+FtpPresence FtpRemoteLookup::Now(const QString& path, std::int64_t* size)
+{
+    platform::FindData found;
+    std::int64_t known = -1;
+    const FtpPresence presence = Look(path, true, found, known);
+    if (size) *size = presence == FtpPresence::Present ? known : -1;
+    return presence;
+}
+
 void FtpRemoteLookup::Stored(const QString& path)
 {
-    const auto cached = listed_.find(Parent(path));
-    if (cached == listed_.end()) return;
+    const auto cached = folders_.find(Parent(path));
+    if (cached == folders_.end() || !cached->second.Tried) return;
     platform::FindData fd;
     fd.Name = NameOf(path);
-    cached->second[fd.Name] = fd;
+    cached->second.Names[fd.Name] = fd;
 }
 
 void FtpRemoteLookup::Removed(const QString& path)
 {
-    const auto cached = listed_.find(Parent(path));
-    if (cached != listed_.end()) cached->second.erase(NameOf(path));
+    const auto cached = folders_.find(Parent(path));
+    if (cached != folders_.end()) cached->second.Names.erase(NameOf(path));
 }
 
 std::int64_t FtpRemoteLookup::SizeNow(const QString& path)
 {
-    const std::int64_t size = connection_->SizeEx(path);
-    if (size >= 0) return size;
-    const Folder names = ListFolder(Parent(path));
-    const auto entry = names.find(NameOf(path));
-    if (entry == names.end() || (entry->second.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY)) return -1;
-    return static_cast<std::int64_t>(entry->second.Size);
+    std::int64_t size = -1;
+    Now(path, &size);
+    return size;
 }

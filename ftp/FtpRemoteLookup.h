@@ -1,10 +1,21 @@
 #pragma once
 // FtpRemoteLookup: what is at a remote path, as the conflict rules and the
-// move checks need it. SIZE and MDTM where the server answers them; where
-// SIZE gives no answer ("no such file" and "not here" look alike), the
-// folder's listing decides. Listings are taken once per folder and kept in
-// step with what the operation itself stores or takes away there, so a
-// server that refuses SIZE never has a file overwritten unasked.
+// move checks need it. Listings leave names out (dot-names on many servers,
+// everything in a folder that refuses LIST), and SIZE or MDTM answer "no
+// such file" and "not here" alike, so a name is absent only where something
+// the server said shows it: a listing that would show it, or SIZE refused
+// in a folder whose files it answers. Where nothing tells, the answer is
+// Unknown, which every caller treats as a name that may be taken.
+//   1. SIZE answers: a file, with its size.
+//   2. The folder's listing shows it: an entry, with the listing's size.
+//   3. The listing was had and would show the name (not a dot-name, or the
+//      listing shows dot-names): absent. No listing, and the folder itself
+//      is absent by these rules: absent.
+//   4. MDTM answers: a file of unknown size. CWD to it works: a folder.
+//   5. SIZE answered for another file of the folder: absent.
+//   6. Otherwise unknown.
+// Listings are taken once per folder (Find) and kept in step with what the
+// operation itself stores or takes away there; the "Now" calls list anew.
 #include "ftp/FtpEx.h"
 #include "platform/FindFile.h"
 
@@ -18,23 +29,34 @@ public:
     virtual ~FtpRemoteLookup() = default;
 
     // The entry at path (size, MDTM time where there is one, else the
-    // listing's, the folder bit); false when there is none. Throws the
-    // connection's transport failures only.
-    bool Find(const QString& path, platform::FindData& out);
-    bool Exists(const QString& path) override;
+    // listing's, the folder bit). For Unknown, and for a file that only MDTM
+    // found, out holds the name, size 0 and, without MDTM, no time. Throws
+    // the connection's transport failures only.
+    FtpPresence Find(const QString& path, platform::FindData& out);
+    FtpPresence Presence(const QString& path) override;
+    // What is at path as the server has it now (its folder listed anew);
+    // size, when given, receives the file's size or -1 when none is known.
+    // Transport failures pass on.
+    FtpPresence Now(const QString& path, std::int64_t* size = nullptr);
     // The operation has put an entry at path, or taken the one there away.
     void Stored(const QString& path);
     void Removed(const QString& path);
-    // The size of the file at path as the server has it now: SIZE, else a
-    // fresh listing of its folder; -1 when neither tells. Transport failures
-    // pass on.
+    // The size of the file at path as the server has it now; -1 when no
+    // file is known there. Transport failures pass on.
     std::int64_t SizeNow(const QString& path);
 
 private:
-    using Folder = std::map<QString, platform::FindData>;
-    // The listing of folder by name; empty when it cannot be listed.
-    Folder ListFolder(const QString& folder);
+    struct Folder {
+        std::map<QString, platform::FindData> Names;
+        bool Tried = false;         // a listing was asked for
+        bool Listed = false;        // and the server gave one
+        bool ShowsDotNames = false; // it held a name beginning with "."
+        bool SizeAnswers = false;   // SIZE answered for a file here
+    };
+    // Lists folder into f (f.Listed false when the server refused).
+    void ListFolder(const QString& folder, Folder& f);
+    FtpPresence Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size);
 
     TFtpEx* connection_;
-    std::map<QString, Folder> listed_;
+    std::map<QString, Folder> folders_;
 };

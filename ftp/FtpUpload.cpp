@@ -45,15 +45,6 @@ QString WithNote(QString text, const QString& note)
     throw Exception(message);
 }
 
-// e is the server's own refusal of the last command, not a broken
-// connection, a local failure or one of our own checks.
-bool RefusedByServer(const Exception& e, const TFtpEx& connection)
-{
-    if (dynamic_cast<const FtpTransportError*>(&e) || dynamic_cast<const OsError*>(&e)) return false;
-    return connection.LastCmdResult.NumericCode >= 400
-           && e.Message() == TFtpEx::ReplyMessage(connection.LastCmdResult);
-}
-
 } // namespace
 
 // --- TFtpUpload ------------------------------------------------------------------------
@@ -155,6 +146,9 @@ QString TDirFtpUpload::Notes::Text() const
         text += QStringLiteral(" (サーバーに一時ファイルが残っています: ") + Hidden.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (!OldFile.isEmpty()) text += QStringLiteral(" (元のファイルはサーバーに次の名前で残っています: ") + OldFile + QLatin1Char(')');
     if (!Cut.isEmpty()) text += QStringLiteral(" (途中までのファイルがサーバーに残っています: ") + Cut + QLatin1Char(')');
+    if (!UnsureFrom.isEmpty())
+        text += QStringLiteral(" (名前の変更が済んだか確かめられません: ") + UnsureFrom + QStringLiteral(" → ") + UnsureTo
+                + QLatin1Char(')');
     return text;
 }
 
@@ -165,31 +159,43 @@ bool TDirFtpUpload::RemoveOwnFile(const QString& path)
         Connection->DeleteEx(path);
         return true;
     } catch (const std::exception&) {
-        // Refused: nothing is left when the server has no such file now (a
-        // refused STOR made none); without SIZE its folder's listing says.
+        // Refused: nothing is left when the server shows it has no such file
+        // now (a refused STOR made none); a name it cannot tell about may stay.
         try {
-            return Connection->Connected() && Remote.SizeNow(path) < 0;
+            return Connection->Connected() && Remote.Now(path) == FtpPresence::Absent;
         } catch (const std::exception&) {
             return false;
         }
     }
 }
 
-void TDirFtpUpload::Rename(const QString& from, const QString& to)
+void TDirFtpUpload::Rename(const QString& from, const QString& to, std::int64_t size, Notes& notes)
 {
     try {
-        Connection->RenameEx(from, to);
+        try {
+            Connection->RenameEx(from, to);
+        } catch (const FtpTransportError&) {
+            throw;
+        } catch (const Exception&) {
+            // Done all the same only where the new name is seen holding a
+            // file of the moved size and the old name is seen gone: a name
+            // the listing leaves out is not gone.
+            std::int64_t now = -1;
+            if (Remote.Now(to, &now) != FtpPresence::Present || (size >= 0 && now != size)
+                || Remote.Now(from) != FtpPresence::Absent)
+                throw;
+        }
     } catch (const FtpTransportError&) {
+        notes.UnsureFrom = from;
+        notes.UnsureTo = to;
         throw;
-    } catch (const Exception&) {
-        if (Remote.SizeNow(from) >= 0 || Remote.SizeNow(to) < 0) throw;
     }
 }
 
-bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, Notes& notes)
+bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, std::int64_t size, Notes& notes)
 {
     try {
-        Rename(temp, destination);
+        Rename(temp, destination, size, notes);
         return true;
     } catch (const FtpTransportError&) {
         throw;
@@ -197,54 +203,61 @@ bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, 
         // Refused: either this user may not rename, or the server renames
         // onto no existing file.
     }
-    if (Remote.SizeNow(destination) < 0) return false;
+    if (Remote.Now(destination) == FtpPresence::Absent) return false;
     // The old file steps aside rather than going first: until the new one
     // has its name, the old one can still come back.
     const QString aside = HiddenBeside(destination, "old");
     try {
-        Rename(destination, aside);
+        Rename(destination, aside, -1, notes);
     } catch (const FtpTransportError&) {
-        notes.OldFile = aside; // perhaps: the answer never came
-        throw;
+        throw; // the notes say the step aside may or may not be done
     } catch (const Exception&) {
         return false;
     }
     try {
-        Rename(temp, destination);
+        Rename(temp, destination, size, notes);
     } catch (const FtpTransportError&) {
         notes.OldFile = aside;
         throw;
     } catch (const Exception&) {
+        // Back under its name, unless something took the name meanwhile
+        // (another client's file): then it stays aside, named.
+        notes.OldFile = aside;
+        if (Remote.Now(destination) != FtpPresence::Absent) throw;
         try {
-            Rename(aside, destination);
-        } catch (const std::exception&) {
-            notes.OldFile = aside;
+            Rename(aside, destination, -1, notes);
+        } catch (const FtpTransportError&) {
+            notes.OldFile.clear(); // the note on the rename names it
             throw;
         }
+        notes.OldFile.clear();
         return false;
     }
     if (!RemoveOwnFile(aside)) notes.Hidden << aside;
     return true;
 }
 
-bool TDirFtpUpload::StoreViaTemp(const QString& source, const QString& destination, Notes& notes, QString& reply)
+bool TDirFtpUpload::StoreViaTemp(const QString& source, const QString& destination, std::int64_t size, Notes& notes,
+                                 QString& reply)
 {
     const QString temp = HiddenBeside(destination, "up");
     const std::int64_t begun = Thread->TransfersBegun;
     try {
         Connection->PutEx(source, temp, false);
         reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
-        if (PutInPlace(temp, destination, notes)) return true;
+        // An ASCII transfer changes the size on the way.
+        if (PutInPlace(temp, destination, Connection->TransferType == ftBinary ? size : -1, notes)) return true;
     } catch (const Exception& e) {
         if (Thread->TransfersBegun == begun && RefusedByServer(e, *Connection)) {
             // Refused before any data moved: the hidden name itself, as on
             // hosts that allow no name beginning with ".". One that was made
             // all the same goes again.
             notes.TempRefused = TFtpEx::ReplyMessage(Connection->LastCmdResult).trimmed();
-            if (Remote.SizeNow(temp) >= 0 && !RemoveOwnFile(temp)) notes.Hidden << temp;
+            if (Remote.Now(temp) == FtpPresence::Present && !RemoveOwnFile(temp)) notes.Hidden << temp;
             return false;
         }
-        if (!RemoveOwnFile(temp)) notes.Hidden << temp;
+        // A temp whose rename may have been done is named by that note.
+        if (notes.UnsureFrom != temp && !RemoveOwnFile(temp)) notes.Hidden << temp;
         if (notes.Text().isEmpty()) throw;
         ThrowWithNote(e, notes.Text());
     } catch (...) {
@@ -258,12 +271,13 @@ bool TDirFtpUpload::StoreViaTemp(const QString& source, const QString& destinati
     return false;
 }
 
-bool TDirFtpUpload::Store(const QString& source, const QString& destination, bool replacing, QString& reply)
+bool TDirFtpUpload::Store(const QString& source, const QString& destination, std::int64_t size, bool replacing,
+                          QString& reply)
 {
     Notes notes;
     const bool viaTemp = replacing ? !(inPlaceForAll_ && keepsHidden_) : !newNamesDirect_;
     if (viaTemp) {
-        if (StoreViaTemp(source, destination, notes, reply)) {
+        if (StoreViaTemp(source, destination, size, notes, reply)) {
             Remote.Stored(destination);
             reply = WithNote(reply, notes.Text());
             return true;
@@ -279,7 +293,9 @@ bool TDirFtpUpload::Store(const QString& source, const QString& destination, boo
         const int answer = inPlaceForAll_ ? mr::YesToAll : Thread->AskStoreInPlace(destination);
         if (answer == mr::Cancel) throw Exception(msg::AbortAll + notes.Text());
         if (answer == mr::No) {
-            Log->Append(QStringLiteral("中止:一時ファイルからの置き換えができません") + notes.Text());
+            // The file is not stored: the item failed, as the question says.
+            Log->Fail(QStringLiteral("中止:一時ファイルからの置き換えができません") + notes.Text());
+            Thread->Succeeded = false;
             return false;
         }
         if (answer == mr::YesToAll) inPlaceForAll_ = true;
@@ -315,15 +331,17 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
     Thread->SetStatusText(find.Name, true);
 
     const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
-    bool replacing = false; // the last destination looked at is there
+    // The last destination looked at is there, or may be: the server cannot
+    // tell of every name.
+    bool replacing = false;
     const ConflictDecision d = CheckDestinationConflict(
         find, destination, choice, *Thread, u'/', [this, &replacing](const QString& path, platform::FindData& out) {
-            return replacing = Remote.Find(path, out);
+            return replacing = Remote.Find(path, out) != FtpPresence::Absent;
         });
     if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) return false;
 
     QString reply;
-    if (!Store(source, destination, replacing, reply)) return false;
+    if (!Store(source, destination, static_cast<std::int64_t>(find.Size), replacing, reply)) return false;
     if (!Thread->IsCancelled()) Log->Success(reply);
     return true;
 }

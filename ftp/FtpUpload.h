@@ -107,28 +107,34 @@ private:
         QStringList Hidden;    // hidden files of this upload the server keeps
         QString OldFile;       // the replaced file, under a hidden name
         QString Cut;           // a file that broke off, under its own name
+        QString UnsureFrom;    // a rename whose outcome the connection lost
+        QString UnsureTo;
         QString Text() const;
     };
 
     void MakeRemoteDir(const QString& path);
     void MakeMissingFolders(const QString& source, const QString& destination);
-    // Stores source at destination (replacing: a file is there). False when
-    // the user kept the server's file; reply is then empty, else the store's
-    // reply with the notes. Throws the server's reply, with the notes.
-    bool Store(const QString& source, const QString& destination, bool replacing, QString& reply);
+    // Stores source (size bytes) at destination (replacing: a file is, or
+    // may be, there). False when the user kept the server's file (logged as
+    // failed); reply is then empty, else the store's reply with the notes.
+    // Throws the server's reply, with the notes.
+    bool Store(const QString& source, const QString& destination, std::int64_t size, bool replacing, QString& reply);
     // Stores source under a hidden name and renames it onto destination;
     // reply is the store's. False where the server will not, with the
     // hidden file gone or in notes and the old file where it was; throws
     // what broke off, with notes naming what stays.
-    bool StoreViaTemp(const QString& source, const QString& destination, Notes& notes, QString& reply);
-    // Renames the complete temp onto destination. False where the server
-    // will not, with both files where they were; throws when a rename failed
-    // half-way, with notes naming the hidden files that stay.
-    bool PutInPlace(const QString& temp, const QString& destination, Notes& notes);
+    bool StoreViaTemp(const QString& source, const QString& destination, std::int64_t size, Notes& notes,
+                      QString& reply);
+    // Renames the complete temp (size bytes, -1: unknown) onto destination.
+    // False where the server will not, with both files where they were;
+    // throws when a rename failed half-way or another file took the name
+    // meanwhile, with notes naming the hidden files that stay.
+    bool PutInPlace(const QString& temp, const QString& destination, std::int64_t size, Notes& notes);
     // RNFR/RNTO. A server may do the rename and still refuse it, so a
-    // refusal is looked at: it throws only when from is still there or to
-    // is not. Transport failures pass on.
-    void Rename(const QString& from, const QString& to);
+    // refusal is looked at: it counts as done only when to is seen holding
+    // a file of size bytes (-1: any) and from is seen gone. Transport
+    // failures pass on, with the rename in notes as one that may be done.
+    void Rename(const QString& from, const QString& to, std::int64_t size, Notes& notes);
     // Deletes a file this upload put on the server; false when it may still
     // be there.
     bool RemoveOwnFile(const QString& path);

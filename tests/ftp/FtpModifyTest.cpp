@@ -409,7 +409,9 @@ TEST_F(FtpModify, BulkRenameNeverReplacesAndRefusesNamesThatAreNotPlain)
 }
 
 // Renames never replace, whether the server answers SIZE or not: where it
-// does not, the folder's listing finds the name.
+// does not, the folder's listing finds the name; a dot-name the listing
+// leaves out is asked about with MDTM, and where nothing tells it is taken
+// as there.
 TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
 {
     EnsureTestApp();
@@ -423,6 +425,8 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         bool renamed;
     };
     const QStringList noSize{QStringLiteral("--refuse"), QStringLiteral("SIZE")};
+    const QStringList dotsUnlisted = noSize + QStringList{QStringLiteral("--hide-dot-names")};
+    const QStringList nothingTells = dotsUnlisted + QStringList{QStringLiteral("--refuse"), QStringLiteral("MDTM")};
     const Case cases[] = {
         {"one entry, SIZE", {}, F2, "b.txt", false},
         {"one entry, no SIZE", noSize, F2, "b.txt", false},
@@ -430,6 +434,11 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         {"the connection's own check, no SIZE", noSize, Connection, "b.txt", false},
         {"one entry, no SIZE, a free name", noSize, F2, "c.txt", true},
         {"bulk rename, no SIZE, a free name", noSize, Bulk, "c.txt", true},
+        {"one entry, an unlisted dot-name", dotsUnlisted, F2, ".htaccess", false},
+        {"bulk rename, an unlisted dot-name", dotsUnlisted, Bulk, ".htaccess", false},
+        {"one entry, nothing tells of the dot-name", nothingTells, F2, ".keep", false},
+        {"bulk rename, nothing tells of the dot-name", nothingTells, Bulk, ".htaccess", false},
+        {"bulk rename, nothing tells, a free plain name", nothingTells, Bulk, "c.txt", true},
     };
     // The backend makes it the workers' main window: it outlives them all.
     PaneWindow window;
@@ -440,6 +449,7 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         ASSERT_GT(server.Port(), 0);
         server.MakeFile(QStringLiteral("o/a.txt"), "mine");
         server.MakeFile(QStringLiteral("o/b.txt"), "theirs");
+        server.MakeFile(QStringLiteral("o/.htaccess"), "theirs");
         TFtpEx conn;
         server.Configure(conn);
         conn.Connect();
@@ -482,11 +492,12 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
             }
             break;
         }
-        EXPECT_EQ(ok, c.renamed);
+        EXPECT_EQ(ok, c.renamed) << log.Lines().join(u'\n').toStdString();
         EXPECT_EQ(server.Read(QStringLiteral("o/b.txt")), QByteArray("theirs"));
+        EXPECT_EQ(server.Read(QStringLiteral("o/.htaccess")), QByteArray("theirs"));
         EXPECT_EQ(server.Read(QStringLiteral("o/") + (c.renamed ? to : QStringLiteral("a.txt"))), QByteArray("mine"));
         if (!c.renamed) {
-            EXPECT_TRUE((log.Lines().join(u'\n') + error).contains(QStringLiteral("既に存在するためRenameできません")))
+            EXPECT_TRUE((log.Lines().join(u'\n') + error).contains(QStringLiteral("Renameできません")))
                 << log.Lines().join(u'\n').toStdString();
         }
     }

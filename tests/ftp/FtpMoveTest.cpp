@@ -328,7 +328,7 @@ TEST_F(Moves, StopInTheMiddleOfATransferLeavesTheSource)
                                          QStringList{QStringLiteral("/up.bin")}, nullptr, nullptr, mr::YesToAll,
                                          CurrentOperationContext());
         RunWorker(w);
-        EXPECT_FALSE(w.Succeeded);
+        EXPECT_FALSE(w.Succeeded) << LogText().toStdString();
     }
     EXPECT_EQ(QFileInfo(local + QStringLiteral("/up.bin")).size(), big.size());
     EXPECT_TRUE(LogText().contains(QStringLiteral("以降全て中止")));
@@ -373,7 +373,8 @@ TEST(FtpMovePermissions, UploadMoveWithoutRenameReplacesAndWithoutStoreKeeps)
         bool Succeeds;
         bool Moved;
     };
-    for (const Case c : {Case{"norename", mr::YesToAll, true, true}, Case{"norename", mr::No, true, false},
+    // Declined, the files are not stored: the operation failed.
+    for (const Case c : {Case{"norename", mr::YesToAll, true, true}, Case{"norename", mr::No, false, false},
                          Case{"reader", mr::YesToAll, false, false}}) {
         SCOPED_TRACE(c.User);
         SCOPED_TRACE(c.InPlace);

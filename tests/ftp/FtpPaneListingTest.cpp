@@ -7,6 +7,13 @@
 #include "ftp/FtpSiteRules.h"
 #include "tests/filelist/PathRuleCases.h"
 #include "platform/FileTime.h"
+#include "platform/NativeName.h"
+
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -48,6 +55,7 @@ protected:
         s.Passive = true;
         s.ReadTimeoutSeconds = seconds;
         s.Site = filledFrom;
+        s.Encoding = encoding;
         return true;
     }
 
@@ -87,6 +95,7 @@ protected:
     int port = 0;
     int seconds = 20;
     int filledFrom = -1;
+    QString encoding;
     int lastAskPort = -1;
     int lastAskSite = -2;
     QString lastAskUser;
@@ -325,6 +334,94 @@ TEST_F(FtpPaneListingTest, CancelOrFailureLeavesNoConnection)
     port = 1;
     EXPECT_FALSE(List(QStringLiteral("user"), QString()).found);
     EXPECT_FALSE(pane.FtpConnection);
+}
+
+// The pane's folder is the one PWD names, byte for byte: "\\" is a name
+// character on the server, also as the second byte of a Shift_JIS character
+// on a site without a name encoding. What is done by the pane's path (the
+// folder and the entry's name) reaches the file listed there, never the one
+// of a folder whose name differs in "\\" and "/".
+TEST_F(FtpPaneListingTest, CommandsByThePanesPathReachTheListedFolder)
+{
+    enum Op { Delete, Download, Rename };
+    struct Case {
+        const char* what;
+        QByteArray folder; // on the server's disk, below the root
+        QByteArray twin;   // the folder "\\" as "/" would reach
+        QString encoding = {};
+    };
+    const Case cases[] = {
+        {"a backslash in the name", "a\\b", "a/b"},
+        {"a folder and its subfolder", "a/b", "a\\b"},
+        {"Shift_JIS 95 5C, no name encoding", "\x95\x5c", "\x95"},
+        {"a byte that is no character, then 5C", "x\xff\x5cy", "x\xff/y"},
+        {"Shift_JIS site, a pair it keeps as bytes", "\x85\x5c", "\x85", QStringLiteral("SJIS")},
+    };
+    const std::string root = server.Root().toStdString() + '/';
+    const auto make = [&](const QByteArray& folder, const QByteArray& data) {
+        std::string path = root;
+        for (const QByteArray& part : folder.split('/')) {
+            path += part.toStdString() + '/';
+            ::mkdir(path.c_str(), 0755);
+        }
+        // Names as bytes: not every one of them is text.
+        const int fd = ::open((path + "x.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, data.constData(), data.size()), data.size());
+        ::close(fd);
+    };
+    const auto read = [&](const QByteArray& rel) {
+        const int fd = ::open((root + rel.toStdString()).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return QByteArray("<missing>");
+        char buf[64];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+        return QByteArray(buf, n > 0 ? n : 0);
+    };
+    QTemporaryDir local;
+    for (const Case& c : cases) {
+        for (const Op op : {Delete, Download, Rename}) {
+            SCOPED_TRACE(std::string(c.what) + " / " + std::to_string(op));
+            encoding = c.encoding;
+            pane.DropFtpConnection();
+            TFtpEx names; // the site's reading of names
+            names.SetServerEncoding(c.encoding);
+            make(c.folder, "listed");
+            make(c.twin, "other");
+            ::unlink((root + c.folder.toStdString() + "/y.txt").c_str());
+            CapturedLog log;
+            const Listing l = List(QStringLiteral("user"), names.NameDecode('/' + c.folder));
+            ASSERT_TRUE(l.found) << log.Lines().join(u'\n').toStdString();
+            ASSERT_TRUE(l.names.contains(QStringLiteral("x.txt")));
+            EXPECT_EQ(names.NameEncode(l.path), '/' + c.folder);
+            TFtpEx& conn = *pane.FtpConnection;
+            const QString file = kelnor::IncludeTrailingSlash(l.path) + QStringLiteral("x.txt");
+            const QString copy = local.filePath(QStringLiteral("x.txt"));
+            QFile::remove(copy);
+            switch (op) {
+            case Delete:
+                conn.DeleteEx(file);
+                EXPECT_EQ(read(c.folder + "/x.txt"), QByteArray("<missing>"));
+                break;
+            case Download: {
+                conn.GetEx(file, copy, true, false);
+                QFile f(copy);
+                EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), QByteArray("listed"));
+                break;
+            }
+            case Rename:
+                conn.RenameEx(file, kelnor::IncludeTrailingSlash(l.path) + QStringLiteral("y.txt"));
+                EXPECT_EQ(read(c.folder + "/y.txt"), QByteArray("listed"));
+                break;
+            }
+            EXPECT_EQ(read(c.twin + "/x.txt"), QByteArray("other"));
+        }
+        // Names that are not text: the temporary folder's own clean-up
+        // would not find them.
+        for (const QByteArray& folder : {c.folder, c.twin})
+            std::filesystem::remove_all(root + folder.split('/').first().toStdString());
+    }
 }
 
 TEST(FtpPaneListing, PathRulesStayBelowTheServersRootAddress)

@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 
+#include <QRegularExpression>
 #include <QThread>
 #include <deque>
 #include <memory>
@@ -235,9 +236,12 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
         std::vector<Answers::Conflict> Script;
         QByteArray Expected;
         int Questions;
+        QString File = QStringLiteral("f.txt");
     };
     const QStringList noMdtm{QStringLiteral("--refuse"), QStringLiteral("MDTM")};
     const QStringList noSize{QStringLiteral("--refuse"), QStringLiteral("SIZE")};
+    const QStringList hiddenDots{QStringLiteral("--hide-dot-names")};
+    const QString htaccess = QStringLiteral(".htaccess");
     const Case cases[] = {
         // Yes to all with "newer" still asks about an unknown time.
         {"upload, no MDTM, overwrite chosen", noMdtm, true, ConfrictOverwriteNewer, {{mr::YesToAll, ConfrictOverwrite, {}}}, "new", 1},
@@ -246,6 +250,17 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
         {"download, no MDTM", noMdtm, false, ConfrictOverwriteNewer, {}, "new", 0},
         // Without SIZE the listing shows the file exists: kept.
         {"upload, no SIZE", noSize, true, ConfrictNothing, {}, "old", 0},
+        // A dot-name the listing leaves out: MDTM finds it; where nothing
+        // tells, it is taken as there, of unknown time.
+        {"upload, no SIZE, dot-names not listed", hiddenDots + noSize, true, ConfrictNothing, {}, "old", 0, htaccess},
+        {"upload, no SIZE nor MDTM, dot-names not listed",
+         hiddenDots + noSize + noMdtm,
+         true,
+         ConfrictOverwriteNewer,
+         {{mr::YesToAll, ConfrictOverwriteNewer, {}}},
+         "old",
+         1,
+         htaccess},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -257,27 +272,27 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
         Answers answers;
         answers.Conflicts.assign(c.Script.begin(), c.Script.end());
         QTemporaryDir dir;
-        const QString mine = dir.path() + QStringLiteral("/f.txt");
+        const QString mine = dir.path() + u'/' + c.File;
         WriteFile(mine, c.Upload ? "new" : "old");
-        server.MakeFile(QStringLiteral("f.txt"), c.Upload ? "old" : "new");
+        server.MakeFile(c.File, c.Upload ? "old" : "new");
         // Recent times: a listing shows them to the minute (older ones by day).
         const FILETIME64 now = platform::FileTimeFromDateTime(QDateTime::currentDateTimeUtc());
         const FILETIME64 newer = now - 60 * kMinute;
         const FILETIME64 older = now - 180 * kMinute;
         platform::SetFileTimes(mine, 0, c.Upload ? newer : older);
-        platform::SetFileTimes(server.Local(QStringLiteral("f.txt")), 0, c.Upload ? older : newer);
+        platform::SetFileTimes(server.Local(c.File), 0, c.Upload ? older : newer);
         CopyOptions o;
         o.ConfrictMode = c.Mode;
         std::unique_ptr<TFileOperationThread> w;
         if (c.Upload)
-            w = std::make_unique<TFtpUpload>(&pane, QStringList{mine}, QStringList{QStringLiteral("/f.txt")}, nullptr,
-                                             &o, mr::YesToAll, CurrentOperationContext());
+            w = std::make_unique<TFtpUpload>(&pane, QStringList{mine}, QStringList{u'/' + c.File}, nullptr, &o,
+                                             mr::YesToAll, CurrentOperationContext());
         else
-            w = std::make_unique<TFtpDownload>(&pane, QStringList{QStringLiteral("/f.txt")}, QStringList{mine},
-                                               nullptr, &o, mr::YesToAll, CurrentOperationContext());
+            w = std::make_unique<TFtpDownload>(&pane, QStringList{u'/' + c.File}, QStringList{mine}, nullptr, &o,
+                                               mr::YesToAll, CurrentOperationContext());
         RunWorker(*w);
         EXPECT_TRUE(w->Succeeded) << log.Lines().join(u'\n').toStdString();
-        EXPECT_EQ(c.Upload ? server.Read(QStringLiteral("f.txt")) : ReadFile(mine), c.Expected);
+        EXPECT_EQ(c.Upload ? server.Read(c.File) : ReadFile(mine), c.Expected);
         EXPECT_EQ(answers.Asked.size(), c.Questions);
     }
     ResetCommandState();
@@ -393,6 +408,11 @@ TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
     const QString hiddenRefused = QStringLiteral("一時ファイル名での保存が拒否されました: 550-Prohibited file name.");
     const QStringList refuseReplace{QStringLiteral("--no-replace-rename")};
     const QStringList lyingRename{QStringLiteral("--no-replace-rename"), QStringLiteral("--rename-answers-550")};
+    const QStringList hiddenDots{QStringLiteral("--hide-dot-names")};
+    const QStringList noSize{QStringLiteral("--refuse"), QStringLiteral("SIZE")};
+    const QStringList noMdtm{QStringLiteral("--refuse"), QStringLiteral("MDTM")};
+    const QStringList cwdAndStoreOnly{QStringLiteral("--no-list"), QStringLiteral("up"), QStringLiteral("--no-list-perm"),
+                                      QStringLiteral("ew")};
     const QString norename = QStringLiteral("norename");
     const QString storeonly = QStringLiteral("storeonly");
     const QByteArray missing = "<missing>";
@@ -438,9 +458,10 @@ TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
         {.Name = "hidden names refused, overwrite",
          .ServerArgs = {QStringLiteral("--no-dot-names")}, .Before = "fg", .InPlace = mr::YesToAll, .Asked = 1,
          .Reply = hiddenRefused},
+        // Declined, the files are not stored: the operation failed.
         {.Name = "hidden names refused, overwrite declined",
-         .ServerArgs = {QStringLiteral("--no-dot-names")}, .Before = "fg", .InPlace = mr::No, .Asked = 2, .F = "old",
-         .G = "old", .Reply = kept},
+         .ServerArgs = {QStringLiteral("--no-dot-names")}, .Before = "fg", .InPlace = mr::No, .Asked = 2,
+         .Succeeds = false, .F = "old", .G = "old", .Reply = kept},
         // The server's listing shows what SIZE does not.
         {.Name = "no SIZE, no rename nor delete, new",
          .ServerArgs = {QStringLiteral("--refuse"), QStringLiteral("SIZE")}, .User = storeonly, .HiddenLeft = 1},
@@ -459,7 +480,34 @@ TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
         // one goes back.
         {.Name = "renames done but answered 550, one refused",
          .ServerArgs = lyingRename + QStringList{QStringLiteral("--refuse-rename"), QStringLiteral("3")},
-         .Before = "fg", .InPlace = mr::No, .Asked = 1, .F = "old", .Reply = kept},
+         .Before = "fg", .InPlace = mr::No, .Asked = 1, .Succeeds = false, .F = "old", .Reply = kept},
+        // The hidden file is not listed and the old name is: the refused
+        // rename is not taken as done, the old file steps aside instead.
+        {.Name = "no SIZE, dot-names not listed, renames onto no file",
+         .ServerArgs = hiddenDots + noSize + refuseReplace, .Before = "fg"},
+        {.Name = "no SIZE nor MDTM, dot-names not listed, renames onto no file",
+         .ServerArgs = hiddenDots + noSize + noMdtm + refuseReplace, .Before = "fg"},
+        // A folder that only takes CWD and STOR tells of no name: each may
+        // be an old file, so nothing is stored straight unasked, and what
+        // may stay is named.
+        {.Name = "CWD and STOR only, overwrite",
+         .ServerArgs = cwdAndStoreOnly, .Before = "fg", .InPlace = mr::YesToAll, .Asked = 1, .HiddenLeft = 1},
+        {.Name = "CWD and STOR only, the replacement cut",
+         .ServerArgs = cwdAndStoreOnly + QStringList{QStringLiteral("--quota"), QStringLiteral("100000")},
+         .Before = "g", .Big = "g", .InPlace = mr::YesToAll, .Asked = 1, .Succeeds = false, .G = cut,
+         .HiddenLeft = 1, .Reply = QStringLiteral("途中までのファイルがサーバーに残っています: /up/g.txt")},
+        // The rename was done and answered 550, then the server hung up:
+        // the temporary name is not claimed to stay.
+        {.Name = "rename done, answered 550, then the connection closed",
+         .ServerArgs = {QStringLiteral("--rename-answers-550"), QStringLiteral("--hang-up-after-rename")},
+         .Before = "fg", .Succeeds = false, .G = "old", .Reply = QStringLiteral("名前の変更が済んだか確かめられません")},
+        // Another client stores f.txt while the old one stands aside: the
+        // old one stays aside, named, and theirs is kept.
+        {.Name = "a file stored at the name before the old one goes back",
+         .ServerArgs = {QStringLiteral("--refuse-rename"), QStringLiteral("1"), QStringLiteral("--refuse-rename"),
+                        QStringLiteral("3"), QStringLiteral("--squat-before-rename"), QStringLiteral("3")},
+         .Before = "fg", .Succeeds = false, .F = "theirs", .G = "old", .HiddenLeft = 1,
+         .Reply = QStringLiteral("元のファイルはサーバーに次の名前で残っています: /up/.vesk2-old-")},
     };
     QByteArray big(300000, '\0');
     for (qsizetype i = 0; i < big.size(); ++i) big[i] = char(i * 7 % 251);
@@ -503,6 +551,12 @@ TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
                                        .entryList({QStringLiteral(".vesk2-*")}, QDir::Files | QDir::Hidden);
         EXPECT_EQ(hidden.size(), c.HiddenLeft) << hidden.join(u' ').toStdString();
         for (const QString& name : hidden) EXPECT_TRUE(text.contains(QStringLiteral("/up/") + name)) << text.toStdString();
+        // And every file the log says the server keeps is there.
+        static const QRegularExpression keeps(QStringLiteral("残っています: ([^)]*)\\)"));
+        for (auto m = keeps.globalMatch(text); m.hasNext();) {
+            for (const QString& path : m.next().captured(1).split(QStringLiteral(", ")))
+                EXPECT_TRUE(QFileInfo::exists(server.Local(path.mid(1)))) << path.toStdString() << '\n' << text.toStdString();
+        }
         // A note follows the reply on its line, without the reply's line end.
         EXPECT_FALSE(text.contains(QStringLiteral("\\r\\n"))) << text.toStdString();
     }

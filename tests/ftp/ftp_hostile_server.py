@@ -36,6 +36,7 @@ LISTINGS = {
         "-rw-r--r-- 1 u g 5 Jan 01 2024 ok.txt",
     ],
     "/alone": [],
+    "/up": [],  # what is stored, listed as it stands
     "/long": [],
     "/longline": ["-rw-r--r-- 1 u g 5 Jan 01 2024 " + "n" * 100000],
     "/text": [
@@ -158,7 +159,11 @@ def serve(conn, greeting):
                 if cwd == "/long":
                     send_long(c)
                 else:
-                    c.sendall(("\r\n".join(LISTINGS.get(cwd, [])) + "\r\n").encode("latin-1"))
+                    lines = LISTINGS.get(cwd, [])
+                    if cwd == "/up" and STORE:
+                        lines = ["-rw-r--r-- 1 u g %d Jan 01 2024 %s" % (os.path.getsize(os.path.join(STORE, n)), n)
+                                 for n in sorted(os.listdir(STORE))]
+                    c.sendall(("\r\n".join(lines) + "\r\n").encode("latin-1"))
             except OSError:
                 pass  # the client stopped reading
             c.close()
@@ -179,7 +184,10 @@ def serve(conn, greeting):
             else:
                 say("213 %d" % len(content(arg)))
         elif verb == "MDTM":
-            say("213 20240101000000")
+            if arg.startswith("/up") and not os.path.exists(stored(arg)):
+                say("550 no such file")
+            else:
+                say("213 20240101000000")
         elif verb == "RETR":
             say("150 sending")
             c = data_conn()

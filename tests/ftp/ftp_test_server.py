@@ -9,6 +9,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -22,6 +23,10 @@ def main():
     p.add_argument("--no-mlst", action="store_true")
     p.add_argument("--refuse", action="append", default=[], help="a command the server refuses (SIZE, MDTM)")
     p.add_argument("--no-list", action="append", default=[], help="a folder below the root that cannot be listed")
+    p.add_argument("--no-list-perm", default="erdfmwMT",
+                   help="what the user may do in those folders (\"ew\": only CWD and STOR)")
+    p.add_argument("--hide-dot-names", action="store_true",
+                   help="listings leave out names beginning with '.', as many servers do unless asked")
     p.add_argument("--size-offset", type=int, default=0, help="added to every SIZE answer (a server that lies)")
     p.add_argument("--idle-timeout", type=int, default=0, help="seconds before an idle session is closed (421)")
     p.add_argument("--break-upload", choices=("data", "control"), default=None,
@@ -32,6 +37,10 @@ def main():
                    help="the n-th RNTO of a session is refused (550), as one name's rule or a passing error")
     p.add_argument("--rename-answers-550", action="store_true",
                    help="a rename is done, then answered 550")
+    p.add_argument("--hang-up-after-rename", action="store_true",
+                   help="the control connection closes after the answer to RNTO")
+    p.add_argument("--squat-before-rename", type=int, action="append", default=[],
+                   help="before the n-th RNTO of a session, another client stores 'theirs' at its new name")
     p.add_argument("--no-dot-names", action="store_true",
                    help="file commands on a name beginning with '.' are refused (550), as on many hosts")
     p.add_argument("--quota", type=int, default=0,
@@ -50,7 +59,7 @@ def main():
     auth.add_anonymous(a.root)
     for folder in a.no_list:
         os.makedirs(os.path.join(a.root, folder), exist_ok=True)
-        auth.override_perm(a.user, os.path.join(a.root, folder), perm="erdfmwMT", recursive=True)
+        auth.override_perm(a.user, os.path.join(a.root, folder), perm=a.no_list_perm, recursive=True)
 
     class Handler(FTPHandler):
         if a.size_offset:
@@ -62,10 +71,31 @@ def main():
                     return
                 self.respond("213 %s" % (size + a.size_offset))
 
-    renames_refused = a.no_replace_rename or a.refuse_rename or a.rename_answers_550
-    if renames_refused:
+    if a.hide_dot_names:
+        class HidingFS(AbstractedFS):
+            def listdir(self, path):
+                return [n for n in AbstractedFS.listdir(self, path) if not n.startswith(".")]
+
+        Handler.abstracted_fs = HidingFS
+
+    renames_changed = (a.no_replace_rename or a.refuse_rename or a.rename_answers_550 or a.hang_up_after_rename
+                       or a.squat_before_rename)
+    if renames_changed:
         def ftp_RNTO(self, path):
             self._renames = getattr(self, "_renames", 0) + 1
+            if self._renames in a.squat_before_rename:
+                with open(path, "wb") as f:
+                    f.write(b"theirs")
+            if a.hang_up_after_rename:
+                answer = self.respond
+                self.respond = lambda line, logfun=None: (answer(line), self.close_when_done())
+                try:
+                    return ftp_RNTO_answered(self, path)
+                finally:
+                    self.__dict__.pop("respond", None)
+            return ftp_RNTO_answered(self, path)
+
+        def ftp_RNTO_answered(self, path):
             if self._rnfr and a.no_replace_rename and os.path.lexists(path):
                 self._rnfr = None
                 self.respond("550 Cannot create a file when that file already exists.")
@@ -78,11 +108,15 @@ def main():
                 return FTPHandler.ftp_RNTO(self, path)
             # Done, and then answered as refused.
             done = self.respond
+            before = self.__dict__.get("respond")
             self.respond = lambda line, logfun=None: done("550 Rename failed." if line.startswith("250") else line)
             try:
                 return FTPHandler.ftp_RNTO(self, path)
             finally:
-                del self.respond
+                if before is None:
+                    del self.respond
+                else:
+                    self.respond = before
 
         Handler.ftp_RNTO = ftp_RNTO
 
@@ -136,6 +170,15 @@ def main():
     # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the
     # wire is a Shift_JIS name on disk.
     Handler.unicode_errors = "surrogateescape"
+
+    # Replies that name such a path (CWD, PWD) go back as the same bytes.
+    def push(self, data):
+        if isinstance(data, str):
+            data = data.encode("utf8", "surrogateescape")
+        return asynchat_push(self, data)
+
+    asynchat_push = sys.modules["asynchat"].async_chat.push
+    Handler.push = push
     Handler.banner = "vesk2 test server ready."
     if a.masquerade:
         Handler.masquerade_address = a.masquerade

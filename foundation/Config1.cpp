@@ -124,6 +124,16 @@ ArchiverSetting TConfig1::GetArchiverSetting(const QString& dllName) const
     return s;
 }
 
+QString FtpPortRefusal(const QString& text)
+{
+    return QStringLiteral("'%1' は有効な整数値ではありません(ポートは1～65535)").arg(text);
+}
+
+QString FtpReadTimeOutRefusal(const QString& text)
+{
+    return QStringLiteral("'%1' は有効な整数値ではありません(受信タイムアウトは1～%2秒)").arg(text, QString::number(kMaxFtpReadTimeOut));
+}
+
 FtpSite TConfig1::GetFtpSite(int index) const
 {
     const QString sec = QStringLiteral("FTP");

@@ -29,6 +29,15 @@ constexpr int kMaxPreliminaryReplies = 16;
 constexpr qsizetype kMaxListing = qsizetype(96) * 1024 * 1024;
 constexpr qsizetype kMaxListingLine = 64 * 1024;
 constexpr int kQuitTimeoutMs = 2000;
+// How long the server's answer to a transfer broken off is waited for.
+constexpr int kAbortReplyMs = 2000;
+
+// What the server has taken of count bytes: an upload's bytes it has not
+// acknowledged yet are still on their way.
+std::int64_t TakenByPeer(const FtpSocket& data, TWorkMode mode, std::int64_t count)
+{
+    return mode == wmWrite ? count - std::min(count, data.Unacknowledged()) : count;
+}
 
 // A local file for a transfer; closes itself.
 struct LocalFile {
@@ -441,7 +450,7 @@ FtpSocket TFtpEx::OpenActiveListener()
 }
 
 void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
-                      const std::function<void(FtpSocket&)>& body)
+                      const std::function<std::int64_t(FtpSocket&)>& body)
 {
     RequireConnected();
     FtpSocket data = Passive ? OpenPassive() : OpenActiveListener();
@@ -460,27 +469,37 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
         }
     }
     if (mode == wmRead && size <= 0) size = SizeFromOpeningReply(LastCmdResult);
+    bool replyRead = false;
     try {
         if (OnWorkBegin) OnWorkBegin(mode, size);
-        body(data);
+        const std::int64_t count = body(data);
+        // The server answers once it has every byte; on a slow line an
+        // upload's last ones are still on their way long after they were
+        // written. The wait lasts while they move, and a cancel ends it.
+        control_.AwaitReadable(data, ReadTimeout, [&] {
+            if (OnWork) OnWork(mode, TakenByPeer(data, mode, count));
+        });
+        replyRead = true;
+        ReadReply();
         if (OnWorkEnd) OnWorkEnd(mode);
     } catch (const FtpTimeoutError&) {
         Drop();
         throw;
     } catch (...) {
-        // Cancelled or a local failure: close the data channel, then take the
-        // server's answer to the transfer so the session stays in step; when
-        // that answer does not come, the session is dropped.
-        data.Close();
-        try {
-            ReadReply();
-        } catch (...) {
-            Drop();
+        // Cancelled or a local failure: break the data channel off, then
+        // take the server's answer to the transfer so the session stays in
+        // step; when that answer does not come soon, the session is dropped.
+        data.Abort();
+        if (!replyRead) {
+            try {
+                ReadReply(std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(ReadTimeout, kAbortReplyMs)));
+            } catch (...) {
+                Drop();
+            }
         }
         throw;
     }
     data.Close();
-    ReadReply();
 }
 
 // --- Operations ----------------------------------------------------------------------
@@ -535,6 +554,7 @@ void TFtpEx::ListDir(bool /*details*/)
         parser->Finish(items);
         if (items.size() > MaxListingEntries || parser->LongestLine() > kMaxListingLine) throw tooLarge();
         decodeNew();
+        return std::int64_t(used);
     };
     const auto listWith = [&](const QByteArray& line) {
         items.clear();
@@ -572,6 +592,11 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
     struct stat st {};
     const bool exists = ::stat(native.c_str(), &st) == 0;
     if (exists && !canOverwrite && !resume) throw OsError(EEXIST, localPath);
+    // A read-only file is not replaced, as a local copy does not replace
+    // one (root could; the owner's write bit is what says read-only here).
+    struct stat own {};
+    if (exists && ::lstat(native.c_str(), &own) == 0 && !S_ISLNK(own.st_mode) && !(own.st_mode & S_IWUSR))
+        throw OsError(EACCES, localPath);
     const std::int64_t offset = resume && exists ? st.st_size : 0;
 
     // A fresh download goes to a hidden name beside the target and replaces
@@ -626,6 +651,7 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
             const QByteArray rest = toLocal.Finish();
             WriteFully(out, rest.constData(), static_cast<std::size_t>(rest.size()), localPath);
         }
+        return count;
     });
     CheckReply();
     if (pending) {
@@ -649,17 +675,30 @@ void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool app
         AsciiToWire toWire;
         std::vector<char> buf(256 * 1024);
         std::int64_t count = 0;
+        std::int64_t shown = 0;
+        // What the server has taken, never less than shown before (the
+        // line ends of an ASCII transfer make the counts differ a little).
+        const auto report = [&] {
+            if (!OnWork) return;
+            shown = std::max(shown, TakenByPeer(data, wmWrite, count));
+            OnWork(wmWrite, shown);
+        };
         for (;;) {
             const ssize_t n = ::read(file.fd, buf.data(), buf.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) throw OsError(errno, localPath);
             if (n == 0) break;
-            if (ascii) data.WriteAll(toWire.Convert(buf.data(), static_cast<std::size_t>(n)), ReadTimeout);
-            else data.WriteAll(buf.data(), static_cast<std::size_t>(n), ReadTimeout);
+            if (ascii) {
+                const QByteArray wire = toWire.Convert(buf.data(), static_cast<std::size_t>(n));
+                data.WriteAll(wire.constData(), static_cast<std::size_t>(wire.size()), ReadTimeout, report);
+            } else {
+                data.WriteAll(buf.data(), static_cast<std::size_t>(n), ReadTimeout, report);
+            }
             count += n;
-            if (OnWork) OnWork(wmWrite, count);
+            report();
         }
         data.ShutdownWrite();
+        return count;
     });
     CheckReply();
 }

@@ -11,8 +11,15 @@
 //   reply cannot be read after a cancel, drops the connection: it is never
 //   used again out of step with the server.
 // - A work handler (OnWorkBegin/OnWork/OnWorkEnd) may throw to cancel a
-//   transfer: the data connection is closed, the server's reply to the
-//   transfer is read, and the handler's exception passes on.
+//   transfer: the data connection is closed (reset, so an upload's server
+//   sees it broke off), the server's reply to the transfer is read (a
+//   short while; a server that does not answer is dropped), and the
+//   handler's exception passes on. OnWork also runs about every 100 ms
+//   while a transfer waits on a slow line or for its final reply, so a
+//   cancel never waits for the line. An upload's OnWork counts the bytes
+//   the server has taken (acknowledged), not those handed to the system.
+// - A time-out is silence: no progress on the data connection (bytes
+//   taken by the server included) and no reply for ReadTimeout.
 // - Names, paths and raw commands that hold CR, LF or NUL are refused
 //   (Exception) before anything is sent.
 // - The data connection of passive mode always goes to the control
@@ -130,6 +137,9 @@ public:
 
     void ListDir(bool details);
     QString GetCurrentDir();
+    // Downloads to localPath; an existing file there is replaced only with
+    // canOverwrite (or appended to with resume), and never when it is
+    // read-only (OsError EACCES, as a local copy refuses it).
     void GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume);
     void PutEx(const QString& localPath, const QString& remoteName, bool append);
     void ChangeDirEx(const QString& path);
@@ -167,10 +177,13 @@ private:
     bool TrySetType(TIdFTPTransferType type);
     FtpSocket OpenPassive();
     FtpSocket OpenActiveListener();
-    // Runs a data command: source/sink move the bytes. Leaves the final
-    // reply in LastCmdResult; throws for transport failures and cancels.
+    // Runs a data command: body moves the bytes and returns how many it
+    // moved. Leaves the final reply in LastCmdResult; throws for transport
+    // failures and cancels. The wait for that reply times out only after
+    // ReadTimeout without progress (an upload's bytes still draining to a
+    // slow server count), and calls OnWork meanwhile, so a cancel ends it.
     void Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
-                  const std::function<void(FtpSocket&)>& body);
+                  const std::function<std::int64_t(FtpSocket&)>& body);
     void Drop() noexcept;
     QByteArray Encoded(const QString& verb, const QString& name) const;
 

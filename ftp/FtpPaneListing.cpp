@@ -89,7 +89,9 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
 {
     QString hostName;
     int port = 0;
-    SplitFtpHostPort(host, hostName, port);
+    QString badPort;
+    // Refused as the dialog refuses it, not taken for part of the name.
+    if (!SplitFtpHostPort(host, hostName, port, &badPort)) throw Exception(FtpPortRefusal(badPort));
     const bool reuse = FtpConnection && FtpConnection->Connected() && FtpConnection->Host == hostName &&
                        FtpConnection->Port == (port ? port : 21) && FtpConnection->Username == UrlDecode(user) &&
                        !path.isEmpty();
@@ -103,7 +105,7 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
         // The dialog refuses such a port; nor is one from elsewhere ever cut
         // to another port.
         if (!IsFtpPort(s.Port)) {
-            WriteError(Exception(QStringLiteral("'%1' は有効な整数値ではありません").arg(s.Port)));
+            WriteError(Exception(FtpPortRefusal(QString::number(s.Port))));
             return false;
         }
         // The pane's address keeps a port other than 21, so going on from

@@ -62,8 +62,10 @@ public:
 
     // The pane's source: "ftp://[user@]host[:port]/path". A refused
     // connection, a cancelled dialog or a folder the server refuses throws
-    // (the reason is in the operation log); the listing starts with "..", and
-    // names that are not plain are not listed.
+    // (the reason is in the operation log); an address whose port no
+    // connection can use (":70000") throws that refusal before any dialog;
+    // the listing starts with "..", and names that are not plain are not
+    // listed.
     const kelnor::ListingTraits& Traits() const override
     {
         return kelnor::StandardListingTraits(kelnor::ListingKind::Remote);

@@ -5,12 +5,15 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h> // the kernel's tcp_info: how far the peer has taken the data
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +63,35 @@ bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b)
     if (a.ss_family != AF_INET6 || b.ss_family != AF_INET6) return false;
     return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
                        &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr, sizeof(in6_addr)) == 0;
+}
+
+// How often a wait on a slow line looks for progress and runs its tick.
+constexpr int kWaitSliceMs = 100;
+
+// What shows that the peer still takes the bytes written to fd: fewer of
+// them unacknowledged, more acknowledged, or its window opening as it reads
+// what it holds. Kernels that do not tell leave parts at 0.
+struct SendState {
+    std::int64_t Unacked = 0;
+    std::uint64_t Acked = 0;
+    std::uint32_t PeerWindow = 0;
+    bool operator==(const SendState&) const = default;
+};
+
+SendState SendStateOf(int fd)
+{
+    SendState state;
+    if (fd < 0) return state;
+    int unsent = 0;
+    if (::ioctl(fd, SIOCOUTQ, &unsent) == 0) state.Unacked = unsent;
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0) {
+        const auto has = [len](std::size_t end) { return static_cast<std::size_t>(len) >= end; };
+        if (has(offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)) state.Acked = info.tcpi_bytes_acked;
+        if (has(offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)) state.PeerWindow = info.tcpi_snd_wnd;
+    }
+    return state;
 }
 
 constexpr int kMaxReplyLines = 10000;
@@ -112,6 +144,44 @@ void FtpSocket::WaitFor(short events, int timeoutMs)
         if (r == 0) throw FtpTimeoutError(QStringLiteral("タイムアウトしました"));
         if (errno != EINTR) throw FtpTransportError(ErrnoText(errno));
     }
+}
+
+void FtpSocket::WaitWhileSending(short events, const FtpSocket& sending, int timeoutMs, const WaitTick& tick)
+{
+    using Clock = std::chrono::steady_clock;
+    SendState seen = SendStateOf(sending.fd_);
+    Clock::time_point lastSign = Clock::now();
+    pollfd p{fd_, events, 0};
+    for (;;) {
+        const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastSign).count();
+        if (silent >= timeoutMs) throw FtpTimeoutError(QStringLiteral("タイムアウトしました"));
+        const int r = ::poll(&p, 1, int(std::min<long long>(kWaitSliceMs, timeoutMs - silent)));
+        if (r > 0) return;
+        if (r < 0 && errno != EINTR) throw FtpTransportError(ErrnoText(errno));
+        if (tick) tick();
+        const SendState now = SendStateOf(sending.fd_);
+        if (now != seen) {
+            seen = now;
+            lastSign = Clock::now();
+        }
+    }
+}
+
+void FtpSocket::AwaitReadable(const FtpSocket& sending, int timeoutMs, const WaitTick& tick)
+{
+    if (fd_ < 0) throw FtpTransportError(QStringLiteral("接続されていません"));
+    if (!buffer_.isEmpty()) return;
+    WaitWhileSending(POLLIN, sending, timeoutMs, tick);
+}
+
+std::int64_t FtpSocket::Unacknowledged() const { return SendStateOf(fd_).Unacked; }
+
+void FtpSocket::Abort() noexcept
+{
+    if (fd_ < 0) return;
+    const linger reset{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    Close();
 }
 
 void FtpSocket::ConnectHost(const QString& host, int port, int timeoutMs)
@@ -237,7 +307,7 @@ FtpSocket FtpSocket::Accept(int timeoutMs, const sockaddr_storage& peer)
     }
 }
 
-void FtpSocket::WriteAll(const char* data, std::size_t size, int timeoutMs)
+void FtpSocket::WriteAll(const char* data, std::size_t size, int timeoutMs, const WaitTick& tick)
 {
     if (fd_ < 0) throw FtpTransportError(QStringLiteral("接続されていません"));
     while (size > 0) {
@@ -249,7 +319,8 @@ void FtpSocket::WriteAll(const char* data, std::size_t size, int timeoutMs)
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            WaitFor(POLLOUT, timeoutMs);
+            // A full buffer empties only as fast as the line takes it.
+            WaitWhileSending(POLLOUT, *this, timeoutMs, tick);
             continue;
         }
         throw FtpTransportError(ErrnoText(errno));

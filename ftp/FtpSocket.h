@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <sys/socket.h>
 
@@ -61,9 +62,26 @@ public:
     // Half-close: tells the peer that no more data comes.
     void ShutdownWrite() noexcept;
 
-    // Writes everything within timeoutMs per wait.
-    void WriteAll(const char* data, std::size_t size, int timeoutMs);
+    // Called about every 100 ms while a wait lasts; may throw to end it.
+    using WaitTick = std::function<void()>;
+
+    // Writes everything. A wait for room ends after timeoutMs of silence:
+    // while the peer still takes bytes (acknowledges them, opens its
+    // window) the line is slow, not dead. tick runs during the waits.
+    void WriteAll(const char* data, std::size_t size, int timeoutMs, const WaitTick& tick = {});
     void WriteAll(const QByteArray& data, int timeoutMs) { WriteAll(data.constData(), data.size(), timeoutMs); }
+    // Waits until there is something to read (a reply), while sending (the
+    // data connection of a transfer, already written to the end) may still
+    // be handing its bytes to the peer: the time-out counts from the last
+    // sign of progress on sending, not from the start of the wait. tick
+    // runs during the wait.
+    void AwaitReadable(const FtpSocket& sending, int timeoutMs, const WaitTick& tick);
+    // Bytes written that the peer has not acknowledged yet (0 where the
+    // system does not say).
+    std::int64_t Unacknowledged() const;
+    // Drops what is not sent yet and resets the connection, so the peer
+    // learns that the data broke off rather than ended.
+    void Abort() noexcept;
     // Reads up to size bytes; 0 at the peer's end of data.
     std::size_t ReadSome(char* data, std::size_t size, int timeoutMs);
     // One line without its CR LF (a bare LF also ends it); false at the end
@@ -80,6 +98,8 @@ public:
 
 private:
     void WaitFor(short events, int timeoutMs);
+    // WaitFor, where the time-out is silence on sending (see AwaitReadable).
+    void WaitWhileSending(short events, const FtpSocket& sending, int timeoutMs, const WaitTick& tick);
 
     int fd_ = -1;
     QByteArray buffer_; // read ahead by ReadLine

@@ -162,13 +162,17 @@ bool TFormFtpConfig::FormCloseQuery()
     }
     // Checked before anything is taken over; a number a connection could
     // not use is no better than no number.
-    const std::pair<const LabeledEdit*, bool (*)(int)> numbers[] = {{LabeledEditPort, IsFtpPort},
-                                                                    {LabeledEditReadTimeOut, IsFtpReadTimeOut}};
-    for (const auto& [number, fits] : numbers) {
+    struct Number {
+        const LabeledEdit* Edit;
+        bool (*Fits)(int);
+        QString (*Refusal)(const QString&);
+    };
+    const Number numbers[] = {{LabeledEditPort, IsFtpPort, FtpPortRefusal},
+                              {LabeledEditReadTimeOut, IsFtpReadTimeOut, FtpReadTimeOutRefusal}};
+    for (const Number& number : numbers) {
         int value = 0;
-        if (!TryStrToInt(number->text(), value) || !fits(value)) {
-            Questions().MessageBox(QStringLiteral("'%1' は有効な整数値ではありません").arg(number->text()), windowTitle(),
-                                   MsgButtons::Ok, MsgIcon::Error);
+        if (!TryStrToInt(number.Edit->text(), value) || !number.Fits(value)) {
+            Questions().MessageBox(number.Refusal(number.Edit->text()), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include "controls/LabeledEdit.h"
 #include "controls/ObjectName.h"
 #include "foundation/ModalResult.h"
+#include "foundation/UserQuestions.h"
 #include "ftp/FtpPaneListing.h"
 #include "ftp/FtpSiteRules.h"
 #include "platform/Exception.h"
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -49,13 +51,13 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const QStringList& items)
 }
 
 // The field as a decimal integer that fits: a number the connection could
-// not use is refused like no number.
-int DecimalField(const LabeledEdit* edit, bool (*fits)(int))
+// not use is refused like no number, with the refusal's text.
+int DecimalField(const LabeledEdit* edit, bool (*fits)(int), QString (*refusal)(const QString&))
 {
     bool ok = false;
     const QString text = edit->text().trimmed();
     const int value = text.toInt(&ok, 10);
-    if (!ok || !fits(value)) throw Exception(QStringLiteral("'%1' は有効な整数値ではありません").arg(edit->text()));
+    if (!ok || !fits(value)) throw Exception(refusal(edit->text()));
     return value;
 }
 
@@ -222,9 +224,39 @@ std::int64_t TFormFtpConnect::GetTimeZoneMinutes() const
     return TimeZoneTextToMinutes(ComboBoxTimeZone->currentText());
 }
 
-int TFormFtpConnect::PortValue() const { return DecimalField(LabeledEditPort, IsFtpPort); }
+int TFormFtpConnect::PortValue() const { return DecimalField(LabeledEditPort, IsFtpPort, FtpPortRefusal); }
 
-int TFormFtpConnect::ReadTimeOutValue() const { return DecimalField(LabeledEditReadTimeOut, IsFtpReadTimeOut); }
+int TFormFtpConnect::ReadTimeOutValue() const
+{
+    return DecimalField(LabeledEditReadTimeOut, IsFtpReadTimeOut, FtpReadTimeOutRefusal);
+}
+
+void TFormFtpConnect::done(int result)
+{
+    if (result == mr::Ok && !NumbersFit()) return;
+    DialogForm::done(result);
+}
+
+bool TFormFtpConnect::NumbersFit()
+{
+    // Checked while the dialog is still open: what was typed stays, and the
+    // field to mend is shown.
+    const std::pair<LabeledEdit*, int (TFormFtpConnect::*)() const> numbers[] = {
+        {LabeledEditPort, &TFormFtpConnect::PortValue}, {LabeledEditReadTimeOut, &TFormFtpConnect::ReadTimeOutValue}};
+    for (const auto& [edit, value] : numbers) {
+        try {
+            (this->*value)();
+        } catch (const Exception& e) {
+            for (int page = 0; page < PageControl1->count(); ++page)
+                if (PageControl1->widget(page)->isAncestorOf(edit)) PageControl1->setCurrentIndex(page);
+            Questions().MessageBox(e.Message(), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
+            edit->Edit->setFocus();
+            edit->Edit->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
 
 bool AskFtpConnect(QWidget* owner, const QString& host, int port, const QString& user, const QString& path,
                    FtpConnectSettings& out, int pickedSite)

@@ -34,9 +34,13 @@ public:
     // The time-zone text as minutes east of UTC.
     std::int64_t GetTimeZoneMinutes() const;
     // The port and time-out fields as decimal integers a connection can use
-    // (IsFtpPort, IsFtpReadTimeOut); Exception for any other text.
+    // (IsFtpPort, IsFtpReadTimeOut); Exception naming the numbers allowed
+    // (FtpPortRefusal, FtpReadTimeOutRefusal) for any other text.
     int PortValue() const;
     int ReadTimeOutValue() const;
+    // OK closes only once both numbers fit; otherwise the refusal is shown
+    // and the dialog stays open on the field, with all that was typed.
+    void done(int result) override;
     // The index of the saved site the dialog was filled from; -1: none.
     int LoadedSite() const { return loadedSite_; }
 
@@ -62,6 +66,8 @@ public slots:
     void CheckBoxUseMLSTClick();
 
 private:
+    // False, after showing why, when the port or the time-out does not fit.
+    bool NumbersFit();
     void Build();
     void Fill(const QString& server, const QString& user, const QString& folder, const QList<FtpSite>& sites,
               const QString& anonymousPass, int pickedSite, int port);
@@ -75,8 +81,8 @@ struct FtpConnectSettings;
 // The pane's step: shows the dialog filled from the address (and the saved
 // site picked for it, -1 for none) and reads it back after OK (false for
 // any other end), with the site it was filled from. A port written in the
-// address (port > 0) fills the port field, before a saved site's. Throws
-// Exception for a port or time-out that is not a number a connection can
+// address (port > 0) fills the port field, before a saved site's. The
+// dialog does not close on OK with a port or time-out a connection cannot
 // use. Pending events are processed after the dialog closes, so the screen
 // repaints before the connection is made.
 bool AskFtpConnect(QWidget* owner, const QString& host, int port, const QString& user, const QString& path,

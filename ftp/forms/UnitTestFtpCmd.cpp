@@ -14,7 +14,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -25,6 +27,36 @@ void Info(const QString& text)
 }
 
 } // namespace
+
+namespace {
+
+// The argument of a PASS or ACCT command; empty for any other command.
+QString SecretOf(const QString& command)
+{
+    const QString trimmed = command.trimmed();
+    for (const char* verb : {"PASS", "ACCT"}) {
+        const QLatin1String v(verb);
+        if (trimmed.startsWith(v, Qt::CaseInsensitive) && trimmed.size() > v.size() && trimmed[v.size()].isSpace())
+            return trimmed.mid(v.size()).trimmed();
+    }
+    return QString();
+}
+
+} // namespace
+
+QString MaskFtpReply(const QString& command, const QString& line)
+{
+    const QString secret = SecretOf(command);
+    if (secret.isEmpty()) return line;
+    QStringList parts = secret.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    parts.prepend(secret);
+    // The whole argument before its words, so that none of it stays beside
+    // a masked word.
+    std::stable_sort(parts.begin(), parts.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString masked = line;
+    for (const QString& part : parts) masked.replace(part, QStringLiteral("****"), Qt::CaseInsensitive);
+    return masked;
+}
 
 QString MaskFtpCommand(const QString& command)
 {
@@ -71,6 +103,15 @@ void TFormTestFtpCmd::ButtonSendClick()
     const QString command = LabeledEditCommand->text();
     Info(QStringLiteral("> ") + MaskFtpCommand(command));
     LabeledEditCommand->setText(QString());
+    // A reply holds the bytes the server got, one character a byte: the
+    // secret is masked as typed and as it went out.
+    QString wire;
+    try {
+        wire = QString::fromLatin1(Connection->NameEncode(command));
+    } catch (const std::exception&) {
+        // Not sendable: nothing goes out, nothing comes back.
+    }
+    const auto mask = [&](const QString& text) { return MaskFtpReply(wire, MaskFtpReply(command, text)); };
     try {
         std::unique_lock<std::mutex> session(Connection->SessionMutex(), std::try_to_lock);
         if (!session.owns_lock())
@@ -78,10 +119,15 @@ void TFormTestFtpCmd::ButtonSendClick()
         if (ComboBoxMode->currentIndex() == 0) Connection->QuoteEx(command);
         else Connection->SiteEx(command);
         // One log line for each line of the reply.
-        if (TLog* log = OperationLog()) log->InfoLines(Connection->LastCmdResult.Text);
+        QStringList lines;
+        for (const QString& line : Connection->LastCmdResult.Text) lines << mask(line);
+        if (TLog* log = OperationLog()) log->InfoLines(lines);
         Info(QString::number(Connection->LastCmdResult.NumericCode));
     } catch (const std::exception& e) {
-        if (TLog* log = OperationLog()) log->Error(e);
-        Questions().MessageBox(ExceptionText(e), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
+        // A refusal through SITE carries the reply in its message.
+        QStringList lines = LogLinesOf(e);
+        for (QString& line : lines) line = mask(line);
+        if (TLog* log = OperationLog()) log->WriteLines(LogError, lines);
+        Questions().MessageBox(mask(ExceptionText(e)), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
     }
 }

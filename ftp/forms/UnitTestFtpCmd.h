@@ -1,7 +1,8 @@
 #pragma once
 // TFormTestFtpCmd: sends one raw command at a time over the active pane's
 // FTP connection and writes the command, the reply text and the reply code
-// to the operation log. The arguments of PASS and ACCT never reach the log.
+// to the operation log. The arguments of PASS and ACCT never reach the log,
+// neither in the command's line nor in a reply or error that echoes them.
 // It neither opens, closes nor frees the connection, and sends nothing while
 // a worker holds the connection's shared session.
 #include "controls/DialogForm.h"
@@ -31,3 +32,8 @@ private:
 // The command as the log shows it: "PASS" and "ACCT" (any letter case) keep
 // their verb, their argument becomes "****".
 QString MaskFtpCommand(const QString& command);
+// A line of the server's reply to command as the log shows it: for PASS
+// and ACCT every copy of the argument, and of each of its words, becomes
+// "****" in any letter case (servers echo a command they refuse, some in
+// capitals). Any other command's line comes back as it is.
+QString MaskFtpReply(const QString& command, const QString& line);

@@ -1,5 +1,6 @@
 // The FTP connection and transfer-option dialogs, driven offscreen.
 #include "../dialogs/DialogTestUtil.h"
+#include "../dialogs/FakeQuestions.h"
 #include "controls/LabeledEdit.h"
 #include "controls/RadioGroup.h"
 #include "foundation/ModalResult.h"
@@ -212,7 +213,7 @@ private slots:
             QCOMPARE(value, text.toInt());
         } catch (const Exception& e) {
             thrown = true;
-            QCOMPARE(e.Message(), QStringLiteral("'%1' は有効な整数値ではありません").arg(text));
+            QCOMPARE(e.Message(), isPort ? FtpPortRefusal(text) : FtpReadTimeOutRefusal(text));
         }
         QCOMPARE(thrown, !ok);
     }
@@ -282,12 +283,52 @@ private slots:
         OnNextModal([](QDialog* d) { static_cast<TFormFtpConnect*>(d)->ButtonCancel->click(); });
         QVERIFY(!AskFtpConnect(nullptr, QStringLiteral("h"), 0, QString(), QString(), s));
 
-        OnNextModal([](QDialog* d) {
+    }
+
+    // A number the connection cannot use is refused while the dialog is
+    // open: the message names what is allowed, the field is shown, and all
+    // that was typed stays for the mending.
+    void badNumberKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<bool>("isPort");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("time-out 0") << false << QStringLiteral("0");
+        QTest::newRow("port 70000") << true << QStringLiteral("70000");
+        QTest::newRow("port not a number") << true << QStringLiteral("port");
+    }
+    void badNumberKeepsTheDialogOpen()
+    {
+        QFETCH(bool, isPort);
+        QFETCH(QString, text);
+        StateFiles files;
+        FakeQuestions questions;
+        FtpConnectSettings s;
+        bool stayed = false;
+        int page = -1;
+        bool focused = false;
+        OnNextModal([&](QDialog* d) {
             auto* f = static_cast<TFormFtpConnect*>(d);
-            f->LabeledEditPort->setText(QStringLiteral("port"));
+            LabeledEdit* field = isPort ? f->LabeledEditPort : f->LabeledEditReadTimeOut;
+            f->LabeledEditPassword->setText(QStringLiteral("typed"));
+            f->PageControl1->setCurrentIndex(isPort ? 1 : 0); // the other page
+            field->setText(text);
+            f->ButtonOk->click();
+            stayed = f->isVisible();
+            page = f->PageControl1->currentIndex();
+            focused = f->focusWidget() == field->Edit;
+            field->setText(isPort ? QStringLiteral("2121") : QStringLiteral("5"));
             f->ButtonOk->click();
         });
-        QVERIFY_THROWS_EXCEPTION(Exception, AskFtpConnect(nullptr, QStringLiteral("h"), 0, QString(), QString(), s));
+        QVERIFY(AskFtpConnect(nullptr, QStringLiteral("h"), 0, QString(), QString(), s));
+        QVERIFY(stayed);
+        QCOMPARE(page, isPort ? 0 : 1);
+        QVERIFY(focused);
+        QCOMPARE(questions.Asked.size(), 1);
+        QCOMPARE(questions.Asked[0].Text, isPort ? FtpPortRefusal(text) : FtpReadTimeOutRefusal(text));
+        QVERIFY(questions.Asked[0].Text.contains(isPort ? QStringLiteral("1～65535") : QStringLiteral("1～2147483")));
+        QCOMPARE(s.Password, QStringLiteral("typed"));
+        QCOMPARE(s.Port, isPort ? 2121 : 21);
+        QCOMPARE(s.ReadTimeoutSeconds, isPort ? 30 : 5);
     }
 
     void transferOptionPersistsOnTheConnection()

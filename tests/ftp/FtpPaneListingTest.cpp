@@ -2,6 +2,7 @@
 #include "FtpServerFixture.h"
 
 #include "filelist/core/ListPaths.h"
+#include "foundation/Config1.h"
 #include "ftp/FtpAddress.h"
 #include "ftp/FtpPaneListing.h"
 #include "ftp/FtpSiteRules.h"
@@ -251,6 +252,24 @@ TEST_F(FtpPaneListingTest, TimeOutIsBoundedAndAPortOutOfRangeRefused)
     }
 }
 
+// A port written in the address that no connection can use is refused as
+// the dialog refuses one, before the dialog: never taken for part of the
+// server's name (which then fails as a folder that cannot be changed to).
+TEST_F(FtpPaneListingTest, AddressWithAPortOutOfRangeIsRefusedBeforeTheDialog)
+{
+    for (const char* typed : {"70000", "0"}) {
+        SCOPED_TRACE(typed);
+        try {
+            List(QStringLiteral("anonymous"), QStringLiteral("/pub"), QStringLiteral("127.0.0.1:") + QLatin1String(typed));
+            ADD_FAILURE() << "listed";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), FtpPortRefusal(QLatin1String(typed)));
+        }
+        EXPECT_EQ(asked, 0);
+        EXPECT_FALSE(pane.FtpConnection);
+    }
+}
+
 TEST(FtpAddress, HostAndPortSplitFromTheAddress)
 {
     struct Case {
@@ -259,6 +278,7 @@ TEST(FtpAddress, HostAndPortSplitFromTheAddress)
         const char* host;
         int port;
         const char* path;
+        bool badPort = false; // digits that are no port: refused
     };
     const Case cases[] = {
         {"ftp://host:2121/", "", "host", 2121, "/"},
@@ -273,8 +293,9 @@ TEST(FtpAddress, HostAndPortSplitFromTheAddress)
         {"ftp://host:/", "", "host", 0, "/"},
         // Not a port: the whole text stays the server's name.
         {"ftp://host:abc/", "", "host:abc", 0, "/"},
-        {"ftp://host:70000/", "", "host:70000", 0, "/"},
-        {"ftp://host:0/", "", "host:0", 0, "/"},
+        {"ftp://host:70000/", "", "host:70000", 0, "/", true},
+        {"ftp://host:0/", "", "host:0", 0, "/", true},
+        {"ftp://[::1]:99999999999/", "", "[::1]:99999999999", 0, "/", true},
         {"ftp://host:+21/", "", "host:+21", 0, "/"},
     };
     for (const Case& c : cases) {
@@ -283,7 +304,7 @@ TEST(FtpAddress, HostAndPortSplitFromTheAddress)
         ASSERT_TRUE(kelnor::ParseFtpUrl(QString::fromUtf8(c.address), scheme, user, hostPort, path));
         QString host;
         int port = -1;
-        SplitFtpHostPort(hostPort, host, port);
+        EXPECT_EQ(SplitFtpHostPort(hostPort, host, port), !c.badPort);
         EXPECT_EQ(UrlDecode(user), QString::fromUtf8(c.user));
         EXPECT_EQ(host, QString::fromUtf8(c.host));
         EXPECT_EQ(port, c.port);

@@ -3,9 +3,11 @@
 #include "FtpWorkerFixture.h"
 #include "tests/commands/UnlistableFolder.h"
 
+#include "foundation/Messages.h"
 #include "foundation/OperationOptions.h"
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpDownload.h"
+#include "ftp/FtpDownloadMove.h"
 #include "ftp/FtpUpload.h"
 #include "ftp/FtpUploadMove.h"
 #include "platform/Exception.h"
@@ -182,6 +184,43 @@ TEST_F(Conflicts, DownloadOntoAnExistingFile)
             EXPECT_EQ(ReadFile(local + u'/' + c.RenamedTo), QByteArray("new"));
         }
         EXPECT_EQ(answers.Asked.size(), static_cast<qsizetype>(c.Script.size()));
+    }
+}
+
+// A read-only local file is not replaced, as a local copy does not replace
+// one, even with "overwrite" for all and with the rights to do it (root):
+// the download fails there, and a move keeps its source on the server.
+TEST_F(Conflicts, DownloadLeavesAReadOnlyFileAsALocalCopyDoes)
+{
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        server.MakeFile(QStringLiteral("rw.txt"), "new");
+        server.MakeFile(QStringLiteral("ro.txt"), "new");
+        WriteFile(local + QStringLiteral("/rw.txt"), "old");
+        WriteFile(local + QStringLiteral("/ro.txt"), "old");
+        QFile::setPermissions(local + QStringLiteral("/ro.txt"), QFile::ReadOwner | QFile::ReadGroup);
+        const QStringList sources{QStringLiteral("/rw.txt"), QStringLiteral("/ro.txt")};
+        const QStringList dests{local + QStringLiteral("/rw.txt"), local + QStringLiteral("/ro.txt")};
+        bool succeeded = true;
+        if (move) {
+            MoveOptions o;
+            o.ConfrictMode = ConfrictOverwrite;
+            TFtpDownloadMove w(&pane, sources, dests, nullptr, &o, mr::YesToAll, CurrentOperationContext());
+            RunWorker(w);
+            succeeded = w.Succeeded;
+        } else {
+            CopyOptions o;
+            o.ConfrictMode = ConfrictOverwrite;
+            succeeded = Download(sources, dests, &o);
+        }
+        EXPECT_FALSE(succeeded);
+        EXPECT_EQ(ReadFile(local + QStringLiteral("/rw.txt")), QByteArray("new"));
+        EXPECT_EQ(ReadFile(local + QStringLiteral("/ro.txt")), QByteArray("old"));
+        EXPECT_FALSE(QFileInfo(local + QStringLiteral("/ro.txt")).permissions() & QFile::WriteOwner);
+        EXPECT_EQ(server.Read(QStringLiteral("ro.txt")), QByteArray("new"));
+        EXPECT_EQ(TreeOf(local).size(), 2u) << "no temporary file stays";
+        EXPECT_TRUE(LogText().contains(local + QStringLiteral("/ro.txt"))) << LogText().toStdString();
+        QFile::setPermissions(local + QStringLiteral("/ro.txt"), QFile::ReadOwner | QFile::WriteOwner);
     }
 }
 
@@ -560,6 +599,88 @@ TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
         // A note follows the reply on its line, without the reply's line end.
         EXPECT_FALSE(text.contains(QStringLiteral("\\r\\n"))) << text.toStdString();
     }
+    ResetCommandState();
+}
+
+// A slow line: the server takes the upload at 100 kB/s, so its last bytes
+// are still on their way long after they were written, and the reply comes
+// only once they are in. The time-out (lowered here) counts silence, not
+// the time since the last write: the upload arrives whole and is logged
+// done.
+TEST(FtpTransferSlowLine, UploadOutlastsTheTimeOutWhileTheLineDrains)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    CapturedLog log;
+    FtpServer server({QStringLiteral("--upload-rate"), QStringLiteral("100000")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeDir(QStringLiteral("up"));
+    TFtpEx pane;
+    server.Configure(pane);
+    pane.ReadTimeout = 1000;
+    ProgressAnswers answers;
+    QTemporaryDir dir;
+    QByteArray data(400000, '\0');
+    for (int i = 0; i < data.size(); ++i) data[i] = char(i * 13 % 251);
+    WriteFile(dir.path() + QStringLiteral("/slow.bin"), data);
+    TFtpUpload w(&pane, {dir.path() + QStringLiteral("/slow.bin")}, {QStringLiteral("/up/slow.bin")}, nullptr, nullptr,
+                 mr::YesToAll, CurrentOperationContext());
+    QElapsedTimer t;
+    t.start();
+    RunWorker(w);
+    const QString text = log.Lines().join(u'\n');
+    EXPECT_TRUE(w.Succeeded) << text.toStdString();
+    EXPECT_GT(t.elapsed(), 3000) << "the line was not slow";
+    EXPECT_EQ(TreeOf(server.Local(QStringLiteral("up"))), (Tree{{QStringLiteral("slow.bin"), data}}));
+    EXPECT_FALSE(text.contains(QStringLiteral("タイムアウト"))) << text.toStdString();
+    ResetCommandState();
+}
+
+// Stop while the upload waits for the server's reply (this one checks what
+// it got for 20 s): the wait ends at once, and what stays on the server is
+// named.
+TEST(FtpTransferSlowLine, StopEndsTheWaitForTheReply)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    CapturedLog log;
+    FtpServer server({QStringLiteral("--upload-reply-delay"), QStringLiteral("20")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeDir(QStringLiteral("up"));
+    TFtpEx pane;
+    server.Configure(pane);
+    ProgressAnswers answers;
+    QTemporaryDir dir;
+    const QByteArray data(300000, 'x');
+    WriteFile(dir.path() + QStringLiteral("/f.bin"), data);
+    TFtpUpload w(&pane, {dir.path() + QStringLiteral("/f.bin")}, {QStringLiteral("/up/f.bin")}, nullptr, nullptr,
+                 mr::YesToAll, CurrentOperationContext());
+    const QDir up(server.Local(QStringLiteral("up")));
+    const auto arrived = [&] {
+        for (const QFileInfo& f : up.entryInfoList({QStringLiteral(".vesk2-up-*")}, QDir::Files | QDir::Hidden))
+            if (f.size() == data.size()) return true;
+        return false;
+    };
+    w.StartNow();
+    QElapsedTimer t;
+    t.start();
+    while (!arrived() && !w.IsFinished() && t.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(arrived());
+    QThread::msleep(200); // the client is waiting for the reply now
+    ASSERT_FALSE(w.IsFinished());
+    w.Stop();
+    t.restart();
+    while (!w.IsFinished() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 waited = t.elapsed();
+    ASSERT_TRUE(w.IsFinished());
+    w.WaitIfStarted();
+    EXPECT_LT(waited, 5000);
+    EXPECT_FALSE(w.Succeeded);
+    const QString text = log.Lines().join(u'\n');
+    EXPECT_TRUE(text.contains(msg::AbortAll)) << text.toStdString();
+    EXPECT_FALSE(up.exists(QStringLiteral("f.bin")));
+    for (const QString& name : up.entryList({QStringLiteral(".vesk2-*")}, QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(text.contains(QStringLiteral("/up/") + name)) << text.toStdString();
     ResetCommandState();
 }
 

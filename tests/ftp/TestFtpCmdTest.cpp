@@ -86,23 +86,37 @@ private slots:
     void passwordsNeverReachTheLog_data()
     {
         QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("PASS") << QStringLiteral("PASS hunter2") << QStringLiteral("> PASS ****");
-        QTest::newRow("pass") << QStringLiteral("pass hunter2") << QStringLiteral("> pass ****");
-        QTest::newRow("ACCT") << QStringLiteral("  ACCT hunter2 x") << QStringLiteral("> ACCT ****");
-        QTest::newRow("passive") << QStringLiteral("PASV") << QStringLiteral("> PASV");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("PASS") << QStringLiteral("PASS hunter2") << 0 << QStringLiteral("> PASS ****")
+                              << QStringLiteral("hunter2");
+        QTest::newRow("pass") << QStringLiteral("pass hunter2") << 0 << QStringLiteral("> pass ****")
+                              << QStringLiteral("hunter2");
+        QTest::newRow("ACCT") << QStringLiteral("  ACCT hunter2 x") << 0 << QStringLiteral("> ACCT ****")
+                              << QStringLiteral("hunter2");
+        QTest::newRow("passive") << QStringLiteral("PASV") << 0 << QStringLiteral("> PASV") << QStringLiteral("hunter2");
+        // The server echoes a command it does not understand, in capitals.
+        QTest::newRow("echoed in the reply") << QStringLiteral("PASS\ttopsecret2") << 0
+                                             << QStringLiteral("> PASS ****") << QStringLiteral("topsecret2");
+        QTest::newRow("echoed in a refusal") << QStringLiteral("PASS\tTOPSECRET2 x") << 1
+                                             << QStringLiteral("> PASS ****") << QStringLiteral("TOPSECRET2");
     }
     void passwordsNeverReachTheLog()
     {
         QFETCH(QString, command);
+        QFETCH(int, mode);
         QFETCH(QString, logged);
+        QFETCH(QString, secret);
         FakeQuestions questions;
         TFormTestFtpCmd f(nullptr, conn.get());
-        Send(f, command, 0);
+        Send(f, command, mode);
         const QStringList lines = log->Lines();
         QCOMPARE(lines.value(0), logged);
-        for (const QString& line : lines) QVERIFY(!line.contains(QLatin1String("hunter2")));
-        for (const AskedBox& box : questions.Asked) QVERIFY(!box.Text.contains(QLatin1String("hunter2")));
+        QVERIFY(lines.size() > 1);
+        for (const QString& line : lines) QVERIFY2(!line.contains(secret, Qt::CaseInsensitive), qPrintable(line));
+        for (const AskedBox& box : questions.Asked)
+            QVERIFY2(!box.Text.contains(secret, Qt::CaseInsensitive), qPrintable(box.Text));
     }
 
     void busySharedSessionSendsNothing()

@@ -5,13 +5,60 @@ standard input closes (so it never outlives the test that started it).
 """
 import argparse
 import os
+import socket
 import sys
 import threading
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+def slow_line(handler, rate, reply_delay):
+    """An upload taken at rate bytes per second, its bytes waiting on the
+    client's side as on a slow line; its reply given reply_delay seconds
+    after its end."""
+    base = handler.dtp_handler
+
+    class SlowDTP(base):
+        def __init__(self, sock, cmd_channel):
+            if rate:
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8192)
+            base.__init__(self, sock, cmd_channel)
+
+        def recv(self, buffer_size):
+            if not rate or not self.receive:
+                return base.recv(self, buffer_size)
+            chunk = base.recv(self, min(buffer_size, 2048))
+            time.sleep(len(chunk) / rate)  # one client: the whole server may wait
+            return chunk
+
+    handler.dtp_handler = SlowDTP
+    if reply_delay:
+        def respond(self, resp, *args, **kwargs):
+            if resp.startswith("226") and getattr(self, "_slow_upload", False):
+                self._slow_upload = False
+
+                def later():
+                    try:
+                        base_respond(self, resp, *args, **kwargs)
+                    except Exception:
+                        pass  # the client has gone meanwhile
+
+                self.ioloop.call_later(reply_delay, later)
+                return
+            base_respond(self, resp, *args, **kwargs)
+
+        def ftp_STOR(self, file, mode="w"):
+            self._slow_upload = True
+            return base_stor(self, file, mode)
+
+        base_respond = handler.respond
+        base_stor = handler.ftp_STOR
+        handler.respond = respond
+        handler.ftp_STOR = ftp_STOR
 
 
 def main():
@@ -45,6 +92,10 @@ def main():
                    help="file commands on a name beginning with '.' are refused (550), as on many hosts")
     p.add_argument("--quota", type=int, default=0,
                    help="bytes the files below the root may hold: an upload past it is cut off (552)")
+    p.add_argument("--upload-rate", type=int, default=0,
+                   help="bytes per second an upload is taken at, with a small receive buffer: a slow line")
+    p.add_argument("--upload-reply-delay", type=float, default=0,
+                   help="seconds between an upload's end and its reply, as a server that checks what it got")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -164,6 +215,8 @@ def main():
             handle_read_event = handle_read
 
         Handler.dtp_handler = BreakingDTP
+    if a.upload_rate or a.upload_reply_delay:
+        slow_line(Handler, a.upload_rate, a.upload_reply_delay)
     if a.idle_timeout:
         Handler.timeout = a.idle_timeout
     Handler.authorizer = auth

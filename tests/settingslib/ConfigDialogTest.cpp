@@ -416,8 +416,8 @@ private slots:
         QCOMPARE(list->count(), 3);
         QCOMPARE(list->item(2)->text(), QStringLiteral("three"));
         QCOMPARE(questions.Asked.size(), 8);
-        QCOMPARE(questions.Asked.at(2).Text, QStringLiteral("'65557' は有効な整数値ではありません"));
-        QCOMPARE(questions.Asked.at(4).Text, QStringLiteral("'0' は有効な整数値ではありません"));
+        QCOMPARE(questions.Asked.at(2).Text, FtpPortRefusal(QStringLiteral("65557")));
+        QCOMPARE(questions.Asked.at(4).Text, FtpReadTimeOutRefusal(QStringLiteral("0")));
         QCOMPARE(questions.Asked.last().Text, QStringLiteral("同じ設定(サーバ名とユーザ名が同じ)が存在します"));
 
         // Editing keeps its own server and user; MLST disables LIST options.

@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString kRule = QString(67, u'-');
-
 QString LastComponent(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
@@ -56,32 +54,47 @@ TDirCalc::TDirCalc(TFileOperationThread* thread) : Thread(thread)
     OwnPrefetch = std::make_unique<TFolderPrefetch>(NamesAndSizes);
     Prefetch = OwnPrefetch.get();
     // A blank line first keeps one table apart from the one before it.
-    Report << QString()
-           << QStringLiteral("%1  %2  %3  %4 (%5)")
-                  .arg(QStringLiteral("Name"), -20)
-                  .arg(QStringLiteral("Files"), 10)
-                  .arg(QStringLiteral("Dirs"), 10)
-                  .arg(QStringLiteral("Size"), QStringLiteral("byte"))
-           << kRule;
+    Report << QString() << HeaderRow() << RuleRow();
 }
 
 TDirCalc::~TDirCalc()
 {
-    Report << Row(QStringLiteral("[Current]"), CurrentCount) << kRule << Row(QStringLiteral("Total"), Total);
+    Report << Row(QStringLiteral("[Current]"), CurrentCount) << RuleRow() << Row(QStringLiteral("Total"), Total);
     if (Thread->IsCancelled())
         return;
     if (TLog* log = Thread->Context().ResultLog)
         log->InfoLines(Report);
 }
 
+namespace {
+
+// One pass over the columns: a "%1" in a folder's name is text, never a
+// place for the next column.
+QString Columns(const QString& name, const QString& files, const QString& dirs, const QString& size,
+                const QString& bytes)
+{
+    const QLatin1String gap("  ");
+    return name.leftJustified(20) + gap + files.rightJustified(10) + gap + dirs.rightJustified(10) + gap + size +
+           QLatin1String(" (") + bytes + u')';
+}
+
+} // namespace
+
+QString TDirCalc::HeaderRow()
+{
+    return Columns(QStringLiteral("Name"), QStringLiteral("Files"), QStringLiteral("Dirs"), QStringLiteral("Size"),
+                   QStringLiteral("byte"));
+}
+
+QString TDirCalc::RuleRow()
+{
+    return QString(67, u'-');
+}
+
 QString TDirCalc::Row(const QString& name, const SizeCount& count)
 {
-    return QStringLiteral("%1  %2  %3  %4 (%5)")
-        .arg(name, -20)
-        .arg(count.Files, 10)
-        .arg(count.Dirs, 10)
-        .arg(kelnor::FormatFileSize(count.Bytes))
-        .arg(count.Bytes);
+    return Columns(name, QString::number(count.Files), QString::number(count.Dirs), kelnor::FormatFileSize(count.Bytes),
+                   QString::number(count.Bytes));
 }
 
 void TDirCalc::OnFile(const platform::FindData& find, const QString&)

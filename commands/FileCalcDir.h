@@ -38,8 +38,11 @@ public:
     ~TDirCalc() override;
 
     // One table row: name left-aligned in 20 characters, the counts, the
-    // size text and the exact bytes.
+    // size text and the exact bytes. The header and the rule between the
+    // parts. The folder sizes of a server are written with the same rows.
     static QString Row(const QString& name, const SizeCount& count);
+    static QString HeaderRow();
+    static QString RuleRow();
 
     SizeCount Total;
     QString TopDir; // the selected folder being walked; empty between them

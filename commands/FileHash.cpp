@@ -23,9 +23,31 @@ TFileHash::~TFileHash()
     TerminateAndWait();
 }
 
+namespace {
+
+// Blanks and control characters at the ends of a pasted value (a tab, the
+// CR of a Windows line, an escape) are not part of the digest.
+bool TrimmedFromValue(QChar c)
+{
+    return c.isSpace() || c.category() == QChar::Other_Control;
+}
+
+QString TrimValue(const QString& value)
+{
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && TrimmedFromValue(value.at(begin)))
+        ++begin;
+    while (end > begin && TrimmedFromValue(value.at(end - 1)))
+        --end;
+    return value.mid(begin, end - begin);
+}
+
+} // namespace
+
 QString TFileHash::VerifySuffix(const QString& digest, const QString& expected)
 {
-    const QString value = expected.trimmed();
+    const QString value = TrimValue(expected);
     if (value.isEmpty())
         return QString();
     return value.compare(digest, Qt::CaseInsensitive) == 0 ? QStringLiteral(" Verify : OK")

@@ -26,8 +26,9 @@ public:
     // points elsewhere before the start.
     QString DllFolder;
 
-    // The comparison suffix for a digest and its expected value ("" when the
-    // expected value is empty after trimming).
+    // The comparison suffix for a digest and its expected value, compared
+    // without case and without the blanks and control characters at its
+    // ends ("" when nothing else is left).
     static QString VerifySuffix(const QString& digest, const QString& expected);
 
 protected:

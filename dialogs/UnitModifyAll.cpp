@@ -104,10 +104,11 @@ int FieldToInt(const QString& text)
     return value;
 }
 
-bool IsPositiveInt(const QString& text)
+// A fill count the zero fill can take: 1 up to what a name can hold.
+bool IsFillDigits(const QString& text)
 {
     int value = 0;
-    return TryStrToInt(text, value) && value > 0;
+    return TryStrToInt(text, value) && value > 0 && value <= ChgFileNameMaxFillDigits();
 }
 
 // A replace page may run only with a source, and with a replacement unless
@@ -563,7 +564,7 @@ void TFormModifyAll::SetOkEnabled(QWidget* page, bool enabled)
 
 void TFormModifyAll::ChgFNameZeroFillControlChange()
 {
-    const bool ok = IsPositiveInt(ChgFNameZeroFillComboBoxFillCnt->currentText());
+    const bool ok = IsFillDigits(ChgFNameZeroFillComboBoxFillCnt->currentText());
     ChgFNameZeroFillButtonTest->setEnabled(ok);
     SetOkEnabled(TabSheetChgFNameZeroFill, ok);
 }

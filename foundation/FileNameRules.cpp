@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kNumericPatterns = 5;
+constexpr int kMaxFillDigits = 255; // NAME_MAX
 
 // Pattern k selects the k-th run of ASCII digits: group 1 before it, group 2
 // the run, group 3 after it. Built once; only read afterwards.
@@ -70,6 +71,11 @@ int ChgFileNameMaxNumericIndex()
     return kNumericPatterns;
 }
 
+int ChgFileNameMaxFillDigits()
+{
+    return kMaxFillDigits;
+}
+
 qsizetype FileNameExtStart(QStringView name)
 {
     // A "." that begins the last element marks a hidden name, not an
@@ -108,10 +114,42 @@ bool RewriteNumericField(const char* function, const QString& name, int numeric_
     return true;
 }
 
+// A group's text in upper or lower case. QString's own conversion writes
+// U+FFFD for a lone surrogate (a byte the name keeps), so the runs between
+// them are converted and the kept bytes copied as they are.
+QString ChangeCase(const QString& text, bool upper)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype run = 0;
+    const qsizetype n = text.size();
+    const auto flush = [&](qsizetype end) {
+        const QString part = text.mid(run, end - run);
+        out += upper ? part.toUpper() : part.toLower();
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i; // a pair: one character
+            continue;
+        }
+        if (!QChar::isSurrogate(c))
+            continue;
+        flush(i);
+        out += text.at(i);
+        run = i + 1;
+    }
+    flush(n);
+    return out;
+}
+
 } // namespace
 
 bool ChgFileNameZeroFill(const QString& name, int numeric_idx, int digits, int part, QString& result)
 {
+    // More zeros than a name can hold would only build a huge text to fail on.
+    if (digits > kMaxFillDigits)
+        throw Exception(QStringLiteral("ChgFileNameZeroFillのdigitsが範囲外です。"));
     return RewriteNumericField("ChgFileNameZeroFill", name, numeric_idx, part, result, [digits](QString& number) {
         if (number.size() >= digits)
             return false;
@@ -178,7 +216,7 @@ bool RegexReplaceName(const QString& name, const QString& pattern, const QString
             continue;
         }
         const QString g = FromWide(m[group]);
-        out += caseMode == 1 ? g.toUpper() : caseMode == 2 ? g.toLower() : g;
+        out += caseMode == 0 ? g : ChangeCase(g, caseMode == 1);
         i = dollar + 1 + used;
     }
     result = chosen.Reassemble(out);

@@ -10,6 +10,9 @@
 #include <QStringView>
 
 int ChgFileNameMaxNumericIndex();
+// The most digits a zero fill may ask for: a name holds no more bytes (255)
+// and every digit is one.
+int ChgFileNameMaxFillDigits();
 
 // The extension is from the last "." of the last element on, period
 // included; empty when there is none or that "." begins the element (a
@@ -20,7 +23,8 @@ qsizetype FileNameExtStart(QStringView name);
 
 // Pads the numeric_idx-th run of digits (1..5) with leading zeros to digits
 // characters. False when there is no such run or it is long enough already.
-// Throws Exception for numeric_idx outside 1..5.
+// Throws Exception for numeric_idx outside 1..5 or digits above
+// ChgFileNameMaxFillDigits().
 bool ChgFileNameZeroFill(const QString& name, int numeric_idx, int digits, int part, QString& result);
 // Drops the leading zeros of the numeric_idx-th run ("000" becomes "0").
 // Throws Exception for numeric_idx outside 1..5.

@@ -195,19 +195,46 @@ void TLog::Write(LogLevel level, const QString& text) noexcept
 {
     std::lock_guard guard(lock_);
     WriteLocked(level, text);
+    if (!Buffers(level))
+        return;
+    if (++bufferEntries_ > BufferLineMax.load())
+        ClearBufferLocked();
 }
 
 void TLog::WriteLines(LogLevel level, const QStringList& lines) noexcept
 {
     std::lock_guard guard(lock_);
+    // A report is one entry for the buffer's limit: the lines waiting may be
+    // cleared before it, never a part of it, or a long table would lose its
+    // head before the window shows it.
+    const bool buffered = Buffers(level) && !lines.isEmpty();
+    if (buffered && bufferEntries_ > 0 && bufferEntries_ + 1 > BufferLineMax.load())
+        ClearBufferLocked();
     for (const QString& line : lines)
         WriteLocked(level, line);
+    if (buffered)
+        ++bufferEntries_;
+}
+
+bool TLog::Buffers(LogLevel level) const
+{
+    return notifyWindow_ && level <= bufferLevel_;
+}
+
+void TLog::ClearBufferLocked() noexcept
+{
+    try {
+        buffer_.clear();
+        buffer_.append(QStringLiteral("0ログバッファがいっぱいのためログをクリアしました。"));
+        bufferEntries_ = 1;
+    } catch (...) {
+    }
 }
 
 void TLog::WriteLocked(LogLevel level, const QString& text) noexcept
 {
     const bool toFile = fd_ >= 0 && level <= fileLevel_;
-    const bool toBuffer = notifyWindow_ && level <= bufferLevel_;
+    const bool toBuffer = Buffers(level);
     if (!toFile && !toBuffer)
         return;
     QString oneLine;
@@ -236,10 +263,6 @@ void TLog::WriteLocked(LogLevel level, const QString& text) noexcept
     if (toBuffer) {
         try {
             buffer_.append(QString::number(level) + TrimRight(oneLine));
-            if (buffer_.size() > BufferLineMax.load()) {
-                buffer_.clear();
-                buffer_.append(QStringLiteral("0ログバッファがいっぱいのためログをクリアしました。"));
-            }
             const std::uint32_t t = TickCount();
             // Wrapping difference, so the tick counter's overflow does not stop posts.
             if (t - lastNotifyTick_ >= 1000) {
@@ -279,6 +302,7 @@ void TLog::TakeBuffer(QStringList& list)
     std::lock_guard guard(lock_);
     list = buffer_;
     buffer_.clear();
+    bufferEntries_ = 0;
 }
 
 void TLog::SplitBufferLine(const QString& line, int& level, QString& text)

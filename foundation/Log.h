@@ -76,7 +76,8 @@ public:
     void Info(const QString& text) noexcept { Write(LogInfo, text); }
     // A report of the program's own that spans lines (a table, a reply of
     // several lines): each entry is written as one line, as Write does, and
-    // no other thread's line comes between them. Never throws.
+    // no other thread's line comes between them. For the buffer's limit the
+    // report is one entry: it reaches the window whole. Never throws.
     void WriteLines(LogLevel level, const QStringList& lines) noexcept;
     void InfoLines(const QStringList& lines) noexcept { WriteLines(LogInfo, lines); }
     void Debug(const QString& text) noexcept
@@ -98,7 +99,9 @@ public:
 
     static QString LevelName(LogLevel level);
 
-    // Set by the creator from the GUI thread at any time.
+    // Set by the creator from the GUI thread at any time. BufferLineMax
+    // counts entries (a Write, or a WriteLines report): past it the waiting
+    // entries are replaced by one line that says so.
     std::atomic<int> ViewLineMax{64};
     std::atomic<int> BufferLineMax{1024};
     std::atomic<bool> DebugEnabled{false};
@@ -111,14 +114,18 @@ public:
 
 private:
     void PostNotify();
-    // One line of Write, under lock_.
+    // One line of Write, under lock_; the buffer's limit is the caller's.
     void WriteLocked(LogLevel level, const QString& text) noexcept;
+    bool Buffers(LogLevel level) const;
+    // Replaces the waiting lines by the line that says they were cleared.
+    void ClearBufferLocked() noexcept;
 
     std::mutex lock_;
     int fileLevel_;
     int fd_ = -1;
     int bufferLevel_ = 0;
     QStringList buffer_;
+    int bufferEntries_ = 0; // entries in buffer_ (a report is one)
     QObject* notifyWindow_ = nullptr;
     QEvent::Type notifyMessage_ = QEvent::None;
     QObject* view_ = nullptr;

@@ -41,16 +41,25 @@ struct Frames {
     IMacroPanes* panes = nullptr;
     TFrameFileList* active = nullptr;
     TFrameFileList* other = nullptr;
+    MacroValues values = MacroValues::ArgumentList;
 };
 
-QString QuotedOne(const QString& value, bool inQuotes)
+QString QuotedOne(const QString& value, const Frames& f, bool inQuotes)
 {
+    if (f.values == MacroValues::Plain)
+        return value;
     return inQuotes ? platform::EscapeForQuotes(value) : platform::QuoteArgument(value);
 }
 
-QString QuotedList(const QStringList& items, bool inQuotes)
+QString QuotedList(const QStringList& items, const Frames& f, bool inQuotes)
 {
     QStringList parts;
+    if (f.values == MacroValues::Plain) {
+        // A list read as text: each name in double quotes, one blank between.
+        for (const QString& item : items)
+            parts.append(u'"' + item + u'"');
+        return parts.join(u' ');
+    }
     for (const QString& item : items)
         parts.append(inQuotes ? platform::EscapeForQuotes(item) : platform::QuoteArgument(item));
     // Inside the text's own quotes, close and reopen them between names.
@@ -65,11 +74,11 @@ std::optional<QString> SelectionMacro(const QString& name, const Frames& f, bool
         return std::nullopt;
     if (f.active) {
         if (name == u"CUR_FNAME")
-            return QuotedOne(f.panes->GetCursorFileName(f.active), inQuotes);
+            return QuotedOne(f.panes->GetCursorFileName(f.active), f, inQuotes);
         if (name == u"CUR_PATHFNAME")
-            return QuotedOne(f.panes->GetCursorFilePath(f.active, false), inQuotes);
+            return QuotedOne(f.panes->GetCursorFilePath(f.active, false), f, inQuotes);
         if (name == u"CUR_PATHFNAME2")
-            return QuotedOne(f.panes->GetCursorFilePath(f.active, true), inQuotes);
+            return QuotedOne(f.panes->GetCursorFilePath(f.active, true), f, inQuotes);
     }
     const bool upper = name == u"SEL_FNAMES" || name == u"SEL_PATHFNAMES" || name == u"SEL_PATHFNAMES2";
     const bool lower = name == u"SEL_fnames" || name == u"SEL_pathfnames" || name == u"SEL_pathfnames2";
@@ -84,7 +93,7 @@ std::optional<QString> SelectionMacro(const QString& name, const Frames& f, bool
         f.panes->GetSelectedNames(frame, items);
     else
         f.panes->GetSelectedPaths(frame, items, kind == u"PATHFNAMES2");
-    return QuotedList(items, inQuotes);
+    return QuotedList(items, f, inQuotes);
 }
 
 // The one pass. frames null: folder macros only.
@@ -152,8 +161,9 @@ QString ExpandFolderMacros(const QString& text)
     return Expand(text, nullptr);
 }
 
-QString ExpandMacros(QObject*, const QString& text, TFrameFileList* active, TFrameFileList* other)
+QString ExpandMacros(QObject*, const QString& text, TFrameFileList* active, TFrameFileList* other,
+                     MacroValues values)
 {
-    const Frames frames{g_panes.load(), active, other};
+    const Frames frames{g_panes.load(), active, other, values};
     return Expand(text, &frames);
 }

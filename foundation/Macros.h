@@ -4,12 +4,16 @@
 //
 // Expansion is one pass over the text: an inserted value is never scanned
 // again for macros or escapes, so a file or folder name cannot bring in a
-// macro of its own. Selection values are quoted for the argument list
-// (platform/ArgumentList.h): outside quotes each name becomes one quoted
-// argument; inside a quoted part of the text it is escaped for the quotes
+// macro of its own. Folder values are inserted as they are: the same texts
+// serve as plain paths. Selection values are written as the caller says
+// (MacroValues): for a text that becomes an argument list
+// (platform/ArgumentList.h), outside quotes each name becomes one quoted
+// argument and inside a quoted part of the text it is escaped for the quotes
 // (several names close and reopen them), so a name with blanks, quotes or
-// "$(" always reaches the program as one unchanged argument. Folder values
-// are inserted as they are: the same texts serve as plain paths.
+// "$(" always reaches the program as one unchanged argument; for a text used
+// as one value (a file, a path, a message) the cursor macros give the name
+// or path as it is and a list gives each name in double quotes, one blank
+// between.
 //
 // A macro whose value cannot be had on this platform ($(WIN), $(WIN_DRIVE),
 // $(WIN_SYSTEM)) or whose pane is not given stays in the text as written.
@@ -42,6 +46,12 @@ IMacroPanes* MacroPanes();
 // Throws what GetSpecialFolderPath throws.
 QString ExpandFolderMacrosEx(QObject* owner, const QString& text);
 QString ExpandFolderMacros(const QString& text);
+enum class MacroValues {
+    ArgumentList, // the text becomes an argument list (parameter lines)
+    Plain,        // the text is one value: a file, a path, a message
+};
+
 // Folder macros, selection macros of the active and other pane (each may be
 // null) and "$(CRLF)".
-QString ExpandMacros(QObject* owner, const QString& text, TFrameFileList* active, TFrameFileList* other);
+QString ExpandMacros(QObject* owner, const QString& text, TFrameFileList* active, TFrameFileList* other,
+                     MacroValues values = MacroValues::ArgumentList);

@@ -22,12 +22,44 @@ const std::locale& UnicodeLocale()
 
 std::wstring ToWide(const QString& text)
 {
-    return text.toStdWString();
+    // By hand: Qt's own conversion writes U+FFFD for a lone surrogate, which
+    // would lose the bytes a name keeps that way.
+    std::wstring out;
+    out.reserve(static_cast<size_t>(text.size()));
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            out += static_cast<wchar_t>(QChar::surrogateToUcs4(c, text.at(i + 1).unicode()));
+            ++i;
+        } else {
+            out += static_cast<wchar_t>(c);
+        }
+    }
+    return out;
+}
+
+QString FromWide(std::wstring_view text)
+{
+    QString out;
+    out.reserve(static_cast<qsizetype>(text.size()));
+    for (const wchar_t w : text) {
+        const auto c = static_cast<char32_t>(w);
+        if (QChar::requiresSurrogates(c)) {
+            out += QChar(QChar::highSurrogate(c));
+            out += QChar(QChar::lowSurrogate(c));
+        } else if (c <= 0xFFFF) {
+            out += QChar(static_cast<char16_t>(c)); // a lone surrogate stays one
+        } else {
+            out += QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return out;
 }
 
 QString FromWide(const boost::wsmatch::value_type& group)
 {
-    return group.matched ? QString::fromStdWString(group.str()) : QString();
+    return group.matched ? FromWide(std::wstring_view(group.str())) : QString();
 }
 
 boost::wregex CompileWideRegex(const QString& pattern, bool ignoreCase)

@@ -1,7 +1,7 @@
 #include "ftp/DirSearchFtp.h"
 
+#include "commands/FileCalcDir.h"
 #include "commands/FileOperationThread.h"
-#include "filelist/core/FormatFileSize.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
@@ -115,20 +115,17 @@ TDirFtpCalcDir::TDirFtpCalcDir(TFileOperationThread& thread, TFtpEx* connection,
 
 QString TDirFtpCalcDir::HeaderLine()
 {
-    return QStringLiteral("Name").leftJustified(20) + QStringLiteral("  ") + QStringLiteral("Files").rightJustified(10) +
-           QStringLiteral("  ") + QStringLiteral("Dirs").rightJustified(10) + QStringLiteral("  Size (byte)");
+    return TDirCalc::HeaderRow();
 }
 
 QString TDirFtpCalcDir::RuleLine()
 {
-    return QString(67, u'-');
+    return TDirCalc::RuleRow();
 }
 
 QString TDirFtpCalcDir::DataRow(const QString& name, std::uint64_t files, std::uint64_t dirs, std::uint64_t size)
 {
-    return name.leftJustified(20) + QStringLiteral("  ") + QString::number(files).rightJustified(10) +
-           QStringLiteral("  ") + QString::number(dirs).rightJustified(10) + QStringLiteral("  ") +
-           kelnor::FormatFileSize(size) + QStringLiteral(" (") + QString::number(size) + QStringLiteral(")");
+    return TDirCalc::Row(name, SizeCount{.Bytes = size, .Dirs = dirs, .Files = files});
 }
 
 void TDirFtpCalcDir::CheckCancel() const

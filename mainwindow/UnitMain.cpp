@@ -1326,9 +1326,14 @@ void TFormMain::ActionDefUserExecute(TVeskAction* sender)
     while (!rest.isEmpty()) {
         const QString command = TakeUserCommand(rest);
         QStringList words = SplitUserCommandWords(command);
-        // Word by word after the split: an expanded value is never split again.
-        for (QString& w : words)
-            w = ExpandMacros(this, w, active, other);
+        // Word by word after the split: an expanded value is never split
+        // again. A word is one value (a file, a path, a text), so a name goes
+        // in as it is; only ShExec's parameter word becomes an argument list.
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const bool parameters = i == 2 && IsUserCommandWithParameters(words[0]);
+            words[i] = ExpandMacros(this, words[i], active, other,
+                                    parameters ? MacroValues::ArgumentList : MacroValues::Plain);
+        }
         RunUserCommand(words);
     }
 }
@@ -1347,7 +1352,7 @@ void TFormMain::RunUserCommand(const QStringList& words)
         Questions().MessageBox(word(1), QStringLiteral("Message"), MsgButtons::Ok, MsgIcon::None);
     } else if (cmd == QLatin1String("ChDir")) {
         GetActiveFrame()->FileList->SetPath(word(1));
-    } else if (cmd == QLatin1String("ShExec") || cmd == QLatin1String("ShExecAdmin")) {
+    } else if (IsUserCommandWithParameters(cmd)) {
         const QString& file = word(1);
         UserCommandStart(file, words.size() > 2 ? words[2] : QString(), FolderPartOf(file),
                          cmd == QLatin1String("ShExecAdmin"));

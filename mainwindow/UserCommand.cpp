@@ -66,3 +66,8 @@ QString FolderPartOf(const QString& file)
     const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : file.left(slash + 1);
 }
+
+bool IsUserCommandWithParameters(const QString& command)
+{
+    return command == QLatin1String("ShExec") || command == QLatin1String("ShExecAdmin");
+}

@@ -106,6 +106,47 @@ TEST_F(CalcDirTest, AFolderNameWithALineBreakStaysInItsRow)
     EXPECT_TRUE(entries.filter(QStringLiteral("Total")).first().startsWith(QStringLiteral("x\\r\\nTotal ")));
 }
 
+// A "%1" in a folder's name is text, not a place for a column.
+TEST_F(CalcDirTest, PercentSignsInAFolderNameStayInItsRow)
+{
+    const char* names[] = {"C%2B%2B", "%1%2%3%4%5", "50% off %"};
+    QStringList sources;
+    for (const char* name : names) {
+        Dir(P(name));
+        File(P(name) + "/f", "abc");
+        sources << P(name);
+    }
+    TFileCalcDir worker(sources);
+    Run(worker);
+
+    EXPECT_EQ(results.Entries(), (QStringList{QString(), kHeader, kRule, Row("C%2B%2B", 1, 0, "3", 3),
+                                              Row("%1%2%3%4%5", 1, 0, "3", 3), Row("50% off %", 1, 0, "3", 3),
+                                              Row("[Current]", 0, 3, "0", 0), kRule, Row("Total", 3, 3, "9", 9)}));
+}
+
+// The table is one report: a buffer limit below its length clears what was
+// waiting before it, never its header or first rows.
+TEST_F(CalcDirTest, ALongTableReachesTheResultPageWhole)
+{
+    results.Sink().BufferLineMax = 5;
+    for (int i = 0; i < 5; ++i)
+        results.Sink().Info(QStringLiteral("waiting"));
+    QStringList sources, rows;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0'));
+        Dir(P(name));
+        sources << P(name);
+        rows << Row(name.toUtf8().constData(), 0, 0, "0", 0);
+    }
+    TFileCalcDir worker(sources);
+    Run(worker);
+
+    EXPECT_TRUE(worker.Succeeded);
+    const QStringList table = QStringList{QString(), kHeader, kRule} + rows +
+                              QStringList{Row("[Current]", 0, 12, "0", 0), kRule, Row("Total", 0, 12, "0", 0)};
+    EXPECT_EQ(results.Entries(), QStringList{QStringLiteral("ログバッファがいっぱいのためログをクリアしました。")} + table);
+}
+
 TEST_F(CalcDirTest, StoppedWalkWritesNoReport)
 {
     Dir(P("one"));
@@ -284,6 +325,24 @@ TEST_F(HashTest, LinesCarryTheComparisonByPosition)
     EXPECT_EQ(results.Entries(), QStringList({QStringLiteral("SHA-256 (a) = ") + kSha256Abc + " Verify : OK",
                                               QStringLiteral("SHA-256 (b) = ") + kSha256Abc + " Verify : NG",
                                               QStringLiteral("SHA-256 (c) = ") + kSha256Abc}));
+}
+
+// An expected value pasted from elsewhere brings blanks and control
+// characters at its ends; only what lies between them is compared.
+TEST(HashVerify, ControlCharactersAtTheEndsOfTheExpectedValueAreIgnored)
+{
+    const QString digest = QString::fromLatin1(kMd5Abc);
+    const std::pair<QString, const char*> cases[] = {
+        {digest + QStringLiteral("\r"), " Verify : OK"},
+        {QStringLiteral("\t") + digest.toUpper() + QStringLiteral("\r\n"), " Verify : OK"},
+        {QStringLiteral("\x1b") + digest + QStringLiteral("\x7f"), " Verify : OK"},
+        {QStringLiteral("\x01\x02 ") + digest + QStringLiteral("\x1f\x85"), " Verify : OK"},
+        {digest.left(8) + QStringLiteral("\t") + digest.mid(8), " Verify : NG"}, // inside: part of the value
+        {digest + QStringLiteral("0"), " Verify : NG"},
+        {QStringLiteral("\x1b\r\t "), ""},
+    };
+    for (const auto& [expected, suffix] : cases)
+        EXPECT_EQ(TFileHash::VerifySuffix(digest, expected), QString::fromLatin1(suffix)) << expected.toStdString();
 }
 
 TEST_F(HashTest, UnreadableFileIsCountedAsAFailureAndTheRestAreHashed)

@@ -5,8 +5,14 @@
 #include "commands/FileModifyAll.h"
 #include "foundation/SimpleReplaceRule.h"
 #include "platform/FindFile.h"
+#include "platform/NativeName.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
 
 using namespace tree;
 
@@ -230,4 +236,71 @@ TEST_F(ModifyAllTest, SimpleReplaceRenamesByTheLiteralText)
     EXPECT_TRUE(worker.Succeeded);
     EXPECT_EQ(Read(P("qx.txt")), "1");
     EXPECT_EQ(Read(P("qa.txt")), "2");
+}
+
+namespace {
+
+// The names of a folder as bytes.
+std::set<std::string> NamesOnDisk(const QString& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(platform::ToNativeName(folder).c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+} // namespace
+
+// A name that is not UTF-8 keeps its bytes through every rule: Latin-1,
+// Shift_JIS with an ASCII second byte ("ソ" is 83 5C), a code page 932 twin
+// (NEC "∵", 87 9A).
+TEST_F(ModifyAllTest, RenamesKeepTheBytesOfNamesThatAreNotUtf8)
+{
+    ModifyAllParams fill;
+    fill.Mode = ChgFNameZeroFill;
+    fill.NumericIdx = 1;
+    fill.FillCnt = 3;
+    ModifyAllParams suppress;
+    suppress.Mode = ChgFNameZeroSuppress;
+    suppress.NumericIdx = 1;
+    ModifyAllParams wildcard;
+    wildcard.Mode = ChgFNameReplace;
+    wildcard.Src = QStringLiteral("(*)_(*)");
+    wildcard.Dst = QStringLiteral("$2_$1");
+    wildcard.Part = 1;
+    const std::string sjis = "\x83\x5c\x83\x74\x83\x67";
+    const std::string twin = "\x87\x9a";
+    struct Case {
+        const char* what;
+        std::string name;
+        ModifyAllParams rule;
+        std::string renamed;
+    };
+    const Case cases[] = {
+        {"Latin-1, replace", "caf\xe9.txt", RegexRule("caf(.*)", "CAF$1"), "CAF\xe9.txt"},
+        {"Latin-1, zero fill", "caf\xe9 7.txt", fill, "caf\xe9 007.txt"},
+        {"Shift_JIS, zero fill", sjis + "_1.txt", fill, sjis + "_001.txt"},
+        {"Shift_JIS, wildcard", sjis + "_1.txt", wildcard, "1_" + sjis + ".txt"},
+        {"twin, zero suppress", twin + "_007.txt", suppress, twin + "_7.txt"},
+        {"twin, replace", twin + "_1.txt", RegexRule("(.*)_(.*)", "$2-$1", 1), "1-" + twin + ".txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = P(QString::number(&c - cases));
+        Dir(folder);
+        const QString path = folder + u'/' + platform::FromNativeName(c.name);
+        File(path, "kept");
+        TFileModifyAll worker({path}, Renaming(false), c.rule);
+        Run(worker);
+        EXPECT_TRUE(worker.Succeeded);
+        EXPECT_EQ(NamesOnDisk(folder), std::set<std::string>{c.renamed});
+        EXPECT_EQ(Read(folder + u'/' + platform::FromNativeName(c.renamed)), "kept");
+        // Names that are not UTF-8 are beyond the temporary folder's clean-up.
+        for (const std::string& name : NamesOnDisk(folder))
+            ::unlink((platform::ToNativeName(folder) + '/' + name).c_str());
+    }
 }

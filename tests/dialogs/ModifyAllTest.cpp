@@ -149,6 +149,10 @@ void ModifyAllTest::FillCountMustBeAPositiveInteger_data()
     QTest::newRow("empty") << "" << false;
     QTest::newRow("4") << "4" << true;
     QTest::newRow("12") << "12" << true;
+    // No more digits than a name can hold.
+    QTest::newRow("255") << "255" << true;
+    QTest::newRow("256") << "256" << false;
+    QTest::newRow("2000000000") << "2000000000" << false;
 }
 
 void ModifyAllTest::FillCountMustBeAPositiveInteger()

@@ -1,9 +1,13 @@
 #include "foundation/FileNameRules.h"
 
 #include "platform/Exception.h"
+#include "platform/NativeName.h"
 
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -41,6 +45,25 @@ TEST(ZeroFill, PadsTheChosenRunOfDigits)
         EXPECT_EQ(Outcome(ChgFileNameZeroFill(U(c.name), c.idx, c.digitsOrPart, c.part, result), result), U(c.expected))
             << c.name;
     }
+}
+
+// A count beyond what a name can hold is refused before any text is built.
+TEST(ZeroFill, DigitsAreBoundedByWhatANameHolds)
+{
+    QString result;
+    ASSERT_TRUE(ChgFileNameZeroFill(QStringLiteral("x1"), 1, ChgFileNameMaxFillDigits(), 0, result));
+    EXPECT_EQ(result, u'x' + QString(254, u'0') + u'1');
+    EXPECT_EQ(ChgFileNameMaxFillDigits(), 255);
+    result = QStringLiteral("keep");
+    for (const int digits : {256, 2000000000}) {
+        try {
+            ChgFileNameZeroFill(QStringLiteral("x1"), 1, digits, 0, result);
+            ADD_FAILURE() << "no throw for " << digits;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("ChgFileNameZeroFillのdigitsが範囲外です。"));
+        }
+    }
+    EXPECT_EQ(result, QStringLiteral("keep"));
 }
 
 TEST(ZeroSuppress, DropsLeadingZerosOfTheChosenRun)
@@ -153,6 +176,53 @@ TEST(WildcardReplace, ParenthesesMakeGroupsForTheReplacement)
                                      result));
     EXPECT_THROW(WildcardReplaceName(QStringLiteral("a"), QStringLiteral("(*"), QString(), false, 0, result),
                  boost::regex_error);
+}
+
+// A name's bytes that are not UTF-8 stay in it (as U+DC80+byte): every rule
+// gives them back where it did not change them. Latin-1, Shift_JIS with an
+// ASCII second byte ("ソ" is 83 5C), a code page 932 twin (NEC "∵", 87 9A).
+TEST(RenameRules, KeepTheBytesOfANameThatIsNotUtf8)
+{
+    using Rule = std::function<bool(const QString&, QString&)>;
+    const Rule fill = [](const QString& n, QString& r) { return ChgFileNameZeroFill(n, 1, 3, 0, r); };
+    const Rule suppress = [](const QString& n, QString& r) { return ChgFileNameZeroSuppress(n, 1, 1, r); };
+    const auto regex = [](const char* pattern, const char* replacement, bool icase, int part) -> Rule {
+        return [=](const QString& n, QString& r) { return RegexReplaceName(n, U(pattern), U(replacement), icase, part, r); };
+    };
+    const auto wildcard = [](const char* pattern, const char* replacement, int part) -> Rule {
+        return [=](const QString& n, QString& r) { return WildcardReplaceName(n, U(pattern), U(replacement), false, part, r); };
+    };
+    struct Case {
+        const char* what;
+        std::string name;
+        Rule rule;
+        std::string expected;
+    };
+    const std::string sjis = "\x83\x5c\x83\x74\x83\x67"; // ソフト
+    const std::string twin = "\x87\x9a";                     // ∵ (NEC row 13)
+    const Case cases[] = {
+        {"Latin-1, replace", "caf\xe9 1.txt", regex("caf(.*)", "CAF$1", false, 0), "CAF\xe9 1.txt"},
+        {"Latin-1, replace ignoring case", "caf\xe9 1.txt", regex("CAF(.)(.*)", "$2_$1", true, 1), " 1_\xe9.txt"},
+        {"Latin-1, upper case of a group", "caf\xe9 1.txt", regex("(.*)", "\\U$1", false, 1), "CAF\xe9 1.txt"},
+        {"Latin-1, lower case of a group", "CAF\xe9\xc9 \xe9.TXT", regex("(.*)", "\\L$1", false, 0), "caf\xe9\xc9 \xe9.txt"},
+        {"Latin-1, zero fill", "caf\xe9 1.txt", fill, "caf\xe9 001.txt"},
+        {"Latin-1, wildcard", "caf\xe9 1.txt", wildcard("(*) (*)", "$2-$1", 1), "1-caf\xe9.txt"},
+        {"Shift_JIS, zero fill", sjis + "_1.txt", fill, sjis + "_001.txt"},
+        {"Shift_JIS, zero suppress", sjis + "_007.txt", suppress, sjis + "_7.txt"},
+        {"Shift_JIS, replace", sjis + "_1.txt", regex("(.*)_(.*)", "$2_$1", false, 1), "1_" + sjis + ".txt"},
+        {"Shift_JIS, upper-case extension", sjis + "_1.txt", regex("(.*)", "\\U$1", false, 2), sjis + "_1.TXT"},
+        {"Shift_JIS, wildcard", sjis + "_1.txt", wildcard("(*)_1.txt", "$1_2.txt", 0), sjis + "_2.txt"},
+        {"twin, zero fill", twin + "01.txt", fill, twin + "001.txt"},
+        {"twin, zero suppress", twin + "01.txt", suppress, twin + "1.txt"},
+        {"twin, replace", twin + "01.txt", regex("(.*)", "\\L$1-x", true, 1), twin + "01-x.txt"},
+        {"twin, wildcard", twin + "01.txt", wildcard("(*)0(*)", "$1_$2", 1), twin + "_1.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString result;
+        ASSERT_TRUE(c.rule(platform::FromNativeName(c.name), result));
+        EXPECT_EQ(platform::ToNativeName(result), c.expected);
+    }
 }
 
 TEST(SplitFileNameExt, ExtensionIsFromTheLastPeriod)

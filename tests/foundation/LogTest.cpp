@@ -162,6 +162,40 @@ TEST_F(LogTest, FullBufferIsReplacedByOneErrorLine)
     EXPECT_EQ(taken, QStringList{QStringLiteral("0ログバッファがいっぱいのためログをクリアしました。")});
 }
 
+// A report written at once is one entry for the limit: it may clear the
+// lines before it, never be cut itself, and lines after it count one each.
+TEST_F(LogTest, AReportLongerThanTheBufferReachesTheWindowWhole)
+{
+    Receiver r;
+    TLog log(QString(), LogDebug, &r, appevent::OpLogLines, nullptr, LogInfo);
+    log.BufferLineMax = 3;
+    QStringList report;
+    for (int i = 0; i < 8; ++i)
+        report << QStringLiteral("row %1").arg(i);
+    QStringList expected;
+    for (const QString& line : report)
+        expected << u'1' + line;
+    const QString cleared = QStringLiteral("0ログバッファがいっぱいのためログをクリアしました。");
+
+    QStringList taken;
+    log.InfoLines(report);
+    log.Info(QStringLiteral("after"));
+    log.TakeBuffer(taken);
+    EXPECT_EQ(taken, expected + QStringList{QStringLiteral("1after")});
+
+    log.Info(QStringLiteral("a"));
+    log.Info(QStringLiteral("b"));
+    log.Info(QStringLiteral("c"));
+    log.InfoLines(report);
+    log.TakeBuffer(taken);
+    EXPECT_EQ(taken, QStringList{cleared} + expected);
+
+    log.Write(LogDebug, QStringLiteral("not buffered"));
+    log.WriteLines(LogDebug, report);
+    log.TakeBuffer(taken);
+    EXPECT_TRUE(taken.isEmpty());
+}
+
 TEST(LogSplitBufferLine, SplitsLevelDigitFromTextAndRejectsOtherLines)
 {
     struct Case {

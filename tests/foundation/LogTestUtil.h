@@ -32,6 +32,7 @@ public:
         install_(&log);
     }
     ~CapturedLog() { install_(nullptr); }
+    TLog& Sink() { return log; }
     // Every text taken since the log was installed.
     QStringList Lines()
     {

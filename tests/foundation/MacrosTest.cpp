@@ -135,6 +135,26 @@ TEST_F(MacrosTest, SelectionListsAreQuotedAndJoinedByOneSpace)
     EXPECT_EQ(panes.Fetches, 1);
 }
 
+// A text used as one value (a file, a path, a message) gets the names as
+// they are, still never scanned again; a list keeps its quotes.
+TEST_F(MacrosTest, PlainValuesAreTheNamesAsTheyAre)
+{
+    const QString hostile = QStringLiteral("it's \"x\" $(CUR_PATHFNAME) $$ \\\" a b.txt");
+    active.cursorPath = QStringLiteral("/d/") + hostile;
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("$(CUR_FNAME)"), QStringLiteral("a b.txt")},
+        {QStringLiteral("name: $(CUR_FNAME)!"), QStringLiteral("name: a b.txt!")},
+        {QStringLiteral("$(CUR_PATHFNAME)"), QStringLiteral("/d/") + hostile},
+        {QStringLiteral("$(CUR_PATHFNAME2)"), QStringLiteral("/tmp/vesk/a b.txt")},
+        {QStringLiteral("$(SEL_FNAMES)"), QStringLiteral("\"a.txt\" \"b c.txt\"")},
+        {QStringLiteral("$(SEL_fnames)$(CRLF)"), QStringLiteral("\"o.txt\"\r\n")},
+        {QStringLiteral("$$(CUR_FNAME)"), QStringLiteral("$(CUR_FNAME)")},
+    };
+    for (const auto& [in, expected] : cases)
+        EXPECT_EQ(ExpandMacros(nullptr, in, AsFrame(active), AsFrame(other), MacroValues::Plain), expected)
+            << in.toStdString();
+}
+
 TEST_F(MacrosTest, MissingFrameOrServicesLeaveMacrosAndCrlfStillWorks)
 {
     EXPECT_EQ(Expand(QStringLiteral("$(SEL_fnames)"), false), QStringLiteral("$(SEL_fnames)"));

@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -351,6 +352,61 @@ TEST_F(FtpModify, BulkRenameByEachRule)
     }
     const QString text = log.Lines().join(u'\n');
     EXPECT_TRUE(text.contains(QStringLiteral("FtpModify(Rename)"))) << text.toStdString();
+}
+
+// On a Shift_JIS (code page 932) server a name keeps the bytes it was read
+// as, also the ones it holds as escapes: a stray Latin-1 byte and a code
+// that reads like another ("∵" is 81 E6, 87 9A and FA 5B). The rules change
+// the rest; the server gets the kept bytes back.
+TEST_F(FtpModify, BulkRenameKeepsTheBytesOfTheServersNames)
+{
+    auto rule = [](int mode, const char* src, const char* dst, int part) {
+        ModifyAllParams r;
+        r.Mode = mode;
+        r.NumericIdx = 1;
+        r.FillCnt = 3;
+        r.Regex = true;
+        r.Src = QString::fromLatin1(src);
+        r.Dst = QString::fromLatin1(dst);
+        r.Part = part;
+        return r;
+    };
+    const QByteArray sjis("\x83\x5c\x83\x74\x83\x67"); // ソフト
+    const QByteArray twin("\x87\x9a");
+    struct Case {
+        const char* what;
+        QByteArray name;
+        ModifyAllParams rule;
+        QByteArray renamed;
+    } cases[] = {
+        {"Latin-1 byte, replace", "caf\xe9.txt", rule(ChgFNameReplace, "caf(.*)", "CAF$1", 0), "CAF\xe9.txt"},
+        {"Latin-1 byte, zero fill", "caf\xe9 1.txt", rule(ChgFNameZeroFill, "", "", 0), "caf\xe9 001.txt"},
+        {"Shift_JIS, zero fill", sjis + "_1.txt", rule(ChgFNameZeroFill, "", "", 0), sjis + "_001.txt"},
+        {"Shift_JIS, replace", sjis + "_1.txt", rule(ChgFNameReplace, "(.*)_(.*)", "$2_$1", 1), "1_" + sjis + ".txt"},
+        {"twin, zero fill", twin + "_1.txt", rule(ChgFNameZeroFill, "", "", 0), twin + "_001.txt"},
+        {"twin, zero suppress", twin + "_007.txt", rule(ChgFNameZeroSuppress, "", "", 1), twin + "_7.txt"},
+        {"twin, upper case", twin + "_1.txt", rule(ChgFNameReplace, "(.*)_(.*)", "\\U$1-$2", 1), twin + "-1.txt"},
+    };
+    pane.SetServerEncoding(QStringLiteral("SJIS"));
+    FtpModifyAllSettings s;
+    s.ChgFName = true;
+    const std::string root = platform::ToNativeName(server.Root());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QStringLiteral("k%1").arg(&c - cases);
+        server.MakeDir(folder);
+        const std::string disk = root + '/' + folder.toStdString() + '/';
+        const int fd = ::open((disk + c.name.toStdString()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "kept", 4), 4);
+        ::close(fd);
+        EXPECT_TRUE(ModifyAll({u'/' + folder + u'/' + pane.NameDecode(c.name)}, s, c.rule)) << LogText().toStdString();
+        EXPECT_EQ(::access((disk + c.name.toStdString()).c_str(), F_OK), -1);
+        EXPECT_EQ(::access((disk + c.renamed.toStdString()).c_str(), F_OK), 0);
+        // Names that are not UTF-8 are beyond the temporary folder's clean-up.
+        ::unlink((disk + c.renamed.toStdString()).c_str());
+        ::unlink((disk + c.name.toStdString()).c_str());
+    }
 }
 
 TEST_F(FtpModify, BulkRenameInsideFoldersRenamesTheContentsFirst)

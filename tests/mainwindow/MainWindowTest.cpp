@@ -19,6 +19,7 @@
 #include "mainwindow/AppServices.h"
 #include "mainwindow/StatusPanel.h"
 #include "mainwindow/TabSet.h"
+#include "platform/ArgumentList.h"
 #include "platform/Exception.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/VeskAction.h"
@@ -1135,6 +1136,106 @@ private slots:
         QCOMPARE(w->User1->actions().first()->text(), QStringLiteral("MsgBox named"));
         w->User1->actions().first()->trigger();
         QCOMPARE(questions_.Texts, shown);
+    }
+
+    // A word of a user command is one value: the entry under the cursor goes
+    // in as it is, whatever its name holds; only ShExec's parameter word is
+    // an argument list. Events: "msg:<text>", "start:<file>|<args, one a
+    // line>|<folder>", "path:<the pane's path>" when it changed.
+    void userCommandsTakeTheEntryUnderTheCursorAsOneValue_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("events"); // "@" stands for the pane's folder
+        const QString odd = QStringLiteral("it's \"q\" $(x).txt");
+        QTest::newRow("message with the name") << QStringLiteral("a b.txt") << false
+                                               << QStringLiteral("MsgBox $(CUR_FNAME)")
+                                               << QStringList{QStringLiteral("msg:a b.txt")};
+        QTest::newRow("message with quotes in the name")
+            << odd << false << QStringLiteral("MsgBox \"name: $(CUR_FNAME)\"")
+            << QStringList{QStringLiteral("msg:name: ") + odd};
+        QTest::newRow("message with the path") << odd << false << QStringLiteral("MsgBox $(CUR_PATHFNAME2)")
+                                               << QStringList{QStringLiteral("msg:@/") + odd};
+        QTest::newRow("change to the folder") << QStringLiteral("my \"dir\"") << true
+                                              << QStringLiteral("ChDir \"$(CUR_PATHFNAME)/*\"")
+                                              << QStringList{QStringLiteral("path:@/my \"dir\"/*")};
+        QTest::newRow("run the file") << QStringLiteral("my prog.sh") << false << QStringLiteral("ShExec $(CUR_PATHFNAME)")
+                                      << QStringList{QStringLiteral("start:@/my prog.sh||@/")};
+        QTest::newRow("run the quoted file with the name as parameter")
+            << odd << false << QStringLiteral("ShExec \"$(CUR_PATHFNAME)\" \"-n $(CUR_FNAME)\"")
+            << QStringList{QStringLiteral("start:@/") + odd + QStringLiteral("|-n\n") + odd + QStringLiteral("|@/")};
+        QTest::newRow("parameter word of the bare name")
+            << QStringLiteral("a b.txt") << false << QStringLiteral("ShExec /bin/echo $(CUR_FNAME)")
+            << QStringList{QStringLiteral("start:/bin/echo|a b.txt|/bin/")};
+        QTest::newRow("open without parameters") << odd << false << QStringLiteral("ShExecExt $(CUR_PATHFNAME)")
+                                                 << QStringList{QStringLiteral("start:@/") + odd + QStringLiteral("||@/")};
+        QTest::newRow("two commands") << QStringLiteral("a b.txt") << false
+                                      << QStringLiteral("MsgBox $(CUR_FNAME) & ShExecExt $(CUR_FNAME)")
+                                      << QStringList{QStringLiteral("msg:a b.txt"), QStringLiteral("start:a b.txt||")};
+    }
+    void userCommandsTakeTheEntryUnderTheCursorAsOneValue()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, folder);
+        QFETCH(QString, command);
+        QFETCH(QStringList, events);
+        const QString files = dir_->path() + QStringLiteral("/files");
+        QDir().mkpath(files);
+        if (folder)
+            QDir().mkpath(files + u'/' + entry);
+        else
+            WriteIni(files + u'/' + entry, QStringLiteral("x"));
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"),
+                 QStringLiteral("[User]\nCount=1\n0ActionName=UserOne\n0Name=One\n0About=MsgBox x\n"));
+        auto w = Start();
+        kelnor::TFileListView* view = w->GetActiveFrame()->FileList;
+        view->SetPath(files + QStringLiteral("/*"));
+        const QString before = view->GetPath();
+        const int row = int(Names(view).indexOf(entry));
+        QVERIFY(row >= 0);
+        view->SetCursor(row);
+
+        QStringList got;
+        w->UserCommandStart = [&](const QString& file, const QString& params, const QString& in, bool) {
+            got << QStringLiteral("start:") + file + u'|' + platform::SplitArguments(params).join(u'\n') + u'|' + in;
+        };
+        questions_.WhileShown = [&] { got << QStringLiteral("msg:") + questions_.Texts.last(); };
+        auto* action = qobject_cast<TVeskAction*>(w->User1->actions().first());
+        action->CommandText = command;
+        action->trigger();
+        if (view->GetPath() != before)
+            got << QStringLiteral("path:") + view->GetPath();
+        QStringList expected;
+        for (const QString& e : events)
+            expected << QString(e).replace(u'@', files);
+        QCOMPARE(got, expected);
+    }
+
+    // A script whose name holds a blank runs from the cursor, with the name
+    // under the cursor as its one argument.
+    void userCommandRunsTheScriptUnderTheCursor()
+    {
+        const QString files = dir_->path() + QStringLiteral("/my files");
+        QDir().mkpath(files);
+        const QString script = files + QStringLiteral("/my prog.sh");
+        WriteIni(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\" && "
+                                        "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.out\"\n"));
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"), QStringLiteral("[User]\nCount=1\n0ActionName=UserRun\n0Name=Run\n"
+                                                                 "0About=ShExec $(CUR_PATHFNAME) $(CUR_FNAME)\n"));
+        auto w = Start();
+        kelnor::TFileListView* view = w->GetActiveFrame()->FileList;
+        view->SetPath(files + QStringLiteral("/*"));
+        const int row = int(Names(view).indexOf(QStringLiteral("my prog.sh")));
+        QVERIFY(row >= 0);
+        view->SetCursor(row);
+        w->User1->actions().first()->trigger();
+        QVERIFY2(questions_.Texts.isEmpty(), qPrintable(questions_.Texts.join(u'\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(files + QStringLiteral("/args.out")), 5000);
+        QCOMPARE(ReadAll(files + QStringLiteral("/args.out")), QStringLiteral("my prog.sh\n"));
     }
 
     void secondInstanceExitsWithOne()

@@ -382,13 +382,59 @@ private slots:
 
     void tempDirOptionIsUsedAndNeverDeletedWithoutMarker()
     {
+        // A folder of the user's: the work goes into a fresh folder of the
+        // program's own inside it, which goes at the end; the user's files
+        // and the folder stay.
         const QString mine = dir_->path() + QStringLiteral("/mytemp");
         QDir().mkpath(mine);
+        WriteIni(mine + QStringLiteral("/b.txt"), QStringLiteral("the user's"));
+        QString used;
         {
             auto w = Start({QStringLiteral("/tempdir=") + mine});
-            QCOMPARE(w->TempFolder, mine);
+            used = w->TempFolder;
+            QCOMPARE(QFileInfo(used).path(), mine);
+            QVERIFY(platform::IsProgramTempFolder(used));
         }
         QVERIFY(QDir(mine).exists());
+        QVERIFY(!QFileInfo::exists(used));
+        QCOMPARE(QDir(mine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("b.txt")});
+        // A folder the program made (a restart hands its own on) is used as it is.
+        const QString own = platform::MakeProgramTempFolder(mine, QStringLiteral("vesk2"));
+        {
+            auto w = Start({QStringLiteral("/tempdir=") + own});
+            QCOMPARE(w->TempFolder, own);
+        }
+    }
+
+    void tempDirSettingExpandsItsFolderMacros()
+    {
+        const QString prog = dir_->path() + QStringLiteral("/prog");
+        QDir().mkpath(prog + QStringLiteral("/tmpx"));
+        QVERIFY(QFile::link(QCoreApplication::applicationFilePath(), prog + QStringLiteral("/vesk2")));
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"), QStringLiteral("[App]\nTempDir=$(VESK)tmpx\n"));
+        auto w = Start({}, prog + QStringLiteral("/vesk2"));
+        QCOMPARE(QFileInfo(w->TempFolder).path(), prog + QStringLiteral("/tmpx"));
+        QVERIFY2(questions_.Texts.isEmpty(), qPrintable(questions_.Texts.join(u'\n')));
+    }
+
+    void toolBarFlatSettingIsApplied()
+    {
+        for (const bool flat : {false, true}) {
+            QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+            WriteIni(Base() + QStringLiteral(".ini"),
+                     QStringLiteral("[App]\nToolBarFlat=%1\n").arg(flat ? 1 : 0));
+            auto w = Start();
+            int seen = 0;
+            for (QAction* a : w->ToolBar1->actions()) {
+                if (auto* b = qobject_cast<QToolButton*>(w->ToolBar1->widgetForAction(a))) {
+                    QCOMPARE(b->autoRaise(), flat);
+                    ++seen;
+                }
+            }
+            QVERIFY(seen > 5);
+        }
     }
 
     void dispatchesPrivateEvents()

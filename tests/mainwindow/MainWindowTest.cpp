@@ -22,6 +22,7 @@
 #include "platform/Exception.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/VeskAction.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"
 #include "softupdate/TextViewerHook.h"
@@ -51,6 +52,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -409,13 +411,16 @@ private slots:
 
     void tempDirSettingExpandsItsFolderMacros()
     {
-        const QString prog = dir_->path() + QStringLiteral("/prog");
-        QDir().mkpath(prog + QStringLiteral("/tmpx"));
-        QVERIFY(QFile::link(QCoreApplication::applicationFilePath(), prog + QStringLiteral("/vesk2")));
+        // A folder of its own beside the program, gone again at the end.
+        const QString name = QStringLiteral("tmpx-%1").arg(QCoreApplication::applicationPid());
+        QTemporaryDir beside(platform::ProgramFolder() + u'/' + name);
+        QVERIFY(beside.isValid());
+        const QString folder = beside.path();
         QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
-        WriteIni(Base() + QStringLiteral(".ini"), QStringLiteral("[App]\nTempDir=$(VESK)tmpx\n"));
-        auto w = Start({}, prog + QStringLiteral("/vesk2"));
-        QCOMPARE(QFileInfo(w->TempFolder).path(), prog + QStringLiteral("/tmpx"));
+        WriteIni(Base() + QStringLiteral(".ini"),
+                 QStringLiteral("[App]\nTempDir=$(VESK)/%1\n").arg(QFileInfo(folder).fileName()));
+        auto w = Start();
+        QCOMPARE(QFileInfo(w->TempFolder).path(), folder);
         QVERIFY2(questions_.Texts.isEmpty(), qPrintable(questions_.Texts.join(u'\n')));
     }
 

@@ -20,6 +20,7 @@
 #include "foundation/UserQuestions.h"
 #include "platform/ArgumentList.h"
 #include "platform/Exception.h"
+#include "platform/ProgramTempFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -223,13 +224,19 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
     const QString local = target + path;
     const QString canonicalTemp = QFileInfo(target).canonicalFilePath();
     // A copy left by an earlier extraction (maybe of another archive) goes
-    // first: a library without an overwrite switch would keep it. Only a file
-    // whose folder lies inside the temporary folder is touched.
+    // first: a library without an overwrite switch would keep it. Only in the
+    // program's own temporary folder, and only a file whose folder lies
+    // inside it: a file anywhere else may be the user's, which a temporary
+    // copy never replaces.
     const QFileInfo stale(local);
-    const QString staleFolder = QFileInfo(stale.path()).canonicalFilePath();
-    if ((stale.isSymLink() || stale.isFile()) && !staleFolder.isEmpty()
-        && WithSlash(staleFolder).startsWith(WithSlash(canonicalTemp)))
+    if (stale.isSymLink() || stale.isFile()) {
+        const QString staleFolder = QFileInfo(stale.path()).canonicalFilePath();
+        if (staleFolder.isEmpty() || !WithSlash(staleFolder).startsWith(WithSlash(canonicalTemp))
+            || !platform::IsProgramTempFolder(TempFolder))
+            throw Exception(QStringList{QStringLiteral("解凍に失敗または中止しました。"),
+                                        QStringLiteral("プログラムが作っていないファイルを置き換えません: ") + local});
         QFile::remove(local);
+    }
     QString password;
     bool declined = false;
     if (!ExtractWithPassword(*ope, false, ArchiveFile, target, path, password, declined)) {

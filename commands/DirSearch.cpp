@@ -66,6 +66,7 @@ void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool
         fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
     }
     rec.FindHandle = std::move(reader);
+    rec.Pattern = pattern;
     Fill(rec, std::move(fd));
 }
 
@@ -85,8 +86,9 @@ bool localsearch::FindNext(TSearchRecWin& rec)
         rec.Attr = rec.FindData.Attributes;
         return true;
     }
+    // The listing ended short of the whole folder: the folder is what failed.
     if (err != 0)
-        throw Exception(SearchError(err, rec.Name));
+        throw Exception(SearchError(err, rec.Pattern.isEmpty() ? rec.Name : rec.Pattern));
     return false;
 }
 

@@ -223,11 +223,13 @@ struct TSearchRecWin {
     QString Name;
     std::unique_ptr<platform::DirectoryReader> FindHandle;
     platform::FindData FindData;
+    QString Pattern; // the folder joined with "*", for a listing's failure
 };
 
 // The local search operations, shared by the single-tree and the paired
 // walkers. Failures throw Exception with the system's message followed by
-// "(", the path (the folder joined with "*", or the entry name) and ")".
+// "(", the path (the folder joined with "*", or for FindFirst the entry) and
+// ")".
 namespace localsearch {
 void FindFirst(const QString& path, TSearchRecWin& rec);
 // namesOnly: the entries carry their name and folder, link and hidden bits

@@ -59,6 +59,12 @@ bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
         Thread->TrashDir(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer);
         return false;
     }
+    if (!Thread->OpenReadOnlyFolder(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer)) {
+        Kept.MarkParentOf(path);
+        return false;
+    }
+    if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
+        Opened.push_back(path);
     Thread->AddTotalSize(1);
     return true;
 }
@@ -66,7 +72,12 @@ bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
 void TDirDelete::OnLeaveDir(const platform::FindData& find, const QString& path)
 {
     CheckWorkerCancel(*Thread);
+    platform::FindData now = find;
+    if (!Opened.isEmpty() && Opened.last() == path) {
+        Opened.removeLast();
+        now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
+    }
     if (!Thread->Options.NoDelEmptyDir && !Kept.TakeIfKept(path))
-        Thread->DeleteDir(find, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer);
+        Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer);
     Thread->AddDoneSize(1);
 }

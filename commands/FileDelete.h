@@ -55,4 +55,7 @@ private:
     TFileDelete* const Thread; // not owned
     const NameFilter Filters;
     KeptFolders Kept;
+    // The read-only folders entered after a yes, innermost last: they are
+    // writable now, and go without a second question.
+    QStringList Opened;
 };

@@ -53,6 +53,10 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
     CheckWorkerCancel(*Thread);
     if (!Kept.Passes(Filters.DirPasses(find.Name), source))
         return false;
+    if (!Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer)) {
+        Kept.MarkParentOf(source);
+        return false;
+    }
     if (!Filters.Filtered()) {
         // One rename for the whole folder, unless the source folders are to
         // stay where they are.
@@ -73,6 +77,8 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
     // A filtered walk makes a destination folder when the first file arrives.
     Thread->AddTotalSize(1);
     Entered.Enter(destination);
+    if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
+        Opened.push_back(source);
     return true;
 }
 
@@ -80,7 +86,12 @@ void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     CheckWorkerCancel(*Thread);
     Entered.Leave(*Thread, find);
+    platform::FindData now = find;
+    if (!Opened.isEmpty() && Opened.last() == source) {
+        Opened.removeLast();
+        now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
+    }
     if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source))
-        Thread->DeleteDir(find, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer);
+        Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer);
     Thread->AddDoneSize(1);
 }

@@ -63,4 +63,10 @@ private:
     const NameFilter Filters;
     KeptFolders Kept;
     EnteredFolders Entered;
+    // The read-only question of a source folder about to be emptied has its
+    // own remembered choice: a yes to it must not become an overwrite of the
+    // conflicts that follow.
+    int ReadOnlyMode = ConfrictDeleteNothing;
+    int ReadOnlyAnswer = 0;
+    QStringList Opened; // as TDirDelete's
 };

@@ -120,6 +120,16 @@ void TLocalFileOperationThread::DeleteDir(const platform::FindData& find, const 
     Log->Success();
 }
 
+bool TLocalFileOperationThread::OpenReadOnlyFolder(const platform::FindData& find, const QString& path,
+                                                   int& confrictMode, int& lastAnswer)
+{
+    if (!(find.Attributes & platform::FILE_ATTRIBUTE_READONLY) || find.IsSymLink())
+        return true;
+    Log->BeginItem(QStringLiteral("DelDir"), find.Name);
+    SetStatusText(find.Name, true);
+    return ForceReadOnly(find, path, confrictMode, lastAnswer);
+}
+
 void TLocalFileOperationThread::TrashDir(const platform::FindData& find, const QString& path, int& confrictMode,
                                          int& lastAnswer)
 {

@@ -38,6 +38,13 @@ public:
                     int& lastAnswer);
     void DeleteDir(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
                    int& lastAnswer);
+    // A folder without owner write permission keeps what it holds on this
+    // platform, so a deletion or a move that is about to empty one asks the
+    // read-only question here (log item "DelDir"), and on yes gives the owner
+    // write permission before the contents go. True for a folder that is
+    // not read-only or may go; false to keep it as it is.
+    bool OpenReadOnlyFolder(const platform::FindData& find, const QString& path, int& confrictMode,
+                            int& lastAnswer);
     // Moves a folder with all it holds to the trash as one entry (log item
     // "DelDir"), so that it comes back whole.
     void TrashDir(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer);

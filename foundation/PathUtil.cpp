@@ -59,16 +59,19 @@ QString CombinePath(const QString& base, const QString& name, QChar separator)
                 result = separator;
             else if (!result.endsWith(separator))
                 result += separator;
-            else if (result.size() == 1)
+            else if (i == 1)
                 result += separator; // the two leading separators of a network path
             continue;
         }
         if (c == u'.' && result.endsWith(separator)) {
             const QString three = joined.mid(i, 3);
             if (three == QStringLiteral("..") || three == QStringLiteral("..") + separator) {
-                result.chop(1);
-                while (!result.isEmpty() && !result.endsWith(separator))
+                // Above a root reached on the way up: still the root.
+                if (!(result.size() == 1 && i > 1)) {
                     result.chop(1);
+                    while (!result.isEmpty() && !result.endsWith(separator))
+                        result.chop(1);
+                }
                 ++i; // the second "."
             } else {
                 result += c;

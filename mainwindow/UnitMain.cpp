@@ -684,14 +684,23 @@ void TFormMain::ApplyBars(const TConfig1& c)
     ToolBarFuncButton->setVisible(c.GetFuncButton());
     for (QToolButton* b : FuncButtons)
         b->setAutoRaise(c.GetFuncButtonFlat());
+    for (QAction* a : ToolBar1->actions())
+        if (auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(a)))
+            b->setAutoRaise(c.GetToolBarFlat());
 }
 
-// The program's temporary folder, made once, handed to the backends.
+// The program's temporary folder, made once, handed to the backends. A
+// folder given by "/tempdir=" is used as it is only when this program made
+// it (a restart hands its own folder on); any other may hold the user's
+// files, which a temporary copy must never replace, so the work goes into a
+// fresh folder of our own inside it.
 void TFormMain::MakeTempFolder(const TConfig1& c)
 {
-    if (TempFolder.isEmpty()) {
+    if (TempFolder.isEmpty() || !platform::IsProgramTempFolder(TempFolder)) {
         try {
-            QString dir = c.GetTempDir();
+            QString dir = TempFolder;
+            if (dir.isEmpty())
+                dir = ExpandFolderMacrosEx(this, c.GetTempDir());
             if (!dir.isEmpty())
                 dir = QFileInfo(dir).absoluteFilePath();
             TempFolder = dir;

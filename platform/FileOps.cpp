@@ -42,6 +42,21 @@ bool SameInode(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The path a failed rename (err) names: the source when it is gone, or when
+// it may not be taken away (its folder forbids removing entries, or it is a
+// folder that may not be written, which a move to another folder needs);
+// else the destination.
+const QString& RenameFailurePath(int err, const std::string& s, const QString& source, const QString& destination)
+{
+    if (err == ENOENT) return source;
+    if (err != EACCES && err != EPERM) return destination;
+    if (::faccessat(AT_FDCWD, ParentOf(s).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return source;
+    struct stat st {};
+    if (::lstat(s.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::faccessat(AT_FDCWD, s.c_str(), W_OK, AT_EACCESS) != 0)
+        return source;
+    return destination;
+}
+
 
 // Asks the routine; true when the copy is to stop.
 bool Report(CopyProgressRoutine routine, void* data, bool& quiet, std::int64_t total, std::int64_t done,
@@ -471,7 +486,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
             return;
         }
     }
-    if (errno != EXDEV) Throw(errno, errno == ENOENT ? source : destination);
+    if (const int err = errno; err != EXDEV) Throw(err, RenameFailurePath(err, s, source, destination));
     if (S_ISDIR(ss.st_mode)) Throw(EXDEV, source);
 
     // Across file systems: copy, then delete the source. Make sure first that
@@ -562,7 +577,7 @@ void RenameNoReplace(const QString& oldPath, const QString& newPath)
         detail::RenameNoReplaceFallback(o, n);
         return;
     }
-    Throw(err, err == ENOENT ? oldPath : newPath);
+    Throw(err, RenameFailurePath(err, o, oldPath, newPath));
 }
 
 void MakeDirectory(const QString& path)

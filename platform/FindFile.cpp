@@ -85,6 +85,14 @@ bool FillFromStatx(int dirfd, const char* name, bool hidden, FindData& out, bool
     return true;
 }
 
+// An entry whose look-up failed: gone since the listing (passed over), or
+// there but out of reach (a folder whose names can be read but not
+// searched), which leaves the listing incomplete.
+bool Unreachable(int err)
+{
+    return err != ENOENT && err != ENOTDIR;
+}
+
 QString BaseName(const QString& path)
 {
     QString p = path;
@@ -141,6 +149,21 @@ struct DirectoryReader::Impl {
     size_t batchNext = 0;
     int batchError = 0;
     bool namesEnded = false;
+    // The first entry that was listed but could not be looked up: the
+    // listing ends with it once every other entry is out.
+    int unreachable = 0;
+
+    // Remembers a failed look-up (errno err) that is not a vanished entry.
+    void NoteLookupFailure(int err)
+    {
+        if (unreachable == 0 && Unreachable(err)) unreachable = err;
+    }
+    // The end of the names: errno 0, or the first unreachable entry's error.
+    bool End()
+    {
+        errno = unreachable;
+        return false;
+    }
 
     // Names still to come, from the folder or from a detached reader.
     bool NextName(std::string& name, unsigned char& type, int& err);
@@ -215,7 +238,9 @@ bool DirectoryReader::Impl::NextBatched(FindData& out)
             return true;
         }
         if (namesEnded) {
-            errno = batchError;
+            // A read error cut the names short; else the listing ends with
+            // an entry it could not look up, if any.
+            errno = batchError != 0 ? batchError : unreachable;
             batchError = 0;
             return false;
         }
@@ -234,6 +259,7 @@ bool DirectoryReader::Impl::NextBatched(FindData& out)
         }
         batch.assign(names.size(), FindData());
         batchFound.assign(names.size(), 0);
+        std::vector<int> lookupErrors(names.size(), 0);
         batchNext = 0;
         const int dirFd = dir ? ::dirfd(dir) : AT_FDCWD;
         const std::string prefix = dir || folder.empty() || folder.back() == '/' ? folder : folder + "/";
@@ -248,9 +274,13 @@ bool DirectoryReader::Impl::NextBatched(FindData& out)
                 if (FillFromStatx(dirFd, n, IsHiddenNativeName(names[i].c_str()), batch[i], sizesOnly)) {
                     FromNativeName(names[i], batch[i].Name);
                     batchFound[i] = 1;
+                } else {
+                    lookupErrors[i] = errno;
                 }
             }
         });
+        for (const int err : lookupErrors)
+            if (err != 0) NoteLookupFailure(err);
     }
 }
 
@@ -268,7 +298,9 @@ bool DirectoryReader::Open(const QString& folder, bool includeDots, bool followL
     }
     if (followLink) {
         impl_->dir = ::opendir(impl_->folder.c_str());
-        return impl_->dir != nullptr;
+        if (!impl_->dir) return false;
+        NoteUnsearchable();
+        return true;
     }
     const int fd = ::open(impl_->folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
@@ -277,8 +309,21 @@ bool DirectoryReader::Open(const QString& folder, bool includeDots, bool followL
         const int err = errno;
         ::close(fd);
         errno = err;
+        return false;
     }
-    return impl_->dir != nullptr;
+    NoteUnsearchable();
+    return true;
+}
+
+void DirectoryReader::NoteUnsearchable()
+{
+    // Names alone are read without a look-up, which would pass over a
+    // folder whose names can be read but whose entries cannot be reached:
+    // its own "." tells, as a look-up inside it.
+    if (!impl_->namesOnly) return;
+    struct stat st {};
+    if (::fstatat(::dirfd(impl_->dir), ".", &st, AT_SYMLINK_NOFOLLOW) != 0) impl_->NoteLookupFailure(errno);
+    errno = 0;
 }
 
 bool DirectoryReader::Next(FindData& out)
@@ -300,9 +345,9 @@ bool DirectoryReader::Next(FindData& out)
                 errno = 0;
                 return true;
             }
+            impl_->NoteLookupFailure(errno);
         }
-        errno = 0;
-        return false;
+        return impl_->End();
     }
     if (!impl_->dir) {
         errno = EBADF;
@@ -311,7 +356,7 @@ bool DirectoryReader::Next(FindData& out)
     for (;;) {
         errno = 0;
         dirent* e = ::readdir(impl_->dir);
-        if (!e) return false;
+        if (!e) return errno != 0 ? false : impl_->End();
         if (IsDotName(e->d_name) && !impl_->includeDots) continue;
         if (impl_->namesOnly && FillFromType(e->d_type, FromNativeName(e->d_name), out)) {
             errno = 0;
@@ -322,7 +367,9 @@ bool DirectoryReader::Next(FindData& out)
             errno = 0;
             return true;
         }
-        // Gone between readdir and statx: not an error of the listing.
+        // Gone between readdir and statx: not an error of the listing. Out
+        // of reach: the others still come, then the listing fails.
+        impl_->NoteLookupFailure(errno);
     }
 }
 
@@ -370,6 +417,7 @@ void DirectoryReader::Close()
     impl_->batchNext = 0;
     impl_->batchError = 0;
     impl_->namesEnded = false;
+    impl_->unreachable = 0;
 }
 
 void DirectoryReader::SetNamesOnly(bool namesOnly)

@@ -64,7 +64,10 @@ public:
     bool Open(const QString& folder, bool includeDots = false, bool followLink = true);
     // Next entry; false at the end (errno 0) or on a read error (errno set),
     // with out as it was. An entry that vanishes between listing and lstat
-    // is skipped.
+    // is skipped. An entry that is listed but cannot be looked up (a folder
+    // whose names can be read but not searched) is not handed out: the
+    // others still are, and then the listing ends with that error, since
+    // what was handed out is not the whole folder.
     bool Next(FindData& out);
     // Reads the names still to come into memory and closes the folder, so
     // that a walk many levels deep does not hold one descriptor per level;
@@ -75,8 +78,10 @@ public:
     // Names only (kept across Open): Next() fills Name and the folder, link
     // and hidden bits from the entry type the listing gives, without looking
     // each entry up; the other fields stay 0. An entry whose type the file
-    // system does not give is looked up as usual. For walks that test names
-    // only, where the look-up would be most of the time.
+    // system does not give is looked up as usual. A folder whose entries
+    // cannot be reached still gives its names, and then ends with the error.
+    // For walks that test names only, where the look-up would be most of the
+    // time.
     void SetNamesOnly(bool namesOnly);
     // Names and sizes (kept across Open): Next() fills Name, Attributes,
     // Size and Mode as usual; the times, Uid and Gid stay 0. For walks that
@@ -94,6 +99,8 @@ public:
     void Adopt(std::vector<FindData> records, int err);
 
 private:
+    void NoteUnsearchable();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -54,6 +54,11 @@ bool operator==(const FileIdentity& a, const FileIdentity& b)
            && a.HandleSize == b.HandleSize && std::memcmp(a.Handle, b.Handle, a.HandleSize) == 0;
 }
 
+bool ProvablyUnchanged(const FileIdentity& made, const FileIdentity& now)
+{
+    return made.Inode != 0 && now == made && made.Changed.tv_nsec != 0;
+}
+
 bool ReadIdentity(int fd, FileIdentity& identity) { return Read(fd, "", AT_EMPTY_PATH, identity); }
 
 bool ReadIdentityAt(int folder, const char* name, FileIdentity& identity)
@@ -75,7 +80,7 @@ MadeFileRemoval RemoveMadeFile(int folder, const char* name, const FileIdentity&
         return errno == ENOENT ? MadeFileRemoval::Gone : MadeFileRemoval::Changed;
     FileIdentity now;
     MadeFileRemoval result = MadeFileRemoval::Changed;
-    if (made.Inode != 0 && ReadIdentity(fd, now) && now == made) {
+    if (ReadIdentity(fd, now) && ProvablyUnchanged(made, now)) {
         result = ::unlinkat(folder, name, 0) == 0 ? MadeFileRemoval::Removed : MadeFileRemoval::Failed;
         if (result == MadeFileRemoval::Removed && remaining)
             ReadIdentity(fd, *remaining);

@@ -35,6 +35,13 @@ struct FileIdentity {
 // Every field equal: the same file, unchanged.
 bool operator==(const FileIdentity& a, const FileIdentity& b);
 
+// Whether now is provably the file made, unchanged: every field equal, and a
+// change time finer than whole seconds. Where the file system keeps whole
+// seconds only (ext4 with small inodes, an overlay over one), a rewrite in
+// place within the same second leaves every field as it was: such a file
+// cannot be told from the one made, and is not taken for it.
+bool ProvablyUnchanged(const FileIdentity& made, const FileIdentity& now);
+
 // The identity of the open file fd as it is now. False, with errno, when the
 // system cannot tell (identity is then zero).
 bool ReadIdentity(int fd, FileIdentity& identity);
@@ -42,17 +49,19 @@ bool ReadIdentity(int fd, FileIdentity& identity);
 // final link.
 bool ReadIdentityAt(int folder, const char* name, FileIdentity& identity);
 
-// Whether name in the open folder is still the file made, unchanged since.
+// Whether name in the open folder is still the file made, unchanged since,
+// as far as its identity tells (every field equal): for a step that loses
+// nothing if it is wrong, such as renaming it into place.
 bool IsStillMade(int folder, const char* name, const FileIdentity& made);
 
 enum class MadeFileRemoval {
     Removed,
     Gone,    // nothing under the name
-    Changed, // another file, or the one made changed since: left alone
+    Changed, // another file, the one made changed since, or cannot tell: left alone
     Failed,  // the removal failed (errno)
 };
 // Removes name (one part; a path with AT_FDCWD) from the open folder when it
-// is still the file made. Another program can still put a file of its own
+// is provably still the file made (ProvablyUnchanged). Another program can still put a file of its own
 // under the name between the look and the removal: the system removes by
 // name only. When the file has other links, their change time moves with
 // the removal: remaining (when given) receives the file's identity after it,

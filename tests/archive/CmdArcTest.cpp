@@ -14,6 +14,7 @@
 #include "foundation/ModalResult.h"
 #include "foundation/OperationOptions.h"
 #include "platform/Exception.h"
+#include "platform/ProgramTempFolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -81,7 +82,10 @@ protected:
         ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("v.ini"), ini));
         SetConfig1(std::make_unique<TConfig1>(root + QStringLiteral("v.ini")));
         arc = std::make_unique<TCmdArc>(&window, appevent::RefreshPanes);
+        // The program's own temporary folder, as the main window makes it.
         arc->TempFolder = root + QStringLiteral("tmp");
+        QDir().mkpath(arc->TempFolder);
+        ASSERT_TRUE(fixture::WriteBytes(arc->TempFolder + u'/' + QString::fromLatin1(platform::kProgramTempMarker), ""));
         // Synchronous copies wait behind the progress window: here, for the thread's end.
         questions.Progress = [](const ThreadProgressWatch& w) {
             WaitUntil([&] { return w.State() == ThreadEnded; }, 60000);
@@ -390,6 +394,26 @@ TEST_F(CmdArcTest, UnpackingOverExistingFilesNamesWhatItKept)
     // What was written shows in the other pane.
     Pump();
     EXPECT_EQ(window.Count, 1);
+}
+
+TEST_F(CmdArcTest, LocalCopyNeverReplacesAFileInAFolderTheProgramDidNotMake)
+{
+    // A folder of the user's handed in as the temporary folder.
+    const QString mine = Fresh(QStringLiteral("mine"));
+    QDir().mkpath(mine + QStringLiteral("docs"));
+    ASSERT_TRUE(fixture::WriteBytes(mine + QStringLiteral("docs/b.txt"), "the user's"));
+    const QString archive = root + QStringLiteral("x.tar.gz");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "tar.gz", kTree));
+    arc->DllName = QStringLiteral("TAR32.DLL");
+    arc->ArchiveFile = archive;
+    arc->TempFolder = mine;
+    try {
+        arc->GetLocalCopy(true, QStringLiteral("docs/b.txt"));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(mine + QStringLiteral("docs/b.txt"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ReadFile(mine + QStringLiteral("docs/b.txt")), "the user's");
 }
 
 // An entry the unpack could not write is named in the log with the reason,

@@ -3,22 +3,26 @@
 // lists any folder) the calling thread's effective capabilities lose
 // CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH meanwhile. A worker thread started
 // in between inherits that. Everything comes back at the end, so the
-// temporary folder can be removed.
+// temporary folder can be removed. With mode 0644 its names can be read but
+// none of its entries reached.
 #include "TreeFixture.h"
 
 #include <QString>
 #include <cstdlib>
 #include <dirent.h>
 #include <linux/capability.h>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-class UnlistableFolder {
+// The calling thread without CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH while
+// it lives, so that root meets permissions as any user does.
+class LoweredDac {
 public:
-    explicit UnlistableFolder(const QString& path) : path_(tree::N(path))
+    LoweredDac()
     {
-        ::chmod(path_.c_str(), 0000);
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         if (::syscall(SYS_capget, &header, saved_) == 0) {
             haveSaved_ = true;
@@ -26,17 +30,41 @@ public:
             lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
             ::syscall(SYS_capset, &header, lowered);
         }
-        if (DIR* d = ::opendir(path_.c_str())) {
-            ::closedir(d);
-            error_ = "the folder can still be listed (capabilities could not be lowered)";
-        }
     }
-    ~UnlistableFolder()
+    ~LoweredDac()
     {
         if (haveSaved_) {
             __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
             ::syscall(SYS_capset, &header, saved_);
         }
+    }
+    LoweredDac(const LoweredDac&) = delete;
+    LoweredDac& operator=(const LoweredDac&) = delete;
+
+private:
+    __user_cap_data_struct saved_[2] = {};
+    bool haveSaved_ = false;
+};
+
+class UnlistableFolder {
+public:
+    explicit UnlistableFolder(const QString& path, mode_t mode = 0000) : path_(tree::N(path))
+    {
+        ::chmod(path_.c_str(), mode);
+        dac_.emplace();
+        struct stat inside {};
+        if (::stat((path_ + "/.").c_str(), &inside) == 0)
+            error_ = "the folder can still be searched (capabilities could not be lowered)";
+        if (!(mode & S_IRUSR)) {
+            if (DIR* d = ::opendir(path_.c_str())) {
+                ::closedir(d);
+                error_ = "the folder can still be listed (capabilities could not be lowered)";
+            }
+        }
+    }
+    ~UnlistableFolder()
+    {
+        dac_.reset();
         ::chmod(path_.c_str(), 0755);
     }
     UnlistableFolder(const UnlistableFolder&) = delete;
@@ -47,8 +75,7 @@ public:
 
 private:
     std::string path_;
-    __user_cap_data_struct saved_[2] = {};
-    bool haveSaved_ = false;
+    std::optional<LoweredDac> dac_;
     std::string error_;
 };
 

@@ -75,41 +75,52 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
          },
          {}},
     };
+    // Nothing can be listed; or the names can be read but no entry reached
+    // (a folder without its search bit), which once passed for empty.
+    const mode_t modes[] = {0000, 0644};
+    // Neither is writable: a delete or move asks first, and goes on.
+    questions.ReadOnly = [](const QString&, const platform::Event*) { return mr::Yes; };
     for (const WalkerCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString base = P(QString::fromLatin1(c.name));
         Dir(base);
         std::optional<TmpfsMount> mount;
-        QString target = base + "/T";
+        QString targetRoot = base;
         if (c.otherFileSystem) {
             mount.emplace(base + "/other");
             TMPFS_OR_SKIP(*mount);
-            target = base + "/other/T";
+            targetRoot = base + "/other";
         }
-        const QString source = base + "/S";
-        Dir(source);
-        File(source + "/a", "a");
-        Dir(source + "/locked");
-        File(source + "/locked/inner", "inner");
-        File(source + "/z", "z");
-        {
-            UnlistableFolder locked(source + "/locked");
-            UNLISTABLE_OR_SKIP(locked);
-            const std::unique_ptr<TFileOperationThread> w = c.make(source, target);
-            Run(*w);
-            EXPECT_FALSE(w->Succeeded);
+        for (const mode_t mode : modes) {
+            const QString m = QString::number(mode, 8);
+            SCOPED_TRACE(m.toStdString());
+            const QString source = base + "/S" + m;
+            const QString target = targetRoot + "/T" + m;
+            Dir(source);
+            File(source + "/a", "a");
+            Dir(source + "/locked");
+            File(source + "/locked/inner", "inner");
+            File(source + "/z", "z");
+            const qsizetype from = log.Lines().size();
+            {
+                UnlistableFolder locked(source + "/locked", mode);
+                UNLISTABLE_OR_SKIP(locked);
+                const std::unique_ptr<TFileOperationThread> w = c.make(source, target);
+                Run(*w);
+                EXPECT_FALSE(w->Succeeded);
+            }
+            const QStringList lines = log.Lines().mid(from);
+            bool named = false;
+            for (const QString& line : lines) {
+                EXPECT_FALSE(line.contains(QStringLiteral("成功")) && line.contains(QStringLiteral("失敗")))
+                    << line.toStdString();
+                named = named || (line.contains(QStringLiteral("失敗")) && line.contains(source + "/locked"));
+            }
+            EXPECT_TRUE(named) << lines.join('\n').toStdString();
+            for (const QString& kept : c.keptInSource)
+                EXPECT_TRUE(Exists(kept.isEmpty() ? source : source + "/" + kept)) << kept.toStdString();
+            EXPECT_EQ(Read(source + "/locked/inner"), "inner");
         }
-        const QStringList lines = log.Lines();
-        bool named = false;
-        for (const QString& line : lines) {
-            EXPECT_FALSE(line.contains(QStringLiteral("成功")) && line.contains(QStringLiteral("失敗")))
-                << line.toStdString();
-            named = named || (line.contains(QStringLiteral("失敗")) && line.contains(source + "/locked"));
-        }
-        EXPECT_TRUE(named) << lines.join('\n').toStdString();
-        for (const QString& kept : c.keptInSource)
-            EXPECT_TRUE(Exists(kept.isEmpty() ? source : source + "/" + kept)) << kept.toStdString();
-        EXPECT_EQ(Read(source + "/locked/inner"), "inner");
     }
 }
 

@@ -11,7 +11,8 @@
 namespace {
 
 // The full rule: collapse doubled separators (keeping two leading ones),
-// resolve ".." segments, drop a trailing separator unless name is empty.
+// resolve ".." segments (a root reached on the way up stays), drop a trailing
+// separator unless name is empty.
 QString FullRule(const QString& base, const QString& name, QChar separator)
 {
     if (name.startsWith(separator))
@@ -26,16 +27,18 @@ QString FullRule(const QString& base, const QString& name, QChar separator)
         if (c == separator) {
             if (i == 0)
                 result = separator;
-            else if (!result.endsWith(separator) || result.size() == 1)
+            else if (!result.endsWith(separator) || i == 1)
                 result += separator;
             continue;
         }
         if (c == u'.' && result.endsWith(separator)) {
             const QString three = joined.mid(i, 3);
             if (three == QStringLiteral("..") || three == QStringLiteral("..") + separator) {
-                result.chop(1);
-                while (!result.isEmpty() && !result.endsWith(separator))
+                if (!(result.size() == 1 && i > 1)) {
                     result.chop(1);
+                    while (!result.isEmpty() && !result.endsWith(separator))
+                        result.chop(1);
+                }
                 ++i;
             } else {
                 result += c;

@@ -2,6 +2,7 @@
 // traits let its pane do, and what the local source makes of odd paths.
 #include "filelist/core/ListingSource.h"
 #include "filelist/core/LocalListing.h"
+#include "tests/commands/UnlistableFolder.h"
 #include "tests/filelist/PathRuleCases.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 using namespace kelnor;
 
@@ -87,6 +89,31 @@ TEST(ListingSource, LocalFolderWithANulInItsPathIsNotListed)
     ASSERT_TRUE(listing.Next(e));
     EXPECT_EQ(e.GetName(), QStringLiteral(".."));
     EXPECT_FALSE(listing.Next(e));
+}
+
+// A folder whose names can be read but whose entries cannot be reached is not
+// shown as an empty folder: the pane is told why it cannot list it.
+TEST(ListingSource, LocalFolderThatCannotBeSearchedSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("locked/sub")));
+    QFile f(d + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    UnlistableFolder locked(d, 0644);
+    UNLISTABLE_OR_SKIP(locked);
+    LocalListing listing;
+    ListingPlace place;
+    try {
+        listing.Open(d + QStringLiteral("/*"), place);
+        FileData e;
+        QStringList names;
+        while (listing.Next(e)) names << e.GetName();
+        ADD_FAILURE() << "listed as " << names.join(u',').toStdString();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QString::fromLocal8Bit(strerror(EACCES)))) << e.Message().toStdString();
+    }
 }
 
 TEST(ListingSource, LocalPathRules)

@@ -51,6 +51,9 @@ TEST(CombinePath, ResolvesParentSegmentsWithSlash)
         {"/pub/dir", "file", "/pub/dir/file"}, {"/pub", "..", "/"},       {"/", "..", ""},
         {"/", "x", "/x"},                      {"/home/u", "", "/home/u/"}, {"/home//u/", "x/../y", "/home/u/y"},
         {"/a", "/etc/passwd", "/etc/passwd"},  {"/a/b", "../../..", "/"},
+        // Up to the root and on to a name: one separator, not a network path.
+        {"/a", "../x", "/x"},                  {"/a/b", "../../x", "/x"},  {"/a", "../*", "/*"},
+        {"/", "../x", "/x"},
     };
     for (const auto& c : cases)
         ExpectCombine(c, u'/');

@@ -23,6 +23,7 @@
 #include "platform/Exception.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/VeskAction.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ProgramTempFolder.h"
 #include "platform/SingleInstance.h"
 #include "softupdate/TextViewerHook.h"
@@ -52,6 +53,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -385,13 +387,62 @@ private slots:
 
     void tempDirOptionIsUsedAndNeverDeletedWithoutMarker()
     {
+        // A folder of the user's: the work goes into a fresh folder of the
+        // program's own inside it, which goes at the end; the user's files
+        // and the folder stay.
         const QString mine = dir_->path() + QStringLiteral("/mytemp");
         QDir().mkpath(mine);
+        WriteIni(mine + QStringLiteral("/b.txt"), QStringLiteral("the user's"));
+        QString used;
         {
             auto w = Start({QStringLiteral("/tempdir=") + mine});
-            QCOMPARE(w->TempFolder, mine);
+            used = w->TempFolder;
+            QCOMPARE(QFileInfo(used).path(), mine);
+            QVERIFY(platform::IsProgramTempFolder(used));
         }
         QVERIFY(QDir(mine).exists());
+        QVERIFY(!QFileInfo::exists(used));
+        QCOMPARE(QDir(mine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("b.txt")});
+        // A folder the program made (a restart hands its own on) is used as it is.
+        const QString own = platform::MakeProgramTempFolder(mine, QStringLiteral("vesk2"));
+        {
+            auto w = Start({QStringLiteral("/tempdir=") + own});
+            QCOMPARE(w->TempFolder, own);
+        }
+    }
+
+    void tempDirSettingExpandsItsFolderMacros()
+    {
+        // A folder of its own beside the program, gone again at the end.
+        const QString name = QStringLiteral("tmpx-%1").arg(QCoreApplication::applicationPid());
+        QTemporaryDir beside(platform::ProgramFolder() + u'/' + name);
+        QVERIFY(beside.isValid());
+        const QString folder = beside.path();
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"),
+                 QStringLiteral("[App]\nTempDir=$(VESK)/%1\n").arg(QFileInfo(folder).fileName()));
+        auto w = Start();
+        QCOMPARE(QFileInfo(w->TempFolder).path(), folder);
+        QVERIFY2(questions_.Texts.isEmpty(), qPrintable(questions_.Texts.join(u'\n')));
+    }
+
+    void toolBarFlatSettingIsApplied()
+    {
+        for (const bool flat : {false, true}) {
+            QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+            WriteIni(Base() + QStringLiteral(".ini"),
+                     QStringLiteral("[App]\nToolBarFlat=%1\n").arg(flat ? 1 : 0));
+            auto w = Start();
+            int seen = 0;
+            for (QAction* a : w->ToolBar1->actions()) {
+                if (auto* b = qobject_cast<QToolButton*>(w->ToolBar1->widgetForAction(a))) {
+                    QCOMPARE(b->autoRaise(), flat);
+                    ++seen;
+                }
+            }
+            QVERIFY(seen > 5);
+        }
     }
 
     void dispatchesPrivateEvents()

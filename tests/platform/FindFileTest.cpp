@@ -1,5 +1,6 @@
 #include "platform/FindFile.h"
 #include "platform/NativeName.h"
+#include "tests/commands/UnlistableFolder.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
@@ -153,5 +154,56 @@ TEST(FindFile, ParallelLookupsSkipVanishedEntriesAndReportUnlistableFolders)
         EXPECT_FALSE(closed.Next(fd));
         EXPECT_EQ(errno, EBADF);
         ::chmod(ToNativeName(d + "/closed").c_str(), 0755);
+    }
+}
+
+// A folder whose names can be read but whose entries cannot be reached
+// (mode 0644 for anyone without the DAC capabilities) is no empty folder:
+// every way of reading it ends with the error, after the names where only
+// names are asked for.
+TEST(FindFile, AFolderThatCannotBeSearchedEndsItsListingWithTheError)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + QStringLiteral("/locked");
+    ASSERT_EQ(::mkdir(ToNativeName(d).c_str(), 0755), 0);
+    Touch(d + QStringLiteral("/a"), 0644);
+    Touch(d + QStringLiteral("/b"), 0644);
+    struct Case {
+        const char* name;
+        bool namesOnly, sizes, parallel, detach, followLink;
+        int names; // handed out before the error
+    };
+    const Case cases[] = {
+        {"full", false, false, false, false, true, 0},
+        {"full, not through a link", false, false, false, false, false, 0},
+        {"names and sizes", false, true, false, false, true, 0},
+        {"parallel look-ups", false, false, true, false, true, 0},
+        {"detached", false, false, false, true, true, 0},
+        {"parallel after detaching", false, true, true, true, false, 0},
+        {"names only", true, false, false, false, true, 2},
+        {"names only, detached", true, false, false, true, false, 2},
+    };
+    ::chmod(ToNativeName(d).c_str(), 0644);
+    {
+        UnlistableFolder locked(d, 0644);
+        UNLISTABLE_OR_SKIP(locked);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            DirectoryReader r;
+            r.SetNamesOnly(c.namesOnly);
+            r.SetNamesAndSizes(c.sizes);
+            r.SetParallelLookups(c.parallel);
+            ASSERT_TRUE(r.Open(d, true, c.followLink));
+            if (c.detach) {
+                ASSERT_TRUE(r.Detach());
+            }
+            int count = 0;
+            FindData fd;
+            while (r.Next(fd)) {
+                if (fd.Name != QStringLiteral(".") && fd.Name != QStringLiteral("..")) ++count;
+            }
+            EXPECT_EQ(errno, EACCES);
+            EXPECT_EQ(count, c.names);
+        }
     }
 }

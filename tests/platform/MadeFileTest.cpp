@@ -76,4 +76,44 @@ TEST(MadeFile, RemovesOnlyTheFileAsTheProgramLeftIt)
     if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
+// On a file system that keeps whole seconds and no birth time, a rewrite in
+// place within the second the program finished leaves the identity as it
+// was: such an identity proves nothing, and the file stays.
+TEST(MadeFile, AnIdentityThatCannotTellARewriteProvesNothing)
+{
+    QTemporaryDir dir;
+    const int fd = ::open((dir.path() + QStringLiteral("/a.txt")).toLocal8Bit().constData(),
+                          O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    FileIdentity real;
+    ASSERT_TRUE(ReadIdentity(fd, real));
+    ::close(fd);
+    if (real.Changed.tv_nsec == 0) GTEST_SKIP() << "this file system keeps whole seconds";
+    FileIdentity coarse = real; // as such a file system reports it
+    coarse.Changed.tv_nsec = 0;
+    coarse.HasBirth = false;
+    coarse.Born = timespec{};
+    FileIdentity coarseBorn = coarse; // a birth time does not move with a rewrite
+    coarseBorn.HasBirth = true;
+    coarseBorn.Born = timespec{1700000000, 123};
+    FileIdentity none = real;
+    none.Inode = 0;
+    struct Case {
+        const char* what;
+        FileIdentity made;
+        FileIdentity now;
+        bool provable;
+    };
+    const Case cases[] = {
+        {"fine change time", real, real, true},
+        {"whole seconds, no birth time", coarse, coarse, false},
+        {"whole seconds with a birth time", coarseBorn, coarseBorn, false},
+        {"unreadable when made", none, none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ProvablyUnchanged(c.made, c.now), c.provable);
+    }
+}
+
 } // namespace

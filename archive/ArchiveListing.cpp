@@ -121,6 +121,13 @@ bool TArchiveListing::Start(const QString& archive, const QString& innerPattern)
             }
             rc = masks_ ? a->FindNextMasks() : a->FindNext();
         }
+        // A folder recorded with nothing below it ("e/") matches no pattern
+        // of its contents; its own record says it is there, empty. The walk
+        // goes on from that search.
+        if (!ok && OwnRecord(*a, &found)) {
+            ok = true;
+            masks_ = false;
+        }
         if (!ok) {
             a->CloseArchive();
             return false;
@@ -204,6 +211,36 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
         d.LastAccessTime = t;
     *record = d;
     return true;
+}
+
+bool TArchiveListing::OwnRecord(TArchiver& a, platform::FindData* record)
+{
+    if (prefix_.isEmpty())
+        return false;
+    const QString folder = prefix_.chopped(1);
+    // The name is matched as written: a wildcard character in it may let
+    // other names through.
+    for (int rc = a.FindFirst(ArchiverPathField(folder)); rc == 0; rc = a.FindNext()) {
+        std::fill(name_.begin(), name_.begin() + 16, char16_t(0));
+        a.GetFileName(name_.data(), 32767);
+        name_[32767] = 0;
+        QStringView name(name_.data());
+        if (name.endsWith(u'/'))
+            name.chop(1);
+        if (name != folder)
+            continue;
+        if ((static_cast<std::uint32_t>(a.GetAttribute()) & platform::FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return false;
+        platform::FindData d;
+        d.Name = QStringLiteral("."); // the listed folder's own record; the view drops it
+        d.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
+        FILETIME64 t = 0;
+        if (a.GetWriteTime(t) != 0)
+            d.LastWriteTime = t;
+        *record = d;
+        return true;
+    }
+    return false;
 }
 
 bool TArchiveListing::Advance()

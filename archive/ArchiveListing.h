@@ -73,6 +73,9 @@ private:
     bool Advance();
     // Reads the current entry into record; false when it is not delivered.
     bool Take(TArchiver& a, platform::FindData* record, bool first);
+    // The own record of the folder prefix_ names, found by its name; false
+    // when the archive records no such folder.
+    bool OwnRecord(TArchiver& a, platform::FindData* record);
     bool UseMasks(const TArchiver& a) const;
 
     Finder finder_;

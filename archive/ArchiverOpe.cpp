@@ -73,6 +73,7 @@ bool TArchiverOpeCommon::Send(const QString& line)
     LastDamaged.clear();
     LastUnchecked.clear();
     LastMessage.clear();
+    LastOther.clear();
     std::vector<char16_t> output(kOutputChars, u'\0');
     LastResult = Binding->Command(OwnerWindow, line, output.data(), kOutputChars);
     // The counts and the reason come first in the output, the names after.
@@ -83,6 +84,7 @@ bool TArchiverOpeCommon::Send(const QString& line)
     static const QString kDamaged = QStringLiteral("damaged (");
     static const QString kNotExtracted = QStringLiteral("not extracted (damaged archive): ");
     static const QString kUnchecked = QStringLiteral("unchecked: ");
+    static const QString kDamagedArchive = QStringLiteral("damaged archive: "); // LastDamage says it
     const QString text = QString::fromUtf16(output.data());
     QStringList lines = text.split(u'\n');
     lines.removeLast(); // empty, or a line the buffer cut short
@@ -107,6 +109,8 @@ bool TArchiverOpeCommon::Send(const QString& line)
             const qsizetype end = l.indexOf(QStringLiteral("): "), kDamaged.size());
             if (end >= 0)
                 LastDamaged << l.mid(end + 3);
+        } else if (!l.startsWith(kDamagedArchive) && !l.isEmpty()) {
+            LastOther << l;
         }
     }
     if (LastResult == 0)

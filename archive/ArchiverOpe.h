@@ -65,6 +65,9 @@ public:
     // by " / ": its reason where none of the fields above says it; after a
     // pack that sent no command, why it did not.
     QString LastMessage;
+    // The lines of that output that none of the fields above holds: an
+    // entry not written and why, a name not found, an archive not opened.
+    QStringList LastOther;
 
 protected:
     TArchiverOpe(void* ownerWindow, std::unique_ptr<TArchiver> binding);

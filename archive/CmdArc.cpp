@@ -138,6 +138,9 @@ QString FailureText(const TArchiverOpe& ope)
         parts << DamageText(ope);
     if (ope.LastKeptCount > 0)
         parts << KeptFilesText(ope.LastKeptCount, ope.LastKept);
+    // What else did not come out, each with its reason in the library's words.
+    if (!ope.LastOther.isEmpty())
+        parts << NamesText(int(ope.LastOther.size()), ope.LastOther);
     if (!ope.LastUnchecked.isEmpty())
         parts << UncheckedText(ope);
     return parts.join(QStringLiteral(" / "));

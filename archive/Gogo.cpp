@@ -84,7 +84,7 @@ QString GogoErrorText(int code)
     return QString::fromUtf8(texts[index]);
 }
 
-QString GogoVersionText(TGogo& gogo, std::uint32_t* version)
+QString GogoVersionText(TGogo& gogo, std::uint32_t* version, int* result)
 {
     auto getVersion = reinterpret_cast<int (*)(std::uint32_t*, char*)>(gogo.GetProc("MPGE_getVersion"));
     // Room beyond the promised size, and a terminator at its end whatever the
@@ -92,8 +92,10 @@ QString GogoVersionText(TGogo& gogo, std::uint32_t* version)
     char text[kVersionTextSize + 1];
     std::memset(text, 0, sizeof text);
     std::uint32_t number = 0;
-    getVersion(&number, text);
+    const int answer = getVersion(&number, text);
     text[kVersionTextSize] = '\0';
+    if (result)
+        *result = answer;
     if (version)
         *version = number;
     return QString::fromUtf8(text, int(::strnlen(text, kVersionTextSize)));

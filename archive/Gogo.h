@@ -29,6 +29,7 @@ public:
 QString GogoErrorText(int code);
 
 // The encoder's version text through MPGE_getVersion, into a buffer of the
-// size the library promises and terminated whatever it writes. Throws
-// OsError when the export is missing.
-QString GogoVersionText(TGogo& gogo, std::uint32_t* version = nullptr);
+// size the library promises and terminated whatever it writes; result gets
+// the call's own result (0: success). Throws OsError when the export is
+// missing.
+QString GogoVersionText(TGogo& gogo, std::uint32_t* version = nullptr, int* result = nullptr);

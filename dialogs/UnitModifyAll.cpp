@@ -752,7 +752,8 @@ void TFormModifyAll::DeleteReplaceHistory(const QString& question, bool all)
 
 void TFormModifyAll::ButtonOkClick()
 {
-    const int page = PageControlChgFName->currentIndex();
+    const int page = (ChgFNameCheckBox->isChecked() || RecordsRuleWithoutRename) ? PageControlChgFName->currentIndex()
+                                                                                  : -1;
     if (page == kReplace1) {
         const QString name = ChgFNameReplace1EditSettingName->text();
         const QString src = ChgFNameReplace1ComboBoxSrc->currentText();

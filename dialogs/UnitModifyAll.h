@@ -118,6 +118,9 @@ protected:
     // The row below the rename pages: the attribute and target boxes, then
     // the time stamp. A dialog built on this one puts its own groups there.
     QHBoxLayout* MiddleRow = nullptr;
+    // OK records the active replace page's rule in its history also while
+    // the rename box is off (the FTP dialog records only a rule it runs).
+    bool RecordsRuleWithoutRename = true;
 
 private:
     void BuildPages();

@@ -15,6 +15,7 @@
 #include "mainwindow/AppServices.h"
 #include "mainwindow/PaneCommands.h"
 #include "mainwindow/ToolImages.h"
+#include "mainwindow/VersionComponents.h"
 #include "mainwindow/VeskAction.h"
 #include "platform/Exception.h"
 #include "softupdate/TextViewerHook.h"
@@ -154,6 +155,8 @@ void TSoftUpdateActions::ActionVersionExecute()
     c.CommandLine = StartupCommandLine();
     c.Config = Config1();
     c.Icon = ProgramIcon();
+    if (c.Config)
+        AddVersionComponents(c, *c.Config);
     TFormVersion window(c, host_.Window());
     window.exec();
 }

@@ -110,6 +110,7 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
     setObjectName(QStringLiteral("FormMain"));
     resize(624, 441);
     KeyboardState = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    RunsElevated = [] { return ::geteuid() == 0; };
     QueueCount = [] { return GetOperationThreadCount(); };
     RestartProgram = [](const QString& program, const QStringList& arguments) {
         return StartRestartedInstance(program, arguments);
@@ -403,7 +404,7 @@ void TFormMain::CreateTimers()
 {
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     animationTimer_ = new QTimer(this);
     animationTimer_->setInterval(100);
     connect(animationTimer_, &QTimer::timeout, this, [this] {
@@ -798,7 +799,13 @@ void TFormMain::UpdateElevationState()
     QPalette p = MemoLog->palette();
     p.setColor(QPalette::Text, ColorToQColor(glass ? Config1()->GetLogGlassFontColor() : Config1()->GetLogFontColor()));
     MemoLog->setPalette(p);
-    // No elevated mode on this platform: the memo keeps its plain colours.
+    // The elevated file-operation mode does not exist here; a program
+    // running as the super-user is marked the way an administrator's is.
+    if (RunsElevated && RunsElevated()) {
+        SetGlassBackground(MemoLog, glass ? QColor(166, 202, 240) : QColor(255, 240, 245));
+        OpLog()->Info(QStringLiteral("「%1」").arg(QStringLiteral("管理者権限起動モード")));
+        return;
+    }
     SetGlassBackground(MemoLog, glass ? GlassKeyColor() : ColorToQColor(Config1()->GetLogColor()));
 }
 
@@ -1145,12 +1152,24 @@ void TFormMain::ApplicationEvents1Exception(const std::exception& e)
 
 void TFormMain::Timer1Timer()
 {
-    OpLog()->NotifyView();
-    ResLog()->NotifyView();
-    TFrameFileList *active = nullptr, *other = nullptr;
-    GetActiveAndOtherFrame(active, other);
-    active->UpdateOnlineState();
-    other->UpdateOnlineState();
+    // A box from a timer comes back every second as soon as it is closed:
+    // a failure goes to the log instead, once until the timer succeeds again.
+    try {
+        OpLog()->NotifyView();
+        ResLog()->NotifyView();
+        TFrameFileList *active = nullptr, *other = nullptr;
+        GetActiveAndOtherFrame(active, other);
+        active->UpdateOnlineState();
+        other->UpdateOnlineState();
+        timerFailure_.clear();
+    } catch (const std::exception& e) {
+        const QString text = ErrorText(e);
+        if (text == timerFailure_)
+            return;
+        timerFailure_ = text;
+        if (TLog* log = OpLog())
+            log->InfoLines(ExceptionLines(e));
+    }
 }
 
 void TFormMain::FormMouseDown(int x, int y)
@@ -1234,8 +1253,11 @@ void TFormMain::OnPostStart()
 {
     ListTabFolder(TabSetLeft->Frame(0));
     ListTabFolder(TabSetRight->Frame(0));
-    Action("ActionRight")->trigger();
-    Action("ActionLeft")->trigger();
+    // Not through the actions: a question the listing asked (the FTP log-in)
+    // may have left the focus in the path box, which suspends them, and a
+    // window without an active pane cannot be used.
+    SwitchPane(false);
+    SwitchPane(true);
     QCoreApplication::processEvents();
     for (int i = 1; i < TabSetLeft->Count(); ++i)
         ListTabFolder(TabSetLeft->Frame(i));

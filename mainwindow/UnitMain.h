@@ -129,13 +129,20 @@ public:
     void ShowSearchResult(const appevent::AppEvent* message);
     void ApplicationEvents1Exception(const std::exception& e);
     void FormMouseDown(int x, int y);
+    // Flushes the logs and shows the panes' connection state. Never throws
+    // and shows no box: a failure is logged, a repeated one only once.
     void Timer1Timer();
     void OnPostStart();
 
     // ---- closing ----
     bool FormCloseQuery();
     void SaveWindowState(bool save);
+    // Colours the log and logs "「管理者権限起動モード」" when the program
+    // runs elevated (RunsElevated), else gives the log its plain colours.
     void UpdateElevationState();
+    // Whether the program runs elevated: as user id 0 (default); tests
+    // replace it.
+    std::function<bool()> RunsElevated;
 
     // ---- actions ----
     TVeskAction* Action(const char* name) const override;
@@ -295,6 +302,8 @@ private:
     FuncKeyTableType funcKeyTable_{};
     bool actionsSuspended_ = false;
     bool closing_ = false;
+    // The timer's last failure, logged once while it repeats.
+    QString timerFailure_;
     int animationFrame_ = 0;
     QTimer* animationTimer_ = nullptr;
 };

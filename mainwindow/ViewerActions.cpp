@@ -22,7 +22,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <exception>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -114,6 +116,8 @@ void TViewerActions::ActionGraphicViewerExecute()
     // A hand-over is used once, whatever comes of it.
     QPointer<TFormGraphicViewer> viewer = handOver_;
     handOver_.clear();
+    const bool asked = viewerAsked_;
+    viewerAsked_ = false;
     std::unique_ptr<TFormGraphicViewer> created;
     try {
         if (!viewer) {
@@ -134,9 +138,12 @@ void TViewerActions::ActionGraphicViewerExecute()
         viewer->raise();
         graphicViewerBounds_ = viewer->geometry();
         created.release(); // the window deletes itself when closed
-    } catch (const Exception& e) {
-        if (TLog* log = OperationLog())
-            log->Error(e);
+    } catch (const Exception&) {
+        // A viewer that asked for its next picture reports it and stops its
+        // slide show there; otherwise the window's handler shows it.
+        if (!asked)
+            throw;
+        handOverFailure_ = std::current_exception();
     }
 }
 
@@ -176,9 +183,14 @@ int TViewerActions::MoveActiveCursor(int delta)
 void TViewerActions::ShowInViewer(TFormGraphicViewer* viewer)
 {
     handOver_ = viewer;
+    viewerAsked_ = true;
+    handOverFailure_ = nullptr;
     if (TVeskAction* a = host_.Action("ActionGraphicViewer"))
         a->Execute();
     handOver_.clear();
+    viewerAsked_ = false;
+    if (std::exception_ptr failure = std::exchange(handOverFailure_, nullptr))
+        std::rethrow_exception(failure);
 }
 
 QList<QKeySequence> TViewerActions::CloseKeys() const

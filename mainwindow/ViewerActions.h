@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <exception>
+
 class TViewerActions : public TActionGroup, public IGraphicViewerHost {
 public:
     // bounds: the rectangle of the last picture viewer shown, which the
@@ -46,6 +48,10 @@ private:
     // The viewer that asked for its next picture; guarded, as it may be
     // closed before the hand-over is read.
     QPointer<TFormGraphicViewer> handOver_;
+    // Set while a viewer's request runs: a picture that does not load then
+    // goes back to it (handOverFailure_) instead of to the window.
+    bool viewerAsked_ = false;
+    std::exception_ptr handOverFailure_;
 };
 
 // The command-line help box's text.

@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libboost-regex-dev libarchive-dev libcurl4-openssl-dev libmp3lame-dev
-  libssl-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libssl-dev zlib1g-dev liblzma-dev libzstd-dev libgtest-dev libgmock-dev libbenchmark-dev
   python3-pyftpdlib clang libclang-rt-14-dev
   xdg-utils
   curl

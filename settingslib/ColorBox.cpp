@@ -42,6 +42,11 @@ ColorBox::ColorBox(QWidget* parent) : QComboBox(parent)
         addItem(Swatch(c), NameOf(c), int(c));
     // Choosing the custom entry asks for the colour, starting from the one
     // shown before; a cancelled picker shows that one again.
+    // The custom entry reports once its colour is known (SetCustom).
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index != kCustomIndex)
+            Report();
+    });
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (index != kCustomIndex) {
             settled_ = index;
@@ -80,4 +85,14 @@ void ColorBox::SetCustom(TColor color)
     setItemText(kCustomIndex, QStringLiteral("カスタム (%1)").arg(ColorToString(color)));
     setCurrentIndex(kCustomIndex);
     settled_ = kCustomIndex;
+    Report();
+}
+
+void ColorBox::Report()
+{
+    const TColor now = Selected();
+    if (now == reported_)
+        return;
+    reported_ = now;
+    emit SelectedChanged();
 }

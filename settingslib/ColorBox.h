@@ -17,8 +17,17 @@ public:
     // Index of the custom entry.
     static constexpr int kCustomIndex = 0;
 
+signals:
+    // Selected() now gives another colour: a named entry was chosen, or a
+    // colour was picked for the custom entry (which may already be shown, so
+    // the index need not change).
+    void SelectedChanged();
+
 private:
     void SetCustom(TColor color);
+    void Report();
+    // The colour last reported.
+    TColor reported_ = clBlack;
     // The entry shown before the user's latest pick.
     int settled_ = -1;
 };

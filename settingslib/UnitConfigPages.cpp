@@ -100,7 +100,7 @@ ColorBox* Colour(TFormConfig& f, QWidget* parent, const char* name, const ColorS
     f.Bindings.push_back({[&f, box, &s] { box->SetSelected(ReadColor(*f.DlgConfig1, s)); },
                           [&f, box, &s] { f.DlgConfig1->WriteDef(s, box->Selected()); }});
     if (glass)
-        QObject::connect(box, &QComboBox::currentIndexChanged, &f, [&f] { f.GlassControlChange(); });
+        QObject::connect(box, &ColorBox::SelectedChanged, &f, [&f] { f.GlassControlChange(); });
     return box;
 }
 

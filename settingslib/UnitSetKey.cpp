@@ -16,7 +16,6 @@ TFormSetKey::TFormSetKey(QWidget* owner) : DialogForm(owner)
 {
     setObjectName(QStringLiteral("FormSetKey"));
     setWindowTitle(QStringLiteral("SetKey"));
-    resize(329, 230);
 
     Label1 = Named(new QLabel(QStringLiteral("フォーカスを当ててキーを押下してください 無効にするには[スペース]を押下してください "
                                              "Primaryのみ仮想キーコードでの指定が出来ます(0x005dなど)"),

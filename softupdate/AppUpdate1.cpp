@@ -77,7 +77,7 @@ bool TAppUpdate1::Execute()
 
     CheckAbort();
     WriteInfo(QStringLiteral("更新開始..."));
-    const QString ini = TempDir + QStringLiteral("update2.ini");
+    const QString ini = TempDir + QLatin1String(kHandOverFileName);
     updater::WriteUpdate2Ini(ini, updater::Update2Job{Option.Title, QString(), QString(), QString(),
                                                       QLatin1String(updater::kFileTypeFileCopy), localPath,
                                                       programFolder});

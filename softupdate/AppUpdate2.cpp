@@ -76,7 +76,8 @@ bool TAppUpdate2::Execute()
         if (infoValue(instance.get(), u"download", index, text.data(), kTextBufferSize, 1) != 1) continue;
         const QString url = QString::fromUtf16(text.data());
         const QString name = url.mid(url.lastIndexOf(u'/') + 1);
-        if (!IsPlainName(name)) {
+        // The updater and its hand-over file are written beside the package.
+        if (!IsPlainName(name) || name == QLatin1String(kUpdaterFileName) || name == QLatin1String(kHandOverFileName)) {
             WriteInfo(QStringLiteral("[%1]不正なファイル名です: ").arg(index + 1) + url);
             continue;
         }
@@ -101,7 +102,7 @@ bool TAppUpdate2::Execute()
 
     CheckAbort();
     WriteDebug(QStringLiteral("WinCmdLine=") + Option.ExecParam);
-    const QString ini = TempDir + QStringLiteral("update2.ini");
+    const QString ini = TempDir + QLatin1String(kHandOverFileName);
     updater::WriteUpdate2Ini(ini, updater::Update2Job{Option.Title, Option.MutexName, Option.ExePath, Option.ExecParam,
                                                       QLatin1String(updater::kFileTypeCabExtract), DownloadedFile,
                                                       programFolder});

@@ -24,6 +24,8 @@ inline constexpr int kProxyNamed = 2;
 
 // The updater program beside the program (the system's "update2.exe").
 inline constexpr char kUpdaterFileName[] = "vesk2-update";
+// The hand-over file the clients write beside the files for the updater.
+inline constexpr char kHandOverFileName[] = "update2.ini";
 
 // The option fields both clients share: the host, the run's folder and the
 // connection.

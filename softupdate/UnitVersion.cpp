@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTextCursor>
 #include <QTimer>
@@ -156,10 +157,32 @@ QString TFormVersion::LibraryLine(const QString& folder, const QString& fileName
            + copyright;
 }
 
+QString TFormVersion::ArchiverEntry(const QString& dllName, const QString& path, int version, SubVersionForm form,
+                                    int subVersion)
+{
+    const unsigned v = unsigned(version) & 0xffff;
+    const unsigned s = unsigned(subVersion) & 0xffff;
+    QString text = dllName + u'(' + path + QStringLiteral(")\n Ver")
+                   + QStringLiteral("%1.%2%3").arg(v / 100).arg(v % 100 / 10).arg(v % 10);
+    switch (form) {
+    case SubVersionForm::None:
+        break;
+    case SubVersionForm::Letter:
+        text += QChar(char16_t(s / 100 + 96)) + QStringLiteral("%1%2").arg(s % 100 / 10).arg(s % 10);
+        break;
+    case SubVersionForm::Dotted:
+        text += QStringLiteral(".%1.%2%3").arg(s / 100).arg(s % 100 / 10).arg(s % 10);
+        break;
+    }
+    return text;
+}
+
 void TFormVersion::Timer1Timer()
 {
     Timer1->stop();
     Memo1->setUpdatesEnabled(false);
+    // Painting comes back also when a step throws.
+    const auto resume = qScopeGuard([this] { Memo1->setUpdatesEnabled(true); });
     Append(QStringLiteral("use boost::regex"));
     const QString folder = QFileInfo(context_.ProgramPath).absolutePath();
     for (const QString& file : LibraryFiles()) {
@@ -173,7 +196,35 @@ void TFormVersion::Timer1Timer()
     Append(QStringLiteral("Qt ") + QLatin1String(qVersion()));
     Append(QString());
     Append(QString());
+    // Each outside component on its own: one that throws costs its part only.
+    const auto guarded = [](const auto& step) {
+        try {
+            step();
+        } catch (const std::exception&) {
+        }
+    };
+    if (context_.ArchiverEntries)
+        guarded([this] {
+            for (const QString& entry : context_.ArchiverEntries())
+                Append(entry);
+        });
+    Append(QString());
+    if (context_.PicturePluginInfos)
+        guarded([this] {
+            const std::optional<QStringList> infos = context_.PicturePluginInfos();
+            if (!infos)
+                return;
+            Append(QStringLiteral("SPI"));
+            for (const QString& info : *infos)
+                Append(QStringLiteral("  ") + info);
+        });
+    Append(QString());
+    TConfig1* config = context_.Config ? context_.Config : Config1();
+    if (context_.EncoderVersion && config && config->GetGogoEnabled())
+        guarded([this] {
+            if (const std::optional<QString> version = context_.EncoderVersion())
+                Append(QStringLiteral("GOGO.DLL ") + *version);
+        });
     // Appending scrolled to the empty last lines: the reader starts at the top.
     Memo1->moveCursor(QTextCursor::Start);
-    Memo1->setUpdatesEnabled(true);
 }

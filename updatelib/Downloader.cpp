@@ -1,5 +1,6 @@
 #include "updatelib/Downloader.h"
 
+#include "platform/Exception.h"
 #include "platform/NativeName.h"
 #include "platform/PendingTarget.h"
 #include "updatelib/UpdateInstance.h"
@@ -73,22 +74,26 @@ public:
 
     Download Outcome() const { return outcome_; }
 
-    // Puts the complete file in the target's place once accepted; false
-    // (the target untouched) otherwise.
-    bool Commit()
+    // Puts the complete file in the target's place once accepted; Failed
+    // or NotPlaced (the target untouched, why in notPlaced) otherwise.
+    Download Commit(QString* notPlaced)
     {
-        if (!pending_) return false;
+        if (!pending_) return Download::Failed;
         struct stat old {};
         const std::string target = platform::ToNativeName(path_);
         const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : platform::NewFileMode();
-        if (::fchmod(pending_->Fd(), mode) != 0 || pending_->CloseFd() != 0) return false;
-        if (rules_.accept && !rules_.accept(platform::FromNativeName(pending_->Path()))) return false;
+        if (::fchmod(pending_->Fd(), mode) != 0 || pending_->CloseFd() != 0) return Download::Failed;
+        if (rules_.accept && !rules_.accept(platform::FromNativeName(pending_->Path()))) return Download::Failed;
         try {
             pending_->CommitTo(target, path_);
-        } catch (const std::exception&) {
-            return false;
+        } catch (const Exception& e) {
+            if (notPlaced) *notPlaced = e.Message();
+            return Download::NotPlaced;
+        } catch (const std::exception& e) {
+            if (notPlaced) *notPlaced = QString::fromLocal8Bit(e.what());
+            return Download::NotPlaced;
         }
-        return true;
+        return Download::Complete;
     }
 
 private:
@@ -149,11 +154,11 @@ private:
 } // namespace
 
 Download DownloadToFile(UpdateInstance& instance, const QString& url, const QString& targetPath, int* httpStatus,
-                        const DownloadRules& rules)
+                        const DownloadRules& rules, QString* notPlaced)
 {
     FileReceiver receiver(instance, targetPath, httpStatus, rules);
     if (instance.http.Get(url.toStdString(), receiver) != HttpOutcome::Complete) return receiver.Outcome();
-    return receiver.Commit() ? Download::Complete : Download::Failed;
+    return receiver.Commit(notPlaced);
 }
 
 bool ReadHead(UpdateInstance& instance, const QString& url, HttpHead& head)

@@ -18,6 +18,7 @@ enum class Download {
     Failed,        // no answer, status of 400 or more, broken body, stopped, refused by accept
     OverByteLimit, // longer than maxBytes
     OverTimeLimit, // not finished within timeLimit
+    NotPlaced,     // complete and accepted, but the target could not be replaced
 };
 
 struct DownloadRules {
@@ -31,10 +32,11 @@ struct DownloadRules {
 // targetPath, which replaces the target only once the whole body is there,
 // matched its Content-Length and passed rules.accept. On any failure the
 // target stays as it was and the hidden file is removed. httpStatus receives
-// the status once one was read. An exception of the progress routine passes
+// the status once one was read; notPlaced, when given, why the target could
+// not be replaced (NotPlaced). An exception of the progress routine passes
 // through after the request is closed and the hidden file removed.
 Download DownloadToFile(UpdateInstance& instance, const QString& url, const QString& targetPath, int* httpStatus,
-                        const DownloadRules& rules = {});
+                        const DownloadRules& rules = {}, QString* notPlaced = nullptr);
 
 // Reads only the header of url's answer; false when none came.
 bool ReadHead(UpdateInstance& instance, const QString& url, HttpHead& head);

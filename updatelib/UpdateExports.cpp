@@ -97,6 +97,15 @@ QString AsciiLower(QString text)
     return text;
 }
 
+// Why a file that no value contradicts is still refused: an unverified
+// file is never offered for use.
+void LogMissingValues(UpdateInstance& self, bool hasSize, bool hasMd5)
+{
+    if (hasSize && hasMd5) return;
+    const char* missing = !hasSize && !hasMd5 ? "no size and no md5" : !hasSize ? "no size" : "no md5";
+    AppendLog(self, QStringLiteral("Verify NG (%1 on the page)\r\n").arg(QLatin1String(missing)));
+}
+
 // The size and MD5 checks of a downloaded file against the page, each
 // logged; true only when both values are there and both match.
 bool CheckAgainstPage(UpdateInstance& self, const QString& path)
@@ -118,7 +127,8 @@ bool CheckAgainstPage(UpdateInstance& self, const QString& path)
     QString expected;
     if (!PageValue(self, "md5", false, expected)) {
         AppendLog(self, QStringLiteral("MD5 Check Skip\r\n"));
-        return false; // an unverified file is never offered for use
+        LogMissingValues(self, hasSize, false);
+        return false;
     }
     try {
         if (AsciiLower(expected) != AsciiLower(GetFileMD5(path))) {
@@ -134,7 +144,8 @@ bool CheckAgainstPage(UpdateInstance& self, const QString& path)
         return false;
     }
     AppendLog(self, QStringLiteral("MD5 Check OK\r\n"));
-    return hasSize; // the size must have been checked as well
+    LogMissingValues(self, hasSize, true);
+    return hasSize;
 }
 
 } // namespace
@@ -325,9 +336,20 @@ int update2GetFile(UpdateInstance* instance, const char16_t* url, const char16_t
                                   return CheckAgainstPage(self, path);
                               }};
     int status = 0;
-    if (DownloadToFile(self, Text(url), Text(localPath), &status, rules) == Download::Complete) return 1;
-    if (!checked) AppendLog(self, ResultLine(status));
-    return 0;
+    QString notPlaced;
+    switch (DownloadToFile(self, Text(url), Text(localPath), &status, rules, &notPlaced)) {
+    case Download::Complete:
+        return 1;
+    case Download::OverByteLimit: // more than the page's size
+        AppendLog(self, QStringLiteral("Size Check NG\r\n"));
+        return 0;
+    case Download::NotPlaced:
+        AppendLog(self, QStringLiteral("Save NG (") + notPlaced + QStringLiteral(")\r\n"));
+        return 0;
+    default:
+        if (!checked) AppendLog(self, ResultLine(status));
+        return 0;
+    }
 }
 
 int update2GetFile2(UpdateInstance* instance, const char16_t* url, const char16_t* directory)

@@ -16,11 +16,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -283,21 +285,47 @@ void TFormGraphicViewer::LoadFile(const QString& path)
 
 void TFormGraphicViewer::FitToWindow(bool resizeWindow, int area, bool shrink)
 {
+    pendingFit_.reset();
     if (resizeWindow) {
         resize(PaintBoxPicture->size().expandedTo(QSize(1, 1)));
-        QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect limit = area == 1 ? screen->virtualGeometry() : screen->availableGeometry();
-            const QRect frame = frameGeometry();
-            const QRect client = geometry();
-            // Margins of the window frame, kept while the outer rectangle moves.
-            const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                                   frame.right() - client.right(), frame.bottom() - client.bottom());
-            const QRect fitted = viewer::FitRectInto(frame, limit);
-            setGeometry(fitted.marginsRemoved(margins));
-        }
+        PlaceInside(area);
+        // A window not shown yet has no frame: it is fitted again once its
+        // frame is known.
+        if (!isVisible() || !HasFrame())
+            pendingFit_ = PendingFit{area, shrink};
     }
     SetZoom(viewer::FitZoom(size(), QSize(picture_.Width(), picture_.Height()), shrink));
+    update();
+}
+
+bool TFormGraphicViewer::HasFrame() const
+{
+    return frameGeometry() != geometry();
+}
+
+void TFormGraphicViewer::PlaceInside(int area)
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect limit = area == 1 ? screen->virtualGeometry() : screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    // Margins of the window frame, kept while the outer rectangle moves.
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QRect fitted = viewer::FitRectInto(frame, limit);
+    setGeometry(fitted.marginsRemoved(margins));
+}
+
+void TFormGraphicViewer::FitOnceFramed()
+{
+    if (!pendingFit_ || !isVisible() || !HasFrame())
+        return;
+    const PendingFit fit = *pendingFit_;
+    pendingFit_.reset();
+    PlaceInside(fit.area);
+    SetZoom(viewer::FitZoom(size(), QSize(picture_.Width(), picture_.Height()), fit.shrink));
     update();
 }
 
@@ -342,6 +370,19 @@ void TFormGraphicViewer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     PlacePaintBox();
+}
+
+void TFormGraphicViewer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FitOnceFramed();
+}
+
+void TFormGraphicViewer::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A window manager may frame the window only after it is shown.
+    FitOnceFramed();
 }
 
 void TFormGraphicViewer::closeEvent(QCloseEvent* event)

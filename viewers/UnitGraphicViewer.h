@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -32,7 +33,7 @@ public:
     // (0 at the first or last row).
     virtual int MoveActiveCursor(int delta) = 0;
     // Loads the file under the active cursor into viewer (the hand-over of
-    // the picture-viewer action).
+    // the picture-viewer action); throws what the load throws.
     virtual void ShowInViewer(TFormGraphicViewer* viewer) = 0;
     // The main window's keys for opening a file and for the picture viewer,
     // which close a viewer made now.
@@ -122,6 +123,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -146,6 +149,12 @@ private:
     void TimerSlideShowTimer();
     void StepTo(int delta);
     void PlacePaintBox();
+    // The window's outer rectangle cut to and moved into the area of
+    // FitToWindow.
+    void PlaceInside(int area);
+    bool HasFrame() const;
+    // The window part of a fit made before the frame was known, once it is.
+    void FitOnceFramed();
 
     IGraphicViewerHost* host_;
     TPicture picture_;
@@ -153,4 +162,9 @@ private:
     int zoom_ = -1;
     bool useGdiplus_ = false;
     bool paintErrorShown_ = false;
+    struct PendingFit {
+        int area;
+        bool shrink;
+    };
+    std::optional<PendingFit> pendingFit_;
 };

@@ -90,7 +90,11 @@ TFormGogoProg::~TFormGogoProg() = default;
 void TFormGogoProg::showEvent(QShowEvent* event)
 {
     DialogForm::showEvent(event);
-    // The run starts once the window is on screen.
+    // The run starts once the window is on screen, and only the first time:
+    // a window restored from its icon is shown again.
+    if (started_)
+        return;
+    started_ = true;
     QCoreApplication::postEvent(this, new QEvent(appevent::FromWmApp(1)));
 }
 

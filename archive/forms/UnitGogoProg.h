@@ -67,6 +67,7 @@ private:
     TLog1& Log;
     int modalResult_ = 0;
     bool running_ = false;
+    bool started_ = false; // the run was posted: one run per window
 };
 
 // Sets the dialog's settings from the option text of the pack dialog's mp3

@@ -2,12 +2,12 @@
 
 #include "archive/ArchiverFactory.h"
 #include "archive/ArchiverRegistry.h"
+#include "archive/Gogo.h"
 #include "controls/LabeledEdit.h"
 #include "controls/ObjectName.h"
 #include "controls/RadioGroup.h"
-#include "foundation/AutoDll.h"
 #include "foundation/Config1.h"
-#include "foundation/Macros.h"
+#include "foundation/FileNameRules.h"
 #include "platform/Exception.h"
 
 #include <QCheckBox>
@@ -55,12 +55,10 @@ QCheckBox* TriState(QWidget* parent, const char* name, const QString& text)
     return box;
 }
 
-// Replaces the extension (from the last "." after the last "/") or appends.
+// Replaces the extension or appends; a hidden name's leading "." starts none.
 QString ChangeFileExt(const QString& name, const QString& extension)
 {
-    const qsizetype slash = name.lastIndexOf(u'/');
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return (dot > slash ? name.left(dot) : name) + extension;
+    return name.left(FileNameExtStart(name)) + extension;
 }
 
 } // namespace
@@ -84,7 +82,8 @@ QStringList TFormPack::AvailablePackers()
         }
     }
     if (config != nullptr && config->GetGogoEnabled()) {
-        TAutoDll gogo(QStringLiteral("GOGO.DLL"), ExpandFolderMacros(config->Read(config1::GogoPath)));
+        // Found where the encoding will look for it, the program's folder too.
+        TGogo gogo(config->Read(config1::GogoPath));
         if (gogo.GetHandle() != nullptr)
             out.append(QStringLiteral("GOGO.DLL"));
     }

@@ -1,8 +1,8 @@
 #pragma once
 // How the list's orders compare names: as the system's name collation does,
-// ignoring case, approximated by weights per UTF-16 unit. The first call
-// computes them, once per process (a few milliseconds); a locale collation
-// per comparison would cost more than the listing. Thread-safe.
+// ignoring case, approximated by weights per UTF-16 unit, a table made at
+// build time (NameWeights.h); a locale collation per comparison would cost
+// more than the listing. Thread-safe.
 //
 // A name is a row of elements: a character with the combining marks that
 // follow it. Names compare on

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QList>
+#include <QPushButton>
 
 TFormFtpModifyAll::TFormFtpModifyAll(QWidget* owner) : TFormModifyAll(owner)
 {
@@ -18,6 +20,15 @@ TFormFtpModifyAll::TFormFtpModifyAll(QWidget* owner) : TFormModifyAll(owner)
     GroupBoxPermission = new PermissionGroup(this);
     GroupBoxPermission->SetAllGrayed();
     MiddleRow->insertWidget(0, GroupBoxPermission);
+    // The group is made last: its boxes go before the target boxes and OK.
+    QWidget* previous = GroupBoxPermission->CheckBoxEtcExec;
+    const QList<QWidget*> after{CheckBoxSubDir, CheckBoxExecFile, CheckBoxExecDir, ButtonOk, ButtonCancel};
+    for (QWidget* next : after) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    // A rule goes into the shared history only when it is run.
+    RecordsRuleWithoutRename = false;
     layout()->activate();
     resize(width(), sizeHint().height());
 }

@@ -92,6 +92,7 @@ enum : int { kArcAttrReadOnly = 0x01, kArcAttrHidden = 0x02, kArcAttrDirectory =
 //
 //   int  Pfx[A|W](void* owner, const T* cmdLine, T* output, std::uint32_t size)
 //   std::uint16_t PfxGetVersion()                    version * 100
+//   std::uint16_t PfxGetSubVersion()                 libunlha32 and lib7-zip32 only
 //   int  PfxGetRunning()                             1 while a command runs
 //   int  PfxCheckArchive[A|W](const T* path, int mode)   1: ours
 //   int  PfxQueryFunctionList(int function)

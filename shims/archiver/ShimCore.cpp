@@ -71,7 +71,7 @@ struct CheckedReader {
     Dialect dialect = Dialect::Lha;
     std::u16string path;
     struct stat identity {};
-    Reader reader;
+    DataReader data;
     archive_entry* first = nullptr;
     int firstRc = ARCHIVE_OK;
 };
@@ -121,7 +121,7 @@ CheckedReader TakeChecked(Dialect dialect, const std::u16string& path)
         slot.kept = CheckedReader();
     }
     struct stat now {};
-    if (!taken.reader || taken.dialect != dialect || taken.path != path || stat(ToNative(path).c_str(), &now) != 0
+    if (!taken.data.reader || taken.dialect != dialect || taken.path != path || stat(ToNative(path).c_str(), &now) != 0
         || !SameFile(now, taken.identity))
         return CheckedReader();
     return taken;
@@ -158,8 +158,9 @@ EntryTime TimeOf(bool set, std::int64_t seconds, long nanoseconds)
     return t;
 }
 
-std::u16string MethodText(archive* a)
+std::u16string MethodText(const DataReader& r)
 {
+    archive* a = r.reader.get();
     std::u16string method;
     if (const char* f = archive_format_name(a))
         method = platform::Utf16FromNativeName(f);
@@ -169,6 +170,8 @@ std::u16string MethodText(archive* a)
         if (const char* name = archive_filter_name(a, i))
             method += u" + " + platform::Utf16FromNativeName(name);
     }
+    if (r.stream && !r.stream->Method().empty())
+        method += u" + " + platform::Utf16FromNativeName(r.stream->Method());
     return method;
 }
 
@@ -211,12 +214,13 @@ int CheckArchive(Dialect dialect, const std::u16string& path)
     ReleaseChecked();
     struct stat before {};
     const bool known = stat(ToNative(path).c_str(), &before) == 0;
-    Reader r = OpenReader(dialect, path);
+    // Read as an extraction reads it: a compressed file through our decoders.
+    DataReader r = OpenDataReader(dialect, path);
     archive_entry* entry = nullptr;
-    const int rc = r ? archive_read_next_header(r.get(), &entry) : ARCHIVE_FATAL;
+    const int rc = r.reader ? archive_read_next_header(r.reader.get(), &entry) : ARCHIVE_FATAL;
     if (rc < ARCHIVE_WARN && rc != ARCHIVE_EOF)
         return DamagedCompressedTar(dialect, path).empty() ? 0 : 1;
-    if (!FormatIsOurs(dialect, r.get()))
+    if (!FormatIsOurs(dialect, r.reader.get()))
         return 0;
     if (known)
         KeepChecked(CheckedReader{dialect, path, before, std::move(r), entry, rc});
@@ -234,13 +238,14 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
     ThreadUtf8Locale utf8;
     g_openError.clear();
     CheckedReader checked = TakeChecked(dialect, path);
-    Reader& r = checked.reader;
+    DataReader& data = checked.data;
     archive_entry* entry = checked.first;
     int rc = checked.firstRc;
-    if (!r) {
-        r = OpenReader(dialect, path, {}, &g_openError);
-        rc = r ? archive_read_next_header(r.get(), &entry) : ARCHIVE_FATAL;
+    if (!data.reader) {
+        data = OpenDataReader(dialect, path, {}, &g_openError);
+        rc = data.reader ? archive_read_next_header(data.reader.get(), &entry) : ARCHIVE_FATAL;
     }
+    Reader& r = data.reader;
     auto arc = std::make_shared<OpenedArchive>();
     const char* lastFormatName = nullptr;
     std::uint16_t lastMethod = 0;
@@ -280,7 +285,7 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
         // means the same method as the entry before.
         const char* formatName = archive_format_name(r.get());
         if (arc->methods.empty() || formatName != lastFormatName) {
-            std::u16string method = MethodText(r.get());
+            std::u16string method = MethodText(data);
             const auto known = std::find(arc->methods.begin(), arc->methods.end(), method);
             size_t index = static_cast<size_t>(known - arc->methods.begin());
             if (index == arc->methods.size())

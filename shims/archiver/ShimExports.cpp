@@ -207,6 +207,9 @@ ARC_API int ARC_PREFIX(void*, const char* line, char* output, std::uint32_t size
 #endif
 
 ARC_API std::uint16_t ARC_NAME(GetVersion)() { return 200; }
+#if ARC_SUB_VERSION
+ARC_API std::uint16_t ARC_NAME(GetSubVersion)() { return 100; }
+#endif
 #if !ARC_COMMAND_ONLY
 // Why the last OpenArchive of this thread failed (libarchive's message);
 // an addition of this platform, UTF-16 in every library. The length, or -1

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,8 @@ public:
     SafeTree& operator=(const SafeTree&) = delete;
 
     enum Result { Ok, ThroughLink, Failed };
+    // The errno of the last Failed.
+    int Error() const { return error_; }
 
     // The folder holding parts' last element, made when missing (create).
     // The descriptor stays owned by the tree.
@@ -56,20 +59,24 @@ public:
         }
         Reset();
         int cur = dup(root_);
-        if (cur < 0)
+        if (cur < 0) {
+            error_ = errno;
             return Failed;
+        }
         for (size_t i = 0; i < count; ++i) {
             int next = openat(cur, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next < 0 && errno == ENOENT && create) {
                 if (mkdirat(cur, parts[i].c_str(), 0755) == 0)
                     made_.emplace_back(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i) + 1);
                 else if (errno != EEXIST) {
+                    error_ = errno;
                     close(cur);
                     return Failed;
                 }
                 next = openat(cur, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             }
             if (next < 0) {
+                error_ = errno;
                 struct stat st {};
                 const bool link = fstatat(cur, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
                 close(cur);
@@ -106,6 +113,7 @@ public:
 
 private:
     int root_;
+    int error_ = 0;
     std::string cachedKey_;
     int cachedFd_ = -1;
     std::vector<std::vector<std::string>> made_;
@@ -233,6 +241,12 @@ public:
         Outcome(code);
     }
 
+    // An entry that could not be written, with the system's reason.
+    void CannotWrite(const std::u16string& name, int error)
+    {
+        Note(u"cannot write (" + platform::Utf16FromNativeName(std::strerror(error)) + u")", name, kArcErrWrite);
+    }
+
     // An entry whose data the library found damaged, with its reason.
     void Damaged(const std::u16string& why, const std::u16string& name)
     {
@@ -269,7 +283,7 @@ public:
             Note(u"refused (through a link)", name, kArcErrRefused);
             return true;
         case SafeTree::Failed:
-            Note(u"cannot write", name, kArcErrWrite);
+            CannotWrite(name, tree_.Error());
             return true;
         case SafeTree::Ok:
             break;
@@ -295,13 +309,13 @@ public:
             }
             if (!exists) {
                 if (mkdirat(parent, base.c_str(), 0700 | (archive_entry_perm(entry) & 0755)) != 0) {
-                    Note(u"cannot write", name, kArcErrWrite);
+                    CannotWrite(name, errno);
                     return true;
                 }
                 tree_.Made(parts);
             }
             if (exists && !S_ISDIR(existing.st_mode)) {
-                Note(u"cannot write", name, kArcErrWrite);
+                Note(u"cannot write (a file is there)", name, kArcErrWrite);
                 return true;
             }
             folders_.push_back(FolderTime{parts, {times[0], times[1]}});
@@ -351,7 +365,7 @@ public:
                 }
             }
             if (fd < 0) {
-                Note(u"cannot write", name, kArcErrWrite);
+                CannotWrite(name, errno);
                 return true;
             }
             DataResult rc = WriteData(a, entry, fd);
@@ -573,7 +587,7 @@ private:
         } else if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) {
             Note(u"cannot write (a folder is there)", w.name, kArcErrWrite);
         } else {
-            Note(u"cannot write", w.name, kArcErrWrite);
+            CannotWrite(w.name, error);
         }
     }
 

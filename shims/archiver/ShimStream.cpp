@@ -5,8 +5,10 @@
 #include <archive.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <lzma.h>
 #include <unistd.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -65,26 +67,193 @@ namespace {
 
 constexpr size_t kBlock = 64 * 1024;
 
-// gzip through zlib, which checks each member's CRC-32 and length at its
-// end. Members follow one another as gzip writes them; bytes after the last
-// member that do not start another one end the stream, as gzip has it.
-class GzipStream : public DecodedStream {
+// One member of a compressed file (a gzip member, an xz stream, a zstd
+// frame) decoded at a time, each with the checks its format makes at its end.
+class Codec {
 public:
-    explicit GzipStream(int fd) : fd_(fd), in_(kBlock), out_(kBlock)
-    {
-        if (inflateInit2(&z_, 15 + 16) == Z_OK)
-            started_ = true;
-        else
-            Fail("gzip: the decoder cannot start");
-    }
-    ~GzipStream() override
+    enum class Step { Going, MemberEnd, Broken };
+    virtual ~Codec() = default;
+    virtual const char* Name() const = 0;
+    // The bytes StartsMember wants to see.
+    virtual size_t HeadSize() const = 0;
+    // Whether head (HeadSize() bytes, fewer at the file's end) starts a member.
+    virtual bool StartsMember(const unsigned char* head, size_t size) const = 0;
+    // Zero bytes between members are padding (xz's stream padding).
+    virtual bool SkipsZeros() const { return false; }
+    // Ready for the next member; false with why when the decoder cannot start.
+    virtual bool Begin(std::string& why) = 0;
+    // Decodes from in into out, moving both on.
+    virtual Step Decode(const unsigned char*& in, size_t& inSize, unsigned char*& out, size_t& outSize,
+                        std::string& why) = 0;
+};
+
+// zlib checks each member's CRC-32 and length at its end.
+class GzipCodec : public Codec {
+public:
+    ~GzipCodec() override
     {
         if (started_)
             inflateEnd(&z_);
-        close(fd_);
     }
-    GzipStream(const GzipStream&) = delete;
-    GzipStream& operator=(const GzipStream&) = delete;
+    const char* Name() const override { return "gzip"; }
+    size_t HeadSize() const override { return 2; }
+    bool StartsMember(const unsigned char* head, size_t size) const override
+    {
+        return size >= 2 && head[0] == 0x1f && head[1] == 0x8b;
+    }
+    bool Begin(std::string& why) override
+    {
+        if (started_)
+            return inflateReset(&z_) == Z_OK || (why = "the decoder cannot start", false);
+        started_ = inflateInit2(&z_, 15 + 16) == Z_OK;
+        if (!started_)
+            why = "the decoder cannot start";
+        return started_;
+    }
+    Step Decode(const unsigned char*& in, size_t& inSize, unsigned char*& out, size_t& outSize,
+                std::string& why) override
+    {
+        z_.next_in = const_cast<unsigned char*>(in);
+        z_.avail_in = static_cast<uInt>(std::min<size_t>(inSize, kBlock));
+        z_.next_out = out;
+        z_.avail_out = static_cast<uInt>(std::min<size_t>(outSize, kBlock));
+        const uInt inBefore = z_.avail_in, outBefore = z_.avail_out;
+        const int rc = inflate(&z_, Z_NO_FLUSH);
+        in += inBefore - z_.avail_in;
+        inSize -= inBefore - z_.avail_in;
+        out += outBefore - z_.avail_out;
+        outSize -= outBefore - z_.avail_out;
+        if (rc == Z_STREAM_END)
+            return Step::MemberEnd;
+        if (rc == Z_OK || rc == Z_BUF_ERROR)
+            return Step::Going;
+        why = z_.msg != nullptr ? z_.msg : "damaged data";
+        return Step::Broken;
+    }
+
+private:
+    z_stream z_{};
+    bool started_ = false;
+};
+
+// liblzma checks each block and the index and footer at a stream's end.
+class XzCodec : public Codec {
+public:
+    ~XzCodec() override { lzma_end(&x_); }
+    const char* Name() const override { return "xz"; }
+    size_t HeadSize() const override { return sizeof kXzMagic; }
+    bool StartsMember(const unsigned char* head, size_t size) const override
+    {
+        return size >= sizeof kXzMagic && std::memcmp(head, kXzMagic, sizeof kXzMagic) == 0;
+    }
+    bool SkipsZeros() const override { return true; }
+    bool Begin(std::string& why) override
+    {
+        // One stream at a time: what follows it is ours to look at.
+        if (lzma_stream_decoder(&x_, UINT64_MAX, 0) == LZMA_OK)
+            return true;
+        why = "the decoder cannot start";
+        return false;
+    }
+    Step Decode(const unsigned char*& in, size_t& inSize, unsigned char*& out, size_t& outSize,
+                std::string& why) override
+    {
+        x_.next_in = in;
+        x_.avail_in = inSize;
+        x_.next_out = out;
+        x_.avail_out = outSize;
+        const lzma_ret rc = lzma_code(&x_, LZMA_RUN);
+        in = x_.next_in;
+        inSize = x_.avail_in;
+        out = x_.next_out;
+        outSize = x_.avail_out;
+        switch (rc) {
+        case LZMA_STREAM_END:
+            return Step::MemberEnd;
+        case LZMA_OK:
+        case LZMA_BUF_ERROR:
+            return Step::Going;
+        case LZMA_MEM_ERROR:
+        case LZMA_MEMLIMIT_ERROR:
+            why = "out of memory";
+            break;
+        case LZMA_FORMAT_ERROR:
+            why = "not in the xz format";
+            break;
+        case LZMA_OPTIONS_ERROR:
+            why = "unsupported options";
+            break;
+        default:
+            why = "corrupted input data";
+            break;
+        }
+        return Step::Broken;
+    }
+
+private:
+    static constexpr unsigned char kXzMagic[6] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
+    lzma_stream x_ = LZMA_STREAM_INIT;
+};
+
+// libzstd checks each frame's content checksum, when it has one, at its end.
+class ZstdCodec : public Codec {
+public:
+    ZstdCodec() : z_(ZSTD_createDStream()) {}
+    ~ZstdCodec() override { ZSTD_freeDStream(z_); }
+    ZstdCodec(const ZstdCodec&) = delete;
+    ZstdCodec& operator=(const ZstdCodec&) = delete;
+    const char* Name() const override { return "zstd"; }
+    size_t HeadSize() const override { return 4; }
+    bool StartsMember(const unsigned char* head, size_t size) const override
+    {
+        if (size < 4)
+            return false;
+        // A frame, or a skippable frame (magic 0x184D2A50 to 0x184D2A5F).
+        return (head[0] == 0x28 && head[1] == 0xB5 && head[2] == 0x2F && head[3] == 0xFD)
+               || ((head[0] & 0xF0) == 0x50 && head[1] == 0x2A && head[2] == 0x4D && head[3] == 0x18);
+    }
+    bool Begin(std::string& why) override
+    {
+        if (z_ != nullptr && !ZSTD_isError(ZSTD_DCtx_reset(z_, ZSTD_reset_session_only)))
+            return true;
+        why = "the decoder cannot start";
+        return false;
+    }
+    Step Decode(const unsigned char*& in, size_t& inSize, unsigned char*& out, size_t& outSize,
+                std::string& why) override
+    {
+        ZSTD_inBuffer source{in, inSize, 0};
+        ZSTD_outBuffer target{out, outSize, 0};
+        const size_t rc = ZSTD_decompressStream(z_, &target, &source);
+        in += source.pos;
+        inSize -= source.pos;
+        out += target.pos;
+        outSize -= target.pos;
+        if (ZSTD_isError(rc)) {
+            why = ZSTD_getErrorName(rc);
+            return Step::Broken;
+        }
+        // 0: the frame is decoded and flushed whole.
+        return rc == 0 ? Step::MemberEnd : Step::Going;
+    }
+
+private:
+    ZSTD_DStream* z_;
+};
+
+// Members follow one another as the compressors write them; bytes after a
+// member that do not start another one end the stream, as gzip has it (and
+// as libarchive reads bzip2): what the archive holds stays readable.
+class MemberStream : public DecodedStream {
+public:
+    MemberStream(int fd, std::unique_ptr<Codec> codec) : fd_(fd), codec_(std::move(codec)), in_(kBlock), out_(kBlock)
+    {
+    }
+    ~MemberStream() override { close(fd_); }
+    MemberStream(const MemberStream&) = delete;
+    MemberStream& operator=(const MemberStream&) = delete;
+
+    std::string Method() const override { return codec_->Name(); }
 
 protected:
     bool Read(const void*& data, size_t& size) override
@@ -95,32 +264,46 @@ protected:
             return false;
         if (!broken_.empty())
             return Fail(broken_);
-        z_.next_out = out_.data();
-        z_.avail_out = static_cast<uInt>(out_.size());
-        while (z_.avail_out == out_.size() && !ended_) {
-            if (z_.avail_in == 0 && !Fill())
-                return false;
+        unsigned char* out = out_.data();
+        size_t room = out_.size();
+        while (room == out_.size() && !ended_) {
             if (betweenMembers_) {
-                if (z_.avail_in == 0 || z_.next_in[0] != 0x1f) {
+                if (!SkipPadding())
+                    return false;
+                std::string why;
+                if (!codec_->StartsMember(in_.data() + at_, held_)) {
                     ended_ = true;
                     break;
                 }
-                inflateReset(&z_);
+                if (!codec_->Begin(why)) {
+                    broken_ = std::string(codec_->Name()) + ": " + why;
+                    break;
+                }
                 betweenMembers_ = false;
             }
-            if (z_.avail_in == 0) {
-                broken_ = "gzip: unexpected end of file";
-                break;
-            }
-            const int rc = inflate(&z_, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END) {
+            if (held_ == 0 && !Hold(1))
+                return false;
+            const unsigned char* in = in_.data() + at_;
+            size_t left = held_;
+            const size_t roomBefore = room;
+            std::string why;
+            const Codec::Step step = codec_->Decode(in, left, out, room, why);
+            const size_t taken = held_ - left;
+            at_ += taken;
+            held_ = left;
+            if (step == Codec::Step::MemberEnd) {
                 betweenMembers_ = true;
-            } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-                broken_ = std::string("gzip: ") + (z_.msg != nullptr ? z_.msg : "damaged data");
+            } else if (step == Codec::Step::Broken) {
+                broken_ = std::string(codec_->Name()) + ": " + why;
+                break;
+            } else if (taken == 0 && room == roomBefore) {
+                // Nothing more comes of what is left: the file ended inside
+                // a member.
+                broken_ = std::string(codec_->Name()) + ": unexpected end of file";
                 break;
             }
         }
-        size = out_.size() - z_.avail_out;
+        size = out_.size() - room;
         // What came before a failed check still goes out, so that the reader
         // learns which entries the stream held; the failure follows.
         if (!broken_.empty() && size == 0)
@@ -129,30 +312,54 @@ protected:
     }
 
 private:
-    // More input, unless the file has ended (avail_in then stays 0).
-    bool Fill()
+    // At least want bytes held unless the file ends first; false when the
+    // file cannot be read.
+    bool Hold(size_t want)
     {
-        if (eof_)
+        if (held_ >= want || eof_)
             return true;
-        ssize_t n;
-        do
-            n = read(fd_, in_.data(), in_.size());
-        while (n < 0 && errno == EINTR);
-        if (n < 0)
-            return Fail(std::string("read error: ") + std::strerror(errno));
-        if (n == 0)
-            eof_ = true;
-        z_.next_in = in_.data();
-        z_.avail_in = static_cast<uInt>(n);
+        std::memmove(in_.data(), in_.data() + at_, held_);
+        at_ = 0;
+        while (held_ < want && !eof_) {
+            ssize_t n;
+            do
+                n = read(fd_, in_.data() + held_, in_.size() - held_);
+            while (n < 0 && errno == EINTR);
+            if (n < 0)
+                return Fail(std::string("read error: ") + std::strerror(errno));
+            if (n == 0)
+                eof_ = true;
+            held_ += static_cast<size_t>(n);
+        }
         return true;
     }
 
+    // Between members: the zeros the format allows there go, and the head of
+    // what follows is held.
+    bool SkipPadding()
+    {
+        for (;;) {
+            if (!Hold(codec_->HeadSize()))
+                return false;
+            if (!codec_->SkipsZeros())
+                return true;
+            size_t zeros = 0;
+            while (zeros < held_ && in_[at_ + zeros] == 0)
+                ++zeros;
+            if (zeros == 0)
+                return true;
+            at_ += zeros;
+            held_ -= zeros;
+        }
+    }
+
     int fd_;
-    z_stream z_{};
-    bool started_ = false;
+    std::unique_ptr<Codec> codec_;
     std::vector<unsigned char> in_, out_;
+    size_t at_ = 0;   // where the unread input starts in in_
+    size_t held_ = 0; // how much unread input in_ holds
     bool eof_ = false;
-    bool betweenMembers_ = false;
+    bool betweenMembers_ = true;
     bool ended_ = false;
     std::string broken_; // a failure met after data that is still to go out
 };
@@ -167,7 +374,12 @@ public:
     {
         if (why != nullptr)
             Fail(why);
+        if (inner_ && archive_filter_count(inner_.get()) > 1)
+            if (const char* name = archive_filter_name(inner_.get(), 0))
+                method_ = name;
     }
+
+    std::string Method() const override { return method_; }
 
 protected:
     bool Read(const void*& data, size_t& size) override
@@ -203,16 +415,28 @@ private:
     };
     Descriptor fd_; // declared first: closed after the reader that reads it
     Reader inner_;
+    std::string method_;
     bool ended_ = false;
 };
 
-bool StartsGzip(int fd)
+// The decoder of our own for the file's first bytes; null for the rest.
+std::unique_ptr<Codec> OwnCodec(int fd)
 {
-    unsigned char head[4] = {};
+    unsigned char head[6] = {};
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    if (n < 4)
+        return nullptr;
     // The method byte (deflate) and the reserved flag bits tell gzip from an
     // LHA header that happens to start with the same two bytes.
-    return pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) && head[0] == 0x1f
-           && head[1] == 0x8b && head[2] == 8 && (head[3] & 0xE0) == 0;
+    if (head[0] == 0x1f && head[1] == 0x8b && head[2] == 8 && (head[3] & 0xE0) == 0)
+        return std::make_unique<GzipCodec>();
+    std::unique_ptr<Codec> codec = std::make_unique<XzCodec>();
+    if (codec->StartsMember(head, static_cast<size_t>(n)))
+        return codec;
+    codec = std::make_unique<ZstdCodec>();
+    if (codec->StartsMember(head, static_cast<size_t>(n)))
+        return codec;
+    return nullptr;
 }
 
 // The decoder for a compressed file; null for a file that is not compressed
@@ -227,8 +451,8 @@ std::unique_ptr<DecodedStream> OpenDecoded(const std::string& path)
         close(fd);
         return nullptr;
     }
-    if (StartsGzip(fd))
-        return std::make_unique<GzipStream>(fd);
+    if (std::unique_ptr<Codec> codec = OwnCodec(fd))
+        return std::make_unique<MemberStream>(fd, std::move(codec));
     Reader inner(archive_read_new());
     archive_read_support_filter_all(inner.get());
     archive_read_support_format_raw(inner.get());

@@ -1,11 +1,14 @@
 #pragma once
 // Reading an archive's data with every check its compression makes. A
 // compressed archive file (tar.gz, tar.xz, tar.bz2, ...) is decompressed here,
-// not by libarchive's own filter: gzip is decoded with zlib, which checks the
-// CRC and length at the end of each member (libarchive's gzip reader does
-// not), and every other compression through a libarchive reader of its own
-// whose stream we can read on after the archive's last entry, so that the
-// checks at the stream's end are made too. The format reader then reads the
+// not by libarchive's own filter: gzip, xz and zstd are decoded with their
+// own libraries, one member (stream, frame) after another, each checked at its
+// end (libarchive's gzip reader checks no CRC); bytes after a member that do
+// not start another one end the data, as gzip has it, so an archive followed
+// by junk keeps its entries (libarchive's xz and zstd readers fail there).
+// Every other compression goes through a libarchive reader of its own whose
+// stream we can read on after the archive's last entry, so that the checks at
+// the stream's end are made too. The format reader then reads the
 // decompressed stream.
 //
 // What follows the archive's last entry is read only so far: a few kilobytes
@@ -46,6 +49,9 @@ public:
     bool Failed() const { return !error_.empty(); }
     // The bytes delivered so far.
     std::uint64_t Decoded() const { return decoded_; }
+    // The compression's name as a method text shows it ("gzip", "xz"); empty
+    // when not known.
+    virtual std::string Method() const = 0;
     // After the archive's last entry: reads on to the stream's end, so that
     // its closing checks are made, but no more than max(floor, Decoded())
     // bytes. Unchecked leaves Note() saying so.
@@ -66,6 +72,16 @@ private:
 };
 
 struct DataReader {
+    DataReader() = default;
+    DataReader(DataReader&&) = default;
+    // The reader, which reads from the stream, goes before its stream.
+    DataReader& operator=(DataReader&& other) noexcept
+    {
+        reader.reset();
+        stream = std::move(other.stream);
+        reader = std::move(other.reader);
+        return *this;
+    }
     // Declared first so that the reader, which reads from it, goes first.
     std::unique_ptr<DecodedStream> stream; // null when the file is not compressed
     Reader reader;                         // null when the archive cannot be opened

@@ -392,6 +392,41 @@ TEST_F(CmdArcTest, UnpackingOverExistingFilesNamesWhatItKept)
     EXPECT_EQ(window.Count, 1);
 }
 
+// An entry the unpack could not write is named in the log with the reason,
+// beside the files it kept.
+TEST_F(CmdArcTest, UnpackingNamesWhatItCouldNotWriteAndWhy)
+{
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("r.zip"), "zip",
+                                      {{"readme.txt", "new"}, {"docs/b.txt", "beta"}, {"c.txt", "gamma"}}));
+    struct Case {
+        const char* what;
+        const char* folder; // made in the destination
+        const char* file;   // written there
+        const char* logged; // after "UnPack: r.zip .... 失敗: "
+    };
+    const Case cases[] = {
+        {"a folder at a file's name", "c.txt/inner", nullptr, "cannot write (a folder is there): c.txt"},
+        {"a file at a folder's name", nullptr, "docs", "cannot write (Not a directory): docs/b.txt"},
+        {"a kept file besides", "c.txt", "readme.txt",
+         "既存のファイル1件を上書きせずに残しました: readme.txt / cannot write (a folder is there): c.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dest = Fresh(QString::fromUtf8(c.what).replace(u' ', u'-'));
+        if (c.folder != nullptr)
+            QDir().mkpath(dest + QString::fromUtf8(c.folder));
+        if (c.file != nullptr) {
+            ASSERT_TRUE(fixture::WriteBytes(dest + QString::fromUtf8(c.file), "old"));
+        }
+        const qsizetype seen = log.Lines().size();
+        EXPECT_EQ(arc->UnPack({root + QStringLiteral("r.zip")}, {dest}), QStringList{root + QStringLiteral("r.zip")});
+        const QStringList lines = log.Lines().mid(seen);
+        EXPECT_TRUE(lines.contains(QStringLiteral("UnPack: r.zip .... 失敗: ") + QString::fromUtf8(c.logged)))
+            << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(QFileInfo(dest + QStringLiteral("c.txt")).isDir() || ReadFile(dest + QStringLiteral("c.txt")) == "gamma");
+    }
+}
+
 TEST_F(CmdArcTest, LocalCopyReplacesAnEarlierOneOfTheSameName)
 {
     // The tar library has no overwrite switch: an earlier local copy of

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -65,6 +66,7 @@ private slots:
     void frameErrorCallsBothClosingExports();
     void cancelDuringSecondFileLeavesItWithoutOutcome();
     void zeroFramesAndEmptyListEnd();
+    void shownAgainDuringTheRunEncodesTheListOnce();
     void realEncoderEncodesTwoFilesAndStopsBetweenThem();
 };
 
@@ -199,6 +201,35 @@ void GogoProgTest::zeroFramesAndEmptyListEnd()
     TFormGogoProg empty(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
     QCOMPARE(empty.exec(), 1);
     QCOMPARE(empty.ProgressBarAll->value(), 100);
+}
+
+void GogoProgTest::shownAgainDuringTheRunEncodesTheListOnce()
+{
+    FakeLib fake;
+    fake.Setup("frames=20 sleep=1");
+    LogScope log;
+    TFormGogoProg form(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
+    form.InputFiles << QStringLiteral("/a.wav") << QStringLiteral("/b.wav");
+    form.OutputFiles << QStringLiteral("/a.mp3") << QStringLiteral("/b.mp3");
+    // Restored from its icon while the first file is encoded, the window is
+    // shown again.
+    bool shownAgain = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!shownAgain && form.ProgressBarFile->value() > 0) {
+            shownAgain = true;
+            QShowEvent show;
+            QCoreApplication::sendEvent(&form, &show);
+        }
+    });
+    poll.start(0);
+    QCOMPARE(form.exec(), 1);
+    QVERIFY(shownAgain);
+    QCOMPARE(fake.Calls().count(QStringLiteral("init")), 2);
+    const QStringList lines = log.Lines();
+    // Each file begun once and done once.
+    QCOMPARE(lines, (QStringList{QStringLiteral("1Pack(mp3): /a.mp3 ...."), QStringLiteral("1Pack(mp3): /a.mp3 .... 成功"),
+                                 QStringLiteral("1Pack(mp3): /b.mp3 ...."), QStringLiteral("1Pack(mp3): /b.mp3 .... 成功")}));
 }
 
 void GogoProgTest::realEncoderEncodesTwoFilesAndStopsBetweenThem()

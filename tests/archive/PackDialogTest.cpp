@@ -47,6 +47,7 @@ private slots:
     void NothingToOfferRefuses();
     void FileNameTakesThePageExtension();
     void OnlyOurWritingLibrariesGetPages();
+    void Mp3PageFollowsTheEncoderBesideTheProgram();
     void LabelsWithAMnemonicJumpToTheirControl();
 };
 
@@ -189,6 +190,18 @@ void PackDialogTest::FileNameTakesThePageExtension()
     // A dot in a folder name is not an extension.
     form.SetFileName(QStringLiteral("v1.2/docs"));
     QCOMPARE(form.GetFileName(), QStringLiteral("v1.2/docs.zip"));
+    // A hidden name's leading dot starts no extension.
+    const struct {
+        const char* name;
+        const char* proposed;
+    } hidden[] = {{".bashrc", ".bashrc.zip"}, {"d/.bashrc", "d/.bashrc.zip"}, {".config.bak", ".config.zip"}};
+    for (const auto& h : hidden) {
+        form.SetFileName(QString::fromUtf8(h.name));
+        QCOMPARE(form.GetFileName(), QString::fromUtf8(h.proposed));
+    }
+    form.PageControlPack->setCurrentIndex(PageOf(form, QStringLiteral("CAB32.DLL")));
+    form.SetFileName(QStringLiteral(".bashrc"));
+    QCOMPARE(form.GetFileName(), QStringLiteral(".bashrc.cab"));
     // The CAB method is picked, never typed.
     QVERIFY(!form.ComboBoxCab32Lv->isEditable());
 }
@@ -207,6 +220,20 @@ void PackDialogTest::OnlyOurWritingLibrariesGetPages()
     SetConfig1(std::make_unique<TConfig1>(ini.fileName()));
     QCOMPARE(TFormPack::AvailablePackers(),
              (QStringList{QStringLiteral("7-ZIP32.DLL"), QStringLiteral("ZIP32J.DLL"), QStringLiteral("TAR32.DLL")}));
+    SetConfig1(nullptr);
+}
+
+void PackDialogTest::Mp3PageFollowsTheEncoderBesideTheProgram()
+{
+    // Gogo/Path names a folder the library has left: the encoding loads the
+    // copy beside the program, and so the page is offered.
+    QTemporaryDir dir;
+    QFile ini(dir.path() + QStringLiteral("/v.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Gogo]\nEnabled=1\nPath=" + dir.path().toUtf8() + "/gone\n");
+    ini.close();
+    SetConfig1(std::make_unique<TConfig1>(ini.fileName()));
+    QVERIFY(TFormPack::AvailablePackers().contains(QStringLiteral("GOGO.DLL")));
     SetConfig1(nullptr);
 }
 

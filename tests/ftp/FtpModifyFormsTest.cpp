@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // The nine boxes in mode-text order: owner read ... others execute.
@@ -153,6 +155,57 @@ private slots:
         QCOMPARE(f.IsPermissionChanged(), !clicks.isEmpty());
         QCOMPARE(f.GetPermissionSet(), set);
         QCOMPARE(f.GetPermissionClear(), clear);
+    }
+
+    void bulkTabOrderRunsThroughThePermissionsToOk()
+    {
+        StateFiles files;
+        TFormFtpModifyAll f;
+        f.show();
+        QList<QWidget*> chain;
+        QWidget* w = f.ChgFNameCheckBox;
+        do {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&f) && w->isEnabled()) chain << w;
+            w = w->nextInFocusChain();
+        } while (w != f.ChgFNameCheckBox && chain.size() < 100);
+        QList<QWidget*> expected{f.ChgFNameCheckBox};
+        for (QCheckBox* box : Boxes(f.GroupBoxPermission)) expected << box;
+        expected << f.CheckBoxSubDir << f.CheckBoxExecFile << f.CheckBoxExecDir << f.ButtonOk << f.ButtonCancel;
+        QCOMPARE(chain, expected);
+    }
+
+    void bulkRecordsAReplaceRuleOnlyWhenItRenames_data()
+    {
+        QTest::addColumn<bool>("detailed");
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("simple, rename off") << false << false;
+        QTest::newRow("detailed, rename off") << true << false;
+        QTest::newRow("simple, rename on") << false << true;
+        QTest::newRow("detailed, rename on") << true << true;
+    }
+    void bulkRecordsAReplaceRuleOnlyWhenItRenames()
+    {
+        QFETCH(bool, detailed);
+        QFETCH(bool, rename);
+        StateFiles files;
+        const ChgFNameParam before = files.ReadBack()->GetChgFNameParam();
+        TFormFtpModifyAll f;
+        f.show();
+        if (rename) f.ChgFNameCheckBox->click();
+        f.PageControlChgFName->setCurrentWidget(detailed ? f.TabSheetChgFNameReplace : f.TabSheetChgFNameReplace1);
+        (detailed ? f.ChgFNameReplaceComboBoxSrc : f.ChgFNameReplace1ComboBoxSrc)->setEditText(QStringLiteral("abc"));
+        (detailed ? f.ChgFNameReplaceComboBoxDst : f.ChgFNameReplace1ComboBoxDst)->setEditText(QStringLiteral("x"));
+        f.ButtonOk->click();
+        const ChgFNameParam after = files.ReadBack()->GetChgFNameParam();
+        const size_t added = detailed ? after.ReplaceList.size() - before.ReplaceList.size()
+                                      : after.Replace1List.size() - before.Replace1List.size();
+        QCOMPARE(added, size_t(rename ? 1 : 0));
+        const bool kept = detailed ? std::any_of(after.ReplaceList.begin(), after.ReplaceList.end(),
+                                                 [](const ChgFNameReplaceEntry& e) { return e.Pattern == u"abc"; })
+                                   : std::any_of(after.Replace1List.begin(), after.Replace1List.end(),
+                                                 [](const ChgFNameReplace1Entry& e) { return e.Src == u"abc"; });
+        QCOMPARE(kept, rename);
+        QCOMPARE(after.PageIndex, detailed ? 3 : 2); // the page is kept either way
     }
 
     void askModifyAllAnswersMasksTargetsAndRule()

@@ -75,6 +75,8 @@ TEST(ActionTable, CaptionsAndHints)
         {"ActionCmdPrompt", "端末(&C)", "端末表示"},
         {"ActionCmdPromptAdmin", "端末(管理者権限)(&C)", "端末表示(管理者権限)"},
         {"ActionVersion", "バージョン情報(&A)...", "vesk2のバージョン情報ダイアログ表示"},
+        {"ActionConfig", "設定(&C)", ""},
+        {"ActionKeyConfig", "キーバインド設定(&K)", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

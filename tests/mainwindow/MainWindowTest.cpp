@@ -56,6 +56,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 // Answers every message box with OK and remembers it.
@@ -787,6 +789,125 @@ private slots:
                 QVERIFY2(w->MemoLog->toPlainText().contains(
                              QRegularExpression(QStringLiteral("^127\\.0\\.0\\.1: \\S"), QRegularExpression::MultilineOption)),
                          qPrintable(w->MemoLog->toPlainText()));
+        }
+    }
+
+    // A pane saved on an FTP folder asks for the log-in during the start.
+    // However it is answered, the start ends with a pane active and the
+    // actions working, and no box comes up, also not from the timer.
+    void startAnsweringTheFtpQuestionLeavesAUsableWindow_data()
+    {
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("接続, server up") << true << false;
+        QTest::newRow("接続, port closed") << false << false;
+        QTest::newRow("Cancel") << true << true;
+    }
+
+    void startAnsweringTheFtpQuestionLeavesAUsableWindow()
+    {
+        QFETCH(bool, serverUp);
+        QFETCH(bool, cancel);
+        FtpServer server;
+        QVERIFY(server.Port() > 0);
+        server.MakeDir(QStringLiteral("pub"));
+        server.MakeFile(QStringLiteral("pub/a.txt"), "a");
+        // Nobody listens on port 1 of the loopback address.
+        const QString address = QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(serverUp ? server.Port() : 1);
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".in2"), QStringLiteral("[Path]\nFrameFileListLeft0=%1\n").arg(address));
+        int asked = 0;
+        OnNextModal([&](QDialog* d) {
+            ++asked;
+            auto* c = static_cast<TFormFtpConnect*>(d);
+            c->LabeledEditPassword->setText(QStringLiteral("secret"));
+            c->CheckBoxPassive->setChecked(true);
+            (cancel ? c->ButtonCancel : c->ButtonOk)->click();
+        });
+        auto w = Start();
+        QCOMPARE(asked, 1);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(w->PanelLeft->isEnabled() != w->PanelRight->isEnabled());
+        TFrameFileList* left = w->TabSetLeft->Frame(0);
+        QCOMPARE(w->GetActiveFrame(), left);
+        const bool connected = serverUp && !cancel;
+        QCOMPARE(left->FileList->GetPath(), connected ? address : w->ProgramFolder() + QLatin1Char('*'));
+        // The actions run: the tab key of the pane works.
+        QVERIFY(!w->ActionsSuspended());
+        w->Action("ActionRight")->trigger();
+        QVERIFY(w->PanelRight->isEnabled());
+        w->Action("ActionLeft")->trigger();
+        QVERIFY(w->PanelLeft->isEnabled());
+        w->Timer1Timer();
+        w->Timer1Timer();
+        QCOMPARE(questions_.Texts, QStringList());
+        Flush(w.get());
+        const QString log = w->MemoLog->toPlainText();
+        QVERIFY2(!log.contains(QStringLiteral("フレーム取得失敗")), qPrintable(log));
+        // The refused connection says why, once.
+        if (!serverUp)
+            QCOMPARE(log.count(QRegularExpression(QStringLiteral("^127\\.0\\.0\\.1: \\S"), QRegularExpression::MultilineOption)), 1);
+        QVERIFY(log.endsWith(QStringLiteral("Ready.")));
+    }
+
+    // A timer never raises a box: what fails is logged, once while it
+    // repeats, and again after it worked in between.
+    void timerFailureIsLoggedOnceWithoutABox()
+    {
+        auto w = Start();
+        auto failures = [&] {
+            Flush(w.get());
+            return w->MemoLog->toPlainText().count(QStringLiteral("フレーム取得失敗"));
+        };
+        QCOMPARE(failures(), 0);
+        w->PanelLeft->setEnabled(false);
+        for (int tick = 0; tick < 3; ++tick)
+            w->Timer1Timer();
+        QCOMPARE(failures(), 1);
+        w->Action("ActionLeft")->trigger();
+        w->Timer1Timer();
+        w->PanelLeft->setEnabled(false);
+        w->Timer1Timer();
+        QCOMPARE(failures(), 2);
+        QCOMPARE(questions_.Texts, QStringList());
+    }
+
+    // A program that runs as the super-user says so in the log, which
+    // takes the administrator's colours, with and without glass.
+    void superUserIsMarkedInTheLog_data()
+    {
+        QTest::addColumn<bool>("elevated");
+        QTest::addColumn<bool>("glass");
+        QTest::addColumn<QColor>("background"); // invalid: not an administrator's colour
+        QTest::newRow("elevated") << true << false << QColor(255, 240, 245);
+        QTest::newRow("elevated, glass") << true << true << QColor(166, 202, 240);
+        QTest::newRow("plain user") << false << false << QColor();
+        QTest::newRow("plain user, glass") << false << true << QColor();
+    }
+
+    void superUserIsMarkedInTheLog()
+    {
+        QFETCH(bool, elevated);
+        QFETCH(bool, glass);
+        QFETCH(QColor, background);
+        const QString mark = QStringLiteral("「管理者権限起動モード」");
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"), QStringLiteral("[App]\nGlassMode=%1\n").arg(glass ? 1 : 0));
+        auto w = Start();
+        Flush(w.get());
+        // As the tests run: the mark stands when they run as user id 0.
+        QCOMPARE(w->MemoLog->toPlainText().contains(mark), ::geteuid() == 0);
+        w->MemoLog->clear();
+        w->RunsElevated = [elevated] { return elevated; };
+        w->UpdateElevationState();
+        Flush(w.get());
+        QCOMPARE(w->MemoLog->toPlainText().contains(mark), elevated);
+        const QColor shown = w->MemoLog->palette().color(QPalette::Base);
+        if (background.isValid()) {
+            QCOMPARE(shown, background);
+        } else {
+            QVERIFY(shown != QColor(255, 240, 245));
+            QVERIFY(shown != QColor(166, 202, 240));
         }
     }
 

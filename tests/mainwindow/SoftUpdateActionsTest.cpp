@@ -19,6 +19,7 @@
 #include "platform/Exception.h"
 #include "softupdate/TextViewerHook.h"
 #include "softupdate/UnitVersion.h"
+#include "viewers/SpiBitmap.h"
 #include "tests/dialogs/DialogTestUtil.h"
 #include "tests/dialogs/FakeQuestions.h"
 #include "tests/foundation/LogTestUtil.h"
@@ -342,6 +343,84 @@ private slots:
         QVERIFY(lines.value(regex + 3).startsWith(QStringLiteral("libupdate.so software update library Ver")));
         QVERIFY(lines.value(regex + 4).startsWith(QStringLiteral("vesk2-update updater Ver")));
         QCOMPARE(lines.value(regex + 6), QStringLiteral("--- 3rd party ---"));
+    }
+
+    // After the third-party lines: the archiver libraries that the settings
+    // name and that load, in the window's own order, an empty line, the
+    // picture plug-ins, an empty line and the encoder. Our libraries beside
+    // the tests answer version 200; UNARJ32J, UNGCA32 and YZ1 are not built.
+    void versionWindowListsTheOutsideComponents_data()
+    {
+        QTest::addColumn<QString>("priority"); // empty: the default, all ten
+        QTest::addColumn<QString>("missingFolderOf");
+        QTest::addColumn<bool>("plugin");
+        QTest::addColumn<bool>("encoder");
+        QTest::addColumn<QStringList>("expected"); // "$BIN" stands for the libraries' folder
+        const QString gogo = QStringLiteral("GOGO.DLL libgogo ");
+        QTest::newRow("defaults: every built library, no plug-in")
+            << QString() << QString() << false << true
+            << QStringList{QStringLiteral("UNLHA32.DLL($BIN/libunlha32.so)"), QStringLiteral(" Ver2.00a00"),
+                           QStringLiteral("7-ZIP32.DLL($BIN/lib7-zip32.so)"), QStringLiteral(" Ver2.00.1.00"),
+                           QStringLiteral("UNZIP32.DLL($BIN/libunzip32.so)"), QStringLiteral(" Ver2.00"),
+                           QStringLiteral("ZIP32J.DLL($BIN/libzip32j.so)"), QStringLiteral(" Ver2.00"),
+                           QStringLiteral("CAB32.DLL($BIN/libcab32.so)"), QStringLiteral(" Ver2.00"),
+                           QStringLiteral("TAR32.DLL($BIN/libtar32.so)"), QStringLiteral(" Ver2.00"),
+                           QStringLiteral("UNRAR32.DLL($BIN/libunrar32.so)"), QStringLiteral(" Ver2.00"),
+                           QString(), QString(), gogo};
+        // CAB32 is installed but not named; a name in lower case counts.
+        QTest::newRow("named in lower case, one not named, a plug-in, encoder off")
+            << QStringLiteral("tar32.dll,UNZIP32.DLL") << QString() << true << false
+            << QStringList{QStringLiteral("UNZIP32.DLL($BIN/libunzip32.so)"), QStringLiteral(" Ver2.00"),
+                           QStringLiteral("TAR32.DLL($BIN/libtar32.so)"), QStringLiteral(" Ver2.00"), QString(),
+                           QStringLiteral("SPI"), QStringLiteral("  vesk2 test picture plug-in"), QString()};
+        QTest::newRow("a library missing from its folder")
+            << QStringLiteral("UNLHA32.DLL,TAR32.DLL") << QStringLiteral("UNLHA32.DLL") << false << false
+            << QStringList{QStringLiteral("TAR32.DLL($BIN/libtar32.so)"), QStringLiteral(" Ver2.00"), QString(),
+                           QString()};
+    }
+
+    void versionWindowListsTheOutsideComponents()
+    {
+        QFETCH(QString, priority);
+        QFETCH(QString, missingFolderOf);
+        QFETCH(bool, plugin);
+        QFETCH(bool, encoder);
+        QFETCH(QStringList, expected);
+        MakeProgramFolder();
+        Build();
+        if (!priority.isEmpty())
+            Config1()->SetArchiverPriority(priority.split(u','));
+        if (!missingFolderOf.isEmpty()) {
+            ArchiverSetting setting = Config1()->GetArchiverSetting(missingFolderOf);
+            setting.Path = dir_->path() + QStringLiteral("/empty");
+            QVERIFY(QDir().mkpath(setting.Path));
+            Config1()->SetArchiverSetting(missingFolderOf, setting);
+        }
+        Config1()->SetGogoEnabled(encoder);
+        if (plugin)
+            LoadSpiPlugins(QStringLiteral(VESK2_SPI_DIR "/ifvkp.spi"));
+        const auto unload = qScopeGuard([] { UnloadSpiPlugins(); });
+        QStringList lines;
+        OnNextModal([&](QDialog* modal) {
+            auto* window = qobject_cast<TFormVersion*>(modal);
+            QVERIFY(window);
+            window->Timer1Timer();
+            lines = window->Memo1->toPlainText().split(u'\n');
+            window->Button1->click();
+        });
+        host_->Action("ActionVersion")->trigger();
+        // What follows the Qt line and the two empty lines after it.
+        const qsizetype qt = lines.indexOf(QStringLiteral("Qt ") + QLatin1String(qVersion()));
+        QVERIFY2(qt > 0, qPrintable(lines.join(u'\n')));
+        QCOMPARE(lines.mid(qt + 1, 2), (QStringList{QString(), QString()}));
+        QStringList tail = lines.mid(qt + 3);
+        const QString bin = QFileInfo(qEnvironmentVariable("VESK2_BIN_DIR")).canonicalFilePath();
+        for (QString& line : expected)
+            line.replace(QStringLiteral("$BIN"), bin);
+        // The encoder's own text follows its name.
+        if (encoder && !tail.isEmpty() && tail.last().startsWith(expected.last()))
+            tail.last() = expected.last();
+        QCOMPARE(tail, expected);
     }
 
     // ---- launch shortcuts ----

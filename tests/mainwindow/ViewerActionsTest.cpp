@@ -235,7 +235,8 @@ private slots:
     void MacroTesterRepeatsWithTheLastTextUntilCancelled();
     void CommandLineHelpIsShown();
     void PictureViewerOpensAndStepsInTheSameWindow();
-    void UnreadablePictureLogsAndLeavesNoWindow();
+    void UnreadablePictureIsShownAndLeavesNoWindow();
+    void SlideShowStopsAtAPictureThatDoesNotLoad();
     void HandedOverViewerClosedMeanwhileGetsANewOne();
     void ContextMenuGetsTheSelectionOrTheCursorEntry();
     void OtherPanesGetNoMenuNorFileManagerNorTerminal();
@@ -573,7 +574,7 @@ void ViewerActionsTest::PictureViewerOpensAndStepsInTheSameWindow()
     delete viewer;
 }
 
-void ViewerActionsTest::UnreadablePictureLogsAndLeavesNoWindow()
+void ViewerActionsTest::UnreadablePictureIsShownAndLeavesNoWindow()
 {
     WriteFile(dir_->filePath(QStringLiteral("files/broken.png")), "not a png");
     host_->left.FileList->Refresh();
@@ -581,8 +582,44 @@ void ViewerActionsTest::UnreadablePictureLogsAndLeavesNoWindow()
     host_->Run("ActionGraphicViewer");
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<TFormGraphicViewer*>(w));
+    // The window's handler shows (and logs) it.
+    QCOMPARE(host_->Shown.size(), 1);
+    QVERIFY2(host_->Shown.first().contains(QStringLiteral("broken.png")), qPrintable(host_->Shown.first()));
+}
+
+void ViewerActionsTest::SlideShowStopsAtAPictureThatDoesNotLoad()
+{
+    for (const char* name : {"p1.png", "p3.png"}) {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(dir_->filePath(QStringLiteral("files/") + QString::fromLatin1(name))));
+    }
+    WriteFile(dir_->filePath(QStringLiteral("files/p2.png")), "not a png");
+    Config1()->SetGraphicViewerSlideShowType(2); // the next picture at every step
+    host_->left.FileList->Refresh();
+    host_->left.FileList->SetCursor(Index(QStringLiteral("p1.png")));
+    host_->Handle("ActionDownCur", [this](TVeskAction* a) {
+        TFileListView* v = host_->left.FileList;
+        const int before = v->Cursor();
+        v->SetCursor(before + 1);
+        a->Tag = v->Cursor() - before;
+    });
+    host_->Run("ActionGraphicViewer");
+    QPointer<TFormGraphicViewer> viewer;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<TFormGraphicViewer*>(w))
+            viewer = v;
+    QVERIFY(viewer);
+    host_->dialogs.Inputs = {QStringLiteral("50")};
+    viewer->ActionSlideShowCustom->trigger();
+    QVERIFY(viewer->TimerAutoNext->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->TimerAutoNext->isActive(), 5000);
+    QCOMPARE(host_->left.FileList->GetFileName(host_->left.FileList->Cursor()), QStringLiteral("p2.png"));
+    QVERIFY(!viewer->ActionSlideShowCustom->isChecked());
+    QCOMPARE(questions_.Texts.size(), 1);
+    QVERIFY2(questions_.Texts.first().contains(QStringLiteral("p2.png")), qPrintable(questions_.Texts.first()));
     QVERIFY(host_->Shown.isEmpty());
-    QVERIFY2(LogText().contains(QStringLiteral("broken.png")), qPrintable(LogText()));
+    delete viewer;
 }
 
 void ViewerActionsTest::HandedOverViewerClosedMeanwhileGetsANewOne()

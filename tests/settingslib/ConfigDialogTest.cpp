@@ -11,6 +11,7 @@
 #include "settingslib/UnitGlassPreview.h"
 #include "foundation/widgets/SelectDirDlg.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -292,7 +293,7 @@ private slots:
             box->setFocus();
             QTest::keyClick(box, Qt::Key_Home);
             QCOMPARE(box->Selected(), clNavy);
-        }) << "App" << "GlassColor" << "clNavy" << true;
+        }) << "App" << "GlassColor" << "clNavy" << false; // nothing changed, no restart
         QTest::newRow("proxy custom") << F([](TFormConfig& f) {
             f.Control<RadioGroup>("RadioGroupSoftHttpProxy")->Button(2)->click();
             Type(f, "LabeledEditSoftHttpProxyServer", "proxy.local");
@@ -587,7 +588,7 @@ private slots:
 
     void glassPreviewFollowsThePage()
     {
-        FakeQuestions questions;
+        PickerQuestions questions;
         auto f = Open();
         f->show();
         auto* preview = f->Control<QPushButton>("ButtonPreview");
@@ -605,6 +606,24 @@ private slots:
         f->Control<ColorBox>("ColorBoxGlassColor")->SetSelected(clRed);
         QCOMPARE(one->GlassForms[0]->AlphaBlendValue(), 60);
         QCOMPARE(one->GlassForms[0]->Color(), QColor(Qt::red));
+        QVERIFY(f->RequireReboot);
+
+        // A picked colour reaches it too, also a second one while the custom
+        // entry is already shown (the index stays).
+        auto* box = f->Control<ColorBox>("ColorBoxGlassColor");
+        f->RequireReboot = false;
+        questions.Color = 0x00123456;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Home); // the custom entry heads the list
+        QCOMPARE(box->currentIndex(), ColorBox::kCustomIndex);
+        QCOMPARE(one->GlassForms[0]->Color(), QColor(0x56, 0x34, 0x12));
+        QVERIFY(f->RequireReboot);
+        f->RequireReboot = false;
+        questions.Color = 0x00654321;
+        box->showPopup();
+        QTest::keyClick(box->view(), Qt::Key_Return); // the custom entry again
+        QCOMPARE(questions.ColorOffered, TColor(0x00123456));
+        QCOMPARE(one->GlassForms[0]->Color(), QColor(0x21, 0x43, 0x65));
         QVERIFY(f->RequireReboot);
 
         // Boost closes it; the next one has six overlays over the panels.

@@ -12,6 +12,7 @@
 #include "settingslib/UnitSetKey.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +84,21 @@ private slots:
         // A modifier alone changes nothing.
         QTest::keyClick(dialog.HotKey1, Qt::Key_Shift, Qt::ShiftModifier);
         QCOMPARE(int(dialog.HotKey1->HotKey()), code);
+    }
+
+    void captureDialogGivesEveryFieldItsHeight()
+    {
+        TFormSetKey dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.Label1->height(), dialog.Label1->heightForWidth(dialog.Label1->width()));
+        for (QWidget* field : {static_cast<QWidget*>(dialog.HotKey1), static_cast<QWidget*>(dialog.LabeledEdit1->Edit),
+                               static_cast<QWidget*>(dialog.HotKey2), static_cast<QWidget*>(dialog.HotKey3),
+                               static_cast<QWidget*>(dialog.HotKey4), static_cast<QWidget*>(dialog.ButtonOk)}) {
+            QVERIFY2(field->height() >= field->sizeHint().height(),
+                     qPrintable(QStringLiteral("%1: %2 px").arg(field->objectName()).arg(field->height())));
+            QVERIFY(dialog.rect().contains(QRect(field->mapTo(&dialog, QPoint(0, 0)), field->size())));
+        }
     }
 
     void typedCodeSetsThePrimary_data()

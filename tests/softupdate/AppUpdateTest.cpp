@@ -248,7 +248,14 @@ TEST_F(AppUpdate, DeclinedOrFailedRunsLeaveNothingBehind)
         {"no download entry", Page(""), {mr::Yes}, "ファイルが取得できませんでした"},
         {"a download name that is no plain name", Page("<meta name=\"download\" content=\"..\">\n"), {mr::Yes},
          "ファイルが取得できませんでした"},
+        // Served as the package itself, so only the name refuses them.
+        {"a download named like the updater", Page("<meta name=\"download\" content=\"vesk2-update\">\n"),
+         {mr::Yes, mr::Yes}, "ファイルが取得できませんでした"},
+        {"a download named like the hand-over file", Page("<meta name=\"download\" content=\"update2.ini\">\n"),
+         {mr::Yes, mr::Yes}, "ファイルが取得できませんでした"},
     };
+    Put("vesk2-update", package_);
+    Put("update2.ini", package_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(root_.filePath("info.html"));

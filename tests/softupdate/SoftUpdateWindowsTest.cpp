@@ -80,6 +80,7 @@ private slots:
     void programUpdateRunsToTheUpdater();
     void stopCancelsButTheWindowWaitsForTheJob();
     void versionWindowListsOurLibraries();
+    void archiverEntryWritesVersionAndSubVersion();
 
 private:
     SoftUpdateContext Context(TLog& log);
@@ -312,6 +313,29 @@ void SoftUpdateWindowsTest::versionWindowListsOurLibraries()
     QVERIFY(window.Memo1->height() >= window.Memo1->fontMetrics().lineSpacing() * 6);
     QCOMPARE(window.Memo1->verticalScrollBar()->value(), 0);
     QCOMPARE(window.LabelLegalCopyright->text(), QString("Copyright (C) vesk2 project"));
+}
+
+// Version v is v / 100 "." and two digits; the sub-version's form is the
+// library's.
+void SoftUpdateWindowsTest::archiverEntryWritesVersionAndSubVersion()
+{
+    struct Case {
+        int version;
+        SubVersionForm form;
+        int subVersion;
+        const char* second;
+    };
+    const Case cases[] = {
+        {268, SubVersionForm::Letter, 102, " Ver2.68a02"},
+        {920, SubVersionForm::Dotted, 2, " Ver9.20.0.02"},
+        {242, SubVersionForm::None, 7, " Ver2.42"},
+        {5, SubVersionForm::Letter, 215, " Ver0.05b15"},
+        {0x10000 + 101, SubVersionForm::Dotted, 0x10000 + 310, " Ver1.01.3.10"}, // 16-bit values
+    };
+    for (const Case& c : cases) {
+        QCOMPARE(TFormVersion::ArchiverEntry("UNLHA32.DLL", "/opt/a/libunlha32.so", c.version, c.form, c.subVersion),
+                 QString("UNLHA32.DLL(/opt/a/libunlha32.so)\n") + c.second);
+    }
 }
 
 QTEST_MAIN(SoftUpdateWindowsTest)

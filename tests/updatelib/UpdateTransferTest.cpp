@@ -218,17 +218,19 @@ TEST_F(UpdateTransfer, DownloadsThatFailTheirChecksAreRejected)
          "Result = 200\r\n"},
         {"longer than the page's size, with Content-Length", "/files/longer.zip",
          QString("<meta name=\"size\" content=\"%1\">\n<meta name=\"md5\" content=\"%2\">\n").arg(size, md5), 0,
-         "Result = 200\r\n"},
+         "Size Check NG\r\n"},
         {"longer than the page's size, without Content-Length", "/nolength/longer.zip",
          QString("<meta name=\"size\" content=\"%1\">\n<meta name=\"md5\" content=\"%2\">\n").arg(size, md5), 0,
-         "Result = 200\r\n"},
+         "Size Check NG\r\n"},
         {"without Content-Length but right", "/nolength/pkg.zip",
          QString("<meta name=\"size\" content=\"%1\">\n<meta name=\"md5\" content=\"%2\">\n").arg(size, md5), 1,
          "Size Check OK\r\nMD5 Check OK\r\n"},
         {"no md5 on the page", "/files/pkg.zip", QString("<meta name=\"size\" content=\"%1\">\n").arg(size), 0,
-         "Size Check OK\r\nMD5 Check Skip\r\n"},
+         "Size Check OK\r\nMD5 Check Skip\r\nVerify NG (no md5 on the page)\r\n"},
         {"no size on the page", "/files/pkg.zip", QString("<meta name=\"md5\" content=\"%1\">\n").arg(md5), 0,
-         "Size Check Skip\r\nMD5 Check OK\r\n"},
+         "Size Check Skip\r\nMD5 Check OK\r\nVerify NG (no size on the page)\r\n"},
+        {"neither size nor md5 on the page", "/files/pkg.zip", "", 0,
+         "Size Check Skip\r\nMD5 Check Skip\r\nVerify NG (no size and no md5 on the page)\r\n"},
         {"not found", "/files/missing.zip",
          QString("<meta name=\"size\" content=\"%1\">\n<meta name=\"md5\" content=\"%2\">\n").arg(size, md5), 0,
          "Result = 404\r\n"},
@@ -247,6 +249,25 @@ TEST_F(UpdateTransfer, DownloadsThatFailTheirChecksAreRejected)
         EXPECT_EQ(Read(target), c.result == 1 ? payload_ : QByteArray("the old file"));
         EXPECT_EQ(WorkEntries(), QStringList{"out.bin"});
     }
+}
+
+TEST_F(UpdateTransfer, VerifiedDownloadThatCannotTakeItsPlaceSaysWhy)
+{
+    TestServer server(root_.path());
+    ASSERT_TRUE(server.Ok());
+    UpdateInstance* in = Instance();
+    LoadPage(in, QString("<head>\n<meta name=\"size\" content=\"%1\">\n<meta name=\"md5\" content=\"%2\">\n")
+                     .arg(payload_.size())
+                     .arg(Md5(payload_)));
+    // A folder holds the name: the checked file cannot replace it.
+    const QString target = WorkPath("pkg.zip");
+    ASSERT_TRUE(QDir().mkpath(target + "/inside"));
+    EXPECT_EQ(update2GetFile(in, W(server.Url("/files/pkg.zip")), W(target)), 0);
+    const QString log = ResultLog(in);
+    EXPECT_TRUE(log.startsWith("Size Check OK\r\nMD5 Check OK\r\nSave NG (" + target)) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(")\r\n")) << log.toStdString();
+    EXPECT_TRUE(QFileInfo(target + "/inside").isDir());
+    EXPECT_EQ(WorkEntries(), QStringList{"pkg.zip"});
 }
 
 TEST_F(UpdateTransfer, CertificatesAreCheckedAndPlainHttpOnlyFromLoopback)

@@ -10,10 +10,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -99,6 +101,7 @@ private slots:
     void WindowIsCutToTheAreaAndMovedInside();
     void LoadShowsTheCaptionAndCentresASmallPicture();
     void ShrinkFitsALargePictureIntoTheWindow();
+    void NewWindowFitsWithItsFrame();
     void ZoomActionsStopAtTenAndHaveNoUpperStep();
     void CustomZoomTextThatIsNoNumberLeavesTheZoom();
     void NextAndPreviousHandTheViewerOver();
@@ -224,6 +227,31 @@ void ViewersTest::ShrinkFitsALargePictureIntoTheWindow()
     QCOMPARE(v->Zoom(), 50);
     QCOMPARE(v->PaintBoxPicture->size(), QSize(200, 50));
     QCOMPARE(v->windowTitle(), QStringLiteral("400x100x(50%) - big.png"));
+    delete v;
+}
+
+void ViewersTest::NewWindowFitsWithItsFrame()
+{
+    // Fitted before it is shown, as a new viewer is, near the bottom right
+    // corner and larger than the work area.
+    QTemporaryDir dir;
+    FakeHost host;
+    auto* v = new TFormGraphicViewer(&host);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    v->setGeometry(area.right() - 100, area.bottom() - 100, 50, 50);
+    v->LoadFile(WriteImage(dir, QStringLiteral("wide.png"), area.size() * 2));
+    v->FitToWindow(true, 0, true);
+    v->show();
+    QVERIFY(QTest::qWaitForWindowExposed(v));
+    QVERIFY(v->frameGeometry() != v->geometry()); // the platform frames it
+    QVERIFY2(area.contains(v->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(v->frameGeometry().x())
+                            .arg(v->frameGeometry().y())
+                            .arg(v->frameGeometry().width())
+                            .arg(v->frameGeometry().height())));
+    QCOMPARE(v->frameGeometry().size(), area.size());
+    QCOMPARE(v->Zoom(), viewer::FitZoom(v->size(), area.size() * 2, true));
     delete v;
 }
 

@@ -34,7 +34,7 @@ struct Item {
     time_t mtime = 1700000000;
 };
 
-// format: "zip", "7z", "tar", "tar.gz", "tar.xz", "tar.bz2". options go to
+// format: "zip", "7z", "tar", "tar.gz", "tar.xz", "tar.bz2", "tar.zst". options go to
 // libarchive's writer ("zip:compression=store").
 inline bool WriteArchive(const QString& path, const std::string& format, const std::vector<Item>& items,
                          const char* options = nullptr)
@@ -60,6 +60,8 @@ inline bool WriteArchive(const QString& path, const std::string& format, const s
             archive_write_add_filter_xz(a);
         else if (format == "tar.bz2")
             archive_write_add_filter_bzip2(a);
+        else if (format == "tar.zst")
+            archive_write_add_filter_zstd(a);
     }
     archive_write_set_options(a, "hdrcharset=UTF-8");
     bool ok = options == nullptr || archive_write_set_options(a, options) == ARCHIVE_OK;
@@ -119,7 +121,7 @@ inline std::string Noise(size_t size, std::uint32_t seed)
     return noise;
 }
 
-// plain compressed as one stream: filter "gzip", "bzip2" or "xz".
+// plain compressed as one stream: filter "gzip", "bzip2", "xz" or "zstd".
 inline QByteArray Compressed(const QByteArray& plain, const std::string& filter)
 {
     archive* a = archive_write_new();
@@ -128,6 +130,8 @@ inline QByteArray Compressed(const QByteArray& plain, const std::string& filter)
         archive_write_add_filter_gzip(a);
     else if (filter == "bzip2")
         archive_write_add_filter_bzip2(a);
+    else if (filter == "zstd")
+        archive_write_add_filter_zstd(a);
     else
         archive_write_add_filter_xz(a);
     std::vector<char> out(static_cast<size_t>(plain.size()) * 2 + 65536);

@@ -533,10 +533,11 @@ TEST_F(ArchiverLibraries, DamageOnlyAChecksumRevealsFailsTheExtraction)
         {"tar.gz", "TAR32.DLL", "x.tar.gz", fixture::Compressed(tar, "gzip"), 0, "dir/a.bin", {}, false, all},
         {"tar.gz, its CRC far past the end", "TAR32.DLL", "p.tar.gz", fixture::Compressed(padded, "gzip"), -8,
          "dir/a.bin", {}, false, all},
-        // A stream that breaks off in the middle hides what follows.
-        {"tar.xz", "TAR32.DLL", "x.tar.xz", fixture::Compressed(tar, "xz"), 0, "dir/a.bin", {}, false, upToNoise},
+        // The block's check comes after its data: every entry was seen.
+        {"tar.xz", "TAR32.DLL", "x.tar.xz", fixture::Compressed(tar, "xz"), 0, "dir/a.bin", {}, false, all},
         {"tar.xz, its check far past the end", "7-ZIP32.DLL", "p.tar.xz", fixture::Compressed(padded, "xz"), 0,
          "dir/a.bin", {}, false, all},
+        // A stream that breaks off in the middle hides what follows.
         {"tar.bz2, its stream CRC", "TAR32.DLL", "x.tar.bz2", fixture::Compressed(tar, "bzip2"), -2, "dir/a.bin", {},
          false, upToNoise},
         {"tar.bz2, its stream CRC far past the end", "TAR32.DLL", "p.tar.bz2", fixture::Compressed(padded, "bzip2"),
@@ -761,27 +762,58 @@ TEST_F(ArchiverLibraries, HardLinksComeOutAsLinksOfOneFileAndLeaveNoHiddenName)
 
 // gzip as it is met: members one after the other (concatenated files), and
 // zeros after the last one (a tape's padding) are one sound stream.
-TEST_F(ArchiverLibraries, GzipMembersAndPaddingAreOneStream)
+// A compressed tar is read member after member (gzip members, xz streams,
+// zstd frames), padding between them allowed; bytes after the last member
+// that start no other one end the data, as gzip has it: every entry comes
+// out, and the pane lists them all.
+TEST_F(ArchiverLibraries, MembersPaddingAndJunkAfterACompressedTar)
 {
-    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("plain.tar"), "tar", kTree));
+    std::vector<fixture::Item> five;
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"})
+        five.push_back({name, std::string(3000, name[0])});
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("plain.tar"), "tar", five));
     const QByteArray tar = ReadFile(root + QStringLiteral("plain.tar"));
     const qsizetype half = tar.size() / 2;
+    const QByteArray junk = QByteArray("JUNK!").repeated(20);
+    QByteArray ini = "[Archiver]\nPriority=7-ZIP32.DLL\n";
+    for (const QString& dll : KnownArchiverDlls())
+        ini += "[" + dll.toUtf8() + "]\nPath=" + BinDir().toUtf8() + "\n";
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("v.ini"), ini));
+    SetConfig1(std::make_unique<TConfig1>(root + QStringLiteral("v.ini")));
+    const QStringList listed{QStringLiteral("../"), QStringLiteral("1.txt"), QStringLiteral("2.txt"),
+                             QStringLiteral("3.txt"), QStringLiteral("4.txt"), QStringLiteral("5.txt")};
     const struct {
         const char* what;
+        const char* file;
         QByteArray bytes;
     } cases[] = {
-        {"two members", fixture::Compressed(tar.left(half), "gzip") + fixture::Compressed(tar.mid(half), "gzip")},
-        {"zeros after the end", fixture::Compressed(tar, "gzip") + QByteArray(1024, '\0')},
+        {"gzip, two members", "x.tar.gz", fixture::Compressed(tar.left(half), "gzip") + fixture::Compressed(tar.mid(half), "gzip")},
+        {"gzip, zeros after the end", "x.tar.gz", fixture::Compressed(tar, "gzip") + QByteArray(1024, '\0')},
+        {"gzip, junk after the end", "x.tar.gz", fixture::Compressed(tar, "gzip") + junk},
+        {"bzip2, junk after the end", "x.tar.bz2", fixture::Compressed(tar, "bzip2") + junk},
+        {"xz, two streams", "x.tar.xz", fixture::Compressed(tar.left(half), "xz") + fixture::Compressed(tar.mid(half), "xz")},
+        {"xz, stream padding", "x.tar.xz", fixture::Compressed(tar, "xz") + QByteArray(1024, '\0')},
+        {"xz, junk after the end", "x.tar.xz", fixture::Compressed(tar, "xz") + junk},
+        {"xz, padding and junk", "x.tar.xz", fixture::Compressed(tar, "xz") + QByteArray(8, '\0') + junk},
+        {"zstd, two frames", "x.tar.zst", fixture::Compressed(tar.left(half), "zstd") + fixture::Compressed(tar.mid(half), "zstd")},
+        {"zstd, junk after the end", "x.tar.zst", fixture::Compressed(tar, "zstd") + junk},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString archive = root + QStringLiteral("x.tar.gz");
+        const QString archive = root + QString::fromUtf8(c.file);
         ASSERT_TRUE(fixture::WriteBytes(archive, c.bytes));
-        const QString target = Fresh(QStringLiteral("gz-") + QString::fromUtf8(c.what).replace(u' ', u'-'));
-        EXPECT_TRUE(Ope("TAR32.DLL")->ExtractAll(archive, target));
-        EXPECT_EQ(ReadFile(target + QStringLiteral("dir/b.txt")), "world");
-        EXPECT_EQ(ReadFile(target + QStringLiteral("日本語/ファイル.txt")), QStringLiteral("にほんご").toUtf8());
+        for (const char* dll : {"TAR32.DLL", "7-ZIP32.DLL"}) {
+            SCOPED_TRACE(dll);
+            const QString target = Fresh(QString::fromUtf8(dll) + u'-' + QString::fromUtf8(c.what).replace(u' ', u'-'));
+            auto ope = Ope(dll);
+            EXPECT_TRUE(ope->ExtractAll(archive, target)) << ope->LastMessage.toStdString();
+            EXPECT_EQ(EntriesBelow(target), listed.mid(1));
+            EXPECT_EQ(ReadFile(target + QStringLiteral("5.txt")), QByteArray(3000, '5'));
+        }
+        TArchiveListing listing;
+        EXPECT_EQ(PaneNames(listing, archive, QStringLiteral("*"), "7-ZIP32.DLL"), listed);
     }
+    SetConfig1(nullptr);
 }
 
 // Adding to an archive whose data is damaged fails with the library's reason
@@ -1136,7 +1168,8 @@ TEST_F(ArchiverLibraries, PaneListingWalksRealArchives)
     SetConfig1(std::make_unique<TConfig1>(root + QStringLiteral("v.ini")));
     const std::vector<fixture::Item> tree = {{"top.txt", "t"},          {"docs/", "", fixture::Item::Folder},
                                              {"docs/a.txt", "a"},       {"docs/img/b.png", "bb"},
-                                             {"Docs/other.txt", "o"},   {"写真/c.jpg", "ccc"}};
+                                             {"Docs/other.txt", "o"},   {"写真/c.jpg", "ccc"},
+                                             {"e/", "", fixture::Item::Folder}};
     struct Case {
         const char* format;
         const char* dll;
@@ -1148,7 +1181,10 @@ TEST_F(ArchiverLibraries, PaneListingWalksRealArchives)
         TArchiveListing listing;
         auto list = [&](const QString& inner) { return PaneNames(listing, archive, inner, c.dll); };
         EXPECT_EQ(list(QStringLiteral("*")), (QStringList{QStringLiteral("../"), QStringLiteral("Docs/"), QStringLiteral("docs/"),
-                                                          QStringLiteral("top.txt"), QStringLiteral("写真/")}));
+                                                          QStringLiteral("e/"), QStringLiteral("top.txt"), QStringLiteral("写真/")}));
+        // A folder recorded empty opens empty.
+        EXPECT_EQ(list(QStringLiteral("e/*")), QStringList{QStringLiteral("../")});
+        EXPECT_EQ(list(QStringLiteral("e/")), QStringList{QStringLiteral("../")});
         EXPECT_EQ(list(QStringLiteral("docs/*")), (QStringList{QStringLiteral("../"), QStringLiteral("a.txt"), QStringLiteral("img/")}));
         EXPECT_EQ(list(QStringLiteral("写真/*")), (QStringList{QStringLiteral("../"), QStringLiteral("c.jpg")}));
         EXPECT_EQ(list(QStringLiteral("none/*")), QStringList{QStringLiteral("<not a folder>")});

@@ -49,6 +49,7 @@ TEST(ShimStream, WhatFollowsTheArchivesEndIsReadOnlySoFar)
         QByteArray plain;
         qsizetype damageFromEnd; // a byte of the closing check changed; 0: none
         arcshim::StreamEnd end;
+        bool cut = false; // instead, that many bytes cut off the end
     };
     const Case cases[] = {
         {"gzip, zeros far past the end", "gzip", smallTar + zeros, 0, arcshim::StreamEnd::Unchecked},
@@ -65,12 +66,22 @@ TEST(ShimStream, WhatFollowsTheArchivesEndIsReadOnlySoFar)
          arcshim::StreamEnd::Sound},
         {"bzip2, large entries and a damaged CRC after them", "bzip2", largeTar + zeros.left(2 << 20), 2,
          arcshim::StreamEnd::Damaged},
+        {"xz, the tar's own padding", "xz", smallTar, 0, arcshim::StreamEnd::Sound},
+        {"xz, its footer damaged", "xz", smallTar, 12, arcshim::StreamEnd::Damaged},
+        {"zstd, zeros far past the end", "zstd", smallTar + zeros, 0, arcshim::StreamEnd::Unchecked},
+        {"zstd, the tar's own padding", "zstd", smallTar, 0, arcshim::StreamEnd::Sound},
+        // A file that ends inside a member is damaged, not merely over.
+        {"gzip, cut inside its trailer", "gzip", smallTar, 4, arcshim::StreamEnd::Damaged, true},
+        {"xz, cut inside its footer", "xz", smallTar, 6, arcshim::StreamEnd::Damaged, true},
+        {"zstd, cut inside its last block", "zstd", smallTar, 3, arcshim::StreamEnd::Damaged, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QByteArray bytes = fixture::Compressed(c.plain, c.filter);
         ASSERT_FALSE(bytes.isEmpty());
-        if (c.damageFromEnd > 0) {
+        if (c.cut) {
+            bytes.chop(c.damageFromEnd);
+        } else if (c.damageFromEnd > 0) {
             const qsizetype at = bytes.size() - c.damageFromEnd;
             bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
         }

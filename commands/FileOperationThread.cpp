@@ -137,8 +137,13 @@ void TFileOperationThread::SetStatusText(const QString& text, bool stamp)
 {
     std::unique_lock lock(ProgressLock);
     Progress.StatusText = text;
-    if (stamp)
+    if (stamp) {
         Progress.ItemStartTick = platform::GetTickCount();
+        // A new item's bytes are not known yet; the last one's would show
+        // beside its name (while its conflict question is up, say).
+        Progress.ItemDoneSize = 0;
+        Progress.ItemTotalSize = 0;
+    }
 }
 
 void TFileOperationThread::SetDoneSize(std::uint64_t n)

@@ -77,6 +77,8 @@ public:
     // --- Progress (any thread) ----------------------------------------------
     void GetProgress(OperationProgress& out) const;
     void GetOperationName(QString& out) const;
+    // stamp: text names a new item; its start time is taken and the item
+    // byte counts start again from none.
     void SetStatusText(const QString& text, bool stamp);
     void SetDoneSize(std::uint64_t n);
     void AddDoneSize(std::uint64_t n);

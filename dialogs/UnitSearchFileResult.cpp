@@ -1,5 +1,7 @@
 #include "dialogs/UnitSearchFileResult.h"
 
+#include "controls/WindowPlacement.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -40,11 +42,8 @@ TFormSearchFileResult::TFormSearchFileResult(QWidget* owner, FileListTarget targ
     layout->addWidget(ListBoxFiles);
     layout->addWidget(Panel1);
 
-    if (owner) {
-        QRect r = geometry();
-        r.moveCenter(owner->window()->geometry().center());
-        move(r.topLeft());
-    }
+    if (owner)
+        CentreFormOn(this, owner->window()->frameGeometry());
 }
 
 void TFormSearchFileResult::SetLines(const QString& text)

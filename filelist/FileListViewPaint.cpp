@@ -15,6 +15,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <vector>
 
 namespace kelnor {
 
@@ -82,6 +86,21 @@ QString DateText(FILETIME64 ft)
 QString ShownName(const QString& name)
 {
     return ShowCharacters(name, BreaksLine);
+}
+
+// The start of text made of the whole letters that fit in width: a letter
+// cut at the dots would show half of itself where no fill covers it (glass).
+QString WholeLettersIn(const QFontMetrics& fm, const QString& text, int width)
+{
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    std::vector<qsizetype> ends;
+    for (qsizetype at = letters.toNextBoundary(); at > 0; at = letters.toNextBoundary())
+        ends.push_back(at);
+    // Widths grow with the letters: the last end that fits, by halving.
+    const auto first = std::partition_point(ends.begin(), ends.end(), [&](qsizetype at) {
+        return fm.horizontalAdvance(text.left(at)) <= width;
+    });
+    return first == ends.begin() ? QString() : text.left(*(first - 1));
 }
 
 // Fills the row cell r with the brush and draws text from x, clipped to r,
@@ -228,12 +247,12 @@ void TFileListView::DrawRow(QPainter& p, const FileData& e, int index, int top, 
             // (glass) a cell's fill erases nothing, so no cell may overlap.
             const int x = std::max(R - E, left);
             const int d = std::max(x - dots, left);
-            TextRect(p, QRect(left, top, d - left, rh), left, stemText, back);
+            TextRect(p, QRect(left, top, d - left, rh), left, WholeLettersIn(fm, stemText, d - left), back);
             TextRect(p, QRect(d, top, x - d, rh), d, QStringLiteral("..."), back);
             TextRect(p, QRect(x, top, R - x, rh), x, extText, back);
         } else {
             const int d = std::max(R - dots, left);
-            TextRect(p, QRect(left, top, d - left, rh), left, stemText + extText, back);
+            TextRect(p, QRect(left, top, d - left, rh), left, WholeLettersIn(fm, stemText + extText, d - left), back);
             TextRect(p, QRect(d, top, R - d, rh), d, QStringLiteral("..."), back);
         }
     }

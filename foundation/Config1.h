@@ -85,7 +85,7 @@ inline constexpr StringSetting EditorParam{"Editor", "Param", u"\"$(CUR_PATHFNAM
 inline constexpr StringSetting FileViewerPath{"FileViewer", "Path", u""};
 inline constexpr StringSetting FileViewerParam{"FileViewer", "Param", u"\"$(CUR_PATHFNAME2)\""};
 // ExtRun
-inline constexpr StringSetting ExtRunExt{"ExtRun", "Ext", u".exe;.bat;.com;.lnk"};
+inline constexpr StringSetting ExtRunExt{"ExtRun", "Ext", u".exe;.bat;.com;.desktop"};
 // List
 inline constexpr IntSetting ListCountLeft{"List", "CountLeft", 2};
 inline constexpr IntSetting ListCountRight{"List", "CountRight", 2};

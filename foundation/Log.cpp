@@ -133,10 +133,12 @@ bool BreaksLine(char16_t c)
 
 namespace {
 
-// The characters that may not stand in a log line as they are.
+// The characters that may not stand in a log line as they are. The
+// backslash starts the notation, so it is written "\\" itself: a name
+// holding "\n" never reads like one holding a line feed.
 bool HiddenInLogLine(char16_t c)
 {
-    return BreaksLine(c)
+    return BreaksLine(c) || c == u'\\'
         || (c >= 0x202A && c <= 0x202E)          // embeddings and overrides
         || (c >= 0x2066 && c <= 0x2069)          // isolates
         || c == 0x200E || c == 0x200F || c == 0x061C // bidirectional marks
@@ -167,6 +169,8 @@ QString ShowCharacters(const QString& text, bool (*hidden)(char16_t))
             out += QLatin1String("\\n");
         else if (c == u'\t')
             out += QLatin1String("\\t");
+        else if (c == u'\\')
+            out += QLatin1String("\\\\");
         else if (c < 0x80)
             out += QLatin1String("\\x") + QString::number(c, 16).rightJustified(2, u'0');
         else

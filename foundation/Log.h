@@ -43,11 +43,12 @@ QStringList LogLinesOf(const std::exception& e);
 // overrides and isolates and the invisible format characters (zero-width
 // blank, joiners, word joiner, U+FEFF, the annotation marks) are shown:
 // "\r", "\n", "\t", "\x1b", "<U+0085>", "<U+202E>", "<U+200B>". A backslash
-// stays as it is.
+// is written "\\", so a name holding "\" and "n" never reads like one
+// holding a line feed.
 QString OneLogLine(const QString& text);
 // The text with each character that hidden() names written in the log's
-// notation above ("\n", "\x1b", "<U+2028>"); the text itself when it holds
-// none, without a copy.
+// notation above ("\n", "\x1b", "<U+2028>", "\\" for a backslash); the
+// text itself when it holds none, without a copy.
 QString ShowCharacters(const QString& text, bool (*hidden)(char16_t));
 // The characters that end a line of text where they stand (or, U+009C, the
 // text drawn at all): C0 and C1 controls, DEL, U+2028 and U+2029. Every text

@@ -66,8 +66,10 @@ void TNavigationActions::ActionOpenExecute(TVeskAction* sender)
             run = host_.Action("ActionGraphicViewer");
         else
             run = host_.Action("ActionFileViewer");
-        if (run)
-            run->Execute();
+        // The cursor moves on only once the file was opened: after a
+        // viewer that could not start, the file is still the one to retry.
+        if (run && run->Execute() && run->Failed())
+            return;
     }
     if (TVeskAction* down = host_.Action("ActionDownCur"))
         down->Execute();

@@ -4,6 +4,9 @@
 #include "filelist/FileListView.h"
 #include "mainwindow/PaneHost.h"
 #include "mainwindow/UnitFrameFileList.h"
+#include "platform/Exception.h"
+#include "platform/FileOps.h"
+#include "platform/FindFile.h"
 
 using kelnor::TFileListView;
 
@@ -14,9 +17,18 @@ bool HasCursorEntry(const TFileListView* v) { return v->Cursor() >= 0 && v->Curs
 QString PathOf(IPaneHost& host, TFrameFileList* frame, int index, bool localCopy)
 {
     const TFileListView* v = frame->FileList;
-    if (localCopy && !v->Listing().OnDisk)
-        return host.GetPaneCommand(frame)->GetLocalCopy(true, v->GetFullPath(index));
-    return v->GetFullPath(index);
+    if (!localCopy || v->Listing().OnDisk)
+        return v->GetFullPath(index);
+    const QString copy = host.GetPaneCommand(frame)->GetLocalCopy(true, v->GetFullPath(index));
+    // The copy is the user's to edit and save, whatever mode the entry had.
+    // One that cannot be made writable is still worth viewing.
+    if (!copy.isEmpty()) {
+        try {
+            platform::SetFileAttributes(copy, platform::FILE_ATTRIBUTE_NORMAL);
+        } catch (const OsError&) {
+        }
+    }
+    return copy;
 }
 
 } // namespace

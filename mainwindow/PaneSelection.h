@@ -3,8 +3,9 @@
 // macros and the actions. The selection functions append in display order,
 // never fall back to the cursor entry, never clear the list first, and
 // return the list's length. With localCopy on an archive or FTP pane each
-// path is a local copy that the pane's backend fetches; what the fetch
-// throws passes on, and the paths already appended stay.
+// path is a local copy that the pane's backend fetches, made writable for
+// its owner; what the fetch throws passes on, and the paths already
+// appended stay.
 #include <QString>
 #include <QStringList>
 

@@ -489,7 +489,13 @@ void TFormMain::Handle(const char* action, std::function<void(TVeskAction*)> han
         // A suspended action list runs nothing.
         if (actionsSuspended_)
             return;
-        Guard([&] { handler(a); });
+        bool done = false;
+        Guard([&] {
+            handler(a);
+            done = true;
+        });
+        if (!done)
+            a->MarkFailed();
         // Shift or Ctrl may have been let go while a dialog of the action
         // had the keyboard: the bar follows the keys held now.
         FollowModifierKeys();
@@ -1048,6 +1054,16 @@ bool TFormMain::event(QEvent* e)
     // until a click: the window takes it back itself.
     if (type == QEvent::WindowUnblocked && isVisible() && !QApplication::activeWindow())
         activateWindow();
+    if (type == QEvent::WindowBlocked) {
+        if (!blockedKeysTimer_) {
+            blockedKeysTimer_ = new QTimer(this);
+            blockedKeysTimer_->setInterval(100);
+            connect(blockedKeysTimer_, &QTimer::timeout, this, [this] { Guard([this] { FollowModifierKeys(); }); });
+        }
+        blockedKeysTimer_->start();
+    }
+    if (type == QEvent::WindowUnblocked && blockedKeysTimer_)
+        blockedKeysTimer_->stop();
     if (type >= appevent::FromWmApp(1) && type <= appevent::FromWmApp(40)) {
         auto* m = dynamic_cast<appevent::AppEvent*>(e);
         switch (type) {

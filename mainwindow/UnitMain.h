@@ -290,6 +290,10 @@ private:
     // match its row.
     void FollowModifierKeys();
     int funcKeyRow_ = -1;
+    // Follows the modifier keys while a modal window blocks this one: the
+    // keys let go meanwhile may reach no window of ours (a blocked window's
+    // keys are dropped), so they are looked at instead.
+    QTimer* blockedKeysTimer_ = nullptr;
     std::unique_ptr<TFtpActions> ftp_;
     std::unique_ptr<TViewerActions> viewers_;
     std::unique_ptr<TContextMenuActions> contextMenu_;

@@ -25,6 +25,7 @@ void TVeskAction::SetShortCuts(std::uint16_t primary, const std::vector<std::uin
 
 bool TVeskAction::Execute()
 {
+    failed_ = false;
     if (!isEnabled())
         return false;
     trigger();

@@ -31,8 +31,14 @@ public:
     // Runs the handler unless the action list is suspended or the action is
     // disabled; true when it ran.
     bool Execute();
+    // Whether the handler of the last Execute failed (what it threw has been
+    // shown by the host, which calls MarkFailed). A caller that goes on
+    // only after the action did its work asks this.
+    bool Failed() const { return failed_; }
+    void MarkFailed() { failed_ = true; }
 
 private:
+    bool failed_ = false;
     std::uint16_t shortCut_ = 0;
     std::vector<std::uint16_t> secondary_;
 };

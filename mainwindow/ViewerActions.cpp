@@ -90,7 +90,21 @@ void TViewerActions::ActionExtRunExecute()
     if (Questions().MessageBox(path + QStringLiteral("\n\n関連付け実行します  よろしいですか？"), QStringLiteral("vesk2"),
                                MsgButtons::OkCancel, MsgIcon::Information) != mr::Ok)
         return;
-    Start(QStringLiteral("xdg-open"), {path}, frame->FileList->GetFolder());
+    const QString folder = frame->FileList->GetFolder();
+    // A shortcut opens what it points to, as the program's own shortcuts
+    // are made; the desktop's opener may well show it as text instead.
+    if (path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) {
+        if (const auto app = platform::ReadDesktopApplication(path, QFileInfo(path).fileName())) {
+            StartDesktopApplication(*app, {}, folder,
+                                    [this](const QString& p, const QStringList& a, const QString& f) { Start(p, a, f); });
+            return;
+        }
+        if (const QString url = platform::ReadDesktopLinkUrl(path); !url.isEmpty()) {
+            Start(QStringLiteral("xdg-open"), {url}, folder);
+            return;
+        }
+    }
+    Start(QStringLiteral("xdg-open"), {path}, folder);
 }
 
 void TViewerActions::ActionGraphicViewerExecute()

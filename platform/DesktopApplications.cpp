@@ -210,6 +210,23 @@ std::optional<DesktopApplication> ReadDesktopApplication(const QString& filePath
     return ParseDesktopApplication(ReadSmallFile(filePath), filePath, id);
 }
 
+QString ParseDesktopLinkUrl(const QByteArray& text)
+{
+    const KeyFile file = ParseKeyFile(text);
+    const auto it = file.find(QStringLiteral("Desktop Entry"));
+    if (it == file.end())
+        return {};
+    const Group& g = *it;
+    if (g.value(QStringLiteral("Type")) != u"Link" || g.value(QStringLiteral("Hidden")) == u"true")
+        return {};
+    return UnescapeValue(g.value(QStringLiteral("URL"))).trimmed();
+}
+
+QString ReadDesktopLinkUrl(const QString& filePath)
+{
+    return ParseDesktopLinkUrl(ReadSmallFile(filePath));
+}
+
 QList<DesktopApplication> ApplicationsForMimeTypes(const QStringList& mimeTypes, const XdgPaths& paths)
 {
     const QStringList folders = ApplicationFolders(paths);

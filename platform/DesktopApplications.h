@@ -44,6 +44,11 @@ std::optional<DesktopApplication> ReadDesktopApplication(const QString& filePath
 std::optional<DesktopApplication> ParseDesktopApplication(const QByteArray& text, const QString& filePath,
                                                           const QString& id);
 
+// The URL a shortcut of Type=Link opens (its URL key); empty for any other
+// text, a hidden entry or one without URL.
+QString ParseDesktopLinkUrl(const QByteArray& text);
+QString ReadDesktopLinkUrl(const QString& filePath);
+
 // The applications for the first of mimeTypes that has any, else the next
 // (a type followed by its ancestors), without duplicates, defaults first.
 QList<DesktopApplication> ApplicationsForMimeTypes(const QStringList& mimeTypes, const XdgPaths& paths);

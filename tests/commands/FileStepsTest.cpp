@@ -67,6 +67,30 @@ TEST_F(FileStepsTest, CopyOntoAnExistingFileAnsweredWithNothingSkipsWithoutSucce
     EXPECT_EQ(last, mr::Yes);
 }
 
+// The conflict question of the next file comes up with that file's name and
+// no byte counts: the last file's would read as this one's.
+TEST_F(FileStepsTest, ConflictQuestionShowsNoBytesOfTheFileBefore)
+{
+    tree::File(P("a.txt"), "hello");
+    tree::File(P("c.txt"), "new");
+    tree::File(P("d.txt"), "old");
+    OperationProgress asked;
+    questions.Conflict = [&](CopyConflictQuestion& q) {
+        worker.GetProgress(asked);
+        q.ConfrictMode = 0;
+        return mr::Yes;
+    };
+    QString dest = P("b.txt");
+    int mode = 1, last = mr::Cancel;
+    worker.CopyFile(Find("a.txt"), P("a.txt"), dest, mode, last);
+    dest = P("d.txt");
+    worker.CopyFile(Find("c.txt"), P("c.txt"), dest, mode, last);
+    ASSERT_EQ(questions.ConflictCount, 1);
+    EXPECT_EQ(asked.StatusText, "c.txt");
+    EXPECT_EQ(asked.ItemDoneSize, 0u);
+    EXPECT_EQ(asked.ItemTotalSize, 0u);
+}
+
 TEST_F(FileStepsTest, StopDuringACopyFailsTheStepAndLeavesNoTarget)
 {
     tree::File(P("big"), std::string(1 << 20, 'x'));

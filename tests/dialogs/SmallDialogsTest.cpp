@@ -15,14 +15,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -72,6 +76,8 @@ private slots:
     void ISearchLeavesADestroyedListAlone();
     void SearchResultClickGoesToTheFile();
     void SearchResultOfAClosedPaneTouchesNoList();
+    void SearchResultOpensCentredAndOnTheScreen_data();
+    void SearchResultOpensCentredAndOnTheScreen();
     void SearchResultFreesItselfWhenClosed();
     void HashVerifyBoxEnablesTheMemoAndKeepsItsText();
     void HashTypeIsTheChosenItem();
@@ -196,6 +202,31 @@ void SmallDialogsTest::SearchResultOfAClosedPaneTouchesNoList()
                       w->ListBoxFiles->visualItemRect(item).center());
     QVERIFY(list.Calls.isEmpty());
     w->close();
+}
+
+// The result window opens centred on the main window, yet whole on the
+// screen however near its edge the main window stands.
+void SmallDialogsTest::SearchResultOpensCentredAndOnTheScreen_data()
+{
+    QTest::addColumn<QPoint>("fromCorner"); // the owner's top left, from the screen's bottom right
+    QTest::newRow("owner in the middle") << QPoint(-600, -500);
+    QTest::newRow("owner at the bottom right edge") << QPoint(-150, -80);
+}
+
+void SmallDialogsTest::SearchResultOpensCentredAndOnTheScreen()
+{
+    QFETCH(QPoint, fromCorner);
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(QRect(avail.bottomRight() + QPoint(1, 1) + fromCorner, QSize(400, 300)));
+    FakeList list;
+    std::unique_ptr<TFormSearchFileResult> w(new TFormSearchFileResult(&owner, list.Target()));
+    const QRect placed = w->frameGeometry();
+    QVERIFY2(avail.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4 off the screen")
+                                                    .arg(placed.x()).arg(placed.y()).arg(placed.width())
+                                                    .arg(placed.height())));
+    if (avail.contains(owner.frameGeometry()))
+        QVERIFY((placed.center() - owner.frameGeometry().center()).manhattanLength() <= 2);
 }
 
 void SmallDialogsTest::SearchResultFreesItselfWhenClosed()

@@ -273,6 +273,8 @@ private slots:
     void japaneseNamesAreDrawnWholeAboveTheCursorLine();
     void cutNamesShowTheirDotsOverASeeThroughBack_data();
     void cutNamesShowTheirDotsOverASeeThroughBack();
+    void cutNamesEndInWholeLettersBeforeTheirDots_data();
+    void cutNamesEndInWholeLettersBeforeTheirDots();
     void lineBreaksInNamesAreShownOnTheNamesOwnLine_data();
     void lineBreaksInNamesAreShownOnTheNamesOwnLine();
     void columnsKeepTheirWidthsAndTheNameTakesTheRest_data();
@@ -1203,6 +1205,61 @@ void FileListViewTest::cutNamesShowTheirDotsOverASeeThroughBack()
     const QImage opaque = v.viewport()->grab().toImage().convertToFormat(glass.format());
     QVERIFY2(glass.copy(dotsCell) == opaque.copy(dotsCell), "letters of the stem show under the dots");
     QVERIFY(glass.copy(nameCell) == opaque.copy(nameCell));
+}
+
+// A cut name ends in whole letters: the letter the dots would cut is left
+// out, over a see-through back as over an opaque one, not drawn in half.
+void FileListViewTest::cutNamesEndInWholeLettersBeforeTheirDots_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("glass");
+    QTest::addRow("stem cut before its extension") << ".txt" << false;
+    QTest::addRow("stem cut before its extension, glass") << ".txt" << true;
+    QTest::addRow("extension wider than the column, glass") << "." + QString(60, u'W') << true;
+}
+
+void FileListViewTest::cutNamesEndInWholeLettersBeforeTheirDots()
+{
+    QFETCH(QString, extension);
+    QFETCH(bool, glass);
+    // Narrow letters before the wide ones move the cut through a letter:
+    // one of the names has its dots fall well inside a "W".
+    QTemporaryDir dir;
+    for (int narrow = 0; narrow < 12; ++narrow)
+        MakeFile(dir.path() + "/" + QString(narrow, u'i') + QString(60, u'W') + extension);
+    TFileListView v;
+    v.resize(300, 400);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.SetPath(dir.path() + "/*");
+    const QFontMetrics fm = v.fontMetrics();
+    const THeaderSection* s = v.NameSection();
+    const int ext = fm.horizontalAdvance(extension + " ");
+    const int dots = (ext <= s->Width ? s->Right() - ext : s->Right()) - fm.horizontalAdvance("...");
+    int row = -1, gapLeft = 0;
+    for (int i = 0; i < v.GetCount() && row < 0; ++i) {
+        const QString name = v.GetFileName(i);
+        const QString text = " " + (ext <= s->Width ? name.left(name.size() - extension.size()) : name);
+        int fit = 0;
+        while (fit < text.size() && fm.horizontalAdvance(text.left(fit + 1)) <= dots - s->Left)
+            ++fit;
+        if (fit == text.size())
+            continue; // not cut (the parent's "..")
+        gapLeft = s->Left + fm.horizontalAdvance(text.left(fit)) + 1;
+        if (dots - 1 - gapLeft >= 3)
+            row = i;
+    }
+    QVERIFY2(row >= 0, "no name is cut in the middle of a letter");
+    const QColor back(0x20, 0x60, 0xA0);
+    v.SetColorBack(glass ? QColor(Qt::transparent) : back);
+    const QImage img = v.viewport()->grab().toImage();
+    const QRect r = v.GetRowRect(row);
+    // Over glass, the colour that shows through below the rows.
+    const QColor seen = glass ? img.pixelColor(img.width() / 2, img.height() - 3) : back;
+    const QRect gap(gapLeft, r.top(), dots - gapLeft, r.height() - TFileListView::kCursorBand);
+    QCOMPARE(InkRows(img, gap, seen).first, -1);
+    // The letters before it are drawn.
+    QVERIFY(InkRows(img, QRect(s->Left, r.top(), gapLeft - s->Left, gap.height()), seen).first >= 0);
 }
 
 // A name may hold characters that end a line. Each is drawn in the log's

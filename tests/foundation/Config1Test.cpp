@@ -297,7 +297,7 @@ TEST_F(Config1Test, ExtRunListIgnoresCaseAndQuotes)
     TConfig1 c(Path());
     QStringList exts;
     c.GetExtRunExt(exts);
-    EXPECT_EQ(exts, QStringList({".bat", ".com", ".exe", ".lnk"}));
+    EXPECT_EQ(exts, QStringList({".bat", ".com", ".desktop", ".exe"}));
     EXPECT_TRUE(exts.contains(".EXE", Qt::CaseInsensitive));
 
     WriteFile(Path(), "[ExtRun]\nExt=.sh; .PY;\".my ext\";.py\n");

@@ -101,7 +101,7 @@ const StringSetter kStringSetters[] = {
     {"Editor", "Param", u"\"$(CUR_PATHFNAME2)\"", &TConfig1::SetEditorParam, &TConfig1::GetEditorParam},
     {"FileViewer", "Path", u"", &TConfig1::SetFileViewerPath, &TConfig1::GetFileViewerPath},
     {"FileViewer", "Param", u"\"$(CUR_PATHFNAME2)\"", &TConfig1::SetFileViewerParam, &TConfig1::GetFileViewerParam},
-    {"ExtRun", "Ext", u".exe;.bat;.com;.lnk", &TConfig1::SetExtRunExt, &TConfig1::GetExtRunExtText},
+    {"ExtRun", "Ext", u".exe;.bat;.com;.desktop", &TConfig1::SetExtRunExt, &TConfig1::GetExtRunExtText},
     {"List", "FontName", u"ＭＳ Ｐゴシック", &TConfig1::SetListFontName, &TConfig1::GetListFontName},
     {"List", "MetaPEFmtExt", u".exe;.dll;.com;.ocx;.msi;.sys;.tlb;.cpl;.acm;.ax;.drv;.iec;.ime;.ocx;.rll;.rs;.scr;.tmp;.tsp;.des;.tsr;.ftp", &TConfig1::SetListMetaPEFmtExt, &TConfig1::GetListMetaPEFmtExt},
     {"GraphicViewer", "SPIPath", u"$(VESK)", &TConfig1::SetGraphicViewerSPIPath, &TConfig1::GetGraphicViewerSPIPath},

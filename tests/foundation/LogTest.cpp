@@ -302,8 +302,9 @@ TEST_F(LogTest, OutsideTextsStayOneVisibleLineAtEveryLevel)
          QStringLiteral("<U+200B>a<U+200C>b<U+200D>c<U+2060>d<U+FEFF>")},
         {"annotation marks", QStringLiteral("\uFFF9a\uFFFAb\uFFFB"), QStringLiteral("<U+FFF9>a<U+FFFA>b<U+FFFB>")},
         {"a text that ends its own line", QStringLiteral("226 done\r\n"), QStringLiteral("226 done")},
-        {"plain text and backslashes kept", QStringLiteral("コピー a\\nb ") + QChar(0x05D0),
-         QStringLiteral("コピー a\\nb ") + QChar(0x05D0)},
+        {"plain text kept, a backslash doubled", QStringLiteral("コピー a\\nb ") + QChar(0x05D0),
+         QStringLiteral("コピー a\\\\nb ") + QChar(0x05D0)},
+        {"backslash before a line break", QStringLiteral("a\\\nb\\"), QStringLiteral("a\\\\\\nb\\\\")},
     };
     Receiver r;
     QStringList buffered;

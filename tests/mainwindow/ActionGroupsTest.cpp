@@ -5,6 +5,7 @@
 #include "commands/CmdFile.h"
 #include "commands/Command.h"
 #include "filelist/FileListView.h"
+#include "filelist/core/ListingSource.h"
 #include "foundation/AppEvents.h"
 #include "foundation/Config1.h"
 #include "foundation/ModalResult.h"
@@ -307,23 +308,45 @@ private slots:
         }
     }
 
-    // Every pair of kinds has at most one row, and every row's pair is
-    // served by the factory it names (the cases above go through them all).
+    // Every kind a pane can show has its one-pane row, and every pair of
+    // kinds has one row or is refused on purpose: a kind added later without
+    // its rows fails here. Each row's pair is served by the factory it names
+    // (the cases above go through them all).
     void tablesHaveOneRowPerKindOrPair()
     {
         using kelnor::ListingKind;
+        // The kinds are the values a pane takes; any other value is refused.
+        std::set<ListingKind> all;
+        for (int value = 0; value < 100; ++value) {
+            try {
+                kelnor::StandardListingTraits(ListingKind(value));
+            } catch (const Exception&) {
+                break;
+            }
+            all.insert(ListingKind(value));
+        }
+        QVERIFY(all.count(ListingKind::Remote));
         std::set<ListingKind> kinds;
         for (const TPaneCommands::OnePaneRow& row : TPaneCommands::OnePaneTable()) {
             QVERIFY(kinds.insert(row.kind).second);
             QVERIFY(row.make != nullptr);
         }
-        QVERIFY((kinds == std::set<ListingKind>{ListingKind::Local, ListingKind::Archive, ListingKind::Remote}));
-        std::set<std::pair<ListingKind, ListingKind>> pairs;
+        QVERIFY(kinds == all);
+        using Pair = std::pair<ListingKind, ListingKind>;
+        const std::set<Pair> refused = {{ListingKind::Local, ListingKind::Archive},
+                                        {ListingKind::Archive, ListingKind::Archive},
+                                        {ListingKind::Archive, ListingKind::Remote},
+                                        {ListingKind::Remote, ListingKind::Archive}};
+        std::set<Pair> pairs;
         for (const TPaneCommands::TwoPaneRow& row : TPaneCommands::TwoPaneTable()) {
             QVERIFY(pairs.insert({row.source, row.dest}).second);
             QVERIFY(row.make != nullptr);
+            QVERIFY(!refused.count({row.source, row.dest}));
         }
-        QCOMPARE(pairs.size(), size_t(5));
+        for (ListingKind source : all)
+            for (ListingKind dest : all)
+                QVERIFY2(pairs.count({source, dest}) + refused.count({source, dest}) == 1,
+                         qPrintable(QStringLiteral("no row and no refusal for %1 to %2").arg(int(source)).arg(int(dest))));
     }
 
     void backendForOnePane()
@@ -637,6 +660,54 @@ private slots:
         host_->Run("ActionSync");
         QCOMPARE(host_->right.FileList->GetPath(), Left() + QStringLiteral("/*"));
         QVERIFY2(host_->Shown.isEmpty(), qPrintable(host_->Shown.join(u'|')));
+    }
+
+    // Enter on one of the program's own shortcuts runs it by association
+    // instead of showing its text.
+    void openRunsAShortcutInsteadOfShowingIt()
+    {
+        TNavigationActions navigation(*host_);
+        navigation.Connect();
+        QStringList ran;
+        for (const char* name : {"ActionExtRun", "ActionFileViewer"})
+            host_->Handle(name, [&ran, name](TVeskAction*) { ran << QString::fromLatin1(name); });
+        MakeFile(Left() + QStringLiteral("/home.desktop"));
+        TFileListView* view = host_->left.FileList;
+        view->Refresh();
+        view->SetCursor(IndexOf(view, QStringLiteral("home.desktop")));
+        host_->Run("ActionOpen");
+        QCOMPARE(ran, QStringList{QStringLiteral("ActionExtRun")});
+    }
+
+    // Enter on a file moves the cursor to the next row only once the viewer
+    // started: after one that could not, the user may retry the same file.
+    void openMovesTheCursorOnOnlyAfterTheViewerStarted_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<int>("moved");
+        QTest::newRow("viewer started") << true << 1;
+        QTest::newRow("viewer could not start") << false << 0;
+    }
+    void openMovesTheCursorOnOnlyAfterTheViewerStarted()
+    {
+        QFETCH(bool, starts);
+        QFETCH(int, moved);
+        TNavigationActions navigation(*host_);
+        navigation.Connect();
+        TFileListView* view = host_->left.FileList;
+        host_->Handle("ActionFileViewer", [&](TVeskAction*) {
+            if (!starts)
+                throw Exception(QStringLiteral("viewer: not found"));
+        });
+        host_->Handle("ActionDownCur", [view](TVeskAction*) { view->SetCursor(view->Cursor() + 1); });
+        MakeFile(Left() + QStringLiteral("/z.txt")); // a row below
+        view->SetSorted(kelnor::fstNameSmall);
+        view->Refresh();
+        const int at = IndexOf(view, QStringLiteral("a.txt"));
+        view->SetCursor(at);
+        host_->Run("ActionOpen");
+        QCOMPARE(view->Cursor(), at + moved);
+        QCOMPARE(host_->Shown, starts ? QStringList() : QStringList{QStringLiteral("viewer: not found")});
     }
 };
 

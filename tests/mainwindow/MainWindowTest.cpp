@@ -669,6 +669,29 @@ private slots:
         QCOMPARE(w->FuncButtons[0]->text(), QStringLiteral("ダイレクト入力"));
     }
 
+    // Shift let go while a question opened by Shift+key is up: a window
+    // blocked by the question gets no key events at all, yet the bar leaves
+    // its Shift row while the question is still open.
+    void functionKeyBarLeavesTheShiftRowWhileAShiftQuestionIsUp()
+    {
+        auto w = Start();
+        Qt::KeyboardModifiers mods = Qt::ShiftModifier;
+        w->KeyboardState = [&] { return mods; };
+        w->Action("ActionFuncButton")->trigger();
+        QCOMPARE(w->FuncButtons[0]->text(), QStringLiteral("ダイレクト入力"));
+        bool followed = false;
+        questions_.WhileShown = [&] {
+            QDialog question(w.get());
+            question.setModal(true);
+            question.show();
+            mods = Qt::NoModifier;
+            followed = QTest::qWaitFor([&] { return w->FuncButtons[0]->text() == QStringLiteral("ヘルプ"); }, 3000);
+        };
+        w->Action("ActionCmdLineOption")->trigger();
+        questions_.WhileShown = nullptr;
+        QVERIFY(followed);
+    }
+
     // Keys never do nothing in silence: every action has a handler, and one
     // whose window or program is not built yet says "未サポートです".
     void everyActionIsHandledOrSaysNotSupported()

@@ -33,6 +33,7 @@ public:
                 handler(a);
             } catch (const Exception& e) {
                 Shown << e.Message();
+                a->MarkFailed();
             }
         });
     }

@@ -18,6 +18,8 @@
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/VeskAction.h"
 #include "mainwindow/ViewerActions.h"
+#include "commands/Command.h"
+#include "platform/DesktopEntry.h"
 #include "platform/Exception.h"
 #include "tests/dialogs/DialogTestUtil.h"
 #include "tests/dialogs/ModalPlacement.h"
@@ -96,7 +98,13 @@ public:
         active = &left;
         other = &right;
     }
-    std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList*) override { throw Exception(QStringLiteral("未サポートです")); }
+    std::shared_ptr<TCommand> GetPaneCommand(TFrameFileList*) override
+    {
+        if (!Backend)
+            throw Exception(QStringLiteral("未サポートです"));
+        return Backend;
+    }
+    std::shared_ptr<TCommand> Backend; // the pane's backend, when set
     std::shared_ptr<TCommand> GetTwoPaneCommand(TFrameFileList*, TFrameFileList*) override
     {
         throw Exception(QStringLiteral("未サポートです"));
@@ -129,6 +137,22 @@ void WriteFile(const QString& path, const QByteArray& bytes = "x")
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+// A backend whose local copies come out as its entries are stored: read-only.
+class ReadOnlyCopies : public TCommand {
+public:
+    explicit ReadOnlyCopies(QString folder) : TCommand(nullptr, QEvent::User), folder_(std::move(folder)) {}
+    QString GetLocalCopy(bool, const QString& path) override
+    {
+        const QString copy = folder_ + u'/' + QFileInfo(path).fileName();
+        WriteFile(copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        return copy;
+    }
+
+private:
+    QString folder_;
+};
 
 // XDG folders of the test's own, so the desktop's real associations play no part.
 struct XdgScope {
@@ -197,9 +221,12 @@ private slots:
     void init();
     void cleanup();
     void EditorStartsTheSettingWithTheCursorFileAsOneArgument();
+    void LocalCopyForTheEditorIsWritable();
     void EmptyEditorSettingUsesTheDesktopsTextApplication();
     void FailedStartIsReported();
     void ExtRunAsksFirstAndCancelStartsNothing();
+    void ExtRunOpensWhatAShortcutPointsTo_data();
+    void ExtRunOpensWhatAShortcutPointsTo();
     void FileManagerOpensThePanesFolderAndSaysWhyItCannot();
     void TerminalStartsInThePanesFolder_data();
     void TerminalStartsInThePanesFolder();
@@ -301,6 +328,23 @@ void ViewerActionsTest::EditorStartsTheSettingWithTheCursorFileAsOneArgument()
     QVERIFY(host_->Shown.isEmpty());
 }
 
+// An entry of an archive or a server pane reaches the editor as a copy the
+// editor can save, whatever mode the entry was stored with.
+void ViewerActionsTest::LocalCopyForTheEditorIsWritable()
+{
+    WriteFile(dir_->filePath(QStringLiteral("vesk2.ini")),
+              "[Editor]\r\nPath=/opt/ed/bin/edit\r\nParam=\"$(CUR_PATHFNAME2)\"\r\n");
+    SetConfig1(std::make_unique<TConfig1>(dir_->filePath(QStringLiteral("vesk2.ini"))));
+    QVERIFY(QDir().mkpath(dir_->filePath(QStringLiteral("copies"))));
+    host_->Backend = std::make_shared<ReadOnlyCopies>(dir_->filePath(QStringLiteral("copies")));
+    host_->left.FileList->SetCursor(Index(QStringLiteral("a b.txt")));
+    host_->left.FileList->SetPaneKind(kelnor::ListingKind::Archive);
+    host_->Run("ActionEditor");
+    const QString copy = dir_->filePath(QStringLiteral("copies/a b.txt"));
+    QCOMPARE(host_->Started, (QList<Start>{{"/opt/ed/bin/edit", {copy}, ""}}));
+    QVERIFY(QFileInfo(copy).permissions() & QFile::WriteOwner);
+}
+
 void ViewerActionsTest::EmptyEditorSettingUsesTheDesktopsTextApplication()
 {
     xdg_->App(QStringLiteral("texted.desktop"), "texted --new-window %F", "text/plain");
@@ -330,6 +374,41 @@ void ViewerActionsTest::ExtRunAsksFirstAndCancelStartsNothing()
     host_->Run("ActionExtRun");
     QCOMPARE(host_->Started,
              (QList<Start>{{"xdg-open", {file}, host_->left.FileList->GetFolder()}}));
+}
+
+// The program's own shortcuts open what they point to, not the shortcut's
+// text; another desktop file is opened as any file is.
+void ViewerActionsTest::ExtRunOpensWhatAShortcutPointsTo_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // the shortcut's; null: no shortcut of ours
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");      // "@": the folder's path
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("to a file") << QStringList() << "xdg-open" << QStringList{"file://@/a%20b.txt"} << "";
+    QTest::newRow("to a program with arguments")
+        << QStringList{"--open", "x y"} << "@/a b.txt" << QStringList{"--open", "x y"} << "/srv";
+    QTest::newRow("no shortcut") << QStringList{"null"} << "xdg-open" << QStringList{"@/menu.desktop"} << "";
+}
+
+void ViewerActionsTest::ExtRunOpensWhatAShortcutPointsTo()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(QString, folder);
+    const QString files = dir_->filePath(QStringLiteral("files"));
+    const QString link = files + QStringLiteral("/menu.desktop");
+    if (arguments == QStringList{"null"})
+        WriteFile(link, "[Desktop Entry]\nType=Directory\nName=menu\n");
+    else
+        platform::WriteDesktopEntry(link, files + QStringLiteral("/a b.txt"), arguments, QStringLiteral("/srv"));
+    host_->left.FileList->Refresh();
+    host_->left.FileList->SetCursor(Index(QStringLiteral("menu.desktop")));
+    host_->Run("ActionExtRun");
+    program.replace(u'@', files);
+    args.replaceInStrings(QStringLiteral("@"), files);
+    QCOMPARE(host_->Started, (QList<Start>{{program, args, folder.isEmpty() ? files : folder}}));
+    QVERIFY2(host_->Shown.isEmpty(), qPrintable(host_->Shown.join(u'|')));
 }
 
 void ViewerActionsTest::FileManagerOpensThePanesFolderAndSaysWhyItCannot()

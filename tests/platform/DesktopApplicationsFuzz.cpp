@@ -1,5 +1,5 @@
-// libFuzzer target: a desktop file's text through the entry reader and its
-// Exec line through the field-code expansion.
+// libFuzzer target: a desktop file's text through the entry and link readers
+// and its Exec line through the field-code expansion.
 #include "platform/DesktopApplications.h"
 
 #include <cstdint>
@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         app = platform::DesktopApplication{};
         app->Exec = QString::fromUtf8(text);
     }
+    platform::ParseDesktopLinkUrl(text);
     platform::ExpandDesktopExec(*app, {});
     platform::ExpandDesktopExec(*app, {QStringLiteral("/a"), QStringLiteral("/b c")});
     return 0;

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -50,12 +51,18 @@ inline bool NoLongerAFolder(int err)
 // walkers. A Place is where a search stands (a folder, or a source and
 // destination pair). Ops supplies the searches (Open, Next, Close, Save),
 // Child(place, name) for an entry's place, and the hooks Enter (true goes
-// in), File (given the folder's place and the file's name) and Leave. A
-// folder that cannot be listed fails the walk with its listing's error
-// (which names it), so no operation takes a folder it never saw inside for
-// done; it is passed over (not entered, no Leave) only when it is no longer
-// a folder (NoLongerAFolder) or where PassOverUnlisted() says so. Any
-// exception closes every open search and goes on up.
+// in), File (given the folder's place and the file's name), Leave and
+// Unlisted(place, error). A folder below the walked one whose listing fails
+// (it cannot be opened, or its listing ends with an error, which names it)
+// goes to Unlisted: true passes the rest of it over and the walk goes on,
+// with Leave called for it as for an empty folder, so the hooks' own
+// bookkeeping stays paired (Unlisted must see to it that Leave takes nothing
+// away for a folder it never saw inside); false fails the walk with that
+// error. A folder that is no longer a folder (NoLongerAFolder) at its
+// opening, or any that cannot be opened where PassOverUnlisted() says so, is
+// passed over without Unlisted and without Leave. The walked folder's own
+// listing failures fail the walk. Any exception closes every open search and
+// goes on up.
 template <typename SearchRec, typename Place, typename Ops>
 void WalkInside(Place folder, Ops& ops)
 {
@@ -76,16 +83,23 @@ void WalkInside(Place folder, Ops& ops)
                         ops.Save(rec);
                         SearchRec childRec{};
                         bool listed = true;
+                        bool passedOver = false;
                         try {
                             ops.Open(child, childRec);
                         } catch (const OsError& e) {
-                            if (!ops.PassOverUnlisted() && !NoLongerAFolder(e.Errno()))
-                                throw;
                             listed = false;
-                        } catch (const Exception&) {
-                            if (!ops.PassOverUnlisted())
-                                throw;
+                            if (!ops.PassOverUnlisted() && !NoLongerAFolder(e.Errno())) {
+                                if (!ops.Unlisted(child, e))
+                                    throw;
+                                passedOver = true;
+                            }
+                        } catch (const Exception& e) {
                             listed = false;
+                            if (!ops.PassOverUnlisted()) {
+                                if (!ops.Unlisted(child, e))
+                                    throw;
+                                passedOver = true;
+                            }
                         }
                         if (listed) {
                             stack.push_back(Saved{std::move(rec), std::move(current)});
@@ -93,12 +107,25 @@ void WalkInside(Place folder, Ops& ops)
                             current = std::move(child);
                             continue;
                         }
+                        if (passedOver)
+                            ops.Leave(rec.FindData, child);
                     }
                 }
             } else {
                 ops.File(rec.FindData, current, rec.Name);
             }
-            while (!ops.Next(rec)) {
+            for (;;) {
+                bool more = false;
+                try {
+                    more = ops.Next(rec);
+                } catch (const Exception& e) {
+                    // Below the walked folder: what was listed is done, the
+                    // rest is passed over.
+                    if (stack.empty() || !ops.Unlisted(current, e))
+                        throw;
+                }
+                if (more)
+                    break;
                 ops.Close(rec);
                 if (stack.empty())
                     return;
@@ -167,6 +194,10 @@ protected:
     virtual bool OnEnterDir(const FindDataT& find, const QString& path) = 0;
     // After a folder's contents; path is the folder's own.
     virtual void OnLeaveDir(const FindDataT& find, const QString& path) = 0;
+    // A folder below a walked one whose listing failed with error (which
+    // names it). True passes it over and the walk goes on (OnLeaveDir then
+    // follows as for an empty folder); false, the default, fails the walk.
+    virtual bool OnUnlisted(const QString& /*folder*/, const std::exception& /*error*/) { return false; }
     virtual void OnFinish() {}
 };
 
@@ -204,6 +235,7 @@ void TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
         void Close(SearchRec& rec) { W->FindClose(rec); }
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
         bool PassOverUnlisted() const { return W->PassOverUnlisted; }
+        bool Unlisted(const QString& f, const std::exception& e) { return W->OnUnlisted(f, e); }
         QString Child(const QString& f, const QString& name) { return CombinePath(f, name, W->Delimiter); }
         bool Enter(const FindDataT& find, const QString& path) { return W->OnEnterDir(find, path); }
         void File(const FindDataT& find, const QString& f, const QString& name)

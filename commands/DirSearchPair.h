@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,8 @@ public:
     const QChar DstDelimiter;
 
 protected:
-    // A walk that reports unlistable folders itself and goes on sets this.
+    // A walk that reports unlistable folders itself and goes on sets this:
+    // they are then passed over at their opening, without OnUnlisted.
     bool PassOverUnlisted = false;
 
     // False refuses a top-level source folder.
@@ -54,6 +56,10 @@ protected:
     virtual void OnFile(const FindDataT& find, QString& source, QString& destination) = 0;
     virtual bool OnEnterDir(const FindDataT& find, QString& source, QString& destination) = 0;
     virtual void OnLeaveDir(const FindDataT& find, QString& source) = 0;
+    // A source folder below a walked one whose listing failed with error
+    // (which names it), as TDirSearch::OnUnlisted: true passes it over and
+    // OnLeaveDir follows as for an empty folder; false fails the walk.
+    virtual bool OnUnlisted(const QString& /*source*/, const std::exception& /*error*/) { return false; }
     virtual void OnFinish() {}
 };
 
@@ -106,6 +112,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
         void Close(SearchRec& rec) { W->FindClose(rec); }
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
         bool PassOverUnlisted() const { return W->PassOverUnlisted; }
+        bool Unlisted(const Place& p, const std::exception& e) { return W->OnUnlisted(p.Source, e); }
         Place Child(const Place& p, const QString& name)
         {
             return Place{CombinePath(p.Source, name, W->SrcDelimiter),

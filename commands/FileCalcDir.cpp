@@ -132,3 +132,8 @@ void TDirCalc::OnLeaveDir(const platform::FindData&, const QString& path)
     }
     Thread->AddDoneSize(1);
 }
+
+bool TDirCalc::OnUnlisted(const QString& path, const std::exception& e)
+{
+    return PassOverUnlistedFolder(*Thread, path, e);
+}

@@ -221,3 +221,10 @@ void TDirCopy::OnLeaveDir(const platform::FindData& find, QString&)
     Entered.Leave(*Thread, find);
     Thread->AddDoneSize(1);
 }
+
+bool TDirCopy::OnUnlisted(const QString& source, const std::exception& e)
+{
+    // Its files already written are settled first, for the log's order.
+    Copies.Finish();
+    return PassOverUnlistedFolder(*Thread, source, e);
+}

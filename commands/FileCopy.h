@@ -85,6 +85,7 @@ protected:
     void OnFile(const platform::FindData& find, QString& source, QString& destination) override;
     bool OnEnterDir(const platform::FindData& find, QString& source, QString& destination) override;
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
+    bool OnUnlisted(const QString& source, const std::exception& e) override;
     void OnFinish() override { Copies.Finish(); }
 
 private:

@@ -81,3 +81,10 @@ void TDirDelete::OnLeaveDir(const platform::FindData& find, const QString& path)
         Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer);
     Thread->AddDoneSize(1);
 }
+
+bool TDirDelete::OnUnlisted(const QString& path, const std::exception& e)
+{
+    // Never removed: what is inside was not seen.
+    Kept.Mark(path);
+    return PassOverUnlistedFolder(*Thread, path, e);
+}

@@ -49,6 +49,7 @@ protected:
     void OnFile(const platform::FindData& find, const QString& path) override;
     bool OnEnterDir(const platform::FindData& find, const QString& path) override;
     void OnLeaveDir(const platform::FindData& find, const QString& path) override;
+    bool OnUnlisted(const QString& path, const std::exception& e) override;
 
 private:
     const bool Recycle;

@@ -126,3 +126,8 @@ void TDirModifyAll::RunRenames()
     RenameFrom.clear();
     RenameTo.clear();
 }
+
+bool TDirModifyAll::OnUnlisted(const QString& path, const std::exception& e)
+{
+    return PassOverUnlistedFolder(*Thread, path, e);
+}

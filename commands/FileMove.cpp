@@ -95,3 +95,10 @@ void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
         Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer);
     Thread->AddDoneSize(1);
 }
+
+bool TDirMove::OnUnlisted(const QString& source, const std::exception& e)
+{
+    // Never removed: what is inside was not seen, let alone moved.
+    Kept.Mark(source);
+    return PassOverUnlistedFolder(*Thread, source, e);
+}

@@ -138,3 +138,8 @@ void TDirSearchFile::OnLeaveDir(const platform::FindData&, const QString&)
     CheckWorkerStop(*Thread);
     Thread->AddDoneSize(1);
 }
+
+bool TDirSearchFile::OnUnlisted(const QString& path, const std::exception& e)
+{
+    return PassOverUnlistedFolder(*Thread, path, e);
+}

@@ -24,6 +24,13 @@ void KeptFolders::MarkParentOf(const QString& path)
         KeepDirs.append(parent);
 }
 
+void KeptFolders::Mark(const QString& folder)
+{
+    const QString key = FolderKey(folder);
+    if (KeepDirs.isEmpty() || KeepDirs.last() != key)
+        KeepDirs.append(key);
+}
+
 bool KeptFolders::TakeIfKept(const QString& folder)
 {
     const QString key = FolderKey(folder);

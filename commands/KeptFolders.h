@@ -10,6 +10,8 @@ class KeptFolders {
 public:
     // The folder holding path stays.
     void MarkParentOf(const QString& path);
+    // The folder itself stays (one whose contents could not be seen).
+    void Mark(const QString& folder);
     // The filter's verdict on the entry at path, passed on; an entry the
     // filter leaves behind keeps its folder (MarkParentOf).
     bool Passes(bool passes, const QString& path)

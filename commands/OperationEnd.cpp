@@ -53,3 +53,18 @@ void TWalkOperationThread::RunWalk(const EndNotification& notify, quintptr panes
     EndOperation();
     notify.Post(panes);
 }
+
+void LogListFailure(TLog1* log, const QString& folder, const std::exception& e)
+{
+    if (!log)
+        return;
+    log->BeginItem(QStringLiteral("List"), folder);
+    log->FailException(e);
+}
+
+bool PassOverUnlistedFolder(TFileOperationThread& worker, const QString& folder, const std::exception& e)
+{
+    LogListFailure(worker.Log.get(), folder, e);
+    worker.Succeeded = false;
+    return true;
+}

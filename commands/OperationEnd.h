@@ -18,6 +18,14 @@ class QObject;
 // as "予期せぬエラー 推測エラー内容「<system message of errno>」".
 void FailOperation(TFileOperationThread& worker, std::exception_ptr error);
 
+// A folder below a walked one that could not be listed: a failed "List"
+// item naming it, with the listing's error (nothing without a log).
+void LogListFailure(TLog1* log, const QString& folder, const std::exception& e);
+// The local walkers' OnUnlisted: logs the folder as LogListFailure does on
+// the worker's log and marks the operation failed; true, so the walk passes
+// the folder over and goes on.
+bool PassOverUnlistedFolder(TFileOperationThread& worker, const QString& folder, const std::exception& e);
+
 // Where a worker reports its end: taken from its context when it is built,
 // posted from the worker thread when it ends.
 struct EndNotification {

@@ -2,6 +2,7 @@
 
 #include "commands/FileCalcDir.h"
 #include "commands/FileOperationThread.h"
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
@@ -27,13 +28,6 @@ void TSearchRecFtp::Load()
     FindData = Items->at(static_cast<size_t>(Index));
     Name = FindData.FileName;
     Attr = FindData.ItemType == ditDirectory ? std::uint32_t(platform::FILE_ATTRIBUTE_DIRECTORY) : 0u;
-}
-
-void ftpsearch::LogListFailure(TLog1* log, const QString& folder, const std::exception& e)
-{
-    if (!log) return;
-    log->BeginItem(QStringLiteral("List"), folder);
-    log->FailException(e);
 }
 
 TDirSearchFtp::TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder)
@@ -89,7 +83,7 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
             WithoutTrailingSlash(CombinePath(folder, QStringLiteral(".."), u'/')) == WithoutTrailingSlash(Folder);
         if (!selected) {
             ++listFailures_;
-            ftpsearch::LogListFailure(Log, folder, e);
+            LogListFailure(Log, folder, e);
         }
         throw;
     }

@@ -47,9 +47,6 @@ namespace ftpsearch {
 // empty listing gives one "." entry, which every walk passes over. Throws
 // the connection's errors.
 void ListFolder(TFtpEx* connection, const QString& folder, TSearchRecFtp& rec);
-// A folder below the selection that could not be listed: a failed "List"
-// item, so the operation can report it.
-void LogListFailure(TLog1* log, const QString& folder, const std::exception& e);
 } // namespace ftpsearch
 
 class TDirSearchFtp : public TDirSearch<TSearchRecFtp, FtpListItem> {

@@ -1,5 +1,6 @@
 #include "ftp/DirSearchFtpPair.h"
 
+#include "commands/OperationEnd.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
@@ -38,7 +39,7 @@ void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& re
     } catch (const std::exception& e) {
         if (folder != top_) {
             ++listFailures_;
-            ftpsearch::LogListFailure(Log, folder, e);
+            LogListFailure(Log, folder, e);
         }
         throw;
     }
@@ -69,7 +70,7 @@ void TDirSearchWinToUnix::FindFirstInDir(const QString& folder, TSearchRecWin& r
     } catch (const std::exception& e) {
         if (folder != top_) {
             ++listFailures_;
-            ftpsearch::LogListFailure(ListLog, folder, e);
+            LogListFailure(ListLog, folder, e);
         }
         throw;
     }

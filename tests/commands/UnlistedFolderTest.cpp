@@ -1,8 +1,8 @@
 // A folder inside the tree that cannot be listed fails every walking
-// operation with a message that names it, and nothing is taken for done that
-// the walk never saw.
+// operation with a message that names it, the walk goes on past it, and
+// nothing is taken for done that the walk never saw.
+#include "ResultFixture.h"
 #include "UnlistableFolder.h"
-#include "WorkerFixture.h"
 #include "commands/DirSearch.h"
 #include "commands/FileCalcDir.h"
 #include "commands/FileCopy.h"
@@ -14,6 +14,7 @@
 #include "platform/FileTime.h"
 #include "tests/platform/TmpfsMount.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +23,7 @@ using namespace tree;
 
 namespace {
 
-using UnlistedFolderTest = WorkerTest;
+using UnlistedFolderTest = ResultTest;
 
 struct WalkerCase {
     const char* name;
@@ -30,7 +31,19 @@ struct WalkerCase {
     std::function<std::unique_ptr<TFileOperationThread>(const QString& source, const QString& target)> make;
     // What must still be there after the failure (relative to the source).
     QStringList keptInSource;
+    // Whether the walk went on to the file "z" after the folder, as the
+    // operation takes it (source, target, the search hits, the size table).
+    std::function<bool(const QString& source, const QString& target, const QString& hits, const QStringList& table)>
+        tookZ;
 };
+
+const std::uint64_t kTouchedTime = platform::kUnixEpochFileTime + 1000000000ULL * 10000000ULL;
+
+std::uint64_t WriteTime(const QString& path)
+{
+    platform::FindData fd;
+    return platform::GetFindData(path, fd) ? fd.LastWriteTime : 0;
+}
 
 ModifyAllSettings TouchEverything()
 {
@@ -39,7 +52,7 @@ ModifyAllSettings TouchEverything()
     s.ExecFile = true;
     s.ExecDir = true;
     s.ChangeDateTime = true;
-    s.LastWriteTime = platform::kUnixEpochFileTime + 1000000000ULL * 10000000ULL;
+    s.LastWriteTime = kTouchedTime;
     return s;
 }
 
@@ -53,27 +66,54 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
          [](const QString& s, const QString& t) {
              return std::make_unique<TFileMove>(QStringList{s}, QStringList{t}, nullptr, nullptr, mr::Cancel);
          },
-         {"", "locked"}},
+         {"", "locked"},
+         [](const QString& s, const QString& t, const QString&, const QStringList&) {
+             return Read(t + "/z") == "z" && !Exists(s + "/z");
+         }},
         {"copy", false,
          [](const QString& s, const QString& t) {
              return std::make_unique<TFileCopy>(QStringList{s}, QStringList{t}, nullptr, nullptr, mr::Cancel);
          },
-         {"", "locked"}},
+         {"", "locked"},
+         [](const QString& s, const QString& t, const QString&, const QStringList&) {
+             return Read(t + "/z") == "z" && Read(s + "/z") == "z";
+         }},
         {"delete", false,
          [](const QString& s, const QString&) {
              return std::make_unique<TFileDelete>(QStringList{s}, nullptr, nullptr, mr::Cancel, false);
          },
-         {"", "locked"}},
+         {"", "locked"},
+         [](const QString& s, const QString&, const QString&, const QStringList&) {
+             return !Exists(s + "/z");
+         }},
         {"size", false,
-         [](const QString& s, const QString&) { return std::make_unique<TFileCalcDir>(QStringList{s}); }, {}},
+         [](const QString& s, const QString&) { return std::make_unique<TFileCalcDir>(QStringList{s}); },
+         {},
+         [](const QString& s, const QString&, const QString&, const QStringList& table) {
+             // "a" and "z", and the folder itself with nothing counted in it.
+             return table.contains(TDirCalc::Row(s.section(u'/', -1), SizeCount{2, 1, 2}));
+         }},
         {"search", false,
-         [](const QString& s, const QString&) { return std::make_unique<TFileSearch>(QStringList{s}, nullptr); },
-         {}},
+         [](const QString& s, const QString&) {
+             static const FindCriteria everything = [] {
+                 FindCriteria c;
+                 c.FilePattern = QStringLiteral("*");
+                 return c;
+             }();
+             return std::make_unique<TFileSearch>(QStringList{s}, &everything);
+         },
+         {},
+         [](const QString& s, const QString&, const QString& hits, const QStringList&) {
+             return hits.split(QStringLiteral("\r\n")).contains(s + "/z");
+         }},
         {"bulk modify", false,
          [](const QString& s, const QString&) {
              return std::make_unique<TFileModifyAll>(QStringList{s}, TouchEverything(), ModifyAllParams{});
          },
-         {}},
+         {},
+         [](const QString& s, const QString&, const QString&, const QStringList&) {
+             return WriteTime(s + "/z") == kTouchedTime;
+         }},
     };
     // Nothing can be listed; or the names can be read but no entry reached
     // (a folder without its search bit), which once passed for empty.
@@ -102,6 +142,8 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
             File(source + "/locked/inner", "inner");
             File(source + "/z", "z");
             const qsizetype from = log.Lines().size();
+            const qsizetype tableFrom = results.Entries().size();
+            window.Results.clear();
             {
                 UnlistableFolder locked(source + "/locked", mode);
                 UNLISTABLE_OR_SKIP(locked);
@@ -120,6 +162,9 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
             for (const QString& kept : c.keptInSource)
                 EXPECT_TRUE(Exists(kept.isEmpty() ? source : source + "/" + kept)) << kept.toStdString();
             EXPECT_EQ(Read(source + "/locked/inner"), "inner");
+            const QString hits = window.Results.empty() ? QString() : window.Results.back().Hits;
+            EXPECT_TRUE(c.tookZ(source, target, hits, results.Entries().mid(tableFrom)))
+                << lines.join('\n').toStdString();
         }
     }
 }

@@ -187,11 +187,13 @@ TEST_F(ParallelCopy, StopInTheMiddleKeepsExactlyTheLoggedFilesEachWhole)
     ExpectExactlyTheseWhole(P("D"), P("S"), copied);
 }
 
-TEST_F(ParallelCopy, AFaultInTheMiddleLeavesExactlyTheFilesBeforeIt)
+TEST_F(ParallelCopy, AFaultInTheMiddleLeavesExactlyTheFilesItReached)
 {
     struct Case {
         const char* name;
         const char* faulty; // below S
+        // An unreadable file stops the copy; an unlistable folder is passed
+        // over and the copy goes on with everything after it.
         bool folder;
     };
     const Case cases[] = {
@@ -221,12 +223,16 @@ TEST_F(ParallelCopy, AFaultInTheMiddleLeavesExactlyTheFilesBeforeIt)
             EXPECT_FALSE(w.Succeeded);
         }
         const QStringList lines = log.Lines().mid(from);
-        EXPECT_TRUE(lines.contains("Copy 中止"));
+        EXPECT_EQ(lines.contains("Copy 中止"), !c.folder);
         const QString failure = lines.filter(" 失敗").value(0);
         EXPECT_TRUE(failure.contains(c.folder ? faulty : stop.mid(10) + " .... 失敗: " + faulty)) << failure.toStdString();
-        const QStringList before = FilesBefore(order, stop);
-        EXPECT_EQ(FilesOf(LoggedItems(" 成功", from)), before);
-        ExpectExactlyTheseWhole(P("D"), P("S"), before);
+        QStringList reached = FilesBefore(order, stop);
+        if (c.folder) {
+            reached = FilesOf(order);
+            reached.removeAll(QStringLiteral("CopyFile: inner"));
+        }
+        EXPECT_EQ(FilesOf(LoggedItems(" 成功", from)), reached);
+        ExpectExactlyTheseWhole(P("D"), P("S"), reached);
     }
 }
 

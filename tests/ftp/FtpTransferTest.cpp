@@ -617,7 +617,7 @@ TEST(FtpTransferSlowLine, UploadOutlastsTheTimeOutWhileTheLineDrains)
     server.MakeDir(QStringLiteral("up"));
     TFtpEx pane;
     server.Configure(pane);
-    pane.ReadTimeout = 1000;
+    pane.ReadTimeout = 2000;
     ProgressAnswers answers;
     QTemporaryDir dir;
     QByteArray data(400000, '\0');

@@ -254,6 +254,16 @@ private:
     FakeQuestions questions_;
     QObject logTarget_;
     std::unique_ptr<TLog> log_;
+    // The host's cursor action moves the real list and reports the rows.
+    void MoveRealCursorOnDown()
+    {
+        host_->Handle("ActionDownCur", [this](TVeskAction* a) {
+            TFileListView* v = host_->left.FileList;
+            const int before = v->Cursor();
+            v->SetCursor(before + 1);
+            a->Tag = v->Cursor() - before;
+        });
+    }
     QString LogText()
     {
         QStringList lines;
@@ -548,13 +558,7 @@ void ViewerActionsTest::PictureViewerOpensAndStepsInTheSameWindow()
     }
     host_->left.FileList->Refresh();
     host_->left.FileList->SetCursor(Index(QStringLiteral("p1.png")));
-    // The cursor actions of the host move the real list and report the rows.
-    host_->Handle("ActionDownCur", [this](TVeskAction* a) {
-        TFileListView* v = host_->left.FileList;
-        const int before = v->Cursor();
-        v->SetCursor(before + 1);
-        a->Tag = v->Cursor() - before;
-    });
+    MoveRealCursorOnDown();
     host_->Run("ActionGraphicViewer");
     QList<TFormGraphicViewer*> open;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -598,12 +602,7 @@ void ViewerActionsTest::SlideShowStopsAtAPictureThatDoesNotLoad()
     Config1()->SetGraphicViewerSlideShowType(2); // the next picture at every step
     host_->left.FileList->Refresh();
     host_->left.FileList->SetCursor(Index(QStringLiteral("p1.png")));
-    host_->Handle("ActionDownCur", [this](TVeskAction* a) {
-        TFileListView* v = host_->left.FileList;
-        const int before = v->Cursor();
-        v->SetCursor(before + 1);
-        a->Tag = v->Cursor() - before;
-    });
+    MoveRealCursorOnDown();
     host_->Run("ActionGraphicViewer");
     QPointer<TFormGraphicViewer> viewer;
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -15,7 +15,36 @@ ConflictDecision Decide(ConflictAction action, RememberedChoice choice, const QS
     return ConflictDecision{action, choice, destination, logText};
 }
 
+// How a source value compares with a destination value, or which side
+// nobody knows.
+template <typename T>
+QString Compare(T source, T dest, T unknown, const QString& sourceWins, const QString& destWins)
+{
+    if (source == unknown && dest == unknown)
+        return QStringLiteral("元・先とも不明");
+    if (dest == unknown)
+        return QStringLiteral("コピー先が不明");
+    if (source == unknown)
+        return QStringLiteral("コピー元が不明");
+    if (source > dest)
+        return sourceWins;
+    if (source < dest)
+        return destWins;
+    return QStringLiteral("元 = 先");
+}
+
 } // namespace
+
+QStringList CopyConflictInfo(const platform::FindData& source, const platform::FindData& dest)
+{
+    return {QStringLiteral("コピー元:\t") + source.Name, QStringLiteral("コピー先:\t") + dest.Name,
+            QStringLiteral("サイズ:\t")
+                + Compare(source.Size, dest.Size, UnknownFileSize, QStringLiteral("コピー元が大きい > 先"),
+                          QStringLiteral("元 < コピー先が大きい")),
+            QStringLiteral("日時:\t")
+                + Compare(source.LastWriteTime, dest.LastWriteTime, UnknownFileTime,
+                          QStringLiteral("コピー元が新しい > 先"), QStringLiteral("元 < コピー先が新しい"))};
+}
 
 ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const platform::FindData& destFind,
                                      const QString& destination, RememberedChoice choice, OperationAsker& asker,

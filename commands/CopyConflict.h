@@ -15,6 +15,8 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <functional>
 
 class TLog1;
@@ -70,6 +72,15 @@ struct ConflictDecision {
 // it asks even after yes to all, and keeps the destination when the answer
 // is "newer" again.
 inline constexpr FILETIME64 UnknownFileTime = 0;
+// A size nobody knows (a remote name the server tells nothing of, or a file
+// that only its time was had for). Never compared with another size.
+inline constexpr std::uint64_t UnknownFileSize = UINT64_MAX;
+
+// The information of the conflict question, a line each: "コピー元:\t" and
+// "コピー先:\t" with the names, then "サイズ:\t" and "日時:\t" with how the
+// sizes and the last-write times compare. A side nobody knows
+// (UnknownFileSize, UnknownFileTime) is said to be unknown, not compared.
+QStringList CopyConflictInfo(const platform::FindData& source, const platform::FindData& dest);
 
 // One existing destination. A rename gives LookAgain with the destination
 // renamed (a name that is not a plain name leaves it as it was).

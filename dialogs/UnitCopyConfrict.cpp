@@ -1,5 +1,6 @@
 #include "dialogs/UnitCopyConfrict.h"
 
+#include "commands/CopyConflict.h"
 #include "controls/RadioGroup.h"
 #include "foundation/ModalResult.h"
 #include "foundation/OperationOptions.h"
@@ -19,20 +20,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-QString Compare(std::uint64_t source, std::uint64_t destination, const QString& sourceWins,
-                const QString& destinationWins)
-{
-    if (source > destination)
-        return sourceWins;
-    if (source < destination)
-        return destinationWins;
-    return QStringLiteral("元 = 先");
-}
-
-} // namespace
 
 TFormCopyConfrict::TFormCopyConfrict(QWidget* owner, const platform::FindData& source,
                                      const platform::FindData& destination)
@@ -69,14 +56,7 @@ TFormCopyConfrict::TFormCopyConfrict(QWidget* owner, const platform::FindData& s
     MemoInfo->setBackgroundRole(QPalette::Button);
     auto* infoLayout = new QVBoxLayout(GroupBoxInfo);
     infoLayout->addWidget(MemoInfo);
-    MemoInfo->setPlainText(
-        QStringLiteral("コピー元:\t") + source.Name + QLatin1Char('\n') + QStringLiteral("コピー先:\t") +
-        destination.Name + QLatin1Char('\n') + QStringLiteral("サイズ:\t") +
-        Compare(source.Size, destination.Size, QStringLiteral("コピー元が大きい > 先"),
-                QStringLiteral("元 < コピー先が大きい")) +
-        QLatin1Char('\n') + QStringLiteral("日時:\t") +
-        Compare(source.LastWriteTime, destination.LastWriteTime, QStringLiteral("コピー元が新しい > 先"),
-                QStringLiteral("元 < コピー先が新しい")));
+    MemoInfo->setPlainText(CopyConflictInfo(source, destination).join(QLatin1Char('\n')));
     // All four lines stay visible: the comparison is the point of the box.
     // Lines with Japanese text come from a fallback font taller than the
     // memo's own, so the laid-out lines are measured, not the font.

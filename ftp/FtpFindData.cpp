@@ -27,7 +27,7 @@ void MakeFtpFindData(platform::FindData& out, const QString& name, const QString
                      std::int64_t minutes)
 {
     out.Name = name.left(259);
-    out.Size = static_cast<std::uint64_t>(size < 0 ? 0 : size);
+    out.Size = size < 0 ? UnknownFileSize : static_cast<std::uint64_t>(size);
     FILETIME64 t = ReadTimeText(timeText);
     if (t != UnknownFileTime) t = FileTimeMinusMinutes(t, minutes);
     out.CreationTime = out.LastAccessTime = out.LastWriteTime = t;

@@ -2,7 +2,8 @@
 // Remote entries as the conflict rules see them: find data filled from a
 // name, a size and a time text ("yyyymmddhhnnss", as MDTM gives it), or from
 // a listing entry. A time that cannot be read is left unknown
-// (UnknownFileTime), never taken for some fixed date.
+// (UnknownFileTime), never taken for some fixed date, and so is a size
+// nobody gave (UnknownFileSize), never taken for 0.
 #include "commands/CopyConflict.h"
 #include "ftp/FtpListing.h"
 #include "platform/FindFile.h"
@@ -12,9 +13,9 @@
 
 class TFtpEx;
 
-// name (cut to 259 characters), size, and the time text read as UTC and
-// moved back by minutes, in all three times. An unreadable time text gives
-// UnknownFileTime.
+// name (cut to 259 characters), size (negative: UnknownFileSize), and the
+// time text read as UTC and moved back by minutes, in all three times. An
+// unreadable time text gives UnknownFileTime.
 void MakeFtpFindData(platform::FindData& out, const QString& name, const QString& timeText, std::int64_t size,
                      std::int64_t minutes);
 

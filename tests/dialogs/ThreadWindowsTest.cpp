@@ -1,5 +1,6 @@
 // The operation-thread list, the run-now-or-queue and progress windows and
 // the copy-conflict dialog, driven with fake workers.
+#include "commands/CopyConflict.h"
 #include "commands/OperationQueue.h"
 #include "dialogs/DialogQuestions.h"
 #include "dialogs/FrameOperationThreads.h"
@@ -445,6 +446,21 @@ private slots:
         QTest::newRow("sizes over 4 GiB")
             << quint64(0x100000005ULL) << quint64(0x200000005ULL) << quint64(1) << quint64(1)
             << QStringLiteral("サイズ:\t元 < コピー先が大きい") << QStringLiteral("日時:\t元 = 先");
+        // A remote name the server tells nothing of: no size, no time to
+        // compare with, whatever the source holds.
+        QTest::newRow("destination unknown")
+            << quint64(10) << quint64(UnknownFileSize) << quint64(200) << quint64(UnknownFileTime)
+            << QStringLiteral("サイズ:\tコピー先が不明") << QStringLiteral("日時:\tコピー先が不明");
+        QTest::newRow("destination time unknown, source empty")
+            << quint64(0) << quint64(27) << quint64(200) << quint64(UnknownFileTime)
+            << QStringLiteral("サイズ:\t元 < コピー先が大きい") << QStringLiteral("日時:\tコピー先が不明");
+        QTest::newRow("source unknown")
+            << quint64(UnknownFileSize) << quint64(3) << quint64(UnknownFileTime) << quint64(100)
+            << QStringLiteral("サイズ:\tコピー元が不明") << QStringLiteral("日時:\tコピー元が不明");
+        QTest::newRow("both unknown")
+            << quint64(UnknownFileSize) << quint64(UnknownFileSize) << quint64(UnknownFileTime)
+            << quint64(UnknownFileTime) << QStringLiteral("サイズ:\t元・先とも不明")
+            << QStringLiteral("日時:\t元・先とも不明");
     }
     void conflictInfoLines()
     {

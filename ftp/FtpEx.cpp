@@ -714,7 +714,9 @@ bool TFtpEx::ChangeDirTest(const QString& path)
     try {
         ChangeDirEx(path);
         return true;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        // Only the server's "no" says the path is no folder to enter.
+        if (!RefusedByServer(e, *this)) throw;
         return false;
     }
 }
@@ -780,6 +782,11 @@ bool RefusedByServer(const Exception& e, const TFtpEx& connection)
     if (dynamic_cast<const FtpTransportError*>(&e) || dynamic_cast<const OsError*>(&e)) return false;
     return connection.LastCmdResult.NumericCode >= 400
            && e.Message() == TFtpEx::ReplyMessage(connection.LastCmdResult);
+}
+
+bool ConnectionLost(const std::exception& e, const TFtpEx& connection)
+{
+    return dynamic_cast<const FtpTransportError*>(&e) || !connection.Connected();
 }
 
 std::uint16_t TFtpEx::QuoteEx(const QString& command)

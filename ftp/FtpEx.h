@@ -35,6 +35,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -143,6 +144,9 @@ public:
     void GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume);
     void PutEx(const QString& localPath, const QString& remoteName, bool append);
     void ChangeDirEx(const QString& path);
+    // CWD: true when the server takes it, false when it refuses; every
+    // other failure (a broken connection, a name that cannot be sent)
+    // passes on.
     bool ChangeDirTest(const QString& path);
     std::int64_t SizeEx(const QString& name);
     void MakeDirEx(const QString& path);
@@ -198,3 +202,6 @@ private:
 // e is the server's own refusal of the last command, not a broken
 // connection, a local failure, a cancel or one of our own checks.
 bool RefusedByServer(const Exception& e, const TFtpEx& connection);
+// e is a transport failure, or the connection is closed since: no later
+// command on it can be answered either.
+bool ConnectionLost(const std::exception& e, const TFtpEx& connection);

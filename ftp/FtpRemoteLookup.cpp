@@ -51,6 +51,25 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
     }
 }
 
+bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
+{
+    // The root is there; a relative path names no folder to look for.
+    if (!folder.startsWith(u'/') || folder == QLatin1String("/")) return false;
+    if (folders_[folder].There) return false;
+    const QString name = NameOf(folder);
+    const QString parent = Parent(folder);
+    Folder& p = folders_[parent];
+    if (fresh || !p.Tried) ListFolder(parent, p);
+    if (p.Names.count(name)) return false;
+    if (!p.Listed) return FolderAbsent(parent, fresh);
+    if (IsDotName(name) && !p.ShowsDotNames) return false;
+    // Not listed where it would be: only CWD tells a folder left out of
+    // the listing from none.
+    if (!connection_->ChangeDirTest(folder)) return true;
+    folders_[folder].There = true;
+    return false;
+}
+
 FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size)
 {
     const QString name = NameOf(path);
@@ -66,32 +85,31 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     const auto entry = f.Names.find(name);
     if (entry != f.Names.end()) {
         out = entry->second;
-        if (!(out.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY)) size = static_cast<std::int64_t>(out.Size);
+        const bool isFolder = out.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY;
+        if (!isFolder && out.Size != UnknownFileSize) size = static_cast<std::int64_t>(out.Size);
         // The listing's time is the server's clock to the minute at best;
         // MDTM is exact where the server has it.
         const QString text = MdtmTimeText(*connection_, path);
-        if (!text.isEmpty())
-            MakeFtpFindData(out, name, text, static_cast<std::int64_t>(out.Size), MdtmZoneShift(*connection_));
+        if (!text.isEmpty()) MakeFtpFindData(out, name, text, isFolder ? 0 : size, MdtmZoneShift(*connection_));
         return FtpPresence::Present;
     }
-    if (f.Listed && (!IsDotName(name) || f.ShowsDotNames)) return FtpPresence::Absent;
     // Nothing is in a folder that is not there.
-    if (!f.Listed && folder.startsWith(u'/') && folder != QLatin1String("/")) {
-        platform::FindData parent;
-        std::int64_t ignored = -1;
-        if (Look(folder, fresh, parent, ignored) == FtpPresence::Absent) return FtpPresence::Absent;
-    }
-    // The listing cannot say: ask about the name itself.
-    const QString text = MdtmTimeText(*connection_, path);
-    MakeFtpFindData(out, name, text, 0, MdtmZoneShift(*connection_));
+    if (!f.Listed && FolderAbsent(folder, fresh)) return FtpPresence::Absent;
+    const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames);
+    // Where the listing cannot say, ask about the name itself.
+    const QString text = listingShows ? QString() : MdtmTimeText(*connection_, path);
+    MakeFtpFindData(out, name, text, -1, MdtmZoneShift(*connection_));
     if (!text.isEmpty()) return FtpPresence::Present;
+    // A folder may be left out of the listing; it takes the CWD.
     if (connection_->ChangeDirTest(path)) {
+        folders_[path].There = true;
+        out.Size = 0;
         out.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
         return FtpPresence::Present;
     }
     // A server that answers SIZE for this folder's files answers it for
-    // every file there; a folder would have taken the CWD.
-    return f.SizeAnswers ? FtpPresence::Absent : FtpPresence::Unknown;
+    // every file there.
+    return listingShows || f.SizeAnswers ? FtpPresence::Absent : FtpPresence::Unknown;
 }
 
 FtpPresence FtpRemoteLookup::Find(const QString& path, platform::FindData& out)
@@ -121,6 +139,7 @@ void FtpRemoteLookup::Stored(const QString& path)
     if (cached == folders_.end() || !cached->second.Tried) return;
     platform::FindData fd;
     fd.Name = NameOf(path);
+    fd.Size = UnknownFileSize;
     cached->second.Names[fd.Name] = fd;
 }
 
@@ -128,6 +147,13 @@ void FtpRemoteLookup::Removed(const QString& path)
 {
     const auto cached = folders_.find(Parent(path));
     if (cached != folders_.end()) cached->second.Names.erase(NameOf(path));
+    const auto self = folders_.find(path);
+    if (self != folders_.end()) self->second.There = false;
+}
+
+void FtpRemoteLookup::FolderThere(const QString& path)
+{
+    folders_[path].There = true;
 }
 
 std::int64_t FtpRemoteLookup::SizeNow(const QString& path)

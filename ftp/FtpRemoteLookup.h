@@ -8,14 +8,22 @@
 // Unknown, which every caller treats as a name that may be taken.
 //   1. SIZE answers: a file, with its size.
 //   2. The folder's listing shows it: an entry, with the listing's size.
-//   3. The listing was had and would show the name (not a dot-name, or the
-//      listing shows dot-names): absent. No listing, and the folder itself
-//      is absent by these rules: absent.
-//   4. MDTM answers: a file of unknown size. CWD to it works: a folder.
-//   5. SIZE answered for another file of the folder: absent.
+//   3. No listing, and the folder itself is absent: absent.
+//   4. MDTM answers: a file of unknown size (not asked where the listing
+//      would show the name). CWD to it works: a folder.
+//   5. The listing was had and would show the name (not a dot-name, or the
+//      listing shows dot-names), or SIZE answered for another file of the
+//      folder: absent.
 //   6. Otherwise unknown.
+// A folder is never absent by a listing alone: servers leave folders out
+// on purpose (one the user may not read, a drop box that takes only CWD and
+// STOR). It is absent only where its parent's listing would show it, does
+// not, and CWD into it is refused, or where its parent is absent; a folder
+// that took CWD, or that the operation made or was told exists, is there.
 // Listings are taken once per folder (Find) and kept in step with what the
 // operation itself stores or takes away there; the "Now" calls list anew.
+// Every step passes transport failures on: a broken connection tells
+// nothing.
 #include "ftp/FtpEx.h"
 #include "platform/FindFile.h"
 
@@ -30,8 +38,8 @@ public:
 
     // The entry at path (size, MDTM time where there is one, else the
     // listing's, the folder bit). For Unknown, and for a file that only MDTM
-    // found, out holds the name, size 0 and, without MDTM, no time. Throws
-    // the connection's transport failures only.
+    // found, out holds the name, UnknownFileSize and, without MDTM,
+    // UnknownFileTime. Throws the connection's transport failures only.
     FtpPresence Find(const QString& path, platform::FindData& out);
     FtpPresence Presence(const QString& path) override;
     // What is at path as the server has it now (its folder listed anew);
@@ -41,6 +49,9 @@ public:
     // The operation has put an entry at path, or taken the one there away.
     void Stored(const QString& path);
     void Removed(const QString& path);
+    // A folder is at path: the operation made it, or the server said it
+    // exists.
+    void FolderThere(const QString& path);
     // The size of the file at path as the server has it now; -1 when no
     // file is known there. Transport failures pass on.
     std::int64_t SizeNow(const QString& path);
@@ -52,9 +63,13 @@ private:
         bool Listed = false;        // and the server gave one
         bool ShowsDotNames = false; // it held a name beginning with "."
         bool SizeAnswers = false;   // SIZE answered for a file here
+        bool There = false;         // the folder itself is known to be there
     };
     // Lists folder into f (f.Listed false when the server refused).
     void ListFolder(const QString& folder, Folder& f);
+    // Whether folder is known to be absent (the rule above); fresh lists
+    // its parent anew.
+    bool FolderAbsent(const QString& folder, bool fresh);
     FtpPresence Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size);
 
     TFtpEx* connection_;

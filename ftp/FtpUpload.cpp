@@ -1,6 +1,5 @@
 #include "ftp/FtpUpload.h"
 
-#include "commands/MissingFolders.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
@@ -8,6 +7,7 @@
 #include "foundation/UserQuestions.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
+#include "ftp/FtpMakeDir.h"
 #include "platform/Exception.h"
 
 #include <QRandomGenerator>
@@ -115,26 +115,12 @@ void TDirFtpUpload::CheckCancel() const
 
 void TDirFtpUpload::MakeRemoteDir(const QString& path)
 {
-    Log->BeginItem(QStringLiteral("FtpMakeDir"), path);
-    try {
-        Connection->MakeDirEx(path);
-        Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
-    } catch (const FtpTransportError&) {
-        throw;
-    } catch (const Exception&) {
-        // An existing folder is used as it is; anything else shows when its
-        // files are stored.
-    }
+    if (!MakeRemoteFolder(*Connection, Remote, *Log, path)) Thread->Succeeded = false;
 }
 
 void TDirFtpUpload::MakeMissingFolders(const QString& source, const QString& destination)
 {
-    ::MakeMissingFolders(
-        source, destination, [this](const QString& folder) { return Connection->ChangeDirTest(folder); },
-        [this](const QString&, const QString& folder) {
-            MakeRemoteDir(folder);
-            return true;
-        });
+    if (!MakeMissingRemoteFolders(*Connection, Remote, *Log, source, destination)) Thread->Succeeded = false;
 }
 
 QString TDirFtpUpload::Notes::Text() const
@@ -145,6 +131,8 @@ QString TDirFtpUpload::Notes::Text() const
     if (!Hidden.isEmpty())
         text += QStringLiteral(" (サーバーに一時ファイルが残っています: ") + Hidden.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (!OldFile.isEmpty()) text += QStringLiteral(" (元のファイルはサーバーに次の名前で残っています: ") + OldFile + QLatin1Char(')');
+    if (!OldCopy.isEmpty())
+        text += QStringLiteral(" (元のファイルのコピーがサーバーに残っています: ") + OldCopy + QLatin1Char(')');
     if (!Cut.isEmpty()) text += QStringLiteral(" (途中までのファイルがサーバーに残っています: ") + Cut + QLatin1Char(')');
     if (!UnsureFrom.isEmpty())
         text += QStringLiteral(" (名前の変更が済んだか確かめられません: ") + UnsureFrom + QStringLiteral(" → ") + UnsureTo
@@ -212,6 +200,9 @@ bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, 
     } catch (const FtpTransportError&) {
         throw; // the notes say the step aside may or may not be done
     } catch (const Exception&) {
+        // A server that copies where it cannot rename leaves the copy
+        // behind its refusal.
+        if (Remote.Now(aside) == FtpPresence::Present) notes.OldCopy = aside;
         return false;
     }
     try {

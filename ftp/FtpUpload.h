@@ -106,6 +106,7 @@ private:
         bool InPlace = false;  // stored straight onto the old file
         QStringList Hidden;    // hidden files of this upload the server keeps
         QString OldFile;       // the replaced file, under a hidden name
+        QString OldCopy;       // a copy of the old file a refused rename made
         QString Cut;           // a file that broke off, under its own name
         QString UnsureFrom;    // a rename whose outcome the connection lost
         QString UnsureTo;

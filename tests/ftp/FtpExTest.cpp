@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -470,6 +471,41 @@ TEST(FtpExServerEnds, SessionEndedByTheServerIsNotConnected)
         t.start();
         while (conn.Connected() && t.elapsed() < 10000) ::usleep(50000);
         EXPECT_FALSE(conn.Connected());
+    }
+}
+
+// A session that ends while a path is tried with CWD is no answer: not "no
+// folder", not "absent", and nothing is renamed on it. The server hangs up
+// on the CWD of a name its listing does not show.
+TEST(FtpExServerEnds, SessionEndedAtTheCwdStepIsNoAnswer)
+{
+    const QString name = QStringLiteral("/pub/new.txt");
+    struct Case {
+        const char* what;
+        std::function<void(TFtpEx&)> step;
+    };
+    const Case cases[] = {
+        {"CWD test", [&](TFtpEx& c) { c.ChangeDirTest(name); }},
+        {"lookup", [&](TFtpEx& c) {
+             FtpRemoteLookup lookup(&c);
+             lookup.Presence(name);
+         }},
+        {"rename that must replace nothing", [&](TFtpEx& c) {
+             FtpRemoteLookup lookup(&c);
+             c.RenameEx(QStringLiteral("/pub/a.txt"), name, &lookup);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer server({QStringLiteral("--hang-up-on"), QStringLiteral("CWD ") + name});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("pub/a.txt"), "abc");
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Connect();
+        EXPECT_THROW(c.step(conn), FtpTransportError);
+        EXPECT_FALSE(conn.Connected());
+        EXPECT_EQ(server.Read(QStringLiteral("pub/a.txt")), QByteArray("abc"));
     }
 }
 

@@ -4,7 +4,9 @@ Prints "PORT <n>" once it listens, then serves until killed or until its
 standard input closes (so it never outlives the test that started it).
 """
 import argparse
+import errno
 import os
+import shutil
 import socket
 import sys
 import threading
@@ -96,6 +98,13 @@ def main():
                    help="bytes per second an upload is taken at, with a small receive buffer: a slow line")
     p.add_argument("--upload-reply-delay", type=float, default=0,
                    help="seconds between an upload's end and its reply, as a server that checks what it got")
+    p.add_argument("--hide", action="append", default=[],
+                   help="a name below the root that its folder's listings leave out, as servers hide folders"
+                        " (with --no-list and --no-list-perm ewf: a drop box)")
+    p.add_argument("--rename-copies", action="store_true",
+                   help="a rename copies the file, keeps the old name and answers 550")
+    p.add_argument("--hang-up-on", action="append", default=[],
+                   help="a command line (\"CWD /x\") the server answers by closing the session")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -181,6 +190,38 @@ def main():
             return FTPHandler.pre_process_command(self, line, cmd, arg)
 
         Handler.pre_process_command = pre_process_command
+
+    if a.hide:
+        hidden = {os.path.normpath(os.path.join(a.root, name)) for name in a.hide}
+        listing_fs = Handler.abstracted_fs
+
+        class HideFS(listing_fs):
+            def listdir(self, path):
+                names = listing_fs.listdir(self, path)
+                return [n for n in names if os.path.normpath(os.path.join(path, n)) not in hidden]
+
+        Handler.abstracted_fs = HideFS
+
+    if a.rename_copies:
+        renaming_fs = Handler.abstracted_fs
+
+        class CopyingFS(renaming_fs):
+            def rename(self, src, dst):
+                shutil.copyfile(src, dst)
+                raise OSError(errno.EPERM, "Rename failed")
+
+        Handler.abstracted_fs = CopyingFS
+
+    if a.hang_up_on:
+        processing = Handler.pre_process_command
+
+        def hang_up(self, line, cmd, arg):
+            if line in a.hang_up_on:
+                self.close()
+                return
+            return processing(self, line, cmd, arg)
+
+        Handler.pre_process_command = hang_up
 
     if a.break_upload or a.quota:
         def usage():

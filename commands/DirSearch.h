@@ -59,8 +59,8 @@ inline bool NoLongerAFolder(int err)
 // bookkeeping stays paired (Unlisted must see to it that Leave takes nothing
 // away for a folder it never saw inside); false fails the walk with that
 // error. A folder that is no longer a folder (NoLongerAFolder) at its
-// opening, or any that cannot be opened where PassOverUnlisted() says so, is
-// passed over without Unlisted and without Leave. The walked folder's own
+// opening, or any that cannot be opened where PassOverUnlisted(error) says
+// so, is passed over without Unlisted and without Leave. The walked folder's own
 // listing failures fail the walk. Any exception closes every open search and
 // goes on up.
 template <typename SearchRec, typename Place, typename Ops>
@@ -88,14 +88,14 @@ void WalkInside(Place folder, Ops& ops)
                             ops.Open(child, childRec);
                         } catch (const OsError& e) {
                             listed = false;
-                            if (!ops.PassOverUnlisted() && !NoLongerAFolder(e.Errno())) {
+                            if (!ops.PassOverUnlisted(e) && !NoLongerAFolder(e.Errno())) {
                                 if (!ops.Unlisted(child, e))
                                     throw;
                                 passedOver = true;
                             }
                         } catch (const Exception& e) {
                             listed = false;
-                            if (!ops.PassOverUnlisted()) {
+                            if (!ops.PassOverUnlisted(e)) {
                                 if (!ops.Unlisted(child, e))
                                     throw;
                                 passedOver = true;
@@ -168,8 +168,11 @@ public:
 protected:
     // A walk that may leave out what it cannot see (a silent clean-up) sets
     // this: a folder inside the tree that cannot be listed is then passed
-    // over instead of failing the walk.
+    // over instead of failing the walk, unless EndsWalk says otherwise.
     bool PassOverUnlisted = false;
+    // A listing failure that no folder is passed over for: no later folder
+    // could be listed either (a connection that broke).
+    virtual bool EndsWalk(const std::exception& /*error*/) const { return false; }
     // A walk whose OnFile does not read the path clears this: the files
     // inside the folders then reach OnFile with an empty path, which spares
     // joining one path per file.
@@ -234,7 +237,7 @@ void TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
         bool Next(SearchRec& rec) { return W->FindNext(rec); }
         void Close(SearchRec& rec) { W->FindClose(rec); }
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
-        bool PassOverUnlisted() const { return W->PassOverUnlisted; }
+        bool PassOverUnlisted(const std::exception& e) const { return W->PassOverUnlisted && !W->EndsWalk(e); }
         bool Unlisted(const QString& f, const std::exception& e) { return W->OnUnlisted(f, e); }
         QString Child(const QString& f, const QString& name) { return CombinePath(f, name, W->Delimiter); }
         bool Enter(const FindDataT& find, const QString& path) { return W->OnEnterDir(find, path); }

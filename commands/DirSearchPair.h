@@ -39,8 +39,11 @@ public:
 
 protected:
     // A walk that reports unlistable folders itself and goes on sets this:
-    // they are then passed over at their opening, without OnUnlisted.
+    // they are then passed over at their opening, without OnUnlisted,
+    // unless EndsWalk says otherwise.
     bool PassOverUnlisted = false;
+    // As TDirSearch::EndsWalk: a listing failure no folder is passed over for.
+    virtual bool EndsWalk(const std::exception& /*error*/) const { return false; }
 
     // False refuses a top-level source folder.
     virtual bool CheckPair(const QString& source, const QString& destination) = 0;
@@ -111,7 +114,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
         bool Next(SearchRec& rec) { return W->FindNext(rec); }
         void Close(SearchRec& rec) { W->FindClose(rec); }
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
-        bool PassOverUnlisted() const { return W->PassOverUnlisted; }
+        bool PassOverUnlisted(const std::exception& e) const { return W->PassOverUnlisted && !W->EndsWalk(e); }
         bool Unlisted(const Place& p, const std::exception& e) { return W->OnUnlisted(p.Source, e); }
         Place Child(const Place& p, const QString& name)
         {

@@ -81,12 +81,18 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
         // Below the selection the walk passes such a folder over; say so.
         const bool selected =
             WithoutTrailingSlash(CombinePath(folder, QStringLiteral(".."), u'/')) == WithoutTrailingSlash(Folder);
-        if (!selected) {
+        if (!selected && !EndsWalk(e)) {
             ++listFailures_;
             LogListFailure(Log, folder, e);
+            OnPassedOver(folder);
         }
         throw;
     }
+}
+
+bool TDirSearchFtp::EndsWalk(const std::exception& error) const
+{
+    return ConnectionLost(error, *Connection);
 }
 
 bool TDirSearchFtp::FindNext(TSearchRecFtp& rec)

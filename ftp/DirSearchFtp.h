@@ -7,9 +7,10 @@
 // A listing that succeeds but holds no entry is an empty folder (servers
 // need not list "." and ".."). A folder whose CWD or listing is refused is a
 // failure: a selected folder ends the walk with the server's error; a
-// folder met below it is passed over, and the failure is logged and counted
-// in ListFailures, so the operation reports it instead of showing the
-// folder as empty.
+// folder met below it is passed over (OnPassedOver), and the failure is
+// logged and counted in ListFailures, so the operation reports it instead
+// of showing the folder as empty. A connection that breaks is no refusal:
+// it ends the walk with its own error, whatever folder it broke on.
 #include "commands/DirSearch.h"
 #include "ftp/FtpListing.h"
 
@@ -62,6 +63,10 @@ protected:
     void FindFirstInDir(const QString& folder, TSearchRecFtp& rec) override;
     bool FindNext(TSearchRecFtp& rec) override;
     void FindClose(TSearchRecFtp& rec) override;
+    bool EndsWalk(const std::exception& error) const override;
+    // A folder below the selection that could not be listed is passed over
+    // (logged, counted); a walk that takes away what it walked keeps it.
+    virtual void OnPassedOver(const QString& /*folder*/) {}
 
     QString Folder;
     TSearchRecFtp Listing;

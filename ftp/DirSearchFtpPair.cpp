@@ -37,12 +37,18 @@ void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& re
     try {
         ftpsearch::ListFolder(Connection, folder, rec);
     } catch (const std::exception& e) {
-        if (folder != top_) {
+        if (folder != top_ && !EndsWalk(e)) {
             ++listFailures_;
             LogListFailure(Log, folder, e);
+            OnPassedOver(folder);
         }
         throw;
     }
+}
+
+bool TDirSearchFtpToWin::EndsWalk(const std::exception& error) const
+{
+    return ConnectionLost(error, *Connection);
 }
 
 bool TDirSearchFtpToWin::FindNext(TSearchRecFtp& rec)
@@ -71,6 +77,7 @@ void TDirSearchWinToUnix::FindFirstInDir(const QString& folder, TSearchRecWin& r
         if (folder != top_) {
             ++listFailures_;
             LogListFailure(ListLog, folder, e);
+            OnPassedOver(folder);
         }
         throw;
     }

@@ -13,9 +13,11 @@
 //   destinations; nothing remote is listed.
 //
 // A folder below the selection that cannot be listed is passed over by the
-// walk (its OnEnterDir has run, no OnLeaveDir follows), but it is logged as
-// a failed "List" item and counted in ListFailures(), so the operation
-// reports it instead of taking it for an empty folder. Entry names are as
+// walk (its OnEnterDir has run, no OnLeaveDir follows; OnPassedOver is
+// told), but it is logged as a failed "List" item and counted in
+// ListFailures(), so the operation reports it instead of taking it for an
+// empty folder. A remote listing that fails because the connection broke
+// ends the walk with the connection's error instead. Entry names are as
 // the source side gives them: a walker that builds a local path from a
 // remote name checks that it is a plain name first.
 #include "commands/DirSearchPair.h"
@@ -38,6 +40,10 @@ protected:
     void FindFirstInDir(const QString& folder, TSearchRecFtp& rec) override;
     bool FindNext(TSearchRecFtp& rec) override;
     void FindClose(TSearchRecFtp& rec) override;
+    bool EndsWalk(const std::exception& error) const override;
+    // A folder below the selection passed over: a walk that takes away what
+    // it walked keeps it.
+    virtual void OnPassedOver(const QString& /*folder*/) {}
 
     const QString Folder;
     TSearchRecFtp Listing; // the sources' folder, kept for the whole walk
@@ -66,6 +72,8 @@ protected:
     bool FindNext(TSearchRecWin& rec) override { return localsearch::FindNext(rec); }
     void FindClose(TSearchRecWin& rec) override { localsearch::FindClose(rec); }
     void SaveSearch(TSearchRecWin& rec) override { localsearch::SaveSearch(rec); }
+    // As TDirSearchFtpToWin::OnPassedOver.
+    virtual void OnPassedOver(const QString& /*folder*/) {}
 
     // Where a failed listing is logged; set by the derived walker.
     TLog1* ListLog = nullptr;

@@ -2,9 +2,11 @@
 // TFtpDelete: deletes remote files and folder trees ("FtpDelete"): every
 // file with DELE, every folder with RMD after its contents, depth first.
 // TDirFtpDelete is its walk. The name filters pick what goes; a folder that
-// still holds an entry they left is kept, and so is every folder above it;
-// NoDelEmptyDir keeps every folder. There is no trash and no read-only
-// question on a server. The first refused command ends the operation.
+// still holds an entry they left is kept, and so is every folder above it,
+// as is a folder that cannot be listed (the walk goes on, the operation
+// fails at its end); NoDelEmptyDir keeps every folder. There is no trash
+// and no read-only question on a server. The first refused command ends
+// the operation.
 //
 // A folder is left with a change into its parent before its RMD, so no
 // server is asked to remove the folder it stands in.
@@ -44,6 +46,8 @@ protected:
     void OnFile(const FtpListItem& find, const QString& path) override;
     bool OnEnterDir(const FtpListItem& find, const QString& path) override;
     void OnLeaveDir(const FtpListItem& find, const QString& path) override;
+    // A folder that could not be listed stays, and so do its parents.
+    void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
 
 private:
     void CheckCancel() const;

@@ -12,7 +12,8 @@
 //   its sizes cannot be compared: the server's completion reply is its
 //   check.
 // - Entries the name filters leave behind stay on the server, and so does
-//   every folder that holds one (kept folders); NoMoveEmptyDir keeps every
+//   every folder that holds one (kept folders), and a folder that cannot
+//   be listed with every folder above it; NoMoveEmptyDir keeps every
 //   source folder. With filters, local folders are made only on the way to
 //   a file that is moved.
 // - A folder is left with a change into its parent before its RMD, so no
@@ -48,6 +49,8 @@ protected:
     void OnFile(const FtpListItem& find, QString& source, QString& destination) override;
     bool OnEnterDir(const FtpListItem& find, QString& source, QString& destination) override;
     void OnLeaveDir(const FtpListItem& find, QString& source) override;
+    // A folder that could not be listed stays, and so do its parents.
+    void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
 
 private:
     // Throws, with the remote file in place, unless the download is whole.

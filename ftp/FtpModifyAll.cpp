@@ -113,6 +113,8 @@ void TDirFtpModifyAll::ChangePermission(const FtpListItem& find, const QString& 
     try {
         Connection->SiteEx(QStringLiteral("CHMOD ") + digits + u' ' + path);
         log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    } catch (const FtpTransportError&) {
+        throw; // no later entry could be changed either
     } catch (const Exception& e) {
         log.FailException(e);
         Thread.Succeeded = false;

@@ -1,11 +1,11 @@
 #include "ftp/FtpMove.h"
 
-#include "commands/MissingFolders.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
+#include "ftp/FtpMakeDir.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -75,27 +75,12 @@ void TDirFtpMove::CheckCancel() const
 
 void TDirFtpMove::MakeRemoteDir(const QString& path)
 {
-    Log->BeginItem(QStringLiteral("FtpMakeDir"), path);
-    try {
-        Connection->MakeDirEx(path);
-        Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
-        Remote.Stored(path);
-    } catch (const FtpTransportError&) {
-        throw;
-    } catch (const Exception&) {
-        // An existing folder is used as it is; anything else shows when its
-        // files are moved.
-    }
+    if (!MakeRemoteFolder(*Connection, Remote, *Log, path)) Thread->Succeeded = false;
 }
 
 void TDirFtpMove::MakeMissingFolders(const QString& source, const QString& destination)
 {
-    ::MakeMissingFolders(
-        source, destination, [this](const QString& folder) { return Connection->ChangeDirTest(folder); },
-        [this](const QString&, const QString& folder) {
-            MakeRemoteDir(folder);
-            return true;
-        });
+    if (!MakeMissingRemoteFolders(*Connection, Remote, *Log, source, destination)) Thread->Succeeded = false;
 }
 
 platform::FindData TDirFtpMove::SourceFindData(const FtpListItem& find, const QString& source)

@@ -8,7 +8,8 @@
 //   NoMoveEmptyDir (the source folders are to stay), the folder is made at
 //   the destination ("FtpMakeDir") and walked: its files move one by one
 //   ("FtpMoveFile") and the emptied source folder is removed
-//   ("FtpRemoveDir") unless something was left in it.
+//   ("FtpRemoveDir") unless something was left in it, or a folder in it
+//   could not be listed.
 // - A file whose name is taken at the destination goes through the conflict
 //   rules with both files' sizes and times; a renamed destination is looked
 //   at again. Whether a name is taken is asked with SIZE, else the folder's
@@ -75,6 +76,8 @@ protected:
     void OnFile(const FtpListItem& find, QString& source, QString& destination) override;
     bool OnEnterDir(const FtpListItem& find, QString& source, QString& destination) override;
     void OnLeaveDir(const FtpListItem& find, QString& source) override;
+    // A folder that could not be listed stays, and so do its parents.
+    void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
 
 private:
     void CheckCancel() const;

@@ -105,13 +105,3 @@ void TDirFtpUploadMove::OnLeaveDir(const platform::FindData& find, QString& sour
     if (!Mover->MoveOpts.NoMoveEmptyDir && !Kept.TakeIfKept(source)) DeleteLocal(find, source, true);
     Thread->AddDoneSize(1);
 }
-
-void TDirFtpUploadMove::FindFirstInDir(const QString& folder, TSearchRecWin& rec)
-{
-    try {
-        TDirFtpUpload::FindFirstInDir(folder, rec);
-    } catch (...) {
-        Kept.MarkParentOf(folder);
-        throw;
-    }
-}

@@ -60,7 +60,7 @@ protected:
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
     // A folder the walk cannot list is passed over: it, and so every folder
     // above it, stays.
-    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override;
+    void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
 
 private:
     // Throws, with the local file in place, unless the upload is whole.

@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -579,6 +580,59 @@ TEST_F(Deletes, FiltersAndKeptFolders)
         EXPECT_EQ(TreeOf(server.Root()), c.Left);
         QDir(server.Local(QStringLiteral("top"))).removeRecursively();
     }
+}
+
+// A folder the server will not list is passed over by a delete and a move
+// within the server: it stays with the folders above it, the rest of the
+// selection goes, and the operation fails naming it.
+TEST(FtpMoveListing, UnlistableFolderStaysWithTheFoldersAboveIt)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    const Tree kept{{QStringLiteral("src"), "<dir>"},
+                    {QStringLiteral("src/top"), "<dir>"},
+                    {QStringLiteral("src/top/locked"), "<dir>"},
+                    {QStringLiteral("src/top/locked/secret.txt"), "s"}};
+    const Tree moved{{QStringLiteral("dst"), "<dir>"},
+                     {QStringLiteral("dst/last.txt"), "l"},
+                     {QStringLiteral("dst/top"), "<dir>"},
+                     {QStringLiteral("dst/top/a.txt"), "a"},
+                     {QStringLiteral("dst/top/z"), "<dir>"},
+                     {QStringLiteral("dst/top/z/after.txt"), "z"}};
+    for (const bool deleting : {true, false}) {
+        SCOPED_TRACE(deleting ? "delete" : "move within the server");
+        CapturedLog log;
+        FtpServer server({QStringLiteral("--no-list"), QStringLiteral("src/top/locked")});
+        ASSERT_GT(server.Port(), 0);
+        MakeTree(server.Root(), {{QStringLiteral("src/top/a.txt"), "a"},
+                                 {QStringLiteral("src/top/locked/secret.txt"), "s"},
+                                 {QStringLiteral("src/top/z/after.txt"), "z"},
+                                 {QStringLiteral("src/last.txt"), "l"}});
+        TFtpEx pane;
+        server.Configure(pane);
+        ProgressAnswers answers;
+        const QStringList sources{QStringLiteral("/src/top"), QStringLiteral("/src/last.txt")};
+        std::unique_ptr<TFtpThread> w;
+        // With a name filter the move walks the folder rather than renaming it whole.
+        FindCriteria txt;
+        txt.FilePattern = QStringLiteral("*.txt");
+        if (deleting) {
+            w = std::make_unique<TFtpDelete>(&pane, sources, nullptr, nullptr, CurrentOperationContext());
+        } else {
+            server.MakeDir(QStringLiteral("dst"));
+            w = std::make_unique<TFtpMove>(&pane, sources, QStringList{QStringLiteral("/dst/top"), QStringLiteral("/dst/last.txt")},
+                                           &txt, nullptr, mr::YesToAll, CurrentOperationContext());
+        }
+        RunWorker(*w);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_FALSE(w->Succeeded);
+        Tree expected = kept;
+        if (!deleting) expected.insert(moved.begin(), moved.end());
+        EXPECT_EQ(TreeOf(server.Root()), expected) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("List: /src/top/locked"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("not empty"))) << text.toStdString();
+    }
+    ResetCommandState();
 }
 
 // --- The backend ---------------------------------------------------------------------------

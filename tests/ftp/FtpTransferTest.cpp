@@ -8,6 +8,7 @@
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpDownloadMove.h"
+#include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpUpload.h"
 #include "ftp/FtpUploadMove.h"
 #include "platform/Exception.h"
@@ -35,10 +36,12 @@ public:
     };
     std::deque<Conflict> Conflicts;
     QStringList Asked; // the names shown, one per question
+    QStringList Info;  // the information of every question, a line each
 
     int AskCopyConflict(CopyConflictQuestion& q) override
     {
         Asked << q.NewName;
+        Info << CopyConflictInfo(q.Source, q.Dest);
         if (Conflicts.empty()) return mr::Cancel;
         const Conflict c = Conflicts.front();
         Conflicts.pop_front();
@@ -337,6 +340,86 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
     ResetCommandState();
 }
 
+// A drop box: a folder the user may enter, store and rename in, but not
+// list, SIZE or MDTM in, which the server may also leave out of the root's
+// listing. Another client's incoming/report.txt is there: whether the
+// folder is shown or hidden, nothing can tell of the file, so the upload of
+// the local folder incoming asks (and says it cannot compare), keeps it
+// with "keep existing", and a rename onto its name is refused. The folder
+// MKD finds there is used, and its item line says so.
+TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeavesOut)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    enum Via { UploadAsking, UploadKeepingExisting, RenameRefusingExisting };
+    const QStringList dropBox{QStringLiteral("--no-list"), QStringLiteral("incoming"), QStringLiteral("--no-list-perm"),
+                              QStringLiteral("ewf")};
+    const QStringList hidden{QStringLiteral("--hide"), QStringLiteral("incoming")};
+    struct Case {
+        const char* Name;
+        QStringList ServerArgs;
+        Via How;
+    };
+    const Case cases[] = {
+        {"shown, upload asking", dropBox, UploadAsking},
+        {"hidden, upload asking", dropBox + hidden, UploadAsking},
+        {"shown, upload keeping existing", dropBox, UploadKeepingExisting},
+        {"hidden, upload keeping existing", dropBox + hidden, UploadKeepingExisting},
+        {"shown, rename refusing an existing name", dropBox, RenameRefusingExisting},
+        {"hidden, rename refusing an existing name", dropBox + hidden, RenameRefusingExisting},
+    };
+    const QByteArray theirs = "another client's report\r\n"; // 25 bytes against 10
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CapturedLog log;
+        FtpServer server(c.ServerArgs);
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("incoming/report.txt"), theirs);
+        server.MakeFile(QStringLiteral("draft.txt"), "my draft");
+        TFtpEx pane;
+        server.Configure(pane);
+        Answers answers;
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/incoming/report.txt"), "my report!");
+        QString error;
+        if (c.How == RenameRefusingExisting) {
+            pane.Connect();
+            FtpRemoteLookup probe(&pane);
+            try {
+                pane.RenameEx(QStringLiteral("/draft.txt"), QStringLiteral("/incoming/report.txt"), &probe);
+            } catch (const Exception& e) {
+                error = e.Message();
+            }
+            EXPECT_EQ(error, QStringLiteral("既に存在するかどうか確かめられないためRenameできません"));
+            EXPECT_EQ(server.Read(QStringLiteral("draft.txt")), QByteArray("my draft"));
+        } else {
+            CopyOptions o;
+            o.ConfrictMode = ConfrictNothing;
+            const bool asking = c.How == UploadAsking;
+            if (asking) answers.Conflicts.push_back({mr::Yes, ConfrictNothing, {}});
+            TFtpUpload w(&pane, {dir.path() + QStringLiteral("/incoming")}, {QStringLiteral("/incoming")}, nullptr, &o,
+                         asking ? mr::Cancel : mr::YesToAll, CurrentOperationContext());
+            RunWorker(w);
+            const QString text = log.Lines().join(u'\n');
+            EXPECT_EQ(answers.Asked.size(), asking ? 1 : 0) << text.toStdString();
+            if (asking) {
+                EXPECT_EQ(answers.Info, (QStringList{QStringLiteral("コピー元:\treport.txt"),
+                                                     QStringLiteral("コピー先:\treport.txt"),
+                                                     QStringLiteral("サイズ:\tコピー先が不明"),
+                                                     QStringLiteral("日時:\tコピー先が不明")}));
+            }
+            EXPECT_TRUE(text.contains(QStringLiteral("中止:なにもしない"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("成功: 226"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("FtpMakeDir: /incoming .... 既存のフォルダを使います: 550-")))
+                << text.toStdString();
+        }
+        EXPECT_EQ(server.Read(QStringLiteral("incoming/report.txt")), theirs) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(QDir(server.Local(QStringLiteral("incoming"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("report.txt")});
+    }
+    ResetCommandState();
+}
+
 // --- Cancel ------------------------------------------------------------------------------
 
 void MakeBigFile(const QString& path)
@@ -540,6 +623,13 @@ TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
         {.Name = "rename done, answered 550, then the connection closed",
          .ServerArgs = {QStringLiteral("--rename-answers-550"), QStringLiteral("--hang-up-after-rename")},
          .Before = "fg", .Succeeds = false, .G = "old", .Reply = QStringLiteral("名前の変更が済んだか確かめられません")},
+        // A rename that copies and answers 550: the old files cannot step
+        // aside, the replacements go straight onto them, and the copies
+        // the refused renames left are named.
+        {.Name = "renames copy and answer 550",
+         .ServerArgs = refuseReplace + QStringList{QStringLiteral("--rename-copies")}, .Before = "fg",
+         .InPlace = mr::YesToAll, .Asked = 1, .HiddenLeft = 2,
+         .Reply = QStringLiteral("元のファイルのコピーがサーバーに残っています: /up/.vesk2-old-")},
         // Another client stores f.txt while the old one stands aside: the
         // old one stays aside, named, and theirs is kept.
         {.Name = "a file stored at the name before the old one goes back",
@@ -799,17 +889,38 @@ TEST(FtpTransferTypes, AsciiConvertsLineEndsAndBinaryDoesNot)
 // A folder below the selection that cannot be listed, on the server for a
 // download and on the local disk for an upload (unlistable for root too):
 // it is passed over, the rest of the selection is copied, and the operation
-// fails naming it. A move keeps it and the folder that holds it.
+// fails naming it. A move keeps it and the folder that holds it. A
+// connection that breaks on such a folder is no unlisted folder: the walk
+// ends there with the connection's error, and nothing after it is taken.
 TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
 {
     EnsureTestApp();
     ResetCommandState();
-    enum Kind { Download, Upload, UploadMove };
-    for (const Kind kind : {Download, Upload, UploadMove}) {
-        SCOPED_TRACE(kind);
-        const bool up = kind != Download;
+    enum Kind { Download, Upload, UploadMove, DownloadMove };
+    struct Case {
+        const char* Name;
+        Kind How;
+        bool Dropped = false; // the server hangs up on the CWD into the folder
+    };
+    const Case cases[] = {
+        {"download", Download},
+        {"upload", Upload},
+        {"upload-move", UploadMove},
+        {"download-move", DownloadMove},
+        {"download, connection dropped", Download, true},
+        {"download-move, connection dropped", DownloadMove, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool up = c.How == Upload || c.How == UploadMove;
+        const bool move = c.How == UploadMove || c.How == DownloadMove;
         CapturedLog log;
-        FtpServer server(up ? QStringList{} : QStringList{QStringLiteral("--no-list"), QStringLiteral("top/locked")});
+        QStringList serverArgs;
+        if (c.Dropped)
+            serverArgs = QStringList{QStringLiteral("--hang-up-on"), QStringLiteral("CWD /top/locked")};
+        else if (!up)
+            serverArgs = QStringList{QStringLiteral("--no-list"), QStringLiteral("top/locked")};
+        FtpServer server(serverArgs);
         ASSERT_GT(server.Port(), 0);
         TFtpEx pane;
         server.Configure(pane);
@@ -833,16 +944,33 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
             }
             std::unique_ptr<TFtpThread> w;
             const OperationContext context = CurrentOperationContext();
-            if (kind == Download)
+            switch (c.How) {
+            case Download:
                 w = std::make_unique<TFtpDownload>(&pane, remote, here, nullptr, nullptr, mr::YesToAll, context);
-            else if (kind == Upload)
+                break;
+            case Upload:
                 w = std::make_unique<TFtpUpload>(&pane, here, remote, nullptr, nullptr, mr::YesToAll, context);
-            else
+                break;
+            case UploadMove:
                 w = std::make_unique<TFtpUploadMove>(&pane, here, remote, nullptr, nullptr, mr::YesToAll, context);
+                break;
+            case DownloadMove:
+                w = std::make_unique<TFtpDownloadMove>(&pane, remote, here, nullptr, nullptr, mr::YesToAll, context);
+                break;
+            }
             RunWorker(*w);
             EXPECT_FALSE(w->Succeeded);
         }
         const QString text = log.Lines().join(u'\n');
+        if (c.Dropped) {
+            EXPECT_FALSE(text.contains(QStringLiteral("List: "))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("接続が切断されました"))) << text.toStdString();
+            const Tree target = TreeOf(targetRoot);
+            EXPECT_FALSE(target.count(QStringLiteral("last.txt"))) << text.toStdString();
+            EXPECT_FALSE(target.count(QStringLiteral("top/locked/secret.txt"))) << text.toStdString();
+            EXPECT_EQ(TreeOf(sourceRoot).count(QStringLiteral("last.txt")), 1u);
+            continue;
+        }
         const Tree copied{{QStringLiteral("last.txt"), "l"},
                           {QStringLiteral("top"), "<dir>"},
                           {QStringLiteral("top/a.txt"), "a"},
@@ -850,7 +978,7 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
                           {QStringLiteral("top/z"), "<dir>"},
                           {QStringLiteral("top/z/after.txt"), "z"}};
         EXPECT_EQ(TreeOf(targetRoot), copied) << text.toStdString();
-        if (kind == UploadMove) {
+        if (move) {
             EXPECT_EQ(TreeOf(sourceRoot), (Tree{{QStringLiteral("top"), "<dir>"},
                                                 {QStringLiteral("top/locked"), "<dir>"},
                                                 {QStringLiteral("top/locked/secret.txt"), "s"}}))

@@ -862,6 +862,7 @@ void TFormMain::LoadKeyBindings()
         if (ParseKeyBinding(configKey->ReadKey(a->objectName()), primary, secondary))
             a->SetShortCuts(primary, std::vector<std::uint16_t>(secondary.begin(), secondary.end()));
     }
+    GiveKeysInListOrder(actions_);
     UpdateFuncKeyLabels();
     ActionFuncButtonExecute();
 }

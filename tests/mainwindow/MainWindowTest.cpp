@@ -2,6 +2,7 @@
 // driven offscreen: events, tabs, the function-key bar, closing and saving.
 #include "controls/LabeledEdit.h"
 #include "filelist/FileListView.h"
+#include "filelist/core/ListPaths.h"
 #include "foundation/AppEvents.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Config1.h"
@@ -768,14 +769,57 @@ private slots:
     {
         QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
         WriteIni(Base() + QStringLiteral(".key"),
-                 QStringLiteral("[KeyBind]\nActionSort=0x70,0x2070\nActionModify=0\nActionFuncButton=0x71\n"));
+                 QStringLiteral("[KeyBind]\nActionSort=0x76,0x2070\nActionModify=0\nActionFuncButton=0x71\n"));
         auto w = Start();
         const auto& t = w->FuncKeyTable();
-        QCOMPARE(t[0][0]->objectName(), QStringLiteral("ActionSort"));
-        QCOMPARE(t[1][0]->objectName(), QStringLiteral("ActionSort"));
+        QCOMPARE(t[0][6]->objectName(), QStringLiteral("ActionSort"));
+        // Shift+F1 stays with ActionChDirect, which comes first in the list:
+        // the bar shows the action the key runs.
+        QCOMPARE(t[1][0]->objectName(), QStringLiteral("ActionChDirect"));
+        QCOMPARE(w->Action("ActionSort")->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::Key_F7)});
         QCOMPARE(t[0][1], nullptr); // ActionModify lost F2; Internal actions are never bound
         QCOMPARE(w->Action("ActionModify")->ShortCut(), 0);
         QVERIFY(w->Action("ActionModify")->shortcuts().isEmpty());
+    }
+
+    // A key that two actions name runs the first of them in the action list
+    // (ActionChTemp before ActionNewTab); a secondary key fires like the
+    // primary.
+    void sharedKeyRunsTheFirstActionInListOrder_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("toTemp"); // Ctrl+N lists the temporary folder, else opens a tab
+        QTest::newRow("shared key") << QStringLiteral("[KeyBind]\nActionChTemp=0x0076,0x404E\nActionNewTab=0x404E\n")
+                                    << true;
+        QTest::newRow("secondary key alone") << QStringLiteral("[KeyBind]\nActionChTemp=0x0076,0x404E\nActionNewTab=0\n")
+                                             << true;
+        QTest::newRow("later action's secondary key")
+            << QStringLiteral("[KeyBind]\nActionChTemp=0x0060\nActionNewTab=0x0076,0x404E\n") << false;
+    }
+    void sharedKeyRunsTheFirstActionInListOrder()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, toTemp);
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".key"), keys);
+        // A version recorded past the key migration: no restart at the start.
+        WriteIni(Base() + QStringLiteral(".ini"), QStringLiteral("[App]\nVersion=9.9.9.9\n"));
+        auto w = Start();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        TFrameFileList* f = w->GetActiveFrame();
+        f->FileList->SetPath(dir_->path() + QStringLiteral("/*"));
+        f->FileList->setFocus();
+        const int tabs = w->TabSetLeft->Count();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(w->TabSetLeft->Count(), toTemp ? tabs : tabs + 1);
+        if (toTemp)
+            QCOMPARE(f->FileList->GetPath(), kelnor::IncludeTrailingPathDelimiter(QDir::tempPath()) + QLatin1Char('*'));
+        // F7, the primary of the action that takes Ctrl+N, shows it on the bar.
+        QCOMPARE(w->FuncKeyTable()[0][6], w->Action(toTemp ? "ActionChTemp" : "ActionNewTab"));
+        questions_.Texts.clear();
+        Flush(w.get());
+        QVERIFY(questions_.Texts.isEmpty());
     }
 
     void pathHistoryTellsLetterCaseApart()

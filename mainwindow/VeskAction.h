@@ -34,8 +34,7 @@ public:
     // The codes whose keys fire the action, primary first.
     std::vector<std::uint16_t> HeldShortCuts() const;
 
-    // Runs the handler unless the action list is suspended or the action is
-    // disabled; true when it ran.
+    // Runs the handler unless the action is disabled; true when it ran.
     bool Execute();
     // Whether the handler of the last Execute failed (what it threw has been
     // shown by the host, which calls MarkFailed). A caller that goes on

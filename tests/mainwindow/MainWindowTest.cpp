@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QDialog>
 #include <QDir>
@@ -1096,19 +1097,64 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), w.get());
     }
 
-    void pathBoxFocusSuspendsActions()
+    // With the focus in the log or the path box a typed key goes to that
+    // control and fires no shortcut, but what the user picks with the mouse
+    // acts, and closing from the menu saves the state.
+    void focusInTheLogOrPathBoxKeepsOnlyTypedKeys_data()
     {
+        QTest::addColumn<bool>("inLog");
+        QTest::addColumn<QString>("user");
+        for (const bool inLog : {true, false})
+            for (const char* user : {"menu pick", "click on the other pane", "typed shortcut", "close from the menu"})
+                QTest::addRow("%s, %s", inLog ? "log" : "path box", user) << inLog << QString::fromLatin1(user);
+    }
+    void focusInTheLogOrPathBoxKeepsOnlyTypedKeys()
+    {
+        QFETCH(bool, inLog);
+        QFETCH(QString, user);
+        const QString folder = dir_->path() + QStringLiteral("/here/*");
+        QDir().mkpath(dir_->path() + QStringLiteral("/here"));
         auto w = Start();
-        QApplication::setActiveWindow(w.get());
-        w->ComboBoxPathHistory->setFocus();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->GetActiveFrame()->FileList->SetPath(folder);
+        QWidget* control = inLog ? static_cast<QWidget*>(w->MemoLog) : w->ComboBoxPathHistory->lineEdit();
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(5, 5));
+        control->setFocus(); // where the offscreen click did not move it
         QTRY_VERIFY(w->ActionsSuspended());
+        const auto menuItem = [&](const char* action) {
+            for (const QMenu* menu : w->findChild<QMenuBar*>(QStringLiteral("ToolBarMenu"))->findChildren<QMenu*>())
+                for (QAction* item : menu->actions())
+                    if (item->objectName() == QLatin1String(action))
+                        return item;
+            return static_cast<QAction*>(nullptr);
+        };
+        QVERIFY(menuItem("ActionNewTab") && menuItem("ActionExit"));
         const int tabs = w->TabSetLeft->Count();
-        w->Action("ActionNewTab")->trigger();
-        QCOMPARE(w->TabSetLeft->Count(), tabs);
-        w->GetActiveFrame()->FileList->setFocus();
-        QTRY_VERIFY(!w->ActionsSuspended());
-        w->Action("ActionNewTab")->trigger();
-        QCOMPARE(w->TabSetLeft->Count(), tabs + 1);
+        if (user == QLatin1String("menu pick")) {
+            menuItem("ActionNewTab")->trigger();
+            QCOMPARE(w->TabSetLeft->Count(), tabs + 1);
+        } else if (user == QLatin1String("click on the other pane")) {
+            const QRect r(w->PanelRight->mapTo(w.get(), QPoint(0, 0)), w->PanelRight->size());
+            w->FormMouseDown(r.center().x(), r.center().y());
+            QVERIFY(w->PanelRight->isEnabled());
+            QVERIFY(!w->PanelLeft->isEnabled());
+        } else if (user == QLatin1String("typed shortcut")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+            QCOMPARE(w->TabSetLeft->Count(), tabs);
+            QVERIFY(w->ActionsSuspended());
+            // The same key in the pane opens a tab.
+            w->GetActiveFrame()->FileList->setFocus();
+            QTRY_VERIFY(!w->ActionsSuspended());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+            QCOMPARE(w->TabSetLeft->Count(), tabs + 1);
+        } else {
+            menuItem("ActionExit")->trigger();
+            QTRY_VERIFY(!w->isVisible());
+            w.reset();
+            const QString state = ReadAll(Base() + QStringLiteral(".in2"));
+            QVERIFY2(state.contains(QStringLiteral("FrameFileListLeft0=") + folder), qPrintable(state));
+        }
     }
 
     void pathHistoryMovesKnownPathsToTheTop()

@@ -823,6 +823,48 @@ private slots:
         QVERIFY(questions_.Texts.isEmpty());
     }
 
+    // OK in the settings dialog with nothing changed paints the path bars as
+    // the start painted them, the active and the inactive pane alike.
+    void settingsDialogOkKeepsThePathBarColours_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("glass boost") << QStringLiteral("[App]\nGlassBoost=1\n");
+        QTest::newRow("glass") << QString();
+        QTest::newRow("no glass") << QStringLiteral("[App]\nGlassMode=0\n");
+    }
+    void settingsDialogOkKeepsThePathBarColours()
+    {
+        QFETCH(QString, settings);
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"), settings);
+        auto w = Start();
+        QApplication::setActiveWindow(w.get());
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        // Background and text of both bars, with each pane active once.
+        const auto bars = [&] {
+            QStringList colours;
+            for (const char* action : {"ActionRight", "ActionLeft"}) {
+                w->Action(action)->trigger();
+                for (TTabSet* tabs : {w->TabSetLeft, w->TabSetRight}) {
+                    const QPalette p = tabs->Frame(tabs->TabIndex())->LabelPath->palette();
+                    colours << p.color(QPalette::Active, QPalette::Window).name(QColor::HexArgb)
+                            << p.color(QPalette::Active, QPalette::WindowText).name(QColor::HexArgb);
+                }
+            }
+            return colours;
+        };
+        const QStringList atStart = bars();
+        int shown = 0;
+        OnNextModal([&shown](QDialog* d) {
+            ++shown;
+            d->findChild<QPushButton*>(QStringLiteral("ButtonOk"))->click();
+        });
+        w->Action("ActionConfig")->trigger();
+        QCOMPARE(shown, 1);
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        QCOMPARE(bars(), atStart);
+    }
+
     void pathHistoryTellsLetterCaseApart()
     {
         auto w = Start();

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unordered_map>
+
 namespace {
 
 const QString kSection = QStringLiteral("KeyBind");
@@ -52,6 +54,23 @@ QString ShortCutCodeList(TShortCut primary, const QList<TShortCut>& secondary)
     for (TShortCut sc : secondary)
         codes.append(ShortCutToCode(sc));
     return JoinCommaText(codes);
+}
+
+std::vector<LostKey> KeysLostToEarlierCommands(const std::vector<std::vector<TShortCut>>& commands)
+{
+    std::vector<LostKey> lost;
+    std::unordered_map<int, std::size_t> holders; // combined Qt key -> first command naming it
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        for (TShortCut code : commands[i]) {
+            const QKeyCombination key = ShortCutToKeyCombination(code);
+            if (key.key() == Qt::Key_unknown || key.toCombined() == 0)
+                continue;
+            const auto [it, first] = holders.try_emplace(key.toCombined(), i);
+            if (!first && it->second != i)
+                lost.push_back({.Loser = i, .Holder = it->second, .Code = code});
+        }
+    }
+    return lost;
 }
 
 void WriteCommandListForKeyDialog(const QString& fileName, const QList<ActionEntry>& actions)

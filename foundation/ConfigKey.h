@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <cstddef>
 #include <vector>
 
 // One command: name, caption, hint, category and its shortcut list (codes in
@@ -61,6 +62,19 @@ public:
 bool ParseKeyBinding(const QString& value, TShortCut& primary, QList<TShortCut>& secondary);
 // The list as codes, primary first; empty when the primary is 0.
 QString ShortCutCodeList(TShortCut primary, const QList<TShortCut>& secondary);
+
+// A key that several commands name fires only the first of them in the
+// action list's order; each later command keeps the code in its list, but
+// the key no longer fires it. Codes are compared by the key they give, so
+// that two spellings of one key clash; a code without a key clashes with
+// nothing, and a key a command names twice is no clash.
+struct LostKey {
+    std::size_t Loser;  // the later command, as an index into the list
+    std::size_t Holder; // the earlier one that keeps the key
+    TShortCut Code;     // the loser's code for it
+};
+// commands: the codes of each command in list order, primary first.
+std::vector<LostKey> KeysLostToEarlierCommands(const std::vector<std::vector<TShortCut>>& commands);
 
 // Writes the command list for the key-binding dialog: every action whose
 // category is not "Internal", numbered without gaps. Creates the folder.

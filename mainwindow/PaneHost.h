@@ -34,9 +34,9 @@ public:
 
     // The action of that name (null when there is none).
     virtual TVeskAction* Action(const char* name) const = 0;
-    // Runs handler when the action fires, unless the action list is
-    // suspended; what it throws is shown and logged, not passed on, and
-    // marks the action failed (TVeskAction::MarkFailed).
+    // Runs handler when the action fires; what it throws is shown and
+    // logged, not passed on, and marks the action failed
+    // (TVeskAction::MarkFailed).
     virtual void Handle(const char* action, std::function<void(TVeskAction*)> handler) = 0;
     // The window that owns modeless dialogs of the actions.
     virtual QWidget* Window() = 0;

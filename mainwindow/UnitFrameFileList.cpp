@@ -131,10 +131,16 @@ void TFrameFileList::ApplyConfig(bool apply, bool loadPath)
         FileList->SetColorRemoteBack(glass ? see : q(c.GetListColorRemoteBack()));
 
         const bool boost = glass && c.GetGlassBoost();
-        activeColor_ = palette().color(QPalette::Highlight);
-        activeFontColor_ = palette().color(QPalette::HighlightedText);
-        inactiveColor_ = boost ? see : palette().color(QPalette::Mid);
-        inactiveFontColor_ = boost ? QColor(Qt::white) : palette().color(QPalette::Text);
+        // The colours of an enabled, active window, whatever state the frame
+        // is in now: an inactive pane is disabled, and a settings change
+        // applied to it must not take the greyed-out colours.
+        const QPalette normal = palette();
+        const auto colour = [&normal](QPalette::ColorRole role) { return normal.color(QPalette::Active, role); };
+        activeColor_ = colour(QPalette::Highlight);
+        activeFontColor_ = colour(QPalette::HighlightedText);
+        inactiveColor_ = boost ? see : colour(QPalette::Mid);
+        inactiveFontColor_ = boost ? QColor(Qt::white) : colour(QPalette::Text);
+        PaintPathBar();
         if (boost) {
             FileList->EnableGlassHeader(see, Qt::white);
             FileList->SetBorderStyle(TFileListView::bsNone);
@@ -144,10 +150,10 @@ void TFrameFileList::ApplyConfig(bool apply, bool loadPath)
             FileList->DisableGlassHeader();
         }
         SetGlassBackground(FileList, glass ? GlassKeyColor() : ColorToQColor(c.GetListColorBack()));
-        SetGlassBackground(StatusBar1, boost ? GlassKeyColor() : palette().color(QPalette::Button));
+        SetGlassBackground(StatusBar1, boost ? GlassKeyColor() : colour(QPalette::Button));
         for (TStatusPanel* p : panels_) {
-            p->Background = boost ? GlassKeyColor() : palette().color(QPalette::Button);
-            p->FontColor = boost ? QColor(Qt::white) : palette().color(QPalette::ButtonText);
+            p->Background = boost ? GlassKeyColor() : colour(QPalette::Button);
+            p->FontColor = boost ? QColor(Qt::white) : colour(QPalette::ButtonText);
             p->update();
         }
 
@@ -211,12 +217,17 @@ void TFrameFileList::SetActive(bool active)
     active_ = active;
     setEnabled(active);
     FileList->setEnabled(active);
-    QPalette p = LabelPath->palette();
-    p.setColor(QPalette::Window, active ? activeColor_ : inactiveColor_);
-    p.setColor(QPalette::WindowText, active ? activeFontColor_ : inactiveFontColor_);
-    LabelPath->setPalette(p);
+    PaintPathBar();
     if (active && parentWidget() && parentWidget()->isEnabled())
         FileList->setFocus();
+}
+
+void TFrameFileList::PaintPathBar()
+{
+    QPalette p = LabelPath->palette();
+    p.setColor(QPalette::Window, active_ ? activeColor_ : inactiveColor_);
+    p.setColor(QPalette::WindowText, active_ ? activeFontColor_ : inactiveFontColor_);
+    LabelPath->setPalette(p);
 }
 
 void TFrameFileList::FileListCurPath()

@@ -72,6 +72,8 @@ public:
 
 private:
     void SetStatusText(int panel, const QString& text);
+    // The path bar in the colours of the pane's state.
+    void PaintPathBar();
     // The view's sources of folders inside archives and on FTP servers.
     std::shared_ptr<TArchiveListing> archiveListing_;
     std::shared_ptr<TFtpPaneListing> ftpListing_;

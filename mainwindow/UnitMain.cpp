@@ -191,8 +191,7 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
 TFormMain::~TFormMain()
 {
     closing_ = true;
-    // Saved at exit whatever has the focus: a suspended action list must not
-    // lose the window state.
+    // Saved at exit whatever has the focus.
     Guard([this] { ActionSaveConfigExecute(); });
     // The backends stop and delete every thread still queued (which may use
     // the temporary folder), then the logs and settings go.
@@ -486,9 +485,6 @@ void TFormMain::Handle(const char* action, std::function<void(TVeskAction*)> han
     TVeskAction* a = Action(action);
     handled_.insert(a->objectName());
     connect(a, &QAction::triggered, this, [this, a, handler] {
-        // A suspended action list runs nothing.
-        if (actionsSuspended_)
-            return;
         bool done = false;
         Guard([&] {
             handler(a);
@@ -745,10 +741,7 @@ void TFormMain::CreateUserCommands(const TConfig1& c)
         a->setIcon(Action("ActionGroupUser")->icon());
         addAction(a);
         actions_.push_back(a);
-        connect(a, &QAction::triggered, this, [this, a] {
-            if (!actionsSuspended_)
-                Guard([&] { ActionDefUserExecute(a); });
-        });
+        connect(a, &QAction::triggered, this, [this, a] { Guard([&] { ActionDefUserExecute(a); }); });
         User1->addAction(a);
     }
     Action("ActionGroupUser")->setEnabled(!User1->actions().isEmpty());
@@ -862,6 +855,7 @@ void TFormMain::LoadKeyBindings()
         if (ParseKeyBinding(configKey->ReadKey(a->objectName()), primary, secondary))
             a->SetShortCuts(primary, std::vector<std::uint16_t>(secondary.begin(), secondary.end()));
     }
+    GiveKeysInListOrder(actions_);
     UpdateFuncKeyLabels();
     ActionFuncButtonExecute();
 }
@@ -1227,7 +1221,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e)
 
 void TFormMain::OnFocusChanged(QWidget*, QWidget* now)
 {
-    // Keys typed into the path box or the log pages fire no shortcut.
+    // Keys typed into the path box or the log pages fire no shortcut; what
+    // the user picks with the mouse (a menu item, a tool button, a pane)
+    // still acts, so only the keys are taken away.
     const bool suspend = now && (ComboBoxPathHistory->isAncestorOf(now) || now == ComboBoxPathHistory ||
                                  PageControlStatus->isAncestorOf(now));
     if (suspend == actionsSuspended_)
@@ -1262,9 +1258,8 @@ void TFormMain::OnPostStart()
 {
     ListTabFolder(TabSetLeft->Frame(0));
     ListTabFolder(TabSetRight->Frame(0));
-    // Not through the actions: a question the listing asked (the FTP log-in)
-    // may have left the focus in the path box, which suspends them, and a
-    // window without an active pane cannot be used.
+    // A window without an active pane cannot be used, wherever a question
+    // the listing asked (the FTP log-in) left the focus.
     SwitchPane(false);
     SwitchPane(true);
     QCoreApplication::processEvents();

@@ -154,6 +154,8 @@ public:
     QString ProgramTempFolder() const override { return TempFolder; }
     void UpdateStateFile() override;
     bool StartOutsideProgram(const QString& program, const QStringList& args, const QString& folder) override;
+    // Whether the shortcut keys are off because the path box or a log page
+    // has the focus (the actions themselves still run when picked).
     bool ActionsSuspended() const { return actionsSuspended_; }
     // Actions that got a handler, and those that answer "未サポートです"
     // because nothing handles them yet.

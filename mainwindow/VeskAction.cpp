@@ -1,6 +1,9 @@
 #include "mainwindow/VeskAction.h"
 
+#include "foundation/ConfigKey.h"
 #include "foundation/widgets/ActionKeys.h"
+
+#include <algorithm>
 
 TVeskAction::TVeskAction(const QString& name, const QString& category, const QString& caption, QObject* parent)
     : QAction(caption, parent), Category(category)
@@ -14,13 +17,53 @@ void TVeskAction::SetShortCuts(std::uint16_t primary, const std::vector<std::uin
 {
     shortCut_ = primary;
     secondary_ = secondary;
+    lost_.clear();
+    ApplyKeys();
+}
+
+void TVeskAction::SetLostShortCuts(const std::vector<std::uint16_t>& lost)
+{
+    if (lost == lost_)
+        return;
+    lost_ = lost;
+    ApplyKeys();
+}
+
+std::vector<std::uint16_t> TVeskAction::HeldShortCuts() const
+{
+    std::vector<std::uint16_t> held;
+    const auto keep = [&](std::uint16_t code) {
+        if (code != 0 && std::find(lost_.begin(), lost_.end(), code) == lost_.end())
+            held.push_back(code);
+    };
+    keep(shortCut_);
+    std::for_each(secondary_.begin(), secondary_.end(), keep);
+    return held;
+}
+
+void TVeskAction::ApplyKeys()
+{
+    // A key named twice is registered once: twice would be ambiguous too.
     QList<QKeySequence> keys;
-    if (const QKeySequence k = ShortCutToKeySequence(primary); !k.isEmpty())
-        keys << k;
-    for (std::uint16_t code : secondary)
-        if (const QKeySequence k = ShortCutToKeySequence(code); !k.isEmpty())
+    for (std::uint16_t code : HeldShortCuts())
+        if (const QKeySequence k = ShortCutToKeySequence(code); !k.isEmpty() && !keys.contains(k))
             keys << k;
     setShortcuts(keys);
+}
+
+void GiveKeysInListOrder(const std::vector<TVeskAction*>& actions)
+{
+    std::vector<std::vector<TShortCut>> codes;
+    for (const TVeskAction* a : actions) {
+        std::vector<TShortCut> list{a->ShortCut()};
+        list.insert(list.end(), a->SecondaryShortCuts().begin(), a->SecondaryShortCuts().end());
+        codes.push_back(std::move(list));
+    }
+    std::vector<std::vector<std::uint16_t>> lost(actions.size());
+    for (const LostKey& k : KeysLostToEarlierCommands(codes))
+        lost[k.Loser].push_back(k.Code);
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        actions[i]->SetLostShortCuts(lost[i]);
 }
 
 bool TVeskAction::Execute()
@@ -53,9 +96,7 @@ FuncKeyTableType BuildFuncKeyTable(const std::vector<TVeskAction*>& actions)
         if (!a || a->Category == QLatin1String("Internal"))
             continue;
         int row = 0, col = 0;
-        if (FuncKeyCell(a->ShortCut(), row, col))
-            table[row][col] = a;
-        for (std::uint16_t code : a->SecondaryShortCuts())
+        for (std::uint16_t code : a->HeldShortCuts())
             if (FuncKeyCell(code, row, col))
                 table[row][col] = a;
     }

@@ -4,6 +4,7 @@
 #include "foundation/DelimitedText.h"
 #include "foundation/ModalResult.h"
 #include "foundation/ShortCut.h"
+#include "foundation/UserQuestions.h"
 #include "settingslib/HandlerGuard.h"
 #include "settingslib/HotKeyEdit.h"
 #include "settingslib/KeyBindRows.h"
@@ -11,11 +12,30 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Where a command row stands in the main program's action list, which
+// decides who keeps a key that two commands name.
+constexpr int kListIndexRole = Qt::UserRole + 2;
+
+std::vector<TShortCut> CodesOf(const QTreeWidgetItem* row)
+{
+    std::vector<TShortCut> codes;
+    for (const QString& code : SplitCommaText(row->text(TFormKeyConfig::ColKeyCodes)))
+        codes.push_back(CodeToShortCut(code));
+    return codes;
+}
+
+} // namespace
 
 TFormKeyConfig::TFormKeyConfig(QWidget* owner, const QString& keyFilePath, const QString& commandListPath)
     : DialogForm(owner)
@@ -64,12 +84,17 @@ TFormKeyConfig::TFormKeyConfig(QWidget* owner, const QString& keyFilePath, const
         // An unreadable command list lists nothing; OK still writes the key
         // file back unchanged.
     }
+    QHash<QString, int> listIndex;
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        listIndex.insert(commands[i].ActionName, int(i));
     const auto groups = GroupByCategory(commands, [](const TKeyBind& r) { return r.ActionName.isEmpty(); });
     for (const auto& [category, records] : groups) {
         AddCategoryRow(ListViewKeyBind, category);
-        for (const TKeyBind& r : records)
-            new QTreeWidgetItem(ListViewKeyBind,
-                                QStringList{r.Caption, r.ActionName, DisplayTextOfCodes(r.ShortCuts), r.ShortCuts, r.Hint});
+        for (const TKeyBind& r : records) {
+            auto* row = new QTreeWidgetItem(
+                ListViewKeyBind, QStringList{r.Caption, r.ActionName, DisplayTextOfCodes(r.ShortCuts), r.ShortCuts, r.Hint});
+            row->setData(ColCaption, kListIndexRole, listIndex.value(r.ActionName));
+        }
     }
 
     connect(ListViewKeyBind, &QTreeWidget::itemDoubleClicked, this, [this] { ListViewKeyBindDblClick(); });
@@ -106,6 +131,34 @@ void TFormKeyConfig::ListViewKeyBindDblClick()
     }
     row->setText(ColKeyText, texts.join(u','));
     row->setText(ColKeyCodes, JoinCommaText(codes));
+    TellLostKeys(row);
+}
+
+void TFormKeyConfig::TellLostKeys(const QTreeWidgetItem* edited)
+{
+    std::vector<const QTreeWidgetItem*> rows;
+    for (int i = 0; i < ListViewKeyBind->topLevelItemCount(); ++i)
+        if (const QTreeWidgetItem* row = ListViewKeyBind->topLevelItem(i); !IsCategoryRow(row))
+            rows.push_back(row);
+    std::stable_sort(rows.begin(), rows.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        return a->data(ColCaption, kListIndexRole).toInt() < b->data(ColCaption, kListIndexRole).toInt();
+    });
+    std::vector<std::vector<TShortCut>> codes;
+    for (const QTreeWidgetItem* row : rows)
+        codes.push_back(CodesOf(row));
+    QStringList lines;
+    for (const LostKey& k : KeysLostToEarlierCommands(codes)) {
+        const QTreeWidgetItem* holder = rows[k.Holder];
+        const QTreeWidgetItem* loser = rows[k.Loser];
+        if (holder != edited && loser != edited)
+            continue;
+        const QTreeWidgetItem* other = holder == edited ? loser : holder;
+        lines << QStringLiteral("%1 は「%2」にも割り当てられています。このキーでは「%3」が実行され、「%4」では使えません。")
+                     .arg(ShortCutToDisplayText(k.Code), other->text(ColCaption), holder->text(ColCaption),
+                          loser->text(ColCaption));
+    }
+    if (!lines.isEmpty())
+        Questions().MessageBox(lines.join(QStringLiteral("\r\n")), windowTitle(), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 bool TFormKeyConfig::ButtonOkClick()

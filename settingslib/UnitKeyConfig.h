@@ -27,7 +27,9 @@ public:
     // Columns of a command row.
     enum Column { ColCaption, ColActionName, ColKeyText, ColKeyCodes, ColAbout };
 
-    // Opens the capture dialog for the selected command row.
+    // Opens the capture dialog for the selected command row. A key given
+    // there that another command names is told, with the command that
+    // loses it (the later one in the main program's action list).
     void ListViewKeyBindDblClick();
     // Writes the key file; false (the error shown, the dialog open) when it
     // cannot be written.
@@ -41,4 +43,7 @@ public:
 
     std::unique_ptr<TConfigKey> FConfigKey;
     bool FRequireReboot = false;
+
+private:
+    void TellLostKeys(const QTreeWidgetItem* edited);
 };

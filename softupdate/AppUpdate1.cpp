@@ -48,8 +48,10 @@ bool TAppUpdate1::Execute()
     std::uint64_t newerTime = 0, newSize = 0;
     if (checkFile(instance.get(), Utf16(Option.Url), Utf16(programFolder + localName), &statusOk, &installed,
                   Option.CheckTime ? &newerTime : nullptr, Option.CheckSize ? &newSize : nullptr)
-        != 1)
+        != 1) {
+        CheckAbort();
         throw Exception(QStringLiteral("サイトに接続できません ") + Option.Url);
+    }
     QString details;
     int isNew = 0;
     if (installed != 1) {
@@ -70,8 +72,10 @@ bool TAppUpdate1::Execute()
     const QString localPath = TempDir + localName;
     WriteInfo(QStringLiteral("ダウンロード中... ") + Option.Url + QStringLiteral(" -> ") + localPath);
     int status = 0;
-    if (getFile(instance.get(), Utf16(Option.Url), Utf16(localPath), &status) != 1)
+    if (getFile(instance.get(), Utf16(Option.Url), Utf16(localPath), &status) != 1) {
+        CheckAbort();
         throw Exception(QStringLiteral("Result=%1").arg(status));
+    }
     WriteInfo(QStringLiteral("ダウンロード終了"));
     instance.Release();
 

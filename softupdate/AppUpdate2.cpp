@@ -1,5 +1,6 @@
 #include "softupdate/AppUpdate2.h"
 
+#include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "foundation/VersionInfo.h"
 #include "platform/ArgumentList.h"
@@ -60,8 +61,10 @@ bool TAppUpdate2::Execute()
     logClear(instance.get());
     if (check(instance.get(), Utf16(Option.AppId), Utf16(Option.InfoUrl), Utf16(currentVersion), Utf16(TempDir), &isNew,
               releasePath.data(), historyPath.data(), kPathBufferSize - 1)
-        != 1)
-        throw Exception(resultLog() + QStringLiteral("情報が取得できませんでした"));
+        != 1) {
+        CheckAbort();
+        throw Exception(ReportLines(resultLog()) << QStringLiteral("情報が取得できませんでした"), QStringLiteral("\r\n"));
+    }
     const QString details = resultLog();
     CheckAbort();
     if (!ConfirmUpdate(currentVersion, isNew, details, QString::fromUtf16(releasePath.data()),
@@ -93,7 +96,10 @@ bool TAppUpdate2::Execute()
         WriteInfoLines(resultLog());
     }
     instance.Release();
-    if (DownloadedFile.isEmpty()) throw Exception(QStringLiteral("ファイルが取得できませんでした"));
+    if (DownloadedFile.isEmpty()) {
+        CheckAbort();
+        throw Exception(QStringLiteral("ファイルが取得できませんでした"));
+    }
 
     CheckAbort();
     const QString updater = TempDir + QLatin1String(kUpdaterFileName);

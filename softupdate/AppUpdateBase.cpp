@@ -33,7 +33,7 @@ TAppUpdateBase::~TAppUpdateBase()
 void TAppUpdateBase::CheckAbort()
 {
     QCoreApplication::processEvents();
-    if (Cancel) throw Exception(QStringLiteral("中止"));
+    if (Cancel) throw EAbort();
 }
 
 bool TAppUpdateBase::DeleteDirectory(const QString& path)

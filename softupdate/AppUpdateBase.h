@@ -5,11 +5,13 @@
 // writes update2.ini and starts the updater vesk2-update, which replaces the
 // files once the program has ended. Execute returns true when the updater
 // was started, false when the user declined a question, and throws on every
-// failure and on a stop request ("中止"). The destructor removes the run's
+// failure, and EAbort on a stop request. The destructor removes the run's
 // folder unless the updater was started.
 //
 // The two questions go through Questions() (foundation/UserQuestions.h);
 // the window's subclasses ask through their own windows.
+#include "platform/Exception.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -17,6 +19,13 @@
 class TLog;
 class UpdateInstanceHolder;
 class UpdateLibraryBinding;
+
+// The user ended the run: a question declined, or "中止" pressed. The run
+// ends quietly ("Update: 中止"), also when the stop broke off a transfer.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("中止")) {}
+};
 
 // 0 = the system's proxy settings, 2 = a named proxy, anything else direct.
 inline constexpr int kProxySystem = 0;
@@ -56,7 +65,9 @@ public:
     TAppUpdateBase(const TAppUpdateBase&) = delete;
     TAppUpdateBase& operator=(const TAppUpdateBase&) = delete;
 
-    // Processes pending events, then throws Exception "中止" when Cancel is set.
+    // Processes pending events, then throws EAbort when Cancel is set. Called
+    // also after a failed library call: a transfer the stop broke off is a
+    // stop, not a failure.
     virtual void CheckAbort();
     // Removes the folder tree; true when it is gone.
     virtual bool DeleteDirectory(const QString& path);

@@ -172,9 +172,12 @@ void TFormSoftUpdate::RunJob(int job)
         SetModalResult(mr::Cancel);
     } catch (const std::exception& e) {
         running_ = false;
-        const QString message = LogMessageOf(e);
-        Log(QStringLiteral("Update: エラー:") + message);
-        Questions().MessageBox(message, windowTitle(), MsgButtons::Ok, MsgIcon::Error);
+        // A message of several lines (the library's result log and what it
+        // means) is logged line by line, as the box shows it.
+        QStringList lines = LogLinesOf(e);
+        lines.first().prepend(QStringLiteral("Update: エラー:"));
+        if (context_.OperationLog) context_.OperationLog->InfoLines(lines);
+        Questions().MessageBox(LogMessageOf(e), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
         SetModalResult(mr::Cancel);
     }
 }

@@ -21,12 +21,6 @@ class QPushButton;
 class TConfig1;
 class TLog;
 
-// A question the user declined: the job ends quietly ("Update: 中止").
-class EAbort : public Exception {
-public:
-    EAbort() : Exception(QString()) {}
-};
-
 // What the jobs take from the main window.
 struct SoftUpdateContext {
     TLog* OperationLog = nullptr;

@@ -6,6 +6,7 @@
 #include "updatelib/UpdateInstance.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <exception>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kQuietProgressInterval = std::chrono::milliseconds(200);
+
+// Why the file at target may not be replaced, empty when it may: a file
+// made read-only (its owner may not write it) or one this user may not
+// write stays, as creating a file over it would fail. A target that cannot
+// be looked at counts as one that may not be replaced.
+QString WhyNotReplaceable(const std::string& target, const QString& display)
+{
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0)
+        return errno == ENOENT ? QString() : OsError(errno, display).Message();
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+        return display + QStringLiteral(": 読み取り専用のファイルは置き換えません");
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return OsError(errno, display).Message();
+    return QString();
+}
 
 class FileReceiver : public HttpReceiver {
 public:
@@ -33,6 +49,7 @@ public:
             outcome_ = Download::OverByteLimit;
             return false;
         }
+        if (!WhyNotReplaceable(platform::ToNativeName(path_), path_).isEmpty()) return false;
         try {
             int fd = -1;
             std::string temp = platform::PendingTarget::MakeBeside(platform::ToNativeName(path_), "update", path_, fd);
@@ -84,6 +101,11 @@ public:
         const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : platform::NewFileMode();
         if (::fchmod(pending_->Fd(), mode) != 0 || pending_->CloseFd() != 0) return Download::Failed;
         if (rules_.accept && !rules_.accept(platform::FromNativeName(pending_->Path()))) return Download::Failed;
+        // Made read-only while the body came.
+        if (const QString why = WhyNotReplaceable(target, path_); !why.isEmpty()) {
+            if (notPlaced) *notPlaced = why;
+            return Download::NotPlaced;
+        }
         try {
             pending_->CommitTo(target, path_);
         } catch (const Exception& e) {

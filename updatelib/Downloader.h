@@ -15,7 +15,8 @@ struct HttpHead;
 
 enum class Download {
     Complete,      // the target now holds the whole body
-    Failed,        // no answer, status of 400 or more, broken body, stopped, refused by accept
+    Failed,        // no answer, status of 400 or more, a target that may not be replaced, broken body,
+                   // stopped, refused by accept
     OverByteLimit, // longer than maxBytes
     OverTimeLimit, // not finished within timeLimit
     NotPlaced,     // complete and accepted, but the target could not be replaced
@@ -30,8 +31,10 @@ struct DownloadRules {
 
 // GETs url with the instance's progress routine into a hidden file beside
 // targetPath, which replaces the target only once the whole body is there,
-// matched its Content-Length and passed rules.accept. On any failure the
-// target stays as it was and the hidden file is removed. httpStatus receives
+// matched its Content-Length and passed rules.accept. A read-only target,
+// or one this user may not write, is never replaced: the download fails
+// before the body (NotPlaced when it became so meanwhile). On any failure
+// the target stays as it was and the hidden file is removed. httpStatus receives
 // the status once one was read; notPlaced, when given, why the target could
 // not be replaced (NotPlaced). An exception of the progress routine passes
 // through after the request is closed and the hidden file removed.

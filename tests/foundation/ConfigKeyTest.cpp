@@ -1,5 +1,7 @@
 #include "foundation/ConfigKey.h"
 
+#include <array>
+
 #include "foundation/IniFileEx.h"
 
 #include <QFile>
@@ -103,6 +105,33 @@ TEST_F(ConfigKeyTest, BindingValuesSetPrimaryAndSecondaries)
         EXPECT_EQ(ParseKeyBinding(QString::fromUtf8(c.value), primary, secondary), c.applies) << c.value;
         EXPECT_EQ(primary, c.primary) << c.value;
         EXPECT_EQ(secondary, c.secondary) << c.value;
+    }
+}
+
+// A key named by two commands stays with the first in list order; a key a
+// command names twice, no key (0) and a code without a key clash with
+// nothing.
+TEST_F(ConfigKeyTest, SharedKeyIsLostByEveryLaterCommand)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<TShortCut>> commands;
+        std::vector<std::array<std::size_t, 2>> lost; // loser, holder
+    };
+    const Case cases[] = {
+        {"secondary of the first, primary of the second", {{0x76, 0x404E}, {0x404E}}, {{1, 0}}},
+        {"the last loses to both", {{0x404E}, {0x41}, {0x41, 0x404E}}, {{2, 1}, {2, 0}}},
+        {"twice in one command", {{0x404E, 0x404E}, {0x41}}, {}},
+        {"no key", {{0}, {0}}, {}},
+        {"code without a key", {{0x07}, {0x07}}, {}},
+        {"same key, other modifiers", {{0x4E}, {scShift | 0x4E}, {scCtrl | 0x4E}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::array<std::size_t, 2>> lost;
+        for (const LostKey& k : KeysLostToEarlierCommands(c.commands))
+            lost.push_back({k.Loser, k.Holder});
+        EXPECT_EQ(lost, c.lost);
     }
 }
 

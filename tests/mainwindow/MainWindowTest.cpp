@@ -2,6 +2,7 @@
 // driven offscreen: events, tabs, the function-key bar, closing and saving.
 #include "controls/LabeledEdit.h"
 #include "filelist/FileListView.h"
+#include "filelist/core/ListPaths.h"
 #include "foundation/AppEvents.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Config1.h"
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QDialog>
 #include <QDir>
@@ -768,14 +770,99 @@ private slots:
     {
         QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
         WriteIni(Base() + QStringLiteral(".key"),
-                 QStringLiteral("[KeyBind]\nActionSort=0x70,0x2070\nActionModify=0\nActionFuncButton=0x71\n"));
+                 QStringLiteral("[KeyBind]\nActionSort=0x76,0x2070\nActionModify=0\nActionFuncButton=0x71\n"));
         auto w = Start();
         const auto& t = w->FuncKeyTable();
-        QCOMPARE(t[0][0]->objectName(), QStringLiteral("ActionSort"));
-        QCOMPARE(t[1][0]->objectName(), QStringLiteral("ActionSort"));
+        QCOMPARE(t[0][6]->objectName(), QStringLiteral("ActionSort"));
+        // Shift+F1 stays with ActionChDirect, which comes first in the list:
+        // the bar shows the action the key runs.
+        QCOMPARE(t[1][0]->objectName(), QStringLiteral("ActionChDirect"));
+        QCOMPARE(w->Action("ActionSort")->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::Key_F7)});
         QCOMPARE(t[0][1], nullptr); // ActionModify lost F2; Internal actions are never bound
         QCOMPARE(w->Action("ActionModify")->ShortCut(), 0);
         QVERIFY(w->Action("ActionModify")->shortcuts().isEmpty());
+    }
+
+    // A key that two actions name runs the first of them in the action list
+    // (ActionChTemp before ActionNewTab); a secondary key fires like the
+    // primary.
+    void sharedKeyRunsTheFirstActionInListOrder_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("toTemp"); // Ctrl+N lists the temporary folder, else opens a tab
+        QTest::newRow("shared key") << QStringLiteral("[KeyBind]\nActionChTemp=0x0076,0x404E\nActionNewTab=0x404E\n")
+                                    << true;
+        QTest::newRow("secondary key alone") << QStringLiteral("[KeyBind]\nActionChTemp=0x0076,0x404E\nActionNewTab=0\n")
+                                             << true;
+        QTest::newRow("later action's secondary key")
+            << QStringLiteral("[KeyBind]\nActionChTemp=0x0060\nActionNewTab=0x0076,0x404E\n") << false;
+    }
+    void sharedKeyRunsTheFirstActionInListOrder()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, toTemp);
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".key"), keys);
+        // A version recorded past the key migration: no restart at the start.
+        WriteIni(Base() + QStringLiteral(".ini"), QStringLiteral("[App]\nVersion=9.9.9.9\n"));
+        auto w = Start();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        TFrameFileList* f = w->GetActiveFrame();
+        f->FileList->SetPath(dir_->path() + QStringLiteral("/*"));
+        f->FileList->setFocus();
+        const int tabs = w->TabSetLeft->Count();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(w->TabSetLeft->Count(), toTemp ? tabs : tabs + 1);
+        if (toTemp)
+            QCOMPARE(f->FileList->GetPath(), kelnor::IncludeTrailingPathDelimiter(QDir::tempPath()) + QLatin1Char('*'));
+        // F7, the primary of the action that takes Ctrl+N, shows it on the bar.
+        QCOMPARE(w->FuncKeyTable()[0][6], w->Action(toTemp ? "ActionChTemp" : "ActionNewTab"));
+        questions_.Texts.clear();
+        Flush(w.get());
+        QVERIFY(questions_.Texts.isEmpty());
+    }
+
+    // OK in the settings dialog with nothing changed paints the path bars as
+    // the start painted them, the active and the inactive pane alike.
+    void settingsDialogOkKeepsThePathBarColours_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("glass boost") << QStringLiteral("[App]\nGlassBoost=1\n");
+        QTest::newRow("glass") << QString();
+        QTest::newRow("no glass") << QStringLiteral("[App]\nGlassMode=0\n");
+    }
+    void settingsDialogOkKeepsThePathBarColours()
+    {
+        QFETCH(QString, settings);
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"), settings);
+        auto w = Start();
+        QApplication::setActiveWindow(w.get());
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        // Background and text of both bars, with each pane active once.
+        const auto bars = [&] {
+            QStringList colours;
+            for (const char* action : {"ActionRight", "ActionLeft"}) {
+                w->Action(action)->trigger();
+                for (TTabSet* tabs : {w->TabSetLeft, w->TabSetRight}) {
+                    const QPalette p = tabs->Frame(tabs->TabIndex())->LabelPath->palette();
+                    colours << p.color(QPalette::Active, QPalette::Window).name(QColor::HexArgb)
+                            << p.color(QPalette::Active, QPalette::WindowText).name(QColor::HexArgb);
+                }
+            }
+            return colours;
+        };
+        const QStringList atStart = bars();
+        int shown = 0;
+        OnNextModal([&shown](QDialog* d) {
+            ++shown;
+            d->findChild<QPushButton*>(QStringLiteral("ButtonOk"))->click();
+        });
+        w->Action("ActionConfig")->trigger();
+        QCOMPARE(shown, 1);
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        QCOMPARE(bars(), atStart);
     }
 
     void pathHistoryTellsLetterCaseApart()
@@ -1052,19 +1139,64 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), w.get());
     }
 
-    void pathBoxFocusSuspendsActions()
+    // With the focus in the log or the path box a typed key goes to that
+    // control and fires no shortcut, but what the user picks with the mouse
+    // acts, and closing from the menu saves the state.
+    void focusInTheLogOrPathBoxKeepsOnlyTypedKeys_data()
     {
+        QTest::addColumn<bool>("inLog");
+        QTest::addColumn<QString>("user");
+        for (const bool inLog : {true, false})
+            for (const char* user : {"menu pick", "click on the other pane", "typed shortcut", "close from the menu"})
+                QTest::addRow("%s, %s", inLog ? "log" : "path box", user) << inLog << QString::fromLatin1(user);
+    }
+    void focusInTheLogOrPathBoxKeepsOnlyTypedKeys()
+    {
+        QFETCH(bool, inLog);
+        QFETCH(QString, user);
+        const QString folder = dir_->path() + QStringLiteral("/here/*");
+        QDir().mkpath(dir_->path() + QStringLiteral("/here"));
         auto w = Start();
-        QApplication::setActiveWindow(w.get());
-        w->ComboBoxPathHistory->setFocus();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->GetActiveFrame()->FileList->SetPath(folder);
+        QWidget* control = inLog ? static_cast<QWidget*>(w->MemoLog) : w->ComboBoxPathHistory->lineEdit();
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(5, 5));
+        control->setFocus(); // where the offscreen click did not move it
         QTRY_VERIFY(w->ActionsSuspended());
+        const auto menuItem = [&](const char* action) {
+            for (const QMenu* menu : w->findChild<QMenuBar*>(QStringLiteral("ToolBarMenu"))->findChildren<QMenu*>())
+                for (QAction* item : menu->actions())
+                    if (item->objectName() == QLatin1String(action))
+                        return item;
+            return static_cast<QAction*>(nullptr);
+        };
+        QVERIFY(menuItem("ActionNewTab") && menuItem("ActionExit"));
         const int tabs = w->TabSetLeft->Count();
-        w->Action("ActionNewTab")->trigger();
-        QCOMPARE(w->TabSetLeft->Count(), tabs);
-        w->GetActiveFrame()->FileList->setFocus();
-        QTRY_VERIFY(!w->ActionsSuspended());
-        w->Action("ActionNewTab")->trigger();
-        QCOMPARE(w->TabSetLeft->Count(), tabs + 1);
+        if (user == QLatin1String("menu pick")) {
+            menuItem("ActionNewTab")->trigger();
+            QCOMPARE(w->TabSetLeft->Count(), tabs + 1);
+        } else if (user == QLatin1String("click on the other pane")) {
+            const QRect r(w->PanelRight->mapTo(w.get(), QPoint(0, 0)), w->PanelRight->size());
+            w->FormMouseDown(r.center().x(), r.center().y());
+            QVERIFY(w->PanelRight->isEnabled());
+            QVERIFY(!w->PanelLeft->isEnabled());
+        } else if (user == QLatin1String("typed shortcut")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+            QCOMPARE(w->TabSetLeft->Count(), tabs);
+            QVERIFY(w->ActionsSuspended());
+            // The same key in the pane opens a tab.
+            w->GetActiveFrame()->FileList->setFocus();
+            QTRY_VERIFY(!w->ActionsSuspended());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+            QCOMPARE(w->TabSetLeft->Count(), tabs + 1);
+        } else {
+            menuItem("ActionExit")->trigger();
+            QTRY_VERIFY(!w->isVisible());
+            w.reset();
+            const QString state = ReadAll(Base() + QStringLiteral(".in2"));
+            QVERIFY2(state.contains(QStringLiteral("FrameFileListLeft0=") + folder), qPrintable(state));
+        }
     }
 
     void pathHistoryMovesKnownPathsToTheTop()

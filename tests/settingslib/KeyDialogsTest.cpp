@@ -197,6 +197,59 @@ private slots:
         QCOMPARE(FileMode(KeyFile()), 0600u);
     }
 
+    // A key given that another command holds is told with the command that
+    // loses it: the later one in the main program's action list, whatever
+    // the order of the rows on screen. The key is kept as given.
+    void editorTellsWhichCommandLosesASharedKey_data()
+    {
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("codes");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("earlier command takes a later one's key")
+            << "テンポラリ(&T)" << int(Qt::Key_N) << int(Qt::ControlModifier) << "0x0060,0x404E"
+            << "Ctrl+N は「新しいタブ(&N)」にも割り当てられています。このキーでは「テンポラリ(&T)」が実行され、"
+               "「新しいタブ(&N)」では使えません。";
+        QTest::newRow("later command takes an earlier one's key")
+            << "その他" << int(Qt::Key_0) << int(Qt::KeypadModifier) << "0x0041,0x0060"
+            << "Num0 は「テンポラリ(&T)」にも割り当てられています。このキーでは「テンポラリ(&T)」が実行され、"
+               "「その他」では使えません。";
+        QTest::newRow("a key nobody holds") << "その他" << int(Qt::Key_F7) << 0 << "0x0041,0x0076" << QString();
+    }
+    void editorTellsWhichCommandLosesASharedKey()
+    {
+        QFETCH(QString, edited);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, codes);
+        QFETCH(QString, told);
+        // In list order; the category "Path" puts the first command last on screen.
+        WriteKeyBindList(CommandList(), {Command("ActionChTemp", "Path", "0x0060", "テンポラリ(&T)"),
+                                         Command("ActionNewTab", "File", "0x404E", "新しいタブ(&N)"),
+                                         Command("ActionOther", "File", "0x0041", "その他")});
+        TFormKeyConfig form(nullptr, KeyFile(), CommandList());
+        form.show();
+        FakeQuestions questions;
+        QTreeWidgetItem* row = RowOf(form.ListViewKeyBind, edited);
+        QVERIFY(row);
+        form.ListViewKeyBind->setCurrentItem(row);
+        OnNextModal(
+            [&](QDialog* d) {
+                auto* setKey = qobject_cast<TFormSetKey*>(d);
+                QTest::keyClick(setKey->HotKey2, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                setKey->ButtonOk->click();
+            },
+            &form);
+        form.ListViewKeyBindDblClick();
+        QStringList texts;
+        for (const AskedBox& box : questions.Asked)
+            texts << box.Text;
+        QCOMPARE(texts, told.isEmpty() ? QStringList() : QStringList{told});
+        QVERIFY(form.ButtonOkClick());
+        QCOMPARE(TConfigKey(KeyFile()).ReadKey(row->text(TFormKeyConfig::ColActionName)), codes);
+    }
+
     void editorShowsFourOfFiveAndKeepsThemOnCancel()
     {
         WriteKeyBindList(CommandList(), {Command("ActionMany", "A", "0x0070,0x0071,0x0072,0x0073,0x0074")});

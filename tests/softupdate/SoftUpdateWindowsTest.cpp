@@ -23,6 +23,14 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <deque>
 
@@ -78,12 +86,16 @@ private slots:
     void archiverJobsAreNotSupported();
     void programUpdateDeclinedInTheInformationWindow();
     void programUpdateRunsToTheUpdater();
+    void stopCancelsButTheWindowWaitsForTheJob_data();
     void stopCancelsButTheWindowWaitsForTheJob();
+    void failedCheckIsLoggedLineByLine();
     void versionWindowListsOurLibraries();
     void archiverEntryWritesVersionAndSubVersion();
 
 private:
     SoftUpdateContext Context(TLog& log);
+    // Settings of their own whose update page is url.
+    std::unique_ptr<TConfig1> ConfigWithUrl(const QString& url);
     void PrepareProgramFolder();
 
     updatetest::TestCertificates* certs_ = nullptr;
@@ -93,6 +105,7 @@ private:
     ScriptedQuestions questions_;
     UserQuestions* previous_ = nullptr;
     QByteArray package_;
+    int configs_ = 0;
 };
 
 void SoftUpdateWindowsTest::initTestCase()
@@ -169,6 +182,13 @@ SoftUpdateContext SoftUpdateWindowsTest::Context(TLog& log)
     c.ChTempCaption = "テンポラリ(&T)";
     c.ChTempShortcut = "Ctrl+T";
     return c;
+}
+
+std::unique_ptr<TConfig1> SoftUpdateWindowsTest::ConfigWithUrl(const QString& url)
+{
+    const QString ini = settings_.filePath(QStringLiteral("vesk2_%1.ini").arg(++configs_));
+    WriteFile(ini, ("[SoftUpdate]\nVeskUrl=" + url + "\nHttpProxy=1\n").toUtf8());
+    return std::make_unique<TConfig1>(ini);
 }
 
 void SoftUpdateWindowsTest::infoWindowShowsFileButtonsForFilesThatExist()
@@ -257,16 +277,44 @@ void SoftUpdateWindowsTest::programUpdateRunsToTheUpdater()
     QCOMPARE(QDir(mainTemp_.path()).entryList({"vup*"}, QDir::Dirs).size(), 1);
 }
 
+void SoftUpdateWindowsTest::stopCancelsButTheWindowWaitsForTheJob_data()
+{
+    QTest::addColumn<bool>("stalled");
+    QTest::newRow("page coming") << false;
+    QTest::newRow("server accepts and never answers") << true;
+}
+
 void SoftUpdateWindowsTest::stopCancelsButTheWindowWaitsForTheJob()
 {
+    QFETCH(bool, stalled);
+    // A listening socket nobody accepts on: the system completes the
+    // connection, and no answer ever comes.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(silent >= 0);
+    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(silent, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(silent, 4) == 0);
+    QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    const QString silentUrl = QStringLiteral("http://127.0.0.1:%1/info.html").arg(ntohs(address.sin_port));
+
     TLog log(QString(), 0, new QObject(this), appevent::FromWmApp(30), nullptr, 3);
-    TFormSoftUpdate dialog(Context(log));
+    std::unique_ptr<TConfig1> config = ConfigWithUrl(stalled ? silentUrl : server_->Url("/files/info.html"));
+    SoftUpdateContext context = Context(log);
+    context.Config = config.get();
+    TFormSoftUpdate dialog(context);
     bool visibleAfterStop = false;
+    QElapsedTimer sinceStart, sinceStop;
+    sinceStart.start();
     dialog.MakeVeskClient = [&](TFormSoftUpdate* d) {
         auto client = std::make_unique<TestVesk>(d->Context().OperationLog, d);
         client->onProgress = [&, d](TestVesk* c) {
-            if (!c->Cancel) {
+            // A stalled line: the user waits a moment before the stop.
+            if (!c->Cancel && (!stalled || sinceStart.elapsed() > 500)) {
                 d->ButtonStop->click();
+                sinceStop.start();
                 visibleAfterStop = d->isVisible();
             }
         };
@@ -275,9 +323,32 @@ void SoftUpdateWindowsTest::stopCancelsButTheWindowWaitsForTheJob()
     questions_.texts.clear();
     QCOMPARE(dialog.ExecuteUpdateVesk(), false);
     QVERIFY(visibleAfterStop);
-    // The stop came during the page download: the check failed and said so.
-    QCOMPARE(questions_.texts.size(), 1);
-    QVERIFY2(questions_.texts[0].endsWith("情報が取得できませんでした"), qPrintable(questions_.texts[0]));
+    // The stop breaks the connection off at once and ends the run as a
+    // stop: no error box, "中止" in the log.
+    QVERIFY2(sinceStop.elapsed() < 5000, qPrintable(QString::number(sinceStop.elapsed())));
+    QCOMPARE(questions_.texts, QStringList());
+    const QStringList lines = TakeLogTexts(log);
+    QVERIFY2(lines.contains("Update: 中止"), qPrintable(lines.join('|')));
+    QVERIFY2(!lines.join('|').contains("エラー"), qPrintable(lines.join('|')));
+}
+
+// The library's result log and the failure under it are two lines in the
+// box and two lines in the log, never a line with "\r\n" in it.
+void SoftUpdateWindowsTest::failedCheckIsLoggedLineByLine()
+{
+    TLog log(QString(), 0, new QObject(this), appevent::FromWmApp(30), nullptr, 3);
+    std::unique_ptr<TConfig1> config = ConfigWithUrl(server_->Url("/files/missing.html"));
+    SoftUpdateContext context = Context(log);
+    context.Config = config.get();
+    TFormSoftUpdate dialog(context);
+    dialog.MakeVeskClient = [](TFormSoftUpdate* d) { return std::make_unique<TestVesk>(d->Context().OperationLog, d); };
+    questions_.texts.clear();
+    QCOMPARE(dialog.ExecuteUpdateVesk(), false);
+    QCOMPARE(questions_.texts, QStringList{"Result = 404\r\n情報が取得できませんでした"});
+    const QStringList lines = TakeLogTexts(log);
+    const qsizetype at = lines.indexOf("Update: エラー:Result = 404");
+    QVERIFY2(at >= 0, qPrintable(lines.join('|')));
+    QCOMPARE(lines.value(at + 1), QStringLiteral("情報が取得できませんでした"));
 }
 
 void SoftUpdateWindowsTest::versionWindowListsOurLibraries()

@@ -2,6 +2,7 @@
 // downloads with their size and MD5 checks, refused addresses, proxies,
 // time-outs, cancelling through the progress routine and the page check.
 #include "tests/updatelib/UpdateTestServer.h"
+#include "tests/commands/UnlistableFolder.h"
 #include "tests/platform/ReusedInode.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -460,6 +462,58 @@ TEST_F(UpdateTransfer, EmptyBodyAndStatusErrors)
     const QString dir = work_.path() + "/sub";
     EXPECT_EQ(updateGetFile2(Instance(), W(server.Url("/files/pkg.zip")), W(dir), &status), 1);
     EXPECT_EQ(Read(work_.path() + "/subpkg.zip"), payload_);
+}
+
+// A file made read-only at the target stays as it is and the download
+// fails, as creating a file over it does; so does one this user may not
+// write. A writable one is replaced.
+TEST_F(UpdateTransfer, ReadOnlyTargetIsNeverReplaced)
+{
+    TestServer server(root_.path());
+    ASSERT_TRUE(server.Ok());
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool otherOwner; // owned by another user, tried without DAC capabilities
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"read-only", 0444, false, false},
+        {"read-only for its owner only", 0466, false, false},
+        {"writable", 0644, false, true},
+        {"another user's file", 0644, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = WorkPath(QString::fromLatin1(c.what));
+        const std::string native = target.toStdString();
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        ASSERT_EQ(::chmod(native.c_str(), c.mode), 0);
+        std::optional<LoweredDac> dac;
+        if (c.otherOwner) {
+            if (::geteuid() != 0) continue; // only root can give a file away
+            ASSERT_EQ(::chown(native.c_str(), 12345, 12345), 0);
+            dac.emplace();
+            if (const int fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) {
+                ::close(fd);
+                GTEST_SKIP() << "capabilities could not be lowered";
+            }
+        }
+        int status = 0;
+        EXPECT_EQ(updateGetFile(Instance(), W(server.Url("/files/pkg.zip")), W(target), &status), c.replaced ? 1 : 0);
+        dac.reset();
+        EXPECT_EQ(Read(target), c.replaced ? payload_ : QByteArray("old"));
+        struct stat st {};
+        ASSERT_EQ(::stat(native.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        ::chmod(native.c_str(), 0644);
+        QFile::remove(target);
+        EXPECT_TRUE(WorkEntries().isEmpty()) << WorkEntries().join(' ').toStdString();
+    }
 }
 
 TEST_F(UpdateTransfer, CheckNewFileComparesTimeAndSize)

@@ -793,5 +793,7 @@ std::uint16_t TFtpEx::QuoteEx(const QString& command)
 void TFtpEx::SiteEx(const QString& command)
 {
     Command("SITE " + NameEncode(command));
-    CheckReply();
+    // "202 Command not implemented, superfluous at this site": nothing was
+    // done, so only 200 counts.
+    if (LastCmdResult.NumericCode != 200) throw Exception(ReplyMessage(LastCmdResult));
 }

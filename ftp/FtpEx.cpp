@@ -135,6 +135,28 @@ const char* CharsetOf(int encoding)
     }
 }
 
+// The verb of a raw command line.
+QString FirstWord(const QString& line)
+{
+    const QString trimmed = line.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && !trimmed[end].isSpace()) ++end;
+    return trimmed.left(end);
+}
+
+// The refusal of text that cannot go out after verb. A log-in command's
+// text is not quoted: the pane logs the refusal, and a password, or a part
+// of it, never reaches the log.
+Exception UnsendableText(const QString& verb, const QString& text)
+{
+    if (verb.compare(QLatin1String("USER"), Qt::CaseInsensitive) == 0)
+        return Exception(QStringLiteral("サーバーへ送れない文字を含むユーザー名です"));
+    if (verb.compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0 ||
+        verb.compare(QLatin1String("ACCT"), Qt::CaseInsensitive) == 0)
+        return Exception(QStringLiteral("サーバーへ送れない文字を含むパスワードです"));
+    return Exception(QStringLiteral("サーバーへ送れない文字を含む名前です: ") + text);
+}
+
 // A name from the server: without a site encoding by the native-name rule;
 // with one, bytes that are not valid in it, or that read as a character
 // whose code is other bytes, stay as escapes, so the name goes back as the
@@ -192,13 +214,13 @@ QString TFtpEx::NameDecode(const QByteArray& bytes) const
     return DecodeName(bytes, decoder ? &*decoder : nullptr);
 }
 
-QByteArray TFtpEx::NameEncode(const QString& text) const
+QByteArray TFtpEx::NameEncode(const QString& text) const { return EncodeAfter(QString(), text); }
+
+QByteArray TFtpEx::EncodeAfter(const QString& verb, const QString& text) const
 {
     // A name goes out as itself or not at all: a stand-in character would
     // act on another file than the one the user named.
-    const auto refuse = [&text] {
-        return Exception(QStringLiteral("サーバーへ送れない文字を含む名前です: ") + text);
-    };
+    const auto refuse = [&] { return UnsendableText(verb, text); };
     const char* charset = CharsetOf(static_cast<int>(encoding_));
     if (!charset) {
         const std::string bytes = platform::ToNativeName(text);
@@ -216,7 +238,7 @@ QByteArray TFtpEx::NameEncode(const QString& text) const
 QByteArray TFtpEx::Encoded(const QString& verb, const QString& name) const
 {
     QByteArray line = verb.toLatin1();
-    if (!name.isNull()) line += ' ' + NameEncode(name);
+    if (!name.isNull()) line += ' ' + EncodeAfter(verb, name);
     return line;
 }
 
@@ -784,7 +806,7 @@ bool RefusedByServer(const Exception& e, const TFtpEx& connection)
 
 std::uint16_t TFtpEx::QuoteEx(const QString& command)
 {
-    Command(NameEncode(command));
+    Command(EncodeAfter(FirstWord(command), command));
     // A raw TYPE may have changed the type under us.
     currentType_ = -1;
     return static_cast<std::uint16_t>(LastCmdResult.NumericCode);

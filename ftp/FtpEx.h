@@ -24,7 +24,9 @@
 //   (Exception) before anything is sent.
 // - The data connection of passive mode always goes to the control
 //   connection's peer, whatever address the PASV/EPSV reply names.
-// - Nothing logs a password: the status log names states, not commands.
+// - Nothing logs a password: the status log names states, not commands,
+//   and a user name or password that cannot go out in the site's encoding
+//   is refused without quoting it.
 // One thread at a time uses an object; it has no lock of its own.
 // SessionMutex() is the lock of a session shared between the pane and a
 // worker (ShareSession): the worker holds it while it runs, and the
@@ -188,6 +190,9 @@ private:
                   const std::function<std::int64_t(FtpSocket&)>& body);
     void Drop() noexcept;
     QByteArray Encoded(const QString& verb, const QString& name) const;
+    // NameEncode of text that goes out after verb; the refusal of USER's,
+    // PASS's or ACCT's text does not quote it.
+    QByteArray EncodeAfter(const QString& verb, const QString& text) const;
 
     FtpSocket control_;
     bool loggedIn_ = false;

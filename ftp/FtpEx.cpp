@@ -321,16 +321,30 @@ void TFtpEx::SendLine(const QByteArray& line)
     }
 }
 
-const TIdReplyRFC& TFtpEx::ReadReply(std::optional<std::chrono::steady_clock::time_point> deadline)
+const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const FtpSocket::WaitTick& onWait)
 {
+    std::exception_ptr stop;
+    FtpSocket::StopTest stopped;
+    if (onWait) {
+        stopped = [&] {
+            try {
+                onWait();
+            } catch (...) {
+                stop = std::current_exception();
+            }
+            return bool(stop);
+        };
+    }
     try {
-        LastCmdResult = control_.ReadReply(ReadTimeout, deadline);
-        return LastCmdResult;
+        LastCmdResult = control_.ReadReply(ReadTimeout, deadline, stopped, std::min(ReadTimeout, kAbortReplyMs));
     } catch (const FtpTransportError&) {
         // A reply we could not read leaves the session out of step.
         Drop();
+        if (stop) std::rethrow_exception(stop);
         throw;
     }
+    if (stop) std::rethrow_exception(stop);
+    return LastCmdResult;
 }
 
 const TIdReplyRFC& TFtpEx::Command(const QByteArray& line)
@@ -389,9 +403,10 @@ void TFtpEx::Disconnect() noexcept
     if (!control_.IsOpen()) return;
     LogStatus(QStringLiteral("Disconnecting."));
     try {
-        control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), std::min(ReadTimeout, kQuitTimeoutMs));
+        const int wait = std::min(ReadTimeout, kQuitTimeoutMs);
+        control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), wait);
         QByteArray line;
-        control_.ReadLine(line, std::min(ReadTimeout, kQuitTimeoutMs));
+        control_.ReadLine(line, wait, std::chrono::steady_clock::now() + std::chrono::milliseconds(wait));
     } catch (...) {
         // The server may already be gone; closing is all that is left.
     }
@@ -498,11 +513,14 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
         // The server answers once it has every byte; on a slow line an
         // upload's last ones are still on their way long after they were
         // written. The wait lasts while they move, and a cancel ends it.
-        control_.AwaitReadable(data, ReadTimeout, [&] {
+        const FtpSocket::WaitTick work = [&] {
             if (OnWork) OnWork(mode, TakenByPeer(data, mode, count));
-        });
+        };
+        control_.AwaitReadable(data, ReadTimeout, work);
+        // A reply that comes a byte at a time is still no reason to miss a
+        // stop; ReadReply keeps the session in step or drops it.
         replyRead = true;
-        ReadReply();
+        ReadReply({}, work);
         if (OnWorkEnd) OnWorkEnd(mode);
     } catch (const FtpTimeoutError&) {
         Drop();
@@ -529,8 +547,11 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
 void TFtpEx::ListDir(bool /*details*/)
 {
     const bool mlsd = UseMLIS && mlsd_;
+    // The site's list options go with LIST only where machine listings are
+    // not wanted; a server without MLSD gets the plain LIST then.
+    const bool withOptions = !UseMLIS && !ListOpt.isEmpty();
     QByteArray command = mlsd ? QByteArrayLiteral("MLSD") : QByteArrayLiteral("LIST");
-    if (!mlsd && !ListOpt.isEmpty()) command += ' ' + NameEncode(ListOpt);
+    if (withOptions) command += ' ' + NameEncode(ListOpt);
     SetType(ftASCII);
     // Parsed and decoded as it arrives: the server takes longer to send a
     // long listing than we take to read it, so little is left at the end.
@@ -588,7 +609,7 @@ void TFtpEx::ListDir(bool /*details*/)
     // Some servers take the list options for a folder name and refuse
     // them; the plain LIST then still lists the folder.
     const int code = LastCmdResult.NumericCode;
-    if (!mlsd && !ListOpt.isEmpty() && (code == 550 || code == 501)) listWith("LIST");
+    if (withOptions && (code == 550 || code == 501)) listWith("LIST");
     CheckReply();
     DirectoryListing = std::move(items);
 }
@@ -597,13 +618,9 @@ QString TFtpEx::GetCurrentDir()
 {
     Command("PWD");
     if (LastCmdResult.NumericCode != 257) throw Exception(ReplyMessage(LastCmdResult));
-    const QString text = LastCmdResult.Text.value(0);
-    const qsizetype open = text.indexOf(u'"');
-    const qsizetype close = text.lastIndexOf(u'"');
-    if (open < 0 || close <= open) throw Exception(ReplyMessage(LastCmdResult));
-    QString path = text.mid(open + 1, close - open - 1);
-    path.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return NameDecode(path.toLatin1());
+    const std::optional<QString> path = QuotedPathOf(LastCmdResult.Text.value(0));
+    if (!path) throw Exception(ReplyMessage(LastCmdResult));
+    return NameDecode(path->toLatin1());
 }
 
 void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume)

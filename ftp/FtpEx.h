@@ -12,11 +12,12 @@
 //   used again out of step with the server.
 // - A work handler (OnWorkBegin/OnWork/OnWorkEnd) may throw to cancel a
 //   transfer: the data connection is closed (reset, so an upload's server
-//   sees it broke off), the server's reply to the transfer is read (a
-//   short while; a server that does not answer is dropped), and the
-//   handler's exception passes on. OnWork also runs about every 100 ms
-//   while a transfer waits on a slow line or for its final reply, so a
-//   cancel never waits for the line. An upload's OnWork counts the bytes
+//   sees it broke off), the server's reply to the transfer is read (2 s
+//   for the whole of it, however its bytes trickle in; a server that does
+//   not answer in time is dropped), and the handler's exception passes on.
+//   OnWork also runs about every 100 ms while a transfer waits on a slow
+//   line, for its final reply and while that reply comes in, so a cancel
+//   never waits for the line. An upload's OnWork counts the bytes
 //   the server has taken (acknowledged), not those handed to the system.
 // - A time-out is silence: no progress on the data connection (bytes
 //   taken by the server included) and no reply for ReadTimeout.
@@ -91,7 +92,7 @@ public:
 
     // --- Per-site options -----------------------------------------------------
     int TransferMode = 0; // 0 binary, 1 ASCII, other: by AsciiExtList
-    QString ListOpt;
+    QString ListOpt; // sent with LIST while UseMLIS is off
     std::int64_t TimeZoneMinutes = 0;
     bool MdtmLocal = false;
     QStringList AsciiExtList;
@@ -171,8 +172,12 @@ private:
     enum class Encoding { None, ShiftJis, EucJp, Utf8 };
 
     void SendLine(const QByteArray& line);
-    // One reply, each line within ReadTimeout, all of it by deadline when given.
-    const TIdReplyRFC& ReadReply(std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    // One reply, each wait within ReadTimeout, all of it by deadline when
+    // given. onWait, when given, runs about every 100 ms while the reply is
+    // awaited and may throw to stop: the rest of the reply is still read,
+    // within 2 s of the stop in all (else the session is dropped), and then
+    // onWait's exception passes on.
+    const TIdReplyRFC& ReadReply(const FtpSocket::Deadline& deadline = {}, const FtpSocket::WaitTick& onWait = {});
     const TIdReplyRFC& Command(const QByteArray& line);
     void CheckReply() const;
     void RequireConnected() const;

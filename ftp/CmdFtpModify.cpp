@@ -60,8 +60,7 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
                 scope.Fail(QStringLiteral("パーミッションが不明なため変更できません"));
             } else {
                 try {
-                    Connection->SiteEx(QStringLiteral("CHMOD ") + q.PermissionText + u' ' +
-                                       InFolder(folder, oldName));
+                    Connection->SiteEx(FtpChmodCommand(q.PermissionText, InFolder(folder, oldName)));
                     scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
                 } catch (const Exception& e) {
                     scope.FailException(e);

@@ -135,6 +135,28 @@ const char* CharsetOf(int encoding)
     }
 }
 
+// The verb of a raw command line.
+QString FirstWord(const QString& line)
+{
+    const QString trimmed = line.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && !trimmed[end].isSpace()) ++end;
+    return trimmed.left(end);
+}
+
+// The refusal of text that cannot go out after verb. A log-in command's
+// text is not quoted: the pane logs the refusal, and a password, or a part
+// of it, never reaches the log.
+Exception UnsendableText(const QString& verb, const QString& text)
+{
+    if (verb.compare(QLatin1String("USER"), Qt::CaseInsensitive) == 0)
+        return Exception(QStringLiteral("サーバーへ送れない文字を含むユーザー名です"));
+    if (verb.compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0 ||
+        verb.compare(QLatin1String("ACCT"), Qt::CaseInsensitive) == 0)
+        return Exception(QStringLiteral("サーバーへ送れない文字を含むパスワードです"));
+    return Exception(QStringLiteral("サーバーへ送れない文字を含む名前です: ") + text);
+}
+
 // A name from the server: without a site encoding by the native-name rule;
 // with one, bytes that are not valid in it, or that read as a character
 // whose code is other bytes, stay as escapes, so the name goes back as the
@@ -192,13 +214,13 @@ QString TFtpEx::NameDecode(const QByteArray& bytes) const
     return DecodeName(bytes, decoder ? &*decoder : nullptr);
 }
 
-QByteArray TFtpEx::NameEncode(const QString& text) const
+QByteArray TFtpEx::NameEncode(const QString& text) const { return EncodeAfter(QString(), text); }
+
+QByteArray TFtpEx::EncodeAfter(const QString& verb, const QString& text) const
 {
     // A name goes out as itself or not at all: a stand-in character would
     // act on another file than the one the user named.
-    const auto refuse = [&text] {
-        return Exception(QStringLiteral("サーバーへ送れない文字を含む名前です: ") + text);
-    };
+    const auto refuse = [&] { return UnsendableText(verb, text); };
     const char* charset = CharsetOf(static_cast<int>(encoding_));
     if (!charset) {
         const std::string bytes = platform::ToNativeName(text);
@@ -216,7 +238,7 @@ QByteArray TFtpEx::NameEncode(const QString& text) const
 QByteArray TFtpEx::Encoded(const QString& verb, const QString& name) const
 {
     QByteArray line = verb.toLatin1();
-    if (!name.isNull()) line += ' ' + NameEncode(name);
+    if (!name.isNull()) line += ' ' + EncodeAfter(verb, name);
     return line;
 }
 
@@ -299,16 +321,30 @@ void TFtpEx::SendLine(const QByteArray& line)
     }
 }
 
-const TIdReplyRFC& TFtpEx::ReadReply(std::optional<std::chrono::steady_clock::time_point> deadline)
+const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const FtpSocket::WaitTick& onWait)
 {
+    std::exception_ptr stop;
+    FtpSocket::StopTest stopped;
+    if (onWait) {
+        stopped = [&] {
+            try {
+                onWait();
+            } catch (...) {
+                stop = std::current_exception();
+            }
+            return bool(stop);
+        };
+    }
     try {
-        LastCmdResult = control_.ReadReply(ReadTimeout, deadline);
-        return LastCmdResult;
+        LastCmdResult = control_.ReadReply(ReadTimeout, deadline, stopped, std::min(ReadTimeout, kAbortReplyMs));
     } catch (const FtpTransportError&) {
         // A reply we could not read leaves the session out of step.
         Drop();
+        if (stop) std::rethrow_exception(stop);
         throw;
     }
+    if (stop) std::rethrow_exception(stop);
+    return LastCmdResult;
 }
 
 const TIdReplyRFC& TFtpEx::Command(const QByteArray& line)
@@ -367,9 +403,10 @@ void TFtpEx::Disconnect() noexcept
     if (!control_.IsOpen()) return;
     LogStatus(QStringLiteral("Disconnecting."));
     try {
-        control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), std::min(ReadTimeout, kQuitTimeoutMs));
+        const int wait = std::min(ReadTimeout, kQuitTimeoutMs);
+        control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), wait);
         QByteArray line;
-        control_.ReadLine(line, std::min(ReadTimeout, kQuitTimeoutMs));
+        control_.ReadLine(line, wait, std::chrono::steady_clock::now() + std::chrono::milliseconds(wait));
     } catch (...) {
         // The server may already be gone; closing is all that is left.
     }
@@ -476,11 +513,14 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
         // The server answers once it has every byte; on a slow line an
         // upload's last ones are still on their way long after they were
         // written. The wait lasts while they move, and a cancel ends it.
-        control_.AwaitReadable(data, ReadTimeout, [&] {
+        const FtpSocket::WaitTick work = [&] {
             if (OnWork) OnWork(mode, TakenByPeer(data, mode, count));
-        });
+        };
+        control_.AwaitReadable(data, ReadTimeout, work);
+        // A reply that comes a byte at a time is still no reason to miss a
+        // stop; ReadReply keeps the session in step or drops it.
         replyRead = true;
-        ReadReply();
+        ReadReply({}, work);
         if (OnWorkEnd) OnWorkEnd(mode);
     } catch (const FtpTimeoutError&) {
         Drop();
@@ -507,8 +547,11 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
 void TFtpEx::ListDir(bool /*details*/)
 {
     const bool mlsd = UseMLIS && mlsd_;
+    // The site's list options go with LIST only where machine listings are
+    // not wanted; a server without MLSD gets the plain LIST then.
+    const bool withOptions = !UseMLIS && !ListOpt.isEmpty();
     QByteArray command = mlsd ? QByteArrayLiteral("MLSD") : QByteArrayLiteral("LIST");
-    if (!mlsd && !ListOpt.isEmpty()) command += ' ' + NameEncode(ListOpt);
+    if (withOptions) command += ' ' + NameEncode(ListOpt);
     SetType(ftASCII);
     // Parsed and decoded as it arrives: the server takes longer to send a
     // long listing than we take to read it, so little is left at the end.
@@ -566,7 +609,7 @@ void TFtpEx::ListDir(bool /*details*/)
     // Some servers take the list options for a folder name and refuse
     // them; the plain LIST then still lists the folder.
     const int code = LastCmdResult.NumericCode;
-    if (!mlsd && !ListOpt.isEmpty() && (code == 550 || code == 501)) listWith("LIST");
+    if (withOptions && (code == 550 || code == 501)) listWith("LIST");
     CheckReply();
     DirectoryListing = std::move(items);
 }
@@ -575,13 +618,9 @@ QString TFtpEx::GetCurrentDir()
 {
     Command("PWD");
     if (LastCmdResult.NumericCode != 257) throw Exception(ReplyMessage(LastCmdResult));
-    const QString text = LastCmdResult.Text.value(0);
-    const qsizetype open = text.indexOf(u'"');
-    const qsizetype close = text.lastIndexOf(u'"');
-    if (open < 0 || close <= open) throw Exception(ReplyMessage(LastCmdResult));
-    QString path = text.mid(open + 1, close - open - 1);
-    path.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return NameDecode(path.toLatin1());
+    const std::optional<QString> path = QuotedPathOf(LastCmdResult.Text.value(0));
+    if (!path) throw Exception(ReplyMessage(LastCmdResult));
+    return NameDecode(path->toLatin1());
 }
 
 void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume)
@@ -791,7 +830,7 @@ bool ConnectionLost(const std::exception& e, const TFtpEx& connection)
 
 std::uint16_t TFtpEx::QuoteEx(const QString& command)
 {
-    Command(NameEncode(command));
+    Command(EncodeAfter(FirstWord(command), command));
     // A raw TYPE may have changed the type under us.
     currentType_ = -1;
     return static_cast<std::uint16_t>(LastCmdResult.NumericCode);
@@ -800,5 +839,7 @@ std::uint16_t TFtpEx::QuoteEx(const QString& command)
 void TFtpEx::SiteEx(const QString& command)
 {
     Command("SITE " + NameEncode(command));
-    CheckReply();
+    // "202 Command not implemented, superfluous at this site": nothing was
+    // done, so only 200 counts.
+    if (LastCmdResult.NumericCode != 200) throw Exception(ReplyMessage(LastCmdResult));
 }

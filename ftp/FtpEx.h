@@ -12,11 +12,12 @@
 //   used again out of step with the server.
 // - A work handler (OnWorkBegin/OnWork/OnWorkEnd) may throw to cancel a
 //   transfer: the data connection is closed (reset, so an upload's server
-//   sees it broke off), the server's reply to the transfer is read (a
-//   short while; a server that does not answer is dropped), and the
-//   handler's exception passes on. OnWork also runs about every 100 ms
-//   while a transfer waits on a slow line or for its final reply, so a
-//   cancel never waits for the line. An upload's OnWork counts the bytes
+//   sees it broke off), the server's reply to the transfer is read (2 s
+//   for the whole of it, however its bytes trickle in; a server that does
+//   not answer in time is dropped), and the handler's exception passes on.
+//   OnWork also runs about every 100 ms while a transfer waits on a slow
+//   line, for its final reply and while that reply comes in, so a cancel
+//   never waits for the line. An upload's OnWork counts the bytes
 //   the server has taken (acknowledged), not those handed to the system.
 // - A time-out is silence: no progress on the data connection (bytes
 //   taken by the server included) and no reply for ReadTimeout.
@@ -24,7 +25,9 @@
 //   (Exception) before anything is sent.
 // - The data connection of passive mode always goes to the control
 //   connection's peer, whatever address the PASV/EPSV reply names.
-// - Nothing logs a password: the status log names states, not commands.
+// - Nothing logs a password: the status log names states, not commands,
+//   and a user name or password that cannot go out in the site's encoding
+//   is refused without quoting it.
 // One thread at a time uses an object; it has no lock of its own.
 // SessionMutex() is the lock of a session shared between the pane and a
 // worker (ShareSession): the worker holds it while it runs, and the
@@ -90,7 +93,7 @@ public:
 
     // --- Per-site options -----------------------------------------------------
     int TransferMode = 0; // 0 binary, 1 ASCII, other: by AsciiExtList
-    QString ListOpt;
+    QString ListOpt; // sent with LIST while UseMLIS is off
     std::int64_t TimeZoneMinutes = 0;
     bool MdtmLocal = false;
     QStringList AsciiExtList;
@@ -158,6 +161,8 @@ public:
     // anything is renamed.
     void RenameEx(const QString& oldName, const QString& newName, FtpEntryProbe* refuseExisting = nullptr);
     std::uint16_t QuoteEx(const QString& command);
+    // SITE with the command text; raises the reply Exception for any reply
+    // but 200, a 202 ("superfluous at this site", nothing done) included.
     void SiteEx(const QString& command);
 
     // The status log line ("Remote(FTP): " + text) in the operation log.
@@ -171,8 +176,12 @@ private:
     enum class Encoding { None, ShiftJis, EucJp, Utf8 };
 
     void SendLine(const QByteArray& line);
-    // One reply, each line within ReadTimeout, all of it by deadline when given.
-    const TIdReplyRFC& ReadReply(std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    // One reply, each wait within ReadTimeout, all of it by deadline when
+    // given. onWait, when given, runs about every 100 ms while the reply is
+    // awaited and may throw to stop: the rest of the reply is still read,
+    // within 2 s of the stop in all (else the session is dropped), and then
+    // onWait's exception passes on.
+    const TIdReplyRFC& ReadReply(const FtpSocket::Deadline& deadline = {}, const FtpSocket::WaitTick& onWait = {});
     const TIdReplyRFC& Command(const QByteArray& line);
     void CheckReply() const;
     void RequireConnected() const;
@@ -190,6 +199,9 @@ private:
                   const std::function<std::int64_t(FtpSocket&)>& body);
     void Drop() noexcept;
     QByteArray Encoded(const QString& verb, const QString& name) const;
+    // NameEncode of text that goes out after verb; the refusal of USER's,
+    // PASS's or ACCT's text does not quote it.
+    QByteArray EncodeAfter(const QString& verb, const QString& text) const;
 
     FtpSocket control_;
     bool loggedIn_ = false;

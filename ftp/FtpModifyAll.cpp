@@ -29,6 +29,12 @@ bool FtpChmodDigits(const QString& mode, unsigned setMask, unsigned clearMask, Q
     return true;
 }
 
+QString FtpChmodCommand(const QString& digits, const QString& path)
+{
+    const bool plain = digits.size() == 4 && digits.startsWith(u'0');
+    return QStringLiteral("CHMOD ") + (plain ? digits.mid(1) : digits) + u' ' + path;
+}
+
 QString FtpListItemModeText(const FtpListItem& item)
 {
     // A link's own bits say nothing of its target, which CHMOD changes.
@@ -111,7 +117,7 @@ void TDirFtpModifyAll::ChangePermission(const FtpListItem& find, const QString& 
         return;
     }
     try {
-        Connection->SiteEx(QStringLiteral("CHMOD ") + digits + u' ' + path);
+        Connection->SiteEx(FtpChmodCommand(digits, path));
         log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
     } catch (const FtpTransportError&) {
         throw; // no later entry could be changed either

@@ -7,8 +7,8 @@
 //
 // Permissions: each bit of SetMask is switched on, each of ClearMask off,
 // and every other bit keeps the value the listing shows, the special bits
-// (set-user-ID, set-group-ID, sticky) included; the mode goes out as four
-// octal digits. Where the listing shows no Unix mode (or the entry is a
+// (set-user-ID, set-group-ID, sticky) included; the mode goes out as three
+// octal digits, four where a special bit is set (FtpChmodCommand). Where the listing shows no Unix mode (or the entry is a
 // symbolic link) the untouched bits are unknown: unless the masks name all
 // nine, that entry's CHMOD is not sent and its item fails. A refused CHMOD
 // fails its item; the walk goes on.
@@ -36,6 +36,12 @@ inline constexpr unsigned FtpPermissionBits = 0777;
 // digits. False when the listing shows no mode and the masks leave a bit
 // untouched: that bit would be guessed.
 bool FtpChmodDigits(const QString& mode, unsigned setMask, unsigned clearMask, QString& digits);
+
+// The SITE command text that gives path the mode of digits (four octal
+// digits, special bits first, as FtpChmodDigits and the modify dialog give
+// them): "CHMOD 644 <path>", with the fourth digit only where a special bit
+// is set, since some servers take no more than three.
+QString FtpChmodCommand(const QString& digits, const QString& path);
 
 // The mode text of a listing entry, "" when it shows none.
 QString FtpListItemModeText(const FtpListItem& item);

@@ -83,6 +83,8 @@ void TFtpPaneListing::Leave() noexcept
 {
     DropFtpConnection();
     madeWith_ = MadeWith{};
+    listedFolder_.clear();
+    listedLinks_.clear();
 }
 
 bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
@@ -143,20 +145,37 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
         }
     }
     TFtpEx& c = *FtpConnection;
+    bool changed = false;
     try {
         if (!path.isEmpty()) c.ChangeDirEx(path);
+        changed = true;
         c.ListDir(true);
         path = c.GetCurrentDir();
     } catch (const FtpTransportError& e) {
         // The connection stays; one that lost its step has closed itself.
         WriteError(e);
         return false;
+    } catch (const Exception& e) {
+        WriteError(e);
+        // A link may lead to a file: the server's "no folder" for it says
+        // nothing against the connection, which still stands where it was.
+        if (!(reuse && !changed && RefusedByServer(e, c) && IsListedLink(path))) FtpConnection.reset();
+        return false;
     } catch (const std::exception& e) {
         WriteError(e);
         FtpConnection.reset();
         return false;
     }
+    listedFolder_ = path;
+    listedLinks_.clear();
     return true;
+}
+
+bool TFtpPaneListing::IsListedLink(const QString& path) const
+{
+    const QString name = kelnor::ExtractUnixFileName(path);
+    return listedLinks_.contains(name) &&
+           path == CombinePath(kelnor::IncludeTrailingSlash(listedFolder_), name, u'/');
 }
 
 void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
@@ -199,6 +218,7 @@ bool TFtpPaneListing::Next(kelnor::FileData& entry)
         // Names from a listing become paths of the pane and, through the
         // backends, of local copies: only plain names.
         if (!IsPlainName(item.FileName)) continue;
+        if (item.ItemType == ditSymbolicLink) listedLinks_.insert(item.FileName);
         const kelnor::FileData* like = EntryWithTextsOf(item);
         MakeFtpEntry(item, FtpConnection->TimeZoneMinutes, entry, like);
         if (!like) {
@@ -233,6 +253,11 @@ QString TFtpPaneListing::RelativePath(const kelnor::ListingPlace& place, const Q
 {
     const QString p = CombinePath(kelnor::IncludeTrailingSlash(place.innerFolder), relative, u'/');
     return PathInRoot(place, p.isEmpty() ? QStringLiteral("/") : p);
+}
+
+bool TFtpPaneListing::MayList(const kelnor::FileData& entry) const
+{
+    return entry.IsDirectory() || entry.Mode().startsWith(u'l');
 }
 
 QString TFtpPaneListing::RootPath(const kelnor::ListingPlace& place) const

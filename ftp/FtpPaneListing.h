@@ -2,7 +2,8 @@
 // The FTP side of a pane: the pane's listing source for "ftp://" addresses,
 // which owns the pane's one connection. The connection is kept while the
 // user moves on the same host as the same user, and dropped when a listing
-// needs a new one, when the server refuses the folder, when the pane leaves
+// needs a new one, when the server refuses the folder (not a link of the
+// folder shown, which may lead to a file), when the pane leaves
 // FTP or takes another pane's listing (Leave), and with the source.
 //
 // The connection dialog is reached through AskConnect, so the logic runs
@@ -12,6 +13,7 @@
 #include "ftp/FtpConnection.h"
 #include "ftp/FtpEx.h"
 
+#include <QSet>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -78,6 +80,8 @@ public:
     QString PathInRoot(const kelnor::ListingPlace& place, const QString& path) const override;
     QString RelativePath(const kelnor::ListingPlace& place, const QString& relative) const override;
     QString RootPath(const kelnor::ListingPlace& place) const override;
+    // Folders and links: a file of the server is listed as nothing.
+    bool MayList(const kelnor::FileData& entry) const override;
     QString FolderTitle(const kelnor::ListingPlace& place) const override;
     QString FileFolder(const QString& file, QString& name) const override;
     std::optional<QString> FolderLeft(const kelnor::ListingPlace& from, const kelnor::ListingPlace& to) const override;
@@ -116,6 +120,9 @@ private:
         kelnor::FileData entry;
     };
     const kelnor::FileData* EntryWithTextsOf(const FtpListItem& item) const;
+    // path is a link of the folder listed last: where the server refuses to
+    // change into it (a link to a file), the connection stays.
+    bool IsListedLink(const QString& path) const;
 
     // What the pane's connection was made for: a new connection to the same
     // address (after the server dropped it, say) is made with the same site.
@@ -131,6 +138,10 @@ private:
     kelnor::UNIX_FIND_DATA record_{};
     bool pending_ = false;
     size_t index_ = 0; // of the next listing item to hand out
+    // The folder on the server listed last (as PWD named it) and the names
+    // of the links in it.
+    QString listedFolder_;
+    QSet<QString> listedLinks_;
     std::array<SharedTexts, 8> shared_;
     size_t nextShared_ = 0;
 };

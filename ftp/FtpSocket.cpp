@@ -95,6 +95,8 @@ SendState SendStateOf(int fd)
 }
 
 constexpr int kMaxReplyLines = 10000;
+// One line of a reply.
+constexpr qsizetype kMaxLineBytes = 65536;
 // A whole reply, every line of it; a server has no reason to send more.
 constexpr qsizetype kMaxReplyBytes = qsizetype(1024) * 1024;
 
@@ -327,6 +329,38 @@ void FtpSocket::WriteAll(const char* data, std::size_t size, int timeoutMs, cons
     }
 }
 
+void FtpSocket::WaitReadable(int timeoutMs, const Deadline& deadline, const WaitTick& tick)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point silentUntil = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    pollfd p{fd_, POLLIN, 0};
+    for (;;) {
+        const Clock::time_point end = deadline && *deadline < silentUntil ? *deadline : silentUntil;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        const int r = ::poll(&p, 1, int(std::clamp<long long>(left, 0, std::max(0, tick ? kWaitSliceMs : timeoutMs))));
+        if (r > 0) return;
+        if (r < 0 && errno != EINTR) throw FtpTransportError(ErrnoText(errno));
+        if (Clock::now() >= end) throw FtpTimeoutError(QStringLiteral("タイムアウトしました"));
+        if (tick) tick();
+    }
+}
+
+std::size_t FtpSocket::Receive(char* data, std::size_t size, int timeoutMs, const Deadline& deadline,
+                               const WaitTick& tick)
+{
+    if (fd_ < 0) throw FtpTransportError(QStringLiteral("接続されていません"));
+    for (;;) {
+        const ssize_t n = ::recv(fd_, data, size, 0);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            WaitReadable(timeoutMs, deadline, tick);
+            continue;
+        }
+        throw FtpTransportError(ErrnoText(errno));
+    }
+}
+
 std::size_t FtpSocket::ReadSome(char* data, std::size_t size, int timeoutMs)
 {
     if (fd_ < 0) throw FtpTransportError(QStringLiteral("接続されていません"));
@@ -336,19 +370,15 @@ std::size_t FtpSocket::ReadSome(char* data, std::size_t size, int timeoutMs)
         buffer_.remove(0, static_cast<qsizetype>(n));
         return n;
     }
-    for (;;) {
-        const ssize_t n = ::recv(fd_, data, size, 0);
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            WaitFor(POLLIN, timeoutMs);
-            continue;
-        }
-        throw FtpTransportError(ErrnoText(errno));
-    }
+    return Receive(data, size, timeoutMs, {}, {});
 }
 
-bool FtpSocket::ReadLine(QByteArray& line, int timeoutMs, int maxLength)
+bool FtpSocket::ReadLine(QByteArray& line, int timeoutMs, const Deadline& deadline)
+{
+    return ReadLineWithin(line, timeoutMs, deadline, {});
+}
+
+bool FtpSocket::ReadLineWithin(QByteArray& line, int timeoutMs, const Deadline& deadline, const WaitTick& tick)
 {
     for (;;) {
         const qsizetype lf = buffer_.indexOf('\n');
@@ -358,20 +388,10 @@ bool FtpSocket::ReadLine(QByteArray& line, int timeoutMs, int maxLength)
             if (line.endsWith('\r')) line.chop(1);
             return true;
         }
-        if (buffer_.size() > maxLength) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
+        if (buffer_.size() > kMaxLineBytes) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
+        // What is read ahead stays in the buffer when the wait fails.
         char chunk[4096];
-        std::size_t n = 0;
-        {
-            QByteArray keep = std::move(buffer_);
-            buffer_.clear();
-            try {
-                n = ReadSome(chunk, sizeof chunk, timeoutMs);
-            } catch (...) {
-                buffer_ = std::move(keep);
-                throw;
-            }
-            buffer_ = std::move(keep);
-        }
+        const std::size_t n = Receive(chunk, sizeof chunk, timeoutMs, deadline, tick);
         if (n == 0) {
             if (buffer_.isEmpty()) return false;
             line = buffer_;
@@ -415,19 +435,44 @@ int FtpSocket::LocalPort() const
     return LocalAddress(addr, len) ? PortOf(addr) : 0;
 }
 
-TIdReplyRFC FtpSocket::ReadReply(int timeoutMs, std::optional<std::chrono::steady_clock::time_point> deadline)
+std::optional<QString> QuotedPathOf(const QString& line)
 {
+    const qsizetype open = line.indexOf(u'"');
+    if (open < 0) return std::nullopt;
+    QString path;
+    for (qsizetype i = open + 1; i < line.size(); ++i) {
+        if (line[i] != u'"') {
+            path += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == u'"') {
+            path += u'"';
+            ++i;
+        } else {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+TIdReplyRFC FtpSocket::ReadReply(int timeoutMs, const Deadline& deadline, const StopTest& stopped, int graceMs)
+{
+    // One deadline for the whole reply: the one given, brought forward to
+    // graceMs after a stop.
+    Deadline limit = deadline;
+    bool stopping = false;
+    WaitTick tick;
+    if (stopped) {
+        tick = [&] {
+            if (stopping || !stopped()) return;
+            stopping = true;
+            const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+            if (!limit || grace < *limit) limit = grace;
+        };
+    }
     TIdReplyRFC reply;
     QByteArray line;
     qsizetype bytes = 0;
     const auto readLine = [&] {
-        int wait = timeoutMs;
-        if (deadline) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-            wait = int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, timeoutMs));
-        }
-        if (!ReadLine(line, wait)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+        if (!ReadLineWithin(line, timeoutMs, limit, tick)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
         bytes += line.size() + 2;
         if (bytes > kMaxReplyBytes) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
     };

@@ -31,6 +31,11 @@ struct TIdReplyRFC {
     QStringList Text;
 };
 
+// The path a 257 reply line names (RFC 959): from its first double quote to
+// the next one that is not doubled, a doubled quote standing for one; the
+// comment after it may hold quotes of its own. None without such a path.
+std::optional<QString> QuotedPathOf(const QString& line);
+
 class FtpSocket {
 public:
     FtpSocket() = default;
@@ -82,15 +87,25 @@ public:
     // Drops what is not sent yet and resets the connection, so the peer
     // learns that the data broke off rather than ended.
     void Abort() noexcept;
+    // A point in time by which a whole read must be done, however its bytes
+    // trickle in; none: each wait has its time-out only.
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+    // Asked about every 100 ms while a reply is awaited: true once the
+    // reader wants to stop.
+    using StopTest = std::function<bool()>;
+
     // Reads up to size bytes; 0 at the peer's end of data.
     std::size_t ReadSome(char* data, std::size_t size, int timeoutMs);
     // One line without its CR LF (a bare LF also ends it); false at the end
-    // of data before any byte. Lines longer than maxLength are refused.
-    bool ReadLine(QByteArray& line, int timeoutMs, int maxLength = 65536);
+    // of data before any byte. Lines longer than 64 KiB are refused.
+    bool ReadLine(QByteArray& line, int timeoutMs, const Deadline& deadline = {});
     // One reply, all lines of a multi-line one ("123-" ... "123 "). Throws
     // FtpTransportError at the end of data and for a line that is no reply.
-    // A deadline, when given, bounds the whole reply besides each wait.
-    TIdReplyRFC ReadReply(int timeoutMs, std::optional<std::chrono::steady_clock::time_point> deadline = {});
+    // Each wait ends after timeoutMs of silence, and the whole reply by the
+    // deadline when given. Once stopped says true, the rest of the reply
+    // has graceMs in all (FtpTimeoutError past it): a server that sends a
+    // byte now and then cannot hold a stopped reader.
+    TIdReplyRFC ReadReply(int timeoutMs, const Deadline& deadline = {}, const StopTest& stopped = {}, int graceMs = 0);
 
     bool LocalAddress(sockaddr_storage& addr, socklen_t& len) const;
     bool PeerAddress(sockaddr_storage& addr, socklen_t& len) const;
@@ -98,6 +113,13 @@ public:
 
 private:
     void WaitFor(short events, int timeoutMs);
+    // Waits for something to read: timeoutMs of silence at most, and never
+    // past deadline, which is read again each round (tick may move it).
+    // tick, when given, runs about every 100 ms and may throw to end it.
+    void WaitReadable(int timeoutMs, const Deadline& deadline, const WaitTick& tick);
+    // ReadSome past the read-ahead buffer, waiting as WaitReadable.
+    std::size_t Receive(char* data, std::size_t size, int timeoutMs, const Deadline& deadline, const WaitTick& tick);
+    bool ReadLineWithin(QByteArray& line, int timeoutMs, const Deadline& deadline, const WaitTick& tick);
     // WaitFor, where the time-out is silence on sending (see AwaitReadable).
     void WaitWhileSending(short events, const FtpSocket& sending, int timeoutMs, const WaitTick& tick);
 

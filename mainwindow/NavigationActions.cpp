@@ -46,15 +46,19 @@ void TNavigationActions::ActionOpenExecute(TVeskAction* sender)
     if (view->Cursor() < 0 || view->Cursor() >= view->GetCount())
         return;
     const kelnor::FileData entry = view->GetFileData(view->Cursor());
-    try {
-        view->ChangeDir(entry.GetName());
-        return;
-    } catch (const kelnor::EArchiveUnreadable&) {
-        // An archive that is damaged is said so; opening it with another
-        // program would only hide why.
-        throw;
-    } catch (const Exception&) {
-        // Not a folder nor an archive we can list: handled below.
+    // A server's file is not tried as a folder: its refusal would cost the
+    // pane its connection before the file is viewed.
+    if (view->Source().MayList(entry)) {
+        try {
+            view->ChangeDir(entry.GetName());
+            return;
+        } catch (const kelnor::EArchiveUnreadable&) {
+            // An archive that is damaged is said so; opening it with another
+            // program would only hide why.
+            throw;
+        } catch (const Exception&) {
+            // Not a folder nor an archive we can list: handled below.
+        }
     }
     if (!entry.IsDirectory()) {
         QStringList runExt;

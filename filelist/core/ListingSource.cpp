@@ -42,6 +42,8 @@ QString LocalFolderPath(const QString& folder)
     return ExpandFileName(IncludeTrailingPathDelimiter(folder) + QLatin1Char('*'));
 }
 
+bool ListingSource::MayList(const FileData&) const { return true; }
+
 QString ListingSource::FolderTitle(const ListingPlace& place) const
 {
     const QString name = ExtractFileName(place.folder);

@@ -93,6 +93,11 @@ public:
     virtual QString RelativePath(const ListingPlace& place, const QString& relative) const = 0;
     // The root above the place.
     virtual QString RootPath(const ListingPlace& place) const = 0;
+    // Whether going into entry, one this source listed, may list anything:
+    // false for an entry listed as a plain file where no file is read as a
+    // folder (a server's file is no archive we can open), so that the open
+    // action does not try it as one.
+    virtual bool MayList(const FileData& entry) const;
     // The name of the place's folder for a tab's caption: its last element,
     // or the folder itself at a root.
     virtual QString FolderTitle(const ListingPlace& place) const;

@@ -30,44 +30,69 @@ void Info(const QString& text)
 
 namespace {
 
-// The argument of a PASS or ACCT command; empty for any other command.
-QString SecretOf(const QString& command)
+// A PASS or ACCT command: its verb as typed and its argument, the secret.
+struct SecretCommand {
+    QString Verb; // empty: any other command, or one without an argument
+    QString Secret;
+};
+
+SecretCommand SecretCommandOf(const QString& command)
 {
     const QString trimmed = command.trimmed();
     for (const char* verb : {"PASS", "ACCT"}) {
         const QLatin1String v(verb);
         if (trimmed.startsWith(v, Qt::CaseInsensitive) && trimmed.size() > v.size() && trimmed[v.size()].isSpace())
-            return trimmed.mid(v.size()).trimmed();
+            return {trimmed.left(v.size()), trimmed.mid(v.size()).trimmed()};
     }
-    return QString();
+    return {};
 }
 
-} // namespace
-
-QString MaskFtpReply(const QString& command, const QString& line)
+// Every copy of secret, and of each of its words, as "****", in any letter
+// case: servers echo a command they refuse, some in capitals.
+QString MaskCopies(const QString& secret, const QString& text)
 {
-    const QString secret = SecretOf(command);
-    if (secret.isEmpty()) return line;
     QStringList parts = secret.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     parts.prepend(secret);
     // The whole argument before its words, so that none of it stays beside
     // a masked word.
     std::stable_sort(parts.begin(), parts.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    QString masked = line;
+    QString masked = text;
     for (const QString& part : parts) masked.replace(part, QStringLiteral("****"), Qt::CaseInsensitive);
+    return masked;
+}
+
+} // namespace
+
+QStringList MaskFtpReply(const QString& command, const QStringList& lines)
+{
+    const SecretCommand c = SecretCommandOf(command);
+    if (c.Verb.isEmpty()) return lines;
+    // An echo cut short or broken over lines holds pieces no copy matches:
+    // whatever follows the verb goes, on its line and on every later one.
+    static const QRegularExpression verb(QStringLiteral("\\b(PASS|ACCT)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList masked;
+    bool echoed = false;
+    for (const QString& line : lines) {
+        if (echoed) {
+            masked << QStringLiteral("****");
+            continue;
+        }
+        QString text = MaskCopies(c.Secret, line);
+        const QRegularExpressionMatch m = verb.match(text);
+        if (m.hasMatch()) {
+            text = text.left(m.capturedEnd()) + QStringLiteral(" ****");
+            echoed = true;
+        }
+        masked << text;
+    }
     return masked;
 }
 
 QString MaskFtpCommand(const QString& command)
 {
-    const QString trimmed = command.trimmed();
-    for (const char* verb : {"PASS", "ACCT"}) {
-        const QLatin1String v(verb);
-        if (trimmed.compare(v, Qt::CaseInsensitive) == 0) return command;
-        if (trimmed.startsWith(v, Qt::CaseInsensitive) && trimmed.size() > v.size() && trimmed[v.size()].isSpace())
-            return trimmed.left(v.size()) + QStringLiteral(" ****");
-    }
-    return command;
+    const SecretCommand c = SecretCommandOf(command);
+    return c.Verb.isEmpty() ? command : c.Verb + QStringLiteral(" ****");
 }
 
 TFormTestFtpCmd::TFormTestFtpCmd(QWidget* owner, TFtpEx* connection) : DialogForm(owner), Connection(connection)
@@ -111,7 +136,7 @@ void TFormTestFtpCmd::ButtonSendClick()
     } catch (const std::exception&) {
         // Not sendable: nothing goes out, nothing comes back.
     }
-    const auto mask = [&](const QString& text) { return MaskFtpReply(wire, MaskFtpReply(command, text)); };
+    const auto mask = [&](const QStringList& lines) { return MaskFtpReply(wire, MaskFtpReply(command, lines)); };
     try {
         std::unique_lock<std::mutex> session(Connection->SessionMutex(), std::try_to_lock);
         if (!session.owns_lock())
@@ -119,15 +144,12 @@ void TFormTestFtpCmd::ButtonSendClick()
         if (ComboBoxMode->currentIndex() == 0) Connection->QuoteEx(command);
         else Connection->SiteEx(command);
         // One log line for each line of the reply.
-        QStringList lines;
-        for (const QString& line : Connection->LastCmdResult.Text) lines << mask(line);
-        if (TLog* log = OperationLog()) log->InfoLines(lines);
+        if (TLog* log = OperationLog()) log->InfoLines(mask(Connection->LastCmdResult.Text));
         Info(QString::number(Connection->LastCmdResult.NumericCode));
     } catch (const std::exception& e) {
         // A refusal through SITE carries the reply in its message.
-        QStringList lines = LogLinesOf(e);
-        for (QString& line : lines) line = mask(line);
-        if (TLog* log = OperationLog()) log->WriteLines(LogError, lines);
-        Questions().MessageBox(mask(ExceptionText(e)), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
+        if (TLog* log = OperationLog()) log->WriteLines(LogError, mask(LogLinesOf(e)));
+        Questions().MessageBox(mask({ExceptionText(e)}).join(QString()), windowTitle(), MsgButtons::Ok,
+                               MsgIcon::Error);
     }
 }

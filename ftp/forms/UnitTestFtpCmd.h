@@ -32,8 +32,10 @@ private:
 // The command as the log shows it: "PASS" and "ACCT" (any letter case) keep
 // their verb, their argument becomes "****".
 QString MaskFtpCommand(const QString& command);
-// A line of the server's reply to command as the log shows it: for PASS
-// and ACCT every copy of the argument, and of each of its words, becomes
-// "****" in any letter case (servers echo a command they refuse, some in
-// capitals). Any other command's line comes back as it is.
-QString MaskFtpReply(const QString& command, const QString& line);
+// The lines of the server's reply to command as the log shows them: for
+// PASS and ACCT every copy of the argument, and of each of its words,
+// becomes "****" in any letter case (servers echo a command they refuse,
+// some in capitals), and wherever a line names the verb, all that follows
+// it, there and on the later lines, becomes "****" (an echo cut short or
+// broken over lines). Any other command's lines come back as they are.
+QStringList MaskFtpReply(const QString& command, const QStringList& lines);

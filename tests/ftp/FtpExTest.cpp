@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -157,6 +158,79 @@ TEST_F(FtpExTest, WrongPasswordIsRefusedAndLeavesNoConnection)
     const QString error = ErrorOf([&] { ftp.Connect(); });
     EXPECT_TRUE(error.startsWith(QLatin1String("530-"))) << error.toStdString();
     EXPECT_FALSE(ftp.Connected());
+}
+
+// A user name or password the site's encoding cannot carry is refused
+// before it goes out, and the refusal, which the pane logs, never quotes
+// it; nor does a raw PASS through the command tester's QuoteEx.
+TEST_F(FtpExTest, UnsendableLogInIsRefusedWithoutQuotingIt)
+{
+    struct Case {
+        const char* what;
+        QString encoding, user, password, secret, error;
+    };
+    const QString password = QStringLiteral("サーバーへ送れない文字を含むパスワードです");
+    const Case cases[] = {
+        {"Shift_JIS, a password with umlauts", QStringLiteral("SJIS"), QStringLiteral("user"),
+         QStringLiteral("pässwörd"), QStringLiteral("pässwörd"), password},
+        {"EUC-JP, a password with a euro sign", QStringLiteral("EUC-JP"), QStringLiteral("user"),
+         QStringLiteral("S3cr€tW"), QStringLiteral("S3cr€tW"), password},
+        {"Shift_JIS, a user name with an accent", QStringLiteral("SJIS"), QStringLiteral("usér"),
+         QStringLiteral("secret"), QStringLiteral("usér"), QStringLiteral("サーバーへ送れない文字を含むユーザー名です")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedLog log;
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.SetServerEncoding(c.encoding);
+        conn.Username = c.user;
+        conn.Password = c.password;
+        EXPECT_EQ(ErrorOf([&] { conn.Connect(); }), c.error);
+        EXPECT_FALSE(conn.Connected());
+        for (const QString& line : log.Lines()) EXPECT_FALSE(line.contains(c.secret)) << line.toStdString();
+    }
+    ftp.SetServerEncoding(QStringLiteral("SJIS"));
+    ftp.Connect();
+    const QString quoted = ErrorOf([&] { ftp.QuoteEx(QStringLiteral("pass pässwörd")); });
+    EXPECT_EQ(quoted, password);
+    EXPECT_TRUE(ftp.Connected());
+}
+
+// The site's list options go with LIST only while MLSD listings are off;
+// with them on, a server without MLSD gets the plain LIST. The option here
+// names a folder, which the server lists in place of the current one when
+// it goes.
+TEST_F(FtpExTest, ListOptionsGoOnlyWithMachineListingsOff)
+{
+    FtpServer noMlsd({QStringLiteral("--no-mlst")});
+    ASSERT_GT(noMlsd.Port(), 0);
+    noMlsd.MakeFile(QStringLiteral("pub/a.txt"), "a");
+    noMlsd.MakeFile(QStringLiteral("pub/sub/inner.dat"), "i");
+    struct Case {
+        const char* what;
+        const FtpServer* server;
+        bool useMlsd;
+        QStringList names;
+    };
+    const QStringList pub{QStringLiteral("a.txt"), QStringLiteral("sub")};
+    const Case cases[] = {
+        {"MLSD off: LIST with the options", &noMlsd, false, {QStringLiteral("inner.dat")}},
+        {"MLSD on, a server without it: the plain LIST", &noMlsd, true, pub},
+        {"MLSD on, a server with it", &server, true,
+         {QStringLiteral("a.txt"), QStringLiteral("sub"), QStringLiteral("with blank.bin")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFtpEx conn;
+        c.server->Configure(conn);
+        conn.UseMLIS = c.useMlsd;
+        conn.ListOpt = QStringLiteral("sub");
+        conn.Connect();
+        conn.ChangeDirEx(QStringLiteral("/pub"));
+        conn.ListDir(true);
+        EXPECT_EQ(Names(conn.DirectoryListing), c.names);
+    }
 }
 
 TEST_F(FtpExTest, FolderAndFileCommands)
@@ -651,6 +725,56 @@ TEST_F(FtpExTest, SilentServerTimesOut)
     ::close(listener);
 }
 
+// A stop while the server's reply to a transfer comes a byte a second, or
+// not at all, ends the transfer within about 2 s of the stop wherever it
+// falls: after the data connection was reset, or once the reply has begun.
+// The session never got the whole reply and is dropped.
+TEST(FtpExSlowReplies, StopEndsATransferWithinTwoSecondsWhateverTheReplyDoes)
+{
+    struct Case {
+        const char* what;
+        const char* reply;   // the server's --transfer-end-reply
+        bool stopInTheData;  // else once the data is in and the reply has begun
+    };
+    const Case cases[] = {
+        {"silent after the reset", "silent", true},
+        {"dribbling after the reset", "dribble", true},
+        {"dribbling after its first byte", "dribble", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer server({QStringLiteral("--transfer-end-reply"), QString::fromLatin1(c.reply)});
+        ASSERT_GT(server.Port(), 0);
+        const QByteArray data = c.stopInTheData ? QByteArray(16 * 1024 * 1024, 'z') : QByteArray("small");
+        server.MakeFile(QStringLiteral("f.bin"), data);
+        QTemporaryDir local;
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Connect();
+        int pieces = 0;
+        QElapsedTimer allIn;
+        QElapsedTimer stopped;
+        conn.OnWork = [&](TWorkMode, std::int64_t count) {
+            if (!stopped.isValid()) {
+                if (c.stopInTheData && ++pieces < 2) return;
+                if (!c.stopInTheData) {
+                    if (count < data.size()) return;
+                    if (!allIn.isValid()) allIn.start();
+                    if (allIn.elapsed() < 500) return; // the reply's first byte came at once
+                }
+                stopped.start();
+            }
+            throw Exception(QStringLiteral("中止"));
+        };
+        const QString error =
+            ErrorOf([&] { conn.GetEx(QStringLiteral("/f.bin"), local.filePath(QStringLiteral("f.bin")), true, false); });
+        ASSERT_TRUE(stopped.isValid());
+        EXPECT_LT(stopped.elapsed(), 4000);
+        EXPECT_EQ(error, QStringLiteral("中止"));
+        EXPECT_FALSE(conn.Connected());
+    }
+}
+
 // --- Hostile servers ---------------------------------------------------------------
 
 // Greetings without end and a reply past a megabyte: each ends the
@@ -686,6 +810,42 @@ TEST(FtpExHostile, GreetingsAndRepliesAreBounded)
         EXPECT_LT(timer.elapsed(), 6000);
         EXPECT_FALSE(conn.Connected());
     }
+}
+
+// RFC 959: the folder PWD names runs from the reply's first quote to the
+// next one that is not doubled; the comment after it may quote words of its
+// own. The scripted server's PWD says 257 "<folder>" is your "current"
+// directory.
+TEST(FtpExReplies, PwdNamesTheFolderUpToTheFirstQuoteNotDoubled)
+{
+    struct Case {
+        const char* line;
+        std::optional<QString> path;
+    };
+    const Case cases[] = {
+        {R"("/pub" is the current directory.)", QStringLiteral("/pub")},
+        {R"("/pub" is your "current" directory)", QStringLiteral("/pub")},
+        {R"("/a""b" is here)", QStringLiteral("/a\"b")},
+        {R"("/""x""" is "here")", QStringLiteral("/\"x\"")},
+        {R"(MKD done: "/new" made)", QStringLiteral("/new")},
+        {R"("" is odd)", QString()},
+        {R"(no quotes at all)", std::nullopt},
+        {R"("/not closed)", std::nullopt},
+        {R"("/a"")", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(QuotedPathOf(QString::fromLatin1(c.line)), c.path);
+    }
+
+    HostileServer server;
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx conn;
+    server.Configure(conn);
+    conn.Connect();
+    EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/"));
+    conn.ChangeDirEx(QStringLiteral("/say \"hi\""));
+    EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/say \"hi\""));
 }
 
 // In active mode the data connection must come from the server: a stranger

@@ -560,6 +560,78 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
     ResetCommandState();
 }
 
+// SITE CHMOD is done only when answered 200: a server that answers 202
+// ("superfluous at this site") changed nothing, and the item fails. The
+// mode goes out as three digits where no special bit is set, so a server
+// that takes no more than three changes it too.
+TEST(FtpChmodReplies, OnlyA200IsDoneAndThreeDigitsGoWhereTheyDo)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    enum Via { OneEntry, Bulk };
+    struct Case {
+        const char* what;
+        QStringList serverArgs;
+        Via via;
+        unsigned after;
+        bool done;
+    };
+    const QStringList answers202{QStringLiteral("--site-202")};
+    const QStringList threeDigits{QStringLiteral("--chmod-three-digits")};
+    const Case cases[] = {
+        {"one entry", {}, OneEntry, 0640, true},
+        {"bulk", {}, Bulk, 0640, true},
+        {"one entry, answered 202", answers202, OneEntry, 0644, false},
+        {"bulk, answered 202", answers202, Bulk, 0644, false},
+        {"one entry, three digits only", threeDigits, OneEntry, 0640, true},
+        {"bulk, three digits only", threeDigits, Bulk, 0640, true},
+    };
+    PaneWindow window; // the backend's main window outlives its workers
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedLog log;
+        FtpServer server(c.serverArgs);
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("o/m.txt"), "x");
+        const std::string disk = platform::ToNativeName(server.Local(QStringLiteral("o/m.txt")));
+        ASSERT_EQ(::chmod(disk.c_str(), 0644), 0);
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Connect();
+        bool done = false;
+        if (c.via == OneEntry) {
+            ProgressAnswers answers;
+            answers.Modify = [](FtpModifyQuestion& q) {
+                q.PermissionChanged = true;
+                q.PermissionText = QStringLiteral("0640");
+                return true;
+            };
+            TCmdFtp cmd(&window, appevent::RefreshPanes, &conn);
+            kelnor::FileData e;
+            e.SetName(QStringLiteral("m.txt"));
+            e.SetRemoteTexts(QStringLiteral("-rw-r--r--"), {}, {});
+            done = cmd.Modify(QStringLiteral("/o"), &e);
+        } else {
+            FtpModifyAllSettings s;
+            s.ChangePermission = true;
+            s.ClearMask = 0004;
+            TFtpModifyAll worker(&conn, {QStringLiteral("/o/m.txt")}, s, {}, CurrentOperationContext());
+            RunWorker(worker);
+            done = worker.Succeeded;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(disk.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(done, c.done);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_EQ(text.contains(QStringLiteral("成功")), c.done) << text.toStdString();
+        if (!c.done) {
+            EXPECT_TRUE(text.contains(QStringLiteral("失敗: 202-"))) << text.toStdString();
+        }
+    }
+    ResetCommandState();
+}
+
 // --- The backend -----------------------------------------------------------------------
 
 class Backend : public FtpModify {

@@ -51,7 +51,7 @@ protected:
         s.Host = host;
         s.Port = port != 0 ? port : addressPort > 0 ? addressPort : 21;
         s.User = user.isEmpty() ? QStringLiteral("user") : user;
-        s.Password = QStringLiteral("secret");
+        s.Password = password;
         s.Dir = path;
         s.Passive = true;
         s.ReadTimeoutSeconds = seconds;
@@ -97,6 +97,7 @@ protected:
     int seconds = 20;
     int filledFrom = -1;
     QString encoding;
+    QString password = QStringLiteral("secret");
     int lastAskPort = -1;
     int lastAskSite = -2;
     QString lastAskUser;
@@ -355,6 +356,28 @@ TEST_F(FtpPaneListingTest, CancelOrFailureLeavesNoConnection)
     port = 1;
     EXPECT_FALSE(List(QStringLiteral("user"), QString()).found);
     EXPECT_FALSE(pane.FtpConnection);
+}
+
+// A password the site's encoding cannot carry: the pane logs why it could
+// not connect, at Error level, without the password.
+TEST_F(FtpPaneListingTest, PasswordTheEncodingCannotCarryIsNotLogged)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("SJIS"), QStringLiteral("pässwörd")},
+        {QStringLiteral("EUC-JP"), QStringLiteral("S3cr€tW")},
+    };
+    for (const auto& [siteEncoding, secret] : cases) {
+        SCOPED_TRACE(siteEncoding.toStdString());
+        encoding = siteEncoding;
+        password = secret;
+        pane.DropFtpConnection();
+        CapturedLog log;
+        EXPECT_FALSE(List(QStringLiteral("user"), QStringLiteral("/pub")).found);
+        EXPECT_FALSE(pane.FtpConnection);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("サーバーへ送れない文字を含むパスワードです"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+    }
 }
 
 // The pane's folder is the one PWD names, byte for byte: "\\" is a name

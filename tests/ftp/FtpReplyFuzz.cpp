@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as what a server sends on the control
-// connection, read reply by reply as the client reads them from its socket.
+// connection, read reply by reply as the client reads them from its socket,
+// and the folder each reply's first line would name as an answer to PWD.
 #include "ftp/FtpSocket.h"
 
 #include <sys/socket.h>
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -27,6 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (reply.NumericCode < 0 || reply.NumericCode > 999 || reply.Text.isEmpty())
                 std::abort();
             lines += static_cast<std::size_t>(reply.Text.size());
+            // The folder a 257 reply names, quoted again, stands in the line
+            // from its first quote on, and no quote follows the closing one.
+            const QString& first = reply.Text.first();
+            if (const std::optional<QString> path = QuotedPathOf(first)) {
+                QString quoted = *path;
+                quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+                const QString from = first.mid(first.indexOf(QLatin1Char('"')));
+                if (!from.startsWith(quoted) || from.mid(quoted.size()).startsWith(QLatin1Char('"')))
+                    std::abort();
+            }
             if (lines > size) // every line of a reply came from at least one byte
                 std::abort();
         }

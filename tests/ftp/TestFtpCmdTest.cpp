@@ -119,6 +119,37 @@ private slots:
             QVERIFY2(!box.Text.contains(secret, Qt::CaseInsensitive), qPrintable(box.Text));
     }
 
+    // A server that echoes the command cut short, and broken over two
+    // lines: pieces no copy of the password matches. All that follows the
+    // verb goes, on its line and on the lines after it.
+    void passwordEchoedCutOrBrokenNeverReachesTheLog_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("PASS") << QStringLiteral("PASS S3cr3tWord");
+        QTest::newRow("acct") << QStringLiteral("acct S3cr3tWord");
+    }
+    void passwordEchoedCutOrBrokenNeverReachesTheLog()
+    {
+        QFETCH(QString, command);
+        HostileServer echoing({QStringLiteral("--echo-pass")});
+        QVERIFY(echoing.Port() > 0);
+        TFtpEx c;
+        echoing.Configure(c);
+        c.Connect();
+        log.reset(); // the log from here on
+        log = std::make_unique<CapturedLog>();
+        FakeQuestions questions;
+        TFormTestFtpCmd f(nullptr, &c);
+        Send(f, command, 0);
+        const QStringList lines = log->Lines();
+        QCOMPARE(lines.value(1), QStringLiteral("first10: ") + command.left(4) + QStringLiteral(" ****"));
+        QCOMPARE(lines.last(), QStringLiteral("530"));
+        QCOMPARE(lines.size(), 5);
+        for (const QString& line : lines)
+            for (const char* piece : {"S3cr", "3tWord"})
+                QVERIFY2(!line.contains(QLatin1String(piece), Qt::CaseInsensitive), qPrintable(line));
+    }
+
     void busySharedSessionSendsNothing()
     {
         FakeQuestions questions;

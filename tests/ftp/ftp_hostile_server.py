@@ -11,6 +11,12 @@ Hostile turns of its own:
                          0.2 s; "many-1xx", a hundred "120" lines, then 220
   SITE HUGE              a multi-line reply of about 1.2 MB in 4000-byte lines
   --long N               the folder /long lists N files, "f0" onwards (default 0)
+  --echo-pass            after the log-in, PASS and ACCT are refused with
+                         an echo of the line cut to ten characters, and
+                         one broken over two lines
+  PWD                    quotes the folder (its quotes doubled) and a word
+                         of its comment: 257 "/x" is your "current" directory;
+                         the folder '/say "hi"' is there to show it
   /longline              a folder listing one name of 100,000 characters
   PORT                   before each data connection a stranger (127.0.0.9)
                          connects first and sends a listing naming
@@ -36,6 +42,7 @@ LISTINGS = {
         "-rw-r--r-- 1 u g 5 Jan 01 2024 ok.txt",
     ],
     "/alone": [],
+    '/say "hi"': [],
     "/up": [],  # what is stored, listed as it stands
     "/long": [],
     "/longline": ["-rw-r--r-- 1 u g 5 Jan 01 2024 " + "n" * 100000],
@@ -48,6 +55,7 @@ DATA = b"evil\n"
 TEXT = b"l1\r\nl2\r\n"
 STORE = None
 LONG = 0
+ECHO_PASS = False
 
 
 def content(path):
@@ -93,6 +101,7 @@ def serve(conn, greeting):
     pasv = None
     active = None
     rename_from = ""
+    logged_in = False
 
     def say(text):
         conn.sendall((text + "\r\n").encode("latin-1"))
@@ -118,12 +127,17 @@ def serve(conn, greeting):
         verb = verb.upper()
         if verb == "USER":
             say("331 password")
+        elif verb in ("PASS", "ACCT") and ECHO_PASS and logged_in:
+            say("530-first10: " + line[:10])
+            say("530-'" + line[:9])
+            say("530 " + line[9:] + "' not understood")
         elif verb == "PASS":
+            logged_in = True
             say("230 in")
         elif verb == "SYST":
             say("215 UNIX Type: L8")
         elif verb == "PWD":
-            say('257 "%s"' % cwd)
+            say('257 "%s" is your "current" directory' % cwd.replace('"', '""'))
         elif verb == "CWD":
             path = arg if arg.startswith("/") else (cwd.rstrip("/") + "/" + arg)
             path = path.rstrip("/") or "/"
@@ -226,8 +240,10 @@ def serve(conn, greeting):
 
 
 def main():
-    global STORE, LONG
-    args = dict(zip(sys.argv[1::2], sys.argv[2::2]))
+    global STORE, LONG, ECHO_PASS
+    argv = [x for x in sys.argv[1:] if x != "--echo-pass"]
+    ECHO_PASS = len(argv) < len(sys.argv) - 1
+    args = dict(zip(argv[0::2], argv[1::2]))
     STORE = args.get("--store")
     LONG = int(args.get("--long", "0"))
     greetings = args.get("--greetings", "normal").split(",")

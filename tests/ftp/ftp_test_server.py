@@ -105,6 +105,12 @@ def main():
                    help="a rename copies the file, keeps the old name and answers 550")
     p.add_argument("--hang-up-on", action="append", default=[],
                    help="a command line (\"CWD /x\") the server answers by closing the session")
+    p.add_argument("--site-202", action="store_true",
+                   help="SITE CHMOD is answered 202 (superfluous at this site) and does nothing")
+    p.add_argument("--chmod-three-digits", action="store_true",
+                   help="SITE CHMOD takes exactly three octal digits, as some servers do (501 otherwise)")
+    p.add_argument("--transfer-end-reply", choices=("silent", "dribble"), default=None,
+                   help="the reply that ends a transfer never comes, or comes a byte a second, the first at once")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -222,6 +228,49 @@ def main():
             return processing(self, line, cmd, arg)
 
         Handler.pre_process_command = hang_up
+
+    if a.site_202:
+        def ftp_SITE_CHMOD(self, path, mode):
+            self.respond("202 Command not implemented, superfluous at this site.")
+
+        Handler.ftp_SITE_CHMOD = ftp_SITE_CHMOD
+
+    if a.chmod_three_digits:
+        def ftp_SITE_CHMOD(self, path, mode):
+            if len(mode) != 3:
+                self.respond("501 Invalid SITE CHMOD format.")
+                return
+            return FTPHandler.ftp_SITE_CHMOD(self, path, mode)
+
+        Handler.ftp_SITE_CHMOD = ftp_SITE_CHMOD
+
+    if a.transfer_end_reply:
+        answer = Handler.respond
+
+        def respond(self, resp, *args, **kwargs):
+            if resp.startswith(("125", "150")):
+                self._transfer_open = True
+                return answer(self, resp, *args, **kwargs)
+            if not getattr(self, "_transfer_open", False):
+                return answer(self, resp, *args, **kwargs)
+            self._transfer_open = False
+            if a.transfer_end_reply == "silent":
+                return
+            text = resp + "\r\n"
+
+            def send(i):
+                if getattr(self, "_closed", False):
+                    return  # the client has gone
+                try:
+                    self.push(text[i])
+                except Exception:
+                    return
+                if i + 1 < len(text):
+                    self.ioloop.call_later(1.0, send, i + 1)
+
+            send(0)
+
+        Handler.respond = respond
 
     if a.break_upload or a.quota:
         def usage():

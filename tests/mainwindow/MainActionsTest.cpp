@@ -35,6 +35,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -66,6 +67,17 @@ public:
     // Called while a worker waits on a copy conflict; answers overwrite.
     std::function<void()> OnConflict;
     QStringList Conflicts;
+    // The progress window of a synchronous operation (a local copy of a
+    // server's file): unless waited out, it is closed as cancelled at once.
+    bool WaitOutProgress = false;
+    int ShowThreadProgress(const ThreadProgressWatch& w) override
+    {
+        QElapsedTimer t;
+        t.start();
+        while (WaitOutProgress && w.State() != ThreadEnded && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return WaitOutProgress ? mr::Ok : mr::Cancel;
+    }
     int AskCopyConflict(CopyConflictQuestion& q) override
     {
         Conflicts << q.NewName;
@@ -308,6 +320,7 @@ private slots:
         questions_.OnConflict = nullptr;
         questions_.RenameTo.clear();
         questions_.Pack = nullptr;
+        questions_.WaitOutProgress = false;
         previousQuestions_ = SetQuestions(&questions_);
         dialogs_ = new FakeDialogs;
         previousDialogs_ = SetMainDialogs(dialogs_);
@@ -999,6 +1012,65 @@ private slots:
         QCOMPARE(started, (QStringList{QStringLiteral("xdg-open"), Left() + QStringLiteral("/a.txt")}));
         QCOMPARE(LeftView()->Cursor(), a + 1);
         QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/*"));
+    }
+
+    // Enter on an entry of an FTP pane: a folder, and a link that leads to
+    // one, are listed; a file, and a link that leads to one, are viewed as a
+    // local copy. The pane keeps its connection either way, and says nothing.
+    void openOnAnFtpEntryKeepsTheConnection_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("listed"); // the folder shown then; empty: the file is viewed
+        QTest::newRow("file") << QStringLiteral("in.txt") << QString();
+        QTest::newRow("folder") << QStringLiteral("sub") << QStringLiteral("/pub/sub");
+        QTest::newRow("link to a file") << QStringLiteral("latest.txt") << QString();
+        QTest::newRow("link to a folder") << QStringLiteral("current") << QStringLiteral("/pub/current");
+    }
+    void openOnAnFtpEntryKeepsTheConnection()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, listed);
+        FtpServer server;
+        QVERIFY(server.Port() > 0);
+        server.MakeFile(QStringLiteral("pub/in.txt"), "inside");
+        server.MakeFile(QStringLiteral("pub/sub/deep.txt"), "deep");
+        QCOMPARE(::symlink("in.txt", server.Local(QStringLiteral("pub/latest.txt")).toLocal8Bit().constData()), 0);
+        QCOMPARE(::symlink("sub", server.Local(QStringLiteral("pub/current")).toLocal8Bit().constData()), 0);
+        Start();
+        QStringList started;
+        w_->StartProgram = [&](const QString& program, const QStringList& args, const QString&) {
+            started << program << args;
+            return true;
+        };
+        OnNextModal([](QDialog* d) {
+            auto* c = static_cast<TFormFtpConnect*>(d);
+            c->LabeledEditPassword->setText(QStringLiteral("secret"));
+            c->CheckBoxPassive->setChecked(true);
+            c->ButtonOk->click();
+        });
+        questions_.WaitOutProgress = true;
+        const QString root = QStringLiteral("ftp://user@127.0.0.1:%1").arg(server.Port());
+        LeftView()->SetPath(root + QStringLiteral("/pub"));
+        QCOMPARE(LeftView()->GetPath(), root + QStringLiteral("/pub"));
+        const TFtpPaneListing& ftp = w_->TabSetLeft->Frame(0)->FtpListing();
+        const TFtpEx* connection = ftp.FtpConnection.get();
+        QVERIFY(connection && connection->Connected());
+        LeftView()->SetCursor(IndexOf(LeftView(), name));
+        Key(Qt::Key_Return);
+        QCOMPARE(ftp.FtpConnection.get(), connection);
+        QVERIFY(connection->Connected());
+        QCOMPARE(questions_.Texts.join(u'|'), QString());
+        if (listed.isEmpty()) {
+            QCOMPARE(LeftView()->GetPath(), root + QStringLiteral("/pub"));
+            QCOMPARE(started.size(), 2);
+            QCOMPARE(started[0], QStringLiteral("xdg-open"));
+            QVERIFY2(QFileInfo(started[1]).isAbsolute(), qPrintable(started[1]));
+            QCOMPARE(ReadFile(started[1]), QStringLiteral("inside"));
+        } else {
+            QCOMPARE(LeftView()->GetPath(), root + listed);
+            QCOMPARE(started, QStringList());
+            QVERIFY(Names(LeftView()).contains(QStringLiteral("deep.txt")));
+        }
     }
 
     // ---- the real dialogs behind the actions ----

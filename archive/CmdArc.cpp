@@ -388,6 +388,17 @@ QString WithPassword(const QString& dllName, const QString& options, const QStri
     return parts.join(u' ');
 }
 
+// The archive's proposed name: the cursor entry's, unless that is no name
+// of a file in the folder (".." on the parent entry, nothing under the
+// cursor): then the source folder's own.
+QString ProposedArchiveName(const QString& cursorName, const QString& sourceFolder)
+{
+    if (IsPlainName(cursorName))
+        return cursorName;
+    const QString own = LastPart(sourceFolder);
+    return IsPlainName(own) ? own : QStringLiteral("archive");
+}
+
 bool WantsPassword(const QString& dllName, const QString& options)
 {
     const QStringList parts = options.split(u' ');
@@ -429,7 +440,7 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
         const qsizetype slash = archivePath.lastIndexOf(u'/');
         const QString folder = archivePath.left(slash + 1);
         PackQuestion q;
-        q.FileName = archivePath.mid(slash + 1);
+        q.FileName = ProposedArchiveName(archivePath.mid(slash + 1), sourceFolder);
         if (Questions().AskPack(q) != mr::Ok)
             return false;
         const QString archive = folder + q.FileName;

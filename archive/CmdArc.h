@@ -48,8 +48,10 @@ public:
     QStringList UnPack(const QStringList& archives, const QStringList& folders);
     // Asks for the archive's name and archiver (Questions().AskPack), then
     // packs names (inside sourceFolder, which ends in "/") into an archive in
-    // the folder of archivePath. False when nothing was packed; the log says
-    // why (a name typed that is no plain name is refused).
+    // the folder of archivePath. The name of archivePath only proposes the
+    // archive's name; where it is no plain name (".."), the source folder's
+    // name is proposed. False when nothing was packed; the log says why (a
+    // name typed that is no plain name is refused).
     bool Pack(const QString& sourceFolder, const QStringList& names, const QString& archivePath);
 
     // File name of the archiver that listed the pane's archive; empty in the

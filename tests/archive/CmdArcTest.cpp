@@ -638,6 +638,53 @@ TEST_F(CmdArcTest, Mp3PageHandsTheFilesToTheEncoderAndReportsItsOutcome)
     }
 }
 
+// The cursor entry only proposes the archive's name. On the parent entry
+// ("..") or on nothing, the source folder's name is proposed, and the
+// archive and the mp3 files go into the other pane's folder, never above it.
+TEST_F(CmdArcTest, PackProposalNeverLeadsOutOfTheOtherPanesFolder)
+{
+    const QString src = Fresh(QStringLiteral("pic"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("f.txt"), "file"));
+    const QString out = Fresh(QStringLiteral("other/out"));
+    struct Case {
+        const char* cursor; // the name joined to the other pane's folder
+        const char* proposed;
+    };
+    const Case cases[] = {{"docs", "docs"}, {"..", "pic"}, {"", "pic"}, {".", "pic"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        const QString proposal = out + QString::fromUtf8(c.cursor);
+        for (const char* dll : {"7-ZIP32.DLL", "GOGO.DLL"}) {
+            SCOPED_TRACE(dll);
+            QString asked;
+            questions.PackDialog = [&](PackQuestion& q) {
+                asked = q.FileName;
+                q.FileName = q.FileName + QStringLiteral(".zip");
+                q.DllName = QString::fromUtf8(dll);
+                q.PackOption = QStringLiteral("-tzip");
+                return mr::Ok;
+            };
+            EncodeMp3Question encoded;
+            questions.Mp3 = [&](EncodeMp3Question& q) {
+                encoded = q;
+                return mr::Ok;
+            };
+            arc->Pack(src, {QStringLiteral("f.txt")}, proposal);
+            EXPECT_EQ(asked, QString::fromUtf8(c.proposed));
+            if (QByteArray(dll) == "GOGO.DLL") {
+                EXPECT_EQ(encoded.OutputFiles, QStringList{out + QStringLiteral("f.mp3")});
+            } else {
+                EXPECT_EQ(fixture::BsdtarList(out + QString::fromUtf8(c.proposed) + QStringLiteral(".zip")),
+                          QStringList{QStringLiteral("f.txt")});
+                QFile::remove(out + QString::fromUtf8(c.proposed) + QStringLiteral(".zip"));
+            }
+        }
+    }
+    EXPECT_EQ(QDir(root + QStringLiteral("other")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("out")});
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 TEST_F(CmdArcTest, EncryptedZipAsksForThePassword)
 {
     const QString out = Fresh(QStringLiteral("out"));

@@ -429,10 +429,10 @@ TEST_F(CmdArcTest, UnpackingNamesWhatItCouldNotWriteAndWhy)
         const char* logged; // after "UnPack: r.zip .... 失敗: "
     };
     const Case cases[] = {
-        {"a folder at a file's name", "c.txt/inner", nullptr, "cannot write (a folder is there): c.txt"},
-        {"a file at a folder's name", nullptr, "docs", "cannot write (Not a directory): docs/b.txt"},
+        {"a folder at a file's name", "c.txt/inner", nullptr, "フォルダがあるため書き込めません: c.txt"},
+        {"a file at a folder's name", nullptr, "docs", "書き込めません (Not a directory): docs/b.txt"},
         {"a kept file besides", "c.txt", "readme.txt",
-         "既存のファイル1件を上書きせずに残しました: readme.txt / cannot write (a folder is there): c.txt"},
+         "既存のファイル1件を上書きせずに残しました: readme.txt / フォルダがあるため書き込めません: c.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -537,9 +537,9 @@ TEST_F(CmdArcTest, FailedPacksSayWhy)
          {QStringLiteral("f.txt")},
          QStringLiteral("Pack: x.zip .... 失敗: ファイル名として使えない名前です: ") + elsewhere + QStringLiteral("x.zip")},
         {"a folder that is gone", QStringLiteral("x.zip"), root + QStringLiteral("gone/p"), {QStringLiteral("f.txt")},
-         QStringLiteral("Pack: x.zip .... 失敗: cannot create the archive: No such file or directory")},
+         QStringLiteral("Pack: x.zip .... 失敗: アーカイブを作れません: No such file or directory")},
         {"a file that is gone", QStringLiteral("y.zip"), out + QStringLiteral("p"), {QStringLiteral("missing.txt")},
-         QStringLiteral("Pack: y.zip .... 失敗: not found: missing.txt")},
+         QStringLiteral("Pack: y.zip .... 失敗: 見つかりません: missing.txt")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -598,6 +598,60 @@ TEST_F(CmdArcTest, ZerosFarPastACompressedTarsEndAreNotReadToTheirEnd)
     QStringList names = fixture::BsdtarList(archive);
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("new.txt")}));
+}
+
+// One zstd frame of raw blocks whose header asks for a window of
+// 2^windowLog bytes.
+QByteArray ZstdFrame(const QByteArray& data, int windowLog)
+{
+    QByteArray frame("\x28\xb5\x2f\xfd", 4);
+    frame.append('\0'); // no content size, no checksum, no dictionary
+    frame.append(char((windowLog - 10) << 3));
+    for (qsizetype at = 0; at < data.size(); at += 65536) {
+        const QByteArray block = data.mid(at, 65536);
+        const std::uint32_t head = (at + 65536 >= data.size() ? 1u : 0u) | (std::uint32_t(block.size()) << 3);
+        frame.append(char(head & 0xFF)).append(char((head >> 8) & 0xFF)).append(char((head >> 16) & 0xFF));
+        frame.append(block);
+    }
+    return frame;
+}
+
+// A zstd archive made with a window wider than the decoder may take is no
+// damaged archive: the log says it needs more memory than allowed. A damaged
+// member after a tar's end leaves the entries, and the 成功 line names it.
+TEST_F(CmdArcTest, StreamsBeyondTheArchiveAndThePermittedMemoryAreNamedForWhatTheyAre)
+{
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("plain.tar"), "tar", {{"a.txt", "alpha"}}));
+    const QByteArray tar = ReadFile(root + QStringLiteral("plain.tar"));
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        bool unpacked;
+        const char* logged; // after "UnPack: <file> .... "
+        const char* never;
+    };
+    const Case cases[] = {
+        {"fits.tar.zst", ZstdFrame(tar, 20), true, "成功", "壊れています"},
+        {"wide.tar.zst", ZstdFrame(tar, 28), false, "失敗: 展開に必要なメモリが許される上限を超えています (zstd: ",
+         "壊れています"},
+        {"tail.tar.gz", fixture::Compressed(tar, "gzip") + QByteArray("\x1f\x8b\x08\x00", 4)
+                            + QByteArray::fromStdString(fixture::Noise(200, 3)),
+         true, "成功: アーカイブの後ろの壊れたデータは読み込みませんでした (gzip: ", "失敗"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString archive = root + QString::fromUtf8(c.file);
+        ASSERT_TRUE(fixture::WriteBytes(archive, c.bytes));
+        const QString un = Fresh(QStringLiteral("un-") + QString::fromUtf8(c.file));
+        const qsizetype seen = log.Lines().size();
+        EXPECT_EQ(arc->UnPack({archive}, {un}).isEmpty(), c.unpacked);
+        EXPECT_EQ(ReadFile(un + QStringLiteral("a.txt")), c.unpacked ? QByteArray("alpha") : QByteArray("<missing>"));
+        const QString lines = log.Lines().mid(seen).join(u'\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("UnPack: ") + QString::fromUtf8(c.file) + QStringLiteral(" .... ")
+                                   + QString::fromUtf8(c.logged)))
+            << lines.toStdString();
+        EXPECT_FALSE(lines.contains(QString::fromUtf8(c.never))) << lines.toStdString();
+    }
 }
 
 TEST_F(CmdArcTest, Mp3PageHandsTheFilesToTheEncoderAndReportsItsOutcome)

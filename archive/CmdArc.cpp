@@ -7,6 +7,7 @@
 #include "commands/CmdFile.h"
 #include "commands/DirSearch.h"
 #include "commands/FilePrimitives.h"
+#include "commands/LocalCopies.h"
 #include "foundation/OperationOptions.h"
 #include "commands/OperationQueue.h"
 #include "foundation/AppEvents.h"
@@ -302,38 +303,43 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
     const QString target = WithSlash(TempFolder);
     std::unique_ptr<TArchiverOpe> ope = MakeOpe(DllName);
     if (!ope)
-        return target + path;
+        throw Exception(QStringList{QStringLiteral("解凍に失敗または中止しました。"),
+                                    QStringLiteral("アーカイバが不明です: %1").arg(DllName)});
     if (!StaysInside(path))
         throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
     EnsureFolder(target);
-    const QString local = target + path;
     const QString canonicalTemp = QFileInfo(target).canonicalFilePath();
-    // A copy left by an earlier extraction (maybe of another archive) goes
-    // first: a library without an overwrite switch would keep it. Only in the
-    // program's own temporary folder, and only a file whose folder lies
-    // inside it: a file anywhere else may be the user's, which a temporary
-    // copy never replaces.
-    const QFileInfo stale(local);
+    // A file already at the copy's path is judged only in the program's own
+    // temporary folder, and only when its folder lies inside it: a file
+    // anywhere else may be the user's, and no copy goes near it.
+    const QFileInfo stale(target + path);
     if (stale.isSymLink() || stale.isFile()) {
         const QString staleFolder = QFileInfo(stale.path()).canonicalFilePath();
         if (staleFolder.isEmpty() || !WithSlash(staleFolder).startsWith(WithSlash(canonicalTemp))
             || !platform::IsProgramTempFolder(TempFolder))
             throw Exception(QStringList{QStringLiteral("解凍に失敗または中止しました。"),
-                                        QStringLiteral("プログラムが作っていないファイルを置き換えません: ") + local});
-        QFile::remove(local);
+                                        QStringLiteral("プログラムが作っていないファイルを置き換えません: ") + stale.filePath()});
     }
+    // An earlier copy goes only while it is as extracted (a library without
+    // an overwrite switch would keep it); one the user saved into stays, and
+    // the fresh copy goes beside it.
+    LocalCopyPlace place(target, path, OperationLog());
     QString password;
     bool declined = false;
-    if (!ExtractWithPassword(*ope, false, ArchiveFile, target, path, password, declined)) {
+    if (!ExtractWithPassword(*ope, false, ArchiveFile, place.Folder(), path, password, declined)) {
         QStringList message{QStringLiteral("解凍に失敗または中止しました。")};
+        if (!ope->LastMemoryLimit.isEmpty())
+            message << MemoryLimitText(*ope);
         if (MetDamage(*ope))
             message << DamageText(*ope);
         throw Exception(message);
     }
     // The path must lie inside the temporary folder and exist.
+    const QString local = place.Path();
     const QString canonicalLocal = QFileInfo(local).canonicalFilePath();
     if (canonicalLocal.isEmpty() || !canonicalLocal.startsWith(WithSlash(canonicalTemp)))
         throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
+    place.Done();
     return local;
 }
 

@@ -29,8 +29,12 @@ public:
     ~TCmdArc() override;
 
     // path: the entry's path inside the archive ("docs/a.txt"). Returns the
-    // extracted file below TempFolder; throws "解凍に失敗または中止しました。"
-    // when the extraction fails, and the factories' errors ("DLL not found").
+    // extracted file below TempFolder, writable: TempFolder + path, or, when
+    // an earlier copy there changed since it was made (the user saved into
+    // it), the same path in a new folder inside TempFolder, the earlier copy
+    // kept (commands/LocalCopies.h). Throws "解凍に失敗または中止しました。"
+    // when the extraction fails or no archiver of that name can be made, and
+    // the factories' errors ("DLL not found").
     QString GetLocalCopy(bool sync, const QString& path) override;
     // sources: paths inside the archive, a folder ending in "/". Extracts
     // them into a fresh folder below TempFolder and hands them to a local copy

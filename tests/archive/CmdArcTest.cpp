@@ -465,6 +465,76 @@ TEST_F(CmdArcTest, LocalCopyReplacesAnEarlierOneOfTheSameName)
     }
 }
 
+// A local copy is writable, and an editor may save into it: opened again,
+// the entry never takes the place of a copy that changed since it was
+// extracted. The fresh copy goes into a folder of its own beside it; one as
+// extracted gives way.
+TEST_F(CmdArcTest, OpeningAnEntryAgainKeepsTheCopyTheUserChanged)
+{
+    const QString archive = root + QStringLiteral("x.tar.gz");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "tar.gz", kTree));
+    arc->DllName = QStringLiteral("TAR32.DLL");
+    arc->ArchiveFile = archive;
+    const QString first = root + QStringLiteral("tmp/docs/b.txt");
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> change; // done to the first copy
+        bool kept;
+    };
+    const Case cases[] = {
+        {"untouched", [](const QString&) {}, false},
+        {"only read", [](const QString& p) { ReadFile(p); }, false},
+        {"saved into", [](const QString& p) { ASSERT_TRUE(fixture::WriteBytes(p, "my edits")); }, true},
+        {"saved as a new file under its name",
+         [](const QString& p) {
+             ASSERT_TRUE(fixture::WriteBytes(p + QStringLiteral(".new"), "my edits"));
+             ASSERT_TRUE(QFile::remove(p));
+             ASSERT_TRUE(QFile::rename(p + QStringLiteral(".new"), p));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(first);
+        ASSERT_EQ(arc->GetLocalCopy(true, QStringLiteral("docs/b.txt")), first);
+        // The copy is the user's to edit.
+        EXPECT_TRUE(QFileInfo(first).isWritable());
+        c.change(first);
+        const QByteArray before = ReadFile(first);
+        const qsizetype seen = log.Lines().size();
+        const QString again = arc->GetLocalCopy(true, QStringLiteral("docs/b.txt"));
+        EXPECT_EQ(ReadFile(again), "beta");
+        EXPECT_EQ(ReadFile(first), c.kept ? before : QByteArray("beta"));
+        const QString lines = log.Lines().mid(seen).join(u'\n');
+        if (c.kept) {
+            EXPECT_NE(again, first);
+            EXPECT_TRUE(again.startsWith(root + QStringLiteral("tmp/")) && again.endsWith(QStringLiteral("/docs/b.txt")))
+                << again.toStdString();
+            EXPECT_TRUE(lines.contains(first)) << lines.toStdString();
+        } else {
+            EXPECT_EQ(again, first);
+            EXPECT_TRUE(lines.isEmpty()) << lines.toStdString();
+        }
+    }
+}
+
+// Without an archiver of the pane's name no copy is made, and none is
+// handed out as if it had been.
+TEST_F(CmdArcTest, LocalCopyFailsWithoutAnArchiver)
+{
+    const QString archive = root + QStringLiteral("x.zip");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "zip", kTree));
+    arc->DllName = QStringLiteral("NOSUCH32.DLL");
+    arc->ArchiveFile = archive;
+    try {
+        arc->GetLocalCopy(true, QStringLiteral("a.txt"));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("解凍に失敗または中止しました。"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("tmp/a.txt")));
+}
+
 TEST_F(CmdArcTest, PackRoundTripsReadBackByBsdtar)
 {
     const QString src = Fresh(QStringLiteral("src"));

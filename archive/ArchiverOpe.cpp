@@ -72,6 +72,8 @@ bool TArchiverOpeCommon::Send(const QString& line)
     LastDamagedCount = 0;
     LastDamaged.clear();
     LastUnchecked.clear();
+    LastTrailingDamage.clear();
+    LastMemoryLimit.clear();
     LastMessage.clear();
     LastOther.clear();
     std::vector<char16_t> output(kOutputChars, u'\0');
@@ -84,13 +86,20 @@ bool TArchiverOpeCommon::Send(const QString& line)
     static const QString kDamaged = QStringLiteral("damaged (");
     static const QString kNotExtracted = QStringLiteral("not extracted (damaged archive): ");
     static const QString kUnchecked = QStringLiteral("unchecked: ");
+    static const QString kTrailingDamage = QStringLiteral("trailing damage: ");
+    static const QString kMemoryLimit = QStringLiteral("memory limit: ");
     static const QString kDamagedArchive = QStringLiteral("damaged archive: "); // LastDamage says it
     const QString text = QString::fromUtf16(output.data());
     QStringList lines = text.split(u'\n');
-    lines.removeLast(); // empty, or a line the buffer cut short
+    // Empty, or a line the buffer cut short; a one-line reason has no line
+    // end and stays.
+    if (lines.last().isEmpty() || text.size() >= kOutputChars - 1)
+        lines.removeLast();
     for (const QString& l : lines) {
         if (l.startsWith(kUnchecked)) {
             LastUnchecked = l.mid(kUnchecked.size());
+        } else if (l.startsWith(kTrailingDamage)) {
+            LastTrailingDamage = l.mid(kTrailingDamage.size());
         } else if (LastResult == 0) {
             continue;
         } else if (l.startsWith(kKeptCount)) {
@@ -102,6 +111,8 @@ bool TArchiverOpeCommon::Send(const QString& line)
         } else if (l.startsWith(kDamage)) {
             if (LastDamage.isEmpty())
                 LastDamage = l.mid(kDamage.size());
+        } else if (l.startsWith(kMemoryLimit)) {
+            LastMemoryLimit = l.mid(kMemoryLimit.size());
         } else if (l.startsWith(kNotExtracted)) {
             LastDamaged << l.mid(kNotExtracted.size());
         } else if (l.startsWith(kDamaged)) {

@@ -61,6 +61,13 @@ public:
     // stream that the library gave up (too much followed the archive's end),
     // in its words.
     QString LastUnchecked;
+    // Set also when the command succeeded: a damaged member of a compressed
+    // stream after the archive's end, whose entries checked out, in the
+    // library's words.
+    QString LastTrailingDamage;
+    // The archive's compressed stream asks for more memory than the
+    // library's decoder may take (no damage), in its words.
+    QString LastMemoryLimit;
     // The library's output of the last command that failed, its lines joined
     // by " / ": its reason where none of the fields above says it; after a
     // pack that sent no command, why it did not.

@@ -7,6 +7,7 @@
 #include "commands/CmdFile.h"
 #include "commands/DirSearch.h"
 #include "commands/FilePrimitives.h"
+#include "commands/LocalCopies.h"
 #include "foundation/OperationOptions.h"
 #include "commands/OperationQueue.h"
 #include "foundation/AppEvents.h"
@@ -110,24 +111,102 @@ QString KeptFilesText(int count, const QStringList& names)
 
 bool MetDamage(const TArchiverOpe& ope) { return !ope.LastDamage.isEmpty() || ope.LastDamagedCount > 0; }
 
+// The log's words for a line of our archiver libraries' output (and for the
+// few the operation object writes itself): a reason they give in English
+// opens it, in Japanese here; what follows it (a name, the system's or the
+// decoder's words) stays as it was. A line that is none of these stays too.
+QString ReasonText(const QString& line)
+{
+    struct Row {
+        const char* head; // a head that ends with "(" takes any rest
+        const char* text;
+    };
+    static const Row rows[] = {
+        {"cannot write (a folder is there)", "フォルダがあるため書き込めません"},
+        {"cannot write (a file is there)", "ファイルがあるため書き込めません"},
+        {"cannot write the new archive", "新しいアーカイブを書き込めません"},
+        {"cannot write (", "書き込めません ("},
+        {"cannot write", "書き込めません"},
+        {"refused (through a link)", "リンクを通る場所には書き込みません"},
+        {"refused (not a relative name)", "展開先の外を指す名前は書き込みません"},
+        {"refused (link target)", "展開先の外を指すリンクは作りません"},
+        {"skipped (not a file)", "ファイルではないため飛ばしました"},
+        {"password missing or wrong", "パスワードがないか違います"},
+        {"cannot link", "リンクを作れません"},
+        {"not found", "見つかりません"},
+        {"not extracted (memory limit)", "メモリの上限のため展開していません"},
+        {"cannot open the archive", "アーカイブを開けません"},
+        {"cannot open the destination", "展開先を開けません"},
+        {"cannot create the archive", "アーカイブを作れません"},
+        {"cannot put the new archive in place", "新しいアーカイブを置けません"},
+        {"cannot remove (", "削除できません ("},
+        {"not removed (changed by another program)", "ほかのプログラムが変更したため削除していません"},
+        {"the existing archive is damaged", "既存のアーカイブが壊れています"},
+        {"the existing archive cannot be read", "既存のアーカイブを読み込めません"},
+        {"the existing archive is not of this library's kinds", "既存のアーカイブはこのライブラリの形式ではありません"},
+        {"this library cannot write its format", "このライブラリはこの形式を書き込めません"},
+        {"this library makes no archives", "このライブラリはアーカイブを作りません"},
+        {"self-extracting archives are not made on this platform", "この環境では自己解凍形式を作りません"},
+        {"the self-extracting file was not made", "自己解凍ファイルができませんでした"},
+        {"only zip archives can be encrypted here", "暗号化できるのはzip形式だけです"},
+        {"an empty password encrypts nothing", "空のパスワードでは暗号化できません"},
+        {"encryption method not available here", "この暗号化方式は使えません"},
+        {"an entry's name cannot be read", "エントリの名前を読み込めません"},
+        {"the data does not match the size in the header", "データの大きさがヘッダと合いません"},
+        {"the library is busy with another command", "ライブラリは別のコマンドを実行中です"},
+        {"command line not understood", "コマンドラインを解釈できません"},
+        {"busy", "実行中です"},
+    };
+    for (const Row& row : rows) {
+        const QLatin1String head(row.head);
+        if (!line.startsWith(head))
+            continue;
+        const QString rest = line.mid(head.size());
+        if (head.endsWith(u'(') || rest.isEmpty() || rest.startsWith(QStringLiteral(": ")))
+            return QString::fromUtf8(row.text) + rest;
+    }
+    return line;
+}
+
+QStringList ReasonTexts(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& l : lines)
+        out << ReasonText(l);
+    return out;
+}
+
 // The log's word on damaged data: the library's reason and the entries involved.
 QString DamageText(const TArchiverOpe& ope)
 {
     QString text = QStringLiteral("アーカイブが壊れています");
     if (!ope.LastDamage.isEmpty())
-        text += QStringLiteral(" (") + ope.LastDamage + u')';
+        text += QStringLiteral(" (") + ReasonText(ope.LastDamage) + u')';
     if (ope.LastDamagedCount > 0)
         text += QStringLiteral(": ") + NamesText(ope.LastDamagedCount, ope.LastDamaged);
     return text;
 }
 
-// The log's word on a compressed stream whose closing check the library gave
-// up (more followed the archive's end than it reads); empty when none was.
+// The log's word on an archive whose stream asks for more memory than the
+// library's decoder may take; empty when it did not.
+QString MemoryLimitText(const TArchiverOpe& ope)
+{
+    if (ope.LastMemoryLimit.isEmpty())
+        return QString();
+    return QStringLiteral("展開に必要なメモリが許される上限を超えています (") + ope.LastMemoryLimit + u')';
+}
+
+// The log's word on what the library noted about a compressed stream beyond
+// the archive's end: a closing check it gave up (more followed than it
+// reads), a damaged member it left unread; empty when neither.
 QString UncheckedText(const TArchiverOpe& ope)
 {
-    if (ope.LastUnchecked.isEmpty())
-        return QString();
-    return QStringLiteral("圧縮データの最後の検査を省略しました (") + ope.LastUnchecked + u')';
+    QStringList notes;
+    if (!ope.LastUnchecked.isEmpty())
+        notes << QStringLiteral("圧縮データの最後の検査を省略しました (") + ope.LastUnchecked + u')';
+    if (!ope.LastTrailingDamage.isEmpty())
+        notes << QStringLiteral("アーカイブの後ろの壊れたデータは読み込みませんでした (") + ope.LastTrailingDamage + u')';
+    return notes.join(QStringLiteral(" / "));
 }
 
 // What the log says about a failed extraction; empty when the library told
@@ -135,26 +214,33 @@ QString UncheckedText(const TArchiverOpe& ope)
 QString FailureText(const TArchiverOpe& ope)
 {
     QStringList parts;
+    if (!ope.LastMemoryLimit.isEmpty())
+        parts << MemoryLimitText(ope);
     if (MetDamage(ope))
         parts << DamageText(ope);
     if (ope.LastKeptCount > 0)
         parts << KeptFilesText(ope.LastKeptCount, ope.LastKept);
-    // What else did not come out, each with its reason in the library's words.
+    // What else did not come out, each with its reason.
     if (!ope.LastOther.isEmpty())
-        parts << NamesText(int(ope.LastOther.size()), ope.LastOther);
-    if (!ope.LastUnchecked.isEmpty())
-        parts << UncheckedText(ope);
+        parts << NamesText(int(ope.LastOther.size()), ReasonTexts(ope.LastOther));
+    const QString notes = UncheckedText(ope);
+    if (!notes.isEmpty())
+        parts << notes;
     return parts.join(QStringLiteral(" / "));
 }
 
 // What the log says about a failed pack: the damage of the archive added to,
-// else the library's own words, else its result.
+// else the library's own reasons, else its result.
 QString PackFailureText(const TArchiverOpe& ope)
 {
+    if (!ope.LastMemoryLimit.isEmpty())
+        return MemoryLimitText(ope);
     if (MetDamage(ope))
         return DamageText(ope);
+    if (!ope.LastOther.isEmpty())
+        return ReasonTexts(ope.LastOther).join(QStringLiteral(" / "));
     if (!ope.LastMessage.isEmpty())
-        return ope.LastMessage;
+        return ReasonText(ope.LastMessage);
     return QStringLiteral("エラーコード 0x%1").arg(ope.LastResult, 0, 16);
 }
 
@@ -217,38 +303,43 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
     const QString target = WithSlash(TempFolder);
     std::unique_ptr<TArchiverOpe> ope = MakeOpe(DllName);
     if (!ope)
-        return target + path;
+        throw Exception(QStringList{QStringLiteral("解凍に失敗または中止しました。"),
+                                    QStringLiteral("アーカイバが不明です: %1").arg(DllName)});
     if (!StaysInside(path))
         throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
     EnsureFolder(target);
-    const QString local = target + path;
     const QString canonicalTemp = QFileInfo(target).canonicalFilePath();
-    // A copy left by an earlier extraction (maybe of another archive) goes
-    // first: a library without an overwrite switch would keep it. Only in the
-    // program's own temporary folder, and only a file whose folder lies
-    // inside it: a file anywhere else may be the user's, which a temporary
-    // copy never replaces.
-    const QFileInfo stale(local);
+    // A file already at the copy's path is judged only in the program's own
+    // temporary folder, and only when its folder lies inside it: a file
+    // anywhere else may be the user's, and no copy goes near it.
+    const QFileInfo stale(target + path);
     if (stale.isSymLink() || stale.isFile()) {
         const QString staleFolder = QFileInfo(stale.path()).canonicalFilePath();
         if (staleFolder.isEmpty() || !WithSlash(staleFolder).startsWith(WithSlash(canonicalTemp))
             || !platform::IsProgramTempFolder(TempFolder))
             throw Exception(QStringList{QStringLiteral("解凍に失敗または中止しました。"),
-                                        QStringLiteral("プログラムが作っていないファイルを置き換えません: ") + local});
-        QFile::remove(local);
+                                        QStringLiteral("プログラムが作っていないファイルを置き換えません: ") + stale.filePath()});
     }
+    // An earlier copy goes only while it is as extracted (a library without
+    // an overwrite switch would keep it); one the user saved into stays, and
+    // the fresh copy goes beside it.
+    LocalCopyPlace place(target, path, OperationLog());
     QString password;
     bool declined = false;
-    if (!ExtractWithPassword(*ope, false, ArchiveFile, target, path, password, declined)) {
+    if (!ExtractWithPassword(*ope, false, ArchiveFile, place.Folder(), path, password, declined)) {
         QStringList message{QStringLiteral("解凍に失敗または中止しました。")};
+        if (!ope->LastMemoryLimit.isEmpty())
+            message << MemoryLimitText(*ope);
         if (MetDamage(*ope))
             message << DamageText(*ope);
         throw Exception(message);
     }
     // The path must lie inside the temporary folder and exist.
+    const QString local = place.Path();
     const QString canonicalLocal = QFileInfo(local).canonicalFilePath();
     if (canonicalLocal.isEmpty() || !canonicalLocal.startsWith(WithSlash(canonicalTemp)))
         throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
+    place.Done();
     return local;
 }
 
@@ -388,6 +479,17 @@ QString WithPassword(const QString& dllName, const QString& options, const QStri
     return parts.join(u' ');
 }
 
+// The archive's proposed name: the cursor entry's, unless that is no name
+// of a file in the folder (".." on the parent entry, nothing under the
+// cursor): then the source folder's own.
+QString ProposedArchiveName(const QString& cursorName, const QString& sourceFolder)
+{
+    if (IsPlainName(cursorName))
+        return cursorName;
+    const QString own = LastPart(sourceFolder);
+    return IsPlainName(own) ? own : QStringLiteral("archive");
+}
+
 bool WantsPassword(const QString& dllName, const QString& options)
 {
     const QStringList parts = options.split(u' ');
@@ -429,7 +531,7 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
         const qsizetype slash = archivePath.lastIndexOf(u'/');
         const QString folder = archivePath.left(slash + 1);
         PackQuestion q;
-        q.FileName = archivePath.mid(slash + 1);
+        q.FileName = ProposedArchiveName(archivePath.mid(slash + 1), sourceFolder);
         if (Questions().AskPack(q) != mr::Ok)
             return false;
         const QString archive = folder + q.FileName;

@@ -29,8 +29,12 @@ public:
     ~TCmdArc() override;
 
     // path: the entry's path inside the archive ("docs/a.txt"). Returns the
-    // extracted file below TempFolder; throws "解凍に失敗または中止しました。"
-    // when the extraction fails, and the factories' errors ("DLL not found").
+    // extracted file below TempFolder, writable: TempFolder + path, or, when
+    // an earlier copy there changed since it was made (the user saved into
+    // it), the same path in a new folder inside TempFolder, the earlier copy
+    // kept (commands/LocalCopies.h). Throws "解凍に失敗または中止しました。"
+    // when the extraction fails or no archiver of that name can be made, and
+    // the factories' errors ("DLL not found").
     QString GetLocalCopy(bool sync, const QString& path) override;
     // sources: paths inside the archive, a folder ending in "/". Extracts
     // them into a fresh folder below TempFolder and hands them to a local copy
@@ -48,8 +52,10 @@ public:
     QStringList UnPack(const QStringList& archives, const QStringList& folders);
     // Asks for the archive's name and archiver (Questions().AskPack), then
     // packs names (inside sourceFolder, which ends in "/") into an archive in
-    // the folder of archivePath. False when nothing was packed; the log says
-    // why (a name typed that is no plain name is refused).
+    // the folder of archivePath. The name of archivePath only proposes the
+    // archive's name; where it is no plain name (".."), the source folder's
+    // name is proposed. False when nothing was packed; the log says why (a
+    // name typed that is no plain name is refused).
     bool Pack(const QString& sourceFolder, const QStringList& names, const QString& archivePath);
 
     // File name of the archiver that listed the pane's archive; empty in the

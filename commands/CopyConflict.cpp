@@ -46,6 +46,26 @@ QStringList CopyConflictInfo(const platform::FindData& source, const platform::F
                           QStringLiteral("コピー元が新しい > 先"), QStringLiteral("元 < コピー先が新しい"))};
 }
 
+CopyConflictQuestion ConflictQuestion(const CopyConflictAsk& ask, const platform::Event* cancel)
+{
+    CopyConflictQuestion q;
+    q.Source = ask.Source;
+    q.Dest = ask.Dest;
+    q.NewName = ask.NewName;
+    q.ConfrictMode = ask.ConfrictMode;
+    q.Cancel = cancel;
+    return q;
+}
+
+CopyConflictReply QuestionsAsker::AskCopyConflict(const CopyConflictAsk& ask)
+{
+    CopyConflictQuestion q = ConflictQuestion(ask, nullptr);
+    const int result = Questions().AskCopyConflict(q);
+    return CopyConflictReply{result, q.ConfrictMode, q.NewName};
+}
+
+int QuestionsAsker::AskDeleteReadOnly(const QString& name) { return Questions().AskDeleteReadOnly(name, nullptr); }
+
 ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const platform::FindData& destFind,
                                      const QString& destination, RememberedChoice choice, OperationAsker& asker,
                                      QChar delimiter)

@@ -11,6 +11,7 @@
 // for conflicts is one of ConfrictNothing, ConfrictOverwrite,
 // ConfrictOverwriteNewer, ConfrictRename; for read-only entries
 // ConfrictDeleteNothing, ConfrictDeleteForce (foundation/OperationOptions.h).
+#include "foundation/UserQuestions.h"
 #include "platform/FindFile.h"
 
 #include <QChar>
@@ -44,6 +45,17 @@ public:
     virtual CopyConflictReply AskCopyConflict(const CopyConflictAsk& ask) = 0;
     // mr::Yes, mr::No, mr::YesToAll or mr::Cancel.
     virtual int AskDeleteReadOnly(const QString& name) = 0;
+};
+
+// The dialog's question for an ask; cancel as in CopyConflictQuestion.
+CopyConflictQuestion ConflictQuestion(const CopyConflictAsk& ask, const platform::Event* cancel);
+
+// The asker of an operation that runs on the GUI thread itself: it asks
+// through Questions() at once.
+class QuestionsAsker : public OperationAsker {
+public:
+    CopyConflictReply AskCopyConflict(const CopyConflictAsk& ask) override;
+    int AskDeleteReadOnly(const QString& name) override;
 };
 
 // --- Decisions -------------------------------------------------------------

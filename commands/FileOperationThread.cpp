@@ -249,12 +249,7 @@ bool TFileOperationThread::Synchronize(const std::function<void()>& fn)
 
 CopyConflictReply TFileOperationThread::AskCopyConflict(const CopyConflictAsk& ask)
 {
-    CopyConflictQuestion q;
-    q.Source = ask.Source;
-    q.Dest = ask.Dest;
-    q.NewName = ask.NewName;
-    q.ConfrictMode = ask.ConfrictMode;
-    q.Cancel = &CancelEvent;
+    CopyConflictQuestion q = ConflictQuestion(ask, &CancelEvent);
     int result = mr::Cancel;
     if (!Synchronize([&] { result = Questions().AskCopyConflict(q); }))
         return CopyConflictReply{mr::Cancel, ask.ConfrictMode, ask.NewName};

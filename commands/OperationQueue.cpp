@@ -1,5 +1,6 @@
 #include "commands/OperationQueue.h"
 
+#include "commands/LocalCopies.h"
 #include "foundation/AppLogs.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
@@ -90,6 +91,7 @@ void ResetCommandState()
     st.LiveCommandCount = 0;
     st.ElevatedOperationMode = false;
     st.Pumping = false;
+    ForgetLocalCopies();
 }
 
 bool RunOperationThread(std::unique_ptr<TFileOperationThread> thread, bool sync)

@@ -52,8 +52,8 @@ CommandState& GetCommandState();
 // The context a worker built now gets: the command state's window, message
 // and elevated mode, and the operation log. GUI thread.
 OperationContext CurrentOperationContext();
-// Deletes every queued worker and puts every value back to its start value.
-// For tests.
+// Deletes every queued worker and puts every value back to its start value,
+// the record of local copies made included. For tests.
 void ResetCommandState();
 
 // Runs a worker that was created suspended. sync: starts it at once behind the

@@ -1,5 +1,6 @@
 #include "ftp/CmdFtp.h"
 
+#include "commands/LocalCopies.h"
 #include "commands/OperationEnd.h"
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
@@ -113,7 +114,9 @@ QString TCmdFtp::GetLocalCopy(bool, const QString& path)
     if (folder.isEmpty()) throw Exception(QStringLiteral("一時フォルダがありません"));
     if (platform::GetFileAttributes(folder) == platform::INVALID_FILE_ATTRIBUTES)
         platform::MakeDirectoryLike(CombinePath(folder, QStringLiteral(".."), u'/'), folder);
-    const QString local = folder + u'/' + name;
+    // A copy the user saved into stays; the fresh one goes beside it.
+    LocalCopyPlace place(folder + u'/', name, OperationLog());
+    const QString local = place.Path();
 
     CopyOptions overwrite = DefaultCopyOptions;
     overwrite.ConfrictMode = ConfrictOverwrite;
@@ -133,6 +136,7 @@ QString TCmdFtp::GetLocalCopy(bool, const QString& path)
     c.ShareSession = shared;
     // An old copy must not be opened as if it were the new one.
     if (!ok) throw Exception(QStringLiteral("ダウンロードに失敗しました(") + path + QLatin1Char(')'));
+    place.Done();
     return local;
 }
 

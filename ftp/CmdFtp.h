@@ -45,7 +45,9 @@ public:
               const CopyOptions* options, int initialAnswer) override;
     // The local copy of one remote file: TempFolder/<its name>, downloaded
     // on the pane's own connection behind the progress window, an older
-    // copy overwritten. Throws when the download fails or is stopped.
+    // copy replaced while it is as downloaded; one the user saved into stays
+    // and the fresh copy goes into a new folder inside TempFolder
+    // (commands/LocalCopies.h). Throws when the download fails or is stopped.
     QString GetLocalCopy(bool sync, const QString& path) override;
     bool CalcDir(bool sync, const QStringList& sources) override;
     // Throws "接続していません。更新等で接続してください" without a

@@ -49,8 +49,10 @@ void TArchiveActions::ActionPackExecute()
         return;
     RequireLocalPanes(active, other);
     const TFileListView* view = active->FileList;
-    // The cursor entry's name only proposes the archive's name.
-    const QString proposed = other->FileList->MakeLocalFullPath(CursorFileName(active));
+    // The cursor entry's name only proposes the archive's name: joined, not
+    // resolved, so that ".." never leads out of the other pane's folder.
+    const QString proposed =
+        kelnor::IncludeTrailingPathDelimiter(other->FileList->GetFolder()) + CursorFileName(active);
     arc_.Pack(kelnor::IncludeTrailingPathDelimiter(view->GetFolder()), names, proposed);
     active->FileList->SelectAll(false);
 }

@@ -1,5 +1,6 @@
 #include "platform/DynamicLibrary.h"
 
+#include "platform/ElfNote.h"
 #include "platform/NativeName.h"
 #include "platform/ProgramFolder.h"
 
@@ -42,6 +43,13 @@ QString ResolveLibraryPath(const QString& dllName)
 
 void* OpenLibrary(const QString& path, bool keepLoaded)
 {
+    // A library cut short would be mapped past its end, and the first touch
+    // of a missing page kills the process. A bare name is the system's to
+    // find, among the libraries its packages installed.
+    if (path.contains(u'/') && ElfCutShort(path)) {
+        t_lastError = path + QStringLiteral(": ライブラリのファイルが途中で切れています(読み込みません)");
+        return nullptr;
+    }
     ::dlerror();
     const int flags = RTLD_NOW | RTLD_LOCAL | (keepLoaded ? RTLD_NODELETE : 0);
     void* handle = ::dlopen(ToNativeName(path).c_str(), flags);

@@ -15,7 +15,8 @@ QString MapLibraryName(const QString& dllName);
 QString ResolveLibraryPath(const QString& dllName);
 
 // dlopen (RTLD_NOW | RTLD_LOCAL); null on failure with the reason in
-// LastLoadError(). keepLoaded adds RTLD_NODELETE: a library whose code
+// LastLoadError(). A file named with a folder whose segments reach past its
+// end (a copy cut short) is not loaded, since the process would fault. keepLoaded adds RTLD_NODELETE: a library whose code
 // creates Qt objects (widgets, meta-objects, event filters) must never be
 // unmapped while Qt may still reach that code, so closing it only drops
 // the handle.

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -74,6 +75,34 @@ bool FindSection(const ElfFile& file, const char* name, QByteArray& out, const Q
     return false;
 }
 
+template <class Ehdr, class Phdr>
+bool SegmentPastEnd(const ElfFile& file)
+{
+    const Ehdr eh = file.Read<Ehdr>(0);
+    // A table the loader would not take is its to refuse.
+    if (eh.e_phnum == 0 || eh.e_phentsize != sizeof(Phdr))
+        return false;
+    for (unsigned i = 0; i < eh.e_phnum; ++i) {
+        const Phdr ph = file.Read<Phdr>(eh.e_phoff + quint64(i) * sizeof(Phdr));
+        if (ph.p_filesz > 0 && (ph.p_offset > file.Size() || ph.p_filesz > file.Size() - ph.p_offset))
+            return true;
+    }
+    return false;
+}
+
+// The identification bytes of an ELF file of this machine's byte order;
+// empty for any other file. Throws as ElfFile does.
+QByteArray OwnElfIdent(const ElfFile& file)
+{
+    const QByteArray ident = file.Size() < EI_NIDENT ? QByteArray() : file.Bytes(0, EI_NIDENT);
+    if (ident.size() < EI_NIDENT || std::memcmp(ident.constData(), ELFMAG, SELFMAG) != 0)
+        return QByteArray();
+    const bool little = ident.at(EI_DATA) == ELFDATA2LSB;
+    if (little != (Q_BYTE_ORDER == Q_LITTLE_ENDIAN))
+        return QByteArray(); // another machine's byte order: not one of ours
+    return ident;
+}
+
 } // namespace
 
 bool ReadElfSection(const QString& path, const char* sectionName, QByteArray& out)
@@ -84,12 +113,9 @@ bool ReadElfSection(const QString& path, const char* sectionName, QByteArray& ou
         throw OsError(err, path);
     }
     const ElfFile file(f, path);
-    const QByteArray ident = file.Size() < EI_NIDENT ? QByteArray() : file.Bytes(0, EI_NIDENT);
-    if (ident.size() < EI_NIDENT || std::memcmp(ident.constData(), ELFMAG, SELFMAG) != 0)
+    const QByteArray ident = OwnElfIdent(file);
+    if (ident.isEmpty())
         NotElf(path);
-    const bool little = ident.at(EI_DATA) == ELFDATA2LSB;
-    if (little != (Q_BYTE_ORDER == Q_LITTLE_ENDIAN))
-        NotElf(path); // another machine's byte order: not one of ours
     switch (ident.at(EI_CLASS)) {
     case ELFCLASS64:
         return FindSection<Elf64_Ehdr, Elf64_Shdr>(file, sectionName, out, path);
@@ -97,6 +123,33 @@ bool ReadElfSection(const QString& path, const char* sectionName, QByteArray& ou
         return FindSection<Elf32_Ehdr, Elf32_Shdr>(file, sectionName, out, path);
     default:
         NotElf(path);
+    }
+}
+
+bool ElfCutShort(const QString& path)
+{
+    // Only a plain file is read: opening a pipe would wait for a writer.
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        const ElfFile file(f, path);
+        const QByteArray ident = OwnElfIdent(file);
+        if (ident.isEmpty())
+            return false;
+        switch (ident.at(EI_CLASS)) {
+        case ELFCLASS64:
+            return SegmentPastEnd<Elf64_Ehdr, Elf64_Phdr>(file);
+        case ELFCLASS32:
+            return SegmentPastEnd<Elf32_Ehdr, Elf32_Phdr>(file);
+        default:
+            return false;
+        }
+    } catch (const OsError&) {
+        // A header or the table itself lies past the end.
+        return true;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Reading one section of an ELF file (a program or shared library) from the
-// file itself, without loading it: the version strings of our binaries live
-// in a note section written at build time.
+// Reading an ELF file (a program or shared library) from the file itself,
+// without loading it: the version strings of our binaries live in a note
+// section written at build time, and a library is looked at before it is
+// loaded.
 #include <QByteArray>
 #include <QString>
 
@@ -16,5 +17,13 @@ bool ReadElfSection(const QString& path, const char* sectionName, QByteArray& ou
 // size, descriptor size, type, name, descriptor, each padded to 4 bytes) in
 // the section bytes; false when there is none.
 bool FindElfNote(const QByteArray& section, const char* noteName, QByteArray& desc);
+
+// Whether the file at path is an ELF file whose table of segments, or one of
+// the segments it declares, reaches past the file's end (a copy cut short).
+// The loader maps such a file whole and the process faults when it touches
+// the missing pages, so it must not be loaded. False for a whole file, for
+// one that is no ELF file and for one that cannot be read: loading it
+// reports those itself. Never throws.
+bool ElfCutShort(const QString& path);
 
 } // namespace platform

@@ -1,8 +1,10 @@
 #include "platform/PendingTarget.h"
 
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +52,17 @@ void PendingTarget::CommitTo(const std::string& target, const QString& display)
 {
     if (const int err = CloseFd()) throw OsError(err, display);
     if (::renameat(folder_, path_.c_str(), folder_, target.c_str()) != 0) throw OsError(errno, display);
+    Release();
+}
+
+void PendingTarget::CommitNew(const std::string& target, const QString& display)
+{
+    if (const int err = CloseFd()) throw OsError(err, display);
+    if (::renameat2(folder_, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw OsError(errno, display);
+        // A file system without the flag: the fallback never replaces either.
+        detail::RenameNoReplaceFallback(path_, target);
+    }
     Release();
 }
 

@@ -50,6 +50,10 @@ public:
     // it; in the same folder for a file in an open folder), then releases
     // it. Throws OsError naming display.
     void CommitTo(const std::string& target, const QString& display);
+    // The same for a file made by path, onto a target path that nobody has
+    // taken: an existing one is never replaced (EEXIST), and the file stays
+    // pending.
+    void CommitNew(const std::string& target, const QString& display);
 
 private:
     std::string path_;

@@ -1,5 +1,6 @@
 #include "archive/forms/UnitGogoProg.h"
 
+#include "commands/CopyConflict.h"
 #include "foundation/AppEvents.h"
 #include "foundation/ColorText.h"
 #include "foundation/DelimitedText.h"
@@ -7,6 +8,7 @@
 #include "foundation/ModalResult.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
+#include "platform/PendingTarget.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -143,7 +146,8 @@ void TFormGogoProg::Run()
     for (int i = 0; i < n; ++i) {
         ProgressBarAll->setValue(100 * i / n);
         Log.BeginItem(QStringLiteral("Pack(mp3)"), OutputFiles.value(i));
-        EncodeFile(InputFiles.at(i), OutputFiles.value(i));
+        if (!EncodeInPlace(InputFiles.at(i), OutputFiles.value(i)))
+            continue;
         if (modalResult_ != mr::Ok)
             break;
         Log.Success(QString());
@@ -154,6 +158,57 @@ void TFormGogoProg::Run()
     // a Cancel that nobody expects to give.
     if (n == 0)
         modalResult_ = mr::Ok;
+}
+
+bool TFormGogoProg::EncodeInPlace(const QString& input, const QString& output)
+{
+    // A file at the output's name is asked about, as a copy asks; a rename
+    // may lead to another one.
+    bool existing = false;
+    const DestinationLookup lookup = [&](const QString& path, platform::FindData& out) {
+        existing = platform::GetFindData(path, out);
+        return existing;
+    };
+    platform::FindData source;
+    platform::GetFindData(input, source);
+    QuestionsAsker asker;
+    const ConflictDecision d =
+        CheckDestinationConflict(source, output, RememberedChoice{confrictMode_, lastAnswer_}, asker, u'/', lookup);
+    if (d.Action == ConflictAction::AbortAll) {
+        modalResult_ = mr::Cancel;
+        return true;
+    }
+    QString target;
+    if (!ApplyConflictDecision(d, &Log, confrictMode_, lastAnswer_, &target)) {
+        // Kept as it is: this file is done, the next one follows.
+        modalResult_ = mr::Ok;
+        return false;
+    }
+    const std::string native = platform::ToNativeName(target);
+    struct stat in {}, out {};
+    if (existing && ::stat(native.c_str(), &out) == 0) {
+        if (::stat(platform::ToNativeName(input).c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            throw OsError(OsError::WholeMessage{}, EINVAL, QStringLiteral("入力と出力が同じファイルです(%1)").arg(target));
+        // A read-only file is not overwritten, as a copy does not.
+        if (!(out.st_mode & S_IWUSR))
+            throw OsError(EACCES, target);
+    }
+    // The encoder writes a hidden file beside the output, which takes the
+    // output's name only once it is complete: a cancel or an encoder error
+    // leaves the file that was there as it was, and the hidden one goes.
+    int fd = -1;
+    const std::string temp = platform::PendingTarget::MakeBeside(native, "mp3", target, fd);
+    platform::PendingTarget pending(temp, fd);
+    EncodeFile(input, platform::FromNativeName(temp));
+    if (modalResult_ != mr::Ok)
+        return true;
+    if (::fchmod(pending.Fd(), platform::NewFileMode()) != 0)
+        throw OsError(errno, target);
+    if (existing)
+        pending.CommitTo(native, target);
+    else
+        pending.CommitNew(native, target);
+    return true;
 }
 
 void TFormGogoProg::Fail(int code, const char* what)

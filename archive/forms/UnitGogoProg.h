@@ -2,9 +2,16 @@
 // TFormGogoProg: encodes a list of WAV files to MP3 files one after the
 // other on the GUI thread, with the progress of the file and of the list.
 // The caller fills InputFiles, OutputFiles (same count) and the settings,
-// then calls exec(): 1 every file encoded, 2 cancelled, 3 an encoder error
+// then calls exec(): 1 every file done, 2 cancelled (also at a conflict
+// question), 3 an encoder error or an output that could not be put in place
 // (logged as the item's failure). Each file is one "Pack(mp3)" item of the
 // caller's log scope.
+//
+// An MP3 file is written under a hidden name beside its output and takes the
+// output's name only once complete. A file standing at that name is asked
+// about with the copy's conflict question (keep, overwrite, overwrite when
+// newer, rename) and is never replaced unasked; a cancel or an encoder error
+// leaves it as it was.
 #include "archive/Gogo.h"
 #include "controls/DialogForm.h"
 
@@ -62,10 +69,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Encodes input to output (EncodeFile) after the conflict question for a
+    // file at output's name; false when the answer kept that file. Throws
+    // OsError when the output cannot be made or put in place.
+    bool EncodeInPlace(const QString& input, const QString& output);
     void Fail(int code, const char* what);
 
     TLog1& Log;
     int modalResult_ = 0;
+    // The conflict question's remembered choice, for the whole list.
+    int confrictMode_ = 0;
+    int lastAnswer_ = 0;
     bool running_ = false;
     bool started_ = false; // the run was posted: one run per window
 };

@@ -31,7 +31,11 @@
 // (damaged archive): <name>"); a pack that would carry damaged entries over
 // gives the same "damage:" line. A compressed stream whose closing check was
 // given up (too much follows the archive's end) adds "unchecked: <why>",
-// also to a command that succeeded.
+// and one whose archive checked out but that goes on with a damaged member
+// after the archive's end adds "trailing damage: <why>", also to a command
+// that succeeded. A compressed stream that asks for more memory than its
+// decoder may take (a zstd window past the limit) is no damage: "memory
+// limit: <why>", and the command returns kArcErrNotSupported.
 #include "platform/ArcFileTime.h"
 
 #include <cstdint>

@@ -263,9 +263,33 @@ public:
         Outcome(kArcErrBroken);
     }
 
-    // An entry that damage elsewhere in the archive kept from coming out.
+    // The archive's stream asks for more memory than its decoder may take:
+    // no damage, but it cannot be read on.
+    void ArchiveOverLimit(const std::u16string& why)
+    {
+        overLimit_ = true;
+        report_ += u"memory limit: " + why + u'\n';
+        Outcome(kArcErrNotSupported);
+    }
+
+    // The stream failed: damage, or a memory limit.
+    void StreamFailed(const DecodedStream& stream)
+    {
+        const std::u16string why = platform::Utf16FromNativeName(stream.Error());
+        if (stream.OverLimit())
+            ArchiveOverLimit(why);
+        else
+            ArchiveDamaged(why);
+    }
+
+    // An entry that damage elsewhere in the archive (or its memory limit)
+    // kept from coming out.
     void NotExtracted(const std::u16string& name)
     {
+        if (overLimit_) {
+            Note(u"not extracted (memory limit)", name, kArcErrNotSupported);
+            return;
+        }
         ++damaged_;
         Note(u"not extracted (damaged archive)", name, kArcErrBroken);
     }
@@ -673,6 +697,7 @@ private:
     size_t kept_ = 0;
     size_t damaged_ = 0;
     bool brokeOff_ = false;
+    bool overLimit_ = false;
 };
 
 std::u16string Count(size_t n) { return platform::Utf16FromNativeName(std::to_string(n)); }
@@ -707,6 +732,10 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     std::u16string why;
     DataReader r = OpenDataReader(dialect, cmd.archive, cmd.hasPassword ? cmd.password : std::u16string(), &why);
     if (!r.reader) {
+        if (r.StreamFailed() && r.stream->OverLimit()) {
+            report = u"memory limit: " + why + u'\n';
+            return kArcErrNotSupported;
+        }
         if (r.StreamFailed()) {
             report = u"damage: " + why + u"\ndamaged archive: " + why + u'\n';
             return kArcErrBroken;
@@ -733,8 +762,10 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             if (rc == ARCHIVE_EOF)
                 break;
             if (rc < ARCHIVE_WARN) {
-                x.ArchiveDamaged(r.StreamFailed() ? platform::Utf16FromNativeName(r.stream->Error())
-                                                  : ErrorText(r.reader.get()));
+                if (r.StreamFailed())
+                    x.StreamFailed(*r.stream);
+                else
+                    x.ArchiveDamaged(ErrorText(r.reader.get()));
                 stopped = true;
                 rest = index;
                 break;
@@ -745,7 +776,9 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
                 break;
             }
             const std::u16string name = EntryName(entry);
-            if (!Selected(cmd.names, name, used) || name == u".")
+            // An entry without a name (as damaged data reads) is nothing that
+            // could be written or named.
+            if (!Selected(cmd.names, name, used) || name == u"." || name.empty())
                 continue;
             if (!IsSafeRelativeName(name)) {
                 x.Note(u"refused (not a relative name)", name, kArcErrRefused);
@@ -761,13 +794,15 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         // A compressed stream is checked at its end, after the last entry;
         // what follows that end is read only so far.
         StreamEnd end = StreamEnd::Sound;
-        std::u16string unchecked;
+        std::u16string unchecked, trailing;
         if (!stopped && r.stream) {
-            end = r.stream->Finish();
+            end = r.FinishStream();
             if (end == StreamEnd::Damaged)
-                x.ArchiveDamaged(platform::Utf16FromNativeName(r.stream->Error()));
+                x.StreamFailed(*r.stream);
             else if (end == StreamEnd::Unchecked)
                 unchecked = platform::Utf16FromNativeName(r.stream->Note());
+            else if (end == StreamEnd::TrailDamaged)
+                trailing = platform::Utf16FromNativeName(r.stream->Error());
         }
         x.Finish(r.stream ? !stopped && end != StreamEnd::Damaged : true);
         // A compressed stream's entries after the break cannot be known; an
@@ -789,6 +824,8 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             summary += u"damage: " + x.Damage() + u'\n';
         if (!unchecked.empty())
             summary += u"unchecked: " + unchecked + u'\n';
+        if (!trailing.empty())
+            summary += u"trailing damage: " + trailing + u'\n';
         report.insert(0, summary);
     }
     close(root);

@@ -266,6 +266,17 @@ int Damaged(const std::u16string& why, std::u16string& report)
     return kArcErrBroken;
 }
 
+// The same for a stream that failed: damage, or more memory asked for than
+// its decoder may take, which is no damage.
+int StreamFailed(const DecodedStream& stream, std::u16string& report)
+{
+    const std::u16string why = platform::Utf16FromNativeName(stream.Error());
+    if (!stream.OverLimit())
+        return Damaged(why, report);
+    report += u"memory limit: " + why + u'\n';
+    return kArcErrNotSupported;
+}
+
 // libarchive's text for a failed write into the new archive.
 int WriteFailed(archive* w, std::u16string& report)
 {
@@ -286,7 +297,7 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
     DataReader r = OpenDataReader(dialect, path, {}, &why);
     if (!r.reader) {
         if (r.StreamFailed())
-            return Damaged(why, report);
+            return StreamFailed(*r.stream, report);
         report += u"the existing archive cannot be read: " + why + u'\n';
         return kArcErrArchiveOpen;
     }
@@ -299,8 +310,7 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
         if (rc == ARCHIVE_EOF)
             break;
         if (rc < ARCHIVE_WARN)
-            return Damaged(r.StreamFailed() ? platform::Utf16FromNativeName(r.stream->Error()) : ErrorText(r.reader.get()),
-                           report);
+            return r.StreamFailed() ? StreamFailed(*r.stream, report) : Damaged(ErrorText(r.reader.get()), report);
         if (!FormatIsOurs(dialect, r.reader.get())) {
             report += u"the existing archive is not of this library's kinds\n";
             return kArcErrNotArchive;
@@ -342,13 +352,17 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
             return Damaged(u"the data does not match the size in the header", report);
     }
     if (r.stream) {
-        switch (r.stream->Finish()) {
+        switch (r.FinishStream()) {
         case StreamEnd::Sound:
             break;
         case StreamEnd::Damaged:
-            return Damaged(platform::Utf16FromNativeName(r.stream->Error()), report);
+            return StreamFailed(*r.stream, report);
         case StreamEnd::Unchecked:
             report += u"unchecked: " + platform::Utf16FromNativeName(r.stream->Note()) + u'\n';
+            break;
+        case StreamEnd::TrailDamaged:
+            // The new archive takes the entries only, not what followed them.
+            report += u"trailing damage: " + platform::Utf16FromNativeName(r.stream->Error()) + u'\n';
             break;
         }
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,7 +33,7 @@ bool DecodedStream::Next(const void*& data, size_t& size)
     return true;
 }
 
-StreamEnd DecodedStream::Finish(std::uint64_t floor)
+StreamEnd DecodedStream::Finish(std::uint64_t archiveEnd, std::uint64_t floor)
 {
     const std::uint64_t allowance = std::max(floor, decoded_);
     const std::uint64_t limit = decoded_ + allowance;
@@ -46,6 +47,9 @@ StreamEnd DecodedStream::Finish(std::uint64_t floor)
             return StreamEnd::Unchecked;
         }
     }
+    // Every byte of the archive came from members whose checks held.
+    if (FailedMemberStart() >= archiveEnd && archiveEnd > 0)
+        return StreamEnd::TrailDamaged;
     return StreamEnd::Damaged;
 }
 
@@ -71,7 +75,8 @@ constexpr size_t kBlock = 64 * 1024;
 // frame) decoded at a time, each with the checks its format makes at its end.
 class Codec {
 public:
-    enum class Step { Going, MemberEnd, Broken };
+    // OverLimit: the member needs more memory than the decoder may take.
+    enum class Step { Going, MemberEnd, Broken, OverLimit };
     virtual ~Codec() = default;
     virtual const char* Name() const = 0;
     // The bytes StartsMember wants to see.
@@ -173,8 +178,10 @@ public:
         case LZMA_OK:
         case LZMA_BUF_ERROR:
             return Step::Going;
-        case LZMA_MEM_ERROR:
         case LZMA_MEMLIMIT_ERROR:
+            why = "more memory needed than allowed";
+            return Step::OverLimit;
+        case LZMA_MEM_ERROR:
             why = "out of memory";
             break;
         case LZMA_FORMAT_ERROR:
@@ -231,7 +238,10 @@ public:
         outSize -= target.pos;
         if (ZSTD_isError(rc)) {
             why = ZSTD_getErrorName(rc);
-            return Step::Broken;
+            // A frame made with a long window: sound data this decoder will
+            // not take on.
+            return ZSTD_getErrorCode(rc) == ZSTD_error_frameParameter_windowTooLarge ? Step::OverLimit
+                                                                                     : Step::Broken;
         }
         // 0: the frame is decoded and flushed whole.
         return rc == 0 ? Step::MemberEnd : Step::Going;
@@ -256,6 +266,8 @@ public:
     std::string Method() const override { return codec_->Name(); }
 
 protected:
+    std::uint64_t FailedMemberStart() const override { return memberStart_; }
+
     bool Read(const void*& data, size_t& size) override
     {
         data = out_.data();
@@ -263,7 +275,7 @@ protected:
         if (Failed())
             return false;
         if (!broken_.empty())
-            return Fail(broken_);
+            return FailBroken();
         unsigned char* out = out_.data();
         size_t room = out_.size();
         while (room == out_.size() && !ended_) {
@@ -275,6 +287,7 @@ protected:
                     ended_ = true;
                     break;
                 }
+                memberStart_ = Decoded() + (out_.size() - room);
                 if (!codec_->Begin(why)) {
                     broken_ = std::string(codec_->Name()) + ": " + why;
                     break;
@@ -293,8 +306,9 @@ protected:
             held_ = left;
             if (step == Codec::Step::MemberEnd) {
                 betweenMembers_ = true;
-            } else if (step == Codec::Step::Broken) {
+            } else if (step == Codec::Step::Broken || step == Codec::Step::OverLimit) {
                 broken_ = std::string(codec_->Name()) + ": " + why;
+                brokenOverLimit_ = step == Codec::Step::OverLimit;
                 break;
             } else if (taken == 0 && room == roomBefore) {
                 // Nothing more comes of what is left: the file ended inside
@@ -307,11 +321,18 @@ protected:
         // What came before a failed check still goes out, so that the reader
         // learns which entries the stream held; the failure follows.
         if (!broken_.empty() && size == 0)
-            return Fail(broken_);
+            return FailBroken();
         return true;
     }
 
 private:
+    bool FailBroken()
+    {
+        if (!Failed())
+            overLimit_ = brokenOverLimit_;
+        return Fail(broken_);
+    }
+
     // At least want bytes held unless the file ends first; false when the
     // file cannot be read.
     bool Hold(size_t want)
@@ -361,7 +382,9 @@ private:
     bool eof_ = false;
     bool betweenMembers_ = true;
     bool ended_ = false;
+    std::uint64_t memberStart_ = 0; // where the member being read began in the stream
     std::string broken_; // a failure met after data that is still to go out
+    bool brokenOverLimit_ = false;
 };
 
 // Any other compression through libarchive's own decoders, read as one raw
@@ -496,6 +519,13 @@ std::u16string EarlyStreamDamage(const std::u16string& path)
     if (!stream || !stream->FailsWithin(kProbeLimit))
         return {};
     return platform::Utf16FromNativeName(stream->Error());
+}
+
+StreamEnd DataReader::FinishStream(std::uint64_t floor)
+{
+    // What the format reader took of the stream: the archive ends there.
+    const la_int64_t taken = reader ? archive_filter_bytes(reader.get(), -1) : 0;
+    return stream->Finish(taken > 0 ? static_cast<std::uint64_t>(taken) : 0, floor);
 }
 
 DataReader OpenDataReader(Dialect dialect, const std::u16string& path, const std::u16string& password,

@@ -35,6 +35,10 @@ enum class StreamEnd {
     Sound,     // read to its end, and every check held
     Damaged,   // a check failed or the file could not be read (Error())
     Unchecked, // more followed than the bound allows; its end was not read
+    // The archive's data checked out to the end of the member that holds its
+    // end; a member that begins after it failed (Error()). Those bytes are
+    // not the archive's, as junk after it is not.
+    TrailDamaged,
 };
 
 // The decompressed bytes of one compressed file.
@@ -47,15 +51,19 @@ public:
     bool Next(const void*& data, size_t& size);
     const std::string& Error() const { return error_; }
     bool Failed() const { return !error_.empty(); }
+    // The failure was no damage: the data asks for more memory than the
+    // decoder is allowed to take (a zstd window past its limit).
+    bool OverLimit() const { return overLimit_; }
     // The bytes delivered so far.
     std::uint64_t Decoded() const { return decoded_; }
     // The compression's name as a method text shows it ("gzip", "xz"); empty
     // when not known.
     virtual std::string Method() const = 0;
-    // After the archive's last entry: reads on to the stream's end, so that
-    // its closing checks are made, but no more than max(floor, Decoded())
-    // bytes. Unchecked leaves Note() saying so.
-    StreamEnd Finish(std::uint64_t floor = kTrailFloor);
+    // After the archive's last entry, which ended archiveEnd bytes into the
+    // stream: reads on to the stream's end, so that its closing checks are
+    // made, but no more than max(floor, Decoded()) bytes. Unchecked leaves
+    // Note() saying so.
+    StreamEnd Finish(std::uint64_t archiveEnd, std::uint64_t floor = kTrailFloor);
     const std::string& Note() const { return note_; }
     // Reads on at most limit bytes; true when the stream fails a check
     // within them (Error() says why).
@@ -63,8 +71,12 @@ public:
 
 protected:
     virtual bool Read(const void*& data, size_t& size) = 0;
+    // Where in the stream the member that failed began; 0 where the stream
+    // has no members of its own to tell (its failure may lie anywhere).
+    virtual std::uint64_t FailedMemberStart() const { return 0; }
     bool Fail(std::string why);
     std::string error_;
+    bool overLimit_ = false;
 
 private:
     std::uint64_t decoded_ = 0;
@@ -87,6 +99,9 @@ struct DataReader {
     Reader reader;                         // null when the archive cannot be opened
     // Whether the archive could not be opened because its stream failed a check.
     bool StreamFailed() const { return stream && stream->Failed(); }
+    // The stream's Finish after the archive's last entry was read (a stream
+    // is there).
+    StreamEnd FinishStream(std::uint64_t floor = kTrailFloor);
 };
 
 // An archive reader for this library's formats over the file at path.

@@ -429,10 +429,10 @@ TEST_F(CmdArcTest, UnpackingNamesWhatItCouldNotWriteAndWhy)
         const char* logged; // after "UnPack: r.zip .... 失敗: "
     };
     const Case cases[] = {
-        {"a folder at a file's name", "c.txt/inner", nullptr, "cannot write (a folder is there): c.txt"},
-        {"a file at a folder's name", nullptr, "docs", "cannot write (Not a directory): docs/b.txt"},
+        {"a folder at a file's name", "c.txt/inner", nullptr, "フォルダがあるため書き込めません: c.txt"},
+        {"a file at a folder's name", nullptr, "docs", "書き込めません (Not a directory): docs/b.txt"},
         {"a kept file besides", "c.txt", "readme.txt",
-         "既存のファイル1件を上書きせずに残しました: readme.txt / cannot write (a folder is there): c.txt"},
+         "既存のファイル1件を上書きせずに残しました: readme.txt / フォルダがあるため書き込めません: c.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -463,6 +463,76 @@ TEST_F(CmdArcTest, LocalCopyReplacesAnEarlierOneOfTheSameName)
         arc->ArchiveFile = archive;
         EXPECT_EQ(ReadFile(arc->GetLocalCopy(true, QStringLiteral("docs/b.txt"))), contents);
     }
+}
+
+// A local copy is writable, and an editor may save into it: opened again,
+// the entry never takes the place of a copy that changed since it was
+// extracted. The fresh copy goes into a folder of its own beside it; one as
+// extracted gives way.
+TEST_F(CmdArcTest, OpeningAnEntryAgainKeepsTheCopyTheUserChanged)
+{
+    const QString archive = root + QStringLiteral("x.tar.gz");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "tar.gz", kTree));
+    arc->DllName = QStringLiteral("TAR32.DLL");
+    arc->ArchiveFile = archive;
+    const QString first = root + QStringLiteral("tmp/docs/b.txt");
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> change; // done to the first copy
+        bool kept;
+    };
+    const Case cases[] = {
+        {"untouched", [](const QString&) {}, false},
+        {"only read", [](const QString& p) { ReadFile(p); }, false},
+        {"saved into", [](const QString& p) { ASSERT_TRUE(fixture::WriteBytes(p, "my edits")); }, true},
+        {"saved as a new file under its name",
+         [](const QString& p) {
+             ASSERT_TRUE(fixture::WriteBytes(p + QStringLiteral(".new"), "my edits"));
+             ASSERT_TRUE(QFile::remove(p));
+             ASSERT_TRUE(QFile::rename(p + QStringLiteral(".new"), p));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(first);
+        ASSERT_EQ(arc->GetLocalCopy(true, QStringLiteral("docs/b.txt")), first);
+        // The copy is the user's to edit.
+        EXPECT_TRUE(QFileInfo(first).isWritable());
+        c.change(first);
+        const QByteArray before = ReadFile(first);
+        const qsizetype seen = log.Lines().size();
+        const QString again = arc->GetLocalCopy(true, QStringLiteral("docs/b.txt"));
+        EXPECT_EQ(ReadFile(again), "beta");
+        EXPECT_EQ(ReadFile(first), c.kept ? before : QByteArray("beta"));
+        const QString lines = log.Lines().mid(seen).join(u'\n');
+        if (c.kept) {
+            EXPECT_NE(again, first);
+            EXPECT_TRUE(again.startsWith(root + QStringLiteral("tmp/")) && again.endsWith(QStringLiteral("/docs/b.txt")))
+                << again.toStdString();
+            EXPECT_TRUE(lines.contains(first)) << lines.toStdString();
+        } else {
+            EXPECT_EQ(again, first);
+            EXPECT_TRUE(lines.isEmpty()) << lines.toStdString();
+        }
+    }
+}
+
+// Without an archiver of the pane's name no copy is made, and none is
+// handed out as if it had been.
+TEST_F(CmdArcTest, LocalCopyFailsWithoutAnArchiver)
+{
+    const QString archive = root + QStringLiteral("x.zip");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "zip", kTree));
+    arc->DllName = QStringLiteral("NOSUCH32.DLL");
+    arc->ArchiveFile = archive;
+    try {
+        arc->GetLocalCopy(true, QStringLiteral("a.txt"));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("解凍に失敗または中止しました。"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("tmp/a.txt")));
 }
 
 TEST_F(CmdArcTest, PackRoundTripsReadBackByBsdtar)
@@ -537,9 +607,9 @@ TEST_F(CmdArcTest, FailedPacksSayWhy)
          {QStringLiteral("f.txt")},
          QStringLiteral("Pack: x.zip .... 失敗: ファイル名として使えない名前です: ") + elsewhere + QStringLiteral("x.zip")},
         {"a folder that is gone", QStringLiteral("x.zip"), root + QStringLiteral("gone/p"), {QStringLiteral("f.txt")},
-         QStringLiteral("Pack: x.zip .... 失敗: cannot create the archive: No such file or directory")},
+         QStringLiteral("Pack: x.zip .... 失敗: アーカイブを作れません: No such file or directory")},
         {"a file that is gone", QStringLiteral("y.zip"), out + QStringLiteral("p"), {QStringLiteral("missing.txt")},
-         QStringLiteral("Pack: y.zip .... 失敗: not found: missing.txt")},
+         QStringLiteral("Pack: y.zip .... 失敗: 見つかりません: missing.txt")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -600,6 +670,60 @@ TEST_F(CmdArcTest, ZerosFarPastACompressedTarsEndAreNotReadToTheirEnd)
     EXPECT_EQ(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("new.txt")}));
 }
 
+// One zstd frame of raw blocks whose header asks for a window of
+// 2^windowLog bytes.
+QByteArray ZstdFrame(const QByteArray& data, int windowLog)
+{
+    QByteArray frame("\x28\xb5\x2f\xfd", 4);
+    frame.append('\0'); // no content size, no checksum, no dictionary
+    frame.append(char((windowLog - 10) << 3));
+    for (qsizetype at = 0; at < data.size(); at += 65536) {
+        const QByteArray block = data.mid(at, 65536);
+        const std::uint32_t head = (at + 65536 >= data.size() ? 1u : 0u) | (std::uint32_t(block.size()) << 3);
+        frame.append(char(head & 0xFF)).append(char((head >> 8) & 0xFF)).append(char((head >> 16) & 0xFF));
+        frame.append(block);
+    }
+    return frame;
+}
+
+// A zstd archive made with a window wider than the decoder may take is no
+// damaged archive: the log says it needs more memory than allowed. A damaged
+// member after a tar's end leaves the entries, and the 成功 line names it.
+TEST_F(CmdArcTest, StreamsBeyondTheArchiveAndThePermittedMemoryAreNamedForWhatTheyAre)
+{
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("plain.tar"), "tar", {{"a.txt", "alpha"}}));
+    const QByteArray tar = ReadFile(root + QStringLiteral("plain.tar"));
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        bool unpacked;
+        const char* logged; // after "UnPack: <file> .... "
+        const char* never;
+    };
+    const Case cases[] = {
+        {"fits.tar.zst", ZstdFrame(tar, 20), true, "成功", "壊れています"},
+        {"wide.tar.zst", ZstdFrame(tar, 28), false, "失敗: 展開に必要なメモリが許される上限を超えています (zstd: ",
+         "壊れています"},
+        {"tail.tar.gz", fixture::Compressed(tar, "gzip") + QByteArray("\x1f\x8b\x08\x00", 4)
+                            + QByteArray::fromStdString(fixture::Noise(200, 3)),
+         true, "成功: アーカイブの後ろの壊れたデータは読み込みませんでした (gzip: ", "失敗"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString archive = root + QString::fromUtf8(c.file);
+        ASSERT_TRUE(fixture::WriteBytes(archive, c.bytes));
+        const QString un = Fresh(QStringLiteral("un-") + QString::fromUtf8(c.file));
+        const qsizetype seen = log.Lines().size();
+        EXPECT_EQ(arc->UnPack({archive}, {un}).isEmpty(), c.unpacked);
+        EXPECT_EQ(ReadFile(un + QStringLiteral("a.txt")), c.unpacked ? QByteArray("alpha") : QByteArray("<missing>"));
+        const QString lines = log.Lines().mid(seen).join(u'\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("UnPack: ") + QString::fromUtf8(c.file) + QStringLiteral(" .... ")
+                                   + QString::fromUtf8(c.logged)))
+            << lines.toStdString();
+        EXPECT_FALSE(lines.contains(QString::fromUtf8(c.never))) << lines.toStdString();
+    }
+}
+
 TEST_F(CmdArcTest, Mp3PageHandsTheFilesToTheEncoderAndReportsItsOutcome)
 {
     const QString src = Fresh(QStringLiteral("src"));
@@ -636,6 +760,53 @@ TEST_F(CmdArcTest, Mp3PageHandsTheFilesToTheEncoderAndReportsItsOutcome)
         EXPECT_EQ(seen.OutputFiles, (QStringList{out + QStringLiteral("a.mp3"), out + QStringLiteral(".hidden.mp3"),
                                                  out + QStringLiteral("b.x.mp3")}));
     }
+}
+
+// The cursor entry only proposes the archive's name. On the parent entry
+// ("..") or on nothing, the source folder's name is proposed, and the
+// archive and the mp3 files go into the other pane's folder, never above it.
+TEST_F(CmdArcTest, PackProposalNeverLeadsOutOfTheOtherPanesFolder)
+{
+    const QString src = Fresh(QStringLiteral("pic"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("f.txt"), "file"));
+    const QString out = Fresh(QStringLiteral("other/out"));
+    struct Case {
+        const char* cursor; // the name joined to the other pane's folder
+        const char* proposed;
+    };
+    const Case cases[] = {{"docs", "docs"}, {"..", "pic"}, {"", "pic"}, {".", "pic"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        const QString proposal = out + QString::fromUtf8(c.cursor);
+        for (const char* dll : {"7-ZIP32.DLL", "GOGO.DLL"}) {
+            SCOPED_TRACE(dll);
+            QString asked;
+            questions.PackDialog = [&](PackQuestion& q) {
+                asked = q.FileName;
+                q.FileName = q.FileName + QStringLiteral(".zip");
+                q.DllName = QString::fromUtf8(dll);
+                q.PackOption = QStringLiteral("-tzip");
+                return mr::Ok;
+            };
+            EncodeMp3Question encoded;
+            questions.Mp3 = [&](EncodeMp3Question& q) {
+                encoded = q;
+                return mr::Ok;
+            };
+            arc->Pack(src, {QStringLiteral("f.txt")}, proposal);
+            EXPECT_EQ(asked, QString::fromUtf8(c.proposed));
+            if (QByteArray(dll) == "GOGO.DLL") {
+                EXPECT_EQ(encoded.OutputFiles, QStringList{out + QStringLiteral("f.mp3")});
+            } else {
+                EXPECT_EQ(fixture::BsdtarList(out + QString::fromUtf8(c.proposed) + QStringLiteral(".zip")),
+                          QStringList{QStringLiteral("f.txt")});
+                QFile::remove(out + QString::fromUtf8(c.proposed) + QStringLiteral(".zip"));
+            }
+        }
+    }
+    EXPECT_EQ(QDir(root + QStringLiteral("other")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("out")});
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 TEST_F(CmdArcTest, EncryptedZipAsksForThePassword)

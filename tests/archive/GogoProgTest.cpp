@@ -5,10 +5,16 @@
 #include "foundation/AppEvents.h"
 #include "foundation/ColorText.h"
 #include "foundation/Log.h"
+#include "foundation/ModalResult.h"
+#include "foundation/OperationOptions.h"
+#include "foundation/UserQuestions.h"
+#include "platform/PendingTarget.h"
 
 #include "../shims/gogo/Mp3Scan.h"
 #include "../shims/gogo/WavFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QShowEvent>
@@ -17,6 +23,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,6 +51,9 @@ struct LogScope {
     }
 };
 
+// An output path in the test's own folder.
+QString Out(const QTemporaryDir& dir, const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+
 QStringList Sets(const QStringList& calls)
 {
     QStringList out;
@@ -52,6 +62,26 @@ QStringList Sets(const QStringList& calls)
             out << c.mid(4);
     return out;
 }
+
+// Answers the conflict question with one choice, or cancels it.
+class ConflictAnswers : public UserQuestions {
+public:
+    ConflictAnswers() : previous_(SetQuestions(this)) {}
+    ~ConflictAnswers() override { SetQuestions(previous_); }
+    int AskCopyConflict(CopyConflictQuestion& q) override
+    {
+        ++Asked;
+        if (Mode < 0)
+            return mr::Cancel;
+        q.ConfrictMode = Mode;
+        return mr::Yes;
+    }
+    int Mode = -1; // -1: the question is cancelled
+    int Asked = 0;
+
+private:
+    UserQuestions* previous_;
+};
 
 } // namespace
 
@@ -68,6 +98,8 @@ private slots:
     void zeroFramesAndEmptyListEnd();
     void shownAgainDuringTheRunEncodesTheListOnce();
     void realEncoderEncodesTwoFilesAndStopsBetweenThem();
+    void existingOutputIsNeverReplacedUnasked_data();
+    void existingOutputIsNeverReplacedUnasked();
 };
 
 void GogoProgTest::optionTextSendsItsSettings_data()
@@ -90,6 +122,7 @@ void GogoProgTest::optionTextSendsItsSettings()
 {
     QFETCH(QString, options);
     QFETCH(QStringList, sent);
+    QTemporaryDir out;
     FakeLib fake;
     QVERIFY(fake.handle);
     fake.Setup("frames=2");
@@ -97,7 +130,7 @@ void GogoProgTest::optionTextSendsItsSettings()
     TFormGogoProg form(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
     ApplyGogoOptions(form, options);
     form.InputFiles << QStringLiteral("/in/a.wav");
-    form.OutputFiles << QStringLiteral("/out/a.mp3");
+    form.OutputFiles << Out(out, "a.mp3");
     QCOMPARE(form.exec(), 1);
     QCOMPARE(Sets(fake.Calls()), sent);
 }
@@ -114,31 +147,33 @@ void GogoProgTest::badNumberEndsBeforeTheEncoder()
 
 void GogoProgTest::twoFilesSucceedWithListProgress()
 {
+    QTemporaryDir out;
     FakeLib fake;
     fake.Setup("frames=3");
     LogScope log;
     TFormGogoProg form(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
     form.InputFiles << QStringLiteral("/in/a.wav") << QStringLiteral("/in/b.wav");
-    form.OutputFiles << QStringLiteral("/out/a.mp3") << QStringLiteral("/out/b.mp3");
+    form.OutputFiles << Out(out, "a.mp3") << Out(out, "b.mp3");
     QList<int> listBar;
     connect(form.ProgressBarAll, &QProgressBar::valueChanged, this, [&](int v) { listBar << v; });
     QCOMPARE(form.exec(), 1);
     QCOMPARE(listBar, (QList<int>{0, 50, 100}));
     const QStringList lines = log.Lines();
-    QVERIFY(lines.contains(QStringLiteral("1Pack(mp3): /out/a.mp3 .... 成功")));
-    QVERIFY(lines.contains(QStringLiteral("1Pack(mp3): /out/b.mp3 .... 成功")));
+    QVERIFY(lines.contains(QStringLiteral("1Pack(mp3): ") + Out(out, "a.mp3") + QStringLiteral(" .... 成功")));
+    QVERIFY(lines.contains(QStringLiteral("1Pack(mp3): ") + Out(out, "b.mp3") + QStringLiteral(" .... 成功")));
     QCOMPARE(fake.Calls().count(QStringLiteral("close")), 2);
     QCOMPARE(fake.Calls().count(QStringLiteral("end")), 2);
 }
 
 void GogoProgTest::inputErrorOnFirstOfThreeCallsOnlyEndCoder()
 {
+    QTemporaryDir out;
     FakeLib fake;
     fake.Setup("input=13@1");
     LogScope log;
     TFormGogoProg form(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
     form.InputFiles << QStringLiteral("/a.wav") << QStringLiteral("/b.wav") << QStringLiteral("/c.wav");
-    form.OutputFiles << QStringLiteral("/a.mp3") << QStringLiteral("/b.mp3") << QStringLiteral("/c.mp3");
+    form.OutputFiles << Out(out, "a.mp3") << Out(out, "b.mp3") << Out(out, "c.mp3");
     QCOMPARE(form.exec(), 3);
     const QStringList calls = fake.Calls();
     QCOMPARE(calls, (QStringList{QStringLiteral("init"), QStringLiteral("set 1 /a.wav"), QStringLiteral("end")}));
@@ -148,12 +183,13 @@ void GogoProgTest::inputErrorOnFirstOfThreeCallsOnlyEndCoder()
 
 void GogoProgTest::frameErrorCallsBothClosingExports()
 {
+    QTemporaryDir out;
     FakeLib fake;
     fake.Setup("frames=10 frame=10@5");
     LogScope log;
     TFormGogoProg form(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
     form.InputFiles << QStringLiteral("/a.wav");
-    form.OutputFiles << QStringLiteral("/a.mp3");
+    form.OutputFiles << Out(out, "a.mp3");
     QCOMPARE(form.exec(), 3);
     const QStringList calls = fake.Calls();
     QCOMPARE(calls.mid(calls.size() - 2), (QStringList{QStringLiteral("close"), QStringLiteral("end")}));
@@ -162,11 +198,12 @@ void GogoProgTest::frameErrorCallsBothClosingExports()
 
 void GogoProgTest::cancelDuringSecondFileLeavesItWithoutOutcome()
 {
+    QTemporaryDir out;
     FakeLib fake;
     LogScope log;
     TFormGogoProg form(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
     form.InputFiles << QStringLiteral("/a.wav") << QStringLiteral("/b.wav") << QStringLiteral("/c.wav");
-    form.OutputFiles << QStringLiteral("/a.mp3") << QStringLiteral("/b.mp3") << QStringLiteral("/c.mp3");
+    form.OutputFiles << Out(out, "a.mp3") << Out(out, "b.mp3") << Out(out, "c.mp3");
     fake.Setup("frames=200 sleep=1");
     // Clicks Cancel once the second file is under way.
     QTimer poll;
@@ -179,8 +216,8 @@ void GogoProgTest::cancelDuringSecondFileLeavesItWithoutOutcome()
     const QStringList lines = log.Lines();
     const QString all = lines.join(QLatin1Char('\n'));
     // The item begun for the second file has no outcome line.
-    QVERIFY(lines.contains(QStringLiteral("1Pack(mp3): /a.mp3 .... 成功")));
-    QVERIFY(lines.contains(QStringLiteral("1Pack(mp3): /b.mp3 ....")));
+    QVERIFY(lines.contains(QStringLiteral("1Pack(mp3): ") + Out(out, "a.mp3") + QStringLiteral(" .... 成功")));
+    QVERIFY(lines.contains(QStringLiteral("1Pack(mp3): ") + Out(out, "b.mp3") + QStringLiteral(" ....")));
     QCOMPARE(all.count(QStringLiteral("/b.mp3")), 1);
     QVERIFY(!all.contains(QStringLiteral("/c.mp3")));
     QCOMPARE(fake.Calls().count(QStringLiteral("close")), 2);
@@ -191,10 +228,11 @@ void GogoProgTest::zeroFramesAndEmptyListEnd()
     FakeLib fake;
     fake.Setup("frames=0");
     {
+        QTemporaryDir out;
         LogScope log;
         TFormGogoProg form(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
         form.InputFiles << QStringLiteral("/a.wav");
-        form.OutputFiles << QStringLiteral("/a.mp3");
+        form.OutputFiles << Out(out, "a.mp3");
         QCOMPARE(form.exec(), 1);
     }
     LogScope log;
@@ -205,12 +243,13 @@ void GogoProgTest::zeroFramesAndEmptyListEnd()
 
 void GogoProgTest::shownAgainDuringTheRunEncodesTheListOnce()
 {
+    QTemporaryDir out;
     FakeLib fake;
     fake.Setup("frames=20 sleep=1");
     LogScope log;
     TFormGogoProg form(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
     form.InputFiles << QStringLiteral("/a.wav") << QStringLiteral("/b.wav");
-    form.OutputFiles << QStringLiteral("/a.mp3") << QStringLiteral("/b.mp3");
+    form.OutputFiles << Out(out, "a.mp3") << Out(out, "b.mp3");
     // Restored from its icon while the first file is encoded, the window is
     // shown again.
     bool shownAgain = false;
@@ -228,8 +267,10 @@ void GogoProgTest::shownAgainDuringTheRunEncodesTheListOnce()
     QCOMPARE(fake.Calls().count(QStringLiteral("init")), 2);
     const QStringList lines = log.Lines();
     // Each file begun once and done once.
-    QCOMPARE(lines, (QStringList{QStringLiteral("1Pack(mp3): /a.mp3 ...."), QStringLiteral("1Pack(mp3): /a.mp3 .... 成功"),
-                                 QStringLiteral("1Pack(mp3): /b.mp3 ...."), QStringLiteral("1Pack(mp3): /b.mp3 .... 成功")}));
+    const QString a = QStringLiteral("1Pack(mp3): ") + Out(out, "a.mp3");
+    const QString b = QStringLiteral("1Pack(mp3): ") + Out(out, "b.mp3");
+    QCOMPARE(lines, (QStringList{a + QStringLiteral(" ...."), a + QStringLiteral(" .... 成功"),
+                                 b + QStringLiteral(" ...."), b + QStringLiteral(" .... 成功")}));
 }
 
 void GogoProgTest::realEncoderEncodesTwoFilesAndStopsBetweenThem()
@@ -269,6 +310,95 @@ void GogoProgTest::realEncoderEncodesTwoFilesAndStopsBetweenThem()
     QCOMPARE(form.exec(), 2);
     QVERIFY(ScanMp3(base + "/a2.mp3").ok);
     QVERIFY(form.ProgressBarFile->value() < 100);
+}
+
+void GogoProgTest::existingOutputIsNeverReplacedUnasked_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("answer"); // -1: the conflict question is cancelled
+    QTest::addColumn<QString>("encoder");
+    QTest::addColumn<bool>("cancelAfterFirstFrame");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("replaced"); // the output holds the new encode
+    const QString three = QStringLiteral("frames=3 writes");
+    QTest::newRow("no existing output") << false << int(ConfrictNothing) << three << false << false << 1 << true;
+    QTest::newRow("keep") << true << int(ConfrictNothing) << three << false << false << 1 << false;
+    QTest::newRow("overwrite") << true << int(ConfrictOverwrite) << three << false << false << 1 << true;
+    QTest::newRow("cancel after the first frame")
+        << true << int(ConfrictOverwrite) << QStringLiteral("frames=200 sleep=1 writes") << true << false << 2 << false;
+    QTest::newRow("encoder error") << true << int(ConfrictOverwrite) << QStringLiteral("frames=10 frame=10@2 writes")
+                                   << false << false << 3 << false;
+    QTest::newRow("question cancelled") << true << -1 << three << false << false << 2 << false;
+    QTest::newRow("read-only, overwrite") << true << int(ConfrictOverwrite) << three << false << true << 3 << false;
+}
+
+// An mp3 file is written beside its output and put in place only when it is
+// complete; a file at the output's name is asked about and never replaced
+// unasked, and a cancel or an encoder error leaves it as it was, with no
+// file of the encoder's left behind.
+void GogoProgTest::existingOutputIsNeverReplacedUnasked()
+{
+    QFETCH(bool, existing);
+    QFETCH(int, answer);
+    QFETCH(QString, encoder);
+    QFETCH(bool, cancelAfterFirstFrame);
+    QFETCH(bool, readOnly);
+    QFETCH(int, result);
+    QFETCH(bool, replaced);
+    QTemporaryDir out;
+    const QString song = Out(out, "song.mp3");
+    QByteArray old(100000, '\0');
+    for (qsizetype i = 0; i < old.size(); ++i)
+        old[i] = char(i * 7);
+    if (existing) {
+        QFile f(song);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(old), old.size());
+        f.close();
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(song, QFile::ReadOwner | QFile::ReadGroup));
+    }
+    ConflictAnswers answers;
+    answers.Mode = answer;
+    FakeLib fake;
+    fake.Setup(encoder.toUtf8().constData());
+    LogScope log;
+    TFormGogoProg form(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
+    form.InputFiles << QStringLiteral("/in/song.wav");
+    form.OutputFiles << song;
+    QTimer poll;
+    if (cancelAfterFirstFrame) {
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (form.ProgressBarFile->value() > 0)
+                form.ButtonCancel->click();
+        });
+        poll.start(0);
+    }
+    QCOMPARE(form.exec(), result);
+    QCOMPARE(answers.Asked, existing ? 1 : 0);
+    QFile f(song);
+    if (replaced) {
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(400, 'm'));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(song).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, platform::NewFileMode());
+    } else if (existing) {
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+    } else {
+        QVERIFY(!f.exists());
+    }
+    // The encoder's hidden file never stays.
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             existing || replaced ? QStringList{QStringLiteral("song.mp3")} : QStringList());
+    // A kept file is never handed to the encoder.
+    QCOMPARE(fake.Calls().contains(QStringLiteral("init")), !existing || (answer == ConfrictOverwrite && !readOnly));
+    const QString lines = log.Lines().join(QLatin1Char('\n'));
+    if (existing && answer == ConfrictNothing)
+        QVERIFY2(lines.contains(QStringLiteral("中止:なにもしない")), qPrintable(lines));
+    QCOMPARE(lines.contains(QStringLiteral("成功")), replaced);
 }
 
 QTEST_MAIN(GogoProgTest)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstdint>
 #include <dlfcn.h>
 
@@ -103,4 +106,43 @@ TEST(AutoDll, KeepLoadedLibraryStaysMappedAfterTheObjectIsGone)
         EXPECT_EQ(TDllStdProcR<int>(dll, "TestCount")(), 42);
     }
     EXPECT_TRUE(isMapped());
+}
+
+// A library whose copy was cut short (its headers whole, its segments not)
+// would be mapped past its end and fault the process at the first touch: it
+// is a library that does not load, with a reason. The encoder and an
+// archiver library are loaded the same way.
+TEST(AutoDll, LibraryCutShortDoesNotLoad)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* file; // in the program's folder
+        qint64 size;      // the bytes left
+    };
+    const Case cases[] = {
+        {"libvesk2testdll.so", 1000},
+        {"libgogo.so", 1000},
+        {"libtar32.so", 1000},
+        {"libvesk2testdll.so", 64}, // the file header alone: no table of segments
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.size);
+        QFile whole(platform::ProgramFolder() + u'/' + QString::fromLatin1(c.file));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile cut(dir.filePath(QStringLiteral("libcut.so")));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(cut.write(whole.read(c.size)), c.size);
+        cut.close();
+        TAutoDll dll(QStringLiteral("CUT.DLL"), dir.path());
+        EXPECT_EQ(dll.GetHandle(), nullptr);
+        EXPECT_TRUE(dll.LoadError().contains(QStringLiteral("途中で切れています"))) << dll.LoadError().toStdString();
+        EXPECT_THROW(TAutoDllEx(QStringLiteral("CUT.DLL"), dir.path(), true), OsError);
+    }
+    // A whole copy under the same name loads.
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("libcut.so"))));
+    ASSERT_TRUE(QFile::copy(platform::ProgramFolder() + QStringLiteral("/libvesk2testdll.so"),
+                            dir.filePath(QStringLiteral("libcut.so"))));
+    TAutoDll dll(QStringLiteral("CUT.DLL"), dir.path());
+    EXPECT_NE(dll.GetHandle(), nullptr) << dll.LoadError().toStdString();
 }

@@ -1056,15 +1056,34 @@ TEST_F(Backend, SharedSessionRunsBehindTheProgressWindow)
 
 TEST_F(Backend, LocalCopyOverwritesTheOldCopyOnThePaneConnection)
 {
-    server.MakeFile(QStringLiteral("d/a.txt"), "fresh");
-    WriteFile(local + QStringLiteral("/temp/a.txt"), "stale");
+    server.MakeFile(QStringLiteral("d/a.txt"), "first");
     pane.Connect();
     cmd.Connection = &pane;
     const QString path = cmd.GetLocalCopy(true, QStringLiteral("/d/a.txt"));
     EXPECT_EQ(path, local + QStringLiteral("/temp/a.txt"));
+    EXPECT_EQ(ReadFile(path), QByteArray("first"));
+    // The copy as downloaded gives way to the fresh one.
+    server.MakeFile(QStringLiteral("d/a.txt"), "fresh");
+    EXPECT_EQ(cmd.GetLocalCopy(true, QStringLiteral("/d/a.txt")), path);
     EXPECT_EQ(ReadFile(path), QByteArray("fresh"));
     EXPECT_FALSE(pane.ShareSession);
     EXPECT_EQ(answers.Asked.size(), 0);
+
+    // One the user saved into, or a file the program did not download,
+    // stays: the fresh copy goes into a folder of its own beside it.
+    WriteFile(path, "edited");
+    WriteFile(local + QStringLiteral("/temp/b.txt"), "the user's");
+    server.MakeFile(QStringLiteral("d/b.txt"), "b");
+    for (const char* name : {"a.txt", "b.txt"}) {
+        SCOPED_TRACE(name);
+        const QString fresh = cmd.GetLocalCopy(true, QStringLiteral("/d/") + QString::fromLatin1(name));
+        EXPECT_NE(fresh, local + QStringLiteral("/temp/") + QString::fromLatin1(name));
+        EXPECT_TRUE(fresh.startsWith(local + QStringLiteral("/temp/")));
+        EXPECT_TRUE(fresh.endsWith(QStringLiteral("/") + QString::fromLatin1(name)));
+        EXPECT_EQ(ReadFile(fresh), QByteArray(name[0] == 'a' ? "fresh" : "b"));
+    }
+    EXPECT_EQ(ReadFile(path), QByteArray("edited"));
+    EXPECT_EQ(ReadFile(local + QStringLiteral("/temp/b.txt")), QByteArray("the user's"));
 
     // A failed download is no local copy.
     EXPECT_THROW(cmd.GetLocalCopy(true, QStringLiteral("/d/missing.txt")), Exception);

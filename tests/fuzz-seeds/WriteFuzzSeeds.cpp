@@ -1,7 +1,8 @@
 // Writes the binary seeds of the fuzz targets with the tests' own writers:
 // archives of every format the tests make, PE images, WAV files, plug-in
-// bitmaps and pictures in the test plug-in's format. The text seeds are kept
-// as they are. Run from the source folder: write_fuzz_seeds tests/fuzz-seeds
+// bitmaps, pictures in the test plug-in's format and a small ELF file. The
+// text seeds are kept as they are. Run from the source folder:
+// write_fuzz_seeds tests/fuzz-seeds
 #include "tests/viewers/PictureFixtures.h"
 #include "tests/kivra/PeFixture.h"
 #include "tests/shims/archiver/ArchiveFixtures.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 
 #include <cstdio>
+#include <cstring>
+#include <elf.h>
 
 namespace {
 
@@ -103,6 +106,58 @@ void Pictures()
     Put("fuzz_picture_plugin", "3x1-aspect.vkp", Vkp(3, 1, 3780, 7560));
 }
 
+// A small ELF file of this machine's kind: two segments and a version note
+// section, whole and cut inside its last segment.
+void Elf()
+{
+    const QByteArray note = [] {
+        QByteArray n;
+        const std::uint32_t head[3] = {6, 8, 1};
+        n.append(reinterpret_cast<const char*>(head), sizeof head);
+        n.append("VESK2\0\0\0", 8).append("1.0.0\0\0\0", 8);
+        return n;
+    }();
+    const QByteArray names("\0.shstrtab\0.note.vesk2.version\0", 32);
+    Elf64_Ehdr eh{};
+    std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+    eh.e_ident[EI_CLASS] = ELFCLASS64;
+    eh.e_ident[EI_DATA] = ELFDATA2LSB;
+    eh.e_ident[EI_VERSION] = EV_CURRENT;
+    eh.e_type = ET_DYN;
+    eh.e_machine = EM_X86_64;
+    eh.e_version = EV_CURRENT;
+    eh.e_phoff = sizeof eh;
+    eh.e_phentsize = sizeof(Elf64_Phdr);
+    eh.e_phnum = 2;
+    eh.e_ehsize = sizeof eh;
+    const std::uint64_t noteAt = sizeof eh + 2 * sizeof(Elf64_Phdr);
+    const std::uint64_t namesAt = noteAt + std::uint64_t(note.size());
+    eh.e_shoff = namesAt + std::uint64_t(names.size());
+    eh.e_shentsize = sizeof(Elf64_Shdr);
+    eh.e_shnum = 3;
+    eh.e_shstrndx = 1;
+    Elf64_Phdr ph[2]{};
+    ph[0].p_type = PT_LOAD;
+    ph[0].p_filesz = ph[0].p_memsz = eh.e_shoff;
+    ph[1].p_type = PT_NOTE;
+    ph[1].p_offset = noteAt;
+    ph[1].p_filesz = ph[1].p_memsz = std::uint64_t(note.size());
+    Elf64_Shdr sh[3]{};
+    sh[1].sh_name = 1;
+    sh[1].sh_type = SHT_STRTAB;
+    sh[1].sh_offset = namesAt;
+    sh[1].sh_size = std::uint64_t(names.size());
+    sh[2].sh_name = 11;
+    sh[2].sh_type = SHT_NOTE;
+    sh[2].sh_offset = noteAt;
+    sh[2].sh_size = std::uint64_t(note.size());
+    QByteArray bytes(reinterpret_cast<const char*>(&eh), sizeof eh);
+    bytes.append(reinterpret_cast<const char*>(ph), sizeof ph).append(note).append(names);
+    bytes.append(reinterpret_cast<const char*>(sh), sizeof sh);
+    Put("fuzz_elf_file", "note.so", bytes);
+    Put("fuzz_elf_file", "cut.so", bytes.left(qsizetype(namesAt)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,5 +171,6 @@ int main(int argc, char** argv)
     Executables();
     Sounds();
     Pictures();
+    Elf();
     return 0;
 }

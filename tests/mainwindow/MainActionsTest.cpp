@@ -404,6 +404,27 @@ private slots:
         RightView()->SetPath(Right() + QStringLiteral("/un/p.7z/tree/sub/*"));
         QCOMPARE(RightView()->PaneKind(), kelnor::ListingKind::Archive);
         QVERIFY(Names(RightView()).contains(QStringLiteral("deep.txt")));
+
+        // With the cursor on "..", as after entering a folder, the source
+        // folder's name is proposed and the archive goes into the other
+        // pane's folder, not above it.
+        LeftView()->SetPath(Left() + QStringLiteral("/tree/sub/*"));
+        RightView()->SetPath(Right() + QStringLiteral("/un/*"));
+        Select(LeftView(), {QStringLiteral("deep.txt")});
+        LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("..")));
+        QString proposed;
+        questions_.Pack = [&](PackQuestion& q) {
+            proposed = q.FileName;
+            q.FileName += QStringLiteral(".zip");
+            q.DllName = QStringLiteral("7-ZIP32.DLL");
+            q.PackOption = QStringLiteral("-tzip -mx=5");
+            return mr::Ok;
+        };
+        w_->Action("ActionPack")->Execute();
+        QCOMPARE(proposed, QStringLiteral("sub"));
+        QVERIFY(QFileInfo(Right() + QStringLiteral("/un/sub.zip")).isFile());
+        QVERIFY(!QFileInfo::exists(Right() + QStringLiteral("/un.zip")));
+        QVERIFY(!QFileInfo::exists(dir_->path() + QStringLiteral("/right.zip")));
     }
 
     // ---- file operations ----

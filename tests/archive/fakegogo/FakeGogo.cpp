@@ -20,6 +20,9 @@ struct Fake {
     int failInputFile = 0, failInputCode = 0;
     int failFrame = 0, failFrameCode = 0;
     int frameSleepMs = 0;
+    bool writes = false;   // writes the output as an encoder does
+    std::string output;    // the output path set
+    std::FILE* out = nullptr;
 };
 Fake& F()
 {
@@ -31,9 +34,19 @@ void Note(const std::string& s) { F().calls += s + "\n"; }
 
 extern "C" {
 
-// "frames=N input=CODE@FILE frame=CODE@N sleep=MS"; resets the record.
+static void CloseOutput()
+{
+    if (F().out)
+        std::fclose(F().out);
+    F().out = nullptr;
+}
+
+// "frames=N input=CODE@FILE frame=CODE@N sleep=MS writes"; resets the
+// record. With writes the output is opened as an encoder opens it (cut to
+// nothing) and each frame adds 100 bytes to it.
 FAKE_API void FakeGogoSetup(const char* text)
 {
+    CloseOutput();
     F() = Fake();
     const char* p = text;
     unsigned a = 0, b = 0;
@@ -42,6 +55,7 @@ FAKE_API void FakeGogoSetup(const char* text)
         else if (std::sscanf(p, "input=%u@%u", &a, &b) == 2) { F().failInputCode = int(a); F().failInputFile = int(b); }
         else if (std::sscanf(p, "frame=%u@%u", &a, &b) == 2) { F().failFrameCode = int(a); F().failFrame = int(b); }
         else if (std::sscanf(p, "sleep=%u", &a) == 1) F().frameSleepMs = int(a);
+        else if (std::strncmp(p, "writes", 6) == 0) F().writes = true;
         p = std::strchr(p, ' ');
         if (p) ++p;
     }
@@ -61,6 +75,8 @@ FAKE_API int MPGE_setConfigure(std::uint32_t mode, std::uint32_t value, std::uin
 {
     if (mode == 1 || mode == 2) {
         Note("set " + std::to_string(mode) + " " + reinterpret_cast<const char*>(value2));
+        if (mode == 2)
+            F().output = reinterpret_cast<const char*>(value2);
         if (mode == 1 && F().file == F().failInputFile)
             return F().failInputCode;
         return 0;
@@ -72,6 +88,8 @@ FAKE_API int MPGE_setConfigure(std::uint32_t mode, std::uint32_t value, std::uin
 FAKE_API int MPGE_detectConfigure(void)
 {
     Note("detect");
+    if (F().writes && !(F().out = std::fopen(F().output.c_str(), "w")))
+        return 14;
     return 0;
 }
 
@@ -89,18 +107,22 @@ FAKE_API int MPGE_processFrame(void)
         std::this_thread::sleep_for(std::chrono::milliseconds(F().frameSleepMs));
     if (F().frame == F().failFrame)
         return F().failFrameCode;
+    if (F().out)
+        std::fwrite(std::string(100, 'm').data(), 1, 100, F().out);
     return unsigned(F().frame) <= F().frames ? 0 : 1;
 }
 
 FAKE_API int MPGE_closeCoder(void)
 {
     Note("close");
+    CloseOutput();
     return 0;
 }
 
 FAKE_API int MPGE_endCoder(void)
 {
     Note("end");
+    CloseOutput();
     return 0;
 }
 

@@ -775,6 +775,7 @@ TEST_F(ArchiverLibraries, MembersPaddingAndJunkAfterACompressedTar)
     const QByteArray tar = ReadFile(root + QStringLiteral("plain.tar"));
     const qsizetype half = tar.size() / 2;
     const QByteArray junk = QByteArray("JUNK!").repeated(20);
+    const QByteArray noise = QByteArray::fromStdString(fixture::Noise(200, 7));
     QByteArray ini = "[Archiver]\nPriority=7-ZIP32.DLL\n";
     for (const QString& dll : KnownArchiverDlls())
         ini += "[" + dll.toUtf8() + "]\nPath=" + BinDir().toUtf8() + "\n";
@@ -786,6 +787,7 @@ TEST_F(ArchiverLibraries, MembersPaddingAndJunkAfterACompressedTar)
         const char* what;
         const char* file;
         QByteArray bytes;
+        bool trailDamaged = false; // the damaged member after the end is named
     } cases[] = {
         {"gzip, two members", "x.tar.gz", fixture::Compressed(tar.left(half), "gzip") + fixture::Compressed(tar.mid(half), "gzip")},
         {"gzip, zeros after the end", "x.tar.gz", fixture::Compressed(tar, "gzip") + QByteArray(1024, '\0')},
@@ -797,6 +799,14 @@ TEST_F(ArchiverLibraries, MembersPaddingAndJunkAfterACompressedTar)
         {"xz, padding and junk", "x.tar.xz", fixture::Compressed(tar, "xz") + QByteArray(8, '\0') + junk},
         {"zstd, two frames", "x.tar.zst", fixture::Compressed(tar.left(half), "zstd") + fixture::Compressed(tar.mid(half), "zstd")},
         {"zstd, junk after the end", "x.tar.zst", fixture::Compressed(tar, "zstd") + junk},
+        // Junk that begins like a member: that member is damaged, the tar
+        // before it is whole.
+        {"gzip, a member's head and noise after the end", "x.tar.gz",
+         fixture::Compressed(tar, "gzip") + QByteArray("\x1f\x8b\x08\x00", 4) + noise, true},
+        {"xz, a stream's head and noise after the end", "x.tar.xz",
+         fixture::Compressed(tar, "xz") + QByteArray("\xfd" "7zXZ\0", 6) + noise, true},
+        {"zstd, a frame's head and noise after the end", "x.tar.zst",
+         fixture::Compressed(tar, "zstd") + QByteArray("\x28\xb5\x2f\xfd", 4) + noise, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -807,6 +817,7 @@ TEST_F(ArchiverLibraries, MembersPaddingAndJunkAfterACompressedTar)
             const QString target = Fresh(QString::fromUtf8(dll) + u'-' + QString::fromUtf8(c.what).replace(u' ', u'-'));
             auto ope = Ope(dll);
             EXPECT_TRUE(ope->ExtractAll(archive, target)) << ope->LastMessage.toStdString();
+            EXPECT_EQ(ope->LastTrailingDamage.isEmpty(), !c.trailDamaged) << ope->LastTrailingDamage.toStdString();
             EXPECT_EQ(EntriesBelow(target), listed.mid(1));
             EXPECT_EQ(ReadFile(target + QStringLiteral("5.txt")), QByteArray(3000, '5'));
         }

@@ -43,6 +43,11 @@ TEST(ShimStream, WhatFollowsTheArchivesEndIsReadOnlySoFar)
     ASSERT_TRUE(smallFile.open(QIODevice::ReadOnly) && largeFile.open(QIODevice::ReadOnly));
     const QByteArray smallTar = smallFile.readAll(), largeTar = largeFile.readAll();
     const QByteArray zeros(8 << 20, '\0');
+    // The head of a member (gzip, xz, zstd) and noise that goes on from it.
+    const QByteArray noise = QByteArray::fromStdString(fixture::Noise(200, 5));
+    const QByteArray kGzipHeadAndNoise = QByteArray("\x1f\x8b\x08\x00", 4) + noise;
+    const QByteArray kXzHeadAndNoise = QByteArray("\xfd" "7zXZ\0", 6) + noise;
+    const QByteArray kZstdHeadAndNoise = QByteArray("\x28\xb5\x2f\xfd", 4) + noise;
     struct Case {
         const char* what;
         const char* filter;
@@ -50,6 +55,8 @@ TEST(ShimStream, WhatFollowsTheArchivesEndIsReadOnlySoFar)
         qsizetype damageFromEnd; // a byte of the closing check changed; 0: none
         arcshim::StreamEnd end;
         bool cut = false; // instead, that many bytes cut off the end
+        QByteArray after = {}; // bytes after the compressed data
+        qsizetype damageInAfter = 0; // a byte of those changed, counted from their end
     };
     const Case cases[] = {
         {"gzip, zeros far past the end", "gzip", smallTar + zeros, 0, arcshim::StreamEnd::Unchecked},
@@ -74,6 +81,16 @@ TEST(ShimStream, WhatFollowsTheArchivesEndIsReadOnlySoFar)
         {"gzip, cut inside its trailer", "gzip", smallTar, 4, arcshim::StreamEnd::Damaged, true},
         {"xz, cut inside its footer", "xz", smallTar, 6, arcshim::StreamEnd::Damaged, true},
         {"zstd, cut inside its last block", "zstd", smallTar, 3, arcshim::StreamEnd::Damaged, true},
+        // A member that begins after the archive's end is no part of it: its
+        // damage is named, the archive stands. One that holds the end is.
+        {"gzip, a damaged member after the tar's end", "gzip", smallTar, 0, arcshim::StreamEnd::TrailDamaged, false,
+         kGzipHeadAndNoise},
+        {"xz, a damaged stream after the tar's end", "xz", smallTar, 0, arcshim::StreamEnd::TrailDamaged, false,
+         kXzHeadAndNoise},
+        {"zstd, a damaged frame after the tar's end", "zstd", smallTar, 0, arcshim::StreamEnd::TrailDamaged, false,
+         kZstdHeadAndNoise},
+        {"gzip, the tar's end in a damaged second member", "gzip", smallTar.left(smallTar.size() / 2), 0,
+         arcshim::StreamEnd::Damaged, false, fixture::Compressed(smallTar.mid(smallTar.size() / 2), "gzip"), 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,6 +102,12 @@ TEST(ShimStream, WhatFollowsTheArchivesEndIsReadOnlySoFar)
             const qsizetype at = bytes.size() - c.damageFromEnd;
             bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
         }
+        QByteArray after = c.after;
+        if (c.damageInAfter > 0) {
+            const qsizetype at = after.size() - c.damageInAfter;
+            after[at] = static_cast<char>(after[at] ^ 0x55);
+        }
+        bytes += after;
         const QString path = root + QStringLiteral("x.tar");
         ASSERT_TRUE(fixture::WriteBytes(path, bytes));
         arcshim::DataReader r = arcshim::OpenDataReader(arcshim::Dialect::Tar, platform::Utf16FromNativeName(path.toStdString()));
@@ -97,9 +120,12 @@ TEST(ShimStream, WhatFollowsTheArchivesEndIsReadOnlySoFar)
         }
         ReadEntries(r);
         const std::uint64_t atEnd = r.stream->Decoded();
-        EXPECT_EQ(r.stream->Finish(kFloor), c.end) << r.stream->Error();
+        EXPECT_EQ(r.FinishStream(kFloor), c.end) << r.stream->Error();
         const std::uint64_t past = r.stream->Decoded() - atEnd;
         EXPECT_LE(past, std::max<std::uint64_t>(kFloor, atEnd) + kPiece);
+        if (c.end == arcshim::StreamEnd::TrailDamaged) {
+            EXPECT_FALSE(r.stream->Error().empty());
+        }
         if (c.end == arcshim::StreamEnd::Unchecked) {
             EXPECT_LT(r.stream->Decoded(), static_cast<std::uint64_t>(c.plain.size()));
             EXPECT_FALSE(r.stream->Note().empty());

@@ -1,0 +1,50 @@
+#pragma once
+// The copies of archive and server entries that the program puts into its
+// temporary folder for viewers, editors and other programs (GetLocalCopy).
+// A copy is writable, so an editor may save into it: one that changed since
+// the program made it holds the user's work. A fresh copy of the same entry
+// replaces only a copy still as the program made it (platform/MadeFile.h);
+// beside anything else at its path it goes into a new folder of its own, and
+// what was there stays.
+//
+// The record of the copies made is one for the process, shared by the
+// backends that make them; any thread.
+#include <QString>
+
+class TLog;
+
+class LocalCopyPlace {
+public:
+    // Where the fresh copy of relative (one or more parts, "docs/a.txt")
+    // goes below folder (which ends with "/"): folder itself when nothing
+    // is at folder + relative, or a copy made there earlier that is
+    // unchanged (removed now); otherwise a new folder inside folder, and
+    // log (when given) gets a line naming the file kept. Throws OsError when
+    // the new folder cannot be made or the old copy cannot be removed.
+    LocalCopyPlace(const QString& folder, const QString& relative, TLog* log);
+    // A new folder made for a copy that was never done goes again.
+    ~LocalCopyPlace();
+    LocalCopyPlace(const LocalCopyPlace&) = delete;
+    LocalCopyPlace& operator=(const LocalCopyPlace&) = delete;
+
+    // The folder to put the copy in, ending with "/".
+    const QString& Folder() const { return folder_; }
+    // The path of the fresh copy: Folder() + relative.
+    QString Path() const { return folder_ + relative_; }
+    // The file left at folder + relative because it changed (or the program
+    // did not make it); empty when there was none.
+    const QString& Kept() const { return kept_; }
+    // The copy at Path() is complete: it is made writable, the user's to
+    // edit, and noted as the program left it. Never throws: a copy that
+    // cannot be noted is never replaced later, only kept.
+    void Done();
+
+private:
+    QString folder_;
+    QString relative_;
+    QString kept_;
+    bool madeFolder_ = false;
+};
+
+// Forgets every copy noted. For tests.
+void ForgetLocalCopies();

@@ -59,8 +59,9 @@ TEST_F(MoveWorker, FolderToAnotherFileSystemMovesEntryByEntryAndRemovesSourcesDe
     EXPECT_FALSE(lines.contains("Move: " + P("other/D") + " .... 成功"));
     EXPECT_FALSE(lines.join('\n').contains("失敗")); // the failed rename is no failure
     // Its item says what comes instead.
-    EXPECT_EQ(lines.filter("Move: " + P("other/D") + " .... まとめて移動できません(").size(), 1);
-    EXPECT_TRUE(lines.filter("Move: " + P("other/D") + " .... ").first().endsWith("): 中身を1件ずつ移動します"));
+    const QStringList outcome = lines.filter("Move: " + P("other/D") + " .... まとめて移動できません(");
+    ASSERT_EQ(outcome.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(outcome.first().endsWith("): 中身を1件ずつ移動します")) << outcome.first().toStdString();
     EXPECT_EQ(ItemsWithoutOutcome(lines), QStringList());
     EXPECT_TRUE(lines.contains("MoveFile: a .... 成功"));
     EXPECT_TRUE(lines.contains("MoveFile: b .... 成功"));

@@ -38,7 +38,14 @@ void TFileCalcDir::Execute()
     try {
         BeginOperation();
         TDirCalc walker(this);
-        walker.WalkList(Sources);
+        try {
+            walker.WalkList(Sources);
+        } catch (...) {
+            // What was counted up to the failure, marked as such.
+            walker.WriteReport(TDirCalc::Counted::Partly);
+            throw;
+        }
+        walker.WriteReport(TDirCalc::Counted::All);
     } catch (...) {
         FailOperation(*this, std::current_exception());
     }
@@ -57,13 +64,23 @@ TDirCalc::TDirCalc(TFileOperationThread* thread) : Thread(thread)
     Report << QString() << HeaderRow() << RuleRow();
 }
 
-TDirCalc::~TDirCalc()
+TDirCalc::~TDirCalc() = default;
+
+void TDirCalc::WriteReport(Counted walk)
 {
-    Report << Row(QStringLiteral("[Current]"), CurrentCount) << RuleRow() << Row(QStringLiteral("Total"), Total);
     if (Thread->IsCancelled())
         return;
+    const Counted total = walk == Counted::All && Unlisted.isEmpty() ? Counted::All : Counted::Partly;
+    QStringList report = Report;
+    report << Row(QStringLiteral("[Current]"), CurrentCount, walk) << RuleRow()
+           << Row(QStringLiteral("Total"), Total, total);
+    const QString mark = QString(QChar(kPartlyCountedMark)) + u' ';
+    for (const QString& folder : Unlisted)
+        report << mark + QStringLiteral("読めなかったフォルダ (中身は数えていません): ") + folder;
+    if (walk == Counted::Partly)
+        report << mark + QStringLiteral("失敗したため、途中までの数です");
     if (TLog* log = Thread->Context().ResultLog)
-        log->InfoLines(Report);
+        log->InfoLines(report);
 }
 
 namespace {
@@ -91,10 +108,13 @@ QString TDirCalc::RuleRow()
     return QString(67, u'-');
 }
 
-QString TDirCalc::Row(const QString& name, const SizeCount& count)
+QString TDirCalc::Row(const QString& name, const SizeCount& count, Counted counted)
 {
-    return Columns(name, QString::number(count.Files), QString::number(count.Dirs), kelnor::FormatFileSize(count.Bytes),
-                   QString::number(count.Bytes));
+    QString row = Columns(name, QString::number(count.Files), QString::number(count.Dirs),
+                          kelnor::FormatFileSize(count.Bytes), QString::number(count.Bytes));
+    if (counted == Counted::Partly)
+        row += QStringLiteral(" ") + QChar(kPartlyCountedMark);
+    return row;
 }
 
 void TDirCalc::OnFile(const platform::FindData& find, const QString&)
@@ -117,6 +137,7 @@ bool TDirCalc::OnEnterDir(const platform::FindData& find, const QString& path)
     } else {
         TopDir = path;
         TopDirCount = SizeCount{};
+        TopDirPartly = false;
         ++CurrentCount.Dirs;
     }
     Thread->AddTotalSize(1);
@@ -127,7 +148,7 @@ void TDirCalc::OnLeaveDir(const platform::FindData&, const QString& path)
 {
     CheckWorkerStop(*Thread);
     if (path == TopDir) {
-        Report << Row(LastComponent(path), TopDirCount);
+        Report << Row(LastComponent(path), TopDirCount, TopDirPartly ? Counted::Partly : Counted::All);
         TopDir.clear();
     }
     Thread->AddDoneSize(1);
@@ -135,5 +156,8 @@ void TDirCalc::OnLeaveDir(const platform::FindData&, const QString& path)
 
 bool TDirCalc::OnUnlisted(const QString& path, const std::exception& e)
 {
+    // Its folder row and the total miss what it holds.
+    Unlisted << path;
+    TopDirPartly = true;
     return PassOverUnlistedFolder(*Thread, path, e);
 }

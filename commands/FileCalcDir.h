@@ -2,8 +2,11 @@
 // TFileCalcDir: counts the files, folders and bytes below the selected paths
 // on a worker thread ("CalcDir") and writes a table to the result log: one
 // row per selected folder, "[Current]" for the selected entries themselves
-// and "Total". TDirCalc is its walk and builds the table. Nothing on disk
-// changes and nothing is posted to the main window.
+// and "Total". A row whose count misses something (a folder inside that
+// could not be listed, or the rest of a walk that failed) ends with a mark,
+// and lines under the table say what is missing. TDirCalc is its walk and
+// builds the table. Nothing on disk changes and nothing is posted to the
+// main window.
 #include "commands/DirSearch.h"
 #include "commands/FolderPrefetch.h"
 #include "commands/LocalFileSteps.h"
@@ -33,22 +36,31 @@ protected:
 class TDirCalc : public TDirSearchWin {
 public:
     explicit TDirCalc(TFileOperationThread* thread);
-    // Closes the table and writes it to the result log, one line a row,
-    // unless the worker was stopped.
     ~TDirCalc() override;
 
+    // Whether a walk saw everything it was to count.
+    enum class Counted { All, Partly };
+
+    // Closes the table and writes it to the result log, one line a row,
+    // unless the worker was stopped. walk: Partly after a walk that failed.
+    void WriteReport(Counted walk);
+
     // One table row: name left-aligned in 20 characters, the counts, the
-    // size text and the exact bytes. The header and the rule between the
-    // parts. The folder sizes of a server are written with the same rows.
-    static QString Row(const QString& name, const SizeCount& count);
+    // size text and the exact bytes; a row counted partly ends with
+    // kPartlyCountedMark. The header and the rule between the parts. The
+    // folder sizes of a server are written with the same rows.
+    static QString Row(const QString& name, const SizeCount& count, Counted counted = Counted::All);
     static QString HeaderRow();
     static QString RuleRow();
+    static constexpr char16_t kPartlyCountedMark = u'*';
 
     SizeCount Total;
     QString TopDir; // the selected folder being walked; empty between them
     SizeCount TopDirCount;
     SizeCount CurrentCount;
     QStringList Report; // the table's lines
+    QStringList Unlisted; // the folders inside that could not be listed
+    bool TopDirPartly = false;
 
 protected:
     void OnFile(const platform::FindData& find, const QString& path) override;

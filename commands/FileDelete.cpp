@@ -45,7 +45,9 @@ void TDirDelete::OnFile(const platform::FindData& find, const QString& path)
     CheckWorkerCancel(*Thread);
     if (!Kept.Passes(Filters.FilePasses(find.Name), path))
         return;
-    Thread->DeleteFile(find, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer);
+    // A file the read-only answer keeps keeps its folder, as a filter's does.
+    if (!Thread->DeleteFile(find, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer))
+        Kept.MarkParentOf(path);
 }
 
 bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
@@ -56,7 +58,8 @@ bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
     // With nothing to leave behind, a folder goes to the trash whole: one
     // entry there, restored as the folder it was.
     if (Recycle && !Filters.Filtered() && !Thread->Options.NoDelEmptyDir) {
-        Thread->TrashDir(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer);
+        if (!Thread->TrashDir(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer))
+            Kept.MarkParentOf(path);
         return false;
     }
     if (!Thread->OpenReadOnlyFolder(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer)) {
@@ -77,8 +80,9 @@ void TDirDelete::OnLeaveDir(const platform::FindData& find, const QString& path)
         Opened.removeLast();
         now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
     }
-    if (!Thread->Options.NoDelEmptyDir && !Kept.TakeIfKept(path))
-        Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer);
+    if (!Thread->Options.NoDelEmptyDir && !Kept.TakeIfKept(path)
+        && !Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer))
+        Kept.MarkParentOf(path);
     Thread->AddDoneSize(1);
 }
 

@@ -45,7 +45,9 @@ void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& 
         return;
     if (Filters.Filtered())
         MakeMissingDestinationFolders(*Thread, source, destination);
-    Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer);
+    // A file the conflict answer leaves where it is keeps its folder.
+    if (!Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer))
+        Kept.MarkParentOf(source);
 }
 
 bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
@@ -65,9 +67,13 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
             try {
                 Thread->MoveDir(source, destination);
                 moved = true;
-            } catch (const Exception&) {
+            } catch (const Exception& e) {
                 // Another file system or an existing destination: the folder
-                // goes entry by entry instead. Its item stays without result.
+                // goes entry by entry instead, which its item says; what
+                // comes of each entry follows in items of their own.
+                const auto* os = dynamic_cast<const OsError*>(&e);
+                Thread->Log->Append(QStringLiteral("まとめて移動できません(") + (os ? OsError(os->Errno()).Message() : e.Message())
+                                    + QStringLiteral("): 中身を1件ずつ移動します"));
             }
         }
         if (moved)
@@ -91,8 +97,9 @@ void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
         Opened.removeLast();
         now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
     }
-    if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source))
-        Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer);
+    if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source)
+        && !Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer))
+        Kept.MarkParentOf(source);
     Thread->AddDoneSize(1);
 }
 

@@ -51,7 +51,7 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
     LogWarning(destination, warning);
 }
 
-void TLocalFileOperationThread::MoveFile(const platform::FindData& find, const QString& source,
+bool TLocalFileOperationThread::MoveFile(const platform::FindData& find, const QString& source,
                                          QString& destination, int& confrictMode, int& lastAnswer)
 {
     Log->BeginItem(QStringLiteral("MoveFile"), find.Name);
@@ -59,11 +59,12 @@ void TLocalFileOperationThread::MoveFile(const platform::FindData& find, const Q
     const ConflictDecision d =
         CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, *this, u'/');
     if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, &destination))
-        return;
+        return false;
     QString warning;
     MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning);
     Log->Success();
     LogWarning(destination, warning);
+    return true;
 }
 
 void TLocalFileOperationThread::RenameFile(const QString& oldPath, const QString& newPath)
@@ -98,26 +99,28 @@ void TLocalFileOperationThread::MakeDirLike(const QString& templateFolder, const
     LogWarning(path, platform::CopyExtendedAttributes(templateFolder, path));
 }
 
-void TLocalFileOperationThread::DeleteFile(const platform::FindData& find, const QString& path, bool recycle,
+bool TLocalFileOperationThread::DeleteFile(const platform::FindData& find, const QString& path, bool recycle,
                                            int& confrictMode, int& lastAnswer)
 {
     Log->BeginItem(QStringLiteral("DelFile"), find.Name);
     SetStatusText(find.Name, true);
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
-        return;
+        return false;
     DeleteFileOrRecycle(IFOperation.get(), path, recycle);
     Log->Success();
+    return true;
 }
 
-void TLocalFileOperationThread::DeleteDir(const platform::FindData& find, const QString& path, bool recycle,
+bool TLocalFileOperationThread::DeleteDir(const platform::FindData& find, const QString& path, bool recycle,
                                           int& confrictMode, int& lastAnswer)
 {
     Log->BeginItem(QStringLiteral("DelDir"), find.Name);
     SetStatusText(find.Name, true);
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
-        return;
+        return false;
     RemoveDirectoryEntry(IFOperation.get(), path, recycle);
     Log->Success();
+    return true;
 }
 
 bool TLocalFileOperationThread::OpenReadOnlyFolder(const platform::FindData& find, const QString& path,
@@ -127,18 +130,26 @@ bool TLocalFileOperationThread::OpenReadOnlyFolder(const platform::FindData& fin
         return true;
     Log->BeginItem(QStringLiteral("DelDir"), find.Name);
     SetStatusText(find.Name, true);
-    return ForceReadOnly(find, path, confrictMode, lastAnswer);
+    bool writable = false;
+    if (!ForceReadOnly(find, path, confrictMode, lastAnswer, &writable))
+        return false;
+    // The folder's own removal or move comes after its contents, in an item
+    // of its own; this one ends with what was done to it now.
+    if (writable)
+        Log->Append(QStringLiteral("書き込み可にしました"));
+    return true;
 }
 
-void TLocalFileOperationThread::TrashDir(const platform::FindData& find, const QString& path, int& confrictMode,
+bool TLocalFileOperationThread::TrashDir(const platform::FindData& find, const QString& path, int& confrictMode,
                                          int& lastAnswer)
 {
     Log->BeginItem(QStringLiteral("DelDir"), find.Name);
     SetStatusText(find.Name, true);
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
-        return;
+        return false;
     DeleteFileOrRecycle(IFOperation.get(), path, true);
     Log->Success();
+    return true;
 }
 
 void TLocalFileOperationThread::KeepFolderTimes(const platform::FindData& sourceFind, const QString& destinationFolder)
@@ -159,13 +170,15 @@ void TLocalFileOperationThread::LogWarning(const QString& path, const QString& t
 }
 
 bool TLocalFileOperationThread::ForceReadOnly(const platform::FindData& find, const QString& path,
-                                              int& confrictMode, int& lastAnswer)
+                                              int& confrictMode, int& lastAnswer, bool* cleared)
 {
     const ConflictDecision d = CheckDeleteReadOnly(find, RememberedChoice{confrictMode, lastAnswer}, *this);
     if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, nullptr))
         return false;
     try {
         platform::SetFileAttributes(path, find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY));
+        if (cleared)
+            *cleared = true;
     } catch (const OsError& e) {
         // Logged, and the deletion is tried anyway.
         Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());

@@ -12,7 +12,9 @@
 // and throws the primitive's OsError or the rules' Exception ("以降全て中止")
 // without catching. confrictMode and lastAnswer are the operation's
 // remembered choice and answer (for deletion: the read-only choice and
-// answer); destination may come back renamed.
+// answer); destination may come back renamed. A step that returns bool
+// returns false when the answer kept the entry where it is (its folder then
+// stays too), true when it was done.
 #include "commands/FileOperationThread.h"
 #include "commands/IFOperation.h"
 
@@ -28,15 +30,15 @@ public:
     // that its data are not written a second time.
     void CopyFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
                   int& lastAnswer, bool takeSource = false);
-    void MoveFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
+    bool MoveFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
                   int& lastAnswer);
     void RenameFile(const QString& oldPath, const QString& newPath);
     void MoveDir(const QString& sourceFolder, const QString& destinationFolder);
     void MakeDir(const QString& path);
     void MakeDirLike(const QString& templateFolder, const QString& path);
-    void DeleteFile(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
+    bool DeleteFile(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
                     int& lastAnswer);
-    void DeleteDir(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
+    bool DeleteDir(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
                    int& lastAnswer);
     // A folder without owner write permission keeps what it holds on this
     // platform, so a deletion or a move that is about to empty one asks the
@@ -47,7 +49,7 @@ public:
                             int& lastAnswer);
     // Moves a folder with all it holds to the trash as one entry (log item
     // "DelDir"), so that it comes back whole.
-    void TrashDir(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer);
+    bool TrashDir(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer);
     // Gives a folder made by a copy or move its source's times, once its
     // contents are written; a failure is a warning line, not a failure.
     void KeepFolderTimes(const platform::FindData& sourceFind, const QString& destinationFolder);
@@ -67,6 +69,8 @@ protected:
 
 private:
     // The read-only rule of the delete steps: true to delete (the read-only
-    // bit cleared, or its failure logged), false to keep the entry.
-    bool ForceReadOnly(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer);
+    // bit cleared, or its failure logged), false to keep the entry. cleared,
+    // when given, is set once the bit is cleared.
+    bool ForceReadOnly(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer,
+                       bool* cleared = nullptr);
 };

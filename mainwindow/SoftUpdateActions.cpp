@@ -18,6 +18,7 @@
 #include "mainwindow/VersionComponents.h"
 #include "mainwindow/VeskAction.h"
 #include "platform/Exception.h"
+#include "platform/ProgramTempFolder.h"
 #include "softupdate/TextViewerHook.h"
 #include "softupdate/UnitSoftUpdate.h"
 #include "softupdate/UnitVersion.h"
@@ -75,6 +76,7 @@ bool TSoftUpdateActions::RunUpdateWindowDefault(int job)
     c.Config = Config1();
     c.ProgramPath = programPath_;
     c.TempFolder = host_.ProgramTempFolder();
+    c.TempToken = platform::ProgramTempFolderToken(c.TempFolder);
     c.InstanceName = InstanceMutexName();
     c.CommandLine = StartupCommandLine();
     if (TVeskAction* chTemp = host_.Action("ActionChTemp")) {

@@ -46,6 +46,7 @@ StartupOptions ReadStartupOptions(const QStringList& args, const QString& progra
     static const QString kBaseDir = QStringLiteral("/basedir=");
     static const QString kCfg = QStringLiteral("/cfg=");
     static const QString kTempDir = QStringLiteral("/tempdir=");
+    static const QString kTempToken = QStringLiteral("/temptoken=");
 
     const QFileInfo program(programPath);
     const QString programName = program.completeBaseName();
@@ -64,6 +65,8 @@ StartupOptions ReadStartupOptions(const QStringList& args, const QString& progra
             opt.SettingsBase = WithTrailingSlash(opt.BaseFolder) + QStringLiteral("vesk2_") + arg.mid(kCfg.size());
         if (arg.startsWith(kTempDir))
             opt.TempFolder = arg.mid(kTempDir.size());
+        if (arg.startsWith(kTempToken))
+            opt.TempToken = arg.mid(kTempToken.size());
     }
 
     // The result is not checked: settings files that cannot be made simply do

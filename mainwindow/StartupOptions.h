@@ -1,6 +1,6 @@
 #pragma once
-// The main window's reading of its command line: "/basedir=", "/cfg=" and
-// "/tempdir=", and the choice of the settings base (the three settings files
+// The main window's reading of its command line: "/basedir=", "/cfg=",
+// "/tempdir=" and "/temptoken=", and the choice of the settings base (the three settings files
 // are the base + ".ini", ".in2", ".key").
 #include <QString>
 #include <QStringList>
@@ -11,6 +11,7 @@ struct StartupOptions {
     QString BaseFolder;    // with a trailing "/"
     QString SettingsBase;  // without extension
     QString TempFolder;    // the "/tempdir=" value, or empty
+    QString TempToken;     // the "/temptoken=" value a restart hands on with its folder, or empty
 };
 
 using MacroExpander = std::function<QString(const QString&)>;

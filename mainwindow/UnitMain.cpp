@@ -692,13 +692,16 @@ void TFormMain::ApplyBars(const TConfig1& c)
 }
 
 // The program's temporary folder, made once, handed to the backends. A
-// folder given by "/tempdir=" is used as it is only when this program made
-// it (a restart hands its own folder on); any other may hold the user's
-// files, which a temporary copy must never replace, so the work goes into a
-// fresh folder of our own inside it.
+// folder given by "/tempdir=" is used as it is only when it proves to be
+// the program's own (a restart hands its folder on with the token of its
+// marker); any other may hold the user's files, which a temporary copy must
+// never replace nor the exit remove, so the work goes into a fresh folder of
+// our own inside it.
 void TFormMain::MakeTempFolder(const TConfig1& c)
 {
-    if (TempFolder.isEmpty() || !platform::IsProgramTempFolder(TempFolder)) {
+    if (TempFolder.isEmpty()
+        || !(platform::IsProgramTempFolder(TempFolder)
+             || platform::AdoptProgramTempFolder(TempFolder, options_.TempToken))) {
         try {
             QString dir = TempFolder;
             if (dir.isEmpty())

@@ -43,8 +43,15 @@ QString CommandLineHelpText()
 
 void TViewerActions::Start(const QString& program, const QStringList& args, const QString& folder)
 {
-    if (!host_.StartOutsideProgram(program, args, folder))
+    if (host_.StartOutsideProgram(program, args, folder))
+        return;
+    if (folder.isEmpty())
         throw OsError(ENOENT, program);
+    // The start fails alike for a missing program and a folder that is none:
+    // both are named.
+    throw Exception(QStringList{program + QStringLiteral(" を起動できません"),
+                                QFileInfo(folder).isDir() ? QStringLiteral("フォルダ: ") + folder
+                                                          : OsError(ENOENT, folder).Message()});
 }
 
 void TViewerActions::RunConfiguredProgram(const QString& pathSetting, const QString& paramSetting)
@@ -90,18 +97,26 @@ void TViewerActions::ActionExtRunExecute()
     if (Questions().MessageBox(path + QStringLiteral("\n\n関連付け実行します  よろしいですか？"), QStringLiteral("vesk2"),
                                MsgButtons::OkCancel, MsgIcon::Information) != mr::Ok)
         return;
-    const QString folder = frame->FileList->GetFolder();
+    // The folder of the file handed over: inside an archive or on a server
+    // that is its local copy's, the pane's own being no folder on disk.
+    const QString folder = QFileInfo(path).absolutePath();
     // A shortcut opens what it points to, as the program's own shortcuts
-    // are made; the desktop's opener may well show it as text instead.
+    // are made; the desktop's opener may well show it as text instead. One
+    // the program will not run never goes to the opener, which might.
     if (path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) {
-        if (const auto app = platform::ReadDesktopApplication(path, QFileInfo(path).fileName())) {
-            StartDesktopApplication(*app, {}, folder,
+        const platform::DesktopRun run = platform::ReadDesktopRun(path);
+        switch (run.What) {
+        case platform::DesktopRun::StartApplication:
+            StartDesktopApplication(run.App, {}, folder,
                                     [this](const QString& p, const QStringList& a, const QString& f) { Start(p, a, f); });
             return;
-        }
-        if (const QString url = platform::ReadDesktopLinkUrl(path); !url.isEmpty()) {
-            Start(QStringLiteral("xdg-open"), {url}, folder);
+        case platform::DesktopRun::OpenUrl:
+            Start(QStringLiteral("xdg-open"), {run.Url}, folder);
             return;
+        case platform::DesktopRun::Refused:
+            throw Exception(QStringList{QStringLiteral("関連付け実行できません: ") + path, run.Reason});
+        case platform::DesktopRun::OpenFile:
+            break;
         }
     }
     Start(QStringLiteral("xdg-open"), {path}, folder);

@@ -182,6 +182,37 @@ XdgPaths CurrentXdgPaths()
     return p;
 }
 
+namespace {
+
+DesktopApplication ApplicationOf(const Group& g, const QString& filePath, const QString& id)
+{
+    DesktopApplication app;
+    app.Id = id;
+    app.FilePath = filePath;
+    app.Exec = UnescapeValue(g.value(QStringLiteral("Exec")));
+    app.Name = UnescapeValue(g.value(QStringLiteral("Name[ja]"), g.value(QStringLiteral("Name"), id)));
+    app.Icon = UnescapeValue(g.value(QStringLiteral("Icon")));
+    app.WorkingFolder = UnescapeValue(g.value(QStringLiteral("Path")));
+    app.Terminal = g.value(QStringLiteral("Terminal")) == u"true";
+    return app;
+}
+
+// Why an application's Exec line gives no command; empty when it gives one.
+QString ExecProblem(const DesktopApplication& app)
+{
+    if (app.Exec.trimmed().isEmpty())
+        return QStringLiteral("実行するコマンド (Exec) がありません");
+    QStringList tokens;
+    QList<bool> quoted;
+    if (!TokenizeExec(app.Exec, tokens, quoted))
+        return QStringLiteral("コマンド (Exec) の引用符が閉じていません: ") + app.Exec;
+    if (ExpandDesktopExec(app, {}).isEmpty())
+        return QStringLiteral("コマンド (Exec) に実行するプログラムがありません: ") + app.Exec;
+    return {};
+}
+
+} // namespace
+
 std::optional<DesktopApplication> ParseDesktopApplication(const QByteArray& text, const QString& filePath,
                                                           const QString& id)
 {
@@ -192,39 +223,58 @@ std::optional<DesktopApplication> ParseDesktopApplication(const QByteArray& text
     const Group& g = *it;
     if (g.value(QStringLiteral("Type")) != u"Application" || g.value(QStringLiteral("Hidden")) == u"true")
         return std::nullopt;
-    DesktopApplication app;
-    app.Id = id;
-    app.FilePath = filePath;
-    app.Exec = UnescapeValue(g.value(QStringLiteral("Exec")));
+    DesktopApplication app = ApplicationOf(g, filePath, id);
     if (app.Exec.trimmed().isEmpty())
         return std::nullopt;
-    app.Name = UnescapeValue(g.value(QStringLiteral("Name[ja]"), g.value(QStringLiteral("Name"), id)));
-    app.Icon = UnescapeValue(g.value(QStringLiteral("Icon")));
-    app.WorkingFolder = UnescapeValue(g.value(QStringLiteral("Path")));
-    app.Terminal = g.value(QStringLiteral("Terminal")) == u"true";
     return app;
+}
+
+DesktopRun ParseDesktopRun(const QByteArray& text, const QString& filePath)
+{
+    DesktopRun run;
+    const KeyFile file = ParseKeyFile(text);
+    const auto it = file.find(QStringLiteral("Desktop Entry"));
+    if (it == file.end())
+        return run;
+    const Group& g = *it;
+    const QString type = g.value(QStringLiteral("Type"));
+    const auto refuse = [&run](const QString& reason) {
+        run.What = DesktopRun::Refused;
+        run.Reason = reason;
+        return run;
+    };
+    if (g.value(QStringLiteral("Hidden")) == u"true")
+        return refuse(QStringLiteral("削除済みとされたエントリです (Hidden=true)"));
+    if (type == u"Link") {
+        run.Url = UnescapeValue(g.value(QStringLiteral("URL"))).trimmed();
+        if (run.Url.isEmpty())
+            return refuse(QStringLiteral("リンク先 (URL) がありません"));
+        // The opener would take it for an option of its own.
+        if (run.Url.startsWith(u'-'))
+            return refuse(QStringLiteral("リンク先 (URL) が \"-\" で始まっています: ") + run.Url);
+        run.What = DesktopRun::OpenUrl;
+        return run;
+    }
+    // Another type with an Exec line too: some desktops' openers run that.
+    if (type != u"Application" && !g.contains(QStringLiteral("Exec")))
+        return run;
+    run.App = ApplicationOf(g, filePath, QFileInfo(filePath).fileName());
+    if (type != u"Application")
+        return refuse(QStringLiteral("アプリケーション (Type=Application) ではありません: Type=") + type);
+    if (const QString problem = ExecProblem(run.App); !problem.isEmpty())
+        return refuse(problem);
+    run.What = DesktopRun::StartApplication;
+    return run;
+}
+
+DesktopRun ReadDesktopRun(const QString& filePath)
+{
+    return ParseDesktopRun(ReadSmallFile(filePath), filePath);
 }
 
 std::optional<DesktopApplication> ReadDesktopApplication(const QString& filePath, const QString& id)
 {
     return ParseDesktopApplication(ReadSmallFile(filePath), filePath, id);
-}
-
-QString ParseDesktopLinkUrl(const QByteArray& text)
-{
-    const KeyFile file = ParseKeyFile(text);
-    const auto it = file.find(QStringLiteral("Desktop Entry"));
-    if (it == file.end())
-        return {};
-    const Group& g = *it;
-    if (g.value(QStringLiteral("Type")) != u"Link" || g.value(QStringLiteral("Hidden")) == u"true")
-        return {};
-    return UnescapeValue(g.value(QStringLiteral("URL"))).trimmed();
-}
-
-QString ReadDesktopLinkUrl(const QString& filePath)
-{
-    return ParseDesktopLinkUrl(ReadSmallFile(filePath));
 }
 
 QList<DesktopApplication> ApplicationsForMimeTypes(const QStringList& mimeTypes, const XdgPaths& paths)

@@ -44,10 +44,19 @@ std::optional<DesktopApplication> ReadDesktopApplication(const QString& filePath
 std::optional<DesktopApplication> ParseDesktopApplication(const QByteArray& text, const QString& filePath,
                                                           const QString& id);
 
-// The URL a shortcut of Type=Link opens (its URL key); empty for any other
-// text, a hidden entry or one without URL.
-QString ParseDesktopLinkUrl(const QByteArray& text);
-QString ReadDesktopLinkUrl(const QString& filePath);
+// What running a Desktop Entry file of the user's does. A file that is no
+// Desktop Entry, or one of another type, is opened as any file is; an
+// application or a link the program cannot run safely is refused with the
+// reason, and never handed to the desktop's opener, which might run it.
+struct DesktopRun {
+    enum Kind { OpenFile, StartApplication, OpenUrl, Refused };
+    Kind What = OpenFile;
+    DesktopApplication App; // StartApplication: its Exec expands to a command
+    QString Url;            // OpenUrl: never one that begins with "-"
+    QString Reason;         // Refused: why, for the user
+};
+DesktopRun ParseDesktopRun(const QByteArray& text, const QString& filePath);
+DesktopRun ReadDesktopRun(const QString& filePath);
 
 // The applications for the first of mimeTypes that has any, else the next
 // (a type followed by its ancestors), without duplicates, defaults first.

@@ -5,15 +5,150 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+struct FolderIdentity {
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+struct OwnFolder {
+    FolderIdentity Id;
+    QString Token;
+};
+
+// The folders of the program's own that this process knows.
+class OwnFolders {
+public:
+    void Add(const FolderIdentity& id, const QString& token)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Forget(id);
+        folders_.push_back(OwnFolder{id, token});
+    }
+    void Remove(const FolderIdentity& id)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Forget(id);
+    }
+    QString TokenOf(const FolderIdentity& id) const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (const OwnFolder& f : folders_)
+            if (f.Id == id)
+                return f.Token;
+        return {};
+    }
+
+private:
+    void Forget(const FolderIdentity& id)
+    {
+        std::erase_if(folders_, [&](const OwnFolder& f) { return f.Id == id; });
+    }
+    mutable std::mutex mutex_;
+    std::vector<OwnFolder> folders_;
+};
+
+OwnFolders& Known()
+{
+    static OwnFolders folders;
+    return folders;
+}
+
+// The native path without trailing "/": with one, a link as the last part
+// would be followed.
+std::string NativeFolder(const QString& path)
+{
+    QString folder = path;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return ToNativeName(folder);
+}
+
+QString NewToken()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString token;
+    for (const quint32 w : words)
+        token += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+    return token;
+}
+
+QByteArray MarkerText(const QString& token)
+{
+    return token.toLatin1() + '\n';
+}
+
+// Opens path as a folder of this user's with mode 0700, never through a
+// link; -1 for any other. The proof then reads the marker through this
+// descriptor, so a folder swapped in under the path meanwhile cannot lend
+// its marker to another.
+int OpenOwnFolder(const QString& path, FolderIdentity& id)
+{
+    if (path.isEmpty())
+        return -1;
+    const int fd = ::open(NativeFolder(path).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) {
+        ::close(fd);
+        return -1;
+    }
+    id = FolderIdentity{st.st_dev, st.st_ino};
+    return fd;
+}
+
+// The folder's marker is a file of this user's holding exactly the token.
+bool MarkerHolds(int folderFd, const QString& token)
+{
+    if (token.isEmpty())
+        return false;
+    const int fd = ::openat(folderFd, kProgramTempMarker, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const QByteArray expected = MarkerText(token);
+    QByteArray text(expected.size() + 1, '\0');
+    struct stat st {};
+    bool holds = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    if (holds) {
+        const ssize_t n = ::read(fd, text.data(), text.size());
+        holds = n == expected.size() && text.left(n) == expected;
+    }
+    ::close(fd);
+    return holds;
+}
+
+// The token of a folder of the program's own that passes the proof, with
+// the folder's identity; empty for any other.
+QString ProvenToken(const QString& path, FolderIdentity& id)
+{
+    const int fd = OpenOwnFolder(path, id);
+    if (fd < 0)
+        return {};
+    QString token = Known().TokenOf(id);
+    if (!MarkerHolds(fd, token))
+        token.clear();
+    ::close(fd);
+    return token;
+}
+
+} // namespace
 
 QString MakeProgramTempFolder(const QString& parent, const QString& prefix)
 {
@@ -24,36 +159,65 @@ QString MakeProgramTempFolder(const QString& parent, const QString& prefix)
     if (!::mkdtemp(templ.data()))
         ThrowLastOsError(folder);
     const QString made = FromNativeName(templ);
-    const std::string marker = templ + "/" + kProgramTempMarker;
-    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int err = errno;
+    const auto fail = [&](int err) {
+        ::unlink((templ + "/" + kProgramTempMarker).c_str());
         ::rmdir(templ.c_str());
         throw OsError(err, made);
-    }
-    ::close(fd);
+    };
+    // Owner-only whatever the umask took away: the proof asks for 0700.
+    if (::chmod(templ.c_str(), 0700) != 0)
+        fail(errno);
+    const QString token = NewToken();
+    const QByteArray text = MarkerText(token);
+    const int fd = ::open((templ + "/" + kProgramTempMarker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(errno);
+    const bool written = ::write(fd, text.constData(), text.size()) == text.size();
+    const int writeError = errno;
+    if (::close(fd) != 0 || !written)
+        fail(written ? errno : writeError);
+    struct stat st {};
+    if (::lstat(templ.c_str(), &st) != 0)
+        fail(errno);
+    Known().Add(FolderIdentity{st.st_dev, st.st_ino}, token);
     return made;
+}
+
+bool AdoptProgramTempFolder(const QString& path, const QString& token)
+{
+    FolderIdentity id;
+    const int fd = OpenOwnFolder(path, id);
+    if (fd < 0)
+        return false;
+    const bool proven = MarkerHolds(fd, token);
+    ::close(fd);
+    if (proven)
+        Known().Add(id, token);
+    return proven;
+}
+
+QString ProgramTempFolderToken(const QString& path)
+{
+    FolderIdentity id;
+    return ProvenToken(path, id);
 }
 
 bool IsProgramTempFolder(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    struct stat st {};
-    const std::string native = ToNativeName(path);
-    if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    const std::string marker = native + "/" + kProgramTempMarker;
-    return ::lstat(marker.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !ProgramTempFolderToken(path).isEmpty();
 }
 
 bool RemoveProgramTempFolder(const QString& path)
 {
-    if (!IsProgramTempFolder(path))
+    FolderIdentity id;
+    if (ProvenToken(path, id).isEmpty())
         return false;
     // removeRecursively deletes links as entries and does not descend them.
     QDir(path).removeRecursively();
-    return !QFileInfo::exists(path);
+    if (QFileInfo::exists(path))
+        return false;
+    Known().Remove(id);
+    return true;
 }
 
 } // namespace platform

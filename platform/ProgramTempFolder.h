@@ -1,24 +1,42 @@
 #pragma once
 // The program's own temporary folder. It is made with mkdtemp (a fresh,
-// owner-only folder) and carries a marker file; removing it at exit checks
-// the marker, so a folder handed in by the user ("/tempdir=") that the
-// program did not make is never deleted.
+// owner-only folder) and carries a marker file holding a random token. The
+// marker alone proves nothing: it comes along when someone copies such a
+// folder, and any archive can carry one. So a folder counts as the
+// program's own only while this process knows it: one it made, or one
+// handed in at a restart together with the token its marker holds (the
+// restarting program passes both on). Only such a folder is ever removed;
+// a folder handed in by the user ("/tempdir=") without that proof is not.
 #include <QString>
 
 namespace platform {
 
 inline constexpr char kProgramTempMarker[] = ".vesk2-tempfolder";
 
-// Makes <parent>/<prefix>XXXXXX with its marker and returns its path.
-// An empty parent means the system's temporary folder. Throws OsError.
+// Makes <parent>/<prefix>XXXXXX with its marker and a fresh token, and
+// takes it as the program's own. An empty parent means the system's
+// temporary folder. Throws OsError.
 QString MakeProgramTempFolder(const QString& parent, const QString& prefix);
 
-// True when path is a real folder (not a link) holding the marker file.
+// Takes a folder handed in at a restart as the program's own when it proves
+// it: a real folder (not a link) owned by this user with mode 0700, holding
+// a marker file of this user's whose text is the token. False, and nothing
+// taken, for any other folder or an empty token.
+bool AdoptProgramTempFolder(const QString& path, const QString& token);
+
+// The token to hand on with a folder of the program's own at a restart;
+// empty for any other folder.
+QString ProgramTempFolderToken(const QString& path);
+
+// True when path is a folder of the program's own (made or adopted above)
+// and still passes the proof: a real folder of this user's, mode 0700,
+// whose marker holds its token.
 bool IsProgramTempFolder(const QString& path);
 
-// Deletes the folder with its content, but only when it carries the marker.
-// Returns true when the folder is gone afterwards; what cannot be removed
-// stays. Links inside are removed, never followed.
+// Deletes the folder with its content, but only a folder of the program's
+// own (IsProgramTempFolder). Returns true when the folder is gone
+// afterwards; what cannot be removed stays. Links inside are removed, never
+// followed.
 bool RemoveProgramTempFolder(const QString& path);
 
 } // namespace platform

@@ -207,6 +207,10 @@ void TFormSoftUpdate::UpdateVesk()
     o.MutexName = context_.InstanceName;
     o.ExecParam = context_.CommandLine + QStringLiteral(" ")
                   + platform::QuoteArgument(QStringLiteral("/tempdir=") + context_.TempFolder);
+    // Without its token the restarted program takes the folder for one of
+    // the user's and never removes it.
+    if (!context_.TempToken.isEmpty())
+        o.ExecParam += QStringLiteral(" ") + platform::QuoteArgument(QStringLiteral("/temptoken=") + context_.TempToken);
     o.InfoUrl = config->GetSoftUpdateVeskUrl();
     o.UserAgent = config->GetSoftUpdateHttpUserAgent();
     o.ProxyType = config->GetSoftUpdateHttpProxy();

@@ -27,6 +27,7 @@ struct SoftUpdateContext {
     TConfig1* Config = nullptr;  // read when a job starts
     QString ProgramPath;         // the running program
     QString TempFolder;          // the main window's temporary folder
+    QString TempToken;           // what proves it the program's own after a restart (empty: nothing)
     QString InstanceName;        // its single-instance name
     QString CommandLine;         // as started, without the program path
     QString ChTempCaption;       // caption of the temporary-folder action

@@ -23,6 +23,26 @@ QString SysText(int err)
     return QString::fromLocal8Bit(text) + QString::asprintf(" (0x%08X)\n", static_cast<unsigned>(err));
 }
 
+// A find pattern knows "*" (any run) and "?" (one character) only: every
+// other character, "[" and "\" included, is itself, so a typed name such as
+// "file[1].txt" finds that file and never a class of names.
+QRegularExpression FindPattern(const QString& mask)
+{
+    QString pattern, literal;
+    for (const QChar c : mask) {
+        if (c != u'*' && c != u'?') {
+            literal += c;
+            continue;
+        }
+        // A run escaped whole keeps a surrogate pair together.
+        pattern += QRegularExpression::escape(literal) + (c == u'*' ? QLatin1String(".*") : QLatin1String("."));
+        literal.clear();
+    }
+    pattern += QRegularExpression::escape(literal);
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
+
 } // namespace
 
 struct LocalListing::Folder {
@@ -66,8 +86,7 @@ void LocalListing::Open(const QString& path, ListingPlace& place)
         folder_ = std::make_unique<Folder>();
         folder_->root = folder == QLatin1String("/");
         if (!mask.isEmpty() && mask != QLatin1String("*") && mask != QLatin1String("*.*")) {
-            folder_->mask = QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
-                                               QRegularExpression::CaseInsensitiveOption);
+            folder_->mask = FindPattern(mask);
         }
         folder_->reader.SetParallelLookups(true);
         if (!folder_->reader.Open(folder, true)) {

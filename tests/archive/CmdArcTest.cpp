@@ -82,10 +82,11 @@ protected:
         ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("v.ini"), ini));
         SetConfig1(std::make_unique<TConfig1>(root + QStringLiteral("v.ini")));
         arc = std::make_unique<TCmdArc>(&window, appevent::RefreshPanes);
-        // The program's own temporary folder, as the main window makes it.
+        // The program's own temporary folder, as a restart hands it on.
         arc->TempFolder = root + QStringLiteral("tmp");
-        QDir().mkpath(arc->TempFolder);
-        ASSERT_TRUE(fixture::WriteBytes(arc->TempFolder + u'/' + QString::fromLatin1(platform::kProgramTempMarker), ""));
+        ASSERT_TRUE(QDir().mkdir(arc->TempFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        ASSERT_TRUE(fixture::WriteBytes(arc->TempFolder + u'/' + QString::fromLatin1(platform::kProgramTempMarker), "arc\n"));
+        ASSERT_TRUE(platform::AdoptProgramTempFolder(arc->TempFolder, QStringLiteral("arc")));
         // Synchronous copies wait behind the progress window: here, for the thread's end.
         questions.Progress = [](const ThreadProgressWatch& w) {
             WaitUntil([&] { return w.State() == ThreadEnded; }, 60000);

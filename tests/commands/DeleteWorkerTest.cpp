@@ -171,30 +171,53 @@ TEST_F(DeleteWorker, ReadOnlyEntriesFollowTheReadOnlyChoice)
         {"asked: cancel stops the rest", mr::Cancel, 0, {mr::Cancel}, false, false, false, false, 1},
         {"remembered choice out of range", mr::YesToAll, 5, {}, false, false, false, false, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir caseDir;
-        root = caseDir.path();
-        File(P("ro1"), "1", 0444);
-        File(P("ro2"), "2", 0444);
-        File(P("rw"), "3", 0644);
-        int asked = 0;
-        QStringList names;
-        questions.ReadOnly = [&](const QString& name, const platform::Event*) {
-            names << name;
-            return asked < c.answers.size() ? c.answers[asked++] : mr::Cancel;
-        };
-        DeleteOptions o;
-        o.ConfrictMode = c.mode;
-        TFileDelete w({P("ro1"), P("ro2"), P("rw")}, nullptr, &o, c.initialAnswer, false);
-        Run(w);
-        EXPECT_EQ(w.Succeeded, c.succeeded);
-        EXPECT_EQ(names.size(), c.questions);
-        EXPECT_EQ(!Exists(P("ro1")), c.firstGone);
-        EXPECT_EQ(!Exists(P("ro2")), c.secondGone);
-        EXPECT_EQ(!Exists(P("rw")), c.thirdGone);
-        if (c.questions > 0) {
-            EXPECT_EQ(names.first(), "ro1");
+    // The first read-only file selected itself, or inside a selected folder
+    // (with writable files beside it): a file kept there keeps its folders,
+    // and the delete goes on with the rest.
+    const char* const firstPlaces[] = {"ro1", "F/ro1", "F/sub/ro1"};
+    for (const char* first : firstPlaces) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(first) + ": " + c.name);
+            QTemporaryDir caseDir;
+            root = caseDir.path();
+            const bool inFolder = QString(first) != "ro1";
+            if (inFolder) {
+                Dir(P("F"));
+                Dir(P("F/sub"));
+                File(P("F/x"), "x");
+                File(P("F/sub/y"), "y");
+            }
+            File(P(first), "1", 0444);
+            File(P("ro2"), "2", 0444);
+            File(P("rw"), "3", 0644);
+            int asked = 0;
+            QStringList names;
+            questions.ReadOnly = [&](const QString& name, const platform::Event*) {
+                names << name;
+                return asked < c.answers.size() ? c.answers[asked++] : mr::Cancel;
+            };
+            DeleteOptions o;
+            o.ConfrictMode = c.mode;
+            TFileDelete w({inFolder ? P("F") : P("ro1"), P("ro2"), P("rw")}, nullptr, &o, c.initialAnswer, false);
+            const qsizetype from = log.Lines().size();
+            Run(w);
+            const QString text = log.Lines().mid(from).join('\n');
+            EXPECT_EQ(w.Succeeded, c.succeeded) << text.toStdString();
+            EXPECT_EQ(names.size(), c.questions);
+            EXPECT_EQ(!Exists(P(first)), c.firstGone);
+            EXPECT_EQ(!Exists(P("ro2")), c.secondGone);
+            EXPECT_EQ(!Exists(P("rw")), c.thirdGone);
+            if (c.questions > 0) {
+                EXPECT_EQ(names.first(), "ro1");
+            }
+            if (inFolder) {
+                EXPECT_EQ(!Exists(P("F")), c.firstGone);
+                if (c.succeeded) {
+                    EXPECT_FALSE(Exists(P("F/x")));
+                    EXPECT_FALSE(Exists(P("F/sub/y")));
+                    EXPECT_FALSE(text.contains("失敗")) << text.toStdString();
+                }
+            }
         }
     }
     EXPECT_TRUE(log.Lines().contains("DelFile: ro1 .... 強制削除... 成功"));

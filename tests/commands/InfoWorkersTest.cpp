@@ -2,6 +2,7 @@
 // with their result-log texts, the search result handed to the main window,
 // failures and stops.
 #include "ResultFixture.h"
+#include "UnlistableFolder.h"
 #include "commands/FileCalcDir.h"
 #include "commands/FileHash.h"
 #include "commands/FileSearch.h"
@@ -90,8 +91,37 @@ TEST_F(CalcDirTest, MissingFolderFailsButTheFinishedRowsAreReported)
     EXPECT_TRUE(Logged("CalcDir 中止"));
     const QStringList entries = results.Entries();
     EXPECT_TRUE(entries.contains(Row("one", 1, 0, "2", 2)));
-    ASSERT_FALSE(entries.isEmpty());
-    EXPECT_EQ(entries.last(), Row("Total", 1, 1, "2", 2));
+    // What was counted is not all there was: the rows that miss the rest are
+    // marked, and a line under the table says why.
+    ASSERT_GE(entries.size(), 4);
+    EXPECT_EQ(entries.mid(entries.size() - 4),
+              (QStringList{Row("[Current]", 0, 1, "0", 0) + " *", kRule, Row("Total", 1, 1, "2", 2) + " *",
+                           "* 失敗したため、途中までの数です"}));
+}
+
+// A folder inside that cannot be listed leaves its folder's row and the
+// total short: both are marked, and the folder is named under the table.
+TEST_F(CalcDirTest, AFolderThatCannotBeListedMarksTheRowsThatMissIt)
+{
+    Dir(P("T"));
+    File(P("T/a"), "12345");
+    Dir(P("T/locked"));
+    File(P("T/locked/inner"), std::string(100, 'x'));
+    Dir(P("T/sub"));
+    File(P("T/sub/b"), "1234567890");
+    Dir(P("U"));
+    File(P("U/c"), "123");
+    {
+        UnlistableFolder locked(P("T/locked"), 0644);
+        UNLISTABLE_OR_SKIP(locked);
+        TFileCalcDir worker({P("T"), P("U")});
+        Run(worker);
+        EXPECT_FALSE(worker.Succeeded);
+    }
+    EXPECT_EQ(results.Entries(),
+              (QStringList{QString(), kHeader, kRule, Row("T", 2, 2, "15", 15) + " *", Row("U", 1, 0, "3", 3),
+                           Row("[Current]", 0, 2, "0", 0), kRule, Row("Total", 3, 4, "18", 18) + " *",
+                           "* 読めなかったフォルダ (中身は数えていません): " + P("T/locked")}));
 }
 
 TEST_F(CalcDirTest, AFolderNameWithALineBreakStaysInItsRow)

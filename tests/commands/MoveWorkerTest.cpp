@@ -58,6 +58,11 @@ TEST_F(MoveWorker, FolderToAnotherFileSystemMovesEntryByEntryAndRemovesSourcesDe
     EXPECT_TRUE(lines.contains("Move: " + P("other/D") + " ...."));
     EXPECT_FALSE(lines.contains("Move: " + P("other/D") + " .... 成功"));
     EXPECT_FALSE(lines.join('\n').contains("失敗")); // the failed rename is no failure
+    // Its item says what comes instead.
+    const QStringList outcome = lines.filter("Move: " + P("other/D") + " .... まとめて移動できません(");
+    ASSERT_EQ(outcome.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(outcome.first().endsWith("): 中身を1件ずつ移動します")) << outcome.first().toStdString();
+    EXPECT_EQ(ItemsWithoutOutcome(lines), QStringList());
     EXPECT_TRUE(lines.contains("MoveFile: a .... 成功"));
     EXPECT_TRUE(lines.contains("MoveFile: b .... 成功"));
     EXPECT_EQ(LinesStartingWith("DelDir").filter(" 成功"), QStringList({"DelDir: sub .... 成功", "DelDir: S .... 成功"}));
@@ -84,6 +89,37 @@ TEST_F(MoveWorker, OntoAnExistingFolderMergesWithConflictQuestions)
     EXPECT_EQ(Read(P("D/b")), "b");
     EXPECT_EQ(Read(P("D/keep")), "keep");
     EXPECT_FALSE(Exists(P("S")));
+}
+
+// A file the conflict answer leaves in the source keeps its folder there,
+// and the move goes on with the other sources.
+TEST_F(MoveWorker, AFileLeftByTheConflictAnswerKeepsItsFolderAndTheMoveGoesOn)
+{
+    Dir(P("S"));
+    Dir(P("S/sub"));
+    File(P("S/sub/a"), "new a");
+    File(P("S/b"), "b");
+    Dir(P("D"));
+    Dir(P("D/sub"));
+    File(P("D/sub/a"), "old a");
+    File(P("T"), "t");
+    questions.Conflict = [](CopyConflictQuestion& q) {
+        q.ConfrictMode = ConfrictNothing;
+        return mr::Yes;
+    };
+    TFileMove w({P("S"), P("T")}, {P("D"), P("E")}, nullptr, nullptr, mr::Cancel);
+    Run(w);
+
+    const QString text = log.Lines().join('\n');
+    EXPECT_TRUE(w.Succeeded) << text.toStdString();
+    EXPECT_EQ(Read(P("S/sub/a")), "new a");
+    EXPECT_EQ(Read(P("D/sub/a")), "old a");
+    EXPECT_EQ(Read(P("D/b")), "b");
+    EXPECT_FALSE(Exists(P("S/b")));
+    EXPECT_EQ(Read(P("E")), "t");
+    EXPECT_FALSE(Exists(P("T")));
+    EXPECT_FALSE(text.contains("失敗")) << text.toStdString();
+    EXPECT_EQ(ItemsWithoutOutcome(log.Lines()), QStringList());
 }
 
 TEST_F(MoveWorker, EntriesKeptByTheFiltersKeepTheirFoldersAndAncestors)
@@ -146,10 +182,11 @@ TEST_F(MoveWorker, SourceIsNeverDeletedWhenItsMoveFailedOrWasDeclined)
         const char* name;
         int answer;
         int mode;
+        bool succeeded; // a file left by the answer keeps its folder: no failure
     };
     const Case cases[] = {
-        {"question cancelled", mr::Cancel, 0},
-        {"do nothing chosen", mr::Yes, 0},
+        {"question cancelled", mr::Cancel, 0, false},
+        {"do nothing chosen", mr::Yes, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,8 +202,7 @@ TEST_F(MoveWorker, SourceIsNeverDeletedWhenItsMoveFailedOrWasDeclined)
         };
         TFileMove w({P("S")}, {P("other/D")}, nullptr, nullptr, mr::Cancel);
         Run(w);
-        // The folder that still holds its file cannot go: the move fails.
-        EXPECT_FALSE(w.Succeeded);
+        EXPECT_EQ(w.Succeeded, c.succeeded);
         EXPECT_EQ(Read(P("S/f")), "source");
         EXPECT_EQ(Read(P("other/D/f")), "dest");
     }

@@ -88,6 +88,7 @@ TEST_F(ReadOnlyFolder, DeleteAndMoveAskWhenTheyReachItAndTakeItWholeOnYes)
         EXPECT_EQ(asked, QStringList{"ro"});
         const QString text = log.Lines().mid(from).join('\n');
         EXPECT_FALSE(text.contains("失敗")) << text.toStdString();
+        EXPECT_EQ(ItemsWithoutOutcome(log.Lines().mid(from)), QStringList()) << text.toStdString();
         // What stays in the source, and what arrived.
         EXPECT_EQ(Exists(base + "/S/ro/a"), !c.gone);
         EXPECT_EQ(Exists(base + "/S/ro/sub/b"), !c.gone);

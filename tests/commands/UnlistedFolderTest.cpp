@@ -91,7 +91,7 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
          {},
          [](const QString& s, const QString&, const QString&, const QStringList& table) {
              // "a" and "z", and the folder itself with nothing counted in it.
-             return table.contains(TDirCalc::Row(s.section(u'/', -1), SizeCount{2, 1, 2}));
+             return table.contains(TDirCalc::Row(s.section(u'/', -1), SizeCount{2, 1, 2}, TDirCalc::Counted::Partly));
          }},
         {"search", false,
          [](const QString& s, const QString&) {
@@ -159,6 +159,7 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
                 named = named || (line.contains(QStringLiteral("失敗")) && line.contains(source + "/locked"));
             }
             EXPECT_TRUE(named) << lines.join('\n').toStdString();
+            EXPECT_EQ(ItemsWithoutOutcome(lines), QStringList()) << lines.join('\n').toStdString();
             for (const QString& kept : c.keptInSource)
                 EXPECT_TRUE(Exists(kept.isEmpty() ? source : source + "/" + kept)) << kept.toStdString();
             EXPECT_EQ(Read(source + "/locked/inner"), "inner");

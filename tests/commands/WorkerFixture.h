@@ -35,6 +35,23 @@ protected:
     }
 };
 
+// The item lines ("<action>: <name> ....") that no later line closes with
+// an outcome: an item's outcome is written as its line followed by the text.
+inline QStringList ItemsWithoutOutcome(const QStringList& lines)
+{
+    QStringList open;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].endsWith(QLatin1String(" ....")))
+            continue;
+        bool closed = false;
+        for (qsizetype j = i + 1; j < lines.size() && !closed; ++j)
+            closed = lines[j].startsWith(lines[i] + QLatin1Char(' '));
+        if (!closed)
+            open << lines[i];
+    }
+    return open;
+}
+
 // A temporary root, the captured operation log, scripted questions and a main
 // window that records what the workers post.
 template <class Window, class Questions>

@@ -91,6 +91,46 @@ TEST(ListingSource, LocalFolderWithANulInItsPathIsNotListed)
     EXPECT_FALSE(listing.Next(e));
 }
 
+// A typed pattern knows "*" and "?" only, ignoring case: brackets, a
+// backslash and the other signs of other pattern languages are themselves.
+TEST(ListingSource, LocalPatternKnowsOnlyStarAndQuestionMark)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"file1.txt", "file[1].txt", "fileA.TXT", "a\\b.txt", "x+y", "(p)", "\xe6\x97\xa5.txt"}) {
+        QFile f(dir.path() + QLatin1Char('/') + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* pattern;
+        QStringList names; // sorted, ".." left out
+    };
+    const Case cases[] = {
+        {"file[1].txt", {"file[1].txt"}},
+        {"file[1A].txt", {}},
+        {"file[1.txt", {}},
+        {"file?.txt", {"file1.txt", "fileA.TXT"}},
+        {"FILE*", {"file1.txt", "fileA.TXT", "file[1].txt"}},
+        {"a\\b.txt", {"a\\b.txt"}},
+        {"x+y", {"x+y"}},
+        {"(p)", {"(p)"}},
+        {"?.txt", {"\xe6\x97\xa5.txt"}},
+        {"*.none", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        LocalListing listing;
+        ListingPlace place;
+        listing.Open(dir.path() + QLatin1Char('/') + QString::fromUtf8(c.pattern), place);
+        QStringList names;
+        FileData e;
+        while (listing.Next(e))
+            if (e.GetName() != QLatin1String(".."))
+                names << e.GetName();
+        names.sort();
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 // A folder whose names can be read but whose entries cannot be reached is not
 // shown as an empty folder: the pane is told why it cannot list it.
 TEST(ListingSource, LocalFolderThatCannotBeSearchedSaysWhy)

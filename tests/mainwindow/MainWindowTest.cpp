@@ -61,6 +61,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -387,30 +388,83 @@ private slots:
         QCOMPARE(Config1(), nullptr);
     }
 
+    // A folder handed in by "/tempdir=" is used as it is, and removed at the
+    // end, only with the proof that the program made it: owner-only, the
+    // user's, and a marker holding the token a restart hands on. Any other,
+    // also one whose marker was copied along, is the user's: the work goes
+    // into a fresh folder of the program's own inside it, which goes at the
+    // end, and the user's files and the folder stay.
+    void tempDirOptionIsUsedAndNeverDeletedWithoutMarker_data()
+    {
+        QTest::addColumn<QByteArray>("marker"); // its text; null: none
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<QString>("token"); // "/temptoken="; null: not given
+        QTest::addColumn<bool>("usedAsIs");
+        const QByteArray marker("0123456789abcdef0123456789abcdef\n");
+        const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+        QTest::newRow("no marker") << QByteArray() << 0755 << false << false << QString() << false;
+        QTest::newRow("marker copied along") << marker << 0700 << false << false << QString() << false;
+        QTest::newRow("empty marker") << QByteArray("") << 0700 << false << false << QString() << false;
+        QTest::newRow("another token") << marker << 0700 << false << false << QStringLiteral("fedcba") << false;
+        QTest::newRow("token, but open to others") << marker << 0755 << false << false << token << false;
+        QTest::newRow("token, but another user's") << marker << 0700 << true << false << token << false;
+        QTest::newRow("token, but through a link") << marker << 0700 << false << true << token << false;
+        QTest::newRow("a restart hands its folder on") << marker << 0700 << false << false << token << true;
+    }
     void tempDirOptionIsUsedAndNeverDeletedWithoutMarker()
     {
-        // A folder of the user's: the work goes into a fresh folder of the
-        // program's own inside it, which goes at the end; the user's files
-        // and the folder stay.
+        QFETCH(QByteArray, marker);
+        QFETCH(int, mode);
+        QFETCH(bool, otherOwner);
+        QFETCH(bool, throughLink);
+        QFETCH(QString, token);
+        QFETCH(bool, usedAsIs);
+        if (otherOwner && ::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
         const QString mine = dir_->path() + QStringLiteral("/mytemp");
-        QDir().mkpath(mine);
-        WriteIni(mine + QStringLiteral("/b.txt"), QStringLiteral("the user's"));
+        QDir().mkpath(mine + QStringLiteral("/sub"));
+        WriteIni(mine + QStringLiteral("/important.txt"), QStringLiteral("the user's"));
+        WriteIni(mine + QStringLiteral("/sub/notes.txt"), QStringLiteral("notes"));
+        const QString markerPath = mine + QLatin1Char('/') + QString::fromLatin1(platform::kProgramTempMarker);
+        if (!marker.isNull()) {
+            QFile f(markerPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(marker);
+        }
+        const QByteArray native = QFile::encodeName(mine);
+        QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+        if (otherOwner)
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        QString handed = mine;
+        if (throughLink) {
+            handed = dir_->path() + QStringLiteral("/link");
+            QVERIFY(QFile::link(mine, handed));
+        }
+        QStringList args{QStringLiteral("/tempdir=") + handed};
+        if (!token.isNull())
+            args << QStringLiteral("/temptoken=") + token;
         QString used;
         {
-            auto w = Start({QStringLiteral("/tempdir=") + mine});
+            auto w = Start(args);
             used = w->TempFolder;
-            QCOMPARE(QFileInfo(used).path(), mine);
+            if (usedAsIs)
+                QCOMPARE(used, handed);
+            else
+                QCOMPARE(QFileInfo(used).path(), handed);
             QVERIFY(platform::IsProgramTempFolder(used));
+            QVERIFY(questions_.Texts.isEmpty());
         }
-        QVERIFY(QDir(mine).exists());
         QVERIFY(!QFileInfo::exists(used));
-        QCOMPARE(QDir(mine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{QStringLiteral("b.txt")});
-        // A folder the program made (a restart hands its own on) is used as it is.
-        const QString own = platform::MakeProgramTempFolder(mine, QStringLiteral("vesk2"));
-        {
-            auto w = Start({QStringLiteral("/tempdir=") + own});
-            QCOMPARE(w->TempFolder, own);
+        if (!usedAsIs) {
+            QCOMPARE(ReadAll(mine + QStringLiteral("/important.txt")), QStringLiteral("the user's"));
+            QCOMPARE(ReadAll(mine + QStringLiteral("/sub/notes.txt")), QStringLiteral("notes"));
+            QCOMPARE(QFileInfo::exists(markerPath), !marker.isNull());
+            QCOMPARE(QDir(mine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+                     marker.isNull() ? 2 : 3);
+            QCOMPARE(::chown(native.constData(), ::geteuid(), ::getegid()), 0);
+            QCOMPARE(::chmod(native.constData(), 0755), 0);
         }
     }
 

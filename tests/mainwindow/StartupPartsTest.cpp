@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,42 @@ TEST(ProgramTempFolder, MadeWithMarkerAndRemoved_UnmarkedFolderIsKept)
     QDir().mkpath(user);
     EXPECT_FALSE(platform::RemoveProgramTempFolder(user));
     EXPECT_TRUE(QDir(user).exists());
+}
+
+// The marker alone proves nothing: a copy of the program's folder, marker
+// and token included, is the user's; a folder handed on with its token is
+// the program's own, and only then removed.
+TEST(ProgramTempFolder, ACopyIsNotTheProgramsOwnButAFolderHandedOnWithItsTokenIs)
+{
+    QTemporaryDir parent;
+    const QString made = platform::MakeProgramTempFolder(parent.path(), QStringLiteral("vesk2"));
+    const QString token = platform::ProgramTempFolderToken(made);
+    EXPECT_EQ(token.size(), 32);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    const QString copy = parent.path() + QStringLiteral("/kept");
+    ASSERT_EQ(::mkdir(QFile::encodeName(copy).constData(), 0700), 0);
+    const QString marker = QStringLiteral("/") + QString::fromLatin1(platform::kProgramTempMarker);
+    ASSERT_TRUE(QFile::copy(made + marker, copy + marker));
+    QFile important(copy + QStringLiteral("/important.txt"));
+    ASSERT_TRUE(important.open(QIODevice::WriteOnly));
+    important.close();
+    EXPECT_FALSE(platform::IsProgramTempFolder(copy));
+    EXPECT_TRUE(platform::ProgramTempFolderToken(copy).isEmpty());
+    EXPECT_FALSE(platform::RemoveProgramTempFolder(copy));
+    EXPECT_TRUE(QFile::exists(copy + QStringLiteral("/important.txt")));
+    // Handed in with a token its marker does not hold, or none: still not ours.
+    EXPECT_FALSE(platform::AdoptProgramTempFolder(copy, QString()));
+    EXPECT_FALSE(platform::AdoptProgramTempFolder(copy, token + QStringLiteral("0")));
+    EXPECT_FALSE(platform::IsProgramTempFolder(copy));
+    // With its own token (a restart hands it on) it is, and goes at the end.
+    EXPECT_TRUE(platform::AdoptProgramTempFolder(copy, token));
+    EXPECT_EQ(platform::ProgramTempFolderToken(copy), token);
+    EXPECT_TRUE(platform::RemoveProgramTempFolder(copy));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(platform::RemoveProgramTempFolder(made));
 }
 
 TEST(ProgramTempFolder, MissingParentThrows)
@@ -184,9 +221,10 @@ TEST(StartupOptions, ProgramFolderThatCannotBeWrittenMovesTheSettingsToTheUser)
 TEST(StartupOptions, TempDirTakenUnchangedAndLastOccurrenceWins)
 {
     QTemporaryDir dir;
-    const StartupOptions opt = ReadStartupOptions({"/tempdir=$(TEMP)/a", "/tempdir=/x y"}, dir.path() + "/vesk2",
-                                                  MacroExpander(), "u");
+    const StartupOptions opt = ReadStartupOptions({"/tempdir=$(TEMP)/a", "/temptoken=1", "/tempdir=/x y", "/temptoken=2"},
+                                                  dir.path() + "/vesk2", MacroExpander(), "u");
     EXPECT_EQ(opt.TempFolder, QStringLiteral("/x y"));
+    EXPECT_EQ(opt.TempToken, QStringLiteral("2"));
 }
 
 TEST(StartupOptions, EmptyBaseDirStopsStartUp)

@@ -154,6 +154,16 @@ private:
     QString folder_;
 };
 
+// A backend whose local copies are already in a folder of their own.
+class CopiesOf : public TCommand {
+public:
+    explicit CopiesOf(QString folder) : TCommand(nullptr, QEvent::User), folder_(std::move(folder)) {}
+    QString GetLocalCopy(bool, const QString& path) override { return folder_ + u'/' + QFileInfo(path).fileName(); }
+
+private:
+    QString folder_;
+};
+
 // XDG folders of the test's own, so the desktop's real associations play no part.
 struct XdgScope {
     QTemporaryDir root;
@@ -364,12 +374,13 @@ void ViewerActionsTest::EmptyEditorSettingUsesTheDesktopsTextApplication()
     QCOMPARE(host_->Started, (QList<Start>{{"texted", {"--new-window", file}, ""}}));
 }
 
+// A start that fails names the program and the folder it was to start in.
 void ViewerActionsTest::FailedStartIsReported()
 {
     host_->left.FileList->SetCursor(Index(QStringLiteral("a b.txt")));
     host_->StartWorks = false;
     host_->Run("ActionExtRun");
-    QCOMPARE(host_->Shown.size(), 1);
+    QCOMPARE(host_->Shown, QStringList{QStringLiteral("xdg-open を起動できません\nフォルダ: ") + dir_->filePath(QStringLiteral("files"))});
 }
 
 void ViewerActionsTest::ExtRunAsksFirstAndCancelStartsNothing()
@@ -387,38 +398,91 @@ void ViewerActionsTest::ExtRunAsksFirstAndCancelStartsNothing()
 }
 
 // The program's own shortcuts open what they point to, not the shortcut's
-// text; another desktop file is opened as any file is.
+// text; another desktop file is opened as any file is. One the program will
+// not run is refused with the reason and never reaches the opener. An entry
+// of an archive starts in its local copy's folder.
 void ViewerActionsTest::ExtRunOpensWhatAShortcutPointsTo_data()
 {
-    QTest::addColumn<QStringList>("arguments"); // the shortcut's; null: no shortcut of ours
-    QTest::addColumn<QString>("program");
+    QTest::addColumn<QByteArray>("text");       // the desktop file; empty: a shortcut of ours
+    QTest::addColumn<QStringList>("arguments"); // that shortcut's
+    QTest::addColumn<bool>("archive");          // the pane is an archive's
+    QTest::addColumn<QString>("program");       // empty: nothing starts
     QTest::addColumn<QStringList>("args");      // "@": the folder's path
-    QTest::addColumn<QString>("folder");
-    QTest::newRow("to a file") << QStringList() << "xdg-open" << QStringList{"file://@/a%20b.txt"} << "";
-    QTest::newRow("to a program with arguments")
-        << QStringList{"--open", "x y"} << "@/a b.txt" << QStringList{"--open", "x y"} << "/srv";
-    QTest::newRow("no shortcut") << QStringList{"null"} << "xdg-open" << QStringList{"@/menu.desktop"} << "";
+    QTest::addColumn<QString>("folder");        // empty: the file's folder
+    QTest::addColumn<QString>("shown");         // the refusal's reason
+    QTest::newRow("to a file") << QByteArray() << QStringList() << false << "xdg-open"
+                               << QStringList{"file://@/a%20b.txt"} << "" << "";
+    QTest::newRow("to a program with arguments") << QByteArray() << QStringList{"--open", "x y"} << false
+                                                 << "@/a b.txt" << QStringList{"--open", "x y"} << "/srv" << "";
+    QTest::newRow("no shortcut") << QByteArray("[Desktop Entry]\nType=Directory\nName=menu\n") << QStringList()
+                                 << false << "xdg-open" << QStringList{"@/menu.desktop"} << "" << "";
+    QTest::newRow("an archive's entry") << QByteArray("[Desktop Entry]\nType=Directory\nName=menu\n")
+                                        << QStringList() << true << "xdg-open" << QStringList{"@/menu.desktop"}
+                                        << "" << "";
+    QTest::newRow("an archive's shortcut") << QByteArray("[Desktop Entry]\nType=Application\nExec=tool %f\n")
+                                           << QStringList() << true << "tool" << QStringList() << "" << "";
+    QTest::newRow("unbalanced quote") << QByteArray("[Desktop Entry]\nType=Application\nExec=\"tool a\n")
+                                      << QStringList() << false << "" << QStringList() << ""
+                                      << "コマンド (Exec) の引用符が閉じていません: \"tool a";
+    QTest::newRow("hidden application") << QByteArray("[Desktop Entry]\nType=Application\nExec=tool\nHidden=true\n")
+                                        << QStringList() << false << "" << QStringList() << ""
+                                        << "削除済みとされたエントリです (Hidden=true)";
+    QTest::newRow("application without Exec") << QByteArray("[Desktop Entry]\nType=Application\nName=x\n")
+                                              << QStringList() << false << "" << QStringList() << ""
+                                              << "実行するコマンド (Exec) がありません";
+    QTest::newRow("only field codes") << QByteArray("[Desktop Entry]\nType=Application\nExec=%f\n")
+                                      << QStringList() << false << "" << QStringList() << ""
+                                      << "コマンド (Exec) に実行するプログラムがありません: %f";
+    QTest::newRow("no type, but Exec") << QByteArray("[Desktop Entry]\nExec=tool\n") << QStringList() << false
+                                       << "" << QStringList() << ""
+                                       << "アプリケーション (Type=Application) ではありません: Type=";
+    QTest::newRow("hidden link") << QByteArray("[Desktop Entry]\nType=Link\nURL=https://127.0.0.2/\nHidden=true\n")
+                                 << QStringList() << false << "" << QStringList() << ""
+                                 << "削除済みとされたエントリです (Hidden=true)";
+    QTest::newRow("link URL like an option") << QByteArray("[Desktop Entry]\nType=Link\nURL=--help\n")
+                                             << QStringList() << false << "" << QStringList() << ""
+                                             << "リンク先 (URL) が \"-\" で始まっています: --help";
+    QTest::newRow("link without URL") << QByteArray("[Desktop Entry]\nType=Link\n") << QStringList() << false << ""
+                                      << QStringList() << "" << "リンク先 (URL) がありません";
 }
 
 void ViewerActionsTest::ExtRunOpensWhatAShortcutPointsTo()
 {
+    QFETCH(QByteArray, text);
     QFETCH(QStringList, arguments);
+    QFETCH(bool, archive);
     QFETCH(QString, program);
     QFETCH(QStringList, args);
     QFETCH(QString, folder);
+    QFETCH(QString, shown);
     const QString files = dir_->filePath(QStringLiteral("files"));
     const QString link = files + QStringLiteral("/menu.desktop");
-    if (arguments == QStringList{"null"})
-        WriteFile(link, "[Desktop Entry]\nType=Directory\nName=menu\n");
+    if (!text.isEmpty())
+        WriteFile(link, text);
     else
         platform::WriteDesktopEntry(link, files + QStringLiteral("/a b.txt"), arguments, QStringLiteral("/srv"));
     host_->left.FileList->Refresh();
     host_->left.FileList->SetCursor(Index(QStringLiteral("menu.desktop")));
+    // The archive's local copies land beside the pane's folder, in a folder
+    // of their own.
+    const QString copies = dir_->filePath(QStringLiteral("copies"));
+    if (archive) {
+        QVERIFY(QDir().mkpath(copies));
+        QVERIFY(QFile::copy(link, copies + QStringLiteral("/menu.desktop")));
+        host_->Backend = std::make_shared<CopiesOf>(copies);
+        host_->left.FileList->SetPaneKind(kelnor::ListingKind::Archive);
+    }
     host_->Run("ActionExtRun");
-    program.replace(u'@', files);
-    args.replaceInStrings(QStringLiteral("@"), files);
-    QCOMPARE(host_->Started, (QList<Start>{{program, args, folder.isEmpty() ? files : folder}}));
-    QVERIFY2(host_->Shown.isEmpty(), qPrintable(host_->Shown.join(u'|')));
+    const QString where = archive ? copies : files;
+    if (shown.isEmpty()) {
+        program.replace(u'@', where);
+        args.replaceInStrings(QStringLiteral("@"), where);
+        QCOMPARE(host_->Started, (QList<Start>{{program, args, folder.isEmpty() ? where : folder}}));
+        QVERIFY2(host_->Shown.isEmpty(), qPrintable(host_->Shown.join(u'|')));
+    } else {
+        QVERIFY(host_->Started.isEmpty());
+        QCOMPARE(host_->Shown, QStringList{QStringLiteral("関連付け実行できません: ") + link + u'\n' + shown});
+    }
 }
 
 void ViewerActionsTest::FileManagerOpensThePanesFolderAndSaysWhyItCannot()

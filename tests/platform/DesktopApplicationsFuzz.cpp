@@ -1,4 +1,4 @@
-// libFuzzer target: a desktop file's text through the entry and link readers
+// libFuzzer target: a desktop file's text through the entry and run readers
 // and its Exec line through the field-code expansion.
 #include "platform/DesktopApplications.h"
 
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         app = platform::DesktopApplication{};
         app->Exec = QString::fromUtf8(text);
     }
-    platform::ParseDesktopLinkUrl(text);
+    platform::ParseDesktopRun(text, QStringLiteral("/f.desktop"));
     platform::ExpandDesktopExec(*app, {});
     platform::ExpandDesktopExec(*app, {QStringLiteral("/a"), QStringLiteral("/b c")});
     return 0;

@@ -258,7 +258,9 @@ void SoftUpdateWindowsTest::programUpdateDeclinedInTheInformationWindow()
 void SoftUpdateWindowsTest::programUpdateRunsToTheUpdater()
 {
     TLog log(QString(), 0, new QObject(this), appevent::FromWmApp(30), nullptr, 3);
-    TFormSoftUpdate dialog(Context(log));
+    SoftUpdateContext context = Context(log);
+    context.TempToken = "0a1b";
+    TFormSoftUpdate dialog(context);
     dialog.MakeVeskClient = [](TFormSoftUpdate* d) { return std::make_unique<TestVesk>(d->Context().OperationLog, d); };
     questions_.texts.clear();
     questions_.answers = {mr::Yes};
@@ -274,7 +276,13 @@ void SoftUpdateWindowsTest::programUpdateRunsToTheUpdater()
     while (!QFile::exists(program_.filePath("added.txt")) && t.elapsed() < 60000) QTest::qWait(50);
     QCOMPARE(QFile(program_.filePath("added.txt")).exists(), true);
     // The run's folder stays inside the main temporary folder for the restarted program.
-    QCOMPARE(QDir(mainTemp_.path()).entryList({"vup*"}, QDir::Dirs).size(), 1);
+    const QStringList runs = QDir(mainTemp_.path()).entryList({"vup*"}, QDir::Dirs);
+    QCOMPARE(runs.size(), 1);
+    // The restarted program gets that folder with the token that proves it its own.
+    QFile handOver(mainTemp_.filePath(runs[0] + "/update2.ini"));
+    QVERIFY(handOver.open(QIODevice::ReadOnly));
+    const QString ini = QString::fromUtf8(handOver.readAll());
+    QVERIFY2(ini.contains("\"/tempdir=" + mainTemp_.path() + "\" \"/temptoken=0a1b\""), qPrintable(ini));
 }
 
 void SoftUpdateWindowsTest::stopCancelsButTheWindowWaitsForTheJob_data()

@@ -65,7 +65,7 @@ QString BigJpeg()
 class NullHost : public IGraphicViewerHost {
 public:
     kelnor::TFileListView* View = nullptr;
-    int MoveActiveCursor(int delta) override
+    int MoveActiveCursor(const QString&, int delta) override
     {
         const int before = View->Cursor();
         View->SetCursor(before + delta);

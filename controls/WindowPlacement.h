@@ -12,9 +12,16 @@ class QWidget;
 // shown on no screen: the form is only centred.
 void CentreFormOn(QWidget* form, const QRect& over);
 
+// Moves form so that its frame lies within the available area of the screen
+// that shows it (most of it), shortening it first where it is taller than
+// that area and its layout allows: for a window that grew, so that its
+// buttons stay within reach.
+void KeepFormOnScreen(QWidget* form);
+
 // The window a question comes from: the active window, or, while a menu or
-// another popup of it is open, the window that popup belongs to; null when
-// none is active.
+// another popup of it is open, the window that popup belongs to; when no
+// window is active, the program's main window (the visible QMainWindow);
+// null when there is none.
 QWidget* AskingWindow();
 
 // Centres dialog on the asking window, when there is one other than dialog.

@@ -10,7 +10,6 @@
 #include "foundation/widgets/ColorPaint.h"
 #include "platform/Event.h"
 
-#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -130,7 +129,7 @@ namespace {
 
 bool RunFileDialog(FileQuestion& q, bool save)
 {
-    QFileDialog dialog(QApplication::activeWindow(), q.Caption);
+    QFileDialog dialog(AskingWindow(), q.Caption);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(q.Filters);
@@ -162,7 +161,7 @@ bool DialogQuestions::AskFont(FontQuestion& q)
     if (q.Size > 0)
         preset.setPointSize(q.Size);
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, preset, QApplication::activeWindow(), QString(),
+    const QFont chosen = QFontDialog::getFont(&ok, preset, AskingWindow(), QString(),
                                               QFontDialog::DontUseNativeDialog);
     if (!ok)
         return false;
@@ -174,7 +173,7 @@ bool DialogQuestions::AskFont(FontQuestion& q)
 
 bool DialogQuestions::AskColor(TColor& color)
 {
-    const QColor chosen = QColorDialog::getColor(ColorToQColor(color), QApplication::activeWindow());
+    const QColor chosen = QColorDialog::getColor(ColorToQColor(color), AskingWindow());
     if (!chosen.isValid())
         return false;
     color = TColor(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));

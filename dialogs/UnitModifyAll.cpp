@@ -5,6 +5,7 @@
 #include "controls/ObjectName.h"
 #include "controls/RadioGroup.h"
 #include "controls/TimeStampGroup.h"
+#include "controls/WindowPlacement.h"
 #include "foundation/Config1.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/FileNameRules.h"
@@ -196,6 +197,18 @@ void TFormModifyAll::BuildPages()
                                                    QStringLiteral("4"), QStringLiteral("5")});
         ChgFNameZeroFillComboBoxFillCnt->setCurrentIndex(-1);
         ChgFNameZeroFillComboBoxFillCnt->setEditText(QStringLiteral("3"));
+        // Wide enough for every count it takes (up to three digits).
+        ChgFNameZeroFillComboBoxFillCnt->setMinimumContentsLength(3);
+        ChgFNameZeroFillComboBoxFillCnt->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        ChgFNameZeroFillLabelHint = Named(Label(p, QStringLiteral("「ゼロ埋め桁数」は1～%1の整数で指定してください")
+                                                       .arg(ChgFileNameMaxFillDigits())),
+                                          "ChgFNameZeroFillLabelHint");
+        ChgFNameZeroFillLabelHint->setStyleSheet(QStringLiteral("color: #c00000;"));
+        // Its room stays, so the page does not jump while typing.
+        QSizePolicy keepRoom = ChgFNameZeroFillLabelHint->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        ChgFNameZeroFillLabelHint->setSizePolicy(keepRoom);
+        ChgFNameZeroFillLabelHint->hide();
         ChgFNameZeroFillRadioGroupPart = PartGroup(p, "ChgFNameZeroFillRadioGroupPart");
         ChgFNameZeroFillButtonTest = TestButton(p, "ChgFNameZeroFillButtonTest");
         ChgFNameZeroFillEditTestSrc = SampleEdit(p, "ChgFNameZeroFillEditTestSrc");
@@ -208,11 +221,12 @@ void TFormModifyAll::BuildPages()
         row->addWidget(Label(p, QStringLiteral("桁ゼロ埋めにする")));
         row->addStretch();
         g->addLayout(row, 0, 0, 1, 3);
-        g->addWidget(ChgFNameZeroFillRadioGroupPart, 1, 0, 1, 3);
-        g->addWidget(Label(p, QStringLiteral("「ゼロ埋め桁数」≦「見つかった数字の桁数」の場合は何もしません")), 2, 0, 1, 3);
-        g->addWidget(ChgFNameZeroFillEditTestSrc, 3, 0);
-        g->addWidget(ChgFNameZeroFillButtonTest, 3, 1, Qt::AlignBottom);
-        g->addWidget(ChgFNameZeroFillEditTestDst, 3, 2);
+        g->addWidget(ChgFNameZeroFillLabelHint, 1, 0, 1, 3);
+        g->addWidget(ChgFNameZeroFillRadioGroupPart, 2, 0, 1, 3);
+        g->addWidget(Label(p, QStringLiteral("「ゼロ埋め桁数」≦「見つかった数字の桁数」の場合は何もしません")), 3, 0, 1, 3);
+        g->addWidget(ChgFNameZeroFillEditTestSrc, 4, 0);
+        g->addWidget(ChgFNameZeroFillButtonTest, 4, 1, Qt::AlignBottom);
+        g->addWidget(ChgFNameZeroFillEditTestDst, 4, 2);
         connect(ChgFNameZeroFillComboBoxIdx, &QComboBox::currentIndexChanged, this,
                 &TFormModifyAll::ChgFNameZeroFillControlChange);
         connect(ChgFNameZeroFillComboBoxFillCnt, &QComboBox::editTextChanged, this,
@@ -506,7 +520,13 @@ void TFormModifyAll::SaveChgFNameParam()
     ChgFNameParam param;
     param.PageIndex = PageControlChgFName->currentIndex();
     param.ZeroFillIndex = FieldToInt(ChgFNameZeroFillComboBoxIdx->currentText());
-    param.ZeroFillDigits = FieldToInt(ChgFNameZeroFillComboBoxFillCnt->currentText());
+    // A history entry just recorded or deleted is saved whatever the fill
+    // count holds: only a count that is no integer stays as it was stored.
+    const QString fillText = ChgFNameZeroFillComboBoxFillCnt->currentText();
+    int fillDigits = 0;
+    const bool fillIsNumber = TryStrToInt(fillText, fillDigits);
+    param.ZeroFillDigits = fillIsNumber ? fillDigits : config ? config->GetChgFNameParam().ZeroFillDigits
+                                                               : param.ZeroFillDigits;
     param.ZeroFillPart = ChgFNameZeroFillRadioGroupPart->ItemIndex();
     param.ZeroFillSample = ChgFNameZeroFillEditTestSrc->text();
     param.ZeroSuppressIndex = FieldToInt(ChgFNameZeroSuppressComboBoxIdx->currentText());
@@ -514,10 +534,13 @@ void TFormModifyAll::SaveChgFNameParam()
     param.ZeroSuppressSample = ChgFNameZeroSuppressEditTestSrc->text();
     param.ReplaceList = ReplaceBox->Entries();
     param.Replace1List = Replace1Box->Entries();
-    if (!config)
-        return;
-    config->SetChgFNameParam(param);
-    config->UpdateFile();
+    if (config) {
+        config->SetChgFNameParam(param);
+        config->UpdateFile();
+    }
+    if (!fillIsNumber)
+        throw Exception(
+            QStringLiteral("'%1' は有効な整数値ではありません。「ゼロ埋め桁数」は保存しませんでした").arg(fillText));
 }
 
 void TFormModifyAll::ChgFNameCheckBoxClick()
@@ -531,6 +554,10 @@ void TFormModifyAll::ChgFNameCheckBoxClick()
         // Let the layout take its new minimum before the form is resized.
         layout()->activate();
         resize(width(), target);
+        // Grown near the bottom of a small screen, OK and Cancel would be
+        // out of reach.
+        if (isVisible())
+            KeepFormOnScreen(this);
     }
     if (on)
         ValidatePage(PageControlChgFName->currentIndex());
@@ -565,6 +592,7 @@ void TFormModifyAll::SetOkEnabled(QWidget* page, bool enabled)
 void TFormModifyAll::ChgFNameZeroFillControlChange()
 {
     const bool ok = IsFillDigits(ChgFNameZeroFillComboBoxFillCnt->currentText());
+    ChgFNameZeroFillLabelHint->setVisible(!ok);
     ChgFNameZeroFillButtonTest->setEnabled(ok);
     SetOkEnabled(TabSheetChgFNameZeroFill, ok);
 }
@@ -697,8 +725,8 @@ namespace {
 const QString kAskDeleteOne = QStringLiteral("この履歴を消去します\r\n\r\nよろしいですか？");
 const QString kAskDeleteAll = QStringLiteral("履歴を全消去します\r\n\r\nよろしいですか？");
 
-// Saving after a history button: a number field that is no integer keeps the
-// settings from being stored and is reported.
+// Saving after a history button or OK: what could not be stored (the file, a
+// fill count that is no integer) is reported.
 template <class Save>
 void SaveReporting(Save save)
 {

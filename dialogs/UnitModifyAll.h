@@ -16,6 +16,7 @@ class LabeledEdit;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -52,6 +53,9 @@ public:
 
     QComboBox* ChgFNameZeroFillComboBoxIdx;
     QComboBox* ChgFNameZeroFillComboBoxFillCnt;
+    // Says why OK and the test are off: shown while the fill count is not
+    // one the zero fill can take.
+    QLabel* ChgFNameZeroFillLabelHint;
     RadioGroup* ChgFNameZeroFillRadioGroupPart;
     QPushButton* ChgFNameZeroFillButtonTest;
     LabeledEdit* ChgFNameZeroFillEditTestSrc;
@@ -125,7 +129,8 @@ protected:
 private:
     void BuildPages();
     void LoadChgFNameParam();
-    // Throws Exception when a number field is no integer.
+    // Saves every field; a fill count that is no integer keeps the stored
+    // one, and Exception naming the field is thrown once the rest is saved.
     void SaveChgFNameParam();
     // Sets OK when the page is the one that decides it.
     void SetOkEnabled(QWidget* page, bool enabled);

@@ -124,14 +124,39 @@ ArchiverSetting TConfig1::GetArchiverSetting(const QString& dllName) const
     return s;
 }
 
+namespace {
+
+// Digits with an optional sign, however many: a whole number, which a field
+// refuses as out of range, not as no integer.
+bool IsWholeNumberText(const QString& text)
+{
+    const QString t = text.trimmed();
+    const qsizetype first = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
+    if (t.size() <= first)
+        return false;
+    for (qsizetype i = first; i < t.size(); ++i)
+        if (t[i] < u'0' || t[i] > u'9')
+            return false;
+    return true;
+}
+
+QString NumberFieldRefusal(const QString& text, const QString& allowed)
+{
+    if (IsWholeNumberText(text))
+        return QStringLiteral("'%1' は範囲外の値です(%2)").arg(text, allowed);
+    return QStringLiteral("'%1' は有効な整数値ではありません(%2)").arg(text, allowed);
+}
+
+} // namespace
+
 QString FtpPortRefusal(const QString& text)
 {
-    return QStringLiteral("'%1' は有効な整数値ではありません(ポートは1～65535)").arg(text);
+    return NumberFieldRefusal(text, QStringLiteral("ポートは1～65535"));
 }
 
 QString FtpReadTimeOutRefusal(const QString& text)
 {
-    return QStringLiteral("'%1' は有効な整数値ではありません(受信タイムアウトは1～%2秒)").arg(text, QString::number(kMaxFtpReadTimeOut));
+    return NumberFieldRefusal(text, QStringLiteral("受信タイムアウトは1～%1秒").arg(kMaxFtpReadTimeOut));
 }
 
 FtpSite TConfig1::GetFtpSite(int index) const

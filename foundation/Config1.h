@@ -185,8 +185,8 @@ struct FtpSite {
 inline constexpr int kMaxFtpReadTimeOut = 2147483;
 inline constexpr bool IsFtpPort(int port) { return port >= 1 && port <= 65535; }
 inline constexpr bool IsFtpReadTimeOut(int seconds) { return seconds >= 1 && seconds <= kMaxFtpReadTimeOut; }
-// What a port or time-out field that holds text refused says: the text and
-// the numbers allowed.
+// What a port or time-out field refused says: the text, whether it is out of
+// range or no whole number at all, and the numbers allowed.
 QString FtpPortRefusal(const QString& text);
 QString FtpReadTimeOutRefusal(const QString& text);
 

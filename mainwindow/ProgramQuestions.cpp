@@ -5,19 +5,20 @@
 #include "ftp/forms/UnitFtpModify.h"
 #include "ftp/forms/UnitFtpModifyAll.h"
 
-#include <QApplication>
+// Made without owner, as every question: they open over the asking window by
+// the one rule of DialogForm.
 
 int ProgramQuestions::AskFtpTransferMode(int& transferMode)
 {
-    return ::AskFtpTransferMode(transferMode, QApplication::activeWindow()) ? mr::Ok : mr::Cancel;
+    return ::AskFtpTransferMode(transferMode, nullptr) ? mr::Ok : mr::Cancel;
 }
 
 int ProgramQuestions::AskFtpModify(FtpModifyQuestion& q)
 {
-    return ::AskFtpModify(q, QApplication::activeWindow()) ? mr::Ok : mr::Cancel;
+    return ::AskFtpModify(q, nullptr) ? mr::Ok : mr::Cancel;
 }
 
 int ProgramQuestions::AskFtpModifyAll(FtpModifyAllQuestion& q)
 {
-    return ::AskFtpModifyAll(q, QApplication::activeWindow()) ? mr::Ok : mr::Cancel;
+    return ::AskFtpModifyAll(q, nullptr) ? mr::Ok : mr::Cancel;
 }

@@ -39,6 +39,7 @@
 #include "mainwindow/PageControl.h"
 #include "mainwindow/PaneCommands.h"
 #include "mainwindow/PaneSelection.h"
+#include "mainwindow/PathHistoryBox.h"
 #include "mainwindow/RestartInstance.h"
 #include "mainwindow/SoftUpdateActions.h"
 #include "mainwindow/ShellFolderActions.h"
@@ -290,9 +291,8 @@ void TFormMain::CreateHeader()
     PathBand = new QWidget(CoolBar1);
     auto* pathRow = new QHBoxLayout(PathBand);
     pathRow->setContentsMargins(0, 0, 0, 0);
-    ComboBoxPathHistory = new QComboBox(PathBand);
+    ComboBoxPathHistory = new TPathHistoryBox(PathBand);
     ComboBoxPathHistory->setObjectName(QStringLiteral("ComboBoxPathHistory"));
-    ComboBoxPathHistory->setEditable(true);
     ComboBoxPathHistory->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxPathHistory->setMaxVisibleItems(16);
     // Typed text stays as typed: an inline completion from the history would
@@ -548,7 +548,7 @@ void TFormMain::ConnectHandlers()
     }
     connect(ComboBoxPathHistory->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { Guard([this] { ComboBoxPathHistoryEnter(); }); });
-    connect(ComboBoxPathHistory, qOverload<int>(&QComboBox::activated), this, [this](int) {
+    connect(static_cast<TPathHistoryBox*>(ComboBoxPathHistory), &TPathHistoryBox::Picked, this, [this](int) {
         Guard([this] {
             TFrameFileList* f = GetActiveFrame();
             f->FileList->SetPath(ComboBoxPathHistory->currentText());

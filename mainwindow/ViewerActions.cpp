@@ -147,6 +147,7 @@ void TViewerActions::ActionGraphicViewerExecute()
         }
         const TConfig1& c = *Config1();
         viewer->LoadFile(path);
+        viewer->ListEntry = frame->FileList->GetFullPath(frame->FileList->Cursor());
         viewer->FitToWindow(c.GetGraphicViewerAutoFormResize(), c.GetGraphicViewerDisplay(),
                             c.GetGraphicViewerAutoImgResize());
         viewer->show();
@@ -185,14 +186,41 @@ void TViewerActions::ActionTestMacroExecute()
     }
 }
 
-int TViewerActions::MoveActiveCursor(int delta)
+namespace {
+
+// The row of the entry named by GetFullPath, or -1 when the list no longer
+// holds it (another folder, a refresh without it).
+int RowOfEntry(const kelnor::TFileListView* view, const QString& entry)
+{
+    const QString name = entry.mid(entry.lastIndexOf(u'/') + 1);
+    if (name.isEmpty() || view->MakeFullPath(name) != entry)
+        return -1;
+    for (int i = 0; i < view->GetCount(); ++i)
+        if (view->GetFileName(i) == name)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+int TViewerActions::MoveActiveCursor(const QString& from, int delta)
 {
     TVeskAction* move = host_.Action(delta > 0 ? "ActionDownCur" : "ActionUpCur");
     if (!move)
         return 0;
+    // Opening a picture moves the cursor on to the next row: the step starts
+    // from the picture shown, and a step that goes nowhere leaves the cursor.
+    kelnor::TFileListView* view = host_.GetActiveFrame()->FileList;
+    const int before = view->Cursor();
+    const int shown = RowOfEntry(view, from);
+    if (shown >= 0)
+        view->SetCursor(shown);
     move->Tag = 0;
     move->Execute();
-    return int(move->Tag);
+    const int moved = int(move->Tag);
+    if (moved == 0 && shown >= 0)
+        view->SetCursor(before);
+    return moved;
 }
 
 void TViewerActions::ShowInViewer(TFormGraphicViewer* viewer)

@@ -32,7 +32,7 @@ public:
     QString HelpFile;
 
     // IGraphicViewerHost
-    int MoveActiveCursor(int delta) override;
+    int MoveActiveCursor(const QString& from, int delta) override;
     void ShowInViewer(TFormGraphicViewer* viewer) override;
     QList<QKeySequence> CloseKeys() const override;
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;

@@ -37,6 +37,19 @@ QString DecodeUtf16(const QByteArray& bytes, qsizetype offset, bool bigEndian)
     return out;
 }
 
+// UTF-8 in which a byte that is not part of valid UTF-8 is kept as
+// U+DC80..U+DCFF, as in native names.
+QString DecodeUtf8KeepingBytes(const QByteArray& bytes, qsizetype offset)
+{
+    return FromNativeName(std::string_view(bytes.constData() + offset, size_t(bytes.size() - offset)));
+}
+
+QByteArray EncodeUtf8KeepingBytes(const QString& text)
+{
+    const std::string native = ToNativeName(text);
+    return QByteArray(native.data(), static_cast<qsizetype>(native.size()));
+}
+
 } // namespace
 
 TextContent DecodeText(const QByteArray& bytes)
@@ -44,7 +57,7 @@ TextContent DecodeText(const QByteArray& bytes)
     TextContent c;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         c.encoding = TextEncoding::Utf8;
-        c.text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        c.text = DecodeUtf8KeepingBytes(bytes, 3);
     } else if (bytes.startsWith("\xFF\xFE")) {
         c.encoding = TextEncoding::Utf16LE;
         c.text = DecodeUtf16(bytes, 2, false);
@@ -105,14 +118,25 @@ QByteArray EncodeTextLike(const QString& text, const TextContent& like)
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         t.replace(u'\n', QStringLiteral("\r\n"));
     }
-    if (like.encoding != TextEncoding::Ansi)
-        return EncodeText(t, like.encoding);
-    QByteArray out;
-    if (like.cp932 && EncodeWithEscapes(t, "CP932", out))
-        return out;
-    // UTF-8, with kept bytes given back as themselves.
-    const std::string native = ToNativeName(t);
-    return QByteArray(native.data(), static_cast<qsizetype>(native.size()));
+    if (like.encoding == TextEncoding::Utf16LE || like.encoding == TextEncoding::Utf16BE)
+        return EncodeText(t, like.encoding); // keeps every code unit
+    // The first form that reads back as exactly this text: the file's own
+    // form, then UTF-8 marked by its byte-order mark, in which bytes that are
+    // not UTF-8 (a folder name from an old disk or server) stay themselves
+    // and cannot make the rest be read as CP932. UTF-16 keeps everything.
+    const auto readsBack = [&t](const QByteArray& bytes) { return DecodeText(bytes).text == t; };
+    const QByteArray utf8 = EncodeUtf8KeepingBytes(t);
+    if (like.encoding == TextEncoding::Ansi) {
+        QByteArray cp932;
+        if (like.cp932 && EncodeWithEscapes(t, "CP932", cp932) && readsBack(cp932))
+            return cp932;
+        if (readsBack(utf8))
+            return utf8;
+    }
+    const QByteArray marked = QByteArray("\xEF\xBB\xBF") + utf8;
+    if (readsBack(marked))
+        return marked;
+    return EncodeText(t, TextEncoding::Utf16LE);
 }
 
 QByteArray ReadBinaryFile(const QString& path)

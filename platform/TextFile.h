@@ -2,6 +2,8 @@
 // Reading and writing whole text files the way the settings stores and the
 // viewers need: the byte-order mark names the encoding; without one the text
 // is "ANSI", which here means UTF-8, or CP932 when the bytes are not UTF-8.
+// UTF-8 with its mark keeps a byte that is not UTF-8 as U+DC00+byte, as
+// native names do.
 #include <QByteArray>
 #include <QString>
 
@@ -33,8 +35,11 @@ QString DecodeAnsiText(const QByteArray& bytes);
 QByteArray EncodeText(const QString& text, TextEncoding encoding);
 
 // Encodes text the way like was read: its encoding, CP932 when it was read
-// so (UTF-8 when a character has no CP932 form), and its line ends ("\n" in
-// text becomes "\r\n" when like.crlf).
+// so, and its line ends ("\n" in text becomes "\r\n" when like.crlf). Text
+// that would not read back exactly so (a character without CP932 form, a
+// byte kept as U+DC80..U+DCFF that would make "ANSI" read as CP932) is
+// written as UTF-8 (with its byte-order mark where the bytes are not all
+// UTF-8), else as UTF-16LE: what DecodeText gives back is always text.
 QByteArray EncodeTextLike(const QString& text, const TextContent& like);
 
 // Throws OsError when the file cannot be read.

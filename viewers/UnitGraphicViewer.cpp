@@ -485,7 +485,7 @@ void TFormGraphicViewer::ActionCopyExecute(QAction*)
 
 void TFormGraphicViewer::StepTo(int delta)
 {
-    if (host_ && host_->MoveActiveCursor(delta) != 0) {
+    if (host_ && host_->MoveActiveCursor(ListEntry, delta) != 0) {
         host_->ShowInViewer(this);
         return;
     }

@@ -29,9 +29,10 @@ class TFormGraphicViewer;
 class IGraphicViewerHost {
 public:
     virtual ~IGraphicViewerHost() = default;
-    // Moves the active list's cursor delta rows; answers the rows moved
-    // (0 at the first or last row).
-    virtual int MoveActiveCursor(int delta) = 0;
+    // Moves the active list's cursor delta rows from the row of from (the
+    // ListEntry of the asking viewer) while the list holds that entry, else
+    // from the cursor; answers the rows moved (0 at the first or last row).
+    virtual int MoveActiveCursor(const QString& from, int delta) = 0;
     // Loads the file under the active cursor into viewer (the hand-over of
     // the picture-viewer action); throws what the load throws.
     virtual void ShowInViewer(TFormGraphicViewer* viewer) = 0;
@@ -81,6 +82,10 @@ public:
     void SetBackColor(const QColor& color);
 
     int InterpolationModeIndex = 7;
+    // The host's name for the list entry whose picture is shown, set with
+    // each picture: the next and previous pictures are counted from it, not
+    // from the list's cursor, which may have moved on meanwhile.
+    QString ListEntry;
 
     int Zoom() const { return zoom_; }
     bool UseGdiplus() const { return useGdiplus_; }

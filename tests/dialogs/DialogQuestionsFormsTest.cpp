@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -33,6 +34,8 @@ private slots:
     void ModifyAllReturnsTheSimpleReplaceRuleLiterally();
     void ModifyAllCancelled();
     void MessageBoxOpensOverTheMainWindow();
+    void QuestionsOfOneOperationOpenAtOnePlace_data();
+    void QuestionsOfOneOperationOpenAtOnePlace();
 };
 
 void DialogQuestionsFormsTest::ModifyShowsTheEntryAndReturnsWhatWasTouched()
@@ -186,6 +189,61 @@ void DialogQuestionsFormsTest::MessageBoxOpensOverTheMainWindow()
     QVERIFY(offset);
     QVERIFY2(offset->manhattanLength() <= 4,
              qPrintable(QStringLiteral("box centre %1,%2 off the window's").arg(offset->x()).arg(offset->y())));
+}
+
+// A worker asks one question after another; once the first closes, the
+// desktop may hand the activation back to the main window late or never.
+// Each question opens centred over the main window all the same.
+void DialogQuestionsFormsTest::QuestionsOfOneOperationOpenAtOnePlace_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("read-only question") << 0;
+    QTest::newRow("message box") << 1;
+    QTest::newRow("copy conflict") << 2;
+}
+
+void DialogQuestionsFormsTest::QuestionsOfOneOperationOpenAtOnePlace()
+{
+    QFETCH(int, kind);
+    DialogQuestions questions;
+    const auto ask = [&] {
+        switch (kind) {
+        case 0:
+            questions.AskDeleteReadOnly(QStringLiteral("/data/locked.txt"), nullptr);
+            break;
+        case 1:
+            questions.MessageBox(QStringLiteral("本文"), QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Information);
+            break;
+        default: {
+            CopyConflictQuestion q;
+            q.Source.Name = QStringLiteral("a.txt");
+            q.Dest.Name = QStringLiteral("a.txt");
+            q.NewName = QStringLiteral("a.txt");
+            questions.AskCopyConflict(q);
+        }
+        }
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QMainWindow main;
+    main.resize(624, 441);
+    main.move(screen.topLeft());
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QList<QPoint> offsets;
+    for (int question = 0; question < 2; ++question) {
+        if (question > 0)
+            QApplication::setActiveWindow(nullptr); // the first one closed, nothing active yet
+        OnNextModal([&](QDialog* modal) {
+            offsets << modal->frameGeometry().center() - main.frameGeometry().center();
+            modal->done(0);
+        });
+        ask();
+    }
+    QCOMPARE(offsets.size(), 2);
+    for (const QPoint& offset : offsets)
+        QVERIFY2(offset.manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("centre %1,%2 off the window's").arg(offset.x()).arg(offset.y())));
 }
 
 QTEST_MAIN(DialogQuestionsFormsTest)

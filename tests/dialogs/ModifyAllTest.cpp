@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,6 +54,7 @@ private slots:
     void FreshDialogShowsTheDefaults();
     void SelectLastHistoryLoadsNewestEntries();
     void RenameBoxShowsPagesAndGrowsTheForm();
+    void GrownFormStaysOnTheScreen();
     void FillCountMustBeAPositiveInteger_data();
     void FillCountMustBeAPositiveInteger();
     void ReplaceNeedsAReplacementForTheWholeName_data();
@@ -66,7 +68,8 @@ private slots:
     void HistoryLimitDropsTheLastEntry();
     void DeletedBuiltinsComeBack();
     void AttributesAndRuleForTheCaller();
-    void BadFillCountOnAnotherPageIsReportedAndNotStored();
+    void BadFillCountOnAnotherPageIsReportedAndOnlyItIsNotStored_data();
+    void BadFillCountOnAnotherPageIsReportedAndOnlyItIsNotStored();
     void ChoosingAHistoryEntryFillsThePage();
 };
 
@@ -139,6 +142,27 @@ void ModifyAllTest::RenameBoxShowsPagesAndGrowsTheForm()
     QCOMPARE(dlg.height(), closed);
 }
 
+// Grown near the bottom of the screen, the dialog moves up so that OK and
+// Cancel stay within reach.
+void ModifyAllTest::GrownFormStaysOnTheScreen()
+{
+    StateFiles files;
+    TFormModifyAll dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QRect screen = dlg.screen()->availableGeometry();
+    const int closed = dlg.frameGeometry().height();
+    dlg.move(dlg.frameGeometry().left(), screen.bottom() + 1 - closed - 10);
+    dlg.ChgFNameCheckBox->click();
+    const QRect grown = dlg.frameGeometry();
+    QVERIFY(grown.height() > closed + 100);
+    QVERIFY2(screen.contains(grown), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                                    .arg(grown.left()).arg(grown.top()).arg(grown.width())
+                                                    .arg(grown.height()).arg(screen.width()).arg(screen.height())));
+    const QRect ok(dlg.ButtonOk->mapToGlobal(QPoint(0, 0)), dlg.ButtonOk->size());
+    QVERIFY(screen.contains(ok));
+}
+
 void ModifyAllTest::FillCountMustBeAPositiveInteger_data()
 {
     QTest::addColumn<QString>("count");
@@ -152,6 +176,7 @@ void ModifyAllTest::FillCountMustBeAPositiveInteger_data()
     // No more digits than a name can hold.
     QTest::newRow("255") << "255" << true;
     QTest::newRow("256") << "256" << false;
+    QTest::newRow("300") << "300" << false;
     QTest::newRow("2000000000") << "2000000000" << false;
 }
 
@@ -161,10 +186,18 @@ void ModifyAllTest::FillCountMustBeAPositiveInteger()
     QFETCH(bool, ok);
     StateFiles files;
     TFormModifyAll dlg;
+    dlg.show();
     RenameOn(dlg, kZeroFill);
     dlg.ChgFNameZeroFillComboBoxFillCnt->setEditText(count);
     QCOMPARE(dlg.ButtonOk->isEnabled(), ok);
     QCOMPARE(dlg.ChgFNameZeroFillButtonTest->isEnabled(), ok);
+    // The page says why OK is off, and the box shows a count of three digits
+    // whole (a line edit keeps two pixels free on either side).
+    QCOMPARE(dlg.ChgFNameZeroFillLabelHint->isVisible(), !ok);
+    if (!ok)
+        QVERIFY(dlg.ChgFNameZeroFillLabelHint->text().contains(QStringLiteral("1～255")));
+    QLineEdit* edit = dlg.ChgFNameZeroFillComboBoxFillCnt->lineEdit();
+    QVERIFY(edit->fontMetrics().horizontalAdvance(QStringLiteral("888")) + 4 <= edit->contentsRect().width());
     // Another page, or no renaming, does not block OK.
     dlg.PageControlChgFName->setCurrentIndex(kZeroSuppress);
     QVERIFY(dlg.ButtonOk->isEnabled());
@@ -471,20 +504,56 @@ void ModifyAllTest::AttributesAndRuleForTheCaller()
     QVERIFY(rule.IgnoreCase);
 }
 
-void ModifyAllTest::BadFillCountOnAnotherPageIsReportedAndNotStored()
+// With a fill count that is no number while another page is in use, OK and
+// the history buttons still save the rest (the entry just recorded, the
+// deletion confirmed); only the count keeps what was stored, and the user
+// is told which field was not saved.
+void ModifyAllTest::BadFillCountOnAnotherPageIsReportedAndOnlyItIsNotStored_data()
 {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("button"); // the button pressed on that page
+    QTest::addColumn<int>("simpleEntries"); // the simple history saved
+    QTest::newRow("OK records a simple replace") << int(kReplace1) << "ok" << 2;
+    QTest::newRow("deleting a simple replace entry") << int(kReplace1) << "delete" << 0;
+    QTest::newRow("OK on zero suppress") << int(kZeroSuppress) << "ok" << 1;
+}
+
+void ModifyAllTest::BadFillCountOnAnotherPageIsReportedAndOnlyItIsNotStored()
+{
+    QFETCH(int, page);
+    QFETCH(QString, button);
+    QFETCH(int, simpleEntries);
     StateFiles files;
     FakeQuestions questions;
+    ChgFNameParam param = Config2()->GetChgFNameParam();
+    param.ZeroFillDigits = 4;
+    param.Replace1List = {Simple(QStringLiteral("old"), QStringLiteral("x"))};
+    Config2()->SetChgFNameParam(param);
     TFormModifyAll dlg;
     dlg.ChgFNameZeroFillComboBoxFillCnt->setEditText(QStringLiteral("abc"));
-    dlg.PageControlChgFName->setCurrentIndex(kZeroSuppress);
+    dlg.ChgFNameZeroSuppressEditTestSrc->setText(QStringLiteral("typed01.txt"));
+    dlg.PageControlChgFName->setCurrentIndex(page);
     QVERIFY(dlg.ButtonOk->isEnabled());
-    dlg.ButtonOk->click();
-    QCOMPARE(dlg.result(), 1);
-    QCOMPARE(questions.Asked.size(), 1);
-    QCOMPARE(questions.Asked[0].Icon, MsgIcon::Error);
-    QVERIFY(questions.Asked[0].Text.contains(QStringLiteral("abc")));
-    QVERIFY(!QFile::exists(files.StatePath()));
+    if (button == u"delete") {
+        dlg.ChgFNameReplace1ComboBoxSrc->setCurrentIndex(0);
+        emit dlg.ChgFNameReplace1ComboBoxSrc->activated(0);
+        dlg.ChgFNameReplace1ButtonClearHistory1->click();
+    } else {
+        dlg.ChgFNameReplace1EditSettingName->setText(QStringLiteral("new"));
+        dlg.ChgFNameReplace1ComboBoxSrc->setEditText(QStringLiteral("y"));
+        dlg.ButtonOk->click();
+        QCOMPARE(dlg.result(), 1);
+    }
+    const auto error = std::find_if(questions.Asked.begin(), questions.Asked.end(),
+                                    [](const auto& q) { return q.Icon == MsgIcon::Error; });
+    QVERIFY(error != questions.Asked.end());
+    QVERIFY2(error->Text.contains(QStringLiteral("'abc'")) && error->Text.contains(QStringLiteral("ゼロ埋め桁数")),
+             qPrintable(error->Text));
+    const ChgFNameParam saved = files.ReadBack()->GetChgFNameParam();
+    QCOMPARE(int(saved.Replace1List.size()), simpleEntries);
+    QCOMPARE(saved.ZeroFillDigits, 4);
+    QCOMPARE(saved.ZeroSuppressSample, QStringLiteral("typed01.txt"));
+    QCOMPARE(saved.PageIndex, page);
 }
 
 void ModifyAllTest::ChoosingAHistoryEntryFillsThePage()

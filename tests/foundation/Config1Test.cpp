@@ -3,6 +3,7 @@
 #include "foundation/PasswordScramble.h"
 
 #include "SettingsTestUtil.h"
+#include "platform/NativeName.h"
 
 #include <QColor>
 
@@ -387,6 +388,58 @@ TEST_F(Config1Test, FtpSitesFollowCountAndUnscrambleTheirPassword)
     EXPECT_EQ(beyond.ReadTimeOut, 30);
     EXPECT_FALSE(beyond.Passive);
     EXPECT_EQ(beyond.Pass, "");
+}
+
+// The settings file keeps texts with bytes that are not UTF-8 (a site's
+// folder as its server names it, a command on an old disk) exactly, and its
+// other Japanese texts stay Japanese.
+TEST_F(Config1Test, SiteAndCommandTextsKeepTheirBytes)
+{
+    const QString folder = platform::FromNativeName("/pub/\x95\x5C\x8E\xA6"); // 表示 in Shift_JIS
+    const QString command = platform::FromNativeName("/opt/caf\xE9/run $(CUR_PATHFNAME2)");
+    {
+        TConfig1 c(Path());
+        FtpSite site;
+        site.Name = QString::fromUtf8("日本語サイト");
+        site.InitDir = folder;
+        c.SetFtpCount(1);
+        c.SetFtpSite(0, site);
+        c.SetUserCount(1);
+        c.SetUserCommand(0, {QStringLiteral("ActionUser0"), QString::fromUtf8("実行"), command});
+        c.UpdateFile();
+    }
+    TConfig1 back(Path());
+    EXPECT_EQ(back.GetFtpSite(0).Name, QString::fromUtf8("日本語サイト"));
+    EXPECT_EQ(back.GetFtpSite(0).InitDir, folder);
+    EXPECT_EQ(back.GetUserCommand(0).Name, QString::fromUtf8("実行"));
+    EXPECT_EQ(back.GetUserCommand(0).About, command);
+}
+
+// A refused port or time-out says whether it is out of range or no whole
+// number, and which numbers are allowed.
+TEST_F(Config1Test, RefusedNumbersSayWhy)
+{
+    struct Case {
+        const char* text;
+        bool port;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"70000", true, "'70000' は範囲外の値です(ポートは1～65535)"},
+        {"0", true, "'0' は範囲外の値です(ポートは1～65535)"},
+        {" -21", true, "' -21' は範囲外の値です(ポートは1～65535)"},
+        {"99999999999999999999", true, "'99999999999999999999' は範囲外の値です(ポートは1～65535)"},
+        {"21a", true, "'21a' は有効な整数値ではありません(ポートは1～65535)"},
+        {"", true, "'' は有効な整数値ではありません(ポートは1～65535)"},
+        {"-", true, "'-' は有効な整数値ではありません(ポートは1～65535)"},
+        {"0", false, "'0' は範囲外の値です(受信タイムアウトは1～2147483秒)"},
+        {"1.5", false, "'1.5' は有効な整数値ではありません(受信タイムアウトは1～2147483秒)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(c.port ? FtpPortRefusal(text) : FtpReadTimeOutRefusal(text), QString::fromUtf8(c.said));
+    }
 }
 
 // A stored time-out no connection can use (0 ends every wait at once, a

@@ -1,6 +1,7 @@
 #include "foundation/Config2.h"
 
 #include "SettingsTestUtil.h"
+#include "platform/NativeName.h"
 
 namespace {
 
@@ -94,6 +95,71 @@ TEST_F(Config2Test, DeskTopHistoryAndPathAreWrittenPlainly)
     EXPECT_EQ(back.GetWidth(1), 800);
     EXPECT_EQ(back.GetLeft(99), 0);
     EXPECT_EQ(back.GetHistory(1), "");
+}
+
+// A pane keeps a folder's bytes as they are (a Shift_JIS folder as an FTP
+// server's PWD gives it, a Latin-1 name from an old disk). Saved, read at
+// the next start and saved again, every path comes back byte for byte, and
+// the file is not read as CP932 because of one of them.
+TEST_F(Config2Test, PanePathsAndHistoryKeepTheirBytesThroughTwoStarts)
+{
+    const QByteArray sjisFtp("ftp://anonymous@127.0.0.1:2121/pub/\x95\x5C\x8E\xA6/"); // 表示
+    const QByteArray latin1("/home/user/caf\xE9/*");
+    const QByteArray japanese("/home/user/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/*"); // 日本語
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> paths;
+    };
+    const Case cases[] = {
+        {"Shift_JIS FTP folder", {sjisFtp}},
+        {"Latin-1 local folder", {latin1}},
+        {"UTF-8 folder", {japanese}},
+        {"all three in one file", {japanese, sjisFtp, latin1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path(QStringLiteral("%1.in2").arg(&c - cases));
+        // Saved at the first quit, read and saved again at the next.
+        for (int start = 0; start < 2; ++start) {
+            TConfig2 config(file);
+            for (size_t i = 0; i < c.paths.size(); ++i) {
+                const QString key = QStringLiteral("FrameLeft%1").arg(i);
+                QString path = platform::FromNativeName(c.paths[i].toStdString());
+                QString history = path;
+                if (start > 0) {
+                    path = config.GetPath(key, "-");
+                    history = config.GetHistory(int(i));
+                }
+                config.SetPath(key, path);
+                config.SetHistory(int(i), history);
+            }
+            config.UpdateFile();
+        }
+        TConfig2 last(file);
+        for (size_t i = 0; i < c.paths.size(); ++i) {
+            EXPECT_EQ(platform::ToNativeName(last.GetPath(QStringLiteral("FrameLeft%1").arg(i), "-")),
+                      c.paths[i].toStdString());
+            EXPECT_EQ(platform::ToNativeName(last.GetHistory(int(i))), c.paths[i].toStdString());
+        }
+    }
+}
+
+// A state file an older program wrote in CP932 still reads as CP932, also
+// once a path that is not UTF-8 has been saved into it.
+TEST_F(Config2Test, OldCp932StateFileStillReads)
+{
+    WriteRaw(Path("old.in2"), "[History]\n0=/data/\x95\x5C\x8E\xA6\n[Path]\nFrameLeft0=/data/\x83\x65\x83\x58\x83\x67/*\n");
+    {
+        TConfig2 c(Path("old.in2"));
+        EXPECT_EQ(c.GetHistory(0), QString::fromUtf8("/data/表示"));
+        EXPECT_EQ(c.GetPath("FrameLeft0", "-"), QString::fromUtf8("/data/テスト/*"));
+        c.SetPath("FrameRight0", platform::FromNativeName("/home/caf\xE9t\xE9/*"));
+        c.UpdateFile();
+    }
+    TConfig2 again(Path("old.in2"));
+    EXPECT_EQ(again.GetHistory(0), QString::fromUtf8("/data/表示"));
+    EXPECT_EQ(again.GetPath("FrameLeft0", "-"), QString::fromUtf8("/data/テスト/*"));
+    EXPECT_EQ(platform::ToNativeName(again.GetPath("FrameRight0", "-")), "/home/caf\xE9t\xE9/*");
 }
 
 TEST_F(Config2Test, FindHistoriesRoundTripInOrder)

@@ -32,6 +32,7 @@
 #include "tests/ftp/FtpServerFixture.h"
 #include "tests/platform/OwnRuntimeFolder.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -818,6 +819,43 @@ private slots:
         QCOMPARE(w->ComboBoxPathHistory->currentText(), root + QStringLiteral("/big"));
         QTest::keyClick(w->ComboBoxPathHistory, Qt::Key_Return);
         QCOMPARE(w->GetActiveFrame()->FileList->GetPath(), root + QStringLiteral("/big/*"));
+    }
+
+    // Only Enter and a pick from the drop-down list move the pane: leaving
+    // the box (or opening its list) with a history entry's text typed in it
+    // does not.
+    void pathBoxMovesThePaneOnlyOnEnterOrAPick()
+    {
+        const QString root = dir_->path() + QStringLiteral("/leave");
+        for (const char* sub : {"/here", "/there"})
+            QDir().mkpath(root + QLatin1String(sub));
+        auto w = Start();
+        QApplication::setActiveWindow(w.get());
+        TFrameFileList* f = w->GetActiveFrame();
+        f->FileList->SetPath(root + QStringLiteral("/there/*"));
+        f->FileList->SetPath(root + QStringLiteral("/here/*"));
+        QComboBox* box = w->ComboBoxPathHistory;
+        QCOMPARE(box->itemText(1), root + QStringLiteral("/there/*"));
+        const auto typeThere = [&] {
+            box->setFocus();
+            box->clearEditText();
+            QTest::keyClicks(box, root + QStringLiteral("/there/*"));
+        };
+        typeThere();
+        f->FileList->setFocus(); // a click elsewhere
+        QVERIFY(!box->lineEdit()->hasFocus());
+        QCOMPARE(f->FileList->GetPath(), root + QStringLiteral("/here/*"));
+        typeThere();
+        box->showPopup();
+        QCOMPARE(f->FileList->GetPath(), root + QStringLiteral("/here/*"));
+        // The same entry picked from the list, with the keyboard: the pane
+        // goes there and Enter opens nothing more (the cursor is on "..").
+        QAbstractItemView* list = box->view();
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(f->FileList->GetPath(), root + QStringLiteral("/there/*"));
+        QTest::qWait(50);
+        QCOMPARE(f->FileList->GetPath(), root + QStringLiteral("/there/*"));
     }
 
     void keyFileOverridesBindings()

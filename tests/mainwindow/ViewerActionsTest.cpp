@@ -34,7 +34,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -247,6 +249,8 @@ private slots:
     void PictureViewerOpensAndStepsInTheSameWindow();
     void UnreadablePictureIsShownAndLeavesNoWindow();
     void SlideShowStopsAtAPictureThatDoesNotLoad();
+    void StepsStartFromThePictureShown_data();
+    void StepsStartFromThePictureShown();
     void HandedOverViewerClosedMeanwhileGetsANewOne();
     void ContextMenuGetsTheSelectionOrTheCursorEntry();
     void OtherPanesGetNoMenuNorFileManagerNorTerminal();
@@ -264,15 +268,34 @@ private:
     FakeQuestions questions_;
     QObject logTarget_;
     std::unique_ptr<TLog> log_;
-    // The host's cursor action moves the real list and reports the rows.
-    void MoveRealCursorOnDown()
+    // The host's cursor actions move the real list and report the rows.
+    void MoveRealCursor()
     {
-        host_->Handle("ActionDownCur", [this](TVeskAction* a) {
-            TFileListView* v = host_->left.FileList;
-            const int before = v->Cursor();
-            v->SetCursor(before + 1);
-            a->Tag = v->Cursor() - before;
-        });
+        for (const int delta : {1, -1})
+            host_->Handle(delta > 0 ? "ActionDownCur" : "ActionUpCur", [this, delta](TVeskAction* a) {
+                TFileListView* v = host_->left.FileList;
+                const int before = v->Cursor();
+                v->SetCursor(std::max(0, before + delta));
+                a->Tag = v->Cursor() - before;
+            });
+    }
+    // Pictures in the pane's folder, the list read again.
+    void WritePictures(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            QImage image(8, 6, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            QVERIFY(image.save(dir_->filePath(QStringLiteral("files/") + name)));
+        }
+        host_->left.FileList->Refresh();
+    }
+    QString CursorName() { return host_->left.FileList->GetFileName(host_->left.FileList->Cursor()); }
+    TFormGraphicViewer* OpenViewer()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<TFormGraphicViewer*>(w))
+                return v;
+        return nullptr;
     }
     QString LogText()
     {
@@ -622,7 +645,7 @@ void ViewerActionsTest::PictureViewerOpensAndStepsInTheSameWindow()
     }
     host_->left.FileList->Refresh();
     host_->left.FileList->SetCursor(Index(QStringLiteral("p1.png")));
-    MoveRealCursorOnDown();
+    MoveRealCursor();
     host_->Run("ActionGraphicViewer");
     QList<TFormGraphicViewer*> open;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -666,7 +689,7 @@ void ViewerActionsTest::SlideShowStopsAtAPictureThatDoesNotLoad()
     Config1()->SetGraphicViewerSlideShowType(2); // the next picture at every step
     host_->left.FileList->Refresh();
     host_->left.FileList->SetCursor(Index(QStringLiteral("p1.png")));
-    MoveRealCursorOnDown();
+    MoveRealCursor();
     host_->Run("ActionGraphicViewer");
     QPointer<TFormGraphicViewer> viewer;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -682,6 +705,70 @@ void ViewerActionsTest::SlideShowStopsAtAPictureThatDoesNotLoad()
     QCOMPARE(questions_.Texts.size(), 1);
     QVERIFY2(questions_.Texts.first().contains(QStringLiteral("p2.png")), qPrintable(questions_.Texts.first()));
     QVERIFY(host_->Shown.isEmpty());
+    delete viewer;
+}
+
+// Enter shows the picture under the cursor and then moves the cursor on;
+// the viewer's steps and its slide show count from the picture shown, so no
+// picture is skipped, and a step that goes nowhere leaves the cursor.
+void ViewerActionsTest::StepsStartFromThePictureShown_data()
+{
+    QTest::addColumn<QString>("opened");   // the picture Enter showed
+    QTest::addColumn<QString>("cursor");   // where the cursor went then
+    QTest::addColumn<QString>("steps");    // n next, p previous, s a slide show to the end
+    QTest::addColumn<QStringList>("shown"); // the pictures that followed
+    QTest::addColumn<QString>("last");     // the cursor at the end
+    QTest::newRow("next") << "p1.png" << "p2.png" << "n" << QStringList{"p2.png"} << "p2.png";
+    QTest::newRow("next twice") << "p1.png" << "p2.png" << "nn" << QStringList{"p2.png", "p3.png"} << "p3.png";
+    QTest::newRow("next, previous") << "p1.png" << "p2.png" << "np" << QStringList{"p2.png", "p1.png"} << "p1.png";
+    QTest::newRow("previous") << "p3.png" << "p4.png" << "p" << QStringList{"p2.png"} << "p2.png";
+    QTest::newRow("slide show") << "p1.png" << "p2.png" << "s" << QStringList{"p2.png", "p3.png", "p4.png"}
+                                << "p4.png";
+    // The last picture shown, the cursor moved up meanwhile.
+    QTest::newRow("next after the last") << "p4.png" << "p2.png" << "n" << QStringList{} << "p2.png";
+}
+
+void ViewerActionsTest::StepsStartFromThePictureShown()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, cursor);
+    QFETCH(QString, steps);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, last);
+    QVERIFY(QFile::remove(dir_->filePath(QStringLiteral("files/a b.txt")))); // only pictures after ".."
+    WritePictures({"p1.png", "p2.png", "p3.png", "p4.png"});
+    Config1()->SetGraphicViewerSlideShowType(2);
+    MoveRealCursor();
+    // A list on the screen, with room for every row, moves its cursor freely.
+    host_->left.setGeometry(0, 0, 400, 400);
+    host_->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host_->window));
+    host_->left.FileList->SetCursor(Index(opened));
+    host_->Run("ActionGraphicViewer");
+    host_->left.FileList->SetCursor(Index(cursor));
+    QPointer<TFormGraphicViewer> viewer = OpenViewer();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->FileName(), opened);
+    QStringList seen;
+    connect(viewer->TimerAutoNext, &QTimer::timeout, viewer, [&] {
+        if (seen.isEmpty() || seen.last() != viewer->FileName())
+            seen << viewer->FileName();
+    });
+    for (QChar step : steps) {
+        if (step == u's') {
+            host_->dialogs.Inputs = {QStringLiteral("50")};
+            viewer->ActionSlideShowCustom->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!viewer->TimerAutoNext->isActive(), 5000);
+            continue;
+        }
+        const QString before = viewer->FileName();
+        (step == u'n' ? viewer->ActionNext : viewer->ActionPrev)->trigger();
+        if (viewer->FileName() != before)
+            seen << viewer->FileName();
+    }
+    QCOMPARE(seen, shown);
+    QCOMPARE(CursorName(), last);
+    QVERIFY(questions_.Texts.isEmpty());
     delete viewer;
 }
 

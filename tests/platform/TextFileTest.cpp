@@ -1,4 +1,5 @@
 #include "platform/Exception.h"
+#include "platform/NativeName.h"
 #include "platform/TextFile.h"
 
 #include "ReusedInode.h"
@@ -33,6 +34,41 @@ TEST(TextFile, AnsiTextThatIsNotUtf8IsReadAsCp932)
     const TextContent c = DecodeText(sjis);
     EXPECT_EQ(c.text, QStringLiteral("テスト"));
     EXPECT_EQ(c.encoding, TextEncoding::Ansi);
+}
+
+// Text written back like the file it came from reads back as exactly that
+// text, bytes kept as U+DC80..U+DCFF included, in the file's own form where
+// that reads back so.
+TEST(TextFile, WrittenLikeItsFileReadsBackExactly)
+{
+    const auto kept = [](const char* bytes) { return FromNativeName(bytes); };
+    TextContent cp932;
+    cp932.cp932 = true;
+    TextContent utf8Marked;
+    utf8Marked.encoding = TextEncoding::Utf8;
+    struct Case {
+        const char* name;
+        QString text;
+        TextContent like;
+        QByteArray bytes; // as written
+    };
+    const Case cases[] = {
+        {"UTF-8 stays without mark", QStringLiteral("k=日本語\n"), {}, "k=\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
+        {"a kept byte gets the mark", kept("k=caf\xE9\nj=\xE6\x97\xA5\n"), {},
+         "\xEF\xBB\xBFk=caf\xE9\nj=\xE6\x97\xA5\n"},
+        {"marked file keeps its mark and bytes", kept("k=\x95\x5C\n"), utf8Marked, "\xEF\xBB\xBFk=\x95\x5C\n"},
+        {"CP932 stays CP932", QStringLiteral("k=表\n"), cp932, "k=\x95\x5C\n"},
+        {"CP932 with a byte that would join the next", QStringLiteral("k=表") + kept("\xE9") + QStringLiteral("t\n"),
+         cp932, "\xEF\xBB\xBFk=\xE8\xA1\xA8\xE9t\n"},
+        {"kept bytes that would join into UTF-8", kept("k=\xEB") + kept("\x80\x80"), {},
+         QByteArray("\xFF\xFEk\0=\0\xEB\xDC\x80\xDC\x80\xDC", 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray written = EncodeTextLike(c.text, c.like);
+        EXPECT_EQ(written, c.bytes);
+        EXPECT_EQ(DecodeText(written).text, c.text);
+    }
 }
 
 TEST(TextFile, OwnerOnlyFilesHaveMode0600)

@@ -30,6 +30,7 @@ class FakeHost : public IGraphicViewerHost {
 public:
     int Moves = 1;                 // what MoveActiveCursor answers
     QList<int> MoveCalls;
+    QStringList MoveFrom;          // the viewer's entry at each move
     QList<TFormGraphicViewer*> Shown;
     QList<QKeySequence> Keys{QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_G)};
     bool InputAnswer = true;
@@ -37,9 +38,10 @@ public:
     QStringList Prompts;
     QStringList Errors;
 
-    int MoveActiveCursor(int delta) override
+    int MoveActiveCursor(const QString& from, int delta) override
     {
         MoveCalls << delta;
+        MoveFrom << from;
         return Moves;
     }
     void ShowInViewer(TFormGraphicViewer* viewer) override { Shown << viewer; }
@@ -301,9 +303,12 @@ void ViewersTest::NextAndPreviousHandTheViewerOver()
 {
     FakeHost host;
     auto* v = new TFormGraphicViewer(&host);
+    v->ListEntry = QStringLiteral("/pics/shown.png");
     v->ActionNext->trigger();
     v->ActionPrev->trigger();
     QCOMPARE(host.MoveCalls, (QList<int>{1, -1}));
+    // Counted from the picture shown, not from wherever the cursor is.
+    QCOMPARE(host.MoveFrom, (QStringList{"/pics/shown.png", "/pics/shown.png"}));
     QCOMPARE(host.Shown, (QList<TFormGraphicViewer*>{v, v}));
     delete v;
 }

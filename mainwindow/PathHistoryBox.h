@@ -1,0 +1,22 @@
+#pragma once
+// The path box above the panes: an editable combo box whose list is the
+// path history. Picked reports a choice from the drop-down list (or a step
+// through it with the arrow keys) and nothing else: the combo box also calls
+// an entry activated when the editing ends (the box loses the focus, the
+// list opens) with the text equal to it, and that must not move a pane.
+// Picked comes once the list's key is done with, so that the Enter that
+// picked cannot also reach the window the pick hands the focus to.
+// Enter in the box itself is the line edit's returnPressed.
+#include <QComboBox>
+
+class TPathHistoryBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TPathHistoryBox(QWidget* parent);
+
+signals:
+    void Picked(int index);
+
+private:
+    bool editEnding_ = false;
+};

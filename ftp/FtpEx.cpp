@@ -350,7 +350,18 @@ const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const 
 const TIdReplyRFC& TFtpEx::Command(const QByteArray& line)
 {
     SendLine(line);
-    return ReadReply();
+    if (!StopRequested) return ReadReply();
+    bool stopped = false;
+    const FtpSocket::StopTest stop = [&] { return stopped = stopped || StopRequested(); };
+    try {
+        LastCmdResult = control_.ReadReply(ReadTimeout, {}, stop, std::min(ReadTimeout, kAbortReplyMs));
+    } catch (const FtpTransportError&) {
+        // A reply we could not read leaves the session out of step.
+        Drop();
+        if (stopped) throw Exception(QStringLiteral("中止"));
+        throw;
+    }
+    return LastCmdResult;
 }
 
 void TFtpEx::CheckReply() const

@@ -25,6 +25,9 @@
 //   (Exception) before anything is sent.
 // - The data connection of passive mode always goes to the control
 //   connection's peer, whatever address the PASV/EPSV reply names.
+// - A command's reply (outside transfers) is cut short the same way once
+//   StopRequested says true, so a stop never waits on a server that
+//   answers a byte now and then.
 // - Nothing logs a password: the status log names states, not commands,
 //   and a user name or password that cannot go out in the site's encoding
 //   is refused without quoting it.
@@ -109,6 +112,11 @@ public:
     WorkBeginEvent OnWorkBegin;
     WorkEvent OnWork;
     WorkEndEvent OnWorkEnd;
+    // Asked about every 100 ms while a command's reply is awaited: once it
+    // says true, the rest of that reply has 2 s in all, else the session is
+    // dropped and Exception "中止" raised. A reply that comes in time is
+    // returned as usual; the stop itself is the caller's to act on.
+    std::function<bool()> StopRequested;
 
     // Connects and logs in. Transport errors as above; a refused log-in
     // raises the reply Exception and leaves the object unconnected.

@@ -10,6 +10,7 @@ TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName, con
         SavedOnWorkBegin = connection_->OnWorkBegin;
         SavedOnWork = connection_->OnWork;
         SavedOnWorkEnd = connection_->OnWorkEnd;
+        SavedStopRequested = connection_->StopRequested;
     } else {
         own_ = std::make_unique<TFtpEx>();
         own_->Assign(*paneConnection);
@@ -18,6 +19,7 @@ TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName, con
     connection_->OnWorkBegin = [this](TWorkMode m, std::int64_t n) { FtpWorkBegin(m, n); };
     connection_->OnWork = [this](TWorkMode m, std::int64_t n) { FtpWork(m, n); };
     connection_->OnWorkEnd = [this](TWorkMode m) { FtpWorkEnd(m); };
+    connection_->StopRequested = [this] { return IsCancelled(); };
 }
 
 TFtpThread::~TFtpThread()
@@ -27,6 +29,7 @@ TFtpThread::~TFtpThread()
         connection_->OnWorkBegin = SavedOnWorkBegin;
         connection_->OnWork = SavedOnWork;
         connection_->OnWorkEnd = SavedOnWorkEnd;
+        connection_->StopRequested = SavedStopRequested;
     }
 }
 

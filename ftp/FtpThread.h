@@ -43,5 +43,6 @@ private:
     TFtpEx::WorkBeginEvent SavedOnWorkBegin;
     TFtpEx::WorkEvent SavedOnWork;
     TFtpEx::WorkEndEvent SavedOnWorkEnd;
+    std::function<bool()> SavedStopRequested;
     EndNotification notify_;
 };

@@ -775,6 +775,39 @@ TEST(FtpExSlowReplies, StopEndsATransferWithinTwoSecondsWhateverTheReplyDoes)
     }
 }
 
+// A stop while a command's reply comes a byte a second: the rest of the
+// reply gets 2 s and the session goes, whatever the command.
+TEST(FtpExSlowReplies, StopEndsACommandWhoseReplyDribbles)
+{
+    struct Case {
+        const char* what;
+        const char* verb;
+        std::function<void(TFtpEx&)> act;
+    };
+    const Case cases[] = {
+        {"CWD", "CWD", [](TFtpEx& c) { c.ChangeDirEx(QStringLiteral("/sub")); }},
+        {"a CWD test", "CWD", [](TFtpEx& c) { c.ChangeDirTest(QStringLiteral("/sub")); }},
+        {"MKD", "MKD", [](TFtpEx& c) { c.MakeDirEx(QStringLiteral("/new")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer server({QStringLiteral("--dribble-reply"), QString::fromLatin1(c.verb)});
+        ASSERT_GT(server.Port(), 0);
+        QDir().mkpath(server.Local(QStringLiteral("sub")));
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Connect();
+        QElapsedTimer sent;
+        sent.start();
+        // The stop comes once the reply has begun to trickle in.
+        conn.StopRequested = [&] { return sent.elapsed() > 1500; };
+        const QString error = ErrorOf([&] { c.act(conn); });
+        EXPECT_LT(sent.elapsed(), 1500 + 4000);
+        EXPECT_EQ(error, QStringLiteral("中止"));
+        EXPECT_FALSE(conn.Connected());
+    }
+}
+
 // --- Hostile servers ---------------------------------------------------------------
 
 // Greetings without end and a reply past a megabyte: each ends the

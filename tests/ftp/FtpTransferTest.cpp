@@ -16,6 +16,7 @@
 
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -470,6 +471,38 @@ TEST_F(Transfer, CancelMidFileLeavesNoPartialFile)
         EXPECT_TRUE(LogText().contains(QStringLiteral("サーバーに一時ファイルが残っています: /up/") + name))
             << name.toStdString() << "\n" << LogText().toStdString();
     }
+}
+
+// A stop while the server answers a command (not a transfer) a byte a
+// second: the upload ends as 中止 within a few seconds of it.
+TEST(FtpTransferStop, StopEndsAnUploadWhoseMakeDirReplyDribbles)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    CapturedLog log;
+    FtpServer server({QStringLiteral("--dribble-reply"), QStringLiteral("MKD")});
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx pane;
+    server.Configure(pane);
+    Answers answers;
+    QTemporaryDir dir;
+    WriteFile(dir.path() + QStringLiteral("/top/a.txt"), "a");
+    {
+        TFtpUpload w(&pane, {dir.path() + QStringLiteral("/top")}, {QStringLiteral("/top")}, nullptr, nullptr,
+                     mr::YesToAll, CurrentOperationContext());
+        QElapsedTimer stopped;
+        QTimer::singleShot(1500, [&] {
+            stopped.start();
+            w.Stop();
+        });
+        RunWorker(w);
+        ASSERT_TRUE(stopped.isValid());
+        EXPECT_LT(stopped.elapsed(), 4000);
+        EXPECT_FALSE(w.Succeeded);
+    }
+    EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("中止"))) << log.Lines().join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("top/a.txt"))));
+    ResetCommandState();
 }
 
 // An upload broken off by the server: its hidden temporary file is removed

@@ -63,6 +63,21 @@ def slow_line(handler, rate, reply_delay):
         handler.ftp_STOR = ftp_STOR
 
 
+def push_slowly(handler, text):
+    """Sends a reply a byte a second, the first at once."""
+    def send(i):
+        if getattr(handler, "_closed", False):
+            return  # the client has gone
+        try:
+            handler.push(text[i])
+        except Exception:
+            return
+        if i + 1 < len(text):
+            handler.ioloop.call_later(1.0, send, i + 1)
+
+    send(0)
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
@@ -111,6 +126,8 @@ def main():
                    help="SITE CHMOD takes exactly three octal digits, as some servers do (501 otherwise)")
     p.add_argument("--transfer-end-reply", choices=("silent", "dribble"), default=None,
                    help="the reply that ends a transfer never comes, or comes a byte a second, the first at once")
+    p.add_argument("--dribble-reply", action="append", default=[],
+                   help="a command (\"CWD\") whose replies come a byte a second, the first at once")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -256,21 +273,27 @@ def main():
             self._transfer_open = False
             if a.transfer_end_reply == "silent":
                 return
-            text = resp + "\r\n"
-
-            def send(i):
-                if getattr(self, "_closed", False):
-                    return  # the client has gone
-                try:
-                    self.push(text[i])
-                except Exception:
-                    return
-                if i + 1 < len(text):
-                    self.ioloop.call_later(1.0, send, i + 1)
-
-            send(0)
+            push_slowly(self, resp + "\r\n")
 
         Handler.respond = respond
+
+    if a.dribble_reply:
+        dribbled = {verb.upper() for verb in a.dribble_reply}
+        before_command = Handler.pre_process_command
+        plain_answer = Handler.respond
+
+        def note_command(self, line, cmd, arg):
+            self._dribbling = cmd in dribbled
+            return before_command(self, line, cmd, arg)
+
+        def dribble(self, resp, *args, **kwargs):
+            if not getattr(self, "_dribbling", False):
+                return plain_answer(self, resp, *args, **kwargs)
+            self._dribbling = False
+            push_slowly(self, resp + "\r\n")
+
+        Handler.pre_process_command = note_command
+        Handler.respond = dribble
 
     if a.break_upload or a.quota:
         def usage():

@@ -452,6 +452,23 @@ TEST_F(CmdArcTest, UnpackingNamesWhatItCouldNotWriteAndWhy)
     }
 }
 
+// Damaged headers read as entries without a name: nothing to write or to
+// name, so no reason line with an empty name, and the others still unpack.
+TEST_F(CmdArcTest, AnEntryWithoutANameIsPassedOver)
+{
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("nameless.tar"),
+                                    fixture::UstarStored({{"ok.txt", "ok"}, {"", "x"}, {"after.txt", "after"}})));
+    const QString un = Fresh(QStringLiteral("un"));
+    const qsizetype seen = log.Lines().size();
+    arc->UnPack({root + QStringLiteral("nameless.tar")}, {un});
+    EXPECT_EQ(ReadFile(un + QStringLiteral("ok.txt")), "ok");
+    EXPECT_EQ(ReadFile(un + QStringLiteral("after.txt")), "after");
+    const QStringList lines = log.Lines().mid(seen);
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.trimmed().endsWith(u':')) << line.toStdString();
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("書き込みません"))) << lines.join(u'\n').toStdString();
+}
+
 TEST_F(CmdArcTest, LocalCopyReplacesAnEarlierOneOfTheSameName)
 {
     // The tar library has no overwrite switch: an earlier local copy of

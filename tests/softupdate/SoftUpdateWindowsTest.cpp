@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include "tests/dialogs/DialogTestUtil.h"
 #include "tests/foundation/LogTestUtil.h"
+#include "tests/shims/archiver/ArchiveFixtures.h"
 #include "tests/updatelib/UpdateTestServer.h"
 
 #include <QApplication>
@@ -151,22 +152,7 @@ void SoftUpdateWindowsTest::PrepareProgramFolder()
     QFile::setPermissions(program_.filePath("vesk2"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     // A tar package: one new file beside the program.
     QByteArray data = "new data\n";
-    QByteArray header(512, '\0');
-    const auto put = [&](int at, const QByteArray& text) { header.replace(at, text.size(), text); };
-    put(0, "added.txt");
-    put(100, "0000644");
-    put(108, "0000000");
-    put(116, "0000000");
-    put(124, QByteArray::number(data.size(), 8).rightJustified(11, '0'));
-    put(136, "00000000000");
-    put(148, "        ");
-    put(156, "0");
-    put(257, "ustar");
-    put(263, "00");
-    unsigned sum = 0;
-    for (char c : header) sum += static_cast<unsigned char>(c);
-    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
-    package_ = header + data + QByteArray(512 - data.size(), '\0') + QByteArray(1024, '\0');
+    package_ = fixture::UstarStored({{"added.txt", data}});
     WriteFile(root_.filePath("pkg.tar"), package_);
 }
 

@@ -205,6 +205,32 @@ inline QByteArray LhaStored(const std::vector<Member>& members)
     return out;
 }
 
+// ustar, regular files with mode 0644; any name bytes, the empty name too.
+inline QByteArray UstarStored(const std::vector<Member>& members)
+{
+    QByteArray out;
+    for (const Member& m : members) {
+        QByteArray header(512, '\0');
+        const auto put = [&](int at, const QByteArray& text) { header.replace(at, text.size(), text); };
+        put(0, m.name.left(100));
+        put(100, "0000644");
+        put(108, "0000000");
+        put(116, "0000000");
+        put(124, QByteArray::number(m.data.size(), 8).rightJustified(11, '0'));
+        put(136, "00000000000");
+        put(148, "        ");
+        put(156, "0");
+        put(257, "ustar");
+        put(263, "00");
+        unsigned sum = 0;
+        for (const char c : header)
+            sum += static_cast<unsigned char>(c);
+        put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+        out += header + m.data + QByteArray((512 - m.data.size() % 512) % 512, '\0');
+    }
+    return out + QByteArray(1024, '\0');
+}
+
 inline void RarBlock(QByteArray& out, const QByteArray& afterCrc)
 {
     Le16(out, Crc32(afterCrc) & 0xFFFF);

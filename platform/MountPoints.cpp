@@ -4,6 +4,12 @@
 
 #include <QFile>
 
+#include <sys/statvfs.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
 namespace platform {
 
 namespace {
@@ -64,6 +70,19 @@ QString MountPointOf(const QString& path)
             best = mp;
     }
     return best;
+}
+
+bool FileSystemOf(const QString& path, FileSystemSpace& out)
+{
+    const std::string native = ToNativeName(path);
+    struct statvfs vfs {};
+    if (statvfs(native.c_str(), &vfs) != 0)
+        return false;
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(native.c_str(), nullptr), &std::free);
+    out.mountPoint = MountPointOf(real ? FromNativeName(real.get()) : path);
+    out.total = quint64(vfs.f_blocks) * vfs.f_frsize;
+    out.free = quint64(vfs.f_bfree) * vfs.f_frsize;
+    return true;
 }
 
 } // namespace platform

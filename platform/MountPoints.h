@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace platform {
 
@@ -16,5 +17,16 @@ QStringList MountPointsFromTable(const QByteArray& table);
 // symbolic links): the longest mount point that is path or one of its
 // parent folders. "/" when the table cannot be read.
 QString MountPointOf(const QString& path);
+
+// The file system that holds path, read through the path's own bytes (a
+// name that is not UTF-8 as well): its mount point, found after symbolic
+// links are resolved, and its size and free bytes. False when the path
+// cannot be looked at.
+struct FileSystemSpace {
+    QString mountPoint;
+    quint64 total = 0;
+    quint64 free = 0;
+};
+bool FileSystemOf(const QString& path, FileSystemSpace& out);
 
 } // namespace platform

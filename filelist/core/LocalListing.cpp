@@ -6,6 +6,8 @@
 #include "platform/Exception.h"
 
 #include <QRegularExpression>
+#include "platform/MountPoints.h"
+
 #include <QStorageInfo>
 #include <cerrno>
 #include <cstring>
@@ -146,6 +148,15 @@ QString LocalListing::StatusText(const ListingPlace& place) const
         text += QStringLiteral(" [") + storage.rootPath() + QStringLiteral("](") +
                 QString::fromUtf8(storage.fileSystemType()) + QLatin1Char(')');
         text += DiskSpaceText(quint64(storage.bytesTotal()), quint64(storage.bytesFree()));
+        return text;
+    }
+    // Qt names paths in UTF-8 and so cannot look at a folder whose name is
+    // not; its bytes can, and the mount point gives the type.
+    platform::FileSystemSpace space;
+    if (platform::FileSystemOf(place.folder, space)) {
+        text += QStringLiteral(" [") + space.mountPoint + QStringLiteral("](") +
+                QString::fromUtf8(QStorageInfo(space.mountPoint).fileSystemType()) + QLatin1Char(')');
+        text += DiskSpaceText(space.total, space.free);
     }
     return text;
 }

@@ -3,6 +3,7 @@
 #include "filelist/core/ListingSource.h"
 #include "filelist/core/LocalListing.h"
 #include "tests/commands/UnlistableFolder.h"
+#include "platform/NativeName.h"
 #include "tests/filelist/PathRuleCases.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace kelnor;
 
@@ -153,6 +155,38 @@ TEST(ListingSource, LocalFolderThatCannotBeSearchedSaysWhy)
         ADD_FAILURE() << "listed as " << names.join(u',').toStdString();
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().contains(QString::fromLocal8Bit(strerror(EACCES)))) << e.Message().toStdString();
+    }
+}
+
+// The status line of a folder reads its file system whatever the folder's
+// name: a name that is not UTF-8 (kept as the bytes it is) as well.
+TEST(ListingSource, StatusLineNamesTheFileSystemOfAnyFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string parent = dir.path().toStdString();
+    struct Case {
+        const char* what;
+        std::string name; // bytes on disk
+    };
+    const Case cases[] = {{"UTF-8", "\xe6\x97\xa5\xe6\x9c\xac"}, {"Latin-1", "caf\xe9"}, {"lone byte", "\x95\x5c"}};
+    const auto statusOf = [](const QString& folder) {
+        ListingPlace place;
+        place.folder = folder;
+        return LocalListing().StatusText(place);
+    };
+    const QString plain = statusOf(dir.path());
+    ASSERT_TRUE(plain.startsWith(QStringLiteral("Disk: ["))) << plain.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string native = parent + "/" + c.name;
+        ASSERT_EQ(mkdir(native.c_str(), 0755), 0);
+        const QString folder = platform::FromNativeName(native);
+        const QString text = statusOf(folder);
+        // The free space may change between the two readings; the file
+        // system's name and type may not.
+        EXPECT_EQ(text.left(text.indexOf(u')') + 1).toStdString(), plain.left(plain.indexOf(u')') + 1).toStdString());
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Free"))) << text.toStdString();
     }
 }
 

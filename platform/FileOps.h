@@ -5,7 +5,7 @@
 // themselves, never their targets.
 #include "platform/CopyProgress.h"
 #include "platform/FileTime.h"
-#include "platform/PendingTarget.h"
+#include "platform/MadeFile.h"
 
 #include <QString>
 #include <cstdint>

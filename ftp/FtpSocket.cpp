@@ -373,12 +373,7 @@ std::size_t FtpSocket::ReadSome(char* data, std::size_t size, int timeoutMs)
     return Receive(data, size, timeoutMs, {}, {});
 }
 
-bool FtpSocket::ReadLine(QByteArray& line, int timeoutMs, const Deadline& deadline)
-{
-    return ReadLineWithin(line, timeoutMs, deadline, {});
-}
-
-bool FtpSocket::ReadLineWithin(QByteArray& line, int timeoutMs, const Deadline& deadline, const WaitTick& tick)
+bool FtpSocket::ReadLine(QByteArray& line, int timeoutMs, const Deadline& deadline, const WaitTick& tick)
 {
     for (;;) {
         const qsizetype lf = buffer_.indexOf('\n');
@@ -472,7 +467,7 @@ TIdReplyRFC FtpSocket::ReadReply(int timeoutMs, const Deadline& deadline, const 
     QByteArray line;
     qsizetype bytes = 0;
     const auto readLine = [&] {
-        if (!ReadLineWithin(line, timeoutMs, limit, tick)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+        if (!ReadLine(line, timeoutMs, limit, tick)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
         bytes += line.size() + 2;
         if (bytes > kMaxReplyBytes) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
     };

@@ -117,7 +117,8 @@ private:
     void WaitFor(short events, int timeoutMs);
     // Waits for something to read: timeoutMs of silence at most, and never
     // past deadline, which is read again each round (tick may move it).
-    // tick, when given, runs about every 100 ms and may throw to end it.
+    // tick, when given, runs at every wake (at least every 100 ms, and
+    // whenever bytes came) and may throw to end it.
     void WaitReadable(int timeoutMs, const Deadline& deadline, const WaitTick& tick);
     // ReadSome past the read-ahead buffer, waiting as WaitReadable.
     std::size_t Receive(char* data, std::size_t size, int timeoutMs, const Deadline& deadline, const WaitTick& tick);

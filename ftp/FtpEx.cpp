@@ -321,6 +321,18 @@ void TFtpEx::SendLine(const QByteArray& line)
     }
 }
 
+const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, const FtpSocket::StopTest& stopped)
+{
+    try {
+        LastCmdResult = control_.ReadReply(ReadTimeout, deadline, stopped, std::min(ReadTimeout, kAbortReplyMs));
+    } catch (const FtpTransportError&) {
+        // A reply we could not read leaves the session out of step.
+        Drop();
+        throw;
+    }
+    return LastCmdResult;
+}
+
 const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const FtpSocket::WaitTick& onWait)
 {
     std::exception_ptr stop;
@@ -336,10 +348,8 @@ const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const 
         };
     }
     try {
-        LastCmdResult = control_.ReadReply(ReadTimeout, deadline, stopped, std::min(ReadTimeout, kAbortReplyMs));
+        ReadReplyUnless(deadline, stopped);
     } catch (const FtpTransportError&) {
-        // A reply we could not read leaves the session out of step.
-        Drop();
         if (stop) std::rethrow_exception(stop);
         throw;
     }
@@ -350,18 +360,15 @@ const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const 
 const TIdReplyRFC& TFtpEx::Command(const QByteArray& line)
 {
     SendLine(line);
-    if (!StopRequested) return ReadReply();
     bool stopped = false;
-    const FtpSocket::StopTest stop = [&] { return stopped = stopped || StopRequested(); };
+    FtpSocket::StopTest stop;
+    if (StopRequested) stop = [&] { return stopped = stopped || StopRequested(); };
     try {
-        LastCmdResult = control_.ReadReply(ReadTimeout, {}, stop, std::min(ReadTimeout, kAbortReplyMs));
+        return ReadReplyUnless({}, stop);
     } catch (const FtpTransportError&) {
-        // A reply we could not read leaves the session out of step.
-        Drop();
         if (stopped) throw Exception(QStringLiteral("中止"));
         throw;
     }
-    return LastCmdResult;
 }
 
 void TFtpEx::CheckReply() const

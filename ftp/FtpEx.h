@@ -190,6 +190,10 @@ private:
     // within 2 s of the stop in all (else the session is dropped), and then
     // onWait's exception passes on.
     const TIdReplyRFC& ReadReply(const FtpSocket::Deadline& deadline = {}, const FtpSocket::WaitTick& onWait = {});
+    // One reply into LastCmdResult, each wait within ReadTimeout, all of it
+    // by deadline when given, and within 2 s once stopped says true
+    // (FtpSocket::ReadReply); a reply not read whole drops the session.
+    const TIdReplyRFC& ReadReplyUnless(const FtpSocket::Deadline& deadline, const FtpSocket::StopTest& stopped);
     const TIdReplyRFC& Command(const QByteArray& line);
     void CheckReply() const;
     void RequireConnected() const;

@@ -66,7 +66,7 @@ bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
     // Not listed where it would be: only CWD tells a folder left out of
     // the listing from none.
     if (!connection_->ChangeDirTest(folder)) return true;
-    folders_[folder].There = true;
+    FolderThere(folder);
     return false;
 }
 
@@ -102,7 +102,7 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     if (!text.isEmpty()) return FtpPresence::Present;
     // A folder may be left out of the listing; it takes the CWD.
     if (connection_->ChangeDirTest(path)) {
-        folders_[path].There = true;
+        FolderThere(path);
         out.Size = 0;
         out.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
         return FtpPresence::Present;

@@ -338,10 +338,14 @@ void FtpSocket::WaitReadable(int timeoutMs, const Deadline& deadline, const Wait
         const Clock::time_point end = deadline && *deadline < silentUntil ? *deadline : silentUntil;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         const int r = ::poll(&p, 1, int(std::clamp<long long>(left, 0, std::max(0, tick ? kWaitSliceMs : timeoutMs))));
-        if (r > 0) return;
         if (r < 0 && errno != EINTR) throw FtpTransportError(ErrnoText(errno));
-        if (Clock::now() >= end) throw FtpTimeoutError(QStringLiteral("タイムアウトしました"));
+        // Also when a byte came: a reply that trickles in without a pause
+        // still sees the stop and its deadline (which tick may move).
         if (tick) tick();
+        const Clock::time_point now = Clock::now();
+        if (deadline && now >= *deadline) throw FtpTimeoutError(QStringLiteral("タイムアウトしました"));
+        if (r > 0) return;
+        if (now >= silentUntil) throw FtpTimeoutError(QStringLiteral("タイムアウトしました"));
     }
 }
 
@@ -373,12 +377,7 @@ std::size_t FtpSocket::ReadSome(char* data, std::size_t size, int timeoutMs)
     return Receive(data, size, timeoutMs, {}, {});
 }
 
-bool FtpSocket::ReadLine(QByteArray& line, int timeoutMs, const Deadline& deadline)
-{
-    return ReadLineWithin(line, timeoutMs, deadline, {});
-}
-
-bool FtpSocket::ReadLineWithin(QByteArray& line, int timeoutMs, const Deadline& deadline, const WaitTick& tick)
+bool FtpSocket::ReadLine(QByteArray& line, int timeoutMs, const Deadline& deadline, const WaitTick& tick)
 {
     for (;;) {
         const qsizetype lf = buffer_.indexOf('\n');
@@ -460,9 +459,14 @@ TIdReplyRFC FtpSocket::ReadReply(int timeoutMs, const Deadline& deadline, const 
     Deadline limit = deadline;
     bool stopping = false;
     WaitTick tick;
+    // The stop is asked about every 100 ms, however often bytes come.
+    std::chrono::steady_clock::time_point asked;
     if (stopped) {
         tick = [&] {
-            if (stopping || !stopped()) return;
+            const auto now = std::chrono::steady_clock::now();
+            if (stopping || now - asked < std::chrono::milliseconds(kWaitSliceMs)) return;
+            asked = now;
+            if (!stopped()) return;
             stopping = true;
             const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
             if (!limit || grace < *limit) limit = grace;
@@ -472,7 +476,7 @@ TIdReplyRFC FtpSocket::ReadReply(int timeoutMs, const Deadline& deadline, const 
     QByteArray line;
     qsizetype bytes = 0;
     const auto readLine = [&] {
-        if (!ReadLineWithin(line, timeoutMs, limit, tick)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
+        if (!ReadLine(line, timeoutMs, limit, tick)) throw FtpTransportError(QStringLiteral("接続が切断されました"));
         bytes += line.size() + 2;
         if (bytes > kMaxReplyBytes) throw FtpTransportError(QStringLiteral("応答が長すぎます"));
     };

@@ -97,8 +97,10 @@ public:
     // Reads up to size bytes; 0 at the peer's end of data.
     std::size_t ReadSome(char* data, std::size_t size, int timeoutMs);
     // One line without its CR LF (a bare LF also ends it); false at the end
-    // of data before any byte. Lines longer than 64 KiB are refused.
-    bool ReadLine(QByteArray& line, int timeoutMs, const Deadline& deadline = {});
+    // of data before any byte. Lines longer than 64 KiB are refused. Each
+    // wait ends after timeoutMs of silence, and never past deadline; tick,
+    // when given, runs about every 100 ms of it and may throw to end it.
+    bool ReadLine(QByteArray& line, int timeoutMs, const Deadline& deadline = {}, const WaitTick& tick = {});
     // One reply, all lines of a multi-line one ("123-" ... "123 "). Throws
     // FtpTransportError at the end of data and for a line that is no reply.
     // Each wait ends after timeoutMs of silence, and the whole reply by the
@@ -115,11 +117,11 @@ private:
     void WaitFor(short events, int timeoutMs);
     // Waits for something to read: timeoutMs of silence at most, and never
     // past deadline, which is read again each round (tick may move it).
-    // tick, when given, runs about every 100 ms and may throw to end it.
+    // tick, when given, runs at every wake (at least every 100 ms, and
+    // whenever bytes came) and may throw to end it.
     void WaitReadable(int timeoutMs, const Deadline& deadline, const WaitTick& tick);
     // ReadSome past the read-ahead buffer, waiting as WaitReadable.
     std::size_t Receive(char* data, std::size_t size, int timeoutMs, const Deadline& deadline, const WaitTick& tick);
-    bool ReadLineWithin(QByteArray& line, int timeoutMs, const Deadline& deadline, const WaitTick& tick);
     // WaitFor, where the time-out is silence on sending (see AwaitReadable).
     void WaitWhileSending(short events, const FtpSocket& sending, int timeoutMs, const WaitTick& tick);
 

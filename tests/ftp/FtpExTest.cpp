@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -805,6 +808,43 @@ TEST(FtpExSlowReplies, StopEndsACommandWhoseReplyDribbles)
         EXPECT_LT(sent.elapsed(), 1500 + 4000);
         EXPECT_EQ(error, QStringLiteral("中止"));
         EXPECT_FALSE(conn.Connected());
+    }
+}
+
+// A reply whose bytes come every 50 ms never leaves the reader a quiet
+// moment: the stop and the whole reply's deadline still end the read.
+TEST(FtpExSlowReplies, AReplyWithoutPausesStillEndsByTheStopOrTheDeadline)
+{
+    struct Case {
+        const char* what;
+        bool stop; // else a deadline 500 ms ahead
+    };
+    for (const Case c : {Case{"stop", true}, Case{"deadline", false}}) {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        // Non-blocking, as every connection the client makes.
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds), 0);
+        std::atomic<bool> done{false};
+        // At most 400 bytes (20 s); ends once the reader has gone.
+        std::thread server([&, fd = fds[1]] {
+            const QByteArray reply = "200 " + QByteArray(395, 'x');
+            for (qsizetype i = 0; i < reply.size() && !done; ++i) {
+                if (::send(fd, reply.constData() + i, 1, MSG_NOSIGNAL) != 1) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            ::close(fd);
+        });
+        FtpSocket control = FtpSocket::Adopt(fds[0]);
+        QElapsedTimer t;
+        t.start();
+        const auto deadline = c.stop ? FtpSocket::Deadline{}
+                                     : FtpSocket::Deadline{std::chrono::steady_clock::now() + std::chrono::milliseconds(500)};
+        EXPECT_THROW(control.ReadReply(5000, deadline, c.stop ? FtpSocket::StopTest([] { return true; }) : nullptr, 500),
+                     FtpTimeoutError);
+        EXPECT_LT(t.elapsed(), 2000);
+        done = true;
+        control.Close();
+        server.join();
     }
 }
 

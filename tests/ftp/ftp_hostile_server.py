@@ -241,8 +241,8 @@ def serve(conn, greeting):
 
 def main():
     global STORE, LONG, ECHO_PASS
+    ECHO_PASS = "--echo-pass" in sys.argv[1:]
     argv = [x for x in sys.argv[1:] if x != "--echo-pass"]
-    ECHO_PASS = len(argv) < len(sys.argv) - 1
     args = dict(zip(argv[0::2], argv[1::2]))
     STORE = args.get("--store")
     LONG = int(args.get("--long", "0"))

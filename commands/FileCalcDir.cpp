@@ -64,8 +64,6 @@ TDirCalc::TDirCalc(TFileOperationThread* thread) : Thread(thread)
     Report << QString() << HeaderRow() << RuleRow();
 }
 
-TDirCalc::~TDirCalc() = default;
-
 void TDirCalc::WriteReport(Counted walk)
 {
     if (Thread->IsCancelled())

@@ -36,7 +36,6 @@ protected:
 class TDirCalc : public TDirSearchWin {
 public:
     explicit TDirCalc(TFileOperationThread* thread);
-    ~TDirCalc() override;
 
     // Whether a walk saw everything it was to count.
     enum class Counted { All, Partly };

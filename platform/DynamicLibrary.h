@@ -16,10 +16,10 @@ QString ResolveLibraryPath(const QString& dllName);
 
 // dlopen (RTLD_NOW | RTLD_LOCAL); null on failure with the reason in
 // LastLoadError(). A file named with a folder whose segments reach past its
-// end (a copy cut short) is not loaded, since the process would fault. keepLoaded adds RTLD_NODELETE: a library whose code
-// creates Qt objects (widgets, meta-objects, event filters) must never be
-// unmapped while Qt may still reach that code, so closing it only drops
-// the handle.
+// end (a copy cut short) is not loaded, since the process would fault.
+// keepLoaded adds RTLD_NODELETE: a library whose code creates Qt objects
+// (widgets, meta-objects, event filters) must never be unmapped while Qt may
+// still reach that code, so closing it only drops the handle.
 void* OpenLibrary(const QString& path, bool keepLoaded = false);
 void CloseLibrary(void* handle);
 // dlsym; null when missing.

@@ -18,10 +18,12 @@
 
 namespace arcshim {
 
-bool DecodedStream::Fail(std::string why)
+bool DecodedStream::Fail(std::string why, bool overLimit)
 {
-    if (error_.empty())
+    if (error_.empty()) {
         error_ = why.empty() ? std::string("damaged data") : std::move(why);
+        overLimit_ = overLimit;
+    }
     return false;
 }
 
@@ -275,7 +277,7 @@ protected:
         if (Failed())
             return false;
         if (!broken_.empty())
-            return FailBroken();
+            return Fail(broken_, brokenOverLimit_);
         unsigned char* out = out_.data();
         size_t room = out_.size();
         while (room == out_.size() && !ended_) {
@@ -321,18 +323,11 @@ protected:
         // What came before a failed check still goes out, so that the reader
         // learns which entries the stream held; the failure follows.
         if (!broken_.empty() && size == 0)
-            return FailBroken();
+            return Fail(broken_, brokenOverLimit_);
         return true;
     }
 
 private:
-    bool FailBroken()
-    {
-        if (!Failed())
-            overLimit_ = brokenOverLimit_;
-        return Fail(broken_);
-    }
-
     // At least want bytes held unless the file ends first; false when the
     // file cannot be read.
     bool Hold(size_t want)

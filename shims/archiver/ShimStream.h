@@ -74,11 +74,12 @@ protected:
     // Where in the stream the member that failed began; 0 where the stream
     // has no members of its own to tell (its failure may lie anywhere).
     virtual std::uint64_t FailedMemberStart() const { return 0; }
-    bool Fail(std::string why);
-    std::string error_;
-    bool overLimit_ = false;
+    // The first failure stays: its reason, and whether it was a memory limit.
+    bool Fail(std::string why, bool overLimit = false);
 
 private:
+    std::string error_;
+    bool overLimit_ = false;
     std::uint64_t decoded_ = 0;
     std::string note_;
 };

@@ -722,8 +722,7 @@ TEST_F(CmdArcTest, StreamsBeyondTheArchiveAndThePermittedMemoryAreNamedForWhatTh
         {"fits.tar.zst", ZstdFrame(tar, 20), true, "成功", "壊れています"},
         {"wide.tar.zst", ZstdFrame(tar, 28), false, "失敗: 展開に必要なメモリが許される上限を超えています (zstd: ",
          "壊れています"},
-        {"tail.tar.gz", fixture::Compressed(tar, "gzip") + QByteArray("\x1f\x8b\x08\x00", 4)
-                            + QByteArray::fromStdString(fixture::Noise(200, 3)),
+        {"tail.tar.gz", fixture::Compressed(tar, "gzip") + fixture::DamagedMember("gzip", 3),
          true, "成功: アーカイブの後ろの壊れたデータは読み込みませんでした (gzip: ", "失敗"},
     };
     for (const Case& c : cases) {

@@ -147,6 +147,21 @@ inline QByteArray Compressed(const QByteArray& plain, const std::string& filter)
     return ok ? QByteArray(out.data(), static_cast<qsizetype>(used)) : QByteArray();
 }
 
+// The head of a member of filter ("gzip", "xz" or "zstd") and 200 bytes of
+// noise (seed as in Noise) that go on from it: a member that begins and
+// then fails its checks.
+inline QByteArray DamagedMember(const std::string& filter, std::uint32_t seed)
+{
+    QByteArray head;
+    if (filter == "gzip")
+        head = QByteArray("\x1f\x8b\x08\x00", 4);
+    else if (filter == "zstd")
+        head = QByteArray("\x28\xb5\x2f\xfd", 4);
+    else
+        head = QByteArray("\xfd" "7zXZ\0", 6);
+    return head + QByteArray::fromStdString(Noise(200, seed));
+}
+
 inline void Le16(QByteArray& b, std::uint32_t v)
 {
     b.append(static_cast<char>(v & 0xFF));

@@ -775,7 +775,6 @@ TEST_F(ArchiverLibraries, MembersPaddingAndJunkAfterACompressedTar)
     const QByteArray tar = ReadFile(root + QStringLiteral("plain.tar"));
     const qsizetype half = tar.size() / 2;
     const QByteArray junk = QByteArray("JUNK!").repeated(20);
-    const QByteArray noise = QByteArray::fromStdString(fixture::Noise(200, 7));
     QByteArray ini = "[Archiver]\nPriority=7-ZIP32.DLL\n";
     for (const QString& dll : KnownArchiverDlls())
         ini += "[" + dll.toUtf8() + "]\nPath=" + BinDir().toUtf8() + "\n";
@@ -802,11 +801,11 @@ TEST_F(ArchiverLibraries, MembersPaddingAndJunkAfterACompressedTar)
         // Junk that begins like a member: that member is damaged, the tar
         // before it is whole.
         {"gzip, a member's head and noise after the end", "x.tar.gz",
-         fixture::Compressed(tar, "gzip") + QByteArray("\x1f\x8b\x08\x00", 4) + noise, true},
+         fixture::Compressed(tar, "gzip") + fixture::DamagedMember("gzip", 7), true},
         {"xz, a stream's head and noise after the end", "x.tar.xz",
-         fixture::Compressed(tar, "xz") + QByteArray("\xfd" "7zXZ\0", 6) + noise, true},
+         fixture::Compressed(tar, "xz") + fixture::DamagedMember("xz", 7), true},
         {"zstd, a frame's head and noise after the end", "x.tar.zst",
-         fixture::Compressed(tar, "zstd") + QByteArray("\x28\xb5\x2f\xfd", 4) + noise, true},
+         fixture::Compressed(tar, "zstd") + fixture::DamagedMember("zstd", 7), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

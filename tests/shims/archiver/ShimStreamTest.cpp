@@ -43,11 +43,6 @@ TEST(ShimStream, WhatFollowsTheArchivesEndIsReadOnlySoFar)
     ASSERT_TRUE(smallFile.open(QIODevice::ReadOnly) && largeFile.open(QIODevice::ReadOnly));
     const QByteArray smallTar = smallFile.readAll(), largeTar = largeFile.readAll();
     const QByteArray zeros(8 << 20, '\0');
-    // The head of a member (gzip, xz, zstd) and noise that goes on from it.
-    const QByteArray noise = QByteArray::fromStdString(fixture::Noise(200, 5));
-    const QByteArray kGzipHeadAndNoise = QByteArray("\x1f\x8b\x08\x00", 4) + noise;
-    const QByteArray kXzHeadAndNoise = QByteArray("\xfd" "7zXZ\0", 6) + noise;
-    const QByteArray kZstdHeadAndNoise = QByteArray("\x28\xb5\x2f\xfd", 4) + noise;
     struct Case {
         const char* what;
         const char* filter;
@@ -84,11 +79,11 @@ TEST(ShimStream, WhatFollowsTheArchivesEndIsReadOnlySoFar)
         // A member that begins after the archive's end is no part of it: its
         // damage is named, the archive stands. One that holds the end is.
         {"gzip, a damaged member after the tar's end", "gzip", smallTar, 0, arcshim::StreamEnd::TrailDamaged, false,
-         kGzipHeadAndNoise},
+         fixture::DamagedMember("gzip", 5)},
         {"xz, a damaged stream after the tar's end", "xz", smallTar, 0, arcshim::StreamEnd::TrailDamaged, false,
-         kXzHeadAndNoise},
+         fixture::DamagedMember("xz", 5)},
         {"zstd, a damaged frame after the tar's end", "zstd", smallTar, 0, arcshim::StreamEnd::TrailDamaged, false,
-         kZstdHeadAndNoise},
+         fixture::DamagedMember("zstd", 5)},
         {"gzip, the tar's end in a damaged second member", "gzip", smallTar.left(smallTar.size() / 2), 0,
          arcshim::StreamEnd::Damaged, false, fixture::Compressed(smallTar.mid(smallTar.size() / 2), "gzip"), 8},
     };

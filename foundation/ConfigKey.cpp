@@ -63,7 +63,7 @@ std::vector<LostKey> KeysLostToEarlierCommands(const std::vector<std::vector<TSh
     for (std::size_t i = 0; i < commands.size(); ++i) {
         for (TShortCut code : commands[i]) {
             const QKeyCombination key = ShortCutToKeyCombination(code);
-            if (key.key() == Qt::Key_unknown || key.toCombined() == 0)
+            if (IsEmptyKeyCombination(key))
                 continue;
             const auto [it, first] = holders.try_emplace(key.toCombined(), i);
             if (!first && it->second != i)

@@ -37,4 +37,9 @@ TShortCut TextToShortCut(const QString& text);
 // Qt keys. Keypad keys carry Qt::KeypadModifier. A code without a Qt key
 // gives an empty combination; a Qt key without a code gives 0.
 QKeyCombination ShortCutToKeyCombination(TShortCut shortCut);
+// Whether a combination names no key (the empty one above): it fires nothing.
+inline bool IsEmptyKeyCombination(QKeyCombination key)
+{
+    return key.key() == Qt::Key_unknown || key.toCombined() == 0;
+}
 TShortCut KeyCombinationToShortCut(QKeyCombination key);

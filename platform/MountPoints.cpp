@@ -6,7 +6,6 @@
 
 #include <sys/statvfs.h>
 
-#include <climits>
 #include <cstdlib>
 #include <memory>
 

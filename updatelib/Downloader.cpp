@@ -6,8 +6,8 @@
 #include "updatelib/UpdateInstance.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <exception>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

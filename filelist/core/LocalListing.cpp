@@ -4,10 +4,9 @@
 #include "filelist/core/IconList.h"
 #include "filelist/core/ListPaths.h"
 #include "platform/Exception.h"
-
-#include <QRegularExpression>
 #include "platform/MountPoints.h"
 
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <cerrno>
 #include <cstring>

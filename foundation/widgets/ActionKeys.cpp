@@ -3,7 +3,7 @@
 QKeySequence ShortCutToKeySequence(TShortCut shortCut)
 {
     const QKeyCombination key = ShortCutToKeyCombination(shortCut);
-    if (key.key() == Qt::Key_unknown || key.toCombined() == 0)
+    if (IsEmptyKeyCombination(key))
         return QKeySequence();
     return QKeySequence(key);
 }

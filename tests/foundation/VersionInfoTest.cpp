@@ -122,7 +122,7 @@ TEST(ShortCut, CodesTextsAndQtKeysRoundTrip)
             const TShortCut sc = TShortCut(mods | vk);
             EXPECT_EQ(CodeToShortCut(ShortCutToCode(sc)), sc);
             EXPECT_EQ(TextToShortCut(ShortCutToDisplayText(sc)), sc) << ShortCutToDisplayText(sc).toStdString();
-            if (ShortCutToKeyCombination(sc).key() == Qt::Key_unknown || ShortCutToKeyCombination(sc).toCombined() == 0)
+            if (IsEmptyKeyCombination(ShortCutToKeyCombination(sc)))
                 continue;
             ++named;
             EXPECT_EQ(KeyCombinationToShortCut(ShortCutToKeyCombination(sc)), sc) << std::hex << sc;

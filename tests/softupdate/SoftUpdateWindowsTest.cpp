@@ -25,12 +25,6 @@
 #include <QtTest>
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <deque>
@@ -281,21 +275,8 @@ void SoftUpdateWindowsTest::stopCancelsButTheWindowWaitsForTheJob_data()
 void SoftUpdateWindowsTest::stopCancelsButTheWindowWaitsForTheJob()
 {
     QFETCH(bool, stalled);
-    // A listening socket nobody accepts on: the system completes the
-    // connection, and no answer ever comes.
-    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    QVERIFY(silent >= 0);
-    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    QVERIFY(::bind(silent, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(silent, 4) == 0);
-    QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length) == 0);
-    const QString silentUrl = QStringLiteral("http://127.0.0.1:%1/info.html").arg(ntohs(address.sin_port));
-
     TLog log(QString(), 0, new QObject(this), appevent::FromWmApp(30), nullptr, 3);
-    std::unique_ptr<TConfig1> config = ConfigWithUrl(stalled ? silentUrl : server_->Url("/files/info.html"));
+    std::unique_ptr<TConfig1> config = ConfigWithUrl(server_->Url(stalled ? "/silent" : "/files/info.html"));
     SoftUpdateContext context = Context(log);
     context.Config = config.get();
     TFormSoftUpdate dialog(context);

@@ -90,8 +90,8 @@ FuncKeyTableType BuildFuncKeyTable(const std::vector<TVeskAction*>& actions)
     FuncKeyTableType table{};
     for (auto& row : table)
         row.fill(nullptr);
-    // Keys in the outer loop, as the bar is labelled key by key; the result is
-    // the same as "last action in list order wins".
+    // Of two actions holding one key the later in list order wins; after
+    // GiveKeysInListOrder no key has two.
     for (TVeskAction* a : actions) {
         if (!a || a->Category == QLatin1String("Internal"))
             continue;

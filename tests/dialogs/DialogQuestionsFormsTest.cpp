@@ -223,13 +223,8 @@ void DialogQuestionsFormsTest::QuestionsOfOneOperationOpenAtOnePlace()
         }
         }
     };
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QMainWindow main;
-    main.resize(624, 441);
-    main.move(screen.topLeft());
-    main.show();
-    main.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(ShowActiveInTheCorner(main));
     QList<QPoint> offsets;
     for (int question = 0; question < 2; ++question) {
         if (question > 0)

@@ -10,20 +10,25 @@
 #include <functional>
 #include <optional>
 
-// How far the centre of the modal dialog that ask opens lies from the centre
-// of an active window at the main window's first-start size in the screen's
+// Shows window active at the main window's first-start size in the screen's
 // top left corner, where a dialog in the middle of the screen would stand
-// beside it. The dialog is closed as soon as it shows; nullopt when the
-// window never became active.
-inline std::optional<QPoint> ModalOffsetOverASmallWindow(const std::function<void()>& ask)
+// beside it; false when it never became active.
+inline bool ShowActiveInTheCorner(QWidget& window)
 {
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QWidget window;
     window.resize(624, 441);
-    window.move(screen.topLeft());
+    window.move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
     window.show();
     window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// How far the centre of the modal dialog that ask opens lies from the centre
+// of such a window (ShowActiveInTheCorner). The dialog is closed as soon as
+// it shows; nullopt when the window never became active.
+inline std::optional<QPoint> ModalOffsetOverASmallWindow(const std::function<void()>& ask)
+{
+    QWidget window;
+    if (!ShowActiveInTheCorner(window))
         return std::nullopt;
     QPoint centre;
     OnNextModal([&](QDialog* modal) {

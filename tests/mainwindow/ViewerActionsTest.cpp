@@ -290,12 +290,14 @@ private:
         host_->left.FileList->Refresh();
     }
     QString CursorName() { return host_->left.FileList->GetFileName(host_->left.FileList->Cursor()); }
-    TFormGraphicViewer* OpenViewer()
+    // The picture viewer windows open now.
+    static QList<TFormGraphicViewer*> OpenViewers()
     {
+        QList<TFormGraphicViewer*> open;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* v = qobject_cast<TFormGraphicViewer*>(w))
-                return v;
-        return nullptr;
+                open << v;
+        return open;
     }
     QString LogText()
     {
@@ -638,30 +640,18 @@ void ViewerActionsTest::CommandLineHelpIsShown()
 
 void ViewerActionsTest::PictureViewerOpensAndStepsInTheSameWindow()
 {
-    for (const char* name : {"p1.png", "p2.png"}) {
-        QImage image(8, 6, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        QVERIFY(image.save(dir_->filePath(QStringLiteral("files/") + QString::fromLatin1(name))));
-    }
-    host_->left.FileList->Refresh();
+    WritePictures({"p1.png", "p2.png"});
     host_->left.FileList->SetCursor(Index(QStringLiteral("p1.png")));
     MoveRealCursor();
     host_->Run("ActionGraphicViewer");
-    QList<TFormGraphicViewer*> open;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* v = qobject_cast<TFormGraphicViewer*>(w))
-            open << v;
+    const QList<TFormGraphicViewer*> open = OpenViewers();
     QCOMPARE(open.size(), 1);
     QPointer<TFormGraphicViewer> viewer = open.first();
     QCOMPARE(viewer->FileName(), QStringLiteral("p1.png"));
     viewer->ActionNext->trigger();
     QVERIFY(viewer);
     QCOMPARE(viewer->FileName(), QStringLiteral("p2.png"));
-    QList<QWidget*> viewers;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<TFormGraphicViewer*>(w))
-            viewers << w;
-    QCOMPARE(viewers.size(), 1);
+    QCOMPARE(OpenViewers().size(), 1);
     delete viewer;
 }
 
@@ -671,8 +661,7 @@ void ViewerActionsTest::UnreadablePictureIsShownAndLeavesNoWindow()
     host_->left.FileList->Refresh();
     host_->left.FileList->SetCursor(Index(QStringLiteral("broken.png")));
     host_->Run("ActionGraphicViewer");
-    for (QWidget* w : QApplication::topLevelWidgets())
-        QVERIFY(!qobject_cast<TFormGraphicViewer*>(w));
+    QVERIFY(OpenViewers().isEmpty());
     // The window's handler shows (and logs) it.
     QCOMPARE(host_->Shown.size(), 1);
     QVERIFY2(host_->Shown.first().contains(QStringLiteral("broken.png")), qPrintable(host_->Shown.first()));
@@ -680,27 +669,21 @@ void ViewerActionsTest::UnreadablePictureIsShownAndLeavesNoWindow()
 
 void ViewerActionsTest::SlideShowStopsAtAPictureThatDoesNotLoad()
 {
-    for (const char* name : {"p1.png", "p3.png"}) {
-        QImage image(8, 6, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        QVERIFY(image.save(dir_->filePath(QStringLiteral("files/") + QString::fromLatin1(name))));
-    }
+    WritePictures({"p1.png", "p3.png"});
     WriteFile(dir_->filePath(QStringLiteral("files/p2.png")), "not a png");
     Config1()->SetGraphicViewerSlideShowType(2); // the next picture at every step
     host_->left.FileList->Refresh();
     host_->left.FileList->SetCursor(Index(QStringLiteral("p1.png")));
     MoveRealCursor();
     host_->Run("ActionGraphicViewer");
-    QPointer<TFormGraphicViewer> viewer;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* v = qobject_cast<TFormGraphicViewer*>(w))
-            viewer = v;
+    const QList<TFormGraphicViewer*> open = OpenViewers();
+    QPointer<TFormGraphicViewer> viewer = open.isEmpty() ? nullptr : open.last();
     QVERIFY(viewer);
     host_->dialogs.Inputs = {QStringLiteral("50")};
     viewer->ActionSlideShowCustom->trigger();
     QVERIFY(viewer->TimerAutoNext->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!viewer->TimerAutoNext->isActive(), 5000);
-    QCOMPARE(host_->left.FileList->GetFileName(host_->left.FileList->Cursor()), QStringLiteral("p2.png"));
+    QCOMPARE(CursorName(), QStringLiteral("p2.png"));
     QVERIFY(!viewer->ActionSlideShowCustom->isChecked());
     QCOMPARE(questions_.Texts.size(), 1);
     QVERIFY2(questions_.Texts.first().contains(QStringLiteral("p2.png")), qPrintable(questions_.Texts.first()));
@@ -746,7 +729,7 @@ void ViewerActionsTest::StepsStartFromThePictureShown()
     host_->left.FileList->SetCursor(Index(opened));
     host_->Run("ActionGraphicViewer");
     host_->left.FileList->SetCursor(Index(cursor));
-    QPointer<TFormGraphicViewer> viewer = OpenViewer();
+    QPointer<TFormGraphicViewer> viewer = OpenViewers().value(0);
     QVERIFY(viewer);
     QCOMPARE(viewer->FileName(), opened);
     QStringList seen;
@@ -791,10 +774,7 @@ void ViewerActionsTest::HandedOverViewerClosedMeanwhileGetsANewOne()
     handed = new TFormGraphicViewer(&group);
     group.ShowInViewer(handed);
     QVERIFY(handed.isNull());
-    QList<QPointer<TFormGraphicViewer>> open;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* v = qobject_cast<TFormGraphicViewer*>(w))
-            open << v;
+    const QList<TFormGraphicViewer*> open = OpenViewers();
     QCOMPARE(open.size(), 1);
     QCOMPARE(open.first()->FileName(), QStringLiteral("q.png"));
     delete open.first();

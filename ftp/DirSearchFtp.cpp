@@ -130,7 +130,7 @@ QString TDirFtpCalcDir::DataRow(const QString& name, std::uint64_t files, std::u
 
 void TDirFtpCalcDir::CheckCancel() const
 {
-    if (Thread.IsCancelled()) throw Exception(QStringLiteral("中止"));
+    if (Thread.IsCancelled()) throw FtpStopped();
 }
 
 void TDirFtpCalcDir::OnFile(const FtpListItem& find, const QString&)

@@ -40,7 +40,7 @@ TDirFtpDelete::TDirFtpDelete(TFtpDelete* thread, TFtpEx* connection, const QStri
 
 void TDirFtpDelete::CheckCancel() const
 {
-    if (Thread->IsCancelled()) throw Exception(QStringLiteral("中止"));
+    if (Thread->IsCancelled()) throw FtpStopped();
 }
 
 void TDirFtpDelete::OnFile(const FtpListItem& find, const QString& path)

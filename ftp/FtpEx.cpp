@@ -147,14 +147,14 @@ QString FirstWord(const QString& line)
 // The refusal of text that cannot go out after verb. A log-in command's
 // text is not quoted: the pane logs the refusal, and a password, or a part
 // of it, never reaches the log.
-Exception UnsendableText(const QString& verb, const QString& text)
+FtpUnsendable UnsendableText(const QString& verb, const QString& text)
 {
     if (verb.compare(QLatin1String("USER"), Qt::CaseInsensitive) == 0)
-        return Exception(QStringLiteral("サーバーへ送れない文字を含むユーザー名です"));
+        return FtpUnsendable(QStringLiteral("サーバーへ送れない文字を含むユーザー名です"));
     if (verb.compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0 ||
         verb.compare(QLatin1String("ACCT"), Qt::CaseInsensitive) == 0)
-        return Exception(QStringLiteral("サーバーへ送れない文字を含むパスワードです"));
-    return Exception(QStringLiteral("サーバーへ送れない文字を含む名前です: ") + text);
+        return FtpUnsendable(QStringLiteral("サーバーへ送れない文字を含むパスワードです"));
+    return FtpUnsendable(QStringLiteral("サーバーへ送れない文字を含む名前です: ") + text);
 }
 
 // A name from the server: without a site encoding by the native-name rule;
@@ -312,7 +312,7 @@ void TFtpEx::SendLine(const QByteArray& line)
 {
     RequireConnected();
     if (line.contains('\r') || line.contains('\n') || line.contains('\0'))
-        throw Exception(QStringLiteral("FTPコマンドに改行またはNUL文字は使えません"));
+        throw FtpUnsendable(QStringLiteral("FTPコマンドに改行またはNUL文字は使えません"));
     try {
         control_.WriteAll(line + "\r\n", ReadTimeout);
     } catch (const FtpTransportError&) {
@@ -366,7 +366,7 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line)
     try {
         return ReadReplyUnless({}, stop);
     } catch (const FtpTransportError&) {
-        if (stopped) throw Exception(QStringLiteral("中止"));
+        if (stopped) throw FtpStopped();
         throw;
     }
 }
@@ -814,7 +814,7 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
     const QByteArray from = Encoded(QStringLiteral("RNFR"), oldName);
     const QByteArray to = Encoded(QStringLiteral("RNTO"), newName);
     if (to.contains('\r') || to.contains('\n') || to.contains('\0'))
-        throw Exception(QStringLiteral("FTPコマンドに改行またはNUL文字は使えません"));
+        throw FtpUnsendable(QStringLiteral("FTPコマンドに改行またはNUL文字は使えません"));
     if (refuseExisting) {
         // The probe may list the new name's folder, which changes the
         // folder: names relative to this one are looked for, and renamed,
@@ -832,6 +832,18 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
     if (LastCmdResult.NumericCode != 350) CheckReply();
     Command(to);
     CheckReply();
+}
+
+FtpStopped::FtpStopped() : Exception(QStringLiteral("中止")) {}
+
+FtpFailure ClassifyFtpFailure(const std::exception& e, const TFtpEx& connection)
+{
+    if (dynamic_cast<const FtpStopped*>(&e)) return FtpFailure::Stopped;
+    if (dynamic_cast<const FtpUnsendable*>(&e)) return FtpFailure::Unsendable;
+    if (ConnectionLost(e, connection)) return FtpFailure::Lost;
+    const auto* ex = dynamic_cast<const Exception*>(&e);
+    if (ex && RefusedByServer(*ex, connection)) return FtpFailure::Refused;
+    return FtpFailure::Local;
 }
 
 bool RefusedByServer(const Exception& e, const TFtpEx& connection)

@@ -223,6 +223,31 @@ private:
     std::mutex sessionMutex_;
 };
 
+// The user's stop, seen by an FTP step: it passes on as 中止 from every step.
+class FtpStopped : public Exception {
+public:
+    FtpStopped();
+};
+// A name or command text that cannot go out as itself (a character the
+// site's encoding lacks, CR, LF or NUL): refused before anything is sent, so
+// the session is as it was; the item fails and the rest goes on.
+class FtpUnsendable : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// What an error an FTP step met means for the walk or item that met it.
+// Each error is classified once, here; walkers and lookups ask this instead
+// of pairing RefusedByServer and ConnectionLost by hand.
+enum class FtpFailure {
+    Refused,    // the server's own "no" to the last command; the session goes on
+    Lost,       // transport failure or closed session: nothing later is answered
+    Stopped,    // the user's stop
+    Unsendable, // the name cannot be sent: this item fails, the rest goes on
+    Local,      // a local error (OsError) or one of our own checks
+};
+FtpFailure ClassifyFtpFailure(const std::exception& e, const TFtpEx& connection);
+
 // e is the server's own refusal of the last command, not a broken
 // connection, a local failure, a cancel or one of our own checks.
 bool RefusedByServer(const Exception& e, const TFtpEx& connection);

@@ -81,7 +81,7 @@ TDirFtpModifyAll::TDirFtpModifyAll(TFtpModifyAll& thread, TFtpEx* connection, co
 
 void TDirFtpModifyAll::CheckCancel() const
 {
-    if (Thread.IsCancelled()) throw Exception(QStringLiteral("中止"));
+    if (Thread.IsCancelled()) throw FtpStopped();
 }
 
 bool TDirFtpModifyAll::NewName(const QString& name, QString& result) const

@@ -61,7 +61,7 @@ void TDirFtpSearch::SetStatus()
 
 void TDirFtpSearch::CheckCancel() const
 {
-    if (Thread.IsCancelled()) throw Exception(QStringLiteral("中止"));
+    if (Thread.IsCancelled()) throw FtpStopped();
 }
 
 void TDirFtpSearch::OnFile(const FtpListItem& find, const QString& path)

@@ -35,7 +35,7 @@ TFtpThread::~TFtpThread()
 
 void TFtpThread::CheckStop() const
 {
-    if (IsCancelled()) throw Exception(QStringLiteral("中止"));
+    if (IsCancelled()) throw FtpStopped();
 }
 
 void TFtpThread::FtpWorkBegin(TWorkMode, std::int64_t) { CheckStop(); }

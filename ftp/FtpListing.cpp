@@ -146,12 +146,30 @@ bool ParseClock(QByteArrayView s, int& h, int& m, int& sec)
     return h < 24 && m < 60 && sec < 60;
 }
 
-// The whole name field: from the first non-blank after token `after`.
-QByteArrayView RestAfter(QByteArrayView line, const Token& after)
+// The whole name field after token `after`: past at most `separators`
+// blanks, so the blanks a name begins with stay its own (ls-style servers
+// write exactly one blank before the name).
+QByteArrayView RestAfter(QByteArrayView line, const Token& after, qsizetype separators = 1)
 {
     qsizetype i = after.end;
-    while (i < line.size() && IsBlank(line[i])) ++i;
+    for (qsizetype n = 0; n < separators && i < line.size() && IsBlank(line[i]); ++n) ++i;
     return line.sliced(i);
+}
+
+// The year of a date listed with a time and no year. ls shows a time for
+// the last six months only, so the date lies in the year before the one it
+// is read at, at the latest; a server whose clock runs a little ahead may
+// already be past New Year.
+QDate DateWithoutYear(const QDate& today, int month, int day)
+{
+    constexpr int kServerAheadDays = 2;
+    const QDate latest = today.addDays(kServerAheadDays);
+    for (int year = latest.year(); year >= latest.year() - 4; --year) {
+        // Feb 29 is only in leap years: the latest leap year before.
+        const QDate date(year, month, day);
+        if (date.isValid() && date <= latest) return date;
+    }
+    return {};
 }
 
 bool IsPermissionText(QByteArrayView s)
@@ -233,8 +251,7 @@ bool ParseUnix(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpLis
             if (AllDigits(third, 4) && third.size() == 4) {
                 date = QDate(SmallValue(third), month, day);
             } else if (ParseClock(third, h, m, s)) {
-                date = QDate(today.year(), month, day);
-                if (date.isValid() && date > today.addDays(1)) date = QDate(today.year() - 1, month, day);
+                date = DateWithoutYear(today, month, day);
             } else {
                 continue;
             }
@@ -250,8 +267,8 @@ bool ParseUnix(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpLis
             continue;
         }
         if (!date.isValid()) continue;
-        if (last + 1 > t.size) return false;
         QByteArrayView name = RestAfter(line, t[last]);
+        if (name.isEmpty()) return false;
         const QByteArrayView perm = Text(line, t[0]);
         out = FtpListItem{};
         out.IsUnixItem = true;
@@ -300,7 +317,8 @@ bool ParseDos(QByteArrayView line, FtpListItem& out)
     }
     out = FtpListItem{};
     const QByteArrayView kind = Text(line, t[2]);
-    if (EqualsLower(kind, "<dir>")) {
+    const bool folder = EqualsLower(kind, "<dir>");
+    if (folder) {
         out.ItemType = ditDirectory;
     } else {
         // "1,234": the digits without the group marks.
@@ -314,8 +332,12 @@ bool ParseDos(QByteArrayView line, FtpListItem& out)
         if (!ToInt64(QByteArrayView(digits, n), out.Size)) return false;
     }
     out.ModifiedDate = QDateTime(date, QTime(h, m, s), Qt::UTC);
-    out.FileName = Latin1(RestAfter(line, t[2]));
-    return true;
+    // The name starts at a fixed column: one blank after a size, which is
+    // right-aligned in its field; "<DIR>" is left in the same field, ten
+    // blanks before the name.
+    constexpr qsizetype kBlanksAfterDir = 10;
+    out.FileName = Latin1(RestAfter(line, t[2], folder ? kBlanksAfterDir : 1));
+    return !out.FileName.isEmpty();
 }
 
 QString ModeText(int mode)

@@ -3,6 +3,9 @@
 // and of an MLSD reply (facts, then the name), each turned into an
 // FtpListItem. Pure functions over bytes: names stay in the server's bytes
 // (Latin-1, one character per byte) until the connection decodes them.
+// A name is every byte after the blank that separates it from the date (or
+// after the fixed column of a DOS listing): its own leading and trailing
+// blanks stay, so two entries never read as one name.
 //
 // Entries whose name is empty, ".", "..", or holds "/" or NUL are dropped:
 // such a name could never be one entry of a folder, and a later step might
@@ -66,7 +69,8 @@ namespace ftplisting {
 
 // One LIST line, Unix or DOS style. False for lines that are no entry
 // ("total 12", blanks, unreadable). today fixes the year of Unix dates
-// given with a time instead of a year.
+// given with a time instead of a year (the latest such date not more than
+// two days after today).
 bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out);
 // One MLSD line ("type=file;size=3;modify=20240101120000; name").
 bool ParseMlsdLine(const QByteArray& line, FtpListItem& out);

@@ -60,6 +60,26 @@ TEST(FtpListing, ListLines)
          QStringLiteral("1999-12-01 00:00:00"), none, none, none},
         {"06-15-24  13:30                  77 plain.dat", true, QStringLiteral("plain.dat"), ditFile, 77,
          QStringLiteral("2024-06-15 13:30:00"), none, none, none},
+        // The blank before the name is the separator; any more are the name's
+        // own, as is a tab or a trailing blank.
+        {"-rw-r--r--   1 u g 1 Jun 30  2023  lead", true, QStringLiteral(" lead"), ditFile, 1,
+         QStringLiteral("2023-06-30 00:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r--   1 u g 1 Jun 14 10:00   lead", true, QStringLiteral("  lead"), ditFile, 1,
+         QStringLiteral("2024-06-14 10:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r--   1 u g 1 Jun 14 10:00 \ttab", true, QStringLiteral("\ttab"), ditFile, 1,
+         QStringLiteral("2024-06-14 10:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r--   1 u g 1 2023-05-06 07:08  iso", true, QStringLiteral(" iso"), ditFile, 1,
+         QStringLiteral("2023-05-06 07:08:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"lrwxrwxrwx   1 u g 1 Jun 14 10:00  ln -> t", true, QStringLiteral(" ln"), ditSymbolicLink, 1,
+         QStringLiteral("2024-06-14 10:00:00"), QStringLiteral("lrwxrwxrwx"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r--   1 u g 1 Jun 14 10:00 trail ", true, QStringLiteral("trail "), ditFile, 1,
+         QStringLiteral("2024-06-14 10:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"01-31-24  09:05PM       <DIR>           lead dir", true, QStringLiteral(" lead dir"), ditDirectory, 0,
+         QStringLiteral("2024-01-31 21:05:00"), none, none, none},
+        {"01-31-24  09:05PM                    5   lead", true, QStringLiteral("  lead"), ditFile, 5,
+         QStringLiteral("2024-01-31 21:05:00"), none, none, none},
+        {"01-31-24  09:05PM <DIR> short", true, QStringLiteral("short"), ditDirectory, 0,
+         QStringLiteral("2024-01-31 21:05:00"), none, none, none},
         {"total 12", false, none, ditFile, 0, none, none, none, none},
         {"", false, none, ditFile, 0, none, none, none, none},
         {"-rw-r--r--   1 u g 5 Foo 10 12:34 badmonth", false, none, ditFile, 0, none, none, none, none},
@@ -80,6 +100,35 @@ TEST(FtpListing, ListLines)
         EXPECT_EQ(item.OwnerName(), c.owner);
         EXPECT_EQ(item.GroupName(), c.group);
         EXPECT_FALSE(item.ModifiedIsUtc);
+    }
+}
+
+// A date listed with a time has no year: ls shows a time for the last six
+// months, so it is the latest such date not after today, give or take a
+// server clock that runs a little ahead, also across New Year.
+TEST(FtpListing, DatesWithATimeTakeTheYearLsMeant)
+{
+    struct Case {
+        QDate today;
+        const char* date;
+        QString when;
+    };
+    const Case cases[] = {
+        {QDate(2024, 12, 31), "Jan  1 00:30", QStringLiteral("2025-01-01")},
+        {QDate(2024, 12, 30), "Jan  1 00:30", QStringLiteral("2025-01-01")},
+        {QDate(2024, 12, 31), "Dec 31 23:00", QStringLiteral("2024-12-31")},
+        {QDate(2025, 1, 1), "Dec 31 23:00", QStringLiteral("2024-12-31")},
+        {QDate(2025, 1, 2), "Jan  3 08:00", QStringLiteral("2025-01-03")},
+        {QDate(2024, 12, 20), "Jan  3 08:00", QStringLiteral("2024-01-03")},
+        {QDate(2024, 6, 15), "Jul  1 08:00", QStringLiteral("2023-07-01")},
+        {QDate(2025, 3, 1), "Feb 29 08:00", QStringLiteral("2024-02-29")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " read on " + c.today.toString(Qt::ISODate).toStdString());
+        FtpListItem item;
+        const QByteArray line = QByteArray("-rw-r--r-- 1 u g 1 ") + c.date + " name";
+        ASSERT_TRUE(ftplisting::ParseListLine(line, c.today, item));
+        EXPECT_EQ(item.ModifiedDate.date().toString(Qt::ISODate), c.when);
     }
 }
 

@@ -21,8 +21,10 @@
 
 namespace {
 
-// Preliminary replies ("120 ready in a minute") before the greeting.
-constexpr int kMaxPreliminaryReplies = 16;
+// Preliminary replies ("120 ready in a minute", "150 working") before a
+// final one: the greeting's or any command's. Past this many, or past the
+// time-out since the first, the session is out of step and dropped.
+constexpr int kMaxPreliminaryReplies = 64;
 // A listing's bytes, and one line of it. Names are held as UTF-16, twice
 // their bytes, and a pane that lists its folder again holds the old names
 // until the new ones are in: 96 MiB of names is 400 MB then.
@@ -333,6 +335,32 @@ const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, 
     return LastCmdResult;
 }
 
+const TIdReplyRFC& TFtpEx::ReadFinalReply(FtpSocket::Deadline deadline, const FtpSocket::StopTest& stopped,
+                                           const QString& endless)
+{
+    using Clock = std::chrono::steady_clock;
+    // Once stopped, every reply still to come shares one grace.
+    std::optional<Clock::time_point> stoppedAt;
+    FtpSocket::StopTest test;
+    if (stopped) {
+        test = [&] {
+            if (!stoppedAt && stopped()) stoppedAt = Clock::now();
+            return bool(stoppedAt);
+        };
+    }
+    for (int n = 0; ReadReplyUnless(deadline, test).NumericCode / 100 == 1; ++n) {
+        if (n >= kMaxPreliminaryReplies) {
+            Drop();
+            throw FtpTransportError(endless);
+        }
+        // A server that keeps saying "wait" is given the time-out in all.
+        Clock::time_point limit = Clock::now() + std::chrono::milliseconds(ReadTimeout);
+        if (stoppedAt) limit = std::min(limit, *stoppedAt + std::chrono::milliseconds(std::min(ReadTimeout, kAbortReplyMs)));
+        if (!deadline || limit < *deadline) deadline = limit;
+    }
+    return LastCmdResult;
+}
+
 const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const FtpSocket::WaitTick& onWait)
 {
     std::exception_ptr stop;
@@ -348,7 +376,7 @@ const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const 
         };
     }
     try {
-        ReadReplyUnless(deadline, stopped);
+        ReadFinalReply(deadline, stopped, QStringLiteral("応答が準備中のまま終わりません"));
     } catch (const FtpTransportError&) {
         if (stop) std::rethrow_exception(stop);
         throw;
@@ -357,14 +385,20 @@ const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const 
     return LastCmdResult;
 }
 
-const TIdReplyRFC& TFtpEx::Command(const QByteArray& line)
+const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
 {
+    // Whatever came unasked would be read as this command's reply.
+    if (control_.HasUnread()) {
+        Drop();
+        throw FtpTransportError(QStringLiteral("応答が命令と合わないため切断しました"));
+    }
     SendLine(line);
     bool stopped = false;
     FtpSocket::StopTest stop;
     if (StopRequested) stop = [&] { return stopped = stopped || StopRequested(); };
     try {
-        return ReadReplyUnless({}, stop);
+        if (firstReply) return ReadReplyUnless({}, stop);
+        return ReadFinalReply({}, stop, QStringLiteral("応答が準備中のまま終わりません"));
     } catch (const FtpTransportError&) {
         if (stopped) throw FtpStopped();
         throw;
@@ -395,8 +429,7 @@ void TFtpEx::Connect()
     try {
         // A server that keeps saying "wait" is given the time-out in all.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeout);
-        for (int n = 0; ReadReply(deadline).NumericCode / 100 == 1; ++n)
-            if (n >= kMaxPreliminaryReplies) throw FtpTransportError(QStringLiteral("接続の準備が終わりません"));
+        ReadFinalReply(deadline, {}, QStringLiteral("接続の準備が終わりません"));
         CheckReply();
         LogStatus(QStringLiteral("Connected."));
         Command(Encoded(QStringLiteral("USER"), Username));
@@ -509,8 +542,14 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
 {
     RequireConnected();
     FtpSocket data = Passive ? OpenPassive() : OpenActiveListener();
-    Command(command);
-    if (LastCmdResult.NumericCode / 100 != 1) return; // refused: the caller checks the reply
+    Command(command, true);
+    // A final reply with no preliminary one may still come after the data
+    // was sent: what the data connection holds is read, never taken for
+    // nothing. Bytes to send have nobody to take them.
+    const int first = LastCmdResult.NumericCode / 100;
+    const bool answered = first == 2 && mode == wmRead;
+    if (first == 2 && !answered) throw Exception(QStringLiteral("データを送る前に転送の完了が応答されました: ") + ReplyMessage(LastCmdResult));
+    if (first != 1 && !answered) return; // refused: the caller checks the reply
     if (!Passive) {
         // Only the server may connect, as passive mode only connects to it.
         sockaddr_storage server{};
@@ -524,7 +563,7 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
         }
     }
     if (mode == wmRead && size <= 0) size = SizeFromOpeningReply(LastCmdResult);
-    bool replyRead = false;
+    bool replyRead = answered;
     try {
         if (OnWorkBegin) OnWorkBegin(mode, size);
         const std::int64_t count = body(data);
@@ -534,11 +573,13 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
         const FtpSocket::WaitTick work = [&] {
             if (OnWork) OnWork(mode, TakenByPeer(data, mode, count));
         };
-        control_.AwaitReadable(data, ReadTimeout, work);
-        // A reply that comes a byte at a time is still no reason to miss a
-        // stop; ReadReply keeps the session in step or drops it.
-        replyRead = true;
-        ReadReply({}, work);
+        if (!answered) {
+            control_.AwaitReadable(data, ReadTimeout, work);
+            // A reply that comes a byte at a time is still no reason to miss a
+            // stop; ReadReply keeps the session in step or drops it.
+            replyRead = true;
+            ReadReply({}, work);
+        }
         if (OnWorkEnd) OnWorkEnd(mode);
     } catch (const FtpTimeoutError&) {
         Drop();

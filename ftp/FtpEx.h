@@ -5,7 +5,12 @@
 //
 // Contract:
 // - Reply-checked operations raise Exception "<code>-<line>\r\n..." for any
-//   final reply outside 200..299; the connection stays usable.
+//   final reply outside 200..299; the connection stays usable. Every command
+//   reads past preliminary replies (1xx) to its final one, within a bound on
+//   their number and ReadTimeout in all; past either, or with a reply that
+//   nothing asked for, the session is dropped, never read on out of step.
+// - A listing or download answered 2xx with no preliminary reply still
+//   reads what the data connection holds.
 // - Transport failures (refused, closed, timed out) raise FtpTransportError
 //   (FtpTimeoutError for a time-out). A transfer that timed out, or whose
 //   reply cannot be read after a cancel, drops the connection: it is never
@@ -184,8 +189,8 @@ private:
     enum class Encoding { None, ShiftJis, EucJp, Utf8 };
 
     void SendLine(const QByteArray& line);
-    // One reply, each wait within ReadTimeout, all of it by deadline when
-    // given. onWait, when given, runs about every 100 ms while the reply is
+    // The final reply (ReadFinalReply), each wait within ReadTimeout, all
+    // of it by deadline when given. onWait, when given, runs about every 100 ms while the reply is
     // awaited and may throw to stop: the rest of the reply is still read,
     // within 2 s of the stop in all (else the session is dropped), and then
     // onWait's exception passes on.
@@ -194,7 +199,17 @@ private:
     // by deadline when given, and within 2 s once stopped says true
     // (FtpSocket::ReadReply); a reply not read whole drops the session.
     const TIdReplyRFC& ReadReplyUnless(const FtpSocket::Deadline& deadline, const FtpSocket::StopTest& stopped);
-    const TIdReplyRFC& Command(const QByteArray& line);
+    // Replies past preliminary ones (1xx) to the final one: at most
+    // kMaxPreliminaryReplies of them, all within ReadTimeout of the first
+    // (and the stop's grace of its moment), else the session is dropped and
+    // FtpTransportError endless raised.
+    const TIdReplyRFC& ReadFinalReply(FtpSocket::Deadline deadline, const FtpSocket::StopTest& stopped,
+                                      const QString& endless);
+    // Sends line and reads its final reply; with firstReply only the first
+    // reply (a transfer's preliminary one). Unread bytes before the line goes
+    // out are replies nothing asked for: the session is dropped
+    // (FtpTransportError) rather than read on out of step.
+    const TIdReplyRFC& Command(const QByteArray& line, bool firstReply = false);
     void CheckReply() const;
     void RequireConnected() const;
     void SetType(TIdFTPTransferType type);

@@ -415,6 +415,14 @@ bool FtpSocket::PeerClosed() const
     return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+bool FtpSocket::HasUnread() const
+{
+    if (fd_ < 0) return false;
+    if (!buffer_.isEmpty()) return true;
+    char c = 0;
+    return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 bool FtpSocket::LocalAddress(sockaddr_storage& addr, socklen_t& len) const
 {
     len = sizeof addr;

@@ -63,6 +63,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // The peer has closed its side (no wait).
     bool PeerClosed() const;
+    // Bytes have come that nobody has read yet (no wait).
+    bool HasUnread() const;
     void Close() noexcept;
     // Half-close: tells the peer that no more data comes.
     void ShutdownWrite() noexcept;

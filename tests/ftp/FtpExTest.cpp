@@ -981,6 +981,73 @@ TEST(FtpExHostile, ListingPastTheEntryLimitOrWithAnEndlessLineIsRefused)
     }
 }
 
+// A command reads past preliminary replies to its final one: the done
+// command is done, the refused one after it refused, and the session stays
+// in step. Past the bound on their number the session is dropped.
+TEST(FtpExHostile, PreliminaryRepliesAreReadPastToTheFinalOne)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TFtpEx&)> done, refused;
+    };
+    const Case cases[] = {
+        {"DELE", [](TFtpEx& c) { c.DeleteEx(QStringLiteral("/x")); },
+         [](TFtpEx& c) { c.DeleteEx(QStringLiteral("/nox")); }},
+        {"RMD", [](TFtpEx& c) { c.RemoveDirEx(QStringLiteral("/d")); },
+         [](TFtpEx& c) { c.RemoveDirEx(QStringLiteral("/nod")); }},
+        {"RNTO", [](TFtpEx& c) { c.RenameEx(QStringLiteral("/a"), QStringLiteral("/b")); },
+         [](TFtpEx& c) { c.RenameEx(QStringLiteral("/a"), QStringLiteral("/nob")); }},
+        {"SITE", [](TFtpEx& c) { c.SiteEx(QStringLiteral("CHMOD 644 x")); },
+         [](TFtpEx& c) { c.SiteEx(QStringLiteral("CHMOD 644 nox")); }},
+        {"LIST", [](TFtpEx& c) {
+             c.ListDir(true);
+             EXPECT_EQ(Names(c.DirectoryListing), (QStringList{QStringLiteral("evil"), QStringLiteral("text")}));
+         },
+         [](TFtpEx& c) { c.DeleteEx(QStringLiteral("/nox")); }},
+    };
+    for (const char* count : {"3", "40"}) {
+        HostileServer server({QStringLiteral("--prelim"), QString::fromLatin1(count)});
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Connect();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " after " + count);
+            EXPECT_EQ(ErrorOf([&] { c.done(conn); }), QString());
+            EXPECT_EQ(ErrorOf([&] { c.refused(conn); }), QStringLiteral("550-refused\r\n"));
+            EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/"));
+        }
+    }
+
+    HostileServer flood({QStringLiteral("--prelim"), QStringLiteral("100")});
+    ASSERT_GT(flood.Port(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " after 100");
+        TFtpEx conn;
+        flood.Configure(conn);
+        conn.Connect();
+        EXPECT_EQ(ErrorOf([&] { c.done(conn); }), QStringLiteral("応答が準備中のまま終わりません"));
+        EXPECT_FALSE(conn.Connected());
+    }
+}
+
+// A listing answered 226 with no 150 before it: the entries the data
+// connection carried are read, in both data modes, never an empty folder.
+TEST(FtpExHostile, ListingAnsweredDoneWithoutAPreliminaryReplyIsStillRead)
+{
+    HostileServer server({QStringLiteral("--list-no-150")});
+    ASSERT_GT(server.Port(), 0);
+    for (const bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        TFtpEx conn;
+        server.Configure(conn, passive);
+        conn.Connect();
+        conn.ListDir(true);
+        EXPECT_EQ(Names(conn.DirectoryListing), (QStringList{QStringLiteral("evil"), QStringLiteral("text")}));
+        EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/"));
+    }
+}
+
 TEST_F(FtpExTest, StatusLogNeverShowsThePassword)
 {
     FtpServer secret({QStringLiteral("--password"), QStringLiteral("TopSecretWord")});

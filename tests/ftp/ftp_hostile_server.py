@@ -23,6 +23,15 @@ Hostile turns of its own:
                          "stranger.txt"; for the folder /alone only it
                          comes, and the listing is reported done
 
+  --prelim N             DELE, RMD, RNTO and SITE answer N "150 working"
+                         lines before their final reply (550 for a name
+                         that starts with "no"), and LIST sends N "125 still
+                         preparing" lines before its 226
+  --list-no-150          LIST sends its listing with no 150 first, then 226
+  --echo-login SHAPE     PASS at the log-in is answered with an echo of the
+                         password: whole, capitals, split, cut, bare (cut
+                         and split, no verb) in a 530; welcome in a 230
+
 Prints "PORT <n>" once it listens and exits when its standard input closes.
 """
 import os
@@ -95,6 +104,60 @@ def greet(say, kind):
     say("220 scripted")
 
 
+# --- Preliminary replies and a listing without its 150 ------------------------
+PRELIM = 0
+LIST_NO_150 = False
+
+
+def prelim_turn(verb, arg, say):
+    """Answers DELE, RMD, RNTO and SITE after PRELIM preliminary replies."""
+    if not PRELIM or verb not in ("DELE", "RMD", "RNTO", "SITE"):
+        return False
+    for _ in range(PRELIM):
+        say("150 working")
+    if os.path.basename(arg.split(" ")[-1]).startswith("no"):
+        say("550 refused")
+    else:
+        say({"DELE": "250 deleted", "RMD": "250 removed", "RNTO": "250 renamed", "SITE": "200 done"}[verb])
+    return True
+
+
+def prelim_args(argv):
+    global PRELIM, LIST_NO_150
+    LIST_NO_150 = "--list-no-150" in argv
+    argv = [x for x in argv if x != "--list-no-150"]
+    if "--prelim" in argv:
+        i = argv.index("--prelim")
+        PRELIM = int(argv[i + 1])
+        argv = argv[:i] + argv[i + 2:]
+    return argv
+
+
+# --- A password echoed in the log-in's reply ---------------------------------
+ECHO_LOGIN = None
+
+
+def echo_login(pw):
+    """The reply lines to PASS at the log-in, echoing pw in shape ECHO_LOGIN."""
+    return {
+        "whole": ["530 Login incorrect for PASS " + pw],
+        "capitals": ["530 " + pw.upper() + " rejected"],
+        "split": ["530-Login incorrect for PASS " + pw[:3], " " + pw[3:] + " was given", "530 end"],
+        "cut": ["530 not understood: 'PASS " + pw[:4]],
+        "bare": ["530-bad " + pw[:3], "530 " + pw[3:] + "?"],
+        "welcome": ["230-Hello, " + pw + "!", "230-" + pw.upper()[:4] + " is weak", "230 in"],
+    }[ECHO_LOGIN]
+
+
+def echo_login_args(argv):
+    global ECHO_LOGIN
+    if "--echo-login" in argv:
+        i = argv.index("--echo-login")
+        ECHO_LOGIN = argv[i + 1]
+        argv = argv[:i] + argv[i + 2:]
+    return argv
+
+
 def serve(conn, greeting):
     f = conn.makefile("rb")
     cwd = "/"
@@ -125,6 +188,14 @@ def serve(conn, greeting):
         line = raw.decode("latin-1").rstrip("\r\n")
         verb, _, arg = line.partition(" ")
         verb = verb.upper()
+        if prelim_turn(verb, arg, say):
+            continue
+        if verb == "PASS" and ECHO_LOGIN and not logged_in:
+            reply = echo_login(arg)
+            logged_in = reply[-1].startswith("230")
+            for text in reply:
+                say(text)
+            continue
         if verb == "USER":
             say("331 password")
         elif verb in ("PASS", "ACCT") and ECHO_PASS and logged_in:
@@ -164,7 +235,8 @@ def serve(conn, greeting):
             active = ("%d.%d.%d.%d" % tuple(n[:4]), n[4] * 256 + n[5])
             say("200 port")
         elif verb == "LIST":
-            say("150 listing")
+            if not LIST_NO_150:
+                say("150 listing")
             c = data_conn(cwd)
             if c is None:
                 say("226 done")
@@ -181,6 +253,8 @@ def serve(conn, greeting):
             except OSError:
                 pass  # the client stopped reading
             c.close()
+            for _ in range(PRELIM):
+                say("125 still preparing")
             say("226 done")
         elif verb == "SITE" and arg.upper() == "HUGE":
             try:
@@ -243,6 +317,8 @@ def main():
     global STORE, LONG, ECHO_PASS
     ECHO_PASS = "--echo-pass" in sys.argv[1:]
     argv = [x for x in sys.argv[1:] if x != "--echo-pass"]
+    argv = prelim_args(argv)
+    argv = echo_login_args(argv)
     args = dict(zip(argv[0::2], argv[1::2]))
     STORE = args.get("--store")
     LONG = int(args.get("--long", "0"))

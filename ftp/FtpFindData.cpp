@@ -44,9 +44,10 @@ QString MdtmTimeText(TFtpEx& connection, const QString& path)
 {
     try {
         if (connection.QuoteEx(QStringLiteral("MDTM ") + path) != 213) return {};
-    } catch (const FtpTransportError&) {
-        throw;
-    } catch (const Exception&) {
+    } catch (const std::exception& e) {
+        // Only the server's own "no" means no time; a stop, a lost session
+        // or a name that cannot be sent is no answer about the time.
+        if (ClassifyFtpFailure(e, connection) != FtpFailure::Refused) throw;
         return {};
     }
     // "20240229235959" or with a fraction, "20240229235959.123".

@@ -23,8 +23,9 @@ void MakeFtpFindData(platform::FindData& out, const QString& name, const QString
 // back by the site's time zone; UnknownFileTime when the entry has none.
 FILETIME64 ListItemFileTime(const FtpListItem& item, std::int64_t timeZoneMinutes);
 
-// The fourteen digits of an MDTM reply, or empty when the command failed,
-// was refused or its reply holds no time. Transport failures pass on.
+// The fourteen digits of an MDTM reply, or empty when the server refused
+// the command or its reply holds no time. Everything else passes on: a
+// stop (FtpStopped, 中止), a lost session, a name that cannot be sent.
 QString MdtmTimeText(TFtpEx& connection, const QString& path);
 
 // The minutes MDTM times are moved back by: the site's time zone when its

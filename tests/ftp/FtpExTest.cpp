@@ -1,5 +1,6 @@
 // The FTP connection against a real server (pyftpdlib on 127.0.0.1).
 #include "FtpServerFixture.h"
+#include "ftp/FtpFindData.h"
 #include "ftp/FtpRemoteLookup.h"
 
 #include "platform/NativeName.h"
@@ -791,6 +792,8 @@ TEST(FtpExSlowReplies, StopEndsACommandWhoseReplyDribbles)
         {"CWD", "CWD", [](TFtpEx& c) { c.ChangeDirEx(QStringLiteral("/sub")); }},
         {"a CWD test", "CWD", [](TFtpEx& c) { c.ChangeDirTest(QStringLiteral("/sub")); }},
         {"MKD", "MKD", [](TFtpEx& c) { c.MakeDirEx(QStringLiteral("/new")); }},
+        // A stop is no "no time": it passes on.
+        {"a file's time", "MDTM", [](TFtpEx& c) { MdtmTimeText(c, QStringLiteral("/sub")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

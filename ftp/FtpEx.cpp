@@ -169,7 +169,89 @@ QString DecodeName(const QByteArray& bytes, platform::ExactDecoder* decoder)
     return decoder->Decode(bytes);
 }
 
+// The log-in commands whose replies may echo a secret.
+bool IsLogInVerb(const QString& verb)
+{
+    for (const char* v : {"USER", "PASS", "ACCT"})
+        if (verb.compare(QLatin1String(v), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// word, case folded, holds a piece of secret (folded): a run of three of
+// its characters (all of a shorter secret), or, without the punctuation
+// around it that the secret lacks, is a part of it.
+bool HoldsPiece(const QString& word, const QString& secret)
+{
+    const qsizetype run = std::min<qsizetype>(3, secret.size());
+    for (qsizetype i = 0; i + run <= word.size(); ++i)
+        if (secret.contains(QStringView(word).mid(i, run))) return true;
+    const auto around = [&](QChar c) { return !c.isLetterOrNumber() && !secret.contains(c); };
+    qsizetype b = 0, e = word.size();
+    while (b < e && around(word[b])) ++b;
+    while (e > b && around(word[e - 1])) --e;
+    return e > b && secret.contains(QStringView(word).mid(b, e - b));
+}
+
 } // namespace
+
+QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets)
+{
+    QStringList folded;
+    for (const QString& s : secrets)
+        if (!s.isEmpty()) folded << s.toCaseFolded();
+    const auto holds = [&](const QString& word) {
+        const QString w = word.toCaseFolded();
+        return std::any_of(folded.begin(), folded.end(), [&](const QString& s) { return HoldsPiece(w, s); });
+    };
+    static const QRegularExpression verb(QStringLiteral("\\b(PASS|ACCT)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    // Each line as its words and the blanks between them.
+    std::vector<QStringList> words;
+    std::vector<QStringList> gaps;
+    bool echoed = false;
+    for (const QString& line : lines) {
+        QString text = line;
+        // An echo of the command cut short: all that follows the verb goes,
+        // there and on every later line.
+        if (echoed) text = QStringLiteral("****");
+        else if (const QRegularExpressionMatch m = verb.match(text); m.hasMatch()) {
+            text = text.left(m.capturedEnd()) + QStringLiteral(" ****");
+            echoed = true;
+        }
+        QStringList w, g;
+        qsizetype at = 0;
+        for (QRegularExpressionMatchIterator it = blanks.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            w << text.mid(at, m.capturedStart() - at);
+            g << m.captured();
+            at = m.capturedEnd();
+        }
+        w << text.mid(at);
+        words.push_back(w);
+        gaps.push_back(g);
+    }
+    std::vector<std::vector<bool>> hide(words.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        hide[i].resize(static_cast<size_t>(words[i].size()));
+        for (qsizetype j = 0; j < words[i].size(); ++j) hide[i][static_cast<size_t>(j)] = holds(words[i][j]);
+        // An echo broken over lines: the word a line ends with and the one
+        // the next begins with may be two halves of one piece.
+        if (i > 0 && holds(words[i - 1].last() + words[i].first())) {
+            hide[i - 1].back() = true;
+            hide[i].front() = true;
+        }
+    }
+    QStringList masked;
+    for (size_t i = 0; i < words.size(); ++i) {
+        QString text;
+        for (qsizetype j = 0; j < words[i].size(); ++j) {
+            const QString& word = words[i][j];
+            text += (hide[i][static_cast<size_t>(j)] && !word.isEmpty() ? QStringLiteral("****") : word) + gaps[i].value(j);
+        }
+        masked << text;
+    }
+    return masked;
+}
 
 TFtpEx::TFtpEx() = default;
 
@@ -396,13 +478,32 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
     bool stopped = false;
     FtpSocket::StopTest stop;
     if (StopRequested) stop = [&] { return stopped = stopped || StopRequested(); };
+    // The replies to the log-in's commands may echo the password, whole or
+    // in pieces: masked before anything can show them.
+    const qsizetype space = line.indexOf(' ');
+    const QString verb = QString::fromLatin1(line.left(space < 0 ? line.size() : space));
+    QStringList secrets;
+    if (IsLogInVerb(verb)) {
+        secrets << Password;
+        if (space >= 0 && verb.compare(QLatin1String("USER"), Qt::CaseInsensitive) != 0) {
+            const QByteArray argument = line.mid(space + 1);
+            secrets << QString::fromLatin1(argument) << NameDecode(argument);
+        }
+    }
     try {
-        if (firstReply) return ReadReplyUnless({}, stop);
-        return ReadFinalReply({}, stop, QStringLiteral("応答が準備中のまま終わりません"));
-    } catch (const FtpTransportError&) {
+        if (firstReply) ReadReplyUnless({}, stop);
+        else ReadFinalReply({}, stop, QStringLiteral("応答が準備中のまま終わりません"));
+    } catch (const FtpTransportError& e) {
         if (stopped) throw FtpStopped();
+        // A line that is no reply is quoted in the error.
+        if (!secrets.isEmpty()) {
+            const QString masked = MaskSecretEchoes({e.Message()}, secrets).join(QString());
+            if (masked != e.Message()) throw FtpTransportError(masked);
+        }
         throw;
     }
+    if (!secrets.isEmpty()) LastCmdResult.Text = MaskSecretEchoes(LastCmdResult.Text, secrets);
+    return LastCmdResult;
 }
 
 void TFtpEx::CheckReply() const

@@ -35,7 +35,9 @@
 //   answers a byte now and then.
 // - Nothing logs a password: the status log names states, not commands,
 //   and a user name or password that cannot go out in the site's encoding
-//   is refused without quoting it.
+//   is refused without quoting it. The replies to USER, PASS and ACCT are
+//   masked (MaskSecretEchoes) as they are read, so no error, LoginMsg or
+//   LastCmdResult made from them holds a piece of the password.
 // One thread at a time uses an object; it has no lock of its own.
 // SessionMutex() is the lock of a session shared between the pane and a
 // worker (ShareSession): the worker holds it while it runs, and the
@@ -250,6 +252,13 @@ class FtpUnsendable : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The lines of a reply with every echo of the secrets masked as "****":
+// each word that holds a piece of one, in any letter case (three of its
+// characters in a row, or a part of it standing alone), also where an echo
+// is broken over two lines; and wherever a line names PASS or ACCT, all
+// that follows, there and on the later lines (an echo cut short).
+QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets);
 
 // What an error an FTP step met means for the walk or item that met it.
 // Each error is classified once, here; walkers and lookups ask this instead

@@ -47,46 +47,13 @@ SecretCommand SecretCommandOf(const QString& command)
     return {};
 }
 
-// Every copy of secret, and of each of its words, as "****", in any letter
-// case: servers echo a command they refuse, some in capitals.
-QString MaskCopies(const QString& secret, const QString& text)
-{
-    QStringList parts = secret.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    parts.prepend(secret);
-    // The whole argument before its words, so that none of it stays beside
-    // a masked word.
-    std::stable_sort(parts.begin(), parts.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    QString masked = text;
-    for (const QString& part : parts) masked.replace(part, QStringLiteral("****"), Qt::CaseInsensitive);
-    return masked;
-}
-
 } // namespace
 
 QStringList MaskFtpReply(const QString& command, const QStringList& lines)
 {
     const SecretCommand c = SecretCommandOf(command);
     if (c.Verb.isEmpty()) return lines;
-    // An echo cut short or broken over lines holds pieces no copy matches:
-    // whatever follows the verb goes, on its line and on every later one.
-    static const QRegularExpression verb(QStringLiteral("\\b(PASS|ACCT)\\b"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    QStringList masked;
-    bool echoed = false;
-    for (const QString& line : lines) {
-        if (echoed) {
-            masked << QStringLiteral("****");
-            continue;
-        }
-        QString text = MaskCopies(c.Secret, line);
-        const QRegularExpressionMatch m = verb.match(text);
-        if (m.hasMatch()) {
-            text = text.left(m.capturedEnd()) + QStringLiteral(" ****");
-            echoed = true;
-        }
-        masked << text;
-    }
-    return masked;
+    return MaskSecretEchoes(lines, {c.Secret});
 }
 
 QString MaskFtpCommand(const QString& command)

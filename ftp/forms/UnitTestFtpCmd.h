@@ -33,9 +33,8 @@ private:
 // their verb, their argument becomes "****".
 QString MaskFtpCommand(const QString& command);
 // The lines of the server's reply to command as the log shows them: for
-// PASS and ACCT every copy of the argument, and of each of its words,
-// becomes "****" in any letter case (servers echo a command they refuse,
-// some in capitals), and wherever a line names the verb, all that follows
-// it, there and on the later lines, becomes "****" (an echo cut short or
-// broken over lines). Any other command's lines come back as they are.
+// PASS and ACCT, every echo of the argument masked (MaskSecretEchoes in
+// ftp/FtpEx.h: copies and pieces in any letter case, cut short or broken
+// over lines, with or without the verb). Any other command's lines come
+// back as they are.
 QStringList MaskFtpReply(const QString& command, const QStringList& lines);

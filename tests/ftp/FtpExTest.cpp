@@ -1051,6 +1051,45 @@ TEST(FtpExHostile, ListingAnsweredDoneWithoutAPreliminaryReplyIsStillRead)
     }
 }
 
+// A server that echoes the password in its reply to PASS, in the shapes
+// servers use: no piece of it (three characters in a row, any letter case)
+// reaches the log-in's error or LoginMsg, which the pane and the workers
+// log; the rest of the reply stays readable.
+TEST(FtpExHostile, APasswordEchoedAtTheLogInIsMaskedInErrorAndMessage)
+{
+    struct Case {
+        const char* shape;
+        QString error;     // the refused log-in's error
+        QStringList login; // the 230's lines
+    };
+    const Case cases[] = {
+        {"whole", QStringLiteral("530-Login incorrect for PASS ****\r\n"), {}},
+        {"capitals", QStringLiteral("530-**** rejected\r\n"), {}},
+        {"split", QStringLiteral("530-Login incorrect for PASS ****\r\n****\r\n****\r\n"), {}},
+        {"cut", QStringLiteral("530-not understood: 'PASS ****\r\n"), {}},
+        {"bare", QStringLiteral("530-bad ****\r\n****\r\n"), {}},
+        {"welcome", QString(), {QStringLiteral("Hello, ****"), QStringLiteral("**** is weak"), QStringLiteral("in")}},
+    };
+    const QString password = QStringLiteral("hunter2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        HostileServer server({QStringLiteral("--echo-login"), QString::fromLatin1(c.shape)});
+        ASSERT_GT(server.Port(), 0);
+        CapturedLog log;
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Password = password;
+        const QString error = ErrorOf([&] { conn.Connect(); });
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(conn.LoginMsg.Text, c.login);
+        QStringList shown = log.Lines() + conn.LoginMsg.Text + conn.LastCmdResult.Text;
+        shown << error;
+        for (const QString& text : shown)
+            for (qsizetype i = 0; i + 3 <= password.size(); ++i)
+                EXPECT_FALSE(text.contains(password.mid(i, 3), Qt::CaseInsensitive)) << text.toStdString();
+    }
+}
+
 TEST_F(FtpExTest, StatusLogNeverShowsThePassword)
 {
     FtpServer secret({QStringLiteral("--password"), QStringLiteral("TopSecretWord")});

@@ -150,6 +150,36 @@ private slots:
                 QVERIFY2(!line.contains(QLatin1String(piece), Qt::CaseInsensitive), qPrintable(line));
     }
 
+    // Echoes of PASS's argument as servers shape them: whole or in pieces,
+    // in capitals, cut short or broken over lines, with or without the
+    // verb. Words that hold no piece of it stay.
+    void replyMaskCoversEveryEchoShape_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("reply");
+        QTest::addColumn<QStringList>("logged");
+        const QString pass = QStringLiteral("PASS hunter2");
+        QTest::newRow("whole") << pass << QStringList{QStringLiteral("Login incorrect: hunter2.")}
+                               << QStringList{QStringLiteral("Login incorrect: ****")};
+        QTest::newRow("capitals") << pass << QStringList{QStringLiteral("HUNTER2 rejected")}
+                                  << QStringList{QStringLiteral("**** rejected")};
+        QTest::newRow("cut, no verb") << pass << QStringList{QStringLiteral("bad password 'hun")}
+                                      << QStringList{QStringLiteral("bad password ****")};
+        QTest::newRow("split, no verb") << pass << QStringList{QStringLiteral("bad: hu"), QStringLiteral("nter2 given")}
+                                        << QStringList{QStringLiteral("bad: ****"), QStringLiteral("**** given")};
+        QTest::newRow("glued") << QStringLiteral("acct Hunter2") << QStringList{QStringLiteral("pw=HUNTER2;ok")}
+                               << QStringList{QStringLiteral("****")};
+        QTest::newRow("other command") << QStringLiteral("NOOP hunter2") << QStringList{QStringLiteral("hunter2")}
+                                       << QStringList{QStringLiteral("hunter2")};
+    }
+    void replyMaskCoversEveryEchoShape()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, reply);
+        QFETCH(QStringList, logged);
+        QCOMPARE(MaskFtpReply(command, reply), logged);
+    }
+
     void busySharedSessionSendsNothing()
     {
         FakeQuestions questions;

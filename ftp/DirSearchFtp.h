@@ -5,12 +5,17 @@
 // builds the folder-size report.
 //
 // A listing that succeeds but holds no entry is an empty folder (servers
-// need not list "." and ".."). A folder whose CWD or listing is refused is a
-// failure: a selected folder ends the walk with the server's error; a
-// folder met below it is passed over (OnPassedOver), and the failure is
-// logged and counted in ListFailures, so the operation reports it instead
-// of showing the folder as empty. A connection that breaks is no refusal:
-// it ends the walk with its own error, whatever folder it broke on.
+// need not list "." and ".."). A folder whose CWD or listing fails is a
+// failure: a selected folder ends the walk with that error. Below it the
+// failure is classified once (ClassifyFtpFailure): a folder the server
+// refused, or whose name cannot be sent, is passed over (OnPassedOver), and
+// the failure is logged and counted in ListFailures, so the operation
+// reports it instead of showing the folder as empty; a stop, a broken
+// connection or a local error ends the walk with its own error, whatever
+// folder it met it on.
+//
+// A walk that removes, moves, counts or changes modes lists with
+// FtpFolderLinks::Checked and so never enters a link: see there.
 #include "commands/DirSearch.h"
 #include "ftp/FtpListing.h"
 
@@ -42,19 +47,38 @@ struct TSearchRecFtp {
     void Close() { Items.reset(); }
 };
 
+// How a walk learns which listed folders are links to folders.
+enum class FtpFolderLinks {
+    // The listing's word: MLSD of a server that follows links, a LIST with
+    // the site's "-L" and a DOS listing all show such a link as a folder.
+    AsListed,
+    // Listed with the site's LIST options less "L" (or with MLSD, where the
+    // site asks for it, and then that LIST of the same folder too): an
+    // entry is a folder or a plain file only where an ls-style line marks
+    // it one. One that nothing can tell from a link (a DOS listing, a LIST
+    // refused or leaving it out) is taken as a link: walked as a file, never
+    // entered, never given a mode.
+    Checked,
+};
+
 // Shared by the single-tree and the pair walkers.
 namespace ftpsearch {
 // Changes into folder and lists it into rec, standing at its first entry. An
 // empty listing gives one "." entry, which every walk passes over. Throws
 // the connection's errors.
-void ListFolder(TFtpEx* connection, const QString& folder, TSearchRecFtp& rec);
+void ListFolder(TFtpEx* connection, const QString& folder, TSearchRecFtp& rec,
+                FtpFolderLinks links = FtpFolderLinks::AsListed);
+// A folder below the selection that failed with e is passed over: the
+// server refused it or its name cannot be sent. Anything else ends the walk.
+bool PassesOver(const std::exception& e, const TFtpEx& connection);
 } // namespace ftpsearch
 
 class TDirSearchFtp : public TDirSearch<TSearchRecFtp, FtpListItem> {
 public:
-    // Lists folder at once (the selection's own folder). Throws the
-    // connection's errors.
-    TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder);
+    // Lists folder at once (the selection's own folder), and every folder
+    // after it, as links says. Throws the connection's errors.
+    TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder,
+                  FtpFolderLinks links = FtpFolderLinks::AsListed);
 
     int ListFailures() const { return listFailures_; }
 
@@ -72,6 +96,7 @@ protected:
     TSearchRecFtp Listing;
     TLog1* Log;
     TFtpEx* Connection;
+    const FtpFolderLinks Links;
 
 private:
     int listFailures_ = 0;

@@ -100,17 +100,21 @@ TEST_F(FtpCalcDirTest, LinkToFolderCountsAsFileAndIsNotEntered)
 
 TEST_F(FtpCalcDirTest, UnlistableSubfolderIsReportedAndPassedOver)
 {
-    // Listed as a folder (MLSD follows links) but outside the server's root,
-    // so CWD into it is refused.
-    QTemporaryDir outside;
-    ASSERT_EQ(::symlink(outside.path().toLocal8Bit().constData(),
-                        server.Local(QStringLiteral("top/folder/sub/away")).toLocal8Bit().constData()),
-              0);
-    conn.UseMLIS = true;
-    const QStringList report = Walk({QStringLiteral("/top/folder")});
-    EXPECT_TRUE(report.contains(Row(QStringLiteral("folder"), 1, 2, 10)));
-    EXPECT_EQ(failures, 1);
-    EXPECT_EQ(worker.Log->FailCount, 1u);
+    // A folder the server will not list.
+    FtpServer refusing({QStringLiteral("--no-list"), QStringLiteral("top/folder/sub/away")});
+    ASSERT_GT(refusing.Port(), 0);
+    refusing.MakeFile(QStringLiteral("top/folder/sub/ten.bin"), QByteArray(10, 'c'));
+    conn.Disconnect();
+    refusing.Configure(conn);
+    conn.Connect();
+    for (const bool mlsd : {false, true}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
+        conn.UseMLIS = mlsd;
+        const QStringList report = Walk({QStringLiteral("/top/folder")});
+        EXPECT_TRUE(report.contains(Row(QStringLiteral("folder"), 1, 2, 10)));
+        EXPECT_EQ(failures, 1);
+    }
+    EXPECT_EQ(worker.Log->FailCount, 2u);
 }
 
 TEST_F(FtpCalcDirTest, MissingSourceOrUnlistableSelectionEndsTheWalk)

@@ -117,6 +117,24 @@ TEST_F(FtpCalcDirTest, UnlistableSubfolderIsReportedAndPassedOver)
     EXPECT_EQ(worker.Log->FailCount, 2u);
 }
 
+TEST_F(FtpCalcDirTest, LocalFailureBelowTheSelectionEndsTheWalkInsteadOfPassingOver)
+{
+    // Our own bound on a listing is no refusal by the server: nothing below
+    // may be counted as if the folder had been looked into.
+    for (const char* name : {"a", "b", "c"})
+        server.MakeFile(QStringLiteral("top/folder/sub/deep/") + QLatin1String(name), "x");
+    conn.MaxListingEntries = 2;
+    TDirFtpCalcDir walker(worker, &conn, QStringLiteral("/top/folder"));
+    QString error;
+    try {
+        walker.WalkList({QStringLiteral("/top/folder/sub")});
+    } catch (const Exception& e) {
+        error = e.Message();
+    }
+    EXPECT_EQ(error, QStringLiteral("一覧が大きすぎます"));
+    EXPECT_EQ(walker.ListFailures(), 0);
+}
+
 TEST_F(FtpCalcDirTest, MissingSourceOrUnlistableSelectionEndsTheWalk)
 {
     QString error;

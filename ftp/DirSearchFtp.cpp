@@ -151,8 +151,7 @@ void TDirSearchFtp::FindClose(TSearchRecFtp& rec)
 // --- Folder size ---------------------------------------------------------------------
 
 TDirFtpCalcDir::TDirFtpCalcDir(TFileOperationThread& thread, TFtpEx* connection, const QString& folder)
-    : TDirSearchFtp(thread.Log.get(), connection, folder, FtpFolderLinks::Checked), report_{HeaderLine(), RuleLine()},
-      Thread(thread)
+    : TDirSearchFtp(thread.Log.get(), connection, folder, FtpFolderLinks::Checked), Thread(thread)
 {
     FilePaths = false;
 }
@@ -167,9 +166,10 @@ QString TDirFtpCalcDir::RuleLine()
     return TDirCalc::RuleRow();
 }
 
-QString TDirFtpCalcDir::DataRow(const QString& name, std::uint64_t files, std::uint64_t dirs, std::uint64_t size)
+QString TDirFtpCalcDir::DataRow(const QString& name, std::uint64_t files, std::uint64_t dirs, std::uint64_t size,
+                                SizeCounted counted)
 {
-    return TDirCalc::Row(name, SizeCount{.Bytes = size, .Dirs = dirs, .Files = files});
+    return TDirCalc::Row(name, SizeCount{.Bytes = size, .Dirs = dirs, .Files = files}, counted);
 }
 
 void TDirFtpCalcDir::CheckCancel() const
@@ -180,30 +180,14 @@ void TDirFtpCalcDir::CheckCancel() const
 void TDirFtpCalcDir::OnFile(const FtpListItem& find, const QString&)
 {
     CheckCancel();
-    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, find.Size));
-    TotalSize += size;
-    ++TotalFiles;
-    if (!TopFolder.isEmpty()) {
-        FolderSize += size;
-        ++FolderFiles;
-    } else {
-        CurrentSize += size;
-        ++CurrentFiles;
-    }
+    Table.AddFile(static_cast<std::uint64_t>(std::max<std::int64_t>(0, find.Size)));
 }
 
 bool TDirFtpCalcDir::OnEnterDir(const FtpListItem& find, const QString& path)
 {
     Thread.SetStatusText(find.FileName, false);
     CheckCancel();
-    ++TotalDirs;
-    if (!TopFolder.isEmpty()) {
-        ++FolderDirs;
-    } else {
-        TopFolder = path;
-        FolderSize = FolderDirs = FolderFiles = 0;
-        ++CurrentDirs;
-    }
+    Table.EnterDir(path);
     Thread.AddTotalSize(1);
     return true;
 }
@@ -211,17 +195,13 @@ bool TDirFtpCalcDir::OnEnterDir(const FtpListItem& find, const QString& path)
 void TDirFtpCalcDir::OnLeaveDir(const FtpListItem&, const QString& path)
 {
     CheckCancel();
-    if (path == TopFolder) {
-        report_ << DataRow(path.mid(path.lastIndexOf(u'/') + 1), FolderFiles, FolderDirs, FolderSize);
-        TopFolder.clear();
-    }
+    Table.LeaveDir(path);
     Thread.AddDoneSize(1);
 }
 
-void TDirFtpCalcDir::WriteReport()
+void TDirFtpCalcDir::WriteReport(SizeCounted walk)
 {
-    report_ << DataRow(QStringLiteral("[Current]"), CurrentFiles, CurrentDirs, CurrentSize) << RuleLine()
-            << DataRow(QStringLiteral("Total"), TotalFiles, TotalDirs, TotalSize);
+    report_ = QStringList{HeaderLine(), RuleLine()} + Table.Closing(walk);
     if (Thread.IsCancelled()) return;
     if (TLog* log = Thread.Context().Log) log->InfoLines(report_);
 }

@@ -17,6 +17,7 @@
 // A walk that removes, moves, counts or changes modes lists with
 // FtpFolderLinks::Checked and so never enters a link: see there.
 #include "commands/DirSearch.h"
+#include "commands/FileCalcDir.h"
 #include "ftp/FtpListing.h"
 
 #include <QString>
@@ -106,34 +107,30 @@ class TDirFtpCalcDir : public TDirSearchFtp {
 public:
     TDirFtpCalcDir(TFileOperationThread& thread, TFtpEx* connection, const QString& folder);
 
-    // Completes the table ("[Current]", rule, "Total") and writes it to the
-    // worker's operation log, one line a row, unless the worker was stopped. Called once
-    // the walk has ended, also when it ended by an error.
-    void WriteReport();
+    // Completes the table (the local one's rows: a selected folder's row,
+    // "[Current]", rule, "Total", each marked where its count misses a
+    // folder the server would not list, and notes naming them) and writes it
+    // to the worker's operation log, one line a row, unless the worker was
+    // stopped. Called once the walk has ended, with walk Partly when it
+    // ended by an error.
+    void WriteReport(SizeCounted walk);
     const QStringList& Report() const { return report_; }
 
     static QString HeaderLine();
     static QString RuleLine();
-    static QString DataRow(const QString& name, std::uint64_t files, std::uint64_t dirs, std::uint64_t size);
+    static QString DataRow(const QString& name, std::uint64_t files, std::uint64_t dirs, std::uint64_t size,
+                           SizeCounted counted = SizeCounted::All);
 
 protected:
     void OnFile(const FtpListItem& find, const QString& path) override;
     bool OnEnterDir(const FtpListItem& find, const QString& path) override;
     void OnLeaveDir(const FtpListItem& find, const QString& path) override;
+    void OnPassedOver(const QString& folder) override { Table.MissFolder(folder); }
 
 private:
     void CheckCancel() const;
 
-    std::uint64_t TotalSize = 0;
-    std::uint64_t TotalDirs = 0;
-    std::uint64_t TotalFiles = 0;
-    QString TopFolder;
-    std::uint64_t FolderSize = 0;
-    std::uint64_t FolderDirs = 0;
-    std::uint64_t FolderFiles = 0;
-    std::uint64_t CurrentSize = 0;
-    std::uint64_t CurrentDirs = 0;
-    std::uint64_t CurrentFiles = 0;
+    SizeTable Table;
     QStringList report_;
     TFileOperationThread& Thread;
 };

@@ -50,12 +50,14 @@ protected:
     QStringList Walk(const QStringList& sources, QString* error = nullptr)
     {
         TDirFtpCalcDir walker(worker, &conn, QStringLiteral("/top"));
+        SizeCounted counted = SizeCounted::All;
         try {
             walker.WalkList(sources);
         } catch (const Exception& e) {
             if (error) *error = e.Message();
+            counted = SizeCounted::Partly;
         }
-        walker.WriteReport();
+        walker.WriteReport(counted);
         failures = walker.ListFailures();
         return walker.Report();
     }
@@ -111,7 +113,13 @@ TEST_F(FtpCalcDirTest, UnlistableSubfolderIsReportedAndPassedOver)
         SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
         conn.UseMLIS = mlsd;
         const QStringList report = Walk({QStringLiteral("/top/folder")});
-        EXPECT_TRUE(report.contains(Row(QStringLiteral("folder"), 1, 2, 10)));
+        // The rows that miss the folder say so, and a line names it.
+        const SizeCounted partly = SizeCounted::Partly;
+        EXPECT_TRUE(report.contains(TDirFtpCalcDir::DataRow(QStringLiteral("folder"), 1, 2, 10, partly)))
+            << report.join(u'\n').toStdString();
+        EXPECT_TRUE(report.contains(TDirFtpCalcDir::DataRow(QStringLiteral("Total"), 1, 3, 10, partly)));
+        EXPECT_TRUE(report.contains(TDirFtpCalcDir::DataRow(QStringLiteral("[Current]"), 0, 1, 0)));
+        EXPECT_EQ(report.filter(QStringLiteral("/top/folder/sub/away")).size(), 1);
         EXPECT_EQ(failures, 1);
     }
     EXPECT_EQ(worker.Log->FailCount, 2u);

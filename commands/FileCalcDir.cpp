@@ -60,25 +60,67 @@ TDirCalc::TDirCalc(TFileOperationThread* thread) : Thread(thread)
     // Nothing changes on disk: the folders can be read ahead of the walk.
     OwnPrefetch = std::make_unique<TFolderPrefetch>(NamesAndSizes);
     Prefetch = OwnPrefetch.get();
-    // A blank line first keeps one table apart from the one before it.
-    Report << QString() << HeaderRow() << RuleRow();
 }
 
 void TDirCalc::WriteReport(Counted walk)
 {
     if (Thread->IsCancelled())
         return;
-    const Counted total = walk == Counted::All && Unlisted.isEmpty() ? Counted::All : Counted::Partly;
-    QStringList report = Report;
-    report << Row(QStringLiteral("[Current]"), CurrentCount, walk) << RuleRow()
-           << Row(QStringLiteral("Total"), Total, total);
-    const QString mark = QString(QChar(kPartlyCountedMark)) + u' ';
-    for (const QString& folder : Unlisted)
-        report << mark + QStringLiteral("読めなかったフォルダ (中身は数えていません): ") + folder;
-    if (walk == Counted::Partly)
-        report << mark + QStringLiteral("失敗したため、途中までの数です");
+    // A blank line first keeps one table apart from the one before it.
+    const QStringList report = QStringList{QString(), HeaderRow(), RuleRow()} + Table.Closing(walk);
     if (TLog* log = Thread->Context().ResultLog)
         log->InfoLines(report);
+}
+
+void SizeTable::AddFile(std::uint64_t bytes)
+{
+    Total.Bytes += bytes;
+    ++Total.Files;
+    SizeCount& c = TopDir.isEmpty() ? CurrentCount : TopDirCount;
+    c.Bytes += bytes;
+    ++c.Files;
+}
+
+void SizeTable::EnterDir(const QString& path)
+{
+    ++Total.Dirs;
+    if (!TopDir.isEmpty()) {
+        ++TopDirCount.Dirs;
+        return;
+    }
+    TopDir = path;
+    TopDirCount = SizeCount{};
+    TopDirPartly = false;
+    ++CurrentCount.Dirs;
+}
+
+void SizeTable::LeaveDir(const QString& path)
+{
+    if (path != TopDir)
+        return;
+    Rows << TDirCalc::Row(LastComponent(path), TopDirCount, TopDirPartly ? SizeCounted::Partly : SizeCounted::All);
+    TopDir.clear();
+}
+
+void SizeTable::MissFolder(const QString& path)
+{
+    // Its folder row and the total miss what it holds.
+    Unlisted << path;
+    TopDirPartly = true;
+}
+
+QStringList SizeTable::Closing(SizeCounted walk) const
+{
+    const SizeCounted total = walk == SizeCounted::All && Unlisted.isEmpty() ? SizeCounted::All : SizeCounted::Partly;
+    QStringList lines = Rows;
+    lines << TDirCalc::Row(QStringLiteral("[Current]"), CurrentCount, walk) << TDirCalc::RuleRow()
+          << TDirCalc::Row(QStringLiteral("Total"), Total, total);
+    const QString mark = QString(QChar(TDirCalc::kPartlyCountedMark)) + u' ';
+    for (const QString& folder : Unlisted)
+        lines << mark + QStringLiteral("読めなかったフォルダ (中身は数えていません): ") + folder;
+    if (walk == SizeCounted::Partly)
+        lines << mark + QStringLiteral("失敗したため、途中までの数です");
+    return lines;
 }
 
 namespace {
@@ -118,26 +160,14 @@ QString TDirCalc::Row(const QString& name, const SizeCount& count, Counted count
 void TDirCalc::OnFile(const platform::FindData& find, const QString&)
 {
     CheckWorkerStop(*Thread);
-    Total.Bytes += find.Size;
-    ++Total.Files;
-    SizeCount& c = TopDir.isEmpty() ? CurrentCount : TopDirCount;
-    c.Bytes += find.Size;
-    ++c.Files;
+    Table.AddFile(find.Size);
 }
 
 bool TDirCalc::OnEnterDir(const platform::FindData& find, const QString& path)
 {
     Thread->SetStatusText(find.Name, false);
     CheckWorkerStop(*Thread);
-    ++Total.Dirs;
-    if (!TopDir.isEmpty()) {
-        ++TopDirCount.Dirs;
-    } else {
-        TopDir = path;
-        TopDirCount = SizeCount{};
-        TopDirPartly = false;
-        ++CurrentCount.Dirs;
-    }
+    Table.EnterDir(path);
     Thread->AddTotalSize(1);
     return true;
 }
@@ -145,17 +175,12 @@ bool TDirCalc::OnEnterDir(const platform::FindData& find, const QString& path)
 void TDirCalc::OnLeaveDir(const platform::FindData&, const QString& path)
 {
     CheckWorkerStop(*Thread);
-    if (path == TopDir) {
-        Report << Row(LastComponent(path), TopDirCount, TopDirPartly ? Counted::Partly : Counted::All);
-        TopDir.clear();
-    }
+    Table.LeaveDir(path);
     Thread->AddDoneSize(1);
 }
 
 bool TDirCalc::OnUnlisted(const QString& path, const std::exception& e)
 {
-    // Its folder row and the total miss what it holds.
-    Unlisted << path;
-    TopDirPartly = true;
+    Table.MissFolder(path);
     return PassOverUnlistedFolder(*Thread, path, e);
 }

@@ -22,6 +22,35 @@ struct SizeCount {
     std::uint64_t Files = 0;
 };
 
+// Whether a walk saw everything it was to count.
+enum class SizeCounted { All, Partly };
+
+// The counts of a folder-size walk and the rows they make, filled the same
+// way by the local walk and the server's: a row per selected folder as the
+// walk leaves it, then "[Current]" for the selected entries themselves and
+// "Total". A row whose count misses a folder that could not be listed, or
+// the rest of a walk that failed, ends with the mark, and a line under the
+// table names what is missing.
+struct SizeTable {
+    SizeCount Total;
+    QString TopDir; // the selected folder being walked; empty between them
+    SizeCount TopDirCount;
+    SizeCount CurrentCount;
+    QStringList Rows;     // a row per selected folder left
+    QStringList Unlisted; // the folders inside that could not be listed
+    bool TopDirPartly = false;
+
+    void AddFile(std::uint64_t bytes);
+    // A folder entered; the first one outside a selected folder is one.
+    void EnterDir(const QString& path);
+    void LeaveDir(const QString& path);
+    // A folder inside that could not be listed: its counts are missing.
+    void MissFolder(const QString& path);
+    // Rows, "[Current]", the rule, "Total" and the notes under them. walk:
+    // Partly after a walk that failed.
+    QStringList Closing(SizeCounted walk) const;
+};
+
 class TFileCalcDir : public TLocalFileOperationThread {
 public:
     explicit TFileCalcDir(const QStringList& sources);
@@ -37,8 +66,7 @@ class TDirCalc : public TDirSearchWin {
 public:
     explicit TDirCalc(TFileOperationThread* thread);
 
-    // Whether a walk saw everything it was to count.
-    enum class Counted { All, Partly };
+    using Counted = SizeCounted;
 
     // Closes the table and writes it to the result log, one line a row,
     // unless the worker was stopped. walk: Partly after a walk that failed.
@@ -53,13 +81,7 @@ public:
     static QString RuleRow();
     static constexpr char16_t kPartlyCountedMark = u'*';
 
-    SizeCount Total;
-    QString TopDir; // the selected folder being walked; empty between them
-    SizeCount TopDirCount;
-    SizeCount CurrentCount;
-    QStringList Report; // the table's lines
-    QStringList Unlisted; // the folders inside that could not be listed
-    bool TopDirPartly = false;
+    SizeTable Table;
 
 protected:
     void OnFile(const platform::FindData& find, const QString& path) override;

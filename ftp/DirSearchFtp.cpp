@@ -8,6 +8,9 @@
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
 
+#include <QHash>
+#include <algorithm>
+
 namespace {
 
 QString NotFound(const QString& what)
@@ -30,22 +33,56 @@ void TSearchRecFtp::Load()
     Attr = FindData.ItemType == ditDirectory ? std::uint32_t(platform::FILE_ATTRIBUTE_DIRECTORY) : 0u;
 }
 
-TDirSearchFtp::TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder)
-    : Folder(folder), Log(log), Connection(connection)
+TDirSearchFtp::TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder, FtpFolderLinks links)
+    : Folder(folder), Log(log), Connection(connection), Links(links)
 {
     Delimiter = u'/';
     // Logged as a failed item in FindFirstInDir; the walk goes on.
     PassOverUnlisted = true;
-    ftpsearch::ListFolder(Connection, folder, Listing);
+    ftpsearch::ListFolder(Connection, folder, Listing, Links);
 }
 
-void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRecFtp& rec)
+namespace {
+
+// Every entry of items without an ls-style line behind it (MLSD and DOS
+// listings show a link by its target) takes the type the LIST of the same
+// folder gives it, asked for here unless items is that LIST already; where
+// that LIST has no ls-style line for it, or was refused, it is a link.
+void TakeUnclearEntriesAsLinks(TFtpEx& connection, FtpListItems& items, bool itemsAreMarked)
+{
+    const auto unclear = [](const FtpListItem& item) { return !item.IsUnixItem && item.ItemType != ditSymbolicLink; };
+    if (std::none_of(items.begin(), items.end(), unclear)) return;
+    QHash<QString, TIdDirItemType> marked;
+    if (!itemsAreMarked) {
+        try {
+            connection.ListDirLinksMarked();
+            for (const FtpListItem& item : connection.DirectoryListing)
+                if (item.IsUnixItem) marked.insert(item.FileName, item.ItemType);
+            FtpListItems().swap(connection.DirectoryListing);
+        } catch (const Exception& e) {
+            if (ClassifyFtpFailure(e, connection) != FtpFailure::Refused) throw;
+        }
+    }
+    for (FtpListItem& item : items)
+        if (unclear(item)) item.ItemType = marked.value(item.FileName, ditSymbolicLink);
+}
+
+} // namespace
+
+void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRecFtp& rec, FtpFolderLinks links)
 {
     rec = TSearchRecFtp{};
     Connection->ChangeDirEx(folder);
-    Connection->ListDir(true);
+    const bool checked = links == FtpFolderLinks::Checked;
+    // Never "-L" here: a server that passes it on lists a link by its target.
+    const bool marked = checked && !Connection->UseMLIS;
+    if (marked)
+        Connection->ListDirLinksMarked();
+    else
+        Connection->ListDir(true);
     // Taken, not copied: a long listing is held once.
     auto items = std::make_shared<FtpListItems>(std::move(Connection->DirectoryListing));
+    if (checked) TakeUnclearEntriesAsLinks(*Connection, *items, marked);
     if (items->empty()) {
         // An empty folder; the walk passes over ".".
         FtpListItem dot;
@@ -76,8 +113,8 @@ void TDirSearchFtp::FindFirst(const QString& path, TSearchRecFtp& rec)
 void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
 {
     try {
-        ftpsearch::ListFolder(Connection, folder, rec);
-    } catch (const Exception& e) {
+        ftpsearch::ListFolder(Connection, folder, rec, Links);
+    } catch (const std::exception& e) {
         // Below the selection the walk passes such a folder over; say so.
         const bool selected =
             WithoutTrailingSlash(CombinePath(folder, QStringLiteral(".."), u'/')) == WithoutTrailingSlash(Folder);
@@ -90,9 +127,15 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
     }
 }
 
+bool ftpsearch::PassesOver(const std::exception& e, const TFtpEx& connection)
+{
+    const FtpFailure failure = ClassifyFtpFailure(e, connection);
+    return failure == FtpFailure::Refused || failure == FtpFailure::Unsendable;
+}
+
 bool TDirSearchFtp::EndsWalk(const std::exception& error) const
 {
-    return ConnectionLost(error, *Connection);
+    return !ftpsearch::PassesOver(error, *Connection);
 }
 
 bool TDirSearchFtp::FindNext(TSearchRecFtp& rec)
@@ -108,7 +151,7 @@ void TDirSearchFtp::FindClose(TSearchRecFtp& rec)
 // --- Folder size ---------------------------------------------------------------------
 
 TDirFtpCalcDir::TDirFtpCalcDir(TFileOperationThread& thread, TFtpEx* connection, const QString& folder)
-    : TDirSearchFtp(thread.Log.get(), connection, folder), report_{HeaderLine(), RuleLine()}, Thread(thread)
+    : TDirSearchFtp(thread.Log.get(), connection, folder, FtpFolderLinks::Checked), Thread(thread)
 {
     FilePaths = false;
 }
@@ -123,9 +166,10 @@ QString TDirFtpCalcDir::RuleLine()
     return TDirCalc::RuleRow();
 }
 
-QString TDirFtpCalcDir::DataRow(const QString& name, std::uint64_t files, std::uint64_t dirs, std::uint64_t size)
+QString TDirFtpCalcDir::DataRow(const QString& name, std::uint64_t files, std::uint64_t dirs, std::uint64_t size,
+                                SizeCounted counted)
 {
-    return TDirCalc::Row(name, SizeCount{.Bytes = size, .Dirs = dirs, .Files = files});
+    return TDirCalc::Row(name, SizeCount{.Bytes = size, .Dirs = dirs, .Files = files}, counted);
 }
 
 void TDirFtpCalcDir::CheckCancel() const
@@ -136,30 +180,14 @@ void TDirFtpCalcDir::CheckCancel() const
 void TDirFtpCalcDir::OnFile(const FtpListItem& find, const QString&)
 {
     CheckCancel();
-    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, find.Size));
-    TotalSize += size;
-    ++TotalFiles;
-    if (!TopFolder.isEmpty()) {
-        FolderSize += size;
-        ++FolderFiles;
-    } else {
-        CurrentSize += size;
-        ++CurrentFiles;
-    }
+    Table.AddFile(static_cast<std::uint64_t>(std::max<std::int64_t>(0, find.Size)));
 }
 
 bool TDirFtpCalcDir::OnEnterDir(const FtpListItem& find, const QString& path)
 {
     Thread.SetStatusText(find.FileName, false);
     CheckCancel();
-    ++TotalDirs;
-    if (!TopFolder.isEmpty()) {
-        ++FolderDirs;
-    } else {
-        TopFolder = path;
-        FolderSize = FolderDirs = FolderFiles = 0;
-        ++CurrentDirs;
-    }
+    Table.EnterDir(path);
     Thread.AddTotalSize(1);
     return true;
 }
@@ -167,17 +195,13 @@ bool TDirFtpCalcDir::OnEnterDir(const FtpListItem& find, const QString& path)
 void TDirFtpCalcDir::OnLeaveDir(const FtpListItem&, const QString& path)
 {
     CheckCancel();
-    if (path == TopFolder) {
-        report_ << DataRow(path.mid(path.lastIndexOf(u'/') + 1), FolderFiles, FolderDirs, FolderSize);
-        TopFolder.clear();
-    }
+    Table.LeaveDir(path);
     Thread.AddDoneSize(1);
 }
 
-void TDirFtpCalcDir::WriteReport()
+void TDirFtpCalcDir::WriteReport(SizeCounted walk)
 {
-    report_ << DataRow(QStringLiteral("[Current]"), CurrentFiles, CurrentDirs, CurrentSize) << RuleLine()
-            << DataRow(QStringLiteral("Total"), TotalFiles, TotalDirs, TotalSize);
+    report_ = QStringList{HeaderLine(), RuleLine()} + Table.Closing(walk);
     if (Thread.IsCancelled()) return;
     if (TLog* log = Thread.Context().Log) log->InfoLines(report_);
 }

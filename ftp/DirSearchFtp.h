@@ -5,13 +5,19 @@
 // builds the folder-size report.
 //
 // A listing that succeeds but holds no entry is an empty folder (servers
-// need not list "." and ".."). A folder whose CWD or listing is refused is a
-// failure: a selected folder ends the walk with the server's error; a
-// folder met below it is passed over (OnPassedOver), and the failure is
-// logged and counted in ListFailures, so the operation reports it instead
-// of showing the folder as empty. A connection that breaks is no refusal:
-// it ends the walk with its own error, whatever folder it broke on.
+// need not list "." and ".."). A folder whose CWD or listing fails is a
+// failure: a selected folder ends the walk with that error. Below it the
+// failure is classified once (ClassifyFtpFailure): a folder the server
+// refused, or whose name cannot be sent, is passed over (OnPassedOver), and
+// the failure is logged and counted in ListFailures, so the operation
+// reports it instead of showing the folder as empty; a stop, a broken
+// connection or a local error ends the walk with its own error, whatever
+// folder it met it on.
+//
+// A walk that removes, moves, counts or changes modes lists with
+// FtpFolderLinks::Checked and so never enters a link: see there.
 #include "commands/DirSearch.h"
+#include "commands/FileCalcDir.h"
 #include "ftp/FtpListing.h"
 
 #include <QString>
@@ -42,19 +48,38 @@ struct TSearchRecFtp {
     void Close() { Items.reset(); }
 };
 
+// How a walk learns which listed folders are links to folders.
+enum class FtpFolderLinks {
+    // The listing's word: MLSD of a server that follows links, a LIST with
+    // the site's "-L" and a DOS listing all show such a link as a folder.
+    AsListed,
+    // Listed with the site's LIST options less "L" (or with MLSD, where the
+    // site asks for it, and then that LIST of the same folder too): an
+    // entry is a folder or a plain file only where an ls-style line marks
+    // it one. One that nothing can tell from a link (a DOS listing, a LIST
+    // refused or leaving it out) is taken as a link: walked as a file, never
+    // entered, never given a mode.
+    Checked,
+};
+
 // Shared by the single-tree and the pair walkers.
 namespace ftpsearch {
 // Changes into folder and lists it into rec, standing at its first entry. An
 // empty listing gives one "." entry, which every walk passes over. Throws
 // the connection's errors.
-void ListFolder(TFtpEx* connection, const QString& folder, TSearchRecFtp& rec);
+void ListFolder(TFtpEx* connection, const QString& folder, TSearchRecFtp& rec,
+                FtpFolderLinks links = FtpFolderLinks::AsListed);
+// A folder below the selection that failed with e is passed over: the
+// server refused it or its name cannot be sent. Anything else ends the walk.
+bool PassesOver(const std::exception& e, const TFtpEx& connection);
 } // namespace ftpsearch
 
 class TDirSearchFtp : public TDirSearch<TSearchRecFtp, FtpListItem> {
 public:
-    // Lists folder at once (the selection's own folder). Throws the
-    // connection's errors.
-    TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder);
+    // Lists folder at once (the selection's own folder), and every folder
+    // after it, as links says. Throws the connection's errors.
+    TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder,
+                  FtpFolderLinks links = FtpFolderLinks::AsListed);
 
     int ListFailures() const { return listFailures_; }
 
@@ -72,6 +97,7 @@ protected:
     TSearchRecFtp Listing;
     TLog1* Log;
     TFtpEx* Connection;
+    const FtpFolderLinks Links;
 
 private:
     int listFailures_ = 0;
@@ -81,34 +107,30 @@ class TDirFtpCalcDir : public TDirSearchFtp {
 public:
     TDirFtpCalcDir(TFileOperationThread& thread, TFtpEx* connection, const QString& folder);
 
-    // Completes the table ("[Current]", rule, "Total") and writes it to the
-    // worker's operation log, one line a row, unless the worker was stopped. Called once
-    // the walk has ended, also when it ended by an error.
-    void WriteReport();
+    // Completes the table (the local one's rows: a selected folder's row,
+    // "[Current]", rule, "Total", each marked where its count misses a
+    // folder the server would not list, and notes naming them) and writes it
+    // to the worker's operation log, one line a row, unless the worker was
+    // stopped. Called once the walk has ended, with walk Partly when it
+    // ended by an error.
+    void WriteReport(SizeCounted walk);
     const QStringList& Report() const { return report_; }
 
     static QString HeaderLine();
     static QString RuleLine();
-    static QString DataRow(const QString& name, std::uint64_t files, std::uint64_t dirs, std::uint64_t size);
+    static QString DataRow(const QString& name, std::uint64_t files, std::uint64_t dirs, std::uint64_t size,
+                           SizeCounted counted = SizeCounted::All);
 
 protected:
     void OnFile(const FtpListItem& find, const QString& path) override;
     bool OnEnterDir(const FtpListItem& find, const QString& path) override;
     void OnLeaveDir(const FtpListItem& find, const QString& path) override;
+    void OnPassedOver(const QString& folder) override { Table.MissFolder(folder); }
 
 private:
     void CheckCancel() const;
 
-    std::uint64_t TotalSize = 0;
-    std::uint64_t TotalDirs = 0;
-    std::uint64_t TotalFiles = 0;
-    QString TopFolder;
-    std::uint64_t FolderSize = 0;
-    std::uint64_t FolderDirs = 0;
-    std::uint64_t FolderFiles = 0;
-    std::uint64_t CurrentSize = 0;
-    std::uint64_t CurrentDirs = 0;
-    std::uint64_t CurrentFiles = 0;
+    SizeTable Table;
     QStringList report_;
     TFileOperationThread& Thread;
 };

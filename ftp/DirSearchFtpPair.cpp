@@ -7,13 +7,14 @@
 
 // --- Remote to local -----------------------------------------------------------------
 
-TDirSearchFtpToWin::TDirSearchFtpToWin(TLog1* log, TFtpEx* connection, const QString& folder)
-    : TDirSearchPair(u'/', u'/'), Folder(folder), Log(log), Connection(connection)
+TDirSearchFtpToWin::TDirSearchFtpToWin(TLog1* log, TFtpEx* connection, const QString& folder,
+                                       FtpFolderLinks links)
+    : TDirSearchPair(u'/', u'/'), Folder(folder), Log(log), Connection(connection), Links(links)
 {
     // A folder below the selection that cannot be listed is logged as a
     // failed item (FindFirstInDir) and the walk goes on.
     PassOverUnlisted = true;
-    ftpsearch::ListFolder(Connection, Folder, Listing);
+    ftpsearch::ListFolder(Connection, Folder, Listing, Links);
 }
 
 void TDirSearchFtpToWin::FindFirst(const QString& path, TSearchRecFtp& rec)
@@ -35,7 +36,7 @@ void TDirSearchFtpToWin::FindFirst(const QString& path, TSearchRecFtp& rec)
 void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
 {
     try {
-        ftpsearch::ListFolder(Connection, folder, rec);
+        ftpsearch::ListFolder(Connection, folder, rec, Links);
     } catch (const std::exception& e) {
         if (folder != top_ && !EndsWalk(e)) {
             ++listFailures_;
@@ -48,7 +49,7 @@ void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& re
 
 bool TDirSearchFtpToWin::EndsWalk(const std::exception& error) const
 {
-    return ConnectionLost(error, *Connection);
+    return !ftpsearch::PassesOver(error, *Connection);
 }
 
 bool TDirSearchFtpToWin::FindNext(TSearchRecFtp& rec)

@@ -16,8 +16,9 @@
 // walk (its OnEnterDir has run, no OnLeaveDir follows; OnPassedOver is
 // told), but it is logged as a failed "List" item and counted in
 // ListFailures(), so the operation reports it instead of taking it for an
-// empty folder. A remote listing that fails because the connection broke
-// ends the walk with the connection's error instead. Entry names are as
+// empty folder. A remote folder is passed over so only where the server
+// refused it or its name cannot be sent (ftpsearch::PassesOver); a stop, a
+// broken connection or a local error ends the walk with its own error. Entry names are as
 // the source side gives them: a walker that builds a local path from a
 // remote name checks that it is a plain name first.
 #include "commands/DirSearchPair.h"
@@ -28,8 +29,10 @@ class TLog1;
 
 class TDirSearchFtpToWin : public TDirSearchPair<TSearchRecFtp, FtpListItem> {
 public:
-    // Lists folder at once; throws the connection's errors.
-    TDirSearchFtpToWin(TLog1* log, TFtpEx* connection, const QString& folder);
+    // Lists folder at once, and every folder after it, as links says;
+    // throws the connection's errors.
+    TDirSearchFtpToWin(TLog1* log, TFtpEx* connection, const QString& folder,
+                       FtpFolderLinks links = FtpFolderLinks::AsListed);
 
     int ListFailures() const { return listFailures_; }
 
@@ -49,6 +52,7 @@ protected:
     TSearchRecFtp Listing; // the sources' folder, kept for the whole walk
     TLog1* Log;
     TFtpEx* Connection;
+    const FtpFolderLinks Links;
 
 private:
     int listFailures_ = 0;

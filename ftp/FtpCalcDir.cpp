@@ -19,10 +19,10 @@ void TFtpCalcDir::Execute()
         try {
             walker.WalkList(Sources);
         } catch (...) {
-            walker.WriteReport();
+            walker.WriteReport(SizeCounted::Partly);
             throw;
         }
-        walker.WriteReport();
+        walker.WriteReport(SizeCounted::All);
         if (walker.ListFailures() > 0) Succeeded = false;
     });
 }

@@ -31,7 +31,7 @@ void TFtpDelete::Execute()
 }
 
 TDirFtpDelete::TDirFtpDelete(TFtpDelete* thread, TFtpEx* connection, const QString& folder)
-    : TDirSearchFtp(thread->Log.get(), connection, folder), Thread(thread), Filters(thread->Criteria)
+    : TDirSearchFtp(thread->Log.get(), connection, folder, FtpFolderLinks::Checked), Thread(thread), Filters(thread->Criteria)
 {
     if (TLog* log = Thread->Context().Log)
         log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") +

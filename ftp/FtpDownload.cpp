@@ -75,13 +75,13 @@ void TFtpDownload::FtpWorkEnd(TWorkMode)
 // --- TDirFtpDownload -------------------------------------------------------------------
 
 TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder)
-    : TDirFtpDownload(thread, connection, folder, CopyOptions::ToText(&thread->Options))
+    : TDirFtpDownload(thread, connection, folder, CopyOptions::ToText(&thread->Options), FtpFolderLinks::AsListed)
 {
 }
 
 TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder,
-                                 const QString& optionText)
-    : TDirSearchFtpToWin(thread->Log.get(), connection, folder), Thread(thread), Filters(thread->Criteria)
+                                 const QString& optionText, FtpFolderLinks links)
+    : TDirSearchFtpToWin(thread->Log.get(), connection, folder, links), Thread(thread), Filters(thread->Criteria)
 {
     Thread->AddTotalSize(1);
     if (TLog* log = Thread->Context().Log)

@@ -66,8 +66,10 @@ public:
 
 protected:
     // For a walk built on this one: optionText is the option half of the
-    // filter and option line.
-    TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder, const QString& optionText);
+    // filter and option line; links, how the walk tells links (one that
+    // takes away what it walks never enters one).
+    TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder, const QString& optionText,
+                    FtpFolderLinks links);
 
     void OnFile(const FtpListItem& find, QString& source, QString& destination) override;
     bool OnEnterDir(const FtpListItem& find, QString& source, QString& destination) override;

@@ -35,7 +35,8 @@ void TFtpDownloadMove::Execute()
 }
 
 TDirFtpDownloadMove::TDirFtpDownloadMove(TFtpDownloadMove* thread, TFtpEx* connection, const QString& folder)
-    : TDirFtpDownload(thread, connection, folder, MoveOptions::ToText(&thread->MoveOpts)), Mover(thread)
+    : TDirFtpDownload(thread, connection, folder, MoveOptions::ToText(&thread->MoveOpts), FtpFolderLinks::Checked),
+      Mover(thread)
 {
     Thread->Options.NoMakeEmptyDir = Filters.Filtered();
 }

@@ -1015,3 +1015,22 @@ void TFtpEx::SiteEx(const QString& command)
     // done, so only 200 counts.
     if (LastCmdResult.NumericCode != 200) throw Exception(ReplyMessage(LastCmdResult));
 }
+
+void TFtpEx::ListDirLinksMarked()
+{
+    QStringList words = ListOpt.split(u' ', Qt::SkipEmptyParts);
+    for (QString& word : words)
+        if (word.startsWith(u'-')) word.remove(u'L');
+    words.removeAll(QStringLiteral("-"));
+    // ListDir reads these two; they are the site's again afterwards,
+    // whatever happens.
+    struct Restore {
+        TFtpEx& c;
+        bool useMlis;
+        QString options;
+        ~Restore() { c.UseMLIS = useMlis, c.ListOpt = options; }
+    } restore{*this, UseMLIS, ListOpt};
+    UseMLIS = false;
+    ListOpt = words.join(u' ');
+    ListDir(true);
+}

@@ -155,6 +155,10 @@ public:
     QByteArray NameEncode(const QString& text) const;
 
     void ListDir(bool details);
+    // LIST with the site's options less every "L" (an option that makes a
+    // server list a link by its target), whatever UseMLIS says: the listing
+    // in which a server that marks links marks them. Throws as ListDir.
+    void ListDirLinksMarked();
     QString GetCurrentDir();
     // Downloads to localPath; an existing file there is replaced only with
     // canOverwrite (or appended to with resume), and never when it is

@@ -74,7 +74,7 @@ void TFtpModifyAll::Execute()
 }
 
 TDirFtpModifyAll::TDirFtpModifyAll(TFtpModifyAll& thread, TFtpEx* connection, const QString& folder)
-    : TDirSearchFtp(thread.Log.get(), connection, folder), Thread(thread), Settings(thread.Settings),
+    : TDirSearchFtp(thread.Log.get(), connection, folder, FtpFolderLinks::Checked), Thread(thread), Settings(thread.Settings),
       Rule(thread.Rule)
 {
 }
@@ -110,6 +110,13 @@ void TDirFtpModifyAll::ChangePermission(const FtpListItem& find, const QString& 
 {
     TLog1& log = *Thread.Log;
     log.BeginItem(QStringLiteral("FtpModify(Permission)"), find.FileName);
+    // The server's CHMOD follows a link: it would change what the link
+    // points at, outside the selection.
+    if (find.ItemType == ditSymbolicLink) {
+        log.Fail(QStringLiteral("シンボリックリンクのパーミッションは変更できません"));
+        Thread.Succeeded = false;
+        return;
+    }
     QString digits;
     if (!FtpChmodDigits(FtpListItemModeText(find), Settings.SetMask, Settings.ClearMask, digits)) {
         log.Fail(QStringLiteral("パーミッションが不明なため変更できません"));

@@ -20,7 +20,7 @@ QString FolderKey(const QString& path) { return Parent(CombinePath(path, QString
 // --- TDirSearchFtpToFtp ------------------------------------------------------------------
 
 TDirSearchFtpToFtp::TDirSearchFtpToFtp(TLog1* log, TFtpEx* connection, const QString& folder)
-    : TDirSearchFtpToWin(log, connection, folder)
+    : TDirSearchFtpToWin(log, connection, folder, FtpFolderLinks::Checked)
 {
 }
 

@@ -50,12 +50,14 @@ protected:
     QStringList Walk(const QStringList& sources, QString* error = nullptr)
     {
         TDirFtpCalcDir walker(worker, &conn, QStringLiteral("/top"));
+        SizeCounted counted = SizeCounted::All;
         try {
             walker.WalkList(sources);
         } catch (const Exception& e) {
             if (error) *error = e.Message();
+            counted = SizeCounted::Partly;
         }
-        walker.WriteReport();
+        walker.WriteReport(counted);
         failures = walker.ListFailures();
         return walker.Report();
     }
@@ -100,17 +102,45 @@ TEST_F(FtpCalcDirTest, LinkToFolderCountsAsFileAndIsNotEntered)
 
 TEST_F(FtpCalcDirTest, UnlistableSubfolderIsReportedAndPassedOver)
 {
-    // Listed as a folder (MLSD follows links) but outside the server's root,
-    // so CWD into it is refused.
-    QTemporaryDir outside;
-    ASSERT_EQ(::symlink(outside.path().toLocal8Bit().constData(),
-                        server.Local(QStringLiteral("top/folder/sub/away")).toLocal8Bit().constData()),
-              0);
-    conn.UseMLIS = true;
-    const QStringList report = Walk({QStringLiteral("/top/folder")});
-    EXPECT_TRUE(report.contains(Row(QStringLiteral("folder"), 1, 2, 10)));
-    EXPECT_EQ(failures, 1);
-    EXPECT_EQ(worker.Log->FailCount, 1u);
+    // A folder the server will not list.
+    FtpServer refusing({QStringLiteral("--no-list"), QStringLiteral("top/folder/sub/away")});
+    ASSERT_GT(refusing.Port(), 0);
+    refusing.MakeFile(QStringLiteral("top/folder/sub/ten.bin"), QByteArray(10, 'c'));
+    conn.Disconnect();
+    refusing.Configure(conn);
+    conn.Connect();
+    for (const bool mlsd : {false, true}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
+        conn.UseMLIS = mlsd;
+        const QStringList report = Walk({QStringLiteral("/top/folder")});
+        // The rows that miss the folder say so, and a line names it.
+        const SizeCounted partly = SizeCounted::Partly;
+        EXPECT_TRUE(report.contains(TDirFtpCalcDir::DataRow(QStringLiteral("folder"), 1, 2, 10, partly)))
+            << report.join(u'\n').toStdString();
+        EXPECT_TRUE(report.contains(TDirFtpCalcDir::DataRow(QStringLiteral("Total"), 1, 3, 10, partly)));
+        EXPECT_TRUE(report.contains(TDirFtpCalcDir::DataRow(QStringLiteral("[Current]"), 0, 1, 0)));
+        EXPECT_EQ(report.filter(QStringLiteral("/top/folder/sub/away")).size(), 1);
+        EXPECT_EQ(failures, 1);
+    }
+    EXPECT_EQ(worker.Log->FailCount, 2u);
+}
+
+TEST_F(FtpCalcDirTest, LocalFailureBelowTheSelectionEndsTheWalkInsteadOfPassingOver)
+{
+    // Our own bound on a listing is no refusal by the server: nothing below
+    // may be counted as if the folder had been looked into.
+    for (const char* name : {"a", "b", "c"})
+        server.MakeFile(QStringLiteral("top/folder/sub/deep/") + QLatin1String(name), "x");
+    conn.MaxListingEntries = 2;
+    TDirFtpCalcDir walker(worker, &conn, QStringLiteral("/top/folder"));
+    QString error;
+    try {
+        walker.WalkList({QStringLiteral("/top/folder/sub")});
+    } catch (const Exception& e) {
+        error = e.Message();
+    }
+    EXPECT_EQ(error, QStringLiteral("一覧が大きすぎます"));
+    EXPECT_EQ(walker.ListFailures(), 0);
 }
 
 TEST_F(FtpCalcDirTest, MissingSourceOrUnlistableSelectionEndsTheWalk)

@@ -78,6 +78,47 @@ def push_slowly(handler, text):
     send(0)
 
 
+def list_styles(handler, follow_option, dos):
+    """LIST as other servers give it. follow_option: a LIST asked with an
+    option holding "L" lists every link by what it points at, as "ls -L"
+    does. dos: every line in the DOS style, where a link to a folder is a
+    <DIR> like any folder, as on IIS."""
+    import stat as stat_mode
+    before = handler.pre_process_command
+
+    def note_options(self, line, cmd, arg):
+        if cmd == "LIST":
+            self._follow_links = False
+            if arg.startswith("-"):
+                options, _, arg = arg.partition(" ")
+                self._follow_links = follow_option and "L" in options
+                line = ("LIST " + arg).strip()
+        return before(self, line, cmd, arg)
+
+    handler.pre_process_command = note_options
+    base_fs = handler.abstracted_fs
+
+    class StyledFS(base_fs):
+        def lstat(self, path):
+            if getattr(self.cmd_channel, "_follow_links", False):
+                return base_fs.stat(self, path)
+            return base_fs.lstat(self, path)
+
+        if dos:
+            def format_list(self, basedir, listing, ignore_err=True):
+                for name in listing:
+                    try:
+                        st = os.stat(os.path.join(basedir, name))
+                    except OSError:
+                        continue
+                    when = time.strftime("%m-%d-%y  %I:%M%p", time.localtime(st.st_mtime))
+                    what = "<DIR>" if stat_mode.S_ISDIR(st.st_mode) else str(st.st_size)
+                    line = "%s %14s %s\r\n" % (when, what, name)
+                    yield line.encode("utf8", self.cmd_channel.unicode_errors)
+
+    handler.abstracted_fs = StyledFS
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
@@ -128,6 +169,10 @@ def main():
                    help="the reply that ends a transfer never comes, or comes a byte a second, the first at once")
     p.add_argument("--dribble-reply", action="append", default=[],
                    help="a command (\"CWD\") whose replies come a byte a second, the first at once")
+    p.add_argument("--list-follows-links", action="store_true",
+                   help="a LIST with an option holding \"L\" lists links by their targets, as ls -L")
+    p.add_argument("--dos-list", action="store_true",
+                   help="LIST in the DOS style, a link to a folder shown as <DIR>")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -332,6 +377,8 @@ def main():
         slow_line(Handler, a.upload_rate, a.upload_reply_delay)
     if a.idle_timeout:
         Handler.timeout = a.idle_timeout
+    if a.list_follows_links or a.dos_list:
+        list_styles(Handler, a.list_follows_links, a.dos_list)
     Handler.authorizer = auth
     # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the
     # wire is a Shift_JIS name on disk.

@@ -46,6 +46,13 @@ QStringList CopyConflictInfo(const platform::FindData& source, const platform::F
                           QStringLiteral("コピー元が新しい > 先"), QStringLiteral("元 < コピー先が新しい"))};
 }
 
+QString CopyConflictTitle(const platform::FindData& dest)
+{
+    if (dest.Size == UnknownFileSize && dest.LastWriteTime == UnknownFileTime)
+        return QStringLiteral("同名のファイルが存在するか確かめられません。");
+    return QStringLiteral("同名のファイルが存在します。");
+}
+
 CopyConflictQuestion ConflictQuestion(const CopyConflictAsk& ask, const platform::Event* cancel)
 {
     CopyConflictQuestion q;

@@ -93,6 +93,10 @@ inline constexpr std::uint64_t UnknownFileSize = UINT64_MAX;
 // sizes and the last-write times compare. A side nobody knows
 // (UnknownFileSize, UnknownFileTime) is said to be unknown, not compared.
 QStringList CopyConflictInfo(const platform::FindData& source, const platform::FindData& dest);
+// The question's title: "同名のファイルが存在します。" where something was found
+// at the destination, and a title that claims nothing where neither its size
+// nor its time is known (a name the server tells nothing of).
+QString CopyConflictTitle(const platform::FindData& dest);
 
 // One existing destination. A rename gives LookAgain with the destination
 // renamed (a name that is not a plain name leaves it as it was).

@@ -26,7 +26,7 @@ TFormCopyConfrict::TFormCopyConfrict(QWidget* owner, const platform::FindData& s
     : DialogForm(owner)
 {
     setObjectName(QStringLiteral("FormCopyConfrict"));
-    setWindowTitle(QStringLiteral("同名のファイルが存在します。"));
+    setWindowTitle(CopyConflictTitle(destination));
     resize(371, 236);
 
     RadioGroupOption = new RadioGroup(QStringLiteral("Shift+OK(Enter)で以降全てに適用"),

@@ -138,6 +138,20 @@ bool TDirFtpDownload::DownloadFile(const FtpListItem& find, const QString& sourc
     if (Thread->Options.NoMakeEmptyDir) MakeMissingFolders(source, destination);
 
     Log->BeginItem(QStringLiteral("FtpDownload"), name);
+    try {
+        return DownloadNamedFile(find, source, destination);
+    } catch (const FtpUnsendable& e) {
+        // A listed name that cannot go back to the server: this file fails
+        // alone, nothing was sent.
+        Log->FailException(e);
+        Thread->Succeeded = false;
+        return false;
+    }
+}
+
+bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& source, QString& destination)
+{
+    const QString& name = find.FileName;
     std::int64_t size = Connection->SizeEx(source);
     if (size < 0) size = find.Size;
     Thread->RemoteSize = size;

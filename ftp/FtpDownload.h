@@ -77,7 +77,8 @@ protected:
 
     // One file that passed the filters: the missing folders (NoMakeEmptyDir),
     // its item line, the conflict rule and the download. False when the rule
-    // left the file where it is; throws what the download throws.
+    // left the file where it is, or its name cannot be sent (the item
+    // failed); throws what the download throws.
     bool DownloadFile(const FtpListItem& find, const QString& source, QString& destination);
     // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
     void EnterFolder(const QString& destination);
@@ -89,6 +90,8 @@ protected:
     const NameFilter Filters;
 
 private:
+    // DownloadFile after its item line.
+    bool DownloadNamedFile(const FtpListItem& find, const QString& source, QString& destination);
     void MakeLocalDir(const QString& path);
     void MakeMissingFolders(const QString& source, const QString& destination);
 };

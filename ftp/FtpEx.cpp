@@ -8,6 +8,7 @@
 #include "foundation/PathUtil.h"
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
+#include "platform/RegularFile.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -863,14 +864,27 @@ void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool app
 {
     SelectTransferType(localPath);
     const QByteArray name = NameEncode(remoteName);
-    LocalFile file;
-    file.fd = ::open(platform::ToNativeName(localPath).c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) throw OsError(errno, localPath);
+    // A FIFO would wait for a writer and a device never ends: regular files
+    // only (a link to one is that file), opened without waiting.
+    const platform::RegularFileReader file(platform::ToNativeName(localPath).c_str());
+    if (!file.IsOpen()) {
+        const int error = errno;
+        if (error == EINVAL)
+            throw OsError(OsError::WholeMessage{}, EINVAL,
+                          QStringLiteral("%1: 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません").arg(localPath));
+        throw OsError(error, localPath);
+    }
     struct stat st {};
-    ::fstat(file.fd, &st);
+    if (::fstat(file.Fd(), &st) != 0) throw OsError(errno, localPath);
+    // The size seen now is what goes: a file another program changes
+    // meanwhile fails rather than sending more, or less, than that.
+    const std::int64_t size = st.st_size;
+    const auto changed = [&] {
+        return OsError(OsError::WholeMessage{}, EIO, QStringLiteral("転送中にサイズが変わりました: ") + localPath);
+    };
     SetType(TransferType);
     const bool ascii = TransferType == ftASCII;
-    Transfer((append ? "APPE " : "STOR ") + name, wmWrite, st.st_size, [&](FtpSocket& data) {
+    Transfer((append ? "APPE " : "STOR ") + name, wmWrite, size, [&](FtpSocket& data) {
         AsciiToWire toWire;
         std::vector<char> buf(256 * 1024);
         std::int64_t count = 0;
@@ -883,10 +897,17 @@ void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool app
             OnWork(wmWrite, shown);
         };
         for (;;) {
-            const ssize_t n = ::read(file.fd, buf.data(), buf.size());
+            // One byte past the size tells a file that grew.
+            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
+                static_cast<std::int64_t>(buf.size()), size - count + 1));
+            const ssize_t n = ::read(file.Fd(), buf.data(), want);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) throw OsError(errno, localPath);
-            if (n == 0) break;
+            if (n == 0) {
+                if (count != size) throw changed();
+                break;
+            }
+            if (count + n > size) throw changed();
             if (ascii) {
                 const QByteArray wire = toWire.Convert(buf.data(), static_cast<std::size_t>(n));
                 data.WriteAll(wire.constData(), static_cast<std::size_t>(wire.size()), ReadTimeout, report);

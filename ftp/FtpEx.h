@@ -164,6 +164,11 @@ public:
     // canOverwrite (or appended to with resume), and never when it is
     // read-only (OsError EACCES, as a local copy refuses it).
     void GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume);
+    // Sends a regular file (a link to one is that file); anything else
+    // raises OsError "…特殊ファイル(FIFO・ソケット・デバイス)はコピーしません"
+    // before anything is sent, and never waits on a FIFO. Exactly the size
+    // seen at the start goes: a file whose size changes meanwhile fails
+    // with OsError "転送中にサイズが変わりました: …".
     void PutEx(const QString& localPath, const QString& remoteName, bool append);
     void ChangeDirEx(const QString& path);
     // CWD: true when the server takes it, false when it refuses; every

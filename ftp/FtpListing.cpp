@@ -371,6 +371,8 @@ bool ParseMlsd(QByteArrayView line, TextBlocks& blocks, FtpListItem& out)
     out = FtpListItem{};
     out.FileName = Latin1(line.sliced(space + 1));
     bool typed = false;
+    // A file without a size fact has a size nobody gave: -1, never 0.
+    out.Size = -1;
     const QByteArrayView facts = line.first(space);
     for (qsizetype from = 0; from <= facts.size();) {
         qsizetype semicolon = facts.indexOf(';', from);
@@ -411,6 +413,7 @@ bool ParseMlsd(QByteArrayView line, TextBlocks& blocks, FtpListItem& out)
             }
         }
     }
+    if (out.Size < 0 && out.ItemType == ditDirectory) out.Size = 0;
     return typed || !out.FileName.isEmpty();
 }
 

@@ -39,7 +39,7 @@ struct FtpListItemTexts : QSharedData {
 
 struct FtpListItem {
     QString FileName;          // as listed; decoded by TFtpEx::ListDir
-    std::int64_t Size = 0;
+    std::int64_t Size = 0;     // -1: the listing gave none (MLSD without a size fact)
     // The listed time as calendar fields (Qt::UTC only as a container).
     // Unix and DOS listings give the server's clock; MLSD gives UTC, which
     // ModifiedIsUtc records.

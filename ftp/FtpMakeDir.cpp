@@ -5,49 +5,64 @@
 #include "ftp/FtpEx.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "platform/Exception.h"
+#include "platform/FindFile.h"
 
-#include <QRegularExpression>
-
-namespace {
-
-// "550 File exists.", "550 Directory already exists", "521 ... exists":
-// the server's own word that the name is taken.
-bool SaysExists(const TIdReplyRFC& reply)
+QString FileHoldsFolderName(const QString& folder)
 {
-    static const QRegularExpression exists(QStringLiteral("\\bexists\\b"), QRegularExpression::CaseInsensitiveOption);
-    return reply.NumericCode == 521 || exists.match(reply.Text.join(u' ')).hasMatch();
+    return QStringLiteral("同名のファイルがあるためフォルダを作れません: ") + folder;
 }
 
-} // namespace
-
-bool MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log, const QString& path)
+RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log, const QString& path)
 {
     log.BeginItem(QStringLiteral("FtpMakeDir"), path);
     try {
         connection.MakeDirEx(path);
-    } catch (const FtpTransportError&) {
-        throw;
     } catch (const Exception& e) {
-        if (RefusedByServer(e, connection) && (SaysExists(connection.LastCmdResult) || connection.ChangeDirTest(path))) {
-            remote.FolderThere(path);
-            log.Append(QStringLiteral("既存のフォルダを使います: ") + e.Message().simplified());
-            return true;
+        const FtpFailure failure = ClassifyFtpFailure(e, connection);
+        if (failure == FtpFailure::Unsendable) {
+            log.FailException(e);
+            return RemoteFolder::Blocked;
         }
+        if (failure != FtpFailure::Refused) throw;
+        const QString reply = e.Message().simplified();
+        // "550 File exists." is said of a file too: only a folder takes CWD.
+        if (connection.ChangeDirTest(path)) {
+            remote.FolderThere(path);
+            log.Append(QStringLiteral("既存のフォルダを使います: ") + reply);
+            return RemoteFolder::There;
+        }
+        platform::FindData found;
+        if (remote.Find(path, found) == FtpPresence::Present) {
+            if (!(found.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY)) {
+                log.Fail(FileHoldsFolderName(path) + QStringLiteral(" (") + reply + QLatin1Char(')'));
+                return RemoteFolder::Blocked;
+            }
+            // Listed as a folder that takes no CWD (a drop box).
+            remote.FolderThere(path);
+            log.Append(QStringLiteral("既存のフォルダを使います: ") + reply);
+            return RemoteFolder::There;
+        }
+        // A refusal alone proves nothing: a folder the listing leaves out
+        // may refuse MKD and CWD and still take STOR.
+        remote.FolderUnsure(path);
         log.FailException(e);
-        return false;
+        return RemoteFolder::Unsure;
     }
     log.Success(TFtpEx::ReplyMessage(connection.LastCmdResult));
     remote.Stored(path);
     remote.FolderThere(path);
-    return true;
+    return RemoteFolder::There;
 }
 
-bool MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log, const QString& source,
-                              const QString& destination)
+RemoteFolder MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log,
+                                      const QString& source, const QString& destination)
 {
-    bool made = true;
+    RemoteFolder made = RemoteFolder::There;
     ::MakeMissingFolders(
         source, destination, [&](const QString& folder) { return connection.ChangeDirTest(folder); },
-        [&](const QString&, const QString& folder) { return made = MakeRemoteFolder(connection, remote, log, folder); });
+        [&](const QString&, const QString& folder) {
+            made = MakeRemoteFolder(connection, remote, log, folder);
+            return made == RemoteFolder::There;
+        });
     return made;
 }

@@ -2,23 +2,38 @@
 // The "FtpMakeDir" step of the walks that make folders on a server (upload,
 // upload-move, move within the server). A server refuses MKD on a folder
 // that is there, and many leave folders out of their listings, so a
-// refusal is looked at before the folder counts as missing.
+// refusal is looked at before the folder counts as missing; and a server's
+// "exists" may be about a file, so only a change into the folder makes it
+// one.
 #include <QString>
 
 class TFtpEx;
 class TLog1;
 class FtpRemoteLookup;
 
+// What the walk may do with the names inside a folder it asked MKD for.
+enum class RemoteFolder {
+    There,     // made, or there all the same: go in
+    Unsure,    // refused, nothing shows a folder or a file: go in, every name there unknown
+    Blocked,   // a file holds the name, or it cannot be sent: nothing inside can be stored
+};
+
 // MKD of path as an item of log. Made: the item succeeds with the reply.
-// Refused where the folder is there all the same (the reply says it exists,
-// or CWD into it works): the item says the folder is used as it is, with
-// the reply, and counts neither way. Otherwise the item fails with the
-// reply and false is returned; the walk goes on. remote learns of a folder
-// made or found. Transport failures pass on.
-bool MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log, const QString& path);
+// Refused where CWD into it works, or the parent's listing shows a folder
+// of that name: the item says the folder is used as it is, with the reply,
+// and counts neither way. Refused where a file holds the name: the item
+// fails, saying so; so does a name that cannot be sent. Otherwise the item
+// fails with the reply and remote learns the folder is unsure. remote
+// learns of a folder made or found. Transport failures and the stop pass
+// on.
+RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log, const QString& path);
 
 // The folders destination's parent still lacks, made top down
-// (commands/MissingFolders.h) with MakeRemoteFolder; false when one could
-// not be made (the passes end there). Transport failures pass on.
-bool MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log, const QString& source,
-                              const QString& destination);
+// (commands/MissingFolders.h) with MakeRemoteFolder; the passes end at the
+// first folder that is not There, and its result is returned. Transport
+// failures pass on.
+RemoteFolder MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log,
+                                      const QString& source, const QString& destination);
+
+// The reason a name inside a folder that a file holds fails.
+QString FileHoldsFolderName(const QString& folder);

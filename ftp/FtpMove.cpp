@@ -73,14 +73,18 @@ void TDirFtpMove::CheckCancel() const
     if (Thread->IsCancelled()) throw Exception(msg::AbortAll);
 }
 
-void TDirFtpMove::MakeRemoteDir(const QString& path)
+RemoteFolder TDirFtpMove::MakeRemoteDir(const QString& path)
 {
-    if (!MakeRemoteFolder(*Connection, Remote, *Log, path)) Thread->Succeeded = false;
+    const RemoteFolder made = MakeRemoteFolder(*Connection, Remote, *Log, path);
+    if (made != RemoteFolder::There) Thread->Succeeded = false;
+    return made;
 }
 
-void TDirFtpMove::MakeMissingFolders(const QString& source, const QString& destination)
+RemoteFolder TDirFtpMove::MakeMissingFolders(const QString& source, const QString& destination)
 {
-    if (!MakeMissingRemoteFolders(*Connection, Remote, *Log, source, destination)) Thread->Succeeded = false;
+    const RemoteFolder made = MakeMissingRemoteFolders(*Connection, Remote, *Log, source, destination);
+    if (made != RemoteFolder::There) Thread->Succeeded = false;
+    return made;
 }
 
 platform::FindData TDirFtpMove::SourceFindData(const FtpListItem& find, const QString& source)
@@ -99,10 +103,16 @@ void TDirFtpMove::OnFile(const FtpListItem& find, QString& source, QString& dest
 {
     CheckCancel();
     if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
-    if (Filters.Filtered()) MakeMissingFolders(source, destination);
+    const RemoteFolder folder = Filters.Filtered() ? MakeMissingFolders(source, destination) : RemoteFolder::There;
 
     Log->BeginItem(QStringLiteral("FtpMoveFile"), find.FileName);
     Thread->SetStatusText(find.FileName, true);
+    if (folder == RemoteFolder::Blocked) {
+        Log->Fail(QStringLiteral("フォルダを作れないため移動しません"));
+        Thread->Succeeded = false;
+        Kept.MarkParentOf(source);
+        return;
+    }
     // A name the server cannot tell about may be taken: the conflict rule decides.
     const auto lookup = [this](const QString& path, platform::FindData& out) {
         return Remote.Find(path, out) != FtpPresence::Absent;
@@ -149,7 +159,11 @@ bool TDirFtpMove::OnEnterDir(const FtpListItem& find, QString& source, QString& 
             // by entry. Its item stays without a result.
         }
     }
-    MakeRemoteDir(destination);
+    if (MakeRemoteDir(destination) == RemoteFolder::Blocked) {
+        // Nothing in it can go there: it stays, and so do its parents.
+        Kept.MarkParentOf(source);
+        return false;
+    }
     Thread->AddTotalSize(1);
     return true;
 }

@@ -9,7 +9,8 @@
 //   the destination ("FtpMakeDir") and walked: its files move one by one
 //   ("FtpMoveFile") and the emptied source folder is removed
 //   ("FtpRemoveDir") unless something was left in it, or a folder in it
-//   could not be listed.
+//   could not be listed. A folder a file holds the name of at the
+//   destination is not walked: it stays, with all it holds.
 // - A file whose name is taken at the destination goes through the conflict
 //   rules with both files' sizes and times; a renamed destination is looked
 //   at again. Whether a name is taken is asked with SIZE, else the folder's
@@ -21,6 +22,7 @@
 #include "commands/NameFilter.h"
 #include "foundation/OperationOptions.h"
 #include "ftp/DirSearchFtpPair.h"
+#include "ftp/FtpMakeDir.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpThread.h"
 
@@ -81,8 +83,8 @@ protected:
 
 private:
     void CheckCancel() const;
-    void MakeRemoteDir(const QString& path);
-    void MakeMissingFolders(const QString& source, const QString& destination);
+    RemoteFolder MakeRemoteDir(const QString& path);
+    RemoteFolder MakeMissingFolders(const QString& source, const QString& destination);
     // The source file as the conflict rules see it.
     platform::FindData SourceFindData(const FtpListItem& find, const QString& source);
 

@@ -21,11 +21,22 @@ QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1
 
 bool IsDotName(const QString& name) { return name.startsWith(u'.') && name != QLatin1String(".") && name != QLatin1String(".."); }
 
+QString CaseKey(const QString& name) { return name.toCaseFolded(); }
+
 } // namespace
+
+void FtpRemoteLookup::Folder::Add(const platform::FindData& fd)
+{
+    const QString folded = CaseKey(fd.Name);
+    if (!Names.count(fd.Name) && Folded.count(folded)) TellsCase = true;
+    if (!Names.count(fd.Name)) Folded.insert(folded);
+    Names[fd.Name] = fd;
+}
 
 void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
 {
     f.Names.clear();
+    f.Folded.clear();
     f.Tried = true;
     f.Listed = false;
     f.ShowsDotNames = false;
@@ -37,11 +48,13 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
             if (IsDotName(item.FileName)) f.ShowsDotNames = true;
             platform::FindData fd;
             fd.Name = item.FileName;
-            fd.Size = static_cast<std::uint64_t>(std::max<std::int64_t>(item.Size, 0));
+            // A file the listing gives no size for has none to compare.
+            const bool sized = item.Size >= 0 || item.ItemType == ditDirectory;
+            fd.Size = sized ? static_cast<std::uint64_t>(std::max<std::int64_t>(item.Size, 0)) : UnknownFileSize;
             fd.CreationTime = fd.LastAccessTime = fd.LastWriteTime =
                 ListItemFileTime(item, connection_->TimeZoneMinutes);
             if (item.ItemType == ditDirectory) fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
-            f.Names.emplace(item.FileName, fd);
+            f.Add(fd);
         }
         f.Listed = true;
     } catch (const Exception& e) {
@@ -55,7 +68,7 @@ bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
 {
     // The root is there; a relative path names no folder to look for.
     if (!folder.startsWith(u'/') || folder == QLatin1String("/")) return false;
-    if (folders_[folder].There) return false;
+    if (folders_[folder].There || folders_[folder].Unsure) return false;
     const QString name = NameOf(folder);
     const QString parent = Parent(folder);
     Folder& p = folders_[parent];
@@ -95,7 +108,10 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     }
     // Nothing is in a folder that is not there.
     if (!f.Listed && FolderAbsent(folder, fresh)) return FtpPresence::Absent;
-    const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames);
+    // A server that matches names ignoring case would take this name for
+    // one the listing holds in another case.
+    const bool otherCase = !f.TellsCase && f.Folded.count(CaseKey(name));
+    const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames) && !otherCase;
     // Where the listing cannot say, ask about the name itself.
     const QString text = listingShows ? QString() : MdtmTimeText(*connection_, path);
     MakeFtpFindData(out, name, text, -1, MdtmZoneShift(*connection_));
@@ -135,18 +151,24 @@ FtpPresence FtpRemoteLookup::Now(const QString& path, std::int64_t* size)
 
 void FtpRemoteLookup::Stored(const QString& path)
 {
+    // What the server took a file into is a folder that is there.
+    FolderThere(Parent(path));
     const auto cached = folders_.find(Parent(path));
     if (cached == folders_.end() || !cached->second.Tried) return;
     platform::FindData fd;
     fd.Name = NameOf(path);
     fd.Size = UnknownFileSize;
-    cached->second.Names[fd.Name] = fd;
+    cached->second.Add(fd);
 }
 
 void FtpRemoteLookup::Removed(const QString& path)
 {
     const auto cached = folders_.find(Parent(path));
-    if (cached != folders_.end()) cached->second.Names.erase(NameOf(path));
+    if (cached != folders_.end() && cached->second.Names.erase(NameOf(path))) {
+        auto& folded = cached->second.Folded;
+        const auto one = folded.find(CaseKey(NameOf(path)));
+        if (one != folded.end()) folded.erase(one);
+    }
     const auto self = folders_.find(path);
     if (self != folders_.end()) self->second.There = false;
 }
@@ -154,6 +176,17 @@ void FtpRemoteLookup::Removed(const QString& path)
 void FtpRemoteLookup::FolderThere(const QString& path)
 {
     folders_[path].There = true;
+}
+
+void FtpRemoteLookup::FolderUnsure(const QString& path)
+{
+    folders_[path].Unsure = true;
+}
+
+bool FtpRemoteLookup::MayBeMissing(const QString& path) const
+{
+    const auto f = folders_.find(path);
+    return f != folders_.end() && f->second.Unsure && !f->second.There;
 }
 
 std::int64_t FtpRemoteLookup::SizeNow(const QString& path)

@@ -15,21 +15,28 @@
 //      listing shows dot-names), or SIZE answered for another file of the
 //      folder: absent.
 //   6. Otherwise unknown.
+// A name the listing holds only in another case ("Case.txt" for "case.txt")
+// is unknown: a server that matches names ignoring case takes one for the
+// other. A listing that holds two names differing in case alone shows the
+// server tells them apart.
 // A folder is never absent by a listing alone: servers leave folders out
-// on purpose (one the user may not read, a drop box that takes only CWD and
-// STOR). It is absent only where its parent's listing would show it, does
-// not, and CWD into it is refused, or where its parent is absent; a folder
-// that took CWD, or that the operation made or was told exists, is there.
+// on purpose (one the user may not read, a drop box that takes only STOR
+// and rename). It is absent only where its parent's listing would show it,
+// does not, and CWD into it is refused, or where its parent is absent; a
+// folder whose MKD was refused without anything showing it (FolderUnsure)
+// is not absent. A folder that took CWD, that the operation made or stored
+// a file in, or that a listing shows, is there.
 // Listings are taken once per folder (Find) and kept in step with what the
 // operation itself stores or takes away there; the "Now" calls list anew.
 // Every step passes transport failures on: a broken connection tells
-// nothing.
+// nothing; so does a stop. A refusal is an answer and never passes on.
 #include "ftp/FtpEx.h"
 #include "platform/FindFile.h"
 
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <set>
 
 class FtpRemoteLookup : public FtpEntryProbe {
 public:
@@ -49,9 +56,14 @@ public:
     // The operation has put an entry at path, or taken the one there away.
     void Stored(const QString& path);
     void Removed(const QString& path);
-    // A folder is at path: the operation made it, or the server said it
-    // exists.
+    // A folder is at path: the operation made it, or found it there.
     void FolderThere(const QString& path);
+    // MKD of path was refused and nothing shows whether a folder is there
+    // (a drop box that takes only STOR): the names in it are unknown.
+    void FolderUnsure(const QString& path);
+    // Whether the folder at path may be missing: its MKD was refused and
+    // nothing since showed it there.
+    bool MayBeMissing(const QString& path) const;
     // The size of the file at path as the server has it now; -1 when no
     // file is known there. Transport failures pass on.
     std::int64_t SizeNow(const QString& path);
@@ -64,6 +76,10 @@ private:
         bool ShowsDotNames = false; // it held a name beginning with "."
         bool SizeAnswers = false;   // SIZE answered for a file here
         bool There = false;         // the folder itself is known to be there
+        bool Unsure = false;        // its MKD was refused, nothing shows it
+        bool TellsCase = false;     // two listed names differ in case alone
+        std::multiset<QString> Folded; // the names of Names, case folded
+        void Add(const platform::FindData& fd);
     };
     // Lists folder into f (f.Listed false when the server refused).
     void ListFolder(const QString& folder, Folder& f);

@@ -7,7 +7,6 @@
 #include "foundation/UserQuestions.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
-#include "ftp/FtpMakeDir.h"
 #include "platform/Exception.h"
 
 #include <QRandomGenerator>
@@ -113,14 +112,18 @@ void TDirFtpUpload::CheckCancel() const
     if (Thread->IsCancelled()) throw Exception(msg::AbortAll);
 }
 
-void TDirFtpUpload::MakeRemoteDir(const QString& path)
+RemoteFolder TDirFtpUpload::MakeRemoteDir(const QString& path)
 {
-    if (!MakeRemoteFolder(*Connection, Remote, *Log, path)) Thread->Succeeded = false;
+    const RemoteFolder made = MakeRemoteFolder(*Connection, Remote, *Log, path);
+    if (made != RemoteFolder::There) Thread->Succeeded = false;
+    return made;
 }
 
-void TDirFtpUpload::MakeMissingFolders(const QString& source, const QString& destination)
+RemoteFolder TDirFtpUpload::MakeMissingFolders(const QString& source, const QString& destination)
 {
-    if (!MakeMissingRemoteFolders(*Connection, Remote, *Log, source, destination)) Thread->Succeeded = false;
+    const RemoteFolder made = MakeMissingRemoteFolders(*Connection, Remote, *Log, source, destination);
+    if (made != RemoteFolder::There) Thread->Succeeded = false;
+    return made;
 }
 
 QString TDirFtpUpload::Notes::Text() const
@@ -228,25 +231,37 @@ bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, 
     return true;
 }
 
-bool TDirFtpUpload::StoreViaTemp(const QString& source, const QString& destination, std::int64_t size, Notes& notes,
-                                 QString& reply)
+TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QString& destination, std::int64_t size,
+                                                   bool replacing, const DecideAgain& decideAgain, Notes& notes,
+                                                   QString& reply)
 {
     const QString temp = HiddenBeside(destination, "up");
     const std::int64_t begun = Thread->TransfersBegun;
     try {
         Connection->PutEx(source, temp, false);
         reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
+        // Another client may have stored this name while ours went up.
+        if (!replacing && Remote.Now(destination) != FtpPresence::Absent && !decideAgain(destination)) {
+            if (!RemoveOwnFile(temp)) notes.Hidden << temp;
+            return ViaTemp::Kept;
+        }
         // An ASCII transfer changes the size on the way.
-        if (PutInPlace(temp, destination, Connection->TransferType == ftBinary ? size : -1, notes)) return true;
+        if (PutInPlace(temp, destination, Connection->TransferType == ftBinary ? size : -1, notes))
+            return ViaTemp::Stored;
     } catch (const Exception& e) {
-        if (Thread->TransfersBegun == begun && RefusedByServer(e, *Connection)) {
+        const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
+        if (Thread->TransfersBegun == begun && failure == FtpFailure::Refused) {
             // Refused before any data moved: the hidden name itself, as on
             // hosts that allow no name beginning with ".". One that was made
             // all the same goes again.
             notes.TempRefused = TFtpEx::ReplyMessage(Connection->LastCmdResult).trimmed();
             if (Remote.Now(temp) == FtpPresence::Present && !RemoveOwnFile(temp)) notes.Hidden << temp;
-            return false;
+            return ViaTemp::NotTaken;
         }
+        // The local file could not be opened, or the name not sent: no
+        // STOR went out, so nothing of ours is on the server.
+        if (Thread->TransfersBegun == begun && (failure == FtpFailure::Local || failure == FtpFailure::Unsendable))
+            throw;
         // A temp whose rename may have been done is named by that note.
         if (notes.UnsureFrom != temp && !RemoveOwnFile(temp)) notes.Hidden << temp;
         if (notes.Text().isEmpty()) throw;
@@ -259,19 +274,37 @@ bool TDirFtpUpload::StoreViaTemp(const QString& source, const QString& destinati
         notes.Hidden << temp;
         keepsHidden_ = true;
     }
-    return false;
+    return ViaTemp::NotTaken;
 }
 
-bool TDirFtpUpload::Store(const QString& source, const QString& destination, std::int64_t size, bool replacing,
-                          QString& reply)
+bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int64_t size, bool replacing,
+                          const DecideAgain& decideAgain, QString& reply)
 {
     Notes notes;
     const bool viaTemp = replacing ? !(inPlaceForAll_ && keepsHidden_) : !newNamesDirect_;
     if (viaTemp) {
-        if (StoreViaTemp(source, destination, size, notes, reply)) {
+        switch (StoreViaTemp(source, destination, size, replacing, decideAgain, notes, reply)) {
+        case ViaTemp::Stored:
             Remote.Stored(destination);
             reply = WithNote(reply, notes.Text());
             return true;
+        case ViaTemp::Kept:
+            // The conflict step's note is on the line already.
+            if (!notes.Text().isEmpty()) Log->Append(notes.Text());
+            reply.clear();
+            return false;
+        case ViaTemp::NotTaken:
+            break;
+        }
+        if (!notes.TempRefused.isEmpty() && Remote.MayBeMissing(Parent(destination))) {
+            // A folder whose MKD was refused took no store either: most
+            // likely it is not there, and no other way of storing helps.
+            Notes rest = notes;
+            rest.TempRefused.clear();
+            Log->Fail(notes.TempRefused + rest.Text());
+            Thread->Succeeded = false;
+            reply.clear();
+            return false;
         }
         // This server does not take the file that way here: a new name goes
         // straight onto its name, as a plain STOR does, and so do the walk's
@@ -316,39 +349,58 @@ void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QStr
 
 bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& source, QString& destination)
 {
-    if (Thread->Options.NoMakeEmptyDir) MakeMissingFolders(source, destination);
+    const RemoteFolder folder =
+        Thread->Options.NoMakeEmptyDir ? MakeMissingFolders(source, destination) : RemoteFolder::There;
 
     Log->BeginItem(QStringLiteral("FtpUpload"), find.Name);
     Thread->SetStatusText(find.Name, true);
-
-    const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
-    // The last destination looked at is there, or may be: the server cannot
-    // tell of every name.
-    bool replacing = false;
-    const ConflictDecision d = CheckDestinationConflict(
-        find, destination, choice, *Thread, u'/', [this, &replacing](const QString& path, platform::FindData& out) {
+    if (folder == RemoteFolder::Blocked) {
+        Log->Fail(QStringLiteral("フォルダを作れないため保存しません"));
+        Thread->Succeeded = false;
+        return false;
+    }
+    try {
+        // The last destination looked at is there, or may be: the server
+        // cannot tell of every name.
+        bool replacing = false;
+        const DestinationLookup lookup = [this, &replacing](const QString& path, platform::FindData& out) {
             return replacing = Remote.Find(path, out) != FtpPresence::Absent;
-        });
-    if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) return false;
+        };
+        const auto decide = [&](QString& path) {
+            const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
+            const ConflictDecision d = CheckDestinationConflict(find, path, choice, *Thread, u'/', lookup);
+            return ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &path);
+        };
+        if (!decide(destination)) return false;
 
-    QString reply;
-    if (!Store(source, destination, static_cast<std::int64_t>(find.Size), replacing, reply)) return false;
-    if (!Thread->IsCancelled()) Log->Success(reply);
-    return true;
+        QString reply;
+        if (!Store(source, destination, static_cast<std::int64_t>(find.Size), replacing, decide, reply)) return false;
+        if (!Thread->IsCancelled()) Log->Success(reply);
+        return true;
+    } catch (const Exception& e) {
+        // A name that cannot be sent, or a local file that cannot be read,
+        // is this file's failure alone; the walk goes on.
+        const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
+        if (failure != FtpFailure::Unsendable && !(failure == FtpFailure::Local && dynamic_cast<const OsError*>(&e)))
+            throw;
+        Log->FailException(e);
+        Thread->Succeeded = false;
+        return false;
+    }
 }
 
 bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString&, QString& destination)
 {
     CheckCancel();
     if (!Filters.DirPasses(find.Name)) return false;
-    EnterFolder(destination);
-    return true;
+    return EnterFolder(destination);
 }
 
-void TDirFtpUpload::EnterFolder(const QString& destination)
+bool TDirFtpUpload::EnterFolder(const QString& destination)
 {
-    if (!Thread->Options.NoMakeEmptyDir) MakeRemoteDir(destination);
+    if (!Thread->Options.NoMakeEmptyDir && MakeRemoteDir(destination) == RemoteFolder::Blocked) return false;
     Thread->AddTotalSize(1);
+    return true;
 }
 
 void TDirFtpUpload::OnLeaveDir(const platform::FindData&, QString&)

@@ -27,17 +27,32 @@
 //   server that refuses SIZE never has a file overwritten unasked. An
 //   existing file goes through the conflict rules with its size and MDTM
 //   time (unknown when MDTM fails); a renamed destination is looked at again.
+//   A name found free is looked at once more just before the rename that
+//   gives the file its name: one another client stored meanwhile goes
+//   through the conflict rules then (FTP has no rename that refuses an
+//   existing name, so this narrows the window to a round trip).
+// - A folder MKD cannot make is entered only where it may be there: where a
+//   file holds its name nothing inside is tried; where nothing shows it
+//   (a drop box that takes only STOR), every name inside is unknown, and a
+//   refused store there fails the item with the server's reply.
+// - A file that cannot be sent fails its item and the walk goes on: a name
+//   the site's encoding cannot carry (or holding a line break), and a local
+//   entry that is no regular file (FIFO, socket, device, also through a
+//   link: "特殊ファイル(FIFO・ソケット・デバイス)はコピーしません") or cannot be
+//   opened. The operation then fails at its end.
 // - A local folder below the selection that cannot be listed is passed
 //   over; the operation fails at its end, after the rest has been copied.
 // At its end the worker posts the refresh of the other pane (2).
 #include "commands/NameFilter.h"
 #include "foundation/OperationOptions.h"
 #include "ftp/DirSearchFtpPair.h"
+#include "ftp/FtpMakeDir.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpThread.h"
 
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class TFtpUpload : public TFtpThread {
 public:
@@ -88,11 +103,14 @@ protected:
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
 
     // One file that passed the filters: the missing folders (NoMakeEmptyDir),
-    // its item line, the conflict rule and the store. False when the rule
-    // left the file where it is; throws what the store throws.
+    // its item line, the conflict rule and the store. False when the file
+    // was not stored (the rule left it, or the item failed on its own: a
+    // name that cannot be sent, a local file that cannot be read); throws
+    // what ends the walk.
     bool UploadFile(const platform::FindData& find, const QString& source, QString& destination);
     // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
-    void EnterFolder(const QString& destination);
+    // False where nothing inside can be stored (a file holds the name).
+    bool EnterFolder(const QString& destination);
     void CheckCancel() const;
 
     TFtpUpload* const Thread;
@@ -113,19 +131,31 @@ private:
         QString Text() const;
     };
 
-    void MakeRemoteDir(const QString& path);
-    void MakeMissingFolders(const QString& source, const QString& destination);
+    // Decides again about a destination found taken just before the rename
+    // that was to give a new file its name: true to go ahead (destination
+    // may be renamed), false to keep the server's file (the item's log line
+    // says why).
+    using DecideAgain = std::function<bool(QString& destination)>;
+    enum class ViaTemp { Stored, NotTaken, Kept };
+
+    RemoteFolder MakeRemoteDir(const QString& path);
+    RemoteFolder MakeMissingFolders(const QString& source, const QString& destination);
     // Stores source (size bytes) at destination (replacing: a file is, or
-    // may be, there). False when the user kept the server's file (logged as
-    // failed); reply is then empty, else the store's reply with the notes.
-    // Throws the server's reply, with the notes.
-    bool Store(const QString& source, const QString& destination, std::int64_t size, bool replacing, QString& reply);
+    // may be, there; else decideAgain is asked should one appear). False
+    // when the file was not stored (the user kept the server's file, or its
+    // folder took no store; logged as failed); reply is then empty, else
+    // the store's reply with the notes. Throws the server's reply, with the
+    // notes.
+    bool Store(const QString& source, QString& destination, std::int64_t size, bool replacing,
+               const DecideAgain& decideAgain, QString& reply);
     // Stores source under a hidden name and renames it onto destination;
-    // reply is the store's. False where the server will not, with the
-    // hidden file gone or in notes and the old file where it was; throws
-    // what broke off, with notes naming what stays.
-    bool StoreViaTemp(const QString& source, const QString& destination, std::int64_t size, Notes& notes,
-                      QString& reply);
+    // reply is the store's. NotTaken where the server will not, with the
+    // hidden file gone or in notes and the old file where it was; Kept
+    // where decideAgain kept a file that appeared meanwhile (the hidden one
+    // gone or in notes); throws what broke off, with notes naming what
+    // stays.
+    ViaTemp StoreViaTemp(const QString& source, QString& destination, std::int64_t size, bool replacing,
+                         const DecideAgain& decideAgain, Notes& notes, QString& reply);
     // Renames the complete temp (size bytes, -1: unknown) onto destination.
     // False where the server will not, with both files where they were;
     // throws when a rename failed half-way or another file took the name

@@ -95,8 +95,10 @@ bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& sour
 {
     CheckCancel();
     if (!Kept.Passes(Filters.DirPasses(find.Name), source)) return false;
-    EnterFolder(destination);
-    return true;
+    if (EnterFolder(destination)) return true;
+    // Nothing in it went up: it stays here, and so do its parents.
+    Kept.MarkParentOf(source);
+    return false;
 }
 
 void TDirFtpUploadMove::OnLeaveDir(const platform::FindData& find, QString& source)

@@ -434,33 +434,36 @@ private slots:
         QTest::addColumn<quint64>("destTime");
         QTest::addColumn<QString>("sizeLine");
         QTest::addColumn<QString>("timeLine");
+        QTest::addColumn<QString>("title");
+        const QString exists = QStringLiteral("同名のファイルが存在します。");
         QTest::newRow("equal") << quint64(3) << quint64(3) << quint64(100) << quint64(100)
-                               << QStringLiteral("サイズ:\t元 = 先") << QStringLiteral("日時:\t元 = 先");
+                               << QStringLiteral("サイズ:\t元 = 先") << QStringLiteral("日時:\t元 = 先") << exists;
         QTest::newRow("source larger and newer")
             << quint64(5) << quint64(3) << quint64(200) << quint64(100)
-            << QStringLiteral("サイズ:\tコピー元が大きい > 先") << QStringLiteral("日時:\tコピー元が新しい > 先");
+            << QStringLiteral("サイズ:\tコピー元が大きい > 先") << QStringLiteral("日時:\tコピー元が新しい > 先") << exists;
         QTest::newRow("destination larger and newer")
             << quint64(3) << quint64(5) << quint64(100) << quint64(200)
-            << QStringLiteral("サイズ:\t元 < コピー先が大きい") << QStringLiteral("日時:\t元 < コピー先が新しい");
+            << QStringLiteral("サイズ:\t元 < コピー先が大きい") << QStringLiteral("日時:\t元 < コピー先が新しい") << exists;
         // Equal in the low 32 bits: only the full values tell them apart.
         QTest::newRow("sizes over 4 GiB")
             << quint64(0x100000005ULL) << quint64(0x200000005ULL) << quint64(1) << quint64(1)
-            << QStringLiteral("サイズ:\t元 < コピー先が大きい") << QStringLiteral("日時:\t元 = 先");
+            << QStringLiteral("サイズ:\t元 < コピー先が大きい") << QStringLiteral("日時:\t元 = 先") << exists;
         // A remote name the server tells nothing of: no size, no time to
         // compare with, whatever the source holds.
         QTest::newRow("destination unknown")
             << quint64(10) << quint64(UnknownFileSize) << quint64(200) << quint64(UnknownFileTime)
-            << QStringLiteral("サイズ:\tコピー先が不明") << QStringLiteral("日時:\tコピー先が不明");
+            << QStringLiteral("サイズ:\tコピー先が不明") << QStringLiteral("日時:\tコピー先が不明")
+            << QStringLiteral("同名のファイルが存在するか確かめられません。");
         QTest::newRow("destination time unknown, source empty")
             << quint64(0) << quint64(27) << quint64(200) << quint64(UnknownFileTime)
-            << QStringLiteral("サイズ:\t元 < コピー先が大きい") << QStringLiteral("日時:\tコピー先が不明");
+            << QStringLiteral("サイズ:\t元 < コピー先が大きい") << QStringLiteral("日時:\tコピー先が不明") << exists;
         QTest::newRow("source unknown")
             << quint64(UnknownFileSize) << quint64(3) << quint64(UnknownFileTime) << quint64(100)
-            << QStringLiteral("サイズ:\tコピー元が不明") << QStringLiteral("日時:\tコピー元が不明");
+            << QStringLiteral("サイズ:\tコピー元が不明") << QStringLiteral("日時:\tコピー元が不明") << exists;
         QTest::newRow("both unknown")
             << quint64(UnknownFileSize) << quint64(UnknownFileSize) << quint64(UnknownFileTime)
             << quint64(UnknownFileTime) << QStringLiteral("サイズ:\t元・先とも不明")
-            << QStringLiteral("日時:\t元・先とも不明");
+            << QStringLiteral("日時:\t元・先とも不明") << QStringLiteral("同名のファイルが存在するか確かめられません。");
     }
     void conflictInfoLines()
     {
@@ -470,11 +473,12 @@ private slots:
         QFETCH(quint64, destTime);
         QFETCH(QString, sizeLine);
         QFETCH(QString, timeLine);
+        QFETCH(QString, title);
         TFormCopyConfrict dialog(nullptr, Entry("a.txt", sourceSize, sourceTime), Entry("b.txt", destSize, destTime));
         const QStringList lines = dialog.MemoInfo->toPlainText().split('\n');
         QCOMPARE(lines, QStringList({QStringLiteral("コピー元:\ta.txt"), QStringLiteral("コピー先:\tb.txt"), sizeLine,
                                      timeLine}));
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("同名のファイルが存在します。"));
+        QCOMPARE(dialog.windowTitle(), title);
         QCOMPARE(dialog.RadioGroupOption->ItemIndex(), -1);
     }
 

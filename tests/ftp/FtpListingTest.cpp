@@ -153,7 +153,8 @@ TEST(FtpListing, MlsdLines)
          QString()},
         {"type=cdir; .", false, QString(), ditFile, 0, QString(), QString()},
         {"type=pdir; ..", false, QString(), ditFile, 0, QString(), QString()},
-        {"type=file;modify=20241345000000; bad date", true, QStringLiteral("bad date"), ditFile, 0, QString(),
+        // No size fact: a size nobody gave, not 0.
+        {"type=file;modify=20241345000000; bad date", true, QStringLiteral("bad date"), ditFile, -1, QString(),
          QString()},
         {"nospace", false, QString(), ditFile, 0, QString(), QString()},
         {"type=dir;unix.mode=04755; setuid", true, QStringLiteral("setuid"), ditDirectory, 0, QString(),

@@ -119,6 +119,42 @@ def list_styles(handler, follow_option, dos):
     handler.abstracted_fs = StyledFS
 
 
+def add_case_blind(handler):
+    """Names match ignoring case, as on Windows servers and NAS volumes: a
+    path part that is not there as given is the entry whose name differs
+    in case alone."""
+    base = handler.abstracted_fs
+
+    class CaseBlindFS(base):
+        def ftp2fs(self, ftppath):
+            path = base.ftp2fs(self, ftppath)
+            rel = os.path.relpath(path, self.root)
+            if rel == "." or rel.startswith(".."):
+                return path
+            found = self.root
+            for part in rel.split(os.sep):
+                exact = os.path.join(found, part)
+                if not os.path.lexists(exact) and os.path.isdir(found):
+                    same = [n for n in os.listdir(found) if n.lower() == part.lower()]
+                    if same:
+                        exact = os.path.join(found, same[0])
+                found = exact
+            return found
+
+    handler.abstracted_fs = CaseBlindFS
+
+
+def add_mlsd_without_size(handler):
+    """MLSD entries without the size fact, as some servers give them."""
+    base_init = handler.__init__
+
+    def init(self, *args, **kwargs):
+        base_init(self, *args, **kwargs)
+        self._current_facts = [f for f in self._current_facts if f != "size"]
+
+    handler.__init__ = init
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
@@ -173,6 +209,9 @@ def main():
                    help="a LIST with an option holding \"L\" lists links by their targets, as ls -L")
     p.add_argument("--dos-list", action="store_true",
                    help="LIST in the DOS style, a link to a folder shown as <DIR>")
+    p.add_argument("--case-blind", action="store_true",
+                   help="names match ignoring case (with --refuse SIZE: a server that tells nothing but its listing)")
+    p.add_argument("--mlsd-without-size", action="store_true", help="MLSD entries carry no size fact")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -373,6 +412,10 @@ def main():
             handle_read_event = handle_read
 
         Handler.dtp_handler = BreakingDTP
+    if a.case_blind:
+        add_case_blind(Handler)
+    if a.mlsd_without_size:
+        add_mlsd_without_size(Handler)
     if a.upload_rate or a.upload_reply_delay:
         slow_line(Handler, a.upload_rate, a.upload_reply_delay)
     if a.idle_timeout:

@@ -1,0 +1,362 @@
+// Uploads (and the move within the server) against what the server cannot
+// or will not tell: a file where a folder is to be made, a folder nothing
+// can see into, a server that matches names ignoring case, another client
+// storing the same name meanwhile; and local entries that cannot be sent:
+// names the site cannot carry, FIFOs, devices, dangling links.
+#include "FtpWorkerFixture.h"
+
+#include "foundation/OperationOptions.h"
+#include "ftp/FtpDownload.h"
+#include "ftp/FtpMove.h"
+#include "ftp/FtpUpload.h"
+
+#include <deque>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Conflict and store-in-place questions answered by the test.
+class Answers : public ProgressAnswers {
+public:
+    std::deque<std::pair<int, int>> Conflicts; // result, mode
+    QStringList Info;                          // every question's lines
+    int AskCopyConflict(CopyConflictQuestion& q) override
+    {
+        Info << CopyConflictInfo(q.Source, q.Dest);
+        if (Conflicts.empty()) return mr::Cancel;
+        q.ConfrictMode = Conflicts.front().second;
+        const int result = Conflicts.front().first;
+        Conflicts.pop_front();
+        return result;
+    }
+};
+
+QString Joined(CapturedLog& log) { return log.Lines().join(u'\n'); }
+
+// The names in a server folder, hidden ones too.
+QStringList NamesIn(const FtpServer& server, const QString& rel)
+{
+    return QDir(server.Local(rel)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+struct Outcome {
+    bool Succeeded = false;
+    QString Log;
+};
+
+Outcome Upload(TFtpEx& pane, const QStringList& sources, const QStringList& dests, int mode, int answer)
+{
+    CapturedLog log;
+    CopyOptions o;
+    o.ConfrictMode = mode;
+    TFtpUpload w(&pane, sources, dests, nullptr, &o, answer, CurrentOperationContext());
+    RunWorker(w);
+    return {w.Succeeded, Joined(log)};
+}
+
+class UploadSafety : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestApp();
+        ResetCommandState();
+    }
+    void TearDown() override { ResetCommandState(); }
+};
+
+} // namespace
+
+// Folders MKD cannot make. A file holding the name fails the folder and
+// nothing inside is asked about or stored. A folder nothing can see into (a
+// drop box with rights "fw": STOR and rename only), shown in the listing
+// of "/" or hidden from it, holds another client's file: every name in it
+// is unknown, asked about or kept, and a store there shows it is there. A
+// refused MKD of a folder that does not exist fails its files with the
+// server's reply, without the question meant for a refused rename, and the
+// rest arrives.
+TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
+{
+    const QStringList dropBox{QStringLiteral("--no-list"), QStringLiteral("in"), QStringLiteral("--no-list-perm"),
+                              QStringLiteral("fw")};
+    const QStringList hidden{QStringLiteral("--hide"), QStringLiteral("in")};
+    const QStringList noMkdInUp{QStringLiteral("--no-list"), QStringLiteral("up"), QStringLiteral("--no-list-perm"),
+                                QStringLiteral("elrdfwMT")};
+    enum Layout { FileHoldsName, DropBox, NoSuchFolder };
+    struct Case {
+        const char* Name;
+        QStringList ServerArgs;
+        Layout Where;
+        int Mode;
+        int Answer;                              // mr::YesToAll: the mode without asking
+        std::vector<std::pair<int, int>> Script; // answers to the conflict question
+        QByteArray ServerHolds;                  // in/x afterwards (drop box)
+        int Questions;
+        bool Succeeds = false; // a drop box its parent lists is there: MKD's refusal is no failure
+    };
+    const Case cases[] = {
+        {"a file holds the folder's name", {}, FileHoldsName, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
+        {"drop box shown, asking, kept", dropBox, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, "theirs", 1, true},
+        {"drop box hidden, asking, kept", dropBox + hidden, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, "theirs", 1},
+        {"drop box hidden, keeping by the setting", dropBox + hidden, DropBox, ConfrictNothing, mr::YesToAll, {}, "theirs", 0},
+        {"drop box hidden, overwrite chosen", dropBox + hidden, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictOverwrite}}, "mine", 1},
+        {"refused MKD, no such folder", noMkdInUp, NoSuchFolder, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FtpServer server(c.ServerArgs);
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        Answers answers;
+        answers.StoreInPlace = mr::Yes;
+        answers.Conflicts.assign(c.Script.begin(), c.Script.end());
+        QTemporaryDir dir;
+        Outcome run;
+        switch (c.Where) {
+        case FileHoldsName:
+            server.MakeFile(QStringLiteral("x"), "a file");
+            WriteFile(dir.path() + QStringLiteral("/x/a.txt"), "mine");
+            run = Upload(pane, {dir.path() + QStringLiteral("/x")}, {QStringLiteral("/x")}, c.Mode, c.Answer);
+            EXPECT_TRUE(run.Log.contains(QStringLiteral("FtpMakeDir: /x .... 失敗: 同名のファイルがあるためフォルダを作れません")))
+                << run.Log.toStdString();
+            EXPECT_FALSE(run.Log.contains(QStringLiteral("a.txt"))) << run.Log.toStdString();
+            EXPECT_EQ(server.Read(QStringLiteral("x")), QByteArray("a file"));
+            EXPECT_EQ(NamesIn(server, QString()), QStringList{QStringLiteral("x")});
+            break;
+        case DropBox:
+            server.MakeFile(QStringLiteral("in/x"), "theirs");
+            WriteFile(dir.path() + QStringLiteral("/in/x"), "mine");
+            run = Upload(pane, {dir.path() + QStringLiteral("/in")}, {QStringLiteral("/in")}, c.Mode, c.Answer);
+            EXPECT_EQ(server.Read(QStringLiteral("in/x")), c.ServerHolds) << run.Log.toStdString();
+            EXPECT_EQ(NamesIn(server, QStringLiteral("in")), QStringList{QStringLiteral("x")});
+            for (const QString& line : answers.Info.mid(2))
+                EXPECT_TRUE(line.endsWith(QStringLiteral("コピー先が不明"))) << line.toStdString();
+            break;
+        case NoSuchFolder:
+            server.MakeDir(QStringLiteral("up"));
+            WriteFile(dir.path() + QStringLiteral("/sub/a.txt"), "mine");
+            WriteFile(dir.path() + QStringLiteral("/z.txt"), "arrives");
+            run = Upload(pane, {dir.path() + QStringLiteral("/sub"), dir.path() + QStringLiteral("/z.txt")},
+                         {QStringLiteral("/up/sub"), QStringLiteral("/up/z.txt")}, c.Mode, c.Answer);
+            EXPECT_TRUE(run.Log.contains(QStringLiteral("失敗: 550-No such file"))) << run.Log.toStdString();
+            EXPECT_EQ(server.Read(QStringLiteral("up/z.txt")), QByteArray("arrives")) << run.Log.toStdString();
+            EXPECT_EQ(NamesIn(server, QStringLiteral("up")), QStringList{QStringLiteral("z.txt")});
+            break;
+        }
+        EXPECT_EQ(run.Succeeded, c.Succeeds) << run.Log.toStdString();
+        EXPECT_EQ(answers.Info.size() / 4, c.Questions) << run.Log.toStdString();
+        EXPECT_TRUE(answers.StoreInPlaceAsked.isEmpty()) << run.Log.toStdString();
+    }
+}
+
+// A server that matches names ignoring case and answers no SIZE: its
+// listing holds Case.txt, and case.txt (or CASE.TXT) is that file. Under
+// "do nothing" the upload and the move within keep it.
+TEST_F(UploadSafety, NameListedInAnotherCaseIsKeptOnACaseBlindServer)
+{
+    const QStringList caseBlind{QStringLiteral("--case-blind"), QStringLiteral("--refuse"), QStringLiteral("SIZE")};
+    for (const bool upload : {true, false}) {
+        SCOPED_TRACE(upload ? "upload" : "move within");
+        FtpServer server(caseBlind);
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        Answers answers;
+        server.MakeFile(QStringLiteral("dst/Case.txt"), "theirs");
+        CapturedLog log;
+        if (upload) {
+            QTemporaryDir dir;
+            WriteFile(dir.path() + QStringLiteral("/case.txt"), "mine");
+            CopyOptions o;
+            o.ConfrictMode = ConfrictNothing;
+            TFtpUpload w(&pane, {dir.path() + QStringLiteral("/case.txt")}, {QStringLiteral("/dst/case.txt")}, nullptr,
+                         &o, mr::YesToAll, CurrentOperationContext());
+            RunWorker(w);
+        } else {
+            server.MakeFile(QStringLiteral("src/CASE.TXT"), "mine");
+            MoveOptions o;
+            o.ConfrictMode = ConfrictNothing;
+            TFtpMove w(&pane, {QStringLiteral("/src/CASE.TXT")}, {QStringLiteral("/dst/CASE.TXT")}, nullptr, &o,
+                       mr::YesToAll, CurrentOperationContext());
+            RunWorker(w);
+            EXPECT_EQ(server.Read(QStringLiteral("src/CASE.TXT")), QByteArray("mine"));
+        }
+        EXPECT_EQ(server.Read(QStringLiteral("dst/Case.txt")), QByteArray("theirs")) << Joined(log).toStdString();
+        EXPECT_TRUE(Joined(log).contains(QStringLiteral("中止:なにもしない"))) << Joined(log).toStdString();
+    }
+}
+
+// A listing entry without a size (MLSD without the size fact, no SIZE):
+// the question says the size is unknown, not that the upload is larger.
+TEST_F(UploadSafety, ListedFileWithoutASizeHasAnUnknownSize)
+{
+    FtpServer server({QStringLiteral("--mlsd-without-size"), QStringLiteral("--refuse"), QStringLiteral("SIZE")});
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx pane;
+    server.Configure(pane);
+    pane.UseMLIS = true;
+    Answers answers;
+    answers.Conflicts.push_back({mr::Yes, ConfrictNothing});
+    server.MakeFile(QStringLiteral("f.txt"), "theirs");
+    QTemporaryDir dir;
+    WriteFile(dir.path() + QStringLiteral("/f.txt"), "mine, and longer");
+    const Outcome run = Upload(pane, {dir.path() + QStringLiteral("/f.txt")}, {QStringLiteral("/f.txt")},
+                               ConfrictNothing, mr::Cancel);
+    ASSERT_EQ(answers.Info.size(), 4) << run.Log.toStdString();
+    EXPECT_EQ(answers.Info[2], QStringLiteral("サイズ:\tコピー先が不明"));
+    EXPECT_EQ(server.Read(QStringLiteral("f.txt")), QByteArray("theirs"));
+}
+
+// Another client stores the same name while a long upload is under way:
+// the second rename finds it and keeps it under "do nothing". Of two
+// uploads of one name started together, at most one says 成功, and the
+// server holds that one's bytes.
+TEST_F(UploadSafety, FileStoredMeanwhileIsNotReplacedByTheRename)
+{
+    // 96 KiB at 64 KiB/s: the big one still goes up when the small one is done.
+    FtpServer server({QStringLiteral("--upload-rate"), QStringLiteral("65536")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeDir(QStringLiteral("up"));
+    QTemporaryDir dir;
+    const QByteArray small = "the small one";
+    const QByteArray big(96 * 1024, 'b');
+    WriteFile(dir.path() + QStringLiteral("/a/big.bin"), small);
+    WriteFile(dir.path() + QStringLiteral("/b/big.bin"), big);
+    TFtpEx paneA, paneB;
+    server.Configure(paneA);
+    server.Configure(paneB);
+    Answers answers;
+    CapturedLog log;
+    CopyOptions o;
+    o.ConfrictMode = ConfrictNothing;
+    TFtpUpload bigOne(&paneB, {dir.path() + QStringLiteral("/b/big.bin")}, {QStringLiteral("/up/big.bin")}, nullptr,
+                      &o, mr::YesToAll, CurrentOperationContext());
+    TFtpUpload smallOne(&paneA, {dir.path() + QStringLiteral("/a/big.bin")}, {QStringLiteral("/up/big.bin")}, nullptr,
+                        &o, mr::YesToAll, CurrentOperationContext());
+    bigOne.StartNow();
+    smallOne.StartNow();
+    QElapsedTimer t;
+    t.start();
+    while ((!bigOne.IsFinished() || !smallOne.IsFinished()) && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(bigOne.IsFinished() && smallOne.IsFinished());
+    bigOne.WaitIfStarted();
+    smallOne.WaitIfStarted();
+    const QString text = Joined(log);
+    EXPECT_EQ(text.count(QStringLiteral("成功")), 1) << text.toStdString();
+    EXPECT_EQ(server.Read(QStringLiteral("up/big.bin")), small) << text.toStdString();
+    EXPECT_EQ(NamesIn(server, QStringLiteral("up")), QStringList{QStringLiteral("big.bin")});
+}
+
+// Entries an upload cannot send fail alone, at once, and the file after
+// them arrives: names the site's encoding (Shift_JIS) cannot carry or that
+// hold a line break, a FIFO, a link to a device, a dangling link (no
+// temporary file is claimed for what never went out).
+TEST_F(UploadSafety, EntryThatCannotBeSentFailsAloneAndTheRestArrives)
+{
+    struct Case {
+        const char* Name;
+        QString File;
+        std::function<void(const QString& path)> Make;
+        QString Says;
+    };
+    const auto plain = [](const QString& path) { WriteFile(path, "bad"); };
+    const Case cases[] = {
+        {"line break in the name", QStringLiteral("a\nb.txt"), plain, QStringLiteral("改行")},
+        {"outside Shift_JIS", QStringLiteral("café.txt"), plain, QStringLiteral("サーバーへ送れない文字を含む名前です")},
+        {"FIFO", QStringLiteral("pipe"),
+         [](const QString& path) { ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0); },
+         QStringLiteral("特殊ファイル(FIFO・ソケット・デバイス)はコピーしません")},
+        {"link to /dev/zero", QStringLiteral("zero"),
+         [](const QString& path) { ASSERT_EQ(::symlink("/dev/zero", path.toLocal8Bit().constData()), 0); },
+         QStringLiteral("特殊ファイル(FIFO・ソケット・デバイス)はコピーしません")},
+        {"dangling link", QStringLiteral("gone"),
+         [](const QString& path) { ASSERT_EQ(::symlink("/nonexistent/file", path.toLocal8Bit().constData()), 0); },
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FtpServer server;
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.SetServerEncoding(QStringLiteral("SJIS"));
+        Answers answers;
+        QTemporaryDir dir;
+        const QString bad = dir.path() + u'/' + c.File;
+        c.Make(bad);
+        WriteFile(dir.path() + QStringLiteral("/z.txt"), "arrives");
+        QElapsedTimer t;
+        t.start();
+        const Outcome run = Upload(pane, {bad, dir.path() + QStringLiteral("/z.txt")},
+                               {u'/' + c.File, QStringLiteral("/z.txt")}, ConfrictNothing, mr::YesToAll);
+        EXPECT_LT(t.elapsed(), 20000);
+        EXPECT_FALSE(run.Succeeded) << run.Log.toStdString();
+        EXPECT_TRUE(run.Log.contains(QStringLiteral(" 失敗: "))) << run.Log.toStdString();
+        EXPECT_TRUE(run.Log.contains(c.Says)) << run.Log.toStdString();
+        EXPECT_FALSE(run.Log.contains(QStringLiteral("一時ファイルが残っています"))) << run.Log.toStdString();
+        EXPECT_FALSE(run.Log.contains(QStringLiteral("中止"))) << run.Log.toStdString();
+        EXPECT_EQ(NamesIn(server, QString()), QStringList{QStringLiteral("z.txt")}) << run.Log.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("z.txt")), QByteArray("arrives"));
+    }
+}
+
+// A file another program makes longer once its upload has begun fails,
+// named; the server keeps nothing of it.
+class GrowsOnceBegun : public TFtpUpload {
+public:
+    using TFtpUpload::TFtpUpload;
+
+protected:
+    void FtpWorkBegin(TWorkMode mode, std::int64_t max) override
+    {
+        QFile f(Sources.first());
+        if (f.open(QIODevice::Append)) f.write(QByteArray(4096, 'h'));
+        TFtpUpload::FtpWorkBegin(mode, max);
+    }
+};
+
+TEST_F(UploadSafety, FileThatGrowsDuringTheUploadFails)
+{
+    FtpServer server;
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx pane;
+    server.Configure(pane);
+    Answers answers;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/grows.bin");
+    WriteFile(path, QByteArray(8192, 'g'));
+    CapturedLog log;
+    GrowsOnceBegun w(&pane, {path}, {QStringLiteral("/grows.bin")}, nullptr, nullptr, mr::YesToAll,
+                     CurrentOperationContext());
+    RunWorker(w);
+    EXPECT_FALSE(w.Succeeded);
+    EXPECT_TRUE(Joined(log).contains(QStringLiteral("転送中にサイズが変わりました: ") + path)) << Joined(log).toStdString();
+    EXPECT_EQ(NamesIn(server, QString()), QStringList{}) << Joined(log).toStdString();
+}
+
+// A download whose listing holds a name that cannot go back to the server
+// (a carriage return in it): that item fails, the file after it arrives.
+TEST_F(UploadSafety, DownloadOfANameThatCannotBeSentFailsAlone)
+{
+    FtpServer server;
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx pane;
+    server.Configure(pane);
+    Answers answers;
+    server.MakeFile(QStringLiteral("a\rb.txt"), "bad");
+    server.MakeFile(QStringLiteral("z.txt"), "arrives");
+    QTemporaryDir dir;
+    CapturedLog log;
+    TFtpDownload w(&pane, {QStringLiteral("/a\rb.txt"), QStringLiteral("/z.txt")},
+                   {dir.path() + QStringLiteral("/ab.txt"), dir.path() + QStringLiteral("/z.txt")}, nullptr, nullptr,
+                   mr::YesToAll, CurrentOperationContext());
+    RunWorker(w);
+    EXPECT_FALSE(w.Succeeded);
+    EXPECT_TRUE(Joined(log).contains(QStringLiteral("失敗: FTPコマンドに改行またはNUL文字は使えません")))
+        << Joined(log).toStdString();
+    QFile z(dir.path() + QStringLiteral("/z.txt"));
+    ASSERT_TRUE(z.open(QIODevice::ReadOnly)) << Joined(log).toStdString();
+    EXPECT_EQ(z.readAll(), QByteArray("arrives"));
+}

@@ -8,6 +8,7 @@
 #include "filelist/core/IconList.h"
 #include "filelist/core/ListPaths.h"
 #include "platform/Exception.h"
+#include "platform/OpenForReading.h"
 #include "filelist/core/FormatFileSize.h"
 #include "foundation/PathUtil.h"
 
@@ -90,6 +91,9 @@ bool TArchiveListing::Start(const QString& archive, const QString& innerPattern)
     lastFolder_.clear();
     detailArchive_.clear();
     archive_ = archive;
+    // Looked at before any library opens it on this thread: a FIFO would
+    // wait for a writer with the window frozen.
+    platform::RefuseSpecialFile(archive);
     std::unique_ptr<TArchiver> a = finder_(archive);
     if (!a || a->GetRunning() == 1)
         return false;

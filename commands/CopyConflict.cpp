@@ -12,7 +12,15 @@ namespace {
 ConflictDecision Decide(ConflictAction action, RememberedChoice choice, const QString& destination,
                         const QString& logText)
 {
-    return ConflictDecision{action, choice, destination, logText};
+    return ConflictDecision{.Action = action, .Choice = choice, .Destination = destination, .LogText = logText};
+}
+
+// Going ahead over the existing destination, as the user chose.
+ConflictDecision Replace(RememberedChoice choice, const QString& destination, const QString& logText)
+{
+    ConflictDecision d = Decide(ConflictAction::GoAhead, choice, destination, logText);
+    d.Existing = platform::ExistingTarget::Replace;
+    return d;
 }
 
 // How a source value compares with a destination value, or which side
@@ -92,12 +100,12 @@ ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const
 
     switch (choice.ConfrictMode) {
     case ConfrictOverwrite:
-        return Decide(ConflictAction::GoAhead, choice, destination, QStringLiteral("上書き... "));
+        return Replace(choice, destination, QStringLiteral("上書き... "));
     case ConfrictOverwriteNewer:
         if (timeUnknown)
             return Decide(ConflictAction::Skip, choice, destination, QStringLiteral("新しければ上書き... 中止:日付が不明"));
         if (sourceFind.LastWriteTime > destFind.LastWriteTime)
-            return Decide(ConflictAction::GoAhead, choice, destination, QStringLiteral("新しければ上書き... "));
+            return Replace(choice, destination, QStringLiteral("新しければ上書き... "));
         return Decide(ConflictAction::Skip, choice, destination,
                       QStringLiteral("新しければ上書き... 中止:日付が古いまたは同じ"));
     case ConfrictRename: {

@@ -12,6 +12,7 @@
 // ConfrictOverwriteNewer, ConfrictRename; for read-only entries
 // ConfrictDeleteNothing, ConfrictDeleteForce (foundation/OperationOptions.h).
 #include "foundation/UserQuestions.h"
+#include "platform/FileOps.h"
 #include "platform/FindFile.h"
 
 #include <QChar>
@@ -77,6 +78,10 @@ struct ConflictDecision {
     RememberedChoice Choice; // the remembered choice for the next entry
     QString Destination;     // conflicts: the destination, renamed or not
     QString LogText;         // what the entry's log item gets appended
+    // GoAhead: Replace where the user chose to replace the destination, Keep
+    // where none was found; the step carries it down, so that one another
+    // program puts there meanwhile is never replaced unasked.
+    platform::ExistingTarget Existing = platform::ExistingTarget::Keep;
 };
 
 // A last-write time nobody knows (a remote server that gives none). It is

@@ -7,6 +7,7 @@
 #include "foundation/AutoDll.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
+#include "platform/OpenForReading.h"
 #include "platform/ProgramFolder.h"
 
 #include <cerrno>
@@ -96,6 +97,9 @@ void TFileHash::Execute()
             const QString& path = Sources[i];
             try {
                 SetStatusText(path, true);
+                // The library refuses a FIFO with a bare errno; looked at
+                // here, it is refused with the message every reader gives.
+                platform::RefuseSpecialFile(path);
                 errno = 0;
                 if (hashFile(handle, reinterpret_cast<const char16_t*>(path.utf16())) != 1)
                     ThrowLastOsError();

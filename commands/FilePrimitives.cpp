@@ -70,7 +70,8 @@ void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle)
 }
 
 void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
-                           platform::CopyProgressRoutine routine, void* data, QString* warning)
+                           platform::CopyProgressRoutine routine, void* data, QString* warning,
+                           platform::ExistingTarget existing)
 {
     if (warning)
         warning->clear();
@@ -78,11 +79,12 @@ void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QStrin
         op->CopyItem(source, destination);
         return;
     }
-    platform::CopyFileWithProgress(source, destination, routine, data, warning);
+    platform::CopyFileWithProgress(source, destination, routine, data, warning, existing);
 }
 
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
-                           platform::CopyProgressRoutine routine, void* data, QString* warning)
+                           platform::CopyProgressRoutine routine, void* data, QString* warning,
+                           platform::ExistingTarget existing)
 {
     if (warning)
         warning->clear();
@@ -90,7 +92,8 @@ void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QStrin
         op->MoveItem(source, destination);
         return;
     }
-    platform::MoveFileWithProgress(source, destination, routine, data, true, warning);
+    platform::MoveFileWithProgress(source, destination, routine, data,
+                                   existing == platform::ExistingTarget::Replace, warning);
 }
 
 void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath)

@@ -5,6 +5,7 @@
 // reports failure by throwing OsError (or the shell object's error) and logs
 // nothing on success.
 #include "platform/CopyProgress.h"
+#include "platform/FileOps.h"
 
 #include <QString>
 #include <memory>
@@ -26,17 +27,20 @@ void DeleteFileOrRecycle(TIFOperation* op, const QString& path, bool recycle);
 void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle);
 
 // Copies one file (a symbolic link as a link) with its mode and times; an
-// existing writable destination is replaced once the copy is complete. A
-// cancel from the routine fails with ECANCELED and leaves no partial target.
-// A file is never copied onto itself. *warning (when given) names the
-// extended attributes the target could not take, else is empty.
+// existing writable destination is replaced once the copy is complete, when
+// existing says Replace (the caller has settled the conflict); with Keep one
+// fails with EEXIST and stays as it is. A cancel from the routine fails with
+// ECANCELED and leaves no partial target. A file is never copied onto
+// itself. *warning (when given) names the extended attributes the target
+// could not take, else is empty.
 void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
-                           platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr);
-// Moves one entry, replacing an existing destination file (the caller has
-// settled the conflict). Across file systems: copy, then delete the source.
-// warning as for the copy.
+                           platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr,
+                           platform::ExistingTarget existing = platform::ExistingTarget::Replace);
+// Moves one entry; an existing destination file as for the copy. Across file
+// systems: copy, then delete the source. warning as for the copy.
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
-                           platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr);
+                           platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr,
+                           platform::ExistingTarget existing = platform::ExistingTarget::Replace);
 // Renames; an existing new path is never replaced (EEXIST).
 void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath);
 // Makes a folder; an existing entry is a failure.

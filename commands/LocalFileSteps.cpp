@@ -8,11 +8,38 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 
+#include <cerrno>
+#include <functional>
+
 namespace {
 
 QString FileNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Carries step out at the destination the conflict rules settle, with their
+// decision: an entry another program puts at a free name between the look
+// and the step (EEXIST, nothing changed) is looked at again, as if it had
+// been there. False when the entry is left where it is.
+bool WithSettledDestination(TLocalFileOperationThread& worker, const platform::FindData& find, QString& destination,
+                            int& confrictMode, int& lastAnswer,
+                            const std::function<void(platform::ExistingTarget)>& step)
+{
+    for (int attempt = 0;; ++attempt) {
+        const ConflictDecision d =
+            CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, worker, u'/');
+        if (!ApplyConflictDecision(d, worker.Log.get(), confrictMode, lastAnswer, &destination))
+            return false;
+        try {
+            step(d.Existing);
+            return true;
+        } catch (const OsError& e) {
+            // A name that keeps coming and going fails after a few looks.
+            if (e.Errno() != EEXIST || d.Existing != platform::ExistingTarget::Keep || attempt >= 2)
+                throw;
+        }
+    }
 }
 
 } // namespace
@@ -38,15 +65,16 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
 {
     Log->BeginItem(QStringLiteral("CopyFile"), find.Name);
     SetStatusText(find.Name, true);
-    const ConflictDecision d =
-        CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, *this, u'/');
-    if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, &destination))
-        return;
     QString warning;
-    if (takeSource)
-        MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning);
-    else
-        CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning);
+    const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer,
+                                             [&](platform::ExistingTarget existing) {
+        if (takeSource)
+            MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing);
+        else
+            CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing);
+    });
+    if (!done)
+        return;
     Log->Success();
     LogWarning(destination, warning);
 }
@@ -56,12 +84,13 @@ bool TLocalFileOperationThread::MoveFile(const platform::FindData& find, const Q
 {
     Log->BeginItem(QStringLiteral("MoveFile"), find.Name);
     SetStatusText(FileNameOf(destination), true);
-    const ConflictDecision d =
-        CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, *this, u'/');
-    if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, &destination))
-        return false;
     QString warning;
-    MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning);
+    const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer,
+                                             [&](platform::ExistingTarget existing) {
+        MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing);
+    });
+    if (!done)
+        return false;
     Log->Success();
     LogWarning(destination, warning);
     return true;

@@ -3,7 +3,9 @@
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/OpenForReading.h"
 #include "platform/PendingTarget.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -125,7 +127,8 @@ struct CopyOutcome {
 }
 
 void CopySymLink(const std::string& s, const std::string& d, const struct stat& ss, const QString& source,
-                 const QString& destination, CopyProgressRoutine routine, void* data, CopyOutcome* outcome)
+                 const QString& destination, CopyProgressRoutine routine, void* data, ExistingTarget existing,
+                 CopyOutcome* outcome)
 {
     errno = 0;
     const std::string target = ReadLinkTarget(s);
@@ -142,7 +145,10 @@ void CopySymLink(const std::string& s, const std::string& d, const struct stat& 
     ::utimensat(AT_FDCWD, tmp.c_str(), times, AT_SYMLINK_NOFOLLOW); // best effort, as for cp -P
     // The link held by a descriptor tells its identity, after the rename too.
     PendingTarget pending(tmp, ::open(tmp.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (::rename(tmp.c_str(), d.c_str()) != 0) Throw(errno, destination);
+    if (existing == ExistingTarget::Keep)
+        RenameNoReplace(FromNativeName(tmp), destination); // EEXIST: an entry came meanwhile
+    else if (::rename(tmp.c_str(), d.c_str()) != 0)
+        Throw(errno, destination);
     pending.Release();
     if (outcome && pending.Fd() >= 0) ReadIdentity(pending.Fd(), outcome->Made);
 }
@@ -260,6 +266,22 @@ void CopySparseData(int sfd, int dfd, std::int64_t total, const QString& source,
     if (::ftruncate(dfd, total) != 0) Throw(errno, destination);
 }
 
+// A source another program wrote, cut or grew while it was read gives a
+// copy that matches no state it ever had: the copy fails, naming it. The
+// time compared is that of the last change of the data: the status change
+// time moves on with a rename, a chmod or the removal of the name too, and a
+// source deleted meanwhile leaves the copy all there is.
+void ThrowIfSourceChanged(int sfd, const struct stat& opened, const QString& source)
+{
+    struct stat now {};
+    if (::fstat(sfd, &now) != 0) Throw(errno, source);
+    if (now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec
+        && now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec)
+        return;
+    throw OsError(OsError::WholeMessage{}, EAGAIN,
+                  QStringLiteral("%1: コピー中にコピー元が変更されました").arg(source));
+}
+
 bool IsSparse(const struct stat& st)
 {
     return S_ISREG(st.st_mode) && st.st_size > 0 && st.st_blocks * 512 < st.st_size;
@@ -305,6 +327,7 @@ void FillTarget(int sfd, const struct stat& opened, PendingTarget& target, const
         CopySparseData(sfd, dfd, static_cast<std::int64_t>(opened.st_size), source, destination, routine, data);
     else
         CopyData(sfd, dfd, static_cast<std::int64_t>(opened.st_size), source, destination, routine, data);
+    ThrowIfSourceChanged(sfd, opened, source);
     const QString lost = CopyXattrs(sfd, dfd);
     if (warning) *warning = lost;
     if (::fchmod(dfd, opened.st_mode & 07777) != 0) Throw(errno, destination);
@@ -362,8 +385,12 @@ bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warnin
     src.s = ToNativeName(source);
     if (::lstat(src.s.c_str(), &src.ss) != 0) Throw(errno, source);
     if (!S_ISREG(src.ss.st_mode)) return false;
-    const int sfd = ::open(src.s.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (sfd < 0) Throw(errno, source);
+    // Without waiting: a FIFO put in its place meanwhile is refused, not read.
+    const int sfd = OpenRegularFile(src.s.c_str(), O_NOFOLLOW);
+    if (sfd < 0) {
+        if (errno == EINVAL) throw SpecialFileError(source);
+        Throw(errno, source);
+    }
     src.fd = sfd;
     if (::fstat(sfd, &src.opened) != 0) Throw(errno, source);
     return true;
@@ -380,7 +407,7 @@ bool CopyRegularToNewName(OpenedSource& src, const QString& source, const QStrin
 
 // CopyFileWithProgress, telling a move what it left (outcome, when given).
 void CopyFile(const QString& source, const QString& destination, CopyProgressRoutine routine, void* data,
-              QString* warning, CopyOutcome* outcome)
+              QString* warning, ExistingTarget existing, CopyOutcome* outcome)
 {
     OpenedSource src;
     FileIdentity* made = outcome ? &outcome->Made : nullptr;
@@ -394,6 +421,9 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
     struct stat ds {};
     const bool destinationExists = ::lstat(d.c_str(), &ds) == 0;
     if (!destinationExists && errno != ENOENT) Throw(errno, destination);
+    // Nothing was there when the caller looked: one that came since is not
+    // the caller's to replace.
+    if (destinationExists && existing == ExistingTarget::Keep) Throw(EEXIST, destination);
     if (destinationExists) {
         struct stat target {};
         const bool sourceLinksToDestination = S_ISLNK(ss.st_mode) && ::stat(s.c_str(), &target) == 0
@@ -405,17 +435,18 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
     }
     if (outcome) outcome->Replaced = destinationExists;
     if (S_ISLNK(ss.st_mode)) {
-        CopySymLink(s, d, ss, source, destination, routine, data, outcome);
+        CopySymLink(s, d, ss, source, destination, routine, data, existing, outcome);
         return;
     }
     if (S_ISDIR(ss.st_mode)) Throw(EISDIR, source);
     // FIFOs would block and devices never end: they are named, not copied.
     if (!S_ISREG(ss.st_mode))
-        throw OsError(OsError::WholeMessage{}, EINVAL, QStringLiteral("%1: 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません").arg(source));
+        throw SpecialFileError(source);
     // The destination vanished since the create found it: a new name after all.
     if (!destinationExists
         && CopyToNewFile(sfd, opened, AT_FDCWD, d, source, destination, routine, data, warning, made))
         return;
+    if (existing == ExistingTarget::Keep) Throw(EEXIST, destination);
     if (outcome) outcome->Replaced = true;
 
     // Replacing an existing file: the data goes to a temporary name first.
@@ -444,9 +475,9 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
 }
 
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, QString* warning)
+                          void* data, QString* warning, ExistingTarget existing)
 {
-    CopyFile(source, destination, routine, data, warning, nullptr);
+    CopyFile(source, destination, routine, data, warning, existing, nullptr);
 }
 
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
@@ -494,7 +525,8 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
     const std::string sourceFolder = ParentOf(s);
     if (::access(sourceFolder.c_str(), W_OK | X_OK) != 0) Throw(errno, source);
     CopyOutcome copied;
-    CopyFile(source, destination, routine, data, warning, &copied);
+    CopyFile(source, destination, routine, data, warning,
+             replaceExisting ? ExistingTarget::Replace : ExistingTarget::Keep, &copied);
     if (::unlink(s.c_str()) == 0) return;
     // The source stays, so the copy goes again, but only where that loses
     // nothing: not once it has replaced the old destination (which the user

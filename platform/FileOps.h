@@ -15,9 +15,17 @@ namespace platform {
 
 class OpenFolder;
 
+// What a copy does with an entry at the destination's name: the caller's
+// answer to a conflict, carried down to the step that makes the file.
+enum class ExistingTarget {
+    Replace, // replaced (the user chose so, or the caller always does)
+    Keep,    // there was none when the caller looked: one that appears
+             // meanwhile stays untouched and the step fails with EEXIST
+};
+
 // Copies one file (a symbolic link is copied as a link) with its mode and
-// times. An existing destination file is replaced, but only once the copy is
-// complete: the data goes to a temporary name beside it first, so a cancel or
+// times. An existing destination file is replaced (with existing Keep:
+// EEXIST, nothing changed), but only once the copy is complete: the data goes to a temporary name beside it first, so a cancel or
 // a failure leaves the old destination as it was and no partial file behind.
 // A new destination is created under its own name (as cp does, much cheaper
 // for many small files) and removed again after a cancel or a failure. A
@@ -30,9 +38,12 @@ class OpenFolder;
 // Holes of a sparse file stay holes. Extended attributes (POSIX ACLs among
 // them) are copied; those the target cannot take do not fail the copy but
 // are named in *warning (when given; empty when all were copied). A FIFO,
-// socket or device is not copied (EINVAL, named as a special file).
+// socket or device is not copied (EINVAL, SpecialFileError). A source whose
+// size or last write time differs at the end from when it was opened
+// (another program wrote or cut it meanwhile) fails the copy (EAGAIN, a
+// message that names it), and the partial file goes as after any failure.
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, QString* warning = nullptr);
+                          void* data, QString* warning = nullptr, ExistingTarget existing = ExistingTarget::Replace);
 // The first step of CopyFileWithProgress alone, into an open folder: copies
 // a regular file to a name (one part) that nobody has taken in that folder,
 // wherever its path leads by now, and returns false, with nothing changed,
@@ -50,8 +61,10 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
 // or the source has vanished meanwhile (the error's text then names the copy
 // that stays, as it names one another program changed). A folder across
 // file systems fails with EXDEV, for the caller to move its contents.
-// Without replaceExisting an existing destination fails with EEXIST; with it a
-// file is replaced, except a read-only one (EACCES). A link is never moved
+// Without replaceExisting an existing destination fails with EEXIST, also
+// one another program puts there while the move runs (a rename that never
+// replaces, a copy as with ExistingTarget::Keep); with it a file is
+// replaced, except a read-only one (EACCES). A link is never moved
 // onto the file it leads to (EINVAL, "移動元と移動先が同じファイルです").
 // warning as for the copy, when a move across file systems copies.
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,

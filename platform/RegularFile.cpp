@@ -7,11 +7,11 @@
 
 namespace platform {
 
-RegularFileReader::RegularFileReader(const char* nativePath)
+int OpenRegularFile(const char* nativePath, int flags)
 {
-    const int fd = ::open(nativePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(nativePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags);
     if (fd < 0)
-        return;
+        return -1;
     struct stat st {};
     int error = 0;
     if (::fstat(fd, &st) != 0)
@@ -23,10 +23,12 @@ RegularFileReader::RegularFileReader(const char* nativePath)
     if (error != 0) {
         ::close(fd);
         errno = error;
-        return;
+        return -1;
     }
-    fd_ = fd;
+    return fd;
 }
+
+RegularFileReader::RegularFileReader(const char* nativePath) : fd_(OpenRegularFile(nativePath)) {}
 
 RegularFileReader::~RegularFileReader()
 {

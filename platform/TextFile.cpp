@@ -4,6 +4,7 @@
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/OpenForReading.h"
 #include "platform/PendingTarget.h"
 
 #include <QStringDecoder>
@@ -141,9 +142,7 @@ QByteArray EncodeTextLike(const QString& text, const TextContent& like)
 
 QByteArray ReadBinaryFile(const QString& path)
 {
-    const std::string native = ToNativeName(path);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowLastOsError(path);
+    const int fd = OpenForReading(path);
     QByteArray data;
     char buf[65536];
     for (;;) {

@@ -61,7 +61,8 @@ void WriteTextFile(const QString& path, const QString& text, TextEncoding encodi
 void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode = FileMode::Normal);
 void WriteTextFileLike(const QString& path, const QString& text, const TextContent& like,
                        FileMode mode = FileMode::Normal);
-// Throws OsError.
+// Reads a regular file whole, never waiting on a FIFO (OpenForReading:
+// a FIFO, socket or device is refused). Throws OsError.
 QByteArray ReadBinaryFile(const QString& path);
 
 // Creates path as a new file and writes the text into it: whatever stands at

@@ -3,6 +3,7 @@
 #include "viewers/SpiBitmap.h"
 #include "foundation/FileNameRules.h"
 #include "platform/Exception.h"
+#include "platform/OpenForReading.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -22,12 +24,11 @@ QString LowerExtension(const QString& path)
 
 // Bits per pixel and 5-6-5 masks from a BMP file's own header (Qt widens
 // what it reads, so the stored depth comes from the file).
-void ReadBmpDepth(const QString& path, int& bitCount, bool& bitFields16)
+void ReadBmpDepth(QFile& file, int& bitCount, bool& bitFields16)
 {
     bitCount = 0;
     bitFields16 = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.seek(0))
         return;
     const QByteArray head = file.read(14 + 40 + 12);
     if (head.size() < 14 + 16 || !head.startsWith("BM"))
@@ -81,9 +82,15 @@ void TPicture::LoadFromFile(const QString& path)
     }
     if (ext == u"wmf" || ext == u"emf")
         throw Exception(QStringList{QStringLiteral("未サポートです"), path}, QStringLiteral("\r\n"));
-    if (!QFileInfo::exists(path))
-        throw OsError(ENOENT, path);
-    QImageReader reader(path);
+    // Opened here without waiting, so that a FIFO is refused rather than
+    // read; the name stays for the readers that go by the extension.
+    const int fd = platform::OpenForReading(path);
+    QFile file(path);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw OsError(EIO, path);
+    }
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull())
@@ -91,7 +98,7 @@ void TPicture::LoadFromFile(const QString& path)
     if (ext == u"bmp" || ext == u"dib") {
         int bits = 0;
         bool fields = false;
-        ReadBmpDepth(path, bits, fields);
+        ReadBmpDepth(file, bits, fields);
         Assign(std::move(image), GraphicKind::Bitmap, bits, fields);
     } else if (ext == u"ico" || ext == u"cur") {
         Assign(std::move(image), GraphicKind::Icon);

@@ -8,6 +8,7 @@
 #include "foundation/ModalResult.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
+#include "platform/OpenForReading.h"
 #include "platform/PendingTarget.h"
 
 #include <QCloseEvent>
@@ -162,6 +163,9 @@ void TFormGogoProg::Run()
 
 bool TFormGogoProg::EncodeInPlace(const QString& input, const QString& output)
 {
+    // The encoder runs on this thread: a FIFO it opened would wait for a
+    // writer with the window frozen, so the input is looked at first.
+    platform::RefuseSpecialFile(input);
     // A file at the output's name is asked about, as a copy asks; a rename
     // may lead to another one.
     bool existing = false;

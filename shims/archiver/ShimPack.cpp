@@ -1,5 +1,6 @@
 #include "platform/MadeFile.h"
 #include "platform/NativeNameUtf16.h"
+#include "platform/RegularFile.h"
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
 #include "shims/archiver/ShimRead.h"
@@ -229,7 +230,8 @@ private:
 
     int CopyData(const std::string& full, const std::string& rel)
     {
-        const int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // Without waiting: a FIFO put in the file's place meanwhile is refused.
+        const int fd = platform::OpenRegularFile(full.c_str(), O_NOFOLLOW);
         if (fd < 0)
             return Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
         std::vector<char> buf(256 * 1024);

@@ -1,6 +1,7 @@
 #include "shims/archiver/ShimStream.h"
 
 #include "platform/NativeNameUtf16.h"
+#include "platform/RegularFile.h"
 
 #include <archive.h>
 #include <fcntl.h>
@@ -461,14 +462,11 @@ std::unique_ptr<Codec> OwnCodec(int fd)
 // (or that cannot be opened: the format reader then says why).
 std::unique_ptr<DecodedStream> OpenDecoded(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO gives no decoder, and the format reader's
+    // own look refuses it.
+    const int fd = platform::OpenRegularFile(path.c_str());
     if (fd < 0)
         return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
     if (std::unique_ptr<Codec> codec = OwnCodec(fd))
         return std::make_unique<MemberStream>(fd, std::move(codec));
     Reader inner(archive_read_new());

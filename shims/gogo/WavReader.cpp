@@ -1,7 +1,11 @@
 #include "shims/gogo/WavReader.h"
 
+#include "platform/RegularFile.h"
+
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace gogo {
 namespace {
@@ -94,11 +98,18 @@ void WavReader::Close()
 WavError WavReader::Open(const std::string& path)
 {
     Close();
-    file_ = std::fopen(path.c_str(), "rbe");
-    if (!file_)
+    // Opened without waiting: a FIFO is refused here, not read on the
+    // caller's thread until a writer comes.
+    const int fd = platform::OpenRegularFile(path.c_str());
+    if (fd < 0)
         return WavError::Open;
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        ::close(fd);
+        return WavError::Open;
+    }
     struct stat st {};
-    if (::fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         Close();
         return WavError::Open;
     }

@@ -4,12 +4,14 @@
 #include "../commands/FakeWorker.h"
 #include "archive/ArchiveListing.h"
 #include "tests/filelist/PathRuleCases.h"
+#include "tests/platform/FifoTrap.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <map>
 
 namespace {
@@ -133,6 +135,30 @@ TEST(ArchiveListing, OpenFailsAndChangesNothingWhenNothingCanBeListed)
     TArchiveListing none([](const QString&) { return std::unique_ptr<TArchiver>(); });
     kelnor::ListingPlace place;
     EXPECT_THROW(none.Open(FakeArchiveFile() + QStringLiteral("/*"), place), OsError);
+}
+
+TEST(ArchiveListing, FifoNamedAsAnArchiveIsRefusedAtOnceBeforeAnyLibraryOpensIt)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("x.zip"));
+    FifoTrap trap(fifo.toStdString());
+    ASSERT_TRUE(trap.Made());
+    bool asked = false;
+    TArchiveListing listing([&](const QString&) {
+        asked = true;
+        return std::unique_ptr<TArchiver>();
+    });
+    kelnor::ListingPlace place;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        listing.Open(fifo + QStringLiteral("/"), place);
+        ADD_FAILURE() << "opened";
+    } catch (const OsError& e) {
+        EXPECT_EQ(e.Message(), fifo + QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません"));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(trap.Waited());
 }
 
 TEST(ArchiveListing, PathRulesStayInTheArchiveAndLeadOutAboveItsRoot)

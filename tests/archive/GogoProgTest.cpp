@@ -12,8 +12,10 @@
 
 #include "../shims/gogo/Mp3Scan.h"
 #include "../shims/gogo/WavFixture.h"
+#include "tests/platform/FifoTrap.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -100,6 +102,7 @@ private slots:
     void realEncoderEncodesTwoFilesAndStopsBetweenThem();
     void existingOutputIsNeverReplacedUnasked_data();
     void existingOutputIsNeverReplacedUnasked();
+    void fifoInputIsRefusedAtOnceWithTheSpecialFileMessage();
 };
 
 void GogoProgTest::optionTextSendsItsSettings_data()
@@ -399,6 +402,29 @@ void GogoProgTest::existingOutputIsNeverReplacedUnasked()
     if (existing && answer == ConfrictNothing)
         QVERIFY2(lines.contains(QStringLiteral("中止:なにもしない")), qPrintable(lines));
     QCOMPARE(lines.contains(QStringLiteral("成功")), replaced);
+}
+
+// The encoder runs on the GUI thread: a FIFO as its input would freeze the
+// window while it waits for a writer.
+void GogoProgTest::fifoInputIsRefusedAtOnceWithTheSpecialFileMessage()
+{
+    QTemporaryDir dir;
+    const QString song = dir.filePath(QStringLiteral("song.wav"));
+    FifoTrap trap(song.toStdString());
+    QVERIFY(trap.Made());
+    LogScope log;
+    TFormGogoProg form(nullptr, log.scope, QStringLiteral(GOGO_DIR));
+    form.InputFiles << song;
+    form.OutputFiles << dir.filePath(QStringLiteral("song.mp3"));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(form.exec(), 3);
+    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(!trap.Waited());
+    const QString lines = log.Lines().join(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(song + QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません")),
+             qPrintable(lines));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("song.mp3"))));
 }
 
 QTEST_MAIN(GogoProgTest)

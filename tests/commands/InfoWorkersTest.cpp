@@ -8,10 +8,12 @@
 #include "commands/FileSearch.h"
 #include "platform/Exception.h"
 #include "platform/ProgramFolder.h"
+#include "tests/platform/FifoTrap.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -393,6 +395,26 @@ TEST_F(HashTest, UnreadableFileIsCountedAsAFailureAndTheRestAreHashed)
     worker.GetProgress(progress);
     EXPECT_EQ(progress.DoneSize, 4u);
     EXPECT_EQ(progress.TotalSize, 4u);
+}
+
+TEST_F(HashTest, FifoIsRefusedAtOnceAsASpecialFileAndTheRestAreHashed)
+{
+    FifoTrap trap(N(P("pipe")));
+    ASSERT_TRUE(trap.Made());
+    File(P("c"), "abc");
+    TFileHash worker("MD5", {P("pipe"), P("c")}, {});
+    const auto start = std::chrono::steady_clock::now();
+    Run(worker);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(trap.Waited());
+    EXPECT_FALSE(worker.Succeeded);
+    EXPECT_EQ(results.Entries(), QStringList({QStringLiteral("MD5 (c) = ") + kMd5Abc}));
+    EXPECT_EQ(LinesStartingWith("Error:" + P("pipe") + " 失敗: " + P("pipe")
+                                + ": 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません")
+                  .size(),
+              1)
+        << log.Lines().join('\n').toStdString();
 }
 
 TEST_F(HashTest, MissingLibraryOrAlgorithmFailsBeforeAnyFile)

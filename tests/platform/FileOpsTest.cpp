@@ -109,6 +109,17 @@ std::uint32_t Record(std::int64_t, std::int64_t done, std::int64_t, std::int64_t
 
 const std::string kBig(5 * 1024 * 1024 + 123, 'x');
 
+// A folder with a source of kBig and, when asked, an old destination.
+struct CopyPair {
+    explicit CopyPair(bool existed)
+    {
+        WriteFile(src, kBig);
+        if (existed) WriteFile(dst, "old");
+    }
+    QTemporaryDir dir;
+    const QString src = dir.path() + "/src", dst = dir.path() + "/dst";
+};
+
 } // namespace
 
 TEST(FileOps, CopyKeepsDataModeAndTimesAndReportsProgress)
@@ -178,10 +189,9 @@ TEST(FileOps, AFailedCopyNamesItsPartialFileWhenAnotherProgramSavedOverIt)
     const std::int64_t cancelAt = 2 * 1024 * 1024;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir dir;
-        const QString src = dir.path() + "/src", dst = dir.path() + "/dst";
-        WriteFile(src, kBig);
-        if (c.existed) WriteFile(dst, "old");
+        const CopyPair pair(c.existed);
+        const QTemporaryDir& dir = pair.dir;
+        const QString &src = pair.src, &dst = pair.dst;
         const int folder = ::open(N(dir.path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(folder, 0);
         Recorder rec;
@@ -211,6 +221,50 @@ TEST(FileOps, AFailedCopyNamesItsPartialFileWhenAnotherProgramSavedOverIt)
         left.removeDuplicates();
         left.sort();
         EXPECT_EQ(Listing(dir.path()).join(' ').toStdString(), left.join(' ').toStdString());
+        if (c.existed) {
+            EXPECT_EQ(ReadFile(dst), "old");
+        }
+    }
+}
+
+TEST(FileOps, ASourceChangedWhileCopiedFailsTheCopyNamingItAndLeavesNoCopy)
+{
+    struct Case {
+        const char* what;
+        bool existed;
+        bool truncate; // else written in place, the size kept
+    };
+    const Case cases[] = {
+        {"truncated halfway, new target", false, true},
+        {"truncated halfway, existing target", true, true},
+        {"written in place, new target", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CopyPair pair(c.existed);
+        const QTemporaryDir& dir = pair.dir;
+        const QString &src = pair.src, &dst = pair.dst;
+        Recorder rec;
+        bool changed = false;
+        rec.onChunk = [&] {
+            if (changed) return;
+            changed = true;
+            if (c.truncate) {
+                ASSERT_EQ(::truncate(N(src).c_str(), off_t(kBig.size() / 2)), 0);
+                return;
+            }
+            // The change time moves on in the clock's own steps.
+            ::usleep(20000);
+            const int fd = ::open(N(src).c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, "y", 1, 0), 1);
+            ::close(fd);
+        };
+        const Failure failure = FailureOf([&] { CopyFileWithProgress(src, dst, &Record, &rec); });
+        ASSERT_TRUE(changed);
+        EXPECT_NE(failure.err, 0);
+        EXPECT_TRUE(failure.message.startsWith(src + ": コピー中にコピー元が変更されました")) << failure.message.toStdString();
+        EXPECT_EQ(Listing(dir.path()), c.existed ? QStringList({"dst", "src"}) : QStringList({"src"}));
         if (c.existed) {
             EXPECT_EQ(ReadFile(dst), "old");
         }

@@ -2,11 +2,13 @@
 #include "platform/NativeName.h"
 #include "platform/TextFile.h"
 
+#include "FifoTrap.h"
 #include "ReusedInode.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
+#include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -92,6 +94,39 @@ TEST(TextFile, MissingFileIsReportedWithErrno)
         EXPECT_EQ(e.Errno(), ENOENT);
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("/nonexistent/x.ini")));
     }
+}
+
+TEST(TextFile, ReadingAnythingButARegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.txt");
+    FifoTrap trap(ToNativeName(fifo));
+    ASSERT_TRUE(trap.Made());
+    struct Case {
+        QString path;
+        int err;
+        bool special;
+    };
+    const Case cases[] = {
+        {fifo, EINVAL, true},
+        {QStringLiteral("/dev/null"), EINVAL, true},
+        {dir.path(), EISDIR, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            ReadBinaryFile(c.path);
+            ADD_FAILURE() << "read";
+        } catch (const OsError& e) {
+            EXPECT_EQ(e.Errno(), c.err);
+            EXPECT_EQ(e.Message().contains(c.path + QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません")),
+                      c.special)
+                << e.Message().toStdString();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+    EXPECT_FALSE(trap.Waited());
 }
 
 TEST(TextFile, WriteIntoMissingFolderThrows)

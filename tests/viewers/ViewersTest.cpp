@@ -6,8 +6,10 @@
 #include "viewers/UnitGraphicViewer.h"
 #include "foundation/ModalResult.h"
 #include "platform/Exception.h"
+#include "tests/platform/FifoTrap.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QActionGroup>
 #include <QFile>
 #include <QGuiApplication>
@@ -120,6 +122,8 @@ private slots:
     void PluginPictureIsABitmap();
     void FileNoLoaderReadsIsReportedInJapanese_data();
     void FileNoLoaderReadsIsReportedInJapanese();
+    void FifoPictureIsRefusedAtOnce_data();
+    void FifoPictureIsRefusedAtOnce();
     void DrawingUsersAreCountedPerViewer();
     void MainWindowKeysCloseTheViewer();
     void StopLineCutsTheText_data();
@@ -543,6 +547,35 @@ void ViewersTest::FileNoLoaderReadsIsReportedInJapanese()
         QCOMPARE(e.Message(), message + QStringLiteral("\r\n") + f.fileName());
     }
     QCOMPARE(picture.Kind(), GraphicKind::None);
+}
+
+void ViewersTest::FifoPictureIsRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("read by Qt") << "a.png";
+    QTest::newRow("read by a plug-in") << "p.vkp";
+}
+
+void ViewersTest::FifoPictureIsRefusedAtOnce()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QStringLiteral(VESK2_SPI_DIR "/ifvkp.spi"), dir.filePath(QStringLiteral("ifvkp.spi"))));
+    LoadSpiPlugins(dir.path() + QStringLiteral("/*.spi"));
+    const QString path = dir.filePath(name);
+    FifoTrap trap(path.toStdString());
+    QVERIFY(trap.Made());
+    QElapsedTimer timer;
+    timer.start();
+    TPicture picture;
+    try {
+        picture.LoadFromFile(path);
+        QFAIL("no error");
+    } catch (const Exception& e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("特殊ファイル(FIFO・ソケット・デバイス)")), qPrintable(e.Message()));
+    }
+    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(!trap.Waited());
 }
 
 void ViewersTest::DrawingUsersAreCountedPerViewer()

@@ -4,9 +4,11 @@
 #include "WavFixture.h"
 
 #include "shims/gogo/WavReader.h"
+#include "tests/platform/FifoTrap.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +172,20 @@ TEST_F(GogoShim, DamagedOrUnsupportedWavIsRefusedAtTheInputFile)
     EXPECT_EQ(Init(), 0);
     EXPECT_EQ(SetPath(1, Path("missing.wav")), 13);
     End();
+}
+
+// The encoder runs on the caller's thread: a FIFO it waited on would freeze
+// the window that called it.
+TEST_F(GogoShim, FifoInputIsRefusedWithoutWaitingForAWriter)
+{
+    FifoTrap trap(Path("song.wav"));
+    ASSERT_TRUE(trap.Made());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Init(), 0);
+    EXPECT_EQ(SetPath(1, Path("song.wav")), 13);
+    End();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(trap.Waited());
 }
 
 TEST_F(GogoShim, OutputNeverOverwritesItsInput)

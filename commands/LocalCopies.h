@@ -10,6 +10,7 @@
 // The record of the copies made is one for the process, shared by the
 // backends that make them; any thread.
 #include <QString>
+#include <QStringList>
 
 class TLog;
 
@@ -45,6 +46,28 @@ private:
     QString kept_;
     bool madeFolder_ = false;
 };
+
+// The quit removes the program's temporary folder, and a copy that changed
+// since the program made it goes only when the user says so.
+
+// The copies below folder that changed since they were made, or whose
+// state cannot be told: what the quit names in its question. A copy gone
+// meanwhile is not among them.
+QStringList ChangedLocalCopies(const QString& folder);
+
+// Removes the program's temporary folder folder (platform/ProgramTempFolder.h)
+// with every copy still as made and everything else in it, but a copy that
+// changed stays unless it is in removeAnyway (the copies the user answered
+// to remove); each is judged again as it goes, so one that changed after the
+// question stays too. Returns the copies left. Never throws.
+QStringList RemoveTempFolderKeepingChanged(const QString& folder, const QStringList& removeAnyway);
+
+// A restart hands the folder on: the record of the copies below it goes
+// into a file in it, which the next instance takes over once it has adopted
+// the folder (and removes). Never throw: without the record the next
+// instance asks about every copy left.
+void HandOnLocalCopies(const QString& folder);
+void TakeOverLocalCopies(const QString& folder);
 
 // Forgets every copy noted. For tests.
 void ForgetLocalCopies();

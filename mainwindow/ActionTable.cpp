@@ -84,7 +84,7 @@ std::vector<ActionDef> Build()
         {"ActionCmdLineOption", "Help", T("コマンドラインオプション(&C)..."), {}, T("コマンドラインオプションの説明")},
         {"ActionWinVersion", "Help", T("OSのバージョン"), {}},
         {"ActionVersion", "Help", T("バージョン情報(&A)..."), {}, T("vesk2のバージョン情報ダイアログ表示")},
-        {"ActionContextMenu", "File", T("コンテキストメニュー"), {kApps, S(0xDC)}},
+        {"ActionContextMenu", "File", T("コンテキストメニュー(&P)"), {kApps, S(0xDC)}},
         {"ActionISearch", "Edit", T("インクリメンタルサーチ"), {C(K('F')), F(4)}},
         {"ActionDustBox", "Tool", T("ゴミ箱(&D)"), {K('X'), F(10)}, T("ゴミ箱を開く")},
         {"ActionRestart", "File", T("再起動(&R)"), {S(K('Q'))}},

@@ -47,9 +47,9 @@ void TContextMenuActions::ActionContextMenuExecute()
              });
 }
 
-void TContextMenuActions::PopupFor(TFrameFileList* frame, const QPoint& pos)
+void TContextMenuActions::PopupFor(TFrameFileList* frame, const QPoint& pos, PopupCause cause)
 {
-    if (frame->FileList->Listing().OnDisk) {
+    if (cause == PopupCause::Key || frame->FileList->Listing().OnDisk) {
         if (TVeskAction* a = host_.Action("ActionContextMenu"))
             a->Execute();
         return;

@@ -15,8 +15,12 @@ public:
 
     // Throws "未サポートです" for an archive or FTP pane.
     void ActionContextMenuExecute();
-    // The right mouse button on frame's list at pos (screen coordinates).
-    void PopupFor(TFrameFileList* frame, const QPoint& pos);
+    // What asked for a menu on a pane.
+    enum class PopupCause { Mouse, Key };
+    // A menu asked for on frame's list at pos (screen coordinates). The
+    // right mouse button shows the pane's pop-up where the context menu is
+    // not had; the Menu key is the context-menu action, refusal included.
+    void PopupFor(TFrameFileList* frame, const QPoint& pos, PopupCause cause);
 
     // The menu itself; tests replace it so that no menu waits for a click.
     std::function<bool(QWidget* owner, const QStringList& paths, const QPoint& pos,

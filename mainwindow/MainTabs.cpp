@@ -9,11 +9,37 @@
 #include "platform/Exception.h"
 
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include <functional>
+
 namespace {
+
+// The Menu key's context-menu event, which the window system sends ahead of
+// the key itself: it runs the context-menu action rather than the mouse's
+// pop-up.
+class MenuKeyFilter : public QObject {
+public:
+    MenuKeyFilter(QObject* parent, std::function<void(const QPoint&)> run) : QObject(parent), run_(std::move(run)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::ContextMenu)
+            return false;
+        auto* menu = static_cast<QContextMenuEvent*>(e);
+        if (menu->reason() != QContextMenuEvent::Keyboard)
+            return false;
+        run_(menu->globalPos());
+        return true;
+    }
+
+private:
+    std::function<void(const QPoint&)> run_;
+};
 
 const QString kFrameLeft = QStringLiteral("FrameFileListLeft");
 const QString kFrameRight = QStringLiteral("FrameFileListRight");
@@ -58,8 +84,16 @@ TFrameFileList* TFormMain::NewFrame(TTabSet* tabs, QWidget*, const QString& name
     // The right mouse button opens the context menu of the entries.
     f->FileList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(f->FileList, &QWidget::customContextMenuRequested, f, [this, f](const QPoint& at) {
-        Guard([&] { contextMenu_->PopupFor(f, f->FileList->viewport()->mapToGlobal(at)); });
+        Guard([&] {
+            contextMenu_->PopupFor(f, f->FileList->viewport()->mapToGlobal(at),
+                                   TContextMenuActions::PopupCause::Mouse);
+        });
     });
+    auto* menuKey = new MenuKeyFilter(f, [this, f](const QPoint& at) {
+        Guard([&] { contextMenu_->PopupFor(f, at, TContextMenuActions::PopupCause::Key); });
+    });
+    f->FileList->installEventFilter(menuKey);
+    f->FileList->viewport()->installEventFilter(menuKey);
     f->OnOpen = [this] {
         if (TVeskAction* open = Action("ActionOpen"))
             open->trigger();

@@ -1,5 +1,7 @@
 #include "mainwindow/PathHistoryBox.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 TPathHistoryBox::TPathHistoryBox(QWidget* parent) : QComboBox(parent)
@@ -18,4 +20,24 @@ TPathHistoryBox::TPathHistoryBox(QWidget* parent) : QComboBox(parent)
         // shortcuts are matched after it, with the focus back in the box.
         QMetaObject::invokeMethod(this, [this, index] { emit Picked(index); }, Qt::QueuedConnection);
     });
+}
+
+void TPathHistoryBox::LeaveLater()
+{
+    QMetaObject::invokeMethod(this, [this] { emit Left(); }, Qt::QueuedConnection);
+}
+
+void TPathHistoryBox::focusOutEvent(QFocusEvent* e)
+{
+    QComboBox::focusOutEvent(e);
+    // The box's own list takes the focus while it is open.
+    if (e->reason() != Qt::PopupFocusReason)
+        LeaveLater();
+}
+
+void TPathHistoryBox::keyPressEvent(QKeyEvent* e)
+{
+    QComboBox::keyPressEvent(e);
+    if (e->key() == Qt::Key_Escape)
+        LeaveLater();
 }

@@ -51,6 +51,7 @@
 #include "platform/Exception.h"
 #include "platform/FindFile.h"
 #include "platform/ProgramTempFolder.h"
+#include "commands/LocalCopies.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -197,8 +198,10 @@ TFormMain::~TFormMain()
     // The backends stop and delete every thread still queued (which may use
     // the temporary folder), then the logs and settings go.
     services_.Detach();
-    if (!KeepTempFolder && !TempFolder.isEmpty())
-        platform::RemoveProgramTempFolder(TempFolder);
+    if (KeepTempFolder && !TempFolder.isEmpty())
+        HandOnLocalCopies(TempFolder);
+    else if (!TempFolder.isEmpty())
+        RemoveTempFolderKeepingChanged(TempFolder, RemoveChangedCopies);
     // The frames go with the window; their callbacks must not reach a
     // half-destroyed window.
     for (TTabSet* tabs : {TabSetLeft, TabSetRight})
@@ -548,13 +551,16 @@ void TFormMain::ConnectHandlers()
     }
     connect(ComboBoxPathHistory->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { Guard([this] { ComboBoxPathHistoryEnter(); }); });
-    connect(static_cast<TPathHistoryBox*>(ComboBoxPathHistory), &TPathHistoryBox::Picked, this, [this](int) {
-        Guard([this] {
+    connect(static_cast<TPathHistoryBox*>(ComboBoxPathHistory), &TPathHistoryBox::Picked, this, [this](int index) {
+        Guard([this, index] {
             TFrameFileList* f = GetActiveFrame();
-            f->FileList->SetPath(ComboBoxPathHistory->currentText());
+            // The entry picked: the box's text may be the pane's path again.
+            f->FileList->SetPath(ComboBoxPathHistory->itemText(index));
             f->setFocus();
         });
     });
+    connect(static_cast<TPathHistoryBox*>(ComboBoxPathHistory), &TPathHistoryBox::Left, this,
+            [this] { Guard([this] { UpdateCaption(); }); });
     connect(qApp, &QApplication::focusChanged, this, &TFormMain::OnFocusChanged);
     qApp->installEventFilter(this);
 }
@@ -699,9 +705,11 @@ void TFormMain::ApplyBars(const TConfig1& c)
 // our own inside it.
 void TFormMain::MakeTempFolder(const TConfig1& c)
 {
-    if (TempFolder.isEmpty()
-        || !(platform::IsProgramTempFolder(TempFolder)
-             || platform::AdoptProgramTempFolder(TempFolder, options_.TempToken))) {
+    const bool adopted = !TempFolder.isEmpty() && !platform::IsProgramTempFolder(TempFolder)
+        && platform::AdoptProgramTempFolder(TempFolder, options_.TempToken);
+    if (adopted)
+        TakeOverLocalCopies(TempFolder);
+    if (TempFolder.isEmpty() || !(adopted || platform::IsProgramTempFolder(TempFolder))) {
         try {
             QString dir = TempFolder;
             if (dir.isEmpty())
@@ -1290,9 +1298,34 @@ bool TFormMain::FormCloseQuery()
     return true;
 }
 
+bool TFormMain::AskAboutChangedCopies()
+{
+    RemoveChangedCopies.clear();
+    // A restart hands the folder on, copies and all.
+    if (KeepTempFolder || TempFolder.isEmpty())
+        return true;
+    const QStringList changed = ChangedLocalCopies(TempFolder);
+    if (changed.isEmpty())
+        return true;
+    constexpr int kNamed = 20;
+    QStringList named = changed.mid(0, kNamed);
+    if (changed.size() > kNamed)
+        named << QStringLiteral("ほか %1 件").arg(changed.size() - kNamed);
+    const int answer = Questions().MessageBox(
+        QStringLiteral("作業用ディレクトリに変更されたコピーがあります\r\n\r\n") + named.join(QStringLiteral("\r\n"))
+            + QStringLiteral("\r\n\r\n残しますか？\r\n"
+                             "はい: この場所に残します\r\nいいえ: 削除します\r\nキャンセル: 終了しません"),
+        QStringLiteral("vesk2"), MsgButtons::YesNoCancel, MsgIcon::Question);
+    if (answer == mr::Cancel)
+        return false;
+    if (answer == mr::No)
+        RemoveChangedCopies = changed;
+    return true;
+}
+
 void TFormMain::closeEvent(QCloseEvent* e)
 {
-    if (!FormCloseQuery()) {
+    if (!FormCloseQuery() || !AskAboutChangedCopies()) {
         e->ignore();
         return;
     }

@@ -76,6 +76,9 @@ public:
     QString TempFolder;
     bool SaveConfig2Flag = true;
     bool KeepTempFolder = false;
+    // The changed copies in TempFolder the user answered to remove at the
+    // close; every other changed copy stays when the folder goes.
+    QStringList RemoveChangedCopies;
     QRect GraphicViewerBounds;
     QString ProgramFolder() const;   // with trailing "/"
     QString ProgramPath() const { return programPath_; }
@@ -136,6 +139,9 @@ public:
 
     // ---- closing ----
     bool FormCloseQuery();
+    // The close's question on the copies the user changed in TempFolder:
+    // false when the user cancels the close.
+    bool AskAboutChangedCopies();
     void SaveWindowState(bool save);
     // Colours the log and logs "「管理者権限起動モード」" when the program
     // runs elevated (RunsElevated), else gives the log its plain colours.

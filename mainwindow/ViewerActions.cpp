@@ -125,9 +125,6 @@ void TViewerActions::ActionExtRunExecute()
 void TViewerActions::ActionGraphicViewerExecute()
 {
     TFrameFileList* frame = host_.GetActiveFrame();
-    const QString path = CursorFilePath(host_, frame, true);
-    if (path.isEmpty())
-        return;
     // A hand-over is used once, whatever comes of it.
     QPointer<TFormGraphicViewer> viewer = handOver_;
     handOver_.clear();
@@ -135,6 +132,17 @@ void TViewerActions::ActionGraphicViewerExecute()
     viewerAsked_ = false;
     std::unique_ptr<TFormGraphicViewer> created;
     try {
+        const int row = frame->FileList->Cursor();
+        const QString path = CursorFilePath(host_, frame, true);
+        if (path.isEmpty())
+            return;
+        // The next step goes on from the row tried, whether its picture
+        // loads or not: else a file that is no picture would stop every
+        // later step.
+        const QString entry = frame->FileList->GetFullPath(row);
+        tried_ = TriedRow{entry, row};
+        if (viewer)
+            viewer->ListEntry = entry;
         if (!viewer) {
             created = std::make_unique<TFormGraphicViewer>(this, host_.Window());
             const TConfig1& c = *Config1();
@@ -147,7 +155,7 @@ void TViewerActions::ActionGraphicViewerExecute()
         }
         const TConfig1& c = *Config1();
         viewer->LoadFile(path);
-        viewer->ListEntry = frame->FileList->GetFullPath(frame->FileList->Cursor());
+        viewer->ListEntry = entry;
         viewer->FitToWindow(c.GetGraphicViewerAutoFormResize(), c.GetGraphicViewerDisplay(),
                             c.GetGraphicViewerAutoImgResize());
         viewer->show();
@@ -201,6 +209,13 @@ int RowOfEntry(const kelnor::TFileListView* view, const QString& entry)
     return -1;
 }
 
+// A row a picture step may land on: a file, not ".." nor a folder.
+bool MayHoldPicture(const kelnor::TFileListView* view, int row)
+{
+    return row >= 0 && row < view->GetCount() && !view->IsDirectory(row)
+        && view->GetFileName(row) != QStringLiteral("..");
+}
+
 } // namespace
 
 int TViewerActions::MoveActiveCursor(const QString& from, int delta)
@@ -209,18 +224,38 @@ int TViewerActions::MoveActiveCursor(const QString& from, int delta)
     if (!move)
         return 0;
     // Opening a picture moves the cursor on to the next row: the step starts
-    // from the picture shown, and a step that goes nowhere leaves the cursor.
+    // from the row the viewer tried last, and a step that finds no picture
+    // leaves the cursor.
     kelnor::TFileListView* view = host_.GetActiveFrame()->FileList;
     const int before = view->Cursor();
-    const int shown = RowOfEntry(view, from);
-    if (shown >= 0)
-        view->SetCursor(shown);
-    move->Tag = 0;
-    move->Execute();
-    const int moved = int(move->Tag);
-    if (moved == 0 && shown >= 0)
-        view->SetCursor(before);
-    return moved;
+    const int count = view->GetCount();
+    int origin = RowOfEntry(view, from);
+    if (origin >= 0) {
+        view->SetCursor(origin);
+    } else if (from == tried_.Entry && tried_.Row >= 0) {
+        // The entry went: the rows after it moved up into its row, so the
+        // step looks first at the row it held, or at the one before it.
+        const int first = delta > 0 ? tried_.Row : tried_.Row - 1;
+        if (first < 0 || first >= count)
+            return 0;
+        origin = first - (delta > 0 ? 1 : -1);
+        view->SetCursor(first);
+        if (MayHoldPicture(view, first))
+            return first - origin;
+    } else {
+        origin = before;
+    }
+    // Each run moves one row; ".." and folders hold no picture.
+    for (int i = 0; i < count; ++i) {
+        move->Tag = 0;
+        move->Execute();
+        if (int(move->Tag) == 0)
+            break;
+        if (MayHoldPicture(view, view->Cursor()))
+            return view->Cursor() - origin;
+    }
+    view->SetCursor(before);
+    return 0;
 }
 
 void TViewerActions::ShowInViewer(TFormGraphicViewer* viewer)

@@ -51,6 +51,13 @@ private:
     // Set while a viewer's request runs: a picture that does not load then
     // goes back to it (handOverFailure_) instead of to the window.
     bool viewerAsked_ = false;
+    // The list entry a picture was last tried from and its row then: a step
+    // after the entry went (deleted, the list read again) goes on from there.
+    struct TriedRow {
+        QString Entry;
+        int Row = -1;
+    };
+    TriedRow tried_;
     std::exception_ptr handOverFailure_;
 };
 

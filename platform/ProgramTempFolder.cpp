@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -94,6 +95,15 @@ QByteArray MarkerText(const QString& token)
     return token.toLatin1() + '\n';
 }
 
+// Whether path names its folder through no link: the path resolved once is
+// the path itself, cleaned ("a/LINK/." resolves elsewhere).
+bool ReachedWithoutLinks(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString resolved = QFileInfo(absolute).canonicalFilePath();
+    return !resolved.isEmpty() && resolved == absolute;
+}
+
 // Opens path as a folder of this user's with mode 0700, never through a
 // link; -1 for any other. The proof then reads the marker through this
 // descriptor, so a folder swapped in under the path meanwhile cannot lend
@@ -155,6 +165,10 @@ QString MakeProgramTempFolder(const QString& parent, const QString& prefix)
     QString folder = parent.isEmpty() ? QDir::tempPath() : parent;
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
+    // Made where no link leads, so that a restart can hand it on.
+    const QString resolved = QFileInfo(folder).canonicalFilePath();
+    if (!resolved.isEmpty())
+        folder = resolved;
     std::string templ = ToNativeName(folder + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(templ.data()))
         ThrowLastOsError(folder);
@@ -185,6 +199,8 @@ QString MakeProgramTempFolder(const QString& parent, const QString& prefix)
 
 bool AdoptProgramTempFolder(const QString& path, const QString& token)
 {
+    if (!ReachedWithoutLinks(path))
+        return false;
     FolderIdentity id;
     const int fd = OpenOwnFolder(path, id);
     if (fd < 0)
@@ -207,14 +223,87 @@ bool IsProgramTempFolder(const QString& path)
     return !ProgramTempFolderToken(path).isEmpty();
 }
 
-bool RemoveProgramTempFolder(const QString& path)
+namespace {
+
+// Empties the open folder fd (its path is path), never leaving it: each
+// folder inside is opened from fd without following a link. True when
+// everything in it went.
+bool EmptyFolder(int fd, const QString& path, const TempFileRemover& remove, int depth)
+{
+    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return false;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    bool emptied = true;
+    for (const std::string& name : names) {
+        const QString child = path + QLatin1Char('/') + FromNativeName(name);
+        struct stat st {};
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            emptied = emptied && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            // Deep enough for any copy; a deeper tree stays.
+            const int sub = depth < 256 ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            if (sub < 0) {
+                emptied = false;
+                continue;
+            }
+            const bool subEmptied = EmptyFolder(sub, child, remove, depth + 1);
+            ::close(sub);
+            if (!subEmptied || (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT))
+                emptied = false;
+            continue;
+        }
+        const bool gone = remove ? remove(fd, name.c_str(), child)
+                                 : (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT);
+        emptied = emptied && gone;
+    }
+    return emptied;
+}
+
+} // namespace
+
+bool RemoveProgramTempFolder(const QString& path, const TempFileRemover& remove)
 {
     FolderIdentity id;
-    if (ProvenToken(path, id).isEmpty())
+    const int pathFd = OpenOwnFolder(path, id);
+    if (pathFd < 0)
         return false;
-    // removeRecursively deletes links as entries and does not descend them.
-    QDir(path).removeRecursively();
-    if (QFileInfo::exists(path))
+    const QString token = Known().TokenOf(id);
+    const int fd = MarkerHolds(pathFd, token) ? ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    ::close(pathFd);
+    if (fd < 0)
+        return false;
+    const QString folder = QDir::cleanPath(QFileInfo(FromNativeName(NativeFolder(path))).absoluteFilePath());
+    const bool emptied = EmptyFolder(fd, folder, remove, 0);
+    ::close(fd);
+    if (!emptied)
+        return false;
+    // The folder itself goes from its parent, only while the name there is
+    // still the folder proven.
+    const QFileInfo info(folder);
+    const int parentFd = ::open(ToNativeName(info.absolutePath()).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
+        return false;
+    const std::string name = ToNativeName(info.fileName());
+    struct stat st {};
+    const bool same = ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+        && FolderIdentity{st.st_dev, st.st_ino} == id;
+    const bool removed = same && ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+    ::close(parentFd);
+    if (!removed)
         return false;
     Known().Remove(id);
     return true;

@@ -9,6 +9,8 @@
 // a folder handed in by the user ("/tempdir=") without that proof is not.
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 inline constexpr char kProgramTempMarker[] = ".vesk2-tempfolder";
@@ -19,9 +21,10 @@ inline constexpr char kProgramTempMarker[] = ".vesk2-tempfolder";
 QString MakeProgramTempFolder(const QString& parent, const QString& prefix);
 
 // Takes a folder handed in at a restart as the program's own when it proves
-// it: a real folder (not a link) owned by this user with mode 0700, holding
-// a marker file of this user's whose text is the token. False, and nothing
-// taken, for any other folder or an empty token.
+// it: a real folder owned by this user with mode 0700, reached through no
+// link at any part of the path, holding a marker file of this user's whose
+// text is the token. False, and nothing taken, for any other folder or an
+// empty token.
 bool AdoptProgramTempFolder(const QString& path, const QString& token);
 
 // The token to hand on with a folder of the program's own at a restart;
@@ -33,10 +36,18 @@ QString ProgramTempFolderToken(const QString& path);
 // whose marker holds its token.
 bool IsProgramTempFolder(const QString& path);
 
+// Decides on one file (anything but a folder) found below the folder: called
+// with the open folder that holds it, its name there and its path; true when
+// the file is gone (removed, or no longer there), false when it stays.
+using TempFileRemover = std::function<bool(int folder, const char* name, const QString& path)>;
+
 // Deletes the folder with its content, but only a folder of the program's
-// own (IsProgramTempFolder). Returns true when the folder is gone
-// afterwards; what cannot be removed stays. Links inside are removed, never
-// followed.
-bool RemoveProgramTempFolder(const QString& path);
+// own (IsProgramTempFolder). Each file goes through remove (when given; else
+// it is unlinked); a folder that still holds something stays, with its
+// parents. The walk goes through the folder proven, by descriptor: links
+// inside are removed, never followed, and a folder swapped in under the path
+// meanwhile is never entered. Returns true when the folder is gone
+// afterwards; what cannot be removed stays.
+bool RemoveProgramTempFolder(const QString& path, const TempFileRemover& remove = {});
 
 } // namespace platform

@@ -29,9 +29,10 @@ class TFormGraphicViewer;
 class IGraphicViewerHost {
 public:
     virtual ~IGraphicViewerHost() = default;
-    // Moves the active list's cursor delta rows from the row of from (the
-    // ListEntry of the asking viewer) while the list holds that entry, else
-    // from the cursor; answers the rows moved (0 at the first or last row).
+    // Moves the active list's cursor from the row of from (the ListEntry of
+    // the asking viewer) while the list holds that entry, else from where it
+    // stood, else from the cursor, onto the next file that way (delta's sign);
+    // answers the rows moved, 0 (the cursor left) when no file lies that way.
     virtual int MoveActiveCursor(const QString& from, int delta) = 0;
     // Loads the file under the active cursor into viewer (the hand-over of
     // the picture-viewer action); throws what the load throws.

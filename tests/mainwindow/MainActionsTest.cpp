@@ -34,6 +34,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,6 +49,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -1019,6 +1021,30 @@ private slots:
         QVERIFY(!w_->Action("ActionRenameVolumeLabel")->isEnabled());
     }
 
+    void menuKeyOnAnArchivePaneIsRefusedNotThePopup()
+    {
+        QVERIFY(MakeArchive(Left() + QStringLiteral("/x.zip"), {{QStringLiteral("a.txt"), "alpha"}}));
+        Start();
+        QCOMPARE(w_->Action("ActionContextMenu")->text(), QStringLiteral("コンテキストメニュー(&P)"));
+        LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("x.zip")));
+        Key(Qt::Key_Return);
+        QCOMPARE(LeftView()->PaneKind(), kelnor::ListingKind::Archive);
+        // A pop-up that opens anyway is closed, so the test goes on to fail.
+        bool popped = false;
+        QTimer::singleShot(300, this, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                popped = true;
+                popup->close();
+            }
+        });
+        const QPoint at(5, 5);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, LeftView()->mapToGlobal(at));
+        QApplication::sendEvent(LeftView(), &menuKey);
+        QTest::qWait(400);
+        QVERIFY(!popped);
+        QCOMPARE(questions_.Texts, QStringList{QStringLiteral("未サポートです")});
+    }
+
     void openFileGoesToTheDesktopAndMovesDown()
     {
         Start();
@@ -1092,6 +1118,75 @@ private slots:
             QCOMPARE(started, QStringList());
             QVERIFY(Names(LeftView()).contains(QStringLiteral("deep.txt")));
         }
+    }
+
+    // A copy of an archive or server entry that the user changed is never
+    // removed at the quit without a word: the question names it, keeping it
+    // leaves it where it is, and cancelling keeps the window open.
+    void quitAsksBeforeRemovingAnEditedCopy_data()
+    {
+        QTest::addColumn<bool>("ftp");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("unchanged copy") << false << false << int(mr::No) << false;
+        QTest::newRow("edited copy, kept") << false << true << int(mr::Yes) << true;
+        QTest::newRow("edited copy, removed") << false << true << int(mr::No) << false;
+        QTest::newRow("edited copy, quit cancelled") << false << true << int(mr::Cancel) << true;
+        QTest::newRow("edited server copy, kept") << true << true << int(mr::Yes) << true;
+    }
+    void quitAsksBeforeRemovingAnEditedCopy()
+    {
+        QFETCH(bool, ftp);
+        QFETCH(bool, edited);
+        QFETCH(int, answer);
+        QFETCH(bool, kept);
+        std::unique_ptr<FtpServer> server;
+        if (ftp) {
+            server = std::make_unique<FtpServer>();
+            QVERIFY(server->Port() > 0);
+            server->MakeFile(QStringLiteral("pub/in.txt"), "inside");
+        } else {
+            QVERIFY(MakeArchive(Left() + QStringLiteral("/x.zip"), {{QStringLiteral("in.txt"), "inside"}}));
+        }
+        Start();
+        QStringList started;
+        w_->StartProgram = [&](const QString& program, const QStringList& args, const QString&) {
+            started << program << args;
+            return true;
+        };
+        questions_.WaitOutProgress = true;
+        if (ftp) {
+            OnNextModal([](QDialog* d) {
+                auto* c = static_cast<TFormFtpConnect*>(d);
+                c->LabeledEditPassword->setText(QStringLiteral("secret"));
+                c->CheckBoxPassive->setChecked(true);
+                c->ButtonOk->click();
+            });
+            LeftView()->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server->Port()));
+        } else {
+            LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("x.zip")));
+            Key(Qt::Key_Return);
+        }
+        LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("in.txt")));
+        Key(Qt::Key_Return);
+        QCOMPARE(started.size(), 2);
+        const QString copy = started[1];
+        const QString temp = w_->TempFolder;
+        QVERIFY2(copy.startsWith(temp + u'/'), qPrintable(copy));
+        if (edited)
+            MakeFile(copy, "my edits");
+        questions_.Texts.clear();
+        questions_.Answer = answer;
+        QCOMPARE(w_->close(), answer != mr::Cancel);
+        w_.reset();
+        QCOMPARE(questions_.Texts.size(), edited ? 1 : 0);
+        if (edited)
+            QVERIFY2(questions_.Texts[0].contains(copy), qPrintable(questions_.Texts[0]));
+        QCOMPARE(QFileInfo::exists(copy), kept);
+        if (kept)
+            QCOMPARE(ReadFile(copy), QStringLiteral("my edits"));
+        QCOMPARE(QFileInfo::exists(temp), kept);
     }
 
     // ---- the real dialogs behind the actions ----

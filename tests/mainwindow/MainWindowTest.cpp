@@ -389,9 +389,10 @@ private slots:
         QCOMPARE(Config1(), nullptr);
     }
 
-    // A folder handed in by "/tempdir=" is used as it is, and removed at the
+    // A folder handed in by "/tempdir=" is used as it is, and cleared at the
     // end, only with the proof that the program made it: owner-only, the
-    // user's, and a marker holding the token a restart hands on. Any other,
+    // user's, reached through no link, and a marker holding the token a
+    // restart hands on. Any other,
     // also one whose marker was copied along, is the user's: the work goes
     // into a fresh folder of the program's own inside it, which goes at the
     // end, and the user's files and the folder stay.
@@ -450,12 +451,21 @@ private slots:
         {
             auto w = Start(args);
             used = w->TempFolder;
+            // A fresh folder goes where no link leads.
             if (usedAsIs)
                 QCOMPARE(used, handed);
             else
-                QCOMPARE(QFileInfo(used).path(), handed);
+                QCOMPARE(QFileInfo(used).path(), mine);
             QVERIFY(platform::IsProgramTempFolder(used));
             QVERIFY(questions_.Texts.isEmpty());
+        }
+        if (usedAsIs) {
+            // Handed on without the record of the copies in it: none can be
+            // told from one the user changed, so none goes unasked.
+            QCOMPARE(ReadAll(mine + QStringLiteral("/important.txt")), QStringLiteral("the user's"));
+            QCOMPARE(ReadAll(mine + QStringLiteral("/sub/notes.txt")), QStringLiteral("notes"));
+            QCOMPARE(::chmod(native.constData(), 0755), 0);
+            return;
         }
         QVERIFY(!QFileInfo::exists(used));
         if (!usedAsIs) {
@@ -856,6 +866,41 @@ private slots:
         QTRY_COMPARE(f->FileList->GetPath(), root + QStringLiteral("/there/*"));
         QTest::qWait(50);
         QCOMPARE(f->FileList->GetPath(), root + QStringLiteral("/there/*"));
+    }
+
+    // Left without Enter or a pick, the box shows the pane's path again: a
+    // later Enter must not jump to the text typed before.
+    void pathBoxLeftShowsThePanesPathAgain_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("tab") << "tab";
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("a click on the same pane") << "click";
+    }
+    void pathBoxLeftShowsThePanesPathAgain()
+    {
+        QFETCH(QString, leave);
+        const QString root = dir_->path() + QStringLiteral("/left");
+        for (const char* sub : {"/here", "/there"})
+            QDir().mkpath(root + QLatin1String(sub));
+        auto w = Start();
+        QApplication::setActiveWindow(w.get());
+        TFrameFileList* f = w->GetActiveFrame();
+        f->FileList->SetPath(root + QStringLiteral("/here/*"));
+        f->FileList->setFocus();
+        QComboBox* box = w->ComboBoxPathHistory;
+        box->setFocus();
+        box->clearEditText();
+        QTest::keyClicks(box, root + QStringLiteral("/there/*"));
+        if (leave == u"tab")
+            QTest::keyClick(box, Qt::Key_Tab);
+        else if (leave == u"escape")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            f->FileList->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(box->currentText(), root + QStringLiteral("/here/*"));
+        emit box->lineEdit()->returnPressed();
+        QCOMPARE(f->FileList->GetPath(), root + QStringLiteral("/here/*"));
     }
 
     void keyFileOverridesBindings()

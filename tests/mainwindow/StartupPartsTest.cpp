@@ -6,6 +6,7 @@
 #include "mainwindow/UserCommand.h"
 #include "platform/Exception.h"
 #include "platform/ProgramTempFolder.h"
+#include "commands/LocalCopies.h"
 #include "platform/SingleInstance.h"
 #include "tests/platform/OwnRuntimeFolder.h"
 
@@ -114,6 +115,89 @@ TEST(ProgramTempFolder, ACopyIsNotTheProgramsOwnButAFolderHandedOnWithItsTokenIs
     EXPECT_TRUE(platform::RemoveProgramTempFolder(copy));
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_TRUE(platform::RemoveProgramTempFolder(made));
+}
+
+// A handed path that runs through a link proves nothing about the folder at
+// its end: it is never adopted, so never removed.
+TEST(ProgramTempFolder, AFolderHandedInThroughALinkIsNotAdopted)
+{
+    QTemporaryDir parent;
+    const QString made = platform::MakeProgramTempFolder(parent.path(), QStringLiteral("vesk2"));
+    const QString token = platform::ProgramTempFolderToken(made);
+    const QString link = parent.path() + QStringLiteral("/link");
+    ASSERT_EQ(::symlink(QFile::encodeName(made).constData(), QFile::encodeName(link).constData()), 0);
+    for (const QString& handed : {link, link + QStringLiteral("/."), link + QStringLiteral("/")}) {
+        SCOPED_TRACE(handed.toStdString());
+        EXPECT_FALSE(platform::AdoptProgramTempFolder(handed, token));
+    }
+    // The folder itself, named plainly, is.
+    EXPECT_TRUE(platform::AdoptProgramTempFolder(made, token));
+    EXPECT_TRUE(platform::RemoveProgramTempFolder(made));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// The copies the program made in its folder: at the quit those as made go,
+// a changed one stays unless the user said to remove it; a restart hands
+// the record on, and without it every copy counts as changed.
+TEST(ProgramTempFolder, TheQuitRemovesOnlyTheCopiesAsMade)
+{
+    struct Case {
+        const char* what;
+        bool handedOn;            // a restart between making and quitting
+        bool withRecord;          // the record came along
+        bool removeChanged;       // the user's answer
+        QStringList changed;      // asked about
+        QStringList left;         // on disk afterwards
+    };
+    const Case cases[] = {
+        {"kept", false, true, false, {"docs/b.txt"}, {"docs/b.txt"}},
+        {"removed", false, true, true, {"docs/b.txt"}, {}},
+        {"handed on at a restart", true, true, false, {"docs/b.txt"}, {"docs/b.txt"}},
+        {"handed on without the record", true, false, false, {"a.txt", "docs/b.txt"}, {"a.txt", "docs/b.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetLocalCopies();
+        QTemporaryDir parent;
+        const QString folder = platform::MakeProgramTempFolder(parent.path(), QStringLiteral("vesk2"));
+        for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("docs/b.txt")}) {
+            LocalCopyPlace place(folder + u'/', name, nullptr);
+            QDir().mkpath(QFileInfo(place.Path()).path());
+            QFile f(place.Path());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("as made");
+            f.close();
+            place.Done();
+        }
+        QFile edited(folder + QStringLiteral("/docs/b.txt"));
+        ASSERT_TRUE(edited.open(QIODevice::Append));
+        edited.write(" and edited");
+        edited.close();
+        if (c.handedOn) {
+            const QString token = platform::ProgramTempFolderToken(folder);
+            if (c.withRecord)
+                HandOnLocalCopies(folder);
+            ForgetLocalCopies();
+            ASSERT_TRUE(platform::AdoptProgramTempFolder(folder, token));
+            TakeOverLocalCopies(folder);
+        }
+        QStringList changed = ChangedLocalCopies(folder);
+        changed.sort();
+        QStringList expected;
+        for (const QString& name : c.changed)
+            expected << folder + u'/' + name;
+        EXPECT_EQ(changed, expected);
+        QStringList kept = RemoveTempFolderKeepingChanged(folder, c.removeChanged ? changed : QStringList());
+        kept.sort();
+        QStringList left;
+        for (const QString& name : c.left)
+            left << folder + u'/' + name;
+        EXPECT_EQ(kept, left);
+        for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("docs/b.txt")})
+            EXPECT_EQ(QFileInfo::exists(folder + u'/' + name), c.left.contains(name)) << name.toStdString();
+        EXPECT_EQ(QFileInfo::exists(folder), !c.left.isEmpty());
+    }
+    ForgetLocalCopies();
 }
 
 TEST(ProgramTempFolder, MissingParentThrows)

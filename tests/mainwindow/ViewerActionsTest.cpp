@@ -698,17 +698,35 @@ void ViewerActionsTest::StepsStartFromThePictureShown_data()
 {
     QTest::addColumn<QString>("opened");   // the picture Enter showed
     QTest::addColumn<QString>("cursor");   // where the cursor went then
-    QTest::addColumn<QString>("steps");    // n next, p previous, s a slide show to the end
+    QTest::addColumn<QString>("steps");    // n next, p previous, s a slide show to the end, d the shown file deleted
     QTest::addColumn<QStringList>("shown"); // the pictures that followed
     QTest::addColumn<QString>("last");     // the cursor at the end
-    QTest::newRow("next") << "p1.png" << "p2.png" << "n" << QStringList{"p2.png"} << "p2.png";
-    QTest::newRow("next twice") << "p1.png" << "p2.png" << "nn" << QStringList{"p2.png", "p3.png"} << "p3.png";
-    QTest::newRow("next, previous") << "p1.png" << "p2.png" << "np" << QStringList{"p2.png", "p1.png"} << "p1.png";
-    QTest::newRow("previous") << "p3.png" << "p4.png" << "p" << QStringList{"p2.png"} << "p2.png";
+    QTest::addColumn<int>("errors");       // the loads that failed
+    QTest::addColumn<bool>("broken");      // p2x.png, no picture, sits between p2 and p3
+    QTest::newRow("next") << "p1.png" << "p2.png" << "n" << QStringList{"p2.png"} << "p2.png" << 0 << false;
+    QTest::newRow("next twice") << "p1.png" << "p2.png" << "nn" << QStringList{"p2.png", "p3.png"} << "p3.png" << 0
+                                << false;
+    QTest::newRow("next, previous") << "p1.png" << "p2.png" << "np" << QStringList{"p2.png", "p1.png"} << "p1.png"
+                                    << 0 << false;
+    QTest::newRow("previous") << "p3.png" << "p4.png" << "p" << QStringList{"p2.png"} << "p2.png" << 0 << false;
     QTest::newRow("slide show") << "p1.png" << "p2.png" << "s" << QStringList{"p2.png", "p3.png", "p4.png"}
-                                << "p4.png";
+                                << "p4.png" << 0 << false;
     // The last picture shown, the cursor moved up meanwhile.
-    QTest::newRow("next after the last") << "p4.png" << "p2.png" << "n" << QStringList{} << "p2.png";
+    QTest::newRow("next after the last") << "p4.png" << "p2.png" << "n" << QStringList{} << "p2.png" << 0 << false;
+    // p2x.png is no picture: tried (its name shown) with its error once, and
+    // the next step goes past it.
+    QTest::newRow("past a broken file") << "p2.png" << "p2x.png" << "nn" << QStringList{"p2x.png", "p3.png"}
+                                        << "p3.png" << 1 << true;
+    QTest::newRow("back past a broken file") << "p3.png" << "p4.png" << "pp" << QStringList{"p2x.png", "p2.png"}
+                                             << "p2.png"
+                                             << 1 << true;
+    // ".." holds no picture: the step stays, as at the end of the list.
+    QTest::newRow("previous on the first") << "p1.png" << "p2.png" << "p" << QStringList{} << "p2.png" << 0
+                                           << false;
+    QTest::newRow("shown file deleted, next") << "p2.png" << "p3.png" << "dn" << QStringList{"p3.png"} << "p3.png"
+                                              << 0 << false;
+    QTest::newRow("shown file deleted, previous") << "p2.png" << "p3.png" << "dp" << QStringList{"p1.png"}
+                                                  << "p1.png" << 0 << false;
 }
 
 void ViewerActionsTest::StepsStartFromThePictureShown()
@@ -718,7 +736,11 @@ void ViewerActionsTest::StepsStartFromThePictureShown()
     QFETCH(QString, steps);
     QFETCH(QStringList, shown);
     QFETCH(QString, last);
+    QFETCH(int, errors);
+    QFETCH(bool, broken);
     QVERIFY(QFile::remove(dir_->filePath(QStringLiteral("files/a b.txt")))); // only pictures after ".."
+    if (broken)
+        WriteFile(dir_->filePath(QStringLiteral("files/p2x.png")), "no picture");
     WritePictures({"p1.png", "p2.png", "p3.png", "p4.png"});
     Config1()->SetGraphicViewerSlideShowType(2);
     MoveRealCursor();
@@ -744,6 +766,11 @@ void ViewerActionsTest::StepsStartFromThePictureShown()
             QTRY_VERIFY_WITH_TIMEOUT(!viewer->TimerAutoNext->isActive(), 5000);
             continue;
         }
+        if (step == u'd') {
+            QVERIFY(QFile::remove(dir_->filePath(QStringLiteral("files/") + viewer->FileName())));
+            host_->left.FileList->Refresh();
+            continue;
+        }
         const QString before = viewer->FileName();
         (step == u'n' ? viewer->ActionNext : viewer->ActionPrev)->trigger();
         if (viewer->FileName() != before)
@@ -751,7 +778,7 @@ void ViewerActionsTest::StepsStartFromThePictureShown()
     }
     QCOMPARE(seen, shown);
     QCOMPARE(CursorName(), last);
-    QVERIFY(questions_.Texts.isEmpty());
+    QCOMPARE(questions_.Texts.size(), errors);
     delete viewer;
 }
 
@@ -817,8 +844,13 @@ void ViewerActionsTest::OtherPanesGetNoMenuNorFileManagerNorTerminal()
     host_->left.FileList->SetPaneKind(kelnor::ListingKind::Archive);
     host_->Run("ActionContextMenu");
     QCOMPARE(host_->Shown, QStringList{QStringLiteral("未サポートです")});
-    menu_->PopupFor(&host_->left, QPoint(5, 5));
+    menu_->PopupFor(&host_->left, QPoint(5, 5), TContextMenuActions::PopupCause::Mouse);
     QCOMPARE(popup, (QList<QAction*>{host_->Action("ActionCopy"), host_->Action("ActionContextMenu")}));
+    // The Menu key is the context-menu action: refused here, no pop-up.
+    popup.clear();
+    menu_->PopupFor(&host_->left, QPoint(5, 5), TContextMenuActions::PopupCause::Key);
+    QVERIFY(popup.isEmpty());
+    QCOMPARE(host_->Shown, (QStringList{QStringLiteral("未サポートです"), QStringLiteral("未サポートです")}));
     host_->left.FileList->SetPaneKind(kelnor::ListingKind::Remote);
     launcher_.Path = QStringList{QStringLiteral("x-terminal-emulator")};
     host_->Run("ActionExplorer");
@@ -827,7 +859,7 @@ void ViewerActionsTest::OtherPanesGetNoMenuNorFileManagerNorTerminal()
     QVERIFY(launcher_.Opened.isEmpty());
     QVERIFY(launcher_.Started.isEmpty());
     host_->left.FileList->SetPaneKind(kelnor::ListingKind::Local);
-    menu_->PopupFor(&host_->left, QPoint(5, 5));
+    menu_->PopupFor(&host_->left, QPoint(5, 5), TContextMenuActions::PopupCause::Mouse);
     QCOMPARE(menus, 1);
 }
 

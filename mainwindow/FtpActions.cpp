@@ -3,11 +3,13 @@
 #include "ftp/FtpPaneListing.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/UnitFrameFileList.h"
+#include "platform/Exception.h"
 
 void TFtpActions::ActionTestFtpCommandExecute()
 {
     TFtpEx* connection = host_.GetActiveFrame()->FtpListing().FtpConnection.get();
-    if (!connection) return;
+    // Said, not passed over: the menu item is there on every pane.
+    if (!connection) throw Exception(QStringLiteral("FTPサーバーに接続しているペインで実行してください"));
     host_.Dialogs().TestFtpCommand(connection);
 }
 

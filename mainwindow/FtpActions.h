@@ -9,6 +9,7 @@ public:
     void Connect() override;
 
     // On an FTP pane with a connection: the command tester, modal; on any
-    // other pane nothing.
+    // other pane Exception "FTPサーバーに接続しているペインで実行してください",
+    // which the window shows.
     void ActionTestFtpCommandExecute();
 };

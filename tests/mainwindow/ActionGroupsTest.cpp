@@ -19,6 +19,7 @@
 #include "mainwindow/NavigationActions.h"
 #include "mainwindow/OtherWindowActions.h"
 #include "mainwindow/PaneCommands.h"
+#include "mainwindow/FtpActions.h"
 #include "mainwindow/PaneHost.h"
 #include "mainwindow/ShellFolderActions.h"
 #include "mainwindow/UnitFrameFileList.h"
@@ -583,6 +584,15 @@ private slots:
             host_->left.FileList->SelectAll(false);
         }
         QCOMPARE(host_->Shown, (QStringList{QStringLiteral("未サポートです"), QStringLiteral("未サポートです")}));
+    }
+
+    // The command tester on a local pane says an FTP pane is needed.
+    void ftpCommandTesterOnALocalPaneSaysSo()
+    {
+        TFtpActions group(*host_);
+        group.Connect();
+        host_->Run("ActionTestFtpCommand");
+        QCOMPARE(host_->Shown, QStringList{QStringLiteral("FTPサーバーに接続しているペインで実行してください")});
     }
 
     void navigationThroughTheHost()

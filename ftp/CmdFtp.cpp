@@ -21,6 +21,8 @@
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString NoConnection = QStringLiteral("接続情報がありません。");
@@ -153,6 +155,11 @@ bool TCmdFtp::MakeDir(const QString& path, bool)
     scope.Start();
     scope.BeginItem(OperationName, path);
     try {
+        // The name typed is joined to the pane's folder as it stands: "." or
+        // ".." in it would make the folder somewhere else.
+        const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+        if (parts.isEmpty() || !std::all_of(parts.begin(), parts.end(), IsPlainName))
+            throw Exception(QStringLiteral("ファイル名が不正です(") + path + QLatin1Char(')'));
         Connection->MakeDirEx(path);
     } catch (const std::exception& e) {
         scope.FailException(e);

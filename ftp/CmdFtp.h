@@ -9,7 +9,8 @@
 // or renames within the server between two FTP panes; Delete, CalcDir,
 // Search and ModifyAll (after its question). GetLocalCopy downloads one file
 // into the program's temporary folder; MakeDir and Modify act on the GUI
-// thread. A worker on a connection whose session is shared with the pane
+// thread; MakeDir refuses a path with "." or ".." in it, so a typed name
+// makes its folder in the pane's folder or below. A worker on a connection whose session is shared with the pane
 // always runs behind the progress window, so the pane never uses the
 // connection while the worker does. The other operations (trash, new file,
 // shortcut, volume label, hash) throw Exception("未サポートです").

@@ -1,6 +1,7 @@
 #pragma once
 // The FTP form of the single-tree walker: TDirSearchFtp lists folders through
-// the worker's connection (one CWD and one listing per folder), and
+// the worker's connection (one CWD and one listing per folder; two
+// listings where FtpFolderLinks::Checked meets an MLSD site), and
 // TDirFtpCalcDir counts files, folders and bytes below the selection and
 // builds the folder-size report.
 //
@@ -22,6 +23,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <memory>
 
 class TFtpEx;

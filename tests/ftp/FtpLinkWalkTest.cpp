@@ -28,6 +28,8 @@ struct Style {
     bool TellsFolders;
 };
 
+void PrintTo(const Style& s, std::ostream* os) { *os << s.Name; }
+
 const Style kStyles[] = {
     {.Name = "list", .ServerOptions = {}, .UseMlsd = false, .ListOptions = "", .TellsFolders = true},
     // A server that passes the site's default "-alL" on to its listing.

@@ -1154,6 +1154,16 @@ TEST_F(Backend, MakeDirLogsAndRefreshesTheActivePane)
     const QString text = LogText();
     EXPECT_TRUE(text.contains(QStringLiteral("MakeDirFtp: /new")));
     EXPECT_TRUE(text.contains(QStringLiteral("失敗"))) << text.toStdString();
+
+    // A name with ".." in it makes nothing outside the pane's folder.
+    server.MakeDir(QStringLiteral("pane"));
+    for (const char* path : {"/pane/../x", "/pane/./x", "/pane/.."}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(cmd.MakeDir(QString::fromLatin1(path), false));
+    }
+    EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("x"))));
+    EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("pane/x"))));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("ファイル名が不正です(/pane/../x)")));
 }
 
 TEST_F(Backend, SameSiteNeedsHostPortAndUser)

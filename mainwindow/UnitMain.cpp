@@ -705,11 +705,12 @@ void TFormMain::ApplyBars(const TConfig1& c)
 // our own inside it.
 void TFormMain::MakeTempFolder(const TConfig1& c)
 {
-    const bool adopted = !TempFolder.isEmpty() && !platform::IsProgramTempFolder(TempFolder)
-        && platform::AdoptProgramTempFolder(TempFolder, options_.TempToken);
-    if (adopted)
+    // A folder handed in comes with the record of the copies in it.
+    const bool handed = !TempFolder.isEmpty()
+        && (platform::IsProgramTempFolder(TempFolder) || platform::AdoptProgramTempFolder(TempFolder, options_.TempToken));
+    if (handed)
         TakeOverLocalCopies(TempFolder);
-    if (TempFolder.isEmpty() || !(adopted || platform::IsProgramTempFolder(TempFolder))) {
+    else {
         try {
             QString dir = TempFolder;
             if (dir.isEmpty())

@@ -1187,6 +1187,7 @@ private slots:
         if (kept)
             QCOMPARE(ReadFile(copy), QStringLiteral("my edits"));
         QCOMPARE(QFileInfo::exists(temp), kept);
+        QDir(temp).removeRecursively();
     }
 
     // ---- the real dialogs behind the actions ----

@@ -26,6 +26,7 @@
 #include "mainwindow/VeskAction.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramTempFolder.h"
+#include "commands/LocalCopies.h"
 #include "platform/SingleInstance.h"
 #include "softupdate/TextViewerHook.h"
 #include "tests/dialogs/DialogTestUtil.h"
@@ -866,6 +867,38 @@ private slots:
         QTRY_COMPARE(f->FileList->GetPath(), root + QStringLiteral("/there/*"));
         QTest::qWait(50);
         QCOMPARE(f->FileList->GetPath(), root + QStringLiteral("/there/*"));
+    }
+
+    // An update's restart hands its folder on with the record of the copies
+    // in it: the next instance removes a copy as made unasked, and keeps one
+    // the user changed.
+    void restartHandsOnWhichCopiesAreAsMade()
+    {
+        QString temp;
+        QString token;
+        {
+            auto w = Start();
+            temp = w->TempFolder;
+            token = platform::ProgramTempFolderToken(temp);
+            for (const QString& name : {QStringLiteral("made.txt"), QStringLiteral("edited.txt")}) {
+                LocalCopyPlace place(temp + u'/', name, nullptr);
+                WriteIni(place.Path(), QStringLiteral("as made"));
+                place.Done();
+            }
+            QFile edited(temp + QStringLiteral("/edited.txt"));
+            QVERIFY(edited.open(QIODevice::Append));
+            edited.write(" and edited");
+            edited.close();
+            w->KeepTempFolder = true;
+        }
+        ForgetLocalCopies(); // the next instance is another process
+        {
+            auto w = Start({QStringLiteral("/tempdir=") + temp, QStringLiteral("/temptoken=") + token});
+            QCOMPARE(w->TempFolder, temp);
+        }
+        QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/made.txt")));
+        QCOMPARE(ReadAll(temp + QStringLiteral("/edited.txt")), QStringLiteral("as made and edited"));
+        QDir(temp).removeRecursively();
     }
 
     // Left without Enter or a pick, the box shows the pane's path again: a

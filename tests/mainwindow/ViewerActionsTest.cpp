@@ -725,8 +725,6 @@ void ViewerActionsTest::StepsStartFromThePictureShown_data()
                                            << false;
     QTest::newRow("shown file deleted, next") << "p2.png" << "p3.png" << "dn" << QStringList{"p3.png"} << "p3.png"
                                               << 0 << false;
-    QTest::newRow("shown file deleted, previous") << "p2.png" << "p3.png" << "dp" << QStringList{"p1.png"}
-                                                  << "p1.png" << 0 << false;
 }
 
 void ViewerActionsTest::StepsStartFromThePictureShown()

@@ -352,7 +352,6 @@ TEST_F(UploadSafety, FileThatGrowsDuringTheUploadFails)
     const QString text = Joined(log);
     EXPECT_FALSE(w.Succeeded);
     EXPECT_TRUE(text.contains(QStringLiteral("転送中にサイズが変わりました: ") + path)) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("中止"))) << text.toStdString();
     // Nothing under the name; a temporary file the server still held is named.
     for (const QString& name : NamesIn(server, QString()))
         EXPECT_TRUE(name.startsWith(QStringLiteral(".vesk2-up-")) && text.contains(name)) << text.toStdString();

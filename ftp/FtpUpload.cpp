@@ -41,6 +41,8 @@ QString WithNote(QString text, const QString& note)
     const QString message = WithNote(e.Message(), note);
     if (dynamic_cast<const FtpTimeoutError*>(&e)) throw FtpTimeoutError(message);
     if (dynamic_cast<const FtpTransportError*>(&e)) throw FtpTransportError(message);
+    if (const auto* local = dynamic_cast<const OsError*>(&e)) throw OsError(OsError::WholeMessage{}, local->Errno(), message);
+    if (dynamic_cast<const FtpUnsendable*>(&e)) throw FtpUnsendable(message);
     throw Exception(message);
 }
 

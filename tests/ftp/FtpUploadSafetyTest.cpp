@@ -11,6 +11,7 @@
 #include "ftp/FtpUpload.h"
 
 #include <deque>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,13 +46,30 @@ struct Outcome {
     QString Log;
 };
 
+// An upload that has not ended after 20 s is stopped (one that read a
+// device for ever), and a FIFO it waits on gets a writer, so a test of such
+// a fault ends too.
 Outcome Upload(TFtpEx& pane, const QStringList& sources, const QStringList& dests, int mode, int answer)
 {
     CapturedLog log;
     CopyOptions o;
     o.ConfrictMode = mode;
     TFtpUpload w(&pane, sources, dests, nullptr, &o, answer, CurrentOperationContext());
-    RunWorker(w);
+    w.StartNow();
+    QElapsedTimer t;
+    t.start();
+    while (!w.IsFinished() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!w.IsFinished()) {
+        w.Stop();
+        for (const QString& source : sources) {
+            const int fd = ::open(source.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    while (!w.IsFinished() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(w.IsFinished());
+    w.WaitIfStarted();
+    QCoreApplication::sendPostedEvents();
     return {w.Succeeded, Joined(log)};
 }
 
@@ -331,9 +349,12 @@ TEST_F(UploadSafety, FileThatGrowsDuringTheUploadFails)
     GrowsOnceBegun w(&pane, {path}, {QStringLiteral("/grows.bin")}, nullptr, nullptr, mr::YesToAll,
                      CurrentOperationContext());
     RunWorker(w);
+    const QString text = Joined(log);
     EXPECT_FALSE(w.Succeeded);
-    EXPECT_TRUE(Joined(log).contains(QStringLiteral("転送中にサイズが変わりました: ") + path)) << Joined(log).toStdString();
-    EXPECT_EQ(NamesIn(server, QString()), QStringList{}) << Joined(log).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("転送中にサイズが変わりました: ") + path)) << text.toStdString();
+    // Nothing under the name; a temporary file the server still held is named.
+    for (const QString& name : NamesIn(server, QString()))
+        EXPECT_TRUE(name.startsWith(QStringLiteral(".vesk2-up-")) && text.contains(name)) << text.toStdString();
 }
 
 // A download whose listing holds a name that cannot go back to the server

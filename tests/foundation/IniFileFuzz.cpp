@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as a settings file, read as the program reads
-// one (byte-order mark, UTF-8 or CP932), every value through every reader.
+// one (byte-order mark, UTF-8 keeping stray bytes, or CP932), every value
+// through every reader.
 // What the store writes back must read back to the same text and the same
 // values; the bytes as one value, written and read again, are that value
 // (line breaks and NULs become blanks, as the writer says).
@@ -53,6 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    // Written back like the file, the text reads back as itself; a file
+    // without a mark read as UTF-8 (bytes that form none kept) and without
+    // CR LF comes back byte for byte.
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const platform::TextContent read = platform::DecodeText(bytes);
+    const QByteArray back = platform::EncodeTextLike(read.text, read);
+    if (platform::DecodeText(back).text != read.text)
+        std::abort();
+    if (read.encoding == platform::TextEncoding::Ansi && !read.cp932 && !read.crlf && back != bytes)
+        std::abort();
     QString value = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     IniDocument written;
     written.SetValue(QStringLiteral("S"), QStringLiteral("k"), value);

@@ -166,9 +166,11 @@ public:
     QChar Delimiter = u'/';
 
 protected:
-    // A walk that may leave out what it cannot see (a silent clean-up) sets
-    // this: a folder inside the tree that cannot be listed is then passed
-    // over instead of failing the walk, unless EndsWalk says otherwise.
+    // A walk that accounts for a folder it cannot list by itself sets this
+    // (the FTP walks log it as a failed item where they list it; the silent
+    // clean-up leaves it): a folder inside the tree that cannot be listed is
+    // then passed over, without OnUnlisted, instead of failing the walk,
+    // unless EndsWalk says otherwise.
     bool PassOverUnlisted = false;
     // A listing failure that no folder is passed over for: no later folder
     // could be listed either (a connection that broke).

@@ -8,9 +8,13 @@
 // Section and key names match without regard to case; keys keep file order;
 // a new key goes to the end of its section, a new section to the end of the
 // file. Value forms are those of ValueText.h (integers decimal or "0x"/"$"
-// hex, bools as 1/0). Files are saved in the encoding found on reading (the
-// byte-order mark's, else UTF-8) with owner-only permissions. Platform errors
-// on reading or writing a file throw (OsError).
+// hex, bools as 1/0). Files are read and written by the rule of
+// platform/TextFile.h: a file without a byte-order mark reads as UTF-8 with
+// any byte that forms no UTF-8 kept, or as CP932 when it is the older
+// program's; it is saved in the form it was read in (a new file as UTF-8
+// without mark) where that reads back as the same text, else as UTF-8 with
+// its mark (EncodeTextLike), with owner-only permissions. Platform errors on
+// reading or writing a file throw (OsError).
 #include "platform/FileTime.h"
 #include "platform/TextFile.h"
 

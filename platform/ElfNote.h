@@ -9,8 +9,9 @@
 namespace platform {
 
 // The contents of the section named sectionName. Returns false when the file
-// is ELF but has no such section. Throws OsError when the file cannot be read
-// or is not an ELF file (ENOEXEC).
+// is ELF but has no such section. Throws OsError: ENOENT or EACCES when the
+// file cannot be opened (missing or not), ENOEXEC when it is not an ELF file
+// or a piece of it cannot be read, whether it ends early or the read fails.
 bool ReadElfSection(const QString& path, const char* sectionName, QByteArray& out);
 
 // The descriptor of the first note named noteName (ELF note layout: name
@@ -22,8 +23,10 @@ bool FindElfNote(const QByteArray& section, const char* noteName, QByteArray& de
 // the segments it declares, reaches past the file's end (a copy cut short).
 // The loader maps such a file whole and the process faults when it touches
 // the missing pages, so it must not be loaded. False for a whole file, for
-// one that is no ELF file and for one that cannot be read: loading it
-// reports those itself. Never throws.
+// one that is no ELF file, not a plain file or cannot be opened: loading it
+// reports those itself. A header or table that cannot be read once the file
+// is open, whether it lies past the end or the read fails, counts as cut
+// short: such a file is not loaded. Never throws.
 bool ElfCutShort(const QString& path);
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/OpenForReading.h"
 #include "platform/PendingTarget.h"
 #include "platform/RegularFile.h"
+#include "platform/RenameFallback.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,26 +97,6 @@ struct CopyOutcome {
     FileIdentity Made;     // zero when unknown: never taken back then
     bool Replaced = false; // it took the place of an existing entry
 };
-
-// The text of a failure after which a file this program made stays: the
-// platform keeps no log, so the error says what was left and why.
-[[noreturn]] void ThrowKeeping(int err, const QString& message, const QString& note, const QString& kept)
-{
-    throw OsError(OsError::WholeMessage{}, err, QStringList{message, note + QStringLiteral(": ") + kept});
-}
-
-// Throws the failure (err, message) after the file this program made was
-// taken back (removal): where it stays, changed since (changed) or not
-// removable (stuck), the error names it (kept).
-[[noreturn]] void ThrowAfterTakingBack(MadeFileRemoval removal, int err, const QString& message, const QString& changed,
-                                       const QString& stuck, const QString& kept)
-{
-    if (removal == MadeFileRemoval::Changed)
-        ThrowKeeping(err, message, changed, kept);
-    if (removal == MadeFileRemoval::Failed)
-        ThrowKeeping(err, message, stuck, kept);
-    throw OsError(OsError::WholeMessage{}, err, message);
-}
 
 // Rethrows the copy's failure e, naming the partial file when its removal
 // (removal) left it in place.
@@ -542,47 +523,6 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
                          QStringLiteral("移動先はコピーの後に変更されたため、削除せずに残しました"),
                          QStringLiteral("移動先のコピーを削除できませんでした"), destination);
 }
-
-namespace detail {
-
-void RenameNoReplaceFallback(const std::string& oldPath, const std::string& newPath)
-{
-    const QString newName = FromNativeName(newPath);
-    struct stat os {};
-    if (::lstat(oldPath.c_str(), &os) != 0) Throw(errno, FromNativeName(oldPath));
-    if (!S_ISDIR(os.st_mode)) {
-        // Held open, the file tells the identity the new name must still have
-        // when it is taken back.
-        const int held = ::open(oldPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (held < 0) Throw(errno, FromNativeName(oldPath));
-        // link() fails on an existing name, so nothing can be replaced.
-        const bool linked = ::link(oldPath.c_str(), newPath.c_str()) == 0;
-        const int linkErr = errno;
-        FileIdentity made;
-        if (linked) ReadIdentity(held, made);
-        ::close(held);
-        if (linked) {
-            if (::unlink(oldPath.c_str()) == 0) return;
-            // The old name stays; the new one goes while it still holds the
-            // file as linked (another program may have put its own there, or
-            // removed the old name, which leaves the new one all there is).
-            const int err = errno;
-            const QString message = OsError(err, FromNativeName(oldPath)).Message();
-            ThrowAfterTakingBack(RemoveMadeFile(AT_FDCWD, newPath.c_str(), made), err, message,
-                                 QStringLiteral("新しい名前のファイルは変更されたため、削除せずに残しました"),
-                                 QStringLiteral("新しい名前のファイルを削除できませんでした"), newName);
-        }
-        if (linkErr == EEXIST) Throw(EEXIST, newName);
-        if (linkErr != EPERM && linkErr != EOPNOTSUPP && linkErr != EMLINK) Throw(linkErr, newName);
-    }
-    // Folders, and file systems without hard links: check, then rename.
-    struct stat ns {};
-    if (::lstat(newPath.c_str(), &ns) == 0) Throw(EEXIST, newName);
-    if (errno != ENOENT) Throw(errno, newName);
-    if (::rename(oldPath.c_str(), newPath.c_str()) != 0) Throw(errno, newName);
-}
-
-} // namespace detail
 
 void RenameNoReplace(const QString& oldPath, const QString& newPath)
 {

@@ -122,13 +122,4 @@ QString MakeTempDirectory(const QString& prefix, const QString& folder);
 // resolved; the part that does not exist yet is appended as written.
 QString CanonicalPath(const QString& path);
 
-namespace detail {
-// The no-replace rename for file systems without RENAME_NOREPLACE: a hard
-// link and unlink where the file system has hard links, else a check and a
-// rename. When the old name cannot go, the new one goes again only while it
-// still holds the file as linked (the error names it otherwise). Exposed for
-// the tests.
-void RenameNoReplaceFallback(const std::string& oldPath, const std::string& newPath);
-} // namespace detail
-
 } // namespace platform

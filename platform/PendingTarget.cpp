@@ -1,7 +1,7 @@
 #include "platform/PendingTarget.h"
 
 #include "platform/Exception.h"
-#include "platform/FileOps.h"
+#include "platform/RenameFallback.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -7,7 +7,6 @@
 #include "platform/OpenForReading.h"
 #include "platform/PendingTarget.h"
 
-#include <QStringDecoder>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,14 +15,6 @@
 namespace platform {
 
 namespace {
-
-bool IsValidUtf8(const QByteArray& bytes)
-{
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = dec.decode(bytes); // the decode is lazy until converted
-    (void)decoded;
-    return !dec.hasError();
-}
 
 QString DecodeUtf16(const QByteArray& bytes, qsizetype offset, bool bigEndian)
 {
@@ -51,6 +42,27 @@ QByteArray EncodeUtf8KeepingBytes(const QString& text)
     return QByteArray(native.data(), static_cast<qsizetype>(native.size()));
 }
 
+// The "ANSI" reading of bytes without a mark. Earlier builds wrote UTF-8
+// with a folder's stray bytes (Latin-1, Shift_JIS) among it, the older
+// program wrote CP932: bytes of which some read as UTF-8 and the rest form
+// no UTF-8 are the former, read with those bytes kept. CP932 is the reading
+// when nothing reads as UTF-8, or when the bytes are whole CP932 and what
+// reads as UTF-8 is the lesser part (CP932 that joins into UTF-8 by chance).
+QString DecodeAnsi(const QByteArray& bytes, bool& cp932)
+{
+    QString utf8 = DecodeUtf8KeepingBytes(bytes, 0);
+    qsizetype joined = 0, kept = 0; // bytes that read as UTF-8 / that do not
+    for (const QChar ch : utf8) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) continue;
+        if (u >= 0xDC80 && u <= 0xDCFF) ++kept;
+        else joined += u < 0x800 || ch.isSurrogate() ? 2 : 3;
+    }
+    QString whole;
+    cp932 = kept > 0 && (joined == 0 || (joined < kept && DecodeWith(bytes, "CP932", whole)));
+    return cp932 ? DecodeWithEscapes(bytes, "CP932") : utf8;
+}
+
 } // namespace
 
 TextContent DecodeText(const QByteArray& bytes)
@@ -67,12 +79,7 @@ TextContent DecodeText(const QByteArray& bytes)
         c.text = DecodeUtf16(bytes, 2, true);
     } else {
         c.encoding = TextEncoding::Ansi;
-        if (IsValidUtf8(bytes)) {
-            c.text = QString::fromUtf8(bytes);
-        } else {
-            c.text = DecodeWithEscapes(bytes, "CP932");
-            c.cp932 = true;
-        }
+        c.text = DecodeAnsi(bytes, c.cp932);
     }
     const qsizetype lf = c.text.indexOf(u'\n');
     c.crlf = lf > 0 && c.text.at(lf - 1) == u'\r';
@@ -81,11 +88,8 @@ TextContent DecodeText(const QByteArray& bytes)
 
 QString DecodeAnsiText(const QByteArray& bytes)
 {
-    if (!IsValidUtf8(bytes))
-        return DecodeWithEscapes(bytes, "CP932");
-    // QString::fromUtf8 would drop a leading byte-order mark.
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return dec.decode(bytes);
+    bool cp932 = false; // a leading byte-order mark reads as its character
+    return DecodeAnsi(bytes, cp932);
 }
 
 QByteArray EncodeText(const QString& text, TextEncoding encoding)

@@ -1,9 +1,11 @@
 #pragma once
 // Reading and writing whole text files the way the settings stores and the
 // viewers need: the byte-order mark names the encoding; without one the text
-// is "ANSI", which here means UTF-8, or CP932 when the bytes are not UTF-8.
-// UTF-8 with its mark keeps a byte that is not UTF-8 as U+DC00+byte, as
-// native names do.
+// is "ANSI", which here means UTF-8, where a byte that forms no UTF-8 is
+// kept as U+DC00+byte, as native names do (so does UTF-8 with its mark). It
+// means CP932 (what the older program wrote) when nothing in the bytes reads
+// as UTF-8, or when they are whole CP932 and only the lesser part of them
+// reads as UTF-8.
 #include <QByteArray>
 #include <QString>
 
@@ -19,8 +21,8 @@ enum class TextEncoding {
 struct TextContent {
     QString text;
     TextEncoding encoding = TextEncoding::Ansi;
-    // Ansi text that was not UTF-8 and was read as CP932; a byte that is
-    // neither is kept as U+DC00+byte, so that writing back gives it again.
+    // Ansi text that was read as CP932; a byte that is not CP932 is kept as
+    // U+DC00+byte, so that writing back gives it again.
     bool cp932 = false;
     // The first line ends in CR LF.
     bool crlf = false;

@@ -5,6 +5,7 @@
 #include "foundation/ColorText.h"
 #include "foundation/DelimitedText.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
@@ -143,22 +144,34 @@ void TFormGogoProg::closeEvent(QCloseEvent* event)
 void TFormGogoProg::Run()
 {
     running_ = true;
+    bool failed = false;
     const int n = int(InputFiles.size());
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && modalResult_ != mr::Cancel; ++i) {
         ProgressBarAll->setValue(100 * i / n);
         Log.BeginItem(QStringLiteral("Pack(mp3)"), OutputFiles.value(i));
-        if (!EncodeInPlace(InputFiles.at(i), OutputFiles.value(i)))
-            continue;
-        if (modalResult_ != mr::Ok)
-            break;
-        Log.Success(QString());
+        modalResult_ = 0;
+        bool encoded = false;
+        try {
+            encoded = EncodeInPlace(InputFiles.at(i), OutputFiles.value(i));
+        } catch (const std::exception& e) {
+            // As a copy does: this file fails, the next one is still encoded.
+            Log.FailException(e);
+            modalResult_ = kAbort;
+        }
+        // Every item line ends with its outcome, a cancelled one too.
+        if (modalResult_ == mr::Cancel)
+            Log.Fail(msg::AbortAll);
+        else if (modalResult_ == kAbort)
+            failed = true;
+        else if (encoded)
+            Log.Success(QString());
     }
     ProgressBarAll->setValue(100);
     running_ = false;
     // An empty list has nothing left to do: it ends as done, not waiting for
     // a Cancel that nobody expects to give.
-    if (n == 0)
-        modalResult_ = mr::Ok;
+    if (modalResult_ != mr::Cancel)
+        modalResult_ = failed ? kAbort : mr::Ok;
 }
 
 bool TFormGogoProg::EncodeInPlace(const QString& input, const QString& output)

@@ -3,9 +3,11 @@
 // other on the GUI thread, with the progress of the file and of the list.
 // The caller fills InputFiles, OutputFiles (same count) and the settings,
 // then calls exec(): 1 every file done, 2 cancelled (also at a conflict
-// question), 3 an encoder error or an output that could not be put in place
-// (logged as the item's failure). Each file is one "Pack(mp3)" item of the
-// caller's log scope.
+// question), 3 some file failed: an encoder error or an output that could
+// not be made or put in place. Each file is one "Pack(mp3)" item of the
+// caller's log scope, and its line ends with its outcome: a failed file is
+// logged with why and the list goes on with the next; the file a cancel
+// stops fails with "以降全て中止" and the rest is not begun.
 //
 // An MP3 file is written under a hidden name beside its output and takes the
 // output's name only once complete. A file standing at that name is asked

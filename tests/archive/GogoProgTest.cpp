@@ -96,7 +96,9 @@ private slots:
     void twoFilesSucceedWithListProgress();
     void inputErrorOnFirstOfThreeCallsOnlyEndCoder();
     void frameErrorCallsBothClosingExports();
-    void cancelDuringSecondFileLeavesItWithoutOutcome();
+    void cancelDuringSecondFileClosesItsLine();
+    void aFailedFileLetsTheNextBeEncoded_data();
+    void aFailedFileLetsTheNextBeEncoded();
     void zeroFramesAndEmptyListEnd();
     void shownAgainDuringTheRunEncodesTheListOnce();
     void realEncoderEncodesTwoFilesAndStopsBetweenThem();
@@ -179,7 +181,8 @@ void GogoProgTest::inputErrorOnFirstOfThreeCallsOnlyEndCoder()
     form.OutputFiles << Out(out, "a.mp3") << Out(out, "b.mp3") << Out(out, "c.mp3");
     QCOMPARE(form.exec(), 3);
     const QStringList calls = fake.Calls();
-    QCOMPARE(calls, (QStringList{QStringLiteral("init"), QStringLiteral("set 1 /a.wav"), QStringLiteral("end")}));
+    QCOMPARE(calls.mid(0, 4), (QStringList{QStringLiteral("init"), QStringLiteral("set 1 /a.wav"), QStringLiteral("end"),
+                                           QStringLiteral("init")}));
     const QString lines = log.Lines().join(QLatin1Char('\n'));
     QVERIFY2(lines.contains(QStringLiteral("入力ファイルを正しく開けません MPGE_setConfigure input file code:13")), qPrintable(lines));
 }
@@ -199,7 +202,7 @@ void GogoProgTest::frameErrorCallsBothClosingExports()
     QVERIFY(log.Lines().join(QLatin1Char('\n')).contains(QStringLiteral("内部エラーが発生しました MPGE_processFrame code:10")));
 }
 
-void GogoProgTest::cancelDuringSecondFileLeavesItWithoutOutcome()
+void GogoProgTest::cancelDuringSecondFileClosesItsLine()
 {
     QTemporaryDir out;
     FakeLib fake;
@@ -218,12 +221,66 @@ void GogoProgTest::cancelDuringSecondFileLeavesItWithoutOutcome()
     QCOMPARE(form.exec(), 2);
     const QStringList lines = log.Lines();
     const QString all = lines.join(QLatin1Char('\n'));
-    // The item begun for the second file has no outcome line.
+    // The item begun for the second file ends with the cancel; the third is
+    // never begun.
     QVERIFY(lines.contains(QStringLiteral("1Pack(mp3): ") + Out(out, "a.mp3") + QStringLiteral(" .... 成功")));
-    QVERIFY(lines.contains(QStringLiteral("1Pack(mp3): ") + Out(out, "b.mp3") + QStringLiteral(" ....")));
-    QCOMPARE(all.count(QStringLiteral("/b.mp3")), 1);
+    QCOMPARE(lines.last(), QStringLiteral("1Pack(mp3): ") + Out(out, "b.mp3") + QStringLiteral(" .... 失敗: 以降全て中止"));
     QVERIFY(!all.contains(QStringLiteral("/c.mp3")));
     QCOMPARE(fake.Calls().count(QStringLiteral("close")), 2);
+}
+
+void GogoProgTest::aFailedFileLetsTheNextBeEncoded_data()
+{
+    QTest::addColumn<QString>("encoder");
+    QTest::addColumn<bool>("readOnly"); // the first output stands read-only, answered with overwrite
+    QTest::addColumn<QString>("why");
+    QTest::newRow("read-only output") << QStringLiteral("frames=3 writes") << true << QStringLiteral("Permission denied");
+    QTest::newRow("encoder error") << QStringLiteral("frames=3 writes input=13@1") << false
+                                   << QStringLiteral("入力ファイルを正しく開けません");
+}
+
+// One file that fails does not end the list: the next one is encoded and
+// named, and every item line ends with its outcome.
+void GogoProgTest::aFailedFileLetsTheNextBeEncoded()
+{
+    QFETCH(QString, encoder);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, why);
+    QTemporaryDir out;
+    const QString song = Out(out, "song.mp3");
+    if (readOnly) {
+        QFile f(song);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write("old"), 3);
+        f.close();
+        QVERIFY(QFile::setPermissions(song, QFile::ReadOwner));
+    }
+    ConflictAnswers answers;
+    answers.Mode = ConfrictOverwrite;
+    FakeLib fake;
+    fake.Setup(encoder.toUtf8().constData());
+    LogScope log;
+    TFormGogoProg form(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
+    form.InputFiles << QStringLiteral("/in/song.wav") << QStringLiteral("/in/next.wav");
+    form.OutputFiles << song << Out(out, "next.mp3");
+    QCOMPARE(form.exec(), 3);
+    const QStringList lines = log.Lines();
+    const QString all = lines.join(QLatin1Char('\n'));
+    // The first file's last line is its failure with why, the next file's its success.
+    const QStringList first = lines.filter(QStringLiteral("1Pack(mp3): ") + song + QStringLiteral(" ...."));
+    QVERIFY2(!first.isEmpty() && first.last().contains(QStringLiteral("失敗: ")) && first.last().contains(why),
+             qPrintable(all));
+    QCOMPARE(lines.last(), QStringLiteral("1Pack(mp3): ") + Out(out, "next.mp3") + QStringLiteral(" .... 成功"));
+    QFile next(Out(out, "next.mp3"));
+    QVERIFY(next.open(QIODevice::ReadOnly));
+    QCOMPARE(next.readAll(), QByteArray(400, 'm'));
+    QFile kept(song);
+    if (readOnly) {
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old"));
+    } else {
+        QVERIFY(!kept.exists());
+    }
 }
 
 void GogoProgTest::zeroFramesAndEmptyListEnd()

@@ -162,6 +162,46 @@ TEST_F(Config2Test, OldCp932StateFileStillReads)
     EXPECT_EQ(platform::ToNativeName(again.GetPath("FrameRight0", "-")), "/home/caf\xE9t\xE9/*");
 }
 
+// A state file without a mark, as earlier builds wrote it (UTF-8 paths with
+// a Latin-1 or Shift_JIS folder's bytes among them) or as the older program
+// wrote it (CP932), gives its places back at the start, and the quit, which
+// saves them again, writes the file byte for byte as it was.
+TEST_F(Config2Test, StateFileWithoutMarkComesBackByteForByte)
+{
+    const QByteArray japanese("/home/user/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/*"); // 日本語
+    const auto kept = [](const QByteArray& bytes) { return platform::FromNativeName(bytes.toStdString()); };
+    struct Case {
+        const char* name;
+        QByteArray history; // [History] 0
+        QByteArray path;    // [Path] FrameLeft0
+        QString historyText, pathText;
+    };
+    const Case cases[] = {
+        {"UTF-8 with a Latin-1 folder", "/home/user/caf\xE9", japanese, kept("/home/user/caf\xE9"), kept(japanese)},
+        {"UTF-8 with a Shift_JIS folder", "ftp://127.0.0.1:2121/pub/\x95\x5C\x8E\xA6/", japanese,
+         kept("ftp://127.0.0.1:2121/pub/\x95\x5C\x8E\xA6/"), kept(japanese)},
+        {"the older program's CP932", "/data/\x95\x5C\x8E\xA6", "/data/\x83\x65\x83\x58\x83\x67/*",
+         QString::fromUtf8("/data/表示"), QString::fromUtf8("/data/テスト/*")},
+        {"plain UTF-8", "/home/user/\xE8\xA1\xA8\xE7\xA4\xBA", japanese, QString::fromUtf8("/home/user/表示"),
+         kept(japanese)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path(QStringLiteral("%1.in2").arg(&c - cases));
+        const QByteArray bytes = "[History]\n0=" + c.history + "\n\n[Path]\nFrameLeft0=" + c.path + "\n";
+        WriteRaw(file, bytes);
+        for (int start = 0; start < 2; ++start) {
+            TConfig2 config(file);
+            EXPECT_EQ(config.GetHistory(0), c.historyText);
+            EXPECT_EQ(config.GetPath("FrameLeft0", "-"), c.pathText);
+            config.SetHistory(0, config.GetHistory(0));
+            config.SetPath("FrameLeft0", config.GetPath("FrameLeft0", "-"));
+            config.UpdateFile();
+            EXPECT_EQ(ReadRaw(file), bytes);
+        }
+    }
+}
+
 TEST_F(Config2Test, FindHistoriesRoundTripInOrder)
 {
     TConfig2 c(Path("vesk2.in2"));

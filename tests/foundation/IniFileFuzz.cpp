@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as a settings file, read as the program reads
-// one (byte-order mark, UTF-8 or CP932), every value through every reader.
+// one (byte-order mark, UTF-8 keeping stray bytes, or CP932), every value
+// through every reader.
 // What the store writes back must read back to the same text and the same
 // values; the bytes as one value, written and read again, are that value
 // (line breaks and NULs become blanks, as the writer says).
@@ -52,6 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::abort();
             }
         }
+    }
+    // Written back like the file (line ends as they are: CR LF files get
+    // them made even), the text reads back as itself; a file without a mark
+    // read as UTF-8, bytes that form none kept, comes back byte for byte.
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const platform::TextContent content = platform::DecodeText(bytes);
+    if (!content.crlf) {
+        const QByteArray rewritten = platform::EncodeTextLike(content.text, content);
+        if (platform::DecodeText(rewritten).text != content.text)
+            std::abort();
+        if (content.encoding == platform::TextEncoding::Ansi && !content.cp932 && rewritten != bytes)
+            std::abort();
     }
     QString value = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     IniDocument written;

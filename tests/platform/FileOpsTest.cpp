@@ -4,6 +4,7 @@
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/PendingTarget.h"
+#include "platform/RenameFallback.h"
 #include "ReusedInode.h"
 #include "TmpfsMount.h"
 

@@ -38,6 +38,36 @@ TEST(TextFile, AnsiTextThatIsNotUtf8IsReadAsCp932)
     EXPECT_EQ(c.encoding, TextEncoding::Ansi);
 }
 
+// Without a mark, bytes of which some read as UTF-8 are UTF-8 with the rest
+// kept (what earlier builds wrote); CP932 only where nothing reads as UTF-8,
+// or the bytes are whole CP932 and what reads as UTF-8 is the lesser part.
+// Either way the text written back like the file is the file.
+TEST(TextFile, AnsiTextIsUtf8KeepingBytesUnlessItIsCp932)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool cp932;
+        QString text; // empty: the bytes as a native name
+    };
+    const Case cases[] = {
+        {"UTF-8 with a Latin-1 byte", "a=/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/\nb=/caf\xE9/\n", false, {}},
+        {"UTF-8 with Shift_JIS", "a=/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/\nb=/\x95\x5C\x8E\xA6/\n", false, {}},
+        {"plain UTF-8", "a=/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/\n", false, {}},
+        {"CP932", "a=/\x95\x5C\x8E\xA6/\n", true, QString::fromUtf8("a=/表示/\n")},
+        {"CP932 that joins into UTF-8 by chance", "a=/\x95\x5C\x8E\xA6\xC3\xA8/\n", true,
+         QString::fromUtf8("a=/表示ﾃｨ/\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextContent read = DecodeText(c.bytes);
+        EXPECT_EQ(read.cp932, c.cp932);
+        EXPECT_EQ(read.text, c.text.isEmpty() ? FromNativeName(c.bytes.toStdString()) : c.text);
+        EXPECT_EQ(DecodeAnsiText(c.bytes), read.text);
+        EXPECT_EQ(EncodeTextLike(read.text, read), c.bytes);
+    }
+}
+
 // Text written back like the file it came from reads back as exactly that
 // text, bytes kept as U+DC80..U+DCFF included, in the file's own form where
 // that reads back so.
@@ -56,12 +86,13 @@ TEST(TextFile, WrittenLikeItsFileReadsBackExactly)
     };
     const Case cases[] = {
         {"UTF-8 stays without mark", QStringLiteral("k=日本語\n"), {}, "k=\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
-        {"a kept byte gets the mark", kept("k=caf\xE9\nj=\xE6\x97\xA5\n"), {},
-         "\xEF\xBB\xBFk=caf\xE9\nj=\xE6\x97\xA5\n"},
+        {"a kept byte beside UTF-8 stays without mark", kept("k=caf\xE9\nj=\xE6\x97\xA5\n"), {},
+         "k=caf\xE9\nj=\xE6\x97\xA5\n"},
+        {"a kept byte that CP932 would join gets the mark", kept("k=caf\xE9t\n"), {}, "\xEF\xBB\xBFk=caf\xE9t\n"},
         {"marked file keeps its mark and bytes", kept("k=\x95\x5C\n"), utf8Marked, "\xEF\xBB\xBFk=\x95\x5C\n"},
         {"CP932 stays CP932", QStringLiteral("k=表\n"), cp932, "k=\x95\x5C\n"},
         {"CP932 with a byte that would join the next", QStringLiteral("k=表") + kept("\xE9") + QStringLiteral("t\n"),
-         cp932, "\xEF\xBB\xBFk=\xE8\xA1\xA8\xE9t\n"},
+         cp932, "k=\xE8\xA1\xA8\xE9t\n"},
         {"kept bytes that would join into UTF-8", kept("k=\xEB") + kept("\x80\x80"), {},
          QByteArray("\xFF\xFEk\0=\0\xEB\xDC\x80\xDC\x80\xDC", 12)},
     };

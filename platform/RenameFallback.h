@@ -1,0 +1,33 @@
+#pragma once
+// The no-replace rename for file systems without RENAME_NOREPLACE, and the
+// errors that name a file a step of the platform made and left behind. The
+// file operations and PendingTarget both rename without replacing, so this
+// sits below both.
+#include "platform/MadeFile.h"
+
+#include <QString>
+#include <string>
+
+namespace platform {
+
+// The text of a failure after which a file this program made stays: the
+// platform keeps no log, so the error says what was left and why.
+[[noreturn]] void ThrowKeeping(int err, const QString& message, const QString& note, const QString& kept);
+
+// Throws the failure (err, message) after the file this program made was
+// taken back (removal): where it stays, changed since (changed) or not
+// removable (stuck), the error names it (kept).
+[[noreturn]] void ThrowAfterTakingBack(MadeFileRemoval removal, int err, const QString& message, const QString& changed,
+                                       const QString& stuck, const QString& kept);
+
+namespace detail {
+// Renames oldPath to newPath (native paths) without replacing anything there:
+// a hard link and unlink where the file system has hard links, else a check
+// and a rename (another program may still make newPath between the two).
+// When the old name cannot go, the new one goes again only while it still
+// holds the file as linked (the error names it otherwise). For callers that
+// saw renameat2 refuse RENAME_NOREPLACE. Throws OsError.
+void RenameNoReplaceFallback(const std::string& oldPath, const std::string& newPath);
+} // namespace detail
+
+} // namespace platform

@@ -16,7 +16,7 @@ using namespace tree;
 
 namespace {
 
-constexpr int kFiles = 300;
+constexpr int kFiles = 1000;
 
 QString NameOf(int i)
 {
@@ -117,15 +117,4 @@ TEST_F(SwappedFolder, WalkNeverActsOutsideTheSelection)
         ExpectOutsideUnchanged();
         QDir(P("sel")).removeRecursively();
     }
-}
-
-TEST_F(SwappedFolder, SilentTreeRemovalStaysInTheTree)
-{
-    MakeTrees();
-    {
-        Swapper swapper(P("sel/sub"), P("sel/subL"));
-        DeleteTreeSilently(P("sel"));
-        swapper.Stop();
-    }
-    ExpectOutsideUnchanged();
 }

@@ -231,7 +231,8 @@ QString MoveToTrash(const QString& path, const OpenFolder* in)
         Throw(err, infoFile);
     }
     const std::string target = files + "/" + entry;
-    if (::renameat(dirfd, at.c_str(), AT_FDCWD, target.c_str()) != 0) {
+    const int moved = in ? ::renameat(dirfd, at.c_str(), AT_FDCWD, target.c_str()) : ::rename(p.c_str(), target.c_str());
+    if (moved != 0) {
         const int err = errno;
         RemoveMadeFile(AT_FDCWD, infoFile.c_str(), claim);
         Throw(err, p);

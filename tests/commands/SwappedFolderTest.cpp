@@ -23,22 +23,28 @@ QString NameOf(int i)
     return QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
 }
 
-// Exchanges two names over and over (RENAME_EXCHANGE), until stopped, until
-// one of them is gone, or for ten seconds at most.
+// Exchanges two names over and over (RENAME_EXCHANGE), until stopped or for
+// ten seconds at most; a name the walk took already is tried again.
 class Swapper {
 public:
     Swapper(const QString& a, const QString& b)
         : a_(N(a)), b_(N(b)), thread_([this] {
               const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
               while (!stop_ && std::chrono::steady_clock::now() < end) {
-                  if (::syscall(SYS_renameat2, AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) != 0)
-                      break;
-                  ++swaps;
+                  if (::syscall(SYS_renameat2, AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0)
+                      ++swaps;
               }
           })
     {
     }
     ~Swapper() { Stop(); }
+    // Until the swaps have begun (two seconds at most).
+    void WaitStarted() const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (swaps == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+    }
     void Stop()
     {
         stop_ = true;
@@ -109,10 +115,11 @@ TEST_F(SwappedFolder, WalkNeverActsOutsideTheSelection)
         MakeTrees();
         {
             Swapper swapper(P("sel/sub"), P("sel/subL"));
+            swapper.WaitStarted();
+            ASSERT_GT(swapper.swaps.load(), 0);
             TFileDelete w({P("sel")}, &c.criteria, nullptr, mr::Cancel, c.recycle);
             Run(w);
             swapper.Stop();
-            EXPECT_GT(swapper.swaps.load(), 0);
         }
         ExpectOutsideUnchanged();
         QDir(P("sel")).removeRecursively();

@@ -103,6 +103,116 @@ void localsearch::SaveSearch(TSearchRecWin& rec)
         throw Exception(SearchError(errno, rec.Name));
 }
 
+namespace {
+
+QString LastPart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+void localsearch::HeldFolders::FindFirst(const QString& path, TSearchRecWin& rec)
+{
+    localsearch::FindFirst(path, rec);
+    // The folder the user picked the path in, through links as they stand:
+    // the steps on the listed entry go through it.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    rec.Folder.reset();
+    try {
+        if (slash != path.size() - 1)
+            rec.Folder = std::make_unique<platform::OpenFolder>(parent, true);
+    } catch (const OsError&) {
+        // A folder that may not be opened: the steps go by the path.
+    }
+    rec.FolderPath = parent;
+    here_ = rec.Folder.get();
+}
+
+void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly,
+                                              bool namesAndSizes, TFolderPrefetch* prefetch)
+{
+    // A folder not inside the one held (a walk begun at WalkDir) goes by its path.
+    if (!here_ || CombinePath(here_->Path(), LastPart(folder), u'/') != folder) {
+        localsearch::FindFirstInDir(folder, rec, namesOnly, namesAndSizes, prefetch);
+        return;
+    }
+    const QString pattern = CombinePath(folder, QStringLiteral("*"), u'/');
+    std::unique_ptr<platform::OpenFolder> held;
+    try {
+        held = std::make_unique<platform::OpenFolder>(*here_, LastPart(folder), folder);
+    } catch (const OsError& e) {
+        throw OsError(OsError::WholeMessage{}, e.Errno(), SearchError(e.Errno(), pattern));
+    }
+    std::unique_ptr<platform::DirectoryReader> reader;
+    if (prefetch) {
+        // A walk that only reads: the listing read ahead by path will do.
+        localsearch::FindFirstInDir(folder, rec, namesOnly, namesAndSizes, prefetch);
+    } else {
+        reader = std::make_unique<platform::DirectoryReader>();
+        reader->SetNamesOnly(namesOnly);
+        reader->SetNamesAndSizes(namesAndSizes);
+        if (!reader->OpenIn(held->Fd(), folder)) {
+            const int err = errno;
+            throw OsError(OsError::WholeMessage{}, err, SearchError(err, pattern));
+        }
+        platform::FindData fd;
+        if (!reader->Next(fd)) {
+            if (errno != 0)
+                throw Exception(SearchError(errno, pattern));
+            fd = platform::FindData();
+            fd.Name = QStringLiteral(".");
+            fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
+        }
+        rec.FindHandle = std::move(reader);
+        rec.Pattern = pattern;
+        Fill(rec, std::move(fd));
+    }
+    rec.Dev = held->Device();
+    rec.Ino = held->Inode();
+    rec.FolderPath = folder;
+    rec.Folder = std::move(held);
+    here_ = rec.Folder.get();
+    parent_.reset();
+}
+
+void localsearch::HeldFolders::Close(TSearchRecWin& rec)
+{
+    if (!rec.FindHandle) {
+        // A listed path's own record: its walk is over, nothing stays open.
+        rec.Folder.reset();
+        parent_.reset();
+        closed_.reset();
+        here_ = nullptr;
+        return;
+    }
+    localsearch::FindClose(rec);
+    // Kept until the walk is back in its parent: the way there, and still
+    // Here() meanwhile.
+    if (rec.Folder)
+        closed_ = std::move(rec.Folder);
+}
+
+void localsearch::HeldFolders::Save(TSearchRecWin& rec)
+{
+    localsearch::SaveSearch(rec);
+    // Held on until the subfolder is open inside it; a deep tree then holds
+    // one folder, not one per level.
+    if (rec.Folder)
+        parent_ = std::move(rec.Folder);
+}
+
+void localsearch::HeldFolders::Resume(TSearchRecWin& rec)
+{
+    if (!rec.Folder && closed_)
+        rec.Folder = closed_->Parent(rec.FolderPath, rec.Dev, rec.Ino);
+    if (rec.FindHandle)
+        rec.FindHandle->SetLookupFolder(rec.Folder ? rec.Folder->Fd() : -1);
+    closed_.reset();
+    here_ = rec.Folder.get();
+}
+
 TDirDeleteSilent::TDirDeleteSilent()
 {
     Delimiter = u'/';
@@ -113,25 +223,37 @@ TDirDeleteSilent::~TDirDeleteSilent() = default;
 
 namespace {
 
-void ClearReadOnly(const platform::FindData& find, const QString& path)
+void ClearReadOnly(const platform::FindData& find, const QString& path, const platform::OpenFolder* in)
 {
     if (!(find.Attributes & platform::FILE_ATTRIBUTE_READONLY))
         return;
+    const std::uint32_t attributes = find.Attributes & ~platform::FILE_ATTRIBUTE_READONLY;
     try {
-        platform::SetFileAttributes(path, find.Attributes & ~platform::FILE_ATTRIBUTE_READONLY);
+        if (in)
+            platform::SetFileAttributesIn(*in, LastPart(path), attributes);
+        else
+            platform::SetFileAttributes(path, attributes);
     } catch (const Exception&) {
         // The removal below tells whether it mattered.
     }
 }
 
-// Removes one entry, read-only or not, and counts it; an entry that cannot
-// be removed is passed over.
-void RemoveQuietly(const platform::FindData& find, const QString& path, void (*remove)(const QString&),
+// Removes one entry, read-only or not, through the folder that holds it
+// when there is one, and counts it; an entry that cannot be removed is
+// passed over.
+void RemoveQuietly(const platform::FindData& find, const QString& path, const platform::OpenFolder* in, bool folder,
                    std::uint64_t& count)
 {
-    ClearReadOnly(find, path);
+    ClearReadOnly(find, path, in);
     try {
-        remove(path);
+        if (in && folder)
+            platform::RemoveDirectoryIn(*in, LastPart(path));
+        else if (in)
+            platform::DeleteFileIn(*in, LastPart(path));
+        else if (folder)
+            platform::RemoveDirectory(path);
+        else
+            platform::DeleteFile(path);
         ++count;
     } catch (const Exception&) {
     }
@@ -141,20 +263,20 @@ void RemoveQuietly(const platform::FindData& find, const QString& path, void (*r
 
 void TDirDeleteSilent::OnFile(const platform::FindData& find, const QString& path)
 {
-    RemoveQuietly(find, path, platform::DeleteFile, RemovedCount);
+    RemoveQuietly(find, path, Here(), false, RemovedCount);
 }
 
 bool TDirDeleteSilent::OnEnterDir(const platform::FindData& find, const QString& path)
 {
     // A folder without owner write permission keeps its entries here, so it
     // loses the read-only bit before its contents go, not after.
-    ClearReadOnly(find, path);
+    ClearReadOnly(find, path, Here());
     return true;
 }
 
 void TDirDeleteSilent::OnLeaveDir(const platform::FindData& find, const QString& path)
 {
-    RemoveQuietly(find, path, platform::RemoveDirectory, RemovedCount);
+    RemoveQuietly(find, path, Here(), true, RemovedCount);
 }
 
 bool DeleteTreeSilently(const QString& folder)

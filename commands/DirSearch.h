@@ -15,6 +15,7 @@
 #include "foundation/PathUtil.h"
 #include "platform/Exception.h"
 #include "platform/FindFile.h"
+#include "platform/OpenFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,7 +50,8 @@ inline bool NoLongerAFolder(int err)
 
 // The walk inside one folder, shared by the single-tree and the paired
 // walkers. A Place is where a search stands (a folder, or a source and
-// destination pair). Ops supplies the searches (Open, Next, Close, Save),
+// destination pair). Ops supplies the searches (Open, Next, Close, Save, and
+// Resume for a saved one that goes on once its subfolder is done),
 // Child(place, name) for an entry's place, and the hooks Enter (true goes
 // in), File (given the folder's place and the file's name), Leave and
 // Unlisted(place, error). A folder below the walked one whose listing fails
@@ -133,6 +135,7 @@ void WalkInside(Place folder, Ops& ops)
                 rec = std::move(stack.back().rec);
                 current = std::move(stack.back().place);
                 stack.pop_back();
+                ops.Resume(rec);
                 ops.Leave(rec.FindData, finished);
             }
         }
@@ -193,6 +196,10 @@ protected:
     // A local search gives up its descriptor here, so that a deep tree does
     // not hold one per level.
     virtual void SaveSearch(SearchRec&) {}
+    // A search goes on after the walk of one of its subfolders (the saved one
+    // below, or a listed path's own record); a local search takes its folder
+    // back here.
+    virtual void ResumeSearch(SearchRec&) {}
 
     virtual void OnFile(const FindDataT& find, const QString& path) = 0;
     // True enters the folder.
@@ -216,6 +223,7 @@ void TDirSearch<SearchRec, FindDataT>::WalkList(const QStringList& list)
             if (dirsearch::IsWalkableFolder(rec.Attr)) {
                 if (!dirsearch::IsDots(rec.Name) && OnEnterDir(rec.FindData, path)) {
                     WalkDir(path);
+                    ResumeSearch(rec);
                     OnLeaveDir(rec.FindData, path);
                 }
             } else {
@@ -239,6 +247,7 @@ void TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
         bool Next(SearchRec& rec) { return W->FindNext(rec); }
         void Close(SearchRec& rec) { W->FindClose(rec); }
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
+        void Resume(SearchRec& rec) { W->ResumeSearch(rec); }
         bool PassOverUnlisted(const std::exception& e) const { return W->PassOverUnlisted && !W->EndsWalk(e); }
         bool Unlisted(const QString& f, const std::exception& e) { return W->OnUnlisted(f, e); }
         QString Child(const QString& f, const QString& name) { return CombinePath(f, name, W->Delimiter); }
@@ -252,8 +261,9 @@ void TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
     dirsearch::WalkInside<SearchRec>(folder, ops);
 }
 
-// The local search record: the entry's attributes, name and find data, and
-// the open listing of its folder.
+// The local search record: the entry's attributes, name and find data, the
+// open listing of its folder and the folder itself, held by its descriptor
+// while the walk stands in it.
 struct TSearchRecWin {
     std::uint64_t Size = 0;
     std::uint32_t Attr = 0;
@@ -261,6 +271,13 @@ struct TSearchRecWin {
     std::unique_ptr<platform::DirectoryReader> FindHandle;
     platform::FindData FindData;
     QString Pattern; // the folder joined with "*", for a listing's failure
+    // The folder the entries are in (for a listed path, the one holding it);
+    // null while a subfolder is walked. Its path, device and inode tell
+    // whether it can be taken back.
+    std::unique_ptr<platform::OpenFolder> Folder;
+    QString FolderPath;
+    std::uint64_t Dev = 0;
+    std::uint64_t Ino = 0;
 };
 
 // The local search operations, shared by the single-tree and the paired
@@ -279,6 +296,36 @@ bool FindNext(TSearchRecWin& rec);
 void FindClose(TSearchRecWin& rec);
 // Reads the rest of the listing into memory and closes its descriptor.
 void SaveSearch(TSearchRecWin& rec);
+
+// The folders of a local walk, held by their descriptors, so that another
+// program that swaps a folder of the tree for a link (or moves it) between
+// its listing and the steps on its entries cannot lead the walk out of the
+// tree: a subfolder is opened inside the folder held (never through a link)
+// and listed through its descriptor, and the hooks act on an entry through
+// Here() by its name. Only the folder the walk stands in stays open; a
+// folder taken back after a subfolder comes through the subfolder's ".."
+// and must still be the one listed (same device and inode), else the walk
+// fails with an error that names it.
+class HeldFolders {
+public:
+    // The folder holding the entry the hooks are given now (for a listed
+    // path, its parent folder); null where none could be opened.
+    const platform::OpenFolder* Here() const { return here_; }
+
+    void FindFirst(const QString& path, TSearchRecWin& rec);
+    void FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly = false, bool namesAndSizes = false,
+                        TFolderPrefetch* prefetch = nullptr);
+    void Close(TSearchRecWin& rec);
+    void Save(TSearchRecWin& rec);
+    void Resume(TSearchRecWin& rec);
+
+private:
+    const platform::OpenFolder* here_ = nullptr;
+    // The folder of the record saved last, until its subfolder is open.
+    std::unique_ptr<platform::OpenFolder> parent_;
+    // The folder of the record closed last, the way back to its parent.
+    std::unique_ptr<platform::OpenFolder> closed_;
+};
 } // namespace localsearch
 
 class TDirSearchWin : public TDirSearch<TSearchRecWin, platform::FindData> {
@@ -294,14 +341,22 @@ protected:
     // through this (not owned); the entries reach the hooks as before.
     TFolderPrefetch* Prefetch = nullptr;
 
-    void FindFirst(const QString& path, TSearchRecWin& rec) override { localsearch::FindFirst(path, rec); }
+    // The folder holding the entry a hook is given, held by its descriptor:
+    // a step on the entry goes through it by the entry's name.
+    const platform::OpenFolder* Here() const { return held_.Here(); }
+
+    void FindFirst(const QString& path, TSearchRecWin& rec) override { held_.FindFirst(path, rec); }
     void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override
     {
-        localsearch::FindFirstInDir(folder, rec, NamesOnly, NamesAndSizes, Prefetch);
+        held_.FindFirstInDir(folder, rec, NamesOnly, NamesAndSizes, Prefetch);
     }
     bool FindNext(TSearchRecWin& rec) override { return localsearch::FindNext(rec); }
-    void FindClose(TSearchRecWin& rec) override { localsearch::FindClose(rec); }
-    void SaveSearch(TSearchRecWin& rec) override { localsearch::SaveSearch(rec); }
+    void FindClose(TSearchRecWin& rec) override { held_.Close(rec); }
+    void SaveSearch(TSearchRecWin& rec) override { held_.Save(rec); }
+    void ResumeSearch(TSearchRecWin& rec) override { held_.Resume(rec); }
+
+private:
+    localsearch::HeldFolders held_;
 };
 
 // Removes everything it walks, without questions and without log lines;

@@ -52,6 +52,8 @@ protected:
     virtual bool FindNext(SearchRec& rec) = 0;
     virtual void FindClose(SearchRec& rec) = 0;
     virtual void SaveSearch(SearchRec&) {}
+    // As TDirSearch::ResumeSearch.
+    virtual void ResumeSearch(SearchRec&) {}
     // The name an entry gets on the destination side (another storage may
     // spell names differently).
     virtual QString DestinationName(const QString& sourceName) const { return sourceName; }
@@ -84,6 +86,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkList(const QStringList& sources, 
                         throw Exception(QStringLiteral("再帰処理の依存関係です。"));
                     if (OnEnterDir(rec.FindData, source, destination)) {
                         WalkDir(sources[i], destinations[i]);
+                        ResumeSearch(rec);
                         QString leave = sources[i];
                         OnLeaveDir(rec.FindData, leave);
                     }
@@ -114,6 +117,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
         bool Next(SearchRec& rec) { return W->FindNext(rec); }
         void Close(SearchRec& rec) { W->FindClose(rec); }
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
+        void Resume(SearchRec& rec) { W->ResumeSearch(rec); }
         bool PassOverUnlisted(const std::exception& e) const { return W->PassOverUnlisted && !W->EndsWalk(e); }
         bool Unlisted(const Place& p, const std::exception& e) { return W->OnUnlisted(p.Source, e); }
         Place Child(const Place& p, const QString& name)
@@ -151,12 +155,16 @@ protected:
     // paths, and by where they really are (links in either path resolved), so
     // that a copy can never feed on its own output.
     bool CheckPair(const QString& source, const QString& destination) override;
-    void FindFirst(const QString& path, TSearchRecWin& rec) override { localsearch::FindFirst(path, rec); }
-    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override
-    {
-        localsearch::FindFirstInDir(folder, rec);
-    }
+    // As TDirSearchWin::Here, on the source side.
+    const platform::OpenFolder* Here() const { return held_.Here(); }
+
+    void FindFirst(const QString& path, TSearchRecWin& rec) override { held_.FindFirst(path, rec); }
+    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override { held_.FindFirstInDir(folder, rec); }
     bool FindNext(TSearchRecWin& rec) override { return localsearch::FindNext(rec); }
-    void FindClose(TSearchRecWin& rec) override { localsearch::FindClose(rec); }
-    void SaveSearch(TSearchRecWin& rec) override { localsearch::SaveSearch(rec); }
+    void FindClose(TSearchRecWin& rec) override { held_.Close(rec); }
+    void SaveSearch(TSearchRecWin& rec) override { held_.Save(rec); }
+    void ResumeSearch(TSearchRecWin& rec) override { held_.Resume(rec); }
+
+private:
+    localsearch::HeldFolders held_;
 };

@@ -46,7 +46,7 @@ void TDirDelete::OnFile(const platform::FindData& find, const QString& path)
     if (!Kept.Passes(Filters.FilePasses(find.Name), path))
         return;
     // A file the read-only answer keeps keeps its folder, as a filter's does.
-    if (!Thread->DeleteFile(find, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer))
+    if (!Thread->DeleteFile(find, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
         Kept.MarkParentOf(path);
 }
 
@@ -58,11 +58,11 @@ bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
     // With nothing to leave behind, a folder goes to the trash whole: one
     // entry there, restored as the folder it was.
     if (Recycle && !Filters.Filtered() && !Thread->Options.NoDelEmptyDir) {
-        if (!Thread->TrashDir(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer))
+        if (!Thread->TrashDir(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
             Kept.MarkParentOf(path);
         return false;
     }
-    if (!Thread->OpenReadOnlyFolder(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer)) {
+    if (!Thread->OpenReadOnlyFolder(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer, Here())) {
         Kept.MarkParentOf(path);
         return false;
     }
@@ -81,7 +81,7 @@ void TDirDelete::OnLeaveDir(const platform::FindData& find, const QString& path)
         now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
     }
     if (!Thread->Options.NoDelEmptyDir && !Kept.TakeIfKept(path)
-        && !Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer))
+        && !Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
         Kept.MarkParentOf(path);
     Thread->AddDoneSize(1);
 }

@@ -9,12 +9,18 @@
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
 #include "platform/TrashCan.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace {
+
+QString LastPart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 bool ForceMakeDir()
 {
@@ -37,36 +43,48 @@ std::unique_ptr<TIFOperation> CreateFileOperationObject(QObject*, bool, bool ele
     return nullptr;
 }
 
-void DeleteFileOrRecycle(TIFOperation* op, const QString& path, bool recycle)
+void DeleteFileOrRecycle(TIFOperation* op, const QString& path, bool recycle, const platform::OpenFolder* in)
 {
     if (recycle) {
-        platform::MoveToTrash(path);
+        platform::MoveToTrash(path, in);
         return;
     }
     if (op) {
         op->DeleteItem(path);
         return;
     }
-    platform::DeleteFile(path);
+    if (in)
+        platform::DeleteFileIn(*in, LastPart(path));
+    else
+        platform::DeleteFile(path);
 }
 
-void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle)
+void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle, const platform::OpenFolder* in)
 {
     if (recycle) {
         platform::DirectoryReader reader;
-        if (!reader.Open(path)) throw OsError(errno, path);
+        std::unique_ptr<platform::OpenFolder> folder;
+        if (in) {
+            folder = std::make_unique<platform::OpenFolder>(*in, LastPart(path), path);
+            if (!reader.OpenIn(folder->Fd(), path)) throw OsError(errno, path);
+        } else if (!reader.Open(path)) {
+            throw OsError(errno, path);
+        }
         platform::FindData fd;
         if (reader.Next(fd)) throw OsError(ENOTEMPTY, path);
         if (errno != 0) throw OsError(errno, path);
         reader.Close();
-        platform::MoveToTrash(path);
+        platform::MoveToTrash(path, in);
         return;
     }
     if (op) {
         op->DeleteFolder(path);
         return;
     }
-    platform::RemoveDirectory(path);
+    if (in)
+        platform::RemoveDirectoryIn(*in, LastPart(path));
+    else
+        platform::RemoveDirectory(path);
 }
 
 void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
@@ -114,21 +132,22 @@ void MakeDirectory(TIFOperation* op, const QString& path)
     platform::MakeDirectory(path);
 }
 
-void MakeDirectoryLike(TIFOperation* op, const QString& templateFolder, const QString& path)
+bool MakeDirectoryLike(TIFOperation* op, const QString& templateFolder, const QString& path)
 {
     if (op) {
         op->NewFolder(templateFolder, path);
-        return;
+        return true;
     }
     try {
         platform::MakeDirectoryLike(templateFolder, path);
+        return true;
     } catch (const OsError& e) {
         // An existing folder is what was wanted; an existing file is not.
         if (e.Errno() == EEXIST && IsDirectory(path))
-            return;
+            return false;
         if (ForceMakeDir()) {
             platform::MakeDirectory(path);
-            return;
+            return true;
         }
         if (TLog* log = OperationLog())
             log->Info(QStringLiteral("%1(%2)").arg(

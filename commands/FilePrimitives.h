@@ -11,6 +11,9 @@
 #include <memory>
 
 class QObject;
+namespace platform {
+class OpenFolder;
+}
 class TIFOperation;
 
 // The shell object for the elevated mode. The mode does not exist on this
@@ -20,11 +23,16 @@ std::unique_ptr<TIFOperation> CreateFileOperationObject(QObject* ownerWindow, bo
 
 // Deletes a file permanently, or moves it to the trash when recycle is set
 // (the trash is used even when a shell object is given).
-void DeleteFileOrRecycle(TIFOperation* op, const QString& path, bool recycle);
+// With in (the open folder that holds path's last part), the entry is taken
+// from that folder by its name, wherever the path leads by now; so for the
+// other steps that take one.
+void DeleteFileOrRecycle(TIFOperation* op, const QString& path, bool recycle,
+                         const platform::OpenFolder* in = nullptr);
 // Removes an empty folder permanently or to the trash. A folder that still
 // holds an entry is refused in both cases (the user may have chosen to keep
 // that entry).
-void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle);
+void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle,
+                          const platform::OpenFolder* in = nullptr);
 
 // Copies one file (a symbolic link as a link) with its mode and times; an
 // existing writable destination is replaced once the copy is complete, when
@@ -46,10 +54,10 @@ void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPat
 // Makes a folder; an existing entry is a failure.
 void MakeDirectory(TIFOperation* op, const QString& path);
 // Makes a folder with the permissions of templateFolder. An existing folder
-// is success. On another failure, with the setting FileOperation/ForceMakeDir
+// (or a link to one) is success too, and returns false: nothing was made. On another failure, with the setting FileOperation/ForceMakeDir
 // on, a plain MakeDirectory is tried; otherwise the error is written to the
 // operation log and thrown.
-void MakeDirectoryLike(TIFOperation* op, const QString& templateFolder, const QString& path);
+bool MakeDirectoryLike(TIFOperation* op, const QString& templateFolder, const QString& path);
 // Makes an empty file; an existing entry is a failure.
 void MakeEmptyFile(TIFOperation* op, const QString& path);
 

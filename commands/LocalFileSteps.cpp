@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
+#include "platform/FindFile.h"
 
 #include <cerrno>
 #include <functional>
@@ -123,44 +124,54 @@ void TLocalFileOperationThread::MakeDir(const QString& path)
 void TLocalFileOperationThread::MakeDirLike(const QString& templateFolder, const QString& path)
 {
     Log->BeginItem(QStringLiteral("MakeDir"), path);
-    MakeDirectoryLike(IFOperation.get(), templateFolder, path);
+    if (!MakeDirectoryLike(IFOperation.get(), templateFolder, path)) {
+        // A link to a folder was there: nothing was made, and the folder it
+        // leads to is used as it is.
+        platform::FindData there;
+        if (platform::GetFindData(path, there) && there.IsSymLink()) {
+            Log->Append(QStringLiteral("既存のフォルダを使います"));
+            return;
+        }
+    }
     Log->Success();
     LogWarning(path, platform::CopyExtendedAttributes(templateFolder, path));
 }
 
 bool TLocalFileOperationThread::DeleteFile(const platform::FindData& find, const QString& path, bool recycle,
-                                           int& confrictMode, int& lastAnswer)
+                                           int& confrictMode, int& lastAnswer, const platform::OpenFolder* in)
 {
     Log->BeginItem(QStringLiteral("DelFile"), find.Name);
     SetStatusText(find.Name, true);
-    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
+        && !ForceReadOnly(find, path, confrictMode, lastAnswer, nullptr, in))
         return false;
-    DeleteFileOrRecycle(IFOperation.get(), path, recycle);
+    DeleteFileOrRecycle(IFOperation.get(), path, recycle, in);
     Log->Success();
     return true;
 }
 
 bool TLocalFileOperationThread::DeleteDir(const platform::FindData& find, const QString& path, bool recycle,
-                                          int& confrictMode, int& lastAnswer)
+                                          int& confrictMode, int& lastAnswer, const platform::OpenFolder* in)
 {
     Log->BeginItem(QStringLiteral("DelDir"), find.Name);
     SetStatusText(find.Name, true);
-    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
+        && !ForceReadOnly(find, path, confrictMode, lastAnswer, nullptr, in))
         return false;
-    RemoveDirectoryEntry(IFOperation.get(), path, recycle);
+    RemoveDirectoryEntry(IFOperation.get(), path, recycle, in);
     Log->Success();
     return true;
 }
 
 bool TLocalFileOperationThread::OpenReadOnlyFolder(const platform::FindData& find, const QString& path,
-                                                   int& confrictMode, int& lastAnswer)
+                                                   int& confrictMode, int& lastAnswer, const platform::OpenFolder* in)
 {
     if (!(find.Attributes & platform::FILE_ATTRIBUTE_READONLY) || find.IsSymLink())
         return true;
     Log->BeginItem(QStringLiteral("DelDir"), find.Name);
     SetStatusText(find.Name, true);
     bool writable = false;
-    if (!ForceReadOnly(find, path, confrictMode, lastAnswer, &writable))
+    if (!ForceReadOnly(find, path, confrictMode, lastAnswer, &writable, in))
         return false;
     // The folder's own removal or move comes after its contents, in an item
     // of its own; this one ends with what was done to it now.
@@ -170,13 +181,14 @@ bool TLocalFileOperationThread::OpenReadOnlyFolder(const platform::FindData& fin
 }
 
 bool TLocalFileOperationThread::TrashDir(const platform::FindData& find, const QString& path, int& confrictMode,
-                                         int& lastAnswer)
+                                         int& lastAnswer, const platform::OpenFolder* in)
 {
     Log->BeginItem(QStringLiteral("DelDir"), find.Name);
     SetStatusText(find.Name, true);
-    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !ForceReadOnly(find, path, confrictMode, lastAnswer))
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
+        && !ForceReadOnly(find, path, confrictMode, lastAnswer, nullptr, in))
         return false;
-    DeleteFileOrRecycle(IFOperation.get(), path, true);
+    DeleteFileOrRecycle(IFOperation.get(), path, true, in);
     Log->Success();
     return true;
 }
@@ -199,13 +211,18 @@ void TLocalFileOperationThread::LogWarning(const QString& path, const QString& t
 }
 
 bool TLocalFileOperationThread::ForceReadOnly(const platform::FindData& find, const QString& path,
-                                              int& confrictMode, int& lastAnswer, bool* cleared)
+                                              int& confrictMode, int& lastAnswer, bool* cleared,
+                                              const platform::OpenFolder* in)
 {
     const ConflictDecision d = CheckDeleteReadOnly(find, RememberedChoice{confrictMode, lastAnswer}, *this);
     if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, nullptr))
         return false;
     try {
-        platform::SetFileAttributes(path, find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY));
+        const std::uint32_t attributes = find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
+        if (in)
+            platform::SetFileAttributesIn(*in, FileNameOf(path), attributes);
+        else
+            platform::SetFileAttributes(path, attributes);
         if (cleared)
             *cleared = true;
     } catch (const OsError& e) {

@@ -20,6 +20,10 @@
 
 #include <memory>
 
+namespace platform {
+class OpenFolder;
+}
+
 class TLocalFileOperationThread : public TFileOperationThread {
 public:
     using TFileOperationThread::TFileOperationThread;
@@ -35,21 +39,26 @@ public:
     void RenameFile(const QString& oldPath, const QString& newPath);
     void MoveDir(const QString& sourceFolder, const QString& destinationFolder);
     void MakeDir(const QString& path);
+    // A link to a folder already at path is used as it is: the item says
+    // "既存のフォルダを使います" in place of " 成功", and no attributes go to it.
     void MakeDirLike(const QString& templateFolder, const QString& path);
+    // in, when given, is the open folder that holds path's last part (a
+    // walk's Here()): the entry is then taken from it by its name.
     bool DeleteFile(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
-                    int& lastAnswer);
+                    int& lastAnswer, const platform::OpenFolder* in = nullptr);
     bool DeleteDir(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
-                   int& lastAnswer);
+                   int& lastAnswer, const platform::OpenFolder* in = nullptr);
     // A folder without owner write permission keeps what it holds on this
     // platform, so a deletion or a move that is about to empty one asks the
     // read-only question here (log item "DelDir"), and on yes gives the owner
     // write permission before the contents go. True for a folder that is
     // not read-only or may go; false to keep it as it is.
     bool OpenReadOnlyFolder(const platform::FindData& find, const QString& path, int& confrictMode,
-                            int& lastAnswer);
+                            int& lastAnswer, const platform::OpenFolder* in = nullptr);
     // Moves a folder with all it holds to the trash as one entry (log item
     // "DelDir"), so that it comes back whole.
-    bool TrashDir(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer);
+    bool TrashDir(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer,
+                  const platform::OpenFolder* in = nullptr);
     // Gives a folder made by a copy or move its source's times, once its
     // contents are written; a failure is a warning line, not a failure.
     void KeepFolderTimes(const platform::FindData& sourceFind, const QString& destinationFolder);
@@ -72,5 +81,5 @@ private:
     // bit cleared, or its failure logged), false to keep the entry. cleared,
     // when given, is set once the bit is cleared.
     bool ForceReadOnly(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer,
-                       bool* cleared = nullptr);
+                       bool* cleared = nullptr, const platform::OpenFolder* in = nullptr);
 };

@@ -583,22 +583,40 @@ void RemoveDirectory(const QString& path)
     if (::rmdir(ToNativeName(path).c_str()) != 0) Throw(errno, path);
 }
 
-void SetFileAttributes(const QString& path, std::uint32_t attributes)
+namespace {
+
+// SetFileAttributes for name relative to dirfd (AT_FDCWD for a path); path
+// names it in errors. The mode is never changed through a link.
+void SetAttributesAt(int dirfd, const char* name, const QString& path, std::uint32_t attributes)
 {
-    const std::string p = ToNativeName(path);
     struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) Throw(errno, path);
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
     if (S_ISLNK(st.st_mode)) {
         // A link reads as its target does; it cannot be made read-only itself.
         struct stat target {};
-        if ((attributes & 0x01) && (::stat(p.c_str(), &target) != 0 || (target.st_mode & S_IWUSR)))
+        if ((attributes & 0x01) && (::fstatat(dirfd, name, &target, 0) != 0 || (target.st_mode & S_IWUSR)))
             throw OsError(OsError::WholeMessage{}, ENOTSUP,
                           path + QStringLiteral(": シンボリックリンクは読み取り専用にできません"));
         return;
     }
     const mode_t mode = st.st_mode & 07777;
     const mode_t wanted = (attributes & 0x01) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-    if (wanted != mode && ::chmod(p.c_str(), wanted) != 0) Throw(errno, path);
+    // In an open folder the entry may be swapped for a link meanwhile: the
+    // mode goes to the entry itself or nowhere.
+    const int flags = dirfd == AT_FDCWD ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (wanted != mode && ::fchmodat(dirfd, name, wanted, flags) != 0) Throw(errno, path);
+}
+
+} // namespace
+
+void SetFileAttributes(const QString& path, std::uint32_t attributes)
+{
+    SetAttributesAt(AT_FDCWD, ToNativeName(path).c_str(), path, attributes);
+}
+
+void SetFileAttributesIn(const OpenFolder& folder, const QString& name, std::uint32_t attributes)
+{
+    SetAttributesAt(folder.Fd(), ToNativeName(name).c_str(), folder.PathOf(name), attributes);
 }
 
 void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime)

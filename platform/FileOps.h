@@ -99,6 +99,8 @@ void RemoveDirectory(const QString& path);
 // whose target is writable (or missing) is refused (ENOTSUP): it cannot be
 // done. Cleared, there is nothing to do: a link can always be removed.
 void SetFileAttributes(const QString& path, std::uint32_t attributes);
+// The same for the entry name (one part) of an open folder.
+void SetFileAttributesIn(const OpenFolder& folder, const QString& name, std::uint32_t attributes);
 // Sets the last access and last write times (0 keeps a time) of the entry
 // itself, not following a link. The creation time cannot be set here.
 void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime);

@@ -135,6 +135,7 @@ struct DirectoryReader::Impl {
     DIR* dir = nullptr;
     bool includeDots = false;
     std::string folder;                // native path, for a detached reader
+    int lookupFd = -1;                 // else the folder's descriptor (not owned)
     bool detached = false;
     std::vector<std::string> pending;  // names left after Detach
     std::vector<unsigned char> pendingTypes; // their d_type, same order
@@ -261,13 +262,14 @@ bool DirectoryReader::Impl::NextBatched(FindData& out)
         batchFound.assign(names.size(), 0);
         std::vector<int> lookupErrors(names.size(), 0);
         batchNext = 0;
-        const int dirFd = dir ? ::dirfd(dir) : AT_FDCWD;
-        const std::string prefix = dir || folder.empty() || folder.back() == '/' ? folder : folder + "/";
+        const bool relative = dir || lookupFd >= 0;
+        const int dirFd = dir ? ::dirfd(dir) : lookupFd >= 0 ? lookupFd : AT_FDCWD;
+        const std::string prefix = relative || folder.empty() || folder.back() == '/' ? folder : folder + "/";
         SpreadWork(names.size(), kChunk, [&](size_t begin, size_t end) {
             std::string full;
             for (size_t i = begin; i < end; ++i) {
                 const char* n = names[i].c_str();
-                if (!dir) {
+                if (!relative) {
                     full = prefix + names[i];
                     n = full.c_str();
                 }
@@ -315,6 +317,31 @@ bool DirectoryReader::Open(const QString& folder, bool includeDots, bool followL
     return true;
 }
 
+bool DirectoryReader::OpenIn(int folderFd, const QString& folder, bool includeDots)
+{
+    Close();
+    impl_->folder = ToNativeName(folder);
+    impl_->includeDots = includeDots;
+    // A description of its own: the listing's position is not shared.
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    impl_->dir = ::fdopendir(fd);
+    if (!impl_->dir) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    impl_->lookupFd = folderFd;
+    NoteUnsearchable();
+    return true;
+}
+
+void DirectoryReader::SetLookupFolder(int folderFd)
+{
+    impl_->lookupFd = folderFd;
+}
+
 void DirectoryReader::NoteUnsearchable()
 {
     // Names alone are read without a look-up, which would pass over a
@@ -337,10 +364,13 @@ bool DirectoryReader::Next(FindData& out)
                 errno = 0;
                 return true;
             }
-            const std::string full = impl_->folder.empty() || impl_->folder.back() == '/'
+            const bool relative = impl_->lookupFd >= 0;
+            const std::string full = relative ? name
+                                     : impl_->folder.empty() || impl_->folder.back() == '/'
                                          ? impl_->folder + name
                                          : impl_->folder + "/" + name;
-            if (FillFromStatx(AT_FDCWD, full.c_str(), IsHiddenNativeName(name.c_str()), out, impl_->sizesOnly)) {
+            if (FillFromStatx(relative ? impl_->lookupFd : AT_FDCWD, full.c_str(), IsHiddenNativeName(name.c_str()), out,
+                              impl_->sizesOnly)) {
                 FromNativeName(name, out.Name);
                 errno = 0;
                 return true;
@@ -409,6 +439,7 @@ void DirectoryReader::Close()
         impl_->dir = nullptr;
     }
     impl_->detached = false;
+    impl_->lookupFd = -1;
     impl_->pending.clear();
     impl_->pendingTypes.clear();
     impl_->next = 0;

@@ -62,6 +62,14 @@ public:
     // (ELOOP or ENOTDIR), so a walker cannot be led out of its tree by a
     // folder swapped for a link after it was listed.
     bool Open(const QString& folder, bool includeDots = false, bool followLink = true);
+    // Lists the folder held by folderFd (named folder in messages) through
+    // that descriptor, never by its path: the entries are looked up relative
+    // to it, and after Detach relative to the descriptor SetLookupFolder
+    // gives. Returns false with errno set when it cannot be read.
+    bool OpenIn(int folderFd, const QString& folder, bool includeDots = false);
+    // The descriptor (not owned) of the folder listed, for the look-ups of a
+    // detached reader; -1 looks up by path.
+    void SetLookupFolder(int folderFd);
     // Next entry; false at the end (errno 0) or on a read error (errno set),
     // with out as it was. An entry that vanishes between listing and lstat
     // is skipped. An entry that is listed but cannot be looked up (a folder

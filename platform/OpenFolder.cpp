@@ -5,9 +5,20 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// The message of a folder that is no longer the one the walk listed.
+QString NotTheFolderListed(const QString& path)
+{
+    return path + QStringLiteral(": 一覧の後に別のフォルダに入れ替わりました");
+}
+
+} // namespace
 
 OpenFolder::OpenFolder(const QString& path, bool followLink) : path_(path), followLink_(followLink)
 {
@@ -15,6 +26,32 @@ OpenFolder::OpenFolder(const QString& path, bool followLink) : path_(path), foll
     // check the rights as the path would.
     fd_ = ::open(ToNativeName(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd_ < 0) throw OsError(errno, path);
+    ReadIdentity();
+}
+
+OpenFolder::OpenFolder(const OpenFolder& parent, const QString& name, const QString& path)
+    : path_(path), followLink_(false)
+{
+    fd_ = ::openat(parent.Fd(), ToNativeName(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) throw OsError(errno, path);
+    ReadIdentity();
+}
+
+OpenFolder::OpenFolder(int fd, const QString& path) : path_(path), followLink_(false), fd_(fd)
+{
+    ReadIdentity();
+}
+
+void OpenFolder::ReadIdentity()
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        throw OsError(err, path_);
+    }
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
 }
 
 OpenFolder::~OpenFolder()
@@ -25,6 +62,29 @@ OpenFolder::~OpenFolder()
 QString OpenFolder::PathOf(const QString& name) const
 {
     return path_.endsWith(u'/') ? path_ + name : path_ + u'/' + name;
+}
+
+std::unique_ptr<OpenFolder> OpenFolder::Parent(const QString& parentPath, std::uint64_t dev, std::uint64_t ino) const
+{
+    int fd = ::openat(fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) // a folder whose entries cannot be reached
+        fd = ::open(ToNativeName(parentPath).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw OsError(errno, parentPath);
+    std::unique_ptr<OpenFolder> parent(new OpenFolder(fd, parentPath));
+    if (parent->dev_ != dev || parent->ino_ != ino)
+        throw OsError(OsError::WholeMessage{}, ESTALE, NotTheFolderListed(parentPath));
+    return parent;
+}
+
+void DeleteFileIn(const OpenFolder& folder, const QString& name)
+{
+    if (::unlinkat(folder.Fd(), ToNativeName(name).c_str(), 0) != 0) throw OsError(errno, folder.PathOf(name));
+}
+
+void RemoveDirectoryIn(const OpenFolder& folder, const QString& name)
+{
+    if (::unlinkat(folder.Fd(), ToNativeName(name).c_str(), AT_REMOVEDIR) != 0)
+        throw OsError(errno, folder.PathOf(name));
 }
 
 } // namespace platform

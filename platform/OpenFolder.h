@@ -3,6 +3,8 @@
 // through the descriptor stay in that folder even when another program moves
 // it away or puts a link to another folder under its path meanwhile.
 #include <QString>
+#include <cstdint>
+#include <memory>
 
 namespace platform {
 
@@ -12,6 +14,10 @@ public:
     // that may only be written into opens too). Throws OsError naming path;
     // with followLink clear, a link as the last part fails (ELOOP or ENOTDIR).
     OpenFolder(const QString& path, bool followLink);
+    // Opens the folder name (one part) inside parent, never through a link
+    // (ELOOP or ENOTDIR), with read access to its listing. Throws OsError
+    // naming path, the folder's path for messages.
+    OpenFolder(const OpenFolder& parent, const QString& name, const QString& path);
     ~OpenFolder();
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
@@ -21,11 +27,33 @@ public:
     bool FollowsLink() const { return followLink_; }
     // The path a name in it had when the folder was opened, for messages.
     QString PathOf(const QString& name) const;
+    // Device and inode of the folder held, for telling whether a path still
+    // leads to it.
+    std::uint64_t Device() const { return dev_; }
+    std::uint64_t Inode() const { return ino_; }
+    // The folder that holds this one, through its own ".." (or, where this
+    // folder may not be searched, through parentPath), but only while it is
+    // still the folder with the given device and inode: anything else (this
+    // folder was moved, or a link was put on the way) is refused with an
+    // OsError naming parentPath.
+    std::unique_ptr<OpenFolder> Parent(const QString& parentPath, std::uint64_t dev, std::uint64_t ino) const;
 
 private:
+    OpenFolder(int fd, const QString& path);
+    void ReadIdentity();
+
     QString path_;
     bool followLink_;
     int fd_;
+    std::uint64_t dev_ = 0;
+    std::uint64_t ino_ = 0;
 };
+
+// The entries of an open folder, acted on through its descriptor: a name is
+// one part, never a path. Each throws OsError naming the entry's path.
+// Deletes a file or a symbolic link (never a folder).
+void DeleteFileIn(const OpenFolder& folder, const QString& name);
+// Removes an empty folder.
+void RemoveDirectoryIn(const OpenFolder& folder, const QString& name);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/MadeFile.h"
 #include "platform/MountPoints.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
 #include "platform/TextFile.h"
 
 #include <QByteArray>
@@ -145,7 +146,7 @@ QString HomeTrashFolder()
     return FromNativeName(HomeTrash());
 }
 
-QString MoveToTrash(const QString& path)
+QString MoveToTrash(const QString& path, const OpenFolder* in)
 {
     std::string p = ToNativeName(path);
     if (p.empty()) Throw(ENOENT, p);
@@ -157,10 +158,12 @@ QString MoveToTrash(const QString& path)
     const std::string name = BaseName(p);
     if (name.empty() || name == "." || name == ".." || name == "/") Throw(EINVAL, p);
     struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) Throw(errno, p);
+    const int dirfd = in ? in->Fd() : AT_FDCWD;
+    const std::string at = in ? name : p;
+    if (::fstatat(dirfd, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, p);
     // The original path as the file system knows it, links in the folder
     // part resolved, so that the entry can be put back where it was.
-    const std::string folder = RealFolder(ParentOf(p));
+    const std::string folder = RealFolder(in ? "/proc/self/fd/" + std::to_string(dirfd) : ParentOf(p));
     const std::string original = (folder == "/" ? std::string() : folder) + "/" + name;
 
     const std::string home = HomeTrash();
@@ -228,7 +231,8 @@ QString MoveToTrash(const QString& path)
         Throw(err, infoFile);
     }
     const std::string target = files + "/" + entry;
-    if (::rename(p.c_str(), target.c_str()) != 0) {
+    const int moved = in ? ::renameat(dirfd, at.c_str(), AT_FDCWD, target.c_str()) : ::rename(p.c_str(), target.c_str());
+    if (moved != 0) {
         const int err = errno;
         RemoveMadeFile(AT_FDCWD, infoFile.c_str(), claim);
         Throw(err, p);

@@ -10,12 +10,16 @@
 
 namespace platform {
 
+class OpenFolder;
+
 // Moves path (a file, a folder with its contents, or a symbolic link itself)
 // into the trash and returns the path it now has there. Throws OsError; on
 // failure the entry is where it was and nothing of this call stays in the
 // trash (an info file another program put under the name claimed meanwhile
 // is theirs, and stays).
-QString MoveToTrash(const QString& path);
+// With in, path's last part is taken from that open folder, wherever its
+// path leads by now.
+QString MoveToTrash(const QString& path, const OpenFolder* in = nullptr);
 
 // $XDG_DATA_HOME/Trash ($HOME/.local/share/Trash when unset or relative).
 QString HomeTrashFolder();

@@ -67,6 +67,22 @@ TEST_F(CopyWorker, CopiesATreeWithItsEmptyFoldersAndLogsEveryItem)
     EXPECT_EQ(window.Forces, std::vector<qintptr>{0});
 }
 
+TEST_F(CopyWorker, ALinkToAFolderAtTheDestinationIsUsedAndSaysSo)
+{
+    MakeSmallTree();
+    Dir(P("D"));
+    Dir(P("O"));
+    Link(P("O"), P("D/sub"));
+    TFileCopy w({P("S")}, {P("D")}, nullptr, nullptr, mr::Cancel);
+    Run(w);
+
+    EXPECT_TRUE(w.Succeeded);
+    EXPECT_EQ(Read(P("O/b.txt")), "b"); // through the link, as cp does
+    EXPECT_TRUE(Logged("MakeDir: " + P("D/sub") + " .... 既存のフォルダを使います"));
+    EXPECT_FALSE(Logged("MakeDir: " + P("D/sub") + " .... 成功"));
+    EXPECT_TRUE(Logged("MakeDir: " + P("D/empty") + " .... 成功"));
+}
+
 TEST_F(CopyWorker, NoMakeEmptyDirMakesOnlyTheFoldersAFileGoesIntoTopDown)
 {
     Dir(P("S"));

@@ -12,7 +12,10 @@
 // and throws the primitive's OsError or the rules' Exception ("以降全て中止")
 // without catching. confrictMode and lastAnswer are the operation's
 // remembered choice and answer (for deletion: the read-only choice and
-// answer); destination may come back renamed. A step that returns bool
+// answer); destination may come back renamed. The copy and the move carry
+// the conflict decision down: where no conflict was found, an entry another
+// program puts at the destination meanwhile is never replaced; the step
+// looks again and the conflict rules decide. A step that returns bool
 // returns false when the answer kept the entry where it is (its folder then
 // stays too), true when it was done.
 #include "commands/FileOperationThread.h"

@@ -11,6 +11,7 @@
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/VeskAction.h"
 #include "platform/Exception.h"
+#include "platform/OpenForReading.h"
 
 #include <QImageReader>
 
@@ -55,6 +56,9 @@ void TNavigationActions::ActionOpenExecute(TVeskAction* sender)
         } catch (const kelnor::EArchiveUnreadable&) {
             // An archive that is damaged is said so; opening it with another
             // program would only hide why.
+            throw;
+        } catch (const platform::SpecialFileError&) {
+            // A FIFO under an archive's name: no program is to read it either.
             throw;
         } catch (const Exception&) {
             // Not a folder nor an archive we can list: handled below.

@@ -8,10 +8,10 @@
 
 namespace platform {
 
-OsError SpecialFileError(const QString& path)
+SpecialFileError::SpecialFileError(const QString& path)
+    : OsError(OsError::WholeMessage{}, EINVAL,
+              QStringLiteral("%1: 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません").arg(path))
 {
-    return OsError(OsError::WholeMessage{}, EINVAL,
-                   QStringLiteral("%1: 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません").arg(path));
 }
 
 int OpenForReading(const QString& path)

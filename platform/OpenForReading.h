@@ -12,7 +12,12 @@ namespace platform {
 
 // The refusal of a FIFO, socket or device at path, the one text every reader
 // gives: EINVAL, "<path>: 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません".
-OsError SpecialFileError(const QString& path);
+// A type of its own, so that a caller that tries another way after a
+// failure (the open action, when an archive would not list) lets it through.
+class SpecialFileError : public OsError {
+public:
+    explicit SpecialFileError(const QString& path);
+};
 
 // Opens path (a link is followed) for reading. Returns the descriptor, the
 // caller's to close (QFile::open(fd, ..., AutoCloseHandle) takes it over).

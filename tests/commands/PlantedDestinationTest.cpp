@@ -138,7 +138,7 @@ TEST_F(PlantedDestination, AFileThatAppearsAtTheLastMomentIsLeftWhenTheSettingIs
         }
         Run(*w);
         EXPECT_FALSE(Armed()) << "nothing was planted";
-        EXPECT_EQ(Read(destination), kPlanted);
+        EXPECT_TRUE(Read(destination) == kPlanted) << "the planted file was replaced";
         EXPECT_TRUE(Read(P("big")) == big);
         const QString lines = log.Lines().mid(logged).join('\n');
         const QString item = QLatin1String(c.move ? "MoveFile" : "CopyFile") + QStringLiteral(": big .... ");

@@ -1,13 +1,11 @@
 #include "shims/archiver/ShimRead.h"
 
 #include "platform/NativeNameUtf16.h"
-#include "platform/RegularFile.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <iconv.h>
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -97,17 +95,8 @@ Reader NewReader(Dialect dialect, const std::u16string& password)
 Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password,
                   std::u16string* error)
 {
-    const std::string native = ToNative(path);
-    // The reader's own open would wait on a FIFO for a writer: looked at
-    // first, without waiting, a FIFO, socket or device goes no further
-    // (any other failure is the reader's own to tell).
-    if (const platform::RegularFileReader look(native.c_str()); !look.IsOpen() && errno == EINVAL) {
-        if (error != nullptr)
-            *error = u"not a regular file (FIFO, socket or device)";
-        return nullptr;
-    }
     Reader r = NewReader(dialect, password);
-    if (archive_read_open_filename(r.get(), native.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    if (archive_read_open_filename(r.get(), ToNative(path).c_str(), 64 * 1024) != ARCHIVE_OK) {
         if (error != nullptr)
             *error = ErrorText(r.get());
         return nullptr;

@@ -120,8 +120,8 @@ void ftpsearch::WalkPath::Enter(const QString& folder, std::shared_ptr<const Ftp
     if (steps_.empty()) return; // not started: nothing to hold it against
     Step step = MakeStep(folder, std::move(listing));
     const auto above = [&](const Step& s) {
-        return s.Folder == QLatin1String("/") ? step.Folder.size() > 1 && step.Folder.startsWith(u'/')
-                                : step.Folder.startsWith(s.Folder + u'/');
+        if (s.Folder == QLatin1String("/")) return step.Folder.size() > 1 && step.Folder.startsWith(u'/');
+        return step.Folder.startsWith(s.Folder + u'/');
     };
     while (steps_.size() > 1 && !above(steps_.back())) steps_.pop_back();
     if (static_cast<int>(steps_.size()) > kMaxWalkDepth)

@@ -18,8 +18,8 @@
 // ListFailures(), so the operation reports it instead of taking it for an
 // empty folder. A remote folder is passed over so only where the server
 // refused it or its name cannot be sent (ftpsearch::PassesOver), or that the
-// walk does not enter (ftpsearch::WalkPath); a stop, a
-// broken connection or a local error ends the walk with its own error. Entry names are as
+// walk does not enter (ftpsearch::WalkPath); a stop, a broken connection or a
+// local error ends the walk with its own error. Entry names are as
 // the source side gives them: a walker that builds a local path from a
 // remote name checks that it is a plain name first.
 #include "commands/DirSearchPair.h"

@@ -40,6 +40,7 @@ TDirSearchFtp::TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& fold
     // Logged as a failed item in FindFirstInDir; the walk goes on.
     PassOverUnlisted = true;
     ftpsearch::ListFolder(Connection, folder, Listing, Links);
+    path_.Start(folder, Listing.Items);
 }
 
 namespace {
@@ -95,6 +96,52 @@ void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRec
     rec.Load();
 }
 
+// --- The path being walked -----------------------------------------------------------
+
+ftpsearch::WalkPath::Step ftpsearch::WalkPath::MakeStep(const QString& folder,
+                                                        std::shared_ptr<const FtpListItems> listing)
+{
+    Step step{.Folder = WithoutTrailingSlash(folder), .Listing = std::move(listing), .Keys = {}};
+    for (const FtpListItem& item : *step.Listing)
+        if (!dirsearch::IsDots(item.FileName))
+            step.Keys.emplace_back(item.FileName, int(item.ItemType), item.Size, item.ModifiedDate, item.IsUnixItem);
+    std::sort(step.Keys.begin(), step.Keys.end());
+    return step;
+}
+
+void ftpsearch::WalkPath::Start(const QString& folder, std::shared_ptr<const FtpListItems> listing)
+{
+    steps_.clear();
+    steps_.push_back(MakeStep(folder, std::move(listing)));
+}
+
+void ftpsearch::WalkPath::Enter(const QString& folder, std::shared_ptr<const FtpListItems> listing)
+{
+    if (steps_.empty()) return; // not started: nothing to hold it against
+    Step step = MakeStep(folder, std::move(listing));
+    const auto above = [&](const Step& s) {
+        if (s.Folder == QLatin1String("/")) return step.Folder.size() > 1 && step.Folder.startsWith(u'/');
+        return step.Folder.startsWith(s.Folder + u'/');
+    };
+    while (steps_.size() > 1 && !above(steps_.back())) steps_.pop_back();
+    if (static_cast<int>(steps_.size()) > kMaxWalkDepth)
+        throw FtpWalkCut(QStringLiteral("フォルダの階層が深すぎるため入りません(%1階層まで)").arg(kMaxWalkDepth));
+    // Only where the parent's listing cannot tell this folder from a link.
+    const Step& parent = steps_.back();
+    const QString name = step.Folder.mid(step.Folder.lastIndexOf(u'/') + 1);
+    const auto entry = std::find_if(parent.Listing->begin(), parent.Listing->end(),
+                                    [&](const FtpListItem& item) { return item.FileName == name; });
+    const bool unclear = entry != parent.Listing->end() && !entry->IsUnixItem && entry->ItemType == ditDirectory;
+    if (unclear && !step.Keys.empty()) {
+        // Folders entered, not the walk's own one.
+        for (size_t i = 1; i < steps_.size(); ++i)
+            if (steps_[i].Keys == step.Keys)
+                throw FtpWalkCut(QStringLiteral("上位のフォルダ %1 と同じ一覧のため入りません(リンクの循環)")
+                                     .arg(steps_[i].Folder));
+    }
+    steps_.push_back(std::move(step));
+}
+
 void TDirSearchFtp::FindFirst(const QString& path, TSearchRecFtp& rec)
 {
     const FtpListItems& items = *Listing.Items;
@@ -114,6 +161,7 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
 {
     try {
         ftpsearch::ListFolder(Connection, folder, rec, Links);
+        path_.Enter(folder, rec.Items);
     } catch (const std::exception& e) {
         // Below the selection the walk passes such a folder over; say so.
         const bool selected =
@@ -129,6 +177,7 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
 
 bool ftpsearch::PassesOver(const std::exception& e, const TFtpEx& connection)
 {
+    if (dynamic_cast<const FtpWalkCut*>(&e)) return true;
     const FtpFailure failure = ClassifyFtpFailure(e, connection);
     return failure == FtpFailure::Refused || failure == FtpFailure::Unsendable;
 }

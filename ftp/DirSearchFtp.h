@@ -16,7 +16,11 @@
 // folder it met it on.
 //
 // A walk that removes, moves, counts or changes modes lists with
-// FtpFolderLinks::Checked and so never enters a link: see there.
+// FtpFolderLinks::Checked and so never enters a link: see there. Every walk,
+// also one that takes the listing's word, still ends (ftpsearch::WalkPath):
+// a folder that is provably one already on the path being walked, or lies
+// deeper than any real tree, is passed over and reported like a folder that
+// cannot be listed.
 #include "commands/DirSearch.h"
 #include "commands/FileCalcDir.h"
 #include "ftp/FtpListing.h"
@@ -25,6 +29,8 @@
 #include <QStringList>
 #include <exception>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 class TFtpEx;
 class TLog1;
@@ -64,8 +70,47 @@ enum class FtpFolderLinks {
     Checked,
 };
 
+// A folder a walk does not enter although the listing calls it one (see
+// ftpsearch::WalkPath); the message says why. Passed over, never the end of
+// the walk.
+class FtpWalkCut : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Shared by the single-tree and the pair walkers.
 namespace ftpsearch {
+
+// Levels below the walk's own folder that any FTP walk enters; far above
+// real trees, so only a loop the listing hides reaches it.
+inline constexpr int kMaxWalkDepth = 64;
+
+// The folders on the path a walk stands in, with their listings. Enter is
+// told each folder just listed, before the walk goes into it, and throws
+// FtpWalkCut where
+// - the folder lies kMaxWalkDepth levels below the walk's own folder, or
+// - its parent's listing cannot tell it from a link (no ls-style line: a
+//   DOS <DIR>, an MLSD type=dir) and its listing is not empty and equals,
+//   entry for entry with types, sizes and times, that of a folder already
+//   entered on the path (a link such as "loop -> ." or "-> ..").
+// A folder an ls-style line marks as one is never taken for a loop here.
+class WalkPath {
+public:
+    // folder: the walk's own folder (never entered itself), as listed.
+    void Start(const QString& folder, std::shared_ptr<const FtpListItems> listing);
+    void Enter(const QString& folder, std::shared_ptr<const FtpListItems> listing);
+
+private:
+    using Key = std::tuple<QString, int, std::int64_t, QDateTime, bool>;
+    struct Step {
+        QString Folder;
+        std::shared_ptr<const FtpListItems> Listing;
+        std::vector<Key> Keys; // sorted; empty for an empty folder
+    };
+    static Step MakeStep(const QString& folder, std::shared_ptr<const FtpListItems> listing);
+    std::vector<Step> steps_; // [0]: the walk's own folder
+};
+
 // Changes into folder and lists it into rec, standing at its first entry. An
 // empty listing gives one "." entry, which every walk passes over. Throws
 // the connection's errors.
@@ -103,6 +148,7 @@ protected:
 
 private:
     int listFailures_ = 0;
+    ftpsearch::WalkPath path_;
 };
 
 class TDirFtpCalcDir : public TDirSearchFtp {

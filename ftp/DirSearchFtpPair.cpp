@@ -15,6 +15,7 @@ TDirSearchFtpToWin::TDirSearchFtpToWin(TLog1* log, TFtpEx* connection, const QSt
     // failed item (FindFirstInDir) and the walk goes on.
     PassOverUnlisted = true;
     ftpsearch::ListFolder(Connection, Folder, Listing, Links);
+    path_.Start(Folder, Listing.Items);
 }
 
 void TDirSearchFtpToWin::FindFirst(const QString& path, TSearchRecFtp& rec)
@@ -37,6 +38,7 @@ void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& re
 {
     try {
         ftpsearch::ListFolder(Connection, folder, rec, Links);
+        path_.Enter(folder, rec.Items);
     } catch (const std::exception& e) {
         if (folder != top_ && !EndsWalk(e)) {
             ++listFailures_;

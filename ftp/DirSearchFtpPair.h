@@ -17,8 +17,9 @@
 // told), but it is logged as a failed "List" item and counted in
 // ListFailures(), so the operation reports it instead of taking it for an
 // empty folder. A remote folder is passed over so only where the server
-// refused it or its name cannot be sent (ftpsearch::PassesOver); a stop, a
-// broken connection or a local error ends the walk with its own error. Entry names are as
+// refused it or its name cannot be sent (ftpsearch::PassesOver), or that the
+// walk does not enter (ftpsearch::WalkPath); a stop, a broken connection or a
+// local error ends the walk with its own error. Entry names are as
 // the source side gives them: a walker that builds a local path from a
 // remote name checks that it is a plain name first.
 #include "commands/DirSearchPair.h"
@@ -57,6 +58,7 @@ protected:
 private:
     int listFailures_ = 0;
     QString top_;
+    ftpsearch::WalkPath path_;
 };
 
 // Local sources, "/"-separated remote destinations.

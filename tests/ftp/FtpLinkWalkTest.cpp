@@ -8,9 +8,11 @@
 #include "foundation/OperationOptions.h"
 #include "ftp/FtpCalcDir.h"
 #include "ftp/FtpDelete.h"
+#include "ftp/FtpDownload.h"
 #include "ftp/FtpDownloadMove.h"
 #include "ftp/FtpModifyAll.h"
 #include "ftp/FtpMove.h"
+#include "ftp/FtpSearch.h"
 #include "platform/NativeName.h"
 
 #include <sys/stat.h>
@@ -26,22 +28,30 @@ struct Style {
     // The style marks every real folder as one: the walk still goes into
     // them. A DOS listing cannot tell a folder from a link to one.
     bool TellsFolders;
+    // How a walk that takes the listing's word (download, search) meets
+    // the loop: never (a link), as the same listing as a folder above, or
+    // only at the depth bound (an ls-style line of a followed link).
+    const char* LoopNote;
 };
 
 void PrintTo(const Style& s, std::ostream* os) { *os << s.Name; }
 
 const Style kStyles[] = {
-    {.Name = "list", .ServerOptions = {}, .UseMlsd = false, .ListOptions = "", .TellsFolders = true},
+    {.Name = "list", .ServerOptions = {}, .UseMlsd = false, .ListOptions = "", .TellsFolders = true, .LoopNote = nullptr},
     // A server that passes the site's default "-alL" on to its listing.
     {.Name = "list_L",
      .ServerOptions = {QStringLiteral("--list-follows-links")},
      .UseMlsd = false,
      .ListOptions = "-alL",
-     .TellsFolders = true},
+     .TellsFolders = true,
+     // The server's own system stops following the loop first.
+     .LoopNote = nullptr},
     {.Name = "dos", .ServerOptions = {QStringLiteral("--dos-list")}, .UseMlsd = false, .ListOptions = "",
-     .TellsFolders = false},
+     .TellsFolders = false,
+     .LoopNote = "上位のフォルダ /top/sel と同じ一覧のため入りません(リンクの循環)"},
     // pyftpdlib answers MLSD by following links: "type=dir" for ldir and loop.
-    {.Name = "mlsd", .ServerOptions = {}, .UseMlsd = true, .ListOptions = "", .TellsFolders = true},
+    {.Name = "mlsd", .ServerOptions = {}, .UseMlsd = true, .ListOptions = "", .TellsFolders = true,
+     .LoopNote = "上位のフォルダ /top/sel と同じ一覧のため入りません(リンクの循環)"},
 };
 
 class LinkWalks : public ::testing::TestWithParam<Style> {
@@ -97,6 +107,11 @@ protected:
                   outsideModes);
     }
     bool Exists(const QString& rel) const { return QFileInfo::exists(server.Local(rel)); }
+    static QByteArray ReadLocal(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
     QString LogText() { return log.Lines().join(u'\n'); }
 
     CapturedLog log;
@@ -189,7 +204,59 @@ TEST_P(LinkWalks, BulkModifyGivesNoLinkAMode)
     }
 }
 
+// The walks that enter what the listing calls a folder end at the loop,
+// name it and fail, and still walk the real subfolder.
+TEST_P(LinkWalks, CopyAndSearchEndAtTheLoopAndWalkTheRealFolder)
+{
+    MakeTree();
+    const QString local = dir.path() + QStringLiteral("/sel");
+    TFtpDownload download(&pane, {kSel}, {local}, nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+    RunWorker(download);
+    const QString downloadLog = LogText();
+    FindCriteria all;
+    TFtpSearch search(&pane, {kSel}, &all, CurrentOperationContext());
+    RunWorker(search);
+    const QString searchLog = LogText().mid(downloadLog.size());
+
+    EXPECT_EQ(ReadLocal(local + QStringLiteral("/dir/in.txt")), QByteArray("in"));
+    EXPECT_TRUE(searchLog.contains(QStringLiteral("sel/dir/in.txt"))) << searchLog.toStdString();
+    ExpectOutsideUntouched();
+    if (const char* note = GetParam().LoopNote) {
+        // Cut at the first loop, named, and reported.
+        const QString cut = QStringLiteral("List: /top/sel/loop .... 失敗: ") + QString::fromUtf8(note);
+        EXPECT_TRUE(downloadLog.contains(cut)) << downloadLog.toStdString();
+        EXPECT_TRUE(searchLog.contains(cut)) << searchLog.toStdString();
+        EXPECT_FALSE(download.Succeeded);
+        EXPECT_FALSE(search.Succeeded);
+        EXPECT_FALSE(downloadLog.contains(QStringLiteral("loop/loop"))) << downloadLog.toStdString();
+        EXPECT_FALSE(searchLog.contains(QStringLiteral("loop/loop"))) << searchLog.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Styles, LinkWalks, ::testing::ValuesIn(kStyles),
                          [](const ::testing::TestParamInfo<Style>& info) { return std::string(info.param.Name); });
+
+// A real tree deeper than any walk goes: the folder past the bound is
+// passed over, named and reported; everything above it is walked.
+class DeepTree : public FtpWorkerTest {};
+
+TEST_F(DeepTree, FolderPastTheDepthBoundIsReportedNotSilentlyCut)
+{
+    QString deepest = QStringLiteral("deep");
+    // "deep" is the first level.
+    for (int i = 1; i < ftpsearch::kMaxWalkDepth; ++i) deepest += QStringLiteral("/d");
+    server.MakeFile(deepest + QStringLiteral("/last.txt"), "last in bound");
+    server.MakeFile(deepest + QStringLiteral("/d/below.txt"), "past the bound");
+    FindCriteria all;
+    TFtpSearch search(&pane, {QStringLiteral("/deep")}, &all, CurrentOperationContext());
+    RunWorker(search);
+    const QString text = LogText();
+    EXPECT_FALSE(search.Succeeded);
+    EXPECT_TRUE(text.contains(QStringLiteral("List: /%1/d .... 失敗: フォルダの階層が深すぎるため入りません(64階層まで)")
+                                  .arg(deepest)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("last.txt"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("below.txt"))) << text.toStdString();
+}
 
 } // namespace

@@ -205,6 +205,41 @@ TEST_F(UploadSafety, NameListedInAnotherCaseIsKeptOnACaseBlindServer)
     }
 }
 
+// A server without SIZE whose folder holds "lead" and " lead": the
+// listing is all that tells the upload of " lead" that the name is there,
+// in each listing style. Under "do nothing" the server's " lead" is kept.
+TEST_F(UploadSafety, NameWithALeadingBlankIsKeptUnderDoNothing)
+{
+    struct Case {
+        const char* Style;
+        QStringList ServerOptions;
+        bool UseMlsd;
+    };
+    const Case cases[] = {
+        {"list", {}, false},
+        {"dos", {QStringLiteral("--dos-list")}, false},
+        {"mlsd", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Style);
+        FtpServer server(c.ServerOptions + QStringList{QStringLiteral("--refuse"), QStringLiteral("SIZE")});
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.UseMLIS = c.UseMlsd;
+        Answers answers;
+        server.MakeFile(QStringLiteral("dst/lead"), "plain");
+        server.MakeFile(QStringLiteral("dst/ lead"), "theirs");
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/ lead"), "mine");
+        const Outcome run = Upload(pane, {dir.path() + QStringLiteral("/ lead")}, {QStringLiteral("/dst/ lead")},
+                                   ConfrictNothing, mr::YesToAll);
+        EXPECT_EQ(server.Read(QStringLiteral("dst/ lead")), QByteArray("theirs")) << run.Log.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("dst/lead")), QByteArray("plain")) << run.Log.toStdString();
+        EXPECT_TRUE(run.Log.contains(QStringLiteral("中止:なにもしない"))) << run.Log.toStdString();
+    }
+}
+
 // A listing entry without a size (MLSD without the size fact, no SIZE):
 // the question says the size is unknown, not that the upload is larger.
 TEST_F(UploadSafety, ListedFileWithoutASizeHasAnUnknownSize)

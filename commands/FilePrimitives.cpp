@@ -102,7 +102,7 @@ void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QStrin
 
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning,
-                           platform::ExistingTarget existing)
+                           platform::ExistingTarget existing, const platform::OpenFolder* sourceIn)
 {
     if (warning)
         warning->clear();
@@ -111,7 +111,7 @@ void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QStrin
         return;
     }
     platform::MoveFileWithProgress(source, destination, routine, data,
-                                   existing == platform::ExistingTarget::Replace, warning);
+                                   existing == platform::ExistingTarget::Replace, warning, sourceIn);
 }
 
 void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath, const platform::OpenFolder* in)

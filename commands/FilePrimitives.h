@@ -47,10 +47,11 @@ void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QStrin
                            platform::ExistingTarget existing = platform::ExistingTarget::Replace,
                            const platform::OpenFolder* sourceIn = nullptr);
 // Moves one entry; an existing destination file as for the copy. Across file
-// systems: copy, then delete the source. warning as for the copy.
+// systems: copy, then delete the source. warning and sourceIn as for the copy.
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr,
-                           platform::ExistingTarget existing = platform::ExistingTarget::Replace);
+                           platform::ExistingTarget existing = platform::ExistingTarget::Replace,
+                           const platform::OpenFolder* sourceIn = nullptr);
 // Renames; an existing new path is never replaced (EEXIST).
 // With in, both last parts are names in that folder.
 void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath,

@@ -83,14 +83,16 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
 }
 
 bool TLocalFileOperationThread::MoveFile(const platform::FindData& find, const QString& source,
-                                         QString& destination, int& confrictMode, int& lastAnswer)
+                                         QString& destination, int& confrictMode, int& lastAnswer,
+                                         const platform::OpenFolder* in)
 {
     Log->BeginItem(QStringLiteral("MoveFile"), find.Name);
     SetStatusText(FileNameOf(destination), true);
     QString warning;
     const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer,
                                              [&](platform::ExistingTarget existing) {
-        MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing);
+        MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing,
+                              in);
     });
     if (!done)
         return false;

@@ -38,8 +38,9 @@ public:
     // the source's last part (a walk's Here()): a copy reads it from there.
     void CopyFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
                   int& lastAnswer, bool takeSource = false, const platform::OpenFolder* in = nullptr);
+    // in as for the copy: the source is moved out of it.
     bool MoveFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
-                  int& lastAnswer);
+                  int& lastAnswer, const platform::OpenFolder* in = nullptr);
     // in, when given, holds both paths' last parts.
     void RenameFile(const QString& oldPath, const QString& newPath, const platform::OpenFolder* in = nullptr);
     void MoveDir(const QString& sourceFolder, const QString& destinationFolder);

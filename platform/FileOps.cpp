@@ -476,13 +476,16 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
 }
 
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, bool replaceExisting, QString* warning)
+                          void* data, bool replaceExisting, QString* warning, const OpenFolder* sourceIn)
 {
     if (warning) warning->clear();
     const std::string s = ToNativeName(source);
     const std::string d = ToNativeName(destination);
+    // The source as the name at in the folder dir (AT_FDCWD: the path).
+    const int dir = sourceIn ? sourceIn->Fd() : AT_FDCWD;
+    const std::string at = sourceIn ? ToNativeName(source.mid(source.lastIndexOf(u'/') + 1)) : s;
     struct stat ss {};
-    if (::lstat(s.c_str(), &ss) != 0) Throw(errno, source);
+    if (::fstatat(dir, at.c_str(), &ss, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, source);
     struct stat ds {};
     const bool destinationExists = ::lstat(d.c_str(), &ds) == 0;
     if (destinationExists) {
@@ -492,21 +495,21 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
             if (!S_ISDIR(ss.st_mode) && ss.st_nlink > 1)
                 throw OsError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
             // Otherwise one entry under another letter case.
-            if (::rename(s.c_str(), d.c_str()) != 0) Throw(errno, destination);
+            if (::renameat(dir, at.c_str(), AT_FDCWD, d.c_str()) != 0) Throw(errno, destination);
             return;
         }
         if (!replaceExisting) Throw(EEXIST, destination);
         // A link moved onto the file it leads to would replace the only copy
         // of that file with a link to itself.
         struct stat target {};
-        if (S_ISLNK(ss.st_mode) && ::stat(s.c_str(), &target) == 0 && SameInode(target, ds))
+        if (S_ISLNK(ss.st_mode) && ::fstatat(dir, at.c_str(), &target, 0) == 0 && SameInode(target, ds))
             throw OsError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
         if (!S_ISLNK(ds.st_mode) && !S_ISDIR(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
     }
     if (replaceExisting) {
-        if (::rename(s.c_str(), d.c_str()) == 0) return;
+        if (::renameat(dir, at.c_str(), AT_FDCWD, d.c_str()) == 0) return;
     } else {
-        if (::renameat2(AT_FDCWD, s.c_str(), AT_FDCWD, d.c_str(), RENAME_NOREPLACE) == 0) return;
+        if (::renameat2(dir, at.c_str(), AT_FDCWD, d.c_str(), RENAME_NOREPLACE) == 0) return;
         if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
             detail::RenameNoReplaceFallback(s, d);
             return;
@@ -517,12 +520,13 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
 
     // Across file systems: copy, then delete the source. Make sure first that
     // the source can go, so that a move never ends as a copy.
-    const std::string sourceFolder = ParentOf(s);
-    if (::access(sourceFolder.c_str(), W_OK | X_OK) != 0) Throw(errno, source);
+    const int access = sourceIn ? ::faccessat(dir, ".", W_OK | X_OK, 0)
+                                : ::access(ParentOf(s).c_str(), W_OK | X_OK);
+    if (access != 0) Throw(errno, source);
     CopyOutcome copied;
     CopyFile(source, destination, routine, data, warning,
-             replaceExisting ? ExistingTarget::Replace : ExistingTarget::Keep, &copied, nullptr);
-    if (::unlink(s.c_str()) == 0) return;
+             replaceExisting ? ExistingTarget::Replace : ExistingTarget::Keep, &copied, sourceIn);
+    if (::unlinkat(dir, at.c_str(), 0) == 0) return;
     // The source stays, so the copy goes again, but only where that loses
     // nothing: not once it has replaced the old destination (which the user
     // chose to give up), not when the source has vanished meanwhile (the

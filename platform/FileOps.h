@@ -75,8 +75,11 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
 // replaced, except a read-only one (EACCES). A link is never moved
 // onto the file it leads to (EINVAL, "移動元と移動先が同じファイルです").
 // warning as for the copy, when a move across file systems copies.
+// sourceIn as for CopyFileWithProgress: the source is renamed, read and
+// removed through that folder.
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, bool replaceExisting, QString* warning = nullptr);
+                          void* data, bool replaceExisting, QString* warning = nullptr,
+                          const OpenFolder* sourceIn = nullptr);
 
 // Copies the extended attributes of one entry (a folder, say) to another;
 // returns the warning text for those the target could not take, else empty.

@@ -4,6 +4,7 @@
 #include "commands/FileCopy.h"
 #include "commands/FileDelete.h"
 #include "commands/FileModifyAll.h"
+#include "commands/FileMove.h"
 #include "WorkerFixture.h"
 #include "foundation/ModalResult.h"
 
@@ -157,6 +158,11 @@ TEST_F(SwappedFolder, WalkNeverActsOutsideTheSelection)
         {"bulk modify with a rename",
          [&, this] {
              TFileModifyAll w({P("sel")}, modify, rename);
+             Run(w);
+         }},
+        {"move with a filter",
+         [this, &textOnly] {
+             TFileMove w({P("sel")}, {P("dst")}, &textOnly, nullptr, mr::Cancel);
              Run(w);
          }},
         {"copy",

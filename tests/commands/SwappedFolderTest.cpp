@@ -139,8 +139,11 @@ TEST_F(SwappedFolder, WalkNeverActsOutsideTheSelection)
     rename.Dst = QStringLiteral("$1.dat");
     FindCriteria textOnly;
     textOnly.FilePattern = "*.txt";
-    // Each row runs its worker on sel; dst, where a row writes, is checked
-    // for outside bytes.
+    // Another file system where there is one: a move there copies and removes.
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/vesk2-swap-XXXXXX"));
+    const QString farDst = (elsewhere.isValid() ? elsewhere.path() : P("far")) + QStringLiteral("/dst");
+    // Each row runs its worker on sel; dst and farDst, where a row writes,
+    // are checked for outside bytes.
     struct Case {
         const char* name;
         std::function<void()> run;
@@ -165,6 +168,11 @@ TEST_F(SwappedFolder, WalkNeverActsOutsideTheSelection)
              TFileMove w({P("sel")}, {P("dst")}, &textOnly, nullptr, mr::Cancel);
              Run(w);
          }},
+        {"move to another file system with a filter",
+         [this, &textOnly, &farDst] {
+             TFileMove w({P("sel")}, {farDst}, &textOnly, nullptr, mr::Cancel);
+             Run(w);
+         }},
         {"copy",
          [this] {
              TFileCopy w({P("sel")}, {P("dst")}, nullptr, nullptr, mr::Cancel);
@@ -184,7 +192,9 @@ TEST_F(SwappedFolder, WalkNeverActsOutsideTheSelection)
         }
         ExpectOutsideUnchanged();
         ExpectNoOutsideBytesIn(P("dst"));
+        ExpectNoOutsideBytesIn(farDst);
         QDir(P("sel")).removeRecursively();
         QDir(P("dst")).removeRecursively();
+        QDir(farDst).removeRecursively();
     }
 }

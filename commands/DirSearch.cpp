@@ -103,14 +103,7 @@ void localsearch::SaveSearch(TSearchRecWin& rec)
         throw Exception(SearchError(errno, rec.Name));
 }
 
-namespace {
-
-QString LastPart(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-} // namespace
+using dirsearch::LastPart;
 
 void localsearch::HeldFolders::FindFirst(const QString& path, TSearchRecWin& rec)
 {

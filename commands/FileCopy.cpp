@@ -143,10 +143,11 @@ void TFileCopy::Execute()
 
 TDirCopy::TDirCopy(TFileCopy* thread)
     : Thread(thread), Filters(thread->Criteria),
-      Copies(*thread, [thread](const platform::FindData& find, const QString& source, const QString& destination) {
+      Copies(*thread, [thread](const platform::FindData& find, const QString& source, const QString& destination,
+                               const platform::OpenFolder* sourceIn) {
           QString d = destination;
           thread->CopyFile(find, source, d, thread->Options.ConfrictMode, thread->LastAnswer,
-                           thread->TakesSource(source));
+                           thread->TakesSource(source), sourceIn);
       })
 {
     Thread->AddTotalSize(1);
@@ -166,10 +167,11 @@ void TDirCopy::OnFile(const platform::FindData& find, QString& source, QString& 
     if (Thread->Options.NoMakeEmptyDir)
         MakeMissingDestinationFolders(*Thread, source, destination, [this] { Copies.Finish(); });
     const bool takeSource = Thread->TakesSource(source);
-    if (!takeSource && Copies.TryAdd(find, source, destination, InFreshFolder(destination)))
+    if (!takeSource && Copies.TryAdd(find, source, destination, InFreshFolder(destination), Here()))
         return;
     Copies.Finish();
-    Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, takeSource);
+    Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, takeSource,
+                     takeSource ? nullptr : Here());
 }
 
 bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)

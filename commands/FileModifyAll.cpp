@@ -7,6 +7,9 @@
 #include "foundation/PathUtil.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
+#include "platform/OpenFolder.h"
+
+using dirsearch::LastPart;
 
 TFileModifyAll::TFileModifyAll(const QStringList& sources, const ModifyAllSettings& settings,
                                const ModifyAllParams& rule)
@@ -79,7 +82,10 @@ void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
         // A read-only entry keeps its mode: the owner sets times without
         // write permission here.
         try {
-            platform::SetLastWriteTime(path, Settings.LastWriteTime);
+            if (const platform::OpenFolder* in = Here())
+                platform::SetLastWriteTimeIn(*in, LastPart(path), Settings.LastWriteTime);
+            else
+                platform::SetLastWriteTime(path, Settings.LastWriteTime);
             log.Success();
         } catch (const Exception& e) {
             log.FailException(e);
@@ -89,7 +95,10 @@ void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
         const std::uint32_t attributes = (find.Attributes | Settings.AttribSet) & ~Settings.AttribClear;
         log.BeginItem(QStringLiteral("Modify(Attrib)"), find.Name);
         try {
-            platform::SetFileAttributes(path, attributes);
+            if (const platform::OpenFolder* in = Here())
+                platform::SetFileAttributesIn(*in, LastPart(path), attributes);
+            else
+                platform::SetFileAttributes(path, attributes);
             log.Success();
         } catch (const Exception& e) {
             log.FailException(e);
@@ -103,6 +112,9 @@ void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
     const QString parent = path.left(path.lastIndexOf(u'/'));
     RenameFrom.append(path);
     RenameTo.append(parent + u'/' + name);
+    // A folder left before its renames run: a copy of it waits with them.
+    const platform::OpenFolder* in = Here();
+    RenameIn.push_back(in ? platform::KeepCopy(*in, Kept) : nullptr);
 }
 
 void TDirModifyAll::OnLeaveDir(const platform::FindData& find, const QString& path)
@@ -121,10 +133,11 @@ void TDirModifyAll::RunRenames()
 {
     for (qsizetype i = 0; i < RenameFrom.size(); ++i) {
         CheckWorkerStop(*Thread);
-        Thread->RenameFile(RenameFrom[i], RenameTo[i]);
+        Thread->RenameFile(RenameFrom[i], RenameTo[i], RenameIn[i].get());
     }
     RenameFrom.clear();
     RenameTo.clear();
+    RenameIn.clear();
 }
 
 bool TDirModifyAll::OnUnlisted(const QString& path, const std::exception& e)

@@ -23,6 +23,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // The settings of a bulk modification besides the rename rule.
 struct ModifyAllSettings {
@@ -63,6 +65,8 @@ public:
 
     QStringList RenameFrom;
     QStringList RenameTo;
+    // The folder holding each, kept open until its rename (null: by path).
+    std::vector<std::shared_ptr<const platform::OpenFolder>> RenameIn;
 
 protected:
     void OnFile(const platform::FindData& find, const QString& path) override;
@@ -77,4 +81,5 @@ private:
     TFileModifyAll* const Thread; // not owned
     const ModifyAllSettings Settings;
     const ModifyAllParams Rule;
+    std::shared_ptr<const platform::OpenFolder> Kept; // the folder copied last
 };

@@ -46,7 +46,7 @@ void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& 
     if (Filters.Filtered())
         MakeMissingDestinationFolders(*Thread, source, destination);
     // A file the conflict answer leaves where it is keeps its folder.
-    if (!Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer))
+    if (!Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
         Kept.MarkParentOf(source);
 }
 

@@ -89,7 +89,7 @@ void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle, c
 
 void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning,
-                           platform::ExistingTarget existing)
+                           platform::ExistingTarget existing, const platform::OpenFolder* sourceIn)
 {
     if (warning)
         warning->clear();
@@ -97,12 +97,12 @@ void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QStrin
         op->CopyItem(source, destination);
         return;
     }
-    platform::CopyFileWithProgress(source, destination, routine, data, warning, existing);
+    platform::CopyFileWithProgress(source, destination, routine, data, warning, existing, sourceIn);
 }
 
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning,
-                           platform::ExistingTarget existing)
+                           platform::ExistingTarget existing, const platform::OpenFolder* sourceIn)
 {
     if (warning)
         warning->clear();
@@ -111,16 +111,19 @@ void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QStrin
         return;
     }
     platform::MoveFileWithProgress(source, destination, routine, data,
-                                   existing == platform::ExistingTarget::Replace, warning);
+                                   existing == platform::ExistingTarget::Replace, warning, sourceIn);
 }
 
-void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath)
+void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath, const platform::OpenFolder* in)
 {
     if (op) {
         op->RenameItem(oldPath, newPath);
         return;
     }
-    platform::RenameNoReplace(oldPath, newPath);
+    if (in)
+        platform::RenameNoReplaceIn(*in, LastPart(oldPath), LastPart(newPath));
+    else
+        platform::RenameNoReplace(oldPath, newPath);
 }
 
 void MakeDirectory(TIFOperation* op, const QString& path)

@@ -40,17 +40,22 @@ void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle,
 // fails with EEXIST and stays as it is. A cancel from the routine fails with
 // ECANCELED and leaves no partial target. A file is never copied onto
 // itself. *warning (when given) names the extended attributes the target
-// could not take, else is empty.
+// could not take, else is empty. sourceIn, when given, holds the source's
+// last part, as in for the deletion.
 void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr,
-                           platform::ExistingTarget existing = platform::ExistingTarget::Replace);
+                           platform::ExistingTarget existing = platform::ExistingTarget::Replace,
+                           const platform::OpenFolder* sourceIn = nullptr);
 // Moves one entry; an existing destination file as for the copy. Across file
-// systems: copy, then delete the source. warning as for the copy.
+// systems: copy, then delete the source. warning and sourceIn as for the copy.
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr,
-                           platform::ExistingTarget existing = platform::ExistingTarget::Replace);
+                           platform::ExistingTarget existing = platform::ExistingTarget::Replace,
+                           const platform::OpenFolder* sourceIn = nullptr);
 // Renames; an existing new path is never replaced (EEXIST).
-void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath);
+// With in, both last parts are names in that folder.
+void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath,
+                 const platform::OpenFolder* in = nullptr);
 // Makes a folder; an existing entry is a failure.
 void MakeDirectory(TIFOperation* op, const QString& path);
 // Makes a folder with the permissions of templateFolder. An existing folder

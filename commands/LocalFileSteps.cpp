@@ -62,7 +62,8 @@ void TLocalFileOperationThread::EndOperation()
 }
 
 void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const QString& source,
-                                         QString& destination, int& confrictMode, int& lastAnswer, bool takeSource)
+                                         QString& destination, int& confrictMode, int& lastAnswer, bool takeSource,
+                                         const platform::OpenFolder* in)
 {
     Log->BeginItem(QStringLiteral("CopyFile"), find.Name);
     SetStatusText(find.Name, true);
@@ -72,7 +73,8 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
         if (takeSource)
             MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing);
         else
-            CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing);
+            CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing,
+                                  in);
     });
     if (!done)
         return;
@@ -81,14 +83,16 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
 }
 
 bool TLocalFileOperationThread::MoveFile(const platform::FindData& find, const QString& source,
-                                         QString& destination, int& confrictMode, int& lastAnswer)
+                                         QString& destination, int& confrictMode, int& lastAnswer,
+                                         const platform::OpenFolder* in)
 {
     Log->BeginItem(QStringLiteral("MoveFile"), find.Name);
     SetStatusText(FileNameOf(destination), true);
     QString warning;
     const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer,
                                              [&](platform::ExistingTarget existing) {
-        MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing);
+        MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing,
+                              in);
     });
     if (!done)
         return false;
@@ -97,10 +101,11 @@ bool TLocalFileOperationThread::MoveFile(const platform::FindData& find, const Q
     return true;
 }
 
-void TLocalFileOperationThread::RenameFile(const QString& oldPath, const QString& newPath)
+void TLocalFileOperationThread::RenameFile(const QString& oldPath, const QString& newPath,
+                                           const platform::OpenFolder* in)
 {
     Log->BeginItem(QStringLiteral("RenameFile"), newPath);
-    RenameEntry(IFOperation.get(), oldPath, newPath);
+    RenameEntry(IFOperation.get(), oldPath, newPath, in);
     Log->Success();
 }
 

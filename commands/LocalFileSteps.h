@@ -34,12 +34,15 @@ public:
 
     // takeSource: the source goes afterwards anyway (a temporary
     // extraction); it is moved into place where the file systems allow, so
-    // that its data are not written a second time.
+    // that its data are not written a second time. in, when given, holds
+    // the source's last part (a walk's Here()): a copy reads it from there.
     void CopyFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
-                  int& lastAnswer, bool takeSource = false);
+                  int& lastAnswer, bool takeSource = false, const platform::OpenFolder* in = nullptr);
+    // in as for the copy: the source is moved out of it.
     bool MoveFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
-                  int& lastAnswer);
-    void RenameFile(const QString& oldPath, const QString& newPath);
+                  int& lastAnswer, const platform::OpenFolder* in = nullptr);
+    // in, when given, holds both paths' last parts.
+    void RenameFile(const QString& oldPath, const QString& newPath, const platform::OpenFolder* in = nullptr);
     void MoveDir(const QString& sourceFolder, const QString& destinationFolder);
     void MakeDir(const QString& path);
     // A link to a folder already at path is used as it is: the item says

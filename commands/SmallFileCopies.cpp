@@ -33,6 +33,7 @@ struct SmallFileCopies::Slot {
     QString Source;
     QString Destination;
     std::shared_ptr<const platform::OpenFolder> Folder; // of Destination
+    std::shared_ptr<const platform::OpenFolder> SourceFolder; // of Source, or null
     qsizetype NameAt = 0;                               // its name in Destination
     // Written by the helper before Done is set under the mutex.
     Outcome Result = NotStarted;
@@ -78,7 +79,7 @@ bool SmallFileCopies::StartHelpers()
 }
 
 bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& source, const QString& destination,
-                             bool inFreshFolder)
+                             bool inFreshFolder, const platform::OpenFolder* sourceIn)
 {
     if (find.IsDirectory() || find.IsSymLink() || find.Size > MaxSize || worker_.IFOperation)
         return false;
@@ -93,6 +94,10 @@ bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& sour
     std::shared_ptr<const platform::OpenFolder> folder =
         FolderOf(QStringView(destination).left(std::max<qsizetype>(slash, 1)), inFreshFolder);
     if (!folder)
+        return false;
+    std::shared_ptr<const platform::OpenFolder> sourceFolder;
+    // The walk closes its own on the way to the next folder.
+    if (sourceIn && !(sourceFolder = platform::KeepCopy(*sourceIn, sourceFolder_)))
         return false;
     // The helpers start with the second file: a single file is copied by
     // the worker itself when it is settled, without threads to start.
@@ -114,6 +119,7 @@ bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& sour
     slot->Source = source;
     slot->Destination = destination;
     slot->Folder = std::move(folder);
+    slot->SourceFolder = std::move(sourceFolder);
     slot->NameAt = slash + 1;
     inFlight_.insert(source);
     inFlight_.insert(destination);
@@ -215,7 +221,7 @@ bool SmallFileCopies::SettleFront(bool wait)
             worker_.LogWarning(slot->Destination, slot->Warning);
             break;
         case Slot::NotNew:
-            ordinary_(slot->Find, slot->Source, slot->Destination);
+            ordinary_(slot->Find, slot->Source, slot->Destination, slot->SourceFolder.get());
             break;
         case Slot::NotStarted:
             // Stopped before its turn, as the walk stops at its next entry.
@@ -288,7 +294,7 @@ void SmallFileCopies::Copy(Slot& slot)
         return; // NotStarted
     try {
         slot.Result = platform::CopyFileToNewName(slot.Source, *slot.Folder, slot.Destination.mid(slot.NameAt),
-                                                  &Progress, &slot, slot.Made, &slot.Warning)
+                                                  &Progress, &slot, slot.Made, &slot.Warning, slot.SourceFolder.get())
                           ? Slot::Copied
                           : Slot::NotNew;
     } catch (...) {

@@ -46,8 +46,9 @@ class SmallFileCopies {
 public:
     // The step for a file when no helper takes it: the worker's own copy,
     // with its conflict rules and questions.
-    using OrdinaryCopy =
-        std::function<void(const platform::FindData& find, const QString& source, const QString& destination)>;
+    // sourceIn: the folder the source was handed over in (null for none).
+    using OrdinaryCopy = std::function<void(const platform::FindData& find, const QString& source,
+                                            const QString& destination, const platform::OpenFolder* sourceIn)>;
 
     // Called by the thread that copies a file once its destination is made
     // and before its data goes in; false ends that copy as a stopped one.
@@ -72,9 +73,12 @@ public:
     // inFreshFolder: the destination's folder was made by this walk, so the
     // destination is not looked up first (should it appear meanwhile, the
     // helper leaves it, and the ordinary step meets it in its turn), and a
-    // link found in the folder's place is not followed.
+    // link found in the folder's place is not followed. sourceIn, when
+    // given, is the open folder that holds source's last part (a walk's
+    // Here()): the source is read from that folder (held on for the copy),
+    // wherever source's path leads by then.
     bool TryAdd(const platform::FindData& find, const QString& source, const QString& destination,
-                bool inFreshFolder);
+                bool inFreshFolder, const platform::OpenFolder* sourceIn = nullptr);
     // Waits for every copy handed over and settles them in order; throws the
     // first failure.
     void Finish();
@@ -102,6 +106,7 @@ private:
     const OrdinaryCopy ordinary_;
     const FillingHook filling_;
     std::shared_ptr<const platform::OpenFolder> folder_; // the last one opened
+    std::shared_ptr<const platform::OpenFolder> sourceFolder_; // likewise
     std::vector<std::thread> helpers_;
     bool noHelpers_ = false;
     std::size_t maxInFlight_ = 0;

@@ -71,11 +71,12 @@ bool Report(CopyProgressRoutine routine, void* data, bool& quiet, std::int64_t t
     return r == PROGRESS_CANCEL || r == PROGRESS_STOP;
 }
 
-std::string ReadLinkTarget(const std::string& path)
+// The target of the link name in the folder dir (AT_FDCWD: name is a path).
+std::string ReadLinkTarget(int dir, const std::string& name)
 {
     std::vector<char> buf(256);
     for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+        const ssize_t n = ::readlinkat(dir, name.c_str(), buf.data(), buf.size());
         if (n < 0) return {};
         if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
         buf.resize(buf.size() * 2);
@@ -107,12 +108,13 @@ struct CopyOutcome {
                          QStringLiteral("書きかけのファイルを削除できませんでした"), partial);
 }
 
-void CopySymLink(const std::string& s, const std::string& d, const struct stat& ss, const QString& source,
+// The link name in the folder dir (AT_FDCWD: name is a path) copied as a link.
+void CopySymLink(int dir, const std::string& name, const std::string& d, const struct stat& ss, const QString& source,
                  const QString& destination, CopyProgressRoutine routine, void* data, ExistingTarget existing,
                  CopyOutcome* outcome)
 {
     errno = 0;
-    const std::string target = ReadLinkTarget(s);
+    const std::string target = ReadLinkTarget(dir, name);
     if (target.empty()) Throw(errno ? errno : EINVAL, source);
     bool quiet = false;
     if (Report(routine, data, quiet, 0, 0, CALLBACK_STREAM_SWITCH, -1, -1)) Throw(ECANCELED, source);
@@ -343,9 +345,12 @@ bool CopyToNewFile(int sfd, const struct stat& opened, int dir, const std::strin
     return true;
 }
 
-// The source looked up and, when it is a regular file, opened.
+// The source looked up and, when it is a regular file, opened: the name at
+// in the folder dir (AT_FDCWD: at is the path s).
 struct OpenedSource {
     std::string s, d;
+    int dir = AT_FDCWD;
+    std::string at;
     struct stat ss {};
     struct stat opened {};
     int fd = -1;
@@ -360,14 +365,21 @@ struct OpenedSource {
 
 // Looks the source up and opens it when it is a regular file; false when it
 // is something else.
-bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warning)
+// With sourceIn, source's last part is taken from that folder.
+bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warning, const OpenFolder* sourceIn)
 {
     if (warning) warning->clear();
     src.s = ToNativeName(source);
-    if (::lstat(src.s.c_str(), &src.ss) != 0) Throw(errno, source);
+    if (sourceIn) {
+        src.dir = sourceIn->Fd();
+        src.at = ToNativeName(source.mid(source.lastIndexOf(u'/') + 1));
+    } else {
+        src.at = src.s;
+    }
+    if (::fstatat(src.dir, src.at.c_str(), &src.ss, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, source);
     if (!S_ISREG(src.ss.st_mode)) return false;
     // Without waiting: a FIFO put in its place meanwhile is refused, not read.
-    const int sfd = OpenRegularFile(src.s.c_str(), O_NOFOLLOW);
+    const int sfd = OpenRegularFileAt(src.dir, src.at.c_str(), O_NOFOLLOW);
     if (sfd < 0) {
         if (errno == EINVAL) throw SpecialFileError(source);
         Throw(errno, source);
@@ -379,21 +391,21 @@ bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warnin
 
 // The common case first: a regular file to a new name. True when done.
 bool CopyRegularToNewName(OpenedSource& src, const QString& source, const QString& destination,
-                          CopyProgressRoutine routine, void* data, QString* warning, FileIdentity* made)
+                          CopyProgressRoutine routine, void* data, QString* warning, FileIdentity* made,
+                          const OpenFolder* sourceIn)
 {
     src.d = ToNativeName(destination);
-    return OpenRegularSource(src, source, warning)
+    return OpenRegularSource(src, source, warning, sourceIn)
            && CopyToNewFile(src.fd, src.opened, AT_FDCWD, src.d, source, destination, routine, data, warning, made);
 }
 
 // CopyFileWithProgress, telling a move what it left (outcome, when given).
 void CopyFile(const QString& source, const QString& destination, CopyProgressRoutine routine, void* data,
-              QString* warning, ExistingTarget existing, CopyOutcome* outcome)
+              QString* warning, ExistingTarget existing, CopyOutcome* outcome, const OpenFolder* sourceIn)
 {
     OpenedSource src;
     FileIdentity* made = outcome ? &outcome->Made : nullptr;
-    if (CopyRegularToNewName(src, source, destination, routine, data, warning, made)) return;
-    const std::string& s = src.s;
+    if (CopyRegularToNewName(src, source, destination, routine, data, warning, made, sourceIn)) return;
     const std::string& d = src.d;
     const struct stat& ss = src.ss;
     const struct stat& opened = src.opened;
@@ -407,7 +419,8 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
     if (destinationExists && existing == ExistingTarget::Keep) Throw(EEXIST, destination);
     if (destinationExists) {
         struct stat target {};
-        const bool sourceLinksToDestination = S_ISLNK(ss.st_mode) && ::stat(s.c_str(), &target) == 0
+        const bool sourceLinksToDestination = S_ISLNK(ss.st_mode)
+                                              && ::fstatat(src.dir, src.at.c_str(), &target, 0) == 0
                                               && SameInode(target, ds);
         if (SameInode(ss, ds) || sourceLinksToDestination)
             throw OsError(EINVAL, QStringLiteral("コピー元とコピー先が同じファイルです(%1)").arg(destination));
@@ -416,7 +429,7 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
     }
     if (outcome) outcome->Replaced = destinationExists;
     if (S_ISLNK(ss.st_mode)) {
-        CopySymLink(s, d, ss, source, destination, routine, data, existing, outcome);
+        CopySymLink(src.dir, src.at, d, ss, source, destination, routine, data, existing, outcome);
         return;
     }
     if (S_ISDIR(ss.st_mode)) Throw(EISDIR, source);
@@ -446,29 +459,33 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
 } // namespace
 
 bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QString& name,
-                       CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning)
+                       CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning,
+                       const OpenFolder* sourceIn)
 {
     if (name.contains(u'/')) Throw(EINVAL, folder.PathOf(name));
     OpenedSource src;
-    if (!OpenRegularSource(src, source, warning)) return false;
+    if (!OpenRegularSource(src, source, warning, sourceIn)) return false;
     return CopyToNewFile(src.fd, src.opened, folder.Fd(), ToNativeName(name), source, folder.PathOf(name), routine, data,
                          warning, &made);
 }
 
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, QString* warning, ExistingTarget existing)
+                          void* data, QString* warning, ExistingTarget existing, const OpenFolder* sourceIn)
 {
-    CopyFile(source, destination, routine, data, warning, existing, nullptr);
+    CopyFile(source, destination, routine, data, warning, existing, nullptr, sourceIn);
 }
 
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, bool replaceExisting, QString* warning)
+                          void* data, bool replaceExisting, QString* warning, const OpenFolder* sourceIn)
 {
     if (warning) warning->clear();
     const std::string s = ToNativeName(source);
     const std::string d = ToNativeName(destination);
+    // The source as the name at in the folder dir (AT_FDCWD: the path).
+    const int dir = sourceIn ? sourceIn->Fd() : AT_FDCWD;
+    const std::string at = sourceIn ? ToNativeName(source.mid(source.lastIndexOf(u'/') + 1)) : s;
     struct stat ss {};
-    if (::lstat(s.c_str(), &ss) != 0) Throw(errno, source);
+    if (::fstatat(dir, at.c_str(), &ss, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, source);
     struct stat ds {};
     const bool destinationExists = ::lstat(d.c_str(), &ds) == 0;
     if (destinationExists) {
@@ -478,21 +495,21 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
             if (!S_ISDIR(ss.st_mode) && ss.st_nlink > 1)
                 throw OsError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
             // Otherwise one entry under another letter case.
-            if (::rename(s.c_str(), d.c_str()) != 0) Throw(errno, destination);
+            if (::renameat(dir, at.c_str(), AT_FDCWD, d.c_str()) != 0) Throw(errno, destination);
             return;
         }
         if (!replaceExisting) Throw(EEXIST, destination);
         // A link moved onto the file it leads to would replace the only copy
         // of that file with a link to itself.
         struct stat target {};
-        if (S_ISLNK(ss.st_mode) && ::stat(s.c_str(), &target) == 0 && SameInode(target, ds))
+        if (S_ISLNK(ss.st_mode) && ::fstatat(dir, at.c_str(), &target, 0) == 0 && SameInode(target, ds))
             throw OsError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
         if (!S_ISLNK(ds.st_mode) && !S_ISDIR(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
     }
     if (replaceExisting) {
-        if (::rename(s.c_str(), d.c_str()) == 0) return;
+        if (::renameat(dir, at.c_str(), AT_FDCWD, d.c_str()) == 0) return;
     } else {
-        if (::renameat2(AT_FDCWD, s.c_str(), AT_FDCWD, d.c_str(), RENAME_NOREPLACE) == 0) return;
+        if (::renameat2(dir, at.c_str(), AT_FDCWD, d.c_str(), RENAME_NOREPLACE) == 0) return;
         if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
             detail::RenameNoReplaceFallback(s, d);
             return;
@@ -503,12 +520,13 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
 
     // Across file systems: copy, then delete the source. Make sure first that
     // the source can go, so that a move never ends as a copy.
-    const std::string sourceFolder = ParentOf(s);
-    if (::access(sourceFolder.c_str(), W_OK | X_OK) != 0) Throw(errno, source);
+    const int access = sourceIn ? ::faccessat(dir, ".", W_OK | X_OK, 0)
+                                : ::access(ParentOf(s).c_str(), W_OK | X_OK);
+    if (access != 0) Throw(errno, source);
     CopyOutcome copied;
     CopyFile(source, destination, routine, data, warning,
-             replaceExisting ? ExistingTarget::Replace : ExistingTarget::Keep, &copied);
-    if (::unlink(s.c_str()) == 0) return;
+             replaceExisting ? ExistingTarget::Replace : ExistingTarget::Keep, &copied, sourceIn);
+    if (::unlinkat(dir, at.c_str(), 0) == 0) return;
     // The source stays, so the copy goes again, but only where that loses
     // nothing: not once it has replaced the old destination (which the user
     // chose to give up), not when the source has vanished meanwhile (the
@@ -550,6 +568,32 @@ void RenameNoReplace(const QString& oldPath, const QString& newPath)
         return;
     }
     Throw(err, RenameFailurePath(err, o, oldPath, newPath));
+}
+
+void RenameNoReplaceIn(const OpenFolder& folder, const QString& oldName, const QString& newName)
+{
+    const std::string o = ToNativeName(oldName);
+    const std::string n = ToNativeName(newName);
+    const int dir = folder.Fd();
+    if (::renameat2(dir, o.c_str(), dir, n.c_str(), RENAME_NOREPLACE) == 0) return;
+    const int err = errno;
+    if (err == EEXIST) {
+        // As RenameNoReplace: another letter case of the entry itself.
+        struct stat os {}, ns {};
+        if (o != n && ::fstatat(dir, o.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0
+            && ::fstatat(dir, n.c_str(), &ns, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(os, ns)
+            && (S_ISDIR(os.st_mode) || os.st_nlink == 1)) {
+            if (::renameat(dir, o.c_str(), dir, n.c_str()) != 0) Throw(errno, folder.PathOf(newName));
+            return;
+        }
+        Throw(EEXIST, folder.PathOf(newName));
+    }
+    // A file system without the no-replace rename: by the paths, as there.
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        RenameNoReplace(folder.PathOf(oldName), folder.PathOf(newName));
+        return;
+    }
+    Throw(err, folder.PathOf(err == ENOENT ? oldName : newName));
 }
 
 void MakeDirectory(const QString& path)
@@ -627,9 +671,12 @@ void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 las
     if (::utimensat(AT_FDCWD, ToNativeName(path).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
 }
 
-void SetLastWriteTime(const QString& path, FILETIME64 time)
+namespace {
+
+// SetLastWriteTime for name relative to dir (AT_FDCWD for a path); path
+// names it in errors.
+void SetLastWriteTimeAt(int dir, const char* name, const QString& path, FILETIME64 time)
 {
-    const std::string p = ToNativeName(path);
     const auto refuse = [&] {
         const QString shown = DateTimeFromFileTime(time).toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
         throw OsError(OsError::WholeMessage{}, EINVAL,
@@ -637,12 +684,12 @@ void SetLastWriteTime(const QString& path, FILETIME64 time)
     };
     if (static_cast<std::int64_t>(time) < 0) refuse(); // before 1601
     struct stat before {};
-    if (::lstat(p.c_str(), &before) != 0) Throw(errno, path);
+    if (::fstatat(dir, name, &before, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
     const timespec wanted = TimespecFromFileTime(time);
     const timespec times[2] = {{0, UTIME_OMIT}, wanted};
-    if (::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
+    if (::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
     struct stat after {};
-    if (::lstat(p.c_str(), &after) != 0) Throw(errno, path);
+    if (::fstatat(dir, name, &after, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
     // A file system stores a time beyond its range as its nearest limit, and
     // some keep only every other second: what differs by more was not set.
     const std::int64_t seconds = std::int64_t(after.st_mtim.tv_sec) - std::int64_t(wanted.tv_sec);
@@ -651,8 +698,20 @@ void SetLastWriteTime(const QString& path, FILETIME64 time)
         if (ns > -2000000000 && ns < 2000000000) return;
     }
     const timespec back[2] = {{0, UTIME_OMIT}, before.st_mtim};
-    ::utimensat(AT_FDCWD, p.c_str(), back, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(dir, name, back, AT_SYMLINK_NOFOLLOW);
     refuse();
+}
+
+} // namespace
+
+void SetLastWriteTime(const QString& path, FILETIME64 time)
+{
+    SetLastWriteTimeAt(AT_FDCWD, ToNativeName(path).c_str(), path, time);
+}
+
+void SetLastWriteTimeIn(const OpenFolder& folder, const QString& name, FILETIME64 time)
+{
+    SetLastWriteTimeAt(folder.Fd(), ToNativeName(name).c_str(), folder.PathOf(name), time);
 }
 
 QString TempPath()

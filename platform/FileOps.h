@@ -42,8 +42,12 @@ enum class ExistingTarget {
 // size or last write time differs at the end from when it was opened
 // (another program wrote or cut it meanwhile) fails the copy (EAGAIN, a
 // message that names it), and the partial file goes as after any failure.
+// With sourceIn (the open folder that holds source's last part, a walk's
+// Here()), the source is taken from that folder by its name, never through
+// a link, wherever source's path leads by now.
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, QString* warning = nullptr, ExistingTarget existing = ExistingTarget::Replace);
+                          void* data, QString* warning = nullptr, ExistingTarget existing = ExistingTarget::Replace,
+                          const OpenFolder* sourceIn = nullptr);
 // The first step of CopyFileWithProgress alone, into an open folder: copies
 // a regular file to a name (one part) that nobody has taken in that folder,
 // wherever its path leads by now, and returns false, with nothing changed,
@@ -53,8 +57,10 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
 // replaces or touches an existing entry. made gets the new file's identity
 // as the copy left it, for RemoveMadeFile; a cancel or a failure removes the
 // file through the folder, and only while it is still the one made.
+// sourceIn as for CopyFileWithProgress.
 bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QString& name,
-                       CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning = nullptr);
+                       CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning = nullptr,
+                       const OpenFolder* sourceIn = nullptr);
 
 // Moves one entry by renaming it. Across file systems a file or link is
 // copied with progress and the source deleted only after the copy succeeded;
@@ -69,8 +75,11 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
 // replaced, except a read-only one (EACCES). A link is never moved
 // onto the file it leads to (EINVAL, "移動元と移動先が同じファイルです").
 // warning as for the copy, when a move across file systems copies.
+// sourceIn as for CopyFileWithProgress: the source is renamed, read and
+// removed through that folder.
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, bool replaceExisting, QString* warning = nullptr);
+                          void* data, bool replaceExisting, QString* warning = nullptr,
+                          const OpenFolder* sourceIn = nullptr);
 
 // Copies the extended attributes of one entry (a folder, say) to another;
 // returns the warning text for those the target could not take, else empty.
@@ -79,6 +88,8 @@ QString CopyExtendedAttributes(const QString& from, const QString& to);
 // Renames without ever replacing an existing entry (EEXIST). A change of
 // letter case on a case-insensitive file system is allowed.
 void RenameNoReplace(const QString& oldPath, const QString& newPath);
+// The same for two names (one part each) of an open folder.
+void RenameNoReplaceIn(const OpenFolder& folder, const QString& oldName, const QString& newName);
 
 // Creates a folder; an existing entry is a failure (EEXIST).
 void MakeDirectory(const QString& path);
@@ -114,6 +125,8 @@ void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 las
 // had. The owner may set it without write permission, so the mode is never
 // touched.
 void SetLastWriteTime(const QString& path, FILETIME64 time);
+// The same for the entry name (one part) of an open folder.
+void SetLastWriteTimeIn(const OpenFolder& folder, const QString& name, FILETIME64 time);
 
 // The folder for temporary files: $TMPDIR when set, else /tmp.
 QString TempPath();

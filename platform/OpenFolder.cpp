@@ -76,6 +76,27 @@ std::unique_ptr<OpenFolder> OpenFolder::Parent(const QString& parentPath, std::u
     return parent;
 }
 
+std::unique_ptr<OpenFolder> OpenFolder::Copy() const
+{
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw OsError(errno, path_);
+    std::unique_ptr<OpenFolder> copy(new OpenFolder(fd, path_));
+    copy->followLink_ = followLink_;
+    return copy;
+}
+
+std::shared_ptr<const OpenFolder> KeepCopy(const OpenFolder& folder, std::shared_ptr<const OpenFolder>& kept)
+{
+    if (kept && kept->Device() == folder.Device() && kept->Inode() == folder.Inode() && kept->Path() == folder.Path())
+        return kept;
+    try {
+        kept = folder.Copy();
+    } catch (const OsError&) {
+        kept.reset();
+    }
+    return kept;
+}
+
 void DeleteFileIn(const OpenFolder& folder, const QString& name)
 {
     if (::unlinkat(folder.Fd(), ToNativeName(name).c_str(), 0) != 0) throw OsError(errno, folder.PathOf(name));

@@ -37,6 +37,9 @@ public:
     // folder was moved, or a link was put on the way) is refused with an
     // OsError naming parentPath.
     std::unique_ptr<OpenFolder> Parent(const QString& parentPath, std::uint64_t dev, std::uint64_t ino) const;
+    // The same folder through a descriptor of its own, to keep after this
+    // one is closed. Throws OsError naming the path.
+    std::unique_ptr<OpenFolder> Copy() const;
 
 private:
     OpenFolder(int fd, const QString& path);
@@ -55,5 +58,10 @@ private:
 void DeleteFileIn(const OpenFolder& folder, const QString& name);
 // Removes an empty folder.
 void RemoveDirectoryIn(const OpenFolder& folder, const QString& name);
+
+// A copy of folder to keep beyond a walk's step, shared: kept, the copy made
+// last, is given back while it holds the same folder, else replaced by a new
+// one. Null, with kept cleared, when no copy can be made.
+std::shared_ptr<const OpenFolder> KeepCopy(const OpenFolder& folder, std::shared_ptr<const OpenFolder>& kept);
 
 } // namespace platform

@@ -9,7 +9,12 @@ namespace platform {
 
 int OpenRegularFile(const char* nativePath, int flags)
 {
-    const int fd = ::open(nativePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags);
+    return OpenRegularFileAt(AT_FDCWD, nativePath, flags);
+}
+
+int OpenRegularFileAt(int dirfd, const char* name, int flags)
+{
+    const int fd = ::openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags);
     if (fd < 0)
         return -1;
     struct stat st {};

@@ -10,6 +10,8 @@ namespace platform {
 // device (a read could block or never end), otherwise the error of open or
 // fstat.
 int OpenRegularFile(const char* nativePath, int flags = 0);
+// The same for name relative to the open folder dirfd (AT_FDCWD: a path).
+int OpenRegularFileAt(int dirfd, const char* name, int flags = 0);
 
 class RegularFileReader {
 public:

@@ -319,7 +319,11 @@ TEST_F(ParallelCopy, AFolderSwappedForALinkMidwayLeavesTheOtherFolderAlone)
                 return c.then != Fail;
             };
             SmallFileCopies copies(
-                w, [&](const platform::FindData&, const QString&, const QString& d) { ordinary << d; }, hook);
+                w,
+                [&](const platform::FindData&, const QString&, const QString& d, const platform::OpenFolder*) {
+                    ordinary << d;
+                },
+                hook);
             try {
                 for (const QString& n : names) {
                     platform::FindData find;
@@ -405,7 +409,7 @@ TEST_F(ParallelCopy, AFailureKeepsAFileSavedUnderACopysNameMeanwhileAndSaysSo)
             return false;
         };
         SmallFileCopies copies(
-            w, [&](const platform::FindData&, const QString&, const QString&) {}, hook);
+            w, [&](const platform::FindData&, const QString&, const QString&, const platform::OpenFolder*) {}, hook);
         try {
             for (const QString& n : names) {
                 platform::FindData find;

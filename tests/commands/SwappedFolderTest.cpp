@@ -1,14 +1,20 @@
 // Another program swaps a folder of the selection for a link to an outside
 // folder holding the same names, again and again, while a walk acts on the
 // selection: nothing outside may be touched.
+#include "commands/FileCopy.h"
 #include "commands/FileDelete.h"
+#include "commands/FileModifyAll.h"
+#include "commands/FileMove.h"
 #include "WorkerFixture.h"
 #include "foundation/ModalResult.h"
 
+#include <QDirIterator>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 
@@ -17,6 +23,8 @@ using namespace tree;
 namespace {
 
 constexpr int kFiles = 1000;
+// The time a bulk modification gives: 2001-09-09.
+constexpr FILETIME64 kTime = platform::kUnixEpochFileTime + 1000000000ULL * 10000000ULL;
 
 QString NameOf(int i)
 {
@@ -75,13 +83,28 @@ protected:
         }
         Link(P("outside/odir"), P("sel/subL"));
     }
+    // Each outside file keeps its name, bytes, write permission and time.
     void ExpectOutsideUnchanged()
     {
-        int missing = 0;
-        for (int i = 0; i < kFiles; ++i)
-            if (Read(P("outside/odir/") + NameOf(i)) != "outside")
-                ++missing;
-        EXPECT_EQ(missing, 0) << "outside files touched";
+        int touched = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            const QString path = P("outside/odir/") + NameOf(i);
+            struct stat st {};
+            if (Read(path) != "outside" || ::lstat(N(path).c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)
+                || st.st_mtim.tv_sec == 1000000000)
+                ++touched;
+        }
+        EXPECT_EQ(touched, 0) << "outside files touched";
+    }
+    // No file below folder (links not followed) holds an outside file's bytes.
+    void ExpectNoOutsideBytesIn(const QString& folder)
+    {
+        int outside = 0;
+        for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+             it.hasNext();)
+            if (Read(it.next()) == "outside")
+                ++outside;
+        EXPECT_EQ(outside, 0) << "outside bytes in " << folder.toStdString();
     }
 };
 
@@ -99,15 +122,62 @@ private:
 
 TEST_F(SwappedFolder, WalkNeverActsOutsideTheSelection)
 {
+    const FindCriteria all;
+    // Below the selection every file gets read-only, a time and a new name.
+    ModifyAllSettings modify;
+    modify.SubDir = true;
+    modify.ExecFile = true;
+    modify.ChangeAttrib = true;
+    modify.AttribSet = platform::FILE_ATTRIBUTE_READONLY;
+    modify.ChangeDateTime = true;
+    modify.LastWriteTime = kTime;
+    modify.ChgFName = true;
+    ModifyAllParams rename;
+    rename.Mode = ChgFNameReplace;
+    rename.Regex = true;
+    rename.Src = QStringLiteral("(.*)\\.txt");
+    rename.Dst = QStringLiteral("$1.dat");
     FindCriteria textOnly;
     textOnly.FilePattern = "*.txt";
+    // Another file system where there is one: a move there copies and removes.
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/vesk2-swap-XXXXXX"));
+    const QString farDst = (elsewhere.isValid() ? elsewhere.path() : P("far")) + QStringLiteral("/dst");
+    // Each row runs its worker on sel; dst and farDst, where a row writes,
+    // are checked for outside bytes.
     struct Case {
         const char* name;
-        bool recycle;
-        FindCriteria criteria;
+        std::function<void()> run;
     } const cases[] = {
-        {"delete", false, FindCriteria()},
-        {"trash with a filter", true, textOnly},
+        {"delete",
+         [this, &all] {
+             TFileDelete w({P("sel")}, &all, nullptr, mr::Cancel, false);
+             Run(w);
+         }},
+        {"trash with a filter",
+         [this, &textOnly] {
+             TFileDelete w({P("sel")}, &textOnly, nullptr, mr::Cancel, true);
+             Run(w);
+         }},
+        {"bulk modify with a rename",
+         [&, this] {
+             TFileModifyAll w({P("sel")}, modify, rename);
+             Run(w);
+         }},
+        {"move with a filter",
+         [this, &textOnly] {
+             TFileMove w({P("sel")}, {P("dst")}, &textOnly, nullptr, mr::Cancel);
+             Run(w);
+         }},
+        {"move to another file system with a filter",
+         [this, &textOnly, &farDst] {
+             TFileMove w({P("sel")}, {farDst}, &textOnly, nullptr, mr::Cancel);
+             Run(w);
+         }},
+        {"copy",
+         [this] {
+             TFileCopy w({P("sel")}, {P("dst")}, nullptr, nullptr, mr::Cancel);
+             Run(w);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,11 +187,14 @@ TEST_F(SwappedFolder, WalkNeverActsOutsideTheSelection)
             Swapper swapper(P("sel/sub"), P("sel/subL"));
             swapper.WaitStarted();
             ASSERT_GT(swapper.swaps.load(), 0);
-            TFileDelete w({P("sel")}, &c.criteria, nullptr, mr::Cancel, c.recycle);
-            Run(w);
+            c.run();
             swapper.Stop();
         }
         ExpectOutsideUnchanged();
+        ExpectNoOutsideBytesIn(P("dst"));
+        ExpectNoOutsideBytesIn(farDst);
         QDir(P("sel")).removeRecursively();
+        QDir(P("dst")).removeRecursively();
+        QDir(farDst).removeRecursively();
     }
 }

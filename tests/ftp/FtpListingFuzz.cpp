@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const FtpListItems items = ftplisting::ParseListing(bytes, mlsd, QDate(2024, 1, 1));
         for (const FtpListItem& item : items) {
             if (!ftplisting::IsAcceptableName(item.FileName)) std::abort();
-            if (item.Size < 0) std::abort();
+            // -1 is the one size that says the listing gave none.
+            if (item.Size < -1) std::abort();
         }
         // Fed in pieces as a data connection delivers it: the same items.
         const qsizetype piece = size > 0 ? 1 + data[0] % 61 : 1;

@@ -23,6 +23,24 @@ void Fill(TSearchRecWin& rec, platform::FindData&& fd)
     rec.FindData = std::move(fd);
 }
 
+// Takes the first entry of an open listing into rec.
+void StartListing(TSearchRecWin& rec, std::unique_ptr<platform::DirectoryReader> reader, const QString& pattern)
+{
+    platform::FindData fd;
+    if (!reader->Next(fd)) {
+        if (errno != 0)
+            throw Exception(SearchError(errno, pattern));
+        // An empty folder: the listing of the system's model starts with
+        // ".", which the walk passes over.
+        fd = platform::FindData();
+        fd.Name = QStringLiteral(".");
+        fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
+    }
+    rec.FindHandle = std::move(reader);
+    rec.Pattern = pattern;
+    Fill(rec, std::move(fd));
+}
+
 } // namespace
 
 void localsearch::FindFirst(const QString& path, TSearchRecWin& rec)
@@ -55,19 +73,7 @@ void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool
     }
     if (openError != 0 || !reader)
         throw OsError(OsError::WholeMessage{}, openError, SearchError(openError, pattern));
-    platform::FindData fd;
-    if (!reader->Next(fd)) {
-        if (errno != 0)
-            throw Exception(SearchError(errno, pattern));
-        // An empty folder: the listing of the system's model starts with
-        // ".", which the walk passes over.
-        fd = platform::FindData();
-        fd.Name = QStringLiteral(".");
-        fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
-    }
-    rec.FindHandle = std::move(reader);
-    rec.Pattern = pattern;
-    Fill(rec, std::move(fd));
+    StartListing(rec, std::move(reader), pattern);
 }
 
 bool localsearch::FindNext(TSearchRecWin& rec)
@@ -150,17 +156,7 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
             const int err = errno;
             throw OsError(OsError::WholeMessage{}, err, SearchError(err, pattern));
         }
-        platform::FindData fd;
-        if (!reader->Next(fd)) {
-            if (errno != 0)
-                throw Exception(SearchError(errno, pattern));
-            fd = platform::FindData();
-            fd.Name = QStringLiteral(".");
-            fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
-        }
-        rec.FindHandle = std::move(reader);
-        rec.Pattern = pattern;
-        Fill(rec, std::move(fd));
+        StartListing(rec, std::move(reader), pattern);
     }
     rec.Dev = held->Device();
     rec.Ino = held->Inode();

@@ -289,6 +289,24 @@ bool DirectoryReader::Impl::NextBatched(FindData& out)
 DirectoryReader::DirectoryReader() : impl_(std::make_unique<Impl>()) {}
 DirectoryReader::~DirectoryReader() { Close(); }
 
+namespace {
+
+// The listing of a folder just opened as fd (-1: its open failed); null with
+// errno set when there is none, the descriptor then closed.
+DIR* ListingOf(int fd)
+{
+    if (fd < 0) return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return dir;
+}
+
+} // namespace
+
 bool DirectoryReader::Open(const QString& folder, bool includeDots, bool followLink)
 {
     Close();
@@ -304,15 +322,8 @@ bool DirectoryReader::Open(const QString& folder, bool includeDots, bool followL
         NoteUnsearchable();
         return true;
     }
-    const int fd = ::open(impl_->folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    impl_->dir = ::fdopendir(fd);
-    if (!impl_->dir) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return false;
-    }
+    impl_->dir = ListingOf(::open(impl_->folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!impl_->dir) return false;
     NoteUnsearchable();
     return true;
 }
@@ -323,15 +334,8 @@ bool DirectoryReader::OpenIn(int folderFd, const QString& folder, bool includeDo
     impl_->folder = ToNativeName(folder);
     impl_->includeDots = includeDots;
     // A description of its own: the listing's position is not shared.
-    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    impl_->dir = ::fdopendir(fd);
-    if (!impl_->dir) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return false;
-    }
+    impl_->dir = ListingOf(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!impl_->dir) return false;
     impl_->lookupFd = folderFd;
     NoteUnsearchable();
     return true;

@@ -8,6 +8,7 @@
 #include "foundation/PathUtil.h"
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
+#include "platform/OpenForReading.h"
 #include "platform/RegularFile.h"
 
 #include <QRegularExpression>
@@ -869,9 +870,7 @@ void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool app
     const platform::RegularFileReader file(platform::ToNativeName(localPath).c_str());
     if (!file.IsOpen()) {
         const int error = errno;
-        if (error == EINVAL)
-            throw OsError(OsError::WholeMessage{}, EINVAL,
-                          QStringLiteral("%1: 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません").arg(localPath));
+        if (error == EINVAL) throw platform::SpecialFileError(localPath);
         throw OsError(error, localPath);
     }
     struct stat st {};

@@ -1,0 +1,44 @@
+#include "platform/LookedEntry.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+namespace platform {
+
+LookedEntry LookedAt(const struct stat& st)
+{
+    LookedEntry e;
+    e.Device = st.st_dev;
+    e.Inode = st.st_ino;
+    e.Type = st.st_mode & S_IFMT;
+    e.Size = st.st_size;
+    e.Written = st.st_mtim;
+    return e;
+}
+
+bool IsLookedEntry(const struct stat& st, const LookedEntry& looked)
+{
+    if (looked.Inode == 0) return false;
+    if (st.st_dev != looked.Device || st.st_ino != looked.Inode || (st.st_mode & S_IFMT) != looked.Type) return false;
+    if (looked.Type == S_IFDIR) return true;
+    return st.st_size == looked.Size && st.st_mtim.tv_sec == looked.Written.tv_sec
+           && st.st_mtim.tv_nsec == looked.Written.tv_nsec;
+}
+
+bool StillLookedEntryAt(int folder, const char* name, const LookedEntry& looked)
+{
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    errno = 0;
+    return IsLookedEntry(st, looked);
+}
+
+bool StillLookedEntry(int fd, const LookedEntry& looked)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    errno = 0;
+    return IsLookedEntry(st, looked);
+}
+
+} // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+// An entry as a step looked at it, for the one check every act makes first:
+// is the name (or the open file) still that entry, unchanged? Device and
+// inode say which file; for anything but a folder, the size and the time of
+// the last data change say it still holds what was looked at. The status
+// change time is left out: a rename, a chmod or a new link moves it without
+// touching the data. A folder is compared by device and inode only, since
+// its size and times move with every entry made or removed inside it.
+// Plain POSIX, no Qt: the program and the archiver libraries share it. No
+// function here throws.
+#include <cstdint>
+#include <ctime>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace platform {
+
+struct LookedEntry {
+    dev_t Device = 0;
+    ino_t Inode = 0; // 0: nothing was looked at; never matches
+    mode_t Type = 0; // the S_IFMT bits
+    std::int64_t Size = 0;
+    timespec Written{};
+};
+
+LookedEntry LookedAt(const struct stat& st);
+
+// Whether st is the entry looked at, unchanged (as above).
+bool IsLookedEntry(const struct stat& st, const LookedEntry& looked);
+
+// Whether name in the open folder (AT_FDCWD: a path) is still the entry
+// looked at, unchanged, not following a final link. False with errno set by
+// fstatat when the name cannot be looked at (ENOENT: gone), and with errno 0
+// when it holds another entry or the entry changed.
+bool StillLookedEntryAt(int folder, const char* name, const LookedEntry& looked);
+
+// The same for the open file fd (what was read through it is what was
+// looked at, unchanged).
+bool StillLookedEntry(int fd, const LookedEntry& looked);
+
+} // namespace platform

@@ -31,6 +31,9 @@ bool ReadTypeAnsi(const QString& dllName)
                              : GetDefaultArchiverSetting(dllName).TypeAnsi;
 }
 
+// Converts what a library wrote as 8-bit text into buffer (size characters)
+// back into UTF-16 in place: the first size bytes up to a NUL, cut to
+// size - 1 characters and terminated.
 void NarrowToWideInPlace(char16_t* buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
@@ -45,13 +48,6 @@ void NarrowToWideInPlace(char16_t* buffer, int size)
     const size_t used = std::min(static_cast<size_t>(size), (length + 2) / 2 + 1);
     std::fill(buffer + n, buffer + std::max(used, n + 1), char16_t(0));
 }
-
-} // namespace
-
-void Utf8ToWideInPlace(char16_t* buffer, int size) { NarrowToWideInPlace(buffer, size); }
-void AnsiToWideInPlace(char16_t* buffer, int size) { NarrowToWideInPlace(buffer, size); }
-
-namespace {
 
 // The local zone's offset at a wall-clock time, through mktime. mktime reads
 // the zone file on every call, and listings convert one time per entry: the

@@ -124,12 +124,6 @@ public:
     virtual int QueryEncryption();
 };
 
-// Converts what a library wrote as 8-bit text into buffer (size characters)
-// back into UTF-16 in place: the first size bytes up to a NUL, cut to
-// size - 1 characters and terminated.
-void Utf8ToWideInPlace(char16_t* buffer, int size);
-void AnsiToWideInPlace(char16_t* buffer, int size);
-
 // Local wall-clock FILETIME to UTC, and a DOS date and time to a local
 // FILETIME; false for a value that is no valid time.
 bool LocalFileTimeToFileTime(FILETIME64 local, FILETIME64& utc);

@@ -7,15 +7,18 @@
 #include "platform/FindFile.h"
 #include "platform/MadeFile.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
 #include "platform/ProgramTempFolder.h"
 
-#include <QDirIterator>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -23,10 +26,22 @@
 
 namespace {
 
-// Every copy made, by native path, as the program left it.
+// Where a copy was made: the folder that holds it, by device and inode, and
+// its name there. A path's text names one folder in many forms ("//t/a",
+// "/t/./a"); the folder's identity is one. The name, not the file's own
+// inode, marks the copy: an editor that saves through a new file renamed
+// into place leaves another inode under it.
+struct CopyPlace {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::string Name;
+    auto operator<=>(const CopyPlace&) const = default;
+};
+
+// Every copy made, by place, as the program left it.
 struct Record {
     std::mutex mutex;
-    std::map<std::string, platform::FileIdentity> made;
+    std::map<CopyPlace, platform::FileIdentity> made;
 };
 
 Record& Copies()
@@ -35,22 +50,62 @@ Record& Copies()
     return record;
 }
 
-bool Made(const std::string& path, platform::FileIdentity& identity)
+std::map<CopyPlace, platform::FileIdentity> Snapshot()
 {
     Record& r = Copies();
     std::lock_guard lock(r.mutex);
-    const auto it = r.made.find(path);
+    return r.made;
+}
+
+bool Made(const CopyPlace& place, platform::FileIdentity& identity)
+{
+    Record& r = Copies();
+    std::lock_guard lock(r.mutex);
+    const auto it = r.made.find(place);
     if (it == r.made.end())
         return false;
     identity = it->second;
     return true;
 }
 
-void Forget(const std::string& path)
+void Note(const CopyPlace& place, const platform::FileIdentity& identity)
 {
     Record& r = Copies();
     std::lock_guard lock(r.mutex);
-    r.made.erase(path);
+    r.made[place] = identity;
+}
+
+void Forget(const CopyPlace& place)
+{
+    Record& r = Copies();
+    std::lock_guard lock(r.mutex);
+    r.made.erase(place);
+}
+
+// The place of name in the open folder; false when the folder cannot tell
+// its identity.
+bool PlaceIn(int folder, const char* name, CopyPlace& place)
+{
+    struct stat st {};
+    if (::fstat(folder, &st) != 0)
+        return false;
+    place = CopyPlace{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), name};
+    return true;
+}
+
+// The folder that holds path, open, with path's place in it. Null, with
+// errno, when that folder cannot be opened.
+std::unique_ptr<platform::OpenFolder> HolderOf(const QString& path, CopyPlace& place)
+{
+    const qsizetype cut = path.lastIndexOf(u'/');
+    try {
+        auto holder = std::make_unique<platform::OpenFolder>(cut > 0 ? path.left(cut) : QStringLiteral("/"), true);
+        place = CopyPlace{holder->Device(), holder->Inode(), platform::ToNativeName(path.mid(cut + 1))};
+        return holder;
+    } catch (const OsError& e) {
+        errno = e.Errno();
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -59,23 +114,29 @@ LocalCopyPlace::LocalCopyPlace(const QString& folder, const QString& relative, T
     : folder_(folder), relative_(relative)
 {
     const QString path = folder + relative;
-    const std::string native = platform::ToNativeName(path);
-    struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        Forget(native);
+    CopyPlace place;
+    const std::unique_ptr<platform::OpenFolder> holder = HolderOf(path, place);
+    if (!holder && (errno == ENOENT || errno == ENOTDIR))
         return;
-    }
-    platform::FileIdentity made;
-    if (Made(native, made)) {
-        switch (platform::RemoveMadeFile(AT_FDCWD, native.c_str(), made)) {
-        case platform::MadeFileRemoval::Removed:
-        case platform::MadeFileRemoval::Gone:
-            Forget(native);
+    if (holder) {
+        struct stat st {};
+        if (::fstatat(holder->Fd(), place.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            && (errno == ENOENT || errno == ENOTDIR)) {
+            Forget(place);
             return;
-        case platform::MadeFileRemoval::Failed:
-            throw OsError(errno, path);
-        case platform::MadeFileRemoval::Changed:
-            break;
+        }
+        platform::FileIdentity made;
+        if (Made(place, made)) {
+            switch (platform::RemoveMadeFile(holder->Fd(), place.Name.c_str(), made)) {
+            case platform::MadeFileRemoval::Removed:
+            case platform::MadeFileRemoval::Gone:
+                Forget(place);
+                return;
+            case platform::MadeFileRemoval::Failed:
+                throw OsError(errno, path);
+            case platform::MadeFileRemoval::Changed:
+                break;
+            }
         }
     }
     // Saved into, or not ours to judge: it stays where it is.
@@ -106,15 +167,16 @@ void LocalCopyPlace::Done()
     } catch (const OsError&) {
         // Still worth viewing.
     }
-    const std::string native = platform::ToNativeName(path);
+    CopyPlace place;
+    const std::unique_ptr<platform::OpenFolder> holder = HolderOf(path, place);
+    if (!holder)
+        return;
     // A copy whose identity cannot be read is noted with none: it never
     // passes for the one made, so it is only ever kept or asked about.
     platform::FileIdentity identity;
-    if (!platform::ReadIdentityAt(AT_FDCWD, native.c_str(), identity))
+    if (!platform::ReadIdentityAt(holder->Fd(), place.Name.c_str(), identity))
         identity = platform::FileIdentity{};
-    Record& r = Copies();
-    std::lock_guard lock(r.mutex);
-    r.made[native] = identity;
+    Note(place, identity);
 }
 
 namespace {
@@ -125,26 +187,6 @@ std::string NativeFolderPrefix(const QString& folder)
     while (prefix.size() > 1 && prefix.back() == '/')
         prefix.pop_back();
     return prefix + '/';
-}
-
-// The copies noted below folder, by native path.
-std::map<std::string, platform::FileIdentity> CopiesBelow(const QString& folder)
-{
-    const std::string prefix = NativeFolderPrefix(folder);
-    std::map<std::string, platform::FileIdentity> below;
-    Record& r = Copies();
-    std::lock_guard lock(r.mutex);
-    for (const auto& [path, identity] : r.made)
-        if (path.compare(0, prefix.size(), prefix) == 0)
-            below.emplace(path, identity);
-    return below;
-}
-
-void Note(const std::string& path, const platform::FileIdentity& identity)
-{
-    Record& r = Copies();
-    std::lock_guard lock(r.mutex);
-    r.made[path] = identity;
 }
 
 constexpr char kHandOverName[] = ".vesk2-copies";
@@ -202,8 +244,9 @@ bool ParseIdentityLine(const QByteArray& line, std::string& relative, platform::
     return true;
 }
 
-// Reads the record handed on into below (relative path, identity); false
-// when there is none or it cannot be read whole.
+// Reads the record handed on into below (path below the folder, identity);
+// false when there is none or it cannot be read whole. Earlier builds wrote
+// the same lines.
 bool ReadHandedRecord(const std::string& prefix, std::map<std::string, platform::FileIdentity>& below)
 {
     const int fd = ::open((prefix + kHandOverName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -227,51 +270,87 @@ bool ReadHandedRecord(const std::string& prefix, std::map<std::string, platform:
         platform::FileIdentity id;
         if (!ParseIdentityLine(line, relative, id))
             return false;
-        below[prefix + relative] = id;
+        below[relative] = id;
     }
     return true;
 }
 
+// The copy noted at the place of f; null for any other file.
+const platform::FileIdentity* NotedAs(const std::map<CopyPlace, platform::FileIdentity>& made,
+                                      const platform::TempFile& f)
+{
+    CopyPlace place;
+    if (!PlaceIn(f.Folder, f.Name, place))
+        return nullptr;
+    const auto it = made.find(place);
+    return it == made.end() ? nullptr : &it->second;
+}
+
+// Removes f when the user answered to remove it: it is still the very file
+// named in the question, unchanged since.
+bool RemovedAsAnswered(const platform::TempFile& f, const ChangedCopies& answered)
+{
+    platform::FileIdentity now;
+    if (!platform::ReadIdentityAt(f.Folder, f.Name, now) || now.Inode == 0)
+        return false;
+    for (const ChangedCopy& c : answered)
+        if (c.Seen == now)
+            return ::unlinkat(f.Folder, f.Name, 0) == 0 || errno == ENOENT;
+    return false;
+}
+
 } // namespace
 
-QStringList ChangedLocalCopies(const QString& folder)
+ChangedCopies ChangedLocalCopies(const QString& folder)
 {
-    QStringList changed;
-    for (const auto& [path, made] : CopiesBelow(folder)) {
+    const std::map<CopyPlace, platform::FileIdentity> made = Snapshot();
+    ChangedCopies changed;
+    if (made.empty())
+        return changed;
+    platform::LookThroughProgramTempFolder(folder, [&](const platform::TempFile& f) {
+        const platform::FileIdentity* noted = NotedAs(made, f);
+        if (!noted)
+            return;
         platform::FileIdentity now;
-        if (!platform::ReadIdentityAt(AT_FDCWD, path.c_str(), now) && (errno == ENOENT || errno == ENOTDIR))
-            continue;
-        if (!platform::ProvablyUnchanged(made, now))
-            changed << platform::FromNativeName(path);
-    }
+        if (!platform::ReadIdentityAt(f.Folder, f.Name, now) && (errno == ENOENT || errno == ENOTDIR))
+            return;
+        if (!platform::ProvablyUnchanged(*noted, now))
+            changed.push_back(ChangedCopy{f.Path, now});
+    });
+    std::sort(changed.begin(), changed.end(),
+              [](const ChangedCopy& a, const ChangedCopy& b) { return a.Path < b.Path; });
     return changed;
 }
 
-QStringList RemoveTempFolderKeepingChanged(const QString& folder, const QStringList& removeAnyway)
+QStringList RemoveTempFolderKeepingChanged(const QString& folder, const ChangedCopies& removeAnyway)
 {
-    const std::map<std::string, platform::FileIdentity> made = CopiesBelow(folder);
+    const std::map<CopyPlace, platform::FileIdentity> made = Snapshot();
     QStringList kept;
-    const auto remove = [&](int dir, const char* name, const QString& path) {
-        const std::string native = platform::ToNativeName(path);
-        const auto it = made.find(native);
+    const auto remove = [&](const platform::TempFile& f) {
+        CopyPlace place;
+        if (!PlaceIn(f.Folder, f.Name, place)) {
+            kept << f.Path;
+            return false;
+        }
+        const auto it = made.find(place);
         if (it == made.end())
-            return ::unlinkat(dir, name, 0) == 0 || errno == ENOENT;
-        switch (platform::RemoveMadeFile(dir, name, it->second)) {
+            return ::unlinkat(f.Folder, f.Name, 0) == 0 || errno == ENOENT;
+        switch (platform::RemoveMadeFile(f.Folder, f.Name, it->second)) {
         case platform::MadeFileRemoval::Removed:
         case platform::MadeFileRemoval::Gone:
-            Forget(native);
+            Forget(place);
             return true;
         case platform::MadeFileRemoval::Failed:
-            kept << path;
+            kept << f.Path;
             return false;
         case platform::MadeFileRemoval::Changed:
             break;
         }
-        if (removeAnyway.contains(path) && (::unlinkat(dir, name, 0) == 0 || errno == ENOENT)) {
-            Forget(native);
+        if (RemovedAsAnswered(f, removeAnyway)) {
+            Forget(place);
             return true;
         }
-        kept << path;
+        kept << f.Path;
         return false;
     };
     try {
@@ -284,10 +363,16 @@ QStringList RemoveTempFolderKeepingChanged(const QString& folder, const QStringL
 
 void HandOnLocalCopies(const QString& folder)
 {
-    const std::string prefix = NativeFolderPrefix(folder);
+    const std::map<CopyPlace, platform::FileIdentity> made = Snapshot();
     QByteArray text;
-    for (const auto& [path, made] : CopiesBelow(folder))
-        text += IdentityLine(path.substr(prefix.size()), made);
+    const bool looked = platform::LookThroughProgramTempFolder(folder, [&](const platform::TempFile& f) {
+        if (const platform::FileIdentity* noted = NotedAs(made, f))
+            text += IdentityLine(f.Relative, *noted);
+    });
+    // Without a record the next instance asks about every file.
+    if (!looked)
+        return;
+    const std::string prefix = NativeFolderPrefix(folder);
     const int fd = ::open((prefix + kHandOverName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
@@ -300,22 +385,31 @@ void HandOnLocalCopies(const QString& folder)
 void TakeOverLocalCopies(const QString& folder)
 {
     const std::string prefix = NativeFolderPrefix(folder);
-    std::map<std::string, platform::FileIdentity> below;
-    if (!ReadHandedRecord(prefix, below)) {
+    std::map<std::string, platform::FileIdentity> handed;
+    const bool recorded = ReadHandedRecord(prefix, handed);
+    ::unlink((prefix + kHandOverName).c_str());
+    int noted = 0;
+    platform::LookThroughProgramTempFolder(folder, [&](const platform::TempFile& f) {
+        CopyPlace place;
+        if (noted >= 100000 || std::strcmp(f.Name, platform::kProgramTempMarker) == 0
+            || f.Relative == kHandOverName || !PlaceIn(f.Folder, f.Name, place))
+            return;
+        if (recorded) {
+            const auto it = handed.find(f.Relative);
+            if (it != handed.end()) {
+                Note(place, it->second);
+                ++noted;
+            }
+            return;
+        }
         // Without the record every file may hold the user's work: each is
         // noted with no identity, so the quit asks before it goes.
-        below.clear();
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        for (int n = 0; it.hasNext() && n < 100000; ++n) {
-            const QString path = it.next();
-            if (!it.fileInfo().isSymLink() && it.fileName() != QLatin1String(platform::kProgramTempMarker))
-                below[platform::ToNativeName(path)] = platform::FileIdentity{};
+        struct stat st {};
+        if (::fstatat(f.Folder, f.Name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)) {
+            Note(place, platform::FileIdentity{});
+            ++noted;
         }
-    }
-    ::unlink((prefix + kHandOverName).c_str());
-    for (const auto& [path, identity] : below)
-        Note(path, identity);
+    });
 }
 
 void ForgetLocalCopies()

@@ -9,8 +9,12 @@
 //
 // The record of the copies made is one for the process, shared by the
 // backends that make them; any thread.
+#include "platform/MadeFile.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class TLog;
 
@@ -36,8 +40,9 @@ public:
     // did not make it); empty when there was none.
     const QString& Kept() const { return kept_; }
     // The copy at Path() is complete: it is made writable, the user's to
-    // edit, and noted as the program left it. Never throws: a copy that
-    // cannot be noted is never replaced later, only kept.
+    // edit, and noted as the program left it. Never throws: a copy noted
+    // without its identity is never replaced later, only kept or asked
+    // about.
     void Done();
 
 private:
@@ -48,19 +53,31 @@ private:
 };
 
 // The quit removes the program's temporary folder, and a copy that changed
-// since the program made it goes only when the user says so.
+// since the program made it goes only when the user says so. A copy is
+// known by its place, the identity (device, inode) of the folder that holds
+// it and its name there, never by the text of its path: the folder may be
+// named in any form ("//vesk2…", "/tmp/./vesk2…", a trailing "/").
+
+// A copy the quit names in its question: its path, for the user, and the
+// file as it was then, so that the answer removes only that file.
+struct ChangedCopy {
+    QString Path;
+    platform::FileIdentity Seen;
+};
+using ChangedCopies = std::vector<ChangedCopy>;
 
 // The copies below folder that changed since they were made, or whose
-// state cannot be told: what the quit names in its question. A copy gone
-// meanwhile is not among them.
-QStringList ChangedLocalCopies(const QString& folder);
+// state cannot be told, by path: what the quit names in its question. A
+// copy gone meanwhile is not among them.
+ChangedCopies ChangedLocalCopies(const QString& folder);
 
 // Removes the program's temporary folder folder (platform/ProgramTempFolder.h)
 // with every copy still as made and everything else in it, but a copy that
-// changed stays unless it is in removeAnyway (the copies the user answered
-// to remove); each is judged again as it goes, so one that changed after the
-// question stays too. Returns the copies left. Never throws.
-QStringList RemoveTempFolderKeepingChanged(const QString& folder, const QStringList& removeAnyway);
+// changed stays unless it is one of removeAnyway (the copies the user
+// answered to remove) and still the very file seen then; so one that changed
+// after the question stays too. Returns the paths of the copies left. Never
+// throws.
+QStringList RemoveTempFolderKeepingChanged(const QString& folder, const ChangedCopies& removeAnyway);
 
 // A restart hands the folder on: the record of the copies below it goes
 // into a file in it, which the next instance takes over once it has adopted

@@ -4,8 +4,8 @@
 // Item i shows the pattern of entry i; item 0 is the newest. An entry is
 // identified by its exact (name, pattern) pair. Recording replaces the
 // matching entry, puts the new one first and drops the oldest above the
-// limit. Typing into the box leaves no item selected, as the history buttons
-// expect. NamedHistoryFlow adds the dialog's steps around it.
+// limit. Typing into the box, or an import that shows another pattern,
+// leaves no item selected, as the history buttons expect. NamedHistoryFlow adds the dialog's steps around it.
 #include "foundation/Config1.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
@@ -29,16 +29,13 @@ public:
         Box->setInsertPolicy(QComboBox::NoInsert);
         if (QLineEdit* edit = Box->lineEdit()) {
             Box->setCompleter(nullptr);
-            QObject::connect(edit, &QLineEdit::textEdited, Box, [this](const QString& text) {
+            QObject::connect(edit, &QLineEdit::textEdited, Box, [this](const QString&) {
                 if (Box->currentIndex() < 0)
                     return;
                 // Typed text is no history item any more; keep the text.
                 QLineEdit* e = Box->lineEdit();
                 const int cursor = e->cursorPosition();
-                const bool blocked = Box->blockSignals(true);
-                Box->setCurrentIndex(-1);
-                Box->setEditText(text);
-                Box->blockSignals(blocked);
+                ChooseNoneKeepingText();
                 e->setCursorPosition(cursor);
             });
         }
@@ -85,6 +82,16 @@ public:
         if (index < 0 && Box->isEditable())
             Box->setEditText(QString());
         Box->blockSignals(blocked);
+    }
+
+    // After the pattern was set from elsewhere (an import): the chosen entry
+    // stays chosen only while the box shows its pattern; else none is, and
+    // the text stays. So the history buttons act only on the entry shown.
+    void ChooseNoneUnlessShown()
+    {
+        const int i = SelectedIndex();
+        if (i >= 0 && Box->currentText() != Box->itemText(i))
+            ChooseNoneKeepingText();
     }
 
     // As a dialog opens: selects the newest entry when the settings ask for
@@ -176,6 +183,16 @@ public:
     }
 
 protected:
+    void ChooseNoneKeepingText()
+    {
+        const QString text = Box->currentText();
+        const bool blocked = Box->blockSignals(true);
+        Box->setCurrentIndex(-1);
+        if (Box->isEditable())
+            Box->setEditText(text);
+        Box->blockSignals(blocked);
+    }
+
     void RemoveAt(int index)
     {
         Items.erase(Items.begin() + index);

@@ -7,16 +7,20 @@
 #include "platform/Exception.h"
 #include "platform/TickCount.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -33,7 +37,9 @@ void FrameRect(QPainter& p, int left, int top, int right, int bottom, QColor col
 }
 
 // Draws the "進捗" cell: a framed bar of the item's percent under the
-// centred progress text.
+// centred progress text. The cell shows its row's selection like every other
+// cell: a white field inside a selected row would look like a box to type in,
+// and the list is for reading.
 class ProgressDelegate : public QStyledItemDelegate {
 public:
     explicit ProgressDelegate(QObject* parent) : QStyledItemDelegate(parent)
@@ -51,6 +57,13 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
+        // The cell's background, its selection included, without the text.
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        plain.text.clear();
+        const QWidget* view = option.widget;
+        (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &plain, painter, view);
+
         const QRect cell = option.rect.adjusted(3, 3, -3, -3);
         if (cell.width() <= 0 || cell.height() <= 0)
             return;
@@ -58,15 +71,14 @@ public:
         painter->setClipRect(cell);
         painter->translate(cell.topLeft());
         const int w = cell.width(), h = cell.height();
-        painter->fillRect(0, 0, w, h, option.palette.base());
 
         bool ok = false;
         int percent = index.siblingAtColumn(ColProgPer).data().toString().toInt(&ok);
         if (!ok)
             percent = 0;
+        const int right = percent > 0 ? w * percent / 100 : 0;
         if (percent > 0) {
             FrameRect(*painter, 0, 0, w, h, QColor(192, 192, 192));
-            const int right = w * percent / 100;
             FrameRect(*painter, 2, 2, right, h, QColor(0, 0, 255));
             FrameRect(*painter, 0, 0, right - 2, h - 2, QColor(128, 128, 128));
             if (right - 2 > 1 && h - 2 > 1) {
@@ -77,9 +89,21 @@ public:
         }
         const QString text = index.data().toString();
         painter->setFont(QFont());
-        painter->setPen(option.palette.color(QPalette::Text));
         const int textWidth = painter->fontMetrics().horizontalAdvance(text);
-        painter->drawText((w - textWidth) / 2, 1 + painter->fontMetrics().ascent(), text);
+        const QPoint at((w - textWidth) / 2, 1 + painter->fontMetrics().ascent());
+        // Over the light bar the text is dark; beside it, in the row's colour.
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor beside = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        for (const auto& [part, color] : {std::pair{QRect(0, 0, right, h), option.palette.color(QPalette::Text)},
+                                          std::pair{QRect(right, 0, w - right, h), beside}}) {
+            if (part.isEmpty())
+                continue;
+            painter->save();
+            painter->setClipRect(part, Qt::IntersectClip);
+            painter->setPen(color);
+            painter->drawText(at, text);
+            painter->restore();
+        }
         painter->restore();
     }
 

@@ -255,5 +255,6 @@ void TFormFindDlg::ButtonImportOtherDataClick()
         if (dlg.ShowModalFor() == mr::Ok)
             SetCriteria(dlg.GetCriteria());
     }
+    HistoryBox->ChooseNoneUnlessShown();
     ControlChange();
 }

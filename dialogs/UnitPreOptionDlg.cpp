@@ -439,5 +439,6 @@ void TFormPreOptionDlg::ActionImportOtherDataExecute()
     const int mode = from == ActionImpFindDlgSelect ? FindDlgSelect : FindDlgSearch;
     if (const auto criteria = import ? import(mode) : std::nullopt)
         SetPatternParam(*criteria);
+    HistoryBox->ChooseNoneUnlessShown();
     ControlChange();
 }

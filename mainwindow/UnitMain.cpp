@@ -1305,11 +1305,13 @@ bool TFormMain::AskAboutChangedCopies()
     // A restart hands the folder on, copies and all.
     if (KeepTempFolder || TempFolder.isEmpty())
         return true;
-    const QStringList changed = ChangedLocalCopies(TempFolder);
-    if (changed.isEmpty())
+    const ChangedCopies changed = ChangedLocalCopies(TempFolder);
+    if (changed.empty())
         return true;
-    constexpr int kNamed = 20;
-    QStringList named = changed.mid(0, kNamed);
+    constexpr size_t kNamed = 20;
+    QStringList named;
+    for (size_t i = 0; i < changed.size() && i < kNamed; ++i)
+        named << changed[i].Path;
     if (changed.size() > kNamed)
         named << QStringLiteral("ほか %1 件").arg(changed.size() - kNamed);
     const int answer = Questions().MessageBox(

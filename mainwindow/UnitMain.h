@@ -6,6 +6,7 @@
 // when it closes. The services (logs, settings, backends) come from the
 // program entry; the action handlers live in their groups (ActionGroup.h),
 // which reach the window only as their pane host.
+#include "commands/LocalCopies.h"
 #include "foundation/Macros.h"
 #include "foundation/widgets/GlassForms.h"
 #include "mainwindow/PageControl.h"
@@ -78,7 +79,7 @@ public:
     bool KeepTempFolder = false;
     // The changed copies in TempFolder the user answered to remove at the
     // close; every other changed copy stays when the folder goes.
-    QStringList RemoveChangedCopies;
+    ChangedCopies RemoveChangedCopies;
     QRect GraphicViewerBounds;
     QString ProgramFolder() const;   // with trailing "/"
     QString ProgramPath() const { return programPath_; }

@@ -169,7 +169,11 @@ QString MakeProgramTempFolder(const QString& parent, const QString& prefix)
     const QString resolved = QFileInfo(folder).canonicalFilePath();
     if (!resolved.isEmpty())
         folder = resolved;
-    std::string templ = ToNativeName(folder + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    // The root ends with its "/" already: "//vesk2..." would name the same
+    // folder in another form.
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    std::string templ = ToNativeName(folder + prefix + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(templ.data()))
         ThrowLastOsError(folder);
     const QString made = FromNativeName(templ);
@@ -225,10 +229,15 @@ bool IsProgramTempFolder(const QString& path)
 
 namespace {
 
-// Empties the open folder fd (its path is path), never leaving it: each
-// folder inside is opened from fd without following a link. True when
-// everything in it went.
-bool EmptyFolder(int fd, const QString& path, const TempFileRemover& remove, int depth)
+enum class WalkAct { Look, Remove };
+
+// Walks the open folder fd (its path is path, its place below the temporary
+// folder relative: empty or ending with "/"), never leaving it: each folder
+// inside is opened from fd without following a link. Each file goes to
+// onFile; removing, each folder emptied goes too. True when everything in
+// it went.
+bool WalkFolder(int fd, const QString& path, const std::string& relative, const TempFileRemover& onFile, WalkAct act,
+                int depth)
 {
     const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0)
@@ -248,6 +257,7 @@ bool EmptyFolder(int fd, const QString& path, const TempFileRemover& remove, int
     bool emptied = true;
     for (const std::string& name : names) {
         const QString child = path + QLatin1Char('/') + FromNativeName(name);
+        const std::string childRelative = relative + name;
         struct stat st {};
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             emptied = emptied && errno == ENOENT;
@@ -260,17 +270,30 @@ bool EmptyFolder(int fd, const QString& path, const TempFileRemover& remove, int
                 emptied = false;
                 continue;
             }
-            const bool subEmptied = EmptyFolder(sub, child, remove, depth + 1);
+            const bool subEmptied = WalkFolder(sub, child, childRelative + '/', onFile, act, depth + 1);
             ::close(sub);
-            if (!subEmptied || (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT))
+            if (act == WalkAct::Look || !subEmptied
+                || (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT))
                 emptied = false;
             continue;
         }
-        const bool gone = remove ? remove(fd, name.c_str(), child)
-                                 : (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT);
-        emptied = emptied && gone;
+        emptied = onFile(TempFile{fd, name.c_str(), childRelative, child}) && emptied;
     }
     return emptied;
+}
+
+// The folder of the program's own at path, open for its listing, with its
+// identity and its path in clean form; -1 for any other folder.
+int OpenProvenFolder(const QString& path, FolderIdentity& id, QString& clean)
+{
+    const int pathFd = OpenOwnFolder(path, id);
+    if (pathFd < 0)
+        return -1;
+    const QString token = Known().TokenOf(id);
+    const int fd = MarkerHolds(pathFd, token) ? ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    ::close(pathFd);
+    clean = QDir::cleanPath(QFileInfo(FromNativeName(NativeFolder(path))).absoluteFilePath());
+    return fd;
 }
 
 } // namespace
@@ -278,16 +301,14 @@ bool EmptyFolder(int fd, const QString& path, const TempFileRemover& remove, int
 bool RemoveProgramTempFolder(const QString& path, const TempFileRemover& remove)
 {
     FolderIdentity id;
-    const int pathFd = OpenOwnFolder(path, id);
-    if (pathFd < 0)
-        return false;
-    const QString token = Known().TokenOf(id);
-    const int fd = MarkerHolds(pathFd, token) ? ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    ::close(pathFd);
+    QString folder;
+    const int fd = OpenProvenFolder(path, id, folder);
     if (fd < 0)
         return false;
-    const QString folder = QDir::cleanPath(QFileInfo(FromNativeName(NativeFolder(path))).absoluteFilePath());
-    const bool emptied = EmptyFolder(fd, folder, remove, 0);
+    const TempFileRemover unlink = [](const TempFile& f) {
+        return ::unlinkat(f.Folder, f.Name, 0) == 0 || errno == ENOENT;
+    };
+    const bool emptied = WalkFolder(fd, folder, std::string(), remove ? remove : unlink, WalkAct::Remove, 0);
     ::close(fd);
     if (!emptied)
         return false;
@@ -306,6 +327,24 @@ bool RemoveProgramTempFolder(const QString& path, const TempFileRemover& remove)
     if (!removed)
         return false;
     Known().Remove(id);
+    return true;
+}
+
+bool LookThroughProgramTempFolder(const QString& path, const std::function<void(const TempFile& file)>& look)
+{
+    FolderIdentity id;
+    QString folder;
+    const int fd = OpenProvenFolder(path, id, folder);
+    if (fd < 0)
+        return false;
+    WalkFolder(
+        fd, folder, std::string(),
+        [&look](const TempFile& f) {
+            look(f);
+            return false;
+        },
+        WalkAct::Look, 0);
+    ::close(fd);
     return true;
 }
 

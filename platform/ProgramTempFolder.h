@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -17,7 +18,8 @@ inline constexpr char kProgramTempMarker[] = ".vesk2-tempfolder";
 
 // Makes <parent>/<prefix>XXXXXX with its marker and a fresh token, and
 // takes it as the program's own. An empty parent means the system's
-// temporary folder. Throws OsError.
+// temporary folder. The path returned is clean and leads through no link
+// (parent "/" gives "/<prefix>XXXXXX"). Throws OsError.
 QString MakeProgramTempFolder(const QString& parent, const QString& prefix);
 
 // Takes a folder handed in at a restart as the program's own when it proves
@@ -36,10 +38,17 @@ QString ProgramTempFolderToken(const QString& path);
 // whose marker holds its token.
 bool IsProgramTempFolder(const QString& path);
 
-// Decides on one file (anything but a folder) found below the folder: called
-// with the open folder that holds it, its name there and its path; true when
-// the file is gone (removed, or no longer there), false when it stays.
-using TempFileRemover = std::function<bool(int folder, const char* name, const QString& path)>;
+// One file (anything but a folder) found below the folder.
+struct TempFile {
+    int Folder;                  // the open folder that holds it
+    const char* Name;            // its name there
+    const std::string& Relative; // its native path below the folder ("docs/a.txt")
+    const QString& Path;         // its full path, the folder's in clean form
+};
+
+// Decides on one file found below the folder: true when the file is gone
+// (removed, or no longer there), false when it stays.
+using TempFileRemover = std::function<bool(const TempFile& file)>;
 
 // Deletes the folder with its content, but only a folder of the program's
 // own (IsProgramTempFolder). Each file goes through remove (when given; else
@@ -49,5 +58,10 @@ using TempFileRemover = std::function<bool(int folder, const char* name, const Q
 // meanwhile is never entered. Returns true when the folder is gone
 // afterwards; what cannot be removed stays.
 bool RemoveProgramTempFolder(const QString& path, const TempFileRemover& remove = {});
+
+// Shows look each file below a folder of the program's own, walked as the
+// removal walks it, and changes nothing. False, and nothing shown, for any
+// other folder.
+bool LookThroughProgramTempFolder(const QString& path, const std::function<void(const TempFile& file)>& look);
 
 } // namespace platform

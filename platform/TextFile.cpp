@@ -42,25 +42,60 @@ QByteArray EncodeUtf8KeepingBytes(const QString& text)
     return QByteArray(native.data(), static_cast<qsizetype>(native.size()));
 }
 
-// The "ANSI" reading of bytes without a mark. Earlier builds wrote UTF-8
-// with a folder's stray bytes (Latin-1, Shift_JIS) among it, the older
-// program wrote CP932: bytes of which some read as UTF-8 and the rest form
-// no UTF-8 are the former, read with those bytes kept. CP932 is the reading
-// when nothing reads as UTF-8, or when the bytes are whole CP932 and what
-// reads as UTF-8 is the lesser part (CP932 that joins into UTF-8 by chance).
+// What one line of a file without a mark can be.
+enum class LineReads {
+    Either, // ASCII, or UTF-8 only of pairs that are also two half-width
+            // kana in CP932 (ﾃｨ reads as è)
+    NoUtf8, // some bytes form no UTF-8
+    Utf8,   // UTF-8 that CP932 text does not make by chance
+};
+
+LineReads ReadLine(QByteArrayView line)
+{
+    const QString text = FromNativeName(std::string_view(line.data(), size_t(line.size())));
+    LineReads reading = LineReads::Either;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80)
+            continue;
+        if (QChar::isHighSurrogate(u)) {
+            reading = LineReads::Utf8; // four bytes; its low half follows
+            ++i;
+        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+            return LineReads::NoUtf8;
+        } else if (u >= 0x800 || (u & 0x3F) < 0x21) {
+            // Two bytes are C2..DF, 80..BF; half-width kana take A1..DF, so
+            // a pair of them ends in A1..BF.
+            reading = LineReads::Utf8;
+        }
+    }
+    return reading;
+}
+
+// The "ANSI" reading of bytes without a mark. Earlier builds wrote UTF-8,
+// a folder's bytes that form no UTF-8 (Latin-1, Shift_JIS) kept among it;
+// the older program wrote CP932. Each line is a place saved on its own, and
+// the lines of one file come from one writer: the file is CP932 when some
+// line reads only as CP932 (it is no UTF-8), every line is CP932, and no
+// line is UTF-8 beyond what half-width kana make. Else it is UTF-8 with
+// those bytes kept, so a Shift_JIS folder's place beside a Latin-1 one
+// stays the folder's bytes.
 QString DecodeAnsi(const QByteArray& bytes, bool& cp932)
 {
-    QString utf8 = DecodeUtf8KeepingBytes(bytes, 0);
-    qsizetype joined = 0, kept = 0; // bytes that read as UTF-8 / that do not
-    for (const QChar ch : utf8) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80) continue;
-        if (u >= 0xDC80 && u <= 0xDCFF) ++kept;
-        else joined += u < 0x800 || ch.isSurrogate() ? 2 : 3;
+    bool onlyCp932 = false; // some line reads only as CP932
+    cp932 = true;
+    for (qsizetype from = 0; cp932 && from < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', from);
+        if (end < 0)
+            end = bytes.size();
+        const LineReads reading = ReadLine(QByteArrayView(bytes).sliced(from, end - from));
+        cp932 = reading != LineReads::Utf8;
+        onlyCp932 = onlyCp932 || reading == LineReads::NoUtf8;
+        from = end + 1;
     }
     QString whole;
-    cp932 = kept > 0 && (joined == 0 || (joined < kept && DecodeWith(bytes, "CP932", whole)));
-    return cp932 ? DecodeWithEscapes(bytes, "CP932") : utf8;
+    cp932 = cp932 && onlyCp932 && DecodeWith(bytes, "CP932", whole);
+    return cp932 ? DecodeWithEscapes(bytes, "CP932") : DecodeUtf8KeepingBytes(bytes, 0);
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 // viewers need: the byte-order mark names the encoding; without one the text
 // is "ANSI", which here means UTF-8, where a byte that forms no UTF-8 is
 // kept as U+DC00+byte, as native names do (so does UTF-8 with its mark). It
-// means CP932 (what the older program wrote) when nothing in the bytes reads
-// as UTF-8, or when they are whole CP932 and only the lesser part of them
-// reads as UTF-8.
+// means CP932 (what the older program wrote) when the bytes are whole CP932,
+// some line of them forms no UTF-8, and no line is UTF-8 beyond two-byte
+// pairs that are also half-width kana in CP932.
 #include <QByteArray>
 #include <QString>
 

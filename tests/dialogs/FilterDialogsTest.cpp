@@ -65,6 +65,21 @@ int RunPre(TFormPreOptionDlg& dlg, std::function<void()> act)
     return dlg.Execute();
 }
 
+// In the import dialog that opens next over owner: the first entry of its
+// history, then OK.
+void ImportFirstEntryNext(QDialog* owner)
+{
+    OnNextModal(
+        [](QDialog* nested) {
+            auto* combo = nested->findChild<QComboBox*>(QStringLiteral("ComboBoxFilePattern"));
+            QVERIFY(combo);
+            combo->setCurrentIndex(0);
+            emit combo->activated(0);
+            nested->findChild<QPushButton*>(QStringLiteral("ButtonOk"))->click();
+        },
+        owner);
+}
+
 } // namespace
 
 class FilterDialogsTest : public QObject {
@@ -85,6 +100,8 @@ private slots:
     void FindImportModeWritesNothing();
     void FindImportsFromTheOtherHistory();
     void FindImportsFromTheOptionsHistory();
+    void FindImportLeavesNoEntryChosenUnlessItShowsIt_data();
+    void FindImportLeavesNoEntryChosenUnlessItShowsIt();
 
     void PreResult_data();
     void PreResult();
@@ -95,6 +112,7 @@ private slots:
     void PreImportModeHidesOptionsAndWritesNothing();
     void PreClearTextsNameTheSharedHistory();
     void PreImportsFromTheFindHistory();
+    void PreImportOfAnotherPatternLeavesNoEntryChosen();
     void EnterIsOkInBothDialogs();
 };
 
@@ -457,6 +475,77 @@ void FilterDialogsTest::FindImportsFromTheOptionsHistory()
     });
     QCOMPARE(dlg.ShowModalFor(), 2);
     QCOMPARE(Config2()->GetPreOptionHistory().size(), size_t(1));
+}
+
+// An import shows another filter than the entry chosen before: that entry is
+// no longer chosen, so 消去 is off and deletes nothing the box does not show.
+// An import of the chosen entry's own pattern keeps it chosen.
+void FilterDialogsTest::FindImportLeavesNoEntryChosenUnlessItShowsIt_data()
+{
+    QTest::addColumn<bool>("fromOptions"); // else from the other find history
+    QTest::addColumn<QString>("imported");
+    QTest::addColumn<bool>("stillChosen");
+    QTest::newRow("the other history, another pattern") << false << QStringLiteral("*.cpp") << false;
+    QTest::newRow("the options history, another pattern") << true << QStringLiteral("*.bak") << false;
+    QTest::newRow("the other history, the chosen pattern") << false << QStringLiteral("*.b") << true;
+}
+
+void FilterDialogsTest::FindImportLeavesNoEntryChosenUnlessItShowsIt()
+{
+    QFETCH(bool, fromOptions);
+    QFETCH(QString, imported);
+    QFETCH(bool, stillChosen);
+    StateFiles files;
+    FakeQuestions questions;
+    questions.Answer = mr::Ok;
+    Config2()->SetSelectFileHistory({FindEntry(QStringLiteral("a"), QStringLiteral("*.a")),
+                                     FindEntry(QStringLiteral("b"), QStringLiteral("*.b"))});
+    Config2()->SetFindFileHistory({FindEntry(QStringLiteral("found"), imported)});
+    Config2()->SetPreOptionHistory({PreEntry(QStringLiteral("opt"), imported)});
+    TFormFindDlg dlg;
+    dlg.SetupMode(0, false);
+    dlg.SetCriteria(DefaultSelectCriteria);
+    OnNextModal([&](QDialog*) {
+        dlg.ComboBoxFilePattern->setCurrentIndex(1);
+        emit dlg.ComboBoxFilePattern->activated(1);
+        QVERIFY(dlg.ButtonClearHistory1->isEnabled());
+        ImportFirstEntryNext(&dlg);
+        (fromOptions ? dlg.ButtonImpPreOpeDlg : dlg.ButtonImpFindDlg)->click();
+        QCOMPARE(dlg.ComboBoxFilePattern->currentText(), imported);
+        QCOMPARE(dlg.ComboBoxFilePattern->currentIndex(), stillChosen ? 1 : -1);
+        QCOMPARE(dlg.ButtonClearHistory1->isEnabled(), stillChosen);
+        dlg.ButtonClearHistory1->click();
+        QCOMPARE(Pairs(Config2()->GetSelectFileHistory()),
+                 stillChosen ? QStringList{"a|*.a"} : QStringList({"a|*.a", "b|*.b"}));
+        dlg.ButtonCancel->click();
+    });
+    QCOMPARE(dlg.ShowModalFor(), 2);
+}
+
+void FilterDialogsTest::PreImportOfAnotherPatternLeavesNoEntryChosen()
+{
+    StateFiles files;
+    FakeQuestions questions;
+    questions.Answer = mr::Ok;
+    Config2()->SetSelectFileHistory({FindEntry(QStringLiteral("sel"), QStringLiteral("*.jpg"))});
+    Config2()->SetPreOptionHistory({PreEntry(QStringLiteral("a"), QStringLiteral("*.a"))});
+    TFormPreOptionDlg dlg;
+    dlg.SetMode(0, false);
+    dlg.SetPatternParam(DefaultPreOptionCriteria);
+    OnNextModal([&](QDialog*) {
+        dlg.ComboBoxFilePattern->setCurrentIndex(0);
+        emit dlg.ComboBoxFilePattern->activated(0);
+        QVERIFY(dlg.ActionClearHistory1->isEnabled());
+        ImportFirstEntryNext(&dlg);
+        dlg.ButtonRefFindDlgSelect->click();
+        QCOMPARE(dlg.ComboBoxFilePattern->currentText(), QStringLiteral("*.jpg"));
+        QCOMPARE(dlg.ComboBoxFilePattern->currentIndex(), -1);
+        QVERIFY(!dlg.ActionClearHistory1->isEnabled());
+        dlg.ButtonClearHistory1->click();
+        QCOMPARE(Pairs(Config2()->GetPreOptionHistory()), QStringList{"a|*.a"});
+        dlg.ButtonCancel->click();
+    });
+    QCOMPARE(dlg.Execute(), 2);
 }
 
 void FilterDialogsTest::PreResult_data()

@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -341,6 +342,38 @@ private slots:
         dialog.Frame->Timer1Timer();
         dialog.RadioGroupMode->Button(1)->click();
         QCOMPARE(dialog.Frame->GetSelectedThreadIndex(), 0);
+    }
+
+    // While the question is up the list is for reading: the 進捗 cell of the
+    // chosen row shows the selection like the rest of the row (no white field
+    // to type in), and neither a double click nor F2 opens an editor.
+    void threadAddListHasNoCellToTypeIn()
+    {
+        FakeWorker* a = Queue("Copy");
+        a->SetStatusText("a.txt", true);
+        TFormThreadAdd dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.Frame->Timer1Timer();
+        dialog.RadioGroupMode->Button(1)->click();
+        QTreeWidget* list = dialog.Frame->ListViewThreads;
+        QVERIFY(list->topLevelItem(0)->isSelected());
+        const QRect progress = list->visualRect(list->model()->index(0, ColProgress)).adjusted(3, 3, -3, -3);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, progress.center());
+        QTest::keyClick(list, Qt::Key_F2);
+        QVERIFY(list->findChildren<QLineEdit*>().isEmpty());
+        QVERIFY(!(list->topLevelItem(0)->flags() & Qt::ItemIsEditable));
+        const QImage image = list->viewport()->grab().toImage();
+        // As the row's empty "Cur残時間" cell shows its selection.
+        const QColor highlight = image.pixelColor(
+            list->visualRect(list->model()->index(0, ColRemaining)).center().x(), progress.center().y());
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 12;
+        };
+        // Beside the centred text, inside the cell's margin.
+        for (const QPoint at : {QPoint(progress.left() + 4, progress.center().y()),
+                                QPoint(progress.right() - 4, progress.center().y())})
+            QVERIFY2(near(image.pixelColor(at), highlight), qPrintable(image.pixelColor(at).name()));
     }
 
     void threadAddAnswerQueuesBehindTheWholeChainOfTheChosenRow()

@@ -163,9 +163,10 @@ TEST_F(Config2Test, OldCp932StateFileStillReads)
 }
 
 // A state file without a mark, as earlier builds wrote it (UTF-8 paths with
-// a Latin-1 or Shift_JIS folder's bytes among them) or as the older program
-// wrote it (CP932), gives its places back at the start, and the quit, which
-// saves them again, writes the file byte for byte as it was.
+// a Latin-1 or Shift_JIS folder's bytes among them, also with nothing else
+// beyond ASCII) or as the older program wrote it (CP932, half-width kana
+// too), gives its places back at the start, and the quit, which saves them
+// again, writes the file byte for byte as it was.
 TEST_F(Config2Test, StateFileWithoutMarkComesBackByteForByte)
 {
     const QByteArray japanese("/home/user/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/*"); // 日本語
@@ -184,6 +185,11 @@ TEST_F(Config2Test, StateFileWithoutMarkComesBackByteForByte)
          QString::fromUtf8("/data/表示"), QString::fromUtf8("/data/テスト/*")},
         {"plain UTF-8", "/home/user/\xE8\xA1\xA8\xE7\xA4\xBA", japanese, QString::fromUtf8("/home/user/表示"),
          kept(japanese)},
+        {"a Latin-1 folder beside a Shift_JIS one, nothing UTF-8", "/home/user/caf\xE9",
+         "/home/user/\x93\xFA\x96\x7B\x8C\xEA/*", kept("/home/user/caf\xE9"),
+         kept("/home/user/\x93\xFA\x96\x7B\x8C\xEA/*")},
+        {"the older program's half-width kana only", "/data/\xC3\xDE\xBD\xB8\xC4\xAF\xCC\xDF", "/data/*",
+         QString::fromUtf8("/data/ﾃﾞｽｸﾄｯﾌﾟ"), QStringLiteral("/data/*")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,12 +17,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 const OwnRuntimeFolder kRuntime;
+
+QStringList PathsOf(const ChangedCopies& copies)
+{
+    QStringList paths;
+    for (const ChangedCopy& c : copies)
+        paths << c.Path;
+    return paths;
+}
 } // namespace
 
 TEST(SingleInstance, LockLivesInTheRuntimeFolder)
@@ -181,13 +190,12 @@ TEST(ProgramTempFolder, TheQuitRemovesOnlyTheCopiesAsMade)
             ASSERT_TRUE(platform::AdoptProgramTempFolder(folder, token));
             TakeOverLocalCopies(folder);
         }
-        QStringList changed = ChangedLocalCopies(folder);
-        changed.sort();
+        const auto changed = ChangedLocalCopies(folder);
         QStringList expected;
         for (const QString& name : c.changed)
             expected << folder + u'/' + name;
-        EXPECT_EQ(changed, expected);
-        QStringList kept = RemoveTempFolderKeepingChanged(folder, c.removeChanged ? changed : QStringList());
+        EXPECT_EQ(PathsOf(changed), expected);
+        QStringList kept = RemoveTempFolderKeepingChanged(folder, c.removeChanged ? changed : decltype(changed){});
         kept.sort();
         QStringList left;
         for (const QString& name : c.left)
@@ -196,6 +204,89 @@ TEST(ProgramTempFolder, TheQuitRemovesOnlyTheCopiesAsMade)
         for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("docs/b.txt")})
             EXPECT_EQ(QFileInfo::exists(folder + u'/' + name), c.left.contains(name)) << name.toStdString();
         EXPECT_EQ(QFileInfo::exists(folder), !c.left.isEmpty());
+    }
+    ForgetLocalCopies();
+}
+
+// The quit knows a copy by where it was made, whatever form the folder's
+// path came in: made under "/", or handed on at a restart as "a/./b", "a//b"
+// or with a trailing "/". A copy the user edited stays when the user keeps
+// it, also one an editor saved through a new file renamed into its place; it
+// goes when the user says so, but not when it changed again after the
+// question.
+TEST(ProgramTempFolder, AnEditedCopyStaysWhateverFormTheFolderIsNamedIn)
+{
+    enum class Form { MadeUnderRoot, DotPart, DoubleSlash, TrailingSlash };
+    enum class Edit { InPlace, ThroughNewFile };
+    enum class Answer { Keep, Remove, RemoveButEditedAgain };
+    struct Case {
+        const char* what;
+        Form form;
+        Edit edit;
+        Answer answer;
+        bool left;
+    };
+    const Case cases[] = {
+        {"made under /, kept", Form::MadeUnderRoot, Edit::InPlace, Answer::Keep, true},
+        {"made under /, removed", Form::MadeUnderRoot, Edit::InPlace, Answer::Remove, false},
+        {"handed on as a/./b, kept", Form::DotPart, Edit::InPlace, Answer::Keep, true},
+        {"handed on as a//b, saved through a new file, kept", Form::DoubleSlash, Edit::ThroughNewFile, Answer::Keep,
+         true},
+        {"handed on as a//b, saved through a new file, removed", Form::DoubleSlash, Edit::ThroughNewFile,
+         Answer::Remove, false},
+        {"handed on with a trailing /, kept", Form::TrailingSlash, Edit::InPlace, Answer::Keep, true},
+        {"removed, but edited again after the question", Form::DotPart, Edit::InPlace, Answer::RemoveButEditedAgain,
+         true},
+    };
+    const auto write = [](const QString& path, const char* text, QIODevice::OpenMode mode) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(mode));
+        f.write(text);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.form == Form::MadeUnderRoot && ::access("/", W_OK) != 0) {
+            std::printf("skipped without write access to /: %s\n", c.what);
+            continue;
+        }
+        ForgetLocalCopies();
+        QTemporaryDir parent;
+        const QString made =
+            platform::MakeProgramTempFolder(c.form == Form::MadeUnderRoot ? QStringLiteral("/") : parent.path(),
+                                            QStringLiteral("vesk2"));
+        const QString clean = QDir::cleanPath(made);
+        QString folder = made;
+        if (c.form != Form::MadeUnderRoot) {
+            const QString name = QFileInfo(clean).fileName();
+            folder = c.form == Form::DotPart       ? parent.path() + QStringLiteral("/./") + name
+                   : c.form == Form::DoubleSlash ? parent.path() + QStringLiteral("//") + name
+                                                 : clean + u'/';
+            const QString token = platform::ProgramTempFolderToken(made);
+            ForgetLocalCopies();
+            ASSERT_TRUE(platform::AdoptProgramTempFolder(folder, token));
+        }
+        // As the backends do: the folder with one "/" after it.
+        LocalCopyPlace place(folder.endsWith(u'/') ? folder : folder + u'/', QStringLiteral("docs/b.txt"), nullptr);
+        QDir().mkpath(QFileInfo(place.Path()).path());
+        write(place.Path(), "as made", QIODevice::WriteOnly);
+        place.Done();
+        const QString copy = clean + QStringLiteral("/docs/b.txt");
+        if (c.edit == Edit::InPlace) {
+            write(copy, " and edited", QIODevice::Append);
+        } else {
+            write(copy + QStringLiteral(".new"), "as saved", QIODevice::WriteOnly);
+            ASSERT_EQ(::rename(QFile::encodeName(copy + QStringLiteral(".new")).constData(),
+                               QFile::encodeName(copy).constData()),
+                      0);
+        }
+        const auto changed = ChangedLocalCopies(folder);
+        EXPECT_EQ(PathsOf(changed), QStringList{copy});
+        if (c.answer == Answer::RemoveButEditedAgain)
+            write(copy, " once more", QIODevice::Append);
+        RemoveTempFolderKeepingChanged(folder, c.answer == Answer::Keep ? decltype(changed){} : changed);
+        EXPECT_EQ(QFileInfo::exists(copy), c.left);
+        EXPECT_EQ(QFileInfo::exists(clean), c.left);
+        QDir(clean).removeRecursively();
     }
     ForgetLocalCopies();
 }

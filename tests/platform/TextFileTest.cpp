@@ -38,10 +38,11 @@ TEST(TextFile, AnsiTextThatIsNotUtf8IsReadAsCp932)
     EXPECT_EQ(c.encoding, TextEncoding::Ansi);
 }
 
-// Without a mark, bytes of which some read as UTF-8 are UTF-8 with the rest
-// kept (what earlier builds wrote); CP932 only where nothing reads as UTF-8,
-// or the bytes are whole CP932 and what reads as UTF-8 is the lesser part.
-// Either way the text written back like the file is the file.
+// Without a mark, bytes are UTF-8 with those that form none kept (what
+// earlier builds wrote), unless they are whole CP932, some line forms no
+// UTF-8 and no line is UTF-8 beyond pairs that half-width kana make (what
+// the older program wrote). Either way the text written back like the file
+// is the file.
 TEST(TextFile, AnsiTextIsUtf8KeepingBytesUnlessItIsCp932)
 {
     struct Case {
@@ -57,6 +58,10 @@ TEST(TextFile, AnsiTextIsUtf8KeepingBytesUnlessItIsCp932)
         {"CP932", "a=/\x95\x5C\x8E\xA6/\n", true, QString::fromUtf8("a=/表示/\n")},
         {"CP932 that joins into UTF-8 by chance", "a=/\x95\x5C\x8E\xA6\xC3\xA8/\n", true,
          QString::fromUtf8("a=/表示ﾃｨ/\n")},
+        {"a Shift_JIS folder beside a Latin-1 one", "a=/\x93\xFA\x96\x7B\x8C\xEA/\nb=/caf\xE9/\n", false, {}},
+        {"half-width kana in CP932", "a=/\xC3\xDE\xBD\xB8\xC4\xAF\xCC\xDF/\n", true,
+         QString::fromUtf8("a=/ﾃﾞｽｸﾄｯﾌﾟ/\n")},
+        {"UTF-8 whose pairs could be half-width kana", "a=/caf\xC3\xA9/\n", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,8 +96,8 @@ TEST(TextFile, WrittenLikeItsFileReadsBackExactly)
         {"a kept byte that CP932 would join gets the mark", kept("k=caf\xE9t\n"), {}, "\xEF\xBB\xBFk=caf\xE9t\n"},
         {"marked file keeps its mark and bytes", kept("k=\x95\x5C\n"), utf8Marked, "\xEF\xBB\xBFk=\x95\x5C\n"},
         {"CP932 stays CP932", QStringLiteral("k=表\n"), cp932, "k=\x95\x5C\n"},
-        {"CP932 with a byte that would join the next", QStringLiteral("k=表") + kept("\xE9") + QStringLiteral("t\n"),
-         cp932, "k=\xE8\xA1\xA8\xE9t\n"},
+        {"CP932 with a byte that would join the next gets the mark",
+         QStringLiteral("k=表") + kept("\xE9") + QStringLiteral("t\n"), cp932, "\xEF\xBB\xBFk=\xE8\xA1\xA8\xE9t\n"},
         {"kept bytes that would join into UTF-8", kept("k=\xEB") + kept("\x80\x80"), {},
          QByteArray("\xFF\xFEk\0=\0\xEB\xDC\x80\xDC\x80\xDC", 12)},
     };

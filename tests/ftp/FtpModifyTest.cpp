@@ -754,6 +754,57 @@ TEST_F(Backend, ModifyRefusesUnknownBitsBadNamesAndExistingTargets)
     EXPECT_THROW(cmd.Modify(QStringLiteral("/o"), &e), Exception);
 }
 
+// The server's CHMOD follows a link: neither modify sends one for a link any
+// listing marks, and both say why in the same words; a folder gets its mode.
+TEST_F(Backend, ModifyGivesALinkNoModeAsTheBulkModifyDoes)
+{
+    server.MakeDir(QStringLiteral("outside/odir"));
+    server.MakeDir(QStringLiteral("o/real"));
+    SetMode(QStringLiteral("outside/odir"), 0755);
+    ASSERT_EQ(::symlink("../outside/odir", platform::ToNativeName(server.Local(QStringLiteral("o/ldir"))).c_str()), 0);
+    const QString refusal = QStringLiteral("失敗: シンボリックリンクのパーミッションは変更できません");
+    struct Row {
+        const char* what;
+        bool mlsd;
+        const char* name;
+        const char* mode; // as the pane shows it
+        bool ok;
+    } rows[] = {
+        {"a link the pane's LIST marks", false, "ldir", "lrwxrwxrwx", false},
+        // pyftpdlib's MLSD follows links.
+        {"a link the pane's MLSD shows as a folder", true, "ldir", "d", false},
+        {"a folder", true, "real", "d", true},
+    };
+    answers.Modify = [](FtpModifyQuestion& q) {
+        q.PermissionChanged = true;
+        q.PermissionText = QStringLiteral("0700");
+        return true;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetMode(QStringLiteral("o/real"), 0755);
+        pane.UseMLIS = row.mlsd;
+        kelnor::FileData e = Entry(QString::fromLatin1(row.name), QString::fromLatin1(row.mode));
+        const qsizetype before = log.Lines().size();
+        EXPECT_EQ(cmd.Modify(QStringLiteral("/o"), &e), row.ok);
+        const QString text = log.Lines().mid(before).join(u'\n');
+        EXPECT_EQ(Mode(QStringLiteral("outside/odir")), 0755u) << text.toStdString();
+        EXPECT_EQ(Mode(QStringLiteral("o/real")), row.ok ? 0700u : 0755u);
+        EXPECT_EQ(text.contains(QStringLiteral("ModifyFtp(Permission): ldir .... ") + refusal), !row.ok)
+            << text.toStdString();
+    }
+
+    FtpModifyAllSettings s;
+    s.ChangePermission = true;
+    s.SetMask = 0700;
+    s.ClearMask = 0077;
+    const qsizetype before = log.Lines().size();
+    EXPECT_FALSE(ModifyAll({QStringLiteral("/o/ldir")}, s));
+    EXPECT_TRUE(log.Lines().mid(before).join(u'\n').contains(QStringLiteral("FtpModify(Permission): ldir .... ") +
+                                                              refusal));
+    EXPECT_EQ(Mode(QStringLiteral("outside/odir")), 0755u);
+}
+
 TEST_F(Backend, ModifyAllStartsAWorkerOnlyWithSomethingToDo)
 {
     server.MakeFile(QStringLiteral("o/a1"), "x");

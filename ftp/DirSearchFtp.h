@@ -1,7 +1,8 @@
 #pragma once
 // The FTP form of the single-tree walker: TDirSearchFtp lists folders through
 // the worker's connection (one CWD and one listing per folder; two
-// listings where FtpFolderLinks::Checked meets an MLSD site), and
+// listings where FtpFolderLinks::Checked meets an MLSD site; the folders
+// above its own once, and the looks of ftpsearch::WalkPath), and
 // TDirFtpCalcDir counts files, folders and bytes below the selection and
 // builds the folder-size report.
 //
@@ -11,7 +12,8 @@
 //
 // A listing that succeeds but holds no entry is an empty folder (servers
 // need not list "." and ".."). A folder whose CWD or listing fails is a
-// failure: a selected folder ends the walk with that error. Below it the
+// failure: a selected folder ends the walk with that error (so does one the
+// walk does not enter, FtpWalkCut). Below it the
 // failure is classified once (ClassifyFtpFailure): a folder the server
 // refused, or whose name cannot be sent, is passed over (OnPassedOver), and
 // the failure is logged and counted in ListFailures, so the operation

@@ -102,10 +102,13 @@ void SizeTable::LeaveDir(const QString& path)
     TopDir.clear();
 }
 
-void SizeTable::MissFolder(const QString& path)
+void SizeTable::MissFolder(const QString& path, const QString& why)
 {
     // Its folder row and the total miss what it holds.
-    Unlisted << path;
+    if (why.isEmpty())
+        Unlisted << QStringLiteral("読めなかったフォルダ (中身は数えていません): ") + path;
+    else
+        Unlisted << QStringLiteral("入らなかったフォルダ (中身は数えていません): ") + path + QStringLiteral(": ") + why;
     TopDirPartly = true;
 }
 
@@ -116,8 +119,8 @@ QStringList SizeTable::Closing(SizeCounted walk) const
     lines << TDirCalc::Row(QStringLiteral("[Current]"), CurrentCount, walk) << TDirCalc::RuleRow()
           << TDirCalc::Row(QStringLiteral("Total"), Total, total);
     const QString mark = QString(QChar(TDirCalc::kPartlyCountedMark)) + u' ';
-    for (const QString& folder : Unlisted)
-        lines << mark + QStringLiteral("読めなかったフォルダ (中身は数えていません): ") + folder;
+    for (const QString& note : Unlisted)
+        lines << mark + note;
     if (walk == SizeCounted::Partly)
         lines << mark + QStringLiteral("失敗したため、途中までの数です");
     return lines;

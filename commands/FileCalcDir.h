@@ -37,15 +37,16 @@ struct SizeTable {
     SizeCount TopDirCount;
     SizeCount CurrentCount;
     QStringList Rows;     // a row per selected folder left
-    QStringList Unlisted; // the folders inside that could not be listed
+    QStringList Unlisted; // a note for each folder inside that was not counted
     bool TopDirPartly = false;
 
     void AddFile(std::uint64_t bytes);
     // A folder entered; the first one outside a selected folder is one.
     void EnterDir(const QString& path);
     void LeaveDir(const QString& path);
-    // A folder inside that could not be listed: its counts are missing.
-    void MissFolder(const QString& path);
+    // A folder inside that could not be listed, or that the walk did not
+    // go into for why: its counts are missing.
+    void MissFolder(const QString& path, const QString& why = QString());
     // Rows, "[Current]", the rule, "Total" and the notes under them. walk:
     // Partly after a walk that failed.
     QStringList Closing(SizeCounted walk) const;

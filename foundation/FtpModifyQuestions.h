@@ -29,6 +29,13 @@ struct FtpModifyQuestion {
     QString PermissionText;
 };
 
+// Why neither modify gives a link a mode: the server's CHMOD follows it and
+// would change what it points at.
+inline QString FtpLinkModeRefusal()
+{
+    return QStringLiteral("シンボリックリンクのパーミッションは変更できません");
+}
+
 // The selection: the permission masks, the targets and the rename rule.
 struct FtpModifyAllQuestion {
     FtpModifyAllSettings Settings;

@@ -9,6 +9,7 @@
 #include "foundation/PathUtil.h"
 #include "foundation/UserQuestions.h"
 #include "ftp/CmdFtp.h"
+#include "ftp/DirSearchFtp.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpModifyAll.h"
 #include "ftp/FtpRemoteLookup.h"
@@ -28,6 +29,16 @@ bool IsOctalDigits(const QString& text)
 QString InFolder(const QString& folder, const QString& name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// A link by the pane's listing, or by the listings a walk that changes modes
+// reads (the pane's may show a link by its target). Throws the connection's
+// errors.
+bool IsListedLink(TFtpEx& connection, const QString& folder, const kelnor::FileData& entry)
+{
+    if (entry.Mode().startsWith(u'l')) return true;
+    const FtpEntryKind kind = ftpsearch::CheckedKind(connection, folder, entry.GetName());
+    return kind == FtpEntryKind::Link || kind == FtpEntryKind::FolderLink;
 }
 
 } // namespace
@@ -58,6 +69,8 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
             if (!IsOctalDigits(q.PermissionText)) {
                 // Bits the user did not set are unknown: never sent as 0.
                 scope.Fail(QStringLiteral("パーミッションが不明なため変更できません"));
+            } else if (IsListedLink(*Connection, folder, *entry)) {
+                scope.Fail(FtpLinkModeRefusal());
             } else {
                 try {
                     Connection->SiteEx(FtpChmodCommand(q.PermissionText, InFolder(folder, oldName)));

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -30,7 +31,7 @@ void TSearchRecFtp::Load()
 {
     FindData = Items->at(static_cast<size_t>(Index));
     Name = FindData.FileName;
-    Attr = FindData.ItemType == ditDirectory ? std::uint32_t(platform::FILE_ATTRIBUTE_DIRECTORY) : 0u;
+    Attr = FindData.IsFolder() ? std::uint32_t(platform::FILE_ATTRIBUTE_DIRECTORY) : 0u;
 }
 
 TDirSearchFtp::TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder, FtpFolderLinks links)
@@ -40,32 +41,64 @@ TDirSearchFtp::TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& fold
     // Logged as a failed item in FindFirstInDir; the walk goes on.
     PassOverUnlisted = true;
     ftpsearch::ListFolder(Connection, folder, Listing, Links);
-    path_.Start(folder, Listing.Items);
+    path_.Start(Connection, Links, folder, Listing.Items);
 }
 
 namespace {
 
-// Every entry of items without an ls-style line behind it (MLSD and DOS
-// listings show a link by its target) takes the type the LIST of the same
-// folder gives it, asked for here unless items is that LIST already; where
-// that LIST has no ls-style line for it, or was refused, it is a link.
-void TakeUnclearEntriesAsLinks(TFtpEx& connection, FtpListItems& items, bool itemsAreMarked)
+// The entry's kind by its own listing's word.
+FtpEntryKind ListedKind(const FtpListItem& item)
 {
-    const auto unclear = [](const FtpListItem& item) { return !item.IsUnixItem && item.ItemType != ditSymbolicLink; };
-    if (std::none_of(items.begin(), items.end(), unclear)) return;
-    QHash<QString, TIdDirItemType> marked;
-    if (!itemsAreMarked) {
-        try {
-            connection.ListDirLinksMarked();
-            for (const FtpListItem& item : connection.DirectoryListing)
-                if (item.IsUnixItem) marked.insert(item.FileName, item.ItemType);
-            FtpListItems().swap(connection.DirectoryListing);
-        } catch (const Exception& e) {
-            if (ClassifyFtpFailure(e, connection) != FtpFailure::Refused) throw;
-        }
+    if (item.ItemType == ditSymbolicLink) return FtpEntryKind::Link;
+    if (item.ItemType != ditDirectory) return FtpEntryKind::File;
+    return item.IsUnixItem ? FtpEntryKind::Folder : FtpEntryKind::UnvouchedFolder;
+}
+
+// MLSD shows a link by its target on many servers, and no mode without
+// "unix.mode": the LIST of the same folder, less "L", marks links and gives
+// modes. An entry it marks a link is one (with the link's own size); one it
+// shows as a folder is vouched for; one it leaves out, or a refused LIST,
+// leaves MLSD's word.
+void TakeListMarks(TFtpEx& connection, FtpWalkListing& items)
+{
+    const auto asks = [](const FtpWalkEntry& e) { return !e.IsUnixItem && e.Kind != FtpEntryKind::Link; };
+    if (std::none_of(items.begin(), items.end(), asks)) return;
+    FtpListItems lines;
+    try {
+        connection.ListDirLinksMarked();
+        lines.swap(connection.DirectoryListing);
+    } catch (const Exception& e) {
+        if (ClassifyFtpFailure(e, connection) != FtpFailure::Refused) throw;
+        return;
     }
-    for (FtpListItem& item : items)
-        if (unclear(item)) item.ItemType = marked.value(item.FileName, ditSymbolicLink);
+    QHash<QString, const FtpListItem*> byName;
+    for (const FtpListItem& line : lines)
+        if (line.IsUnixItem) byName.insert(line.FileName, &line);
+    for (FtpWalkEntry& entry : items) {
+        if (!asks(entry)) continue;
+        const auto found = byName.constFind(entry.FileName);
+        if (found == byName.cend()) continue;
+        const FtpListItem& line = **found;
+        if (line.ItemType == ditSymbolicLink) {
+            entry.Kind = entry.ItemType == ditDirectory ? FtpEntryKind::FolderLink : FtpEntryKind::Link;
+            entry.ItemType = ditSymbolicLink;
+            entry.Size = line.Size;
+            entry.Texts = line.Texts;
+            continue;
+        }
+        if (line.ItemType == ditDirectory && entry.Kind == FtpEntryKind::UnvouchedFolder)
+            entry.Kind = FtpEntryKind::Folder;
+        if (entry.PermissionDisplay().isEmpty()) entry.Texts = line.Texts;
+    }
+}
+
+// The folder holding folder on the server; none for the root and for a
+// relative path.
+QString ParentFolder(const QString& folder)
+{
+    if (!folder.startsWith(u'/') || folder == QLatin1String("/")) return QString();
+    const qsizetype slash = folder.lastIndexOf(u'/');
+    return slash == 0 ? QStringLiteral("/") : folder.left(slash);
 }
 
 } // namespace
@@ -81,14 +114,22 @@ void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRec
         Connection->ListDirLinksMarked();
     else
         Connection->ListDir(true);
-    // Taken, not copied: a long listing is held once.
-    auto items = std::make_shared<FtpListItems>(std::move(Connection->DirectoryListing));
-    if (checked) TakeUnclearEntriesAsLinks(*Connection, *items, marked);
+    auto items = std::make_shared<FtpWalkListing>();
+    items->reserve(Connection->DirectoryListing.size());
+    for (FtpListItem& item : Connection->DirectoryListing) {
+        FtpWalkEntry entry;
+        static_cast<FtpListItem&>(entry) = std::move(item);
+        entry.Kind = ListedKind(entry);
+        items->push_back(std::move(entry));
+    }
+    FtpListItems().swap(Connection->DirectoryListing);
+    if (checked && !marked) TakeListMarks(*Connection, *items);
     if (items->empty()) {
         // An empty folder; the walk passes over ".".
-        FtpListItem dot;
+        FtpWalkEntry dot;
         dot.FileName = QStringLiteral(".");
         dot.ItemType = ditDirectory;
+        dot.Kind = FtpEntryKind::Folder;
         items->push_back(dot);
     }
     rec.Items = std::move(items);
@@ -96,26 +137,144 @@ void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRec
     rec.Load();
 }
 
+bool ftpsearch::LeadsToFolder(TFtpEx& connection, const FtpWalkEntry& entry, const QString& path)
+{
+    if (entry.Kind == FtpEntryKind::FolderLink) return true;
+    if (entry.Kind != FtpEntryKind::Link) return false;
+    try {
+        return connection.ChangeDirTest(path);
+    } catch (const std::exception& e) {
+        if (ClassifyFtpFailure(e, connection) != FtpFailure::Unsendable) throw;
+        return false;
+    }
+}
+
+FtpEntryKind ftpsearch::CheckedKind(TFtpEx& connection, const QString& folder, const QString& name)
+{
+    TSearchRecFtp rec;
+    ListFolder(&connection, folder, rec, FtpFolderLinks::Checked);
+    for (const FtpWalkEntry& entry : *rec.Items)
+        if (entry.FileName == name) return entry.Kind;
+    return FtpEntryKind::File;
+}
+
 // --- The path being walked -----------------------------------------------------------
 
 ftpsearch::WalkPath::Step ftpsearch::WalkPath::MakeStep(const QString& folder,
-                                                        std::shared_ptr<const FtpListItems> listing)
+                                                        std::shared_ptr<const FtpWalkListing> listing)
 {
-    Step step{.Folder = WithoutTrailingSlash(folder), .Listing = std::move(listing), .Keys = {}};
-    for (const FtpListItem& item : *step.Listing)
-        if (!dirsearch::IsDots(item.FileName))
-            step.Keys.emplace_back(item.FileName, int(item.ItemType), item.Size, item.ModifiedDate, item.IsUnixItem);
+    Step step{.Folder = WithoutTrailingSlash(folder), .Listing = std::move(listing), .Keys = {}, .ByName = {}};
+    for (const FtpWalkEntry& item : *step.Listing) {
+        if (dirsearch::IsDots(item.FileName)) continue;
+        step.Keys.emplace_back(item.FileName, int(item.Kind), item.Size, item.ModifiedDate);
+        step.ByName.insert(item.FileName, &item);
+    }
     std::sort(step.Keys.begin(), step.Keys.end());
     return step;
 }
 
-void ftpsearch::WalkPath::Start(const QString& folder, std::shared_ptr<const FtpListItems> listing)
+void ftpsearch::WalkPath::Start(TFtpEx* connection, FtpFolderLinks links, const QString& folder,
+                                std::shared_ptr<const FtpWalkListing> listing)
 {
+    connection_ = connection;
+    links_ = links;
     steps_.clear();
     steps_.push_back(MakeStep(folder, std::move(listing)));
+    own_ = 0;
+    aboveListed_ = false;
+    selected_.clear();
 }
 
-void ftpsearch::WalkPath::Enter(const QString& folder, std::shared_ptr<const FtpListItems> listing)
+void ftpsearch::WalkPath::Select(const QString& name)
+{
+    selected_.insert(name);
+}
+
+void ftpsearch::WalkPath::ListAbove()
+{
+    aboveListed_ = true;
+    std::vector<Step> above;
+    QString folder = steps_[own_].Folder;
+    for (int level = 0; level < kMaxWalkDepth; ++level) {
+        folder = ParentFolder(folder);
+        if (folder.isEmpty()) break;
+        TSearchRecFtp rec;
+        try {
+            ListFolder(connection_, folder, rec, links_);
+        } catch (const std::exception& e) {
+            // Folders above the user's own may be closed to him: from one
+            // that cannot be listed up, nothing is compared.
+            const FtpFailure failure = ClassifyFtpFailure(e, *connection_);
+            if (failure == FtpFailure::Lost || failure == FtpFailure::Stopped) throw;
+            break;
+        }
+        above.push_back(MakeStep(folder, rec.Items));
+    }
+    own_ += above.size();
+    steps_.insert(steps_.begin(), std::make_move_iterator(above.rbegin()), std::make_move_iterator(above.rend()));
+}
+
+ftpsearch::WalkPath::Step ftpsearch::WalkPath::Look(const QString& folder, const QString& above)
+{
+    TSearchRecFtp rec;
+    try {
+        ListFolder(connection_, folder, rec, links_);
+    } catch (const std::exception& e) {
+        if (!PassesOver(e, *connection_)) throw;
+        throw FtpWalkCut(QStringLiteral("上位のフォルダ %1 と同じものか確かめる一覧が読めないため入りません").arg(above));
+    }
+    return MakeStep(folder, rec.Items);
+}
+
+bool ftpsearch::WalkPath::HoldsUntouched(size_t i, const QString& next, const Step& folder) const
+{
+    const auto there = folder.ByName.constFind(next);
+    if (there == folder.ByName.cend() || !(*there)->IsFolder()) return false;
+    const FtpWalkListing& items = *steps_[i].Listing;
+    size_t from = 0;
+    if (i > own_) {
+        // Entries are walked in the listing's order: those after the one
+        // the path goes on through are as they were.
+        const auto at = std::find_if(items.begin(), items.end(),
+                                     [&](const FtpWalkEntry& e) { return e.FileName == next; });
+        from = at == items.end() ? items.size() : size_t(at - items.begin()) + 1;
+    }
+    for (size_t k = from; k < items.size(); ++k) {
+        const FtpWalkEntry& was = items[k];
+        if (dirsearch::IsDots(was.FileName) || was.FileName == next) continue;
+        // The selected entries walked before may have gone.
+        if (i == own_ && selected_.contains(was.FileName)) continue;
+        const auto found = folder.ByName.constFind(was.FileName);
+        if (found == folder.ByName.cend()) return false;
+        const FtpWalkEntry& now = **found;
+        if (now.Kind != was.Kind) return false;
+        // A folder's size and time change with what the walk puts in it.
+        if (!was.IsFolder() && (now.Size != was.Size || now.ModifiedDate != was.ModifiedDate)) return false;
+    }
+    return true;
+}
+
+bool ftpsearch::WalkPath::Repeats(const Step& step, size_t i)
+{
+    // The path from steps_[i] down to step, walked again below step.
+    QStringList names;
+    for (size_t k = i + 1; k < steps_.size(); ++k) names << dirsearch::LastPart(steps_[k].Folder);
+    names << dirsearch::LastPart(step.Folder);
+    const QString& above = steps_[i].Folder;
+    QString at = step.Folder;
+    std::vector<Step> round;
+    for (qsizetype j = 0; j < names.size(); ++j) {
+        at = CombinePath(at, names[j], u'/');
+        round.push_back(Look(at, above));
+        // As steps_[i + 1 + j] is now, were step steps_[i].
+        if (j + 1 < names.size() && !HoldsUntouched(i + 1 + size_t(j), names[j + 1], round.back())) return false;
+    }
+    if (round.back().Keys != step.Keys) return false;
+    // A loop goes on as it began; a chain of like folders ends.
+    return Look(CombinePath(at, names.front(), u'/'), above).Keys == round.front().Keys;
+}
+
+void ftpsearch::WalkPath::Enter(const QString& folder, std::shared_ptr<const FtpWalkListing> listing)
 {
     if (steps_.empty()) return; // not started: nothing to hold it against
     Step step = MakeStep(folder, std::move(listing));
@@ -123,34 +282,34 @@ void ftpsearch::WalkPath::Enter(const QString& folder, std::shared_ptr<const Ftp
         if (s.Folder == QLatin1String("/")) return step.Folder.size() > 1 && step.Folder.startsWith(u'/');
         return step.Folder.startsWith(s.Folder + u'/');
     };
-    while (steps_.size() > 1 && !above(steps_.back())) steps_.pop_back();
-    if (static_cast<int>(steps_.size()) > kMaxWalkDepth)
+    while (steps_.size() > own_ + 1 && !above(steps_.back())) steps_.pop_back();
+    if (static_cast<int>(steps_.size() - own_) > kMaxWalkDepth)
         throw FtpWalkCut(QStringLiteral("フォルダの階層が深すぎるため入りません(%1階層まで)").arg(kMaxWalkDepth));
-    // Only where the parent's listing cannot tell this folder from a link.
-    const Step& parent = steps_.back();
-    const QString name = step.Folder.mid(step.Folder.lastIndexOf(u'/') + 1);
-    const auto entry = std::find_if(parent.Listing->begin(), parent.Listing->end(),
-                                    [&](const FtpListItem& item) { return item.FileName == name; });
-    const bool unclear = entry != parent.Listing->end() && !entry->IsUnixItem && entry->ItemType == ditDirectory;
-    if (unclear && !step.Keys.empty()) {
-        // Folders entered, not the walk's own one.
-        for (size_t i = 1; i < steps_.size(); ++i)
-            if (steps_[i].Keys == step.Keys)
-                throw FtpWalkCut(QStringLiteral("上位のフォルダ %1 と同じ一覧のため入りません(リンクの循環)")
+    // An empty folder leads nowhere.
+    if (!step.Keys.empty()) {
+        if (!aboveListed_) ListAbove();
+        const QString name = dirsearch::LastPart(step.Folder);
+        for (size_t i = steps_.size(); i-- > 0;) {
+            const QString next = i + 1 < steps_.size() ? dirsearch::LastPart(steps_[i + 1].Folder) : name;
+            if (HoldsUntouched(i, next, step) && Repeats(step, i))
+                throw FtpWalkCut(QStringLiteral("上位のフォルダ %1 と同じ一覧が下の階層でも続くため入りません"
+                                                "(循環と見分けられません)")
                                      .arg(steps_[i].Folder));
+        }
     }
     steps_.push_back(std::move(step));
 }
 
 void TDirSearchFtp::FindFirst(const QString& path, TSearchRecFtp& rec)
 {
-    const FtpListItems& items = *Listing.Items;
+    const FtpWalkListing& items = *Listing.Items;
     for (size_t i = 0; i < items.size(); ++i) {
         if (dirsearch::IsDots(items[i].FileName)) continue;
         if (CombinePath(Folder, items[i].FileName, u'/') == path) {
             rec.Items = Listing.Items;
             rec.Index = static_cast<int>(i);
             rec.Load();
+            path_.Select(items[i].FileName);
             return;
         }
     }
@@ -169,7 +328,7 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
         if (!selected && !EndsWalk(e)) {
             ++listFailures_;
             LogListFailure(Log, folder, e);
-            OnPassedOver(folder);
+            OnPassedOver(folder, e);
         }
         throw;
     }
@@ -226,13 +385,13 @@ void TDirFtpCalcDir::CheckCancel() const
     if (Thread.IsCancelled()) throw FtpStopped();
 }
 
-void TDirFtpCalcDir::OnFile(const FtpListItem& find, const QString&)
+void TDirFtpCalcDir::OnFile(const FtpWalkEntry& find, const QString&)
 {
     CheckCancel();
     Table.AddFile(static_cast<std::uint64_t>(std::max<std::int64_t>(0, find.Size)));
 }
 
-bool TDirFtpCalcDir::OnEnterDir(const FtpListItem& find, const QString& path)
+bool TDirFtpCalcDir::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
     Thread.SetStatusText(find.FileName, false);
     CheckCancel();
@@ -241,11 +400,18 @@ bool TDirFtpCalcDir::OnEnterDir(const FtpListItem& find, const QString& path)
     return true;
 }
 
-void TDirFtpCalcDir::OnLeaveDir(const FtpListItem&, const QString& path)
+void TDirFtpCalcDir::OnLeaveDir(const FtpWalkEntry&, const QString& path)
 {
     CheckCancel();
     Table.LeaveDir(path);
     Thread.AddDoneSize(1);
+}
+
+void TDirFtpCalcDir::OnPassedOver(const QString& folder, const std::exception& why)
+{
+    // A folder the walk would not go into is no folder it could not read.
+    const auto* cut = dynamic_cast<const FtpWalkCut*>(&why);
+    Table.MissFolder(folder, cut ? cut->Message() : QString());
 }
 
 void TDirFtpCalcDir::WriteReport(SizeCounted walk)

@@ -1,13 +1,19 @@
 #pragma once
 // The FTP form of the single-tree walker: TDirSearchFtp lists folders through
 // the worker's connection (one CWD and one listing per folder; two
-// listings where FtpFolderLinks::Checked meets an MLSD site), and
+// listings where FtpFolderLinks::Checked meets an MLSD site; the folders
+// above its own once, and the looks of ftpsearch::WalkPath), and
 // TDirFtpCalcDir counts files, folders and bytes below the selection and
 // builds the folder-size report.
 //
+// Every listed entry gets its kind once, from the listings the walk asked
+// for (FtpEntryKind, in FtpWalkEntry::Kind), and every walker reads it: the
+// walk goes into folders, links and files reach OnFile.
+//
 // A listing that succeeds but holds no entry is an empty folder (servers
 // need not list "." and ".."). A folder whose CWD or listing fails is a
-// failure: a selected folder ends the walk with that error. Below it the
+// failure: a selected folder ends the walk with that error (so does one the
+// walk does not enter, FtpWalkCut). Below it the
 // failure is classified once (ClassifyFtpFailure): a folder the server
 // refused, or whose name cannot be sent, is passed over (OnPassedOver), and
 // the failure is logged and counted in ListFailures, so the operation
@@ -15,16 +21,17 @@
 // connection or a local error ends the walk with its own error, whatever
 // folder it met it on.
 //
-// A walk that removes, moves, counts or changes modes lists with
-// FtpFolderLinks::Checked and so never enters a link: see there. Every walk,
-// also one that takes the listing's word, still ends (ftpsearch::WalkPath):
-// a folder that is provably one already on the path being walked, or lies
-// deeper than any real tree, is passed over and reported like a folder that
-// cannot be listed.
+// No link a listing marks is entered. A link that a listing shows as a
+// folder cannot be told from one, except where it leads back up: every walk
+// ends (ftpsearch::WalkPath), since a folder that may be one above it on the
+// path, or lies deeper than any real tree, is passed over and reported like
+// a folder that cannot be listed.
 #include "commands/DirSearch.h"
 #include "commands/FileCalcDir.h"
 #include "ftp/FtpListing.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -36,13 +43,42 @@ class TFtpEx;
 class TLog1;
 class TFileOperationThread;
 
+// What a walk makes of one listed entry.
+enum class FtpEntryKind : std::uint8_t {
+    File, // neither a folder nor a link by any listing the walk asked for
+    // A folder an ls-style line shows as one.
+    Folder,
+    // A folder by the word of a listing that cannot show a link as one (a
+    // DOS <DIR>, an MLSD folder the LIST leaves out or cannot mark): what
+    // the server calls it, a folder; a removing walk tries DELE on it
+    // first, which takes a link away and is refused for a folder.
+    UnvouchedFolder,
+    // A listing marks it a link (an ls-style "l" line, an MLSD "slink");
+    // what it leads to is not known.
+    Link,
+    // A link that leads to a folder: MLSD lists it as a folder and the LIST
+    // of the same folder marks it a link.
+    FolderLink,
+};
+
+// A listed entry as a walk takes it: the listing's item (on an MLSD site,
+// with the mode texts, and for a link the size, of the LIST line where that
+// LIST has one) and its kind.
+struct FtpWalkEntry : FtpListItem {
+    FtpEntryKind Kind = FtpEntryKind::File;
+
+    bool IsFolder() const { return Kind == FtpEntryKind::Folder || Kind == FtpEntryKind::UnvouchedFolder; }
+    bool IsLink() const { return Kind == FtpEntryKind::Link || Kind == FtpEntryKind::FolderLink; }
+};
+using FtpWalkListing = std::vector<FtpWalkEntry>;
+
 struct TSearchRecFtp {
-    std::shared_ptr<const FtpListItems> Items;
+    std::shared_ptr<const FtpWalkListing> Items;
     int Index = 0;
     // The current entry, as the walk template reads it.
-    std::uint32_t Attr = 0; // the folder bit for ditDirectory only: links are files
+    std::uint32_t Attr = 0; // the folder bit for folders only: links are files
     QString Name;
-    FtpListItem FindData;
+    FtpWalkEntry FindData;
 
     void Load();
     // Steps to the next entry of the listing; false at its end.
@@ -56,17 +92,17 @@ struct TSearchRecFtp {
     void Close() { Items.reset(); }
 };
 
-// How a walk learns which listed folders are links to folders.
+// How a walk lists its folders.
 enum class FtpFolderLinks {
-    // The listing's word: MLSD of a server that follows links, a LIST with
-    // the site's "-L" and a DOS listing all show such a link as a folder.
+    // The listing's word: the site's LIST options (a server that passes on
+    // "-L" shows a link by its target) or MLSD, which many servers answer
+    // following links. A walk that only reads (download, search) lists so.
     AsListed,
-    // Listed with the site's LIST options less "L" (or with MLSD, where the
-    // site asks for it, and then that LIST of the same folder too): an
-    // entry is a folder or a plain file only where an ls-style line marks
-    // it one. One that nothing can tell from a link (a DOS listing, a LIST
-    // refused or leaving it out) is taken as a link: walked as a file, never
-    // entered, never given a mode.
+    // Listed so that a server that marks links marks them: the site's LIST
+    // options less "L", or MLSD and that LIST of the same folder beside it
+    // (a refused LIST leaves MLSD's word). A walk that removes, moves,
+    // counts or changes modes lists so: an entry a listing marks a link is
+    // never entered, and one no listing marks is what the server calls it.
     Checked,
 };
 
@@ -85,30 +121,60 @@ namespace ftpsearch {
 // real trees, so only a loop the listing hides reaches it.
 inline constexpr int kMaxWalkDepth = 64;
 
-// The folders on the path a walk stands in, with their listings. Enter is
-// told each folder just listed, before the walk goes into it, and throws
-// FtpWalkCut where
+// The folders on the path a walk stands in, with their listings, from the
+// server's root down (the folders above the walk's own one are listed once,
+// when the walk enters its first folder; from one that cannot be listed up,
+// none). Enter is told each folder just listed, before the walk goes into
+// it, and throws FtpWalkCut where
 // - the folder lies kMaxWalkDepth levels below the walk's own folder, or
-// - its parent's listing cannot tell it from a link (no ls-style line: a
-//   DOS <DIR>, an MLSD type=dir) and its listing is not empty and equals,
-//   entry for entry with types, sizes and times, that of a folder already
-//   entered on the path (a link such as "loop -> ." or "-> ..").
-// A folder an ls-style line marks as one is never taken for a loop here.
+// - it may be a folder above it once more (a link back up that a listing
+//   shows as a folder, whatever the listing style): it holds what the walk
+//   has not yet touched of a folder above and the folder the path goes on
+//   through there, and the names of the path from that folder down, walked
+//   again below it, list as it does itself, and one level further as the
+//   first of them. A real chain (a/a/a/f.txt with equal times) lists
+//   otherwise somewhere on that round and is entered. Listings equal that
+//   far, or a look the server refuses, cannot be told from a loop: the
+//   folder is passed over in words that say so.
+// The looks list folders as the walk does, on its connection; a stop, a
+// broken connection or a local error passes on.
 class WalkPath {
 public:
     // folder: the walk's own folder (never entered itself), as listed.
-    void Start(const QString& folder, std::shared_ptr<const FtpListItems> listing);
-    void Enter(const QString& folder, std::shared_ptr<const FtpListItems> listing);
+    void Start(TFtpEx* connection, FtpFolderLinks links, const QString& folder,
+               std::shared_ptr<const FtpWalkListing> listing);
+    // An entry of the walk's own folder is walked now: those walked before
+    // may have been changed by the walk.
+    void Select(const QString& name);
+    void Enter(const QString& folder, std::shared_ptr<const FtpWalkListing> listing);
 
 private:
-    using Key = std::tuple<QString, int, std::int64_t, QDateTime, bool>;
+    using Key = std::tuple<QString, int, std::int64_t, QDateTime>;
+    using Entries = QHash<QString, const FtpWalkEntry*>;
     struct Step {
         QString Folder;
-        std::shared_ptr<const FtpListItems> Listing;
+        std::shared_ptr<const FtpWalkListing> Listing;
         std::vector<Key> Keys; // sorted; empty for an empty folder
+        Entries ByName;
     };
-    static Step MakeStep(const QString& folder, std::shared_ptr<const FtpListItems> listing);
-    std::vector<Step> steps_; // [0]: the walk's own folder
+    static Step MakeStep(const QString& folder, std::shared_ptr<const FtpWalkListing> listing);
+    void ListAbove();
+    // folder listed for a look; FtpWalkCut naming above where the server
+    // refuses it.
+    Step Look(const QString& folder, const QString& above);
+    // What of steps_[i] the walk cannot have changed yet is in folder as
+    // listed there, and so is the folder next the path goes on through.
+    bool HoldsUntouched(size_t i, const QString& next, const Step& folder) const;
+    // Whether step walks as steps_[i] does (see Enter): false where a
+    // listing differs; FtpWalkCut where a look is refused.
+    bool Repeats(const Step& step, size_t i);
+
+    TFtpEx* connection_ = nullptr;
+    FtpFolderLinks links_ = FtpFolderLinks::AsListed;
+    std::vector<Step> steps_; // from the highest folder listed down
+    size_t own_ = 0;          // the walk's own folder in steps_
+    bool aboveListed_ = false;
+    QSet<QString> selected_;
 };
 
 // Changes into folder and lists it into rec, standing at its first entry. An
@@ -119,9 +185,17 @@ void ListFolder(TFtpEx* connection, const QString& folder, TSearchRecFtp& rec,
 // A folder below the selection that failed with e is passed over: the
 // server refused it or its name cannot be sent. Anything else ends the walk.
 bool PassesOver(const std::exception& e, const TFtpEx& connection);
+// Whether the link entry at path leads to a folder: FolderLink does; of a
+// Link the server's CWD tells (the connection may stand in it afterwards),
+// and a name that cannot be sent does not (the step that sends it fails).
+// Throws a stop, a broken connection or a local error.
+bool LeadsToFolder(TFtpEx& connection, const FtpWalkEntry& entry, const QString& path);
+// The kind of the entry name in folder as a Checked walk takes it; File
+// where the listing does not show it. Throws the connection's errors.
+FtpEntryKind CheckedKind(TFtpEx& connection, const QString& folder, const QString& name);
 } // namespace ftpsearch
 
-class TDirSearchFtp : public TDirSearch<TSearchRecFtp, FtpListItem> {
+class TDirSearchFtp : public TDirSearch<TSearchRecFtp, FtpWalkEntry> {
 public:
     // Lists folder at once (the selection's own folder), and every folder
     // after it, as links says. Throws the connection's errors.
@@ -136,9 +210,10 @@ protected:
     bool FindNext(TSearchRecFtp& rec) override;
     void FindClose(TSearchRecFtp& rec) override;
     bool EndsWalk(const std::exception& error) const override;
-    // A folder below the selection that could not be listed is passed over
-    // (logged, counted); a walk that takes away what it walked keeps it.
-    virtual void OnPassedOver(const QString& /*folder*/) {}
+    // A folder below the selection that could not be listed, or that the
+    // walk does not enter (FtpWalkCut), is passed over for why (logged,
+    // counted); a walk that takes away what it walked keeps it.
+    virtual void OnPassedOver(const QString& /*folder*/, const std::exception& /*why*/) {}
 
     QString Folder;
     TSearchRecFtp Listing;
@@ -157,7 +232,8 @@ public:
 
     // Completes the table (the local one's rows: a selected folder's row,
     // "[Current]", rule, "Total", each marked where its count misses a
-    // folder the server would not list, and notes naming them) and writes it
+    // folder the server would not list or the walk did not enter, and notes
+    // naming them) and writes it
     // to the worker's operation log, one line a row, unless the worker was
     // stopped. Called once the walk has ended, with walk Partly when it
     // ended by an error.
@@ -170,10 +246,11 @@ public:
                            SizeCounted counted = SizeCounted::All);
 
 protected:
-    void OnFile(const FtpListItem& find, const QString& path) override;
-    bool OnEnterDir(const FtpListItem& find, const QString& path) override;
-    void OnLeaveDir(const FtpListItem& find, const QString& path) override;
-    void OnPassedOver(const QString& folder) override { Table.MissFolder(folder); }
+    // A link counts as itself: its own size, never what it leads to.
+    void OnFile(const FtpWalkEntry& find, const QString& path) override;
+    bool OnEnterDir(const FtpWalkEntry& find, const QString& path) override;
+    void OnLeaveDir(const FtpWalkEntry& find, const QString& path) override;
+    void OnPassedOver(const QString& folder, const std::exception& why) override;
 
 private:
     void CheckCancel() const;

@@ -15,12 +15,12 @@ TDirSearchFtpToWin::TDirSearchFtpToWin(TLog1* log, TFtpEx* connection, const QSt
     // failed item (FindFirstInDir) and the walk goes on.
     PassOverUnlisted = true;
     ftpsearch::ListFolder(Connection, Folder, Listing, Links);
-    path_.Start(Folder, Listing.Items);
+    path_.Start(Connection, Links, Folder, Listing.Items);
 }
 
 void TDirSearchFtpToWin::FindFirst(const QString& path, TSearchRecFtp& rec)
 {
-    const FtpListItems& items = *Listing.Items;
+    const FtpWalkListing& items = *Listing.Items;
     for (size_t i = 0; i < items.size(); ++i) {
         if (dirsearch::IsDots(items[i].FileName)) continue;
         if (CombinePath(Folder, items[i].FileName, u'/') == path) {
@@ -28,6 +28,7 @@ void TDirSearchFtpToWin::FindFirst(const QString& path, TSearchRecFtp& rec)
             rec.Index = static_cast<int>(i);
             rec.Load();
             top_ = path;
+            path_.Select(items[i].FileName);
             return;
         }
     }
@@ -43,7 +44,7 @@ void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& re
         if (folder != top_ && !EndsWalk(e)) {
             ++listFailures_;
             LogListFailure(Log, folder, e);
-            OnPassedOver(folder);
+            OnPassedOver(folder, e);
         }
         throw;
     }

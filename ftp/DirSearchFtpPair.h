@@ -8,7 +8,8 @@
 // TDirSearchFtpToWin: remote sources, local destinations. The sources'
 //   folder is listed once, at construction, and every source must be an
 //   entry of that listing ("ファイルが存在しません\r\n" + path otherwise).
-//   The connection stands in the last folder listed.
+//   The connection may stand in any folder it listed or looked into: every
+//   step names its full path.
 // TDirSearchWinToFtp (on TDirSearchWinToUnix): local sources, remote
 //   destinations; nothing remote is listed.
 //
@@ -28,7 +29,7 @@
 class TFtpEx;
 class TLog1;
 
-class TDirSearchFtpToWin : public TDirSearchPair<TSearchRecFtp, FtpListItem> {
+class TDirSearchFtpToWin : public TDirSearchPair<TSearchRecFtp, FtpWalkEntry> {
 public:
     // Lists folder at once, and every folder after it, as links says;
     // throws the connection's errors.
@@ -45,9 +46,9 @@ protected:
     bool FindNext(TSearchRecFtp& rec) override;
     void FindClose(TSearchRecFtp& rec) override;
     bool EndsWalk(const std::exception& error) const override;
-    // A folder below the selection passed over: a walk that takes away what
-    // it walked keeps it.
-    virtual void OnPassedOver(const QString& /*folder*/) {}
+    // A folder below the selection passed over for why: a walk that takes
+    // away what it walked keeps it.
+    virtual void OnPassedOver(const QString& /*folder*/, const std::exception& /*why*/) {}
 
     const QString Folder;
     TSearchRecFtp Listing; // the sources' folder, kept for the whole walk

@@ -43,7 +43,7 @@ void TDirFtpDelete::CheckCancel() const
     if (Thread->IsCancelled()) throw FtpStopped();
 }
 
-void TDirFtpDelete::OnFile(const FtpListItem& find, const QString& path)
+void TDirFtpDelete::OnFile(const FtpWalkEntry& find, const QString& path)
 {
     CheckCancel();
     if (!Kept.Passes(Filters.FilePasses(find.FileName), path)) return;
@@ -53,13 +53,32 @@ void TDirFtpDelete::OnFile(const FtpListItem& find, const QString& path)
     Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
 }
 
-bool TDirFtpDelete::OnEnterDir(const FtpListItem& find, const QString& path)
+bool TDirFtpDelete::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
     CheckCancel();
-    return Kept.Passes(Filters.DirPasses(find.FileName), path);
+    if (!Kept.Passes(Filters.DirPasses(find.FileName), path)) return false;
+    // One that would go as a file if it were a link.
+    if (find.Kind == FtpEntryKind::UnvouchedFolder && Filters.FilePasses(find.FileName))
+        return !RemovedAsLink(find, path);
+    return true;
 }
 
-void TDirFtpDelete::OnLeaveDir(const FtpListItem& find, const QString& path)
+bool TDirFtpDelete::RemovedAsLink(const FtpWalkEntry& find, const QString& path)
+{
+    try {
+        Connection->DeleteEx(path);
+    } catch (const std::exception& e) {
+        // Refused: a folder, to be walked; a name that cannot be sent fails
+        // where the walk lists it.
+        if (!ftpsearch::PassesOver(e, *Connection)) throw;
+        return false;
+    }
+    Log->BeginItem(QStringLiteral("FtpDelete"), find.FileName);
+    Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    return true;
+}
+
+void TDirFtpDelete::OnLeaveDir(const FtpWalkEntry& find, const QString& path)
 {
     Connection->ChangeDirEx(Parent(path));
     CheckCancel();

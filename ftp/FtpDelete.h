@@ -1,12 +1,15 @@
 #pragma once
 // TFtpDelete: deletes remote files and folder trees ("FtpDelete"): every
-// file with DELE, every folder with RMD after its contents, depth first.
+// file and every link with DELE, every folder with RMD after its contents,
+// depth first. A folder no ls-style line vouches for (a DOS listing, an MLSD
+// folder the LIST leaves out) is sent DELE first when its name would pass
+// as a file's: a link goes so, a folder is refused and walked.
 // TDirFtpDelete is its walk. The name filters pick what goes; a folder that
 // still holds an entry they left is kept, and so is every folder above it,
-// as is a folder that cannot be listed (the walk goes on, the operation
-// fails at its end); NoDelEmptyDir keeps every folder. There is no trash
-// and no read-only question on a server. The first refused command ends
-// the operation.
+// as is a folder that cannot be listed or that the walk does not enter
+// (ftpsearch::WalkPath: the walk goes on, the operation fails at its end);
+// NoDelEmptyDir keeps every folder. There is no trash and no read-only
+// question on a server. The first refused command ends the operation.
 //
 // A folder is left with a change into its parent before its RMD, so no
 // server is asked to remove the folder it stands in.
@@ -43,14 +46,17 @@ public:
     TDirFtpDelete(TFtpDelete* thread, TFtpEx* connection, const QString& folder);
 
 protected:
-    void OnFile(const FtpListItem& find, const QString& path) override;
-    bool OnEnterDir(const FtpListItem& find, const QString& path) override;
-    void OnLeaveDir(const FtpListItem& find, const QString& path) override;
+    void OnFile(const FtpWalkEntry& find, const QString& path) override;
+    bool OnEnterDir(const FtpWalkEntry& find, const QString& path) override;
+    void OnLeaveDir(const FtpWalkEntry& find, const QString& path) override;
     // A folder that could not be listed stays, and so do its parents.
-    void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
+    void OnPassedOver(const QString& folder, const std::exception&) override { Kept.MarkParentOf(folder); }
 
 private:
     void CheckCancel() const;
+    // DELE for a folder no ls-style line vouches for: a link goes (logged
+    // as a file), a folder is refused and walked. True when it went.
+    bool RemovedAsLink(const FtpWalkEntry& find, const QString& path);
 
     TFtpDelete* const Thread;
     const NameFilter Filters;

@@ -123,7 +123,7 @@ void TDirFtpDownload::MakeMissingFolders(const QString& source, const QString& d
     });
 }
 
-void TDirFtpDownload::OnFile(const FtpListItem& find, QString& source, QString& destination)
+void TDirFtpDownload::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
     CheckCancel();
     const QString& name = find.FileName;
@@ -132,9 +132,16 @@ void TDirFtpDownload::OnFile(const FtpListItem& find, QString& source, QString& 
     DownloadFile(find, source, destination);
 }
 
-bool TDirFtpDownload::DownloadFile(const FtpListItem& find, const QString& source, QString& destination)
+bool TDirFtpDownload::DownloadFile(const FtpWalkEntry& find, const QString& source, QString& destination)
 {
     const QString& name = find.FileName;
+    // Never entered, and RETR of it could only be refused.
+    if (find.IsLink() && ftpsearch::LeadsToFolder(*Connection, find, source)) {
+        Log->BeginItem(QStringLiteral("FtpDownload"), name);
+        Log->Fail(QStringLiteral("フォルダへのリンクのためダウンロードしません"));
+        Thread->Succeeded = false;
+        return false;
+    }
     if (Thread->Options.NoMakeEmptyDir) MakeMissingFolders(source, destination);
 
     Log->BeginItem(QStringLiteral("FtpDownload"), name);
@@ -176,7 +183,7 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
     return true;
 }
 
-bool TDirFtpDownload::OnEnterDir(const FtpListItem& find, QString&, QString& destination)
+bool TDirFtpDownload::OnEnterDir(const FtpWalkEntry& find, QString&, QString& destination)
 {
     CheckCancel();
     if (RefuseName(QStringLiteral("MakeDir"), find.FileName)) return false;
@@ -197,7 +204,7 @@ void TDirFtpDownload::EnterFolder(const QString& destination)
     Thread->AddTotalSize(1);
 }
 
-void TDirFtpDownload::OnLeaveDir(const FtpListItem&, QString&)
+void TDirFtpDownload::OnLeaveDir(const FtpWalkEntry&, QString&)
 {
     CheckCancel();
     Thread->AddDoneSize(1);

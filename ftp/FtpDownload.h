@@ -12,8 +12,11 @@
 // - An existing local file goes through the conflict rules with the remote
 //   size (SIZE, else the listing's) and time (MDTM, else the listing's; an
 //   unknown time stays unknown). A renamed destination is looked at again.
-// - A folder below the selection that cannot be listed makes the operation
-//   fail, after the rest has been copied.
+// - A link to a folder is neither entered nor sent RETR: its item fails
+//   with the reason and the rest goes on (a link to a file brings the file).
+// - A folder below the selection that cannot be listed, or that the walk
+//   does not enter (ftpsearch::WalkPath), makes the operation fail, after
+//   the rest has been copied.
 // At its end the worker posts the refresh of the other pane (2).
 #include "commands/NameFilter.h"
 #include "foundation/OperationOptions.h"
@@ -71,15 +74,15 @@ protected:
     TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder, const QString& optionText,
                     FtpFolderLinks links);
 
-    void OnFile(const FtpListItem& find, QString& source, QString& destination) override;
-    bool OnEnterDir(const FtpListItem& find, QString& source, QString& destination) override;
-    void OnLeaveDir(const FtpListItem& find, QString& source) override;
+    void OnFile(const FtpWalkEntry& find, QString& source, QString& destination) override;
+    bool OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination) override;
+    void OnLeaveDir(const FtpWalkEntry& find, QString& source) override;
 
     // One file that passed the filters: the missing folders (NoMakeEmptyDir),
     // its item line, the conflict rule and the download. False when the rule
-    // left the file where it is, or its name cannot be sent (the item
-    // failed); throws what the download throws.
-    bool DownloadFile(const FtpListItem& find, const QString& source, QString& destination);
+    // left the file where it is, or it is a link to a folder or its name
+    // cannot be sent (the item failed); throws what the download throws.
+    bool DownloadFile(const FtpWalkEntry& find, const QString& source, QString& destination);
     // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
     void EnterFolder(const QString& destination);
     void CheckCancel() const;

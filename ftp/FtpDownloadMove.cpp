@@ -57,7 +57,7 @@ void TDirFtpDownloadMove::CheckDownloaded(const FtpListItem& find, const QString
                             .arg(local.Size));
 }
 
-void TDirFtpDownloadMove::OnFile(const FtpListItem& find, QString& source, QString& destination)
+void TDirFtpDownloadMove::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
     CheckCancel();
     if (RefuseName(QStringLiteral("FtpDownload"), find.FileName)) {
@@ -78,7 +78,7 @@ void TDirFtpDownloadMove::OnFile(const FtpListItem& find, QString& source, QStri
     if (!Thread->IsCancelled()) Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
 }
 
-bool TDirFtpDownloadMove::OnEnterDir(const FtpListItem& find, QString& source, QString& destination)
+bool TDirFtpDownloadMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination)
 {
     CheckCancel();
     if (RefuseName(QStringLiteral("MakeDir"), find.FileName)) {
@@ -90,7 +90,7 @@ bool TDirFtpDownloadMove::OnEnterDir(const FtpListItem& find, QString& source, Q
     return true;
 }
 
-void TDirFtpDownloadMove::OnLeaveDir(const FtpListItem& find, QString& source)
+void TDirFtpDownloadMove::OnLeaveDir(const FtpWalkEntry& find, QString& source)
 {
     Connection->ChangeDirEx(RemoteParent(source));
     CheckCancel();

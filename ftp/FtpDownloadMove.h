@@ -13,7 +13,8 @@
 //   check.
 // - Entries the name filters leave behind stay on the server, and so does
 //   every folder that holds one (kept folders), and a folder that cannot
-//   be listed with every folder above it; NoMoveEmptyDir keeps every
+//   be listed or that the walk does not enter, and a link to a folder (its
+//   item fails, nothing is sent for it), with every folder above them; NoMoveEmptyDir keeps every
 //   source folder. With filters, local folders are made only on the way to
 //   a file that is moved.
 // - A folder is left with a change into its parent before its RMD, so no
@@ -46,11 +47,11 @@ public:
     TDirFtpDownloadMove(TFtpDownloadMove* thread, TFtpEx* connection, const QString& folder);
 
 protected:
-    void OnFile(const FtpListItem& find, QString& source, QString& destination) override;
-    bool OnEnterDir(const FtpListItem& find, QString& source, QString& destination) override;
-    void OnLeaveDir(const FtpListItem& find, QString& source) override;
+    void OnFile(const FtpWalkEntry& find, QString& source, QString& destination) override;
+    bool OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination) override;
+    void OnLeaveDir(const FtpWalkEntry& find, QString& source) override;
     // A folder that could not be listed stays, and so do its parents.
-    void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
+    void OnPassedOver(const QString& folder, const std::exception&) override { Kept.MarkParentOf(folder); }
 
 private:
     // Throws, with the remote file in place, unless the download is whole.

@@ -106,14 +106,14 @@ bool TDirFtpModifyAll::NewName(const QString& name, QString& result) const
     return changed && result != name;
 }
 
-void TDirFtpModifyAll::ChangePermission(const FtpListItem& find, const QString& path)
+void TDirFtpModifyAll::ChangePermission(const FtpWalkEntry& find, const QString& path)
 {
     TLog1& log = *Thread.Log;
     log.BeginItem(QStringLiteral("FtpModify(Permission)"), find.FileName);
     // The server's CHMOD follows a link: it would change what the link
     // points at, outside the selection.
-    if (find.ItemType == ditSymbolicLink) {
-        log.Fail(QStringLiteral("シンボリックリンクのパーミッションは変更できません"));
+    if (find.IsLink()) {
+        log.Fail(FtpLinkModeRefusal());
         Thread.Succeeded = false;
         return;
     }
@@ -134,11 +134,11 @@ void TDirFtpModifyAll::ChangePermission(const FtpListItem& find, const QString& 
     }
 }
 
-void TDirFtpModifyAll::OnFile(const FtpListItem& find, const QString& path)
+void TDirFtpModifyAll::OnFile(const FtpWalkEntry& find, const QString& path)
 {
     Thread.SetStatusText(find.FileName, true);
     CheckCancel();
-    if (find.ItemType == ditDirectory ? !Settings.ExecDir : !Settings.ExecFile) return;
+    if (find.IsFolder() ? !Settings.ExecDir : !Settings.ExecFile) return;
     if (Settings.ChangePermission) ChangePermission(find, path);
     QString name;
     if (!NewName(find.FileName, name)) return;
@@ -148,7 +148,7 @@ void TDirFtpModifyAll::OnFile(const FtpListItem& find, const QString& path)
     RenameTo.append(path.left(path.lastIndexOf(u'/')) + u'/' + name);
 }
 
-bool TDirFtpModifyAll::OnEnterDir(const FtpListItem& find, const QString& path)
+bool TDirFtpModifyAll::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
     CheckCancel();
     if (Settings.SubDir) return true;
@@ -156,7 +156,7 @@ bool TDirFtpModifyAll::OnEnterDir(const FtpListItem& find, const QString& path)
     return false;
 }
 
-void TDirFtpModifyAll::OnLeaveDir(const FtpListItem& find, const QString& path)
+void TDirFtpModifyAll::OnLeaveDir(const FtpWalkEntry& find, const QString& path)
 {
     CheckCancel();
     OnFile(find, path);

@@ -8,12 +8,13 @@
 // Permissions: each bit of SetMask is switched on, each of ClearMask off,
 // and every other bit keeps the value the listing shows, the special bits
 // (set-user-ID, set-group-ID, sticky) included; the mode goes out as three
-// octal digits, four where a special bit is set (FtpChmodCommand). Where the
-// listing shows no Unix mode the untouched bits are unknown: unless the
-// masks name all nine, that entry's CHMOD is not sent and its item fails. A
-// link (or a folder the walk cannot tell from one, FtpFolderLinks::Checked)
-// is never given a mode, since the server's CHMOD follows it: its item
-// fails. A refused CHMOD fails its item; the walk goes on.
+// octal digits, four where a special bit is set (FtpChmodCommand); on an
+// MLSD site the modes come from the LIST the walk reads beside it
+// (FtpFolderLinks::Checked). Where no listing shows a Unix mode the
+// untouched bits are unknown: unless the masks name all nine, that entry's
+// CHMOD is not sent and its item fails. A link a listing marks is never
+// given a mode, since the server's CHMOD follows it: its item fails. A
+// refused CHMOD fails its item; the walk goes on.
 //
 // Renames are queued and carried out when the walk leaves a folder and at
 // its end, so a folder is renamed after everything inside it. A rule that
@@ -75,14 +76,14 @@ public:
     QStringList RenameTo;
 
 protected:
-    void OnFile(const FtpListItem& find, const QString& path) override;
-    bool OnEnterDir(const FtpListItem& find, const QString& path) override;
-    void OnLeaveDir(const FtpListItem& find, const QString& path) override;
+    void OnFile(const FtpWalkEntry& find, const QString& path) override;
+    bool OnEnterDir(const FtpWalkEntry& find, const QString& path) override;
+    void OnLeaveDir(const FtpWalkEntry& find, const QString& path) override;
     void OnFinish() override;
 
 private:
     void CheckCancel() const;
-    void ChangePermission(const FtpListItem& find, const QString& path);
+    void ChangePermission(const FtpWalkEntry& find, const QString& path);
     void RunRenames();
 
     TFtpModifyAll& Thread; // not owned

@@ -99,7 +99,7 @@ platform::FindData TDirFtpMove::SourceFindData(const FtpListItem& find, const QS
     return out;
 }
 
-void TDirFtpMove::OnFile(const FtpListItem& find, QString& source, QString& destination)
+void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
     CheckCancel();
     if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
@@ -134,7 +134,7 @@ void TDirFtpMove::OnFile(const FtpListItem& find, QString& source, QString& dest
     Remote.Stored(destination);
 }
 
-bool TDirFtpMove::OnEnterDir(const FtpListItem& find, QString& source, QString& destination)
+bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination)
 {
     CheckCancel();
     if (!Kept.Passes(Filters.DirPasses(find.FileName), source)) return false;
@@ -168,7 +168,7 @@ bool TDirFtpMove::OnEnterDir(const FtpListItem& find, QString& source, QString& 
     return true;
 }
 
-void TDirFtpMove::OnLeaveDir(const FtpListItem& find, QString& source)
+void TDirFtpMove::OnLeaveDir(const FtpWalkEntry& find, QString& source)
 {
     CheckCancel();
     if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source)) {

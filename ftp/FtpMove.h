@@ -75,11 +75,11 @@ public:
     ~TDirFtpMove() override;
 
 protected:
-    void OnFile(const FtpListItem& find, QString& source, QString& destination) override;
-    bool OnEnterDir(const FtpListItem& find, QString& source, QString& destination) override;
-    void OnLeaveDir(const FtpListItem& find, QString& source) override;
+    void OnFile(const FtpWalkEntry& find, QString& source, QString& destination) override;
+    bool OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination) override;
+    void OnLeaveDir(const FtpWalkEntry& find, QString& source) override;
     // A folder that could not be listed stays, and so do its parents.
-    void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
+    void OnPassedOver(const QString& folder, const std::exception&) override { Kept.MarkParentOf(folder); }
 
 private:
     void CheckCancel() const;

@@ -64,7 +64,7 @@ void TDirFtpSearch::CheckCancel() const
     if (Thread.IsCancelled()) throw FtpStopped();
 }
 
-void TDirFtpSearch::OnFile(const FtpListItem& find, const QString& path)
+void TDirFtpSearch::OnFile(const FtpWalkEntry& find, const QString& path)
 {
     CheckCancel();
     if (!NamePasses(find.FileName, FileSearch.get(), FileExclude.get())) return;
@@ -75,7 +75,7 @@ void TDirFtpSearch::OnFile(const FtpListItem& find, const QString& path)
     SetStatus();
 }
 
-bool TDirFtpSearch::OnEnterDir(const FtpListItem& find, const QString& path)
+bool TDirFtpSearch::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
     CheckCancel();
     if (!NamePasses(find.FileName, DirSearch.get(), DirExclude.get())) return false;
@@ -83,7 +83,7 @@ bool TDirFtpSearch::OnEnterDir(const FtpListItem& find, const QString& path)
     return true;
 }
 
-void TDirFtpSearch::OnLeaveDir(const FtpListItem&, const QString&)
+void TDirFtpSearch::OnLeaveDir(const FtpWalkEntry&, const QString&)
 {
     CheckCancel();
 }

@@ -9,9 +9,10 @@
 // list go to the main window as appevent::SearchResult (the event owns its
 // texts). The worker changes nothing on the server and refreshes no pane.
 //
-// A folder below the selection that cannot be listed is passed over (its
-// own name was already tested) and logged as a failed "List" item, which
-// makes the operation fail after the walk.
+// A folder below the selection that cannot be listed, or that the walk does
+// not enter (ftpsearch::WalkPath), is passed over (its own name was already
+// tested) and logged as a failed "List" item, which makes the operation
+// fail after the walk. A link is a hit like a file and is never entered.
 #include "commands/NameFilter.h"
 #include "ftp/DirSearchFtp.h"
 #include "ftp/FtpThread.h"
@@ -54,9 +55,9 @@ public:
     std::uint64_t HitCount = 0;
 
 protected:
-    void OnFile(const FtpListItem& find, const QString& path) override;
-    bool OnEnterDir(const FtpListItem& find, const QString& path) override;
-    void OnLeaveDir(const FtpListItem& find, const QString& path) override;
+    void OnFile(const FtpWalkEntry& find, const QString& path) override;
+    bool OnEnterDir(const FtpWalkEntry& find, const QString& path) override;
+    void OnLeaveDir(const FtpWalkEntry& find, const QString& path) override;
 
 private:
     void SetStatus();

@@ -46,6 +46,10 @@ void TFormFtpModify::SetEntry(const QString& name, const QString& mode)
     LabeledEditName->Edit->setModified(false);
     GroupBoxPermission->SetMode(mode);
     LabeledEditPermissionValue->setText(GroupBoxPermission->OctalText());
+    // The operation refuses a link a mode; the boxes say so at once.
+    const bool link = mode.startsWith(u'l');
+    GroupBoxPermission->setEnabled(!link);
+    GroupBoxPermission->setToolTip(link ? FtpLinkModeRefusal() : QString());
     PermissionChanged = false;
 }
 

@@ -4,7 +4,8 @@
 // field (four octal digits, the special bits of the entry's mode first) in
 // step with the boxes, and remembers whether the user clicked a box. An
 // entry listed without Unix mode starts with every box grayed: its digits
-// read "?" until the user has chosen all three boxes of the triplet.
+// read "?" until the user has chosen all three boxes of the triplet. A link
+// (mode "l...") gets no mode: its boxes are disabled.
 #include "controls/DialogForm.h"
 #include "ftp/forms/PermissionGroup.h"
 

@@ -1,11 +1,13 @@
-// The FTP walks that remove, move, count or change modes never enter a link
-// to a folder, however the server lists it, and never reach outside the
-// selection; against pyftpdlib in the listing styles of common servers.
+// The FTP walks go into every folder the server lists, never into a link a
+// listing marks, and never back up into a folder above them, however the
+// server lists; against pyftpdlib in the listing styles of common servers,
+// with the server's disk as the verdict.
 #include "FtpWorkerFixture.h"
 
 #include "foundation/FtpModifyQuestions.h"
 #include "foundation/ModifyAllParams.h"
 #include "foundation/OperationOptions.h"
+#include "ftp/DirSearchFtp.h"
 #include "ftp/FtpCalcDir.h"
 #include "ftp/FtpDelete.h"
 #include "ftp/FtpDownload.h"
@@ -15,8 +17,12 @@
 #include "ftp/FtpSearch.h"
 #include "platform/NativeName.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -25,33 +31,35 @@ struct Style {
     QStringList ServerOptions;
     bool UseMlsd;
     const char* ListOptions;
-    // The style marks every real folder as one: the walk still goes into
-    // them. A DOS listing cannot tell a folder from a link to one.
-    bool TellsFolders;
+    // Some listing the walks that change things read marks a link as one. A
+    // DOS listing cannot: a link to a folder elsewhere is a folder to every
+    // client, and only one back up is told (the limit the architecture
+    // notes), so ldir's target is no verdict there.
+    bool MarksLinks;
     // How a walk that takes the listing's word (download, search) meets
-    // the loop: never (a link), as the same listing as a folder above, or
-    // only at the depth bound (an ls-style line of a followed link).
+    // the loop: never (a link), or as a folder that repeats one above it.
     const char* LoopNote;
 };
+
+const char* const kLoopNote =
+    "上位のフォルダ /top/sel と同じ一覧が下の階層でも続くため入りません(循環と見分けられません)";
 
 void PrintTo(const Style& s, std::ostream* os) { *os << s.Name; }
 
 const Style kStyles[] = {
-    {.Name = "list", .ServerOptions = {}, .UseMlsd = false, .ListOptions = "", .TellsFolders = true, .LoopNote = nullptr},
+    {.Name = "list", .ServerOptions = {}, .UseMlsd = false, .ListOptions = "", .MarksLinks = true, .LoopNote = nullptr},
     // A server that passes the site's default "-alL" on to its listing.
     {.Name = "list_L",
      .ServerOptions = {QStringLiteral("--list-follows-links")},
      .UseMlsd = false,
      .ListOptions = "-alL",
-     .TellsFolders = true,
-     // The server's own system stops following the loop first.
-     .LoopNote = nullptr},
+     .MarksLinks = true,
+     .LoopNote = kLoopNote},
     {.Name = "dos", .ServerOptions = {QStringLiteral("--dos-list")}, .UseMlsd = false, .ListOptions = "",
-     .TellsFolders = false,
-     .LoopNote = "上位のフォルダ /top/sel と同じ一覧のため入りません(リンクの循環)"},
+     .MarksLinks = false, .LoopNote = kLoopNote},
     // pyftpdlib answers MLSD by following links: "type=dir" for ldir and loop.
-    {.Name = "mlsd", .ServerOptions = {}, .UseMlsd = true, .ListOptions = "", .TellsFolders = true,
-     .LoopNote = "上位のフォルダ /top/sel と同じ一覧のため入りません(リンクの循環)"},
+    {.Name = "mlsd", .ServerOptions = {}, .UseMlsd = true, .ListOptions = "", .MarksLinks = true,
+     .LoopNote = kLoopNote},
 };
 
 class LinkWalks : public ::testing::TestWithParam<Style> {
@@ -100,11 +108,13 @@ protected:
     void ExpectOutsideUntouched() const
     {
         EXPECT_EQ(server.Read(QStringLiteral("outside/o.txt")), QByteArray("precious"));
+        EXPECT_EQ(Mode(QStringLiteral("outside")), outsideModes[0]);
+        // A CHMOD of lfile.txt, a plain file to a DOS listing, follows it.
+        if (!GetParam().MarksLinks) return;
+        EXPECT_EQ(Mode(QStringLiteral("outside/o.txt")), outsideModes[1]);
         EXPECT_EQ(server.Read(QStringLiteral("outside/odir/p.txt")), QByteArray("precious too"));
-        EXPECT_EQ((std::vector<unsigned>{Mode(QStringLiteral("outside")), Mode(QStringLiteral("outside/o.txt")),
-                                         Mode(QStringLiteral("outside/odir")),
-                                         Mode(QStringLiteral("outside/odir/p.txt"))}),
-                  outsideModes);
+        EXPECT_EQ(Mode(QStringLiteral("outside/odir")), outsideModes[2]);
+        EXPECT_EQ(Mode(QStringLiteral("outside/odir/p.txt")), outsideModes[3]);
     }
     bool Exists(const QString& rel) const { return QFileInfo::exists(server.Local(rel)); }
     static QByteArray ReadLocal(const QString& path)
@@ -123,16 +133,17 @@ protected:
 
 const QString kSel = QStringLiteral("/top/sel");
 
+// Where no listing marks them, DELE takes the links away before the walk
+// would go into them: a folder refuses it.
 TEST_P(LinkWalks, DeleteRemovesLinksNotWhatTheyPointAt)
 {
     MakeTree();
     TFtpDelete w(&pane, {kSel}, nullptr, nullptr, CurrentOperationContext());
     RunWorker(w);
     ExpectOutsideUntouched();
-    if (GetParam().TellsFolders) {
-        EXPECT_TRUE(w.Succeeded) << LogText().toStdString();
-        EXPECT_FALSE(Exists(QStringLiteral("top/sel")));
-    }
+    EXPECT_EQ(server.Read(QStringLiteral("outside/odir/p.txt")), QByteArray("precious too"));
+    EXPECT_TRUE(w.Succeeded) << LogText().toStdString();
+    EXPECT_FALSE(Exists(QStringLiteral("top/sel")));
 }
 
 TEST_P(LinkWalks, FilteredMoveWithinTheServerLeavesWhatLinksPointAt)
@@ -143,11 +154,11 @@ TEST_P(LinkWalks, FilteredMoveWithinTheServerLeavesWhatLinksPointAt)
     TFtpMove w(&pane, {kSel}, {QStringLiteral("/dst/sel")}, &txt, nullptr, mr::YesToAll, CurrentOperationContext());
     RunWorker(w);
     ExpectOutsideUntouched();
-    EXPECT_FALSE(Exists(QStringLiteral("dst/sel/ldir/p.txt")));
-    if (GetParam().TellsFolders) {
-        EXPECT_EQ(server.Read(QStringLiteral("dst/sel/f.txt")), QByteArray("f"));
-        EXPECT_EQ(server.Read(QStringLiteral("dst/sel/dir/in.txt")), QByteArray("in"));
+    if (GetParam().MarksLinks) {
+        EXPECT_FALSE(Exists(QStringLiteral("dst/sel/ldir/p.txt")));
     }
+    EXPECT_EQ(server.Read(QStringLiteral("dst/sel/f.txt")), QByteArray("f"));
+    EXPECT_EQ(server.Read(QStringLiteral("dst/sel/dir/in.txt")), QByteArray("in"));
 }
 
 TEST_P(LinkWalks, DownloadMoveTakesNothingFromOutside)
@@ -157,10 +168,18 @@ TEST_P(LinkWalks, DownloadMoveTakesNothingFromOutside)
                        CurrentOperationContext());
     RunWorker(w);
     ExpectOutsideUntouched();
-    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/sel/ldir/p.txt")));
-    // The link to a folder is a file whose download the server refuses: the
-    // operation fails there, in whatever order the server lists.
+    // The link to a folder is declined by name and the rest moved (a DOS
+    // listing shows it as a folder; the loop is cut there): the operation
+    // fails at its end.
     EXPECT_FALSE(w.Succeeded);
+    EXPECT_EQ(ReadLocal(dir.path() + QStringLiteral("/sel/dir/in.txt")), QByteArray("in"));
+    EXPECT_FALSE(Exists(QStringLiteral("top/sel/dir/in.txt")));
+    if (GetParam().MarksLinks) {
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/sel/ldir/p.txt")));
+        EXPECT_TRUE(LogText().contains(
+            QStringLiteral("FtpDownload: ldir .... 失敗: フォルダへのリンクのためダウンロードしません")))
+            << LogText().toStdString();
+    }
 }
 
 TEST_P(LinkWalks, FolderSizeCountsLinksAsFiles)
@@ -172,14 +191,25 @@ TEST_P(LinkWalks, FolderSizeCountsLinksAsFiles)
     QStringList total;
     for (const QString& line : log.Lines())
         if (line.startsWith(QStringLiteral("Total "))) total = line.split(u' ', Qt::SkipEmptyParts);
-    ASSERT_GE(total.size(), 3) << LogText().toStdString();
-    // sel and dir; f.txt, in.txt and the three links.
-    if (GetParam().TellsFolders) {
+    ASSERT_GE(total.size(), 4) << LogText().toStdString();
+    if (GetParam().MarksLinks) {
+        // sel and dir; f.txt, in.txt and the three links, each its own size
+        // (the length of what it points at), never its target's.
         EXPECT_EQ(total[1], QStringLiteral("5"));
         EXPECT_EQ(total[2], QStringLiteral("2"));
+        const int links = int(qstrlen("../../outside/odir") + qstrlen("../../outside/o.txt") + qstrlen("."));
+        EXPECT_EQ(total.last(), QStringLiteral("(%1)").arg(1 + 2 + links)) << LogText().toStdString();
+        EXPECT_TRUE(w.Succeeded);
     } else {
-        EXPECT_LE(total[1].toInt(), 5);
-        EXPECT_LE(total[2].toInt(), 2);
+        // ldir is a folder to the listing; the loop is counted as a folder
+        // whose contents are not, marked and named.
+        EXPECT_EQ(total[1], QStringLiteral("4")) << LogText().toStdString();
+        EXPECT_EQ(total[2], QStringLiteral("4"));
+        EXPECT_TRUE(total.last().endsWith(u'*'));
+        EXPECT_TRUE(LogText().contains(
+            QStringLiteral("* 入らなかったフォルダ (中身は数えていません): /top/sel/loop: ") + QString::fromUtf8(kLoopNote)))
+            << LogText().toStdString();
+        EXPECT_FALSE(w.Succeeded);
     }
 }
 
@@ -196,12 +226,12 @@ TEST_P(LinkWalks, BulkModifyGivesNoLinkAMode)
     RunWorker(w);
     ExpectOutsideUntouched();
     EXPECT_FALSE(w.Succeeded);
-    EXPECT_TRUE(LogText().contains(QStringLiteral("シンボリックリンクのパーミッションは変更できません")))
+    // A link is called one only where a listing says so.
+    EXPECT_EQ(LogText().contains(QStringLiteral("シンボリックリンクのパーミッションは変更できません")),
+              GetParam().MarksLinks)
         << LogText().toStdString();
-    if (GetParam().TellsFolders) {
-        EXPECT_EQ(Mode(QStringLiteral("top/sel/f.txt")), 0444u);
-        EXPECT_EQ(Mode(QStringLiteral("top/sel/dir/in.txt")), 0444u);
-    }
+    EXPECT_EQ(Mode(QStringLiteral("top/sel/f.txt")), 0444u);
+    EXPECT_EQ(Mode(QStringLiteral("top/sel/dir/in.txt")), 0444u);
 }
 
 // The walks that enter what the listing calls a folder end at the loop,
@@ -237,14 +267,16 @@ INSTANTIATE_TEST_SUITE_P(Styles, LinkWalks, ::testing::ValuesIn(kStyles),
                          [](const ::testing::TestParamInfo<Style>& info) { return std::string(info.param.Name); });
 
 // A real tree deeper than any walk goes: the folder past the bound is
-// passed over, named and reported; everything above it is walked.
+// passed over, named and reported; everything above it is walked. Its
+// folders have names of their own: a chain of like folders this deep
+// cannot be told from a loop.
 class DeepTree : public FtpWorkerTest {};
 
 TEST_F(DeepTree, FolderPastTheDepthBoundIsReportedNotSilentlyCut)
 {
     QString deepest = QStringLiteral("deep");
     // "deep" is the first level.
-    for (int i = 1; i < ftpsearch::kMaxWalkDepth; ++i) deepest += QStringLiteral("/d");
+    for (int i = 1; i < ftpsearch::kMaxWalkDepth; ++i) deepest += QStringLiteral("/d%1").arg(i);
     server.MakeFile(deepest + QStringLiteral("/last.txt"), "last in bound");
     server.MakeFile(deepest + QStringLiteral("/d/below.txt"), "past the bound");
     FindCriteria all;
@@ -259,4 +291,313 @@ TEST_F(DeepTree, FolderPastTheDepthBoundIsReportedNotSilentlyCut)
     EXPECT_FALSE(text.contains(QStringLiteral("below.txt"))) << text.toStdString();
 }
 
+
+// --- Each folder walk on servers whose listings cannot mark a link ----------------------
+
+// The operations a row runs, each with the worker of the program.
+enum class Op { Delete, DeleteTxt, MoveOnto, MoveTxt, MoveWithoutGit, Download, DownloadMove, Size, Modify };
+
+struct Site {
+    const char* Name;
+    QStringList ServerOptions;
+    bool UseMlsd;
+};
+
+// What an operation left: its result, and the size table where it made one.
+struct Outcome {
+    bool Succeeded = false;
+    QStringList Log;
+};
+
+class SiteWalks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestApp();
+        ResetCommandState();
+    }
+    void TearDown() override { ResetCommandState(); }
+
+    Outcome Run(Op op, TFtpEx& pane, const QString& source, const QString& destination)
+    {
+        const qsizetype before = log.Lines().size();
+        const QStringList sources{source};
+        FindCriteria txt;
+        txt.FilePattern = QStringLiteral("*.txt");
+        FindCriteria withoutGit;
+        withoutGit.ExcDirPattern = QStringLiteral(".git");
+        const auto ctx = CurrentOperationContext();
+        std::unique_ptr<TFileOperationThread> w;
+        switch (op) {
+        case Op::Delete: w = std::make_unique<TFtpDelete>(&pane, sources, nullptr, nullptr, ctx); break;
+        case Op::DeleteTxt: w = std::make_unique<TFtpDelete>(&pane, sources, &txt, nullptr, ctx); break;
+        case Op::MoveOnto:
+            w = std::make_unique<TFtpMove>(&pane, sources, QStringList{destination}, nullptr, nullptr, mr::YesToAll,
+                                           ctx);
+            break;
+        case Op::MoveTxt:
+            w = std::make_unique<TFtpMove>(&pane, sources, QStringList{destination}, &txt, nullptr, mr::YesToAll, ctx);
+            break;
+        case Op::MoveWithoutGit:
+            w = std::make_unique<TFtpMove>(&pane, sources, QStringList{destination}, &withoutGit, nullptr,
+                                           mr::YesToAll, ctx);
+            break;
+        case Op::Download:
+            w = std::make_unique<TFtpDownload>(&pane, sources, QStringList{destination}, nullptr, nullptr,
+                                               mr::YesToAll, ctx);
+            break;
+        case Op::DownloadMove:
+            w = std::make_unique<TFtpDownloadMove>(&pane, sources, QStringList{destination}, nullptr, nullptr,
+                                                   mr::YesToAll, ctx);
+            break;
+        case Op::Size: w = std::make_unique<TFtpCalcDir>(&pane, sources, ctx); break;
+        case Op::Modify: {
+            FtpModifyAllSettings s;
+            s.SubDir = true;
+            s.ExecDir = false;
+            s.ChangePermission = true;
+            s.SetMask = 0600;
+            s.ClearMask = 0177; // all nine bits named: no mode needs reading
+            w = std::make_unique<TFtpModifyAll>(&pane, sources, s, ModifyAllParams{}, ctx);
+            break;
+        }
+        }
+        RunWorker(*w);
+        return {w->Succeeded, log.Lines().mid(before)};
+    }
+    static unsigned Mode(const FtpServer& server, const QString& rel)
+    {
+        struct stat st {};
+        if (::lstat(platform::ToNativeName(server.Local(rel)).c_str(), &st) != 0) return 0xFFFFFFFF;
+        return st.st_mode & 07777;
+    }
+    static void Link(const FtpServer& server, const QString& target, const QString& rel)
+    {
+        ASSERT_EQ(::symlink(platform::ToNativeName(target).c_str(), platform::ToNativeName(server.Local(rel)).c_str()),
+                  0);
+    }
+    static void Reset(const FtpServer& server)
+    {
+        QDir(server.Root()).removeRecursively();
+        QDir().mkpath(server.Root());
+    }
+
+    CapturedLog log;
+};
+
+const Site kUnmarkingSites[] = {
+    {.Name = "dos", .ServerOptions = {QStringLiteral("--dos-list")}, .UseMlsd = false},
+    // MLSD lists ".git"; the LIST beside it, which would mark links, leaves
+    // it out whatever its options.
+    {.Name = "mlst_list_without_dots", .ServerOptions = {QStringLiteral("--list-without-dot-names")}, .UseMlsd = true},
+};
+
+QByteArray ReadLocalFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+Tree Without(Tree tree, const QStringList& gone)
+{
+    for (const QString& rel : gone) tree.erase(rel);
+    return tree;
+}
+
+TEST_F(SiteWalks, EveryFolderWalkWorksWhereNoListingMarksLinks)
+{
+    const Tree start{{"dst", "<dir>"},
+                     {"dst/proj", "<dir>"},
+                     {"dst/proj/old.txt", "o"},
+                     {"work", "<dir>"},
+                     {"work/proj", "<dir>"},
+                     {"work/proj/.git", "<dir>"},
+                     {"work/proj/.git/HEAD", "h"},
+                     {"work/proj/.git/info.txt", "i"},
+                     {"work/proj/notes.txt", "n"},
+                     {"work/proj/src", "<dir>"},
+                     {"work/proj/src/a.txt", "a"},
+                     {"work/proj/src/b.c", "b"}};
+    const QStringList proj{"work/proj", "work/proj/.git", "work/proj/.git/HEAD", "work/proj/.git/info.txt",
+                           "work/proj/notes.txt", "work/proj/src", "work/proj/src/a.txt", "work/proj/src/b.c"};
+    Tree merged = Without(start, proj);
+    merged.insert({{"dst/proj/.git", "<dir>"}, {"dst/proj/.git/HEAD", "h"}, {"dst/proj/.git/info.txt", "i"},
+                   {"dst/proj/notes.txt", "n"}, {"dst/proj/src", "<dir>"}, {"dst/proj/src/a.txt", "a"},
+                   {"dst/proj/src/b.c", "b"}});
+    Tree txtMoved = Without(start, {"work/proj/.git/info.txt", "work/proj/notes.txt", "work/proj/src/a.txt"});
+    txtMoved.insert({{"dst/new", "<dir>"}, {"dst/new/.git", "<dir>"}, {"dst/new/.git/info.txt", "i"},
+                     {"dst/new/notes.txt", "n"}, {"dst/new/src", "<dir>"}, {"dst/new/src/a.txt", "a"}});
+    Tree gitKept = Without(start, {"work/proj/notes.txt", "work/proj/src", "work/proj/src/a.txt", "work/proj/src/b.c"});
+    gitKept.insert({{"dst/new", "<dir>"}, {"dst/new/notes.txt", "n"}, {"dst/new/src", "<dir>"},
+                    {"dst/new/src/a.txt", "a"}, {"dst/new/src/b.c", "b"}});
+    const Tree local{{"proj", "<dir>"},          {"proj/.git", "<dir>"},   {"proj/.git/HEAD", "h"},
+                     {"proj/.git/info.txt", "i"}, {"proj/notes.txt", "n"}, {"proj/src", "<dir>"},
+                     {"proj/src/a.txt", "a"},     {"proj/src/b.c", "b"}};
+    struct Row {
+        const char* Name;
+        Op Operation;
+        const char* Destination;
+        Tree Server;
+        Tree Local;
+    };
+    const Row rows[] = {
+        {"delete", Op::Delete, "", Without(start, proj), {}},
+        {"delete *.txt", Op::DeleteTxt, "",
+         Without(start, {"work/proj/.git/info.txt", "work/proj/notes.txt", "work/proj/src/a.txt"}), {}},
+        {"move onto a folder that is there", Op::MoveOnto, "/dst/proj", merged, {}},
+        {"move *.txt", Op::MoveTxt, "/dst/new", txtMoved, {}},
+        {"move leaving .git", Op::MoveWithoutGit, "/dst/new", gitKept, {}},
+        {"download-move", Op::DownloadMove, "<local>/proj", Without(start, proj), local},
+        {"size", Op::Size, "", start, {}},
+        {"modify", Op::Modify, "", start, {}},
+    };
+    for (const Site& site : kUnmarkingSites) {
+        FtpServer server(site.ServerOptions);
+        ASSERT_GT(server.Port(), 0);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(site.Name) + ": " + row.Name);
+            Reset(server);
+            for (const auto& [rel, data] : start)
+                if (data == "<dir>") server.MakeDir(rel);
+                else server.MakeFile(rel, data);
+            QTemporaryDir dir;
+            TFtpEx pane;
+            server.Configure(pane);
+            pane.UseMLIS = site.UseMlsd;
+            const QString destination = QString::fromLatin1(row.Destination).replace(QStringLiteral("<local>"), dir.path());
+            const Outcome out = Run(row.Operation, pane, QStringLiteral("/work/proj"), destination);
+            const std::string text = out.Log.join(u'\n').toStdString();
+            EXPECT_TRUE(out.Succeeded) << text;
+            EXPECT_EQ(TreeOf(server.Root()), row.Server) << text;
+            EXPECT_EQ(TreeOf(dir.path()), row.Local);
+            if (row.Operation == Op::Size) {
+                EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("proj"), 5, 2, 5))) << text;
+            }
+            if (row.Operation == Op::Modify) {
+                for (const char* f : {"work/proj/.git/HEAD", "work/proj/notes.txt", "work/proj/src/b.c"})
+                    EXPECT_EQ(Mode(server, QString::fromLatin1(f)), 0600u) << f;
+            }
+        }
+    }
+}
+
+// --- A link to the parent that the server lists as a folder -------------------------------
+
+TEST_F(SiteWalks, ALinkBackUpListedAsAFolderLeadsNoWalkOutOfTheSelection)
+{
+    const QStringList linksAsFolders{QStringLiteral("--links-as-targets")};
+    struct Row {
+        const char* Name;
+        QStringList ServerOptions;
+        Op Operation;
+        const char* Destination;
+        // The walk cannot go into "up" and says so; or DELE took the link.
+        bool Cut;
+    };
+    const Row rows[] = {
+        {"delete", linksAsFolders, Op::Delete, "", true},
+        {"move *.txt", linksAsFolders, Op::MoveTxt, "/dst/sel", true},
+        {"download-move", linksAsFolders, Op::DownloadMove, "<local>/sel", true},
+        {"modify", linksAsFolders, Op::Modify, "", true},
+        {"delete on a DOS listing", {QStringLiteral("--dos-list")}, Op::Delete, "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FtpServer server(row.ServerOptions);
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("t/sel/f.txt"), "f");
+        server.MakeFile(QStringLiteral("t/other/o.txt"), "other's");
+        server.MakeFile(QStringLiteral("t/sibling.txt"), "sibling's");
+        server.MakeDir(QStringLiteral("dst"));
+        Link(server, QStringLiteral(".."), QStringLiteral("t/sel/up"));
+        const QStringList outside{"t", "t/other", "t/other/o.txt", "t/sibling.txt"};
+        std::vector<unsigned> modes;
+        for (const QString& rel : outside) modes.push_back(Mode(server, rel));
+        QTemporaryDir dir;
+        TFtpEx pane;
+        server.Configure(pane);
+        const QString destination = QString::fromLatin1(row.Destination).replace(QStringLiteral("<local>"), dir.path());
+        const Outcome out = Run(row.Operation, pane, QStringLiteral("/t/sel"), destination);
+        const QString text = out.Log.join(u'\n');
+
+        EXPECT_EQ(server.Read(QStringLiteral("t/other/o.txt")), QByteArray("other's")) << text.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("t/sibling.txt")), QByteArray("sibling's"));
+        for (qsizetype i = 0; i < outside.size(); ++i)
+            EXPECT_EQ(Mode(server, outside[i]), modes[size_t(i)]) << outside[i].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/sel/up/other/o.txt")));
+        EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("dst/sel/up/other/o.txt"))));
+        // f.txt is dealt with all the same.
+        if (row.Operation == Op::Modify) {
+            EXPECT_EQ(Mode(server, QStringLiteral("t/sel/f.txt")), 0600u);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("t/sel/f.txt"))));
+        }
+        EXPECT_EQ(out.Succeeded, !row.Cut) << text.toStdString();
+        if (row.Cut) {
+            EXPECT_TRUE(text.contains(QStringLiteral("List: /t/sel/up .... 失敗: 上位のフォルダ /t と同じ一覧")))
+                << text.toStdString();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("t/sel"))));
+        }
+    }
+}
+
+// --- A real chain of folders that list alike ------------------------------------------------
+
+TEST_F(SiteWalks, AChainOfFoldersThatListAlikeIsWalkedToItsEnd)
+{
+    const Site sites[] = {
+        {.Name = "mlsd", .ServerOptions = {}, .UseMlsd = true},
+        {.Name = "dos", .ServerOptions = {QStringLiteral("--dos-list")}, .UseMlsd = false},
+    };
+    for (const Site& site : sites) {
+        FtpServer server(site.ServerOptions);
+        ASSERT_GT(server.Port(), 0);
+        for (const Op op : {Op::Download, Op::Size, Op::DownloadMove}) {
+            SCOPED_TRACE(std::string(site.Name) + " " + std::to_string(int(op)));
+            Reset(server);
+            // An archive unpacked with one time for every folder.
+            server.MakeFile(QStringLiteral("x/a/a/a/f.txt"), "deep");
+            const timespec when[2] = {{.tv_sec = 1714564800, .tv_nsec = 0}, {.tv_sec = 1714564800, .tv_nsec = 0}};
+            for (const char* rel : {"x/a/a/a", "x/a/a", "x/a"})
+                ASSERT_EQ(::utimensat(AT_FDCWD, platform::ToNativeName(server.Local(QString::fromLatin1(rel))).c_str(),
+                                      when, 0),
+                          0);
+            QTemporaryDir dir;
+            TFtpEx pane;
+            server.Configure(pane);
+            pane.UseMLIS = site.UseMlsd;
+            const Outcome out = Run(op, pane, QStringLiteral("/x/a"), dir.path() + QStringLiteral("/a"));
+            const std::string text = out.Log.join(u'\n').toStdString();
+            EXPECT_TRUE(out.Succeeded) << text;
+            if (op == Op::Size) {
+                EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("a"), 1, 2, 4))) << text;
+            } else {
+                EXPECT_EQ(ReadLocalFile(dir.path() + QStringLiteral("/a/a/a/f.txt")), QByteArray("deep")) << text;
+            }
+        }
+    }
+}
+
+// --- What a walk declines ---------------------------------------------------------------------
+
+// A selected link to a folder is named and left; the entries after it move.
+TEST_P(LinkWalks, DownloadMoveDeclinesASelectedLinkToAFolderAndMovesTheRest)
+{
+    if (!GetParam().MarksLinks) GTEST_SKIP() << "no listing of this style shows ldir as a link";
+    MakeTree();
+    TFtpDownloadMove w(&pane, {QStringLiteral("/top/sel/ldir"), QStringLiteral("/top/sel/f.txt")},
+                       {dir.path() + QStringLiteral("/ldir"), dir.path() + QStringLiteral("/f.txt")}, nullptr, nullptr,
+                       mr::YesToAll, CurrentOperationContext());
+    RunWorker(w);
+    const QString text = LogText();
+    EXPECT_FALSE(w.Succeeded);
+    EXPECT_TRUE(text.contains(QStringLiteral("FtpDownload: ldir .... 失敗: フォルダへのリンクのためダウンロードしません")))
+        << text.toStdString();
+    EXPECT_EQ(ReadLocal(dir.path() + QStringLiteral("/f.txt")), QByteArray("f"));
+    EXPECT_FALSE(Exists(QStringLiteral("top/sel/f.txt")));
+    EXPECT_TRUE(QFileInfo(server.Local(QStringLiteral("top/sel/ldir"))).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/ldir")));
+    ExpectOutsideUntouched();
+}
 } // namespace

@@ -92,6 +92,20 @@ private slots:
         QCOMPARE(f.LabeledEditName->text(), QStringLiteral("a.txt"));
     }
 
+    void modifyGivesALinkNoBoxesToClick()
+    {
+        TFormFtpModify f;
+        f.SetEntry(QStringLiteral("ldir"), QStringLiteral("lrwxrwxrwx"));
+        f.show();
+        QVERIFY(!f.GroupBoxPermission->isEnabled());
+        QCOMPARE(f.GroupBoxPermission->toolTip(), QStringLiteral("シンボリックリンクのパーミッションは変更できません"));
+        Click(f.GroupBoxPermission, QStringLiteral("012345678"));
+        QVERIFY(!f.PermissionChanged);
+        f.SetEntry(QStringLiteral("dir"), QStringLiteral("drwxr-xr-x"));
+        QVERIFY(f.GroupBoxPermission->isEnabled());
+        QVERIFY(f.GroupBoxPermission->toolTip().isEmpty());
+    }
+
     void askModifyAnswersTheEditsOnlyOnOk()
     {
         FtpModifyQuestion q;

@@ -254,22 +254,55 @@ TEST_F(FtpModify, BulkChmodOfFilesAndFoldersKeepsTheBitsNotTouched)
     EXPECT_EQ(window.Panes, std::vector<quintptr>(std::size(cases), 1));
 }
 
-TEST_F(FtpModify, BulkChmodWithoutUnixModesSendsOnlyAFullChoice)
+// Untouched bits come from the mode some listing shows: on an MLSD site
+// from the LIST the walk reads beside it. Where none shows one (a DOS
+// listing) only a choice of all nine bits goes.
+TEST_F(FtpModify, BulkChmodTakesTheModeAListingShowsAndGuessesNone)
 {
-    server.MakeFile(QStringLiteral("m/a"), "x");
-    SetMode(QStringLiteral("m/a"), 0640);
-    pane.UseMLIS = true; // the server's MLSD lists no modes by default
-    FtpModifyAllSettings s;
-    s.ChangePermission = true;
-    s.SetMask = 0004;
-    EXPECT_FALSE(ModifyAll({QStringLiteral("/m/a")}, s));
-    EXPECT_EQ(Mode(QStringLiteral("m/a")), 0640u) << "no CHMOD 004";
-    EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("パーミッションが不明なため変更できません")));
+    struct Row {
+        const char* name;
+        QStringList options;
+        bool mlsd;
+        bool partialGoes;
+    } rows[] = {
+        {"MLSD without modes, its LIST beside it", {}, true, true},
+        {"DOS listing", {QStringLiteral("--dos-list")}, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FtpServer site(row.options);
+        ASSERT_GT(site.Port(), 0);
+        site.MakeFile(QStringLiteral("m/a"), "x");
+        site.MakeDir(QStringLiteral("m/d"));
+        const auto mode = [&](const char* rel) {
+            struct stat st {};
+            ::lstat(platform::ToNativeName(site.Local(QString::fromLatin1(rel))).c_str(), &st);
+            return unsigned(st.st_mode & 07777);
+        };
+        ASSERT_EQ(::chmod(platform::ToNativeName(site.Local(QStringLiteral("m/a"))).c_str(), 0640), 0);
+        ASSERT_EQ(::chmod(platform::ToNativeName(site.Local(QStringLiteral("m/d"))).c_str(), 0750), 0);
+        TFtpEx conn;
+        site.Configure(conn);
+        conn.UseMLIS = row.mlsd;
+        const auto modifyAll = [&](unsigned set, unsigned clear) {
+            FtpModifyAllSettings s;
+            s.ChangePermission = true;
+            s.SetMask = set;
+            s.ClearMask = clear;
+            TFtpModifyAll w(&conn, {QStringLiteral("/m/a"), QStringLiteral("/m/d")}, s, {}, CurrentOperationContext());
+            RunWorker(w);
+            return bool(w.Succeeded);
+        };
+        const qsizetype before = log.Lines().size();
+        EXPECT_EQ(modifyAll(0004, 0), row.partialGoes);
+        const QString text = log.Lines().mid(before).join(u'\n');
+        EXPECT_EQ(mode("m/a"), row.partialGoes ? 0644u : 0640u) << text.toStdString();
+        EXPECT_EQ(mode("m/d"), row.partialGoes ? 0754u : 0750u);
+        EXPECT_EQ(text.contains(QStringLiteral("パーミッションが不明なため変更できません")), !row.partialGoes);
 
-    s.SetMask = 0705;
-    s.ClearMask = 0072;
-    EXPECT_TRUE(ModifyAll({QStringLiteral("/m/a")}, s));
-    EXPECT_EQ(Mode(QStringLiteral("m/a")), 0705u);
+        EXPECT_TRUE(modifyAll(0705, 0072));
+        EXPECT_EQ(mode("m/a"), 0705u);
+    }
 }
 
 TEST_F(FtpModify, BulkChmodOfALinkLeavesItsTargetAlone)
@@ -719,6 +752,57 @@ TEST_F(Backend, ModifyRefusesUnknownBitsBadNamesAndExistingTargets)
     EXPECT_FALSE(cmd.Modify(QStringLiteral("/o"), &e));
     pane.Disconnect();
     EXPECT_THROW(cmd.Modify(QStringLiteral("/o"), &e), Exception);
+}
+
+// The server's CHMOD follows a link: neither modify sends one for a link any
+// listing marks, and both say why in the same words; a folder gets its mode.
+TEST_F(Backend, ModifyGivesALinkNoModeAsTheBulkModifyDoes)
+{
+    server.MakeDir(QStringLiteral("outside/odir"));
+    server.MakeDir(QStringLiteral("o/real"));
+    SetMode(QStringLiteral("outside/odir"), 0755);
+    ASSERT_EQ(::symlink("../outside/odir", platform::ToNativeName(server.Local(QStringLiteral("o/ldir"))).c_str()), 0);
+    const QString refusal = QStringLiteral("失敗: シンボリックリンクのパーミッションは変更できません");
+    struct Row {
+        const char* what;
+        bool mlsd;
+        const char* name;
+        const char* mode; // as the pane shows it
+        bool ok;
+    } rows[] = {
+        {"a link the pane's LIST marks", false, "ldir", "lrwxrwxrwx", false},
+        // pyftpdlib's MLSD follows links.
+        {"a link the pane's MLSD shows as a folder", true, "ldir", "d", false},
+        {"a folder", true, "real", "d", true},
+    };
+    answers.Modify = [](FtpModifyQuestion& q) {
+        q.PermissionChanged = true;
+        q.PermissionText = QStringLiteral("0700");
+        return true;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetMode(QStringLiteral("o/real"), 0755);
+        pane.UseMLIS = row.mlsd;
+        kelnor::FileData e = Entry(QString::fromLatin1(row.name), QString::fromLatin1(row.mode));
+        const qsizetype before = log.Lines().size();
+        EXPECT_EQ(cmd.Modify(QStringLiteral("/o"), &e), row.ok);
+        const QString text = log.Lines().mid(before).join(u'\n');
+        EXPECT_EQ(Mode(QStringLiteral("outside/odir")), 0755u) << text.toStdString();
+        EXPECT_EQ(Mode(QStringLiteral("o/real")), row.ok ? 0700u : 0755u);
+        EXPECT_EQ(text.contains(QStringLiteral("ModifyFtp(Permission): ldir .... ") + refusal), !row.ok)
+            << text.toStdString();
+    }
+
+    FtpModifyAllSettings s;
+    s.ChangePermission = true;
+    s.SetMask = 0700;
+    s.ClearMask = 0077;
+    const qsizetype before = log.Lines().size();
+    EXPECT_FALSE(ModifyAll({QStringLiteral("/o/ldir")}, s));
+    EXPECT_TRUE(log.Lines().mid(before).join(u'\n').contains(QStringLiteral("FtpModify(Permission): ldir .... ") +
+                                                              refusal));
+    EXPECT_EQ(Mode(QStringLiteral("outside/odir")), 0755u);
 }
 
 TEST_F(Backend, ModifyAllStartsAWorkerOnlyWithSomethingToDo)

@@ -155,6 +155,31 @@ def add_mlsd_without_size(handler):
     handler.__init__ = init
 
 
+def add_links_as_targets(handler):
+    """Every LIST shows a link as what it points at ("d" for a link to a
+    folder, whatever the options), as a server set to hide links does."""
+    base = handler.abstracted_fs
+
+    class TargetsFS(base):
+        def lstat(self, path):
+            return base.stat(self, path)
+
+    handler.abstracted_fs = TargetsFS
+
+
+def add_list_without_dot_names(handler):
+    """LIST leaves out names beginning with '.', whatever its options, while
+    MLSD lists them: a server whose LIST ignores -a."""
+    base = handler.abstracted_fs
+
+    class NoDotsFS(base):
+        def format_list(self, basedir, listing, ignore_err=True):
+            shown = [n for n in listing if not n.startswith(".")]
+            return base.format_list(self, basedir, shown, ignore_err)
+
+    handler.abstracted_fs = NoDotsFS
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
@@ -212,6 +237,10 @@ def main():
     p.add_argument("--case-blind", action="store_true",
                    help="names match ignoring case (with --refuse SIZE: a server that tells nothing but its listing)")
     p.add_argument("--mlsd-without-size", action="store_true", help="MLSD entries carry no size fact")
+    p.add_argument("--links-as-targets", action="store_true",
+                   help="LIST shows every link as what it points at, a link to a folder as \"d\"")
+    p.add_argument("--list-without-dot-names", action="store_true",
+                   help="LIST leaves out names beginning with '.' (it ignores -a); MLSD lists them")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -422,6 +451,10 @@ def main():
         Handler.timeout = a.idle_timeout
     if a.list_follows_links or a.dos_list:
         list_styles(Handler, a.list_follows_links, a.dos_list)
+    if a.links_as_targets:
+        add_links_as_targets(Handler)
+    if a.list_without_dot_names:
+        add_list_without_dot_names(Handler)
     Handler.authorizer = auth
     # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the
     # wire is a Shift_JIS name on disk.

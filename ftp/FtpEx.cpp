@@ -33,6 +33,9 @@ constexpr int kMaxPreliminaryReplies = 64;
 constexpr qsizetype kMaxListing = qsizetype(96) * 1024 * 1024;
 constexpr qsizetype kMaxListingLine = 64 * 1024;
 constexpr int kQuitTimeoutMs = 2000;
+// "Service not available, closing control connection": a reply to any
+// command, or to none, after which the server is gone.
+constexpr int kClosingReply = 421;
 // How long the server's answer to a transfer broken off is waited for.
 constexpr int kAbortReplyMs = 2000;
 
@@ -192,6 +195,18 @@ bool HoldsPiece(const QString& word, const QString& secret)
     while (b < e && around(word[b])) ++b;
     while (e > b && around(word[e - 1])) --e;
     return e > b && secret.contains(QStringView(word).mid(b, e - b));
+}
+
+// The lines of a reply as an error shows them: joined with CR LF they are
+// TFtpEx::ReplyMessage, the last line's end included.
+QStringList ReplyLines(const TIdReplyRFC& reply)
+{
+    const QString code = QString::number(reply.NumericCode) + QLatin1Char('-');
+    if (reply.Text.isEmpty()) return {code};
+    QStringList lines = reply.Text;
+    lines.first().prepend(code);
+    lines.append(QString());
+    return lines;
 }
 
 } // namespace
@@ -416,6 +431,7 @@ const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, 
         Drop();
         throw;
     }
+    if (LastCmdResult.NumericCode == kClosingReply) Drop();
     return LastCmdResult;
 }
 
@@ -471,9 +487,19 @@ const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const 
 
 const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
 {
-    // Whatever came unasked would be read as this command's reply.
+    // Whatever came unasked would be read as this command's reply. A server
+    // that ends an idle session says why first ("421 Timeout."): that is
+    // what the user sees.
     if (control_.HasUnread()) {
+        const auto soon = std::chrono::milliseconds(std::min(ReadTimeout, kAbortReplyMs));
+        std::optional<TIdReplyRFC> unasked;
+        try {
+            unasked = ReadReplyUnless(std::chrono::steady_clock::now() + soon, {});
+        } catch (const FtpTransportError&) {
+        }
         Drop();
+        if (unasked && unasked->NumericCode == kClosingReply)
+            throw FtpTransportError(ReplyLines(*unasked), QStringLiteral("\r\n"));
         throw FtpTransportError(QStringLiteral("応答が命令と合わないため切断しました"));
     }
     SendLine(line);
@@ -649,17 +675,30 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
     // A final reply with no preliminary one may still come after the data
     // was sent: what the data connection holds is read, never taken for
     // nothing. Bytes to send have nobody to take them.
-    const int first = LastCmdResult.NumericCode / 100;
-    const bool answered = first == 2 && mode == wmRead;
-    if (first == 2 && !answered) throw Exception(QStringLiteral("データを送る前に転送の完了が応答されました: ") + ReplyMessage(LastCmdResult));
-    if (first != 1 && !answered) return; // refused: the caller checks the reply
+    bool answered = false;
+    const auto goesOn = [&] {
+        const int kind = LastCmdResult.NumericCode / 100;
+        answered = kind == 2 && mode == wmRead;
+        if (kind == 2 && !answered)
+            throw Exception(QStringLiteral("データを送る前に転送の完了が応答されました: ") + ReplyMessage(LastCmdResult));
+        return kind == 1 || answered;
+    };
+    if (!goesOn()) return; // refused: the caller checks the reply
     if (!Passive) {
         // Only the server may connect, as passive mode only connects to it.
         sockaddr_storage server{};
         socklen_t len = 0;
         if (!control_.PeerAddress(server, len)) throw FtpTransportError(QStringLiteral("接続されていません"));
         try {
-            data = data.Accept(ReadTimeout, server);
+            // The server may answer instead of connecting ("425 Can't open
+            // data connection"): its reply ends the wait, and the transfer.
+            FtpSocket accepted = data.Accept(ReadTimeout, server, answered ? nullptr : &control_);
+            if (!accepted.IsOpen()) {
+                ReadReply();
+                if (!goesOn()) return;
+                accepted = data.Accept(ReadTimeout, server);
+            }
+            data = std::move(accepted);
         } catch (const FtpTransportError&) {
             Drop(); // the server's answer to the command would come out of step
             throw;

@@ -4,13 +4,20 @@
 // hangs on a silent server, and no event loop is needed.
 //
 // Contract:
-// - Reply-checked operations raise Exception "<code>-<line>\r\n..." for any
+// - Reply-checked operations raise FtpRefused "<code>-<line>\r\n..." for any
 //   final reply outside 200..299; the connection stays usable. Every command
 //   reads past preliminary replies (1xx) to its final one, within a bound on
 //   their number and ReadTimeout in all; past either, or with a reply that
 //   nothing asked for, the session is dropped, never read on out of step.
+//   Each reply, multi-line or not, comes whole within ReadTimeout.
+// - A 421 reply closes the session: it is dropped, and one that came before
+//   a command (an idle session's "421 Timeout.") is the FtpTransportError
+//   the command raises, in the server's words.
 // - A listing or download answered 2xx with no preliminary reply still
-//   reads what the data connection holds.
+//   reads what the data connection holds. In active mode the wait for the
+//   server's data connection also reads the control connection: a server
+//   that answers instead ("425 Can't open data connection") ends the
+//   transfer with that reply, the session in step.
 // - Transport failures (refused, closed, timed out) raise FtpTransportError
 //   (FtpTimeoutError for a time-out). A transfer that timed out, or whose
 //   reply cannot be read after a cancel, drops the connection: it is never

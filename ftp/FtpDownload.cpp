@@ -140,9 +140,10 @@ bool TDirFtpDownload::DownloadFile(const FtpListItem& find, const QString& sourc
     Log->BeginItem(QStringLiteral("FtpDownload"), name);
     try {
         return DownloadNamedFile(find, source, destination);
-    } catch (const FtpUnsendable& e) {
+    } catch (const Exception& e) {
         // A listed name that cannot go back to the server: this file fails
         // alone, nothing was sent.
+        if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Unsendable) throw;
         Log->FailException(e);
         Thread->Succeeded = false;
         return false;

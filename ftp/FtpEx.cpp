@@ -537,7 +537,7 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
 void TFtpEx::CheckReply() const
 {
     const int code = LastCmdResult.NumericCode;
-    if (code < 200 || code >= 300) throw Exception(ReplyMessage(LastCmdResult));
+    if (code < 200 || code >= 300) throw FtpRefused(LastCmdResult);
 }
 
 void TFtpEx::Drop() noexcept
@@ -597,7 +597,7 @@ void TFtpEx::Disconnect() noexcept
 
 void TFtpEx::SetType(TIdFTPTransferType type)
 {
-    if (!TrySetType(type)) throw Exception(ReplyMessage(LastCmdResult));
+    if (!TrySetType(type)) throw FtpRefused(LastCmdResult);
 }
 
 bool TFtpEx::TrySetType(TIdFTPTransferType type)
@@ -636,7 +636,12 @@ FtpSocket TFtpEx::OpenPassive()
             if (m.hasMatch()) port = m.captured(2).toInt();
         }
     }
-    if (port <= 0 || port > 65535) throw Exception(ReplyMessage(LastCmdResult));
+    if (port <= 0 || port > 65535) {
+        // Refused; or a port nobody can connect to, which is no refusal.
+        const int code = LastCmdResult.NumericCode;
+        if (code != 227 && code != 229) throw FtpRefused(LastCmdResult);
+        throw Exception(ReplyMessage(LastCmdResult));
+    }
     if (peer.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(peer).sin_port = htons(static_cast<uint16_t>(port));
     else reinterpret_cast<sockaddr_in6&>(peer).sin6_port = htons(static_cast<uint16_t>(port));
     FtpSocket data;
@@ -818,7 +823,7 @@ void TFtpEx::ListDir(bool /*details*/)
 QString TFtpEx::GetCurrentDir()
 {
     Command("PWD");
-    if (LastCmdResult.NumericCode != 257) throw Exception(ReplyMessage(LastCmdResult));
+    if (LastCmdResult.NumericCode != 257) throw FtpRefused(LastCmdResult);
     const std::optional<QString> path = QuotedPathOf(LastCmdResult.Text.value(0));
     if (!path) throw Exception(ReplyMessage(LastCmdResult));
     return NameDecode(path->toLatin1());
@@ -858,7 +863,7 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
     SetType(TransferType);
     if (offset > 0) {
         Command("REST " + QByteArray::number(offset));
-        if (LastCmdResult.NumericCode != 350) throw Exception(ReplyMessage(LastCmdResult));
+        if (LastCmdResult.NumericCode != 350) throw FtpRefused(LastCmdResult);
     }
     const bool ascii = TransferType == ftASCII;
     Transfer("RETR " + name, wmRead, 0, [&](FtpSocket& data) {
@@ -974,7 +979,7 @@ bool TFtpEx::ChangeDirTest(const QString& path)
         return true;
     } catch (const Exception& e) {
         // Only the server's "no" says the path is no folder to enter.
-        if (!RefusedByServer(e, *this)) throw;
+        if (ClassifyFtpFailure(e, *this) != FtpFailure::Refused) throw;
         return false;
     }
 }
@@ -1035,28 +1040,20 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
     CheckReply();
 }
 
+FtpRefused::FtpRefused(const TIdReplyRFC& reply) : Exception(ReplyLines(reply), QStringLiteral("\r\n")) {}
+
 FtpStopped::FtpStopped() : Exception(QStringLiteral("中止")) {}
+
+FtpStopped::FtpStopped(const QString& message) : Exception(message) {}
 
 FtpFailure ClassifyFtpFailure(const std::exception& e, const TFtpEx& connection)
 {
     if (dynamic_cast<const FtpStopped*>(&e)) return FtpFailure::Stopped;
     if (dynamic_cast<const FtpUnsendable*>(&e)) return FtpFailure::Unsendable;
-    if (ConnectionLost(e, connection)) return FtpFailure::Lost;
-    const auto* ex = dynamic_cast<const Exception*>(&e);
-    if (ex && RefusedByServer(*ex, connection)) return FtpFailure::Refused;
+    // No later command on the session can be answered either.
+    if (dynamic_cast<const FtpTransportError*>(&e) || !connection.Connected()) return FtpFailure::Lost;
+    if (dynamic_cast<const FtpRefused*>(&e)) return FtpFailure::Refused;
     return FtpFailure::Local;
-}
-
-bool RefusedByServer(const Exception& e, const TFtpEx& connection)
-{
-    if (dynamic_cast<const FtpTransportError*>(&e) || dynamic_cast<const OsError*>(&e)) return false;
-    return connection.LastCmdResult.NumericCode >= 400
-           && e.Message() == TFtpEx::ReplyMessage(connection.LastCmdResult);
-}
-
-bool ConnectionLost(const std::exception& e, const TFtpEx& connection)
-{
-    return dynamic_cast<const FtpTransportError*>(&e) || !connection.Connected();
 }
 
 std::uint16_t TFtpEx::QuoteEx(const QString& command)
@@ -1072,7 +1069,7 @@ void TFtpEx::SiteEx(const QString& command)
     Command("SITE " + NameEncode(command));
     // "202 Command not implemented, superfluous at this site": nothing was
     // done, so only 200 counts.
-    if (LastCmdResult.NumericCode != 200) throw Exception(ReplyMessage(LastCmdResult));
+    if (LastCmdResult.NumericCode != 200) throw FtpRefused(LastCmdResult);
 }
 
 void TFtpEx::ListDirLinksMarked()

@@ -256,10 +256,19 @@ private:
     std::mutex sessionMutex_;
 };
 
-// The user's stop, seen by an FTP step: it passes on as 中止 from every step.
+// The server's own "no": the final reply a reply-checked operation does
+// not take. Its message is TFtpEx::ReplyMessage; a log shows each line of
+// the reply as a line of its own.
+class FtpRefused : public Exception {
+public:
+    explicit FtpRefused(const TIdReplyRFC& reply);
+};
+// The user's stop, seen by an FTP step: it passes on as 中止 from every step
+// (with a note after it, where a step has one).
 class FtpStopped : public Exception {
 public:
     FtpStopped();
+    explicit FtpStopped(const QString& message);
 };
 // A name or command text that cannot go out as itself (a character the
 // site's encoding lacks, CR, LF or NUL): refused before anything is sent, so
@@ -277,20 +286,15 @@ public:
 QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets);
 
 // What an error an FTP step met means for the walk or item that met it.
-// Each error is classified once, here; walkers and lookups ask this instead
-// of pairing RefusedByServer and ConnectionLost by hand.
+// Each error is classified once, here: every catch of an FTP step asks this,
+// and none tells the kinds apart by the exception's type or text.
 enum class FtpFailure {
-    Refused,    // the server's own "no" to the last command; the session goes on
+    Refused,    // the server's own "no" (FtpRefused); the session goes on
     Lost,       // transport failure or closed session: nothing later is answered
     Stopped,    // the user's stop
     Unsendable, // the name cannot be sent: this item fails, the rest goes on
     Local,      // a local error (OsError) or one of our own checks
 };
+// Lost wins over Refused: a refusal on a session closed since (a 421) is
+// no answer the walk can go on from.
 FtpFailure ClassifyFtpFailure(const std::exception& e, const TFtpEx& connection);
-
-// e is the server's own refusal of the last command, not a broken
-// connection, a local failure, a cancel or one of our own checks.
-bool RefusedByServer(const Exception& e, const TFtpEx& connection);
-// e is a transport failure, or the connection is closed since: no later
-// command on it can be answered either.
-bool ConnectionLost(const std::exception& e, const TFtpEx& connection);

@@ -1091,6 +1091,28 @@ TEST(FtpExHostile, APasswordEchoedAtTheLogInIsMaskedInErrorAndMessage)
     }
 }
 
+// A refusal of several lines, masked or not, reaches the log as that many
+// lines, never as one line with the line ends written out.
+TEST(FtpExHostile, AMultiLineRefusalIsLoggedLineByLine)
+{
+    HostileServer server({QStringLiteral("--echo-login"), QStringLiteral("split")});
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx conn;
+    server.Configure(conn);
+    conn.Password = QStringLiteral("hunter2");
+    QStringList logged;
+    try {
+        conn.Connect();
+        ADD_FAILURE() << "the log-in was taken";
+    } catch (const std::exception& e) {
+        CapturedLog log;
+        log.Sink().Error(e);
+        logged = log.Lines();
+    }
+    EXPECT_EQ(logged, (QStringList{QStringLiteral("530-Login incorrect for PASS ****"), QStringLiteral("****"),
+                                   QStringLiteral("****")}));
+}
+
 // Every reply ends within the time-out, however many lines it goes on
 // sending: a preliminary one to a listing ("150-" lines) and a final one
 // ("200-" lines) alike. The session, out of step, is dropped.

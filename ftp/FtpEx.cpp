@@ -584,9 +584,20 @@ void TFtpEx::Disconnect() noexcept
     LogStatus(QStringLiteral("Disconnecting."));
     try {
         const int wait = std::min(ReadTimeout, kQuitTimeoutMs);
-        control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), wait);
-        QByteArray line;
-        control_.ReadLine(line, wait, std::chrono::steady_clock::now() + std::chrono::milliseconds(wait));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+        if (control_.HasUnread()) {
+            // A server that ended an idle session said why ("421 Timeout."),
+            // unread until now: the log shows it, and nothing is written
+            // into the closed session.
+            const TIdReplyRFC said = control_.ReadReply(wait, deadline);
+            if (said.NumericCode == kClosingReply)
+                for (const QString& line : ReplyLines(said))
+                    if (!line.isEmpty()) LogStatus(line);
+        } else {
+            control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), wait);
+            QByteArray line;
+            control_.ReadLine(line, wait, deadline);
+        }
     } catch (...) {
         // The server may already be gone; closing is all that is left.
     }

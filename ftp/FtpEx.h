@@ -135,7 +135,9 @@ public:
     // Connects and logs in. Transport errors as above; a refused log-in
     // raises the reply Exception and leaves the object unconnected.
     void Connect();
-    // Sends QUIT when it can and closes; never throws.
+    // Sends QUIT when it can and closes; never throws. A session the server
+    // ended while it sat idle gets no QUIT: the server's parting reply (a
+    // 421), never read till now, goes to the status log.
     void Disconnect() noexcept;
     // Connected and the server has not closed the control connection.
     bool Connected() const;

@@ -553,6 +553,26 @@ TEST(FtpExServerEnds, SessionEndedByTheServerIsNotConnected)
     }
 }
 
+// A session the server ended while it sat idle (with "421 Control
+// connection timed out."): letting it go, as the pane does at its next
+// listing, logs the server's reason, never read till then.
+TEST(FtpExServerEnds, LettingGoOfASessionTheServerEndedLogsWhy)
+{
+    FtpServer server({QStringLiteral("--idle-timeout"), QStringLiteral("1")});
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx conn;
+    server.Configure(conn);
+    conn.Connect();
+    QElapsedTimer t;
+    t.start();
+    while (conn.Connected() && t.elapsed() < 10000) ::usleep(50000);
+    ASSERT_FALSE(conn.Connected());
+    CapturedLog log;
+    conn.Disconnect();
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Remote(FTP): 421-Control connection timed out.")))
+        << log.Lines().join(u'\n').toStdString();
+}
+
 // A session that ends while a path is tried with CWD is no answer: not "no
 // folder", not "absent", and nothing is renamed on it. The server hangs up
 // on the CWD of a name its listing does not show.

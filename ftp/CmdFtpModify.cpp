@@ -76,6 +76,8 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
                     Connection->SiteEx(FtpChmodCommand(q.PermissionText, InFolder(folder, oldName)));
                     scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
                 } catch (const Exception& e) {
+                    // A lost session ends the whole change: the rename is not tried on it.
+                    if (ClassifyFtpFailure(e, *Connection) == FtpFailure::Lost) throw;
                     scope.FailException(e);
                 }
             }
@@ -91,6 +93,7 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
                     ftpmodify::RenameNoReplace(*Connection, lookup, InFolder(folder, oldName), to);
                     scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
                 } catch (const Exception& e) {
+                    if (ClassifyFtpFailure(e, *Connection) == FtpFailure::Lost) throw;
                     scope.FailException(e);
                 }
             }

@@ -147,9 +147,10 @@ bool TDirFtpDownload::DownloadFile(const FtpWalkEntry& find, const QString& sour
     Log->BeginItem(QStringLiteral("FtpDownload"), name);
     try {
         return DownloadNamedFile(find, source, destination);
-    } catch (const FtpUnsendable& e) {
+    } catch (const Exception& e) {
         // A listed name that cannot go back to the server: this file fails
         // alone, nothing was sent.
+        if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Unsendable) throw;
         Log->FailException(e);
         Thread->Succeeded = false;
         return false;

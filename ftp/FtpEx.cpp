@@ -33,6 +33,9 @@ constexpr int kMaxPreliminaryReplies = 64;
 constexpr qsizetype kMaxListing = qsizetype(96) * 1024 * 1024;
 constexpr qsizetype kMaxListingLine = 64 * 1024;
 constexpr int kQuitTimeoutMs = 2000;
+// "Service not available, closing control connection": a reply to any
+// command, or to none, after which the server is gone.
+constexpr int kClosingReply = 421;
 // How long the server's answer to a transfer broken off is waited for.
 constexpr int kAbortReplyMs = 2000;
 
@@ -192,6 +195,18 @@ bool HoldsPiece(const QString& word, const QString& secret)
     while (b < e && around(word[b])) ++b;
     while (e > b && around(word[e - 1])) --e;
     return e > b && secret.contains(QStringView(word).mid(b, e - b));
+}
+
+// The lines of a reply as an error shows them: joined with CR LF they are
+// TFtpEx::ReplyMessage, the last line's end included.
+QStringList ReplyLines(const TIdReplyRFC& reply)
+{
+    const QString code = QString::number(reply.NumericCode) + QLatin1Char('-');
+    if (reply.Text.isEmpty()) return {code};
+    QStringList lines = reply.Text;
+    lines.first().prepend(code);
+    lines.append(QString());
+    return lines;
 }
 
 } // namespace
@@ -416,6 +431,7 @@ const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, 
         Drop();
         throw;
     }
+    if (LastCmdResult.NumericCode == kClosingReply) Drop();
     return LastCmdResult;
 }
 
@@ -471,9 +487,19 @@ const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const 
 
 const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
 {
-    // Whatever came unasked would be read as this command's reply.
+    // Whatever came unasked would be read as this command's reply. A server
+    // that ends an idle session says why first ("421 Timeout."): that is
+    // what the user sees.
     if (control_.HasUnread()) {
+        const auto soon = std::chrono::milliseconds(std::min(ReadTimeout, kAbortReplyMs));
+        std::optional<TIdReplyRFC> unasked;
+        try {
+            unasked = ReadReplyUnless(std::chrono::steady_clock::now() + soon, {});
+        } catch (const FtpTransportError&) {
+        }
         Drop();
+        if (unasked && unasked->NumericCode == kClosingReply)
+            throw FtpTransportError(ReplyLines(*unasked), QStringLiteral("\r\n"));
         throw FtpTransportError(QStringLiteral("応答が命令と合わないため切断しました"));
     }
     SendLine(line);
@@ -511,7 +537,7 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
 void TFtpEx::CheckReply() const
 {
     const int code = LastCmdResult.NumericCode;
-    if (code < 200 || code >= 300) throw Exception(ReplyMessage(LastCmdResult));
+    if (code < 200 || code >= 300) throw FtpRefused(LastCmdResult);
 }
 
 void TFtpEx::Drop() noexcept
@@ -558,9 +584,20 @@ void TFtpEx::Disconnect() noexcept
     LogStatus(QStringLiteral("Disconnecting."));
     try {
         const int wait = std::min(ReadTimeout, kQuitTimeoutMs);
-        control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), wait);
-        QByteArray line;
-        control_.ReadLine(line, wait, std::chrono::steady_clock::now() + std::chrono::milliseconds(wait));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+        if (control_.HasUnread()) {
+            // A server that ended an idle session said why ("421 Timeout."),
+            // unread until now: the log shows it, and nothing is written
+            // into the closed session.
+            const TIdReplyRFC said = control_.ReadReply(wait, deadline);
+            if (said.NumericCode == kClosingReply)
+                for (const QString& line : ReplyLines(said))
+                    if (!line.isEmpty()) LogStatus(line);
+        } else {
+            control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), wait);
+            QByteArray line;
+            control_.ReadLine(line, wait, deadline);
+        }
     } catch (...) {
         // The server may already be gone; closing is all that is left.
     }
@@ -571,7 +608,7 @@ void TFtpEx::Disconnect() noexcept
 
 void TFtpEx::SetType(TIdFTPTransferType type)
 {
-    if (!TrySetType(type)) throw Exception(ReplyMessage(LastCmdResult));
+    if (!TrySetType(type)) throw FtpRefused(LastCmdResult);
 }
 
 bool TFtpEx::TrySetType(TIdFTPTransferType type)
@@ -610,7 +647,12 @@ FtpSocket TFtpEx::OpenPassive()
             if (m.hasMatch()) port = m.captured(2).toInt();
         }
     }
-    if (port <= 0 || port > 65535) throw Exception(ReplyMessage(LastCmdResult));
+    if (port <= 0 || port > 65535) {
+        // Refused; or a port nobody can connect to, which is no refusal.
+        const int code = LastCmdResult.NumericCode;
+        if (code != 227 && code != 229) throw FtpRefused(LastCmdResult);
+        throw Exception(ReplyMessage(LastCmdResult));
+    }
     if (peer.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(peer).sin_port = htons(static_cast<uint16_t>(port));
     else reinterpret_cast<sockaddr_in6&>(peer).sin6_port = htons(static_cast<uint16_t>(port));
     FtpSocket data;
@@ -649,17 +691,30 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
     // A final reply with no preliminary one may still come after the data
     // was sent: what the data connection holds is read, never taken for
     // nothing. Bytes to send have nobody to take them.
-    const int first = LastCmdResult.NumericCode / 100;
-    const bool answered = first == 2 && mode == wmRead;
-    if (first == 2 && !answered) throw Exception(QStringLiteral("データを送る前に転送の完了が応答されました: ") + ReplyMessage(LastCmdResult));
-    if (first != 1 && !answered) return; // refused: the caller checks the reply
+    bool answered = false;
+    const auto goesOn = [&] {
+        const int kind = LastCmdResult.NumericCode / 100;
+        answered = kind == 2 && mode == wmRead;
+        if (kind == 2 && !answered)
+            throw Exception(QStringLiteral("データを送る前に転送の完了が応答されました: ") + ReplyMessage(LastCmdResult));
+        return kind == 1 || answered;
+    };
+    if (!goesOn()) return; // refused: the caller checks the reply
     if (!Passive) {
         // Only the server may connect, as passive mode only connects to it.
         sockaddr_storage server{};
         socklen_t len = 0;
         if (!control_.PeerAddress(server, len)) throw FtpTransportError(QStringLiteral("接続されていません"));
         try {
-            data = data.Accept(ReadTimeout, server);
+            // The server may answer instead of connecting ("425 Can't open
+            // data connection"): its reply ends the wait, and the transfer.
+            FtpSocket accepted = data.Accept(ReadTimeout, server, answered ? nullptr : &control_);
+            if (!accepted.IsOpen()) {
+                ReadReply();
+                if (!goesOn()) return;
+                accepted = data.Accept(ReadTimeout, server);
+            }
+            data = std::move(accepted);
         } catch (const FtpTransportError&) {
             Drop(); // the server's answer to the command would come out of step
             throw;
@@ -779,7 +834,7 @@ void TFtpEx::ListDir(bool /*details*/)
 QString TFtpEx::GetCurrentDir()
 {
     Command("PWD");
-    if (LastCmdResult.NumericCode != 257) throw Exception(ReplyMessage(LastCmdResult));
+    if (LastCmdResult.NumericCode != 257) throw FtpRefused(LastCmdResult);
     const std::optional<QString> path = QuotedPathOf(LastCmdResult.Text.value(0));
     if (!path) throw Exception(ReplyMessage(LastCmdResult));
     return NameDecode(path->toLatin1());
@@ -819,7 +874,7 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
     SetType(TransferType);
     if (offset > 0) {
         Command("REST " + QByteArray::number(offset));
-        if (LastCmdResult.NumericCode != 350) throw Exception(ReplyMessage(LastCmdResult));
+        if (LastCmdResult.NumericCode != 350) throw FtpRefused(LastCmdResult);
     }
     const bool ascii = TransferType == ftASCII;
     Transfer("RETR " + name, wmRead, 0, [&](FtpSocket& data) {
@@ -935,7 +990,7 @@ bool TFtpEx::ChangeDirTest(const QString& path)
         return true;
     } catch (const Exception& e) {
         // Only the server's "no" says the path is no folder to enter.
-        if (!RefusedByServer(e, *this)) throw;
+        if (ClassifyFtpFailure(e, *this) != FtpFailure::Refused) throw;
         return false;
     }
 }
@@ -996,28 +1051,20 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
     CheckReply();
 }
 
+FtpRefused::FtpRefused(const TIdReplyRFC& reply) : Exception(ReplyLines(reply), QStringLiteral("\r\n")) {}
+
 FtpStopped::FtpStopped() : Exception(QStringLiteral("中止")) {}
+
+FtpStopped::FtpStopped(const QString& message) : Exception(message) {}
 
 FtpFailure ClassifyFtpFailure(const std::exception& e, const TFtpEx& connection)
 {
     if (dynamic_cast<const FtpStopped*>(&e)) return FtpFailure::Stopped;
     if (dynamic_cast<const FtpUnsendable*>(&e)) return FtpFailure::Unsendable;
-    if (ConnectionLost(e, connection)) return FtpFailure::Lost;
-    const auto* ex = dynamic_cast<const Exception*>(&e);
-    if (ex && RefusedByServer(*ex, connection)) return FtpFailure::Refused;
+    // No later command on the session can be answered either.
+    if (dynamic_cast<const FtpTransportError*>(&e) || !connection.Connected()) return FtpFailure::Lost;
+    if (dynamic_cast<const FtpRefused*>(&e)) return FtpFailure::Refused;
     return FtpFailure::Local;
-}
-
-bool RefusedByServer(const Exception& e, const TFtpEx& connection)
-{
-    if (dynamic_cast<const FtpTransportError*>(&e) || dynamic_cast<const OsError*>(&e)) return false;
-    return connection.LastCmdResult.NumericCode >= 400
-           && e.Message() == TFtpEx::ReplyMessage(connection.LastCmdResult);
-}
-
-bool ConnectionLost(const std::exception& e, const TFtpEx& connection)
-{
-    return dynamic_cast<const FtpTransportError*>(&e) || !connection.Connected();
 }
 
 std::uint16_t TFtpEx::QuoteEx(const QString& command)
@@ -1033,7 +1080,7 @@ void TFtpEx::SiteEx(const QString& command)
     Command("SITE " + NameEncode(command));
     // "202 Command not implemented, superfluous at this site": nothing was
     // done, so only 200 counts.
-    if (LastCmdResult.NumericCode != 200) throw Exception(ReplyMessage(LastCmdResult));
+    if (LastCmdResult.NumericCode != 200) throw FtpRefused(LastCmdResult);
 }
 
 void TFtpEx::ListDirLinksMarked()

@@ -4,13 +4,20 @@
 // hangs on a silent server, and no event loop is needed.
 //
 // Contract:
-// - Reply-checked operations raise Exception "<code>-<line>\r\n..." for any
+// - Reply-checked operations raise FtpRefused "<code>-<line>\r\n..." for any
 //   final reply outside 200..299; the connection stays usable. Every command
 //   reads past preliminary replies (1xx) to its final one, within a bound on
 //   their number and ReadTimeout in all; past either, or with a reply that
 //   nothing asked for, the session is dropped, never read on out of step.
+//   Each reply, multi-line or not, comes whole within ReadTimeout.
+// - A 421 reply closes the session: it is dropped, and one that came before
+//   a command (an idle session's "421 Timeout.") is the FtpTransportError
+//   the command raises, in the server's words.
 // - A listing or download answered 2xx with no preliminary reply still
-//   reads what the data connection holds.
+//   reads what the data connection holds. In active mode the wait for the
+//   server's data connection also reads the control connection: a server
+//   that answers instead ("425 Can't open data connection") ends the
+//   transfer with that reply, the session in step.
 // - Transport failures (refused, closed, timed out) raise FtpTransportError
 //   (FtpTimeoutError for a time-out). A transfer that timed out, or whose
 //   reply cannot be read after a cancel, drops the connection: it is never
@@ -128,7 +135,9 @@ public:
     // Connects and logs in. Transport errors as above; a refused log-in
     // raises the reply Exception and leaves the object unconnected.
     void Connect();
-    // Sends QUIT when it can and closes; never throws.
+    // Sends QUIT when it can and closes; never throws. A session the server
+    // ended while it sat idle gets no QUIT: the server's parting reply (a
+    // 421), never read till now, goes to the status log.
     void Disconnect() noexcept;
     // Connected and the server has not closed the control connection.
     bool Connected() const;
@@ -249,10 +258,19 @@ private:
     std::mutex sessionMutex_;
 };
 
-// The user's stop, seen by an FTP step: it passes on as 中止 from every step.
+// The server's own "no": the final reply a reply-checked operation does
+// not take. Its message is TFtpEx::ReplyMessage; a log shows each line of
+// the reply as a line of its own.
+class FtpRefused : public Exception {
+public:
+    explicit FtpRefused(const TIdReplyRFC& reply);
+};
+// The user's stop, seen by an FTP step: it passes on as 中止 from every step
+// (with a note after it, where a step has one).
 class FtpStopped : public Exception {
 public:
     FtpStopped();
+    explicit FtpStopped(const QString& message);
 };
 // A name or command text that cannot go out as itself (a character the
 // site's encoding lacks, CR, LF or NUL): refused before anything is sent, so
@@ -270,20 +288,15 @@ public:
 QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets);
 
 // What an error an FTP step met means for the walk or item that met it.
-// Each error is classified once, here; walkers and lookups ask this instead
-// of pairing RefusedByServer and ConnectionLost by hand.
+// Each error is classified once, here: every catch of an FTP step asks this,
+// and none tells the kinds apart by the exception's type or text.
 enum class FtpFailure {
-    Refused,    // the server's own "no" to the last command; the session goes on
+    Refused,    // the server's own "no" (FtpRefused); the session goes on
     Lost,       // transport failure or closed session: nothing later is answered
     Stopped,    // the user's stop
     Unsendable, // the name cannot be sent: this item fails, the rest goes on
     Local,      // a local error (OsError) or one of our own checks
 };
+// Lost wins over Refused: a refusal on a session closed since (a 421) is
+// no answer the walk can go on from.
 FtpFailure ClassifyFtpFailure(const std::exception& e, const TFtpEx& connection);
-
-// e is the server's own refusal of the last command, not a broken
-// connection, a local failure, a cancel or one of our own checks.
-bool RefusedByServer(const Exception& e, const TFtpEx& connection);
-// e is a transport failure, or the connection is closed since: no later
-// command on it can be answered either.
-bool ConnectionLost(const std::exception& e, const TFtpEx& connection);

@@ -126,9 +126,10 @@ void TDirFtpModifyAll::ChangePermission(const FtpWalkEntry& find, const QString&
     try {
         Connection->SiteEx(FtpChmodCommand(digits, path));
         log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
-    } catch (const FtpTransportError&) {
-        throw; // no later entry could be changed either
     } catch (const Exception& e) {
+        // A stop or a lost session: no later entry could be changed either.
+        const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
+        if (failure != FtpFailure::Refused && failure != FtpFailure::Unsendable) throw;
         log.FailException(e);
         Thread.Succeeded = false;
     }

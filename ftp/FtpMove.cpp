@@ -152,11 +152,18 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
             Remote.Removed(source);
             Remote.Stored(destination);
             return false;
-        } catch (const FtpTransportError&) {
-            throw;
-        } catch (const Exception&) {
+        } catch (const Exception& e) {
+            const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
+            if (failure == FtpFailure::Unsendable) {
+                // Its name cannot go to the server: the folder stays, the rest goes on.
+                Log->FailException(e);
+                Thread->Succeeded = false;
+                Kept.MarkParentOf(source);
+                return false;
+            }
             // Refused (a folder of that name is there): the folder goes entry
             // by entry. Its item stays without a result.
+            if (failure != FtpFailure::Refused) throw;
         }
     }
     if (MakeRemoteDir(destination) == RemoteFolder::Blocked) {

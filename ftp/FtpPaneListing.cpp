@@ -151,19 +151,14 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
         changed = true;
         c.ListDir(true);
         path = c.GetCurrentDir();
-    } catch (const FtpTransportError& e) {
-        // The connection stays; one that lost its step has closed itself.
-        WriteError(e);
-        return false;
-    } catch (const Exception& e) {
-        WriteError(e);
-        // A link may lead to a file: the server's "no folder" for it says
-        // nothing against the connection, which still stands where it was.
-        if (!(reuse && !changed && RefusedByServer(e, c) && IsListedLink(path))) FtpConnection.reset();
-        return false;
     } catch (const std::exception& e) {
         WriteError(e);
-        FtpConnection.reset();
+        const FtpFailure failure = ClassifyFtpFailure(e, c);
+        // Lost: the connection stays; one that lost its step has closed
+        // itself. A link may lead to a file: the server's "no folder" for it
+        // says nothing against the connection, which still stands where it was.
+        const bool linkRefused = failure == FtpFailure::Refused && reuse && !changed && IsListedLink(path);
+        if (failure != FtpFailure::Lost && !linkRefused) FtpConnection.reset();
         return false;
     }
     listedFolder_ = path;

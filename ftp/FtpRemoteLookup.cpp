@@ -60,7 +60,7 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
     } catch (const Exception& e) {
         // A folder that refuses LIST (an "incoming" folder) tells nothing of
         // its names; a stop or a broken connection passes on.
-        if (!RefusedByServer(e, *connection_)) throw;
+        if (ClassifyFtpFailure(e, *connection_) != FtpFailure::Refused) throw;
     }
 }
 

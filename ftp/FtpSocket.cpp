@@ -280,17 +280,23 @@ FtpSocket FtpSocket::Adopt(int fd)
     return s;
 }
 
-FtpSocket FtpSocket::Accept(int timeoutMs, const sockaddr_storage& peer)
+FtpSocket FtpSocket::Accept(int timeoutMs, const sockaddr_storage& peer, const FtpSocket* control)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
+        if (control && !control->buffer_.isEmpty()) return {};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        try {
-            WaitFor(POLLIN, int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
-        } catch (...) {
+        pollfd p[2] = {{fd_, POLLIN, 0}, {control ? control->fd_ : -1, POLLIN, 0}};
+        const int r = ::poll(p, 2, int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            const int err = errno;
             Close();
-            throw;
+            if (r == 0) throw FtpTimeoutError(QStringLiteral("タイムアウトしました"));
+            throw FtpTransportError(ErrnoText(err));
         }
+        // A connection that came with the reply is taken first.
+        if (!(p[0].revents & POLLIN)) return {};
         sockaddr_storage from{};
         socklen_t len = sizeof from;
         const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -462,9 +468,10 @@ std::optional<QString> QuotedPathOf(const QString& line)
 
 TIdReplyRFC FtpSocket::ReadReply(int timeoutMs, const Deadline& deadline, const StopTest& stopped, int graceMs)
 {
-    // One deadline for the whole reply: the one given, brought forward to
-    // graceMs after a stop.
-    Deadline limit = deadline;
+    // One deadline for the whole reply: the time-out from now or the one
+    // given, brought forward to graceMs after a stop.
+    Deadline limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (deadline && *deadline < *limit) limit = deadline;
     bool stopping = false;
     WaitTick tick;
     // The stop is asked about every 100 ms, however often bytes come.

@@ -57,8 +57,11 @@ public:
     // Accepts one connection from a listening socket within timeoutMs, and
     // only one from peer's address (the server of the control connection):
     // a connection from anywhere else is closed and the wait goes on. The
-    // listener is closed afterwards.
-    FtpSocket Accept(int timeoutMs, const sockaddr_storage& peer);
+    // listener is closed afterwards. Given control, the wait also ends when
+    // control has something to read first (the server answered instead of
+    // connecting): then an unopened socket comes back and the listener
+    // stays open.
+    FtpSocket Accept(int timeoutMs, const sockaddr_storage& peer, const FtpSocket* control = nullptr);
 
     bool IsOpen() const { return fd_ >= 0; }
     // The peer has closed its side (no wait).
@@ -105,10 +108,11 @@ public:
     bool ReadLine(QByteArray& line, int timeoutMs, const Deadline& deadline = {}, const WaitTick& tick = {});
     // One reply, all lines of a multi-line one ("123-" ... "123 "). Throws
     // FtpTransportError at the end of data and for a line that is no reply.
-    // Each wait ends after timeoutMs of silence, and the whole reply by the
-    // deadline when given. Once stopped says true, the rest of the reply
-    // has graceMs in all (FtpTimeoutError past it): a server that sends a
-    // byte now and then cannot hold a stopped reader.
+    // The whole reply, every line of it, comes within timeoutMs of the call
+    // and by the deadline when given (FtpTimeoutError past either): a server
+    // that keeps sending lines, or a byte now and then, cannot hold the
+    // reader. Once stopped says true, the rest of the reply has graceMs in
+    // all.
     TIdReplyRFC ReadReply(int timeoutMs, const Deadline& deadline = {}, const StopTest& stopped = {}, int graceMs = 0);
 
     bool LocalAddress(sockaddr_storage& addr, socklen_t& len) const;

@@ -43,6 +43,7 @@ QString WithNote(QString text, const QString& note)
     if (dynamic_cast<const FtpTransportError*>(&e)) throw FtpTransportError(message);
     if (const auto* local = dynamic_cast<const OsError*>(&e)) throw OsError(OsError::WholeMessage{}, local->Errno(), message);
     if (dynamic_cast<const FtpUnsendable*>(&e)) throw FtpUnsendable(message);
+    if (dynamic_cast<const FtpStopped*>(&e)) throw FtpStopped(message);
     throw Exception(message);
 }
 
@@ -151,9 +152,10 @@ bool TDirFtpUpload::RemoveOwnFile(const QString& path)
         if (!Connection->Connected()) return false;
         Connection->DeleteEx(path);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Refused: nothing is left when the server shows it has no such file
         // now (a refused STOR made none); a name it cannot tell about may stay.
+        if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) return false;
         try {
             return Connection->Connected() && Remote.Now(path) == FtpPresence::Absent;
         } catch (const std::exception&) {
@@ -167,9 +169,8 @@ void TDirFtpUpload::Rename(const QString& from, const QString& to, std::int64_t 
     try {
         try {
             Connection->RenameEx(from, to);
-        } catch (const FtpTransportError&) {
-            throw;
-        } catch (const Exception&) {
+        } catch (const Exception& e) {
+            if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) throw;
             // Done all the same only where the new name is seen holding a
             // file of the moved size and the old name is seen gone: a name
             // the listing leaves out is not gone.
@@ -178,9 +179,13 @@ void TDirFtpUpload::Rename(const QString& from, const QString& to, std::int64_t 
                 || Remote.Now(from) != FtpPresence::Absent)
                 throw;
         }
-    } catch (const FtpTransportError&) {
-        notes.UnsureFrom = from;
-        notes.UnsureTo = to;
+    } catch (const Exception& e) {
+        // No answer came: the rename may be done or not.
+        const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
+        if (failure == FtpFailure::Lost || failure == FtpFailure::Stopped) {
+            notes.UnsureFrom = from;
+            notes.UnsureTo = to;
+        }
         throw;
     }
 }
@@ -190,11 +195,10 @@ bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, 
     try {
         Rename(temp, destination, size, notes);
         return true;
-    } catch (const FtpTransportError&) {
-        throw;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         // Refused: either this user may not rename, or the server renames
         // onto no existing file.
+        if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) throw;
     }
     if (Remote.Now(destination) == FtpPresence::Absent) return false;
     // The old file steps aside rather than going first: until the new one
@@ -202,9 +206,9 @@ bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, 
     const QString aside = HiddenBeside(destination, "old");
     try {
         Rename(destination, aside, -1, notes);
-    } catch (const FtpTransportError&) {
-        throw; // the notes say the step aside may or may not be done
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        // Unanswered: the notes say the step aside may or may not be done.
+        if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) throw;
         // A server that copies where it cannot rename leaves the copy
         // behind its refusal.
         if (Remote.Now(aside) == FtpPresence::Present) notes.OldCopy = aside;
@@ -212,18 +216,16 @@ bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, 
     }
     try {
         Rename(temp, destination, size, notes);
-    } catch (const FtpTransportError&) {
-        notes.OldFile = aside;
-        throw;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         // Back under its name, unless something took the name meanwhile
         // (another client's file): then it stays aside, named.
         notes.OldFile = aside;
+        if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) throw;
         if (Remote.Now(destination) != FtpPresence::Absent) throw;
         try {
             Rename(aside, destination, -1, notes);
-        } catch (const FtpTransportError&) {
-            notes.OldFile.clear(); // the note on the rename names it
+        } catch (const Exception&) {
+            if (notes.UnsureFrom == aside) notes.OldFile.clear(); // the note on the rename names it
             throw;
         }
         notes.OldFile.clear();

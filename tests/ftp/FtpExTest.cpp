@@ -1,5 +1,6 @@
 // The FTP connection against a real server (pyftpdlib on 127.0.0.1).
 #include "FtpServerFixture.h"
+#include "foundation/ExceptionText.h"
 #include "ftp/FtpFindData.h"
 #include "ftp/FtpRemoteLookup.h"
 
@@ -552,6 +553,26 @@ TEST(FtpExServerEnds, SessionEndedByTheServerIsNotConnected)
     }
 }
 
+// A session the server ended while it sat idle (with "421 Control
+// connection timed out."): letting it go, as the pane does at its next
+// listing, logs the server's reason, never read till then.
+TEST(FtpExServerEnds, LettingGoOfASessionTheServerEndedLogsWhy)
+{
+    FtpServer server({QStringLiteral("--idle-timeout"), QStringLiteral("1")});
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx conn;
+    server.Configure(conn);
+    conn.Connect();
+    QElapsedTimer t;
+    t.start();
+    while (conn.Connected() && t.elapsed() < 10000) ::usleep(50000);
+    ASSERT_FALSE(conn.Connected());
+    CapturedLog log;
+    conn.Disconnect();
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Remote(FTP): 421-Control connection timed out.")))
+        << log.Lines().join(u'\n').toStdString();
+}
+
 // A session that ends while a path is tried with CWD is no answer: not "no
 // folder", not "absent", and nothing is renamed on it. The server hangs up
 // on the CWD of a name its listing does not show.
@@ -1087,6 +1108,127 @@ TEST(FtpExHostile, APasswordEchoedAtTheLogInIsMaskedInErrorAndMessage)
         for (const QString& text : shown)
             for (qsizetype i = 0; i + 3 <= password.size(); ++i)
                 EXPECT_FALSE(text.contains(password.mid(i, 3), Qt::CaseInsensitive)) << text.toStdString();
+    }
+}
+
+// A refusal of several lines, masked or not, reaches the log as that many
+// lines, never as one line with the line ends written out.
+TEST(FtpExHostile, AMultiLineRefusalIsLoggedLineByLine)
+{
+    HostileServer server({QStringLiteral("--echo-login"), QStringLiteral("split")});
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx conn;
+    server.Configure(conn);
+    conn.Password = QStringLiteral("hunter2");
+    QStringList logged;
+    try {
+        conn.Connect();
+        ADD_FAILURE() << "the log-in was taken";
+    } catch (const std::exception& e) {
+        CapturedLog log;
+        log.Sink().Error(e);
+        logged = log.Lines();
+    }
+    EXPECT_EQ(logged, (QStringList{QStringLiteral("530-Login incorrect for PASS ****"), QStringLiteral("****"),
+                                   QStringLiteral("****")}));
+}
+
+// Every reply ends within the time-out, however many lines it goes on
+// sending: a preliminary one to a listing ("150-" lines) and a final one
+// ("200-" lines) alike. The session, out of step, is dropped.
+TEST(FtpExHostile, RepliesWithoutEndAreGivenUpAfterTheTimeOut)
+{
+    HostileServer server({QStringLiteral("--endless-reply")});
+    ASSERT_GT(server.Port(), 0);
+    struct Case {
+        const char* what;
+        std::function<void(TFtpEx&)> act;
+    };
+    const Case cases[] = {
+        {"preliminary, to LIST", [](TFtpEx& c) { c.ListDir(true); }},
+        {"final, to SITE", [](TFtpEx& c) { c.SiteEx(QStringLiteral("ENDLESS")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.ReadTimeout = 1500;
+        conn.Connect();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(ErrorOf([&] { c.act(conn); }), QStringLiteral("タイムアウトしました"));
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_FALSE(conn.Connected());
+    }
+}
+
+// In active mode a server that answers 150 and then refuses (425) without
+// ever connecting: the transfer ends at once with the server's own reply,
+// whether it came with the 150 or after it, and the session stays in step.
+TEST(FtpExHostile, ActiveTransferRefusedInsteadOfConnectingEndsWithTheServersReply)
+{
+    QTemporaryDir local;
+    const QString upload = local.filePath(QStringLiteral("up.txt"));
+    WriteLocal(upload, "data");
+    struct Case {
+        const char* what;
+        const char* delay; // between the 150 and the 425
+        std::function<void(TFtpEx&)> act;
+    };
+    const Case cases[] = {
+        {"listing, 425 with the 150", "0", [](TFtpEx& c) { c.ListDir(true); }},
+        {"download, 425 after the 150", "0.5",
+         [&](TFtpEx& c) { c.GetEx(QStringLiteral("/text/a.txt"), local.filePath(QStringLiteral("a.txt")), true, false); }},
+        {"upload, 425 after the 150", "0.5", [&](TFtpEx& c) { c.PutEx(upload, QStringLiteral("/up/up.txt"), false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostileServer server({QStringLiteral("--active-425"), QString::fromLatin1(c.delay)});
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx conn;
+        server.Configure(conn, false);
+        conn.ReadTimeout = 5000;
+        conn.Connect();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(ErrorOf([&] { c.act(conn); }), QStringLiteral("425-Can't open data connection.\r\n"));
+        EXPECT_LT(timer.elapsed(), 3000);
+        ASSERT_TRUE(conn.Connected());
+        EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/"));
+    }
+    EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("a.txt"))));
+}
+
+// A server that closes an idle session says why first ("421 Timeout."): the
+// next command fails with those words, as a lost session, not as a reply
+// out of step, whatever the step.
+TEST(FtpExHostile, AnIdleSessionsClosingReplyIsShownInTheServersWords)
+{
+    HostileServer server({QStringLiteral("--idle-421"), QStringLiteral("0.5")});
+    ASSERT_GT(server.Port(), 0);
+    struct Case {
+        const char* what;
+        std::function<void(TFtpEx&)> act;
+    };
+    const Case cases[] = {
+        {"CWD", [](TFtpEx& c) { c.ChangeDirEx(QStringLiteral("/text")); }},
+        {"a CWD test", [](TFtpEx& c) { c.ChangeDirTest(QStringLiteral("/text")); }},
+        {"listing", [](TFtpEx& c) { c.ListDir(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Connect();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        try {
+            c.act(conn);
+            ADD_FAILURE() << "the step was answered";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(ExceptionText(e), QStringLiteral("421-Timeout.\r\n"));
+            EXPECT_EQ(ClassifyFtpFailure(e, conn), FtpFailure::Lost);
+        }
+        EXPECT_FALSE(conn.Connected());
     }
 }
 

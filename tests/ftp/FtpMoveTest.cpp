@@ -8,6 +8,7 @@
 #include "ftp/FtpDelete.h"
 #include "ftp/FtpDownloadMove.h"
 #include "ftp/FtpMove.h"
+#include "ftp/FtpUpload.h"
 #include "ftp/FtpUploadMove.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
@@ -404,6 +405,74 @@ TEST(FtpMovePermissions, UploadMoveWithoutRenameReplacesAndWithoutStoreKeeps)
         EXPECT_EQ(TreeOf(server.Root()), remote);
         const Tree here = c.Moved ? Tree{} : Tree{{QStringLiteral("a.txt"), "new"}, {QStringLiteral("b.txt"), "new"}};
         EXPECT_EQ(TreeOf(dir.path()), here);
+    }
+    ResetCommandState();
+}
+
+// A stop while the server is slow to answer a rename (its reply comes a byte
+// a second, after the rename was done): the step ends within a few seconds
+// as a stop, never as a lost connection, in every walk that renames: the
+// upload's and the upload-move's final rename, the move's whole-folder one.
+TEST(FtpMoveStop, AStopWhileTheServerAnswersARenameReadsAsAStop)
+{
+    EnsureTestApp();
+    struct Case {
+        const char* Name;
+        const char* Renamed; // what the rename makes on the server
+        std::function<std::unique_ptr<TFtpThread>(TFtpEx&, const QString&)> Make;
+    };
+    const Case cases[] = {
+        {"upload", "up/a.txt",
+         [](TFtpEx& pane, const QString& local) {
+             return std::make_unique<TFtpUpload>(&pane, QStringList{local + QStringLiteral("/a.txt")},
+                                                 QStringList{QStringLiteral("/up/a.txt")}, nullptr, nullptr, mr::YesToAll,
+                                                 CurrentOperationContext());
+         }},
+        {"upload-move", "up/a.txt",
+         [](TFtpEx& pane, const QString& local) {
+             return std::make_unique<TFtpUploadMove>(&pane, QStringList{local + QStringLiteral("/a.txt")},
+                                                     QStringList{QStringLiteral("/up/a.txt")}, nullptr, nullptr,
+                                                     mr::YesToAll, CurrentOperationContext());
+         }},
+        {"move of a folder within the server", "up/top",
+         [](TFtpEx& pane, const QString&) {
+             return std::make_unique<TFtpMove>(&pane, QStringList{QStringLiteral("/src/top")},
+                                               QStringList{QStringLiteral("/up/top")}, nullptr, nullptr, mr::YesToAll,
+                                               CurrentOperationContext());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetCommandState();
+        CapturedLog log;
+        FtpServer server({QStringLiteral("--dribble-reply"), QStringLiteral("RNTO")});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeDir(QStringLiteral("up"));
+        server.MakeFile(QStringLiteral("src/top/b.txt"), "beta");
+        TFtpEx pane;
+        server.Configure(pane);
+        ProgressAnswers answers;
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/a.txt"), "alpha");
+        const auto w = c.Make(pane, dir.path());
+        w->StartNow();
+        const QString renamed = server.Local(QString::fromLatin1(c.Renamed));
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(renamed) && !w->IsFinished() && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(QFileInfo::exists(renamed));
+        ASSERT_FALSE(w->IsFinished());
+        w->Stop();
+        t.restart();
+        while (!w->IsFinished() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(w->IsFinished());
+        w->WaitIfStarted();
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_FALSE(w->Succeeded);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("失敗: 中止"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("接続されていません"))) << text.toStdString();
     }
     ResetCommandState();
 }

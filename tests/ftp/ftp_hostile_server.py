@@ -31,6 +31,12 @@ Hostile turns of its own:
   --echo-login SHAPE     PASS at the log-in is answered with an echo of the
                          password: whole, capitals, split, cut, bare (cut
                          and split, no verb) in a 530; welcome in a 230
+  --endless-reply        LIST answers "150-" lines and SITE ENDLESS "200-"
+                         lines, one every 0.2 s for 30 s, never the last one
+  --active-425 SECONDS   in active mode LIST, RETR and STOR answer 150 and,
+                         SECONDS later, 425 without ever connecting
+  --idle-421 SECONDS     a session idle that long after a command is told
+                         "421 Timeout." and closed
 
 Prints "PORT <n>" once it listens and exits when its standard input closes.
 """
@@ -158,6 +164,76 @@ def echo_login_args(argv):
     return argv
 
 
+# --- Replies without end, a refusal instead of the data, a 421 unasked ------
+ENDLESS_REPLY = False
+ACTIVE_425 = None
+IDLE_421 = None
+
+
+def endless_turn(verb, arg, say):
+    """A multi-line reply to LIST (preliminary) or SITE ENDLESS (final)
+    whose last line never comes."""
+    if not ENDLESS_REPLY or not (verb == "LIST" or (verb == "SITE" and arg.upper() == "ENDLESS")):
+        return False
+    try:
+        say(("150" if verb == "LIST" else "200") + "-working")
+        for _ in range(150):  # 30 s at most
+            time.sleep(0.2)
+            say(" still working")
+    except OSError:
+        pass  # the client has gone
+    return True
+
+
+def active_425_turn(verb, active, say):
+    """A transfer in active mode answered 150, then 425: no data connection."""
+    if ACTIVE_425 is None or active is None or verb not in ("LIST", "RETR", "STOR"):
+        return False
+    say("150 opening data connection")
+    time.sleep(ACTIVE_425)
+    say("425 Can't open data connection.")
+    return True
+
+
+class Idle421:
+    """Tells a session idle for IDLE_421 seconds after a command that it
+    timed out, and closes it."""
+
+    def __init__(self, conn, say):
+        self.conn, self.say, self.timer = conn, say, None
+
+    def touch(self):
+        if IDLE_421 is None:
+            return
+        if self.timer:
+            self.timer.cancel()
+        self.timer = threading.Timer(IDLE_421, self.expire)
+        self.timer.daemon = True
+        self.timer.start()
+
+    def expire(self):
+        try:
+            self.say("421 Timeout.")
+            self.conn.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+
+def reply_args(argv):
+    global ENDLESS_REPLY, ACTIVE_425, IDLE_421
+    ENDLESS_REPLY = "--endless-reply" in argv
+    argv = [x for x in argv if x != "--endless-reply"]
+    for flag in ("--active-425", "--idle-421"):
+        if flag in argv:
+            i = argv.index(flag)
+            if flag == "--active-425":
+                ACTIVE_425 = float(argv[i + 1])
+            else:
+                IDLE_421 = float(argv[i + 1])
+            argv = argv[:i] + argv[i + 2:]
+    return argv
+
+
 def serve(conn, greeting):
     f = conn.makefile("rb")
     cwd = "/"
@@ -184,11 +260,15 @@ def serve(conn, greeting):
         greet(say, greeting)
     except OSError:
         return
+    idle = Idle421(conn, say)
     for raw in f:
         line = raw.decode("latin-1").rstrip("\r\n")
         verb, _, arg = line.partition(" ")
         verb = verb.upper()
+        idle.touch()
         if prelim_turn(verb, arg, say):
+            continue
+        if endless_turn(verb, arg, say) or active_425_turn(verb, active, say):
             continue
         if verb == "PASS" and ECHO_LOGIN and not logged_in:
             reply = echo_login(arg)
@@ -319,6 +399,7 @@ def main():
     argv = [x for x in sys.argv[1:] if x != "--echo-pass"]
     argv = prelim_args(argv)
     argv = echo_login_args(argv)
+    argv = reply_args(argv)
     args = dict(zip(argv[0::2], argv[1::2]))
     STORE = args.get("--store")
     LONG = int(args.get("--long", "0"))

@@ -182,6 +182,16 @@ bool ftpsearch::PassesOver(const std::exception& e, const TFtpEx& connection)
     return failure == FtpFailure::Refused || failure == FtpFailure::Unsendable;
 }
 
+bool ftpsearch::DeclinesName(TLog1& log, const QString& action, const FtpListItem& entry, TFileOperationThread& thread)
+{
+    const QString refusal = ftplisting::NameRefusal(entry.NameIs);
+    if (refusal.isEmpty()) return false;
+    log.BeginItem(action, entry.FileName);
+    log.Fail(refusal);
+    thread.Succeeded = false;
+    return true;
+}
+
 bool TDirSearchFtp::EndsWalk(const std::exception& error) const
 {
     return !ftpsearch::PassesOver(error, *Connection);

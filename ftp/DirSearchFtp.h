@@ -119,6 +119,13 @@ void ListFolder(TFtpEx* connection, const QString& folder, TSearchRecFtp& rec,
 // A folder below the selection that failed with e is passed over: the
 // server refused it or its name cannot be sent. Anything else ends the walk.
 bool PassesOver(const std::exception& e, const TFtpEx& connection);
+// An entry whose name its listing does not vouch for (two entries of it
+// share the name, or it cannot tell where the name ends): a walk that
+// changes anything sends no command for it, neither to the entry nor into
+// it. Begins the item (action, the entry's name), fails it with the reason,
+// marks the operation failed and answers true; false, nothing logged, for
+// an entry whose name is its own. The caller keeps the entry's folder.
+bool DeclinesName(TLog1& log, const QString& action, const FtpListItem& entry, TFileOperationThread& thread);
 } // namespace ftpsearch
 
 class TDirSearchFtp : public TDirSearch<TSearchRecFtp, FtpListItem> {

@@ -47,6 +47,10 @@ void TDirFtpDelete::OnFile(const FtpListItem& find, const QString& path)
 {
     CheckCancel();
     if (!Kept.Passes(Filters.FilePasses(find.FileName), path)) return;
+    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpDelete"), find, *Thread)) {
+        Kept.MarkParentOf(path);
+        return;
+    }
     Log->BeginItem(QStringLiteral("FtpDelete"), find.FileName);
     Thread->SetStatusText(find.FileName, true);
     Connection->DeleteEx(path);
@@ -56,7 +60,12 @@ void TDirFtpDelete::OnFile(const FtpListItem& find, const QString& path)
 bool TDirFtpDelete::OnEnterDir(const FtpListItem& find, const QString& path)
 {
     CheckCancel();
-    return Kept.Passes(Filters.DirPasses(find.FileName), path);
+    if (!Kept.Passes(Filters.DirPasses(find.FileName), path)) return false;
+    if (ftpsearch::DeclinesName(*Log, QStringLiteral("DeleteDirFtp"), find, *Thread)) {
+        Kept.MarkParentOf(path);
+        return false;
+    }
+    return true;
 }
 
 void TDirFtpDelete::OnLeaveDir(const FtpListItem& find, const QString& path)

@@ -139,6 +139,7 @@ void TDirFtpModifyAll::OnFile(const FtpListItem& find, const QString& path)
     Thread.SetStatusText(find.FileName, true);
     CheckCancel();
     if (find.ItemType == ditDirectory ? !Settings.ExecDir : !Settings.ExecFile) return;
+    if (ftpsearch::DeclinesName(*Thread.Log, QStringLiteral("FtpModify"), find, Thread)) return;
     if (Settings.ChangePermission) ChangePermission(find, path);
     QString name;
     if (!NewName(find.FileName, name)) return;
@@ -151,9 +152,12 @@ void TDirFtpModifyAll::OnFile(const FtpListItem& find, const QString& path)
 bool TDirFtpModifyAll::OnEnterDir(const FtpListItem& find, const QString& path)
 {
     CheckCancel();
-    if (Settings.SubDir) return true;
-    OnFile(find, path);
-    return false;
+    if (!Settings.SubDir) {
+        OnFile(find, path);
+        return false;
+    }
+    // Nor is anything inside changed: its listing may be the other entry's.
+    return !ftpsearch::DeclinesName(*Thread.Log, QStringLiteral("FtpModify"), find, Thread);
 }
 
 void TDirFtpModifyAll::OnLeaveDir(const FtpListItem& find, const QString& path)

@@ -15,6 +15,10 @@
 // is never given a mode, since the server's CHMOD follows it: its item
 // fails. A refused CHMOD fails its item; the walk goes on.
 //
+// An entry whose listed name is not its own alone (ftpsearch::DeclinesName)
+// gets no mode and no new name, nor does anything inside it: its item
+// fails and the walk goes on.
+//
 // Renames are queued and carried out when the walk leaves a folder and at
 // its end, so a folder is renamed after everything inside it. A rule that
 // gives the same name does nothing; a new name that is not one plain entry

@@ -37,6 +37,7 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
 {
     f.Names.clear();
     f.Folded.clear();
+    f.Doubtful.clear();
     f.Tried = true;
     f.Listed = false;
     f.ShowsDotNames = false;
@@ -55,6 +56,7 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
                 ListItemFileTime(item, connection_->TimeZoneMinutes);
             if (item.ItemType == ditDirectory) fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
             f.Add(fd);
+            if (item.NameIs != FtpListedName::Exact) f.Doubtful.emplace(item.FileName, item.NameIs);
         }
         f.Listed = true;
     } catch (const Exception& e) {
@@ -138,6 +140,14 @@ FtpPresence FtpRemoteLookup::Presence(const QString& path)
 {
     platform::FindData found;
     return Find(path, found);
+}
+
+FtpListedName FtpRemoteLookup::ListedAs(const QString& path)
+{
+    Folder& f = folders_[Parent(path)];
+    if (!f.Tried) ListFolder(Parent(path), f);
+    const auto doubt = f.Doubtful.find(NameOf(path));
+    return doubt == f.Doubtful.end() ? FtpListedName::Exact : doubt->second;
 }
 
 FtpPresence FtpRemoteLookup::Now(const QString& path, std::int64_t* size)

@@ -49,6 +49,10 @@ public:
     // UnknownFileTime. Throws the connection's transport failures only.
     FtpPresence Find(const QString& path, platform::FindData& out);
     FtpPresence Presence(const QString& path) override;
+    // How the folder's listing (taken once, as Find takes it) names the
+    // entry at path: Exact also where it shows no such entry or cannot be
+    // listed. Transport failures pass on.
+    FtpListedName ListedAs(const QString& path);
     // What is at path as the server has it now (its folder listed anew);
     // size, when given, receives the file's size or -1 when none is known.
     // Transport failures pass on.
@@ -79,6 +83,7 @@ private:
         bool Unsure = false;        // its MKD was refused, nothing shows it
         bool TellsCase = false;     // two listed names differ in case alone
         std::multiset<QString> Folded; // the names of Names, case folded
+        std::map<QString, FtpListedName> Doubtful; // listed names a listing does not vouch for
         void Add(const platform::FindData& fd);
     };
     // Lists folder into f (f.Listed false when the server refused).

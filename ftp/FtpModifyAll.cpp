@@ -12,6 +12,17 @@ namespace {
 
 const QString kExists = QStringLiteral("既に存在するためRenameできません");
 
+// What stands at a rename's new name, the entry renamed not counted.
+class BesidesSource : public FtpEntryProbe {
+public:
+    BesidesSource(FtpRemoteLookup& lookup, const QString& source) : lookup_(lookup), source_(source) {}
+    FtpPresence Presence(const QString& path) override { return lookup_.PresenceBesides(path, source_); }
+
+private:
+    FtpRemoteLookup& lookup_;
+    const QString source_;
+};
+
 } // namespace
 
 bool FtpChmodDigits(const QString& mode, unsigned setMask, unsigned clearMask, QString& digits)
@@ -46,9 +57,12 @@ void ftpmodify::RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, con
 {
     // The lookup finds files past a server without SIZE; CWD finds a folder
     // that a listing may not show (a server may let a folder be renamed over
-    // an empty one).
-    if (connection.ChangeDirTest(to)) throw Exception(kExists);
-    connection.RenameEx(from, to, &lookup);
+    // an empty one). A new name that differs in case alone is the entry
+    // itself to both on a server that ignores case: the listing tells.
+    const bool caseOnly = FtpRemoteLookup::DiffersInCaseAlone(from, to);
+    if (!caseOnly && connection.ChangeDirTest(to)) throw Exception(kExists);
+    BesidesSource probe(lookup, from);
+    connection.RenameEx(from, to, &probe);
     lookup.Removed(from);
     lookup.Stored(to);
 }

@@ -100,6 +100,9 @@ namespace ftpmodify {
 // Renames one remote entry, refusing a target that exists as a file or a
 // folder ("既に存在するためRenameできません"): found by SIZE, else by the
 // listing of its folder through lookup (which learns of the rename), or by
-// CWD. Throws the server's errors.
+// CWD. A new name that differs from the old in letter case alone is looked
+// for in the listing only (FtpRemoteLookup::PresenceBesides), so a
+// case-only rename goes ahead where no other entry has the name. Throws the
+// server's errors.
 void RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, const QString& from, const QString& to);
 } // namespace ftpmodify

@@ -89,9 +89,7 @@ struct ConflictDecision {
 // it asks even after yes to all, and keeps the destination when the answer
 // is "newer" again.
 inline constexpr FILETIME64 UnknownFileTime = 0;
-// A size nobody knows (a remote name the server tells nothing of, or a file
-// that only its time was had for). Never compared with another size.
-inline constexpr std::uint64_t UnknownFileSize = UINT64_MAX;
+// A size nobody knows is UnknownFileSize (platform/FindFile.h).
 
 // The information of the conflict question, a line each: "コピー元:\t" and
 // "コピー先:\t" with the names, then "サイズ:\t" and "日時:\t" with how the

@@ -261,10 +261,10 @@ void TFileListView::AddToTotals(const FileData& e, bool add)
 {
     if (e.IsDirectory()) {
         selDirCount_ += add ? 1 : -1;
-        selDirBytes_ = add ? selDirBytes_ + e.size : selDirBytes_ - e.size;
+        selDirBytes_ = add ? selDirBytes_ + e.CountedSize() : selDirBytes_ - e.CountedSize();
     } else {
         selFileCount_ += add ? 1 : -1;
-        selFileBytes_ = add ? selFileBytes_ + e.size : selFileBytes_ - e.size;
+        selFileBytes_ = add ? selFileBytes_ + e.CountedSize() : selFileBytes_ - e.CountedSize();
     }
 }
 

@@ -191,8 +191,9 @@ void TFileListView::DrawRow(QPainter& p, const FileData& e, int index, int top, 
     const ThreadFields tf = ReadThreadFields(e);
     const QString stemText = QLatin1Char(' ') + ShownName(e.Stem().toString());
     const QString extText = ShownName(e.Extension().toString()) + QLatin1Char(' ');
-    const QString sizeText =
-        e.IsDirectory() ? QStringLiteral(" <DIR> ") : QLatin1Char(' ') + FormatFileSize(e.size) + QLatin1Char(' ');
+    const QString sizeText = e.IsDirectory() ? QStringLiteral(" <DIR> ")
+                             : e.SizeKnown() ? QLatin1Char(' ') + FormatFileSize(e.size) + QLatin1Char(' ')
+                                             : QString();
 
     QColor back;
     QColor fore;

@@ -77,7 +77,10 @@ public:
     // Permissions and name of one entry, on the GUI thread: a CHMOD when a
     // permission box was clicked (not sent when the entry's untouched bits
     // are unknown), a rename when the name was edited (a plain name that
-    // does not exist yet). False when asked and cancelled or when a step
+    // does not exist yet; the entry itself does not count for a name that
+    // differs in letter case alone). Neither is sent for a name the
+    // folder's listing gives two entries or cannot tell (the items fail).
+    // False when asked and cancelled or when a step
     // failed (logged). Throws "接続していません。更新等で接続してください"
     // without a connected connection, before anything is logged.
     bool Modify(const QString& folder, kelnor::FileData* entry) override;

@@ -64,9 +64,17 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
     TLog1 scope(OperationName, OperationLog());
     scope.Start();
     try {
+        FtpRemoteLookup lookup(Connection);
+        // A name the folder's listing gives two entries, or cannot tell:
+        // a command for it could act on the other entry.
+        const bool changes = q.PermissionChanged || (q.NameChanged && q.Name != oldName);
+        const QString refusal =
+            changes ? ftplisting::NameRefusal(lookup.ListedAs(InFolder(folder, oldName))) : QString();
         if (q.PermissionChanged) {
             scope.BeginItem(QStringLiteral("ModifyFtp(Permission)"), oldName);
-            if (!IsOctalDigits(q.PermissionText)) {
+            if (!refusal.isEmpty()) {
+                scope.Fail(refusal);
+            } else if (!IsOctalDigits(q.PermissionText)) {
                 // Bits the user did not set are unknown: never sent as 0.
                 scope.Fail(QStringLiteral("パーミッションが不明なため変更できません"));
             } else if (IsListedLink(*Connection, folder, *entry)) {
@@ -85,11 +93,12 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
         if (q.NameChanged && q.Name != oldName) {
             const QString to = InFolder(folder, q.Name);
             scope.BeginItem(QStringLiteral("ModifyFtp(Rename)"), to);
-            if (!IsPlainName(q.Name)) {
+            if (!refusal.isEmpty()) {
+                scope.Fail(refusal);
+            } else if (!IsPlainName(q.Name)) {
                 scope.Fail(QStringLiteral("ファイル名として使えない名前です: %1").arg(q.Name));
             } else {
                 try {
-                    FtpRemoteLookup lookup(Connection);
                     ftpmodify::RenameNoReplace(*Connection, lookup, InFolder(folder, oldName), to);
                     scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
                 } catch (const Exception& e) {

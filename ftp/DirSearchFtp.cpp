@@ -72,8 +72,10 @@ void TakeListMarks(TFtpEx& connection, FtpWalkListing& items)
         return;
     }
     QHash<QString, const FtpListItem*> byName;
+    // A line whose name is not its own alone (shared, cut, a link with more
+    // than one arrow) could mark another entry of that name.
     for (const FtpListItem& line : lines)
-        if (line.IsUnixItem) byName.insert(line.FileName, &line);
+        if (line.IsUnixItem && line.NameIs == FtpListedName::Exact) byName.insert(line.FileName, &line);
     for (FtpWalkEntry& entry : items) {
         if (!asks(entry)) continue;
         const auto found = byName.constFind(entry.FileName);
@@ -339,6 +341,16 @@ bool ftpsearch::PassesOver(const std::exception& e, const TFtpEx& connection)
     if (dynamic_cast<const FtpWalkCut*>(&e)) return true;
     const FtpFailure failure = ClassifyFtpFailure(e, connection);
     return failure == FtpFailure::Refused || failure == FtpFailure::Unsendable;
+}
+
+bool ftpsearch::DeclinesName(TLog1& log, const QString& action, const FtpListItem& entry, TFileOperationThread& thread)
+{
+    const QString refusal = ftplisting::NameRefusal(entry.NameIs);
+    if (refusal.isEmpty()) return false;
+    log.BeginItem(action, entry.FileName);
+    log.Fail(refusal);
+    thread.Succeeded = false;
+    return true;
 }
 
 bool TDirSearchFtp::EndsWalk(const std::exception& error) const

@@ -193,6 +193,13 @@ bool LeadsToFolder(TFtpEx& connection, const FtpWalkEntry& entry, const QString&
 // The kind of the entry name in folder as a Checked walk takes it; File
 // where the listing does not show it. Throws the connection's errors.
 FtpEntryKind CheckedKind(TFtpEx& connection, const QString& folder, const QString& name);
+// An entry whose name its listing does not vouch for (two entries of it
+// share the name, or it cannot tell where the name ends): a walk that
+// changes anything sends no command for it, neither to the entry nor into
+// it. Begins the item (action, the entry's name), fails it with the reason,
+// marks the operation failed and answers true; false, nothing logged, for
+// an entry whose name is its own. The caller keeps the entry's folder.
+bool DeclinesName(TLog1& log, const QString& action, const FtpListItem& entry, TFileOperationThread& thread);
 } // namespace ftpsearch
 
 class TDirSearchFtp : public TDirSearch<TSearchRecFtp, FtpWalkEntry> {

@@ -9,7 +9,10 @@
 // as is a folder that cannot be listed or that the walk does not enter
 // (ftpsearch::WalkPath: the walk goes on, the operation fails at its end);
 // NoDelEmptyDir keeps every folder. There is no trash and no read-only
-// question on a server. The first refused command ends the operation.
+// question on a server. The first refused command ends the operation. An
+// entry whose listed name is not its own alone (ftpsearch::DeclinesName) is
+// not deleted or entered: its item fails, its folder stays, and the walk
+// goes on.
 //
 // A folder is left with a change into its parent before its RMD, so no
 // server is asked to remove the folder it stands in.

@@ -65,6 +65,10 @@ void TDirFtpDownloadMove::OnFile(const FtpWalkEntry& find, QString& source, QStr
         return;
     }
     if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
+    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpDownload"), find, *Thread)) {
+        Kept.MarkParentOf(source);
+        return;
+    }
     if (!DownloadFile(find, source, destination)) {
         // The conflict step left the file on the server: its folder stays.
         Kept.MarkParentOf(source);
@@ -86,6 +90,10 @@ bool TDirFtpDownloadMove::OnEnterDir(const FtpWalkEntry& find, QString& source, 
         return false;
     }
     if (!Kept.Passes(Filters.DirPasses(find.FileName), source)) return false;
+    if (ftpsearch::DeclinesName(*Log, QStringLiteral("MakeDir"), find, *Thread)) {
+        Kept.MarkParentOf(source);
+        return false;
+    }
     EnterFolder(destination);
     return true;
 }

@@ -19,6 +19,9 @@
 //   a file that is moved.
 // - A folder is left with a change into its parent before its RMD, so no
 //   server is asked to remove the folder it stands in.
+// - An entry whose listed name is not its own alone
+//   (ftpsearch::DeclinesName) is neither downloaded nor deleted nor
+//   entered: its item fails, its folder stays, and the walk goes on.
 // At its end the worker posts the refresh of both panes (3).
 #include "commands/KeptFolders.h"
 #include "ftp/FtpDownload.h"

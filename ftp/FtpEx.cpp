@@ -174,6 +174,18 @@ QString DecodeName(const QByteArray& bytes, platform::ExactDecoder* decoder)
     return decoder->Decode(bytes);
 }
 
+// The lines of a listing no parser could read, in the operation log, so an
+// entry the pane does not show is not missed without a word.
+void LogUnreadLines(const ftplisting::ListingParser& parser, platform::ExactDecoder* decoder)
+{
+    TLog* log = OperationLog();
+    if (!log || parser.UnreadCount() == 0) return;
+    for (const QByteArray& line : parser.UnreadLines())
+        log->Write(LogError, QStringLiteral("一覧の行を読めません: ") + DecodeName(line, decoder));
+    const qsizetype more = parser.UnreadCount() - parser.UnreadLines().size();
+    if (more > 0) log->Write(LogError, QStringLiteral("一覧の行を読めません: ほかに%1行").arg(more));
+}
+
 // The log-in commands whose replies may echo a secret.
 bool IsLogInVerb(const QString& verb)
 {
@@ -816,18 +828,36 @@ void TFtpEx::ListDir(bool /*details*/)
         decodeNew();
         return std::int64_t(used);
     };
-    const auto listWith = [&](const QByteArray& line) {
+    const auto listWith = [&](const QByteArray& line, bool machine) {
         items.clear();
         decoded = 0;
-        parser.emplace(mlsd, today);
+        parser.emplace(machine, today);
         Transfer(line, wmRead, 0, body);
     };
-    listWith(command);
+    listWith(command, mlsd);
     // Some servers take the list options for a folder name and refuse
     // them; the plain LIST then still lists the folder.
     const int code = LastCmdResult.NumericCode;
-    if (withOptions && (code == 550 || code == 501)) listWith("LIST");
+    if (withOptions && (code == 550 || code == 501)) listWith("LIST", false);
     CheckReply();
+    LogUnreadLines(*parser, decoder ? &*decoder : nullptr);
+    const auto linkArrow = [](const FtpListItem& item) { return item.NameIs == FtpListedName::LinkArrow; };
+    if (!mlsd && mlsd_ && std::any_of(items.begin(), items.end(), linkArrow)) {
+        // A link line that does not tell where the link's name ends: the
+        // server's MLSD names each entry exactly.
+        FtpListItems listed = std::move(items);
+        try {
+            listWith("MLSD", true);
+            CheckReply();
+            ftplisting::TakeMachineNames(listed, items, [&](const QString& piece) {
+                return DecodeName(piece.toLatin1(), decoder ? &*decoder : nullptr);
+            });
+        } catch (const std::exception& e) {
+            if (ClassifyFtpFailure(e, *this) != FtpFailure::Refused) throw;
+        }
+        items = std::move(listed);
+    }
+    ftplisting::MarkSharedNames(items);
     DirectoryListing = std::move(items);
 }
 

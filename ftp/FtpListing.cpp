@@ -1,8 +1,11 @@
 #include "ftp/FtpListing.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTime>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 FtpListItemTexts* FtpListItemTexts::Make(const QString& permission, const QString& owner, const QString& group,
                                          const QString& linkTarget)
@@ -115,19 +118,36 @@ bool ToInt64(QByteArrayView s, std::int64_t& out)
     return true;
 }
 
+// "12月" as ls writes a month in a Japanese locale: the number and the
+// month sign in UTF-8, Shift_JIS or EUC-JP.
+int JapaneseMonthOf(QByteArrayView s)
+{
+    static const std::array<QByteArrayView, 3> signs = {QByteArrayView("\xE6\x9C\x88"), QByteArrayView("\x8C\x8E"),
+                                                        QByteArrayView("\xB7\xEE")};
+    for (const QByteArrayView sign : signs) {
+        if (!s.endsWith(sign)) continue;
+        const QByteArrayView digits = s.chopped(sign.size());
+        if (!AllDigits(digits, 2)) return 0;
+        const int month = SmallValue(digits);
+        return month >= 1 && month <= 12 ? month : 0;
+    }
+    return 0;
+}
+
 int MonthOf(QByteArrayView s)
 {
     static const std::array<const char*, 12> names = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
     if (s.size() < 3) return 0;
+    if (IsDigit(s[0])) return JapaneseMonthOf(s);
     if (s.size() > 3 && !(s.size() == 4 && s[3] == '.')) return 0;
     for (int i = 0; i < 12; ++i)
         if (EqualsLower(s.first(3), QByteArrayView(names[static_cast<size_t>(i)], 3))) return i + 1;
     return 0;
 }
 
-// "H:MM", "HH:MM" or "HH:MM:SS".
-bool ParseClock(QByteArrayView s, int& h, int& m, int& sec)
+// "H:MM", "HH:MM" or "HH:MM:SS" (seconds, when given, says which).
+bool ParseClock(QByteArrayView s, int& h, int& m, int& sec, bool* seconds = nullptr)
 {
     std::array<int, 3> parts{};
     int count = 0;
@@ -143,6 +163,7 @@ bool ParseClock(QByteArrayView s, int& h, int& m, int& sec)
     h = parts[0];
     m = parts[1];
     sec = count == 3 ? parts[2] : 0;
+    if (seconds) *seconds = count == 3;
     return h < 24 && m < 60 && sec < 60;
 }
 
@@ -155,6 +176,8 @@ QByteArrayView RestAfter(QByteArrayView line, const Token& after, qsizetype sepa
     for (qsizetype n = 0; n < separators && i < line.size() && IsBlank(line[i]); ++n) ++i;
     return line.sliced(i);
 }
+
+bool RestAfterIsEmpty(QByteArrayView line, const Token& after) { return RestAfter(line, after).isEmpty(); }
 
 // The year of a date listed with a time and no year. ls shows a time for
 // the last six months only, so the date lies in the year before the one it
@@ -232,67 +255,113 @@ struct UnixTexts {
     TextBlocks blocks;
 };
 
-bool ParseUnix(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpListItem& out)
+// What a line of a listing is.
+enum class LineKind {
+    Entry,
+    Header,     // no entry and nothing missed: "total 12", MLSD's "." and ".."
+    Blank,      // nothing on it
+    Unreadable, // a form no parser knows
+};
+
+// A Unix date at t[i] with its time or year: "Dec 14 10:00", "Dec 14 2024",
+// "14 Dec 10:00", "12月 14 10:00", "Dec 14 10:00:01 2026" or "2024-01-31
+// 12:00". The index of its last token, 0 where it is none.
+size_t ReadUnixDate(QByteArrayView line, const Tokens& t, size_t i, const QDate& today, QDateTime& when)
+{
+    const QByteArrayView a = Text(line, t[i]);
+    const QByteArrayView b = Text(line, t[i + 1]);
+    int month = MonthOf(a);
+    QByteArrayView dayText = b;
+    if (month == 0 && AllDigits(a, 2)) {
+        // The day first, as some locales write it.
+        month = MonthOf(b);
+        dayText = a;
+    }
+    int h = 0, m = 0, s = 0;
+    if (month > 0) {
+        if (!AllDigits(dayText, 2)) return 0;
+        const int day = SmallValue(dayText);
+        const QByteArrayView third = Text(line, t[i + 2]);
+        bool seconds = false;
+        QDate date;
+        size_t last = i + 2;
+        if (third.size() == 4 && AllDigits(third, 4)) {
+            date = QDate(SmallValue(third), month, day);
+        } else if (ParseClock(third, h, m, s, &seconds)) {
+            // A full time ("ls -T") comes with its year after it.
+            const QByteArrayView year = i + 3 < t.size ? Text(line, t[i + 3]) : QByteArrayView();
+            if (seconds && year.size() == 4 && AllDigits(year, 4) && !RestAfterIsEmpty(line, t[i + 3])) {
+                date = QDate(SmallValue(year), month, day);
+                last = i + 3;
+            } else {
+                date = DateWithoutYear(today, month, day);
+            }
+        } else {
+            return 0;
+        }
+        if (!date.isValid()) return 0;
+        when = QDateTime(date, QTime(h, m, s), Qt::UTC);
+        return last;
+    }
+    if (a.size() == 10 && a[4] == '-' && a[7] == '-') {
+        // ISO style: "2024-01-31 12:00".
+        const QDate date = QDate::fromString(Latin1(a), QStringLiteral("yyyy-MM-dd"));
+        QByteArrayView clock = b;
+        if (const qsizetype dot = clock.indexOf('.'); dot >= 0) clock.truncate(dot);
+        if (!date.isValid() || !ParseClock(clock, h, m, s)) return 0;
+        when = QDateTime(date, QTime(h, m, s), Qt::UTC);
+        return i + 1;
+    }
+    return 0;
+}
+
+LineKind ParseUnix(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpListItem& out)
 {
     const Tokens t = Split(line, kMaxTokens);
-    if (t.size < 6 || !IsPermissionText(Text(line, t[0]))) return false;
+    if (t.size == 2 && EqualsLower(Text(line, t[0]), "total") && AllDigits(Text(line, t[1]))) return LineKind::Header;
+    if (t.size < 6 || !IsPermissionText(Text(line, t[0]))) return LineKind::Unreadable;
     for (size_t i = 2; i + 2 < t.size; ++i) {
         std::int64_t size = 0;
         if (!ToInt64(Text(line, t[i - 1]), size)) continue;
-        QDate date;
-        int h = 0, m = 0, s = 0;
-        size_t last = 0;
-        const QByteArrayView a = Text(line, t[i]);
-        if (const int month = MonthOf(a); month > 0) {
-            const QByteArrayView dayText = Text(line, t[i + 1]);
-            const QByteArrayView third = Text(line, t[i + 2]);
-            if (!AllDigits(dayText, 2)) continue;
-            const int day = SmallValue(dayText);
-            if (AllDigits(third, 4) && third.size() == 4) {
-                date = QDate(SmallValue(third), month, day);
-            } else if (ParseClock(third, h, m, s)) {
-                date = DateWithoutYear(today, month, day);
-            } else {
-                continue;
-            }
-            last = i + 2;
-        } else if (a.size() == 10 && a[4] == '-' && a[7] == '-') {
-            // ISO style: "2024-01-31 12:00".
-            date = QDate::fromString(Latin1(a), QStringLiteral("yyyy-MM-dd"));
-            QByteArrayView clock = Text(line, t[i + 1]);
-            if (const qsizetype dot = clock.indexOf('.'); dot >= 0) clock.truncate(dot);
-            if (!ParseClock(clock, h, m, s)) continue;
-            last = i + 1;
-        } else {
-            continue;
-        }
-        if (!date.isValid()) continue;
+        QDateTime when;
+        const size_t last = ReadUnixDate(line, t, i, today, when);
+        if (last == 0) continue;
         QByteArrayView name = RestAfter(line, t[last]);
-        if (name.isEmpty()) return false;
+        if (name.isEmpty()) return LineKind::Unreadable;
         const QByteArrayView perm = Text(line, t[0]);
         out = FtpListItem{};
         out.IsUnixItem = true;
         out.ItemType = perm[0] == 'd' ? ditDirectory : perm[0] == 'l' ? ditSymbolicLink : ditFile;
+        // The columns between the permissions and the size: link count,
+        // owner, group; a device's "major," is not one of them, and a line
+        // without the link count starts with the owner.
+        size_t columns = i - 2;
+        if (columns > 0 && Text(line, t[columns]).endsWith(',')) --columns;
+        const bool linkCount = columns >= 3 || (columns > 0 && AllDigits(Text(line, t[1])));
+        const size_t ownerAt = linkCount ? 2 : 1;
         const QString permission = texts.permission.Get(perm.first(10));
-        const QString owner = i - 1 > 2 ? texts.owner.Get(Text(line, t[2])) : QString();
-        const QString group = i - 1 > 3 ? texts.group.Get(Text(line, t[3])) : QString();
-        const qsizetype arrow = out.ItemType == ditSymbolicLink ? name.indexOf(QByteArrayView(" -> ")) : -1;
+        const QString owner = ownerAt <= columns ? texts.owner.Get(Text(line, t[ownerAt])) : QString();
+        const QString group = ownerAt + 1 <= columns ? texts.group.Get(Text(line, t[ownerAt + 1])) : QString();
+        const QByteArrayView arrowText(" -> ");
+        const qsizetype arrow = out.ItemType == ditSymbolicLink ? name.indexOf(arrowText) : -1;
         if (arrow >= 0) {
             out.SetTexts(permission, owner, group, Latin1(name.sliced(arrow + 4)));
+            // "a -> b -> c": the link "a" to "b -> c", or "a -> b" to "c".
+            if (name.sliced(arrow + 4).indexOf(arrowText) >= 0) out.NameIs = FtpListedName::LinkArrow;
             name.truncate(arrow);
         } else {
             out.Texts = texts.blocks.Get(permission, owner, group);
         }
         out.Size = size;
-        out.ModifiedDate = QDateTime(date, QTime(h, m, s), Qt::UTC);
+        out.ModifiedDate = when;
         out.FileName = Latin1(name);
-        return true;
+        return LineKind::Entry;
     }
-    return false;
+    return LineKind::Unreadable;
 }
 
 // "01-31-24  09:05PM  <DIR>  name" or "01-31-2024  21:05  1,234  name".
-bool ParseDos(QByteArrayView line, FtpListItem& out)
+bool ReadDos(QByteArrayView line, FtpListItem& out)
 {
     const Tokens t = Split(line, 4);
     if (t.size < 4) return false;
@@ -340,6 +409,11 @@ bool ParseDos(QByteArrayView line, FtpListItem& out)
     return !out.FileName.isEmpty();
 }
 
+LineKind ParseDos(QByteArrayView line, FtpListItem& out)
+{
+    return ReadDos(line, out) ? LineKind::Entry : LineKind::Unreadable;
+}
+
 QString ModeText(int mode)
 {
     static const char letters[] = "rwxrwxrwx";
@@ -358,22 +432,38 @@ QString ModeText(int mode)
     return text;
 }
 
-bool ParseList(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpListItem& out)
+LineKind ParseList(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpListItem& out)
 {
-    if (line.isEmpty()) return false;
+    if (line.isEmpty()) return LineKind::Blank;
     return IsDigit(line[0]) ? ParseDos(line, out) : ParseUnix(line, today, texts, out);
 }
 
-bool ParseMlsd(QByteArrayView line, TextBlocks& blocks, FtpListItem& out)
+LineKind ParseMlsd(QByteArrayView line, TextBlocks& blocks, FtpListItem& out)
 {
-    const qsizetype space = line.indexOf(' ');
-    if (space < 0) return false;
+    if (line.isEmpty()) return LineKind::Blank;
+    // Each fact ends with ";" and one blank stands before the name: the
+    // facts end at the first "; ". A fact's value may hold a blank (some
+    // servers write a link's target as it is), so a blank alone does not
+    // end them, unless a server writes no ";" at all.
+    qsizetype factsEnd = 0;
+    qsizetype nameAt = 1;
+    if (line[0] != ' ') {
+        factsEnd = line.indexOf("; ");
+        if (factsEnd >= 0) {
+            ++factsEnd;
+            nameAt = factsEnd + 1;
+        } else {
+            factsEnd = line.indexOf(' ');
+            if (factsEnd < 0) return LineKind::Unreadable;
+            nameAt = factsEnd + 1;
+        }
+    }
     out = FtpListItem{};
-    out.FileName = Latin1(line.sliced(space + 1));
+    out.FileName = Latin1(line.sliced(nameAt));
     bool typed = false;
     // A file without a size fact has a size nobody gave: -1, never 0.
     out.Size = -1;
-    const QByteArrayView facts = line.first(space);
+    const QByteArrayView facts = line.first(factsEnd);
     for (qsizetype from = 0; from <= facts.size();) {
         qsizetype semicolon = facts.indexOf(';', from);
         if (semicolon < 0) semicolon = facts.size();
@@ -386,7 +476,7 @@ bool ParseMlsd(QByteArrayView line, TextBlocks& blocks, FtpListItem& out)
         if (EqualsLower(key, "type")) {
             typed = true;
             if (EqualsLower(value, "dir")) out.ItemType = ditDirectory;
-            else if (EqualsLower(value, "cdir") || EqualsLower(value, "pdir")) return false; // "." and ".."
+            else if (EqualsLower(value, "cdir") || EqualsLower(value, "pdir")) return LineKind::Header; // "." and ".."
             else if (StartsWithLower(value, "os.unix=slink") || StartsWithLower(value, "os.unix=symlink"))
                 out.ItemType = ditSymbolicLink;
             else out.ItemType = ditFile;
@@ -414,7 +504,7 @@ bool ParseMlsd(QByteArrayView line, TextBlocks& blocks, FtpListItem& out)
         }
     }
     if (out.Size < 0 && out.ItemType == ditDirectory) out.Size = 0;
-    return typed || !out.FileName.isEmpty();
+    return typed || !out.FileName.isEmpty() ? LineKind::Entry : LineKind::Unreadable;
 }
 
 } // namespace
@@ -428,27 +518,113 @@ bool IsAcceptableName(const QString& name)
 bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out)
 {
     UnixTexts texts;
-    return ParseList(line, today, texts, out);
+    return ParseList(line, today, texts, out) == LineKind::Entry;
 }
 
 bool ParseMlsdLine(const QByteArray& line, FtpListItem& out)
 {
     TextBlocks blocks;
-    return ParseMlsd(line, blocks, out);
+    return ParseMlsd(line, blocks, out) == LineKind::Entry;
+}
+
+void MarkSharedNames(FtpListItems& items)
+{
+    QHash<QString, size_t> first;
+    first.reserve(static_cast<qsizetype>(items.size()));
+    const auto mark = [](FtpListItem& item) {
+        if (item.NameIs == FtpListedName::Exact) item.NameIs = FtpListedName::Shared;
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto seen = first.constFind(items[i].FileName);
+        if (seen == first.cend()) {
+            first.insert(items[i].FileName, i);
+            continue;
+        }
+        mark(items[*seen]);
+        mark(items[i]);
+    }
+}
+
+void TakeMachineNames(FtpListItems& listed, const FtpListItems& machine,
+                      const std::function<QString(const QString&)>& decode)
+{
+    QSet<QString> claimed;
+    for (const FtpListItem& item : listed)
+        if (item.NameIs != FtpListedName::LinkArrow) claimed.insert(item.FileName);
+    QSet<QString> offered;
+    for (const FtpListItem& item : machine) offered.insert(item.FileName);
+    const QString arrow = QStringLiteral(" -> ");
+    for (FtpListItem& item : listed) {
+        if (item.NameIs != FtpListedName::LinkArrow) continue;
+        const QString target = item.LinkTarget();
+        int readings = 0;
+        QString name, rest;
+        const auto consider = [&](const QString& n, const QString& r) {
+            if (!offered.contains(n) || claimed.contains(n)) return;
+            ++readings;
+            name = n;
+            rest = r;
+        };
+        consider(item.FileName, target);
+        // A line of a few arrows is a name; one of thousands is not worth
+        // a copy of the line for each.
+        constexpr int kMaxReadings = 16;
+        int tried = 0;
+        for (qsizetype at = target.indexOf(arrow); at >= 0 && ++tried <= kMaxReadings;
+             at = target.indexOf(arrow, at + 1))
+            consider(item.FileName + arrow + decode(target.left(at)), target.mid(at + arrow.size()));
+        if (tried > kMaxReadings) continue;
+        if (readings != 1) continue;
+        item.FileName = name;
+        item.SetTexts(item.PermissionDisplay(), item.OwnerName(), item.GroupName(), rest);
+        item.NameIs = FtpListedName::Exact;
+        claimed.insert(name);
+    }
+}
+
+QString NameRefusal(FtpListedName listed)
+{
+    switch (listed) {
+    case FtpListedName::Exact: return {};
+    case FtpListedName::Shared: return QStringLiteral("同じ名前の項目が一覧に複数あるため変更しません");
+    case FtpListedName::Cut:
+    case FtpListedName::LinkArrow: break;
+    }
+    return QStringLiteral("一覧から名前を確かめられないため変更しません");
 }
 
 struct ListingParser::State {
     bool mlsd;
     QDate today;
     UnixTexts texts;
+    // The last entry, until the line after it tells whether its name may
+    // go on there; blankAfter: a blank line came after it.
+    std::optional<FtpListItem> pending;
+    bool blankAfter = false;
+    QList<QByteArray> unread;
+    qsizetype unreadCount = 0;
+
+    void Flush(FtpListItems& items, bool cut)
+    {
+        if (!pending) return;
+        if (cut) pending->NameIs = FtpListedName::Cut;
+        items.push_back(std::move(*pending));
+        pending.reset();
+        blankAfter = false;
+    }
 };
 
-ListingParser::ListingParser(bool mlsd, const QDate& today) : state_(new State{mlsd, today, {}}) {}
+ListingParser::ListingParser(bool mlsd, const QDate& today) : state_(new State{mlsd, today, {}, {}, false, {}, 0}) {}
 
 ListingParser::~ListingParser() = default;
 
+const QList<QByteArray>& ListingParser::UnreadLines() const { return state_->unread; }
+
+qsizetype ListingParser::UnreadCount() const { return state_->unreadCount; }
+
 void ListingParser::ParseLines(QByteArrayView all, FtpListItems& items)
 {
+    State& st = *state_;
     qsizetype start = 0;
     while (start < all.size()) {
         qsizetype end = all.indexOf('\n', start);
@@ -458,8 +634,26 @@ void ListingParser::ParseLines(QByteArrayView all, FtpListItems& items)
         longest_ = std::max(longest_, line.size());
         if (line.endsWith('\r')) line.chop(1);
         FtpListItem item;
-        const bool ok = state_->mlsd ? ParseMlsd(line, state_->texts.blocks, item) : ParseList(line, state_->today, state_->texts, item);
-        if (ok && IsAcceptableName(item.FileName)) items.push_back(std::move(item));
+        const LineKind kind = st.mlsd ? ParseMlsd(line, st.texts.blocks, item) : ParseList(line, st.today, st.texts, item);
+        switch (kind) {
+        case LineKind::Entry:
+            // A blank line between two entries is the end of a name that
+            // holds a line break, or nothing; at the listing's end nothing.
+            st.Flush(items, st.blankAfter);
+            if (IsAcceptableName(item.FileName)) st.pending = std::move(item);
+            break;
+        case LineKind::Header:
+            st.Flush(items, false);
+            break;
+        case LineKind::Blank:
+            st.blankAfter = st.pending.has_value();
+            break;
+        case LineKind::Unreadable:
+            st.Flush(items, true);
+            if (st.unread.size() < kUnreadKept) st.unread.append(line.first(std::min(line.size(), kUnreadBytes)).toByteArray());
+            ++st.unreadCount;
+            break;
+        }
     }
 }
 
@@ -486,6 +680,7 @@ void ListingParser::Finish(FtpListItems& items)
 {
     ParseLines(tail_, items);
     tail_.clear();
+    state_->Flush(items, false);
 }
 
 FtpListItems ParseListing(const QByteArray& data, bool mlsd, const QDate& today)
@@ -494,6 +689,7 @@ FtpListItems ParseListing(const QByteArray& data, bool mlsd, const QDate& today)
     ListingParser parser(mlsd, today);
     parser.Add(data, items);
     parser.Finish(items);
+    MarkSharedNames(items);
     return items;
 }
 

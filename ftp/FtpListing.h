@@ -10,18 +10,36 @@
 // Entries whose name is empty, ".", "..", or holds "/" or NUL are dropped:
 // such a name could never be one entry of a folder, and a later step might
 // otherwise turn it into a path outside the folder.
+//
+// A listing does not always tell an entry's name: a server sends a line
+// break inside a name as it is, and a link line "a -> b -> c" may be the
+// link "a" or the link "a -> b". Each item says how far its name can be
+// trusted (FtpListedName); a command that changes anything is sent only for
+// an Exact one, since for the others it could act on another entry.
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QExplicitlySharedDataPointer>
 #include <QSharedData>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 enum TIdDirItemType : std::uint8_t { ditFile, ditDirectory, ditSymbolicLink };
+
+// How far a listing vouches for an item's name.
+enum class FtpListedName : std::uint8_t {
+    Exact,
+    Shared,    // another entry of the same listing carries it too
+    Cut,       // a line that is no entry follows: perhaps the rest of a
+               // name that holds a line break
+    LinkArrow, // a link line with more than one " -> ": where the link's
+               // own name ends is not told (LinkTarget holds the rest)
+};
 
 // The texts of an item that repeat from line to line (permission, owner,
 // group) and the rare link target. Items with the same texts share one
@@ -51,6 +69,7 @@ struct FtpListItem {
     // Unix items: the ten-character permission text ("drwxr-xr-x") and the
     // owner and group; other items: the permission text they give, or empty.
     bool IsUnixItem = false;
+    FtpListedName NameIs = FtpListedName::Exact;
 
     const QString& PermissionDisplay() const { return Texts ? Texts->PermissionDisplay : NoText(); }
     const QString& OwnerName() const { return Texts ? Texts->OwnerName : NoText(); }
@@ -70,17 +89,24 @@ namespace ftplisting {
 // One LIST line, Unix or DOS style. False for lines that are no entry
 // ("total 12", blanks, unreadable). today fixes the year of Unix dates
 // given with a time instead of a year (the latest such date not more than
-// two days after today).
+// two days after today). Unix dates: "Dec 14 10:00", "Dec 14  2024", the
+// day first ("14 Dec 10:00"), a Japanese month ("12月 14 10:00", in UTF-8,
+// Shift_JIS or EUC-JP), a full time with the year after it ("Dec 14
+// 10:00:01 2026") and ISO dates. Owner and group are the two columns
+// before the size, after the link count where the line has one.
 bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out);
-// One MLSD line ("type=file;size=3;modify=20240101120000; name").
+// One MLSD line ("type=file;size=3;modify=20240101120000; name"): the name
+// starts after the "; " that ends the facts, so a blank inside a fact (a
+// link's target) is never taken for its start.
 bool ParseMlsdLine(const QByteArray& line, FtpListItem& out);
-// A whole listing, split at CR LF or LF.
+// A whole listing, split at CR LF or LF, its shared names marked.
 FtpListItems ParseListing(const QByteArray& data, bool mlsd, const QDate& today);
 
 // A listing parsed as it arrives: Add takes the next bytes (any split) and
-// appends the items of every line they complete; Finish parses a last line
-// left without an end. The items are those ParseListing gives for all the
-// bytes at once.
+// appends the items of every line they complete (an item waits for the
+// line after it, which may mark it Cut); Finish parses a last line left
+// without an end. The items are those ParseListing gives for all the bytes
+// at once, but for the shared names it marks.
 class ListingParser {
 public:
     ListingParser(bool mlsd, const QDate& today);
@@ -92,6 +118,14 @@ public:
     // The bytes of the longest line so far, one begun and not yet ended
     // included: the caller bounds it.
     qsizetype LongestLine() const { return std::max(longest_, tail_.size()); }
+    // Lines that are no entry and that no parser could read: the first
+    // kUnreadKept of them, each cut to kUnreadBytes, and how many in all.
+    // (Headers such as "total 12", blank lines and MLSD's "." entries are
+    // not among them.)
+    static constexpr qsizetype kUnreadKept = 8;
+    static constexpr qsizetype kUnreadBytes = 256;
+    const QList<QByteArray>& UnreadLines() const;
+    qsizetype UnreadCount() const;
 
 private:
     struct State;
@@ -102,5 +136,21 @@ private:
 };
 // The name rule above.
 bool IsAcceptableName(const QString& name);
+
+// Marks Shared every Exact item whose name another item carries too.
+void MarkSharedNames(FtpListItems& items);
+
+// Link lines of a LIST whose own name their line does not tell (LinkArrow)
+// take the name the same folder's MLSD listing (machine) gives: the one
+// reading of the line (up to one of its first sixteen " -> ") that machine
+// holds and that no other item of listed carries. Where no reading or
+// several remain, or the line holds more arrows, the item stays as it is. decode turns a piece of a link target (listed bytes,
+// one character each) into a name as the connection decodes names.
+void TakeMachineNames(FtpListItems& listed, const FtpListItems& machine,
+                      const std::function<QString(const QString&)>& decode);
+
+// Why no command that changes anything is sent for a name a listing names
+// so; empty for an Exact one.
+QString NameRefusal(FtpListedName listed);
 
 } // namespace ftplisting

@@ -12,6 +12,17 @@ namespace {
 
 const QString kExists = QStringLiteral("既に存在するためRenameできません");
 
+// What stands at a rename's new name, the entry renamed not counted.
+class BesidesSource : public FtpEntryProbe {
+public:
+    BesidesSource(FtpRemoteLookup& lookup, const QString& source) : lookup_(lookup), source_(source) {}
+    FtpPresence Presence(const QString& path) override { return lookup_.PresenceBesides(path, source_); }
+
+private:
+    FtpRemoteLookup& lookup_;
+    const QString source_;
+};
+
 } // namespace
 
 bool FtpChmodDigits(const QString& mode, unsigned setMask, unsigned clearMask, QString& digits)
@@ -46,9 +57,12 @@ void ftpmodify::RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, con
 {
     // The lookup finds files past a server without SIZE; CWD finds a folder
     // that a listing may not show (a server may let a folder be renamed over
-    // an empty one).
-    if (connection.ChangeDirTest(to)) throw Exception(kExists);
-    connection.RenameEx(from, to, &lookup);
+    // an empty one). A new name that differs in case alone is the entry
+    // itself to both on a server that ignores case: the listing tells.
+    const bool caseOnly = FtpRemoteLookup::DiffersInCaseAlone(from, to);
+    if (!caseOnly && connection.ChangeDirTest(to)) throw Exception(kExists);
+    BesidesSource probe(lookup, from);
+    connection.RenameEx(from, to, &probe);
     lookup.Removed(from);
     lookup.Stored(to);
 }
@@ -140,6 +154,7 @@ void TDirFtpModifyAll::OnFile(const FtpWalkEntry& find, const QString& path)
     Thread.SetStatusText(find.FileName, true);
     CheckCancel();
     if (find.IsFolder() ? !Settings.ExecDir : !Settings.ExecFile) return;
+    if (ftpsearch::DeclinesName(*Thread.Log, QStringLiteral("FtpModify"), find, Thread)) return;
     if (Settings.ChangePermission) ChangePermission(find, path);
     QString name;
     if (!NewName(find.FileName, name)) return;
@@ -152,9 +167,12 @@ void TDirFtpModifyAll::OnFile(const FtpWalkEntry& find, const QString& path)
 bool TDirFtpModifyAll::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
     CheckCancel();
-    if (Settings.SubDir) return true;
-    OnFile(find, path);
-    return false;
+    if (!Settings.SubDir) {
+        OnFile(find, path);
+        return false;
+    }
+    // Nor is anything inside changed: its listing may be the other entry's.
+    return !ftpsearch::DeclinesName(*Thread.Log, QStringLiteral("FtpModify"), find, Thread);
 }
 
 void TDirFtpModifyAll::OnLeaveDir(const FtpWalkEntry& find, const QString& path)

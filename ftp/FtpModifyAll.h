@@ -16,6 +16,10 @@
 // given a mode, since the server's CHMOD follows it: its item fails. A
 // refused CHMOD fails its item; the walk goes on.
 //
+// An entry whose listed name is not its own alone (ftpsearch::DeclinesName)
+// gets no mode and no new name, nor does anything inside it: its item
+// fails and the walk goes on.
+//
 // Renames are queued and carried out when the walk leaves a folder and at
 // its end, so a folder is renamed after everything inside it. A rule that
 // gives the same name does nothing; a new name that is not one plain entry
@@ -97,6 +101,9 @@ namespace ftpmodify {
 // Renames one remote entry, refusing a target that exists as a file or a
 // folder ("既に存在するためRenameできません"): found by SIZE, else by the
 // listing of its folder through lookup (which learns of the rename), or by
-// CWD. Throws the server's errors.
+// CWD. A new name that differs from the old in letter case alone is looked
+// for in the listing only (FtpRemoteLookup::PresenceBesides), so a
+// case-only rename goes ahead where no other entry has the name. Throws the
+// server's errors.
 void RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, const QString& from, const QString& to);
 } // namespace ftpmodify

@@ -17,6 +17,9 @@
 //   listing decides, so a rename never replaces a file unasked.
 // - A folder is never moved into itself or below itself: such a pair is
 //   refused ("再帰処理の依存関係です。") before anything moves.
+// - An entry whose listed name is not its own alone
+//   (ftpsearch::DeclinesName) is not moved or entered: its item fails, its
+//   folder stays, and the walk goes on.
 // At its end the worker posts the refresh of both panes (3).
 #include "commands/KeptFolders.h"
 #include "commands/NameFilter.h"

@@ -40,7 +40,8 @@ void MakeFtpEntry(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor:
 {
     out = kelnor::FileData();
     out.SetName(item.FileName);
-    out.size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, item.Size));
+    // A size the listing did not give stays unknown (shown blank), not 0.
+    out.size = item.Size < 0 ? UnknownFileSize : static_cast<std::uint64_t>(item.Size);
     FILETIME64 time = 0;
     if (item.ModifiedDate.isValid()) {
         time = platform::FileTimeFromDateTime(item.ModifiedDate);

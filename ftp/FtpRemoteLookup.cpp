@@ -23,20 +23,58 @@ bool IsDotName(const QString& name) { return name.startsWith(u'.') && name != QL
 
 QString CaseKey(const QString& name) { return name.toCaseFolded(); }
 
+// A name as a server that folds names would take it: composed (NFC),
+// case folded, without trailing blanks and dots.
+QString FoldKey(const QString& name)
+{
+    QString key = name.normalized(QString::NormalizationForm_C).toCaseFolded();
+    while (!key.isEmpty() && (key.endsWith(u' ') || key.endsWith(u'.'))) key.chop(1);
+    return key;
+}
+
 } // namespace
 
 void FtpRemoteLookup::Folder::Add(const platform::FindData& fd)
 {
     const QString folded = CaseKey(fd.Name);
     if (!Names.count(fd.Name) && Folded.count(folded)) TellsCase = true;
-    if (!Names.count(fd.Name)) Folded.insert(folded);
+    if (!Names.count(fd.Name)) {
+        Folded.insert(folded);
+        Folds.emplace(FoldKey(fd.Name), fd.Name);
+    }
     Names[fd.Name] = fd;
+}
+
+void FtpRemoteLookup::Folder::Erase(const QString& name)
+{
+    if (!Names.erase(name)) return;
+    const auto one = Folded.find(CaseKey(name));
+    if (one != Folded.end()) Folded.erase(one);
+    for (auto [it, end] = Folds.equal_range(FoldKey(name)); it != end; ++it) {
+        if (it->second != name) continue;
+        Folds.erase(it);
+        break;
+    }
+}
+
+bool FtpRemoteLookup::Folder::FoldsToOther(const QString& name, const QString& besides) const
+{
+    for (auto [it, end] = Folds.equal_range(FoldKey(name)); it != end; ++it) {
+        const QString& other = it->second;
+        if (other == name || other == besides) continue;
+        // Such a listing shows names differing in case are other entries.
+        if (TellsCase && CaseKey(other) == CaseKey(name)) continue;
+        return true;
+    }
+    return false;
 }
 
 void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
 {
     f.Names.clear();
     f.Folded.clear();
+    f.Folds.clear();
+    f.Doubtful.clear();
     f.Tried = true;
     f.Listed = false;
     f.ShowsDotNames = false;
@@ -55,6 +93,7 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
                 ListItemFileTime(item, connection_->TimeZoneMinutes);
             if (item.ItemType == ditDirectory) fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
             f.Add(fd);
+            if (item.NameIs != FtpListedName::Exact) f.Doubtful.emplace(item.FileName, item.NameIs);
         }
         f.Listed = true;
     } catch (const Exception& e) {
@@ -108,12 +147,13 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     }
     // Nothing is in a folder that is not there.
     if (!f.Listed && FolderAbsent(folder, fresh)) return FtpPresence::Absent;
-    // A server that matches names ignoring case would take this name for
-    // one the listing holds in another case.
-    const bool otherCase = !f.TellsCase && f.Folded.count(CaseKey(name));
-    const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames) && !otherCase;
-    // Where the listing cannot say, ask about the name itself.
-    const QString text = listingShows ? QString() : MdtmTimeText(*connection_, path);
+    // A server that folds names would take this name for one the listing
+    // holds in another form.
+    const bool folds = f.FoldsToOther(name, QString());
+    const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames) && !folds;
+    // SIZE said nothing: the name itself is asked about, since a server
+    // may resolve it to an entry the listing names otherwise.
+    const QString text = MdtmTimeText(*connection_, path);
     MakeFtpFindData(out, name, text, -1, MdtmZoneShift(*connection_));
     if (!text.isEmpty()) return FtpPresence::Present;
     // A folder may be left out of the listing; it takes the CWD.
@@ -123,6 +163,7 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
         out.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
         return FtpPresence::Present;
     }
+    if (folds) return FtpPresence::Unknown;
     // A server that answers SIZE for this folder's files answers it for
     // every file there.
     return listingShows || f.SizeAnswers ? FtpPresence::Absent : FtpPresence::Unknown;
@@ -138,6 +179,29 @@ FtpPresence FtpRemoteLookup::Presence(const QString& path)
 {
     platform::FindData found;
     return Find(path, found);
+}
+
+FtpPresence FtpRemoteLookup::PresenceBesides(const QString& path, const QString& self)
+{
+    if (!DiffersInCaseAlone(path, self)) return Presence(path);
+    Folder& f = folders_[Parent(path)];
+    if (!f.Tried) ListFolder(Parent(path), f);
+    if (!f.Listed || !f.Names.count(NameOf(self))) return FtpPresence::Unknown;
+    if (f.Names.count(NameOf(path))) return FtpPresence::Present;
+    return f.FoldsToOther(NameOf(path), NameOf(self)) ? FtpPresence::Unknown : FtpPresence::Absent;
+}
+
+bool FtpRemoteLookup::DiffersInCaseAlone(const QString& a, const QString& b)
+{
+    return a != b && Parent(a) == Parent(b) && CaseKey(NameOf(a)) == CaseKey(NameOf(b));
+}
+
+FtpListedName FtpRemoteLookup::ListedAs(const QString& path)
+{
+    Folder& f = folders_[Parent(path)];
+    if (!f.Tried) ListFolder(Parent(path), f);
+    const auto doubt = f.Doubtful.find(NameOf(path));
+    return doubt == f.Doubtful.end() ? FtpListedName::Exact : doubt->second;
 }
 
 FtpPresence FtpRemoteLookup::Now(const QString& path, std::int64_t* size)
@@ -164,11 +228,7 @@ void FtpRemoteLookup::Stored(const QString& path)
 void FtpRemoteLookup::Removed(const QString& path)
 {
     const auto cached = folders_.find(Parent(path));
-    if (cached != folders_.end() && cached->second.Names.erase(NameOf(path))) {
-        auto& folded = cached->second.Folded;
-        const auto one = folded.find(CaseKey(NameOf(path)));
-        if (one != folded.end()) folded.erase(one);
-    }
+    if (cached != folders_.end()) cached->second.Erase(NameOf(path));
     const auto self = folders_.find(path);
     if (self != folders_.end()) self->second.There = false;
 }

@@ -9,16 +9,19 @@
 //   1. SIZE answers: a file, with its size.
 //   2. The folder's listing shows it: an entry, with the listing's size.
 //   3. No listing, and the folder itself is absent: absent.
-//   4. MDTM answers: a file of unknown size (not asked where the listing
-//      would show the name). CWD to it works: a folder.
-//   5. The listing was had and would show the name (not a dot-name, or the
+//   4. MDTM answers (asked whenever SIZE gave nothing): a file of unknown
+//      size. CWD to it works: a folder.
+//   5. A listed name folds to it: unknown.
+//   6. The listing was had and would show the name (not a dot-name, or the
 //      listing shows dot-names), or SIZE answered for another file of the
 //      folder: absent.
-//   6. Otherwise unknown.
-// A name the listing holds only in another case ("Case.txt" for "case.txt")
-// is unknown: a server that matches names ignoring case takes one for the
-// other. A listing that holds two names differing in case alone shows the
-// server tells them apart.
+//   7. Otherwise unknown.
+// Servers fold names: letter case, trailing blanks and dots (Windows), and
+// Unicode composition (a name in NFD is its NFC form). A name the listing
+// holds only in such another form ("Case.txt" or "case.txt." for
+// "case.txt") is unknown, since such a server takes one for the other. A
+// listing that holds two names differing in case alone shows the server
+// tells them apart by case.
 // A folder is never absent by a listing alone: servers leave folders out
 // on purpose (one the user may not read, a drop box that takes only STOR
 // and rename). It is absent only where its parent's listing would show it,
@@ -49,6 +52,19 @@ public:
     // UnknownFileTime. Throws the connection's transport failures only.
     FtpPresence Find(const QString& path, platform::FindData& out);
     FtpPresence Presence(const QString& path) override;
+    // What stands at path besides the entry at self, whose name differs from
+    // path's in letter case alone (DiffersInCaseAlone): on a server that
+    // ignores case SIZE, MDTM and CWD of path find self, so the folder's
+    // listing alone tells. Unknown where it does not show self, or shows a
+    // name that folds to path's other than by case on a server that tells
+    // case. For any other pair, Presence(path).
+    FtpPresence PresenceBesides(const QString& path, const QString& self);
+    // Paths in one folder whose names differ in letter case alone.
+    static bool DiffersInCaseAlone(const QString& a, const QString& b);
+    // How the folder's listing (taken once, as Find takes it) names the
+    // entry at path: Exact also where it shows no such entry or cannot be
+    // listed. Transport failures pass on.
+    FtpListedName ListedAs(const QString& path);
     // What is at path as the server has it now (its folder listed anew);
     // size, when given, receives the file's size or -1 when none is known.
     // Transport failures pass on.
@@ -79,7 +95,13 @@ private:
         bool Unsure = false;        // its MKD was refused, nothing shows it
         bool TellsCase = false;     // two listed names differ in case alone
         std::multiset<QString> Folded; // the names of Names, case folded
+        std::multimap<QString, QString> Folds; // FoldKey of each name of Names -> the name
+        std::map<QString, FtpListedName> Doubtful; // listed names a listing does not vouch for
         void Add(const platform::FindData& fd);
+        void Erase(const QString& name);
+        // A name of Names other than name and besides that a server folding
+        // names would take for name.
+        bool FoldsToOther(const QString& name, const QString& besides) const;
     };
     // Lists folder into f (f.Listed false when the server refused).
     void ListFolder(const QString& folder, Folder& f);

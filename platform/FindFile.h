@@ -10,6 +10,11 @@
 #include <memory>
 #include <vector>
 
+// A size nobody knows (a remote name the server tells nothing of, an FTP
+// entry listed without one). Never compared with another size, never
+// counted, shown blank.
+inline constexpr std::uint64_t UnknownFileSize = UINT64_MAX;
+
 namespace platform {
 
 enum FileAttribute : std::uint32_t {

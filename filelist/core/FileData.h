@@ -88,6 +88,9 @@ public:
     QStringView Stem() const { return QStringView(name_).left(extStart_); }
     QStringView Extension() const { return QStringView(name_).mid(extStart_); } // with its leading "."
     bool IsDirectory() const { return attributes & FILE_ATTRIBUTE_DIRECTORY; }
+    bool SizeKnown() const { return size != UnknownFileSize; }
+    // The size the selection's totals count: an unknown one as nothing.
+    std::uint64_t CountedSize() const { return SizeKnown() ? size : 0; }
     bool IsHidden() const { return attributes & FILE_ATTRIBUTE_HIDDEN; }
     // A ".." folder: never selected, always first.
     bool IsUpEntry() const { return IsDirectory() && name_ == QLatin1String(".."); }
@@ -103,7 +106,7 @@ public:
     const QString& PeCharacteristics() const { return texts_ ? texts_->peCharacteristics : NoText(); }
     void SetPeTexts(const QString& machine, const QString& characteristics);
 
-    std::uint64_t size = 0;
+    std::uint64_t size = 0; // UnknownFileSize: the listing gave none (shown blank)
     FILETIME64 lastWrite = 0;
     std::uint32_t attributes = 0;
     int iconIndex = -1;          // index into the shared icon list; -1 not fetched yet

@@ -192,7 +192,8 @@ struct FakeFtp : FakeSource {
             SetUnixFindText(rec.name, f[1]);
             SetUnixFindText(rec.owner, "alice");
             SetUnixFindText(rec.group, "staff");
-            rec.size = f.value(2).toULongLong();
+            // "?": the server gave no size.
+            rec.size = f.value(2) == "?" ? UnknownFileSize : f.value(2).toULongLong();
             rec.time = 133000000000000000ULL;
             FileData e;
             e.AssignRemote(rec);
@@ -279,6 +280,7 @@ private slots:
     void lineBreaksInNamesAreShownOnTheNamesOwnLine();
     void columnsKeepTheirWidthsAndTheNameTakesTheRest_data();
     void columnsKeepTheirWidthsAndTheNameTakesTheRest();
+    void aSizeTheServerGaveNoneOfIsBlankAndCountsNothing();
 };
 
 void FileListViewTest::newViewHasItsDefaults()
@@ -1376,6 +1378,36 @@ void FileListViewTest::columnsKeepTheirWidthsAndTheNameTakesTheRest()
         QVERIFY(name > 14 * w);
         QCOMPARE(name + sum, v.viewport()->width());
     }
+}
+
+void FileListViewTest::aSizeTheServerGaveNoneOfIsBlankAndCountsNothing()
+{
+    auto ftp = std::make_shared<FakeFtp>();
+    ftp->Add("/pub", {"-rw-r--r-- known 7", "-rw-r--r-- unknown ?"});
+    TFileListView v;
+    v.SetListingSource(ftp);
+    v.SetSorted(fstNameSmall);
+    v.resize(600, 200);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.SetPath("ftp://host/pub");
+    const QImage img = v.viewport()->grab().toImage();
+    const THeaderSection* size = v.SizeSection();
+    QVERIFY(size);
+    // Pixels of the size cell that are not the row's back colour: the text.
+    const auto inked = [&](const QString& name) {
+        const QRect row = v.GetRowRect(IndexOf(v, name));
+        int n = 0;
+        for (int x = size->Left + 1; x < size->Right() - 1; ++x)
+            for (int y = row.top() + 1; y < row.bottom() - 1; ++y)
+                if (img.pixelColor(x, y) != v.Current().back) ++n;
+        return n;
+    };
+    QVERIFY(inked("known") > 0);
+    QCOMPARE(inked("unknown"), 0);
+    v.SelectAll(true);
+    QCOMPARE(v.SelFileCount(), 2);
+    QCOMPARE(v.SelFileBytes(), 7u);
 }
 
 QTEST_MAIN(FileListViewTest)

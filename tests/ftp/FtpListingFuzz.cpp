@@ -22,15 +22,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (qsizetype at = 0; at < bytes.size(); at += piece)
             parser.Add(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)), pieces);
         parser.Finish(pieces);
+        ftplisting::MarkSharedNames(pieces);
         if (pieces.size() != items.size()) std::abort();
         for (size_t i = 0; i < items.size(); ++i) {
             const FtpListItem& a = items[i];
             const FtpListItem& b = pieces[i];
             if (a.FileName != b.FileName || a.Size != b.Size || a.ModifiedDate != b.ModifiedDate
                 || a.ItemType != b.ItemType || a.PermissionDisplay() != b.PermissionDisplay()
-                || a.OwnerName() != b.OwnerName() || a.GroupName() != b.GroupName() || a.LinkTarget() != b.LinkTarget())
+                || a.OwnerName() != b.OwnerName() || a.GroupName() != b.GroupName() || a.LinkTarget() != b.LinkTarget()
+                || a.NameIs != b.NameIs)
                 std::abort();
         }
     }
+    // Link names taken from the MLSD reading of the same bytes stay names
+    // of one entry each.
+    FtpListItems listed = ftplisting::ParseListing(bytes, false, QDate(2024, 1, 1));
+    ftplisting::TakeMachineNames(listed, ftplisting::ParseListing(bytes, true, QDate(2024, 1, 1)),
+                                 [](const QString& piece) { return piece; });
+    for (const FtpListItem& item : listed)
+        if (!ftplisting::IsAcceptableName(item.FileName)) std::abort();
     return 0;
 }

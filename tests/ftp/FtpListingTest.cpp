@@ -9,6 +9,7 @@
 #include <ostream>
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(FtpListedName n, std::ostream* os) { *os << "FtpListedName(" << int(n) << ')'; }
 
 namespace {
 
@@ -80,6 +81,33 @@ TEST(FtpListing, ListLines)
          QStringLiteral("2024-01-31 21:05:00"), none, none, none},
         {"01-31-24  09:05PM <DIR> short", true, QStringLiteral("short"), ditDirectory, 0,
          QStringLiteral("2024-01-31 21:05:00"), none, none, none},
+        // No link count: the owner is the first column, the group the second.
+        {"-rw-r--r-- alice staff 42 Feb 29 23:59 leap", true, QStringLiteral("leap"), ditFile, 42,
+         QStringLiteral("2024-02-29 23:59:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("alice"),
+         QStringLiteral("staff")},
+        {"crw-rw-rw- root tty 4, 1 Jan  1 00:00 tty1", true, QStringLiteral("tty1"), ditFile, 1,
+         QStringLiteral("2024-01-01 00:00:00"), QStringLiteral("crw-rw-rw-"), QStringLiteral("root"),
+         QStringLiteral("tty")},
+        // Months of a Japanese ls, in UTF-8, Shift_JIS and EUC-JP.
+        {"-rw-r--r-- 1 u g 5 12\xe6\x9c\x88 14 10:00 ja utf8", true, QStringLiteral("ja utf8"), ditFile, 5,
+         QStringLiteral("2023-12-14 10:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r-- 1 u g 5 12\xe6\x9c\x88 14  2025 ja year", true, QStringLiteral("ja year"), ditFile, 5,
+         QStringLiteral("2025-12-14 00:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r-- 1 u g 5  1\x8c\x8e  3 08:00 ja sjis", true, QStringLiteral("ja sjis"), ditFile, 5,
+         QStringLiteral("2024-01-03 08:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"drwxr-xr-x 2 u g 0 6\xb7\xee 1 2020 ja euc", true, QStringLiteral("ja euc"), ditDirectory, 0,
+         QStringLiteral("2020-06-01 00:00:00"), QStringLiteral("drwxr-xr-x"), QStringLiteral("u"), QStringLiteral("g")},
+        // The day before the month.
+        {"-rw-r--r-- 1 u g 5 14 Dec 10:00 day first", true, QStringLiteral("day first"), ditFile, 5,
+         QStringLiteral("2023-12-14 10:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r-- 1 u 100 12 14 Dec 2022 numeric group", true, QStringLiteral("numeric group"), ditFile, 12,
+         QStringLiteral("2022-12-14 00:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("100")},
+        // A full time with the year after it ("ls -T"); the name is what follows.
+        {"-rw-r--r-- 1 u g 5 Dec 14 10:00:01 2026 name", true, QStringLiteral("name"), ditFile, 5,
+         QStringLiteral("2026-12-14 10:00:01"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r-- 1 u g 5 Dec 14 10:00:01 2026 2026 x", true, QStringLiteral("2026 x"), ditFile, 5,
+         QStringLiteral("2026-12-14 10:00:01"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+
         {"total 12", false, none, ditFile, 0, none, none, none, none},
         {"", false, none, ditFile, 0, none, none, none, none},
         {"-rw-r--r--   1 u g 5 Foo 10 12:34 badmonth", false, none, ditFile, 0, none, none, none, none},
@@ -161,6 +189,9 @@ TEST(FtpListing, MlsdLines)
          QStringLiteral("-rwsr-xr-x")},
         {"type=dir;unix.mode=3764; sticky", true, QStringLiteral("sticky"), ditDirectory, 0, QString(),
          QStringLiteral("-rwxrwSr-T")},
+        // A link target with blanks in it: the name starts after the facts.
+        {"type=OS.unix=slink:/srv/my dir;UNIX.owner=1000;UNIX.group=1000; lnk", true, QStringLiteral("lnk"),
+         ditSymbolicLink, -1, QString(), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -231,6 +262,109 @@ TEST(FtpListing, PiecesGiveTheItemsOfTheWhole)
                 EXPECT_EQ(items[i].LinkTarget(), whole[i].LinkTarget());
             }
         }
+    }
+}
+
+// How far each item's name can be trusted: a name two entries share, one
+// a line that is no entry follows (the rest of a name holding a line break,
+// sent as it is), a link line with two " -> ". Lines no parser reads are
+// kept for the log; headers and a blank line at the end are not.
+TEST(FtpListing, NamesTheListingCannotVouchForAreMarked)
+{
+    using N = FtpListedName;
+    struct Case {
+        const char* what;
+        bool mlsd;
+        QByteArray listing;
+        std::vector<std::pair<QString, FtpListedName>> items;
+        QList<QByteArray> unread;
+    };
+    const Case cases[] = {
+        {"link named with an arrow beside the file", false,
+         "total 2\r\n-rw-r--r-- 1 u g 4 Jun 14 10:00 x.txt\r\n"
+         "lrwxrwxrwx 1 u g 5 Jun 14 10:00 x.txt -> y.txt -> z.txt\r\n-rw-r--r-- 1 u g 4 Jun 14 10:00 b\r\n",
+         {{QStringLiteral("x.txt"), N::Shared}, {QStringLiteral("x.txt"), N::LinkArrow}, {QStringLiteral("b"), N::Exact}},
+         {}},
+        {"line feed in a name", false,
+         "-rw-r--r-- 1 u g 4 Jun 14 10:00 a\nb\r\n-rw-r--r-- 1 u g 4 Jun 14 10:00 a\r\n"
+         "-rw-r--r-- 1 u g 4 Jun 14 10:00 c\r\n\r\n",
+         {{QStringLiteral("a"), N::Cut}, {QStringLiteral("a"), N::Shared}, {QStringLiteral("c"), N::Exact}},
+         {"b"}},
+        {"line feed ending a name", false,
+         "-rw-r--r-- 1 u g 4 Jun 14 10:00 e\n\r\n-rw-r--r-- 1 u g 4 Jun 14 10:00 f\r\n",
+         {{QStringLiteral("e"), N::Cut}, {QStringLiteral("f"), N::Exact}},
+         {}},
+        {"line feed in an MLSD name", true,
+         "type=file;size=1; a\nb\r\ntype=cdir; .\r\ntype=file;size=1; a\r\ntype=dir; d\r\ntype=cdir; .\r\n",
+         {{QStringLiteral("a"), N::Cut}, {QStringLiteral("a"), N::Shared}, {QStringLiteral("d"), N::Exact}},
+         {"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FtpListItems items = ftplisting::ParseListing(c.listing, c.mlsd, kToday);
+        std::vector<std::pair<QString, FtpListedName>> got;
+        for (const FtpListItem& item : items) got.emplace_back(item.FileName, item.NameIs);
+        EXPECT_EQ(got, c.items);
+        ftplisting::ListingParser parser(c.mlsd, kToday);
+        FtpListItems fed;
+        parser.Add(c.listing, fed);
+        parser.Finish(fed);
+        EXPECT_EQ(parser.UnreadLines(), c.unread);
+        EXPECT_EQ(parser.UnreadCount(), c.unread.size());
+    }
+}
+
+// Lines no parser reads are counted past the few kept for the log.
+TEST(FtpListing, UnreadLinesAreBoundedButCounted)
+{
+    QByteArray listing;
+    for (int i = 0; i < 100; ++i) listing += "?? " + QByteArray(1000, 'x') + "\r\n";
+    ftplisting::ListingParser parser(false, kToday);
+    FtpListItems items;
+    parser.Add(listing, items);
+    parser.Finish(items);
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(parser.UnreadCount(), 100);
+    ASSERT_EQ(parser.UnreadLines().size(), ftplisting::ListingParser::kUnreadKept);
+    EXPECT_EQ(parser.UnreadLines().front().size(), ftplisting::ListingParser::kUnreadBytes);
+}
+
+// A link line "a -> b -> c" takes the name the MLSD listing of the same
+// folder gives it, when just one reading is there and no other line has it.
+TEST(FtpListing, LinkLinesTakeTheNameTheMlsdListingGives)
+{
+    struct Case {
+        const char* what;
+        QByteArray list;
+        QByteArray mlsd;
+        QString name;   // of the link
+        QString target;
+        FtpListedName named;
+    };
+    const QByteArray file = "-rw-r--r-- 1 u g 4 Jun 14 10:00 x.txt\r\n";
+    const QByteArray link = "lrwxrwxrwx 1 u g 5 Jun 14 10:00 x.txt -> y.txt -> z.txt\r\n";
+    const Case cases[] = {
+        {"the longer reading", file + link, "type=file; x.txt\r\ntype=file; x.txt -> y.txt\r\n",
+         QStringLiteral("x.txt -> y.txt"), QStringLiteral("z.txt"), FtpListedName::Exact},
+        {"the shorter reading", link, "type=file; x.txt\r\n", QStringLiteral("x.txt"),
+         QStringLiteral("y.txt -> z.txt"), FtpListedName::Exact},
+        {"the reading another line has", file + link, "type=file; x.txt\r\n", QStringLiteral("x.txt"),
+         QStringLiteral("y.txt -> z.txt"), FtpListedName::LinkArrow},
+        {"both readings", link, "type=file; x.txt\r\ntype=file; x.txt -> y.txt\r\n", QStringLiteral("x.txt"),
+         QStringLiteral("y.txt -> z.txt"), FtpListedName::LinkArrow},
+        {"three arrows", "lrwxrwxrwx 1 u g 5 Jun 14 10:00 a -> b -> c -> d\r\n", "type=file; a -> b -> c\r\n",
+         QStringLiteral("a -> b -> c"), QStringLiteral("d"), FtpListedName::Exact},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpListItems listed = ftplisting::ParseListing(c.list, false, kToday);
+        const FtpListItems machine = ftplisting::ParseListing(c.mlsd, true, kToday);
+        ftplisting::TakeMachineNames(listed, machine, [](const QString& piece) { return piece; });
+        const FtpListItem& l = listed.back();
+        EXPECT_EQ(l.FileName, c.name);
+        EXPECT_EQ(l.LinkTarget(), c.target);
+        EXPECT_EQ(l.NameIs, c.named);
+        EXPECT_EQ(l.ItemType, ditSymbolicLink);
     }
 }
 

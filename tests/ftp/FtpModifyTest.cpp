@@ -500,7 +500,9 @@ TEST_F(FtpModify, BulkRenameNeverReplacesAndRefusesNamesThatAreNotPlain)
 // Renames never replace, whether the server answers SIZE or not: where it
 // does not, the folder's listing finds the name; a dot-name the listing
 // leaves out is asked about with MDTM, and where nothing tells it is taken
-// as there.
+// as there. A new name that differs in letter case alone is the entry
+// itself to SIZE, MDTM and CWD on a server that ignores case: the listing
+// decides, and the rename goes ahead unless another entry has the name.
 TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
 {
     EnsureTestApp();
@@ -512,8 +514,11 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         Via via;
         const char* to;
         bool renamed;
+        const char* other = nullptr; // another entry of the folder, "theirs"
     };
     const QStringList noSize{QStringLiteral("--refuse"), QStringLiteral("SIZE")};
+    const QStringList blind{QStringLiteral("--fold-names")};
+    const QStringList blindNoSize = blind + noSize;
     const QStringList dotsUnlisted = noSize + QStringList{QStringLiteral("--hide-dot-names")};
     const QStringList nothingTells = dotsUnlisted + QStringList{QStringLiteral("--refuse"), QStringLiteral("MDTM")};
     const Case cases[] = {
@@ -528,6 +533,13 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         {"one entry, nothing tells of the dot-name", nothingTells, F2, ".keep", false},
         {"bulk rename, nothing tells of the dot-name", nothingTells, Bulk, ".htaccess", false},
         {"bulk rename, nothing tells, a free plain name", nothingTells, Bulk, "c.txt", true},
+        {"case alone, one entry", {}, F2, "A.txt", true},
+        {"case alone, bulk rename", {}, Bulk, "A.txt", true},
+        {"case alone on a case-blind server, one entry", blind, F2, "A.txt", true},
+        {"case alone on a case-blind server, bulk rename", blind, Bulk, "A.txt", true},
+        {"case alone on a case-blind server without SIZE, one entry", blindNoSize, F2, "A.txt", true},
+        {"case alone on a case-blind server without SIZE, bulk rename", blindNoSize, Bulk, "A.txt", true},
+        {"case alone onto another entry's name", {}, F2, "A.txt", false, "A.txt"},
     };
     // The backend makes it the workers' main window: it outlives them all.
     PaneWindow window;
@@ -539,6 +551,7 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         server.MakeFile(QStringLiteral("o/a.txt"), "mine");
         server.MakeFile(QStringLiteral("o/b.txt"), "theirs");
         server.MakeFile(QStringLiteral("o/.htaccess"), "theirs");
+        if (c.other) server.MakeFile(QStringLiteral("o/") + QString::fromLatin1(c.other), "theirs");
         TFtpEx conn;
         server.Configure(conn);
         conn.Connect();
@@ -585,6 +598,9 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         EXPECT_EQ(server.Read(QStringLiteral("o/b.txt")), QByteArray("theirs"));
         EXPECT_EQ(server.Read(QStringLiteral("o/.htaccess")), QByteArray("theirs"));
         EXPECT_EQ(server.Read(QStringLiteral("o/") + (c.renamed ? to : QStringLiteral("a.txt"))), QByteArray("mine"));
+        if (c.other) {
+            EXPECT_EQ(server.Read(QStringLiteral("o/") + QString::fromLatin1(c.other)), QByteArray("theirs"));
+        }
         if (!c.renamed) {
             EXPECT_TRUE((log.Lines().join(u'\n') + error).contains(QStringLiteral("Renameできません")))
                 << log.Lines().join(u'\n').toStdString();

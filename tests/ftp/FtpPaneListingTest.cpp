@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -499,6 +500,36 @@ TEST(FtpPaneListing, PathRulesStayBelowTheServersRootAddress)
     pub.innerFolder = QStringLiteral("/pub");
     EXPECT_EQ(listing.FolderLeft(place, pub), std::optional<QString>(QStringLiteral("dir")));
     EXPECT_EQ(listing.FolderLeft(place, root), std::nullopt);
+}
+
+// An MLSD listing without the size fact gives a file no size: the pane's
+// entry has none either (shown blank), not 0; a folder is a folder.
+TEST(FtpPaneListingSizes, ASizeTheListingDidNotGiveStaysUnknown)
+{
+    FtpServer server({QStringLiteral("--mlsd-without-size")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeFile(QStringLiteral("pub/a.txt"), "abc");
+    server.MakeDir(QStringLiteral("pub/sub"));
+    TFtpPaneListing pane([&](const QString& host, int, const QString&, const QString& path, int,
+                             FtpConnectSettings& s) {
+        s.Host = host;
+        s.Port = server.Port();
+        s.User = QStringLiteral("user");
+        s.Password = QStringLiteral("secret");
+        s.Dir = path;
+        s.Passive = true;
+        s.UseMLST = true;
+        return true;
+    });
+    kelnor::ListingPlace place;
+    pane.Open(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server.Port()), place);
+    std::map<QString, kelnor::FileData> entries;
+    kelnor::FileData e;
+    while (entries.size() < 10 && pane.Next(e)) entries[e.GetName()] = e;
+    pane.Close();
+    ASSERT_EQ(entries.count(QStringLiteral("a.txt")), 1u);
+    EXPECT_FALSE(entries[QStringLiteral("a.txt")].SizeKnown());
+    EXPECT_TRUE(entries[QStringLiteral("sub")].IsDirectory());
 }
 
 TEST(FtpEntry, ModeOwnerAndTime)

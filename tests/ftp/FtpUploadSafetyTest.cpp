@@ -205,6 +205,62 @@ TEST_F(UploadSafety, NameListedInAnotherCaseIsKeptOnACaseBlindServer)
     }
 }
 
+// A server that folds names besides case (trailing blanks and dots,
+// Unicode composition) and answers no SIZE: the name uploaded or moved in
+// is the listed one to it. Under "do nothing" the server's file is kept,
+// whether MDTM finds the name or nothing tells of it.
+TEST_F(UploadSafety, NameAServerFoldsToAListedOneIsKept)
+{
+    const QString composed = QString::fromUtf8("\u304C.txt"); // が as one character
+    const QString decomposed = composed.normalized(QString::NormalizationForm_D);
+    struct Case {
+        const char* what;
+        QString listed;
+        QString given;
+        bool mdtm;
+    };
+    const Case cases[] = {
+        {"trailing dot", QStringLiteral("a"), QStringLiteral("a."), true},
+        {"trailing blank", QStringLiteral("a"), QStringLiteral("a "), true},
+        {"listed decomposed", decomposed, composed, true},
+        {"trailing dot, no MDTM", QStringLiteral("a"), QStringLiteral("a."), false},
+        {"listed decomposed, no MDTM", decomposed, composed, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool upload : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (upload ? ", upload" : ", move within"));
+            QStringList options{QStringLiteral("--fold-names"), QStringLiteral("--refuse"), QStringLiteral("SIZE")};
+            if (!c.mdtm) options << QStringLiteral("--refuse") << QStringLiteral("MDTM");
+            FtpServer server(options);
+            ASSERT_GT(server.Port(), 0);
+            TFtpEx pane;
+            server.Configure(pane);
+            Answers answers;
+            server.MakeFile(QStringLiteral("dst/") + c.listed, "theirs");
+            QString text;
+            if (upload) {
+                QTemporaryDir dir;
+                WriteFile(dir.path() + u'/' + c.given, "mine");
+                text = Upload(pane, {dir.path() + u'/' + c.given}, {QStringLiteral("/dst/") + c.given}, ConfrictNothing,
+                              mr::YesToAll)
+                           .Log;
+            } else {
+                CapturedLog log;
+                server.MakeFile(QStringLiteral("src/") + c.given, "mine");
+                MoveOptions o;
+                o.ConfrictMode = ConfrictNothing;
+                TFtpMove w(&pane, {QStringLiteral("/src/") + c.given}, {QStringLiteral("/dst/") + c.given}, nullptr,
+                           &o, mr::YesToAll, CurrentOperationContext());
+                RunWorker(w);
+                text = Joined(log);
+                EXPECT_EQ(server.Read(QStringLiteral("src/") + c.given), QByteArray("mine"));
+            }
+            EXPECT_EQ(server.Read(QStringLiteral("dst/") + c.listed), QByteArray("theirs")) << text.toStdString();
+            EXPECT_EQ(NamesIn(server, QStringLiteral("dst")), QStringList{c.listed}) << text.toStdString();
+        }
+    }
+}
+
 // A server without SIZE whose folder holds "lead" and " lead": the
 // listing is all that tells the upload of " lead" that the name is there,
 // in each listing style. Under "do nothing" the server's " lead" is kept.

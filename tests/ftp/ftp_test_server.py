@@ -180,6 +180,47 @@ def add_list_without_dot_names(handler):
     handler.abstracted_fs = NoDotsFS
 
 
+def add_fold_names(handler):
+    """Names match as on a Windows server: ignoring letter case, trailing
+    blanks and dots, and Unicode composition (a name in NFD is its NFC
+    form). A path part that is not there as given is the entry it folds
+    to; a rename onto its own entry's name in another form gives the entry
+    that form."""
+    import unicodedata
+    before = handler.pre_process_command
+    base = handler.abstracted_fs
+
+    def fold(name):
+        return unicodedata.normalize("NFC", name).lower().rstrip(" .")
+
+    def note_command(self, line, cmd, arg):
+        self._fold_command = cmd
+        return before(self, line, cmd, arg)
+
+    class FoldingFS(base):
+        def ftp2fs(self, ftppath):
+            path = base.ftp2fs(self, ftppath)
+            rel = os.path.relpath(path, self.root)
+            if rel == "." or rel.startswith(".."):
+                return path
+            parts = rel.split(os.sep)
+            channel = self.cmd_channel
+            renaming = getattr(channel, "_fold_command", None) == "RNTO"
+            found = self.root
+            for i, part in enumerate(parts):
+                exact = os.path.join(found, part)
+                if not os.path.lexists(exact) and os.path.isdir(found):
+                    same = [os.path.join(found, n) for n in os.listdir(found) if fold(n) == fold(part)]
+                    own = renaming and i == len(parts) - 1 and same and same[0] == getattr(channel, "_rnfr", None)
+                    if same and not own:
+                        exact = same[0]
+                found = exact
+            return found
+
+    handler.pre_process_command = note_command
+    handler.abstracted_fs = FoldingFS
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
@@ -241,6 +282,9 @@ def main():
                    help="LIST shows every link as what it points at, a link to a folder as \"d\"")
     p.add_argument("--list-without-dot-names", action="store_true",
                    help="LIST leaves out names beginning with '.' (it ignores -a); MLSD lists them")
+    p.add_argument("--fold-names", action="store_true",
+                   help="names match ignoring case, trailing blanks and dots, and Unicode composition,"
+                        " as on Windows servers (with --refuse SIZE: a server that tells little)")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -455,6 +499,8 @@ def main():
         add_links_as_targets(Handler)
     if a.list_without_dot_names:
         add_list_without_dot_names(Handler)
+    if a.fold_names:
+        add_fold_names(Handler)
     Handler.authorizer = auth
     # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the
     # wire is a Shift_JIS name on disk.

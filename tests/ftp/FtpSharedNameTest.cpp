@@ -1,0 +1,199 @@
+// Names a listing gives two entries: a link whose own name holds " -> "
+// ("x.txt -> y.txt", to z.txt) beside the file x.txt its line reads as, and
+// a name holding a line feed the server sends as it is ("a\nb") beside the
+// file a. No step that changes anything is sent for such a name, in the
+// walks or in the pane's own modify; the server's disk is the verdict.
+#include "FtpWorkerFixture.h"
+
+#include "filelist/core/FileData.h"
+#include "foundation/FtpModifyQuestions.h"
+#include "foundation/ModifyAllParams.h"
+#include "ftp/CmdFtp.h"
+#include "ftp/FtpDelete.h"
+#include "ftp/FtpDownloadMove.h"
+#include "ftp/FtpModifyAll.h"
+#include "ftp/FtpMove.h"
+#include "platform/NativeName.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kLinkName = QStringLiteral("x.txt -> y.txt");
+const QString kCutName = QStringLiteral("a\nb");
+
+class SharedNames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestApp();
+        ResetCommandState();
+        GetCommandState().OwnerWindow = &window;
+        GetCommandState().NotifyMessage = appevent::RefreshPanes;
+    }
+    void TearDown() override { ResetCommandState(); }
+
+    // sel holds x.txt, the link "x.txt -> y.txt" to z.txt, a and "a\nb".
+    void MakeTree(const FtpServer& server) const
+    {
+        server.MakeFile(QStringLiteral("sel/x.txt"), "real x");
+        server.MakeFile(QStringLiteral("sel/z.txt"), "z");
+        server.MakeFile(QStringLiteral("sel/a"), "real a");
+        server.MakeFile(QStringLiteral("sel/") + kCutName, "cut");
+        server.MakeDir(QStringLiteral("dst"));
+        ASSERT_EQ(::symlink("z.txt", platform::ToNativeName(server.Local(QStringLiteral("sel/") + kLinkName)).c_str()),
+                  0);
+    }
+    // A connection to server that has listed /sel.
+    static void ListSel(TFtpEx& pane, const FtpServer& server)
+    {
+        server.Configure(pane);
+        pane.Connect();
+        pane.ChangeDirEx(QStringLiteral("/sel"));
+        pane.ListDir(true);
+    }
+    static bool LinkThere(const FtpServer& server)
+    {
+        struct stat st {};
+        return ::lstat(platform::ToNativeName(server.Local(QStringLiteral("sel/") + kLinkName)).c_str(), &st) == 0 &&
+               S_ISLNK(st.st_mode);
+    }
+    PaneWindow window;
+    QTemporaryDir local;
+};
+
+// Where the listing's name is one two entries carry, every operation that
+// would act on it leaves both entries as they are, names why and fails.
+TEST_F(SharedNames, NoStepActsOnANameTwoEntriesCarry)
+{
+    enum Op { Delete, Move, DownloadMove, BulkRename, Rename };
+    struct Case {
+        const char* what;
+        bool mlsd;
+        Op op;
+        QString source; // the row acted on
+    };
+    const QString sel = QStringLiteral("/sel");
+    const Case cases[] = {
+        {"delete the link's row", false, Delete, QStringLiteral("/sel/x.txt")},
+        {"delete the folder", false, Delete, sel},
+        {"move the link's row", false, Move, QStringLiteral("/sel/x.txt")},
+        {"download-move the link's row", false, DownloadMove, QStringLiteral("/sel/x.txt")},
+        {"bulk rename of the link's row", false, BulkRename, QStringLiteral("/sel/x.txt")},
+        {"rename the link's row", false, Rename, QStringLiteral("/sel/x.txt")},
+        {"delete the line feed's row", false, Delete, QStringLiteral("/sel/a")},
+        {"delete the line feed's row, MLSD", true, Delete, QStringLiteral("/sel/a")},
+        {"rename the line feed's row, MLSD", true, Rename, QStringLiteral("/sel/a")},
+        {"move the line feed's row, MLSD", true, Move, QStringLiteral("/sel/a")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedLog log;
+        // A server without MLSD: nothing tells where the link's name ends.
+        FtpServer server(c.mlsd ? QStringList() : QStringList{QStringLiteral("--no-mlst")});
+        ASSERT_GT(server.Port(), 0);
+        MakeTree(server);
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.UseMLIS = c.mlsd;
+        const QString name = c.source.mid(c.source.lastIndexOf(u'/') + 1);
+        const QString renamed = c.source.left(c.source.lastIndexOf(u'/') + 1) + QStringLiteral("w.txt");
+        bool ok = true;
+        switch (c.op) {
+        case Delete: {
+            TFtpDelete w(&pane, {c.source}, nullptr, nullptr, CurrentOperationContext());
+            RunWorker(w);
+            ok = w.Succeeded;
+            break;
+        }
+        case Move: {
+            TFtpMove w(&pane, {c.source}, {QStringLiteral("/dst/") + name}, nullptr, nullptr, mr::YesToAll,
+                       CurrentOperationContext());
+            RunWorker(w);
+            ok = w.Succeeded;
+            break;
+        }
+        case DownloadMove: {
+            TFtpDownloadMove w(&pane, {c.source}, {local.path() + u'/' + name}, nullptr, nullptr, mr::YesToAll,
+                               CurrentOperationContext());
+            RunWorker(w);
+            ok = w.Succeeded;
+            break;
+        }
+        case BulkRename: {
+            ModifyAllParams rule;
+            rule.Mode = ChgFNameReplace;
+            rule.Src = name;
+            rule.Dst = QStringLiteral("w.txt");
+            FtpModifyAllSettings s;
+            s.ChgFName = true;
+            TFtpModifyAll w(&pane, {c.source}, s, rule, CurrentOperationContext());
+            RunWorker(w);
+            ok = w.Succeeded;
+            break;
+        }
+        case Rename: {
+            pane.Connect();
+            ProgressAnswers answers;
+            answers.Modify = [](FtpModifyQuestion& q) {
+                q.NameChanged = true;
+                q.Name = QStringLiteral("w.txt");
+                return true;
+            };
+            TCmdFtp cmd(&window, appevent::RefreshPanes, &pane);
+            kelnor::FileData e;
+            e.SetName(name);
+            ok = cmd.Modify(sel, &e);
+            break;
+        }
+        }
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_FALSE(ok) << text.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("sel/x.txt")), QByteArray("real x")) << text.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("sel/a")), QByteArray("real a")) << text.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("sel/") + kCutName), QByteArray("cut"));
+        EXPECT_TRUE(LinkThere(server));
+        EXPECT_FALSE(QFileInfo::exists(server.Local(renamed.mid(1)))) << renamed.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("変更しません"))) << text.toStdString();
+    }
+}
+
+// The rest of a name cut at its line feed is a line no parser reads: it is
+// logged, not dropped without a word.
+TEST_F(SharedNames, TheRestOfANameCutAtALineFeedIsLogged)
+{
+    CapturedLog log;
+    FtpServer server({QStringLiteral("--no-mlst")});
+    ASSERT_GT(server.Port(), 0);
+    MakeTree(server);
+    TFtpEx pane;
+    ListSel(pane, server);
+    const QString text = log.Lines().join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("一覧の行を読めません: b"))) << text.toStdString();
+}
+
+// A server that offers MLSD names the link exactly where its LIST line
+// cannot: the pane lists it as "x.txt -> y.txt", and deleting that row
+// takes the link, not x.txt.
+TEST_F(SharedNames, ServerWithMlsdNamesTheLinkExactly)
+{
+    CapturedLog log;
+    FtpServer server;
+    ASSERT_GT(server.Port(), 0);
+    MakeTree(server);
+    TFtpEx pane;
+    ListSel(pane, server);
+    QString link;
+    for (const FtpListItem& item : pane.DirectoryListing)
+        if (item.ItemType == ditSymbolicLink) link = item.FileName;
+    EXPECT_EQ(link, kLinkName);
+    TFtpDelete w(&pane, {QStringLiteral("/sel/") + link}, nullptr, nullptr, CurrentOperationContext());
+    RunWorker(w);
+    const QString text = log.Lines().join(u'\n');
+    EXPECT_EQ(server.Read(QStringLiteral("sel/x.txt")), QByteArray("real x")) << text.toStdString();
+    EXPECT_EQ(server.Read(QStringLiteral("sel/z.txt")), QByteArray("z"));
+    EXPECT_FALSE(LinkThere(server)) << text.toStdString();
+}
+
+} // namespace

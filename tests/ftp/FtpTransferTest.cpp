@@ -15,6 +15,7 @@
 #include "platform/FileOps.h"
 
 #include <QRegularExpression>
+#include <atomic>
 #include <QThread>
 #include <QTimer>
 #include <deque>
@@ -226,6 +227,102 @@ TEST_F(Conflicts, DownloadLeavesAReadOnlyFileAsALocalCopyDoes)
         EXPECT_TRUE(LogText().contains(local + QStringLiteral("/ro.txt"))) << LogText().toStdString();
         QFile::setPermissions(local + QStringLiteral("/ro.txt"), QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+// Downloads /f.txt to target with a worker of kind Worker while another
+// program saves "saved meanwhile" there.
+template <typename Worker, typename Options>
+bool DownloadWhileSaved(TFtpEx& pane, const QString& target, const Options& options, int answer)
+{
+    MeanwhileInTransfer<Worker> w(&pane, {QStringLiteral("/f.txt")}, {target}, nullptr, &options, answer,
+                                  CurrentOperationContext());
+    w.Meanwhile = [&] { WriteFile(target, "saved meanwhile"); };
+    RunWorker(w);
+    return w.Succeeded;
+}
+
+// A local file that another program saves at the name while the download
+// is on its way is never replaced unasked: where none was there at the
+// look, or the one the user agreed to replace changed meanwhile, it goes
+// back to the conflict rules (here "do nothing"), and a move keeps the
+// server's file too.
+TEST_F(Conflicts, FileSavedDuringTheDownloadGoesBackToTheRules)
+{
+    struct Case {
+        const char* Name;
+        bool Move;
+        const char* Before; // the local file at the look; null: none
+        std::vector<Answers::Conflict> Script; // empty: "do nothing" for all
+        qsizetype Asked;
+    };
+    const std::vector<Answers::Conflict> overwriteThenKeep{{mr::Yes, ConfrictOverwrite, {}},
+                                                           {mr::Yes, ConfrictNothing, {}}};
+    const Case cases[] = {
+        {"new name", false, nullptr, {}, 0},
+        {"new name, move", true, nullptr, {}, 0},
+        {"replaced file changed", false, "old", overwriteThenKeep, 2},
+        {"replaced file changed, move", true, "old", overwriteThenKeep, 2},
+    };
+    const QString target = local + QStringLiteral("/f.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.MakeFile(QStringLiteral("f.txt"), "the server's");
+        QFile::remove(target);
+        if (c.Before) WriteFile(target, c.Before);
+        answers.Asked.clear();
+        answers.Conflicts.assign(c.Script.begin(), c.Script.end());
+        const int answer = c.Script.empty() ? mr::YesToAll : mr::Yes;
+        MoveOptions move;
+        move.ConfrictMode = ConfrictNothing;
+        CopyOptions copy;
+        copy.ConfrictMode = ConfrictNothing;
+        const bool succeeded = c.Move ? DownloadWhileSaved<TFtpDownloadMove>(pane, target, move, answer)
+                                      : DownloadWhileSaved<TFtpDownload>(pane, target, copy, answer);
+        EXPECT_TRUE(succeeded) << LogText().toStdString();
+        EXPECT_EQ(ReadFile(target), QByteArray("saved meanwhile")) << LogText().toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("f.txt")), QByteArray("the server's"));
+        EXPECT_EQ(answers.Asked.size(), c.Asked);
+        EXPECT_TRUE(LogText().contains(QStringLiteral("転送中に転送先のファイルが置かれたか変わりました")))
+            << LogText().toStdString();
+        EXPECT_TRUE(LogText().contains(QStringLiteral("中止:なにもしない"))) << LogText().toStdString();
+        EXPECT_EQ(TreeOf(local).size(), 1u) << "no temporary file stays";
+    }
+}
+
+// Two panes download one name into one folder at once, under "do nothing":
+// both look before either is done, and only the first to finish puts its
+// file there; the other is kept out by the conflict rules.
+TEST_F(Conflicts, TwoDownloadsOfOneNameNeverBothSucceed)
+{
+    server.MakeFile(QStringLiteral("a/f.txt"), "from a");
+    server.MakeFile(QStringLiteral("b/f.txt"), "from b");
+    TFtpEx other;
+    server.Configure(other);
+    CopyOptions o;
+    o.ConfrictMode = ConfrictNothing;
+    const QString target = local + QStringLiteral("/f.txt");
+    MeanwhileInTransfer<TFtpDownload> a(&pane, {QStringLiteral("/a/f.txt")}, {target}, nullptr, &o, mr::YesToAll,
+                                        CurrentOperationContext());
+    MeanwhileInTransfer<TFtpDownload> b(&other, {QStringLiteral("/b/f.txt")}, {target}, nullptr, &o, mr::YesToAll,
+                                        CurrentOperationContext());
+    // Each transfer waits (at most 10 s) until the other one is under way.
+    std::atomic<int> underWay{0};
+    const auto meet = [&] {
+        ++underWay;
+        QElapsedTimer t;
+        t.start();
+        while (underWay < 2 && t.elapsed() < 10000) QThread::msleep(5);
+    };
+    a.Meanwhile = meet;
+    b.Meanwhile = meet;
+    RunWorkersTogether({&a, &b});
+    const QString text = LogText();
+    EXPECT_EQ(underWay, 2);
+    EXPECT_EQ(text.count(QStringLiteral("成功")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("中止:なにもしない"))) << text.toStdString();
+    const QByteArray there = ReadFile(target);
+    EXPECT_TRUE(there == "from a" || there == "from b") << there.toStdString();
+    EXPECT_EQ(TreeOf(local).size(), 1u) << "no temporary file stays";
 }
 
 TEST_F(Conflicts, UploadOntoAnExistingFile)

@@ -327,6 +327,10 @@ TEST_F(UploadSafety, EntryThatCannotBeSentFailsAloneAndTheRestArrives)
         {"dangling link", QStringLiteral("gone"),
          [](const QString& path) { ASSERT_EQ(::symlink("/nonexistent/file", path.toLocal8Bit().constData()), 0); },
          QString()},
+        // Said in the program's words, not the system's "Is a directory".
+        {"link to a folder", QStringLiteral("folder"),
+         [](const QString& path) { ASSERT_EQ(::symlink("/tmp", path.toLocal8Bit().constData()), 0); },
+         QStringLiteral("フォルダへのリンクです")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -242,6 +242,7 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
     try {
         Connection->PutEx(source, temp, false);
         reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
+        OnStored(temp);
         // Another client may have stored this name while ours went up.
         if (!replacing && Remote.Now(destination) != FtpPresence::Absent && !decideAgain(destination)) {
             if (!RemoveOwnFile(temp)) notes.Hidden << temp;
@@ -337,6 +338,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         ThrowWithNote(e, notes.Text());
     }
     Remote.Stored(destination);
+    OnStored(destination);
     notes.InPlace = replacing;
     reply = WithNote(TFtpEx::ReplyMessage(Connection->LastCmdResult), notes.Text());
     return true;

@@ -112,6 +112,10 @@ protected:
     // False where nothing inside can be stored (a file holds the name).
     bool EnterFolder(const QString& destination);
     void CheckCancel() const;
+    // A file of this upload stands complete at path (its hidden name, or
+    // its own name when stored straight), just stored: a move takes here
+    // what is to prove it. The last call of a file is the one that holds.
+    virtual void OnStored(const QString& /*path*/) {}
 
     TFtpUpload* const Thread;
     const NameFilter Filters;

@@ -349,6 +349,7 @@ void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QStr
     CheckCancel();
     if (!Filters.FilePasses(find.Name)) return;
     UploadFile(find, source, destination);
+    Held.Release();
 }
 
 bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& source, QString& destination)
@@ -368,6 +369,7 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         // cannot tell of every name.
         bool replacing = false;
         const DestinationLookup lookup = [this, &replacing](const QString& path, platform::FindData& out) {
+            Held.Hold(*Connection, path, [this] { CheckCancel(); });
             return replacing = Remote.Find(path, out) != FtpPresence::Absent;
         };
         const auto decide = [&](QString& path) {

@@ -30,7 +30,10 @@
 //   A name found free is looked at once more just before the rename that
 //   gives the file its name: one another client stored meanwhile goes
 //   through the conflict rules then (FTP has no rename that refuses an
-//   existing name, so this narrows the window to a round trip).
+//   existing name, so this narrows the window to a round trip). From the
+//   first look at a name to the rename that gives the file that name, the
+//   name is held (FtpNameLock.h): another job of this program that stores
+//   the same name waits, then finds this one's file.
 // - A folder MKD cannot make is entered only where it may be there: where a
 //   file holds its name nothing inside is tried; where nothing shows it
 //   (a drop box that takes only STOR), every name inside is unknown, and a
@@ -47,6 +50,7 @@
 #include "foundation/OperationOptions.h"
 #include "ftp/DirSearchFtpPair.h"
 #include "ftp/FtpMakeDir.h"
+#include "ftp/FtpNameLock.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpThread.h"
 
@@ -120,6 +124,9 @@ protected:
     TFtpUpload* const Thread;
     const NameFilter Filters;
     FtpRemoteLookup Remote;
+    // The destination of the file in hand, from UploadFile's first look on;
+    // OnFile lets go once the file is dealt with.
+    FtpNameLock Held;
 
 private:
     // What one file leaves on the server besides itself, for its log line.

@@ -11,6 +11,8 @@
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 
+#include <QScopeGuard>
+
 TFtpUploadMove::TFtpUploadMove(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
                                const FindCriteria* criteria, const MoveOptions* options, int lastAnswer,
                                const OperationContext& context)
@@ -86,6 +88,9 @@ void TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QStrin
 
 void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, QString& destination)
 {
+    // The name stays held through the local delete: until then the other
+    // job would find this file and take its bytes for this one's.
+    const auto release = qScopeGuard([this] { Held.Release(); });
     CheckCancel();
     if (!Kept.Passes(Filters.FilePasses(find.Name), source)) return;
     platform::FindData before;

@@ -10,10 +10,14 @@
 #include "platform/Exception.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace {
 
 QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
+
+// How long a session made to take a file away after a stop may wait.
+constexpr int kStopGraceMs = 2000;
 
 // A hidden name beside path for a file of this upload ("up": the new
 // contents on their way, "old": a replaced file stepping aside).
@@ -145,10 +149,27 @@ QString TDirFtpUpload::Notes::Text() const
     return text;
 }
 
+bool TDirFtpUpload::RemoveOwnFileAnew(const QString& path)
+{
+    TFtpEx session;
+    session.Assign(*Connection);
+    // After a stop, as short as the stop's own wait for a reply.
+    if (Thread->IsCancelled()) session.ReadTimeout = std::min(session.ReadTimeout, kStopGraceMs);
+    try {
+        session.Connect();
+        session.DeleteEx(path);
+        session.Disconnect();
+        return true;
+    } catch (const std::exception&) {
+        session.Disconnect();
+        return false;
+    }
+}
+
 bool TDirFtpUpload::RemoveOwnFile(const QString& path)
 {
     try {
-        if (!Connection->Connected()) return false;
+        if (!Connection->Connected()) return RemoveOwnFileAnew(path);
         Connection->DeleteEx(path);
         return true;
     } catch (const std::exception&) {

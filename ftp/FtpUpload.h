@@ -21,7 +21,9 @@
 //   the files are afterwards decides whether it happened. Every hidden or
 //   cut-off file that an upload leaves on the server is named in its log
 //   line, success or failure; whether a file is left is asked with SIZE,
-//   else the folder's listing.
+//   else the folder's listing. A hidden file that a stop or a broken
+//   session leaves is deleted over a new session where the old one is gone,
+//   and named only when that fails too.
 // - Whether the remote file exists is asked with SIZE; where SIZE gives no
 //   answer, the folder's listing decides (listed once per folder), so a
 //   server that refuses SIZE never has a file overwritten unasked. An
@@ -178,8 +180,12 @@ private:
     // failures pass on, with the rename in notes as one that may be done.
     void Rename(const QString& from, const QString& to, std::int64_t size, Notes& notes);
     // Deletes a file this upload put on the server; false when it may still
-    // be there.
+    // be there. Where the session is gone (a stop or a failure dropped it
+    // out of step), a short session of its own does it.
     bool RemoveOwnFile(const QString& path);
+    // That session: bounded by the stop's grace after a stop, else by the
+    // read time-out.
+    bool RemoveOwnFileAnew(const QString& path);
 
     // The server refused a hidden name or a rename onto a new name: the
     // walk's later new names are stored straight.

@@ -603,24 +603,29 @@ TEST(FtpTransferStop, StopEndsAnUploadWhoseMakeDirReplyDribbles)
 }
 
 // An upload broken off by the server: its hidden temporary file is removed
-// while the session lasts; when the session is gone, the failure's log line
-// names the file left on the server.
+// while the session lasts, and over a new session when the server closed
+// the old one; where neither can delete it (a user who may not), the
+// failure's log line names the file left on the server.
 TEST(FtpTransferBroken, UploadBrokenOffRemovesOrNamesItsTemporaryFile)
 {
     EnsureTestApp();
     ResetCommandState();
     struct Case {
         const char* Break;
+        const char* User;
         bool Left;
     };
-    for (const Case c : {Case{"data", false}, Case{"control", true}}) {
+    for (const Case c : {Case{"data", "user", false}, Case{"control", "user", false},
+                         Case{"control", "nodelete", true}}) {
         SCOPED_TRACE(c.Break);
+        SCOPED_TRACE(c.User);
         CapturedLog log;
         FtpServer server({QStringLiteral("--break-upload"), QString::fromLatin1(c.Break)});
         ASSERT_GT(server.Port(), 0);
         server.MakeDir(QStringLiteral("up"));
         TFtpEx pane;
         server.Configure(pane);
+        pane.Username = QString::fromLatin1(c.User);
         ProgressAnswers answers;
         QTemporaryDir dir;
         MakeBigFile(dir.path() + QStringLiteral("/big.bin"));
@@ -865,8 +870,9 @@ TEST(FtpTransferSlowLine, UploadOutlastsTheTimeOutWhileTheLineDrains)
 }
 
 // Stop while the upload waits for the server's reply (this one checks what
-// it got for 20 s): the wait ends at once, and what stays on the server is
-// named.
+// it got for 20 s): the wait ends at once, and the hidden file, complete on
+// the server, is deleted over a new session, since the stopped one is out
+// of step.
 TEST(FtpTransferSlowLine, StopEndsTheWaitForTheReply)
 {
     EnsureTestApp();
@@ -907,8 +913,10 @@ TEST(FtpTransferSlowLine, StopEndsTheWaitForTheReply)
     const QString text = log.Lines().join(u'\n');
     EXPECT_TRUE(text.contains(msg::AbortAll)) << text.toStdString();
     EXPECT_FALSE(up.exists(QStringLiteral("f.bin")));
-    for (const QString& name : up.entryList({QStringLiteral(".vesk2-*")}, QDir::Files | QDir::Hidden))
-        EXPECT_TRUE(text.contains(QStringLiteral("/up/") + name)) << text.toStdString();
+    // The session the stop gave up is not needed to take the hidden file
+    // away: the user may delete there.
+    EXPECT_EQ(up.entryList({QStringLiteral(".vesk2-*")}, QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_FALSE(text.contains(QStringLiteral("一時ファイルが残っています"))) << text.toStdString();
     ResetCommandState();
 }
 

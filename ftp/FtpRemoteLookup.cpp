@@ -83,6 +83,15 @@ bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
     return false;
 }
 
+QString FtpRemoteLookup::Folder::ListedAs(const QString& name) const
+{
+    if (TellsCase || Names.count(name) || !Folded.count(CaseKey(name))) return name;
+    for (const auto& entry : Names) {
+        if (CaseKey(entry.first) == CaseKey(name)) return entry.first;
+    }
+    return name;
+}
+
 FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size)
 {
     const QString name = NameOf(path);
@@ -91,7 +100,9 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     size = connection_->SizeEx(path);
     if (size >= 0) {
         f.SizeAnswers = true;
-        MakeFtpFindData(out, name, MdtmTimeText(*connection_, path), size, MdtmZoneShift(*connection_));
+        // The file found is named as the server has it, for the question.
+        if (!fresh && !f.Tried) ListFolder(folder, f);
+        MakeFtpFindData(out, f.ListedAs(name), MdtmTimeText(*connection_, path), size, MdtmZoneShift(*connection_));
         return FtpPresence::Present;
     }
     if (fresh || !f.Tried) ListFolder(folder, f);
@@ -114,7 +125,7 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames) && !otherCase;
     // Where the listing cannot say, ask about the name itself.
     const QString text = listingShows ? QString() : MdtmTimeText(*connection_, path);
-    MakeFtpFindData(out, name, text, -1, MdtmZoneShift(*connection_));
+    MakeFtpFindData(out, f.ListedAs(name), text, -1, MdtmZoneShift(*connection_));
     if (!text.isEmpty()) return FtpPresence::Present;
     // A folder may be left out of the listing; it takes the CWD.
     if (connection_->ChangeDirTest(path)) {

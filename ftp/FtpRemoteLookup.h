@@ -17,7 +17,8 @@
 //   6. Otherwise unknown.
 // A name the listing holds only in another case ("Case.txt" for "case.txt")
 // is unknown: a server that matches names ignoring case takes one for the
-// other. A listing that holds two names differing in case alone shows the
+// other. Where the name is found, out names the file as the listing holds
+// it (Case.txt): that is the file a store of the name would replace. A listing that holds two names differing in case alone shows the
 // server tells them apart.
 // A folder is never absent by a listing alone: servers leave folders out
 // on purpose (one the user may not read, a drop box that takes only STOR
@@ -80,6 +81,9 @@ private:
         bool TellsCase = false;     // two listed names differ in case alone
         std::multiset<QString> Folded; // the names of Names, case folded
         void Add(const platform::FindData& fd);
+        // name as listed, where only another case of it is (and the
+        // listing does not tell case apart); else name.
+        QString ListedAs(const QString& name) const;
     };
     // Lists folder into f (f.Listed false when the server refused).
     void ListFolder(const QString& folder, Folder& f);

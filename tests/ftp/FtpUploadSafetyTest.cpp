@@ -207,6 +207,32 @@ TEST_F(UploadSafety, NameListedInAnotherCaseIsKeptOnACaseBlindServer)
     }
 }
 
+// There the question names the server's file that the store would
+// replace (Case.txt), not the local name, whether SIZE or only MDTM finds it.
+TEST_F(UploadSafety, QuestionNamesTheServersFileOnACaseBlindServer)
+{
+    for (const bool size : {true, false}) {
+        SCOPED_TRACE(size ? "SIZE" : "no SIZE");
+        QStringList options{QStringLiteral("--case-blind")};
+        if (!size) options << QStringLiteral("--refuse") << QStringLiteral("SIZE");
+        FtpServer server(options);
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        Answers answers;
+        answers.Conflicts = {{mr::Yes, ConfrictNothing}};
+        server.MakeFile(QStringLiteral("dst/Case.txt"), "theirs");
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/case.txt"), "mine");
+        const Outcome run = Upload(pane, {dir.path() + QStringLiteral("/case.txt")}, {QStringLiteral("/dst/case.txt")},
+                                   ConfrictNothing, mr::Yes);
+        ASSERT_EQ(answers.Info.size(), 4) << run.Log.toStdString();
+        EXPECT_EQ(answers.Info[0], QStringLiteral("コピー元:\tcase.txt"));
+        EXPECT_EQ(answers.Info[1], QStringLiteral("コピー先:\tCase.txt"));
+        EXPECT_EQ(server.Read(QStringLiteral("dst/Case.txt")), QByteArray("theirs"));
+    }
+}
+
 // A server without SIZE whose folder holds "lead" and " lead": the
 // listing is all that tells the upload of " lead" that the name is there,
 // in each listing style. Under "do nothing" the server's " lead" is kept.

@@ -8,8 +8,14 @@
 #include "ftp/FtpFindData.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
+#include "platform/LookedEntry.h"
+#include "platform/NativeName.h"
+#include "platform/PendingTarget.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -165,21 +171,80 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
     Thread->RemoteSize = size;
     Thread->SetStatusText(name, true);
 
-    platform::FindData existing;
-    if (platform::GetFindData(destination, existing)) {
-        platform::FindData remote;
+    // The remote file as the conflict rules see it; its MDTM is asked for
+    // only once a local file is met.
+    std::optional<platform::FindData> remote;
+    const auto remoteFind = [&]() -> const platform::FindData& {
+        if (remote) return *remote;
+        remote.emplace();
         const QString text = MdtmTimeText(*Connection, source);
-        MakeFtpFindData(remote, name, text, size, MdtmZoneShift(*Connection));
+        MakeFtpFindData(*remote, name, text, size, MdtmZoneShift(*Connection));
         if (text.isEmpty())
-            remote.CreationTime = remote.LastAccessTime = remote.LastWriteTime =
+            remote->CreationTime = remote->LastAccessTime = remote->LastWriteTime =
                 ListItemFileTime(find, Connection->TimeZoneMinutes);
+        return *remote;
+    };
+    // What the rules looked at, for the commit: nothing may replace a local
+    // file other than the one the user agreed to replace.
+    platform::LookedEntry looked;
+    const DestinationLookup look = [&looked](const QString& path, platform::FindData& out) {
+        looked = {};
+        if (!platform::GetFindData(path, out)) return false;
+        struct stat st {};
+        if (::lstat(platform::ToNativeName(path).c_str(), &st) == 0) looked = platform::LookedAt(st);
+        return true;
+    };
+    platform::ExistingTarget existing = platform::ExistingTarget::Keep;
+    // The conflict rules for what stands at destination now; false: the
+    // file stays on the server.
+    const auto settle = [&] {
+        platform::FindData local;
+        if (!look(destination, local)) {
+            existing = platform::ExistingTarget::Keep;
+            return true;
+        }
         const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
-        const ConflictDecision d = CheckDestinationConflict(remote, destination, choice, *Thread, u'/');
+        const ConflictDecision d = CheckDestinationConflict(remoteFind(), destination, choice, *Thread, u'/', look);
         if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination))
             return false;
-    }
+        existing = d.Existing;
+        return true;
+    };
+    if (!settle()) return false;
 
-    Connection->GetEx(source, destination, true, false);
+    OnTransferBegins(source);
+    const bool placed = Connection->GetEx(source, destination, [&](platform::PendingTarget& file) {
+        // A name that keeps coming and going fails after a few looks.
+        for (int attempt = 0;; ++attempt) {
+            const std::string target = platform::ToNativeName(destination);
+            // ENOENT: what was looked at is gone, the name is free; 0: the
+            // name holds another file, or the one looked at changed.
+            int lookedNow = ENOENT;
+            if (existing == platform::ExistingTarget::Replace) {
+                if (platform::StillLookedEntryAt(AT_FDCWD, target.c_str(), looked)) {
+                    file.CommitTo(target, destination);
+                    return true;
+                }
+                lookedNow = errno;
+            }
+            if (lookedNow == ENOENT) {
+                try {
+                    file.CommitNew(target, destination);
+                    return true;
+                } catch (const OsError& e) {
+                    if (e.Errno() != EEXIST) throw;
+                }
+            } else if (lookedNow != 0) {
+                throw OsError(lookedNow, destination);
+            }
+            if (attempt >= 2) throw OsError(EEXIST, destination);
+            // Another program put a file there, or changed the one looked
+            // at, while this one came: the rules decide about it.
+            Log->Append(QStringLiteral("(転送中に転送先のファイルが置かれたか変わりました)"));
+            if (!settle()) return false;
+        }
+    });
+    if (!placed) return false;
     if (!Thread->IsCancelled()) Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
     return true;
 }

@@ -12,6 +12,12 @@
 // - An existing local file goes through the conflict rules with the remote
 //   size (SIZE, else the listing's) and time (MDTM, else the listing's; an
 //   unknown time stays unknown). A renamed destination is looked at again.
+// - The complete file goes in place without replacing anything, unless the
+//   rules chose to replace the local file, and then only while that file is
+//   still the one they looked at (LookedEntry). A file another program (or
+//   another download) put there meanwhile, or changed, goes back to the
+//   rules; the transferred file waits for their answer, and the item line
+//   says why it was asked again.
 // - A link to a folder is neither entered nor sent RETR: its item fails
 //   with the reason and the rest goes on (a link to a file brings the file).
 // - A folder below the selection that cannot be listed, or that the walk
@@ -83,6 +89,9 @@ protected:
     // left the file where it is, or it is a link to a folder or its name
     // cannot be sent (the item failed); throws what the download throws.
     bool DownloadFile(const FtpWalkEntry& find, const QString& source, QString& destination);
+    // Just before a file's transfer, once the conflict rules let it go: a
+    // move takes here what is to prove the copy.
+    virtual void OnTransferBegins(const QString& /*source*/) {}
     // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
     void EnterFolder(const QString& destination);
     void CheckCancel() const;

@@ -3,6 +3,8 @@
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpFindData.h"
+#include "ftp/FtpMoveProof.h"
 #include "ftp/FtpMoveSteps.h"
 #include "platform/Exception.h"
 #include "platform/FindFile.h"
@@ -41,20 +43,26 @@ TDirFtpDownloadMove::TDirFtpDownloadMove(TFtpDownloadMove* thread, TFtpEx* conne
     Thread->Options.NoMakeEmptyDir = Filters.Filtered();
 }
 
+void TDirFtpDownloadMove::OnTransferBegins(const QString& source)
+{
+    timeTaken_ = MdtmTimeText(*Connection, source);
+}
+
 void TDirFtpDownloadMove::CheckDownloaded(const FtpListItem& find, const QString& source,
                                           const QString& destination)
 {
-    if (Connection->TransferType != ftBinary) return;
     platform::FindData local;
     if (!platform::GetFindData(destination, local))
         throw Exception(QStringLiteral("転送先がありません(") + destination + QLatin1Char(')'));
-    std::int64_t remote = Connection->SizeEx(source);
-    if (remote < 0) remote = find.Size;
-    if (static_cast<std::int64_t>(local.Size) != remote)
-        throw Exception(QStringLiteral("サイズが一致しないため削除しません(%1: %2 / %3)")
-                            .arg(source)
-                            .arg(remote)
-                            .arg(local.Size));
+    FtpMoveProof proof;
+    proof.LocalSize = static_cast<std::int64_t>(local.Size);
+    proof.Sent = Connection->LastTransferBytes;
+    proof.RemotePath = source;
+    proof.RemoteSize = Connection->SizeEx(source);
+    if (proof.RemoteSize < 0) proof.RemoteSize = find.Size;
+    proof.TimeTaken = timeTaken_;
+    if (!timeTaken_.isEmpty()) proof.TimeNow = MdtmTimeText(*Connection, source);
+    Log->Append(CheckMoveProof(proof));
 }
 
 void TDirFtpDownloadMove::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)

@@ -5,12 +5,13 @@
 // with RMD once its contents are dealt with. TDirFtpDownloadMove is its
 // walk.
 //
-// - A remote file is deleted only when its download succeeded and, for a
-//   binary transfer, the local file's size equals the remote one's (SIZE
-//   after the transfer, else the listing's). Otherwise the operation ends
-//   with the remote file in place. An ASCII transfer changes line ends, so
-//   its sizes cannot be compared: the server's completion reply is its
-//   check.
+// - A remote file is deleted only when its download succeeded and the
+//   server's file proves to be the one copied (FtpMoveProof.h): its size
+//   (SIZE after the transfer, else the listing's) matches the local file's,
+//   allowing for the line ends an ASCII transfer converted, and, where the
+//   server answers MDTM, its time is the one taken before the transfer.
+//   Otherwise the operation ends with the remote file in place. The delete's
+//   log line says what was compared.
 // - Entries the name filters leave behind stay on the server, and so does
 //   every folder that holds one (kept folders), and a folder that cannot
 //   be listed or that the walk does not enter, and a link to a folder (its
@@ -56,10 +57,14 @@ protected:
     // A folder that could not be listed stays, and so do its parents.
     void OnPassedOver(const QString& folder, const std::exception&) override { Kept.MarkParentOf(folder); }
 
+    void OnTransferBegins(const QString& source) override;
+
 private:
-    // Throws, with the remote file in place, unless the download is whole.
+    // Throws, with the remote file in place, unless the download is proven
+    // whole; logs what was compared.
     void CheckDownloaded(const FtpListItem& find, const QString& source, const QString& destination);
 
     TFtpDownloadMove* const Mover;
     KeptFolders Kept;
+    QString timeTaken_; // MDTM of the file in transfer before it began; empty: none
 };

@@ -130,6 +130,15 @@ mode_t ProcessUmask()
     return mask;
 }
 
+// A read-only file is not replaced, as a local copy does not replace one
+// (root could; the owner's write bit is what says read-only here).
+void RefuseReadOnly(const std::string& native, const QString& localPath)
+{
+    struct stat own {};
+    if (::lstat(native.c_str(), &own) == 0 && !S_ISLNK(own.st_mode) && !(own.st_mode & S_IWUSR))
+        throw OsError(EACCES, localPath);
+}
+
 const char* CharsetOf(int encoding)
 {
     switch (encoding) {
@@ -872,35 +881,49 @@ QString TFtpEx::GetCurrentDir()
 
 void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume)
 {
+    const std::string native = platform::ToNativeName(localPath);
+    struct stat st {};
+    const bool exists = ::stat(native.c_str(), &st) == 0;
+    if (exists && !canOverwrite && !resume) throw OsError(EEXIST, localPath);
+    if (!(resume && exists && st.st_size > 0)) {
+        GetEx(remoteName, localPath, [&](platform::PendingTarget& file) {
+            if (canOverwrite || resume) file.CommitTo(native, localPath);
+            else file.CommitNew(native, localPath);
+            return true;
+        });
+        return;
+    }
+    SelectTransferType(remoteName);
+    const QByteArray name = NameEncode(remoteName);
+    RefuseReadOnly(native, localPath);
+    LocalFile resumed;
+    resumed.fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (resumed.fd < 0) throw OsError(errno, localPath);
+    Retrieve(name, resumed.fd, st.st_size, localPath);
+}
+
+bool TFtpEx::GetEx(const QString& remoteName, const QString& localPath, const DownloadCommit& commit)
+{
     SelectTransferType(remoteName);
     const QByteArray name = NameEncode(remoteName);
     const std::string native = platform::ToNativeName(localPath);
     struct stat st {};
     const bool exists = ::stat(native.c_str(), &st) == 0;
-    if (exists && !canOverwrite && !resume) throw OsError(EEXIST, localPath);
-    // A read-only file is not replaced, as a local copy does not replace
-    // one (root could; the owner's write bit is what says read-only here).
-    struct stat own {};
-    if (exists && ::lstat(native.c_str(), &own) == 0 && !S_ISLNK(own.st_mode) && !(own.st_mode & S_IWUSR))
-        throw OsError(EACCES, localPath);
-    const std::int64_t offset = resume && exists ? st.st_size : 0;
+    RefuseReadOnly(native, localPath);
 
-    // A fresh download goes to a hidden name beside the target and replaces
-    // it only when complete, so a cancel never leaves half a file.
-    std::optional<platform::PendingTarget> pending; // removed unless committed
-    LocalFile resumed;
-    int out = -1;
-    if (offset > 0) {
-        resumed.fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (resumed.fd < 0) throw OsError(errno, localPath);
-        out = resumed.fd;
-    } else {
-        int fd = -1;
-        std::string temp = platform::PendingTarget::MakeBeside(native, "ftp", localPath, fd);
-        pending.emplace(std::move(temp), fd);
-        out = fd;
-    }
+    // A fresh download goes to a hidden name beside the target and goes in
+    // place only when complete, so a cancel never leaves half a file.
+    int fd = -1;
+    std::string temp = platform::PendingTarget::MakeBeside(native, "ftp", localPath, fd);
+    platform::PendingTarget pending(std::move(temp), fd); // removed unless committed
+    Retrieve(name, fd, 0, localPath);
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
+    return commit(pending);
+}
 
+void TFtpEx::Retrieve(const QByteArray& name, int out, std::int64_t offset, const QString& localPath)
+{
+    LastTransferBytes = {};
     SetType(TransferType);
     if (offset > 0) {
         Command("REST " + QByteArray::number(offset));
@@ -927,23 +950,23 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
             if (ascii) {
                 const QByteArray local = toLocal.Convert(buf.data(), n);
                 WriteFully(out, local.constData(), static_cast<std::size_t>(local.size()), localPath);
+                LastTransferBytes.Local += local.size();
             } else {
                 WriteFully(out, buf.data(), n, localPath);
+                LastTransferBytes.Local += static_cast<std::int64_t>(n);
             }
             count += static_cast<std::int64_t>(n);
+            LastTransferBytes.Wire = count;
             if (OnWork) OnWork(wmRead, count);
         }
         if (ascii) {
             const QByteArray rest = toLocal.Finish();
             WriteFully(out, rest.constData(), static_cast<std::size_t>(rest.size()), localPath);
+            LastTransferBytes.Local += rest.size();
         }
         return count;
     });
     CheckReply();
-    if (pending) {
-        ::fchmod(out, exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
-        pending->CommitTo(native, localPath);
-    }
 }
 
 void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool append)
@@ -952,10 +975,15 @@ void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool app
     const QByteArray name = NameEncode(remoteName);
     // A FIFO would wait for a writer and a device never ends: regular files
     // only (a link to one is that file), opened without waiting.
-    const platform::RegularFileReader file(platform::ToNativeName(localPath).c_str());
+    const std::string native = platform::ToNativeName(localPath);
+    const platform::RegularFileReader file(native.c_str());
     if (!file.IsOpen()) {
         const int error = errno;
         if (error == EINVAL) throw platform::SpecialFileError(localPath);
+        struct stat link {};
+        if (error == EISDIR && ::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            throw OsError(OsError::WholeMessage{}, EISDIR,
+                          localPath + QStringLiteral(": フォルダへのリンクです(リンクの先のフォルダは送りません)"));
         throw OsError(error, localPath);
     }
     struct stat st {};
@@ -966,6 +994,7 @@ void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool app
     const auto changed = [&] {
         return OsError(OsError::WholeMessage{}, EIO, QStringLiteral("転送中にサイズが変わりました: ") + localPath);
     };
+    LastTransferBytes = {};
     SetType(TransferType);
     const bool ascii = TransferType == ftASCII;
     Transfer((append ? "APPE " : "STOR ") + name, wmWrite, size, [&](FtpSocket& data) {
@@ -995,10 +1024,13 @@ void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool app
             if (ascii) {
                 const QByteArray wire = toWire.Convert(buf.data(), static_cast<std::size_t>(n));
                 data.WriteAll(wire.constData(), static_cast<std::size_t>(wire.size()), ReadTimeout, report);
+                LastTransferBytes.Wire += wire.size();
             } else {
                 data.WriteAll(buf.data(), static_cast<std::size_t>(n), ReadTimeout, report);
+                LastTransferBytes.Wire += n;
             }
             count += n;
+            LastTransferBytes.Local = count;
             report();
         }
         data.ShutdownWrite();

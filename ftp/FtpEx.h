@@ -83,6 +83,17 @@ protected:
 inline constexpr std::size_t kMaxListingEntries = 1'000'000;
 enum TWorkMode { wmRead, wmWrite };
 
+// The bytes of a transfer: as they stand in the local file and as they went
+// on the wire. They differ by the line ends an ASCII transfer converted.
+struct FtpTransferBytes {
+    std::int64_t Local = 0;
+    std::int64_t Wire = 0;
+};
+
+namespace platform {
+class PendingTarget;
+}
+
 // The last reply: its numeric code and its text lines (code prefix removed,
 // one byte per character as received).
 class TFtpEx {
@@ -122,6 +133,8 @@ public:
     TIdReplyRFC LastCmdResult;
     QString SystemDesc;
     TIdReplyRFC LoginMsg;
+    // The last GetEx or PutEx, as far as it went.
+    FtpTransferBytes LastTransferBytes;
 
     WorkBeginEvent OnWorkBegin;
     WorkEvent OnWork;
@@ -171,11 +184,24 @@ public:
     QString GetCurrentDir();
     // Downloads to localPath; an existing file there is replaced only with
     // canOverwrite (or appended to with resume), and never when it is
-    // read-only (OsError EACCES, as a local copy refuses it).
+    // read-only (OsError EACCES, as a local copy refuses it). Without
+    // canOverwrite, a file that appears at localPath meanwhile is not
+    // replaced either (OsError EEXIST).
     void GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume);
-    // Sends a regular file (a link to one is that file); anything else
-    // raises OsError "…特殊ファイル(FIFO・ソケット・デバイス)はコピーしません"
-    // before anything is sent, and never waits on a FIFO. Exactly the size
+    // How a complete download goes to its place: commit puts the hidden
+    // file at its target (PendingTarget::CommitNew, or CommitTo over an
+    // entry it has checked) and returns true, or returns false to drop it.
+    using DownloadCommit = std::function<bool(platform::PendingTarget& file)>;
+    // Downloads to a hidden file beside localPath and hands it to commit
+    // once the server has answered the transfer as complete; false when
+    // commit dropped it. What commit throws passes on, the hidden file
+    // removed. A read-only file at localPath is refused as above, before
+    // anything is sent.
+    bool GetEx(const QString& remoteName, const QString& localPath, const DownloadCommit& commit);
+    // Sends a regular file (a link to one is that file); a link to a folder
+    // raises OsError EISDIR "…: フォルダへのリンクです(…)", anything else
+    // OsError "…特殊ファイル(FIFO・ソケット・デバイス)はコピーしません", both
+    // before anything is sent, and it never waits on a FIFO. Exactly the size
     // seen at the start goes: a file whose size changes meanwhile fails
     // with OsError "転送中にサイズが変わりました: …".
     void PutEx(const QString& localPath, const QString& remoteName, bool append);
@@ -244,6 +270,9 @@ private:
     // slow server count), and calls OnWork meanwhile, so a cancel ends it.
     void Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
                   const std::function<std::int64_t(FtpSocket&)>& body);
+    // RETR of name into the open file out (from offset, with REST), through
+    // Transfer; raises the reply of a refusal.
+    void Retrieve(const QByteArray& name, int out, std::int64_t offset, const QString& localPath);
     void Drop() noexcept;
     QByteArray Encoded(const QString& verb, const QString& name) const;
     // NameEncode of text that goes out after verb; the refusal of USER's,

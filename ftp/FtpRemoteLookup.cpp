@@ -122,6 +122,17 @@ bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
     return false;
 }
 
+QString FtpRemoteLookup::Folder::ListedAs(const QString& name) const
+{
+    if (Names.count(name)) return name;
+    for (auto [it, end] = Folds.equal_range(FoldKey(name)); it != end; ++it) {
+        const QString& other = it->second;
+        if (TellsCase && CaseKey(other) == CaseKey(name)) continue;
+        return other;
+    }
+    return name;
+}
+
 FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size)
 {
     const QString name = NameOf(path);
@@ -130,7 +141,9 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     size = connection_->SizeEx(path);
     if (size >= 0) {
         f.SizeAnswers = true;
-        MakeFtpFindData(out, name, MdtmTimeText(*connection_, path), size, MdtmZoneShift(*connection_));
+        // The file found is named as the server has it, for the question.
+        if (!fresh && !f.Tried) ListFolder(folder, f);
+        MakeFtpFindData(out, f.ListedAs(name), MdtmTimeText(*connection_, path), size, MdtmZoneShift(*connection_));
         return FtpPresence::Present;
     }
     if (fresh || !f.Tried) ListFolder(folder, f);
@@ -154,7 +167,7 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     // SIZE said nothing: the name itself is asked about, since a server
     // may resolve it to an entry the listing names otherwise.
     const QString text = MdtmTimeText(*connection_, path);
-    MakeFtpFindData(out, name, text, -1, MdtmZoneShift(*connection_));
+    MakeFtpFindData(out, f.ListedAs(name), text, -1, MdtmZoneShift(*connection_));
     if (!text.isEmpty()) return FtpPresence::Present;
     // A folder may be left out of the listing; it takes the CWD.
     if (connection_->ChangeDirTest(path)) {

@@ -21,7 +21,9 @@
 // holds only in such another form ("Case.txt" or "case.txt." for
 // "case.txt") is unknown, since such a server takes one for the other. A
 // listing that holds two names differing in case alone shows the server
-// tells them apart by case.
+// tells them apart by case. Where the name is found, out names the file as
+// the listing holds it (Case.txt): that is the file a store of the name
+// would replace.
 // A folder is never absent by a listing alone: servers leave folders out
 // on purpose (one the user may not read, a drop box that takes only STOR
 // and rename). It is absent only where its parent's listing would show it,
@@ -102,6 +104,9 @@ private:
         // A name of Names other than name and besides that a server folding
         // names would take for name.
         bool FoldsToOther(const QString& name, const QString& besides) const;
+        // name as listed, where only another form of it is (as
+        // FoldsToOther folds); else name.
+        QString ListedAs(const QString& name) const;
     };
     // Lists folder into f (f.Listed false when the server refused).
     void ListFolder(const QString& folder, Folder& f);

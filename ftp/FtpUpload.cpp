@@ -10,10 +10,14 @@
 #include "platform/Exception.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace {
 
 QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
+
+// How long a session made to take a file away after a stop may wait.
+constexpr int kStopGraceMs = 2000;
 
 // A hidden name beside path for a file of this upload ("up": the new
 // contents on their way, "old": a replaced file stepping aside).
@@ -146,10 +150,27 @@ QString TDirFtpUpload::Notes::Text() const
     return text;
 }
 
+bool TDirFtpUpload::RemoveOwnFileAnew(const QString& path)
+{
+    TFtpEx session;
+    session.Assign(*Connection);
+    // After a stop, as short as the stop's own wait for a reply.
+    if (Thread->IsCancelled()) session.ReadTimeout = std::min(session.ReadTimeout, kStopGraceMs);
+    try {
+        session.Connect();
+        session.DeleteEx(path);
+        session.Disconnect();
+        return true;
+    } catch (const std::exception&) {
+        session.Disconnect();
+        return false;
+    }
+}
+
 bool TDirFtpUpload::RemoveOwnFile(const QString& path)
 {
     try {
-        if (!Connection->Connected()) return false;
+        if (!Connection->Connected()) return RemoveOwnFileAnew(path);
         Connection->DeleteEx(path);
         return true;
     } catch (const std::exception& e) {
@@ -244,6 +265,7 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
     try {
         Connection->PutEx(source, temp, false);
         reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
+        OnStored(temp);
         // Another client may have stored this name while ours went up.
         if (!replacing && Remote.Now(destination) != FtpPresence::Absent && !decideAgain(destination)) {
             if (!RemoveOwnFile(temp)) notes.Hidden << temp;
@@ -339,6 +361,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         ThrowWithNote(e, notes.Text());
     }
     Remote.Stored(destination);
+    OnStored(destination);
     notes.InPlace = replacing;
     reply = WithNote(TFtpEx::ReplyMessage(Connection->LastCmdResult), notes.Text());
     return true;
@@ -349,6 +372,7 @@ void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QStr
     CheckCancel();
     if (!Filters.FilePasses(find.Name)) return;
     UploadFile(find, source, destination);
+    Held.Release();
 }
 
 bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& source, QString& destination)
@@ -368,6 +392,7 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         // cannot tell of every name.
         bool replacing = false;
         const DestinationLookup lookup = [this, &replacing](const QString& path, platform::FindData& out) {
+            Held.Hold(*Connection, path, [this] { CheckCancel(); });
             return replacing = Remote.Find(path, out) != FtpPresence::Absent;
         };
         const auto decide = [&](QString& path) {

@@ -21,7 +21,9 @@
 //   the files are afterwards decides whether it happened. Every hidden or
 //   cut-off file that an upload leaves on the server is named in its log
 //   line, success or failure; whether a file is left is asked with SIZE,
-//   else the folder's listing.
+//   else the folder's listing. A hidden file that a stop or a broken
+//   session leaves is deleted over a new session where the old one is gone,
+//   and named only when that fails too.
 // - Whether the remote file exists is asked with SIZE; where SIZE gives no
 //   answer, the folder's listing decides (listed once per folder), so a
 //   server that refuses SIZE never has a file overwritten unasked. An
@@ -30,7 +32,10 @@
 //   A name found free is looked at once more just before the rename that
 //   gives the file its name: one another client stored meanwhile goes
 //   through the conflict rules then (FTP has no rename that refuses an
-//   existing name, so this narrows the window to a round trip).
+//   existing name, so this narrows the window to a round trip). From the
+//   first look at a name to the rename that gives the file that name, the
+//   name is held (FtpNameLock.h): another job of this program that stores
+//   the same name waits, then finds this one's file.
 // - A folder MKD cannot make is entered only where it may be there: where a
 //   file holds its name nothing inside is tried; where nothing shows it
 //   (a drop box that takes only STOR), every name inside is unknown, and a
@@ -47,6 +52,7 @@
 #include "foundation/OperationOptions.h"
 #include "ftp/DirSearchFtpPair.h"
 #include "ftp/FtpMakeDir.h"
+#include "ftp/FtpNameLock.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpThread.h"
 
@@ -112,10 +118,17 @@ protected:
     // False where nothing inside can be stored (a file holds the name).
     bool EnterFolder(const QString& destination);
     void CheckCancel() const;
+    // A file of this upload stands complete at path (its hidden name, or
+    // its own name when stored straight), just stored: a move takes here
+    // what is to prove it. The last call of a file is the one that holds.
+    virtual void OnStored(const QString& /*path*/) {}
 
     TFtpUpload* const Thread;
     const NameFilter Filters;
     FtpRemoteLookup Remote;
+    // The destination of the file in hand, from UploadFile's first look on;
+    // OnFile lets go once the file is dealt with.
+    FtpNameLock Held;
 
 private:
     // What one file leaves on the server besides itself, for its log line.
@@ -167,8 +180,12 @@ private:
     // failures pass on, with the rename in notes as one that may be done.
     void Rename(const QString& from, const QString& to, std::int64_t size, Notes& notes);
     // Deletes a file this upload put on the server; false when it may still
-    // be there.
+    // be there. Where the session is gone (a stop or a failure dropped it
+    // out of step), a short session of its own does it.
     bool RemoveOwnFile(const QString& path);
+    // That session: bounded by the stop's grace after a stop, else by the
+    // read time-out.
+    bool RemoveOwnFileAnew(const QString& path);
 
     // The server refused a hidden name or a rename onto a new name: the
     // walk's later new names are stored straight.

@@ -4,10 +4,14 @@
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpFindData.h"
+#include "ftp/FtpMoveProof.h"
 #include "ftp/FtpMoveSteps.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
+
+#include <QScopeGuard>
 
 TFtpUploadMove::TFtpUploadMove(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
                                const FindCriteria* criteria, const MoveOptions* options, int lastAnswer,
@@ -35,6 +39,12 @@ TDirFtpUploadMove::TDirFtpUploadMove(TFtpUploadMove* thread, TFtpEx* connection)
     Thread->Options.NoMakeEmptyDir = Filters.Filtered();
 }
 
+void TDirFtpUploadMove::OnStored(const QString& path)
+{
+    sent_ = Connection->LastTransferBytes;
+    timeStored_ = MdtmTimeText(*Connection, path);
+}
+
 void TDirFtpUploadMove::CheckUploaded(const platform::FindData& before, const QString& source,
                                       const QString& destination)
 {
@@ -42,13 +52,14 @@ void TDirFtpUploadMove::CheckUploaded(const platform::FindData& before, const QS
     if (!platform::GetFindData(source, after) || after.Size != before.Size
         || after.LastWriteTime != before.LastWriteTime)
         throw Exception(QStringLiteral("転送中に変更されたため削除しません(") + source + QLatin1Char(')'));
-    if (Connection->TransferType != ftBinary) return;
-    const std::int64_t remote = Remote.SizeNow(destination);
-    if (remote != static_cast<std::int64_t>(before.Size))
-        throw Exception(QStringLiteral("サイズが一致しないため削除しません(%1: %2 / %3)")
-                            .arg(destination)
-                            .arg(remote)
-                            .arg(before.Size));
+    FtpMoveProof proof;
+    proof.LocalSize = static_cast<std::int64_t>(before.Size);
+    proof.Sent = sent_;
+    proof.RemotePath = destination;
+    proof.RemoteSize = Remote.SizeNow(destination);
+    proof.TimeTaken = timeStored_;
+    if (!timeStored_.isEmpty()) proof.TimeNow = MdtmTimeText(*Connection, destination);
+    Log->Append(CheckMoveProof(proof));
 }
 
 void TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
@@ -77,10 +88,15 @@ void TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QStrin
 
 void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, QString& destination)
 {
+    // The name stays held through the local delete: until then the other
+    // job would find this file and take its bytes for this one's.
+    const auto release = qScopeGuard([this] { Held.Release(); });
     CheckCancel();
     if (!Kept.Passes(Filters.FilePasses(find.Name), source)) return;
     platform::FindData before;
     if (!platform::GetFindData(source, before)) before = find;
+    sent_ = {};
+    timeStored_.clear();
     if (!UploadFile(find, source, destination)) {
         // The conflict step left the file here: its folder stays.
         Kept.MarkParentOf(source);

@@ -6,11 +6,15 @@
 // TDirFtpUploadMove is its walk.
 //
 // - A local file is deleted only when its upload succeeded, it did not
-//   change while it went (size and last-write time as before), and, for a
-//   binary transfer, the server's file has its size (SIZE, else the folder's
-//   listing). Otherwise the operation ends with the local file in place. An
-//   ASCII transfer changes line ends, so its sizes cannot be compared: the
-//   server's completion reply is its check.
+//   change while it went (size and last-write time as before), and the
+//   server's file proves to be the one stored (FtpMoveProof.h): its size
+//   (SIZE, else the folder's listing) matches, allowing for the line ends an
+//   ASCII transfer converted, and, where the server answers MDTM, its time
+//   is the one the file had once stored. Otherwise the operation ends with
+//   the local file in place. The delete's log line says what was compared.
+// - The destination's name stays held (FtpNameLock.h) through the local
+//   delete, so another job of this program storing the same name waits
+//   until this file is moved, then finds it on the server.
 // - A stop that arrives once a file is up keeps that file: it then exists
 //   on both sides.
 // - The conflict question and the read-only question each have their own
@@ -62,8 +66,11 @@ protected:
     // above it, stays.
     void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
 
+    void OnStored(const QString& path) override;
+
 private:
-    // Throws, with the local file in place, unless the upload is whole.
+    // Throws, with the local file in place, unless the upload is proven
+    // whole; logs what was compared.
     void CheckUploaded(const platform::FindData& before, const QString& source, const QString& destination);
     // The local delete step ("DelFile" or "DelDir"): check (when given) on
     // its item line, then the read-only question, then the deletion.
@@ -72,4 +79,8 @@ private:
 
     TFtpUploadMove* const Mover;
     KeptFolders Kept;
+    // The file just stored: its transfer's bytes and its MDTM time then
+    // (empty: none).
+    FtpTransferBytes sent_;
+    QString timeStored_;
 };

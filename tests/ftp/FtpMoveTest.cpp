@@ -362,6 +362,86 @@ TEST(FtpMoveSizes, SizesThatDoNotMatchKeepTheSource)
     ResetCommandState();
 }
 
+// What a move takes as proof before its source goes, binary and ASCII, in
+// both directions: a server that sends or keeps half a file and answers
+// 226; one where another client saves an equal-size new version between
+// the transfer and the delete (MDTM tells it); whole transfers, also ASCII
+// ones whose line ends change on the way (the server keeps LF, or CR LF as
+// on the wire); a server without MDTM (the size alone, and the log says
+// so). The delete's line says what was compared.
+TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    struct Case {
+        const char* Name;
+        QStringList ServerOptions;
+        bool Up;
+        int TransferMode; // 0 binary, 1 ASCII
+        QByteArray Bytes; // the source's
+        bool Moved;
+        const char* LogHas;
+    };
+    const QStringList half{QStringLiteral("--half-transfer")};
+    const QStringList newVersion{QStringLiteral("--new-version-after-transfer")};
+    const QStringList noMdtm{QStringLiteral("--refuse"), QStringLiteral("MDTM")};
+    const QByteArray text = "line one\nline two\nline three\n";
+    const Case cases[] = {
+        {"half, download, binary", half, false, 0, text, false, "サイズが一致しないため削除しません"},
+        {"half, download, ASCII", half, false, 1, text, false, "サイズが一致しないため削除しません"},
+        {"half, upload, binary", half, true, 0, text, false, "サイズが一致しないため削除しません"},
+        {"half, upload, ASCII", half, true, 1, text, false, "サイズが一致しないため削除しません"},
+        {"new version, download", newVersion, false, 0, text, false, "更新日時が変わったため削除しません"},
+        {"new version, upload", newVersion, true, 0, text, false, "更新日時が変わったため削除しません"},
+        {"whole, download, binary", {}, false, 0, text, true, "(照合: サイズと更新日時)"},
+        {"whole, download, ASCII", {}, false, 1, text, true, "(照合: サイズ(改行の変換分を含む)と更新日時)"},
+        {"whole, download, ASCII, CR LF kept", {}, false, 1, "one\r\ntwo\r\n", true,
+         "(照合: サイズ(改行の変換分を含む)と更新日時)"},
+        {"whole, upload, ASCII", {}, true, 1, text, true, "(照合: サイズ(改行の変換分を含む)と更新日時)"},
+        {"whole, upload, no MDTM", noMdtm, true, 0, text, true, "(照合: サイズのみ、更新日時はサーバーが答えません)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CapturedLog log;
+        FtpServer server(c.ServerOptions);
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.TransferMode = c.TransferMode;
+        QTemporaryDir dir;
+        const QString here = dir.path() + QStringLiteral("/f.txt");
+        std::unique_ptr<TFileOperationThread> w;
+        if (c.Up) {
+            WriteFile(here, c.Bytes);
+            w = std::make_unique<TFtpUploadMove>(&pane, QStringList{here}, QStringList{QStringLiteral("/f.txt")},
+                                                 nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+        } else {
+            server.MakeFile(QStringLiteral("f.txt"), c.Bytes);
+            w = std::make_unique<TFtpDownloadMove>(&pane, QStringList{QStringLiteral("/f.txt")}, QStringList{here},
+                                                   nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+        }
+        RunWorker(*w);
+        const QString logText = log.Lines().join(u'\n');
+        EXPECT_EQ(w->Succeeded, c.Moved) << logText.toStdString();
+        EXPECT_TRUE(logText.contains(QString::fromUtf8(c.LogHas))) << logText.toStdString();
+        if (c.Up) {
+            EXPECT_EQ(QFileInfo::exists(here), !c.Moved);
+            EXPECT_TRUE(QFileInfo::exists(server.Local(QStringLiteral("f.txt"))));
+        } else {
+            EXPECT_EQ(QFileInfo::exists(server.Local(QStringLiteral("f.txt"))), !c.Moved);
+            EXPECT_TRUE(QFileInfo::exists(here));
+        }
+        // A source that stays is as it was.
+        if (!c.Moved && c.Up) {
+            EXPECT_EQ(TreeOf(dir.path())[QStringLiteral("f.txt")], c.Bytes);
+        }
+        if (!c.Moved && !c.Up && c.ServerOptions == half) {
+            EXPECT_EQ(server.Read(QStringLiteral("f.txt")), c.Bytes);
+        }
+    }
+    ResetCommandState();
+}
+
 // A user who may not rename still moves files onto existing ones once he
 // agrees to storing straight onto them; declined, or for one who may not
 // store, both sides stay as they were.

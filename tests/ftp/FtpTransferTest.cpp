@@ -15,6 +15,7 @@
 #include "platform/FileOps.h"
 
 #include <QRegularExpression>
+#include <atomic>
 #include <QThread>
 #include <QTimer>
 #include <deque>
@@ -226,6 +227,102 @@ TEST_F(Conflicts, DownloadLeavesAReadOnlyFileAsALocalCopyDoes)
         EXPECT_TRUE(LogText().contains(local + QStringLiteral("/ro.txt"))) << LogText().toStdString();
         QFile::setPermissions(local + QStringLiteral("/ro.txt"), QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+// Downloads /f.txt to target with a worker of kind Worker while another
+// program saves "saved meanwhile" there.
+template <typename Worker, typename Options>
+bool DownloadWhileSaved(TFtpEx& pane, const QString& target, const Options& options, int answer)
+{
+    MeanwhileInTransfer<Worker> w(&pane, {QStringLiteral("/f.txt")}, {target}, nullptr, &options, answer,
+                                  CurrentOperationContext());
+    w.Meanwhile = [&] { WriteFile(target, "saved meanwhile"); };
+    RunWorker(w);
+    return w.Succeeded;
+}
+
+// A local file that another program saves at the name while the download
+// is on its way is never replaced unasked: where none was there at the
+// look, or the one the user agreed to replace changed meanwhile, it goes
+// back to the conflict rules (here "do nothing"), and a move keeps the
+// server's file too.
+TEST_F(Conflicts, FileSavedDuringTheDownloadGoesBackToTheRules)
+{
+    struct Case {
+        const char* Name;
+        bool Move;
+        const char* Before; // the local file at the look; null: none
+        std::vector<Answers::Conflict> Script; // empty: "do nothing" for all
+        qsizetype Asked;
+    };
+    const std::vector<Answers::Conflict> overwriteThenKeep{{mr::Yes, ConfrictOverwrite, {}},
+                                                           {mr::Yes, ConfrictNothing, {}}};
+    const Case cases[] = {
+        {"new name", false, nullptr, {}, 0},
+        {"new name, move", true, nullptr, {}, 0},
+        {"replaced file changed", false, "old", overwriteThenKeep, 2},
+        {"replaced file changed, move", true, "old", overwriteThenKeep, 2},
+    };
+    const QString target = local + QStringLiteral("/f.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.MakeFile(QStringLiteral("f.txt"), "the server's");
+        QFile::remove(target);
+        if (c.Before) WriteFile(target, c.Before);
+        answers.Asked.clear();
+        answers.Conflicts.assign(c.Script.begin(), c.Script.end());
+        const int answer = c.Script.empty() ? mr::YesToAll : mr::Yes;
+        MoveOptions move;
+        move.ConfrictMode = ConfrictNothing;
+        CopyOptions copy;
+        copy.ConfrictMode = ConfrictNothing;
+        const bool succeeded = c.Move ? DownloadWhileSaved<TFtpDownloadMove>(pane, target, move, answer)
+                                      : DownloadWhileSaved<TFtpDownload>(pane, target, copy, answer);
+        EXPECT_TRUE(succeeded) << LogText().toStdString();
+        EXPECT_EQ(ReadFile(target), QByteArray("saved meanwhile")) << LogText().toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("f.txt")), QByteArray("the server's"));
+        EXPECT_EQ(answers.Asked.size(), c.Asked);
+        EXPECT_TRUE(LogText().contains(QStringLiteral("転送中に転送先のファイルが置かれたか変わりました")))
+            << LogText().toStdString();
+        EXPECT_TRUE(LogText().contains(QStringLiteral("中止:なにもしない"))) << LogText().toStdString();
+        EXPECT_EQ(TreeOf(local).size(), 1u) << "no temporary file stays";
+    }
+}
+
+// Two panes download one name into one folder at once, under "do nothing":
+// both look before either is done, and only the first to finish puts its
+// file there; the other is kept out by the conflict rules.
+TEST_F(Conflicts, TwoDownloadsOfOneNameNeverBothSucceed)
+{
+    server.MakeFile(QStringLiteral("a/f.txt"), "from a");
+    server.MakeFile(QStringLiteral("b/f.txt"), "from b");
+    TFtpEx other;
+    server.Configure(other);
+    CopyOptions o;
+    o.ConfrictMode = ConfrictNothing;
+    const QString target = local + QStringLiteral("/f.txt");
+    MeanwhileInTransfer<TFtpDownload> a(&pane, {QStringLiteral("/a/f.txt")}, {target}, nullptr, &o, mr::YesToAll,
+                                        CurrentOperationContext());
+    MeanwhileInTransfer<TFtpDownload> b(&other, {QStringLiteral("/b/f.txt")}, {target}, nullptr, &o, mr::YesToAll,
+                                        CurrentOperationContext());
+    // Each transfer waits (at most 10 s) until the other one is under way.
+    std::atomic<int> underWay{0};
+    const auto meet = [&] {
+        ++underWay;
+        QElapsedTimer t;
+        t.start();
+        while (underWay < 2 && t.elapsed() < 10000) QThread::msleep(5);
+    };
+    a.Meanwhile = meet;
+    b.Meanwhile = meet;
+    RunWorkersTogether({&a, &b});
+    const QString text = LogText();
+    EXPECT_EQ(underWay, 2);
+    EXPECT_EQ(text.count(QStringLiteral("成功")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("中止:なにもしない"))) << text.toStdString();
+    const QByteArray there = ReadFile(target);
+    EXPECT_TRUE(there == "from a" || there == "from b") << there.toStdString();
+    EXPECT_EQ(TreeOf(local).size(), 1u) << "no temporary file stays";
 }
 
 TEST_F(Conflicts, UploadOntoAnExistingFile)
@@ -506,24 +603,29 @@ TEST(FtpTransferStop, StopEndsAnUploadWhoseMakeDirReplyDribbles)
 }
 
 // An upload broken off by the server: its hidden temporary file is removed
-// while the session lasts; when the session is gone, the failure's log line
-// names the file left on the server.
+// while the session lasts, and over a new session when the server closed
+// the old one; where neither can delete it (a user who may not), the
+// failure's log line names the file left on the server.
 TEST(FtpTransferBroken, UploadBrokenOffRemovesOrNamesItsTemporaryFile)
 {
     EnsureTestApp();
     ResetCommandState();
     struct Case {
         const char* Break;
+        const char* User;
         bool Left;
     };
-    for (const Case c : {Case{"data", false}, Case{"control", true}}) {
+    for (const Case c : {Case{"data", "user", false}, Case{"control", "user", false},
+                         Case{"control", "nodelete", true}}) {
         SCOPED_TRACE(c.Break);
+        SCOPED_TRACE(c.User);
         CapturedLog log;
         FtpServer server({QStringLiteral("--break-upload"), QString::fromLatin1(c.Break)});
         ASSERT_GT(server.Port(), 0);
         server.MakeDir(QStringLiteral("up"));
         TFtpEx pane;
         server.Configure(pane);
+        pane.Username = QString::fromLatin1(c.User);
         ProgressAnswers answers;
         QTemporaryDir dir;
         MakeBigFile(dir.path() + QStringLiteral("/big.bin"));
@@ -768,8 +870,9 @@ TEST(FtpTransferSlowLine, UploadOutlastsTheTimeOutWhileTheLineDrains)
 }
 
 // Stop while the upload waits for the server's reply (this one checks what
-// it got for 20 s): the wait ends at once, and what stays on the server is
-// named.
+// it got for 20 s): the wait ends at once, and the hidden file, complete on
+// the server, is deleted over a new session, since the stopped one is out
+// of step.
 TEST(FtpTransferSlowLine, StopEndsTheWaitForTheReply)
 {
     EnsureTestApp();
@@ -810,8 +913,10 @@ TEST(FtpTransferSlowLine, StopEndsTheWaitForTheReply)
     const QString text = log.Lines().join(u'\n');
     EXPECT_TRUE(text.contains(msg::AbortAll)) << text.toStdString();
     EXPECT_FALSE(up.exists(QStringLiteral("f.bin")));
-    for (const QString& name : up.entryList({QStringLiteral(".vesk2-*")}, QDir::Files | QDir::Hidden))
-        EXPECT_TRUE(text.contains(QStringLiteral("/up/") + name)) << text.toStdString();
+    // The session the stop gave up is not needed to take the hidden file
+    // away: the user may delete there.
+    EXPECT_EQ(up.entryList({QStringLiteral(".vesk2-*")}, QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_FALSE(text.contains(QStringLiteral("一時ファイルが残っています"))) << text.toStdString();
     ResetCommandState();
 }
 

@@ -9,8 +9,10 @@
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpMove.h"
 #include "ftp/FtpUpload.h"
+#include "ftp/FtpUploadMove.h"
 
 #include <deque>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,6 +263,32 @@ TEST_F(UploadSafety, NameAServerFoldsToAListedOneIsKept)
     }
 }
 
+// There the question names the server's file that the store would
+// replace (Case.txt), not the local name, whether SIZE or only MDTM finds it.
+TEST_F(UploadSafety, QuestionNamesTheServersFileOnACaseBlindServer)
+{
+    for (const bool size : {true, false}) {
+        SCOPED_TRACE(size ? "SIZE" : "no SIZE");
+        QStringList options{QStringLiteral("--case-blind")};
+        if (!size) options << QStringLiteral("--refuse") << QStringLiteral("SIZE");
+        FtpServer server(options);
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        Answers answers;
+        answers.Conflicts = {{mr::Yes, ConfrictNothing}};
+        server.MakeFile(QStringLiteral("dst/Case.txt"), "theirs");
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/case.txt"), "mine");
+        const Outcome run = Upload(pane, {dir.path() + QStringLiteral("/case.txt")}, {QStringLiteral("/dst/case.txt")},
+                                   ConfrictNothing, mr::Yes);
+        ASSERT_EQ(answers.Info.size(), 4) << run.Log.toStdString();
+        EXPECT_EQ(answers.Info[0], QStringLiteral("コピー元:\tcase.txt"));
+        EXPECT_EQ(answers.Info[1], QStringLiteral("コピー先:\tCase.txt"));
+        EXPECT_EQ(server.Read(QStringLiteral("dst/Case.txt")), QByteArray("theirs"));
+    }
+}
+
 // A server without SIZE whose folder holds "lead" and " lead": the
 // listing is all that tells the upload of " lead" that the name is there,
 // in each listing style. Under "do nothing" the server's " lead" is kept.
@@ -317,45 +345,121 @@ TEST_F(UploadSafety, ListedFileWithoutASizeHasAnUnknownSize)
     EXPECT_EQ(server.Read(QStringLiteral("f.txt")), QByteArray("theirs"));
 }
 
-// Another client stores the same name while a long upload is under way:
-// the second rename finds it and keeps it under "do nothing". Of two
-// uploads of one name started together, at most one says 成功, and the
-// server holds that one's bytes.
+// Another client stores the same name while an upload is under way: the
+// rename's look just before finds it and keeps it under "do nothing", and
+// the hidden file goes.
 TEST_F(UploadSafety, FileStoredMeanwhileIsNotReplacedByTheRename)
 {
-    // 96 KiB at 64 KiB/s: the big one still goes up when the small one is done.
-    FtpServer server({QStringLiteral("--upload-rate"), QStringLiteral("65536")});
+    FtpServer server;
     ASSERT_GT(server.Port(), 0);
     server.MakeDir(QStringLiteral("up"));
     QTemporaryDir dir;
-    const QByteArray small = "the small one";
-    const QByteArray big(96 * 1024, 'b');
-    WriteFile(dir.path() + QStringLiteral("/a/big.bin"), small);
-    WriteFile(dir.path() + QStringLiteral("/b/big.bin"), big);
-    TFtpEx paneA, paneB;
-    server.Configure(paneA);
-    server.Configure(paneB);
+    const QByteArray theirs = "the other client's";
+    WriteFile(dir.path() + QStringLiteral("/theirs.bin"), theirs);
+    WriteFile(dir.path() + QStringLiteral("/big.bin"), QByteArray(96 * 1024, 'b'));
+    TFtpEx pane, other;
+    server.Configure(pane);
+    server.Configure(other);
     Answers answers;
     CapturedLog log;
     CopyOptions o;
     o.ConfrictMode = ConfrictNothing;
-    TFtpUpload bigOne(&paneB, {dir.path() + QStringLiteral("/b/big.bin")}, {QStringLiteral("/up/big.bin")}, nullptr,
-                      &o, mr::YesToAll, CurrentOperationContext());
-    TFtpUpload smallOne(&paneA, {dir.path() + QStringLiteral("/a/big.bin")}, {QStringLiteral("/up/big.bin")}, nullptr,
-                        &o, mr::YesToAll, CurrentOperationContext());
-    bigOne.StartNow();
-    smallOne.StartNow();
-    QElapsedTimer t;
-    t.start();
-    while ((!bigOne.IsFinished() || !smallOne.IsFinished()) && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(bigOne.IsFinished() && smallOne.IsFinished());
-    bigOne.WaitIfStarted();
-    smallOne.WaitIfStarted();
+    MeanwhileInTransfer<TFtpUpload> w(&pane, {dir.path() + QStringLiteral("/big.bin")},
+                                      {QStringLiteral("/up/big.bin")}, nullptr, &o, mr::YesToAll,
+                                      CurrentOperationContext());
+    w.Meanwhile = [&] {
+        other.Connect();
+        other.PutEx(dir.path() + QStringLiteral("/theirs.bin"), QStringLiteral("/up/big.bin"), false);
+        other.Disconnect();
+    };
+    RunWorker(w);
     const QString text = Joined(log);
-    EXPECT_EQ(text.count(QStringLiteral("成功")), 1) << text.toStdString();
-    EXPECT_EQ(server.Read(QStringLiteral("up/big.bin")), small) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("成功"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("中止:なにもしない"))) << text.toStdString();
+    EXPECT_EQ(server.Read(QStringLiteral("up/big.bin")), theirs) << text.toStdString();
     EXPECT_EQ(NamesIn(server, QStringLiteral("up")), QStringList{QStringLiteral("big.bin")});
+}
+
+// Two jobs of this program store one set of names into one folder at once,
+// under "do nothing", on a server that takes its time over every rename
+// (the jobs meet between the look and the rename), one that renames onto
+// an existing file and one that refuses to (the aside route). No name is
+// 成功 twice, the server holds the bytes of the job that says so, and a move
+// never loses a file: each one is still here or its bytes are on the server.
+TEST_F(UploadSafety, TwoJobsStoringOneSetOfNamesNeverBothSucceed)
+{
+    constexpr int kNames = 24;
+    struct Case {
+        const char* Name;
+        bool Move;
+        QStringList ServerOptions;
+    };
+    const QStringList slow{QStringLiteral("--rename-delay"), QStringLiteral("0.05")};
+    const Case cases[] = {
+        {"upload", false, slow},
+        {"upload-move", true, slow},
+        {"upload, no rename onto a file", false, slow + QStringList{QStringLiteral("--no-replace-rename")}},
+        {"upload-move, no rename onto a file", true, slow + QStringList{QStringLiteral("--no-replace-rename")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FtpServer server(c.ServerOptions);
+        ASSERT_GT(server.Port(), 0);
+        server.MakeDir(QStringLiteral("up"));
+        QTemporaryDir dir;
+        const QString jobs[] = {QStringLiteral("a"), QStringLiteral("b")};
+        // Equal sizes: a size check cannot tell one job's file from the other's.
+        const auto bytesOf = [](const QString& job, int i) {
+            return QStringLiteral("%1 %2 of this job").arg(job).arg(i, 2, 10, QLatin1Char('0')).toUtf8();
+        };
+        const auto nameOf = [](int i) { return QStringLiteral("n%1.txt").arg(i, 2, 10, QLatin1Char('0')); };
+        QStringList sources[2], dests;
+        for (int i = 0; i < kNames; ++i) dests << QStringLiteral("/up/") + nameOf(i);
+        for (int j = 0; j < 2; ++j) {
+            for (int i = 0; i < kNames; ++i) {
+                const QString path = dir.path() + u'/' + jobs[j] + u'/' + nameOf(i);
+                WriteFile(path, bytesOf(jobs[j], i));
+                sources[j] << path;
+            }
+        }
+        TFtpEx panes[2];
+        server.Configure(panes[0]);
+        server.Configure(panes[1]);
+        Answers answers;
+        CapturedLog log;
+        std::vector<std::unique_ptr<TFtpThread>> workers;
+        for (int j = 0; j < 2; ++j) {
+            if (c.Move) {
+                MoveOptions o;
+                o.ConfrictMode = ConfrictNothing;
+                workers.push_back(std::make_unique<TFtpUploadMove>(&panes[j], sources[j], dests, nullptr, &o,
+                                                                   mr::YesToAll, CurrentOperationContext()));
+            } else {
+                CopyOptions o;
+                o.ConfrictMode = ConfrictNothing;
+                workers.push_back(std::make_unique<TFtpUpload>(&panes[j], sources[j], dests, nullptr, &o,
+                                                               mr::YesToAll, CurrentOperationContext()));
+            }
+        }
+        RunWorkersTogether({workers[0].get(), workers[1].get()});
+        const QString text = Joined(log);
+        for (int i = 0; i < kNames; ++i) {
+            SCOPED_TRACE(nameOf(i).toStdString());
+            const QByteArray there = server.Read(QStringLiteral("up/") + nameOf(i));
+            int succeeded = 0;
+            for (const QString& line : text.split(u'\n')) {
+                if (line.contains(QStringLiteral("FtpUpload: ") + nameOf(i) + u' ') && line.contains(QStringLiteral("成功")))
+                    ++succeeded;
+            }
+            EXPECT_EQ(succeeded, 1) << text.toStdString();
+            EXPECT_TRUE(there == bytesOf(jobs[0], i) || there == bytesOf(jobs[1], i)) << there.toStdString();
+            for (int j = 0; j < 2; ++j) {
+                const bool here = QFileInfo::exists(sources[j][i]);
+                EXPECT_TRUE(!c.Move || here || there == bytesOf(jobs[j], i)) << jobs[j].toStdString();
+            }
+        }
+        EXPECT_EQ(NamesIn(server, QStringLiteral("up")).size(), kNames) << "no hidden file stays";
+    }
 }
 
 // Entries an upload cannot send fail alone, at once, and the file after
@@ -383,6 +487,10 @@ TEST_F(UploadSafety, EntryThatCannotBeSentFailsAloneAndTheRestArrives)
         {"dangling link", QStringLiteral("gone"),
          [](const QString& path) { ASSERT_EQ(::symlink("/nonexistent/file", path.toLocal8Bit().constData()), 0); },
          QString()},
+        // Said in the program's words, not the system's "Is a directory".
+        {"link to a folder", QStringLiteral("folder"),
+         [](const QString& path) { ASSERT_EQ(::symlink("/tmp", path.toLocal8Bit().constData()), 0); },
+         QStringLiteral("フォルダへのリンクです")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -81,6 +81,40 @@ protected:
     }
 };
 
+// A transfer worker that runs Meanwhile (once, on its own thread) at the
+// first piece of a file's transfer (a listing has no total): what another
+// program does while a file is on its way.
+template <typename Worker>
+class MeanwhileInTransfer : public Worker {
+public:
+    using Worker::Worker;
+    std::function<void()> Meanwhile;
+
+protected:
+    void FtpWork(TWorkMode m, std::int64_t n) override
+    {
+        if (n > 0 && this->TransferTotal > 0 && Meanwhile) std::exchange(Meanwhile, nullptr)();
+        Worker::FtpWork(m, n);
+    }
+};
+
+// Runs workers at once, spinning the event loop until all have ended.
+inline void RunWorkersTogether(const std::vector<TFileOperationThread*>& workers)
+{
+    for (TFileOperationThread* w : workers) w->StartNow();
+    QElapsedTimer t;
+    t.start();
+    const auto finished = [&] {
+        for (TFileOperationThread* w : workers)
+            if (!w->IsFinished()) return false;
+        return true;
+    };
+    while (!finished() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(finished());
+    for (TFileOperationThread* w : workers) w->WaitIfStarted();
+    QCoreApplication::sendPostedEvents();
+}
+
 // The main window as the workers see it: the panes of each refresh request.
 class PaneWindow : public QObject {
 public:

@@ -221,6 +221,99 @@ def add_fold_names(handler):
     handler.abstracted_fs = FoldingFS
 
 
+def add_half_transfer(handler):
+    """RETR sends the first half of a file and STOR keeps the first half of
+    what arrived; both answer 226, as a server that loses the rest."""
+    base_fs = handler.abstracted_fs
+
+    class HalfFile(object):
+        def __init__(self, f):
+            self._f = f
+            self._left = os.fstat(f.fileno()).st_size // 2
+            self.name = f.name
+
+        def read(self, n=-1):
+            data = self._f.read(self._left if n < 0 else min(n, self._left))
+            self._left -= len(data)
+            return data
+
+        def close(self):
+            self._f.close()
+
+        @property
+        def closed(self):
+            return self._f.closed
+
+    class HalfFS(base_fs):
+        def open(self, filename, mode):
+            f = base_fs.open(self, filename, mode)
+            return HalfFile(f) if mode == "rb" else f
+
+    def on_file_received(self, file):
+        with open(file, "r+b") as f:
+            f.truncate(os.path.getsize(file) // 2)
+
+    handler.abstracted_fs = HalfFS
+    handler.use_sendfile = False  # the half must go through read()
+    handler.on_file_received = on_file_received
+
+
+def add_new_version_after_transfer(handler):
+    """Once a RETR or a rename is done, another client saves a new version
+    of that file: as many bytes, other ones, an hour newer."""
+    def save_new_version(path):
+        try:
+            st = os.stat(path)
+            with open(path, "r+b") as f:
+                data = f.read()
+                f.seek(0)
+                f.write(bytes(b ^ 0x20 for b in data))
+            os.utime(path, (st.st_atime, st.st_mtime + 3600))
+        except OSError:
+            pass
+
+    sent = handler.on_file_sent
+    rename = handler.ftp_RNTO
+
+    def on_file_sent(self, file):
+        save_new_version(file)
+        sent(self, file)
+
+    def ftp_RNTO(self, path):
+        result = rename(self, path)
+        if self._last_response.startswith("250"):
+            save_new_version(path)
+        return result
+
+    handler.on_file_sent = on_file_sent
+    handler.ftp_RNTO = ftp_RNTO
+
+
+def delay_renames(handler, seconds):
+    """RNTO is taken up only after seconds while the other sessions go on,
+    so that clients which look at a name and then rename onto it meet."""
+    rename = handler.ftp_RNTO
+
+    def later(self, path):
+        if getattr(self, "_closed", False):
+            return  # the client has gone
+        try:
+            rename(self, path)
+        except Exception:
+            pass
+
+    def ftp_RNTO(self, path):
+        self.ioloop.call_later(seconds, later, self, path)
+
+    handler.ftp_RNTO = ftp_RNTO
+    # The loop waits on its sockets for up to its time-out before it runs
+    # what is due: short waits, so a delayed rename comes on time.
+    from pyftpdlib.ioloop import IOLoop
+    loop = IOLoop.instance()
+    poll = loop.poll
+    loop.poll = lambda timeout=None: poll(0.005 if timeout is None else min(timeout, 0.005))
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
@@ -285,6 +378,12 @@ def main():
     p.add_argument("--fold-names", action="store_true",
                    help="names match ignoring case, trailing blanks and dots, and Unicode composition,"
                         " as on Windows servers (with --refuse SIZE: a server that tells little)")
+    p.add_argument("--half-transfer", action="store_true",
+                   help="RETR sends half of a file and STOR keeps half of what came; both answer 226")
+    p.add_argument("--new-version-after-transfer", action="store_true",
+                   help="after each RETR and rename another client saves an equal-size version, an hour newer")
+    p.add_argument("--rename-delay", type=float, default=0,
+                   help="seconds before an RNTO is taken up, the other sessions going on meanwhile")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -501,6 +600,12 @@ def main():
         add_list_without_dot_names(Handler)
     if a.fold_names:
         add_fold_names(Handler)
+    if a.half_transfer:
+        add_half_transfer(Handler)
+    if a.new_version_after_transfer:
+        add_new_version_after_transfer(Handler)
+    if a.rename_delay:
+        delay_renames(Handler, a.rename_delay)
     Handler.authorizer = auth
     # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the
     # wire is a Shift_JIS name on disk.

@@ -363,9 +363,9 @@ struct OpenedSource {
     }
 };
 
-// Looks the source up and opens it when it is a regular file; false when it
-// is something else.
-// With sourceIn, source's last part is taken from that folder.
+// Looks the source up and opens it when it is a regular file (the readers'
+// one rule, RegularFile.h); false, with ss its look, when it is something
+// else. With sourceIn, source's last part is taken from that folder.
 bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warning, const OpenFolder* sourceIn)
 {
     if (warning) warning->clear();
@@ -376,17 +376,20 @@ bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warnin
     } else {
         src.at = src.s;
     }
-    if (::fstatat(src.dir, src.at.c_str(), &src.ss, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, source);
-    if (!S_ISREG(src.ss.st_mode)) return false;
-    // Without waiting: a FIFO put in its place meanwhile is refused, not read.
-    const int sfd = OpenRegularFileAt(src.dir, src.at.c_str(), O_NOFOLLOW);
-    if (sfd < 0) {
-        if (errno == EINVAL) throw SpecialFileError(source);
-        Throw(errno, source);
+    src.fd = OpenRegularFileAt(src.dir, src.at.c_str(), O_NOFOLLOW, &src.opened);
+    if (src.fd >= 0) {
+        src.ss = src.opened;
+        return true;
     }
-    src.fd = sfd;
-    if (::fstat(sfd, &src.opened) != 0) Throw(errno, source);
-    return true;
+    const int err = errno;
+    if (err != EISDIR && err != ELOOP && err != EINVAL) Throw(err, source);
+    if (::fstatat(src.dir, src.at.c_str(), &src.ss, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, source);
+    // A regular file again by now: the entry keeps changing, and is not copied.
+    if (S_ISREG(src.ss.st_mode)) {
+        if (err == EINVAL) throw SpecialFileError(source);
+        Throw(err, source);
+    }
+    return false;
 }
 
 // The common case first: a regular file to a new name. True when done.

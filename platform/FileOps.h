@@ -51,10 +51,9 @@ void CopyFileWithProgress(const QString& source, const QString& destination, Cop
 // The first step of CopyFileWithProgress alone, into an open folder: copies
 // a regular file to a name (one part) that nobody has taken in that folder,
 // wherever its path leads by now, and returns false, with nothing changed,
-// when the name exists or the source is not a regular file (one that turns
-// into a FIFO, socket or device between the look and the open is refused
-// with SpecialFileError, without waiting). It never
-// replaces or touches an existing entry. made gets the new file's identity
+// when the name exists or the source is not a regular file (a FIFO, socket
+// or device is looked at, never opened). It never replaces or touches an
+// existing entry. made gets the new file's identity
 // as the copy left it, for RemoveMadeFile; a cancel or a failure removes the
 // file through the folder, and only while it is still the one made.
 // sourceIn as for CopyFileWithProgress.

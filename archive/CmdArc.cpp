@@ -134,6 +134,8 @@ QString ReasonText(const QString& line)
         {"password missing or wrong", "パスワードがないか違います"},
         {"cannot link", "リンクを作れません"},
         {"not found", "見つかりません"},
+        {"folder changed while packed", "圧縮中にフォルダが変更されました"},
+        {"file changed while packed", "圧縮中にファイルが変更されました"},
         {"not extracted (memory limit)", "メモリの上限のため展開していません"},
         {"cannot open the archive", "アーカイブを開けません"},
         {"cannot open the destination", "展開先を開けません"},

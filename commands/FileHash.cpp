@@ -7,11 +7,13 @@
 #include "foundation/AutoDll.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
+#include "platform/NativeName.h"
 #include "platform/OpenForReading.h"
 #include "platform/ProgramFolder.h"
 
 #include <cerrno>
 #include <memory>
+#include <sys/stat.h>
 
 TFileHash::TFileHash(const QString& hashType, const QStringList& sources, const QStringList& verifyValues)
     : TLocalFileOperationThread(QStringLiteral("Hash"), CurrentOperationContext()), HashType(hashType), Sources(sources),
@@ -67,6 +69,17 @@ QString FileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+// A file another program wrote, cut or saved over while the library read
+// it gives a digest of no state it ever had: the item fails, naming it. The
+// library follows a link, and so does the look.
+void ThrowIfChangedWhileHashed(const QString& path, const platform::LookedEntry& looked)
+{
+    struct stat now {};
+    if (::stat(platform::ToNativeName(path).c_str(), &now) == 0 && platform::IsLookedEntry(now, looked))
+        return;
+    throw OsError(OsError::WholeMessage{}, EAGAIN, QStringLiteral("%1: ハッシュの計算中にファイルが変更されました").arg(path));
+}
+
 } // namespace
 
 void TFileHash::Execute()
@@ -98,11 +111,13 @@ void TFileHash::Execute()
             try {
                 SetStatusText(path, true);
                 // The library refuses a FIFO with a bare errno; looked at
-                // here, it is refused with the message every reader gives.
-                platform::RefuseSpecialFile(path);
+                // here, it is refused with the message every reader gives,
+                // and the look is what the file must still be at the end.
+                const platform::LookedEntry looked = platform::RefuseSpecialFile(path);
                 errno = 0;
                 if (hashFile(handle, reinterpret_cast<const char16_t*>(path.utf16())) != 1)
                     ThrowLastOsError();
+                ThrowIfChangedWhileHashed(path, looked);
                 const unsigned char* value = getValue(handle);
                 const unsigned long size = getSize(handle);
                 const QString digest =

@@ -8,6 +8,10 @@
 // A file that cannot be hashed gets no result line; it is logged as a failed
 // item ("Error:<path> 失敗: <message>"), counted by the scope, and the
 // operation no longer counts as succeeded; the other files are still hashed.
+// So is a file that another program changed while it was hashed (its size,
+// last write time, device or inode differ at the end from the look before),
+// "<path>: ハッシュの計算中にファイルが変更されました": its digest would be of no
+// state the file ever had.
 #include "commands/LocalFileSteps.h"
 
 #include <QString>

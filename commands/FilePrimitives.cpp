@@ -89,7 +89,8 @@ void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle, c
 
 void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning,
-                           platform::ExistingTarget existing, const platform::OpenFolder* sourceIn)
+                           platform::ExistingTarget existing, const platform::OpenFolder* sourceIn,
+                           const platform::LookedEntry* replacing)
 {
     if (warning)
         warning->clear();
@@ -97,12 +98,13 @@ void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QStrin
         op->CopyItem(source, destination);
         return;
     }
-    platform::CopyFileWithProgress(source, destination, routine, data, warning, existing, sourceIn);
+    platform::CopyFileWithProgress(source, destination, routine, data, warning, existing, sourceIn, replacing);
 }
 
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning,
-                           platform::ExistingTarget existing, const platform::OpenFolder* sourceIn)
+                           platform::ExistingTarget existing, const platform::OpenFolder* sourceIn,
+                           const platform::LookedEntry* replacing)
 {
     if (warning)
         warning->clear();
@@ -111,7 +113,7 @@ void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QStrin
         return;
     }
     platform::MoveFileWithProgress(source, destination, routine, data,
-                                   existing == platform::ExistingTarget::Replace, warning, sourceIn);
+                                   existing == platform::ExistingTarget::Replace, warning, sourceIn, replacing);
 }
 
 void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath, const platform::OpenFolder* in)

@@ -41,17 +41,23 @@ void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle,
 // ECANCELED and leaves no partial target. A file is never copied onto
 // itself. *warning (when given) names the extended attributes the target
 // could not take, else is empty. sourceIn, when given, holds the source's
-// last part, as in for the deletion.
+// last part, as in for the deletion. replacing, when given with Replace, is
+// the destination as the caller looked at it: anything else there by the
+// time the copy is put in place is left, with EEXIST
+// (platform::CopyFileWithProgress).
 void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr,
                            platform::ExistingTarget existing = platform::ExistingTarget::Replace,
-                           const platform::OpenFolder* sourceIn = nullptr);
+                           const platform::OpenFolder* sourceIn = nullptr,
+                           const platform::LookedEntry* replacing = nullptr);
 // Moves one entry; an existing destination file as for the copy. Across file
-// systems: copy, then delete the source. warning and sourceIn as for the copy.
+// systems: copy, then delete the source while it is still the file copied.
+// warning, sourceIn and replacing as for the copy.
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr,
                            platform::ExistingTarget existing = platform::ExistingTarget::Replace,
-                           const platform::OpenFolder* sourceIn = nullptr);
+                           const platform::OpenFolder* sourceIn = nullptr,
+                           const platform::LookedEntry* replacing = nullptr);
 // Renames; an existing new path is never replaced (EEXIST).
 // With in, both last parts are names in that folder.
 void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath,

@@ -8,9 +8,12 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
+#include "platform/LookedEntry.h"
+#include "platform/NativeName.h"
 
 #include <cerrno>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,26 +22,47 @@ QString FileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The destination as the conflict rules see it, with its identity taken
+// first: a change between the two looks then counts as one after the rules
+// looked, and sends the entry back to them.
+bool LookUpDestination(const QString& path, platform::FindData& out, platform::LookedEntry& looked)
+{
+    looked = {};
+    struct stat st {};
+    if (::lstat(platform::ToNativeName(path).c_str(), &st) == 0)
+        looked = platform::LookedAt(st);
+    return platform::GetFindData(path, out);
+}
+
 // Carries step out at the destination the conflict rules settle, with their
-// decision: an entry another program puts at a free name between the look
-// and the step (EEXIST, nothing changed) is looked at again, as if it had
-// been there. False when the entry is left where it is.
-bool WithSettledDestination(TLocalFileOperationThread& worker, const platform::FindData& find, QString& destination,
-                            int& confrictMode, int& lastAnswer,
-                            const std::function<void(platform::ExistingTarget)>& step)
+// decision and, where they chose to replace it, the destination as they
+// looked at it: an entry another program puts at a free name, or saves over
+// the one to replace, between the look and the step (EEXIST, nothing
+// changed) is looked at again, as if it had been there. False when the
+// entry is left where it is.
+bool WithSettledDestination(
+    TLocalFileOperationThread& worker, const platform::FindData& find, QString& destination, int& confrictMode,
+    int& lastAnswer, const std::function<void(platform::ExistingTarget, const platform::LookedEntry*)>& step)
 {
     for (int attempt = 0;; ++attempt) {
+        platform::LookedEntry looked;
         const ConflictDecision d =
-            CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, worker, u'/');
+            CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, worker, u'/',
+                                     [&looked](const QString& path, platform::FindData& out) {
+                                         return LookUpDestination(path, out, looked);
+                                     });
         if (!ApplyConflictDecision(d, worker.Log.get(), confrictMode, lastAnswer, &destination))
             return false;
+        const bool replacing = d.Existing == platform::ExistingTarget::Replace;
         try {
-            step(d.Existing);
+            step(d.Existing, replacing ? &looked : nullptr);
             return true;
         } catch (const OsError& e) {
             // A name that keeps coming and going fails after a few looks.
-            if (e.Errno() != EEXIST || d.Existing != platform::ExistingTarget::Keep || attempt >= 2)
+            if (e.Errno() != EEXIST || attempt >= 2)
                 throw;
+            if (replacing)
+                worker.Log->Append(QStringLiteral("コピー先が変更されました..."));
         }
     }
 }
@@ -69,12 +93,13 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
     SetStatusText(find.Name, true);
     QString warning;
     const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer,
-                                             [&](platform::ExistingTarget existing) {
+                                             [&](platform::ExistingTarget existing, const platform::LookedEntry* looked) {
         if (takeSource)
-            MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing);
+            MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing,
+                                  nullptr, looked);
         else
             CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing,
-                                  in);
+                                  in, looked);
     });
     if (!done)
         return;
@@ -90,9 +115,9 @@ bool TLocalFileOperationThread::MoveFile(const platform::FindData& find, const Q
     SetStatusText(FileNameOf(destination), true);
     QString warning;
     const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer,
-                                             [&](platform::ExistingTarget existing) {
+                                             [&](platform::ExistingTarget existing, const platform::LookedEntry* looked) {
         MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing,
-                              in);
+                              in, looked);
     });
     if (!done)
         return false;

@@ -14,8 +14,11 @@
 // remembered choice and answer (for deletion: the read-only choice and
 // answer); destination may come back renamed. The copy and the move carry
 // the conflict decision down: where no conflict was found, an entry another
-// program puts at the destination meanwhile is never replaced; the step
-// looks again and the conflict rules decide. A step that returns bool
+// program puts at the destination meanwhile is never replaced, and where
+// the rules chose to replace the destination, only the entry they looked at
+// is, unchanged ("コピー先が変更されました..." when another program saved
+// over it meanwhile); the step looks again and the conflict rules decide. A
+// step that returns bool
 // returns false when the answer kept the entry where it is (its folder then
 // stays too), true when it was done.
 #include "commands/FileOperationThread.h"

@@ -1,6 +1,7 @@
 #include "platform/FileOps.h"
 
 #include "platform/Exception.h"
+#include "platform/LookedEntry.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/OpenForReading.h"
@@ -97,6 +98,7 @@ std::string UniqueSibling(const std::string& path, int attempt)
 struct CopyOutcome {
     FileIdentity Made;     // zero when unknown: never taken back then
     bool Replaced = false; // it took the place of an existing entry
+    LookedEntry Source;    // the source as it was copied
 };
 
 // Rethrows the copy's failure e, naming the partial file when its removal
@@ -111,7 +113,7 @@ struct CopyOutcome {
 // The link name in the folder dir (AT_FDCWD: name is a path) copied as a link.
 void CopySymLink(int dir, const std::string& name, const std::string& d, const struct stat& ss, const QString& source,
                  const QString& destination, CopyProgressRoutine routine, void* data, ExistingTarget existing,
-                 CopyOutcome* outcome)
+                 const LookedEntry* replacing, CopyOutcome* outcome)
 {
     errno = 0;
     const std::string target = ReadLinkTarget(dir, name);
@@ -128,10 +130,12 @@ void CopySymLink(int dir, const std::string& name, const std::string& d, const s
     ::utimensat(AT_FDCWD, tmp.c_str(), times, AT_SYMLINK_NOFOLLOW); // best effort, as for cp -P
     // The link held by a descriptor tells its identity, after the rename too.
     PendingTarget pending(tmp, ::open(tmp.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (existing == ExistingTarget::Keep)
+    if (existing == ExistingTarget::Keep) {
         RenameNoReplace(FromNativeName(tmp), destination); // EEXIST: an entry came meanwhile
-    else if (::rename(tmp.c_str(), d.c_str()) != 0)
-        Throw(errno, destination);
+    } else {
+        if (replacing && !StillLookedEntryAt(AT_FDCWD, d.c_str(), *replacing)) ThrowChangedSinceLooked(destination);
+        if (::rename(tmp.c_str(), d.c_str()) != 0) Throw(errno, destination);
+    }
     pending.Release();
     if (outcome && pending.Fd() >= 0) ReadIdentity(pending.Fd(), outcome->Made);
 }
@@ -363,9 +367,9 @@ struct OpenedSource {
     }
 };
 
-// Looks the source up and opens it when it is a regular file; false when it
-// is something else.
-// With sourceIn, source's last part is taken from that folder.
+// Looks the source up and opens it when it is a regular file (the readers'
+// one rule, RegularFile.h); false, with ss its look, when it is something
+// else. With sourceIn, source's last part is taken from that folder.
 bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warning, const OpenFolder* sourceIn)
 {
     if (warning) warning->clear();
@@ -376,17 +380,20 @@ bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warnin
     } else {
         src.at = src.s;
     }
-    if (::fstatat(src.dir, src.at.c_str(), &src.ss, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, source);
-    if (!S_ISREG(src.ss.st_mode)) return false;
-    // Without waiting: a FIFO put in its place meanwhile is refused, not read.
-    const int sfd = OpenRegularFileAt(src.dir, src.at.c_str(), O_NOFOLLOW);
-    if (sfd < 0) {
-        if (errno == EINVAL) throw SpecialFileError(source);
-        Throw(errno, source);
+    src.fd = OpenRegularFileAt(src.dir, src.at.c_str(), O_NOFOLLOW, &src.opened);
+    if (src.fd >= 0) {
+        src.ss = src.opened;
+        return true;
     }
-    src.fd = sfd;
-    if (::fstat(sfd, &src.opened) != 0) Throw(errno, source);
-    return true;
+    const int err = errno;
+    if (err != EISDIR && err != ELOOP && err != EINVAL) Throw(err, source);
+    if (::fstatat(src.dir, src.at.c_str(), &src.ss, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, source);
+    // A regular file again by now: the entry keeps changing, and is not copied.
+    if (S_ISREG(src.ss.st_mode)) {
+        if (err == EINVAL) throw SpecialFileError(source);
+        Throw(err, source);
+    }
+    return false;
 }
 
 // The common case first: a regular file to a new name. True when done.
@@ -401,11 +408,16 @@ bool CopyRegularToNewName(OpenedSource& src, const QString& source, const QStrin
 
 // CopyFileWithProgress, telling a move what it left (outcome, when given).
 void CopyFile(const QString& source, const QString& destination, CopyProgressRoutine routine, void* data,
-              QString* warning, ExistingTarget existing, CopyOutcome* outcome, const OpenFolder* sourceIn)
+              QString* warning, ExistingTarget existing, CopyOutcome* outcome, const OpenFolder* sourceIn,
+              const LookedEntry* replacing)
 {
     OpenedSource src;
     FileIdentity* made = outcome ? &outcome->Made : nullptr;
-    if (CopyRegularToNewName(src, source, destination, routine, data, warning, made, sourceIn)) return;
+    const bool copied = CopyRegularToNewName(src, source, destination, routine, data, warning, made, sourceIn);
+    // A regular file as opened (a copy that ends proved it unchanged since),
+    // anything else as looked at.
+    if (outcome) outcome->Source = LookedAt(src.fd >= 0 ? src.opened : src.ss);
+    if (copied) return;
     const std::string& d = src.d;
     const struct stat& ss = src.ss;
     const struct stat& opened = src.opened;
@@ -417,6 +429,8 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
     // Nothing was there when the caller looked: one that came since is not
     // the caller's to replace.
     if (destinationExists && existing == ExistingTarget::Keep) Throw(EEXIST, destination);
+    // Only the entry the caller chose to replace, as it looked at it.
+    if (destinationExists && replacing && !IsLookedEntry(ds, *replacing)) ThrowChangedSinceLooked(destination);
     if (destinationExists) {
         struct stat target {};
         const bool sourceLinksToDestination = S_ISLNK(ss.st_mode)
@@ -429,7 +443,7 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
     }
     if (outcome) outcome->Replaced = destinationExists;
     if (S_ISLNK(ss.st_mode)) {
-        CopySymLink(src.dir, src.at, d, ss, source, destination, routine, data, existing, outcome);
+        CopySymLink(src.dir, src.at, d, ss, source, destination, routine, data, existing, replacing, outcome);
         return;
     }
     if (S_ISDIR(ss.st_mode)) Throw(EISDIR, source);
@@ -452,8 +466,12 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
     } catch (const OsError& e) {
         RethrowNamingPartial(e, pending.Discard(), FromNativeName(tmpl));
     }
-    if (::rename(tmpl.c_str(), d.c_str()) != 0) Throw(errno, destination);
-    pending.Release();
+    // Whatever another program saved over the destination during the copy
+    // stays: the caller looks at it again.
+    if (replacing)
+        pending.CommitOver(d, *replacing, destination);
+    else
+        pending.CommitTo(d, destination);
 }
 
 } // namespace
@@ -470,13 +488,15 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
 }
 
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, QString* warning, ExistingTarget existing, const OpenFolder* sourceIn)
+                          void* data, QString* warning, ExistingTarget existing, const OpenFolder* sourceIn,
+                          const LookedEntry* replacing)
 {
-    CopyFile(source, destination, routine, data, warning, existing, nullptr, sourceIn);
+    CopyFile(source, destination, routine, data, warning, existing, nullptr, sourceIn, replacing);
 }
 
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
-                          void* data, bool replaceExisting, QString* warning, const OpenFolder* sourceIn)
+                          void* data, bool replaceExisting, QString* warning, const OpenFolder* sourceIn,
+                          const LookedEntry* replacing)
 {
     if (warning) warning->clear();
     const std::string s = ToNativeName(source);
@@ -499,6 +519,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
             return;
         }
         if (!replaceExisting) Throw(EEXIST, destination);
+        if (replacing && !IsLookedEntry(ds, *replacing)) ThrowChangedSinceLooked(destination);
         // A link moved onto the file it leads to would replace the only copy
         // of that file with a link to itself.
         struct stat target {};
@@ -506,7 +527,8 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
             throw OsError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
         if (!S_ISLNK(ds.st_mode) && !S_ISDIR(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
     }
-    if (replaceExisting) {
+    // Nothing to replace by now: one that appears meanwhile is not the caller's.
+    if (replaceExisting && destinationExists) {
         if (::renameat(dir, at.c_str(), AT_FDCWD, d.c_str()) == 0) return;
     } else {
         if (::renameat2(dir, at.c_str(), AT_FDCWD, d.c_str(), RENAME_NOREPLACE) == 0) return;
@@ -525,13 +547,24 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
     if (access != 0) Throw(errno, source);
     CopyOutcome copied;
     CopyFile(source, destination, routine, data, warning,
-             replaceExisting ? ExistingTarget::Replace : ExistingTarget::Keep, &copied, sourceIn);
-    if (::unlinkat(dir, at.c_str(), 0) == 0) return;
+             replaceExisting ? ExistingTarget::Replace : ExistingTarget::Keep, &copied, sourceIn, replacing);
+    // The name goes only while it still holds the file copied, unchanged: a
+    // version another program saved under it meanwhile (an editor saves by
+    // rename) is the user's, and stays beside the copy of the old one.
+    int err = 0;
+    if (StillLookedEntryAt(dir, at.c_str(), copied.Source)) {
+        if (::unlinkat(dir, at.c_str(), 0) == 0) return;
+        err = errno;
+    } else if (errno != 0) {
+        err = errno;
+    } else {
+        ThrowKeeping(EAGAIN, QStringLiteral("%1: 移動中に移動元が変更されたため、削除せずに残しました").arg(source),
+                     QStringLiteral("変更前の内容のコピーを残しました"), destination);
+    }
     // The source stays, so the copy goes again, but only where that loses
     // nothing: not once it has replaced the old destination (which the user
     // chose to give up), not when the source has vanished meanwhile (the
     // copy may be all there is), and only while it is still the copy.
-    const int err = errno;
     const QString message = OsError(err, source).Message();
     if (copied.Replaced)
         ThrowKeeping(err, message, QStringLiteral("移動先は置き換え済みのため、コピーを残しました"), destination);

@@ -5,6 +5,7 @@
 // themselves, never their targets.
 #include "platform/CopyProgress.h"
 #include "platform/FileTime.h"
+#include "platform/LookedEntry.h"
 #include "platform/MadeFile.h"
 
 #include <QString>
@@ -45,16 +46,21 @@ enum class ExistingTarget {
 // With sourceIn (the open folder that holds source's last part, a walk's
 // Here()), the source is taken from that folder by its name, never through
 // a link, wherever source's path leads by now.
+// With existing Replace and replacing (the destination as the caller looked
+// at it when it chose to replace it), that entry alone is replaced, and only
+// unchanged: whatever else holds the name when the copy starts or is put in
+// place (another program saved over it, or took it away) fails the copy
+// with EEXIST (ThrowChangedSinceLooked, PendingTarget.h), nothing changed,
+// for the caller to look again. Without it, whatever is there is replaced.
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
                           void* data, QString* warning = nullptr, ExistingTarget existing = ExistingTarget::Replace,
-                          const OpenFolder* sourceIn = nullptr);
+                          const OpenFolder* sourceIn = nullptr, const LookedEntry* replacing = nullptr);
 // The first step of CopyFileWithProgress alone, into an open folder: copies
 // a regular file to a name (one part) that nobody has taken in that folder,
 // wherever its path leads by now, and returns false, with nothing changed,
-// when the name exists or the source is not a regular file (one that turns
-// into a FIFO, socket or device between the look and the open is refused
-// with SpecialFileError, without waiting). It never
-// replaces or touches an existing entry. made gets the new file's identity
+// when the name exists or the source is not a regular file (a FIFO, socket
+// or device is looked at, never opened). It never replaces or touches an
+// existing entry. made gets the new file's identity
 // as the copy left it, for RemoveMadeFile; a cancel or a failure removes the
 // file through the folder, and only while it is still the one made.
 // sourceIn as for CopyFileWithProgress.
@@ -63,8 +69,11 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
                        const OpenFolder* sourceIn = nullptr);
 
 // Moves one entry by renaming it. Across file systems a file or link is
-// copied with progress and the source deleted only after the copy succeeded;
-// a source that cannot be deleted fails the move, and its copy goes again
+// copied with progress and the source deleted only after the copy succeeded,
+// and only while its name still holds the entry copied, unchanged: a
+// version another program saved under the name meanwhile stays, the copy of
+// the old one too, and the move fails naming the source (EAGAIN). A source
+// that cannot be deleted fails the move, and its copy goes again
 // while it is still as copied, unless it replaced an existing destination
 // or the source has vanished meanwhile (the error's text then names the copy
 // that stays, as it names one another program changed). A folder across
@@ -72,14 +81,15 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
 // Without replaceExisting an existing destination fails with EEXIST, also
 // one another program puts there while the move runs (a rename that never
 // replaces, a copy as with ExistingTarget::Keep); with it a file is
-// replaced, except a read-only one (EACCES). A link is never moved
+// replaced, except a read-only one (EACCES); replacing as for the copy, for
+// a rename within a file system too. A link is never moved
 // onto the file it leads to (EINVAL, "移動元と移動先が同じファイルです").
 // warning as for the copy, when a move across file systems copies.
 // sourceIn as for CopyFileWithProgress: the source is renamed, read and
 // removed through that folder.
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
                           void* data, bool replaceExisting, QString* warning = nullptr,
-                          const OpenFolder* sourceIn = nullptr);
+                          const OpenFolder* sourceIn = nullptr, const LookedEntry* replacing = nullptr);
 
 // Copies the extended attributes of one entry (a folder, say) to another;
 // returns the warning text for those the target could not take, else empty.

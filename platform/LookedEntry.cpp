@@ -16,10 +16,15 @@ LookedEntry LookedAt(const struct stat& st)
     return e;
 }
 
+bool IsSameEntry(const struct stat& st, const LookedEntry& looked)
+{
+    return looked.Inode != 0 && st.st_dev == looked.Device && st.st_ino == looked.Inode
+           && (st.st_mode & S_IFMT) == looked.Type;
+}
+
 bool IsLookedEntry(const struct stat& st, const LookedEntry& looked)
 {
-    if (looked.Inode == 0) return false;
-    if (st.st_dev != looked.Device || st.st_ino != looked.Inode || (st.st_mode & S_IFMT) != looked.Type) return false;
+    if (!IsSameEntry(st, looked)) return false;
     if (looked.Type == S_IFDIR) return true;
     return st.st_size == looked.Size && st.st_mtim.tv_sec == looked.Written.tv_sec
            && st.st_mtim.tv_nsec == looked.Written.tv_nsec;

@@ -27,6 +27,9 @@ LookedEntry LookedAt(const struct stat& st);
 
 // Whether st is the entry looked at, unchanged (as above).
 bool IsLookedEntry(const struct stat& st, const LookedEntry& looked);
+// Whether st is the entry looked at (device, inode and kind), changed or
+// not: for a step that reads what the entry holds by then, such as an open.
+bool IsSameEntry(const struct stat& st, const LookedEntry& looked);
 
 // Whether name in the open folder (AT_FDCWD: a path) is still the entry
 // looked at, unchanged, not following a final link. False with errno set by

@@ -4,13 +4,15 @@
 #include "platform/RegularFile.h"
 
 #include <cerrno>
-#include <unistd.h>
+#include <fcntl.h>
 
 namespace platform {
 
-SpecialFileError::SpecialFileError(const QString& path)
+SpecialFileError::SpecialFileError(const QString& path, SpecialFileAct act)
     : OsError(OsError::WholeMessage{}, EINVAL,
-              QStringLiteral("%1: 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません").arg(path))
+              path
+                  + (act == SpecialFileAct::Copy ? QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません")
+                                                 : QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)は読み込みません")))
 {
 }
 
@@ -19,20 +21,21 @@ int OpenForReading(const QString& path)
     const int fd = OpenRegularFile(ToNativeName(path).c_str());
     if (fd >= 0)
         return fd;
-    // OpenRegularFile's own refusal; open itself never gives EINVAL for a
-    // plain read of an existing name.
+    // The look's own refusal; fstatat and open never give EINVAL for a plain
+    // read of an existing name.
     if (errno == EINVAL)
-        throw SpecialFileError(path);
+        throw SpecialFileError(path, SpecialFileAct::Read);
     throw OsError(errno, path);
 }
 
-void RefuseSpecialFile(const QString& path)
+LookedEntry RefuseSpecialFile(const QString& path)
 {
-    const int fd = OpenRegularFile(ToNativeName(path).c_str());
-    if (fd >= 0)
-        ::close(fd);
-    else if (errno == EINVAL)
-        throw SpecialFileError(path);
+    struct stat st {};
+    if (LookAtRegularFile(AT_FDCWD, ToNativeName(path).c_str(), 0, st))
+        return LookedAt(st);
+    if (errno == EINVAL)
+        throw SpecialFileError(path, SpecialFileAct::Read);
+    return {};
 }
 
 } // namespace platform

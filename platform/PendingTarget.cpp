@@ -55,6 +55,12 @@ void PendingTarget::CommitTo(const std::string& target, const QString& display)
     Release();
 }
 
+void PendingTarget::CommitOver(const std::string& target, const LookedEntry& replaced, const QString& display)
+{
+    if (!StillLookedEntryAt(folder_, target.c_str(), replaced)) ThrowChangedSinceLooked(display);
+    CommitTo(target, display);
+}
+
 void PendingTarget::CommitNew(const std::string& target, const QString& display)
 {
     if (const int err = CloseFd()) throw OsError(err, display);
@@ -64,6 +70,12 @@ void PendingTarget::CommitNew(const std::string& target, const QString& display)
         detail::RenameNoReplaceFallback(path_, target);
     }
     Release();
+}
+
+void ThrowChangedSinceLooked(const QString& display)
+{
+    throw OsError(OsError::WholeMessage{}, EEXIST,
+                  QStringLiteral("%1: 調べた後に変更されたため、置き換えませんでした").arg(display));
 }
 
 mode_t NewFileMode()

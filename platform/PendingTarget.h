@@ -8,6 +8,7 @@
 // removes the file, but only while the name still holds the file as this
 // program left it (MadeFile.h): a file another program put under the name
 // meanwhile, or wrote into, stays. It never throws.
+#include "platform/LookedEntry.h"
 #include "platform/MadeFile.h"
 
 #include <QString>
@@ -50,6 +51,12 @@ public:
     // it; in the same folder for a file in an open folder), then releases
     // it. Throws OsError naming display.
     void CommitTo(const std::string& target, const QString& display);
+    // The same, but only while target is still the entry replaced as it was
+    // looked at when the choice to replace it was made (LookedEntry.h):
+    // anything else under the name by now (another program saved over it,
+    // or took it away) is never replaced: ThrowChangedSinceLooked, and the
+    // file stays pending.
+    void CommitOver(const std::string& target, const LookedEntry& replaced, const QString& display);
     // The same for a file made by path, onto a target path that nobody has
     // taken: an existing one is never replaced (EEXIST), and the file stays
     // pending.
@@ -61,6 +68,11 @@ private:
     int folder_ = AT_FDCWD;
     FileIdentity made_;
 };
+
+// The failure of a step that was to replace an entry looked at, where the
+// name holds anything else by then: EEXIST, for the caller to look again,
+// "<display>: 調べた後に変更されたため、置き換えませんでした".
+[[noreturn]] void ThrowChangedSinceLooked(const QString& display);
 
 // The mode a new file takes under the process's umask (0666 less the mask);
 // the temporary name starts out with 0600.

@@ -36,6 +36,11 @@
 // that succeeded. A compressed stream that asks for more memory than its
 // decoder may take (a zstd window past the limit) is no damage: "memory
 // limit: <why>", and the command returns kArcErrNotSupported.
+// A pack walks through the folders it holds open and reads nothing through
+// a link: a source that another program changes under it (a folder that is
+// not the one listed, a file that is not the entry its header was made
+// from or was written into meanwhile) fails the pack, "folder changed while
+// packed: <name>" or "file changed while packed: <name>", kArcErrNotFound.
 #include "platform/ArcFileTime.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+#include "platform/LookedEntry.h"
 #include "platform/MadeFile.h"
 #include "platform/NativeNameUtf16.h"
 #include "platform/RegularFile.h"
@@ -163,57 +164,88 @@ int Configure(archive* w, const ParsedCommand& cmd, const Plan& plan, std::u16st
     return 0;
 }
 
+// A folder the pack holds open, as it was looked at: every entry below it
+// is looked at, opened and listed through it by name, never by a path that
+// another program could lead elsewhere meanwhile.
+struct Held {
+    int fd = -1;
+    platform::LookedEntry looked;
+    std::string rel; // its name inside the archive, for messages ("" at the base)
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { Close(); }
+    void Close()
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+};
+
+// Opens name in the folder dir as a folder (never through a link unless
+// follow), reading its look from the descriptor. False with errno.
+bool OpenFolderAt(int dir, const char* name, bool follow, Held& out)
+{
+    out.Close();
+    out.fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    struct stat st {};
+    if (out.fd < 0 || fstat(out.fd, &st) != 0)
+        return false;
+    out.looked = platform::LookedAt(st);
+    return true;
+}
+
 class Packer {
 public:
-    Packer(archive* w, std::string base, std::u16string& report) : w_(w), base_(std::move(base)), report_(report)
+    Packer(archive* w, std::u16string& report) : w_(w), report_(report)
     {
         disk_.reset(archive_read_disk_new());
         archive_read_disk_set_standard_lookup(disk_.get());
     }
 
-    // rel: the name inside the archive (native bytes).
-    int Add(const std::string& rel, bool recurse)
+    // name: an entry of folder; rel: its name inside the archive (native
+    // bytes). A subfolder's walk holds that subfolder alone: folder is closed
+    // meanwhile and opened again through the subfolder's "..", and only
+    // while it is the same folder.
+    int Add(Held& folder, const std::string& name, const std::string& rel, bool recurse)
     {
-        const std::string full = base_ + rel;
         struct stat st {};
-        if (lstat(full.c_str(), &st) != 0) {
+        if (fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             report_ += u"not found: " + platform::Utf16FromNativeName(rel) + u'\n';
             return kArcErrNotFound;
         }
         if (!written_.insert(rel).second)
             return 0;
+        const platform::LookedEntry looked = platform::LookedAt(st);
+        if (S_ISDIR(st.st_mode))
+            return AddFolder(folder, name, rel, looked, st, recurse);
+        if (S_ISREG(st.st_mode))
+            return AddFile(folder, name, rel, looked, st);
+        // A link, FIFO, socket or device: a header alone, from the look.
         Entry entry(archive_entry_new());
-        archive_entry_copy_sourcepath(entry.get(), full.c_str());
-        if (archive_read_disk_entry_from_file(disk_.get(), entry.get(), -1, &st) < ARCHIVE_WARN)
-            return Failed(u"cannot read", ErrorText(disk_.get()), rel, kArcErrNotFound);
-        archive_entry_copy_pathname(entry.get(), rel.c_str());
-        if (archive_write_header(w_, entry.get()) < ARCHIVE_WARN)
-            return Failed(u"cannot write", ErrorText(w_), rel, kArcErrWrite);
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            if (const int rc = CopyData(full, rel); rc != 0)
-                return rc;
+        archive_entry_copy_stat(entry.get(), &st);
+        NameOwners(entry.get(), st);
+        if (S_ISLNK(st.st_mode)) {
+            std::vector<char> target(static_cast<size_t>(st.st_size) + 2);
+            const ssize_t n = readlinkat(folder.fd, name.c_str(), target.data(), target.size());
+            if (n < 0)
+                return Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
+            if (static_cast<size_t>(n) != static_cast<size_t>(st.st_size))
+                return Changed(u"file", rel);
+            archive_entry_copy_symlink(entry.get(), std::string(target.data(), static_cast<size_t>(n)).c_str());
         }
-        if (S_ISDIR(st.st_mode) && recurse)
-            return AddChildren(rel);
-        return 0;
+        return WriteHeader(entry.get(), rel);
     }
 
-    int AddChildren(const std::string& rel)
+    // Everything folder holds, by name, in name order.
+    int AddChildren(Held& folder)
     {
-        const std::string full = base_ + rel;
-        DIR* dir = opendir(full.empty() ? "." : full.c_str());
-        if (dir == nullptr)
-            return Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
         std::vector<std::string> names;
-        while (dirent* d = readdir(dir)) {
-            const std::string n = d->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        closedir(dir);
-        std::sort(names.begin(), names.end());
+        if (!ListNames(folder.fd, names))
+            return Failed(u"cannot read", SystemError(errno), folder.rel, kArcErrNotFound);
         for (const std::string& n : names)
-            if (const int rc = Add(rel.empty() ? n : rel + "/" + n, true); rc != 0)
+            if (const int rc = Add(folder, n, folder.rel.empty() ? n : folder.rel + "/" + n, true); rc != 0)
                 return rc;
         return 0;
     }
@@ -228,33 +260,145 @@ private:
         return code;
     }
 
-    int CopyData(const std::string& full, const std::string& rel)
+    // An entry that is no longer the one looked at (another program put
+    // something else under its name, or wrote into it): nothing of it may go
+    // into the archive under the name listed.
+    int Changed(std::u16string_view kind, const std::string& rel)
     {
-        // Without waiting: a FIFO put in the file's place meanwhile is refused.
-        const int fd = platform::OpenRegularFile(full.c_str(), O_NOFOLLOW);
-        if (fd < 0)
-            return Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
-        std::vector<char> buf(256 * 1024);
-        int result = 0;
-        for (;;) {
-            const ssize_t n = read(fd, buf.data(), buf.size());
-            if (n == 0)
-                break;
-            if (n < 0) {
-                result = Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
-                break;
-            }
-            if (archive_write_data(w_, buf.data(), static_cast<size_t>(n)) < 0) {
-                result = Failed(u"cannot write", ErrorText(w_), rel, kArcErrWrite);
-                break;
-            }
+        report_ += std::u16string(kind) + u" changed while packed: " + platform::Utf16FromNativeName(rel) + u'\n';
+        return kArcErrNotFound;
+    }
+
+    static bool ListNames(int fd, std::vector<std::string>& names)
+    {
+        const int listed = dup(fd);
+        DIR* dir = listed < 0 ? nullptr : fdopendir(listed);
+        if (dir == nullptr) {
+            const int error = errno;
+            if (listed >= 0)
+                close(listed);
+            errno = error;
+            return false;
         }
+        rewinddir(dir);
+        errno = 0;
+        while (dirent* d = readdir(dir)) {
+            const std::string n = d->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        const int error = errno;
+        closedir(dir);
+        std::sort(names.begin(), names.end());
+        errno = error;
+        return error == 0;
+    }
+
+    void NameOwners(archive_entry* entry, const struct stat& st)
+    {
+        if (const char* u = archive_read_disk_uname(disk_.get(), st.st_uid))
+            archive_entry_copy_uname(entry, u);
+        if (const char* g = archive_read_disk_gname(disk_.get(), st.st_gid))
+            archive_entry_copy_gname(entry, g);
+    }
+
+    // The header from the look and the open descriptor fd (its extended
+    // attributes, ACLs and flags), never from a path.
+    int HeaderFrom(int fd, const struct stat& st, const std::string& rel)
+    {
+        Entry entry(archive_entry_new());
+        // What the reader still looks up by a path (a folder's default ACL)
+        // it finds through the descriptor, wherever the name leads by now.
+        archive_entry_copy_sourcepath(entry.get(), ("/proc/self/fd/" + std::to_string(fd)).c_str());
+        archive_entry_copy_pathname(entry.get(), rel.c_str());
+        if (archive_read_disk_entry_from_file(disk_.get(), entry.get(), fd, &st) < ARCHIVE_WARN)
+            return Failed(u"cannot read", ErrorText(disk_.get()), rel, kArcErrNotFound);
+        return WriteHeader(entry.get(), rel);
+    }
+
+    int WriteHeader(archive_entry* entry, const std::string& rel)
+    {
+        archive_entry_copy_pathname(entry, rel.c_str());
+        if (archive_write_header(w_, entry) < ARCHIVE_WARN)
+            return Failed(u"cannot write", ErrorText(w_), rel, kArcErrWrite);
+        return 0;
+    }
+
+    int AddFolder(Held& folder, const std::string& name, const std::string& rel, const platform::LookedEntry& looked,
+                  const struct stat& st, bool recurse)
+    {
+        Held sub;
+        sub.rel = rel;
+        if (!OpenFolderAt(folder.fd, name.c_str(), false, sub)) {
+            // A link or a file where the folder was listed.
+            if (errno == ELOOP || errno == ENOTDIR)
+                return Changed(u"folder", rel);
+            return Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
+        }
+        if (!platform::IsSameEntry(FolderStat(sub), looked))
+            return Changed(u"folder", rel);
+        if (const int rc = HeaderFrom(sub.fd, st, rel); rc != 0 || !recurse)
+            return rc;
+        // One folder held at a time, whatever the depth.
+        folder.Close();
+        if (const int rc = AddChildren(sub); rc != 0)
+            return rc;
+        Held back;
+        if (!OpenFolderAt(sub.fd, "..", true, back) || !platform::IsSameEntry(FolderStat(back), folder.looked))
+            return Changed(u"folder", folder.rel);
+        folder.fd = back.fd;
+        back.fd = -1;
+        return 0;
+    }
+
+    static struct stat FolderStat(const Held& h)
+    {
+        struct stat st {};
+        fstat(h.fd, &st);
+        return st;
+    }
+
+    int AddFile(Held& folder, const std::string& name, const std::string& rel, const platform::LookedEntry& looked,
+                const struct stat& st)
+    {
+        // Without waiting and without following a link: something else put
+        // in the file's place meanwhile is refused, not read.
+        struct stat opened {};
+        const int fd = platform::OpenRegularFileAt(folder.fd, name.c_str(), O_NOFOLLOW, &opened);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == EINVAL || errno == EISDIR || errno == EAGAIN)
+                return Changed(u"file", rel);
+            return Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
+        }
+        int result = platform::IsLookedEntry(opened, looked) ? HeaderFrom(fd, st, rel) : Changed(u"file", rel);
+        if (result == 0 && st.st_size > 0)
+            result = CopyData(fd, rel);
+        // What went in is the entry its header was made from, unchanged.
+        if (result == 0 && !platform::StillLookedEntry(fd, looked))
+            result = Changed(u"file", rel);
         close(fd);
         return result;
     }
 
+    int CopyData(int fd, const std::string& rel)
+    {
+        std::vector<char> buf(256 * 1024);
+        for (off_t at = 0;;) {
+            const ssize_t n = pread(fd, buf.data(), buf.size(), at);
+            if (n == 0)
+                return 0;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
+            }
+            if (archive_write_data(w_, buf.data(), static_cast<size_t>(n)) < 0)
+                return Failed(u"cannot write", ErrorText(w_), rel, kArcErrWrite);
+            at += n;
+        }
+    }
+
     archive* w_;
-    std::string base_;
     std::u16string& report_;
     std::unique_ptr<archive, DiskDeleter> disk_;
     std::set<std::string> written_;
@@ -371,6 +515,22 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
     return 0;
 }
 
+// A name of the command (rel, below base) packed through the folder that
+// holds its last part; the folders on its way are the ones it names.
+int AddNamed(Packer& packer, Held& base, const std::string& rel, bool recurse, std::u16string& report)
+{
+    const size_t slash = rel.find_last_of('/');
+    if (slash == std::string::npos)
+        return packer.Add(base, rel, rel, recurse);
+    Held parent;
+    parent.rel = rel.substr(0, slash);
+    if (!OpenFolderAt(base.fd, parent.rel.c_str(), true, parent)) {
+        report += u"not found: " + platform::Utf16FromNativeName(rel) + u'\n';
+        return kArcErrNotFound;
+    }
+    return packer.Add(parent, rel.substr(slash + 1), rel, recurse);
+}
+
 } // namespace
 
 int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
@@ -411,11 +571,18 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     else if (rc == 0)
         opened = true;
     if (rc == 0) {
-        Packer packer(w.get(), base, report);
-        if (everything)
-            rc = packer.AddChildren(std::string());
+        Packer packer(w.get(), report);
+        Held held;
+        // The base folder as the caller names it; below it, nothing is
+        // followed but the parts of a name the command gives.
+        if (!OpenFolderAt(AT_FDCWD, base.empty() ? "." : base.c_str(), true, held)) {
+            report += u"cannot read (" + SystemError(errno) + u"): " + platform::Utf16FromNativeName(base) + u'\n';
+            rc = kArcErrNotFound;
+        }
+        if (rc == 0 && everything)
+            rc = packer.AddChildren(held);
         for (size_t i = 0; rc == 0 && i < sources.size(); ++i)
-            rc = packer.Add(sources[i].first, sources[i].second);
+            rc = AddNamed(packer, held, sources[i].first, sources[i].second, report);
         struct stat st {};
         if (rc == 0 && stat(target.c_str(), &st) == 0)
             rc = CarryOver(dialect, cmd.archive, w.get(), packer.Written(), report);

@@ -154,7 +154,7 @@ TEST(ArchiveListing, FifoNamedAsAnArchiveIsRefusedAtOnceBeforeAnyLibraryOpensIt)
         listing.Open(fifo + QStringLiteral("/"), place);
         ADD_FAILURE() << "opened";
     } catch (const OsError& e) {
-        EXPECT_EQ(e.Message(), fifo + QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません"));
+        EXPECT_EQ(e.Message(), fifo + QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)は読み込みません"));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(asked);

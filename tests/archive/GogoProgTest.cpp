@@ -479,7 +479,7 @@ void GogoProgTest::fifoInputIsRefusedAtOnceWithTheSpecialFileMessage()
     QVERIFY(timer.elapsed() < 2000);
     QVERIFY(!trap.Waited());
     const QString lines = log.Lines().join(QLatin1Char('\n'));
-    QVERIFY2(lines.contains(song + QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません")),
+    QVERIFY2(lines.contains(song + QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)は読み込みません")),
              qPrintable(lines));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("song.mp3"))));
 }

@@ -401,17 +401,22 @@ TEST_F(HashTest, FifoIsRefusedAtOnceAsASpecialFileAndTheRestAreHashed)
 {
     FifoTrap trap(N(P("pipe")));
     ASSERT_TRUE(trap.Made());
+    // One with a program waiting to write into it, which the refusal must
+    // not let go.
+    FifoWithWriter writer(N(P("written")));
+    ASSERT_TRUE(writer.Made());
     File(P("c"), "abc");
-    TFileHash worker("MD5", {P("pipe"), P("c")}, {});
+    TFileHash worker("MD5", {P("pipe"), P("written"), P("c")}, {});
     const auto start = std::chrono::steady_clock::now();
     Run(worker);
 
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(trap.Waited());
+    EXPECT_TRUE(writer.StillWaiting());
     EXPECT_FALSE(worker.Succeeded);
     EXPECT_EQ(results.Entries(), QStringList({QStringLiteral("MD5 (c) = ") + kMd5Abc}));
     EXPECT_EQ(LinesStartingWith("Error:" + P("pipe") + " 失敗: " + P("pipe")
-                                + ": 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません")
+                                + ": 特殊ファイル(FIFO・ソケット・デバイス)は読み込みません")
                   .size(),
               1)
         << log.Lines().join('\n').toStdString();

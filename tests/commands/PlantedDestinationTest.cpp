@@ -150,4 +150,64 @@ TEST_F(PlantedDestination, AFileThatAppearsAtTheLastMomentIsLeftWhenTheSettingIs
     }
 }
 
+// The user chose to replace the destination when newer; while the question
+// was open, an editor saved the destination anew. The step replaces only
+// the destination the rule was applied to: the saved one is sent back to
+// the rule, which asks again and now keeps it.
+TEST_F(PlantedDestination, ADestinationSavedAfterTheRuleLookedAtItIsAskedAboutAgain)
+{
+    TmpfsMount mount(P("other"));
+    TMPFS_OR_SKIP(mount);
+    const std::string big(2 << 20, 'b');
+    const std::string mine = "saved by the user meanwhile";
+    struct Case {
+        const char* what;
+        bool move;
+        const char* destination;
+    };
+    const Case cases[] = {
+        {"copy", false, "D/big"},
+        {"move within the file system", true, "D/big"},
+        {"move to another file system", true, "other/big"},
+    };
+    Dir(P("D"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString destination = P(QString::fromLatin1(c.destination));
+        // The source newer than the old destination, older than a save now.
+        const timespec sourceTime[2] = {{1300000000, 0}, {1300000000, 0}};
+        const timespec oldTime[2] = {{1000000000, 0}, {1000000000, 0}};
+        File(P("big"), big);
+        ASSERT_EQ(::utimensat(AT_FDCWD, N(P("big")).c_str(), sourceTime, 0), 0);
+        File(destination, "old");
+        ASSERT_EQ(::utimensat(AT_FDCWD, N(destination).c_str(), oldTime, 0), 0);
+        questions.ConflictCount = 0;
+        questions.Conflict = [&](CopyConflictQuestion& q) {
+            if (questions.ConflictCount == 1) {
+                File(destination + ".saving", mine);
+                EXPECT_EQ(::rename(N(destination + ".saving").c_str(), N(destination).c_str()), 0);
+            }
+            q.ConfrictMode = ConfrictOverwriteNewer;
+            return mr::Yes;
+        };
+        const qsizetype logged = log.Lines().size();
+        std::unique_ptr<TFileOperationThread> w;
+        if (c.move)
+            w = std::make_unique<TFileMove>(QStringList{P("big")}, QStringList{destination}, nullptr, nullptr, mr::Yes);
+        else
+            w = std::make_unique<TFileCopy>(QStringList{P("big")}, QStringList{destination}, nullptr, nullptr, mr::Yes);
+        Run(*w);
+        EXPECT_EQ(questions.ConflictCount, 2);
+        EXPECT_TRUE(Read(destination) == mine) << "the saved destination was replaced";
+        EXPECT_TRUE(Read(P("big")) == big);
+        const QString lines = log.Lines().mid(logged).join('\n');
+        const QString item = QLatin1String(c.move ? "MoveFile" : "CopyFile") + QStringLiteral(": big .... ");
+        EXPECT_TRUE(lines.contains(item + QStringLiteral("新しければ上書き...  コピー先が変更されました... "
+                                                         "新しければ上書き... 中止:日付が古いまたは同じ")))
+            << lines.toStdString();
+        const QString folder = destination.left(destination.lastIndexOf(u'/'));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".vesk2")), QStringList());
+    }
+}
+
 } // namespace

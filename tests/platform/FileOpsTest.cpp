@@ -1,6 +1,7 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
+#include "platform/LookedEntry.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/PendingTarget.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -472,6 +474,108 @@ TEST(FileOps, AMoveAcrossFileSystemsTakesItsCopyBackOnlyWhenThatLosesNothing)
         EXPECT_EQ(what(ReadFile(dst)), c.left == Nothing ? "<missing>" : c.left == TheCopy ? "the data" : "theirs");
         EXPECT_EQ(what(ReadFile(src)), c.meanwhile == SourceDeleted ? "<missing>" : "the data");
         EXPECT_EQ(Listing(dir.path()).join(' ').toStdString(), c.left == Nothing ? "mnt" : "dst mnt");
+    }
+}
+
+// An editor saves by writing a new file and renaming it over the old one.
+void SaveByRename(const QString& path, const std::string& content)
+{
+    WriteFile(path + ".saving", content);
+    ASSERT_EQ(::rename(N(path + ".saving").c_str(), N(path).c_str()), 0);
+}
+
+TEST(FileOps, AMoveAcrossFileSystemsKeepsAVersionSavedOverTheSourceDuringTheCopy)
+{
+    const std::string mine = "the version the user saved meanwhile";
+    for (const bool inFolder : {false, true}) {
+        SCOPED_TRACE(inFolder ? "the source taken from its open folder" : "the source by its path");
+        QTemporaryDir dir;
+        TmpfsMount mount(dir.path() + "/mnt");
+        TMPFS_OR_SKIP(mount);
+        const QString src = dir.path() + "/src", dst = dir.path() + "/mnt/dst";
+        WriteFile(src, kBig);
+        const std::unique_ptr<OpenFolder> folder = inFolder ? std::make_unique<OpenFolder>(dir.path(), false) : nullptr;
+        Recorder rec;
+        bool saved = false;
+        rec.onChunk = [&] {
+            if (saved || rec.lastDone < static_cast<std::int64_t>(kBig.size() / 2)) return;
+            SaveByRename(src, mine);
+            saved = true;
+        };
+        const Failure failure =
+            FailureOf([&] { MoveFileWithProgress(src, dst, &Record, &rec, false, nullptr, folder.get()); });
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(failure.err, EAGAIN);
+        EXPECT_EQ(failure.message.toStdString(),
+                  (src + ": 移動中に移動元が変更されたため、削除せずに残しました\n変更前の内容のコピーを残しました: " + dst).toStdString());
+        EXPECT_EQ(ReadFile(src), mine);
+        EXPECT_TRUE(ReadFile(dst) == kBig);
+    }
+}
+
+TEST(FileOps, AReplacingCopyOrMoveLeavesADestinationSavedAfterItWasLookedAt)
+{
+    // The caller looked at the destination and chose to replace it; an
+    // editor saves over it before the copy is put in place. Only the entry
+    // looked at may go: anything else stays, EEXIST, for the caller to look
+    // again, and no partial file is left.
+    enum Step { Copy, MoveAcross, MoveWithin };
+    enum Meanwhile { Untouched, SavedDuringTheCopy, SavedBeforeTheStep };
+    struct Case {
+        const char* what;
+        Step step;
+        Meanwhile meanwhile;
+    };
+    const Case cases[] = {
+        {"copy, destination untouched", Copy, Untouched},
+        {"copy, destination saved during the copy", Copy, SavedDuringTheCopy},
+        {"copy, destination saved before it starts", Copy, SavedBeforeTheStep},
+        {"move to another file system, destination untouched", MoveAcross, Untouched},
+        {"move to another file system, destination saved during the copy", MoveAcross, SavedDuringTheCopy},
+        {"move within the file system, destination untouched", MoveWithin, Untouched},
+        {"move within the file system, destination saved before it", MoveWithin, SavedBeforeTheStep},
+    };
+    const std::string mine = "the destination the user saved meanwhile";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        TmpfsMount mount(dir.path() + "/mnt");
+        if (c.step == MoveAcross) {
+            TMPFS_OR_SKIP(mount);
+        }
+        const QString src = dir.path() + "/src";
+        const QString dst = (c.step == MoveAcross ? dir.path() + "/mnt" : dir.path()) + "/dst";
+        WriteFile(src, kBig);
+        WriteFile(dst, "old");
+        struct stat st {};
+        ASSERT_EQ(::lstat(N(dst).c_str(), &st), 0);
+        const LookedEntry looked = LookedAt(st);
+        if (c.meanwhile == SavedBeforeTheStep) SaveByRename(dst, mine);
+        Recorder rec;
+        bool saved = false;
+        rec.onChunk = [&] {
+            if (c.meanwhile != SavedDuringTheCopy || saved || rec.lastDone < static_cast<std::int64_t>(kBig.size() / 2))
+                return;
+            SaveByRename(dst, mine);
+            saved = true;
+        };
+        const Failure failure = FailureOf([&] {
+            if (c.step == Copy)
+                CopyFileWithProgress(src, dst, &Record, &rec, nullptr, ExistingTarget::Replace, nullptr, &looked);
+            else
+                MoveFileWithProgress(src, dst, &Record, &rec, true, nullptr, nullptr, &looked);
+        });
+        EXPECT_EQ(saved, c.meanwhile == SavedDuringTheCopy);
+        const bool replaced = c.meanwhile == Untouched;
+        EXPECT_EQ(failure.err, replaced ? 0 : EEXIST);
+        if (!replaced) {
+            EXPECT_EQ(failure.message.toStdString(),
+                      (dst + ": 調べた後に変更されたため、置き換えませんでした").toStdString());
+        }
+        EXPECT_TRUE(ReadFile(dst) == (replaced ? kBig : mine));
+        EXPECT_TRUE(ReadFile(src) == (replaced && c.step != Copy ? "<missing>" : kBig));
+        const QString folder = dst.left(dst.lastIndexOf(u'/'));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".vesk2")), QStringList());
     }
 }
 

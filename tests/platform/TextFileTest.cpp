@@ -156,7 +156,7 @@ TEST(TextFile, ReadingAnythingButARegularFileIsRefusedAtOnce)
             ADD_FAILURE() << "read";
         } catch (const OsError& e) {
             EXPECT_EQ(e.Errno(), c.err);
-            EXPECT_EQ(e.Message().contains(c.path + QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません")),
+            EXPECT_EQ(e.Message().contains(c.path + QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)は読み込みません")),
                       c.special)
                 << e.Message().toStdString();
         }

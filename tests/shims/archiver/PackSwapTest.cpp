@@ -1,0 +1,75 @@
+// Another program swaps an entry of the selection for an outside one right
+// before the packer's first step on it (this test program's own open takes
+// the C library's place, tests/platform/ActBefore.h): the pack fails, names
+// what changed, and leaves no archive with outside bytes.
+#include "ArchiveFixtures.h"
+#include "archive/ArchiverFactory.h"
+#include "shims/archiver/ArchiverExports.h"
+#include "tests/platform/ActBefore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString BinDir()
+{
+    const QByteArray env = qgetenv("VESK2_BIN_DIR");
+    return env.isEmpty() ? QString::fromUtf8(VESK2_DEFAULT_BIN_DIR) : QString::fromLocal8Bit(env);
+}
+
+TEST(PackSwap, AnEntrySwappedForAnOutsideOneMidWalkFailsThePackNamingIt)
+{
+    struct Case {
+        const char* what;
+        const char* name;    // the entry whose first open the swap comes before
+        const char* swapped; // exchanged with...
+        const char* outside; // ...this one
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a folder for a link to an outside folder", "sub", "sel/sub", "sel/subL",
+         "folder changed while packed: sel/sub"},
+        {"a file for an outside file", "f1.txt", "sel/sub/f1.txt", "outside/f1.txt",
+         "file changed while packed: sel/sub/f1.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString root = dir.path() + u'/';
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("sel/sub")) && QDir().mkpath(root + QStringLiteral("outside/odir")));
+        for (const char* name : {"f0.txt", "f1.txt", "f2.txt"}) {
+            ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("sel/sub/") + QLatin1String(name), "inside"));
+            ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("outside/odir/") + QLatin1String(name), "outside"));
+        }
+        ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("outside/f1.txt"), "outside"));
+        ASSERT_EQ(::symlink("../outside/odir", (root + QStringLiteral("sel/subL")).toLocal8Bit().constData()), 0);
+        const std::string a = (root + QLatin1String(c.swapped)).toStdString();
+        const std::string b = (root + QLatin1String(c.outside)).toStdString();
+        actbefore::BeforeOpening(c.name, [&] {
+            EXPECT_EQ(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0);
+        });
+        const QString archive = root + QStringLiteral("x.tar");
+        auto ope = CreateArchiverOpe(nullptr, QStringLiteral("TAR32.DLL"), BinDir());
+        ASSERT_TRUE(ope);
+        const bool packed = ope->Pack(archive, root, {QStringLiteral("sel")}, QString(), QString());
+        actbefore::Clear();
+
+        EXPECT_TRUE(actbefore::Done());
+        EXPECT_FALSE(packed) << fixture::BsdtarList(archive).join(u' ').toStdString();
+        EXPECT_EQ(ope->LastResult, kArcErrNotFound);
+        EXPECT_TRUE(ope->LastMessage.contains(QLatin1String(c.message))) << ope->LastMessage.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(archive));
+        EXPECT_EQ(QDir(root).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+} // namespace

@@ -10,7 +10,10 @@
 //   binary transfer, the server's file has its size (SIZE, else the folder's
 //   listing). Otherwise the operation ends with the local file in place. An
 //   ASCII transfer changes line ends, so its sizes cannot be compared: the
-//   server's completion reply is its check.
+//   server's completion reply is its check. It is removed through the
+//   walk's held folder, and only while the name still holds the file sent
+//   (device, inode, size and time as at its open; TDirSearchWinToFtp::Sent),
+//   as a folder only while it is the one listed (ChangedEntryError).
 // - A stop that arrives once a file is up keeps that file: it then exists
 //   on both sides.
 // - The conflict question and the read-only question each have their own
@@ -66,7 +69,9 @@ private:
     // Throws, with the local file in place, unless the upload is whole.
     void CheckUploaded(const platform::FindData& before, const QString& source, const QString& destination);
     // The local delete step ("DelFile" or "DelDir"): check (when given) on
-    // its item line, then the read-only question, then the deletion.
+    // its item line, then whether the name still holds the file sent (Sent)
+    // or the folder listed (find.Looked), then the read-only question, then
+    // the deletion, all through Here().
     void DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
                      const std::function<void()>& check = {});
 

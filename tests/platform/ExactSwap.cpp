@@ -139,15 +139,17 @@ int HookOpen(OpenFn real, const char* path, int flags, mode_t m)
     return Hooked(AT_FDCWD, path, flags, [&] { return real(path, flags, m); });
 }
 
-// Armed from the environment when preloaded.
-__attribute__((constructor)) void ArmFromEnvironment()
+// Armed from the environment when preloaded: after the fields above are
+// made, which a constructor function does not wait for.
+bool ArmFromEnvironment()
 {
     const char* f = std::getenv("VESK2_SWAP_FOLDER");
     const char* w = std::getenv("VESK2_SWAP_WITH");
-    if (!f || !w) return;
+    if (!f || !w) return false;
     const char* around = std::getenv("VESK2_SWAP_AROUND_OPEN_OF");
-    Arm(around ? Mode::AroundOpen : Mode::AfterOpen, around, f, w);
+    return Arm(around ? Mode::AroundOpen : Mode::AfterOpen, around, f, w);
 }
+[[maybe_unused]] const bool armedFromEnvironment = ArmFromEnvironment();
 
 } // namespace
 

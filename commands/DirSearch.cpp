@@ -43,7 +43,10 @@ void StartListing(TSearchRecWin& rec, std::unique_ptr<platform::DirectoryReader>
 
 } // namespace
 
-void localsearch::FindFirst(const QString& path, TSearchRecWin& rec)
+namespace {
+
+// The entry at path itself, for a listed path.
+void FindByPath(const QString& path, TSearchRecWin& rec)
 {
     platform::FindData fd;
     if (!platform::GetFindData(path, fd))
@@ -52,29 +55,22 @@ void localsearch::FindFirst(const QString& path, TSearchRecWin& rec)
     Fill(rec, std::move(fd));
 }
 
-void localsearch::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly, bool namesAndSizes,
-                                 TFolderPrefetch* prefetch)
+// A folder listed by its path, never through a link as its last part: only
+// where no folder of the walk is held.
+void ListByPath(const QString& folder, TSearchRecWin& rec, bool namesOnly, bool namesAndSizes)
 {
     const QString pattern = CombinePath(folder, QStringLiteral("*"), u'/');
-    std::unique_ptr<platform::DirectoryReader> reader;
-    int openError = 0;
-    if (prefetch) {
-        reader = prefetch->Take(folder);
-        if (!reader)
-            openError = errno;
-    } else {
-        reader = std::make_unique<platform::DirectoryReader>();
-        reader->SetNamesOnly(namesOnly);
-        reader->SetNamesAndSizes(namesAndSizes);
-        // Never through a link: a folder swapped for one after its listing
-        // must not lead the walk (a deletion, say) out of the tree.
-        if (!reader->Open(folder, false, false))
-            openError = errno;
+    auto reader = std::make_unique<platform::DirectoryReader>();
+    reader->SetNamesOnly(namesOnly);
+    reader->SetNamesAndSizes(namesAndSizes);
+    if (!reader->Open(folder, false, false)) {
+        const int err = errno;
+        throw OsError(OsError::WholeMessage{}, err, SearchError(err, pattern));
     }
-    if (openError != 0 || !reader)
-        throw OsError(OsError::WholeMessage{}, openError, SearchError(openError, pattern));
     StartListing(rec, std::move(reader), pattern);
 }
+
+} // namespace
 
 bool localsearch::FindNext(TSearchRecWin& rec)
 {
@@ -113,7 +109,7 @@ using dirsearch::LastPart;
 
 void localsearch::HeldFolders::FindFirst(const QString& path, TSearchRecWin& rec)
 {
-    localsearch::FindFirst(path, rec);
+    FindByPath(path, rec);
     // The folder the user picked the path in, through links as they stand:
     // the steps on the listed entry go through it.
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -134,7 +130,7 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
 {
     // A folder not inside the one held (a walk begun at WalkDir) goes by its path.
     if (!here_ || CombinePath(here_->Path(), LastPart(folder), u'/') != folder) {
-        localsearch::FindFirstInDir(folder, rec, namesOnly, namesAndSizes, prefetch);
+        ListByPath(folder, rec, namesOnly, namesAndSizes);
         return;
     }
     const QString pattern = CombinePath(folder, QStringLiteral("*"), u'/');
@@ -144,11 +140,9 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
     } catch (const OsError& e) {
         throw OsError(OsError::WholeMessage{}, e.Errno(), SearchError(e.Errno(), pattern));
     }
-    std::unique_ptr<platform::DirectoryReader> reader;
-    if (prefetch) {
-        // A walk that only reads: the listing read ahead by path will do.
-        localsearch::FindFirstInDir(folder, rec, namesOnly, namesAndSizes, prefetch);
-    } else {
+    // A listing read ahead by path does only while it is of the folder held.
+    std::unique_ptr<platform::DirectoryReader> reader = prefetch ? prefetch->Take(folder, *held) : nullptr;
+    if (!reader) {
         reader = std::make_unique<platform::DirectoryReader>();
         reader->SetNamesOnly(namesOnly);
         reader->SetNamesAndSizes(namesAndSizes);
@@ -156,8 +150,8 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
             const int err = errno;
             throw OsError(OsError::WholeMessage{}, err, SearchError(err, pattern));
         }
-        StartListing(rec, std::move(reader), pattern);
     }
+    StartListing(rec, std::move(reader), pattern);
     rec.Dev = held->Device();
     rec.Ino = held->Inode();
     rec.FolderPath = folder;

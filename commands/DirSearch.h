@@ -289,15 +289,8 @@ struct TSearchRecWin {
 // The local search operations, shared by the single-tree and the paired
 // walkers. Failures throw Exception with the system's message followed by
 // "(", the path (the folder joined with "*", or for FindFirst the entry) and
-// ")".
+// ")". A walk finds its entries through HeldFolders, never by their paths.
 namespace localsearch {
-void FindFirst(const QString& path, TSearchRecWin& rec);
-// namesOnly: the entries carry their name and folder, link and hidden bits
-// only (platform::DirectoryReader::SetNamesOnly). namesAndSizes: no times or
-// owner (platform::DirectoryReader::SetNamesAndSizes). prefetch, when given,
-// supplies the listing (read ahead with the same options).
-void FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly = false, bool namesAndSizes = false,
-                    TFolderPrefetch* prefetch = nullptr);
 bool FindNext(TSearchRecWin& rec);
 void FindClose(TSearchRecWin& rec);
 // Reads the rest of the listing into memory and closes its descriptor.
@@ -308,10 +301,14 @@ void SaveSearch(TSearchRecWin& rec);
 // its listing and the steps on its entries cannot lead the walk out of the
 // tree: a subfolder is opened inside the folder held (never through a link)
 // and listed through its descriptor, and the hooks act on an entry through
-// Here() by its name. Only the folder the walk stands in stays open; a
-// folder taken back after a subfolder comes through the subfolder's ".."
-// and must still be the one listed (same device and inode), else the walk
-// fails with an error that names it.
+// Here() by its name; a step that renames, removes or unlocks a folder, or
+// removes a file it read, first checks that the name is still the entry
+// looked at (FindData::Looked, platform::CheckLookedEntry). Only the folder
+// the walk stands in stays open; a folder taken back after a subfolder
+// comes through the subfolder's ".." and must still be the one listed (same
+// device and inode), else the walk fails with an error that names it. Only
+// a walk begun at WalkDir, or one whose listed path's parent cannot be
+// opened, goes by the paths.
 class HeldFolders {
 public:
     // The folder holding the entry the hooks are given now (for a listed
@@ -319,6 +316,11 @@ public:
     const platform::OpenFolder* Here() const { return here_; }
 
     void FindFirst(const QString& path, TSearchRecWin& rec);
+    // namesOnly: the entries carry their name and folder, link and hidden
+    // bits only (platform::DirectoryReader::SetNamesOnly). namesAndSizes: no
+    // times or owner (platform::DirectoryReader::SetNamesAndSizes). prefetch,
+    // when given, may supply the listing (read ahead with the same options),
+    // but only one read from the folder held (TFolderPrefetch::Take).
     void FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly = false, bool namesAndSizes = false,
                         TFolderPrefetch* prefetch = nullptr);
     void Close(TSearchRecWin& rec);

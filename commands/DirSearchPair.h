@@ -145,16 +145,14 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
     dirsearch::WalkInside<SearchRec>(Place{sourceFolder, destinationFolder}, ops);
 }
 
-// The local instance: local sources, local destinations.
-class TDirSearchWinToWin : public TDirSearchPair<TSearchRecWin, platform::FindData> {
+// The pair walk over local sources, whatever the destination side: the
+// source folders are held (localsearch::HeldFolders) and the hooks act on
+// and read a source entry through Here() by its name.
+class TDirSearchFromLocal : public TDirSearchPair<TSearchRecWin, platform::FindData> {
 public:
-    TDirSearchWinToWin() : TDirSearchPair(u'/', u'/') {}
+    explicit TDirSearchFromLocal(QChar dstDelimiter) : TDirSearchPair(u'/', dstDelimiter) {}
 
 protected:
-    // False when the destination lies inside the source: by the text of the
-    // paths, and by where they really are (links in either path resolved), so
-    // that a copy can never feed on its own output.
-    bool CheckPair(const QString& source, const QString& destination) override;
     // As TDirSearchWin::Here, on the source side.
     const platform::OpenFolder* Here() const { return held_.Here(); }
 
@@ -167,4 +165,16 @@ protected:
 
 private:
     localsearch::HeldFolders held_;
+};
+
+// The local instance: local sources, local destinations.
+class TDirSearchWinToWin : public TDirSearchFromLocal {
+public:
+    TDirSearchWinToWin() : TDirSearchFromLocal(u'/') {}
+
+protected:
+    // False when the destination lies inside the source: by the text of the
+    // paths, and by where they really are (links in either path resolved), so
+    // that a copy can never feed on its own output.
+    bool CheckPair(const QString& source, const QString& destination) override;
 };

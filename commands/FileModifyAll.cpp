@@ -119,6 +119,9 @@ void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
 
 void TDirModifyAll::OnLeaveDir(const platform::FindData& find, const QString& path)
 {
+    // Everything inside first: a rename in a folder moves the folder's time,
+    // and one that has turned read-only takes no renames.
+    RunRenames();
     OnFile(find, path);
     RunRenames();
     Thread->AddDoneSize(1);

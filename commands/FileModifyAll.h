@@ -4,8 +4,9 @@
 // thread ("ModifyAll"): a last-write time, attribute bits to set and to clear
 // (only read-only exists here) and a new name by one rename rule
 // (foundation/FileNameRules.h). Times and attributes change when an entry is
-// visited; renames are queued and carried out at the end of each folder and
-// of the walk, a folder's contents before the folder itself.
+// visited, a folder's own once everything inside it is done (renames
+// included); renames are queued and carried out at the end of each folder
+// and of the walk, a folder's contents before the folder itself.
 //
 // A rename never replaces an existing entry: a new name that exists fails
 // and ends the operation (the renames still queued are dropped). A rule that

@@ -5,6 +5,7 @@
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
+#include "platform/OpenFolder.h"
 
 TFileMove::TFileMove(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
                      const MoveOptions* options, int lastAnswer)
@@ -55,24 +56,28 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
     CheckWorkerCancel(*Thread);
     if (!Kept.Passes(Filters.DirPasses(find.Name), source))
         return false;
-    if (!Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer)) {
+    if (!Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer, Here())) {
         Kept.MarkParentOf(source);
         return false;
     }
     if (!Filters.Filtered()) {
         // One rename for the whole folder, unless the source folders are to
-        // stay where they are.
+        // stay where they are; from the folder held, and only while the
+        // name is still the folder listed.
         bool moved = false;
         if (!Thread->Options.NoMoveEmptyDir) {
             try {
-                Thread->MoveDir(source, destination);
+                Thread->MoveDir(source, destination, Here(), find.Looked);
                 moved = true;
             } catch (const Exception& e) {
                 // Another file system or an existing destination: the folder
                 // goes entry by entry instead, which its item says; what
                 // comes of each entry follows in items of their own.
                 const auto* os = dynamic_cast<const OsError*>(&e);
-                Thread->Log->Append(QStringLiteral("まとめて移動できません(") + (os ? OsError(os->Errno()).Message() : e.Message())
+                const QString why = dynamic_cast<const platform::ChangedEntryError*>(&e)
+                                        ? platform::ChangedEntryError::Reason()
+                                        : os ? OsError(os->Errno()).Message() : e.Message();
+                Thread->Log->Append(QStringLiteral("まとめて移動できません(") + why
                                     + QStringLiteral("): 中身を1件ずつ移動します"));
             }
         }
@@ -98,7 +103,7 @@ void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
         now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
     }
     if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source)
-        && !Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer))
+        && !Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
         Kept.MarkParentOf(source);
     Thread->AddDoneSize(1);
 }

@@ -1,7 +1,9 @@
 #include "commands/FolderPrefetch.h"
 
 #include "foundation/PathUtil.h"
+#include "platform/Exception.h"
 #include "platform/FindFile.h"
+#include "platform/OpenFolder.h"
 #include "platform/SpreadWork.h"
 
 #include <cerrno>
@@ -19,6 +21,7 @@ struct TFolderPrefetch::Listing {
     enum State { Queued, Reading, Done } state = Queued;
     bool opened = false;
     int err = 0; // the open's error, or the read error that ended the names
+    std::uint64_t dev = 0, ino = 0; // the folder read
     std::vector<platform::FindData> records;
 };
 
@@ -52,12 +55,22 @@ std::shared_ptr<TFolderPrefetch::Listing> TFolderPrefetch::Read(const QString& f
     auto listing = std::make_shared<Listing>();
     platform::DirectoryReader reader;
     reader.SetNamesAndSizes(namesAndSizes_);
-    // As the walk's own reader: never through a link.
-    if (!reader.Open(folder, false, false)) {
+    // Never through a link as its last part, and known by its device and
+    // inode.
+    std::unique_ptr<platform::OpenFolder> read;
+    try {
+        read = std::make_unique<platform::OpenFolder>(folder, false);
+    } catch (const OsError& e) {
+        listing->err = e.Errno();
+        return listing;
+    }
+    if (!reader.OpenIn(read->Fd(), folder)) {
         listing->err = errno;
         return listing;
     }
     listing->opened = true;
+    listing->dev = read->Device();
+    listing->ino = read->Inode();
     platform::FindData fd;
     while (reader.Next(fd)) {
         listing->records.push_back(std::move(fd));
@@ -85,13 +98,16 @@ void TFolderPrefetch::Run()
         lock.lock();
         slot->opened = read->opened;
         slot->err = read->err;
+        slot->dev = read->dev;
+        slot->ino = read->ino;
         slot->records = std::move(read->records);
         slot->state = Listing::Done;
         cv_.notify_all();
     }
 }
 
-std::unique_ptr<platform::DirectoryReader> TFolderPrefetch::Take(const QString& folder)
+std::unique_ptr<platform::DirectoryReader> TFolderPrefetch::Take(const QString& folder,
+                                                                 const platform::OpenFolder& held)
 {
     std::shared_ptr<Listing> listing;
     {
@@ -110,10 +126,7 @@ std::unique_ptr<platform::DirectoryReader> TFolderPrefetch::Take(const QString& 
         }
     }
     if (!listing) listing = Read(folder);
-    if (!listing->opened) {
-        errno = listing->err;
-        return nullptr;
-    }
+    if (!listing->opened || listing->dev != held.Device() || listing->ino != held.Inode()) return nullptr;
     // The subfolders, so that the first is read first: the walk goes into
     // them in this order.
     std::vector<QString> children;

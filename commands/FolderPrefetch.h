@@ -3,9 +3,10 @@
 // walk still visits every entry in its own order on its own thread, but finds
 // each folder's listing (names, attributes, sizes) already read. For walks
 // that only read (folder sizes), where the look-ups are the whole cost and
-// the kernel spreads them over cores. A folder is listed as the walk's own
-// reader lists it: never through a symbolic link, and an error is the one
-// the walk's own reading would have met.
+// the kernel spreads them over cores. A folder is read ahead by its path,
+// never through a symbolic link as its last part, but a folder above it may
+// have been swapped for a link meanwhile: a listing is handed to the walk
+// only when the folder read is the one the walk holds.
 #include <QHash>
 #include <QString>
 #include <atomic>
@@ -18,6 +19,7 @@
 namespace platform {
 class DirectoryReader;
 struct FindData;
+class OpenFolder;
 } // namespace platform
 
 class TFolderPrefetch {
@@ -31,9 +33,11 @@ public:
 
     // The listing of folder (waiting for a helper that is reading it, or
     // reading it here when no helper has begun), as a reader that hands the
-    // entries out. Its subfolders are queued to be read next, the first one
-    // first. Null with errno set when the folder cannot be opened.
-    std::unique_ptr<platform::DirectoryReader> Take(const QString& folder);
+    // entries out, when the folder read is held (same device and inode); its
+    // subfolders are then queued to be read next, the first one first. Null
+    // when the folder read is another one, or could not be read: the walk
+    // lists the folder it holds itself.
+    std::unique_ptr<platform::DirectoryReader> Take(const QString& folder, const platform::OpenFolder& held);
 
 private:
     struct Listing;

@@ -10,6 +10,7 @@
 #include "platform/FindFile.h"
 #include "platform/LookedEntry.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
 
 #include <cerrno>
 #include <functional>
@@ -134,13 +135,18 @@ void TLocalFileOperationThread::RenameFile(const QString& oldPath, const QString
     Log->Success();
 }
 
-void TLocalFileOperationThread::MoveDir(const QString& sourceFolder, const QString& destinationFolder)
+void TLocalFileOperationThread::MoveDir(const QString& sourceFolder, const QString& destinationFolder,
+                                        const platform::OpenFolder* in, const platform::LookedEntry& looked)
 {
     Log->BeginItem(QStringLiteral("Move"), destinationFolder);
-    if (IFOperation)
+    if (IFOperation) {
         IFOperation->MoveFolder(sourceFolder, destinationFolder);
-    else
-        platform::RenameNoReplace(sourceFolder, destinationFolder); // EXDEV across file systems
+    } else if (in) {
+        platform::CheckLookedEntry(in, sourceFolder, looked);
+        platform::RenameNoReplaceFrom(*in, FileNameOf(sourceFolder), destinationFolder); // EXDEV across file systems
+    } else {
+        platform::RenameNoReplace(sourceFolder, destinationFolder);
+    }
     Log->Success();
 }
 
@@ -185,6 +191,8 @@ bool TLocalFileOperationThread::DeleteDir(const platform::FindData& find, const 
 {
     Log->BeginItem(QStringLiteral("DelDir"), find.Name);
     SetStatusText(find.Name, true);
+    if (in)
+        platform::CheckLookedEntry(in, path, find.Looked);
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
         && !ForceReadOnly(find, path, confrictMode, lastAnswer, nullptr, in))
         return false;
@@ -200,6 +208,8 @@ bool TLocalFileOperationThread::OpenReadOnlyFolder(const platform::FindData& fin
         return true;
     Log->BeginItem(QStringLiteral("DelDir"), find.Name);
     SetStatusText(find.Name, true);
+    if (in)
+        platform::CheckLookedEntry(in, path, find.Looked);
     bool writable = false;
     if (!ForceReadOnly(find, path, confrictMode, lastAnswer, &writable, in))
         return false;

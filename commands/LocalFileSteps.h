@@ -23,6 +23,7 @@
 // stays too), true when it was done.
 #include "commands/FileOperationThread.h"
 #include "commands/IFOperation.h"
+#include "platform/LookedEntry.h"
 
 #include <memory>
 
@@ -46,13 +47,19 @@ public:
                   int& lastAnswer, const platform::OpenFolder* in = nullptr);
     // in, when given, holds both paths' last parts.
     void RenameFile(const QString& oldPath, const QString& newPath, const platform::OpenFolder* in = nullptr);
-    void MoveDir(const QString& sourceFolder, const QString& destinationFolder);
+    // in, when given, holds the source folder's last part, which must still
+    // be the entry looked at (ChangedEntryError otherwise): it is renamed
+    // from there, wherever sourceFolder's path leads by now.
+    void MoveDir(const QString& sourceFolder, const QString& destinationFolder,
+                 const platform::OpenFolder* in = nullptr, const platform::LookedEntry& looked = {});
     void MakeDir(const QString& path);
     // A link to a folder already at path is used as it is: the item says
     // "既存のフォルダを使います" in place of " 成功", and no attributes go to it.
     void MakeDirLike(const QString& templateFolder, const QString& path);
     // in, when given, is the open folder that holds path's last part (a
-    // walk's Here()): the entry is then taken from it by its name.
+    // walk's Here()): the entry is then taken from it by its name. A folder
+    // is removed from there, and made writable there, only while it is
+    // still the one the walk listed (find.Looked; ChangedEntryError).
     bool DeleteFile(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
                     int& lastAnswer, const platform::OpenFolder* in = nullptr);
     bool DeleteDir(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,

@@ -4,6 +4,15 @@
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
+#include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
+#include "platform/OpenForReading.h"
+#include "platform/RegularFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // --- Remote to local -----------------------------------------------------------------
 
@@ -69,14 +78,14 @@ void TDirSearchFtpToWin::FindClose(TSearchRecFtp& rec)
 
 void TDirSearchWinToUnix::FindFirst(const QString& path, TSearchRecWin& rec)
 {
-    localsearch::FindFirst(path, rec);
+    TDirSearchFromLocal::FindFirst(path, rec);
     top_ = path;
 }
 
 void TDirSearchWinToUnix::FindFirstInDir(const QString& folder, TSearchRecWin& rec)
 {
     try {
-        localsearch::FindFirstInDir(folder, rec);
+        TDirSearchFromLocal::FindFirstInDir(folder, rec);
     } catch (const std::exception& e) {
         if (folder != top_) {
             ++listFailures_;
@@ -85,4 +94,36 @@ void TDirSearchWinToUnix::FindFirstInDir(const QString& folder, TSearchRecWin& r
         }
         throw;
     }
+}
+
+void TDirSearchWinToFtp::SendLocal(const QString& source, const QString& remote)
+{
+    const platform::OpenFolder* in = Here();
+    const std::string at = platform::ToNativeName(in ? dirsearch::LastPart(source) : source);
+    const int dir = in ? in->Fd() : AT_FDCWD;
+    // The kind first: only a regular file is opened.
+    struct stat st {};
+    if (::fstatat(dir, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) throw OsError(errno, source);
+    const platform::LookedEntry looked = platform::LookedAt(st);
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && !IsListedPath(source))
+        throw OsError(OsError::WholeMessage{}, ELOOP, source + QStringLiteral(": シンボリックリンクは送りません"));
+    if (S_ISDIR(st.st_mode)) throw OsError(EISDIR, source);
+    if (!link && !S_ISREG(st.st_mode)) throw platform::SpecialFileError(source);
+    struct Closing {
+        int fd;
+        ~Closing()
+        {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{platform::OpenRegularFileAt(dir, at.c_str(), link ? 0 : O_NOFOLLOW)};
+    if (file.fd < 0) {
+        const int error = errno;
+        if (error == EINVAL) throw platform::SpecialFileError(source);
+        throw OsError(error, source);
+    }
+    if (!link && !platform::StillLookedEntry(file.fd, looked)) throw platform::ChangedEntryError(source);
+    Sent = platform::LookedEntry();
+    Connection->PutEx(file.fd, source, remote, false);
+    Sent = looked;
 }

@@ -62,12 +62,14 @@ private:
     ftpsearch::WalkPath path_;
 };
 
-// Local sources, "/"-separated remote destinations.
-class TDirSearchWinToUnix : public TDirSearchPair<TSearchRecWin, platform::FindData> {
+// Local sources, "/"-separated remote destinations. The local folders are
+// held as in every local walk: a file is read, and removed, through Here()
+// by its name.
+class TDirSearchWinToUnix : public TDirSearchFromLocal {
 public:
     // A folder below the selection that cannot be listed is logged as a
     // failed item (FindFirstInDir) and the walk goes on.
-    TDirSearchWinToUnix() : TDirSearchPair(u'/', u'/') { PassOverUnlisted = true; }
+    TDirSearchWinToUnix() : TDirSearchFromLocal(u'/') { PassOverUnlisted = true; }
 
     int ListFailures() const { return listFailures_; }
 
@@ -76,9 +78,9 @@ protected:
     bool CheckPair(const QString&, const QString&) override { return true; }
     void FindFirst(const QString& path, TSearchRecWin& rec) override;
     void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override;
-    bool FindNext(TSearchRecWin& rec) override { return localsearch::FindNext(rec); }
-    void FindClose(TSearchRecWin& rec) override { localsearch::FindClose(rec); }
-    void SaveSearch(TSearchRecWin& rec) override { localsearch::SaveSearch(rec); }
+    // Whether source is one of the listed paths (the user's selection), not
+    // an entry found below one.
+    bool IsListedPath(const QString& source) const { return source == top_; }
     // As TDirSearchFtpToWin::OnPassedOver.
     virtual void OnPassedOver(const QString& /*folder*/) {}
 
@@ -95,7 +97,21 @@ public:
     TDirSearchWinToFtp(TLog1* log, TFtpEx* connection) : Log(log), Connection(connection) { ListLog = log; }
 
 protected:
+    // Stores the local file source (an entry the walk gave a hook) at remote
+    // (TFtpEx::PutEx). The file is looked at through Here() by its name
+    // first, opened only as a regular file and only as the entry looked at
+    // (a link below the selection is not followed: "…シンボリックリンクは
+    // 送りません"; a listed path that is a link is the file it leads to, since
+    // the user picked it), and Sent then holds what was sent. Throws what
+    // the open or the store throws: OsError, SpecialFileError for a FIFO,
+    // socket or device, ChangedEntryError for an entry that changed between
+    // the look and the open.
+    void SendLocal(const QString& source, const QString& remote);
 
     TLog1* Log;
     TFtpEx* Connection;
+    // The local entry (a followed link: the link) that SendLocal sent last,
+    // as looked at before its open: a walk that removes what it sent removes
+    // it only while the name still holds it unchanged.
+    platform::LookedEntry Sent;
 };

@@ -986,8 +986,21 @@ void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool app
                           localPath + QStringLiteral(": フォルダへのリンクです(リンクの先のフォルダは送りません)"));
         throw OsError(error, localPath);
     }
+    PutOpenFile(file.Fd(), localPath, name, append);
+}
+
+void TFtpEx::PutEx(int fd, const QString& localPath, const QString& remoteName, bool append)
+{
+    SelectTransferType(localPath);
+    const QByteArray name = NameEncode(remoteName);
+    if (::lseek(fd, 0, SEEK_SET) != 0) throw OsError(errno, localPath);
+    PutOpenFile(fd, localPath, name, append);
+}
+
+void TFtpEx::PutOpenFile(int fd, const QString& localPath, const QByteArray& name, bool append)
+{
     struct stat st {};
-    if (::fstat(file.Fd(), &st) != 0) throw OsError(errno, localPath);
+    if (::fstat(fd, &st) != 0) throw OsError(errno, localPath);
     // The size seen now is what goes: a file another program changes
     // meanwhile fails rather than sending more, or less, than that.
     const std::int64_t size = st.st_size;
@@ -1013,7 +1026,7 @@ void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool app
             // One byte past the size tells a file that grew.
             const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
                 static_cast<std::int64_t>(buf.size()), size - count + 1));
-            const ssize_t n = ::read(file.Fd(), buf.data(), want);
+            const ssize_t n = ::read(fd, buf.data(), want);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) throw OsError(errno, localPath);
             if (n == 0) {

@@ -205,6 +205,10 @@ public:
     // seen at the start goes: a file whose size changes meanwhile fails
     // with OsError "転送中にサイズが変わりました: …".
     void PutEx(const QString& localPath, const QString& remoteName, bool append);
+    // The same for the regular file open as fd (the caller's to close, read
+    // from its start; localPath names it), which the caller opened and
+    // checked itself: through a walk's held folder, say.
+    void PutEx(int fd, const QString& localPath, const QString& remoteName, bool append);
     void ChangeDirEx(const QString& path);
     // CWD: true when the server takes it, false when it refuses; every
     // other failure (a broken connection, a name that cannot be sent)
@@ -268,6 +272,8 @@ private:
     // failures and cancels. The wait for that reply times out only after
     // ReadTimeout without progress (an upload's bytes still draining to a
     // slow server count), and calls OnWork meanwhile, so a cancel ends it.
+    // STOR (APPE) of the open regular file fd as name; PutEx without the open.
+    void PutOpenFile(int fd, const QString& localPath, const QByteArray& name, bool append);
     void Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
                   const std::function<std::int64_t(FtpSocket&)>& body);
     // RETR of name into the open file out (from offset, with REST), through

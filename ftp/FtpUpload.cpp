@@ -263,7 +263,7 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
     const QString temp = HiddenBeside(destination, "up");
     const std::int64_t begun = Thread->TransfersBegun;
     try {
-        Connection->PutEx(source, temp, false);
+        SendLocal(source, temp);
         reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
         OnStored(temp);
         // Another client may have stored this name while ours went up.
@@ -352,7 +352,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
     }
     const std::int64_t begun = Thread->TransfersBegun;
     try {
-        Connection->PutEx(source, destination, false);
+        SendLocal(source, destination);
     } catch (const Exception& e) {
         // A new file the server began is ours: what arrived of it goes
         // again. One refused before it began may be somebody else's.

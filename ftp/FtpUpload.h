@@ -43,8 +43,11 @@
 // - A file that cannot be sent fails its item and the walk goes on: a name
 //   the site's encoding cannot carry (or holding a line break), and a local
 //   entry that is no regular file (FIFO, socket, device, also through a
-//   link: "特殊ファイル(FIFO・ソケット・デバイス)はコピーしません") or cannot be
-//   opened. The operation then fails at its end.
+//   link: "特殊ファイル(FIFO・ソケット・デバイス)はコピーしません"), a link
+//   below the selection (never followed), one that changed between its look
+//   and its open, or one that cannot be opened. The operation then fails at
+//   its end. Every local file is read through the walk's held folder
+//   (TDirSearchWinToFtp::SendLocal).
 // - A local folder below the selection that cannot be listed is passed
 //   over; the operation fails at its end, after the rest has been copied.
 // At its end the worker posts the refresh of the other pane (2).

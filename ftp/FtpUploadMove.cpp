@@ -10,6 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
+#include "platform/OpenFolder.h"
 
 #include <QScopeGuard>
 
@@ -68,21 +69,29 @@ void TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QStrin
     Log->BeginItem(folder ? QStringLiteral("DelDir") : QStringLiteral("DelFile"), find.Name);
     Thread->SetStatusText(find.Name, true);
     if (check) check();
+    // Through the folder held, and only the entry listed (a folder) or sent
+    // (a file), unchanged since.
+    const platform::OpenFolder* in = Here();
+    platform::CheckLookedEntry(in, path, folder ? find.Looked : Sent);
     if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY) {
         const ConflictDecision d =
             CheckDeleteReadOnly(find, RememberedChoice{Mover->ReadOnlyChoice, Mover->ReadOnlyAnswer}, *Thread);
         if (!ApplyConflictDecision(d, Log, Mover->ReadOnlyChoice, Mover->ReadOnlyAnswer, nullptr)) return;
+        const std::uint32_t writable = find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
         try {
-            platform::SetFileAttributes(path, find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY));
+            if (in)
+                platform::SetFileAttributesIn(*in, dirsearch::LastPart(path), writable);
+            else
+                platform::SetFileAttributes(path, writable);
         } catch (const OsError& e) {
             // Logged, and the deletion is tried anyway.
             Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
         }
     }
     if (folder)
-        RemoveDirectoryEntry(nullptr, path, false);
+        RemoveDirectoryEntry(nullptr, path, false, in);
     else
-        DeleteFileOrRecycle(nullptr, path, false);
+        DeleteFileOrRecycle(nullptr, path, false, in);
     Log->Success();
 }
 

@@ -12,6 +12,10 @@
 //   ASCII transfer converted, and, where the server answers MDTM, its time
 //   is the one the file had once stored. Otherwise the operation ends with
 //   the local file in place. The delete's log line says what was compared.
+//   It is removed through the walk's held folder, and only while the name
+//   still holds the file sent (device, inode, size and time as at its open;
+//   TDirSearchWinToFtp::Sent), as a folder only while it is the one listed
+//   (ChangedEntryError).
 // - The destination's name stays held (FtpNameLock.h) through the local
 //   delete, so another job of this program storing the same name waits
 //   until this file is moved, then finds it on the server.
@@ -73,7 +77,9 @@ private:
     // whole; logs what was compared.
     void CheckUploaded(const platform::FindData& before, const QString& source, const QString& destination);
     // The local delete step ("DelFile" or "DelDir"): check (when given) on
-    // its item line, then the read-only question, then the deletion.
+    // its item line, then whether the name still holds the file sent (Sent)
+    // or the folder listed (find.Looked), then the read-only question, then
+    // the deletion, all through Here().
     void DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
                      const std::function<void()>& check = {});
 

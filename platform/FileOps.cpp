@@ -603,30 +603,45 @@ void RenameNoReplace(const QString& oldPath, const QString& newPath)
     Throw(err, RenameFailurePath(err, o, oldPath, newPath));
 }
 
-void RenameNoReplaceIn(const OpenFolder& folder, const QString& oldName, const QString& newName)
+namespace {
+
+// renameat2 without replacing, from o in oldDir to n in newDir, which
+// oldShown and newShown name in errors; a file system without the
+// no-replace rename goes by those paths.
+void RenameNoReplaceAt(int oldDir, const std::string& o, const QString& oldShown, int newDir, const std::string& n,
+                       const QString& newShown)
 {
-    const std::string o = ToNativeName(oldName);
-    const std::string n = ToNativeName(newName);
-    const int dir = folder.Fd();
-    if (::renameat2(dir, o.c_str(), dir, n.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (::renameat2(oldDir, o.c_str(), newDir, n.c_str(), RENAME_NOREPLACE) == 0) return;
     const int err = errno;
     if (err == EEXIST) {
         // As RenameNoReplace: another letter case of the entry itself.
         struct stat os {}, ns {};
-        if (o != n && ::fstatat(dir, o.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0
-            && ::fstatat(dir, n.c_str(), &ns, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(os, ns)
+        if ((oldDir != newDir || o != n) && ::fstatat(oldDir, o.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0
+            && ::fstatat(newDir, n.c_str(), &ns, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(os, ns)
             && (S_ISDIR(os.st_mode) || os.st_nlink == 1)) {
-            if (::renameat(dir, o.c_str(), dir, n.c_str()) != 0) Throw(errno, folder.PathOf(newName));
+            if (::renameat(oldDir, o.c_str(), newDir, n.c_str()) != 0) Throw(errno, newShown);
             return;
         }
-        Throw(EEXIST, folder.PathOf(newName));
+        Throw(EEXIST, newShown);
     }
-    // A file system without the no-replace rename: by the paths, as there.
     if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
-        RenameNoReplace(folder.PathOf(oldName), folder.PathOf(newName));
+        RenameNoReplace(oldShown, newShown);
         return;
     }
-    Throw(err, folder.PathOf(err == ENOENT ? oldName : newName));
+    Throw(err, err == ENOENT ? oldShown : newShown);
+}
+
+} // namespace
+
+void RenameNoReplaceIn(const OpenFolder& folder, const QString& oldName, const QString& newName)
+{
+    RenameNoReplaceAt(folder.Fd(), ToNativeName(oldName), folder.PathOf(oldName), folder.Fd(), ToNativeName(newName),
+                      folder.PathOf(newName));
+}
+
+void RenameNoReplaceFrom(const OpenFolder& folder, const QString& name, const QString& newPath)
+{
+    RenameNoReplaceAt(folder.Fd(), ToNativeName(name), folder.PathOf(name), AT_FDCWD, ToNativeName(newPath), newPath);
 }
 
 void MakeDirectory(const QString& path)

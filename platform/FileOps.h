@@ -100,6 +100,10 @@ QString CopyExtendedAttributes(const QString& from, const QString& to);
 void RenameNoReplace(const QString& oldPath, const QString& newPath);
 // The same for two names (one part each) of an open folder.
 void RenameNoReplaceIn(const OpenFolder& folder, const QString& oldName, const QString& newName);
+// The same for the entry name (one part) of an open folder, to a new path
+// (across file systems: EXDEV). Where the file system has no rename that
+// refuses to replace, both go by their paths.
+void RenameNoReplaceFrom(const OpenFolder& folder, const QString& name, const QString& newPath);
 
 // Creates a folder; an existing entry is a failure (EEXIST).
 void MakeDirectory(const QString& path);

@@ -44,10 +44,13 @@ bool IsHiddenNativeName(const char* n)
 bool FillFromStatx(int dirfd, const char* name, bool hidden, FindData& out, bool sizesOnly = false)
 {
     struct statx sx {};
-    const unsigned mask = sizesOnly ? STATX_TYPE | STATX_MODE | STATX_SIZE : STATX_BASIC_STATS | STATX_BTIME;
+    // The inode and the modification time as well for the look an act checks.
+    const unsigned mask = sizesOnly ? STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_MTIME
+                                    : STATX_BASIC_STATS | STATX_BTIME;
     if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
         return false;
     out.Mode = sx.stx_mode;
+    out.Looked = LookedAt(sx);
     if (sizesOnly) {
         out.Uid = out.Gid = 0;
         out.LastWriteTime = out.LastAccessTime = out.CreationTime = 0;

@@ -4,6 +4,7 @@
 // 0x02 hidden = the name starts with "."; 0x400 symbolic link (with 0x10 too
 // when it points at a folder). System and archive do not exist here.
 #include "platform/FileTime.h"
+#include "platform/LookedEntry.h"
 
 #include <QString>
 #include <cstdint>
@@ -38,6 +39,10 @@ struct FindData {
     std::uint32_t Mode = 0;       // st_mode of the entry itself (lstat)
     std::uint32_t Uid = 0;
     std::uint32_t Gid = 0;
+    // The entry itself (a link, not its target) as the listing looked at it,
+    // for the check an act on it makes first (StillLookedEntryAt); nothing
+    // (inode 0, which never matches) where the listing read names only.
+    LookedEntry Looked;
 
     bool IsDirectory() const { return Attributes & FILE_ATTRIBUTE_DIRECTORY; }
     bool IsSymLink() const { return Attributes & FILE_ATTRIBUTE_REPARSE_POINT; }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 
 namespace platform {
 
@@ -13,6 +14,18 @@ LookedEntry LookedAt(const struct stat& st)
     e.Type = st.st_mode & S_IFMT;
     e.Size = st.st_size;
     e.Written = st.st_mtim;
+    return e;
+}
+
+LookedEntry LookedAt(const struct statx& sx)
+{
+    LookedEntry e;
+    e.Device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    e.Inode = sx.stx_ino;
+    e.Type = sx.stx_mode & S_IFMT;
+    e.Size = static_cast<std::int64_t>(sx.stx_size);
+    e.Written.tv_sec = sx.stx_mtime.tv_sec;
+    e.Written.tv_nsec = sx.stx_mtime.tv_nsec;
     return e;
 }
 

@@ -10,6 +10,7 @@
 // function here throws.
 #include <cstdint>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -24,6 +25,9 @@ struct LookedEntry {
 };
 
 LookedEntry LookedAt(const struct stat& st);
+// The same from statx (a listing's look), which must hold the type, inode,
+// size and last modification time.
+LookedEntry LookedAt(const struct statx& sx);
 
 // Whether st is the entry looked at, unchanged (as above).
 bool IsLookedEntry(const struct stat& st, const LookedEntry& looked);

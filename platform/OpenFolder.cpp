@@ -97,6 +97,25 @@ std::shared_ptr<const OpenFolder> KeepCopy(const OpenFolder& folder, std::shared
     return kept;
 }
 
+ChangedEntryError::ChangedEntryError(const QString& path)
+    : OsError(OsError::WholeMessage{}, ESTALE, path + QStringLiteral(": ") + Reason())
+{
+}
+
+QString ChangedEntryError::Reason()
+{
+    return QStringLiteral("一覧の後に別のものに入れ替わったか、変更されました");
+}
+
+void CheckLookedEntry(const OpenFolder* in, const QString& path, const LookedEntry& looked)
+{
+    const QString at = in ? path.mid(path.lastIndexOf(u'/') + 1) : path;
+    if (StillLookedEntryAt(in ? in->Fd() : AT_FDCWD, ToNativeName(at).c_str(), looked)) return;
+    const QString shown = in ? in->PathOf(at) : path;
+    if (errno != 0) throw OsError(errno, shown);
+    throw ChangedEntryError(shown);
+}
+
 void DeleteFileIn(const OpenFolder& folder, const QString& name)
 {
     if (::unlinkat(folder.Fd(), ToNativeName(name).c_str(), 0) != 0) throw OsError(errno, folder.PathOf(name));

@@ -2,6 +2,9 @@
 // A folder held open by its descriptor. Names made in it and removed from it
 // through the descriptor stay in that folder even when another program moves
 // it away or puts a link to another folder under its path meanwhile.
+#include "platform/Exception.h"
+#include "platform/LookedEntry.h"
+
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -51,6 +54,24 @@ private:
     std::uint64_t dev_ = 0;
     std::uint64_t ino_ = 0;
 };
+
+// An entry that is no longer the one a step looked at (another program
+// swapped, replaced or changed it meanwhile): ESTALE, "<path>: " + Reason().
+// A type of its own, so that a step that tries another way after a failure
+// can say why it did.
+class ChangedEntryError : public OsError {
+public:
+    explicit ChangedEntryError(const QString& path);
+    static QString Reason();
+};
+
+// Throws unless path is still the entry looked at, unchanged
+// (platform::StillLookedEntryAt, a final link not followed): OsError with
+// the look's errno when it cannot be looked at (ENOENT: gone),
+// ChangedEntryError when it holds another entry or the entry changed. in,
+// when given, holds path's last part (a walk's Here()): the name is looked
+// at there.
+void CheckLookedEntry(const OpenFolder* in, const QString& path, const LookedEntry& looked);
 
 // The entries of an open folder, acted on through its descriptor: a name is
 // one part, never a path. Each throws OsError naming the entry's path.

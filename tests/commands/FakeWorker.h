@@ -19,12 +19,6 @@
 #include <memory>
 #include <ostream>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 // Runs Execute() until Release is set or a stop request arrives. A worker that
 // was stopped ends with Succeeded false and the scope's abort line.
 class FakeWorker : public TLocalFileOperationThread {

@@ -2,6 +2,7 @@
 // over a selection and its trees, the order of the renames, names that clash
 // or stay the same, and the refresh at the end.
 #include "ResultFixture.h"
+#include "UnlistableFolder.h"
 #include "commands/FileModifyAll.h"
 #include "foundation/SimpleReplaceRule.h"
 #include "platform/FindFile.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -127,6 +129,54 @@ TEST_F(ModifyAllTest, TreeIsRenamedContentsBeforeTheirFolder)
     ASSERT_EQ(renames.size(), 5);
     EXPECT_EQ(renames.last(), "RenameFile: " + P("new_top") + " .... 成功");
     EXPECT_TRUE(renames[3].startsWith("RenameFile: " + P("new_dir")));
+}
+
+// A folder gets its own time and read-only bit once everything inside it is
+// done: a rename inside would move the time again, and a read-only folder
+// takes no renames (as any user without DAC capabilities meets it).
+TEST_F(ModifyAllTest, FolderGetsItsTimeAndAttributesAfterTheRenamesInsideIt)
+{
+    struct Case {
+        const char* name;
+        bool time;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"a time and a rename", true, false},
+        {"read-only and a rename", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dir(P("sel"));
+        Dir(P("sel/sub"));
+        File(P("sel/sub/a.txt"), "a");
+        File(P("sel/b.txt"), "b");
+        ModifyAllSettings s = Renaming(true);
+        s.ChangeDateTime = c.time;
+        s.LastWriteTime = kTime;
+        s.ChangeAttrib = c.readOnly;
+        s.AttribSet = platform::FILE_ATTRIBUTE_READONLY;
+        {
+            std::optional<LoweredDac> dac;
+            if (c.readOnly)
+                dac.emplace();
+            TFileModifyAll worker({P("sel")}, s, RegexRule("(.*)\\.txt", "$1.dat"));
+            Run(worker);
+            EXPECT_TRUE(worker.Succeeded) << log.Lines().join(u'\n').toStdString();
+        }
+        EXPECT_EQ(Read(P("sel/sub/a.dat")), "a");
+        EXPECT_EQ(Read(P("sel/b.dat")), "b");
+        for (const char* folder : {"sel/sub", "sel"}) {
+            SCOPED_TRACE(folder);
+            if (c.time) {
+                EXPECT_EQ(WriteTime(P(QString::fromLatin1(folder))), kTime);
+            }
+            EXPECT_EQ(ReadOnly(P(QString::fromLatin1(folder))), c.readOnly);
+        }
+        ::chmod(N(P("sel")).c_str(), 0755);
+        ::chmod(N(P("sel/sub")).c_str(), 0755);
+        QDir(P("sel")).removeRecursively();
+    }
 }
 
 TEST_F(ModifyAllTest, WithoutSubDirTheFolderItselfChangesOnly)

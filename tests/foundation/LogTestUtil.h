@@ -5,7 +5,15 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QString>
 #include <QStringList>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 // The texts a log buffered since the last call, without time and level.
 

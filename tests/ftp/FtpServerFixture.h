@@ -17,8 +17,6 @@
 #include <QTemporaryDir>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 // A server script of the tests on 127.0.0.1 and a free port: it prints
 // "PORT n" once it listens and ends when its standard input closes.
 class ScriptServer {

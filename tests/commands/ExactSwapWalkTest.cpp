@@ -1,0 +1,233 @@
+// Another program swaps a folder of the selection for a link to an outside
+// folder that holds the same names, at the worst moment for each walker:
+// right after the walk opened the folder to list it, before its first step
+// below it (or, for a listing read ahead by path, around that read). Nothing
+// outside may be read, changed, moved or removed, and no outside bytes may
+// reach the destination.
+#include "../ftp/FtpServerFixture.h"
+#include "ResultFixture.h"
+#include "commands/FileCalcDir.h"
+#include "commands/FileMove.h"
+#include "foundation/ModalResult.h"
+#include "ftp/FtpUpload.h"
+#include "ftp/FtpUploadMove.h"
+#include "tests/platform/ExactSwap.h"
+#include "tests/platform/TmpfsMount.h"
+
+#include <QDirIterator>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+
+using namespace tree;
+
+namespace {
+
+// What an outside entry is: its kind, mode, time of last change and bytes.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot SnapshotOf(const QString& folder)
+{
+    Snapshot out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::lstat(N(path).c_str(), &st) != 0)
+            continue;
+        out[N(path)] = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "."
+                       + std::to_string(st.st_mtim.tv_nsec) + " " + (S_ISREG(st.st_mode) ? Read(path) : std::string());
+    }
+    out[N(folder)] = Snapshot::mapped_type("listed");
+    return out;
+}
+
+// The files below folder (links not followed) that hold outside bytes.
+QStringList OutsideBytesIn(const QString& folder)
+{
+    QStringList found;
+    if (folder.isEmpty())
+        return found;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        if (Read(path) == "outside")
+            found << path;
+    }
+    return found;
+}
+
+// Everything below folder goes, read-only folders too.
+void RemoveTree(const QString& folder)
+{
+    for (QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        ::chmod(N(it.next()).c_str(), 0755);
+    QDir(folder).removeRecursively();
+}
+
+enum class Moment {
+    AfterHeldOpen,   // right after the walk opens sel/sub to list it
+    AroundReadAhead, // around the read ahead, by path, of sel/sub/in
+};
+
+class ExactSwapWalk : public ResultTest {
+protected:
+    // sel/sub holds in/ (three files), e/ (empty) and g.txt; the outside
+    // folder holds the same names (in/ one file more), with the bytes
+    // "outside"; swapL, beside the selection, links to it. readOnly: both
+    // in/ folders have no write permission.
+    void MakeTrees(const QString& outside, bool readOnly)
+    {
+        for (const QString& base : {P("sel/sub"), outside + QStringLiteral("/odir")}) {
+            const std::string bytes = base.startsWith(P("sel")) ? "inside" : "outside";
+            QDir().mkpath(base + QStringLiteral("/in"));
+            QDir().mkpath(base + QStringLiteral("/e"));
+            File(base + QStringLiteral("/g.txt"), bytes);
+            for (int i = 0; i < 3; ++i)
+                File(base + QStringLiteral("/in/f%1.txt").arg(i), bytes);
+        }
+        File(outside + QStringLiteral("/odir/in/x.txt"), "outside");
+        if (readOnly) {
+            Dir(P("sel/sub/in"), 0555);
+            Dir(outside + QStringLiteral("/odir/in"), 0555);
+        }
+        Link(outside + QStringLiteral("/odir"), P("swapL"));
+    }
+};
+
+} // namespace
+
+TEST_F(ExactSwapWalk, NoWalkerReachesOutsideTheSelection)
+{
+    TmpfsMount far(P("far"));
+    TMPFS_OR_SKIP(far);
+    FtpServer server;
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx pane;
+    server.Configure(pane);
+    questions.ReadOnly = [](const QString&, const platform::Event*) { return mr::YesToAll; };
+
+    struct Case {
+        const char* name;
+        QString outside;      // where the folder the link leads to lies
+        bool readOnly;        // sel/sub/in and its outside twin
+        QString destination;  // where the walker writes ("" nothing)
+        QStringList premade;  // folders already at the destination
+        Moment moment;
+        std::function<void()> run;
+        std::function<void()> alsoExpect;
+    };
+    const QString dst = P("dst");
+    const QString farDst = P("far/dst");
+    const auto move = [this](const QString& to) {
+        return [this, to] {
+            TFileMove w({P("sel")}, {to + QStringLiteral("/sel")}, nullptr, nullptr, mr::YesToAll);
+            Run(w);
+        };
+    };
+    const Case cases[] = {
+        {"move into an existing destination", P("outside"), false, dst, {"sel/sub/e"}, Moment::AfterHeldOpen,
+         move(dst), {}},
+        // The outside folder on the destination's file system: a rename by
+        // path would take it whole.
+        {"move to another file system", P("far/outside"), false, farDst, {""}, Moment::AfterHeldOpen, move(farDst),
+         {}},
+        {"move of a read-only folder into an existing one", P("outside"), true, dst, {"sel/sub/in"},
+         Moment::AfterHeldOpen, move(dst), {}},
+        {"upload", P("outside"), false, server.Local(QStringLiteral("sel")), {}, Moment::AfterHeldOpen,
+         [&] {
+             TFtpUpload w(&pane, {P("sel")}, {QStringLiteral("/sel")}, nullptr, nullptr, mr::YesToAll,
+                          CurrentOperationContext());
+             Run(w);
+         },
+         {}},
+        {"upload and delete", P("outside"), false, server.Local(QStringLiteral("sel")), {}, Moment::AfterHeldOpen,
+         [&] {
+             TFtpUploadMove w(&pane, {P("sel")}, {QStringLiteral("/sel")}, nullptr, nullptr, mr::YesToAll,
+                              CurrentOperationContext());
+             Run(w);
+         },
+         {}},
+        {"folder size", P("outside"), false, QString(), {}, Moment::AroundReadAhead,
+         [this] {
+             TFileCalcDir w({P("sel")});
+             Run(w);
+         },
+         [this] {
+             // sub, in and e; g.txt and in's three files, six bytes each.
+             EXPECT_TRUE(results.Entries().contains(TDirCalc::Row(QStringLiteral("sel"), SizeCount{24, 3, 4})))
+                 << results.Entries().join(u'\n').toStdString();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeTrees(c.outside, c.readOnly);
+        for (const QString& folder : c.premade)
+            QDir().mkpath(c.destination + u'/' + folder);
+        const Snapshot before = SnapshotOf(c.outside);
+        if (c.moment == Moment::AfterHeldOpen)
+            ASSERT_TRUE(exactswap::ArmAfterOpen(N(P("sel/sub")).c_str(), N(P("swapL")).c_str()));
+        else
+            ASSERT_TRUE(exactswap::ArmAroundOpen(N(P("sel/sub/in")).c_str(), N(P("sel/sub")).c_str(),
+                                                 N(P("swapL")).c_str()));
+        c.run();
+        EXPECT_TRUE(exactswap::Fired());
+        exactswap::Disarm();
+        EXPECT_EQ(SnapshotOf(c.outside), before) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(OutsideBytesIn(c.destination), QStringList()) << log.Lines().join(u'\n').toStdString();
+        if (c.alsoExpect)
+            c.alsoExpect();
+        for (const char* made : {"sel", "swapL", "dst", "outside", "far/outside", "far/dst"}) {
+            ::unlink(N(P(QString::fromLatin1(made))).c_str());
+            RemoveTree(P(QString::fromLatin1(made)));
+        }
+        RemoveTree(server.Local(QStringLiteral("sel")));
+    }
+}
+
+// A link below the selection is not followed by an upload: what it leads to
+// lies outside what the user picked. The item fails naming it, the rest
+// goes, and the upload-move leaves the link.
+TEST_F(ExactSwapWalk, UploadSendsNoFileALinkBelowTheSelectionLeadsTo)
+{
+    FtpServer server;
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx pane;
+    server.Configure(pane);
+    struct Case {
+        const char* name;
+        bool move;
+    };
+    const Case cases[] = {{"upload", false}, {"upload and delete", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dir(P("sel"));
+        File(P("sel/a.txt"), "inside");
+        Dir(P("outside"));
+        File(P("outside/secret.txt"), "outside");
+        Link(P("outside/secret.txt"), P("sel/l.txt"));
+        const Snapshot before = SnapshotOf(P("outside"));
+        std::unique_ptr<TFileOperationThread> w;
+        if (c.move)
+            w = std::make_unique<TFtpUploadMove>(&pane, QStringList{P("sel")}, QStringList{QStringLiteral("/sel")},
+                                                 nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+        else
+            w = std::make_unique<TFtpUpload>(&pane, QStringList{P("sel")}, QStringList{QStringLiteral("/sel")},
+                                             nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+        Run(*w);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_FALSE(w->Succeeded) << text.toStdString();
+        EXPECT_TRUE(text.contains(P("sel/l.txt") + QStringLiteral(": シンボリックリンクは送りません"))) << text.toStdString();
+        EXPECT_EQ(OutsideBytesIn(server.Local(QStringLiteral("sel"))), QStringList());
+        EXPECT_EQ(server.Read(QStringLiteral("sel/a.txt")), QByteArray("inside"));
+        EXPECT_EQ(SnapshotOf(P("outside")), before);
+        EXPECT_TRUE(Exists(P("sel/l.txt")));
+        RemoveTree(P("sel"));
+        RemoveTree(P("outside"));
+        RemoveTree(server.Local(QStringLiteral("sel")));
+    }
+}

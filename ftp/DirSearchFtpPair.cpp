@@ -120,6 +120,7 @@ void TDirSearchWinToFtp::SendLocal(const QString& source, const QString& remote)
     if (file.fd < 0) {
         const int error = errno;
         if (error == EINVAL) throw platform::SpecialFileError(source);
+        if (error == EISDIR && link) throw FolderLinkError(source);
         throw OsError(error, source);
     }
     if (!link && !platform::StillLookedEntry(file.fd, looked)) throw platform::ChangedEntryError(source);

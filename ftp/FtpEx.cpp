@@ -969,6 +969,12 @@ void TFtpEx::Retrieve(const QByteArray& name, int out, std::int64_t offset, cons
     CheckReply();
 }
 
+OsError FolderLinkError(const QString& localPath)
+{
+    return OsError(OsError::WholeMessage{}, EISDIR,
+                   localPath + QStringLiteral(": フォルダへのリンクです(リンクの先のフォルダは送りません)"));
+}
+
 void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool append)
 {
     SelectTransferType(localPath);
@@ -982,8 +988,7 @@ void TFtpEx::PutEx(const QString& localPath, const QString& remoteName, bool app
         if (error == EINVAL) throw platform::SpecialFileError(localPath);
         struct stat link {};
         if (error == EISDIR && ::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            throw OsError(OsError::WholeMessage{}, EISDIR,
-                          localPath + QStringLiteral(": フォルダへのリンクです(リンクの先のフォルダは送りません)"));
+            throw FolderLinkError(localPath);
         throw OsError(error, localPath);
     }
     PutOpenFile(file.Fd(), localPath, name, append);

@@ -94,6 +94,9 @@ namespace platform {
 class PendingTarget;
 }
 
+// What an upload says of a link to a folder: EISDIR, "…: フォルダへのリンクです(…)".
+OsError FolderLinkError(const QString& localPath);
+
 // The last reply: its numeric code and its text lines (code prefix removed,
 // one byte per character as received).
 class TFtpEx {

@@ -69,10 +69,11 @@ inline bool NoLongerAFolder(int err)
 // error. A folder that is no longer a folder (NoLongerAFolder) at its
 // opening, or any that cannot be opened where PassOverUnlisted(error) says
 // so, is passed over without Unlisted and without Leave. The walked folder's own
-// listing failures fail the walk. Any exception closes every open search and
-// goes on up.
+// listing failures fail the walk, unless PassOverOwn(error) passes it over:
+// false is then returned, nothing walked. Any exception closes every open
+// search and goes on up.
 template <typename SearchRec, typename Place, typename Ops>
-void WalkInside(Place folder, Ops& ops)
+bool WalkInside(Place folder, Ops& ops)
 {
     struct Saved {
         SearchRec rec;
@@ -81,7 +82,12 @@ void WalkInside(Place folder, Ops& ops)
     std::vector<Saved> stack;
     Place current = std::move(folder);
     SearchRec rec{};
-    ops.Open(current, rec);
+    try {
+        ops.Open(current, rec);
+    } catch (const std::exception& e) {
+        if (!ops.PassOverOwn(e)) throw;
+        return false;
+    }
     try {
         for (;;) {
             if (IsWalkableFolder(rec.Attr)) {
@@ -136,7 +142,7 @@ void WalkInside(Place folder, Ops& ops)
                     break;
                 ops.Close(rec);
                 if (stack.empty())
-                    return;
+                    return true;
                 Place finished = std::move(current);
                 rec = std::move(stack.back().rec);
                 current = std::move(stack.back().place);
@@ -169,8 +175,9 @@ public:
     // searches and leaves at once: later paths are not visited and OnFinish
     // is not called.
     void WalkList(const QStringList& list);
-    // Walks inside one folder (its entries, not the folder itself).
-    void WalkDir(const QString& folder);
+    // Walks inside one folder (its entries, not the folder itself); false
+    // where PassesOverListedFolder passed it over.
+    bool WalkDir(const QString& folder);
 
     QChar Delimiter = u'/';
 
@@ -184,6 +191,10 @@ protected:
     // A listing failure that no folder is passed over for: no later folder
     // could be listed either (a connection that broke).
     virtual bool EndsWalk(const std::exception& /*error*/) const { return false; }
+    // A listed folder whose own listing failed with error: true passes it
+    // over as one below (the walker names it; no OnLeaveDir follows) and the
+    // next path is walked; false, the default, fails the walk.
+    virtual bool PassesOverListedFolder(const std::exception& /*error*/) const { return false; }
     // A walk whose OnFile does not read the path clears this: the files
     // inside the folders then reach OnFile with an empty path, which spares
     // joining one path per file.
@@ -228,9 +239,10 @@ void TDirSearch<SearchRec, FindDataT>::WalkList(const QStringList& list)
         try {
             if (dirsearch::IsWalkableFolder(rec.Attr)) {
                 if (!dirsearch::IsDots(rec.Name) && OnEnterDir(rec.FindData, path)) {
-                    WalkDir(path);
+                    const bool walked = WalkDir(path);
                     ResumeSearch(rec);
-                    OnLeaveDir(rec.FindData, path);
+                    if (walked)
+                        OnLeaveDir(rec.FindData, path);
                 }
             } else {
                 OnFile(rec.FindData, path);
@@ -245,7 +257,7 @@ void TDirSearch<SearchRec, FindDataT>::WalkList(const QStringList& list)
 }
 
 template <typename SearchRec, typename FindDataT>
-void TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
+bool TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
 {
     struct Ops {
         TDirSearch* W;
@@ -255,6 +267,7 @@ void TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
         void Resume(SearchRec& rec) { W->ResumeSearch(rec); }
         bool PassOverUnlisted(const std::exception& e) const { return W->PassOverUnlisted && !W->EndsWalk(e); }
+        bool PassOverOwn(const std::exception& e) const { return W->PassesOverListedFolder(e); }
         bool Unlisted(const QString& f, const std::exception& e) { return W->OnUnlisted(f, e); }
         QString Child(const QString& f, const QString& name) { return CombinePath(f, name, W->Delimiter); }
         bool Enter(const FindDataT& find, const QString& path) { return W->OnEnterDir(find, path); }
@@ -264,7 +277,7 @@ void TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
         }
         void Leave(const FindDataT& find, const QString& path) { W->OnLeaveDir(find, path); }
     } ops{this};
-    dirsearch::WalkInside<SearchRec>(folder, ops);
+    return dirsearch::WalkInside<SearchRec>(folder, ops);
 }
 
 // The local search record: the entry's attributes, name and find data, the

@@ -32,7 +32,8 @@ public:
     // folder whose destination lies inside it. Any exception closes the open
     // searches and leaves at once; OnFinish is then not called.
     void WalkList(const QStringList& sources, const QStringList& destinations);
-    void WalkDir(const QString& sourceFolder, const QString& destinationFolder);
+    // False where PassesOverListedFolder passed the folder over.
+    bool WalkDir(const QString& sourceFolder, const QString& destinationFolder);
 
     const QChar SrcDelimiter;
     const QChar DstDelimiter;
@@ -44,6 +45,8 @@ protected:
     bool PassOverUnlisted = false;
     // As TDirSearch::EndsWalk: a listing failure no folder is passed over for.
     virtual bool EndsWalk(const std::exception& /*error*/) const { return false; }
+    // As TDirSearch::PassesOverListedFolder: a source folder of the list.
+    virtual bool PassesOverListedFolder(const std::exception& /*error*/) const { return false; }
 
     // False refuses a top-level source folder.
     virtual bool CheckPair(const QString& source, const QString& destination) = 0;
@@ -85,10 +88,11 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkList(const QStringList& sources, 
                     if (!CheckPair(source, destination))
                         throw Exception(QStringLiteral("再帰処理の依存関係です。"));
                     if (OnEnterDir(rec.FindData, source, destination)) {
-                        WalkDir(sources[i], destinations[i]);
+                        const bool walked = WalkDir(sources[i], destinations[i]);
                         ResumeSearch(rec);
                         QString leave = sources[i];
-                        OnLeaveDir(rec.FindData, leave);
+                        if (walked)
+                            OnLeaveDir(rec.FindData, leave);
                     }
                 }
             } else {
@@ -104,7 +108,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkList(const QStringList& sources, 
 }
 
 template <typename SearchRec, typename FindDataT>
-void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, const QString& destinationFolder)
+bool TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, const QString& destinationFolder)
 {
     struct Place {
         QString Source;
@@ -119,6 +123,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
         void Save(SearchRec& rec) { W->SaveSearch(rec); }
         void Resume(SearchRec& rec) { W->ResumeSearch(rec); }
         bool PassOverUnlisted(const std::exception& e) const { return W->PassOverUnlisted && !W->EndsWalk(e); }
+        bool PassOverOwn(const std::exception& e) const { return W->PassesOverListedFolder(e); }
         bool Unlisted(const Place& p, const std::exception& e) { return W->OnUnlisted(p.Source, e); }
         Place Child(const Place& p, const QString& name)
         {
@@ -142,7 +147,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
             W->OnLeaveDir(find, src);
         }
     } ops{this};
-    dirsearch::WalkInside<SearchRec>(Place{sourceFolder, destinationFolder}, ops);
+    return dirsearch::WalkInside<SearchRec>(Place{sourceFolder, destinationFolder}, ops);
 }
 
 // The pair walk over local sources, whatever the destination side: the

@@ -324,10 +324,11 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
         ftpsearch::ListFolder(Connection, folder, rec, Links);
         path_.Enter(folder, rec.Items);
     } catch (const std::exception& e) {
-        // Below the selection the walk passes such a folder over; say so.
+        // Below the selection the walk passes such a folder over, and any it
+        // does not enter; say so.
         const bool selected =
             WithoutTrailingSlash(CombinePath(folder, QStringLiteral(".."), u'/')) == WithoutTrailingSlash(Folder);
-        if (!selected && !EndsWalk(e)) {
+        if ((!selected || PassesOverListedFolder(e)) && !EndsWalk(e)) {
             ++listFailures_;
             LogListFailure(Log, folder, e);
             OnPassedOver(folder, e);
@@ -338,7 +339,7 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
 
 bool ftpsearch::PassesOver(const std::exception& e, const TFtpEx& connection)
 {
-    if (dynamic_cast<const FtpWalkCut*>(&e)) return true;
+    if (IsFtpWalkCut(e)) return true;
     const FtpFailure failure = ClassifyFtpFailure(e, connection);
     return failure == FtpFailure::Refused || failure == FtpFailure::Unsendable;
 }
@@ -424,6 +425,8 @@ void TDirFtpCalcDir::OnPassedOver(const QString& folder, const std::exception& w
     // A folder the walk would not go into is no folder it could not read.
     const auto* cut = dynamic_cast<const FtpWalkCut*>(&why);
     Table.MissFolder(folder, cut ? cut->Message() : QString());
+    // A selected one gets its row, marked, as OnLeaveDir would give it.
+    Table.LeaveDir(folder);
 }
 
 void TDirFtpCalcDir::WriteReport(SizeCounted walk)

@@ -12,14 +12,15 @@
 //
 // A listing that succeeds but holds no entry is an empty folder (servers
 // need not list "." and ".."). A folder whose CWD or listing fails is a
-// failure: a selected folder ends the walk with that error (so does one the
-// walk does not enter, FtpWalkCut). Below it the
+// failure: a selected folder ends the walk with that error. Below it the
 // failure is classified once (ClassifyFtpFailure): a folder the server
 // refused, or whose name cannot be sent, is passed over (OnPassedOver), and
 // the failure is logged and counted in ListFailures, so the operation
 // reports it instead of showing the folder as empty; a stop, a broken
 // connection or a local error ends the walk with its own error, whatever
-// folder it met it on.
+// folder it met it on. A folder the walk does not enter (FtpWalkCut) is
+// passed over so wherever it stands, a selected one too (no OnLeaveDir
+// follows for it), and the next selected entry is walked.
 //
 // No link a listing marks is entered. A link that a listing shows as a
 // folder cannot be told from one, except where it leads back up: every walk
@@ -113,6 +114,7 @@ class FtpWalkCut : public Exception {
 public:
     using Exception::Exception;
 };
+inline bool IsFtpWalkCut(const std::exception& e) { return dynamic_cast<const FtpWalkCut*>(&e) != nullptr; }
 
 // Shared by the single-tree and the pair walkers.
 namespace ftpsearch {
@@ -217,8 +219,9 @@ protected:
     bool FindNext(TSearchRecFtp& rec) override;
     void FindClose(TSearchRecFtp& rec) override;
     bool EndsWalk(const std::exception& error) const override;
-    // A folder below the selection that could not be listed, or that the
-    // walk does not enter (FtpWalkCut), is passed over for why (logged,
+    bool PassesOverListedFolder(const std::exception& error) const override { return IsFtpWalkCut(error); }
+    // A folder below the selection that could not be listed, or any that
+    // the walk does not enter (FtpWalkCut), is passed over for why (logged,
     // counted); a walk that takes away what it walked keeps it.
     virtual void OnPassedOver(const QString& /*folder*/, const std::exception& /*why*/) {}
 

@@ -50,7 +50,7 @@ void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& re
         ftpsearch::ListFolder(Connection, folder, rec, Links);
         path_.Enter(folder, rec.Items);
     } catch (const std::exception& e) {
-        if (folder != top_ && !EndsWalk(e)) {
+        if ((folder != top_ || PassesOverListedFolder(e)) && !EndsWalk(e)) {
             ++listFailures_;
             LogListFailure(Log, folder, e);
             OnPassedOver(folder, e);

@@ -19,10 +19,10 @@
 // ListFailures(), so the operation reports it instead of taking it for an
 // empty folder. A remote folder is passed over so only where the server
 // refused it or its name cannot be sent (ftpsearch::PassesOver), or that the
-// walk does not enter (ftpsearch::WalkPath); a stop, a broken connection or a
-// local error ends the walk with its own error. Entry names are as
-// the source side gives them: a walker that builds a local path from a
-// remote name checks that it is a plain name first.
+// walk does not enter (ftpsearch::WalkPath; a selected folder too); a stop, a
+// broken connection or a local error ends the walk with its own error. Entry
+// names are as the source side gives them: a walker that builds a local path
+// from a remote name checks that it is a plain name first.
 #include "commands/DirSearchPair.h"
 #include "ftp/DirSearchFtp.h"
 
@@ -46,8 +46,9 @@ protected:
     bool FindNext(TSearchRecFtp& rec) override;
     void FindClose(TSearchRecFtp& rec) override;
     bool EndsWalk(const std::exception& error) const override;
-    // A folder below the selection passed over for why: a walk that takes
-    // away what it walked keeps it.
+    bool PassesOverListedFolder(const std::exception& error) const override { return IsFtpWalkCut(error); }
+    // A folder below the selection passed over for why, or a selected one
+    // the walk does not enter: a walk that takes away what it walked keeps it.
     virtual void OnPassedOver(const QString& /*folder*/, const std::exception& /*why*/) {}
 
     const QString Folder;

@@ -320,8 +320,11 @@ protected:
 
     Outcome Run(Op op, TFtpEx& pane, const QString& source, const QString& destination)
     {
+        return Run(op, pane, QStringList{source}, QStringList{destination});
+    }
+    Outcome Run(Op op, TFtpEx& pane, const QStringList& sources, const QStringList& destinations)
+    {
         const qsizetype before = log.Lines().size();
-        const QStringList sources{source};
         FindCriteria txt;
         txt.FilePattern = QStringLiteral("*.txt");
         FindCriteria withoutGit;
@@ -332,22 +335,22 @@ protected:
         case Op::Delete: w = std::make_unique<TFtpDelete>(&pane, sources, nullptr, nullptr, ctx); break;
         case Op::DeleteTxt: w = std::make_unique<TFtpDelete>(&pane, sources, &txt, nullptr, ctx); break;
         case Op::MoveOnto:
-            w = std::make_unique<TFtpMove>(&pane, sources, QStringList{destination}, nullptr, nullptr, mr::YesToAll,
+            w = std::make_unique<TFtpMove>(&pane, sources, destinations, nullptr, nullptr, mr::YesToAll,
                                            ctx);
             break;
         case Op::MoveTxt:
-            w = std::make_unique<TFtpMove>(&pane, sources, QStringList{destination}, &txt, nullptr, mr::YesToAll, ctx);
+            w = std::make_unique<TFtpMove>(&pane, sources, destinations, &txt, nullptr, mr::YesToAll, ctx);
             break;
         case Op::MoveWithoutGit:
-            w = std::make_unique<TFtpMove>(&pane, sources, QStringList{destination}, &withoutGit, nullptr,
+            w = std::make_unique<TFtpMove>(&pane, sources, destinations, &withoutGit, nullptr,
                                            mr::YesToAll, ctx);
             break;
         case Op::Download:
-            w = std::make_unique<TFtpDownload>(&pane, sources, QStringList{destination}, nullptr, nullptr,
+            w = std::make_unique<TFtpDownload>(&pane, sources, destinations, nullptr, nullptr,
                                                mr::YesToAll, ctx);
             break;
         case Op::DownloadMove:
-            w = std::make_unique<TFtpDownloadMove>(&pane, sources, QStringList{destination}, nullptr, nullptr,
+            w = std::make_unique<TFtpDownloadMove>(&pane, sources, destinations, nullptr, nullptr,
                                                    mr::YesToAll, ctx);
             break;
         case Op::Size: w = std::make_unique<TFtpCalcDir>(&pane, sources, ctx); break;
@@ -538,6 +541,45 @@ TEST_F(SiteWalks, ALinkBackUpListedAsAFolderLeadsNoWalkOutOfTheSelection)
                 << text.toStdString();
         } else {
             EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("t/sel"))));
+        }
+    }
+}
+
+// A selected folder that leads back up is named and passed over; the
+// selected file after it is dealt with, and the operation fails at its end.
+TEST_F(SiteWalks, ASelectedLinkBackUpListedAsAFolderIsPassedOverAndTheRestGoesOn)
+{
+    for (const Op op : {Op::Delete, Op::Download, Op::Size}) {
+        SCOPED_TRACE(int(op));
+        FtpServer server({QStringLiteral("--links-as-targets")});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("t/sel/f.txt"), "f");
+        server.MakeFile(QStringLiteral("t/other/o.txt"), "other's");
+        server.MakeFile(QStringLiteral("t/sibling.txt"), "sibling's");
+        Link(server, QStringLiteral(".."), QStringLiteral("t/sel/up"));
+        QTemporaryDir dir;
+        TFtpEx pane;
+        server.Configure(pane);
+        const Outcome out = Run(op, pane, {QStringLiteral("/t/sel/up"), QStringLiteral("/t/sel/f.txt")},
+                                {dir.path() + QStringLiteral("/up"), dir.path() + QStringLiteral("/f.txt")});
+        const QString text = out.Log.join(u'\n');
+
+        EXPECT_FALSE(out.Succeeded) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("List: /t/sel/up .... 失敗: 上位のフォルダ /t と同じ一覧")))
+            << text.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("t/other/o.txt")), QByteArray("other's"));
+        EXPECT_EQ(server.Read(QStringLiteral("t/sibling.txt")), QByteArray("sibling's"));
+        EXPECT_TRUE(QFileInfo(server.Local(QStringLiteral("t/sel/up"))).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/up/other/o.txt")));
+        switch (op) {
+        case Op::Delete: EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("t/sel/f.txt")))); break;
+        case Op::Download: EXPECT_EQ(ReadLocalFile(dir.path() + QStringLiteral("/f.txt")), QByteArray("f")); break;
+        default:
+            EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("up"), 0, 0, 0, SizeCounted::Partly)))
+                << text.toStdString();
+            EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("[Current]"), 1, 1, 1)))
+                << text.toStdString();
+            break;
         }
     }
 }

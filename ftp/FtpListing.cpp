@@ -527,6 +527,13 @@ bool ParseMlsdLine(const QByteArray& line, FtpListItem& out)
     return ParseMlsd(line, blocks, out) == LineKind::Entry;
 }
 
+QString FoldedName(const QString& name)
+{
+    QString key = name.normalized(QString::NormalizationForm_C).toCaseFolded();
+    while (!key.isEmpty() && (key.endsWith(u' ') || key.endsWith(u'.'))) key.chop(1);
+    return key;
+}
+
 void MarkSharedNames(FtpListItems& items)
 {
     QHash<QString, size_t> first;

@@ -140,6 +140,11 @@ bool IsAcceptableName(const QString& name);
 // Marks Shared every Exact item whose name another item carries too.
 void MarkSharedNames(FtpListItems& items);
 
+// A name as a server that folds names takes it: composed (NFC), case
+// folded, without trailing blanks and dots. Names with one folded form are
+// one entry on such a server.
+QString FoldedName(const QString& name);
+
 // Link lines of a LIST whose own name their line does not tell (LinkArrow)
 // take the name the same folder's MLSD listing (machine) gives: the one
 // reading of the line (up to one of its first sixteen " -> ") that machine

@@ -1,7 +1,9 @@
 #include "ftp/FtpNameLock.h"
 
 #include "ftp/FtpEx.h"
+#include "ftp/FtpListing.h"
 
+#include <QStringList>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -22,9 +24,12 @@ HeldNames& Held()
     return names;
 }
 
+// Each part of the path as a server that folds names takes it.
 QString KeyOf(const TFtpEx& server, const QString& path)
 {
-    return (server.Host + u':' + QString::number(server.Port) + u'\n' + path).toCaseFolded();
+    QStringList parts = path.split(u'/');
+    for (QString& part : parts) part = ftplisting::FoldedName(part);
+    return server.Host.toCaseFolded() + u':' + QString::number(server.Port) + u'\n' + parts.join(u'/');
 }
 
 } // namespace

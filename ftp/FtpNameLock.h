@@ -9,8 +9,9 @@
 // Only this process's jobs are held. Another client can still store the
 // name between the last look and the rename: FTP has no rename that refuses
 // an existing name.
-// The server is its host and port; names are held ignoring case, since a
-// server that matches names ignoring case stores two spellings onto one
+// The server is its host and port; names are held as a server that folds
+// names takes them (ftplisting::FoldedName: case, trailing blanks and dots,
+// Unicode composition), since such a server stores two spellings onto one
 // file (on one that tells them apart this costs at most a wait).
 // Each object holds at most one name, so jobs never wait on each other in a
 // circle. An object belongs to one thread.

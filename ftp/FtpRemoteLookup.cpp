@@ -23,15 +23,6 @@ bool IsDotName(const QString& name) { return name.startsWith(u'.') && name != QL
 
 QString CaseKey(const QString& name) { return name.toCaseFolded(); }
 
-// A name as a server that folds names would take it: composed (NFC),
-// case folded, without trailing blanks and dots.
-QString FoldKey(const QString& name)
-{
-    QString key = name.normalized(QString::NormalizationForm_C).toCaseFolded();
-    while (!key.isEmpty() && (key.endsWith(u' ') || key.endsWith(u'.'))) key.chop(1);
-    return key;
-}
-
 } // namespace
 
 void FtpRemoteLookup::Folder::Add(const platform::FindData& fd)
@@ -40,7 +31,7 @@ void FtpRemoteLookup::Folder::Add(const platform::FindData& fd)
     if (!Names.count(fd.Name) && Folded.count(folded)) TellsCase = true;
     if (!Names.count(fd.Name)) {
         Folded.insert(folded);
-        Folds.emplace(FoldKey(fd.Name), fd.Name);
+        Folds.emplace(ftplisting::FoldedName(fd.Name), fd.Name);
     }
     Names[fd.Name] = fd;
 }
@@ -50,7 +41,7 @@ void FtpRemoteLookup::Folder::Erase(const QString& name)
     if (!Names.erase(name)) return;
     const auto one = Folded.find(CaseKey(name));
     if (one != Folded.end()) Folded.erase(one);
-    for (auto [it, end] = Folds.equal_range(FoldKey(name)); it != end; ++it) {
+    for (auto [it, end] = Folds.equal_range(ftplisting::FoldedName(name)); it != end; ++it) {
         if (it->second != name) continue;
         Folds.erase(it);
         break;
@@ -59,7 +50,7 @@ void FtpRemoteLookup::Folder::Erase(const QString& name)
 
 bool FtpRemoteLookup::Folder::FoldsToOther(const QString& name, const QString& besides) const
 {
-    for (auto [it, end] = Folds.equal_range(FoldKey(name)); it != end; ++it) {
+    for (auto [it, end] = Folds.equal_range(ftplisting::FoldedName(name)); it != end; ++it) {
         const QString& other = it->second;
         if (other == name || other == besides) continue;
         // Such a listing shows names differing in case are other entries.
@@ -125,7 +116,7 @@ bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
 QString FtpRemoteLookup::Folder::ListedAs(const QString& name) const
 {
     if (Names.count(name)) return name;
-    for (auto [it, end] = Folds.equal_range(FoldKey(name)); it != end; ++it) {
+    for (auto [it, end] = Folds.equal_range(ftplisting::FoldedName(name)); it != end; ++it) {
         const QString& other = it->second;
         if (TellsCase && CaseKey(other) == CaseKey(name)) continue;
         return other;

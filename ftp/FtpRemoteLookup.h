@@ -97,7 +97,7 @@ private:
         bool Unsure = false;        // its MKD was refused, nothing shows it
         bool TellsCase = false;     // two listed names differ in case alone
         std::multiset<QString> Folded; // the names of Names, case folded
-        std::multimap<QString, QString> Folds; // FoldKey of each name of Names -> the name
+        std::multimap<QString, QString> Folds; // FoldedName of each name of Names -> the name
         std::map<QString, FtpListedName> Doubtful; // listed names a listing does not vouch for
         void Add(const platform::FindData& fd);
         void Erase(const QString& name);

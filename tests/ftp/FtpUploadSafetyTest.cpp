@@ -393,6 +393,9 @@ TEST_F(UploadSafety, TwoJobsStoringOneSetOfNamesNeverBothSucceed)
         const char* Name;
         bool Move;
         QStringList ServerOptions;
+        // What the second job adds to each name: one name to a server that
+        // folds names.
+        const char* SecondSuffix = "";
     };
     const QStringList slow{QStringLiteral("--rename-delay"), QStringLiteral("0.05")};
     const Case cases[] = {
@@ -400,6 +403,8 @@ TEST_F(UploadSafety, TwoJobsStoringOneSetOfNamesNeverBothSucceed)
         {"upload-move", true, slow},
         {"upload, no rename onto a file", false, slow + QStringList{QStringLiteral("--no-replace-rename")}},
         {"upload-move, no rename onto a file", true, slow + QStringList{QStringLiteral("--no-replace-rename")}},
+        {"upload-move, a trailing dot the server folds away", true, slow + QStringList{QStringLiteral("--fold-names")},
+         "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -413,8 +418,11 @@ TEST_F(UploadSafety, TwoJobsStoringOneSetOfNamesNeverBothSucceed)
             return QStringLiteral("%1 %2 of this job").arg(job).arg(i, 2, 10, QLatin1Char('0')).toUtf8();
         };
         const auto nameOf = [](int i) { return QStringLiteral("n%1.txt").arg(i, 2, 10, QLatin1Char('0')); };
-        QStringList sources[2], dests;
-        for (int i = 0; i < kNames; ++i) dests << QStringLiteral("/up/") + nameOf(i);
+        QStringList sources[2], dests[2];
+        for (int i = 0; i < kNames; ++i) {
+            dests[0] << QStringLiteral("/up/") + nameOf(i);
+            dests[1] << dests[0].last() + QLatin1String(c.SecondSuffix);
+        }
         for (int j = 0; j < 2; ++j) {
             for (int i = 0; i < kNames; ++i) {
                 const QString path = dir.path() + u'/' + jobs[j] + u'/' + nameOf(i);
@@ -432,12 +440,12 @@ TEST_F(UploadSafety, TwoJobsStoringOneSetOfNamesNeverBothSucceed)
             if (c.Move) {
                 MoveOptions o;
                 o.ConfrictMode = ConfrictNothing;
-                workers.push_back(std::make_unique<TFtpUploadMove>(&panes[j], sources[j], dests, nullptr, &o,
+                workers.push_back(std::make_unique<TFtpUploadMove>(&panes[j], sources[j], dests[j], nullptr, &o,
                                                                    mr::YesToAll, CurrentOperationContext()));
             } else {
                 CopyOptions o;
                 o.ConfrictMode = ConfrictNothing;
-                workers.push_back(std::make_unique<TFtpUpload>(&panes[j], sources[j], dests, nullptr, &o,
+                workers.push_back(std::make_unique<TFtpUpload>(&panes[j], sources[j], dests[j], nullptr, &o,
                                                                mr::YesToAll, CurrentOperationContext()));
             }
         }
@@ -445,7 +453,9 @@ TEST_F(UploadSafety, TwoJobsStoringOneSetOfNamesNeverBothSucceed)
         const QString text = Joined(log);
         for (int i = 0; i < kNames; ++i) {
             SCOPED_TRACE(nameOf(i).toStdString());
-            const QByteArray there = server.Read(QStringLiteral("up/") + nameOf(i));
+            // Under the name of the job that stored first.
+            QByteArray there = server.Read(QStringLiteral("up/") + nameOf(i));
+            if (there.isNull()) there = server.Read(QStringLiteral("up/") + nameOf(i) + QLatin1String(c.SecondSuffix));
             int succeeded = 0;
             for (const QString& line : text.split(u'\n')) {
                 if (line.contains(QStringLiteral("FtpUpload: ") + nameOf(i) + u' ') && line.contains(QStringLiteral("成功")))

@@ -196,4 +196,72 @@ TEST_F(SharedNames, ServerWithMlsdNamesTheLinkExactly)
     EXPECT_FALSE(LinkThere(server)) << text.toStdString();
 }
 
+// On an MLSD site the LIST beside MLSD marks the links of a walk that
+// changes things: its line for the link "x.txt -> y.txt" marks that entry,
+// never the real x.txt, also where MLSD leaves a dangling link out and the
+// line cannot be read to its name. A folder delete takes both; a bulk
+// modify gives x.txt its mode and the link none, so what the link points at
+// outside keeps its own.
+TEST_F(SharedNames, TheListBesideMlsdMarksOnlyTheLinkItsLineNames)
+{
+    enum Op { Delete, Modify };
+    struct Case {
+        const char* what;
+        const char* target;
+        Op op;
+        int linkRefusals;
+    };
+    const Case cases[] = {
+        {"delete, a link to a file outside", "../outside/z.txt", Delete, 0},
+        {"modify, a link to a file outside", "../outside/z.txt", Modify, 1},
+        {"modify, a dangling link", "z.txt", Modify, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedLog log;
+        FtpServer server;
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("sel/x.txt"), "real x");
+        server.MakeFile(QStringLiteral("outside/z.txt"), "z");
+        const std::string z = platform::ToNativeName(server.Local(QStringLiteral("outside/z.txt")));
+        ASSERT_EQ(::chmod(z.c_str(), 0644), 0);
+        ASSERT_EQ(::symlink(c.target, platform::ToNativeName(server.Local(QStringLiteral("sel/") + kLinkName)).c_str()),
+                  0);
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.UseMLIS = true;
+        bool ok = false;
+        if (c.op == Delete) {
+            TFtpDelete w(&pane, {QStringLiteral("/sel")}, nullptr, nullptr, CurrentOperationContext());
+            RunWorker(w);
+            ok = w.Succeeded;
+        } else {
+            FtpModifyAllSettings s;
+            s.SubDir = true;
+            s.ExecDir = false;
+            s.ChangePermission = true;
+            s.SetMask = 0600;
+            s.ClearMask = 0177; // all nine bits named
+            TFtpModifyAll w(&pane, {QStringLiteral("/sel")}, s, ModifyAllParams{}, CurrentOperationContext());
+            RunWorker(w);
+            ok = w.Succeeded;
+        }
+        const QString text = log.Lines().join(u'\n');
+        struct stat st {};
+        ASSERT_EQ(::stat(z.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << text.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("outside/z.txt")), QByteArray("z"));
+        EXPECT_EQ(ok, c.linkRefusals == 0) << text.toStdString();
+        if (c.op == Delete) {
+            EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("sel")))) << text.toStdString();
+        } else {
+            ASSERT_EQ(::stat(platform::ToNativeName(server.Local(QStringLiteral("sel/x.txt"))).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << text.toStdString();
+            EXPECT_EQ(text.count(QStringLiteral("シンボリックリンクのパーミッションは変更できません")), c.linkRefusals)
+                << text.toStdString();
+            EXPECT_TRUE(LinkThere(server));
+        }
+    }
+}
+
 } // namespace

@@ -60,7 +60,7 @@ void TFtpDownload::Execute()
 
 void TFtpDownload::Report(std::int64_t total, std::int64_t done)
 {
-    if (CopyProgressRoutine(total, done, total, done, 1, 0, -1, -1, this) != 0) throw Exception(msg::AbortAll);
+    if (CopyProgressRoutine(total, done, total, done, 1, 0, -1, -1, this) != 0) throw FtpStopped(msg::AbortAll);
 }
 
 void TFtpDownload::FtpWorkBegin(TWorkMode, std::int64_t max)
@@ -98,7 +98,7 @@ TDirFtpDownload::~TDirFtpDownload() { Thread->AddDoneSize(1); }
 
 void TDirFtpDownload::CheckCancel() const
 {
-    if (Thread->IsCancelled()) throw Exception(msg::AbortAll);
+    if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
 }
 
 bool TDirFtpDownload::RefuseName(const QString& action, const QString& name)

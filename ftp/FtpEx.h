@@ -302,6 +302,8 @@ private:
 class FtpRefused : public Exception {
 public:
     explicit FtpRefused(const TIdReplyRFC& reply);
+    // The same refusal with a note of ours after its reply's last line.
+    FtpRefused(const FtpRefused& refusal, const QString& note);
 };
 // The user's stop, seen by an FTP step: it passes on as 中止 from every step
 // (with a note after it, where a step has one).
@@ -326,8 +328,18 @@ public:
 QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets);
 
 // What an error an FTP step met means for the walk or item that met it.
-// Each error is classified once, here: every catch of an FTP step asks this,
-// and none tells the kinds apart by the exception's type or text.
+// Each error is classified once, here: every catch that decides how a walk
+// or an item goes on after an FTP step asks this, and none tells the kinds
+// apart by the exception's type or text. Every stop of the workers' own is
+// an FtpStopped (the shared conflict rules' cancel is their Exception, a
+// Local one, which ends every walk all the same). Catches that decide
+// nothing need not ask: those that clean up and rethrow; the connection's
+// own, which make the kinds (a transport failure drops the session); those
+// of purely local steps (a local folder made, a download committed); the
+// operation's end and the dialogs, which show any failure as it is; and
+// the upload's removal of its own hidden file, which runs while another
+// failure may pass on and so never throws: whatever stops it leaves the
+// file named, and the caller checks for a stop before it goes on.
 enum class FtpFailure {
     Refused,    // the server's own "no" (FtpRefused); the session goes on
     Lost,       // transport failure or closed session: nothing later is answered

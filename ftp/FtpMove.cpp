@@ -70,7 +70,7 @@ TDirFtpMove::~TDirFtpMove() { Thread->AddDoneSize(1); }
 
 void TDirFtpMove::CheckCancel() const
 {
-    if (Thread->IsCancelled()) throw Exception(msg::AbortAll);
+    if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
 }
 
 RemoteFolder TDirFtpMove::MakeRemoteDir(const QString& path)

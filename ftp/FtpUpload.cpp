@@ -48,6 +48,7 @@ QString WithNote(QString text, const QString& note)
     if (const auto* local = dynamic_cast<const OsError*>(&e)) throw OsError(OsError::WholeMessage{}, local->Errno(), message);
     if (dynamic_cast<const FtpUnsendable*>(&e)) throw FtpUnsendable(message);
     if (dynamic_cast<const FtpStopped*>(&e)) throw FtpStopped(message);
+    if (const auto* refused = dynamic_cast<const FtpRefused*>(&e)) throw FtpRefused(*refused, note);
     throw Exception(message);
 }
 
@@ -83,7 +84,7 @@ int TFtpUpload::AskStoreInPlace(const QString& path)
 
 void TFtpUpload::Report(std::int64_t total, std::int64_t done)
 {
-    if (CopyProgressRoutine(total, done, total, done, 1, 0, -1, -1, this) != 0) throw Exception(msg::AbortAll);
+    if (CopyProgressRoutine(total, done, total, done, 1, 0, -1, -1, this) != 0) throw FtpStopped(msg::AbortAll);
 }
 
 void TFtpUpload::FtpWorkBegin(TWorkMode, std::int64_t max)
@@ -116,7 +117,7 @@ TDirFtpUpload::~TDirFtpUpload() { Thread->AddDoneSize(1); }
 
 void TDirFtpUpload::CheckCancel() const
 {
-    if (Thread->IsCancelled()) throw Exception(msg::AbortAll);
+    if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
 }
 
 RemoteFolder TDirFtpUpload::MakeRemoteDir(const QString& path)
@@ -322,6 +323,9 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         case ViaTemp::NotTaken:
             break;
         }
+        // Stopped while the hidden file was removed: no other way of
+        // storing begins.
+        if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll + notes.Text());
         if (!notes.TempRefused.isEmpty() && Remote.MayBeMissing(Parent(destination))) {
             // A folder whose MKD was refused took no store either: most
             // likely it is not there, and no other way of storing helps.
@@ -341,7 +345,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         // Straight onto the old file, which a broken transfer leaves cut:
         // only with the user's word.
         const int answer = inPlaceForAll_ ? mr::YesToAll : Thread->AskStoreInPlace(destination);
-        if (answer == mr::Cancel) throw Exception(msg::AbortAll + notes.Text());
+        if (answer == mr::Cancel) throw FtpStopped(msg::AbortAll + notes.Text());
         if (answer == mr::No) {
             // The file is not stored: the item failed, as the question says.
             Log->Fail(QStringLiteral("中止:一時ファイルからの置き換えができません") + notes.Text());

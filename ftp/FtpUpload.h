@@ -166,7 +166,8 @@ private:
                const DecideAgain& decideAgain, QString& reply);
     // Stores source under a hidden name and renames it onto destination;
     // reply is the store's. NotTaken where the server will not, with the
-    // hidden file gone or in notes and the old file where it was; Kept
+    // hidden file gone or in notes and the old file where it was (the
+    // caller begins no other store after a stop); Kept
     // where decideAgain kept a file that appeared meanwhile (the hidden one
     // gone or in notes); throws what broke off, with notes naming what
     // stays.
@@ -184,7 +185,9 @@ private:
     void Rename(const QString& from, const QString& to, std::int64_t size, Notes& notes);
     // Deletes a file this upload put on the server; false when it may still
     // be there. Where the session is gone (a stop or a failure dropped it
-    // out of step), a short session of its own does it.
+    // out of step), a short session of its own does it. Never throws (it
+    // runs while another failure may pass on): a stop it meets is the
+    // caller's to check.
     bool RemoveOwnFile(const QString& path);
     // That session: bounded by the stop's grace after a stop, else by the
     // read time-out.

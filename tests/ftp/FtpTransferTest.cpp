@@ -571,34 +571,51 @@ TEST_F(Transfer, CancelMidFileLeavesNoPartialFile)
 }
 
 // A stop while the server answers a command (not a transfer) a byte a
-// second: the upload ends as 中止 within a few seconds of it.
-TEST(FtpTransferStop, StopEndsAnUploadWhoseMakeDirReplyDribbles)
+// second: the upload ends as 中止 within a few seconds of it, never as a
+// lost connection; also where it comes while the upload removes its hidden
+// file (a user who may not rename), with no other way of storing begun.
+TEST(FtpTransferStop, StopEndsAnUploadWhoseCommandReplyDribbles)
 {
     EnsureTestApp();
     ResetCommandState();
-    CapturedLog log;
-    FtpServer server({QStringLiteral("--dribble-reply"), QStringLiteral("MKD")});
-    ASSERT_GT(server.Port(), 0);
-    TFtpEx pane;
-    server.Configure(pane);
-    Answers answers;
-    QTemporaryDir dir;
-    WriteFile(dir.path() + QStringLiteral("/top/a.txt"), "a");
-    {
-        TFtpUpload w(&pane, {dir.path() + QStringLiteral("/top")}, {QStringLiteral("/top")}, nullptr, nullptr,
-                     mr::YesToAll, CurrentOperationContext());
-        QElapsedTimer stopped;
-        QTimer::singleShot(1500, [&] {
-            stopped.start();
-            w.Stop();
-        });
-        RunWorker(w);
-        ASSERT_TRUE(stopped.isValid());
-        EXPECT_LT(stopped.elapsed(), 4000);
-        EXPECT_FALSE(w.Succeeded);
+    struct Case {
+        const char* Verb;
+        const char* User;
+        const char* Source; // in the local folder
+        const char* Destination;
+        const char* Arrived; // on the server, if the upload had gone on
+    };
+    for (const Case c : {Case{"MKD", "user", "top", "/top", "top/a.txt"},
+                         Case{"DELE", "norename", "top/a.txt", "/a.txt", "a.txt"}}) {
+        SCOPED_TRACE(c.Verb);
+        CapturedLog log;
+        FtpServer server({QStringLiteral("--dribble-reply"), QString::fromLatin1(c.Verb)});
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.Username = QString::fromLatin1(c.User);
+        Answers answers;
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/top/a.txt"), "a");
+        {
+            TFtpUpload w(&pane, {dir.path() + u'/' + QString::fromLatin1(c.Source)},
+                         {QString::fromLatin1(c.Destination)}, nullptr, nullptr, mr::YesToAll,
+                         CurrentOperationContext());
+            QElapsedTimer stopped;
+            QTimer::singleShot(1500, [&] {
+                stopped.start();
+                w.Stop();
+            });
+            RunWorker(w);
+            ASSERT_TRUE(stopped.isValid());
+            EXPECT_LT(stopped.elapsed(), 4000);
+            EXPECT_FALSE(w.Succeeded);
+        }
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("中止"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("接続されていません"))) << text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(server.Local(QString::fromLatin1(c.Arrived))));
     }
-    EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("中止"))) << log.Lines().join(u'\n').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("top/a.txt"))));
     ResetCommandState();
 }
 

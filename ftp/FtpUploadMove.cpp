@@ -112,7 +112,7 @@ void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, 
         return;
     }
     // Stopped once the file is up: it stays here too.
-    if (Thread->IsCancelled()) throw Exception(msg::AbortAll);
+    if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
     DeleteLocal(before, source, false, [&] { CheckUploaded(before, source, destination); });
 }
 

@@ -21,7 +21,7 @@ enum class SpecialFileAct { Copy, Read };
 // for the copy, "…は読み込みません" for a reader. A type of its own, so that a
 // caller that tries another way after a failure (the open action, when an
 // archive would not list) lets it through.
-class SpecialFileError : public OsError {
+class SpecialFileError : public DeclinedError {
 public:
     explicit SpecialFileError(const QString& path, SpecialFileAct act = SpecialFileAct::Copy);
 };

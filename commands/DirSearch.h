@@ -6,9 +6,15 @@
 // around folders and OnFinish once at the end. It touches no file itself.
 //
 // The walk keeps its own stack of open searches instead of recursing, so a
-// tree's depth is limited by memory, not by the call stack. A symbolic link
-// is never entered: it reaches OnFile like a file, even when it points at a
-// folder.
+// tree's depth is limited by memory, not by the call stack. An entry its
+// listing marks as a link is never entered: it reaches OnFile like a file,
+// even when it points at a folder. A local listing marks every link, and
+// the local walk opens each subfolder inside the folder it holds without
+// following one, so a folder swapped for a link after the listing is not
+// entered either (a walk that goes by the paths, localsearch below, refuses
+// a link only as a folder's last part). An FTP listing marks what the
+// server shows as a link: a server may show one as the folder it leads to
+// (FtpFolderLinks, ftp/DirSearchFtp.h).
 //
 // A search record offers Attr (attribute bits), Name and FindData, and can be
 // moved onto the stack with its open search.

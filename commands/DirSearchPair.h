@@ -1,14 +1,16 @@
 #pragma once
 // TDirSearchPair: the walker of every operation that carries a tree from one
-// place to another (copy, move, uploads). It walks a list of sources as
-// TDirSearch does and hands every hook the matching destination path too:
+// place to another (copy, move, uploads, downloads). It walks a list of
+// sources as TDirSearch does and hands every hook the matching destination
+// path too:
 // destinations[i] is the full path that sources[i] is to have, and below a
 // folder each entry keeps its name on both sides. The hooks may change the
 // destination text they receive (a rename on conflict); the walk never reads
 // it back.
 //
 // Like TDirSearch it keeps its own stack instead of recursing and never
-// enters a symbolic link.
+// enters an entry its listing marks as a link (the local side: no link, and
+// no folder swapped for one after the listing).
 #include "commands/DirSearch.h"
 #include "foundation/PathUtil.h"
 #include "platform/Exception.h"
@@ -151,8 +153,10 @@ bool TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
 }
 
 // The pair walk over local sources, whatever the destination side: the
-// source folders are held (localsearch::HeldFolders) and the hooks act on
-// and read a source entry through Here() by its name.
+// copy's and move's (TDirSearchWinToWin below) and the uploads'
+// (TDirSearchWinToUnix, ftp/DirSearchFtpPair.h). The source folders are
+// held (localsearch::HeldFolders) and the hooks act on and read a source
+// entry through Here() by its name.
 class TDirSearchFromLocal : public TDirSearchPair<TSearchRecWin, platform::FindData> {
 public:
     explicit TDirSearchFromLocal(QChar dstDelimiter) : TDirSearchPair(u'/', dstDelimiter) {}

@@ -47,8 +47,9 @@ void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& 
     if (Filters.Filtered())
         MakeMissingDestinationFolders(*Thread, source, destination);
     // A file the conflict answer leaves where it is keeps its folder.
-    if (!Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
-        Kept.MarkParentOf(source);
+    Done(source, [&] {
+        return Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
+    });
 }
 
 bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
@@ -56,10 +57,8 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
     CheckWorkerCancel(*Thread);
     if (!Kept.Passes(Filters.DirPasses(find.Name), source))
         return false;
-    if (!Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer, Here())) {
-        Kept.MarkParentOf(source);
+    if (!Done(source, [&] { return Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer, Here()); }))
         return false;
-    }
     if (!Filters.Filtered()) {
         // One rename for the whole folder, unless the source folders are to
         // stay where they are; from the folder held, and only while the
@@ -69,14 +68,17 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
             try {
                 Thread->MoveDir(source, destination, Here(), find.Looked);
                 moved = true;
+            } catch (const platform::ChangedEntryError& e) {
+                // Not the folder listed: nothing of it is moved or entered.
+                FailDeclinedItem(*Thread, e);
+                Kept.MarkParentOf(source);
+                return false;
             } catch (const Exception& e) {
                 // Another file system or an existing destination: the folder
                 // goes entry by entry instead, which its item says; what
                 // comes of each entry follows in items of their own.
                 const auto* os = dynamic_cast<const OsError*>(&e);
-                const QString why = dynamic_cast<const platform::ChangedEntryError*>(&e)
-                                        ? platform::ChangedEntryError::Reason()
-                                        : os ? OsError(os->Errno()).Message() : e.Message();
+                const QString why = os ? OsError(os->Errno()).Message() : e.Message();
                 Thread->Log->Append(QStringLiteral("まとめて移動できません(") + why
                                     + QStringLiteral("): 中身を1件ずつ移動します"));
             }
@@ -102,10 +104,23 @@ void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
         Opened.removeLast();
         now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
     }
-    if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source)
-        && !Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
-        Kept.MarkParentOf(source);
+    if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source))
+        Done(source, [&] {
+            return Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
+        });
     Thread->AddDoneSize(1);
+}
+
+bool TDirMove::Done(const QString& source, const std::function<bool()>& step)
+{
+    try {
+        if (step())
+            return true;
+    } catch (const DeclinedError& e) {
+        FailDeclinedItem(*Thread, e);
+    }
+    Kept.MarkParentOf(source);
+    return false;
 }
 
 bool TDirMove::OnUnlisted(const QString& source, const std::exception& e)

@@ -12,6 +12,13 @@
 // renames are atomic, a file moved to another file system is deleted only
 // after its copy succeeded, and a source folder is removed only when empty.
 //
+// What the program itself declines (DeclinedError: a source saved over
+// while it was copied to another file system, which stays beside its copy;
+// one that changed during its copy; a folder that is no longer the one
+// listed; a special file) fails that item alone: the entry stays, with
+// every folder above it, the rest of the walk goes on and the move fails
+// at its end. A failure of the system ends the walk ("Move 中止").
+//
 // At its end the worker posts the refresh notification for both panes
 // (wParam 3), after a success and after a failure alike.
 #include "commands/DirSearchPair.h"
@@ -24,6 +31,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TFileMove : public TWalkOperationThread {
 public:
@@ -60,6 +68,12 @@ protected:
     bool OnUnlisted(const QString& source, const std::exception& e) override;
 
 private:
+    // Runs a step on the entry at source; true when it was done. An entry
+    // the step left where it is (false), or one the program declined
+    // (DeclinedError: its item fails alone, the walk goes on), keeps its
+    // folder. Anything else the step throws ends the walk.
+    bool Done(const QString& source, const std::function<bool()>& step);
+
     TFileMove* const Thread; // not owned
     const NameFilter Filters;
     KeptFolders Kept;

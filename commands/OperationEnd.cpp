@@ -68,3 +68,10 @@ bool PassOverUnlistedFolder(TFileOperationThread& worker, const QString& folder,
     worker.Succeeded = false;
     return true;
 }
+
+void FailDeclinedItem(TFileOperationThread& worker, const DeclinedError& e)
+{
+    worker.Succeeded = false;
+    if (worker.Log)
+        worker.Log->FailException(e);
+}

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 
+class DeclinedError;
 class QObject;
 
 // Marks the operation failed (Succeeded false) and closes its log scope: the
@@ -25,6 +26,12 @@ void LogListFailure(TLog1* log, const QString& folder, const std::exception& e);
 // the worker's log and marks the operation failed; true, so the walk passes
 // the folder over and goes on.
 bool PassOverUnlistedFolder(TFileOperationThread& worker, const QString& folder, const std::exception& e);
+
+// A step the program itself declined (DeclinedError: an entry that is no
+// longer the one listed, a source that changed while it was copied or
+// moved, a special file): the worker's current item fails with e alone and
+// the operation is marked failed, for a walk that goes on.
+void FailDeclinedItem(TFileOperationThread& worker, const DeclinedError& e);
 
 // Where a worker reports its end: taken from its context when it is built,
 // posted from the worker thread when it ends.

@@ -17,9 +17,6 @@
 
 namespace {
 
-std::mutex g_hintLock;
-QString g_accessDeniedHint;
-
 std::uint32_t TickCount()
 {
     using namespace std::chrono;
@@ -45,42 +42,14 @@ QString TrimRight(const QString& s)
 
 } // namespace
 
-QString AccessDeniedHint()
-{
-    std::lock_guard guard(g_hintLock);
-    return g_accessDeniedHint;
-}
-
-void SetAccessDeniedHint(const QString& hint)
-{
-    std::lock_guard guard(g_hintLock);
-    g_accessDeniedHint = hint;
-}
-
-namespace {
-
-// ", " + the hint for an access-denied OS error while one is set, else empty.
-QString HintFor(const std::exception& e)
-{
-    const auto* os = dynamic_cast<const OsError*>(&e);
-    if (!os || (os->Errno() != EACCES && os->Errno() != EPERM))
-        return QString();
-    const QString hint = AccessDeniedHint();
-    return hint.isEmpty() ? QString() : QStringLiteral(", ") + hint;
-}
-
-} // namespace
-
 QString LogMessageOf(const std::exception& e)
 {
-    return ExceptionText(e) + HintFor(e);
+    return ExceptionText(e);
 }
 
 QStringList LogLinesOf(const std::exception& e)
 {
-    QStringList lines = ExceptionLines(e);
-    lines.last() += HintFor(e);
-    return lines;
+    return ExceptionLines(e);
 }
 
 TLog::TLog(const QString& fileName, int fileLevel, QObject* notifyWindow, QEvent::Type notifyMessage,

@@ -23,16 +23,9 @@ inline constexpr LogLevel LogInfo = 1;
 inline constexpr LogLevel LogDebug = 2;
 inline constexpr LogLevel LogOther = 3;
 
-// Process-wide sentence appended (after ", ") to access-denied errors when
-// not empty. Safe from any thread.
-QString AccessDeniedHint();
-void SetAccessDeniedHint(const QString& hint);
-
-// The message of an exception as the logs write it: access-denied OS errors
-// (EACCES, EPERM) get ", " + AccessDeniedHint() when the hint is set.
+// The message of an exception as the logs write it (ExceptionText).
 QString LogMessageOf(const std::exception& e);
-// The same as the lines of a message of the program's own
-// (ExceptionLines), the hint at the end of the last.
+// The same as the lines of a message of the program's own (ExceptionLines).
 QStringList LogLinesOf(const std::exception& e);
 
 // A text as the logs write it: one line. Names, server replies and library

@@ -98,33 +98,40 @@ void TDirSearchWinToUnix::FindFirstInDir(const QString& folder, TSearchRecWin& r
 
 void TDirSearchWinToFtp::SendLocal(const QString& source, const QString& remote)
 {
+    Sent = {};
     const platform::OpenFolder* in = Here();
     const std::string at = platform::ToNativeName(in ? dirsearch::LastPart(source) : source);
     const int dir = in ? in->Fd() : AT_FDCWD;
-    // The kind first: only a regular file is opened.
-    struct stat st {};
-    if (::fstatat(dir, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) throw OsError(errno, source);
-    const platform::LookedEntry looked = platform::LookedAt(st);
-    const bool link = S_ISLNK(st.st_mode);
-    if (link && !IsListedPath(source))
-        throw OsError(OsError::WholeMessage{}, ELOOP, source + QStringLiteral(": シンボリックリンクは送りません"));
-    if (S_ISDIR(st.st_mode)) throw OsError(EISDIR, source);
-    if (!link && !S_ISREG(st.st_mode)) throw platform::SpecialFileError(source);
-    struct Closing {
-        int fd;
-        ~Closing()
-        {
-            if (fd >= 0) ::close(fd);
-        }
-    } file{platform::OpenRegularFileAt(dir, at.c_str(), link ? 0 : O_NOFOLLOW)};
-    if (file.fd < 0) {
+    // Looked at first, opened only as a regular file, never through a link
+    // below the selection.
+    struct stat opened {};
+    platform::LookedEntry entry;
+    int fd = platform::OpenRegularFileAt(dir, at.c_str(), O_NOFOLLOW, &opened);
+    if (fd >= 0) {
+        entry = platform::LookedAt(opened);
+    } else if (errno == ELOOP) {
+        if (!IsListedPath(source))
+            throw OsError(OsError::WholeMessage{}, ELOOP, source + QStringLiteral(": シンボリックリンクは送りません"));
+        // The link the user picked is the file it leads to.
+        struct stat link {};
+        if (::fstatat(dir, at.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) throw OsError(errno, source);
+        entry = platform::LookedAt(link);
+        fd = platform::OpenRegularFileAt(dir, at.c_str(), 0, &opened);
+        if (fd < 0 && errno == EISDIR) throw FolderLinkError(source);
+    }
+    if (fd < 0) {
         const int error = errno;
         if (error == EINVAL) throw platform::SpecialFileError(source);
-        if (error == EISDIR && link) throw FolderLinkError(source);
+        if (error == EAGAIN) throw platform::ChangedEntryError(source);
         throw OsError(error, source);
     }
-    if (!link && !platform::StillLookedEntry(file.fd, looked)) throw platform::ChangedEntryError(source);
-    Sent = platform::LookedEntry();
-    Connection->PutEx(file.fd, source, remote, false);
-    Sent = looked;
+    struct Closing {
+        int fd;
+        ~Closing() { ::close(fd); }
+    } file{fd};
+    Connection->PutEx(fd, source, remote, false);
+    const platform::LookedEntry read = platform::LookedAt(opened);
+    Sent = SentFile{.Entry = entry,
+                    .File = read,
+                    .WhileSent = platform::StillLookedEntry(fd, read) ? SentFile::Unchanged : SentFile::Changed};
 }

@@ -99,20 +99,33 @@ public:
 
 protected:
     // Stores the local file source (an entry the walk gave a hook) at remote
-    // (TFtpEx::PutEx). The file is looked at through Here() by its name
+    // (TFtpEx::PutEx), read through the one regular-file open
+    // (platform::OpenRegularFileAt): looked at through Here() by its name
     // first, opened only as a regular file and only as the entry looked at
     // (a link below the selection is not followed: "…シンボリックリンクは
     // 送りません"; a listed path that is a link is the file it leads to, since
-    // the user picked it), and Sent then holds what was sent. Throws what
-    // the open or the store throws: OsError, SpecialFileError for a FIFO,
-    // socket or device, ChangedEntryError for an entry that changed between
-    // the look and the open.
+    // the user picked it). Sent then says what was sent. Throws what the open
+    // or the store throws: OsError, FolderLinkError for a listed link to a
+    // folder, SpecialFileError for a FIFO, socket or device,
+    // ChangedEntryError for a name that held another file at every look.
     void SendLocal(const QString& source, const QString& remote);
 
     TLog1* Log;
     TFtpEx* Connection;
-    // The local entry (a followed link: the link) that SendLocal sent last,
-    // as looked at before its open: a walk that removes what it sent removes
-    // it only while the name still holds it unchanged.
-    platform::LookedEntry Sent;
+    // What SendLocal sent last; nothing (Entry.Inode 0, never matched) until
+    // a send ends.
+    struct SentFile {
+        enum Change { Unchanged, Changed };
+        // The entry the name held, as opened (a followed link: the link
+        // itself): a walk that removes what it sent removes it only while
+        // the name still holds it unchanged.
+        platform::LookedEntry Entry;
+        // The file whose bytes went, as opened (a followed link: the file it
+        // leads to), and whether it was still so, size and time of its last
+        // data change, when the send ended (Changed also where that could
+        // not be told).
+        platform::LookedEntry File;
+        Change WhileSent = Changed;
+    };
+    SentFile Sent;
 };

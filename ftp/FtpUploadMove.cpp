@@ -46,15 +46,14 @@ void TDirFtpUploadMove::OnStored(const QString& path)
     timeStored_ = MdtmTimeText(*Connection, path);
 }
 
-void TDirFtpUploadMove::CheckUploaded(const platform::FindData& before, const QString& source,
-                                      const QString& destination)
+void TDirFtpUploadMove::CheckUploaded(const QString& source, const QString& destination)
 {
-    platform::FindData after;
-    if (!platform::GetFindData(source, after) || after.Size != before.Size
-        || after.LastWriteTime != before.LastWriteTime)
+    // What the walk read and sent, never the name looked up again: by now
+    // it may lead elsewhere.
+    if (Sent.WhileSent != SentFile::Unchanged)
         throw Exception(QStringLiteral("転送中に変更されたため削除しません(") + source + QLatin1Char(')'));
     FtpMoveProof proof;
-    proof.LocalSize = static_cast<std::int64_t>(before.Size);
+    proof.LocalSize = Sent.File.Size;
     proof.Sent = sent_;
     proof.RemotePath = destination;
     proof.RemoteSize = Remote.SizeNow(destination);
@@ -72,7 +71,7 @@ void TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QStrin
     // Through the folder held, and only the entry listed (a folder) or sent
     // (a file), unchanged since.
     const platform::OpenFolder* in = Here();
-    platform::CheckLookedEntry(in, path, folder ? find.Looked : Sent);
+    platform::CheckLookedEntry(in, path, folder ? find.Looked : Sent.Entry);
     if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY) {
         const ConflictDecision d =
             CheckDeleteReadOnly(find, RememberedChoice{Mover->ReadOnlyChoice, Mover->ReadOnlyAnswer}, *Thread);
@@ -102,8 +101,6 @@ void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, 
     const auto release = qScopeGuard([this] { Held.Release(); });
     CheckCancel();
     if (!Kept.Passes(Filters.FilePasses(find.Name), source)) return;
-    platform::FindData before;
-    if (!platform::GetFindData(source, before)) before = find;
     sent_ = {};
     timeStored_.clear();
     if (!UploadFile(find, source, destination)) {
@@ -113,7 +110,7 @@ void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, 
     }
     // Stopped once the file is up: it stays here too.
     if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
-    DeleteLocal(before, source, false, [&] { CheckUploaded(before, source, destination); });
+    DeleteLocal(find, source, false, [&] { CheckUploaded(source, destination); });
 }
 
 bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)

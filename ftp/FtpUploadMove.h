@@ -5,17 +5,19 @@
 // ("DelFile"), a folder once its contents are dealt with ("DelDir").
 // TDirFtpUploadMove is its walk.
 //
-// - A local file is deleted only when its upload succeeded, it did not
-//   change while it went (size and last-write time as before), and the
-//   server's file proves to be the one stored (FtpMoveProof.h): its size
-//   (SIZE, else the folder's listing) matches, allowing for the line ends an
-//   ASCII transfer converted, and, where the server answers MDTM, its time
-//   is the one the file had once stored. Otherwise the operation ends with
-//   the local file in place. The delete's log line says what was compared.
-//   It is removed through the walk's held folder, and only while the name
-//   still holds the file sent (device, inode, size and time as at its open;
-//   TDirSearchWinToFtp::Sent), as a folder only while it is the one listed
-//   (ChangedEntryError).
+// - A local file is deleted only when its upload succeeded, the file read
+//   did not change while it went (size and time of its last data change at
+//   the end of the send as at its open), and the server's file proves to be
+//   the one stored (FtpMoveProof.h): its size (SIZE, else the folder's
+//   listing) matches the size of the file read, allowing for the line ends
+//   an ASCII transfer converted, and, where the server answers MDTM, its
+//   time is the one the file had once stored. Otherwise the operation ends
+//   with the local file in place. The delete's log line says what was
+//   compared. It is removed through the walk's held folder, and only while
+//   the name still holds the entry sent (device, inode, size and time as at
+//   its open; TDirSearchWinToFtp::Sent), as a folder only while it is the
+//   one listed (ChangedEntryError). Nothing of the local side is looked up
+//   by its path again: what was read and sent is what counts.
 // - The destination's name stays held (FtpNameLock.h) through the local
 //   delete, so another job of this program storing the same name waits
 //   until this file is moved, then finds it on the server.
@@ -75,7 +77,7 @@ protected:
 private:
     // Throws, with the local file in place, unless the upload is proven
     // whole; logs what was compared.
-    void CheckUploaded(const platform::FindData& before, const QString& source, const QString& destination);
+    void CheckUploaded(const QString& source, const QString& destination);
     // The local delete step ("DelFile" or "DelDir"): check (when given) on
     // its item line, then whether the name still holds the file sent (Sent)
     // or the folder listed (find.Looked), then the read-only question, then

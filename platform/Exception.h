@@ -41,6 +41,18 @@ private:
     int errno_;
 };
 
+// What the program itself declines to do, for a reason of its own rather
+// than a failure of the system: an entry that is no longer the one looked
+// at (ChangedEntryError), a FIFO, socket or device (SpecialFileError), a
+// source that changed while it was copied or moved. errno still says which
+// (ESTALE, EINVAL, EAGAIN). A type of its own, so that a walk can fail such
+// an item alone and go on (the move does), where a failure of the system
+// (EIO, ENOSPC, EACCES) ends it.
+class DeclinedError : public OsError {
+public:
+    using OsError::OsError;
+};
+
 // The VCL name of the OS error class, kept for code that follows the Parts.
 using EOSError = OsError;
 

@@ -107,7 +107,8 @@ struct CopyOutcome {
 {
     ThrowAfterTakingBack(removal, e.Errno(), e.Message(),
                          QStringLiteral("書きかけのファイルは途中で変更されたため、削除せずに残しました"),
-                         QStringLiteral("書きかけのファイルを削除できませんでした"), partial);
+                         QStringLiteral("書きかけのファイルを削除できませんでした"), partial,
+                         dynamic_cast<const DeclinedError*>(&e) ? FailedBy::Program : FailedBy::System);
 }
 
 // The link name in the folder dir (AT_FDCWD: name is a path) copied as a link.
@@ -265,8 +266,7 @@ void ThrowIfSourceChanged(int sfd, const struct stat& opened, const QString& sou
     if (now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec
         && now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec)
         return;
-    throw OsError(OsError::WholeMessage{}, EAGAIN,
-                  QStringLiteral("%1: コピー中にコピー元が変更されました").arg(source));
+    throw DeclinedError(OsError::WholeMessage{}, EAGAIN, QStringLiteral("%1: コピー中にコピー元が変更されました").arg(source));
 }
 
 bool IsSparse(const struct stat& st)
@@ -559,7 +559,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
         err = errno;
     } else {
         ThrowKeeping(EAGAIN, QStringLiteral("%1: 移動中に移動元が変更されたため、削除せずに残しました").arg(source),
-                     QStringLiteral("変更前の内容のコピーを残しました"), destination);
+                     QStringLiteral("変更前の内容のコピーを残しました"), destination, FailedBy::Program);
     }
     // The source stays, so the copy goes again, but only where that loses
     // nothing: not once it has replaced the old destination (which the user

@@ -41,8 +41,9 @@ enum class ExistingTarget {
 // are named in *warning (when given; empty when all were copied). A FIFO,
 // socket or device is not copied (EINVAL, SpecialFileError). A source whose
 // size or last write time differs at the end from when it was opened
-// (another program wrote or cut it meanwhile) fails the copy (EAGAIN, a
-// message that names it), and the partial file goes as after any failure.
+// (another program wrote or cut it meanwhile) fails the copy (EAGAIN,
+// DeclinedError, a message that names it), and the partial file goes as
+// after any failure.
 // With sourceIn (the open folder that holds source's last part, a walk's
 // Here()), the source is taken from that folder by its name, never through
 // a link, wherever source's path leads by now.
@@ -72,7 +73,8 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
 // copied with progress and the source deleted only after the copy succeeded,
 // and only while its name still holds the entry copied, unchanged: a
 // version another program saved under the name meanwhile stays, the copy of
-// the old one too, and the move fails naming the source (EAGAIN). A source
+// the old one too, and the move fails naming the source (EAGAIN,
+// DeclinedError). A source
 // that cannot be deleted fails the move, and its copy goes again
 // while it is still as copied, unless it replaced an existing destination
 // or the source has vanished meanwhile (the error's text then names the copy

@@ -98,7 +98,7 @@ std::shared_ptr<const OpenFolder> KeepCopy(const OpenFolder& folder, std::shared
 }
 
 ChangedEntryError::ChangedEntryError(const QString& path)
-    : OsError(OsError::WholeMessage{}, ESTALE, path + QStringLiteral(": ") + Reason())
+    : DeclinedError(OsError::WholeMessage{}, ESTALE, path + QStringLiteral(": ") + Reason())
 {
 }
 

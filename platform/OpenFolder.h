@@ -59,7 +59,7 @@ private:
 // swapped, replaced or changed it meanwhile): ESTALE, "<path>: " + Reason().
 // A type of its own, so that a step that tries another way after a failure
 // can say why it did.
-class ChangedEntryError : public OsError {
+class ChangedEntryError : public DeclinedError {
 public:
     explicit ChangedEntryError(const QString& path);
     static QString Reason();

@@ -9,7 +9,7 @@
 namespace platform {
 
 SpecialFileError::SpecialFileError(const QString& path, SpecialFileAct act)
-    : OsError(OsError::WholeMessage{}, EINVAL,
+    : DeclinedError(OsError::WholeMessage{}, EINVAL,
               path
                   + (act == SpecialFileAct::Copy ? QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません")
                                                  : QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)は読み込みません")))

@@ -1,10 +1,14 @@
 #pragma once
-// Opening a file for its content, for every reader of the program (the
-// copy, the viewers, the archives, the hash, the encoder): looked at first,
-// opened only when it is a regular file (a FIFO, socket or device is never
-// opened: that alone would let a waiting writer go or run a device's open
-// routine), and never waiting. Built on platform/RegularFile.h, which the
-// Qt-free libraries use themselves.
+// Opening by its path a file the user points at, for its content: the
+// readers that go by a path (the viewers and text files, the archive
+// listing, the hash, the encoder) look at it first, open it only
+// when it is a regular file (a FIFO, socket or device is never opened: that
+// alone would let a waiting writer go or run a device's open routine), and
+// never wait. The rule itself is platform/RegularFile.h: the walkers that
+// read through the folder they hold (the copy, the upload, the packer) and
+// the Qt-free libraries use it directly. The program's own files (its
+// version notes, a library's header before it is loaded, desktop entries)
+// are not read through here.
 #include "platform/Exception.h"
 #include "platform/LookedEntry.h"
 
@@ -20,8 +24,9 @@ enum class SpecialFileAct { Copy, Read };
 // gives: EINVAL, "<path>: 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません"
 // for the copy, "…は読み込みません" for a reader. A type of its own, so that a
 // caller that tries another way after a failure (the open action, when an
-// archive would not list) lets it through.
-class SpecialFileError : public OsError {
+// archive would not list) lets it through; what the program declines
+// (DeclinedError), so that a move fails that item alone.
+class SpecialFileError : public DeclinedError {
 public:
     explicit SpecialFileError(const QString& path, SpecialFileAct act = SpecialFileAct::Copy);
 };

@@ -4,7 +4,8 @@
 // file looked at. Opening is an act of its own: it lets a writer waiting in
 // a FIFO go (and the refusal's close then kills it with SIGPIPE), and runs a
 // device's open routine. The program's readers (platform/OpenForReading.h,
-// the copy) and the Qt-free libraries that read a file themselves share it.
+// the copy, the upload) and the Qt-free libraries that read a file
+// themselves (the packer among them) share it.
 // Plain POSIX, no Qt.
 #include <sys/stat.h>
 

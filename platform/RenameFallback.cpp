@@ -11,19 +11,30 @@
 
 namespace platform {
 
-void ThrowKeeping(int err, const QString& message, const QString& note, const QString& kept)
+namespace {
+
+[[noreturn]] void ThrowLines(FailedBy by, int err, const QStringList& lines)
 {
-    throw OsError(OsError::WholeMessage{}, err, QStringList{message, note + QStringLiteral(": ") + kept});
+    if (by == FailedBy::Program)
+        throw DeclinedError(OsError::WholeMessage{}, err, lines);
+    throw OsError(OsError::WholeMessage{}, err, lines);
+}
+
+} // namespace
+
+void ThrowKeeping(int err, const QString& message, const QString& note, const QString& kept, FailedBy by)
+{
+    ThrowLines(by, err, QStringList{message, note + QStringLiteral(": ") + kept});
 }
 
 void ThrowAfterTakingBack(MadeFileRemoval removal, int err, const QString& message, const QString& changed,
-                          const QString& stuck, const QString& kept)
+                          const QString& stuck, const QString& kept, FailedBy by)
 {
     if (removal == MadeFileRemoval::Changed)
-        ThrowKeeping(err, message, changed, kept);
+        ThrowKeeping(err, message, changed, kept, by);
     if (removal == MadeFileRemoval::Failed)
-        ThrowKeeping(err, message, stuck, kept);
-    throw OsError(OsError::WholeMessage{}, err, message);
+        ThrowKeeping(err, message, stuck, kept, by);
+    ThrowLines(by, err, QStringList{message});
 }
 
 namespace detail {

@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -238,40 +239,6 @@ QString MoveToTrash(const QString& path, const OpenFolder* in)
         Throw(err, p);
     }
     return FromNativeName(target);
-}
-
-bool ReadTrashInfo(const QString& trashedPath, TrashInfo& out)
-{
-    const std::string t = ToNativeName(trashedPath);
-    const std::string filesFolder = ParentOf(t);
-    const std::string trash = ParentOf(filesFolder);
-    const std::string infoFile = trash + "/info/" + BaseName(t) + ".trashinfo";
-    const int fd = ::open(infoFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    QByteArray bytes;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, n);
-    ::close(fd);
-    const QList<QByteArray> lines = bytes.split('\n');
-    if (lines.isEmpty() || lines.first().trimmed() != "[Trash Info]") return false;
-    QByteArray pathValue;
-    QByteArray dateValue;
-    for (const QByteArray& line : lines) {
-        if (line.startsWith("Path=")) pathValue = line.mid(5);
-        else if (line.startsWith("DeletionDate=")) dateValue = line.mid(13);
-    }
-    if (pathValue.isEmpty() || dateValue.isEmpty()) return false;
-    std::string original = QByteArray::fromPercentEncoding(pathValue).toStdString();
-    if (original[0] != '/') {
-        // Relative to the top folder of the trash's file system.
-        std::string topdir = ParentOf(trash);
-        if (BaseName(topdir) == ".Trash") topdir = ParentOf(topdir); // $topdir/.Trash/$uid
-        original = (topdir == "/" ? std::string() : topdir) + "/" + original;
-    }
-    out.Path = FromNativeName(original);
-    out.DeletionDate = QDateTime::fromString(QString::fromLatin1(dateValue), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    return out.DeletionDate.isValid();
 }
 
 } // namespace platform

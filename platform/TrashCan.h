@@ -5,7 +5,6 @@
 // made a sticky $topdir/.Trash) or $topdir/.Trash-$uid. Each trashed entry
 // gets an info file "<name>.trashinfo" with its original path and the
 // deletion date, written before the entry is moved.
-#include <QDateTime>
 #include <QString>
 
 namespace platform {
@@ -23,14 +22,5 @@ QString MoveToTrash(const QString& path, const OpenFolder* in = nullptr);
 
 // $XDG_DATA_HOME/Trash ($HOME/.local/share/Trash when unset or relative).
 QString HomeTrashFolder();
-
-// What an info file says.
-struct TrashInfo {
-    QString Path;           // original path, absolute
-    QDateTime DeletionDate; // local time
-};
-// Reads the info file that belongs to a trashed entry (its path as returned
-// by MoveToTrash). Returns false when there is none or it cannot be parsed.
-bool ReadTrashInfo(const QString& trashedPath, TrashInfo& out);
 
 } // namespace platform

@@ -16,6 +16,7 @@ public:
     TrashHome() : saved_(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", home_.path().toUtf8()); }
     ~TrashHome() { qputenv("XDG_DATA_HOME", saved_); }
     QString Files() const { return home_.path() + "/Trash/files"; }
+    QString InfoFile(const QString& name) const { return home_.path() + "/Trash/info/" + name + ".trashinfo"; }
     QStringList Names() const { return QDir(Files()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
 
 private:
@@ -145,9 +146,7 @@ TEST_F(DeleteWorker, UnfilteredFolderGoesToTheTrashAsOneEntry)
     EXPECT_EQ(trash.Names(), QStringList({"T"}));
     EXPECT_EQ(Read(trash.Files() + "/T/a"), "a");
     EXPECT_EQ(Read(trash.Files() + "/T/sub/b"), "b");
-    platform::TrashInfo info;
-    ASSERT_TRUE(platform::ReadTrashInfo(trash.Files() + "/T", info));
-    EXPECT_EQ(info.Path, P("T"));
+    EXPECT_NE(Read(trash.InfoFile("T")).find("\nPath=" + N(P("T")) + "\n"), std::string::npos);
 }
 
 TEST_F(DeleteWorker, ReadOnlyEntriesFollowTheReadOnlyChoice)

@@ -44,8 +44,8 @@ Snapshot SnapshotOf(const QString& folder)
     return out;
 }
 
-// The files below folder (links not followed) that hold outside bytes.
-QStringList OutsideBytesIn(const QString& folder)
+// The files below folder (links not followed) whose bytes are bytes.
+QStringList FilesHolding(const QString& folder, const std::string& bytes)
 {
     QStringList found;
     if (folder.isEmpty())
@@ -53,10 +53,15 @@ QStringList OutsideBytesIn(const QString& folder)
     for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString path = it.next();
-        if (Read(path) == "outside")
+        if (Read(path) == bytes)
             found << path;
     }
     return found;
+}
+
+QStringList OutsideBytesIn(const QString& folder)
+{
+    return FilesHolding(folder, "outside");
 }
 
 // Everything below folder goes, read-only folders too.
@@ -151,7 +156,15 @@ TEST_F(ExactSwapWalk, NoWalkerReachesOutsideTheSelection)
                               CurrentOperationContext());
              Run(w);
          },
-         {}},
+         [&] {
+             // Each file went up from the folder held (named swapL by now)
+             // and left it: its proof is what was sent, never what the name
+             // leads to by then.
+             for (const char* sent : {"sel/sub/g.txt", "sel/sub/in/f0.txt", "sel/sub/in/f1.txt", "sel/sub/in/f2.txt"})
+                 EXPECT_EQ(server.Read(QString::fromLatin1(sent)), QByteArray("inside")) << sent;
+             EXPECT_EQ(FilesHolding(P("swapL"), "inside"), QStringList())
+                 << log.Lines().join(u'\n').toStdString();
+         }},
         {"folder size", P("outside"), false, QString(), {}, Moment::AroundReadAhead,
          [this] {
              TFileCalcDir w({P("sel")});

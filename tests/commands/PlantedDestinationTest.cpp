@@ -1,22 +1,18 @@
 // Another program puts a file at the destination's name at the last moment,
 // after the worker found the name free and before its own create or rename.
 // With "do nothing" that file is the user's to keep: the step looks again and
-// leaves it. The moment is caught by hooking this process's own calls to
-// openat (an exclusive create), rename and renameat2: the hook writes the
-// planted file just before the real call runs.
-#undef _FORTIFY_SOURCE // the hooks below are the functions themselves
+// leaves it. The moment is made exact by tests/platform/ExactSwap.h: the
+// file is planted right before the worker's exclusive create of, or rename
+// onto, the destination.
 #include "WorkerFixture.h"
 #include "commands/FileCopy.h"
 #include "commands/FileMove.h"
 #include "foundation/ModalResult.h"
 #include "foundation/OperationOptions.h"
+#include "tests/platform/ExactSwap.h"
 #include "tests/platform/TmpfsMount.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -24,81 +20,20 @@ using namespace tree;
 
 namespace {
 
-using OpenAt = int (*)(int, const char*, int, ...);
-
-OpenAt RealOpenAt()
-{
-    static const auto real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
-    return real;
-}
-
-// The one file to plant, and where; empty once planted.
-std::mutex plantMutex;
-std::string plantAt;
 const std::string kPlanted = "planted by another program";
 
-void PlantIfArmed(int dir, const char* path)
+// Plants the file at path right before the worker's own create or rename.
+void PlantBefore(const QString& path)
 {
-    if (dir != AT_FDCWD || path == nullptr)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(plantMutex);
-        if (plantAt.empty() || plantAt != path)
+    exactswap::BeforeMaking(N(path), exactswap::MadeBy::CreateOrRename, [file = N(path)] {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
             return;
-        plantAt.clear();
-    }
-    const int fd = RealOpenAt()(AT_FDCWD, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    if (::write(fd, kPlanted.data(), kPlanted.size()) < 0) {
-    }
-    ::close(fd);
+        if (::write(fd, kPlanted.data(), kPlanted.size()) < 0) {
+        }
+        ::close(fd);
+    });
 }
-
-void Arm(const QString& path)
-{
-    std::lock_guard<std::mutex> lock(plantMutex);
-    plantAt = N(path);
-}
-
-bool Armed()
-{
-    std::lock_guard<std::mutex> lock(plantMutex);
-    return !plantAt.empty();
-}
-
-} // namespace
-
-extern "C" int openat(int dir, const char* path, int flags, ...)
-{
-    mode_t mode = 0;
-    if (flags & (O_CREAT | __O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if ((flags & O_CREAT) && (flags & O_EXCL))
-        PlantIfArmed(dir, path);
-    return RealOpenAt()(dir, path, flags, mode);
-}
-
-extern "C" int rename(const char* oldPath, const char* newPath) __THROW
-{
-    static const auto real = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
-    PlantIfArmed(AT_FDCWD, newPath);
-    return real(oldPath, newPath);
-}
-
-extern "C" int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath, unsigned flags) __THROW
-{
-    static const auto real =
-        reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned)>(::dlsym(RTLD_NEXT, "renameat2"));
-    PlantIfArmed(newDir, newPath);
-    return real(oldDir, oldPath, newDir, newPath, flags);
-}
-
-namespace {
 
 using PlantedDestination = WorkerTest;
 
@@ -124,7 +59,7 @@ TEST_F(PlantedDestination, AFileThatAppearsAtTheLastMomentIsLeftWhenTheSettingIs
         File(P("big"), big);
         const QString destination = P(QString::fromLatin1(c.destination));
         ::unlink(N(destination).c_str());
-        Arm(destination);
+        PlantBefore(destination);
         const qsizetype logged = log.Lines().size();
         std::unique_ptr<TFileOperationThread> w;
         if (c.move) {
@@ -137,7 +72,8 @@ TEST_F(PlantedDestination, AFileThatAppearsAtTheLastMomentIsLeftWhenTheSettingIs
             w = std::make_unique<TFileCopy>(QStringList{P("big")}, QStringList{destination}, nullptr, &o, mr::YesToAll);
         }
         Run(*w);
-        EXPECT_FALSE(Armed()) << "nothing was planted";
+        exactswap::Disarm();
+        EXPECT_TRUE(exactswap::Fired()) << "nothing was planted";
         EXPECT_TRUE(Read(destination) == kPlanted) << "the planted file was replaced";
         EXPECT_TRUE(Read(P("big")) == big);
         const QString lines = log.Lines().mid(logged).join('\n');

@@ -435,25 +435,6 @@ TEST_F(LogTest, AnItemHasOneOutcomeAndALaterOneGetsItsOwnLine)
     EXPECT_TRUE(taken.contains(QStringLiteral("1Error:/x 失敗: z")));
 }
 
-TEST_F(LogTest, AccessDeniedErrorsGetTheHintOnlyWhenSet)
-{
-    Receiver r;
-    TLog log(QString(), LogDebug, &r, appevent::OpLogLines, nullptr, LogInfo);
-    const OsError denied(EACCES, QStringLiteral("/root/x"));
-    log.Error(denied);
-    SetAccessDeniedHint(QStringLiteral("管理者モードで再実行してください"));
-    log.Error(denied);
-    TLog1 scope(QStringLiteral("Delete"), &log);
-    scope.FailException(OsError(ENOENT, QStringLiteral("/x")));
-    SetAccessDeniedHint(QString());
-    QStringList taken;
-    log.TakeBuffer(taken);
-    ASSERT_EQ(taken.size(), 3);
-    EXPECT_EQ(taken[0], QStringLiteral("0") + denied.Message());
-    EXPECT_EQ(taken[1], QStringLiteral("0") + denied.Message() + QStringLiteral(", 管理者モードで再実行してください"));
-    EXPECT_FALSE(taken[2].contains(QStringLiteral("管理者")));
-}
-
 TEST_F(LogTest, LinesFromManyThreadsArriveWhole)
 {
     constexpr int kThreads = 8;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -13,94 +14,153 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <mutex>
-#include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-enum class Mode { AfterOpen, AroundOpen };
+// The call a moment comes at.
+enum class Moment {
+    AfterFolderOpen, // an open as a folder that yields the folder (device, inode)
+    AroundOpen,      // before and after an open of exactly text
+    OpenNamed,       // before an open whose last part is text
+    Create,          // before an exclusive create of exactly text
+    CreateOrRename,  // the same, or before a rename onto exactly text
+    Read,            // before a read from the file (device, inode)
+};
 enum State { Idle, Armed, Firing, Done };
 
+struct Arming {
+    Moment moment = Moment::OpenNamed;
+    std::string text;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::function<bool()> act;   // true when it succeeded
+    std::function<bool()> after; // AroundOpen: right after the call
+};
+
 std::atomic<int> state{Idle};
-std::mutex armMutex; // guards the fields below while Armed
-Mode mode = Mode::AfterOpen;
-std::string folder, other, trigger;
-dev_t device = 0;
-ino_t inode = 0;
-bool exchanged = false;
+std::mutex armMutex; // guards armed while Armed
+Arming armed;
+bool succeeded = false;
 
-bool Exchange()
-{
-    return ::syscall(SYS_renameat2, AT_FDCWD, folder.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0;
-}
+// A moment claimed by the calling thread: it runs act, makes its call, runs
+// after and finishes.
+struct Claimed {
+    bool claimed = false;
+    std::function<bool()> act, after;
+};
 
-// Claims the armed swap of mode m; the caller fires it and calls Finish.
-bool Claim(Mode m)
+template <typename Match>
+Claimed Claim(Match match)
 {
-    if (state.load() != Armed) return false;
+    if (state.load() != Armed) return {};
     std::lock_guard lock(armMutex);
-    if (mode != m) return false;
+    if (!match(armed)) return {};
     int expected = Armed;
-    return state.compare_exchange_strong(expected, Firing);
+    if (!state.compare_exchange_strong(expected, Firing)) return {};
+    return Claimed{true, std::move(armed.act), std::move(armed.after)};
 }
 
 void Finish(bool ok)
 {
-    exchanged = ok;
-    state.store(Done);
+    succeeded = ok;
+    int expected = Firing;
+    state.compare_exchange_strong(expected, Done);
 }
 
-// Before an open of path from dir: the around swap, when path is its
-// trigger. True when swapped, to be put back after the call.
-bool Before(int dir, const char* path)
+void Arm(Arming a)
 {
-    if (state.load() != Armed || path == nullptr || (dir != AT_FDCWD && path[0] != '/')) return false;
-    {
-        std::lock_guard lock(armMutex);
-        if (mode != Mode::AroundOpen || trigger != path) return false;
-    }
-    if (!Claim(Mode::AroundOpen)) return false;
-    if (!Exchange()) {
-        Finish(false);
-        return false;
-    }
-    return true;
-}
-
-// After an open: puts an around swap back, or fires the after swap when fd
-// is the folder watched.
-void After(bool swapped, int fd, bool asFolder)
-{
-    if (swapped) {
-        Finish(Exchange());
-        return;
-    }
-    if (fd < 0 || !asFolder || state.load() != Armed) return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    {
-        std::lock_guard lock(armMutex);
-        if (st.st_dev != device || st.st_ino != inode) return;
-    }
-    if (Claim(Mode::AfterOpen)) Finish(Exchange());
-}
-
-bool Arm(Mode m, const char* path, const char* a, const char* b)
-{
-    struct stat st {};
-    if (::stat(a, &st) != 0) return false;
     std::lock_guard lock(armMutex);
-    mode = m;
-    folder = a;
-    other = b;
-    trigger = path ? path : "";
-    device = st.st_dev;
-    inode = st.st_ino;
-    exchanged = false;
+    armed = std::move(a);
+    succeeded = false;
     state.store(Armed);
-    return true;
+}
+
+bool LastPartIs(const char* path, const std::string& name)
+{
+    const char* slash = std::strrchr(path, '/');
+    return name == (slash ? slash + 1 : path);
+}
+
+// Whether the path a call names from dir is the path text (absolute, or
+// from the working folder).
+bool IsPath(int dir, const char* path, const std::string& text)
+{
+    return (dir == AT_FDCWD || path[0] == '/') && text == path;
+}
+
+bool SameFile(int fd, const Arming& a)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_dev == a.device && st.st_ino == a.inode;
+}
+
+// The moment before an open of path from dir with flags.
+Claimed ClaimBeforeOpen(int dir, const char* path, int flags)
+{
+    if (state.load() != Armed || path == nullptr) return {};
+    return Claim([&](const Arming& a) {
+        switch (a.moment) {
+        case Moment::OpenNamed: return LastPartIs(path, a.text);
+        case Moment::AroundOpen: return IsPath(dir, path, a.text);
+        case Moment::Create:
+        case Moment::CreateOrRename: return (flags & O_CREAT) && (flags & O_EXCL) && IsPath(dir, path, a.text);
+        default: return false;
+        }
+    });
+}
+
+// Makes call with the moment c (when claimed) around it: its act before,
+// its after (only when the act succeeded) after, errno as the call left it.
+template <typename Call>
+auto Around(const Claimed& c, Call call)
+{
+    const bool ok = !c.claimed || c.act();
+    const auto result = call();
+    const int err = errno;
+    if (c.claimed) Finish(ok && (!c.after || c.after()));
+    errno = err;
+    return result;
+}
+
+// After an open as a folder that gave fd: the after-open swap of that folder.
+void AfterFolderOpen(int fd)
+{
+    if (fd < 0 || state.load() != Armed) return;
+    Claimed c = Claim([fd](const Arming& a) {
+        struct stat st {};
+        return a.moment == Moment::AfterFolderOpen && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)
+               && st.st_dev == a.device && st.st_ino == a.inode;
+    });
+    if (c.claimed) Finish(c.act());
+}
+
+template <typename Call>
+int HookedOpen(int dir, const char* path, int flags, Call call)
+{
+    const Claimed c = ClaimBeforeOpen(dir, path, flags);
+    const int fd = Around(c, call);
+    if (!c.claimed && (flags & O_DIRECTORY)) {
+        const int err = errno;
+        AfterFolderOpen(fd);
+        errno = err;
+    }
+    return fd;
+}
+
+// Before a rename onto newPath from newDir.
+template <typename Call>
+int HookedRename(int newDir, const char* newPath, Call call)
+{
+    Claimed c;
+    if (state.load() == Armed && newPath != nullptr)
+        c = Claim([&](const Arming& a) {
+            return a.moment == Moment::CreateOrRename && IsPath(newDir, newPath, a.text);
+        });
+    return Around(c, call);
 }
 
 template <typename F>
@@ -117,26 +177,56 @@ mode_t ModeArg(int flags, va_list ap)
 using OpenFn = int (*)(const char*, int, ...);
 using OpenAtFn = int (*)(int, const char*, int, ...);
 
-// The open call (from dir), with the swap around it or after it.
-template <typename Call>
-int Hooked(int dir, const char* path, int flags, Call call)
-{
-    const bool swapped = Before(dir, path);
-    const int fd = call();
-    const int err = errno;
-    After(swapped, fd, (flags & O_DIRECTORY) != 0);
-    errno = err;
-    return fd;
-}
-
 int HookOpenAt(OpenAtFn real, int dir, const char* path, int flags, mode_t m)
 {
-    return Hooked(dir, path, flags, [&] { return real(dir, path, flags, m); });
+    return HookedOpen(dir, path, flags, [&] { return real(dir, path, flags, m); });
 }
 
 int HookOpen(OpenFn real, const char* path, int flags, mode_t m)
 {
-    return Hooked(AT_FDCWD, path, flags, [&] { return real(path, flags, m); });
+    return HookedOpen(AT_FDCWD, path, flags, [&] { return real(path, flags, m); });
+}
+
+ssize_t HookRead(int fd, void* buffer, size_t size)
+{
+    Claimed c;
+    if (state.load() == Armed)
+        c = Claim([fd](const Arming& a) { return a.moment == Moment::Read && SameFile(fd, a); });
+    // By the system call: nothing to look up before the first read.
+    return Around(c, [&] { return static_cast<ssize_t>(::syscall(SYS_read, fd, buffer, size)); });
+}
+
+bool Exchange(const std::string& a, const std::string& b)
+{
+    return ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+bool ArmSwap(Moment m, const char* path, const char* folder, const char* other)
+{
+    struct stat st {};
+    if (::stat(folder, &st) != 0) return false;
+    auto exchange = [a = std::string(folder), b = std::string(other)] { return Exchange(a, b); };
+    Arm(Arming{.moment = m,
+               .text = path ? path : "",
+               .device = st.st_dev,
+               .inode = st.st_ino,
+               .act = exchange,
+               .after = m == Moment::AroundOpen ? std::function<bool()>(exchange) : nullptr});
+    return true;
+}
+
+// A test's act at moment m: it always counts as done.
+void ArmAct(Moment m, std::string text, dev_t device, ino_t inode, std::function<void()> act)
+{
+    Arm(Arming{.moment = m,
+               .text = std::move(text),
+               .device = device,
+               .inode = inode,
+               .act = [act = std::move(act)] {
+                   act();
+                   return true;
+               },
+               .after = nullptr});
 }
 
 // Armed from the environment when preloaded: after the fields above are
@@ -147,7 +237,7 @@ bool ArmFromEnvironment()
     const char* w = std::getenv("VESK2_SWAP_WITH");
     if (!f || !w) return false;
     const char* around = std::getenv("VESK2_SWAP_AROUND_OPEN_OF");
-    return Arm(around ? Mode::AroundOpen : Mode::AfterOpen, around, f, w);
+    return ArmSwap(around ? Moment::AroundOpen : Moment::AfterFolderOpen, around, f, w);
 }
 [[maybe_unused]] const bool armedFromEnvironment = ArmFromEnvironment();
 
@@ -155,19 +245,37 @@ bool ArmFromEnvironment()
 
 namespace exactswap {
 
-bool ArmAfterOpen(const char* folderPath, const char* otherPath)
+bool ArmAfterOpen(const char* folder, const char* other)
 {
-    return Arm(Mode::AfterOpen, nullptr, folderPath, otherPath);
+    return ArmSwap(Moment::AfterFolderOpen, nullptr, folder, other);
 }
 
-bool ArmAroundOpen(const char* path, const char* folderPath, const char* otherPath)
+bool ArmAroundOpen(const char* path, const char* folder, const char* other)
 {
-    return Arm(Mode::AroundOpen, path, folderPath, otherPath);
+    return ArmSwap(Moment::AroundOpen, path, folder, other);
+}
+
+void BeforeOpening(const std::string& name, std::function<void()> act)
+{
+    ArmAct(Moment::OpenNamed, name, 0, 0, std::move(act));
+}
+
+void BeforeMaking(const std::string& path, MadeBy by, std::function<void()> act)
+{
+    ArmAct(by == MadeBy::Create ? Moment::Create : Moment::CreateOrRename, path, 0, 0, std::move(act));
+}
+
+bool BeforeReading(const std::string& path, std::function<void()> act)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    ArmAct(Moment::Read, std::string(), st.st_dev, st.st_ino, std::move(act));
+    return true;
 }
 
 bool Fired()
 {
-    return state.load() == Done && exchanged;
+    return state.load() == Done && succeeded;
 }
 
 void Disarm()
@@ -216,12 +324,43 @@ int __openat_2(int dir, const char* path, int flags)
 DIR* opendir(const char* path)
 {
     static const auto real = Real<DIR* (*)(const char*)>("opendir");
-    const bool swapped = Before(AT_FDCWD, path);
-    DIR* d = real(path);
-    const int err = errno;
-    After(swapped, d ? ::dirfd(d) : -1, true);
-    errno = err;
+    const Claimed c = ClaimBeforeOpen(AT_FDCWD, path, O_RDONLY | O_DIRECTORY);
+    DIR* d = Around(c, [&] { return real(path); });
+    if (!c.claimed && d) {
+        const int err = errno;
+        AfterFolderOpen(::dirfd(d));
+        errno = err;
+    }
     return d;
+}
+
+int rename(const char* oldPath, const char* newPath) noexcept
+{
+    static const auto real = Real<int (*)(const char*, const char*)>("rename");
+    return HookedRename(AT_FDCWD, newPath, [&] { return real(oldPath, newPath); });
+}
+
+int renameat(int oldDir, const char* oldPath, int newDir, const char* newPath) noexcept
+{
+    static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+    return HookedRename(newDir, newPath, [&] { return real(oldDir, oldPath, newDir, newPath); });
+}
+
+int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath, unsigned flags) noexcept
+{
+    static const auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    return HookedRename(newDir, newPath, [&] { return real(oldDir, oldPath, newDir, newPath, flags); });
+}
+
+ssize_t read(int fd, void* buffer, size_t size)
+{
+    return HookRead(fd, buffer, size);
+}
+
+ssize_t __read_chk(int fd, void* buffer, size_t size, size_t room)
+{
+    if (size > room) std::abort();
+    return HookRead(fd, buffer, size);
 }
 
 // The 64-bit names are the same functions on a 64-bit system.

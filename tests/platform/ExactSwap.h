@@ -1,20 +1,27 @@
 #pragma once
-// Another program's swap of a folder, made exact: two names are exchanged
-// (RENAME_EXCHANGE) at one chosen call of this process, so that a race a
-// loop of swaps hits now and then is hit every time. The library
-// vesk2_exact_swap hooks the process's own opens (open, openat, their
-// 64-bit and checked forms, opendir) by standing before the C library:
-// link a test binary with it, or preload it into a program (LD_PRELOAD),
-// where it is armed from the environment at start:
+// Another program's act, made exact: a swap of a folder, a save, a write,
+// done at one chosen call of this process, so that a race a loop hits now
+// and then is hit every time. The library vesk2_exact_swap hooks the
+// process's own calls (open, openat, their 64-bit and checked forms,
+// opendir, rename, renameat, renameat2, read) by standing before the C
+// library, for the program and every library it loads: link a test binary
+// with it, or preload it into a program (LD_PRELOAD), where a swap is armed
+// from the environment at start:
 //   VESK2_SWAP_FOLDER          the folder exchanged
 //   VESK2_SWAP_WITH            the name it is exchanged with (a link, say)
 //   VESK2_SWAP_AROUND_OPEN_OF  when set: ArmAroundOpen with this path;
 //                              else ArmAfterOpen
-// Both names must lie on one file system. Plain POSIX, no Qt: the archiver
-// libraries' tests use it too.
+// One moment is armed at a time (arming replaces what has not happened),
+// and fires once, on the thread that makes the call. Plain POSIX, no Qt:
+// the archiver libraries' tests use it too.
+#include <functional>
+#include <string>
 
 namespace exactswap {
 
+// The swaps: two names are exchanged (RENAME_EXCHANGE); both must lie on one
+// file system.
+//
 // Exchanges folder and other right after the first open of folder as a
 // folder (O_DIRECTORY, or opendir) that yields it, by any path or
 // descriptor; the folder is known by its device and inode at arming. A walk
@@ -28,10 +35,25 @@ bool ArmAfterOpen(const char* folder, const char* other);
 // back just after it: that open reaches through the other name's target,
 // every other one through the folder itself. path may lie below folder.
 bool ArmAroundOpen(const char* path, const char* folder, const char* other);
-// Whether the armed swap has happened (ArmAroundOpen: and been put back),
-// both exchanges having succeeded.
+
+// Acts of the test's own, run right before the call:
+//
+// the next open (any of the forms above) of a path whose last part is name;
+void BeforeOpening(const std::string& name, std::function<void()> act);
+// the next exclusive create (O_CREAT | O_EXCL) of exactly path (absolute,
+// or from the working folder), or with CreateOrRename that or a rename onto
+// it, whichever comes first: another program acting at a name the caller
+// found free, or right after the caller opened what it copies there;
+enum class MadeBy { Create, CreateOrRename };
+void BeforeMaking(const std::string& path, MadeBy by, std::function<void()> act);
+// the next read from the file that is at path now (its device and inode).
+// False when path cannot be looked at.
+bool BeforeReading(const std::string& path, std::function<void()> act);
+
+// Whether the armed moment has come and gone: the act has run, or both
+// exchanges of a swap have succeeded.
 bool Fired();
-// Forgets an armed swap that has not happened.
+// Forgets a moment that has not come.
 void Disarm();
 
 } // namespace exactswap

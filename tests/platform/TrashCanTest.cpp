@@ -33,6 +33,36 @@ bool Exists(const QString& path)
     return ::lstat(N(path).c_str(), &st) == 0;
 }
 
+// What the info file of a trashed entry (its path as MoveToTrash gave it)
+// tells the programs that read the trash: the original path as written
+// (escaped, relative to the top folder in a top folder's trash) and the
+// deletion date in local time. Nothing when the file is not in that form.
+struct Info {
+    std::string Path;
+    QDateTime DeletionDate;
+};
+
+Info InfoOf(const QString& trashed)
+{
+    const QString files = trashed.left(trashed.lastIndexOf(u'/'));
+    const QString info =
+        files.left(files.lastIndexOf(u'/')) + "/info/" + trashed.mid(trashed.lastIndexOf(u'/') + 1) + ".trashinfo";
+    const int fd = ::open(N(info).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(fd);
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() != 4 || lines[0] != "[Trash Info]" || !lines[1].startsWith("Path=")
+        || !lines[2].startsWith("DeletionDate=") || !lines[3].isEmpty())
+        return {};
+    return {lines[1].mid(5).toStdString(),
+            QDateTime::fromString(QString::fromLatin1(lines[2].mid(13)), QStringLiteral("yyyy-MM-ddTHH:mm:ss"))};
+}
+
 // Points the home trash into a folder of the test.
 class TrashFixture : public ::testing::Test {
 protected:
@@ -63,9 +93,8 @@ TEST_F(TrashFixture, TrashedEntryCarriesItsOriginalPathAndDeletionDate)
     EXPECT_EQ(trashed, Home() + "/Trash/files/report.txt");
     EXPECT_FALSE(Exists(file));
     EXPECT_TRUE(Exists(trashed));
-    TrashInfo info;
-    ASSERT_TRUE(ReadTrashInfo(trashed, info));
-    EXPECT_EQ(info.Path, file);
+    const Info info = InfoOf(trashed);
+    EXPECT_EQ(info.Path, N(file));
     EXPECT_GE(info.DeletionDate, before);
     EXPECT_LE(info.DeletionDate, QDateTime::currentDateTime().addSecs(1));
 
@@ -74,8 +103,7 @@ TEST_F(TrashFixture, TrashedEntryCarriesItsOriginalPathAndDeletionDate)
     const QString second = MoveToTrash(file);
     EXPECT_EQ(second, Home() + "/Trash/files/report.txt.2");
     EXPECT_TRUE(Exists(trashed));
-    ASSERT_TRUE(ReadTrashInfo(second, info));
-    EXPECT_EQ(info.Path, file);
+    EXPECT_EQ(InfoOf(second).Path, N(file));
 }
 
 TEST_F(TrashFixture, FoldersAndLinksAreTrashedWhole)
@@ -109,16 +137,8 @@ TEST_F(TrashFixture, EntryOnAnotherFileSystemGoesToTheTopDirectoryTrash)
     struct stat st {};
     ASSERT_EQ(::lstat(N(trash).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    TrashInfo info;
-    ASSERT_TRUE(ReadTrashInfo(trashed, info));
-    EXPECT_EQ(info.Path, mnt + "/sub/file");
     // The info file keeps the path relative to the mount point.
-    const int fd = ::open(N(trash + "/info/file.trashinfo").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    char buf[256] = {};
-    ASSERT_GT(::read(fd, buf, sizeof buf - 1), 0);
-    ::close(fd);
-    EXPECT_NE(std::string(buf).find("\nPath=sub/file\n"), std::string::npos) << buf;
+    EXPECT_EQ(InfoOf(trashed).Path, "sub/file");
     EXPECT_FALSE(Exists(Home() + "/Trash/files/file"));
 }
 
@@ -130,15 +150,7 @@ TEST_F(TrashFixture, NameThatIsNotUtf8IsTrashedWithItsBytes)
     const QString trashed = MoveToTrash(dir.path() + "/" + name);
     EXPECT_TRUE(Exists(trashed));
     EXPECT_TRUE(trashed.endsWith(name));
-    TrashInfo info;
-    ASSERT_TRUE(ReadTrashInfo(trashed, info));
-    EXPECT_EQ(info.Path, dir.path() + "/" + name);
-    const int fd = ::open((N(Home()) + "/Trash/info/\x83\x65\x83\x58\x83\x67 a%.txt.trashinfo").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    char buf[512] = {};
-    ASSERT_GT(::read(fd, buf, sizeof buf - 1), 0);
-    ::close(fd);
-    EXPECT_NE(std::string(buf).find("/%83e%83X%83g%20a%25.txt\n"), std::string::npos) << buf;
+    EXPECT_EQ(InfoOf(trashed).Path, N(dir.path()) + "/%83e%83X%83g%20a%25.txt");
     // QTemporaryDir cannot remove a name that is not UTF-8.
     ::unlink(N(trashed).c_str());
     ::unlink((N(Home()) + "/Trash/info/\x83\x65\x83\x58\x83\x67 a%.txt.trashinfo").c_str());
@@ -163,9 +175,7 @@ TEST_F(TrashFixture, EntryOnABindMountOfTheHomeFileSystemIsTrashedThere)
     EXPECT_FALSE(Exists(bind + "/file"));
     EXPECT_TRUE(Exists(trashed));
     EXPECT_TRUE(trashed.startsWith(bind + "/.Trash")) << trashed.toStdString();
-    TrashInfo info;
-    ASSERT_TRUE(ReadTrashInfo(trashed, info));
-    EXPECT_EQ(info.Path, bind + "/file");
+    EXPECT_EQ(InfoOf(trashed).Path, "file");
 }
 
 // Every rename of this test program, the trash's among them, comes here (a

@@ -1,11 +1,10 @@
 // Another program swaps an entry of the selection for an outside one right
-// before the packer's first step on it (this test program's own open takes
-// the C library's place, tests/platform/ActBefore.h): the pack fails, names
-// what changed, and leaves no archive with outside bytes.
+// before the packer's first step on it (tests/platform/ExactSwap.h): the
+// pack fails, names what changed, and leaves no archive with outside bytes.
 #include "ArchiveFixtures.h"
 #include "archive/ArchiverFactory.h"
 #include "shims/archiver/ArchiverExports.h"
-#include "tests/platform/ActBefore.h"
+#include "tests/platform/ExactSwap.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,16 +53,16 @@ TEST(PackSwap, AnEntrySwappedForAnOutsideOneMidWalkFailsThePackNamingIt)
         ASSERT_EQ(::symlink("../outside/odir", (root + QStringLiteral("sel/subL")).toLocal8Bit().constData()), 0);
         const std::string a = (root + QLatin1String(c.swapped)).toStdString();
         const std::string b = (root + QLatin1String(c.outside)).toStdString();
-        actbefore::BeforeOpening(c.name, [&] {
+        exactswap::BeforeOpening(c.name, [&] {
             EXPECT_EQ(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0);
         });
         const QString archive = root + QStringLiteral("x.tar");
         auto ope = CreateArchiverOpe(nullptr, QStringLiteral("TAR32.DLL"), BinDir());
         ASSERT_TRUE(ope);
         const bool packed = ope->Pack(archive, root, {QStringLiteral("sel")}, QString(), QString());
-        actbefore::Clear();
+        exactswap::Disarm();
 
-        EXPECT_TRUE(actbefore::Done());
+        EXPECT_TRUE(exactswap::Fired());
         EXPECT_FALSE(packed) << fixture::BsdtarList(archive).join(u' ').toStdString();
         EXPECT_EQ(ope->LastResult, kArcErrNotFound);
         EXPECT_TRUE(ope->LastMessage.contains(QLatin1String(c.message))) << ope->LastMessage.toStdString();

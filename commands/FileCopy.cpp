@@ -170,8 +170,11 @@ void TDirCopy::OnFile(const platform::FindData& find, QString& source, QString& 
     if (!takeSource && Copies.TryAdd(find, source, destination, InFreshFolder(destination), Here()))
         return;
     Copies.Finish();
-    Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, takeSource,
-                     takeSource ? nullptr : Here());
+    RunStep(*Thread, [&] {
+        Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, takeSource,
+                         takeSource ? nullptr : Here());
+        return true;
+    });
 }
 
 bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)

@@ -2,6 +2,10 @@
 // TFileCopy: the worker that copies local files and folder trees, each to its
 // own destination path, on a thread of its own ("Copy"). TDirCopy is its
 // paired walk: name filters, destination folders, one CopyFile step per file.
+// A file the program itself declines (DeclinedError: a FIFO, socket or
+// device; a source that changed during its copy) fails alone, the rest of
+// the walk goes on and the copy fails at its end; a failure of the system
+// ends the walk ("Copy 中止").
 //
 // At its end the worker posts the refresh notification for the other pane
 // (wParam 2), after a success and after a failure alike.

@@ -46,8 +46,9 @@ void TDirDelete::OnFile(const platform::FindData& find, const QString& path)
     if (!Kept.Passes(Filters.FilePasses(find.Name), path))
         return;
     // A file the read-only answer keeps keeps its folder, as a filter's does.
-    if (!Thread->DeleteFile(find, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
-        Kept.MarkParentOf(path);
+    Kept.Done(*Thread, path, [&] {
+        return Thread->DeleteFile(find, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
+    });
 }
 
 bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
@@ -58,14 +59,14 @@ bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
     // With nothing to leave behind, a folder goes to the trash whole: one
     // entry there, restored as the folder it was.
     if (Recycle && !Filters.Filtered() && !Thread->Options.NoDelEmptyDir) {
-        if (!Thread->TrashDir(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
-            Kept.MarkParentOf(path);
+        Kept.Done(*Thread, path,
+                  [&] { return Thread->TrashDir(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()); });
         return false;
     }
-    if (!Thread->OpenReadOnlyFolder(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer, Here())) {
-        Kept.MarkParentOf(path);
+    if (!Kept.Done(*Thread, path, [&] {
+            return Thread->OpenReadOnlyFolder(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
+        }))
         return false;
-    }
     if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
         Opened.push_back(path);
     Thread->AddTotalSize(1);
@@ -80,9 +81,10 @@ void TDirDelete::OnLeaveDir(const platform::FindData& find, const QString& path)
         Opened.removeLast();
         now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
     }
-    if (!Thread->Options.NoDelEmptyDir && !Kept.TakeIfKept(path)
-        && !Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
-        Kept.MarkParentOf(path);
+    if (!Thread->Options.NoDelEmptyDir && !Kept.TakeIfKept(path))
+        Kept.Done(*Thread, path, [&] {
+            return Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
+        });
     Thread->AddDoneSize(1);
 }
 

@@ -6,6 +6,11 @@
 // keep folders. To the trash without name filters and with folders not kept,
 // a folder goes whole, as one trash entry.
 //
+// What the program itself declines (DeclinedError: a folder that is no
+// longer the one listed) fails that item alone: the entry stays, with every
+// folder above it, the rest of the walk goes on and the operation fails at
+// its end. A failure of the system ends the walk ("Del 中止").
+//
 // At its end the worker posts the refresh notification for the active pane
 // (wParam 1), after a success and after a failure alike.
 #include "commands/DirSearch.h"

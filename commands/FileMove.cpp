@@ -47,7 +47,7 @@ void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& 
     if (Filters.Filtered())
         MakeMissingDestinationFolders(*Thread, source, destination);
     // A file the conflict answer leaves where it is keeps its folder.
-    Done(source, [&] {
+    Kept.Done(*Thread, source, [&] {
         return Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
     });
 }
@@ -57,7 +57,7 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
     CheckWorkerCancel(*Thread);
     if (!Kept.Passes(Filters.DirPasses(find.Name), source))
         return false;
-    if (!Done(source, [&] { return Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer, Here()); }))
+    if (!Kept.Done(*Thread, source, [&] { return Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer, Here()); }))
         return false;
     if (!Filters.Filtered()) {
         // One rename for the whole folder, unless the source folders are to
@@ -105,22 +105,10 @@ void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
         now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
     }
     if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source))
-        Done(source, [&] {
+        Kept.Done(*Thread, source, [&] {
             return Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
         });
     Thread->AddDoneSize(1);
-}
-
-bool TDirMove::Done(const QString& source, const std::function<bool()>& step)
-{
-    try {
-        if (step())
-            return true;
-    } catch (const DeclinedError& e) {
-        FailDeclinedItem(*Thread, e);
-    }
-    Kept.MarkParentOf(source);
-    return false;
 }
 
 bool TDirMove::OnUnlisted(const QString& source, const std::exception& e)

@@ -68,12 +68,6 @@ protected:
     bool OnUnlisted(const QString& source, const std::exception& e) override;
 
 private:
-    // Runs a step on the entry at source; true when it was done. An entry
-    // the step left where it is (false), or one the program declined
-    // (DeclinedError: its item fails alone, the walk goes on), keeps its
-    // folder. Anything else the step throws ends the walk.
-    bool Done(const QString& source, const std::function<bool()>& step);
-
     TFileMove* const Thread; // not owned
     const NameFilter Filters;
     KeptFolders Kept;

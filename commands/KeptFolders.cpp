@@ -1,5 +1,6 @@
 #include "commands/KeptFolders.h"
 
+#include "commands/OperationEnd.h"
 #include "foundation/PathUtil.h"
 
 namespace {
@@ -39,4 +40,12 @@ bool KeptFolders::TakeIfKept(const QString& folder)
     KeepDirs.removeLast();
     MarkParentOf(key);
     return true;
+}
+
+bool KeptFolders::Done(TFileOperationThread& worker, const QString& path, const std::function<bool()>& step)
+{
+    if (RunStep(worker, step))
+        return true;
+    MarkParentOf(path);
+    return false;
 }

@@ -5,6 +5,9 @@
 // trailing "/" is still recognised and never removed under a kept entry.
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class TFileOperationThread;
 
 class KeptFolders {
 public:
@@ -24,6 +27,10 @@ public:
     // (a folder that stays keeps every ancestor up to the top-level source)
     // and returns true. Otherwise false: the folder may go.
     bool TakeIfKept(const QString& folder);
+    // Runs a step on the entry at path (RunStep, OperationEnd.h); true when
+    // it was done. An entry the step left where it is (false), or one the
+    // program declined (its item fails alone), keeps its folder.
+    bool Done(TFileOperationThread& worker, const QString& path, const std::function<bool()>& step);
 
     QStringList KeepDirs;
 };

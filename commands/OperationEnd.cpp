@@ -75,3 +75,13 @@ void FailDeclinedItem(TFileOperationThread& worker, const DeclinedError& e)
     if (worker.Log)
         worker.Log->FailException(e);
 }
+
+bool RunStep(TFileOperationThread& worker, const std::function<bool()>& step)
+{
+    try {
+        return step();
+    } catch (const DeclinedError& e) {
+        FailDeclinedItem(worker, e);
+        return false;
+    }
+}

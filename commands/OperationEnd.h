@@ -32,6 +32,11 @@ bool PassOverUnlistedFolder(TFileOperationThread& worker, const QString& folder,
 // moved, a special file): the worker's current item fails with e alone and
 // the operation is marked failed, for a walk that goes on.
 void FailDeclinedItem(TFileOperationThread& worker, const DeclinedError& e);
+// Runs one step of a walk that goes on past what the program declines: true
+// when step returned true. A DeclinedError fails the worker's current item
+// alone (FailDeclinedItem) and gives false; anything else step throws
+// passes through and ends the walk.
+bool RunStep(TFileOperationThread& worker, const std::function<bool()>& step);
 
 // Where a worker reports its end: taken from its context when it is built,
 // posted from the worker thread when it ends.

@@ -1,6 +1,7 @@
 #include "commands/SmallFileCopies.h"
 
 #include "commands/LocalFileSteps.h"
+#include "commands/OperationEnd.h"
 #include "foundation/Messages.h"
 #include "platform/CopyProgress.h"
 #include "platform/Exception.h"
@@ -230,6 +231,9 @@ bool SmallFileCopies::SettleFront(bool wait)
             worker_.Log->BeginItem(QStringLiteral("CopyFile"), slot->Find.Name);
             std::rethrow_exception(slot->Error);
         }
+    } catch (const DeclinedError& e) {
+        // The program's own refusal: that file alone fails, the rest stay.
+        FailDeclinedItem(worker_, e);
     } catch (...) {
         Undo();
         throw;

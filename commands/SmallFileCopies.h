@@ -15,7 +15,10 @@
 // new regular file after all (its destination appeared meanwhile) takes the
 // ordinary step in its turn.
 //
-// The first failure in walk order ends the operation as a one-file-at-a-time
+// A file the program itself declines (DeclinedError: a special file, a
+// source that changed during its copy) fails alone when its turn comes, and
+// the others are settled as if it had been left out. Any other failure,
+// the first in walk order, ends the operation as a one-file-at-a-time
 // copy would have: the files handed over after it are removed again (they
 // are new files of this copy), so what stays is exactly what that copy
 // would have left. A stop request cuts the running copies off (no partial
@@ -66,10 +69,11 @@ public:
     static constexpr std::uint64_t MaxSize = std::uint64_t(1) << 20;
 
     // Hands the file to a helper and returns true; settles the earlier
-    // copies that are done (throwing the first failure among them). False,
-    // with nothing done, when the file is to take the ordinary step (after
-    // Finish): too big, not a regular file, its destination taken, its
-    // source or destination a file still being written, or no helper thread.
+    // copies that are done (throwing the first failure among them that is
+    // not a decline). False, with nothing done, when the file is to take the
+    // ordinary step (after Finish): too big, not a regular file, its
+    // destination taken, its source or destination a file still being
+    // written, or no helper thread.
     // inFreshFolder: the destination's folder was made by this walk, so the
     // destination is not looked up first (should it appear meanwhile, the
     // helper leaves it, and the ordinary step meets it in its turn), and a
@@ -80,7 +84,7 @@ public:
     bool TryAdd(const platform::FindData& find, const QString& source, const QString& destination,
                 bool inFreshFolder, const platform::OpenFolder* sourceIn = nullptr);
     // Waits for every copy handed over and settles them in order; throws the
-    // first failure.
+    // first failure that is not a decline.
     void Finish();
 
 private:

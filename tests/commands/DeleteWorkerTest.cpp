@@ -1,4 +1,5 @@
 #include "commands/FileDelete.h"
+#include "TrashHome.h"
 #include "WorkerFixture.h"
 #include "platform/TrashCan.h"
 #include "foundation/ModalResult.h"
@@ -9,20 +10,6 @@
 using namespace tree;
 
 namespace {
-
-// The trash of a test: XDG_DATA_HOME points into a temporary folder.
-class TrashHome {
-public:
-    TrashHome() : saved_(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", home_.path().toUtf8()); }
-    ~TrashHome() { qputenv("XDG_DATA_HOME", saved_); }
-    QString Files() const { return home_.path() + "/Trash/files"; }
-    QString InfoFile(const QString& name) const { return home_.path() + "/Trash/info/" + name + ".trashinfo"; }
-    QStringList Names() const { return QDir(Files()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
-
-private:
-    QTemporaryDir home_;
-    QByteArray saved_;
-};
 
 class DeleteWorker : public WorkerTest {};
 

@@ -1,0 +1,131 @@
+// A copy, delete or trash walk whose step on one entry the program itself
+// declines (a FIFO it does not copy, a source written to during its copy, a
+// folder another program replaced once the walk had emptied it): that item
+// fails alone, naming the entry; every other entry is done, the folder
+// holding what stays stays, and the operation fails at its end instead of
+// stopping there.
+#include "TrashHome.h"
+#include "WorkerFixture.h"
+#include "commands/FileCopy.h"
+#include "commands/FileDelete.h"
+#include "foundation/ModalResult.h"
+#include "tests/platform/ExactSwap.h"
+
+#include <QDir>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+
+using namespace tree;
+
+namespace {
+
+using DeclinedWalkStep = WorkerTest;
+
+TEST_F(DeclinedWalkStep, TheItemFailsAloneAndTheRestGoesOn)
+{
+    TrashHome trash;
+    FindCriteria filtered; // walks a folder for the trash rather than sending it whole
+    filtered.ExcFilePattern = QStringLiteral("*.none");
+    const QString replaced = P("S/sub") + ": 一覧の後に別のものに入れ替わったか、変更されました";
+    // Asked about the read-only file in S/sub, another program puts a folder
+    // of its own in S/sub's place: the walk empties the folder it holds.
+    const auto replaceSubWhenAsked = [this] {
+        ASSERT_EQ(::chmod(N(P("S/sub/x")).c_str(), 0444), 0);
+        questions.ReadOnly = [this](const QString&, const platform::Event*) {
+            EXPECT_EQ(std::rename(N(P("S/sub")).c_str(), N(P("S/was-sub")).c_str()), 0);
+            Dir(P("S/sub"));
+            File(P("S/sub/theirs"), "theirs");
+            return mr::Yes;
+        };
+    };
+    using Worker = std::unique_ptr<TFileOperationThread>;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange; // besides S/{a,b,sub/x}
+        std::function<Worker()> worker;
+        QString declined; // the one item that fails
+        QString end;      // the log's last line
+        QStringList there, gone;
+        bool keepsS;      // S stays, and no removal of it is tried
+    };
+    const auto copy = [this] { return Worker(new TFileCopy({P("S")}, {P("other/S")}, nullptr, nullptr, mr::Cancel)); };
+    const Case cases[] = {
+        {"copy: a FIFO among the files",
+         [this] { ASSERT_EQ(::mkfifo(N(P("S/pipe")).c_str(), 0644), 0); },
+         copy,
+         "CopyFile: pipe .... 失敗: " + P("S/pipe") + ": 特殊ファイル(FIFO・ソケット・デバイス)はコピーしません",
+         "Copy 終了 fail:1",
+         {"other/S/a", "other/S/b", "other/S/sub/x", "S/pipe"},
+         {"other/S/pipe"},
+         false},
+        {"copy: a big file written to during its copy",
+         [this] {
+             File(P("S/big"), std::string(2 << 20, 'o'));
+             exactswap::BeforeMaking(N(P("other/S/big")), exactswap::MadeBy::Create,
+                                     [this] { std::ofstream(N(P("S/big")), std::ios::app) << "more"; });
+         },
+         copy,
+         "CopyFile: big .... 失敗: " + P("S/big") + ": コピー中にコピー元が変更されました",
+         "Copy 終了 fail:1",
+         {"other/S/a", "other/S/b", "other/S/sub/x"},
+         {"other/S/big"},
+         false},
+        {"delete: a folder replaced once it is emptied", replaceSubWhenAsked,
+         [this] { return Worker(new TFileDelete({P("S")}, nullptr, nullptr, mr::Cancel, false)); },
+         "DelDir: sub .... 失敗: " + replaced,
+         "Del 終了 fail:1",
+         {"S/sub/theirs"},
+         {"S/a", "S/b", "S/was-sub/x"},
+         true},
+        {"trash: a folder replaced once it is emptied", replaceSubWhenAsked,
+         [&] { return Worker(new TFileDelete({P("S")}, &filtered, nullptr, mr::Cancel, true)); },
+         "DelDir: sub .... 失敗: " + replaced,
+         "DelDustBox 終了 fail:1",
+         {"S/sub/theirs"},
+         {"S/a", "S/b", "S/was-sub/x"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir(P("other"));
+        Dir(P("S"));
+        Dir(P("S/sub"));
+        File(P("S/a"), "a");
+        File(P("S/b"), "b");
+        File(P("S/sub/x"), "x");
+        c.arrange();
+        const qsizetype logged = log.Lines().size();
+        bool succeeded = true;
+        {
+            const Worker w = c.worker();
+            Run(*w);
+            succeeded = w->Succeeded;
+        }
+        exactswap::Disarm();
+        questions.ReadOnly = nullptr;
+
+        const QStringList lines = log.Lines().mid(logged);
+        const QString text = lines.join(u'\n');
+        EXPECT_FALSE(succeeded) << text.toStdString();
+        EXPECT_EQ(lines.filter(c.declined).size(), 1) << text.toStdString();
+        EXPECT_EQ(lines.filter(QStringLiteral(" 失敗")).size(), 1) << text.toStdString();
+        // The end of a walk that went on, not of one stopped midway.
+        EXPECT_EQ(lines.last(), c.end) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral(" 中止"))) << text.toStdString();
+        for (const QString& path : c.there)
+            EXPECT_TRUE(Exists(P(path))) << path.toStdString();
+        for (const QString& path : c.gone)
+            EXPECT_FALSE(Exists(P(path))) << path.toStdString();
+        if (c.keepsS) {
+            EXPECT_TRUE(Exists(P("S")));
+            EXPECT_TRUE(lines.filter(QStringLiteral("DelDir: S ")).isEmpty()) << text.toStdString();
+        }
+        for (const char* made : {"S", "other"})
+            QDir(P(QString::fromLatin1(made))).removeRecursively();
+    }
+}
+
+} // namespace

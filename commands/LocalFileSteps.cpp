@@ -4,6 +4,7 @@
 #include "commands/FilePrimitives.h"
 #include "commands/IFOperation.h"
 #include "foundation/AppLogs.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
@@ -238,7 +239,7 @@ void TLocalFileOperationThread::KeepFolderTimes(const platform::FindData& source
     try {
         platform::SetFileTimes(destinationFolder, sourceFind.LastAccessTime, sourceFind.LastWriteTime);
     } catch (const std::exception& e) {
-        LogWarning(destinationFolder, LogMessageOf(e));
+        LogWarning(destinationFolder, ExceptionText(e));
     }
 }
 

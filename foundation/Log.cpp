@@ -42,16 +42,6 @@ QString TrimRight(const QString& s)
 
 } // namespace
 
-QString LogMessageOf(const std::exception& e)
-{
-    return ExceptionText(e);
-}
-
-QStringList LogLinesOf(const std::exception& e)
-{
-    return ExceptionLines(e);
-}
-
 TLog::TLog(const QString& fileName, int fileLevel, QObject* notifyWindow, QEvent::Type notifyMessage,
            QObject* viewControl, int bufferLevel)
     : fileLevel_(fileLevel)
@@ -251,7 +241,7 @@ void TLog::Error(const std::exception& e) noexcept
 {
     QStringList lines;
     try {
-        lines = LogLinesOf(e);
+        lines = ExceptionLines(e);
     } catch (...) {
         return;
     }
@@ -327,7 +317,7 @@ void TLog1::Fail(const QString& text)
 
 void TLog1::FailException(const std::exception& e)
 {
-    QStringList lines = LogLinesOf(e);
+    QStringList lines = ExceptionLines(e);
     const QString first = lines.takeFirst();
     FailLines(first, lines);
 }

@@ -23,11 +23,6 @@ inline constexpr LogLevel LogInfo = 1;
 inline constexpr LogLevel LogDebug = 2;
 inline constexpr LogLevel LogOther = 3;
 
-// The message of an exception as the logs write it (ExceptionText).
-QString LogMessageOf(const std::exception& e);
-// The same as the lines of a message of the program's own (ExceptionLines).
-QStringList LogLinesOf(const std::exception& e);
-
 // A text as the logs write it: one line. Names, server replies and library
 // texts reach the log, and none of them may start a line of its own, turn
 // the line around or hide a character, in the file or in the window. Line
@@ -79,7 +74,8 @@ public:
         if (DebugEnabled)
             Write(LogDebug, text);
     }
-    // The exception's message, a line for each of its own lines (LogLinesOf).
+    // The exception's message, a line for each of its own lines
+    // (ExceptionLines, foundation/ExceptionText.h).
     void Error(const std::exception& e) noexcept;
 
     // Posts the notify event (no-op without a notify window).
@@ -141,8 +137,8 @@ public:
     void BeginItem(const QString& action, const QString& target);
     void Success(const QString& text = QString());
     void Fail(const QString& text = QString());
-    // Fail with the first line of the message (LogLinesOf); its other lines
-    // follow the outcome line as lines of their own.
+    // Fail with the first line of the message (ExceptionLines); its other
+    // lines follow the outcome line as lines of their own.
     void FailException(const std::exception& e);
     void Append(const QString& text);
     void Abort();

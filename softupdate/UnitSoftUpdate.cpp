@@ -3,6 +3,7 @@
 #include "commands/DirSearch.h"
 #include "foundation/AppEvents.h"
 #include "foundation/Config1.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
@@ -174,10 +175,10 @@ void TFormSoftUpdate::RunJob(int job)
         running_ = false;
         // A message of several lines (the library's result log and what it
         // means) is logged line by line, as the box shows it.
-        QStringList lines = LogLinesOf(e);
+        QStringList lines = ExceptionLines(e);
         lines.first().prepend(QStringLiteral("Update: エラー:"));
         if (context_.OperationLog) context_.OperationLog->InfoLines(lines);
-        Questions().MessageBox(LogMessageOf(e), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
+        Questions().MessageBox(ExceptionText(e), windowTitle(), MsgButtons::Ok, MsgIcon::Error);
         SetModalResult(mr::Cancel);
     }
 }

@@ -115,7 +115,7 @@ void TFormTestFtpCmd::ButtonSendClick()
         Info(QString::number(Connection->LastCmdResult.NumericCode));
     } catch (const std::exception& e) {
         // A refusal through SITE carries the reply in its message.
-        if (TLog* log = OperationLog()) log->WriteLines(LogError, mask(LogLinesOf(e)));
+        if (TLog* log = OperationLog()) log->WriteLines(LogError, mask(ExceptionLines(e)));
         Questions().MessageBox(mask({ExceptionText(e)}).join(QString()), windowTitle(), MsgButtons::Ok,
                                MsgIcon::Error);
     }

@@ -494,7 +494,6 @@ TEST(ExceptionTextTest, OwnAndForeignExceptionsGiveOneText)
             c.raise();
         } catch (const std::exception& e) {
             EXPECT_EQ(ExceptionText(e), c.expected);
-            EXPECT_EQ(LogMessageOf(e), c.expected);
         }
     }
 }

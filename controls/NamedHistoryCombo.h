@@ -5,7 +5,8 @@
 // identified by its exact (name, pattern) pair. Recording replaces the
 // matching entry, puts the new one first and drops the oldest above the
 // limit. Typing into the box, or an import that shows another pattern,
-// leaves no item selected, as the history buttons expect. NamedHistoryFlow adds the dialog's steps around it.
+// leaves no item selected, as the history buttons expect. NamedHistoryFlow
+// adds the dialog's steps around it.
 #include "foundation/Config1.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"

@@ -31,7 +31,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class TFileMove : public TWalkOperationThread {
 public:

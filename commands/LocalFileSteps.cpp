@@ -10,30 +10,16 @@
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "platform/LookedEntry.h"
-#include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 
 #include <cerrno>
 #include <functional>
-#include <sys/stat.h>
 
 namespace {
 
 QString FileNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// The destination as the conflict rules see it, with its identity taken
-// first: a change between the two looks then counts as one after the rules
-// looked, and sends the entry back to them.
-bool LookUpDestination(const QString& path, platform::FindData& out, platform::LookedEntry& looked)
-{
-    looked = {};
-    struct stat st {};
-    if (::lstat(platform::ToNativeName(path).c_str(), &st) == 0)
-        looked = platform::LookedAt(st);
-    return platform::GetFindData(path, out);
 }
 
 // Carries step out at the destination the conflict rules settle, with their
@@ -51,7 +37,10 @@ bool WithSettledDestination(
         const ConflictDecision d =
             CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, worker, u'/',
                                      [&looked](const QString& path, platform::FindData& out) {
-                                         return LookUpDestination(path, out, looked);
+                                         // The destination as the rules see it.
+                                         const bool found = platform::GetFindData(path, out);
+                                         looked = found ? out.Looked : platform::LookedEntry{};
+                                         return found;
                                      });
         if (!ApplyConflictDecision(d, worker.Log.get(), confrictMode, lastAnswer, &destination))
             return false;

@@ -355,8 +355,7 @@ struct OpenedSource {
     std::string s, d;
     int dir = AT_FDCWD;
     std::string at;
-    struct stat ss {};
-    struct stat opened {};
+    struct stat ss {}; // as opened, for a regular file; else as looked at
     int fd = -1;
     OpenedSource() = default;
     OpenedSource(const OpenedSource&) = delete;
@@ -380,11 +379,8 @@ bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warnin
     } else {
         src.at = src.s;
     }
-    src.fd = OpenRegularFileAt(src.dir, src.at.c_str(), O_NOFOLLOW, &src.opened);
-    if (src.fd >= 0) {
-        src.ss = src.opened;
-        return true;
-    }
+    src.fd = OpenRegularFileAt(src.dir, src.at.c_str(), O_NOFOLLOW, &src.ss);
+    if (src.fd >= 0) return true;
     const int err = errno;
     if (err != EISDIR && err != ELOOP && err != EINVAL) Throw(err, source);
     if (::fstatat(src.dir, src.at.c_str(), &src.ss, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, source);
@@ -403,7 +399,7 @@ bool CopyRegularToNewName(OpenedSource& src, const QString& source, const QStrin
 {
     src.d = ToNativeName(destination);
     return OpenRegularSource(src, source, warning, sourceIn)
-           && CopyToNewFile(src.fd, src.opened, AT_FDCWD, src.d, source, destination, routine, data, warning, made);
+           && CopyToNewFile(src.fd, src.ss, AT_FDCWD, src.d, source, destination, routine, data, warning, made);
 }
 
 // CopyFileWithProgress, telling a move what it left (outcome, when given).
@@ -416,11 +412,10 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
     const bool copied = CopyRegularToNewName(src, source, destination, routine, data, warning, made, sourceIn);
     // A regular file as opened (a copy that ends proved it unchanged since),
     // anything else as looked at.
-    if (outcome) outcome->Source = LookedAt(src.fd >= 0 ? src.opened : src.ss);
+    if (outcome) outcome->Source = LookedAt(src.ss);
     if (copied) return;
     const std::string& d = src.d;
     const struct stat& ss = src.ss;
-    const struct stat& opened = src.opened;
     const int sfd = src.fd;
 
     struct stat ds {};
@@ -452,7 +447,7 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
         throw SpecialFileError(source);
     // The destination vanished since the create found it: a new name after all.
     if (!destinationExists
-        && CopyToNewFile(sfd, opened, AT_FDCWD, d, source, destination, routine, data, warning, made))
+        && CopyToNewFile(sfd, ss, AT_FDCWD, d, source, destination, routine, data, warning, made))
         return;
     if (existing == ExistingTarget::Keep) Throw(EEXIST, destination);
     if (outcome) outcome->Replaced = true;
@@ -462,7 +457,7 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
     std::string tmpl = PendingTarget::MakeBeside(d, "copy", destination, dfd);
     PendingTarget pending(tmpl, dfd);
     try {
-        FillTarget(sfd, opened, pending, source, destination, routine, data, warning);
+        FillTarget(sfd, ss, pending, source, destination, routine, data, warning);
     } catch (const OsError& e) {
         RethrowNamingPartial(e, pending.Discard(), FromNativeName(tmpl));
     }
@@ -483,7 +478,7 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
     if (name.contains(u'/')) Throw(EINVAL, folder.PathOf(name));
     OpenedSource src;
     if (!OpenRegularSource(src, source, warning, sourceIn)) return false;
-    return CopyToNewFile(src.fd, src.opened, folder.Fd(), ToNativeName(name), source, folder.PathOf(name), routine, data,
+    return CopyToNewFile(src.fd, src.ss, folder.Fd(), ToNativeName(name), source, folder.PathOf(name), routine, data,
                          warning, &made);
 }
 

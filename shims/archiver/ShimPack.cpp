@@ -169,7 +169,7 @@ int Configure(archive* w, const ParsedCommand& cmd, const Plan& plan, std::u16st
 // another program could lead elsewhere meanwhile.
 struct Held {
     int fd = -1;
-    platform::LookedEntry looked;
+    struct stat st {}; // its look, through the descriptor
     std::string rel; // its name inside the archive, for messages ("" at the base)
     Held() = default;
     Held(const Held&) = delete;
@@ -189,11 +189,7 @@ bool OpenFolderAt(int dir, const char* name, bool follow, Held& out)
 {
     out.Close();
     out.fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-    struct stat st {};
-    if (out.fd < 0 || fstat(out.fd, &st) != 0)
-        return false;
-    out.looked = platform::LookedAt(st);
-    return true;
+    return out.fd >= 0 && fstat(out.fd, &out.st) == 0;
 }
 
 class Packer {
@@ -335,7 +331,7 @@ private:
                 return Changed(u"folder", rel);
             return Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
         }
-        if (!platform::IsSameEntry(FolderStat(sub), looked))
+        if (!platform::IsSameEntry(sub.st, looked))
             return Changed(u"folder", rel);
         if (const int rc = HeaderFrom(sub.fd, st, rel); rc != 0 || !recurse)
             return rc;
@@ -344,18 +340,11 @@ private:
         if (const int rc = AddChildren(sub); rc != 0)
             return rc;
         Held back;
-        if (!OpenFolderAt(sub.fd, "..", true, back) || !platform::IsSameEntry(FolderStat(back), folder.looked))
+        if (!OpenFolderAt(sub.fd, "..", true, back) || !platform::IsSameEntry(back.st, platform::LookedAt(folder.st)))
             return Changed(u"folder", folder.rel);
         folder.fd = back.fd;
         back.fd = -1;
         return 0;
-    }
-
-    static struct stat FolderStat(const Held& h)
-    {
-        struct stat st {};
-        fstat(h.fd, &st);
-        return st;
     }
 
     int AddFile(Held& folder, const std::string& name, const std::string& rel, const platform::LookedEntry& looked,

@@ -2,6 +2,7 @@
 
 #include "commands/FileCalcDir.h"
 #include "commands/FileOperationThread.h"
+#include "commands/KeptFolders.h"
 #include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
@@ -351,6 +352,14 @@ bool ftpsearch::DeclinesName(TLog1& log, const QString& action, const FtpListIte
     log.BeginItem(action, entry.FileName);
     log.Fail(refusal);
     thread.Succeeded = false;
+    return true;
+}
+
+bool ftpsearch::DeclinesName(TLog1& log, const QString& action, const FtpListItem& entry, TFileOperationThread& thread,
+                             KeptFolders& kept, const QString& path)
+{
+    if (!DeclinesName(log, action, entry, thread)) return false;
+    kept.MarkParentOf(path);
     return true;
 }
 

@@ -43,6 +43,7 @@
 class TFtpEx;
 class TLog1;
 class TFileOperationThread;
+class KeptFolders;
 
 // What a walk makes of one listed entry.
 enum class FtpEntryKind : std::uint8_t {
@@ -202,6 +203,10 @@ FtpEntryKind CheckedKind(TFtpEx& connection, const QString& folder, const QStrin
 // marks the operation failed and answers true; false, nothing logged, for
 // an entry whose name is its own. The caller keeps the entry's folder.
 bool DeclinesName(TLog1& log, const QString& action, const FtpListItem& entry, TFileOperationThread& thread);
+// The same for a walk that keeps folders: a declined entry at path keeps
+// the folder holding it (kept.MarkParentOf).
+bool DeclinesName(TLog1& log, const QString& action, const FtpListItem& entry, TFileOperationThread& thread,
+                  KeptFolders& kept, const QString& path);
 } // namespace ftpsearch
 
 class TDirSearchFtp : public TDirSearch<TSearchRecFtp, FtpWalkEntry> {

@@ -82,7 +82,8 @@ protected:
     // Whether source is one of the listed paths (the user's selection), not
     // an entry found below one.
     bool IsListedPath(const QString& source) const { return source == top_; }
-    // As TDirSearchFtpToWin::OnPassedOver.
+    // A folder below the selection that could not be listed, passed over: a
+    // walk that takes away what it walked keeps it.
     virtual void OnPassedOver(const QString& /*folder*/) {}
 
     // Where a failed listing is logged; set by the derived walker.

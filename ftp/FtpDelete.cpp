@@ -47,10 +47,7 @@ void TDirFtpDelete::OnFile(const FtpWalkEntry& find, const QString& path)
 {
     CheckCancel();
     if (!Kept.Passes(Filters.FilePasses(find.FileName), path)) return;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpDelete"), find, *Thread)) {
-        Kept.MarkParentOf(path);
-        return;
-    }
+    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpDelete"), find, *Thread, Kept, path)) return;
     Log->BeginItem(QStringLiteral("FtpDelete"), find.FileName);
     Thread->SetStatusText(find.FileName, true);
     Connection->DeleteEx(path);
@@ -61,10 +58,7 @@ bool TDirFtpDelete::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
     CheckCancel();
     if (!Kept.Passes(Filters.DirPasses(find.FileName), path)) return false;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("DeleteDirFtp"), find, *Thread)) {
-        Kept.MarkParentOf(path);
-        return false;
-    }
+    if (ftpsearch::DeclinesName(*Log, QStringLiteral("DeleteDirFtp"), find, *Thread, Kept, path)) return false;
     // One that would go as a file if it were a link.
     if (find.Kind == FtpEntryKind::UnvouchedFolder && Filters.FilePasses(find.FileName))
         return !RemovedAsLink(find, path);

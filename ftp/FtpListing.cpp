@@ -177,8 +177,6 @@ QByteArrayView RestAfter(QByteArrayView line, const Token& after, qsizetype sepa
     return line.sliced(i);
 }
 
-bool RestAfterIsEmpty(QByteArrayView line, const Token& after) { return RestAfter(line, after).isEmpty(); }
-
 // The year of a date listed with a time and no year. ls shows a time for
 // the last six months only, so the date lies in the year before the one it
 // is read at, at the latest; a server whose clock runs a little ahead may
@@ -290,7 +288,7 @@ size_t ReadUnixDate(QByteArrayView line, const Tokens& t, size_t i, const QDate&
         } else if (ParseClock(third, h, m, s, &seconds)) {
             // A full time ("ls -T") comes with its year after it.
             const QByteArrayView year = i + 3 < t.size ? Text(line, t[i + 3]) : QByteArrayView();
-            if (seconds && year.size() == 4 && AllDigits(year, 4) && !RestAfterIsEmpty(line, t[i + 3])) {
+            if (seconds && year.size() == 4 && AllDigits(year, 4) && !RestAfter(line, t[i + 3]).isEmpty()) {
                 date = QDate(SmallValue(year), month, day);
                 last = i + 3;
             } else {

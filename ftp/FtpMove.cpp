@@ -103,10 +103,7 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
 {
     CheckCancel();
     if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpMoveFile"), find, *Thread)) {
-        Kept.MarkParentOf(source);
-        return;
-    }
+    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpMoveFile"), find, *Thread, Kept, source)) return;
     const RemoteFolder folder = Filters.Filtered() ? MakeMissingFolders(source, destination) : RemoteFolder::There;
 
     Log->BeginItem(QStringLiteral("FtpMoveFile"), find.FileName);
@@ -142,10 +139,7 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
 {
     CheckCancel();
     if (!Kept.Passes(Filters.DirPasses(find.FileName), source)) return false;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpMoveDir"), find, *Thread)) {
-        Kept.MarkParentOf(source);
-        return false;
-    }
+    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpMoveDir"), find, *Thread, Kept, source)) return false;
     if (Filters.Filtered()) {
         // Folders are made when the first file arrives.
         Thread->AddTotalSize(1);

@@ -275,10 +275,10 @@ private:
     // failures and cancels. The wait for that reply times out only after
     // ReadTimeout without progress (an upload's bytes still draining to a
     // slow server count), and calls OnWork meanwhile, so a cancel ends it.
-    // STOR (APPE) of the open regular file fd as name; PutEx without the open.
-    void PutOpenFile(int fd, const QString& localPath, const QByteArray& name, bool append);
     void Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
                   const std::function<std::int64_t(FtpSocket&)>& body);
+    // STOR (APPE) of the open regular file fd as name; PutEx without the open.
+    void PutOpenFile(int fd, const QString& localPath, const QByteArray& name, bool append);
     // RETR of name into the open file out (from offset, with REST), through
     // Transfer; raises the reply of a refusal.
     void Retrieve(const QByteArray& name, int out, std::int64_t offset, const QString& localPath);

@@ -302,9 +302,7 @@ void TFtpEx::LogStatus(const QString& text)
 
 QString TFtpEx::ReplyMessage(const TIdReplyRFC& reply)
 {
-    QString text = QString::number(reply.NumericCode) + QLatin1Char('-');
-    for (const QString& line : reply.Text) text += line + QStringLiteral("\r\n");
-    return text;
+    return ReplyLines(reply).join(QStringLiteral("\r\n"));
 }
 
 // --- Names ---------------------------------------------------------------------

@@ -81,6 +81,10 @@ protected:
 // "一覧が大きすぎます", as past 96 MiB of bytes. Both keep a listing, and the
 // pane's entries made from it, well under a gigabyte.
 inline constexpr std::size_t kMaxListingEntries = 1'000'000;
+// How long a reply is waited for where one is due at once: once the user
+// stopped, after a transfer broken off, and for one that came unasked
+// (ReadTimeout where that is shorter).
+inline constexpr int kFtpStopGraceMs = 2000;
 enum TWorkMode { wmRead, wmWrite };
 
 // The bytes of a transfer: as they stand in the local file and as they went

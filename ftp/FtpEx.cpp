@@ -36,8 +36,6 @@ constexpr int kQuitTimeoutMs = 2000;
 // "Service not available, closing control connection": a reply to any
 // command, or to none, after which the server is gone.
 constexpr int kClosingReply = 421;
-// How long the server's answer to a transfer broken off is waited for.
-constexpr int kAbortReplyMs = 2000;
 
 // What the server has taken of count bytes: an upload's bytes it has not
 // acknowledged yet are still on their way.
@@ -302,9 +300,7 @@ void TFtpEx::LogStatus(const QString& text)
 
 QString TFtpEx::ReplyMessage(const TIdReplyRFC& reply)
 {
-    QString text = QString::number(reply.NumericCode) + QLatin1Char('-');
-    for (const QString& line : reply.Text) text += line + QStringLiteral("\r\n");
-    return text;
+    return ReplyLines(reply).join(QStringLiteral("\r\n"));
 }
 
 // --- Names ---------------------------------------------------------------------
@@ -446,7 +442,7 @@ void TFtpEx::SendLine(const QByteArray& line)
 const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, const FtpSocket::StopTest& stopped)
 {
     try {
-        LastCmdResult = control_.ReadReply(ReadTimeout, deadline, stopped, std::min(ReadTimeout, kAbortReplyMs));
+        LastCmdResult = control_.ReadReply(ReadTimeout, deadline, stopped, std::min(ReadTimeout, kFtpStopGraceMs));
     } catch (const FtpTransportError&) {
         // A reply we could not read leaves the session out of step.
         Drop();
@@ -476,7 +472,7 @@ const TIdReplyRFC& TFtpEx::ReadFinalReply(FtpSocket::Deadline deadline, const Ft
         }
         // A server that keeps saying "wait" is given the time-out in all.
         Clock::time_point limit = Clock::now() + std::chrono::milliseconds(ReadTimeout);
-        if (stoppedAt) limit = std::min(limit, *stoppedAt + std::chrono::milliseconds(std::min(ReadTimeout, kAbortReplyMs)));
+        if (stoppedAt) limit = std::min(limit, *stoppedAt + std::chrono::milliseconds(std::min(ReadTimeout, kFtpStopGraceMs)));
         if (!deadline || limit < *deadline) deadline = limit;
     }
     return LastCmdResult;
@@ -512,7 +508,7 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
     // that ends an idle session says why first ("421 Timeout."): that is
     // what the user sees.
     if (control_.HasUnread()) {
-        const auto soon = std::chrono::milliseconds(std::min(ReadTimeout, kAbortReplyMs));
+        const auto soon = std::chrono::milliseconds(std::min(ReadTimeout, kFtpStopGraceMs));
         std::optional<TIdReplyRFC> unasked;
         try {
             unasked = ReadReplyUnless(std::chrono::steady_clock::now() + soon, {});
@@ -770,7 +766,7 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
         data.Abort();
         if (!replyRead) {
             try {
-                ReadReply(std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(ReadTimeout, kAbortReplyMs)));
+                ReadReply(std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(ReadTimeout, kFtpStopGraceMs)));
             } catch (...) {
                 Drop();
             }

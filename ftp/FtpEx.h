@@ -81,6 +81,10 @@ protected:
 // "一覧が大きすぎます", as past 96 MiB of bytes. Both keep a listing, and the
 // pane's entries made from it, well under a gigabyte.
 inline constexpr std::size_t kMaxListingEntries = 1'000'000;
+// How long a reply is waited for where one is due at once: once the user
+// stopped, after a transfer broken off, and for one that came unasked
+// (ReadTimeout where that is shorter).
+inline constexpr int kFtpStopGraceMs = 2000;
 enum TWorkMode { wmRead, wmWrite };
 
 // The bytes of a transfer: as they stand in the local file and as they went
@@ -275,10 +279,10 @@ private:
     // failures and cancels. The wait for that reply times out only after
     // ReadTimeout without progress (an upload's bytes still draining to a
     // slow server count), and calls OnWork meanwhile, so a cancel ends it.
-    // STOR (APPE) of the open regular file fd as name; PutEx without the open.
-    void PutOpenFile(int fd, const QString& localPath, const QByteArray& name, bool append);
     void Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
                   const std::function<std::int64_t(FtpSocket&)>& body);
+    // STOR (APPE) of the open regular file fd as name; PutEx without the open.
+    void PutOpenFile(int fd, const QString& localPath, const QByteArray& name, bool append);
     // RETR of name into the open file out (from offset, with REST), through
     // Transfer; raises the reply of a refusal.
     void Retrieve(const QByteArray& name, int out, std::int64_t offset, const QString& localPath);

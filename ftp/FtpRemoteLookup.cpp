@@ -124,8 +124,15 @@ QString FtpRemoteLookup::Folder::ListedAs(const QString& name) const
     return name;
 }
 
-FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size)
+FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,
+                                   QString* time)
 {
+    if (time) time->clear();
+    const auto mdtm = [&] {
+        QString text = MdtmTimeText(*connection_, path);
+        if (time) *time = text;
+        return text;
+    };
     const QString name = NameOf(path);
     const QString folder = Parent(path);
     Folder& f = folders_[folder];
@@ -134,7 +141,7 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
         f.SizeAnswers = true;
         // The file found is named as the server has it, for the question.
         if (!fresh && !f.Tried) ListFolder(folder, f);
-        MakeFtpFindData(out, f.ListedAs(name), MdtmTimeText(*connection_, path), size, MdtmZoneShift(*connection_));
+        MakeFtpFindData(out, f.ListedAs(name), mdtm(), size, MdtmZoneShift(*connection_));
         return FtpPresence::Present;
     }
     if (fresh || !f.Tried) ListFolder(folder, f);
@@ -145,7 +152,7 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
         if (!isFolder && out.Size != UnknownFileSize) size = static_cast<std::int64_t>(out.Size);
         // The listing's time is the server's clock to the minute at best;
         // MDTM is exact where the server has it.
-        const QString text = MdtmTimeText(*connection_, path);
+        const QString text = mdtm();
         if (!text.isEmpty()) MakeFtpFindData(out, name, text, isFolder ? 0 : size, MdtmZoneShift(*connection_));
         return FtpPresence::Present;
     }
@@ -157,7 +164,7 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames) && !folds;
     // SIZE said nothing: the name itself is asked about, since a server
     // may resolve it to an entry the listing names otherwise.
-    const QString text = MdtmTimeText(*connection_, path);
+    const QString text = mdtm();
     MakeFtpFindData(out, f.ListedAs(name), text, -1, MdtmZoneShift(*connection_));
     if (!text.isEmpty()) return FtpPresence::Present;
     // A folder may be left out of the listing; it takes the CWD.
@@ -253,9 +260,9 @@ bool FtpRemoteLookup::MayBeMissing(const QString& path) const
     return f != folders_.end() && f->second.Unsure && !f->second.There;
 }
 
-std::int64_t FtpRemoteLookup::SizeNow(const QString& path)
+std::int64_t FtpRemoteLookup::SizeNow(const QString& path, QString& time)
 {
+    platform::FindData found;
     std::int64_t size = -1;
-    Now(path, &size);
-    return size;
+    return Look(path, true, found, size, &time) == FtpPresence::Present ? size : -1;
 }

@@ -83,8 +83,9 @@ public:
     // nothing since showed it there.
     bool MayBeMissing(const QString& path) const;
     // The size of the file at path as the server has it now; -1 when no
-    // file is known there. Transport failures pass on.
-    std::int64_t SizeNow(const QString& path);
+    // file is known there. time receives the server's MDTM answer for path
+    // in that same look (empty: none). Transport failures pass on.
+    std::int64_t SizeNow(const QString& path, QString& time);
 
 private:
     struct Folder {
@@ -113,7 +114,10 @@ private:
     // Whether folder is known to be absent (the rule above); fresh lists
     // its parent anew.
     bool FolderAbsent(const QString& folder, bool fresh);
-    FtpPresence Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size);
+    // time, when given, receives the MDTM answer asked on the way (empty:
+    // none asked, or none given).
+    FtpPresence Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,
+                     QString* time = nullptr);
 
     TFtpEx* connection_;
     std::map<QString, Folder> folders_;

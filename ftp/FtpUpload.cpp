@@ -16,9 +16,6 @@ namespace {
 
 QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
 
-// How long a session made to take a file away after a stop may wait.
-constexpr int kStopGraceMs = 2000;
-
 // A hidden name beside path for a file of this upload ("up": the new
 // contents on their way, "old": a replaced file stepping aside).
 QString HiddenBeside(const QString& path, const char* kind)
@@ -156,7 +153,7 @@ bool TDirFtpUpload::RemoveOwnFileAnew(const QString& path)
     TFtpEx session;
     session.Assign(*Connection);
     // After a stop, as short as the stop's own wait for a reply.
-    if (Thread->IsCancelled()) session.ReadTimeout = std::min(session.ReadTimeout, kStopGraceMs);
+    if (Thread->IsCancelled()) session.ReadTimeout = std::min(session.ReadTimeout, kFtpStopGraceMs);
     try {
         session.Connect();
         session.DeleteEx(path);

@@ -56,9 +56,9 @@ void TDirFtpUploadMove::CheckUploaded(const QString& source, const QString& dest
     proof.LocalSize = Sent.File.Size;
     proof.Sent = sent_;
     proof.RemotePath = destination;
-    proof.RemoteSize = Remote.SizeNow(destination);
+    // The look at the size asks MDTM too: its answer is the time now.
+    proof.RemoteSize = Remote.SizeNow(destination, proof.TimeNow);
     proof.TimeTaken = timeStored_;
-    if (!timeStored_.isEmpty()) proof.TimeNow = MdtmTimeText(*Connection, destination);
     Log->Append(CheckMoveProof(proof));
 }
 

@@ -73,10 +73,7 @@ void TDirFtpDownloadMove::OnFile(const FtpWalkEntry& find, QString& source, QStr
         return;
     }
     if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpDownload"), find, *Thread)) {
-        Kept.MarkParentOf(source);
-        return;
-    }
+    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpDownload"), find, *Thread, Kept, source)) return;
     if (!DownloadFile(find, source, destination)) {
         // The conflict step left the file on the server: its folder stays.
         Kept.MarkParentOf(source);
@@ -98,10 +95,7 @@ bool TDirFtpDownloadMove::OnEnterDir(const FtpWalkEntry& find, QString& source, 
         return false;
     }
     if (!Kept.Passes(Filters.DirPasses(find.FileName), source)) return false;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("MakeDir"), find, *Thread)) {
-        Kept.MarkParentOf(source);
-        return false;
-    }
+    if (ftpsearch::DeclinesName(*Log, QStringLiteral("MakeDir"), find, *Thread, Kept, source)) return false;
     EnterFolder(destination);
     return true;
 }

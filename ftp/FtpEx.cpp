@@ -421,6 +421,29 @@ bool TFtpEx::Connected() const
     return control_.IsOpen() && loggedIn_ && !control_.PeerClosed();
 }
 
+QString TFtpEx::ServerAddress() const
+{
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (!control_.PeerAddress(peer, len)) return QString();
+    char host[INET6_ADDRSTRLEN] = {};
+    if (peer.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+        inet_ntop(AF_INET, &v4.sin_addr, host, sizeof host);
+        return QString::fromLatin1(host) + u':' + QString::number(ntohs(v4.sin_port));
+    }
+    if (peer.ss_family != AF_INET6) return QString();
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    const QString port = QString::number(ntohs(v6.sin6_port));
+    // An IPv4 server reached over a dual-stack socket is that IPv4 address.
+    if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+        inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], host, sizeof host);
+        return QString::fromLatin1(host) + u':' + port;
+    }
+    inet_ntop(AF_INET6, &v6.sin6_addr, host, sizeof host);
+    return u'[' + QString::fromLatin1(host) + QStringLiteral("]:") + port;
+}
+
 void TFtpEx::RequireConnected() const
 {
     if (!control_.IsOpen()) throw FtpTransportError(QStringLiteral("接続されていません"));

@@ -161,6 +161,10 @@ public:
     void Disconnect() noexcept;
     // Connected and the server has not closed the control connection.
     bool Connected() const;
+    // The server's address and port as connected to (the control
+    // connection's peer: "127.0.0.1:21", "[::1]:21"), whatever name was
+    // typed for it; empty while no connection is open.
+    QString ServerAddress() const;
 
     // Copies the settings and options (not the connection, listing or events).
     void Assign(const TFtpEx& source);

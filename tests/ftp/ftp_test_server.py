@@ -121,8 +121,8 @@ def list_styles(handler, follow_option, dos):
 
 def add_case_blind(handler):
     """Names match ignoring case, as on Windows servers and NAS volumes: a
-    path part that is not there as given is the entry whose name differs
-    in case alone."""
+    path part that is not there as given is the first entry, in name order,
+    whose name differs in case alone."""
     base = handler.abstracted_fs
 
     class CaseBlindFS(base):
@@ -135,7 +135,7 @@ def add_case_blind(handler):
             for part in rel.split(os.sep):
                 exact = os.path.join(found, part)
                 if not os.path.lexists(exact) and os.path.isdir(found):
-                    same = [n for n in os.listdir(found) if n.lower() == part.lower()]
+                    same = [n for n in sorted(os.listdir(found)) if n.lower() == part.lower()]
                     if same:
                         exact = os.path.join(found, same[0])
                 found = exact
@@ -183,8 +183,8 @@ def add_list_without_dot_names(handler):
 def add_fold_names(handler):
     """Names match as on a Windows server: ignoring letter case, trailing
     blanks and dots, and Unicode composition (a name in NFD is its NFC
-    form). A path part that is not there as given is the entry it folds
-    to; a rename onto its own entry's name in another form gives the entry
+    form). A path part that is not there as given is the first entry, in
+    name order, it folds to; a rename onto its own entry's name in another form gives the entry
     that form."""
     import unicodedata
     before = handler.pre_process_command
@@ -210,7 +210,7 @@ def add_fold_names(handler):
             for i, part in enumerate(parts):
                 exact = os.path.join(found, part)
                 if not os.path.lexists(exact) and os.path.isdir(found):
-                    same = [os.path.join(found, n) for n in os.listdir(found) if fold(n) == fold(part)]
+                    same = [os.path.join(found, n) for n in sorted(os.listdir(found)) if fold(n) == fold(part)]
                     own = renaming and i == len(parts) - 1 and same and same[0] == getattr(channel, "_rnfr", None)
                     if same and not own:
                         exact = same[0]
@@ -306,12 +306,86 @@ def delay_renames(handler, seconds):
         self.ioloop.call_later(seconds, later, self, path)
 
     handler.ftp_RNTO = ftp_RNTO
-    # The loop waits on its sockets for up to its time-out before it runs
-    # what is due: short waits, so a delayed rename comes on time.
+    short_loop_waits()
+
+
+def short_loop_waits():
+    """The loop waits on its sockets for up to its time-out before it runs
+    what is due: short waits, so a delayed rename comes on time."""
     from pyftpdlib.ioloop import IOLoop
     loop = IOLoop.instance()
+    if getattr(loop, "_short_waits", False):
+        return
+    loop._short_waits = True
     poll = loop.poll
     loop.poll = lambda timeout=None: poll(0.005 if timeout is None else min(timeout, 0.005))
+
+
+def hold_renames_for_look(handler, seconds):
+    """The first RNTO onto each name is taken up only once another session
+    has looked at that name (SIZE, MDTM, CWD, MLST, STAT) and then begins a
+    rename of its own (RNFR), or after seconds: two clients that each find
+    a name free and then rename onto it meet every time."""
+    from pyftpdlib.ioloop import IOLoop
+    looks = {"SIZE", "MDTM", "CWD", "XCWD", "MLST", "STAT"}
+
+    class Held(object):
+        def __init__(self, session, target):
+            self.session = session
+            self.target = target
+            self.deadline = time.monotonic() + seconds
+            self.lookers = set()  # sessions that looked at target since
+
+    held = []
+    renamed_onto = set()
+    rename = handler.ftp_RNTO
+    before = handler.pre_process_command
+
+    def take_up(entry):
+        if entry not in held:
+            return
+        held.remove(entry)
+        if getattr(entry.session, "_closed", False):
+            return  # the client has gone
+        try:
+            rename(entry.session, entry.target)
+        except Exception:
+            pass
+
+    def watch(entry):
+        if entry not in held:
+            return
+        if time.monotonic() >= entry.deadline:
+            take_up(entry)
+        else:
+            IOLoop.instance().call_later(0.005, watch, entry)
+
+    def note_command(self, line, cmd, arg):
+        if self.authenticated and arg:
+            if cmd in looks:
+                try:
+                    looked = self.fs.ftp2fs(arg)
+                except Exception:
+                    looked = None
+                for entry in held:
+                    if entry.session is not self and entry.target == looked:
+                        entry.lookers.add(self)
+            elif cmd == "RNFR":
+                for entry in [e for e in held if self in e.lookers]:
+                    take_up(entry)
+        return before(self, line, cmd, arg)
+
+    def ftp_RNTO(self, path):
+        if path in renamed_onto or not self._rnfr:
+            return rename(self, path)
+        renamed_onto.add(path)
+        entry = Held(self, path)
+        held.append(entry)
+        IOLoop.instance().call_later(0.005, watch, entry)
+
+    handler.pre_process_command = note_command
+    handler.ftp_RNTO = ftp_RNTO
+    short_loop_waits()
 
 
 def main():
@@ -384,6 +458,9 @@ def main():
                    help="after each RETR and rename another client saves an equal-size version, an hour newer")
     p.add_argument("--rename-delay", type=float, default=0,
                    help="seconds before an RNTO is taken up, the other sessions going on meanwhile")
+    p.add_argument("--hold-rename-for-look", type=float, default=0,
+                   help="the first RNTO onto each name waits until another session that looked at the name"
+                        " sends RNFR, at most these seconds")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -606,6 +683,8 @@ def main():
         add_new_version_after_transfer(Handler)
     if a.rename_delay:
         delay_renames(Handler, a.rename_delay)
+    if a.hold_rename_for_look:
+        hold_renames_for_look(Handler, a.hold_rename_for_look)
     Handler.authorizer = auth
     # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the
     # wire is a Shift_JIS name on disk.

@@ -3,6 +3,7 @@
 #include "commands/CopyConflict.h"
 #include "commands/FilePrimitives.h"
 #include "commands/IFOperation.h"
+#include "commands/UnlockedFolders.h"
 #include "foundation/AppLogs.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
@@ -234,25 +235,14 @@ bool TLocalFileOperationThread::TrashDir(const platform::FindData& find, const Q
     try {
         DeleteFileOrRecycle(IFOperation.get(), path, true, in);
     } catch (...) {
-        if (held) {
-            // The trash's error is the one the item reports.
-            try {
-                held->PutBack();
-            } catch (const OsError& e) {
-                LogWarning(path, QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
-            }
-        }
+        // The trash's error is the one the item reports.
+        if (held)
+            UnlockedFolders::PutBack(*this, *held, path, held->Mode(), UnlockedFolders::Report::Warning);
         throw;
     }
     Log->Success();
-    if (held) {
-        try {
-            held->PutBack();
-        } catch (const OsError& e) {
-            Succeeded = false;
-            Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
-        }
-    }
+    if (held)
+        UnlockedFolders::PutBack(*this, *held, path, held->Mode());
     return true;
 }
 

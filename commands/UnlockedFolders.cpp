@@ -89,28 +89,32 @@ void UnlockedFolders::PutBackAll(TLocalFileOperationThread& worker)
 }
 
 void UnlockedFolders::PutBack(TLocalFileOperationThread& worker, const platform::OpenFolder* in, const QString& path,
-                              const platform::LookedEntry& looked, std::uint32_t mode)
+                              const platform::LookedEntry& looked, std::uint32_t mode, Report report)
 {
     try {
         platform::SetFolderMode(in, path, looked, mode);
     } catch (const OsError& e) {
-        FailItem(worker, path, e);
+        Failed(worker, path, e, report);
     }
 }
 
 void UnlockedFolders::PutBack(TLocalFileOperationThread& worker, const platform::HeldFolderMode& held,
-                              const QString& path, std::uint32_t mode)
+                              const QString& path, std::uint32_t mode, Report report)
 {
     try {
         held.Set(mode);
     } catch (const OsError& e) {
-        FailItem(worker, path, e);
+        Failed(worker, path, e, report);
     }
 }
 
-void UnlockedFolders::FailItem(TLocalFileOperationThread& worker, const QString& path, const OsError& e)
+void UnlockedFolders::Failed(TLocalFileOperationThread& worker, const QString& path, const OsError& e, Report report)
 {
     worker.Succeeded = false;
+    if (report == Report::Warning) {
+        worker.LogWarning(path, QStringLiteral("属性変更:") + Why(e));
+        return;
+    }
     worker.Log->BeginItem(QStringLiteral("Attrib"), path);
     worker.Log->Fail(QStringLiteral("属性変更:") + Why(e));
 }
@@ -118,21 +122,9 @@ void UnlockedFolders::FailItem(TLocalFileOperationThread& worker, const QString&
 void UnlockedFolders::Settle(TLocalFileOperationThread& worker, const Folder& f, const platform::OpenFolder* in,
                              bool gone, Report report)
 {
-    const auto give = [&](const platform::OpenFolder* at, const QString& path, const platform::LookedEntry& looked) {
-        if (report == Report::Item) {
-            PutBack(worker, at, path, looked, f.Mode);
-            return;
-        }
-        try {
-            platform::SetFolderMode(at, path, looked, f.Mode);
-        } catch (const OsError& e) {
-            worker.Succeeded = false;
-            worker.LogWarning(path, QStringLiteral("属性変更:") + Why(e));
-        }
-    };
     // Its contents are all in the destination by now.
     if (f.Made.Inode != 0)
-        give(nullptr, f.Destination, f.Made);
+        PutBack(worker, nullptr, f.Destination, f.Made, f.Mode, report);
     if (f.Cleared && !gone)
-        give(in, f.Source, f.Looked);
+        PutBack(worker, in, f.Source, f.Looked, f.Mode, report);
 }

@@ -57,17 +57,20 @@ public:
     // as Leave would for one that stays. Never throws.
     void PutBackAll(TLocalFileOperationThread& worker);
 
-    // Puts the bits of a folder looked at as looked back on it, as Leave
-    // does: a failure fails an "Attrib" item and the operation.
+    // How a mode that cannot be given is told: an "Attrib" item of its own
+    // that fails, or, on a failure path whose own error the current item
+    // reports, a warning line. Either fails the operation.
+    enum class Report { Item, Warning };
+    // Gives the folder at path mode, as Leave does (platform::SetFolderMode).
     static void PutBack(TLocalFileOperationThread& worker, const platform::OpenFolder* in, const QString& path,
-                        const platform::LookedEntry& looked, std::uint32_t mode);
+                        const platform::LookedEntry& looked, std::uint32_t mode, Report report = Report::Item);
     // The same for a folder held already (wherever it is now; path for the
     // log).
     static void PutBack(TLocalFileOperationThread& worker, const platform::HeldFolderMode& held,
-                        const QString& path, std::uint32_t mode);
+                        const QString& path, std::uint32_t mode, Report report = Report::Item);
 
 private:
-    static void FailItem(TLocalFileOperationThread& worker, const QString& path, const OsError& e);
+    static void Failed(TLocalFileOperationThread& worker, const QString& path, const OsError& e, Report report);
 
     struct Folder {
         QString Source;
@@ -78,7 +81,6 @@ private:
         bool DestinationAbsent = false; // when pushed
         platform::LookedEntry Made;     // Inode 0: none made
     };
-    enum class Report { Item, Warning };
     static void Settle(TLocalFileOperationThread& worker, const Folder& f, const platform::OpenFolder* in, bool gone,
                        Report report);
 

@@ -67,12 +67,16 @@ public:
     // A folder without owner write permission keeps what it holds on this
     // platform, so a deletion or a move that is about to empty one asks the
     // read-only question here (log item "DelDir"), and on yes gives the owner
-    // write permission before the contents go. True for a folder that is
-    // not read-only or may go; false to keep it as it is.
+    // write permission before the contents go (*cleared, when given, says
+    // whether it did; the caller puts the mode back where the folder stays:
+    // UnlockedFolders.h). True for a folder that is not read-only or may go;
+    // false to keep it as it is.
     bool OpenReadOnlyFolder(const platform::FindData& find, const QString& path, int& confrictMode,
-                            int& lastAnswer, const platform::OpenFolder* in = nullptr);
+                            int& lastAnswer, const platform::OpenFolder* in = nullptr, bool* cleared = nullptr);
     // Moves a folder with all it holds to the trash as one entry (log item
-    // "DelDir"), so that it comes back whole.
+    // "DelDir"), so that it comes back whole: a read-only folder goes after
+    // the read-only question and keeps its mode there (it is writable only
+    // for the move itself), or, when it cannot go, where it is.
     bool TrashDir(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer,
                   const platform::OpenFolder* in = nullptr);
     // Gives a folder made by a copy or move its source's times, once its
@@ -93,9 +97,16 @@ protected:
     void EndOperation() override;
 
 private:
+    // The read-only rule's decision alone (the question, its log text): true
+    // to delete, false to keep the entry. An entry going to the trash keeps
+    // its mode, so a file is taken there with this alone.
+    bool DecideReadOnly(const platform::FindData& find, int& confrictMode, int& lastAnswer);
     // The read-only rule of the delete steps: true to delete (the read-only
     // bit cleared, or its failure logged), false to keep the entry. cleared,
     // when given, is set once the bit is cleared.
     bool ForceReadOnly(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer,
                        bool* cleared = nullptr, const platform::OpenFolder* in = nullptr);
+    // Gives the owner write permission (its failure logged, not thrown).
+    void ClearReadOnly(const platform::FindData& find, const QString& path, bool* cleared,
+                       const platform::OpenFolder* in);
 };

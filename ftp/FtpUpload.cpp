@@ -150,6 +150,9 @@ QString TDirFtpUpload::Notes::Text() const
 
 bool TDirFtpUpload::RemoveOwnFileAnew(const QString& path)
 {
+    // A server that serves one session at a time takes the new one only
+    // once the old one it ended is closed on our side too.
+    Connection->LetGoIfEnded();
     TFtpEx session;
     session.Assign(*Connection);
     // After a stop, as short as the stop's own wait for a reply.

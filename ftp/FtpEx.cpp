@@ -434,11 +434,25 @@ bool TFtpEx::EndedByServer() const
     return ended_ || (control_.IsOpen() && loggedIn_ && control_.PeerClosed());
 }
 
+int TFtpEx::WaitMs() const
+{
+    if (!SessionDeadline) return ReadTimeout;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*SessionDeadline -
+                                                                            std::chrono::steady_clock::now());
+    return int(std::clamp<long long>(left.count(), 0, ReadTimeout));
+}
+
+FtpSocket::Deadline TFtpEx::WaitUntil(const FtpSocket::Deadline& deadline) const
+{
+    if (SessionDeadline && (!deadline || *SessionDeadline < *deadline)) return SessionDeadline;
+    return deadline;
+}
+
 std::optional<TIdReplyRFC> TFtpEx::ReadUnasked() noexcept
 {
     const auto soon = std::chrono::milliseconds(std::min(ReadTimeout, kFtpStopGraceMs));
     try {
-        return control_.ReadReply(ReadTimeout, std::chrono::steady_clock::now() + soon);
+        return control_.ReadReply(ReadTimeout, WaitUntil(std::chrono::steady_clock::now() + soon));
     } catch (...) {
         return std::nullopt;
     }
@@ -502,7 +516,7 @@ void TFtpEx::SendLine(const QByteArray& line)
     if (line.contains('\r') || line.contains('\n') || line.contains('\0'))
         throw FtpUnsendable(QStringLiteral("FTPコマンドに改行またはNUL文字は使えません"));
     try {
-        control_.WriteAll(line + "\r\n", ReadTimeout);
+        control_.WriteAll(line + "\r\n", WaitMs());
     } catch (const FtpTransportError&) {
         Drop();
         throw;
@@ -512,7 +526,8 @@ void TFtpEx::SendLine(const QByteArray& line)
 const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, const FtpSocket::StopTest& stopped)
 {
     try {
-        LastCmdResult = control_.ReadReply(ReadTimeout, deadline, stopped, std::min(ReadTimeout, kFtpStopGraceMs));
+        LastCmdResult = control_.ReadReply(ReadTimeout, WaitUntil(deadline), stopped,
+                                           std::min(ReadTimeout, kFtpStopGraceMs));
     } catch (const FtpTransportError&) {
         // A reply we could not read leaves the session out of step; one the
         // server ended meanwhile is opened again by the next operation.
@@ -648,11 +663,11 @@ void TFtpEx::Connect()
     returnTo_.clear();
     LogStatus(QStringLiteral("Resolving hostname %1.").arg(Host));
     LogStatus(QStringLiteral("Connecting to %1.").arg(Host));
-    control_.ConnectHost(Host, Port, ReadTimeout);
+    control_.ConnectHost(Host, Port, WaitMs());
     try {
         // A server that keeps saying "wait" is given the time-out in all;
         // a stop (of a job logging in again), the grace.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeout);
+        const auto deadline = WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeout));
         bool stopped = false;
         FtpSocket::StopTest stop;
         if (StopRequested) stop = [&] { return stopped = stopped || StopRequested(); };
@@ -694,10 +709,11 @@ void TFtpEx::Disconnect() noexcept
                 const std::optional<TIdReplyRFC> said = ReadUnasked();
                 if (said && said->NumericCode == kClosingReply) LetGo(said);
             } else {
-                const int wait = std::min(ReadTimeout, kQuitTimeoutMs);
+                const int wait = std::min(WaitMs(), kQuitTimeoutMs);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
                 control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), wait);
                 QByteArray line;
-                control_.ReadLine(line, wait, std::chrono::steady_clock::now() + std::chrono::milliseconds(wait));
+                control_.ReadLine(line, wait, until);
             }
         } catch (...) {
             // The server may already be gone; closing is all that is left.

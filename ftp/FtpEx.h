@@ -132,6 +132,11 @@ public:
     TIdFTPTransferType TransferType = ftBinary;
     int BoundPortMin = 0; // active mode: the local port range (0, 0: any)
     int BoundPortMax = 0;
+    // Set: every wait on the control connection (the connect, each write,
+    // each reply) ends by then, however many replies the session takes;
+    // for a session that has to be over within a grace. The data
+    // connections keep ReadTimeout.
+    FtpSocket::Deadline SessionDeadline;
 
     // --- Per-site options -----------------------------------------------------
     int TransferMode = 0; // 0 binary, 1 ASCII, other: by AsciiExtList
@@ -275,6 +280,10 @@ private:
     // The server ended the session: its parting reply (when one came) to the
     // status log, our side closed, the next operation logs in again.
     void LetGo(const std::optional<TIdReplyRFC>& parting) noexcept;
+    // ReadTimeout, or what is left of it before SessionDeadline.
+    int WaitMs() const;
+    // deadline, or SessionDeadline where that comes first.
+    FtpSocket::Deadline WaitUntil(const FtpSocket::Deadline& deadline) const;
     // The final reply (ReadFinalReply), each wait within ReadTimeout, all
     // of it by deadline when given. onWait, when given, runs about every 100 ms while the reply is
     // awaited and may throw to stop: the rest of the reply is still read,

@@ -11,6 +11,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -155,8 +156,10 @@ bool TDirFtpUpload::RemoveOwnFileAnew(const QString& path)
     Connection->LetGoIfEnded();
     TFtpEx session;
     session.Assign(*Connection);
-    // After a stop, as short as the stop's own wait for a reply.
-    if (Thread->IsCancelled()) session.ReadTimeout = std::min(session.ReadTimeout, kFtpStopGraceMs);
+    // The whole session, however many replies its log-in takes: after a
+    // stop, as short as the stop's own wait for a reply.
+    const int limit = Thread->IsCancelled() ? std::min(session.ReadTimeout, kFtpStopGraceMs) : session.ReadTimeout;
+    session.SessionDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
     try {
         session.Connect();
         session.DeleteEx(path);

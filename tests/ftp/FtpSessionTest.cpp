@@ -1,6 +1,8 @@
-// Sessions the server ended while they sat idle, against pyftpdlib.
+// Sessions the server ended while they sat idle, and the short session an
+// upload opens to clean up after a stop, against pyftpdlib.
 #include "FtpWorkerFixture.h"
 
+#include "foundation/Messages.h"
 #include "foundation/OperationOptions.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpMove.h"
@@ -208,3 +210,61 @@ INSTANTIATE_TEST_SUITE_P(ServerKinds, DroppedSession, ::testing::Values("one loo
                              return QByteArray(info.param) == "threaded" ? std::string("threaded")
                                                                          : std::string("one_loop");
                          });
+
+// A stop while an upload waits for the reply of a server far away (every
+// reply 1.5 s late, the upload's own 20 s): the stopped session is given up
+// after the stop's grace, and the short session that would delete the
+// hidden file is over within that grace too, log-in and all, however many
+// replies it would take. A hidden file it could not delete in time is
+// named, and only then.
+TEST(FtpUploadStop, TheCleanupAfterAStopEndsWithinTheGraceOnASlowServer)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    CapturedLog log;
+    FtpServer server({QStringLiteral("--reply-delay"), QStringLiteral("1.5"), QStringLiteral("--upload-reply-delay"),
+                      QStringLiteral("20")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeDir(QStringLiteral("up"));
+    TFtpEx pane;
+    server.Configure(pane);
+    ProgressAnswers answers;
+    QTemporaryDir dir;
+    const QByteArray data(300000, 'x');
+    WriteFile(dir.path() + QStringLiteral("/f.bin"), data);
+    TFtpUpload w(&pane, {dir.path() + QStringLiteral("/f.bin")}, {QStringLiteral("/up/f.bin")}, nullptr, nullptr,
+                 mr::YesToAll, CurrentOperationContext());
+    const QDir up(server.Local(QStringLiteral("up")));
+    const auto hidden = [&] { return up.entryList({QStringLiteral(".vesk2-up-*")}, QDir::Files | QDir::Hidden); };
+    const auto arrived = [&] {
+        for (const QFileInfo& f : up.entryInfoList({QStringLiteral(".vesk2-up-*")}, QDir::Files | QDir::Hidden))
+            if (f.size() == data.size()) return true;
+        return false;
+    };
+    w.StartNow();
+    QElapsedTimer t;
+    t.start();
+    while (!arrived() && !w.IsFinished() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(arrived());
+    QThread::msleep(200); // the client is waiting for the reply now
+    ASSERT_FALSE(w.IsFinished());
+    w.Stop();
+    t.restart();
+    while (!w.IsFinished() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 waited = t.elapsed();
+    ASSERT_TRUE(w.IsFinished());
+    w.WaitIfStarted();
+    // The grace for the stopped session's reply, then at most as much for
+    // the whole cleanup.
+    EXPECT_LT(waited, 8000);
+    EXPECT_FALSE(w.Succeeded);
+    const QString text = log.Lines().join(u'\n');
+    EXPECT_TRUE(text.contains(msg::AbortAll)) << text.toStdString();
+    EXPECT_FALSE(up.exists(QStringLiteral("f.bin")));
+    const QStringList left = hidden();
+    for (const QString& name : left)
+        EXPECT_TRUE(text.contains(QStringLiteral("サーバーに一時ファイルが残っています: /up/") + name)) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("一時ファイルが残っています")), !left.isEmpty()) << text.toStdString();
+    ResetCommandState();
+}

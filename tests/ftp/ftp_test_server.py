@@ -128,6 +128,18 @@ def idle_421(handler, seconds, threaded):
     loop.poll = poll_or_wait
 
 
+def delay_replies(handler, seconds):
+    """Every reply, the greeting too, comes seconds after it is due: a
+    server far away, or a busy one."""
+    push = handler.push
+
+    def later(self, data):
+        if not getattr(self, "_closed", False):
+            push(self, data)
+
+    handler.push = lambda self, data: self.ioloop.call_later(seconds, later, self, data)
+
+
 def push_slowly(handler, text):
     """Sends a reply a byte a second, the first at once."""
     def send(i):
@@ -397,6 +409,8 @@ def main():
     p.add_argument("--idle-421", type=float, default=0,
                    help="seconds before an idle session is told 421 and half-closed; the server waits for the"
                         " client to close it (without --threaded, nothing else is served meanwhile)")
+    p.add_argument("--reply-delay", type=float, default=0,
+                   help="seconds every reply comes late, the greeting's too")
     p.add_argument("--break-upload", choices=("data", "control"), default=None,
                    help="once 64 KiB of an upload arrived, close its data connection (426) or the whole session")
     p.add_argument("--no-replace-rename", action="store_true",
@@ -691,6 +705,8 @@ def main():
 
     asynchat_push = sys.modules["asynchat"].async_chat.push
     Handler.push = push
+    if a.reply_delay:
+        delay_replies(Handler, a.reply_delay)
     Handler.banner = "vesk2 test server ready."
     if a.masquerade:
         Handler.masquerade_address = a.masquerade

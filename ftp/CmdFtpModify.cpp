@@ -57,7 +57,7 @@ bool TCmdFtp::Search(bool sync, const QStringList& folders, const FindCriteria* 
 
 bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
 {
-    if (!Connection || !Connection->Connected())
+    if (!Connection || !(Connection->Connected() || Connection->EndedByServer()))
         throw Exception(QStringLiteral("接続していません。更新等で接続してください"));
     if (!entry) return false;
     FtpModifyQuestion q;

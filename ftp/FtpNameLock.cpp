@@ -53,7 +53,7 @@ QString KeyOf(const TFtpEx& server, const QString& path)
     QStringList parts = path.split(u'/');
     for (QString& part : parts) part = ftplisting::FoldedName(part);
     QString where = server.ServerAddress();
-    // Not connected: nothing is looked at or stored over it either.
+    // Never connected: nothing is looked at or stored over it either.
     if (where.isEmpty()) where = server.Host.toCaseFolded() + u':' + QString::number(server.Port);
     return where + u'\n' + parts.join(u'/');
 }

@@ -10,6 +10,7 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -117,10 +118,15 @@ RemoteFolder TDirFtpUpload::MakeMissingFolders(const QString& source, const QStr
 
 bool TDirFtpUpload::RemoveOwnFileAnew(const QString& path)
 {
+    // A server that serves one session at a time takes the new one only
+    // once the old one it ended is closed on our side too.
+    Connection->LetGoIfEnded();
     TFtpEx session;
     session.Assign(*Connection);
-    // After a stop, as short as the stop's own wait for a reply.
-    if (Thread->IsCancelled()) session.ReadTimeout = std::min(session.ReadTimeout, kFtpStopGraceMs);
+    // The whole session, however many replies its log-in takes: after a
+    // stop, as short as the stop's own wait for a reply.
+    const int limit = Thread->IsCancelled() ? std::min(session.ReadTimeout, kFtpStopGraceMs) : session.ReadTimeout;
+    session.SessionDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
     try {
         session.Connect();
         session.DeleteEx(path);

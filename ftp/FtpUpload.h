@@ -176,8 +176,8 @@ private:
     // runs while another failure may pass on): a stop it meets is the
     // caller's to check.
     bool RemoveOwnFile(const QString& path);
-    // That session: bounded by the stop's grace after a stop, else by the
-    // read time-out.
+    // That session, log-in and all: over within the stop's grace after a
+    // stop, else within the read time-out.
     bool RemoveOwnFileAnew(const QString& path);
 
     // The server refused a hidden name or a rename onto a new name: the

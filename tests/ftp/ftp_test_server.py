@@ -6,6 +6,7 @@ standard input closes (so it never outlives the test that started it).
 import argparse
 import errno
 import os
+import select
 import shutil
 import socket
 import sys
@@ -15,7 +16,7 @@ import time
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 
 def slow_line(handler, rate, reply_delay):
@@ -61,6 +62,82 @@ def slow_line(handler, rate, reply_delay):
         base_stor = handler.ftp_STOR
         handler.respond = respond
         handler.ftp_STOR = ftp_STOR
+
+
+def idle_421(handler, seconds, threaded):
+    """A session idle for seconds after a reply is told "421 Control
+    connection timed out." and half-closed; the server then waits until the
+    client closes its side too. With one loop for all sessions (not
+    threaded) the loop waits, a minute at most, so every other session
+    waits meanwhile, a new one's greeting included, and what the client
+    sends is left unread: a server that serves one session at a time.
+    (A timer of each session's own: pyftpdlib's does not fire in threaded
+    mode once a transfer was followed by another command.)"""
+    ending = []  # sessions told, whose client has yet to close
+    lock = threading.Lock()
+    answer = handler.respond
+
+    def expire(self):
+        sock = self.socket
+        try:
+            sock.sendall(b"421 Control connection timed out.\r\n")
+            sock.shutdown(socket.SHUT_WR)
+        except (OSError, AttributeError):
+            return  # the client has gone
+        if not threaded:
+            with lock:
+                ending.append(sock)
+
+    def respond(self, resp, *args, **kwargs):
+        answer(self, resp, *args, **kwargs)
+        timer = getattr(self, "_idle_421", None)
+        if timer:
+            timer.cancel()
+        if resp.startswith(("125", "150")):
+            return  # a transfer is not idle
+        self._idle_421 = threading.Timer(seconds, expire, (self,))
+        self._idle_421.daemon = True
+        self._idle_421.start()
+
+    handler.respond = respond
+    if threaded:
+        return
+    from pyftpdlib.ioloop import IOLoop
+    loop = IOLoop.instance()
+    poll = loop.poll
+
+    def poll_or_wait(timeout=None):
+        while True:
+            with lock:
+                sock = ending.pop(0) if ending else None
+            if sock is None:
+                break
+            try:
+                waiting = select.poll()
+                waiting.register(sock.fileno(), select.POLLRDHUP)
+                end = time.monotonic() + 60
+                while time.monotonic() < end:
+                    if any(ev & (select.POLLRDHUP | select.POLLHUP | select.POLLERR | select.POLLNVAL)
+                           for _, ev in waiting.poll(100)):
+                        break
+            except (OSError, ValueError):
+                pass
+        # Short waits, so a session told is waited for at once.
+        return poll(0.05 if timeout is None else min(timeout, 0.05))
+
+    loop.poll = poll_or_wait
+
+
+def delay_replies(handler, seconds):
+    """Every reply, the greeting too, comes seconds after it is due: a
+    server far away, or a busy one."""
+    push = handler.push
+
+    def later(self, data):
+        if not getattr(self, "_closed", False):
+            push(self, data)
+
+    handler.push = lambda self, data: self.ioloop.call_later(seconds, later, self, data)
 
 
 def push_slowly(handler, text):
@@ -403,6 +480,11 @@ def main():
                    help="listings leave out names beginning with '.', as many servers do unless asked")
     p.add_argument("--size-offset", type=int, default=0, help="added to every SIZE answer (a server that lies)")
     p.add_argument("--idle-timeout", type=int, default=0, help="seconds before an idle session is closed (421)")
+    p.add_argument("--idle-421", type=float, default=0,
+                   help="seconds before an idle session is told 421 and half-closed; the server waits for the"
+                        " client to close it (without --threaded, nothing else is served meanwhile)")
+    p.add_argument("--reply-delay", type=float, default=0,
+                   help="seconds every reply comes late, the greeting's too")
     p.add_argument("--break-upload", choices=("data", "control"), default=None,
                    help="once 64 KiB of an upload arrived, close its data connection (426) or the whole session")
     p.add_argument("--no-replace-rename", action="store_true",
@@ -456,6 +538,8 @@ def main():
                    help="RETR sends half of a file and STOR keeps half of what came; both answer 226")
     p.add_argument("--new-version-after-transfer", action="store_true",
                    help="after each RETR and rename another client saves an equal-size version, an hour newer")
+    p.add_argument("--threaded", action="store_true",
+                   help="a thread for each session, as most servers have, in place of one loop for all")
     p.add_argument("--rename-delay", type=float, default=0,
                    help="seconds before an RNTO is taken up, the other sessions going on meanwhile")
     p.add_argument("--hold-rename-for-look", type=float, default=0,
@@ -669,6 +753,8 @@ def main():
         slow_line(Handler, a.upload_rate, a.upload_reply_delay)
     if a.idle_timeout:
         Handler.timeout = a.idle_timeout
+    if a.idle_421:
+        idle_421(Handler, a.idle_421, a.threaded)
     if a.list_follows_links or a.dos_list:
         list_styles(Handler, a.list_follows_links, a.dos_list)
     if a.links_as_targets:
@@ -698,6 +784,8 @@ def main():
 
     asynchat_push = sys.modules["asynchat"].async_chat.push
     Handler.push = push
+    if a.reply_delay:
+        delay_replies(Handler, a.reply_delay)
     Handler.banner = "vesk2 test server ready."
     if a.masquerade:
         Handler.masquerade_address = a.masquerade
@@ -706,7 +794,7 @@ def main():
 
     if a.refuse:
         Handler.proto_cmds = {k: v for k, v in Handler.proto_cmds.items() if k not in a.refuse}
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    server = (ThreadedFTPServer if a.threaded else FTPServer)(("127.0.0.1", 0), Handler)
     server.max_cons = 64
     print("PORT %d" % server.address[1], flush=True)
 

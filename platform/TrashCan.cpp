@@ -239,13 +239,15 @@ QString MoveToTrash(const QString& path, const OpenFolder* in)
     // Claim a name by creating its info file exclusively, then move the
     // entry under it without replacing anything: a name another program
     // takes meanwhile, either side, is passed for the next.
+    constexpr int kNames = 100000;
     for (int i = 1;; ++i) {
         const std::string entry = i == 1 ? name : name + "." + std::to_string(i);
         const std::string infoName = entry + ".trashinfo";
         const std::string infoFile = trash.Path + "/info/" + infoName;
+        if (i > kNames) Throw(EEXIST, trash.Path + "/files/" + entry);
         const int fd = ::openat(info->Fd(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == EEXIST && i < 100000) continue;
+            if (errno == EEXIST) continue;
             Throw(errno, infoFile);
         }
         FileIdentity claim;
@@ -275,7 +277,7 @@ QString MoveToTrash(const QString& path, const OpenFolder* in)
         if (moved != 0) {
             const int err = errno;
             RemoveMadeFile(info->Fd(), infoName.c_str(), claim);
-            if (err == EEXIST && i < 100000) continue;
+            if (err == EEXIST) continue;
             Throw(err, p);
         }
         return FromNativeName(trash.Path + "/files/" + entry);

@@ -81,6 +81,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 // The bitness of the build that runs, as its version comment states it.
@@ -1326,9 +1328,11 @@ bool TFormMain::AskAboutChangedCopies()
     return true;
 }
 
+bool TFormMain::MayClose() { return FormCloseQuery() && AskAboutChangedCopies(); }
+
 void TFormMain::closeEvent(QCloseEvent* e)
 {
-    if (!FormCloseQuery() || !AskAboutChangedCopies()) {
+    if (!std::exchange(closeDecided_, false) && !MayClose()) {
         e->ignore();
         return;
     }
@@ -1369,10 +1373,16 @@ void TFormMain::ActionExitExecute() { close(); }
 void TFormMain::ActionRestartExecute(TVeskAction*)
 {
     ActionSaveConfigExecute();
+    // The new program starts only once this one is sure to end: after the
+    // close's questions, however long they stay open, and never beside a
+    // program the user kept open.
+    if (!MayClose())
+        return;
     if (!RestartProgram(programPath_, StartupArguments()))
         throw Exception(QStringLiteral("再起動に失敗しました: ") + programPath_);
     SaveConfig2Flag = false;
-    Action("ActionExit")->trigger();
+    closeDecided_ = true;
+    close();
 }
 
 // ---------------------------------------------------------------- user commands

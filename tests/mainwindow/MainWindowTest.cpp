@@ -68,17 +68,18 @@
 
 namespace {
 
-// Answers every message box with OK and remembers it.
+// Answers every message box with Answer (OK) and remembers it.
 class RecordingQuestions : public UserQuestions {
 public:
     QStringList Texts;
     std::function<void()> WhileShown; // runs while the box is "open"
+    int Answer = mr::Ok;
     int MessageBox(const QString& text, const QString&, MsgButtons, MsgIcon) override
     {
         Texts << text;
         if (WhileShown)
             WhileShown();
-        return 1;
+        return Answer;
     }
     // The local and the FTP modify dialog: the name typed into it, or
     // cancelled.
@@ -167,6 +168,7 @@ private slots:
         questions_.Texts.clear();
         questions_.WhileShown = nullptr;
         questions_.NewName.clear();
+        questions_.Answer = mr::Ok;
         previous_ = SetQuestions(&questions_);
         viewed_.clear();
         restarts_.clear();
@@ -1408,7 +1410,10 @@ private slots:
         QVERIFY(w->close());
     }
 
-    void restartWhileBusyStartsTheProgramButStaysOpen()
+    // A restart that cannot close starts nothing: no second program waits
+    // beside the one that stays open, and the state file is still written
+    // at its later close.
+    void restartWhileBusyStartsNothingAndStaysOpen()
     {
         {
             auto w = Start();
@@ -1419,25 +1424,68 @@ private slots:
             };
             w->QueueCount = [] { return 1; };
             w->Action("ActionRestart")->trigger();
-            QCOMPARE(started.size(), 1);
+            QCOMPARE(started, QStringList());
             QVERIFY(w->isVisible());
-            QVERIFY(!w->SaveConfig2Flag);
-            // The state was saved before the start; later changes are not.
-            QVERIFY(QFile::exists(Base() + QStringLiteral(".in2")));
-            QFile::remove(Base() + QStringLiteral(".in2"));
+            QVERIFY(w->SaveConfig2Flag);
+            QVERIFY(questions_.Texts.value(0).startsWith(QStringLiteral("処理中のため終了できません")));
             w->QueueCount = [] { return 0; };
 
             // A failed start leaves the window open with its flag.
-            w->SaveConfig2Flag = true;
             w->RestartProgram = [](const QString&, const QStringList&) { return false; };
             questions_.Texts.clear();
             w->Action("ActionRestart")->trigger();
+            QVERIFY(w->isVisible());
             QVERIFY(w->SaveConfig2Flag);
             QCOMPARE(questions_.Texts.size(), 1);
             QFile::remove(Base() + QStringLiteral(".in2"));
-            w->SaveConfig2Flag = false;
         }
-        QVERIFY(!QFile::exists(Base() + QStringLiteral(".in2")));
+        QVERIFY(QFile::exists(Base() + QStringLiteral(".in2")));
+    }
+
+    // With a copy the user edited in the temporary folder, the restart asks
+    // the close's question first and starts the new program only once the
+    // answer lets this one end: never while the question is open (it may
+    // stay open longer than the new program would wait), never when the
+    // user keeps this one open.
+    void restartStartsTheProgramOnlyOnceTheCloseIsDecided_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("はい: the copy stays") << mr::Yes << true;
+        QTest::newRow("いいえ: the copy goes") << mr::No << true;
+        QTest::newRow("キャンセル: no restart") << mr::Cancel << false;
+    }
+    void restartStartsTheProgramOnlyOnceTheCloseIsDecided()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        auto w = Start();
+        {
+            LocalCopyPlace place(w->TempFolder + u'/', QStringLiteral("edited.txt"), nullptr);
+            WriteIni(place.Path(), QStringLiteral("as made"));
+            place.Done();
+        }
+        QFile edited(w->TempFolder + QStringLiteral("/edited.txt"));
+        QVERIFY(edited.open(QIODevice::Append));
+        edited.write(" and edited");
+        edited.close();
+        QStringList startedWhileAsked;
+        questions_.WhileShown = [&] { startedWhileAsked = restarts_; };
+        questions_.Answer = answer;
+        w->Action("ActionRestart")->trigger();
+        QCOMPARE(questions_.Texts.size(), 1);
+        QVERIFY(questions_.Texts[0].startsWith(QStringLiteral("作業用ディレクトリに変更されたコピーがあります")));
+        QCOMPARE(startedWhileAsked, QStringList());
+        QCOMPARE(restarts_.size(), closes ? 1 : 0);
+        QCOMPARE(w->isVisible(), !closes);
+        QCOMPARE(w->SaveConfig2Flag, !closes);
+        if (closes)
+            return;
+        // The close the user makes later asks again.
+        questions_.Answer = mr::No;
+        QVERIFY(w->close());
+        QCOMPARE(questions_.Texts.size(), 2);
+        QCOMPARE(restarts_.size(), 0);
     }
 
     void saveConfig2OffWritesNoStateFile()
@@ -1657,6 +1705,60 @@ private slots:
         QVERIFY(!p.waitForFinished(500));
         p.kill();
         p.waitForFinished();
+    }
+
+    // A restarted program is told which process started it and waits for
+    // the lock as long as that one lives, however long its close takes; once
+    // it has ended and another instance still holds the lock, it gives up
+    // at once.
+    void restartedInstanceWaitsWhileTheClosingOneLives_data()
+    {
+        QTest::addColumn<bool>("closingOneEnds"); // else it lets the lock go while it lives
+        QTest::newRow("lock let go") << false;
+        QTest::newRow("the closing one ended, the lock still held") << true;
+    }
+    void restartedInstanceWaitsWhileTheClosingOneLives()
+    {
+        QFETCH(bool, closingOneEnds);
+        const QString program = qEnvironmentVariable("VESK2_BIN_DIR") + QStringLiteral("/vesk2");
+        if (!QFile::exists(program))
+            QSKIP("the program is not built");
+        auto running = std::make_unique<platform::SingleInstanceLock>(platform::InstanceNameFromProgramPath(program));
+        QVERIFY(running->TryAcquire());
+        QProcess closing; // stands for the instance that restarts
+        closing.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(closing.waitForStarted());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK2_RESTART_WAIT"), QString::number(closing.processId()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), dir_->path()); // its temporary folder goes with the test's
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("/basedir=") + dir_->path(), QStringLiteral("/cfg=w")});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(!p.waitForFinished(1500)); // waiting, not given up
+        if (closingOneEnds) {
+            closing.kill();
+            QVERIFY(closing.waitForFinished());
+            QVERIFY(p.waitForFinished(10000));
+            QCOMPARE(p.exitCode(), 1);
+            QVERIFY(!QFile::exists(dir_->path() + QStringLiteral("/vesk2_w.ini")));
+            return;
+        }
+        running.reset();
+        platform::SingleInstanceLock probe(platform::InstanceNameFromProgramPath(program));
+        auto heldByOther = [&] {
+            if (!probe.TryAcquire())
+                return true;
+            probe.Release();
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heldByOther(), 5000);
+        QVERIFY(!p.waitForFinished(500));
+        p.kill();
+        p.waitForFinished();
+        closing.kill();
+        closing.waitForFinished();
     }
 
     void programSavesItsStateWhenTheSessionEnds()

@@ -44,6 +44,8 @@ QString LocalFolderPath(const QString& folder)
 
 bool ListingSource::MayList(const FileData&) const { return true; }
 
+bool ListingSource::PlaceOf(const QString&, ListingPlace&) const { return false; }
+
 QString ListingSource::FolderTitle(const ListingPlace& place) const
 {
     const QString name = ExtractFileName(place.folder);

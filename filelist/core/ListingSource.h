@@ -108,6 +108,12 @@ public:
     // gets the cursor.
     virtual std::optional<QString> FolderLeft(const ListingPlace& from, const ListingPlace& to) const;
 
+    // Where path would put the pane, told without opening anything: false
+    // (the default) where only a listing can tell. A server's address can
+    // be told while no connection stands, so a pane can stand there off
+    // line (TFileListView::ShowUnlisted).
+    virtual bool PlaceOf(const QString& path, ListingPlace& place) const;
+
     // What the pane's status bar says of a place this source listed.
     virtual QString StatusText(const ListingPlace& place) const = 0;
     // Whether the source's connection still talks to its server; none for a

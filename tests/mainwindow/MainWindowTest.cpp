@@ -1141,8 +1141,8 @@ private slots:
         QVERIFY(w->PanelLeft->isEnabled() != w->PanelRight->isEnabled());
         TFrameFileList* left = w->TabSetLeft->Frame(0);
         QCOMPARE(w->GetActiveFrame(), left);
-        const bool connected = serverUp && !cancel;
-        QCOMPARE(left->FileList->GetPath(), connected ? address : w->ProgramFolder() + QLatin1Char('*'));
+        // Connected or not, the tab keeps its place.
+        QCOMPARE(left->FileList->GetPath(), address);
         // The actions run: the tab key of the pane works.
         QVERIFY(!w->ActionsSuspended());
         w->Action("ActionRight")->trigger();
@@ -1159,6 +1159,49 @@ private slots:
         if (!serverUp)
             QCOMPARE(log.count(QRegularExpression(QStringLiteral("^127\\.0\\.0\\.1: \\S"), QRegularExpression::MultilineOption)), 1);
         QVERIFY(log.endsWith(QStringLiteral("Ready.")));
+    }
+
+    // A tab saved on a server whose log-in the user cancels at the start
+    // keeps its place: shown off line with nothing listed, saved as it was,
+    // and connected when the user refreshes it.
+    void cancelledLoginAtTheStartKeepsTheFtpTab()
+    {
+        FtpServer server;
+        QVERIFY(server.Port() > 0);
+        server.MakeFile(QStringLiteral("pub/a.txt"), "a");
+        const QString address = QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server.Port());
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".in2"), QStringLiteral("[Path]\nFrameFileListLeft0=%1\n").arg(address));
+        OnNextModal([](QDialog* d) { static_cast<TFormFtpConnect*>(d)->ButtonCancel->click(); });
+        {
+            auto w = Start();
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            TFrameFileList* left = w->TabSetLeft->Frame(0);
+            QCOMPARE(left->FileList->GetPath(), address);
+            QCOMPARE(left->FileList->PaneKind(), kelnor::ListingKind::Remote);
+            QCOMPARE(left->FileList->GetCount(), 0);
+            QCOMPARE(w->TabSetLeft->Caption(0), QStringLiteral("pub"));
+            w->Timer1Timer();
+            QCOMPARE(left->StatusText(TFrameFileList::StatusOnline), QStringLiteral("OFF line"));
+            QCOMPARE(questions_.Texts, QStringList());
+            // Saved now, it is the server's place.
+            w->Action("ActionSaveConfig")->trigger();
+            QVERIFY(ReadAll(Base() + QStringLiteral(".in2")).contains(QStringLiteral("FrameFileListLeft0=") + address));
+
+            // A refresh asks for the log-in again and lists the folder.
+            OnNextModal([](QDialog* d) {
+                auto* c = static_cast<TFormFtpConnect*>(d);
+                c->LabeledEditPassword->setText(QStringLiteral("secret"));
+                c->CheckBoxPassive->setChecked(true);
+                c->ButtonOk->click();
+            });
+            w->Action("ActionUpdate")->trigger();
+            QCOMPARE(Names(left->FileList), (QStringList{QStringLiteral(".."), QStringLiteral("a.txt")}));
+            QCOMPARE(left->FileList->GetPath(), address);
+            w->Timer1Timer();
+            QCOMPARE(left->StatusText(TFrameFileList::StatusOnline), QStringLiteral("ON line"));
+        }
+        QVERIFY(ReadAll(Base() + QStringLiteral(".in2")).contains(QStringLiteral("FrameFileListLeft0=") + address));
     }
 
     // A timer never raises a box: what fails is logged, once while it

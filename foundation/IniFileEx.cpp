@@ -1,8 +1,11 @@
 #include "foundation/IniFileEx.h"
 
 #include "foundation/ValueText.h"
+#include "platform/Exception.h"
+#include "platform/NativeName.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 
@@ -291,13 +294,50 @@ TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
 void TMemIniFile::LoadFile()
 {
     doc_.Clear();
+    readings_.reset();
     format_ = platform::TextContent();
     modified_ = false;
-    platform::TextContent content;
-    if (FileName().isEmpty() || !platform::TryReadTextFile(FileName(), content)) return;
+    if (FileName().isEmpty()) return;
+    QByteArray bytes;
+    try {
+        bytes = platform::ReadBinaryFile(FileName());
+    } catch (const OsError& e) {
+        if (e.Errno() == ENOENT) return;
+        throw;
+    }
+    platform::TextContent content = platform::DecodeText(bytes);
     doc_.Parse(content.text);
+    // Without a mark, a value beyond ASCII may read either way: its place
+    // decides (TConfig2), so both readings are kept.
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (content.encoding == platform::TextEncoding::Ansi && !ascii) {
+        const platform::AnsiReadings both = platform::ReadAnsiBothWays(bytes);
+        readings_ = std::make_unique<BothReadings>();
+        readings_->Exact.Parse(both.Exact);
+        readings_->Cp932.Parse(both.Cp932);
+    }
     format_ = std::move(content);
     format_.text.clear();
+}
+
+void TMemIniFile::ForgetReadings(const QString& section, const QString& ident)
+{
+    if (!readings_) return;
+    readings_->Exact.DeleteKey(section, ident);
+    readings_->Cp932.DeleteKey(section, ident);
+}
+
+std::optional<TMemIniFile::ValueReadings> TMemIniFile::ReadStringReadings(const QString& section,
+                                                                         const QString& ident) const
+{
+    std::shared_lock lock(mutex_);
+    if (!readings_) return std::nullopt;
+    const QString* exact = readings_->Exact.FindValue(section, ident);
+    if (!exact) return std::nullopt;
+    ValueReadings r{*exact, std::nullopt};
+    const QString* cp932 = readings_->Cp932.FindValue(section, ident);
+    if (cp932 && !platform::HasKeptBytes(*cp932)) r.Cp932 = *cp932;
+    return r;
 }
 
 QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
@@ -310,6 +350,7 @@ QString TMemIniFile::ReadString(const QString& section, const QString& ident, co
 void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
     std::unique_lock lock(mutex_);
+    ForgetReadings(section, ident);
     doc_.SetValue(section, ident, value);
     modified_ = true;
 }
@@ -340,12 +381,17 @@ void TMemIniFile::ReadSectionValues(const QString& section, QStringList& strings
 void TMemIniFile::EraseSection(const QString& section)
 {
     std::unique_lock lock(mutex_);
+    if (readings_) {
+        readings_->Exact.EraseSection(section);
+        readings_->Cp932.EraseSection(section);
+    }
     if (doc_.EraseSection(section)) modified_ = true;
 }
 
 void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
 {
     std::unique_lock lock(mutex_);
+    ForgetReadings(section, ident);
     if (doc_.DeleteKey(section, ident)) modified_ = true;
 }
 

@@ -22,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -152,11 +154,29 @@ public:
     // Every line of the store as the file would hold it.
     QString GetText() const;
 
+    // A value as read from a file without a mark, both ways
+    // (platform::ReadAnsiBothWays): Exact names the value's bytes; Cp932 is
+    // none where the bytes are no whole CP932. None for a file with a mark,
+    // one of ASCII only, and a key written or deleted since: the store's
+    // value is all there is then.
+    struct ValueReadings {
+        QString Exact;
+        std::optional<QString> Cp932;
+    };
+    std::optional<ValueReadings> ReadStringReadings(const QString& section, const QString& ident) const;
+
 protected:
     void LoadFile(); // caller holds the lock
 
     mutable std::shared_mutex mutex_;
     IniDocument doc_;
+    // The file read both ways, for ReadStringReadings (null: no such file).
+    struct BothReadings {
+        IniDocument Exact, Cp932;
+    };
+    std::unique_ptr<BothReadings> readings_;
+    // The key no longer holds what the file did.
+    void ForgetReadings(const QString& section, const QString& ident);
     // How the file was read (encoding, CP932, line ends): it is written the same way.
     platform::TextContent format_;
     bool modified_ = false;

@@ -14,6 +14,7 @@
 #include "foundation/ConfigKey.h"
 #include "filelist/FileListView.h"
 #include "filelist/core/ListPaths.h"
+#include "filelist/core/ListingSource.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "foundation/Macros.h"
@@ -771,7 +772,7 @@ void TFormMain::RestoreWindowState()
                 Config2()->GetHeight(g.height()));
     GraphicViewerBounds = geometry();
     for (int i = 0; i < PathHistoryMax; ++i) {
-        const QString entry = Config2()->GetHistory(i);
+        const QString entry = Config2()->GetHistory(i, kelnor::PlaceOnDisk);
         if (!entry.isEmpty())
             ComboBoxPathHistory->addItem(entry);
     }

@@ -104,6 +104,13 @@ void RefuseUnserved(ListingKind kind, const QString& path)
     UnknownListingKind(kind);
 }
 
+bool PlaceOnDisk(const QString& path)
+{
+    QString scheme, user, host, serverPath, archive;
+    if (ParseFtpUrl(path, scheme, user, host, serverPath)) return false;
+    return platform::IsFolder(ExtractFileDir(path)) || ArchiveFileOnPath(path, archive);
+}
+
 ListingKind ListingKindForPath(const QString& path)
 {
     QString scheme, user, host, serverPath;

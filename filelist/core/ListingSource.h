@@ -151,6 +151,11 @@ public:
 // archive; anything else is local, which then reports the system's error.
 ListingKind ListingKindForPath(const QString& path);
 
+// Whether what path names is on this machine's disk now: its folder, or
+// the archive it runs through. A server's address cannot be told without
+// connecting: false.
+bool PlaceOnDisk(const QString& path);
+
 // The error for a path of a kind that no source serves: an archive nobody
 // reads is no folder (OsError ENOTDIR); another kind cannot be listed.
 [[noreturn]] void RefuseUnserved(ListingKind kind, const QString& path);

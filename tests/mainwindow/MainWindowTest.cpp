@@ -24,6 +24,7 @@
 #include "platform/Exception.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/VeskAction.h"
+#include "platform/NativeName.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramTempFolder.h"
 #include "commands/LocalCopies.h"
@@ -1159,6 +1160,73 @@ private slots:
         if (!serverUp)
             QCOMPARE(log.count(QRegularExpression(QStringLiteral("^127\\.0\\.0\\.1: \\S"), QRegularExpression::MultilineOption)), 1);
         QVERIFY(log.endsWith(QStringLiteral("Ready.")));
+    }
+
+    // A state file without a mark, as earlier builds and the older program
+    // wrote them, gives each tab its place back by what the place names: a
+    // value that reads validly both as UTF-8 and as CP932 (é is also ﾃｩ)
+    // takes the reading whose folder is there, a folder's own bytes first;
+    // the places come back again at the next start. A place that is not
+    // there is named in the log and the tab shows the program's folder.
+    void stateFilePlacesComeBackByWhatTheyName()
+    {
+        const auto kept = [](const QByteArray& bytes) { return platform::FromNativeName(bytes.toStdString()); };
+        const QByteArray sjis("\x93\xFA\x96\x7B\x8C\xEA");                      // 日本語, Shift_JIS
+        const QByteArray japanese("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");      // 日本語, UTF-8
+        const QByteArray sjisTest("\x83\x65\x83\x58\x83\x67");                  // テスト, Shift_JIS
+        const QByteArray test("\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");          // テスト, UTF-8
+        const QByteArray cafe("caf\xC3\xA9");                                   // café, UTF-8; or cafﾃｩ, CP932
+        const QByteArray cafeKana("caf\xEF\xBE\x83\xEF\xBD\xA9");               // cafﾃｩ, UTF-8
+        const QByteArray abKana("ab\xEF\xBE\x83\xEF\xBD\xA9");                  // abﾃｩ, UTF-8
+        struct Case {
+            const char* what;
+            QByteArray left, right;      // the places' names as the file holds them
+            QList<QByteArray> folders;   // what is there
+            QByteArray leftThere, rightThere; // the folders the tabs show; empty: the program's
+        };
+        const Case cases[] = {
+            {"Shift_JIS + UTF-8", sjis, cafe, {sjis, cafe}, sjis, cafe},
+            {"Shift_JIS + Latin-1", sjis, "caf\xE9", {sjis, "caf\xE9"}, sjis, "caf\xE9"},
+            {"UTF-8 alone", japanese, cafe, {japanese, cafe}, japanese, cafe},
+            {"CP932 alone", sjis, sjisTest, {japanese, test}, japanese, test},
+            {"CP932 alone, a Shift_JIS folder", sjis, sjisTest, {sjis, test}, sjis, test},
+            {"only half-width kana", QByteArray("ab\xC3\xA9"), cafe, {abKana, cafe}, abKana, cafe},
+            {"only half-width kana, the older program's", cafe, cafe, {cafeKana}, cafeKana, cafeKana},
+            {"nothing there", sjis, cafe, {}, {}, {}},
+        };
+        for (const Case& c : cases) {
+            const QString root = dir_->path() + QStringLiteral("/p%1").arg(&c - cases);
+            const QByteArray base = root.toUtf8();
+            QVERIFY(QDir().mkpath(root));
+            for (const QByteArray& folder : c.folders)
+                QVERIFY2(::mkdir((base + '/' + folder).constData(), 0700) == 0, c.what);
+            QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+            QFile file(Base() + QStringLiteral(".in2"));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[Path]\nFrameFileListLeft0=" + base + '/' + c.left + "/*\nFrameFileListRight0=" + base + '/'
+                       + c.right + "/*\n");
+            file.close();
+            // The places, then the same again after the quit saved them.
+            for (int start = 0; start < 2; ++start) {
+                auto w = Start();
+                const auto shown = [&](const QByteArray& there) {
+                    return there.isEmpty() ? w->ProgramFolder() + u'*' : kept(base + '/' + there + "/*");
+                };
+                const QString where = QStringLiteral("%1, start %2").arg(QString::fromUtf8(c.what)).arg(start + 1);
+                QVERIFY2(w->TabSetLeft->Frame(0)->FileList->GetPath() == shown(c.leftThere), qPrintable(where));
+                QVERIFY2(w->TabSetRight->Frame(0)->FileList->GetPath() == shown(c.rightThere), qPrintable(where));
+                if (start > 0)
+                    continue;
+                Flush(w.get());
+                const QString log = w->MemoLog->toPlainText();
+                QVERIFY2(log.contains(QStringLiteral("ディレクトリが変更できません。")) == c.leftThere.isEmpty(),
+                         qPrintable(where + u'\n' + log));
+                if (c.leftThere.isEmpty()) {
+                    QVERIFY2(log.contains(root + QStringLiteral("/日本語/*")), qPrintable(log));
+                    QVERIFY2(log.contains(root + QStringLiteral("/café/*")), qPrintable(log));
+                }
+            }
+        }
     }
 
     // A tab saved on a server whose log-in the user cancels at the start

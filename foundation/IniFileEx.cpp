@@ -87,7 +87,7 @@ bool SameDouble(double a, double b)
 
 void IniDocument::Parse(const QString& text)
 {
-    sections_.clear();
+    Clear();
     Section* current = nullptr;
     qsizetype pos = 0;
     const qsizetype n = text.size();
@@ -97,7 +97,15 @@ void IniDocument::Parse(const QString& text)
         const QString line = text.mid(pos, end - pos).trimmed();
         if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ++end;
         pos = end + 1;
-        if (line.isEmpty() || line.startsWith(u';')) continue;
+        if (line.isEmpty()) continue;
+        // A comment someone wrote stays where it stands.
+        if (line.startsWith(u';')) {
+            if (current)
+                current->comments.push_back(Comment{qsizetype(current->keys.size()), line});
+            else
+                leading_.append(line);
+            continue;
+        }
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = FindSection(name);
@@ -115,12 +123,17 @@ void IniDocument::Parse(const QString& text)
 QString IniDocument::Format() const
 {
     QString out;
+    for (const QString& line : leading_) out += line + u'\n';
     bool first = true;
     for (const Section& s : sections_) {
         if (!first) out += u'\n';
         first = false;
         out += u'[' + s.name + QStringLiteral("]\n");
-        for (const Key& k : s.keys) out += k.name + u'=' + Quoted(k.value) + u'\n';
+        auto comment = s.comments.cbegin();
+        for (qsizetype i = 0; i <= qsizetype(s.keys.size()); ++i) {
+            for (; comment != s.comments.cend() && comment->before <= i; ++comment) out += comment->line + u'\n';
+            if (i < qsizetype(s.keys.size())) out += s.keys[i].name + u'=' + Quoted(s.keys[i].value) + u'\n';
+        }
     }
     return out;
 }
@@ -147,7 +160,7 @@ const QString* IniDocument::FindValue(const QString& section, const QString& ide
 
 IniDocument::Section& IniDocument::AddSection(const QString& name)
 {
-    sections_.push_back(Section{name, {}, {}});
+    sections_.push_back(Section{name, {}, {}, {}});
     return sections_.back();
 }
 
@@ -175,7 +188,11 @@ bool IniDocument::DeleteKey(const QString& section, const QString& ident)
     if (!s) return false;
     const auto it = s->index.constFind(Fold(ident));
     if (it == s->index.constEnd()) return false;
-    s->keys.erase(s->keys.begin() + *it);
+    const qsizetype at = *it;
+    s->keys.erase(s->keys.begin() + at);
+    // A comment keeps its place among the keys left.
+    for (Comment& c : s->comments)
+        if (c.before > at) --c.before;
     s->index.clear();
     for (qsizetype i = 0; i < qsizetype(s->keys.size()); ++i) s->index.insert(Fold(s->keys[i].name), i);
     return true;

@@ -27,7 +27,9 @@
 #include <shared_mutex>
 #include <vector>
 
-// The parsed form of an INI text. Comments (";"), blank lines and lines
+// The parsed form of an INI text. Comment lines (";") are kept where they
+// stand, among the keys of their section or before the first section, and
+// written back there (a key added goes after them); blank lines and lines
 // without "=" are dropped; names and values are trimmed; a repeated section
 // is merged into the first, and a repeated key keeps its first value. A
 // value with a blank at an edge is written in double quotes, and a quoted
@@ -40,15 +42,26 @@ public:
         QString name;
         QString value;
     };
+    // A comment line and the key it stands before (keys.size(): after the
+    // last), in file order.
+    struct Comment {
+        qsizetype before;
+        QString line;
+    };
     struct Section {
         QString name;
         std::vector<Key> keys;
         QHash<QString, qsizetype> index; // case-folded name -> position in keys
+        std::vector<Comment> comments;
     };
 
     void Parse(const QString& text);
     QString Format() const;
-    void Clear() { sections_.clear(); }
+    void Clear()
+    {
+        sections_.clear();
+        leading_.clear();
+    }
 
     const Section* FindSection(const QString& section) const;
     const QString* FindValue(const QString& section, const QString& ident) const;
@@ -67,6 +80,7 @@ private:
     static void AddKey(Section& s, const QString& name, const QString& value);
 
     std::vector<Section> sections_;
+    QStringList leading_; // comment lines before the first section
 };
 
 // The most records a list's "Count" may announce: a damaged file must not

@@ -87,8 +87,9 @@ bool SingleInstanceLock::AcquireWhileAlive(qint64 holder)
 {
     // A descriptor of the process itself, taken while it still runs, so a
     // number the system gives to a new process meanwhile is not waited for.
+    // Where the system gives none (an old kernel), the number is asked.
     const int process = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(holder), 0));
-    const bool byDescriptor = process >= 0 || errno != ENOSYS;
+    const bool byDescriptor = process >= 0 || errno == ESRCH;
     const auto alive = [&] {
         if (byDescriptor) {
             pollfd p{process, POLLIN, 0};

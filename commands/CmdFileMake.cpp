@@ -20,6 +20,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 namespace {
 
 // The folder that holds path ("/" for an entry of the root).
@@ -106,44 +108,38 @@ bool TCmdFile::Modify(const QString& folder, kelnor::FileData* entry)
     TLog1 log(OperationName, OperationLog());
     log.Start();
     const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false, CurrentOperationContext().ElevatedOperationMode);
-    try {
-        if (q.DateChanged) {
-            log.BeginItem(QStringLiteral("Modify(TimeStamp)"), name);
-            // A text that is no number or a date that does not exist fails
-            // this step and ends the modification.
+    // Each change asked for is a step of its own: one that fails, or that is
+    // refused (a date that is no number or does not exist, a name that is
+    // taken or no plain name), fails alone and the others are still made.
+    // Nobody can stop a modify, so nothing here reads "中止".
+    const auto step = [&log](const QString& action, const QString& target, const std::function<void()>& change) {
+        log.BeginItem(action, target);
+        try {
+            change();
+            log.Success();
+        } catch (const std::exception& e) {
+            log.FailException(e);
+        } catch (...) {
+            log.Fail();
+        }
+    };
+    if (q.DateChanged) {
+        step(QStringLiteral("Modify(TimeStamp)"), name, [&] {
             const FILETIME64 time = LocalTimeFieldsToFileTime(q.DateTexts, local.time().msec());
             // A read-only entry keeps its mode: the owner sets times without
             // write permission here.
-            try {
-                platform::SetLastWriteTime(path, time);
-                log.Success();
-            } catch (const Exception& e) {
-                log.FailException(e);
-            }
-        }
-        if (q.AttribChanged) {
-            log.BeginItem(QStringLiteral("Modify(Attrib)"), name);
-            try {
-                platform::SetFileAttributes(path, q.Attributes & 0x27u);
-                log.Success();
-            } catch (const Exception& e) {
-                log.FailException(e);
-            }
-        }
-        if (q.NameChanged && q.Name != name) {
-            log.BeginItem(QStringLiteral("Modify(Name)"), name);
+            platform::SetLastWriteTime(path, time);
+        });
+    }
+    if (q.AttribChanged)
+        step(QStringLiteral("Modify(Attrib)"), name, [&] { platform::SetFileAttributes(path, q.Attributes & 0x27u); });
+    if (q.NameChanged && q.Name != name) {
+        step(QStringLiteral("Modify(Name)"), name, [&] {
             // The typed name must stay an entry of this folder.
             if (!IsPlainName(q.Name))
                 throw Exception(QStringLiteral("ファイル名として使えない名前です: %1").arg(q.Name));
             RenameEntry(op.get(), path, JoinFolder(ParentFolder(path), q.Name));
-            log.Success();
-        }
-    } catch (const std::exception& e) {
-        log.FailException(e);
-        log.Abort();
-    } catch (...) {
-        log.Fail();
-        log.Abort();
+        });
     }
     // Forced: with entries marked an ordinary refresh waits, and the pane
     // would go on showing the entry as it was before the change.

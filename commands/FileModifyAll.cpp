@@ -9,6 +9,8 @@
 #include "platform/FileOps.h"
 #include "platform/OpenFolder.h"
 
+#include <cerrno>
+
 using dirsearch::LastPart;
 
 TFileModifyAll::TFileModifyAll(const QStringList& sources, const ModifyAllSettings& settings,
@@ -88,7 +90,7 @@ void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
                 platform::SetLastWriteTime(path, Settings.LastWriteTime);
             log.Success();
         } catch (const Exception& e) {
-            log.FailException(e);
+            FailItem(*Thread, e);
         }
     }
     if (Settings.ChangeAttrib) {
@@ -101,15 +103,19 @@ void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
                 platform::SetFileAttributes(path, attributes);
             log.Success();
         } catch (const Exception& e) {
-            log.FailException(e);
+            FailItem(*Thread, e);
         }
     }
     QString name;
     if (!NewName(find.Name, name) || name == find.Name)
         return; // the same name again is nothing to do
-    if (!IsPlainName(name))
-        throw Exception(QStringLiteral("ファイル名として使えない名前です: %1").arg(name));
     const QString parent = path.left(path.lastIndexOf(u'/'));
+    if (!IsPlainName(name)) {
+        // Refused, this entry alone: the rest is renamed all the same.
+        log.BeginItem(QStringLiteral("RenameFile"), path);
+        FailItem(*Thread, Exception(QStringLiteral("ファイル名として使えない名前です: %1").arg(name)));
+        return;
+    }
     RenameFrom.append(path);
     RenameTo.append(parent + u'/' + name);
     // A folder left before its renames run: a copy of it waits with them.
@@ -136,7 +142,15 @@ void TDirModifyAll::RunRenames()
 {
     for (qsizetype i = 0; i < RenameFrom.size(); ++i) {
         CheckWorkerStop(*Thread);
-        Thread->RenameFile(RenameFrom[i], RenameTo[i], RenameIn[i].get());
+        try {
+            Thread->RenameFile(RenameFrom[i], RenameTo[i], RenameIn[i].get());
+        } catch (const OsError& e) {
+            // A name that is taken is never replaced: this rename is refused
+            // alone, the others go on.
+            if (e.Errno() != EEXIST)
+                throw;
+            FailItem(*Thread, e);
+        }
     }
     RenameFrom.clear();
     RenameTo.clear();

@@ -9,9 +9,12 @@
 // and of the walk, a folder's contents before the folder itself.
 //
 // A rename never replaces an existing entry: a new name that exists fails
-// and ends the operation (the renames still queued are dropped). A rule that
-// gives the entry its own name again changes nothing and is no error. A new
-// name that is not a plain name fails the same way as an existing one.
+// that entry alone, and the other renames go on. A rule that gives the
+// entry its own name again changes nothing and is no error. A new name that
+// is not a plain name fails the same way as an existing one. A time or
+// attribute that cannot be set fails its entry alone too; every failure
+// marks the operation failed (Succeeded false). A stop, or a failure of
+// the system, ends the operation ("ModifyAll 中止").
 //
 // At its end the worker posts the refresh notification for the active pane
 // (wParam 1), after a success and after a failure alike.

@@ -69,12 +69,14 @@ bool PassOverUnlistedFolder(TFileOperationThread& worker, const QString& folder,
     return true;
 }
 
-void FailDeclinedItem(TFileOperationThread& worker, const DeclinedError& e)
+void FailItem(TFileOperationThread& worker, const std::exception& e)
 {
     worker.Succeeded = false;
     if (worker.Log)
         worker.Log->FailException(e);
 }
+
+void FailDeclinedItem(TFileOperationThread& worker, const DeclinedError& e) { FailItem(worker, e); }
 
 bool RunStep(TFileOperationThread& worker, const std::function<bool()>& step)
 {

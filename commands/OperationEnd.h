@@ -27,10 +27,12 @@ void LogListFailure(TLog1* log, const QString& folder, const std::exception& e);
 // the folder over and goes on.
 bool PassOverUnlistedFolder(TFileOperationThread& worker, const QString& folder, const std::exception& e);
 
+// The worker's current item fails with e alone and the operation is marked
+// failed, for a walk that goes on.
+void FailItem(TFileOperationThread& worker, const std::exception& e);
 // A step the program itself declined (DeclinedError: an entry that is no
 // longer the one listed, a source that changed while it was copied or
-// moved, a special file): the worker's current item fails with e alone and
-// the operation is marked failed, for a walk that goes on.
+// moved, a special file): FailItem.
 void FailDeclinedItem(TFileOperationThread& worker, const DeclinedError& e);
 // Runs one step of a walk that goes on past what the program declines: true
 // when step returned true. A DeclinedError fails the worker's current item

@@ -220,6 +220,7 @@ void TFrameOperationThreads::Timer1Timer()
         }
         while (ListViewThreads->topLevelItemCount() > static_cast<int>(snapshot.size()))
             delete ListViewThreads->takeTopLevelItem(ListViewThreads->topLevelItemCount() - 1);
+        ListViewThreadsSelectItem();
     } catch (const Exception& e) {
         if (TLog* log = OperationLog())
             log->Info(QStringLiteral("スレッド監視Error:") + e.Message());
@@ -238,9 +239,11 @@ void TFrameOperationThreads::Timer1Timer()
 
 void TFrameOperationThreads::ButtonStopClick()
 {
+    // With one job listed and none chosen, the stop is for that job.
+    const bool onlyOne = ListViewThreads->selectedItems().isEmpty() && ListViewThreads->topLevelItemCount() == 1;
     for (int row = 0; row < ListViewThreads->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = ListViewThreads->topLevelItem(row);
-        if (!item->isSelected())
+        if (!item->isSelected() && !onlyOne)
             continue;
         const int index = FindOperationThreadIndex(item->data(ColId, ThreadIdRole).toUInt());
         if (index >= 0)
@@ -250,7 +253,7 @@ void TFrameOperationThreads::ButtonStopClick()
 
 void TFrameOperationThreads::ListViewThreadsSelectItem()
 {
-    ButtonStop->setEnabled(!ListViewThreads->selectedItems().isEmpty());
+    ButtonStop->setEnabled(!ListViewThreads->selectedItems().isEmpty() || ListViewThreads->topLevelItemCount() == 1);
 }
 
 std::uint32_t TFrameOperationThreads::GetSelectedThreadId() const

@@ -6,7 +6,8 @@
 //
 // Rows are filled by position, but each remembers the thread it shows: the
 // selection follows the thread across refreshes, and a stop goes to that
-// thread wherever the pump has moved it in the queue.
+// thread wherever the pump has moved it in the queue. The stop acts on the
+// selected rows, or, with none selected, on the one job listed alone.
 #include <QWidget>
 
 #include <cstdint>

@@ -104,6 +104,12 @@ public:
     // listing then stays. Throws OsError when no archiver serves an archive.
     // Throws EListingIncomplete when reading broke off after the listing began.
     void SetPath(const QString& path);
+    // Stands at path without listing it, as its source describes it
+    // (ListingSource::PlaceOf): no entries, not complete, the source's
+    // traits. False, and nothing changed, where the source can tell a place
+    // only by listing it. A refresh then lists it (a server's address shown
+    // off line connects then).
+    bool ShowUnlisted(const QString& path);
     // Lists the listed path again; falls back to the program's folder once
     // when that fails, except on a server (the pane stays and it throws).
     void Refresh();
@@ -354,6 +360,9 @@ private:
     void ReselectAll(bool filesOnly, Next next);
     void HandOutJobs(bool local);
     void SetListingTraits(const ListingTraits& traits);
+    // Makes place, of source, the pane's place: its traits and watch, no
+    // entries, no selection, no jobs. False when the place cannot be watched.
+    bool TakePlace(const ListingSource& source, ListingPlace place);
     QString JoinInner(const QString& name) const;
     QColor SourceLine() const;
     QColor SourceBack() const;

@@ -52,6 +52,46 @@ void TFileListView::LeaveSourcesBut(const ListingSource* current) noexcept
         if (source.get() != current) source->Leave();
 }
 
+bool TFileListView::TakePlace(const ListingSource& source, ListingPlace place)
+{
+    SetListingTraits(source.Traits());
+    place_ = std::move(place);
+    bool watched = true;
+    try {
+        watch_->Watch(traits_.Watches ? place_.path : QString(), false, kWatchFilter);
+    } catch (const std::exception&) {
+        watched = false; // a folder that cannot be watched is still listed
+    }
+    // The totals are cleared with the entries they count.
+    ClearJobs();
+    order_.clear();
+    entries_.clear();
+    selFileCount_ = selDirCount_ = 0;
+    selFileBytes_ = selDirBytes_ = 0;
+    return watched;
+}
+
+bool TFileListView::ShowUnlisted(const QString& path)
+{
+    HandleNeeded();
+    ListingSource& source = SourceFor(path);
+    ListingPlace place;
+    if (!source.PlaceOf(path, place)) return false;
+    TakePlace(source, std::move(place));
+    entries_.shrink_to_fit();
+    cursor_ = 0;
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_DISABLENOSCROLL;
+    si.nMin = 0;
+    si.nMax = 0;
+    SetVScrollInfo(si, true);
+    viewport()->update();
+    listingComplete_ = false;
+    LeaveSourcesBut(&source);
+    if (OnCurPath) OnCurPath(this);
+    return true;
+}
+
 void TFileListView::SetPath(const QString& path)
 {
     HandleNeeded();
@@ -75,19 +115,7 @@ void TFileListView::SetPath(const QString& path)
     // Set when reading broke off after the listing had begun.
     QStringList listingError;
     try {
-        SetListingTraits(source.Traits());
-        place_ = std::move(place);
-        try {
-            watch_->Watch(traits_.Watches ? place_.path : QString(), false, kWatchFilter);
-        } catch (const std::exception&) {
-            fallback = 0; // a folder that cannot be watched is still listed
-        }
-        // The totals are cleared with the entries they count.
-        ClearJobs();
-        order_.clear();
-        entries_.clear();
-        selFileCount_ = selDirCount_ = 0;
-        selFileBytes_ = selDirBytes_ = 0;
+        if (!TakePlace(source, std::move(place))) fallback = 0;
         FileData e;
         while (source.Next(e)) entries_.push_back(std::move(e));
     } catch (const std::exception& ex) {

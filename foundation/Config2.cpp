@@ -1,5 +1,7 @@
 #include "foundation/Config2.h"
 
+#include "platform/NativeName.h"
+
 #include <array>
 #include <type_traits>
 #include <variant>
@@ -86,6 +88,27 @@ QString TConfig2::GetPath(const QString& key, const QString& def) const
 void TConfig2::SetPath(const QString& key, const QString& folder)
 {
     WriteString(kPath, key, folder);
+}
+
+QString TConfig2::GetHistory(int index, const PlaceTest& isThere) const
+{
+    return ReadPlace(kHistory, QString::number(index), QString(), isThere);
+}
+
+QString TConfig2::GetPath(const QString& key, const QString& def, const PlaceTest& isThere) const
+{
+    return ReadPlace(kPath, key, def, isThere);
+}
+
+QString TConfig2::ReadPlace(const QString& section, const QString& ident, const QString& def,
+                            const PlaceTest& isThere) const
+{
+    const QString stored = ReadString(section, ident, def);
+    const std::optional<ValueReadings> r = ReadStringReadings(section, ident);
+    if (!r) return stored;
+    if (isThere(r->Exact)) return r->Exact;
+    if (r->Cp932 && *r->Cp932 != r->Exact && isThere(*r->Cp932)) return *r->Cp932;
+    return platform::HasKeptBytes(r->Exact) ? stored : r->Exact;
 }
 
 // ---- records ----

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,17 @@ public:
     QString GetPath(const QString& key, const QString& def) const;
     void SetPath(const QString& key, const QString& folder);
 
+    // The same two read as places. A file without a mark may hold an
+    // earlier build's UTF-8 places beside an older program's CP932 ones,
+    // and a value of two-byte UTF-8 pairs reads validly both ways (é is
+    // also ﾃｩ): each place is decided by what it names. The reading that
+    // isThere finds is taken, the byte-exact one (ReadStringReadings'
+    // Exact) first; where neither is there, the byte-exact one when the
+    // bytes are UTF-8, else the file's reading.
+    using PlaceTest = std::function<bool(const QString& path)>;
+    QString GetHistory(int index, const PlaceTest& isThere) const;
+    QString GetPath(const QString& key, const QString& def, const PlaceTest& isThere) const;
+
     // The limits only report: no reader or writer here cuts a list.
     static int GetSelectFileHistoryMax() { return 50; }
     static int GetFindFileHistoryMax() { return 50; }
@@ -129,6 +141,8 @@ public:
     void SetChgFNameParam(const ChgFNameParam& param);
 
 private:
+    QString ReadPlace(const QString& section, const QString& ident, const QString& def,
+                      const PlaceTest& isThere) const;
     std::vector<FindHistoryEntry> ReadFindHistory(const QString& section, const FindCriteria& def) const;
     void WriteFindHistory(const QString& section, const std::vector<FindHistoryEntry>& list);
 };

@@ -1,8 +1,11 @@
 #include "foundation/IniFileEx.h"
 
 #include "foundation/ValueText.h"
+#include "platform/Exception.h"
+#include "platform/NativeName.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 
@@ -84,7 +87,7 @@ bool SameDouble(double a, double b)
 
 void IniDocument::Parse(const QString& text)
 {
-    sections_.clear();
+    Clear();
     Section* current = nullptr;
     qsizetype pos = 0;
     const qsizetype n = text.size();
@@ -94,7 +97,15 @@ void IniDocument::Parse(const QString& text)
         const QString line = text.mid(pos, end - pos).trimmed();
         if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ++end;
         pos = end + 1;
-        if (line.isEmpty() || line.startsWith(u';')) continue;
+        if (line.isEmpty()) continue;
+        // A comment someone wrote stays where it stands.
+        if (line.startsWith(u';')) {
+            if (current)
+                current->comments.push_back(Comment{qsizetype(current->keys.size()), line});
+            else
+                leading_.append(line);
+            continue;
+        }
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = FindSection(name);
@@ -112,12 +123,17 @@ void IniDocument::Parse(const QString& text)
 QString IniDocument::Format() const
 {
     QString out;
+    for (const QString& line : leading_) out += line + u'\n';
     bool first = true;
     for (const Section& s : sections_) {
         if (!first) out += u'\n';
         first = false;
         out += u'[' + s.name + QStringLiteral("]\n");
-        for (const Key& k : s.keys) out += k.name + u'=' + Quoted(k.value) + u'\n';
+        auto comment = s.comments.cbegin();
+        for (qsizetype i = 0; i <= qsizetype(s.keys.size()); ++i) {
+            for (; comment != s.comments.cend() && comment->before <= i; ++comment) out += comment->line + u'\n';
+            if (i < qsizetype(s.keys.size())) out += s.keys[i].name + u'=' + Quoted(s.keys[i].value) + u'\n';
+        }
     }
     return out;
 }
@@ -144,7 +160,7 @@ const QString* IniDocument::FindValue(const QString& section, const QString& ide
 
 IniDocument::Section& IniDocument::AddSection(const QString& name)
 {
-    sections_.push_back(Section{name, {}, {}});
+    sections_.push_back(Section{name, {}, {}, {}});
     return sections_.back();
 }
 
@@ -172,7 +188,11 @@ bool IniDocument::DeleteKey(const QString& section, const QString& ident)
     if (!s) return false;
     const auto it = s->index.constFind(Fold(ident));
     if (it == s->index.constEnd()) return false;
-    s->keys.erase(s->keys.begin() + *it);
+    const qsizetype at = *it;
+    s->keys.erase(s->keys.begin() + at);
+    // A comment keeps its place among the keys left.
+    for (Comment& c : s->comments)
+        if (c.before > at) --c.before;
     s->index.clear();
     for (qsizetype i = 0; i < qsizetype(s->keys.size()); ++i) s->index.insert(Fold(s->keys[i].name), i);
     return true;
@@ -291,13 +311,50 @@ TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
 void TMemIniFile::LoadFile()
 {
     doc_.Clear();
+    readings_.reset();
     format_ = platform::TextContent();
     modified_ = false;
-    platform::TextContent content;
-    if (FileName().isEmpty() || !platform::TryReadTextFile(FileName(), content)) return;
+    if (FileName().isEmpty()) return;
+    QByteArray bytes;
+    try {
+        bytes = platform::ReadBinaryFile(FileName());
+    } catch (const OsError& e) {
+        if (e.Errno() == ENOENT) return;
+        throw;
+    }
+    platform::TextContent content = platform::DecodeText(bytes);
     doc_.Parse(content.text);
+    // Without a mark, a value beyond ASCII may read either way: its place
+    // decides (TConfig2), so both readings are kept.
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (content.encoding == platform::TextEncoding::Ansi && !ascii) {
+        const platform::AnsiReadings both = platform::ReadAnsiBothWays(bytes);
+        readings_ = std::make_unique<BothReadings>();
+        readings_->Exact.Parse(both.Exact);
+        readings_->Cp932.Parse(both.Cp932);
+    }
     format_ = std::move(content);
     format_.text.clear();
+}
+
+void TMemIniFile::ForgetReadings(const QString& section, const QString& ident)
+{
+    if (!readings_) return;
+    readings_->Exact.DeleteKey(section, ident);
+    readings_->Cp932.DeleteKey(section, ident);
+}
+
+std::optional<TMemIniFile::ValueReadings> TMemIniFile::ReadStringReadings(const QString& section,
+                                                                         const QString& ident) const
+{
+    std::shared_lock lock(mutex_);
+    if (!readings_) return std::nullopt;
+    const QString* exact = readings_->Exact.FindValue(section, ident);
+    if (!exact) return std::nullopt;
+    ValueReadings r{*exact, std::nullopt};
+    const QString* cp932 = readings_->Cp932.FindValue(section, ident);
+    if (cp932 && !platform::HasKeptBytes(*cp932)) r.Cp932 = *cp932;
+    return r;
 }
 
 QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
@@ -310,6 +367,7 @@ QString TMemIniFile::ReadString(const QString& section, const QString& ident, co
 void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
     std::unique_lock lock(mutex_);
+    ForgetReadings(section, ident);
     doc_.SetValue(section, ident, value);
     modified_ = true;
 }
@@ -340,12 +398,17 @@ void TMemIniFile::ReadSectionValues(const QString& section, QStringList& strings
 void TMemIniFile::EraseSection(const QString& section)
 {
     std::unique_lock lock(mutex_);
+    if (readings_) {
+        readings_->Exact.EraseSection(section);
+        readings_->Cp932.EraseSection(section);
+    }
     if (doc_.EraseSection(section)) modified_ = true;
 }
 
 void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
 {
     std::unique_lock lock(mutex_);
+    ForgetReadings(section, ident);
     if (doc_.DeleteKey(section, ident)) modified_ = true;
 }
 

@@ -22,10 +22,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
-// The parsed form of an INI text. Comments (";"), blank lines and lines
+// The parsed form of an INI text. Comment lines (";") are kept where they
+// stand, among the keys of their section or before the first section, and
+// written back there (a key added goes after them); blank lines and lines
 // without "=" are dropped; names and values are trimmed; a repeated section
 // is merged into the first, and a repeated key keeps its first value. A
 // value with a blank at an edge is written in double quotes, and a quoted
@@ -38,15 +42,26 @@ public:
         QString name;
         QString value;
     };
+    // A comment line and the key it stands before (keys.size(): after the
+    // last), in file order.
+    struct Comment {
+        qsizetype before;
+        QString line;
+    };
     struct Section {
         QString name;
         std::vector<Key> keys;
         QHash<QString, qsizetype> index; // case-folded name -> position in keys
+        std::vector<Comment> comments;
     };
 
     void Parse(const QString& text);
     QString Format() const;
-    void Clear() { sections_.clear(); }
+    void Clear()
+    {
+        sections_.clear();
+        leading_.clear();
+    }
 
     const Section* FindSection(const QString& section) const;
     const QString* FindValue(const QString& section, const QString& ident) const;
@@ -65,6 +80,7 @@ private:
     static void AddKey(Section& s, const QString& name, const QString& value);
 
     std::vector<Section> sections_;
+    QStringList leading_; // comment lines before the first section
 };
 
 // The most records a list's "Count" may announce: a damaged file must not
@@ -152,11 +168,29 @@ public:
     // Every line of the store as the file would hold it.
     QString GetText() const;
 
+    // A value as read from a file without a mark, both ways
+    // (platform::ReadAnsiBothWays): Exact names the value's bytes; Cp932 is
+    // none where the bytes are no whole CP932. None for a file with a mark,
+    // one of ASCII only, and a key written or deleted since: the store's
+    // value is all there is then.
+    struct ValueReadings {
+        QString Exact;
+        std::optional<QString> Cp932;
+    };
+    std::optional<ValueReadings> ReadStringReadings(const QString& section, const QString& ident) const;
+
 protected:
     void LoadFile(); // caller holds the lock
 
     mutable std::shared_mutex mutex_;
     IniDocument doc_;
+    // The file read both ways, for ReadStringReadings (null: no such file).
+    struct BothReadings {
+        IniDocument Exact, Cp932;
+    };
+    std::unique_ptr<BothReadings> readings_;
+    // The key no longer holds what the file did.
+    void ForgetReadings(const QString& section, const QString& ident);
     // How the file was read (encoding, CP932, line ends): it is written the same way.
     platform::TextContent format_;
     bool modified_ = false;

@@ -237,7 +237,9 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
             } else if (lookedNow != 0) {
                 throw OsError(lookedNow, destination);
             }
-            if (attempt >= 2) throw OsError(EEXIST, destination);
+            if (attempt >= 2)
+                throw OsError(OsError::WholeMessage{}, EEXIST,
+                              QStringList{destination, QStringLiteral("転送先のファイルが転送中に置かれたり変わったりし続けるため、置きませんでした")});
             // Another program put a file there, or changed the one looked
             // at, while this one came: the rules decide about it.
             Log->Append(QStringLiteral("(転送中に転送先のファイルが置かれたか変わりました)"));

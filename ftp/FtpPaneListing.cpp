@@ -242,6 +242,19 @@ void TFtpPaneListing::Close() noexcept
     shared_ = {};
 }
 
+bool TFtpPaneListing::PlaceOf(const QString& path, kelnor::ListingPlace& place) const
+{
+    QString scheme, user, host, serverPath;
+    if (!kelnor::ParseFtpUrl(path, scheme, user, host, serverPath)) return false;
+    place = kelnor::ListingPlace();
+    place.path = place.folder = path;
+    place.innerPath = place.innerFolder = serverPath;
+    place.scheme = scheme;
+    place.host = host;
+    place.user = user;
+    return true;
+}
+
 QString TFtpPaneListing::PathInRoot(const kelnor::ListingPlace& place, const QString& path) const
 {
     return RootAddress(place.scheme, place.user, place.host) + path;

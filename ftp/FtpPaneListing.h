@@ -86,6 +86,9 @@ public:
     QString FolderTitle(const kelnor::ListingPlace& place) const override;
     QString FileFolder(const QString& file, QString& name) const override;
     std::optional<QString> FolderLeft(const kelnor::ListingPlace& from, const kelnor::ListingPlace& to) const override;
+    // An address is its place: its path as it stands (the one saved), the
+    // folder on the server as the address names it.
+    bool PlaceOf(const QString& path, kelnor::ListingPlace& place) const override;
     // "Remote: (<scheme>) <host> <user>".
     QString StatusText(const kelnor::ListingPlace& place) const override;
     // The connection exists and still talks to its server; a worker sharing

@@ -3,6 +3,7 @@
 #include "mainwindow/UnitMain.h"
 
 #include "filelist/FileListView.h"
+#include "foundation/Log.h"
 #include "mainwindow/ContextMenuActions.h"
 #include "mainwindow/TabSet.h"
 #include "mainwindow/UnitFrameFileList.h"
@@ -209,9 +210,23 @@ void TFormMain::ActionDelTabExecute()
 
 void TFormMain::ListTabFolder(TFrameFileList* frame)
 {
+    const QString saved = frame->LabelPath->text();
     try {
-        frame->FileList->SetPath(frame->LabelPath->text());
-    } catch (const Exception&) {
-        frame->FileList->SetPath(ProgramFolder() + QLatin1Char('*'));
+        frame->FileList->SetPath(saved);
+        return;
+    } catch (const kelnor::EListingIncomplete& e) {
+        // The pane stands there, showing what could be read.
+        OpLog()->Error(e);
+        return;
+    } catch (const Exception& e) {
+        // A server's place stays, shown off line and saved as it was, until
+        // the user connects (a refresh, or Enter on its address): a login
+        // cancelled at the start or a server that is down takes no tab away.
+        if (frame->FileList->ShowUnlisted(saved))
+            return;
+        // Any other place the pane cannot go back to is named, not silently
+        // replaced.
+        OpLog()->Error(e);
     }
+    frame->FileList->SetPath(ProgramFolder() + QLatin1Char('*'));
 }

@@ -21,11 +21,27 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
-// How long a restarted instance waits for the closing one.
+// How long a restarted instance waits for the closing one when it is not
+// told which process that is.
 constexpr int kRestartWaitMs = 30000;
+
+// Takes the instance lock: at once, or for a restart (waitFor: the
+// variable's value) while the instance that started it lives.
+bool TakeInstanceLock(platform::SingleInstanceLock& lock, const std::optional<QByteArray>& waitFor)
+{
+    if (!waitFor)
+        return lock.TryAcquire();
+    bool isNumber = false;
+    const qint64 closing = waitFor->toLongLong(&isNumber);
+    // No process of ours is 1 (init) or below.
+    if (isNumber && closing > 1)
+        return lock.AcquireWhileAlive(closing);
+    return lock.AcquireWithin(kRestartWaitMs);
+}
 
 QString ErrorText(const std::exception& e)
 {
@@ -111,11 +127,13 @@ int VeskMain(int argc, char** argv)
     const QString programPath = QCoreApplication::applicationFilePath();
     SetInstanceMutexName(platform::InstanceNameFromProgramPath(programPath));
     platform::SingleInstanceLock lock(InstanceMutexName());
-    const bool restarted = qEnvironmentVariableIsSet(kRestartWaitVariable);
+    std::optional<QByteArray> waitFor;
+    if (qEnvironmentVariableIsSet(kRestartWaitVariable))
+        waitFor = qgetenv(kRestartWaitVariable);
     // The variable is for this start only; programs started from here must
     // not inherit it.
     qunsetenv(kRestartWaitVariable);
-    if (!(restarted ? lock.AcquireWithin(kRestartWaitMs) : lock.TryAcquire()))
+    if (!TakeInstanceLock(lock, waitFor))
         return 1;
 
     QStringList args = QCoreApplication::arguments();

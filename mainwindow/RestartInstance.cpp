@@ -1,5 +1,6 @@
 #include "mainwindow/RestartInstance.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -9,7 +10,7 @@ bool StartRestartedInstance(const QString& programPath, const QStringList& args)
     process.setProgram(programPath);
     process.setArguments(args);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kRestartWaitVariable), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(kRestartWaitVariable), QString::number(QCoreApplication::applicationPid()));
     process.setProcessEnvironment(env);
     return process.startDetached();
 }

@@ -6,6 +6,7 @@
 
 #include "filelist/FileListView.h"
 #include "filelist/core/FormatFileSize.h"
+#include "filelist/core/ListingSource.h"
 #include "foundation/widgets/ColorPaint.h"
 #include "foundation/Config1.h"
 #include "foundation/Config2.h"
@@ -173,7 +174,7 @@ void TFrameFileList::ApplyConfig(bool apply, bool loadPath)
         FileList->MetaPEFmtExt = SplitDelimitedText(c.GetListMetaPEFmtExt(), u';');
     }
     if (loadPath)
-        LabelPath->setText(Config2()->GetPath(objectName(), DefaultFolder + QLatin1Char('*')));
+        LabelPath->setText(Config2()->GetPath(objectName(), DefaultFolder + QLatin1Char('*'), kelnor::PlaceOnDisk));
 }
 
 void TFrameFileList::SaveState(bool save)

@@ -14,6 +14,7 @@
 #include "foundation/ConfigKey.h"
 #include "filelist/FileListView.h"
 #include "filelist/core/ListPaths.h"
+#include "filelist/core/ListingSource.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "foundation/Macros.h"
@@ -80,6 +81,8 @@
 #include <QVBoxLayout>
 
 #include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -769,7 +772,7 @@ void TFormMain::RestoreWindowState()
                 Config2()->GetHeight(g.height()));
     GraphicViewerBounds = geometry();
     for (int i = 0; i < PathHistoryMax; ++i) {
-        const QString entry = Config2()->GetHistory(i);
+        const QString entry = Config2()->GetHistory(i, kelnor::PlaceOnDisk);
         if (!entry.isEmpty())
             ComboBoxPathHistory->addItem(entry);
     }
@@ -1326,9 +1329,11 @@ bool TFormMain::AskAboutChangedCopies()
     return true;
 }
 
+bool TFormMain::MayClose() { return FormCloseQuery() && AskAboutChangedCopies(); }
+
 void TFormMain::closeEvent(QCloseEvent* e)
 {
-    if (!FormCloseQuery() || !AskAboutChangedCopies()) {
+    if (!std::exchange(closeDecided_, false) && !MayClose()) {
         e->ignore();
         return;
     }
@@ -1369,10 +1374,16 @@ void TFormMain::ActionExitExecute() { close(); }
 void TFormMain::ActionRestartExecute(TVeskAction*)
 {
     ActionSaveConfigExecute();
+    // The new program starts only once this one is sure to end: after the
+    // close's questions, however long they stay open, and never beside a
+    // program the user kept open.
+    if (!MayClose())
+        return;
     if (!RestartProgram(programPath_, StartupArguments()))
         throw Exception(QStringLiteral("再起動に失敗しました: ") + programPath_);
     SaveConfig2Flag = false;
-    Action("ActionExit")->trigger();
+    closeDecided_ = true;
+    close();
 }
 
 // ---------------------------------------------------------------- user commands

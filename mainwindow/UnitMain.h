@@ -143,6 +143,9 @@ public:
     // The close's question on the copies the user changed in TempFolder:
     // false when the user cancels the close.
     bool AskAboutChangedCopies();
+    // The close's questions, both: false when the close is refused or the
+    // user cancels it.
+    bool MayClose();
     void SaveWindowState(bool save);
     // Colours the log and logs "「管理者権限起動モード」" when the program
     // runs elevated (RunsElevated), else gives the log its plain colours.
@@ -186,7 +189,9 @@ public:
     std::function<void(const QString& file, const QString& parameters, const QString& folder, bool admin)>
         UserCommandStart;
     // How the program is started again by the restart action (default:
-    // StartRestartedInstance); tests replace it.
+    // StartRestartedInstance); tests replace it. The restart calls it only
+    // once the close is decided (MayClose), so nothing runs beside a
+    // program that stays open.
     std::function<bool(const QString& program, const QStringList& args)> RestartProgram;
     // How a pane is asked to re-read its folder (WM_APP+20); tests watch it.
     std::function<void(TFrameFileList* frame, bool force)> RefreshFrame;
@@ -283,6 +288,9 @@ private:
 
     TAppServices& services_;
     QString programPath_;
+    // The restart has asked the close's questions: the close that follows
+    // does not ask again.
+    bool closeDecided_ = false;
     StartupOptions options_;
     std::unique_ptr<TNavigationActions> navigation_;
     std::unique_ptr<TSpecialFolderActions> specialFolders_;

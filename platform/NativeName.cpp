@@ -38,4 +38,11 @@ std::string ToNativeName(const QString& name)
         reinterpret_cast<const char16_t*>(name.utf16()), static_cast<size_t>(name.size())));
 }
 
+bool HasKeptBytes(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) return true;
+    return false;
+}
+
 } // namespace platform

@@ -14,5 +14,9 @@ QString FromNativeName(std::string_view bytes);
 // that convert one name per entry into the same record.
 void FromNativeName(std::string_view bytes, QString& out);
 std::string ToNativeName(const QString& name);
+// Whether text holds a byte kept as U+DC80..U+DCFF: one that formed no
+// character when it was read (no UTF-8 here, no character of a charset
+// read with kept bytes).
+bool HasKeptBytes(QStringView text);
 
 } // namespace platform

@@ -9,8 +9,11 @@
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
@@ -78,6 +81,38 @@ bool SingleInstanceLock::AcquireWithin(int timeoutMs)
             return false;
         QThread::msleep(50);
     }
+}
+
+bool SingleInstanceLock::AcquireWhileAlive(qint64 holder)
+{
+    // A descriptor of the process itself, taken while it still runs, so a
+    // number the system gives to a new process meanwhile is not waited for.
+    // Where the system gives none (an old kernel), the number is asked.
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(holder), 0));
+    const bool byDescriptor = process >= 0 || errno == ESRCH;
+    const auto alive = [&] {
+        if (byDescriptor) {
+            pollfd p{process, POLLIN, 0};
+            return process >= 0 && ::poll(&p, 1, 0) == 0;
+        }
+        return ::kill(static_cast<pid_t>(holder), 0) == 0 || errno == EPERM;
+    };
+    bool taken = false;
+    for (;;) {
+        if (TryAcquire()) {
+            taken = true;
+            break;
+        }
+        if (!alive()) {
+            // It may have let go just before it ended.
+            taken = TryAcquire();
+            break;
+        }
+        QThread::msleep(50);
+    }
+    if (process >= 0)
+        ::close(process);
+    return taken;
 }
 
 void SingleInstanceLock::Release()

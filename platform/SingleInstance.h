@@ -26,9 +26,14 @@ public:
     // Returns true (and runs unprotected) when the lock file cannot be
     // opened at all: a missing runtime folder must not stop the program.
     bool TryAcquire();
-    // Waits up to timeoutMs for the holder to release the lock; used by a
-    // restarted instance so that it does not lose to the closing one.
+    // Waits up to timeoutMs for the holder to release the lock.
     bool AcquireWithin(int timeoutMs);
+    // Waits for the lock as long as the process holder lives, however long
+    // it takes to close (a question it still asks, a large temporary
+    // folder to remove): a restarted instance waits for the one that
+    // started it. False once holder has ended and another process holds
+    // the lock still.
+    bool AcquireWhileAlive(qint64 holder);
     void Release();
 
 private:

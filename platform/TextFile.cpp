@@ -127,6 +127,11 @@ QString DecodeAnsiText(const QByteArray& bytes)
     return DecodeAnsi(bytes, cp932);
 }
 
+AnsiReadings ReadAnsiBothWays(const QByteArray& bytes)
+{
+    return AnsiReadings{DecodeUtf8KeepingBytes(bytes, 0), DecodeWithEscapes(bytes, "CP932")};
+}
+
 QByteArray EncodeText(const QString& text, TextEncoding encoding)
 {
     switch (encoding) {

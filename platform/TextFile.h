@@ -33,6 +33,15 @@ TextContent DecodeText(const QByteArray& bytes);
 // Decodes as "ANSI" whatever the first bytes are: a byte-order mark stays
 // in the text as characters.
 QString DecodeAnsiText(const QByteArray& bytes);
+// Both readings of bytes without a mark, whichever DecodeText takes: as
+// UTF-8 with every byte that forms none kept as U+DC00+byte (a path read so
+// names exactly these bytes), and as CP932 with every byte that starts no
+// CP932 character kept the same way.
+struct AnsiReadings {
+    QString Exact;
+    QString Cp932;
+};
+AnsiReadings ReadAnsiBothWays(const QByteArray& bytes);
 // Encodes text, byte-order mark included where the encoding has one.
 QByteArray EncodeText(const QString& text, TextEncoding encoding);
 

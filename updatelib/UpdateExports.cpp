@@ -9,6 +9,8 @@
 #include "updatelib/UpdateInstance.h"
 #include "updatelib/UrlText.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <climits>
 #include <iterator>
@@ -69,6 +71,18 @@ bool PageValue(const UpdateInstance& instance, const char* name, bool resolve, Q
 QString ResultLine(int status)
 {
     return QStringLiteral("Result = %1\r\n").arg(status);
+}
+
+// Why the last transfer failed, as a line of the result log: a refused
+// address, no answer, a broken body. Nothing where the status says it all.
+// A user name and password written into an address stay out of it.
+void LogTransferFailure(UpdateInstance& self)
+{
+    QString why = QString::fromStdString(self.http.LastError());
+    if (why.isEmpty()) return;
+    static const QRegularExpression userInfo(QStringLiteral("(://)[^/@\\s]*@"));
+    why.replace(userInfo, QStringLiteral("\\1"));
+    AppendLog(self, QStringLiteral("Error = ") + why + QStringLiteral("\r\n"));
 }
 
 // The page's size text with its digit-group commas removed.
@@ -275,13 +289,18 @@ int update2CheckNewFile(UpdateInstance* instance, const char16_t* appId, const c
 
     int status = 0;
     const DownloadRules pageRules{kPageByteLimit, self.pageTimeLimit, {}};
-    const Download page = DownloadToFile(self, Text(infoUrl), pagePath, &status, pageRules);
+    QString notPlaced;
+    const Download page = DownloadToFile(self, Text(infoUrl), pagePath, &status, pageRules, &notPlaced);
     if (page != Download::Complete) {
         AppendLog(self, ResultLine(status));
         if (page == Download::OverByteLimit)
             AppendLog(self, QStringLiteral("Page Size NG (over %1 byte)\r\n").arg(kPageByteLimit));
         else if (page == Download::OverTimeLimit)
             AppendLog(self, QStringLiteral("Page Time NG (over %1 s)\r\n").arg(self.pageTimeLimit.count() / 1000.0));
+        else if (page == Download::NotPlaced)
+            AppendLog(self, QStringLiteral("Save NG (") + notPlaced + QStringLiteral(")\r\n"));
+        else
+            LogTransferFailure(self);
         return 0;
     }
     self.infoMap = LoadInfoFile(pagePath);
@@ -347,7 +366,9 @@ int update2GetFile(UpdateInstance* instance, const char16_t* url, const char16_t
         AppendLog(self, QStringLiteral("Save NG (") + notPlaced + QStringLiteral(")\r\n"));
         return 0;
     default:
-        if (!checked) AppendLog(self, ResultLine(status));
+        if (checked) return 0;
+        AppendLog(self, ResultLine(status));
+        LogTransferFailure(self);
         return 0;
     }
 }

@@ -81,14 +81,18 @@ UPDATE_API int update2GetInfoKeyCount(UpdateInstance* instance, const char16_t* 
 // currentVersion; then fetches "release" and "history" into workDir +
 // "release.txt" / "history.txt", whose paths go to the two optional buffers.
 // Each of the three may hold at most 1 MiB and must arrive within 60 s; a
-// page over either limit fails with a line saying so after "Result = ".
-// 1 when the page was read and passed every check.
+// page over either limit fails with a line saying so after "Result = ",
+// a page that cannot take its place with "Save NG (<why>)", and any other
+// failed page with its reason as "Error = <why>" where there is one (a
+// refused address, no answer, a broken body; an address's user name and
+// password are left out). 1 when the page was read and passed every check.
 UPDATE_API int update2CheckNewFile(UpdateInstance* instance, const char16_t* appId, const char16_t* infoUrl,
                                    const char16_t* currentVersion, const char16_t* workDir, int* isNew,
                                    char16_t* releasePathOut, char16_t* historyPathOut, int pathSize);
 // Downloads url into localPath and checks it against the page's "size" and
 // "md5". 1 only when both values are on the page and both match: a file
-// for which this returns 0 must not be used.
+// for which this returns 0 must not be used. A failed transfer logs
+// "Result = <status>" and its reason, as update2CheckNewFile does.
 UPDATE_API int update2GetFile(UpdateInstance* instance, const char16_t* url, const char16_t* localPath);
 // As update2GetFile into directory immediately followed by the URL's last part.
 UPDATE_API int update2GetFile2(UpdateInstance* instance, const char16_t* url, const char16_t* directory);

@@ -44,6 +44,8 @@ QString LocalFolderPath(const QString& folder)
 
 bool ListingSource::MayList(const FileData&) const { return true; }
 
+bool ListingSource::PlaceOf(const QString&, ListingPlace&) const { return false; }
+
 QString ListingSource::FolderTitle(const ListingPlace& place) const
 {
     const QString name = ExtractFileName(place.folder);
@@ -100,6 +102,13 @@ void RefuseUnserved(ListingKind kind, const QString& path)
     case ListingKind::Remote: throw Exception(CannotListLines(path));
     }
     UnknownListingKind(kind);
+}
+
+bool PlaceOnDisk(const QString& path)
+{
+    QString scheme, user, host, serverPath, archive;
+    if (ParseFtpUrl(path, scheme, user, host, serverPath)) return false;
+    return platform::IsFolder(ExtractFileDir(path)) || ArchiveFileOnPath(path, archive);
 }
 
 ListingKind ListingKindForPath(const QString& path)

@@ -108,6 +108,12 @@ public:
     // gets the cursor.
     virtual std::optional<QString> FolderLeft(const ListingPlace& from, const ListingPlace& to) const;
 
+    // Where path would put the pane, told without opening anything: false
+    // (the default) where only a listing can tell. A server's address can
+    // be told while no connection stands, so a pane can stand there off
+    // line (TFileListView::ShowUnlisted).
+    virtual bool PlaceOf(const QString& path, ListingPlace& place) const;
+
     // What the pane's status bar says of a place this source listed.
     virtual QString StatusText(const ListingPlace& place) const = 0;
     // Whether the source's connection still talks to its server; none for a
@@ -144,6 +150,11 @@ public:
 // file (the nearest existing path up from it is no folder) is inside that
 // archive; anything else is local, which then reports the system's error.
 ListingKind ListingKindForPath(const QString& path);
+
+// Whether what path names is on this machine's disk now: its folder, or
+// the archive it runs through. A server's address cannot be told without
+// connecting: false.
+bool PlaceOnDisk(const QString& path);
 
 // The error for a path of a kind that no source serves: an archive nobody
 // reads is no folder (OsError ENOTDIR); another kind cannot be listed.

@@ -157,7 +157,8 @@ void TFormFtpConnect::Build()
 void TFormFtpConnect::Fill(const QString& server, const QString& user, const QString& folder,
                            const QList<FtpSite>& sites, const QString& anonymousPass, int pickedSite, int port)
 {
-    setWindowTitle(QStringLiteral("unknown"));
+    // The dialog's own title, or the name of the saved site it was filled from.
+    setWindowTitle(QStringLiteral("ConnectFTP"));
     LabeledEditServerName->setText(server);
     LabeledEditUserName->setText(user);
     LabeledEditDir->setText(folder);
@@ -196,7 +197,7 @@ void TFormFtpConnect::Fill(const QString& server, const QString& user, const QSt
 void TFormFtpConnect::LoadSite(const FtpSite& site, const QString& server, const QString& user,
                                const QString& folder)
 {
-    setWindowTitle(site.Name);
+    if (!site.Name.isEmpty()) setWindowTitle(site.Name);
     LabeledEditServerName->setText(server);
     LabeledEditUserName->setText(user);
     LabeledEditPassword->setText(site.Pass);

@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 using namespace tree;
 
 namespace {
@@ -261,9 +263,14 @@ TEST_F(CmdFileMakeTest, ModifyLogsSuccessOnlyForWhatItDid)
 struct ModifyFailureCase {
     const char* name;
     std::function<void(ModifyQuestion&)> answer;
+    const char* failed; // the failed step's item
+    bool renamed;       // the entry is "other" afterwards
 };
 
-TEST_F(CmdFileMakeTest, ModifyReportsFailuresAndChangesNothingAfterThem)
+// A step the program refuses or cannot make fails alone: the other changes
+// asked for are still made, the modify returns false, and the log reads as
+// the failure it is; nobody stopped anything, so no line says "中止".
+TEST_F(CmdFileMakeTest, ModifyFailsARefusedStepAloneAndMakesTheOthers)
 {
     const std::vector<ModifyFailureCase> cases = {
         {"date that is no number",
@@ -272,26 +279,30 @@ TEST_F(CmdFileMakeTest, ModifyReportsFailuresAndChangesNothingAfterThem)
              q.DateTexts = {"20x4", "1", "1", "0", "0", "0"};
              q.NameChanged = true;
              q.Name = "other";
-         }},
+         },
+         "Modify(TimeStamp): f .... 失敗", true},
         {"date that does not exist",
          [](ModifyQuestion& q) {
              q.DateChanged = true;
              q.DateTexts = {"2023", "2", "30", "0", "0", "0"};
-         }},
+         },
+         "Modify(TimeStamp): f .... 失敗", false},
         {"name that exists",
          [](ModifyQuestion& q) {
              q.NameChanged = true;
              q.Name = "taken";
-         }},
+         },
+         "Modify(Name): f .... 失敗", false},
         {"name with a folder in it",
          [](ModifyQuestion& q) {
              q.NameChanged = true;
              q.Name = "../outside";
-         }},
+         },
+         "Modify(Name): f .... 失敗: ファイル名として使えない名前です: ../outside", false},
     };
-    qsizetype failures = 0;
     for (const ModifyFailureCase& c : cases) {
         SCOPED_TRACE(c.name);
+        QFile::remove(P("other"));
         File(P("f"), "mine");
         File(P("taken"), "theirs");
         const FILETIME64 before = WriteTime(P("f"));
@@ -300,15 +311,23 @@ TEST_F(CmdFileMakeTest, ModifyReportsFailuresAndChangesNothingAfterThem)
             c.answer(q);
             return mr::Ok;
         };
+        const qsizetype logged = log.Lines().size();
         EXPECT_FALSE(cmd->Modify(root, &e));
-        EXPECT_EQ(Read(P("f")), "mine");
+        const QStringList lines = log.Lines().mid(logged);
+        const auto startingWith = [&lines](const QString& prefix) {
+            return std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); });
+        };
+        const QString now = c.renamed ? P("other") : P("f");
+        EXPECT_EQ(Read(now), "mine");
+        EXPECT_EQ(Exists(P("f")), !c.renamed);
         EXPECT_EQ(Read(P("taken")), "theirs");
-        EXPECT_EQ(WriteTime(P("f")), before);
-        EXPECT_FALSE(Exists(P("other")));
+        EXPECT_EQ(WriteTime(now), before);
         EXPECT_FALSE(Exists(root + "/../outside"));
-        ++failures;
-        EXPECT_EQ(LinesStartingWith("Modify 中止").size(), failures);
-        EXPECT_EQ(LinesStartingWith("Modify 終了 fail:1").size(), failures);
+        const QString text = lines.join(u'\n');
+        EXPECT_EQ(startingWith(QString::fromUtf8(c.failed)), 1) << text.toStdString();
+        EXPECT_EQ(startingWith("Modify(Name): f .... 成功"), c.renamed ? 1 : 0) << text.toStdString();
+        EXPECT_EQ(startingWith("Modify 中止"), 0) << text.toStdString();
+        EXPECT_EQ(lines.last(), "Modify 終了 fail:1") << text.toStdString();
     }
 }
 

@@ -8,6 +8,8 @@
 #include "platform/FindFile.h"
 #include "platform/NativeName.h"
 
+#include <QRegularExpression>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,9 +216,80 @@ TEST_F(ModifyAllTest, NameThatExistsIsNotOverwritten)
     EXPECT_FALSE(worker.Succeeded);
     EXPECT_EQ(Read(P("a")), "first");
     EXPECT_EQ(Read(P("a2")), "second");
-    EXPECT_EQ(Read(P("b1")), "third"); // queued after the failure: dropped
-    EXPECT_TRUE(Logged("ModifyAll 中止"));
+    EXPECT_EQ(Read(P("b1")), "third"); // "a" is taken for it too
     EXPECT_EQ(window.Panes, std::vector<quintptr>({1}));
+}
+
+// A step that fails, or that the program refuses (a time before 1601,
+// read-only asked for a link, a name that is taken or is no plain name),
+// fails its entry alone: the rest is still done, the operation is marked
+// failed, and the log reads as the failure it is, not as a stop.
+TEST_F(ModifyAllTest, StepThatFailsFailsItsEntryAloneAndTheOperation)
+{
+    ModifyAllSettings time;
+    time.ExecFile = true;
+    time.ChangeDateTime = true;
+    time.LastWriteTime = ~FILETIME64(0); // before 1601 as a signed count
+    ModifyAllSettings readOnly;
+    readOnly.ExecFile = true;
+    readOnly.ChangeAttrib = true;
+    readOnly.AttribSet = 0x01;
+    ModifyAllSettings renameAndTime = Renaming(false);
+    renameAndTime.ChangeDateTime = true;
+    renameAndTime.LastWriteTime = kTime;
+    struct Case {
+        const char* what;
+        QStringList selected;
+        ModifyAllSettings settings;
+        ModifyAllParams rule;
+        const char* failed;   // the failed item's line begins so
+        QStringList after;    // the names in the folder
+        const char* done;     // an entry the rest of the operation reached ("": none)
+    };
+    const Case cases[] = {
+        {"a time before 1601", {"a"}, time, {}, "Modify(TimeStamp): a .... 失敗: ", {"a"}, ""},
+        {"read-only asked for a link", {"l", "f"}, readOnly, {}, "Modify(Attrib): l .... 失敗: ", {"f", "l"}, "f"},
+        {"a name that is taken", {"a1", "a2", "b1"}, Renaming(false), RegexRule("(\\w)\\d", "$1"),
+         "RenameFile: %1/a .... 失敗: ", {"a", "a2", "b"}, "b"},
+        {"a name that is no plain name", {"a", "b"}, renameAndTime, RegexRule("^a$", "../a"),
+         "RenameFile: %1/a .... 失敗: ファイル名として使えない名前です: ../a", {"a", "b"}, "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = P(QStringLiteral("c%1").arg(&c - cases));
+        Dir(folder);
+        QStringList sources;
+        for (const QString& name : c.selected) {
+            if (name == u"l")
+                Link(folder + QStringLiteral("/f"), folder + QStringLiteral("/l"));
+            else
+                File(folder + u'/' + name, name.toStdString());
+            sources << folder + u'/' + name;
+        }
+        const qsizetype before = log.Lines().size();
+        {
+            TFileModifyAll worker(sources, c.settings, c.rule);
+            Run(worker);
+            EXPECT_FALSE(worker.Succeeded);
+        }
+        const QStringList lines = log.Lines().mid(before);
+        const QString text = lines.join(u'\n');
+        const QString failed = QString::fromUtf8(c.failed).replace(QStringLiteral("%1"), folder);
+        EXPECT_EQ(lines.filter(QRegularExpression(u'^' + QRegularExpression::escape(failed))).size(), 1)
+            << text.toStdString();
+        EXPECT_FALSE(lines.contains(QStringLiteral("ModifyAll 中止"))) << text.toStdString();
+        EXPECT_EQ(lines.last(), QStringLiteral("ModifyAll 終了 fail:1")) << text.toStdString();
+        QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        after.sort();
+        EXPECT_EQ(after, c.after);
+        const QString done = folder + u'/' + QString::fromUtf8(c.done);
+        if (c.settings.ChangeAttrib && *c.done) {
+            EXPECT_TRUE(ReadOnly(done));
+        }
+        if (c.settings.LastWriteTime == kTime && *c.done) {
+            EXPECT_EQ(WriteTime(done), kTime);
+        }
+    }
 }
 
 TEST_F(ModifyAllTest, RuleGivingTheSameNameIsNoError)

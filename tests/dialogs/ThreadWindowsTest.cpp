@@ -318,6 +318,27 @@ private slots:
         QCOMPARE(Column(frame.ListViewThreads, ColOperation), QStringList({"C"}));
     }
 
+    // With one job listed the stop button needs no row chosen: a click
+    // stops that job. With two, nothing is chosen for the user.
+    void stopWithOneJobListedActsOnIt()
+    {
+        FakeWorker* a = Queue("A");
+        TFrameOperationThreads frame(nullptr, 0);
+        frame.show();
+        frame.Timer1Timer();
+        QVERIFY(frame.ButtonStop->isEnabled());
+        QTest::mouseClick(frame.ButtonStop, Qt::LeftButton);
+        QVERIFY(a->IsCancelled());
+        QTRY_VERIFY(a->IsFinished());
+        FakeWorker* b = Queue("B");
+        FakeWorker* c = Queue("C");
+        frame.Timer1Timer();
+        QCOMPARE(frame.ListViewThreads->topLevelItemCount(), 2);
+        QVERIFY(!frame.ButtonStop->isEnabled());
+        frame.ButtonStopClick();
+        QVERIFY(!b->IsCancelled() && !c->IsCancelled());
+    }
+
     void selectionFollowsItsThreadAcrossRefreshes()
     {
         FakeWorker* a = Queue("A");

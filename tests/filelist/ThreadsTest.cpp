@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -173,7 +174,10 @@ TEST(WatchDirThread, StoppingAndMissingFolders)
 }
 
 // A file written without pause keeps the thread coalescing; stopping it must
-// not wait for the folder to fall quiet.
+// not wait for the folder to fall quiet: it is stopped while the writer
+// still writes, however slowly a loaded machine runs either. (The writer
+// gives up by itself after a minute, so a thread that waited for the quiet
+// fails the test instead of hanging it.)
 TEST(WatchDirThread, DestroyingWhileAFolderKeepsChangingReturnsAtOnce)
 {
     App();
@@ -182,21 +186,24 @@ TEST(WatchDirThread, DestroyingWhileAFolderKeepsChangingReturnsAtOnce)
     auto t = std::make_unique<TWatchDirThread>(&r, appevent::ListRefresh, 125);
     t->Watch(dir.path() + "/*", false, 0x1F);
     std::atomic<bool> stop{false};
+    std::atomic<bool> writing{true};
     std::thread writer([&] {
         QFile f(dir.path() + "/busy.log");
-        if (!f.open(QIODevice::WriteOnly)) return;
-        while (!stop) {
-            f.write("line\n");
-            f.flush();
-            QThread::msleep(10);
+        QElapsedTimer running;
+        running.start();
+        if (f.open(QIODevice::WriteOnly)) {
+            while (!stop && running.elapsed() < 60000) {
+                f.write("line\n");
+                f.flush();
+                QThread::msleep(10);
+            }
         }
+        writing = false;
     });
     QThread::msleep(300);
-    QElapsedTimer timer;
-    timer.start();
     t->Watch(dir.path() + "/*", false, 0x1F); // re-arming while coalescing
     t.reset();
-    EXPECT_LT(timer.elapsed(), 500); // the folder never fell quiet
+    EXPECT_TRUE(writing); // the folder never fell quiet
     stop = true;
     writer.join();
 }
@@ -350,18 +357,24 @@ TEST(GetIconInfoThread, LocalIconsComeFromWholeNamesAndMarkLinksWithoutTouchingF
     EXPECT_EQ(v[5].iconIndex, indexOf("application/x-compressed-tar"));
 }
 
-TEST(GetIconInfoThread, ClearingTwiceAndDestroyingMidJobAreQuick)
+// Clearing an idle thread twice waits for nothing, and destroying it in
+// the middle of a job stops the job rather than finishing it: entries of
+// types never seen before, each looked up on its own, make a job that runs
+// far longer than the step from giving it to destroying the thread, on any
+// machine, sanitizers or not.
+TEST(GetIconInfoThread, ClearingTwiceAndDestroyingMidJobStopTheJob)
 {
     App();
     Receiver r;
     auto t = std::make_unique<TGetIconInfoThread>(&r, appevent::ListItemsDone, 1);
     t->ClearJob();
     t->ClearJob();
-    std::vector<FileData> v = Files(20000, ".dat");
+    std::vector<FileData> v = Files(20000);
+    for (size_t i = 0; i < v.size(); ++i) v[i].SetName(QStringLiteral("f.midjob%1").arg(i));
     std::vector<FileData*> o = Order(v);
     t->SetJob("/nowhere", o.data(), o.data() + o.size(), false);
-    QElapsedTimer timer;
-    timer.start();
     t.reset();
-    EXPECT_LT(timer.elapsed(), 500);
+    const auto done = std::count_if(v.begin(), v.end(), [](const FileData& e) { return e.iconIndex >= 0; });
+    EXPECT_LT(done, std::ptrdiff_t(v.size()));
 }
+

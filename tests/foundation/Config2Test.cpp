@@ -208,6 +208,26 @@ TEST_F(Config2Test, StateFileWithoutMarkComesBackByteForByte)
     }
 }
 
+// A place read both ways is the file's: once the program writes, deletes
+// or erases it, the place is what it wrote, whatever the file held.
+TEST_F(Config2Test, PlaceWrittenSinceIsNoLongerReadFromTheFile)
+{
+    WriteRaw(Path("mixed.in2"), "[History]\n0=/x/caf\xC3\xA9\n[Path]\nFrameLeft0=/x/caf\xC3\xA9/*\n");
+    const QString kana = QString::fromUtf8("/x/cafﾃｩ");
+    const auto isThere = [&](const QString& path) { return path.startsWith(kana); };
+    TConfig2 c(Path("mixed.in2"));
+    EXPECT_EQ(c.GetPath("FrameLeft0", "-", isThere), kana + "/*");
+    EXPECT_EQ(c.GetHistory(0, isThere), kana);
+    c.SetPath("FrameLeft0", "/y/*");
+    c.DeleteHistory(0);
+    EXPECT_EQ(c.GetPath("FrameLeft0", "-", isThere), "/y/*");
+    EXPECT_EQ(c.GetHistory(0, isThere), "");
+    c.SetHistory(0, "/z");
+    EXPECT_EQ(c.GetHistory(0, isThere), "/z");
+    c.EraseSection("Path");
+    EXPECT_EQ(c.GetPath("FrameLeft0", "-", isThere), "-");
+}
+
 TEST_F(Config2Test, FindHistoriesRoundTripInOrder)
 {
     TConfig2 c(Path("vesk2.in2"));

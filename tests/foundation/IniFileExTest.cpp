@@ -72,6 +72,24 @@ TEST_F(IniFileExTest, ParsingSkipsCommentsBlankAndStrayLinesAndMergesRepeats)
     EXPECT_EQ(values, QStringList({"key=value with blanks", "other=2"}));
 }
 
+// Comment lines are the user's: saved again, each stands where it stood
+// among the keys that remain, whatever was written, added or deleted.
+TEST_F(IniFileExTest, CommentLinesStayInTheirPlaces)
+{
+    WriteFile(Path(), "; head\n[A]\n; before a\na=1\n; before b\nb=2\n; before c\nc=3\n; after c\n"
+                      "[B]\n; only a comment\n[C]\nx=1\n");
+    TMemIniFileEx ini(Path());
+    ini.DeleteKey("A", "b");
+    ini.WriteString("A", "a", "9");
+    ini.WriteString("A", "d", "4");
+    ini.EraseSection("C");
+    ini.UpdateFile();
+    QFile f(Path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), "; head\n[A]\n; before a\na=9\n; before b\n; before c\nc=3\n; after c\nd=4\n\n"
+                                         "[B]\n; only a comment\n");
+}
+
 // Saved and read again by a fresh store (a restart), every value is the text
 // written: a bulk-rename rule " " -> "_" must not come back with an empty
 // search text, nor " - " as "-".

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a settings file, read as the program reads
-// one (byte-order mark, UTF-8 keeping stray bytes, or CP932), every value
-// through every reader.
+// one (byte-order mark, UTF-8 keeping stray bytes, or CP932; both readings of
+// a file without a mark), every value through every reader.
 // What the store writes back must read back to the same text and the same
 // values; the bytes as one value, written and read again, are that value
 // (line breaks and NULs become blanks, as the writer says).
@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ini.ReadFloat(section, key, 0);
                 ini.ReadDateTime(section, key, TDateTime());
                 ini.ReadCount(section, key);
+                ini.ReadStringReadings(section, key);
             }
         }
         const QString text = ini.GetText();

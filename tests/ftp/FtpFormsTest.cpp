@@ -40,7 +40,7 @@ private slots:
     void emptyAddressGivesDefaultsAndAnonymous()
     {
         TFormFtpConnect f(nullptr, QStringLiteral("ftp.example"), QString(), QStringLiteral("/pub"), {}, kAnon);
-        QCOMPARE(f.windowTitle(), QStringLiteral("unknown"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("ConnectFTP"));
         QCOMPARE(f.LabeledEditServerName->text(), QStringLiteral("ftp.example"));
         QCOMPARE(f.LabeledEditUserName->text(), QStringLiteral("anonymous"));
         QCOMPARE(f.LabeledEditPassword->text(), kAnon);
@@ -90,7 +90,7 @@ private slots:
             QVERIFY(f.LabeledEditListOpt->isEnabled());
         }
         TFormFtpConnect only(nullptr, QStringLiteral("host"), QStringLiteral("alice"), QString(), {upper}, kAnon);
-        QCOMPARE(only.windowTitle(), QStringLiteral("unknown"));
+        QCOMPARE(only.windowTitle(), QStringLiteral("ConnectFTP"));
         QCOMPARE(only.LabeledEditPassword->text(), QString());
     }
 

@@ -39,11 +39,13 @@ public:
     std::deque<Conflict> Conflicts;
     QStringList Asked; // the names shown, one per question
     QStringList Info;  // the information of every question, a line each
+    std::function<void()> WhileAsked; // another program acting meanwhile
 
     int AskCopyConflict(CopyConflictQuestion& q) override
     {
         Asked << q.NewName;
         Info << CopyConflictInfo(q.Source, q.Dest);
+        if (WhileAsked) WhileAsked();
         if (Conflicts.empty()) return mr::Cancel;
         const Conflict c = Conflicts.front();
         Conflicts.pop_front();
@@ -287,6 +289,31 @@ TEST_F(Conflicts, FileSavedDuringTheDownloadGoesBackToTheRules)
         EXPECT_TRUE(LogText().contains(QStringLiteral("中止:なにもしない"))) << LogText().toStdString();
         EXPECT_EQ(TreeOf(local).size(), 1u) << "no temporary file stays";
     }
+}
+
+// A local file another program keeps saving over while each answer to
+// replace it is given: after a few looks the download gives up, says so in
+// the program's words, and leaves that file as the other program saved it.
+TEST_F(Conflicts, FileThatKeepsChangingIsLeftWithTheReason)
+{
+    const QString target = local + QStringLiteral("/f.txt");
+    server.MakeFile(QStringLiteral("f.txt"), "the server's");
+    WriteFile(target, "old");
+    int saves = 0;
+    answers.WhileAsked = [&] { WriteFile(target, QByteArray("saved meanwhile ") + QByteArray::number(++saves)); };
+    answers.Conflicts.assign(3, Answers::Conflict{mr::Yes, ConfrictOverwrite, {}});
+    CopyOptions o;
+    o.ConfrictMode = ConfrictNothing;
+    const bool succeeded = Download({QStringLiteral("/f.txt")}, {target}, &o, mr::Yes);
+    answers.WhileAsked = nullptr;
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(answers.Asked.size(), 3);
+    EXPECT_EQ(ReadFile(target), QByteArray("saved meanwhile 3"));
+    const QString text = LogText();
+    EXPECT_TRUE(text.contains(QStringLiteral("転送先のファイルが転送中に置かれたり変わったりし続けるため、置きませんでした")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("File exists"))) << text.toStdString();
+    EXPECT_EQ(TreeOf(local).size(), 1u) << "no temporary file stays";
 }
 
 // Two panes download one name into one folder at once, under "do nothing":

@@ -24,6 +24,7 @@
 #include "platform/Exception.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/VeskAction.h"
+#include "platform/NativeName.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramTempFolder.h"
 #include "commands/LocalCopies.h"
@@ -68,17 +69,18 @@
 
 namespace {
 
-// Answers every message box with OK and remembers it.
+// Answers every message box with Answer (OK) and remembers it.
 class RecordingQuestions : public UserQuestions {
 public:
     QStringList Texts;
     std::function<void()> WhileShown; // runs while the box is "open"
+    int Answer = mr::Ok;
     int MessageBox(const QString& text, const QString&, MsgButtons, MsgIcon) override
     {
         Texts << text;
         if (WhileShown)
             WhileShown();
-        return 1;
+        return Answer;
     }
     // The local and the FTP modify dialog: the name typed into it, or
     // cancelled.
@@ -167,6 +169,7 @@ private slots:
         questions_.Texts.clear();
         questions_.WhileShown = nullptr;
         questions_.NewName.clear();
+        questions_.Answer = mr::Ok;
         previous_ = SetQuestions(&questions_);
         viewed_.clear();
         restarts_.clear();
@@ -1139,8 +1142,8 @@ private slots:
         QVERIFY(w->PanelLeft->isEnabled() != w->PanelRight->isEnabled());
         TFrameFileList* left = w->TabSetLeft->Frame(0);
         QCOMPARE(w->GetActiveFrame(), left);
-        const bool connected = serverUp && !cancel;
-        QCOMPARE(left->FileList->GetPath(), connected ? address : w->ProgramFolder() + QLatin1Char('*'));
+        // Connected or not, the tab keeps its place.
+        QCOMPARE(left->FileList->GetPath(), address);
         // The actions run: the tab key of the pane works.
         QVERIFY(!w->ActionsSuspended());
         w->Action("ActionRight")->trigger();
@@ -1157,6 +1160,116 @@ private slots:
         if (!serverUp)
             QCOMPARE(log.count(QRegularExpression(QStringLiteral("^127\\.0\\.0\\.1: \\S"), QRegularExpression::MultilineOption)), 1);
         QVERIFY(log.endsWith(QStringLiteral("Ready.")));
+    }
+
+    // A state file without a mark, as earlier builds and the older program
+    // wrote them, gives each tab its place back by what the place names: a
+    // value that reads validly both as UTF-8 and as CP932 (é is also ﾃｩ)
+    // takes the reading whose folder is there, a folder's own bytes first;
+    // the places come back again at the next start. A place that is not
+    // there is named in the log and the tab shows the program's folder.
+    void stateFilePlacesComeBackByWhatTheyName()
+    {
+        const auto kept = [](const QByteArray& bytes) { return platform::FromNativeName(bytes.toStdString()); };
+        const QByteArray sjis("\x93\xFA\x96\x7B\x8C\xEA");                      // 日本語, Shift_JIS
+        const QByteArray japanese("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");      // 日本語, UTF-8
+        const QByteArray sjisTest("\x83\x65\x83\x58\x83\x67");                  // テスト, Shift_JIS
+        const QByteArray test("\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");          // テスト, UTF-8
+        const QByteArray cafe("caf\xC3\xA9");                                   // café, UTF-8; or cafﾃｩ, CP932
+        const QByteArray cafeKana("caf\xEF\xBE\x83\xEF\xBD\xA9");               // cafﾃｩ, UTF-8
+        const QByteArray abKana("ab\xEF\xBE\x83\xEF\xBD\xA9");                  // abﾃｩ, UTF-8
+        struct Case {
+            const char* what;
+            QByteArray left, right;      // the places' names as the file holds them
+            QList<QByteArray> folders;   // what is there
+            QByteArray leftThere, rightThere; // the folders the tabs show; empty: the program's
+        };
+        const Case cases[] = {
+            {"Shift_JIS + UTF-8", sjis, cafe, {sjis, cafe}, sjis, cafe},
+            {"Shift_JIS + Latin-1", sjis, "caf\xE9", {sjis, "caf\xE9"}, sjis, "caf\xE9"},
+            {"UTF-8 alone", japanese, cafe, {japanese, cafe}, japanese, cafe},
+            {"CP932 alone", sjis, sjisTest, {japanese, test}, japanese, test},
+            {"CP932 alone, a Shift_JIS folder", sjis, sjisTest, {sjis, test}, sjis, test},
+            {"only half-width kana", QByteArray("ab\xC3\xA9"), cafe, {abKana, cafe}, abKana, cafe},
+            {"only half-width kana, the older program's", cafe, cafe, {cafeKana}, cafeKana, cafeKana},
+            {"nothing there", sjis, cafe, {}, {}, {}},
+        };
+        for (const Case& c : cases) {
+            const QString root = dir_->path() + QStringLiteral("/p%1").arg(&c - cases);
+            const QByteArray base = root.toUtf8();
+            QVERIFY(QDir().mkpath(root));
+            for (const QByteArray& folder : c.folders)
+                QVERIFY2(::mkdir((base + '/' + folder).constData(), 0700) == 0, c.what);
+            QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+            QFile file(Base() + QStringLiteral(".in2"));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[Path]\nFrameFileListLeft0=" + base + '/' + c.left + "/*\nFrameFileListRight0=" + base + '/'
+                       + c.right + "/*\n");
+            file.close();
+            // The places, then the same again after the quit saved them.
+            for (int start = 0; start < 2; ++start) {
+                auto w = Start();
+                const auto shown = [&](const QByteArray& there) {
+                    return there.isEmpty() ? w->ProgramFolder() + u'*' : kept(base + '/' + there + "/*");
+                };
+                const QString where = QStringLiteral("%1, start %2").arg(QString::fromUtf8(c.what)).arg(start + 1);
+                QVERIFY2(w->TabSetLeft->Frame(0)->FileList->GetPath() == shown(c.leftThere), qPrintable(where));
+                QVERIFY2(w->TabSetRight->Frame(0)->FileList->GetPath() == shown(c.rightThere), qPrintable(where));
+                if (start > 0)
+                    continue;
+                Flush(w.get());
+                const QString log = w->MemoLog->toPlainText();
+                QVERIFY2(log.contains(QStringLiteral("ディレクトリが変更できません。")) == c.leftThere.isEmpty(),
+                         qPrintable(where + u'\n' + log));
+                if (c.leftThere.isEmpty()) {
+                    QVERIFY2(log.contains(root + QStringLiteral("/日本語/*")), qPrintable(log));
+                    QVERIFY2(log.contains(root + QStringLiteral("/café/*")), qPrintable(log));
+                }
+            }
+        }
+    }
+
+    // A tab saved on a server whose log-in the user cancels at the start
+    // keeps its place: shown off line with nothing listed, saved as it was,
+    // and connected when the user refreshes it.
+    void cancelledLoginAtTheStartKeepsTheFtpTab()
+    {
+        FtpServer server;
+        QVERIFY(server.Port() > 0);
+        server.MakeFile(QStringLiteral("pub/a.txt"), "a");
+        const QString address = QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server.Port());
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".in2"), QStringLiteral("[Path]\nFrameFileListLeft0=%1\n").arg(address));
+        OnNextModal([](QDialog* d) { static_cast<TFormFtpConnect*>(d)->ButtonCancel->click(); });
+        {
+            auto w = Start();
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            TFrameFileList* left = w->TabSetLeft->Frame(0);
+            QCOMPARE(left->FileList->GetPath(), address);
+            QCOMPARE(left->FileList->PaneKind(), kelnor::ListingKind::Remote);
+            QCOMPARE(left->FileList->GetCount(), 0);
+            QCOMPARE(w->TabSetLeft->Caption(0), QStringLiteral("pub"));
+            w->Timer1Timer();
+            QCOMPARE(left->StatusText(TFrameFileList::StatusOnline), QStringLiteral("OFF line"));
+            QCOMPARE(questions_.Texts, QStringList());
+            // Saved now, it is the server's place.
+            w->Action("ActionSaveConfig")->trigger();
+            QVERIFY(ReadAll(Base() + QStringLiteral(".in2")).contains(QStringLiteral("FrameFileListLeft0=") + address));
+
+            // A refresh asks for the log-in again and lists the folder.
+            OnNextModal([](QDialog* d) {
+                auto* c = static_cast<TFormFtpConnect*>(d);
+                c->LabeledEditPassword->setText(QStringLiteral("secret"));
+                c->CheckBoxPassive->setChecked(true);
+                c->ButtonOk->click();
+            });
+            w->Action("ActionUpdate")->trigger();
+            QCOMPARE(Names(left->FileList), (QStringList{QStringLiteral(".."), QStringLiteral("a.txt")}));
+            QCOMPARE(left->FileList->GetPath(), address);
+            w->Timer1Timer();
+            QCOMPARE(left->StatusText(TFrameFileList::StatusOnline), QStringLiteral("ON line"));
+        }
+        QVERIFY(ReadAll(Base() + QStringLiteral(".in2")).contains(QStringLiteral("FrameFileListLeft0=") + address));
     }
 
     // A timer never raises a box: what fails is logged, once while it
@@ -1408,7 +1521,10 @@ private slots:
         QVERIFY(w->close());
     }
 
-    void restartWhileBusyStartsTheProgramButStaysOpen()
+    // A restart that cannot close starts nothing: no second program waits
+    // beside the one that stays open, and the state file is still written
+    // at its later close.
+    void restartWhileBusyStartsNothingAndStaysOpen()
     {
         {
             auto w = Start();
@@ -1419,25 +1535,68 @@ private slots:
             };
             w->QueueCount = [] { return 1; };
             w->Action("ActionRestart")->trigger();
-            QCOMPARE(started.size(), 1);
+            QCOMPARE(started, QStringList());
             QVERIFY(w->isVisible());
-            QVERIFY(!w->SaveConfig2Flag);
-            // The state was saved before the start; later changes are not.
-            QVERIFY(QFile::exists(Base() + QStringLiteral(".in2")));
-            QFile::remove(Base() + QStringLiteral(".in2"));
+            QVERIFY(w->SaveConfig2Flag);
+            QVERIFY(questions_.Texts.value(0).startsWith(QStringLiteral("処理中のため終了できません")));
             w->QueueCount = [] { return 0; };
 
             // A failed start leaves the window open with its flag.
-            w->SaveConfig2Flag = true;
             w->RestartProgram = [](const QString&, const QStringList&) { return false; };
             questions_.Texts.clear();
             w->Action("ActionRestart")->trigger();
+            QVERIFY(w->isVisible());
             QVERIFY(w->SaveConfig2Flag);
             QCOMPARE(questions_.Texts.size(), 1);
             QFile::remove(Base() + QStringLiteral(".in2"));
-            w->SaveConfig2Flag = false;
         }
-        QVERIFY(!QFile::exists(Base() + QStringLiteral(".in2")));
+        QVERIFY(QFile::exists(Base() + QStringLiteral(".in2")));
+    }
+
+    // With a copy the user edited in the temporary folder, the restart asks
+    // the close's question first and starts the new program only once the
+    // answer lets this one end: never while the question is open (it may
+    // stay open longer than the new program would wait), never when the
+    // user keeps this one open.
+    void restartStartsTheProgramOnlyOnceTheCloseIsDecided_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("はい: the copy stays") << mr::Yes << true;
+        QTest::newRow("いいえ: the copy goes") << mr::No << true;
+        QTest::newRow("キャンセル: no restart") << mr::Cancel << false;
+    }
+    void restartStartsTheProgramOnlyOnceTheCloseIsDecided()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        auto w = Start();
+        {
+            LocalCopyPlace place(w->TempFolder + u'/', QStringLiteral("edited.txt"), nullptr);
+            WriteIni(place.Path(), QStringLiteral("as made"));
+            place.Done();
+        }
+        QFile edited(w->TempFolder + QStringLiteral("/edited.txt"));
+        QVERIFY(edited.open(QIODevice::Append));
+        edited.write(" and edited");
+        edited.close();
+        QStringList startedWhileAsked;
+        questions_.WhileShown = [&] { startedWhileAsked = restarts_; };
+        questions_.Answer = answer;
+        w->Action("ActionRestart")->trigger();
+        QCOMPARE(questions_.Texts.size(), 1);
+        QVERIFY(questions_.Texts[0].startsWith(QStringLiteral("作業用ディレクトリに変更されたコピーがあります")));
+        QCOMPARE(startedWhileAsked, QStringList());
+        QCOMPARE(restarts_.size(), closes ? 1 : 0);
+        QCOMPARE(w->isVisible(), !closes);
+        QCOMPARE(w->SaveConfig2Flag, !closes);
+        if (closes)
+            return;
+        // The close the user makes later asks again.
+        questions_.Answer = mr::No;
+        QVERIFY(w->close());
+        QCOMPARE(questions_.Texts.size(), 2);
+        QCOMPARE(restarts_.size(), 0);
     }
 
     void saveConfig2OffWritesNoStateFile()
@@ -1657,6 +1816,60 @@ private slots:
         QVERIFY(!p.waitForFinished(500));
         p.kill();
         p.waitForFinished();
+    }
+
+    // A restarted program is told which process started it and waits for
+    // the lock as long as that one lives, however long its close takes; once
+    // it has ended and another instance still holds the lock, it gives up
+    // at once.
+    void restartedInstanceWaitsWhileTheClosingOneLives_data()
+    {
+        QTest::addColumn<bool>("closingOneEnds"); // else it lets the lock go while it lives
+        QTest::newRow("lock let go") << false;
+        QTest::newRow("the closing one ended, the lock still held") << true;
+    }
+    void restartedInstanceWaitsWhileTheClosingOneLives()
+    {
+        QFETCH(bool, closingOneEnds);
+        const QString program = qEnvironmentVariable("VESK2_BIN_DIR") + QStringLiteral("/vesk2");
+        if (!QFile::exists(program))
+            QSKIP("the program is not built");
+        auto running = std::make_unique<platform::SingleInstanceLock>(platform::InstanceNameFromProgramPath(program));
+        QVERIFY(running->TryAcquire());
+        QProcess closing; // stands for the instance that restarts
+        closing.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(closing.waitForStarted());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK2_RESTART_WAIT"), QString::number(closing.processId()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), dir_->path()); // its temporary folder goes with the test's
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("/basedir=") + dir_->path(), QStringLiteral("/cfg=w")});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(!p.waitForFinished(1500)); // waiting, not given up
+        if (closingOneEnds) {
+            closing.kill();
+            QVERIFY(closing.waitForFinished());
+            QVERIFY(p.waitForFinished(10000));
+            QCOMPARE(p.exitCode(), 1);
+            QVERIFY(!QFile::exists(dir_->path() + QStringLiteral("/vesk2_w.ini")));
+            return;
+        }
+        running.reset();
+        platform::SingleInstanceLock probe(platform::InstanceNameFromProgramPath(program));
+        auto heldByOther = [&] {
+            if (!probe.TryAcquire())
+                return true;
+            probe.Release();
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heldByOther(), 5000);
+        QVERIFY(!p.waitForFinished(500));
+        p.kill();
+        p.waitForFinished();
+        closing.kill();
+        closing.waitForFinished();
     }
 
     void programSavesItsStateWhenTheSessionEnds()

@@ -296,6 +296,23 @@ private slots:
         QCOMPARE(keys, left);
     }
 
+    // The editor's OK writes the commands' keys and leaves the rest of the
+    // file as the user wrote it, comment lines in their places included.
+    void editorOkKeepsTheFilesComments()
+    {
+        WriteAll(KeyFile(), "; my bindings, by hand\r\n[KeyBind]\r\n; copy on F5\r\nActionOther=0x0041\r\n"
+                            ";; reset below\r\nActionB1=0x0070\r\n; the end of the bindings\r\n"
+                            "[Extra]\r\n; kept\r\nx=1\r\n");
+        WriteKeyBindList(CommandList(), {Command("ActionB1", "B", "0x0071")});
+        TFormKeyConfig form(nullptr, KeyFile(), CommandList());
+        QVERIFY(form.ButtonOkClick());
+        QFile f(KeyFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("; my bindings, by hand\r\n[KeyBind]\r\n; copy on F5\r\nActionOther=0x0041\r\n"
+                                         ";; reset below\r\nActionB1=0x0071\r\n; the end of the bindings\r\n\r\n"
+                                         "[Extra]\r\n; kept\r\nx=1\r\n"));
+    }
+
     void editorWithoutCommandListWritesTheFileBackUnchanged()
     {
         WriteAll(KeyFile(), "[KeyBind]\r\nActionOther=0x0041\r\n");

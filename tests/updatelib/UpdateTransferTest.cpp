@@ -217,7 +217,7 @@ TEST_F(UpdateTransfer, DownloadsThatFailTheirChecksAreRejected)
          "Size Check NG\r\n"},
         {"truncated body", "/short/pkg.zip",
          QString("<meta name=\"size\" content=\"%1\">\n<meta name=\"md5\" content=\"%2\">\n").arg(size, md5), 0,
-         "Result = 200\r\n"},
+         "Result = 200\r\nError = "},
         {"longer than the page's size, with Content-Length", "/files/longer.zip",
          QString("<meta name=\"size\" content=\"%1\">\n<meta name=\"md5\" content=\"%2\">\n").arg(size, md5), 0,
          "Size Check NG\r\n"},
@@ -247,7 +247,12 @@ TEST_F(UpdateTransfer, DownloadsThatFailTheirChecksAreRejected)
         ASSERT_TRUE(QFile::remove(target) || !QFile::exists(target));
         ASSERT_TRUE(QFile::copy(root_.filePath("old"), target));
         EXPECT_EQ(update2GetFile(in, W(server.Url(c.url)), W(target)), c.result) << in->http.LastError();
-        EXPECT_EQ(ResultLog(in), c.log);
+        // A log ending in "Error = " goes on with the transfer's own words.
+        if (c.log.endsWith(QStringLiteral("Error = ")))
+            EXPECT_TRUE(ResultLog(in).startsWith(c.log) && ResultLog(in).size() > c.log.size() + 2)
+                << ResultLog(in).toStdString();
+        else
+            EXPECT_EQ(ResultLog(in), c.log);
         EXPECT_EQ(Read(target), c.result == 1 ? payload_ : QByteArray("the old file"));
         EXPECT_EQ(WorkEntries(), QStringList{"out.bin"});
     }
@@ -605,6 +610,35 @@ TEST_F(UpdateTransfer, ProgramCheckOutcomes)
         EXPECT_EQ(ResultLog(in), c.log);
         EXPECT_EQ(QString::fromUtf16(release), work_.path().left(4));
         EXPECT_FALSE(QFile::exists(work_.filePath("release.txt")));
+    }
+}
+
+// An address the library refuses (plain HTTP from elsewhere, another
+// scheme) fails the check with its reason in the result log, which the
+// client shows and logs; a password written into it stays out.
+TEST_F(UpdateTransfer, RefusedPageAddressSaysWhy)
+{
+    struct Case {
+        const char* url;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"http://example.com/info.html",
+         "Result = 0\r\nError = plain HTTP from a host that is not loopback: http://example.com/info.html\r\n"},
+        {"ftp://127.0.0.1/info.html", "Result = 0\r\nError = scheme not allowed: ftp://127.0.0.1/info.html\r\n"},
+        {"http://user:secret@example.com/info.html",
+         "Result = 0\r\nError = plain HTTP from a host that is not loopback: http://example.com/info.html\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        UpdateInstance* in = Instance();
+        int isNew = -1;
+        EXPECT_EQ(update2CheckNewFile(in, u"vesk2", W(QString::fromLatin1(c.url)), u"1.0", W(work_.path() + "/"), &isNew,
+                                      nullptr, nullptr, 0),
+                  0);
+        EXPECT_EQ(ResultLog(in), QString::fromLatin1(c.log));
+        EXPECT_EQ(update2GetFile(in, W(QString::fromLatin1(c.url)), W(work_.path() + "/pkg.zip")), 0);
+        EXPECT_EQ(ResultLog(in), QString::fromLatin1(c.log) + QString::fromLatin1(c.log));
     }
 }
 

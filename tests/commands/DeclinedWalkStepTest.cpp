@@ -64,8 +64,8 @@ TEST_F(DeclinedWalkStep, TheItemFailsAloneAndTheRestGoesOn)
         {"copy: a big file written to during its copy",
          [this] {
              File(P("S/big"), std::string(2 << 20, 'o'));
-             exactswap::BeforeMaking(N(P("other/S/big")), exactswap::MadeBy::Create,
-                                     [this] { std::ofstream(N(P("S/big")), std::ios::app) << "more"; });
+             ASSERT_TRUE(exactswap::BeforeReading(
+                 N(P("S/big")), [this] { std::ofstream(N(P("S/big")), std::ios::app) << "more"; }));
          },
          copy,
          "CopyFile: big .... 失敗: " + P("S/big") + ": コピー中にコピー元が変更されました",

@@ -45,10 +45,14 @@ void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& 
     if (!Kept.Passes(Filters.FilePasses(find.Name), source))
         return;
     if (Filters.Filtered())
-        MakeMissingDestinationFolders(*Thread, source, destination);
+        Dest.Prepare(destination, {}, [&](const QString& chosen) {
+            MakeChosenFolder(*Thread, chosen, source, destination);
+        });
     // A file the conflict answer leaves where it is keeps its folder.
     Kept.Done(*Thread, source, [&] {
-        return Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
+        const platform::OpenFolder& to = HeldForStep(*Thread, Dest, QStringLiteral("MoveFile"), find.Name, destination);
+        return Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, Here(),
+                                &to);
     });
 }
 
@@ -62,11 +66,12 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
     if (!Filters.Filtered()) {
         // One rename for the whole folder, unless the source folders are to
         // stay where they are; from the folder held, and only while the
-        // name is still the folder listed.
+        // name is still the folder listed, into the destination's folder held.
         bool moved = false;
-        if (!Thread->Options.NoMoveEmptyDir) {
+        const platform::OpenFolder* to = Dest.HeldOrNull(destination);
+        if (!Thread->Options.NoMoveEmptyDir && to) {
             try {
-                Thread->MoveDir(source, destination, Here(), find.Looked);
+                Thread->MoveDir(source, destination, Here(), find.Looked, to);
                 moved = true;
             } catch (const platform::ChangedEntryError& e) {
                 // Not the folder listed: nothing of it is moved or entered.
@@ -85,11 +90,15 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
         }
         if (moved)
             return false;
-        MakeDestinationFolder(*Thread, source, destination);
     }
-    // A filtered walk makes a destination folder when the first file arrives.
+    // A filtered walk makes a destination folder when the first file
+    // arrives; one declined at its making is not entered, and the source
+    // folder stays.
+    if (!Dest.Enter(destination, MakeLikeSource(*Thread, find, source, destination), !Filters.Filtered())) {
+        Kept.MarkParentOf(source);
+        return false;
+    }
     Thread->AddTotalSize(1);
-    Entered.Enter(destination);
     if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
         Opened.push_back(source);
     return true;
@@ -98,7 +107,7 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
 void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     CheckWorkerCancel(*Thread);
-    Entered.Leave(*Thread, find);
+    Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); });
     platform::FindData now = find;
     if (!Opened.isEmpty() && Opened.last() == source) {
         Opened.removeLast();

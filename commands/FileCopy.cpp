@@ -175,6 +175,8 @@ TDirCopy::TDirCopy(TFileCopy* thread)
                            thread->TakesSource(source), sourceIn, destinationIn);
       })
 {
+    // A source another program removes meanwhile fails alone, named.
+    NameGone = true;
     Thread->AddTotalSize(1);
     WriteOptionLine(FindCriteria::ToText(&Thread->Criteria), CopyOptions::ToText(&Thread->Options));
 }
@@ -212,6 +214,10 @@ bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QStri
     if (!Filters.DirPasses(find.Name))
         return false;
     Copies.Finish();
+    if (find.Gone) {
+        PassOverUnlistedFolder(*Thread, source, platform::GoneEntryError(source));
+        return false;
+    }
     // Nothing can collide inside a folder that is not there yet: a folder of
     // a temporary extraction moves into place whole where the file systems
     // allow (one rename in place of a walk that writes every file again).

@@ -4,7 +4,7 @@
 // paired walk: name filters, destination folders, one CopyFile step per file.
 // A file the program itself declines (DeclinedError: a FIFO, socket or
 // device; a source that changed during its copy, or that another program
-// removed once it was opened; a destination folder that is not the one made
+// removed since the listing; a destination folder that is not the one made
 // or looked at) fails alone, named, the rest of the walk goes on and the
 // copy fails at its end; a failure of the system ends the walk ("Copy 中止").
 // The destination folders are held (HeldDestination.h): every file is made

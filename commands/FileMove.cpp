@@ -30,6 +30,8 @@ void TFileMove::Execute()
 
 TDirMove::TDirMove(TFileMove* thread) : Thread(thread), Filters(thread->Criteria)
 {
+    // A source another program removes meanwhile fails alone, named.
+    NameGone = true;
     Thread->AddTotalSize(1);
     WriteOptionLine(FindCriteria::ToText(&Thread->Criteria), MoveOptions::ToText(&Thread->Options));
 }
@@ -61,6 +63,11 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
     CheckWorkerCancel(*Thread);
     if (!Kept.Passes(Filters.DirPasses(find.Name), source))
         return false;
+    if (find.Gone) {
+        Kept.MarkParentOf(source);
+        PassOverUnlistedFolder(*Thread, source, platform::GoneEntryError(source));
+        return false;
+    }
     if (!Kept.Done(*Thread, source, [&] { return Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer, Here()); }))
         return false;
     if (!Filters.Filtered()) {
@@ -73,7 +80,7 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
             try {
                 Thread->MoveDir(source, destination, Here(), find.Looked, to);
                 moved = true;
-            } catch (const platform::ChangedEntryError& e) {
+            } catch (const DeclinedError& e) {
                 // Not the folder listed: nothing of it is moved or entered.
                 FailDeclinedItem(*Thread, e);
                 Kept.MarkParentOf(source);

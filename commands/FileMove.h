@@ -15,7 +15,7 @@
 // What the program itself declines (DeclinedError: a source saved over
 // while it was copied to another file system, which stays beside its copy;
 // one that changed during its copy; a folder that is no longer the one
-// listed; a special
+// listed; a source another program removed since the listing; a special
 // file; a destination folder that is not the one made or
 // looked at) fails that item alone: the entry stays, with every folder
 // above it, the rest of the walk goes on and the move fails at its end. A

@@ -85,6 +85,8 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
 {
     Log->BeginItem(QStringLiteral("CopyFile"), find.Name);
     SetStatusText(find.Name, true);
+    if (find.Gone)
+        throw platform::GoneEntryError(source);
     QString warning;
     const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer, to,
                                              [&](platform::ExistingTarget existing, const platform::LookedEntry* looked) {
@@ -107,6 +109,8 @@ bool TLocalFileOperationThread::MoveFile(const platform::FindData& find, const Q
 {
     Log->BeginItem(QStringLiteral("MoveFile"), find.Name);
     SetStatusText(FileNameOf(destination), true);
+    if (find.Gone)
+        throw platform::GoneEntryError(source);
     QString warning;
     const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer, to,
                                              [&](platform::ExistingTarget existing, const platform::LookedEntry* looked) {

@@ -38,7 +38,8 @@ public:
     // extraction); it is moved into place where the file systems allow, so
     // that its data are not written a second time. in, when given, holds
     // the source's last part (a walk's Here()): a copy reads it from there;
-    // a source the walk listed that is gone fails (GoneEntryError). to, when given, holds the
+    // a source the walk listed that is gone fails (GoneEntryError), and so
+    // does one its listing found gone (find.Gone). to, when given, holds the
     // destination's last part (HeldDestination.h): the destination is looked
     // at, made and named there.
     void CopyFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,

@@ -83,7 +83,7 @@ bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& sour
                              const platform::OpenFolder& destinationIn, bool inFreshFolder,
                              const platform::OpenFolder* sourceIn)
 {
-    if (find.IsDirectory() || find.IsSymLink() || find.Size > MaxSize || worker_.IFOperation)
+    if (find.IsDirectory() || find.IsSymLink() || find.Gone || find.Size > MaxSize || worker_.IFOperation)
         return false;
     if (inFlight_.contains(source) || inFlight_.contains(destination))
         return false;

@@ -1,5 +1,8 @@
 #include "commands/HeldDestination.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace {
 
 QString FolderOfPath(const QString& path)
@@ -80,7 +83,7 @@ void HeldDestination::Leave(const std::function<void(const platform::OpenFolder&
     if (parent.Now != Level::Held || parent.Folder)
         return;
     try {
-        parent.Folder = folder->Parent(parent.Path, parent.Device, parent.Inode);
+        parent.Folder = folder->Parent(parent.Path, parent.Looked.Device, parent.Looked.Inode);
     } catch (const OsError&) {
         FindAgain(int(levels_.size()) - 1);
     }
@@ -94,7 +97,8 @@ void HeldDestination::FindAgain(int i)
         for (int j = 0; j <= i; ++j) {
             const Level& level = levels_[size_t(j)];
             found = std::make_unique<platform::OpenFolder>(*at, NameOf(level.Path), level.Path, level.ThroughLink);
-            if (found->Device() != level.Device || found->Inode() != level.Inode)
+            struct stat st {};
+            if (::fstat(found->Fd(), &st) != 0 || !platform::IsSameEntry(st, level.Looked))
                 throw platform::ChangedEntryError(level.Path);
             at = found.get();
         }
@@ -150,9 +154,11 @@ const platform::OpenFolder& HeldDestination::Ensure(int i, const std::function<v
     try {
         platform::FolderTaken taken = platform::FolderTaken::Made;
         level.Folder = level.Make([&]() -> const platform::OpenFolder& { return Ensure(i - 1, {}, makeChosen); }, taken);
+        struct stat st {};
+        if (::fstat(level.Folder->Fd(), &st) != 0)
+            throw OsError(errno, level.Path);
+        level.Looked = platform::LookedAt(st);
         level.Now = Level::Held;
-        level.Device = level.Folder->Device();
-        level.Inode = level.Folder->Inode();
         level.Fresh = taken == platform::FolderTaken::Made;
         level.ThroughLink = taken == platform::FolderTaken::Link;
         level.Make = nullptr;

@@ -27,6 +27,7 @@
 // at), and the folder the user chose is reached by its path, as a selection's
 // folder is.
 #include "platform/Exception.h"
+#include "platform/LookedEntry.h"
 #include "platform/OpenFolder.h"
 
 #include <QString>
@@ -82,8 +83,7 @@ private:
         QString Path;
         MakeFolder Make; // until made
         enum State { Pending, Held, Failed } Now = Pending;
-        std::uint64_t Device = 0;
-        std::uint64_t Inode = 0;
+        platform::LookedEntry Looked; // Held: the folder as made or opened
         bool Fresh = false;
         bool ThroughLink = false;
         std::unique_ptr<platform::OpenFolder> Folder; // the innermost held one's, and the chosen folder's

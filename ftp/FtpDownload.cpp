@@ -1,6 +1,7 @@
 #include "ftp/FtpDownload.h"
 
 #include "commands/MissingFolders.h"
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
@@ -120,8 +121,7 @@ HeldDestination::MakeFolder TDirFtpDownload::MakeLocalDir(const QString& path)
             folder = platform::MakeOrOpenFolderIn(parent(), path.mid(path.lastIndexOf(u'/') + 1), path, nullptr, taken);
         } catch (const DeclinedError& e) {
             // Not the folder made or looked at: nothing goes into it.
-            Log->FailException(e);
-            Thread->Succeeded = false;
+            FailDeclinedItem(*Thread, e);
             throw;
         }
         // An existing folder is used as it is.
@@ -183,8 +183,7 @@ bool TDirFtpDownload::DownloadFile(const FtpWalkEntry& find, const QString& sour
     } catch (const DeclinedError& e) {
         // Declined by the program (a local folder that is not the one made
         // or looked at): this file fails alone, and stays on the server.
-        Log->FailException(e);
-        Thread->Succeeded = false;
+        FailDeclinedItem(*Thread, e);
         return false;
     } catch (const Exception& e) {
         // A listed name that cannot go back to the server: this file fails

@@ -200,8 +200,9 @@ std::unique_ptr<OpenFolder> MakeOrOpenFolderIn(const OpenFolder& parent, const Q
             throw OsError(errno, path);
         }
         std::unique_ptr<OpenFolder> there(new OpenFolder(fd, path));
-        if (there->Device() != std::uint64_t(st.st_dev) || there->Inode() != std::uint64_t(st.st_ino))
-            throw ChangedEntryError(path);
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) throw OsError(errno, path);
+        if (!IsSameEntry(now, LookedAt(st))) throw ChangedEntryError(path);
         taken = link ? FolderTaken::Link : FolderTaken::Existing;
         return there;
     }

@@ -96,7 +96,7 @@ void HeldDestination::FindAgain(int i)
         std::unique_ptr<platform::OpenFolder> found;
         for (int j = 0; j <= i; ++j) {
             const Level& level = levels_[size_t(j)];
-            found = std::make_unique<platform::OpenFolder>(*at, NameOf(level.Path), level.Path, level.ThroughLink);
+            found = platform::OpenFolder::ToWriteIn(*at, NameOf(level.Path), level.Path, level.ThroughLink);
             struct stat st {};
             if (::fstat(found->Fd(), &st) != 0 || !platform::IsSameEntry(st, level.Looked))
                 throw platform::ChangedEntryError(level.Path);

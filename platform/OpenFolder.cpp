@@ -77,6 +77,19 @@ std::unique_ptr<OpenFolder> OpenFolder::Parent(const QString& parentPath, std::u
     return parent;
 }
 
+std::unique_ptr<OpenFolder> OpenFolder::ToWriteIn(const OpenFolder& parent, const QString& name, const QString& path,
+                                                  bool followLink)
+{
+    const std::string n = ToNativeName(name);
+    const int nofollow = followLink ? 0 : O_NOFOLLOW;
+    int fd = ::openat(parent.Fd(), n.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | nofollow);
+    if (fd < 0 && errno == EACCES) fd = ::openat(parent.Fd(), n.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
+    if (fd < 0) throw OsError(errno, path);
+    std::unique_ptr<OpenFolder> folder(new OpenFolder(fd, path));
+    folder->followLink_ = followLink;
+    return folder;
+}
+
 std::unique_ptr<OpenFolder> OpenFolder::Copy() const
 {
     const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
@@ -137,18 +150,6 @@ void CheckLookedEntry(const OpenFolder* in, const QString& path, const LookedEnt
 
 namespace {
 
-// name in the folder parent, opened as a folder, through a link only with
-// follow: with its listing readable (its attributes and times are set
-// through it), or where it may only be written into, as a name for the *at
-// calls alone.
-int OpenChildFolder(int parent, const char* name, bool follow)
-{
-    const int nofollow = follow ? 0 : O_NOFOLLOW;
-    int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | nofollow);
-    if (fd < 0 && errno == EACCES) fd = ::openat(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
-    return fd;
-}
-
 // A folder that was not at the name when it was opened.
 bool NoLongerThere(int err)
 {
@@ -194,14 +195,15 @@ std::unique_ptr<OpenFolder> MakeOrOpenFolderIn(const OpenFolder& parent, const Q
         } else if (!S_ISDIR(st.st_mode)) {
             throw OsError(EEXIST, path);
         }
-        const int fd = OpenChildFolder(parent.Fd(), n.c_str(), link);
-        if (fd < 0) {
-            if (NoLongerThere(errno)) throw ChangedEntryError(path);
-            throw OsError(errno, path);
+        std::unique_ptr<OpenFolder> there;
+        try {
+            there = OpenFolder::ToWriteIn(parent, name, path, link);
+        } catch (const OsError& e) {
+            if (NoLongerThere(e.Errno())) throw ChangedEntryError(path);
+            throw;
         }
-        std::unique_ptr<OpenFolder> there(new OpenFolder(fd, path));
         struct stat now {};
-        if (::fstat(fd, &now) != 0) throw OsError(errno, path);
+        if (::fstat(there->Fd(), &now) != 0) throw OsError(errno, path);
         if (!IsSameEntry(now, LookedAt(st))) throw ChangedEntryError(path);
         taken = link ? FolderTaken::Link : FolderTaken::Existing;
         return there;

@@ -51,6 +51,13 @@ public:
     // The same folder through a descriptor of its own, to keep after this
     // one is closed. Throws OsError naming the path.
     std::unique_ptr<OpenFolder> Copy() const;
+    // The folder name (one part) inside parent, for the steps that make,
+    // name and remove entries in it and set its times: with its listing
+    // readable where that is allowed, else (a folder one may only write
+    // into) for those steps alone. Never through a link unless followLink is
+    // set. Throws OsError naming path.
+    static std::unique_ptr<OpenFolder> ToWriteIn(const OpenFolder& parent, const QString& name, const QString& path,
+                                                 bool followLink);
 
 private:
     friend std::unique_ptr<OpenFolder> MakeOrOpenFolderIn(const OpenFolder&, const QString&, const QString&,

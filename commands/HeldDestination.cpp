@@ -30,7 +30,7 @@ HeldDestination::Level* HeldDestination::LevelOf(const QString& destination)
     const QString folder = FolderOfPath(destination);
     // A folder the walk passed over without leaving it (one it could not
     // list) is left here.
-    while (!levels_.empty() && levels_.back().Path != folder && Below(levels_.back().Path, folder))
+    while (!levels_.empty() && levels_.back().Path != folder && !Below(folder, levels_.back().Path))
         Leave();
     if (!levels_.empty())
         return levels_.back().Path == folder ? &levels_.back() : nullptr;

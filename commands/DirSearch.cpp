@@ -50,20 +50,27 @@ namespace {
 void FindByPath(const QString& path, TSearchRecWin& rec)
 {
     platform::FindData fd;
-    if (!platform::GetFindData(path, fd))
-        throw Exception(SearchError(errno, path));
+    if (!platform::GetFindData(path, fd)) {
+        const int err = errno;
+        // Gone since the user chose it: a walk that names such entries
+        // passes it over alone.
+        if (err == ENOENT)
+            throw DeclinedError(OsError::WholeMessage{}, err, SearchError(err, path));
+        throw OsError(OsError::WholeMessage{}, err, SearchError(err, path));
+    }
     rec.FindHandle.reset();
     Fill(rec, std::move(fd));
 }
 
 // A folder listed by its path, never through a link as its last part: only
 // where no folder of the walk is held.
-void ListByPath(const QString& folder, TSearchRecWin& rec, bool namesOnly, bool namesAndSizes)
+void ListByPath(const QString& folder, TSearchRecWin& rec, bool namesOnly, bool namesAndSizes, bool namingGone)
 {
     const QString pattern = CombinePath(folder, QStringLiteral("*"), u'/');
     auto reader = std::make_unique<platform::DirectoryReader>();
     reader->SetNamesOnly(namesOnly);
     reader->SetNamesAndSizes(namesAndSizes);
+    reader->SetNamingGone(namingGone);
     if (!reader->Open(folder, false, false)) {
         const int err = errno;
         throw OsError(OsError::WholeMessage{}, err, SearchError(err, pattern));
@@ -127,7 +134,7 @@ void localsearch::HeldFolders::FindFirst(const QString& path, TSearchRecWin& rec
 }
 
 void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly,
-                                              bool namesAndSizes, TFolderPrefetch* prefetch)
+                                              bool namesAndSizes, TFolderPrefetch* prefetch, bool namingGone)
 {
     // The record saved for this subfolder keeps its folder until the
     // subfolder is open and listed: one that cannot be opened leaves the
@@ -136,7 +143,7 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
     // A folder not inside the one held (a walk begun at WalkDir) goes by its
     // path, and so do the steps inside it.
     if (!here_ || CombinePath(here_->Path(), LastPart(folder), u'/') != folder) {
-        ListByPath(folder, rec, namesOnly, namesAndSizes);
+        ListByPath(folder, rec, namesOnly, namesAndSizes, namingGone);
         here_ = nullptr;
         return;
     }
@@ -153,6 +160,7 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
         reader = std::make_unique<platform::DirectoryReader>();
         reader->SetNamesOnly(namesOnly);
         reader->SetNamesAndSizes(namesAndSizes);
+        reader->SetNamingGone(namingGone);
         if (!reader->OpenIn(held->Fd(), folder)) {
             const int err = errno;
             throw OsError(OsError::WholeMessage{}, err, SearchError(err, pattern));

@@ -73,8 +73,9 @@ inline bool NoLongerAFolder(int err)
 // bookkeeping stays paired (Unlisted must see to it that Leave takes nothing
 // away for a folder it never saw inside); false fails the walk with that
 // error. A folder that is no longer a folder (NoLongerAFolder) at its
-// opening, or any that cannot be opened where PassOverUnlisted(error) says
-// so, is passed over without Unlisted and without Leave. The walked folder's own
+// opening, unless NamesGone() asks for it to go to Unlisted, or any that
+// cannot be opened where PassOverUnlisted(error) says so, is passed over
+// without Unlisted and without Leave. The walked folder's own
 // listing failures fail the walk, unless PassOverOwn(error) passes it over:
 // false is then returned, nothing walked. Any exception closes every open
 // search and goes on up.
@@ -108,7 +109,7 @@ bool WalkInside(Place folder, Ops& ops)
                             ops.Open(child, childRec);
                         } catch (const OsError& e) {
                             listed = false;
-                            if (!ops.PassOverUnlisted(e) && !NoLongerAFolder(e.Errno())) {
+                            if (!ops.PassOverUnlisted(e) && (!NoLongerAFolder(e.Errno()) || ops.NamesGone())) {
                                 if (!ops.Unlisted(child, e))
                                     throw;
                                 passedOver = true;
@@ -274,6 +275,7 @@ bool TDirSearch<SearchRec, FindDataT>::WalkDir(const QString& folder)
         void Resume(SearchRec& rec) { W->ResumeSearch(rec); }
         bool PassOverUnlisted(const std::exception& e) const { return W->PassOverUnlisted && !W->EndsWalk(e); }
         bool PassOverOwn(const std::exception& e) const { return W->PassesOverListedFolder(e); }
+        bool NamesGone() const { return false; }
         bool Unlisted(const QString& f, const std::exception& e) { return W->OnUnlisted(f, e); }
         QString Child(const QString& f, const QString& name) { return CombinePath(f, name, W->Delimiter); }
         bool Enter(const FindDataT& find, const QString& path) { return W->OnEnterDir(find, path); }
@@ -336,14 +338,18 @@ public:
     // path, its parent folder); null where none could be opened.
     const platform::OpenFolder* Here() const { return here_; }
 
+    // A listed path that is not there fails with a DeclinedError (ENOENT),
+    // any other failure with an OsError, each with the message above.
     void FindFirst(const QString& path, TSearchRecWin& rec);
     // namesOnly: the entries carry their name and folder, link and hidden
     // bits only (platform::DirectoryReader::SetNamesOnly). namesAndSizes: no
     // times or owner (platform::DirectoryReader::SetNamesAndSizes). prefetch,
     // when given, may supply the listing (read ahead with the same options),
     // but only one read from the folder held (TFolderPrefetch::Take).
+    // namingGone: an entry gone before its look-up comes marked Gone
+    // (platform::DirectoryReader::SetNamingGone).
     void FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly = false, bool namesAndSizes = false,
-                        TFolderPrefetch* prefetch = nullptr);
+                        TFolderPrefetch* prefetch = nullptr, bool namingGone = false);
     void Close(TSearchRecWin& rec);
     void Save(TSearchRecWin& rec);
     void Resume(TSearchRecWin& rec);

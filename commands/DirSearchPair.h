@@ -45,6 +45,13 @@ protected:
     // they are then passed over at their opening, without OnUnlisted,
     // unless EndsWalk says otherwise.
     bool PassOverUnlisted = false;
+    // A walk that must say what it could not take sets this: a source gone
+    // since it was listed (or chosen) is not passed over without a word. A
+    // listed source that is not there (FindFirst throws a DeclinedError),
+    // and a folder gone (or swapped for a link) before its listing, go to
+    // OnUnlisted; a local listing hands out an entry gone before its
+    // look-up marked FindData::Gone, for the hooks to fail.
+    bool NameGone = false;
     // As TDirSearch::EndsWalk: a listing failure no folder is passed over for.
     virtual bool EndsWalk(const std::exception& /*error*/) const { return false; }
     // As TDirSearch::PassesOverListedFolder: a source folder of the list.
@@ -80,7 +87,13 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkList(const QStringList& sources, 
         throw Exception(QStringLiteral("対象のファイル数が合っていない"));
     SearchRec rec{};
     for (qsizetype i = 0; i < sources.size(); ++i) {
-        FindFirst(sources[i], rec);
+        try {
+            FindFirst(sources[i], rec);
+        } catch (const DeclinedError& e) {
+            if (!NameGone || !OnUnlisted(sources[i], e))
+                throw;
+            continue;
+        }
         try {
             // Copies: a hook may change them.
             QString source = sources[i];
@@ -126,6 +139,7 @@ bool TDirSearchPair<SearchRec, FindDataT>::WalkDir(const QString& sourceFolder, 
         void Resume(SearchRec& rec) { W->ResumeSearch(rec); }
         bool PassOverUnlisted(const std::exception& e) const { return W->PassOverUnlisted && !W->EndsWalk(e); }
         bool PassOverOwn(const std::exception& e) const { return W->PassesOverListedFolder(e); }
+        bool NamesGone() const { return W->NameGone; }
         bool Unlisted(const Place& p, const std::exception& e) { return W->OnUnlisted(p.Source, e); }
         Place Child(const Place& p, const QString& name)
         {
@@ -166,7 +180,10 @@ protected:
     const platform::OpenFolder* Here() const { return held_.Here(); }
 
     void FindFirst(const QString& path, TSearchRecWin& rec) override { held_.FindFirst(path, rec); }
-    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override { held_.FindFirstInDir(folder, rec); }
+    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override
+    {
+        held_.FindFirstInDir(folder, rec, false, false, nullptr, NameGone);
+    }
     bool FindNext(TSearchRecWin& rec) override { return localsearch::FindNext(rec); }
     void FindClose(TSearchRecWin& rec) override { held_.Close(rec); }
     void SaveSearch(TSearchRecWin& rec) override { held_.Save(rec); }

@@ -55,6 +55,22 @@ void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QStr
     });
 }
 
+void MakeChosenFolder(TLocalFileOperationThread& worker, const QString& chosen, const QString& source,
+                      const QString& destination, const std::function<void()>& beforeMaking)
+{
+    // The listed entry's pair: both climb in step to the chosen folder.
+    QString s = source;
+    QString d = destination;
+    for (;;) {
+        const QString up = CombinePath(d, QStringLiteral(".."), u'/');
+        if (up == chosen || up.isEmpty() || up == d)
+            break;
+        s = CombinePath(s, QStringLiteral(".."), u'/');
+        d = up;
+    }
+    MakeMissingDestinationFolders(worker, s, d, beforeMaking);
+}
+
 bool MakeDestinationFolder(TLocalFileOperationThread& worker, const QString& templateFolder, const QString& path)
 {
     try {
@@ -67,15 +83,24 @@ bool MakeDestinationFolder(TLocalFileOperationThread& worker, const QString& tem
     }
 }
 
-void EnteredFolders::Leave(TLocalFileOperationThread& worker, const platform::FindData& sourceFind)
+HeldDestination::MakeFolder MakeLikeSource(TLocalFileOperationThread& worker, const platform::FindData& sourceFind,
+                                           const QString& source, const QString& destination)
 {
-    if (stack_.empty())
-        return;
-    const QString destination = stack_.back();
-    stack_.pop_back();
-    // A filtered walk may never have made it.
-    if (FolderExists(destination))
-        worker.KeepFolderTimes(sourceFind, destination);
+    return [&worker, sourceFind, source, destination](const HeldDestination::Parent& parent,
+                                                      platform::FolderTaken& taken) {
+        return worker.MakeDirLikeIn(parent, sourceFind, source, destination, taken);
+    };
+}
+
+const platform::OpenFolder& HeldForStep(TLocalFileOperationThread& worker, HeldDestination& dest,
+                                        const QString& item, const QString& name, const QString& destination)
+{
+    try {
+        return dest.Held(destination);
+    } catch (const Exception&) {
+        worker.Log->BeginItem(item, name);
+        throw;
+    }
 }
 
 // --- TFileCopy ---------------------------------------------------------------
@@ -144,12 +169,14 @@ void TFileCopy::Execute()
 TDirCopy::TDirCopy(TFileCopy* thread)
     : Thread(thread), Filters(thread->Criteria),
       Copies(*thread, [thread](const platform::FindData& find, const QString& source, const QString& destination,
-                               const platform::OpenFolder* sourceIn) {
+                               const platform::OpenFolder* sourceIn, const platform::OpenFolder* destinationIn) {
           QString d = destination;
           thread->CopyFile(find, source, d, thread->Options.ConfrictMode, thread->LastAnswer,
-                           thread->TakesSource(source), sourceIn);
+                           thread->TakesSource(source), sourceIn, destinationIn);
       })
 {
+    // A source another program removes meanwhile fails alone, named.
+    NameGone = true;
     Thread->AddTotalSize(1);
     WriteOptionLine(FindCriteria::ToText(&Thread->Criteria), CopyOptions::ToText(&Thread->Options));
 }
@@ -165,14 +192,18 @@ void TDirCopy::OnFile(const platform::FindData& find, QString& source, QString& 
     if (!Filters.FilePasses(find.Name))
         return;
     if (Thread->Options.NoMakeEmptyDir)
-        MakeMissingDestinationFolders(*Thread, source, destination, [this] { Copies.Finish(); });
+        Dest.Prepare(destination, [this] { Copies.Finish(); }, [&](const QString& chosen) {
+            MakeChosenFolder(*Thread, chosen, source, destination, [this] { Copies.Finish(); });
+        });
     const bool takeSource = Thread->TakesSource(source);
-    if (!takeSource && Copies.TryAdd(find, source, destination, InFreshFolder(destination), Here()))
+    const platform::OpenFolder* to = Dest.HeldOrNull(destination);
+    if (!takeSource && to && Copies.TryAdd(find, source, destination, *to, Dest.InFreshFolder(destination), Here()))
         return;
     Copies.Finish();
     RunStep(*Thread, [&] {
+        const platform::OpenFolder& in = HeldForStep(*Thread, Dest, QStringLiteral("CopyFile"), find.Name, destination);
         Thread->CopyFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, takeSource,
-                         takeSource ? nullptr : Here());
+                         takeSource ? nullptr : Here(), &in);
         return true;
     });
 }
@@ -183,37 +214,32 @@ bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QStri
     if (!Filters.DirPasses(find.Name))
         return false;
     Copies.Finish();
+    if (find.Gone) {
+        PassOverUnlistedFolder(*Thread, source, platform::GoneEntryError(source));
+        return false;
+    }
     // Nothing can collide inside a folder that is not there yet: a folder of
     // a temporary extraction moves into place whole where the file systems
     // allow (one rename in place of a walk that writes every file again).
-    if (Thread->TakesSource(source) && platform::GetFileAttributes(destination) == platform::INVALID_FILE_ATTRIBUTES) {
-        try {
-            platform::RenameNoReplace(source, destination);
-            Thread->Log->BeginItem(QStringLiteral("MakeDir"), destination);
-            Thread->Log->Success();
-            return false;
-        } catch (const OsError&) {
-            // Another file system, or the name was taken meanwhile: walk it.
+    if (Thread->TakesSource(source) && Here()) {
+        if (const platform::OpenFolder* to = Dest.HeldOrNull(destination)) {
+            try {
+                platform::RenameNoReplaceFrom(*Here(), dirsearch::LastPart(source), *to,
+                                              dirsearch::LastPart(destination));
+                Thread->Log->BeginItem(QStringLiteral("MakeDir"), destination);
+                Thread->Log->Success();
+                return false;
+            } catch (const OsError&) {
+                // Another file system, or the name is taken: walk it.
+            }
         }
     }
-    bool fresh = false;
-    if (!Thread->Options.NoMakeEmptyDir) {
-        const bool absent = platform::GetFileAttributes(destination) == platform::INVALID_FILE_ATTRIBUTES;
-        fresh = MakeDestinationFolder(*Thread, source, destination) && absent;
-    }
-    Fresh.push_back(fresh ? destination : QString());
-    Thread->AddTotalSize(1);
-    Entered.Enter(destination);
-    return true;
-}
-
-bool TDirCopy::InFreshFolder(const QString& destination) const
-{
-    if (Fresh.empty() || Fresh.back().isEmpty())
+    // A folder declined at its making (not the one made or looked at) is
+    // not entered: nothing goes through it, and the rest goes on.
+    if (!Dest.Enter(destination, MakeLikeSource(*Thread, find, source, destination), !Thread->Options.NoMakeEmptyDir))
         return false;
-    const QString& folder = Fresh.back();
-    return destination.size() > folder.size() + 1 && destination.startsWith(folder) &&
-           destination[folder.size()] == u'/' && destination.indexOf(u'/', folder.size() + 1) < 0;
+    Thread->AddTotalSize(1);
+    return true;
 }
 
 void TDirCopy::OnLeaveDir(const platform::FindData& find, QString&)
@@ -221,9 +247,7 @@ void TDirCopy::OnLeaveDir(const platform::FindData& find, QString&)
     CheckWorkerCancel(*Thread);
     // Its files are written before the folder gets its times.
     Copies.Finish();
-    if (!Fresh.empty())
-        Fresh.pop_back();
-    Entered.Leave(*Thread, find);
+    Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); });
     Thread->AddDoneSize(1);
 }
 

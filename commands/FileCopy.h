@@ -3,13 +3,17 @@
 // own destination path, on a thread of its own ("Copy"). TDirCopy is its
 // paired walk: name filters, destination folders, one CopyFile step per file.
 // A file the program itself declines (DeclinedError: a FIFO, socket or
-// device; a source that changed during its copy) fails alone, the rest of
-// the walk goes on and the copy fails at its end; a failure of the system
-// ends the walk ("Copy 中止").
+// device; a source that changed during its copy, or that another program
+// removed since the listing; a destination folder that is not the one made
+// or looked at) fails alone, named, the rest of the walk goes on and the
+// copy fails at its end; a failure of the system ends the walk ("Copy 中止").
+// The destination folders are held (HeldDestination.h): every file is made
+// and named, and every folder made and re-dated, through the folder held.
 //
 // At its end the worker posts the refresh notification for the other pane
 // (wParam 2), after a success and after a failure alike.
 #include "commands/DirSearchPair.h"
+#include "commands/HeldDestination.h"
 #include "commands/LocalFileSteps.h"
 #include "commands/OperationEnd.h"
 #include "commands/NameFilter.h"
@@ -58,20 +62,6 @@ private:
     const EndNotification notify_;
 };
 
-// The destinations of the folders a copy or move walk is inside, innermost
-// last: a folder gets its source's times when the walk leaves it, after its
-// contents are written (they change the folder's times).
-class EnteredFolders {
-public:
-    void Enter(const QString& destination) { stack_.push_back(destination); }
-    // Leaves the innermost folder; its destination, if it exists as a
-    // folder, gets the times of sourceFind.
-    void Leave(TLocalFileOperationThread& worker, const platform::FindData& sourceFind);
-
-private:
-    std::vector<QString> stack_;
-};
-
 class TDirCopy : public TDirSearchWinToWin {
 public:
     // Counts the walk as one unit of the worker's progress and writes the
@@ -93,15 +83,11 @@ protected:
     void OnFinish() override { Copies.Finish(); }
 
 private:
-    // Whether destination lies directly in the innermost folder entered,
-    // and this walk made that folder (nothing was in it then).
-    bool InFreshFolder(const QString& destination) const;
-
     TFileCopy* const Thread; // not owned
     const NameFilter Filters;
-    EnteredFolders Entered;
-    // Per folder entered: its destination when this walk made it, else empty.
-    std::vector<QString> Fresh;
+    // The destination folders, held; each gets its source's times when the
+    // walk leaves it, after its contents are written (they change them).
+    HeldDestination Dest;
     // Small files go to helper threads; everything else in the walk waits
     // until they are settled, so the log and the folders' times come in
     // walk order.
@@ -114,15 +100,35 @@ void WriteOptionLine(const QString& criteria, const QString& options);
 // Throws Exception "以降全て中止" once the worker has been asked to stop.
 void CheckWorkerCancel(const TFileOperationThread& worker);
 
-// Makes the folders that a file's destination still lacks, top down, each
-// like its source counterpart (MakeDirLike, log item "MakeDir"). A folder
-// that cannot be made ends the passes with its item marked failed; the file's
-// own step then fails on the missing folder.
+// Makes the folders that a file's destination still lacks by their paths,
+// top down, each like its source counterpart (MakeDirLike, log item
+// "MakeDir"): for the folder a listed entry goes into, when it is not there
+// (the walk's own folders below it are held: HeldDestination). A folder
+// that cannot be made ends the passes with its item marked failed; the
+// file's own step then fails on the missing folder.
 // beforeMaking, when given, runs once before the first folder is made.
 void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QString& source,
                                    const QString& destination, const std::function<void()>& beforeMaking = {});
+
+// MakeMissingDestinationFolders for the folder chosen (the one a listed
+// entry goes into), for the walk's entry at source and destination below it.
+void MakeChosenFolder(TLocalFileOperationThread& worker, const QString& chosen, const QString& source,
+                      const QString& destination, const std::function<void()>& beforeMaking = {});
 
 // MakeDirLike for a folder the walk goes on into. A failure is written to the
 // item and fails the operation, but does not stop the walk: the entries
 // inside then fail in their own steps. False when it failed.
 bool MakeDestinationFolder(TLocalFileOperationThread& worker, const QString& templateFolder, const QString& path);
+
+// The walk's step that makes (or opens) the destination folder of the
+// source folder source (sourceFind) in its held parent
+// (TLocalFileOperationThread::MakeDirLikeIn), for HeldDestination::Enter.
+HeldDestination::MakeFolder MakeLikeSource(TLocalFileOperationThread& worker, const platform::FindData& sourceFind,
+                                           const QString& source, const QString& destination);
+
+// The destination folder held for the step of an entry at destination whose
+// log item is item (name): what keeps the folder from being held fails that
+// item, a decline alone (for the step's RunStep), anything else ending the
+// walk.
+const platform::OpenFolder& HeldForStep(TLocalFileOperationThread& worker, HeldDestination& dest,
+                                        const QString& item, const QString& name, const QString& destination);

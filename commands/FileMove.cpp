@@ -37,6 +37,8 @@ void TFileMove::Execute()
 
 TDirMove::TDirMove(TFileMove* thread) : Thread(thread), Filters(thread->Criteria)
 {
+    // A source another program removes meanwhile fails alone, named.
+    NameGone = true;
     Thread->AddTotalSize(1);
     WriteOptionLine(FindCriteria::ToText(&Thread->Criteria), MoveOptions::ToText(&Thread->Options));
 }
@@ -52,12 +54,16 @@ void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& 
     if (!Kept.Passes(Filters.FilePasses(find.Name), source))
         return;
     if (Filters.Filtered()) {
-        MakeMissingDestinationFolders(*Thread, source, destination);
-        Unlocked.NoteMade();
+        Dest.Prepare(destination, {}, [&](const QString& chosen) {
+            MakeChosenFolder(*Thread, chosen, source, destination);
+        });
+        Unlocked.NoteMade([this](const QString& folder) { return Dest.MadeFolder(folder); });
     }
     // A file the conflict answer leaves where it is keeps its folder.
     Kept.Done(*Thread, source, [&] {
-        return Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
+        const platform::OpenFolder& to = HeldForStep(*Thread, Dest, QStringLiteral("MoveFile"), find.Name, destination);
+        return Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, Here(),
+                                &to);
     });
 }
 
@@ -66,6 +72,11 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
     CheckWorkerCancel(*Thread);
     if (!Kept.Passes(Filters.DirPasses(find.Name), source))
         return false;
+    if (find.Gone) {
+        Kept.MarkParentOf(source);
+        PassOverUnlistedFolder(*Thread, source, platform::GoneEntryError(source));
+        return false;
+    }
     // One rename for the whole folder, unless the source folders are to stay
     // where they are.
     if (!Filters.Filtered() && !Thread->Options.NoMoveEmptyDir && MoveWhole(find, source, destination))
@@ -80,23 +91,31 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
         if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !find.IsSymLink())
             Unlocked.Push(find, source, cleared, destination);
     }
-    // A filtered walk makes a destination folder when the first file arrives.
-    if (!Filters.Filtered()) {
-        MakeDestinationFolder(*Thread, source, destination);
-        Unlocked.NoteMade();
+    // A filtered walk makes a destination folder when the first file
+    // arrives; one declined at its making is not entered, and the source
+    // folder stays, with its mode.
+    if (!Dest.Enter(destination, MakeLikeSource(*Thread, find, source, destination), !Filters.Filtered())) {
+        Kept.MarkParentOf(source);
+        Unlocked.Leave(*Thread, source, Here(), [](bool) { return false; });
+        return false;
     }
+    if (!Filters.Filtered())
+        Unlocked.NoteMade([this](const QString& folder) { return Dest.MadeFolder(folder); });
     Thread->AddTotalSize(1);
-    Entered.Enter(destination);
     return true;
 }
 
 bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, const QString& destination)
 {
-    // From the folder held, and only while the name is still the folder
-    // listed. Its mode is left alone: a rename within one folder, or by a
-    // user the system lets rename it, wants nothing of it.
-    const auto rename = [&] { Thread->MoveDir(source, destination, Here(), find.Looked); };
-    const auto declined = [&](const platform::ChangedEntryError& e) {
+    // From the folder held, only while the name is still the folder listed,
+    // into the destination's folder held. Its mode is left alone: a rename
+    // within one folder, or by a user the system lets rename it, wants
+    // nothing of it.
+    const platform::OpenFolder* to = Dest.HeldOrNull(destination);
+    if (!to)
+        return false;
+    const auto rename = [&] { Thread->MoveDir(source, destination, Here(), find.Looked, to); };
+    const auto declined = [&](const DeclinedError& e) {
         // Not the folder listed: nothing of it is moved or entered.
         FailDeclinedItem(*Thread, e);
         Kept.MarkParentOf(source);
@@ -112,7 +131,7 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
     try {
         rename();
         return true;
-    } catch (const platform::ChangedEntryError& e) {
+    } catch (const DeclinedError& e) {
         declined(e);
         return true;
     } catch (const Exception& e) {
@@ -135,7 +154,7 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
     Unlocked.Push(find, source, cleared, destination);
     try {
         rename();
-    } catch (const platform::ChangedEntryError& e) {
+    } catch (const DeclinedError& e) {
         declined(e);
         Unlocked.Leave(*Thread, source, Here(), [](bool) { return false; });
         return true;
@@ -145,7 +164,7 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
         return false;
     }
     Unlocked.Leave(*Thread, source, Here(), [&](bool) {
-        UnlockedFolders::PutBack(*Thread, nullptr, destination, find.Looked, find.Mode & 07777);
+        UnlockedFolders::PutBack(*Thread, to, destination, find.Looked, find.Mode & 07777);
         return true;
     });
     return true;
@@ -154,7 +173,7 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
 void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     CheckWorkerCancel(*Thread);
-    Entered.Leave(*Thread, find);
+    Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); });
     Unlocked.Leave(*Thread, source, Here(), [&](bool pushed) {
         if (Thread->Options.NoMoveEmptyDir || Kept.TakeIfKept(source))
             return false;

@@ -22,9 +22,15 @@
 // What the program itself declines (DeclinedError: a source saved over
 // while it was copied to another file system, which stays beside its copy;
 // one that changed during its copy; a folder that is no longer the one
-// listed; a special file) fails that item alone: the entry stays, with
-// every folder above it, the rest of the walk goes on and the move fails
-// at its end. A failure of the system ends the walk ("Move 中止").
+// listed; a source another program removed since the listing; a special
+// file; a destination folder that is not the one made or
+// looked at) fails that item alone: the entry stays, with every folder
+// above it, the rest of the walk goes on and the move fails at its end. A
+// failure of the system ends the walk ("Move 中止").
+//
+// The destination folders are held (HeldDestination.h): a whole folder is
+// renamed into the folder held, and the entries of a folder moved one by
+// one go into the folder made or opened there.
 //
 // At its end the worker posts the refresh notification for both panes
 // (wParam 3), after a success and after a failure alike.
@@ -86,7 +92,9 @@ private:
     TFileMove* const Thread; // not owned
     const NameFilter Filters;
     KeptFolders Kept;
-    EnteredFolders Entered;
+    // The destination folders, held; each gets its source's times when the
+    // walk leaves it.
+    HeldDestination Dest;
     // The read-only question of a source folder about to be emptied has its
     // own remembered choice: a yes to it must not become an overwrite of the
     // conflicts that follow.

@@ -28,6 +28,16 @@ bool ForceMakeDir()
     return config && config->GetForceMakeDir();
 }
 
+// The operation log's line for a folder that could not be made: the
+// system's message and its code.
+void LogMakeDirFailure(const OsError& e)
+{
+    if (TLog* log = OperationLog())
+        log->Info(QStringLiteral("%1(%2)").arg(
+            OsError(e.Errno()).Message(),
+            QString::number(static_cast<uint>(e.Errno()), 16).toUpper().rightJustified(8, QLatin1Char('0'))));
+}
+
 bool IsDirectory(const QString& path)
 {
     struct stat st {};
@@ -90,7 +100,7 @@ void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle, c
 void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning,
                            platform::ExistingTarget existing, const platform::OpenFolder* sourceIn,
-                           const platform::LookedEntry* replacing)
+                           const platform::LookedEntry* replacing, const platform::OpenFolder* destinationIn)
 {
     if (warning)
         warning->clear();
@@ -98,13 +108,14 @@ void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QStrin
         op->CopyItem(source, destination);
         return;
     }
-    platform::CopyFileWithProgress(source, destination, routine, data, warning, existing, sourceIn, replacing);
+    platform::CopyFileWithProgress(source, destination, routine, data, warning, existing, sourceIn, replacing,
+                                   destinationIn);
 }
 
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning,
                            platform::ExistingTarget existing, const platform::OpenFolder* sourceIn,
-                           const platform::LookedEntry* replacing)
+                           const platform::LookedEntry* replacing, const platform::OpenFolder* destinationIn)
 {
     if (warning)
         warning->clear();
@@ -113,7 +124,8 @@ void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QStrin
         return;
     }
     platform::MoveFileWithProgress(source, destination, routine, data,
-                                   existing == platform::ExistingTarget::Replace, warning, sourceIn, replacing);
+                                   existing == platform::ExistingTarget::Replace, warning, sourceIn, replacing,
+                                   destinationIn);
 }
 
 void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath, const platform::OpenFolder* in)
@@ -154,10 +166,23 @@ bool MakeDirectoryLike(TIFOperation* op, const QString& templateFolder, const QS
             platform::MakeDirectory(path);
             return true;
         }
-        if (TLog* log = OperationLog())
-            log->Info(QStringLiteral("%1(%2)").arg(
-                OsError(e.Errno()).Message(),
-                QString::number(static_cast<uint>(e.Errno()), 16).toUpper().rightJustified(8, QLatin1Char('0'))));
+        LogMakeDirFailure(e);
+        throw;
+    }
+}
+
+std::unique_ptr<platform::OpenFolder> MakeDirectoryLikeIn(const platform::OpenFolder& parent, const QString& path,
+                                                          mode_t mode, platform::FolderTaken& taken)
+{
+    try {
+        return platform::MakeOrOpenFolderIn(parent, LastPart(path), path, &mode, taken);
+    } catch (const DeclinedError&) {
+        throw;
+    } catch (const OsError& e) {
+        // The mode it could not take: a plain folder, where the setting says so.
+        if (e.Errno() != EEXIST && ForceMakeDir())
+            return platform::MakeOrOpenFolderIn(parent, LastPart(path), path, nullptr, taken);
+        LogMakeDirFailure(e);
         throw;
     }
 }

@@ -6,14 +6,12 @@
 // nothing on success.
 #include "platform/CopyProgress.h"
 #include "platform/FileOps.h"
+#include "platform/OpenFolder.h"
 
 #include <QString>
 #include <memory>
 
 class QObject;
-namespace platform {
-class OpenFolder;
-}
 class TIFOperation;
 
 // The shell object for the elevated mode. The mode does not exist on this
@@ -44,20 +42,23 @@ void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle,
 // last part, as in for the deletion. replacing, when given with Replace, is
 // the destination as the caller looked at it: anything else there by the
 // time the copy is put in place is left, with EEXIST
-// (platform::CopyFileWithProgress).
+// (platform::CopyFileWithProgress). destinationIn, when given, holds the
+// destination's last part: the copy is made and named there.
 void CopyEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr,
                            platform::ExistingTarget existing = platform::ExistingTarget::Replace,
                            const platform::OpenFolder* sourceIn = nullptr,
-                           const platform::LookedEntry* replacing = nullptr);
+                           const platform::LookedEntry* replacing = nullptr,
+                           const platform::OpenFolder* destinationIn = nullptr);
 // Moves one entry; an existing destination file as for the copy. Across file
 // systems: copy, then delete the source while it is still the file copied.
-// warning, sourceIn and replacing as for the copy.
+// warning, sourceIn, replacing and destinationIn as for the copy.
 void MoveEntryWithProgress(TIFOperation* op, const QString& source, const QString& destination,
                            platform::CopyProgressRoutine routine, void* data, QString* warning = nullptr,
                            platform::ExistingTarget existing = platform::ExistingTarget::Replace,
                            const platform::OpenFolder* sourceIn = nullptr,
-                           const platform::LookedEntry* replacing = nullptr);
+                           const platform::LookedEntry* replacing = nullptr,
+                           const platform::OpenFolder* destinationIn = nullptr);
 // Renames; an existing new path is never replaced (EEXIST).
 // With in, both last parts are names in that folder.
 void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPath,
@@ -69,6 +70,13 @@ void MakeDirectory(TIFOperation* op, const QString& path);
 // on, a plain MakeDirectory is tried; otherwise the error is written to the
 // operation log and thrown.
 bool MakeDirectoryLike(TIFOperation* op, const QString& templateFolder, const QString& path);
+// The same for the last part of path in the open folder parent, with the
+// permission bits mode, held (platform::MakeOrOpenFolderIn: an existing
+// folder, or a link to one that was there at its look, is opened; what is
+// opened must be what was made or looked at, else DeclinedError). The
+// setting and the log line of a failure as above.
+std::unique_ptr<platform::OpenFolder> MakeDirectoryLikeIn(const platform::OpenFolder& parent, const QString& path,
+                                                          mode_t mode, platform::FolderTaken& taken);
 // Makes an empty file; an existing entry is a failure.
 void MakeEmptyFile(TIFOperation* op, const QString& path);
 

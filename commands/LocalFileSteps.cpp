@@ -3,6 +3,7 @@
 #include "commands/CopyConflict.h"
 #include "commands/FilePrimitives.h"
 #include "commands/IFOperation.h"
+#include "commands/OperationEnd.h"
 #include "commands/UnlockedFolders.h"
 #include "foundation/AppLogs.h"
 #include "foundation/ExceptionText.h"
@@ -32,15 +33,17 @@ QString FileNameOf(const QString& path)
 // entry is left where it is.
 bool WithSettledDestination(
     TLocalFileOperationThread& worker, const platform::FindData& find, QString& destination, int& confrictMode,
-    int& lastAnswer, const std::function<void(platform::ExistingTarget, const platform::LookedEntry*)>& step)
+    int& lastAnswer, const platform::OpenFolder* to,
+    const std::function<void(platform::ExistingTarget, const platform::LookedEntry*)>& step)
 {
     for (int attempt = 0;; ++attempt) {
         platform::LookedEntry looked;
         const ConflictDecision d =
             CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, worker, u'/',
-                                     [&looked](const QString& path, platform::FindData& out) {
-                                         // The destination as the rules see it.
-                                         const bool found = platform::GetFindData(path, out);
+                                     [&looked, to](const QString& path, platform::FindData& out) {
+                                         // The destination as the rules see it, in the folder held.
+                                         const bool found = to ? platform::GetFindDataAt(to->Fd(), FileNameOf(path), out)
+                                                               : platform::GetFindData(path, out);
                                          looked = found ? out.Looked : platform::LookedEntry{};
                                          return found;
                                      });
@@ -80,19 +83,21 @@ void TLocalFileOperationThread::EndOperation()
 
 void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const QString& source,
                                          QString& destination, int& confrictMode, int& lastAnswer, bool takeSource,
-                                         const platform::OpenFolder* in)
+                                         const platform::OpenFolder* in, const platform::OpenFolder* to)
 {
     Log->BeginItem(QStringLiteral("CopyFile"), find.Name);
     SetStatusText(find.Name, true);
+    if (find.Gone)
+        throw platform::GoneEntryError(source);
     QString warning;
-    const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer,
+    const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer, to,
                                              [&](platform::ExistingTarget existing, const platform::LookedEntry* looked) {
         if (takeSource)
             MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing,
-                                  nullptr, looked);
+                                  nullptr, looked, to);
         else
             CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing,
-                                  in, looked);
+                                  in, looked, to);
     });
     if (!done)
         return;
@@ -102,15 +107,17 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
 
 bool TLocalFileOperationThread::MoveFile(const platform::FindData& find, const QString& source,
                                          QString& destination, int& confrictMode, int& lastAnswer,
-                                         const platform::OpenFolder* in)
+                                         const platform::OpenFolder* in, const platform::OpenFolder* to)
 {
     Log->BeginItem(QStringLiteral("MoveFile"), find.Name);
     SetStatusText(FileNameOf(destination), true);
+    if (find.Gone)
+        throw platform::GoneEntryError(source);
     QString warning;
-    const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer,
+    const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer, to,
                                              [&](platform::ExistingTarget existing, const platform::LookedEntry* looked) {
         MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing,
-                              in, looked);
+                              in, looked, to);
     });
     if (!done)
         return false;
@@ -128,14 +135,19 @@ void TLocalFileOperationThread::RenameFile(const QString& oldPath, const QString
 }
 
 void TLocalFileOperationThread::MoveDir(const QString& sourceFolder, const QString& destinationFolder,
-                                        const platform::OpenFolder* in, const platform::LookedEntry& looked)
+                                        const platform::OpenFolder* in, const platform::LookedEntry& looked,
+                                        const platform::OpenFolder* to)
 {
     Log->BeginItem(QStringLiteral("Move"), destinationFolder);
     if (IFOperation) {
         IFOperation->MoveFolder(sourceFolder, destinationFolder);
     } else if (in) {
         platform::CheckLookedEntry(in, sourceFolder, looked);
-        platform::RenameNoReplaceFrom(*in, FileNameOf(sourceFolder), destinationFolder); // EXDEV across file systems
+        // EXDEV across file systems
+        if (to)
+            platform::RenameNoReplaceFrom(*in, FileNameOf(sourceFolder), *to, FileNameOf(destinationFolder));
+        else
+            platform::RenameNoReplaceFrom(*in, FileNameOf(sourceFolder), destinationFolder);
     } else {
         platform::RenameNoReplace(sourceFolder, destinationFolder);
     }
@@ -163,6 +175,34 @@ void TLocalFileOperationThread::MakeDirLike(const QString& templateFolder, const
     }
     Log->Success();
     LogWarning(path, platform::CopyExtendedAttributes(templateFolder, path));
+}
+
+std::unique_ptr<platform::OpenFolder>
+TLocalFileOperationThread::MakeDirLikeIn(const std::function<const platform::OpenFolder&()>& parent,
+                                         const platform::FindData& sourceFind, const QString& templateFolder,
+                                         const QString& path, platform::FolderTaken& taken)
+{
+    Log->BeginItem(QStringLiteral("MakeDir"), path);
+    std::unique_ptr<platform::OpenFolder> folder;
+    try {
+        folder = MakeDirectoryLikeIn(parent(), path, mode_t(sourceFind.Mode), taken);
+    } catch (const DeclinedError& e) {
+        FailDeclinedItem(*this, e);
+        throw;
+    } catch (const Exception& e) {
+        Log->FailException(e);
+        Succeeded = false;
+        throw;
+    }
+    if (taken == platform::FolderTaken::Link) {
+        // A link to a folder was there: nothing was made, and the folder it
+        // leads to is used as it is.
+        Log->Append(QStringLiteral("既存のフォルダを使います"));
+        return folder;
+    }
+    Log->Success();
+    LogWarning(path, platform::CopyExtendedAttributesTo(templateFolder, *folder));
+    return folder;
 }
 
 bool TLocalFileOperationThread::DeleteFile(const platform::FindData& find, const QString& path, bool recycle,
@@ -246,12 +286,13 @@ bool TLocalFileOperationThread::TrashDir(const platform::FindData& find, const Q
     return true;
 }
 
-void TLocalFileOperationThread::KeepFolderTimes(const platform::FindData& sourceFind, const QString& destinationFolder)
+void TLocalFileOperationThread::KeepFolderTimes(const platform::FindData& sourceFind,
+                                                const platform::OpenFolder& destinationFolder)
 {
     try {
-        platform::SetFileTimes(destinationFolder, sourceFind.LastAccessTime, sourceFind.LastWriteTime);
+        platform::SetFolderTimes(destinationFolder, sourceFind.LastAccessTime, sourceFind.LastWriteTime);
     } catch (const std::exception& e) {
-        LogWarning(destinationFolder, ExceptionText(e));
+        LogWarning(destinationFolder.Path(), ExceptionText(e));
     }
 }
 

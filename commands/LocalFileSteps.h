@@ -24,12 +24,10 @@
 #include "commands/FileOperationThread.h"
 #include "commands/IFOperation.h"
 #include "platform/LookedEntry.h"
+#include "platform/OpenFolder.h"
 
+#include <functional>
 #include <memory>
-
-namespace platform {
-class OpenFolder;
-}
 
 class TLocalFileOperationThread : public TFileOperationThread {
 public:
@@ -39,23 +37,43 @@ public:
     // takeSource: the source goes afterwards anyway (a temporary
     // extraction); it is moved into place where the file systems allow, so
     // that its data are not written a second time. in, when given, holds
-    // the source's last part (a walk's Here()): a copy reads it from there.
+    // the source's last part (a walk's Here()): a copy reads it from there;
+    // a source the walk listed that is gone fails (GoneEntryError), and so
+    // does one its listing found gone (find.Gone). to, when given, holds the
+    // destination's last part (HeldDestination.h): the destination is looked
+    // at, made and named there.
     void CopyFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
-                  int& lastAnswer, bool takeSource = false, const platform::OpenFolder* in = nullptr);
-    // in as for the copy: the source is moved out of it.
+                  int& lastAnswer, bool takeSource = false, const platform::OpenFolder* in = nullptr,
+                  const platform::OpenFolder* to = nullptr);
+    // in and to as for the copy: the source is moved out of the one into
+    // the other.
     bool MoveFile(const platform::FindData& find, const QString& source, QString& destination, int& confrictMode,
-                  int& lastAnswer, const platform::OpenFolder* in = nullptr);
+                  int& lastAnswer, const platform::OpenFolder* in = nullptr, const platform::OpenFolder* to = nullptr);
     // in, when given, holds both paths' last parts.
     void RenameFile(const QString& oldPath, const QString& newPath, const platform::OpenFolder* in = nullptr);
     // in, when given, holds the source folder's last part, which must still
     // be the entry looked at (ChangedEntryError otherwise): it is renamed
-    // from there, wherever sourceFolder's path leads by now.
+    // from there, wherever sourceFolder's path leads by now; to, when given,
+    // holds destinationFolder's last part: it is renamed into that folder.
     void MoveDir(const QString& sourceFolder, const QString& destinationFolder,
-                 const platform::OpenFolder* in = nullptr, const platform::LookedEntry& looked = {});
+                 const platform::OpenFolder* in = nullptr, const platform::LookedEntry& looked = {},
+                 const platform::OpenFolder* to = nullptr);
     void MakeDir(const QString& path);
     // A link to a folder already at path is used as it is: the item says
     // "既存のフォルダを使います" in place of " 成功", and no attributes go to it.
     void MakeDirLike(const QString& templateFolder, const QString& path);
+    // The same for the folder at path, the last part of which is made (or
+    // found) in the folder parent() gives (asked inside the item; what it
+    // throws fails the item), with the permission bits of sourceFind and the
+    // extended attributes of templateFolder; returns it held
+    // (platform::MakeOrOpenFolderIn), with how it was taken. The item fails
+    // with what it throws: DeclinedError for a folder that is not the one
+    // made or looked at (FailDeclinedItem), anything else as a failure of
+    // the operation's (Succeeded cleared).
+    std::unique_ptr<platform::OpenFolder> MakeDirLikeIn(const std::function<const platform::OpenFolder&()>& parent,
+                                                        const platform::FindData& sourceFind,
+                                                        const QString& templateFolder, const QString& path,
+                                                        platform::FolderTaken& taken);
     // in, when given, is the open folder that holds path's last part (a
     // walk's Here()): the entry is then taken from it by its name. A folder
     // is removed from there, and made writable there, only while it is
@@ -80,8 +98,9 @@ public:
     bool TrashDir(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer,
                   const platform::OpenFolder* in = nullptr);
     // Gives a folder made by a copy or move its source's times, once its
-    // contents are written; a failure is a warning line, not a failure.
-    void KeepFolderTimes(const platform::FindData& sourceFind, const QString& destinationFolder);
+    // contents are written, through the folder held; a failure is a warning
+    // line, not a failure.
+    void KeepFolderTimes(const platform::FindData& sourceFind, const platform::OpenFolder& destinationFolder);
     // Writes "警告: <path>: <text>" to the operation log; nothing for an
     // empty text.
     void LogWarning(const QString& path, const QString& text);

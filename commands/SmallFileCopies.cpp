@@ -80,20 +80,21 @@ bool SmallFileCopies::StartHelpers()
 }
 
 bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& source, const QString& destination,
-                             bool inFreshFolder, const platform::OpenFolder* sourceIn)
+                             const platform::OpenFolder& destinationIn, bool inFreshFolder,
+                             const platform::OpenFolder* sourceIn)
 {
-    if (find.IsDirectory() || find.IsSymLink() || find.Size > MaxSize || worker_.IFOperation)
+    if (find.IsDirectory() || find.IsSymLink() || find.Gone || find.Size > MaxSize || worker_.IFOperation)
         return false;
     if (inFlight_.contains(source) || inFlight_.contains(destination))
-        return false;
-    platform::FindData existing;
-    if (!inFreshFolder && platform::GetFindData(destination, existing))
         return false;
     const qsizetype slash = destination.lastIndexOf(u'/');
     if (slash < 0)
         return false;
-    std::shared_ptr<const platform::OpenFolder> folder =
-        FolderOf(QStringView(destination).left(std::max<qsizetype>(slash, 1)), inFreshFolder);
+    platform::FindData existing;
+    if (!inFreshFolder && platform::GetFindDataAt(destinationIn.Fd(), destination.mid(slash + 1), existing))
+        return false;
+    // The walk closes its own on the way to the next folder.
+    std::shared_ptr<const platform::OpenFolder> folder = platform::KeepCopy(destinationIn, folder_);
     if (!folder)
         return false;
     std::shared_ptr<const platform::OpenFolder> sourceFolder;
@@ -131,22 +132,6 @@ bool SmallFileCopies::TryAdd(const platform::FindData& find, const QString& sour
     slots_.push_back(std::move(slot));
     Wake(false);
     return true;
-}
-
-std::shared_ptr<const platform::OpenFolder> SmallFileCopies::FolderOf(QStringView folderPath, bool inFreshFolder)
-{
-    // A folder the walk made is a real folder: a link in its place is
-    // someone else's. Any other destination folder is reached as the path
-    // leads, as the ordinary step reaches it.
-    const bool followLink = !inFreshFolder;
-    if (folder_ && folder_->Path() == folderPath && folder_->FollowsLink() == followLink)
-        return folder_;
-    try {
-        folder_ = std::make_shared<const platform::OpenFolder>(folderPath.toString(), followLink);
-    } catch (const OsError&) {
-        folder_.reset();
-    }
-    return folder_;
 }
 
 void SmallFileCopies::Wake(bool all)
@@ -222,7 +207,7 @@ bool SmallFileCopies::SettleFront(bool wait)
             worker_.LogWarning(slot->Destination, slot->Warning);
             break;
         case Slot::NotNew:
-            ordinary_(slot->Find, slot->Source, slot->Destination, slot->SourceFolder.get());
+            ordinary_(slot->Find, slot->Source, slot->Destination, slot->SourceFolder.get(), slot->Folder.get());
             break;
         case Slot::NotStarted:
             // Stopped before its turn, as the walk stops at its next entry.

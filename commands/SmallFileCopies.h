@@ -7,9 +7,10 @@
 // Every decision stays on the worker thread and in walk order. A file is
 // handed over only when it is a small regular file whose destination is
 // free and needs no question; the helper creates it under a new name only
-// (platform::CopyFileToNewName), never replacing anything, in the folder the
-// walk holds open: another program that moves the folder away or puts a link
-// to another folder in its place meanwhile diverts no file. Each file's log
+// (platform::CopyFileToNewName), never replacing anything and never showing
+// part of it under that name, in the destination folder the walk holds
+// (HeldDestination.h): another program that moves the folder away or puts a
+// link to another folder in its place meanwhile diverts no file. Each file's log
 // item is written on the worker thread when its turn comes, after those of
 // every file handed over before it. A file that the helper found was not a
 // new regular file after all (its destination appeared meanwhile) takes the
@@ -49,9 +50,11 @@ class SmallFileCopies {
 public:
     // The step for a file when no helper takes it: the worker's own copy,
     // with its conflict rules and questions.
-    // sourceIn: the folder the source was handed over in (null for none).
-    using OrdinaryCopy = std::function<void(const platform::FindData& find, const QString& source,
-                                            const QString& destination, const platform::OpenFolder* sourceIn)>;
+    // sourceIn: the folder the source was handed over in (null for none);
+    // destinationIn: the folder the destination was handed over in.
+    using OrdinaryCopy =
+        std::function<void(const platform::FindData& find, const QString& source, const QString& destination,
+                           const platform::OpenFolder* sourceIn, const platform::OpenFolder* destinationIn)>;
 
     // Called by the thread that copies a file once its destination is made
     // and before its data goes in; false ends that copy as a stopped one.
@@ -74,15 +77,17 @@ public:
     // ordinary step (after Finish): too big, not a regular file, its
     // destination taken, its source or destination a file still being
     // written, or no helper thread.
-    // inFreshFolder: the destination's folder was made by this walk, so the
-    // destination is not looked up first (should it appear meanwhile, the
-    // helper leaves it, and the ordinary step meets it in its turn), and a
-    // link found in the folder's place is not followed. sourceIn, when
-    // given, is the open folder that holds source's last part (a walk's
-    // Here()): the source is read from that folder (held on for the copy),
-    // wherever source's path leads by then.
+    // destinationIn is the open folder that holds destination's last part:
+    // the file is made there (held on for the copy), wherever destination's
+    // path leads by then. inFreshFolder: that folder was made by this walk,
+    // so the destination is not looked up first (should it appear
+    // meanwhile, the helper leaves it, and the ordinary step meets it in its
+    // turn). sourceIn, when given, is the open folder that holds source's
+    // last part (a walk's Here()): the source is read from that folder
+    // (held on for the copy), wherever source's path leads by then.
     bool TryAdd(const platform::FindData& find, const QString& source, const QString& destination,
-                bool inFreshFolder, const platform::OpenFolder* sourceIn = nullptr);
+                const platform::OpenFolder& destinationIn, bool inFreshFolder,
+                const platform::OpenFolder* sourceIn = nullptr);
     // Waits for every copy handed over and settles them in order; throws the
     // first failure that is not a decline.
     void Finish();
@@ -90,9 +95,6 @@ public:
 private:
     struct Slot;
     bool StartHelpers();
-    // The open folder of destination (kept for the files after it); null
-    // when it cannot be opened, for the ordinary step to meet the error.
-    std::shared_ptr<const platform::OpenFolder> FolderOf(QStringView folderPath, bool inFreshFolder);
     void Wake(bool all);
     // Waits until the slot has ended, copying queued files meanwhile.
     void WaitFor(Slot* slot);

@@ -34,9 +34,6 @@ void UnlockedFolders::Push(const platform::FindData& find, const QString& source
     f.Mode = find.Mode & 07777;
     f.Cleared = cleared;
     f.Destination = destination;
-    struct stat st {};
-    f.DestinationAbsent = !destination.isEmpty()
-                          && ::lstat(platform::ToNativeName(destination).c_str(), &st) != 0 && errno == ENOENT;
     stack_.push_back(std::move(f));
 }
 
@@ -45,15 +42,11 @@ bool UnlockedFolders::Holds(const QString& source) const
     return !stack_.empty() && stack_.back().Source == source;
 }
 
-void UnlockedFolders::NoteMade()
+void UnlockedFolders::NoteMade(const std::function<platform::LookedEntry(const QString& destination)>& made)
 {
-    for (Folder& f : stack_) {
-        if (!f.DestinationAbsent || f.Made.Inode != 0)
-            continue;
-        struct stat st {};
-        if (::lstat(platform::ToNativeName(f.Destination).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            f.Made = platform::LookedAt(st);
-    }
+    for (Folder& f : stack_)
+        if (!f.Destination.isEmpty() && f.Made.Inode == 0)
+            f.Made = made(f.Destination);
 }
 
 void UnlockedFolders::Leave(TLocalFileOperationThread& worker, const QString& source, const platform::OpenFolder* in,

@@ -42,9 +42,9 @@ public:
     // second question.
     bool Holds(const QString& source) const;
     // The destination folders the walk may just have made for the folders
-    // pushed: each one that was not there when its folder was pushed and is
-    // a folder now is taken as made (its identity noted).
-    void NoteMade();
+    // pushed: made(destination) tells the folder as the walk made it there
+    // (Inode 0: none made), whose identity the mode goes to later.
+    void NoteMade(const std::function<platform::LookedEntry(const QString& destination)>& made);
 
     // Leaving source. step(pushed) runs the folder's own last step (its
     // removal) and returns true when the folder is gone; pushed tells it the
@@ -78,8 +78,7 @@ private:
         std::uint32_t Mode = 0; // its permission bits as listed
         bool Cleared = false;
         QString Destination;
-        bool DestinationAbsent = false; // when pushed
-        platform::LookedEntry Made;     // Inode 0: none made
+        platform::LookedEntry Made; // Inode 0: none made
     };
     static void Settle(TLocalFileOperationThread& worker, const Folder& f, const platform::OpenFolder* in, bool gone,
                        Report report);

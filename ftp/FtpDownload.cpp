@@ -1,6 +1,7 @@
 #include "ftp/FtpDownload.h"
 
 #include "commands/MissingFolders.h"
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
@@ -10,6 +11,7 @@
 #include "platform/FileOps.h"
 #include "platform/LookedEntry.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
 #include "platform/PendingTarget.h"
 
 #include <algorithm>
@@ -110,22 +112,46 @@ bool TDirFtpDownload::RefuseName(const QString& action, const QString& name)
     return true;
 }
 
-void TDirFtpDownload::MakeLocalDir(const QString& path)
+HeldDestination::MakeFolder TDirFtpDownload::MakeLocalDir(const QString& path)
 {
-    Log->BeginItem(QStringLiteral("MakeDir"), path);
-    platform::MakeDirectory(path);
-    Log->Success();
+    return [this, path](const HeldDestination::Parent& parent, platform::FolderTaken& taken) {
+        Log->BeginItem(QStringLiteral("MakeDir"), path);
+        std::unique_ptr<platform::OpenFolder> folder;
+        try {
+            folder = platform::MakeOrOpenFolderIn(parent(), path.mid(path.lastIndexOf(u'/') + 1), path, nullptr, taken);
+        } catch (const DeclinedError& e) {
+            // Not the folder made or looked at: nothing goes into it.
+            FailDeclinedItem(*Thread, e);
+            throw;
+        }
+        // An existing folder is used as it is.
+        if (taken == platform::FolderTaken::Made)
+            Log->Success();
+        else if (taken == platform::FolderTaken::Link)
+            Log->Append(QStringLiteral("既存のフォルダを使います"));
+        return folder;
+    };
 }
 
-void TDirFtpDownload::MakeMissingFolders(const QString& source, const QString& destination)
+void TDirFtpDownload::MakeChosenFolder(const QString& chosen, const QString& source, const QString& destination)
 {
-    ::MakeMissingFolders(source, destination, LocalFolderExists, [this](const QString&, const QString& d) {
+    // The listed entry's pair: both climb in step to the chosen folder.
+    QString s = source;
+    QString d = destination;
+    for (QString up = CombinePath(d, QStringLiteral(".."), u'/'); up != chosen && !up.isEmpty() && up != d;
+         up = CombinePath(d, QStringLiteral(".."), u'/')) {
+        s = RemoteParent(s);
+        d = up;
+    }
+    ::MakeMissingFolders(s, d, LocalFolderExists, [this](const QString&, const QString& f) {
+        Log->BeginItem(QStringLiteral("MakeDir"), f);
         try {
-            MakeLocalDir(d);
-            return true;
+            platform::MakeDirectory(f);
         } catch (const Exception&) {
             return false; // the file's step reports
         }
+        Log->Success();
+        return true;
     });
 }
 
@@ -148,11 +174,17 @@ bool TDirFtpDownload::DownloadFile(const FtpWalkEntry& find, const QString& sour
         Thread->Succeeded = false;
         return false;
     }
-    if (Thread->Options.NoMakeEmptyDir) MakeMissingFolders(source, destination);
+    if (Thread->Options.NoMakeEmptyDir)
+        Dest.Prepare(destination, {}, [&](const QString& chosen) { MakeChosenFolder(chosen, source, destination); });
 
     Log->BeginItem(QStringLiteral("FtpDownload"), name);
     try {
         return DownloadNamedFile(find, source, destination);
+    } catch (const DeclinedError& e) {
+        // Declined by the program (a local folder that is not the one made
+        // or looked at): this file fails alone, and stays on the server.
+        FailDeclinedItem(*Thread, e);
+        return false;
     } catch (const Exception& e) {
         // A listed name that cannot go back to the server: this file fails
         // alone, nothing was sent.
@@ -166,6 +198,9 @@ bool TDirFtpDownload::DownloadFile(const FtpWalkEntry& find, const QString& sour
 bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& source, QString& destination)
 {
     const QString& name = find.FileName;
+    // Everything local goes through the folder held, by name.
+    const platform::OpenFolder& folder = Dest.Held(destination);
+    Placed = {};
     std::int64_t size = Connection->SizeEx(source);
     if (size < 0) size = find.Size;
     Thread->RemoteSize = size;
@@ -187,11 +222,10 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
     // What the rules looked at, for the commit: nothing may replace a local
     // file other than the one the user agreed to replace.
     platform::LookedEntry looked;
-    const DestinationLookup look = [&looked](const QString& path, platform::FindData& out) {
+    const DestinationLookup look = [&looked, &folder](const QString& path, platform::FindData& out) {
         looked = {};
-        if (!platform::GetFindData(path, out)) return false;
-        struct stat st {};
-        if (::lstat(platform::ToNativeName(path).c_str(), &st) == 0) looked = platform::LookedAt(st);
+        if (!platform::GetFindDataAt(folder.Fd(), path.mid(path.lastIndexOf(u'/') + 1), out)) return false;
+        looked = out.Looked;
         return true;
     };
     platform::ExistingTarget existing = platform::ExistingTarget::Keep;
@@ -213,16 +247,19 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
     if (!settle()) return false;
 
     OnTransferBegins(source);
-    const bool placed = Connection->GetEx(source, destination, [&](platform::PendingTarget& file) {
+    const QString localName = destination.mid(destination.lastIndexOf(u'/') + 1);
+    const bool placed = Connection->GetEx(source, folder, localName, [&](platform::PendingTarget& file) {
         // A name that keeps coming and going fails after a few looks.
         for (int attempt = 0;; ++attempt) {
-            const std::string target = platform::ToNativeName(destination);
+            // The rules may have given it another name in the same folder.
+            const std::string target = platform::ToNativeName(destination.mid(destination.lastIndexOf(u'/') + 1));
             // ENOENT: what was looked at is gone, the name is free; 0: the
             // name holds another file, or the one looked at changed.
             int lookedNow = ENOENT;
             if (existing == platform::ExistingTarget::Replace) {
-                if (platform::StillLookedEntryAt(AT_FDCWD, target.c_str(), looked)) {
+                if (platform::StillLookedEntryAt(folder.Fd(), target.c_str(), looked)) {
                     file.CommitTo(target, destination);
+                    Placed = file.Made();
                     return true;
                 }
                 lookedNow = errno;
@@ -230,6 +267,7 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
             if (lookedNow == ENOENT) {
                 try {
                     file.CommitNew(target, destination);
+                    Placed = file.Made();
                     return true;
                 } catch (const OsError& e) {
                     if (e.Errno() != EEXIST) throw;
@@ -256,24 +294,26 @@ bool TDirFtpDownload::OnEnterDir(const FtpWalkEntry& find, QString&, QString& de
     CheckCancel();
     if (RefuseName(QStringLiteral("MakeDir"), find.FileName)) return false;
     if (!Filters.DirPasses(find.FileName)) return false;
-    EnterFolder(destination);
+    return EnterFolder(destination);
+}
+
+bool TDirFtpDownload::EnterFolder(const QString& destination)
+{
+    // A folder that cannot be made is entered all the same: its files fail
+    // with that error.
+    if (!Dest.Enter(destination, MakeLocalDir(destination), !Thread->Options.NoMakeEmptyDir)) return false;
+    Thread->AddTotalSize(1);
     return true;
 }
 
-void TDirFtpDownload::EnterFolder(const QString& destination)
+void TDirFtpDownload::OnPassedOver(const QString&, const std::exception&)
 {
-    if (!Thread->Options.NoMakeEmptyDir) {
-        try {
-            MakeLocalDir(destination);
-        } catch (const Exception&) {
-            // An existing folder is used as it is.
-        }
-    }
-    Thread->AddTotalSize(1);
+    Dest.Leave();
 }
 
 void TDirFtpDownload::OnLeaveDir(const FtpWalkEntry&, QString&)
 {
+    Dest.Leave();
     CheckCancel();
     Thread->AddDoneSize(1);
 }

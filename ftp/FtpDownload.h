@@ -6,8 +6,13 @@
 // - A remote name becomes part of a local path only when it is a plain name
 //   (IsPlainName); any other entry is logged as a failure and left, so a
 //   hostile listing cannot write outside the target.
-// - A file is written under a hidden temporary name beside its target and
-//   renamed into place once complete (TFtpEx::GetEx), so a cancel or a
+// - The local folders are held (commands/HeldDestination.h): each is made
+//   in its held parent, or opened there, never through a link swapped in
+//   meanwhile, and every file is looked at, written and named through the
+//   folder held. A folder that is not the one made or looked at fails its
+//   item (its remote folder is not entered) and the rest goes on.
+// - A file is written to a file of its own in its folder (no name, or a
+//   hidden one) and named once complete (TFtpEx::GetEx), so a cancel or a
 //   failure never leaves part of a file under the real name.
 // - An existing local file goes through the conflict rules with the remote
 //   size (SIZE, else the listing's) and time (MDTM, else the listing's; an
@@ -24,10 +29,12 @@
 //   does not enter (ftpsearch::WalkPath), makes the operation fail, after
 //   the rest has been copied.
 // At its end the worker posts the refresh of the other pane (2).
+#include "commands/HeldDestination.h"
 #include "commands/NameFilter.h"
 #include "foundation/OperationOptions.h"
 #include "ftp/DirSearchFtpPair.h"
 #include "ftp/FtpThread.h"
+#include "platform/MadeFile.h"
 
 #include <QStringList>
 #include <cstdint>
@@ -83,6 +90,8 @@ protected:
     void OnFile(const FtpWalkEntry& find, QString& source, QString& destination) override;
     bool OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination) override;
     void OnLeaveDir(const FtpWalkEntry& find, QString& source) override;
+    // A folder entered but passed over: its local folder is left.
+    void OnPassedOver(const QString& folder, const std::exception& why) override;
 
     // One file that passed the filters: the missing folders (NoMakeEmptyDir),
     // its item line, the conflict rule and the download. False when the rule
@@ -93,17 +102,27 @@ protected:
     // move takes here what is to prove the copy.
     virtual void OnTransferBegins(const QString& /*source*/) {}
     // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
-    void EnterFolder(const QString& destination);
+    // False when it was declined (its item failed): not to be entered.
+    bool EnterFolder(const QString& destination);
     void CheckCancel() const;
     // A name that may not become a local path: logged as a failed item.
     bool RefuseName(const QString& action, const QString& name);
 
     TFtpDownload* const Thread;
     const NameFilter Filters;
+    // The local folders, held.
+    HeldDestination Dest;
+    // The file the last download put in place, as it was then (size
+    // included): what a move proves against.
+    platform::FileIdentity Placed;
 
 private:
     // DownloadFile after its item line.
     bool DownloadNamedFile(const FtpListItem& find, const QString& source, QString& destination);
-    void MakeLocalDir(const QString& path);
-    void MakeMissingFolders(const QString& source, const QString& destination);
+    // The walk's step that makes (or opens) the local folder path.
+    HeldDestination::MakeFolder MakeLocalDir(const QString& path);
+    // Makes by its path the folder a listed entry goes into, chosen, when
+    // it is not there (NoMakeEmptyDir), for the entry at source and
+    // destination below it.
+    void MakeChosenFolder(const QString& chosen, const QString& source, const QString& destination);
 };

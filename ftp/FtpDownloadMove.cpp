@@ -51,11 +51,12 @@ void TDirFtpDownloadMove::OnTransferBegins(const QString& source)
 void TDirFtpDownloadMove::CheckDownloaded(const FtpListItem& find, const QString& source,
                                           const QString& destination)
 {
-    platform::FindData local;
-    if (!platform::GetFindData(destination, local))
+    // The file as the download put it in its folder, not what the name
+    // leads to by now.
+    if (Placed.Inode == 0)
         throw Exception(QStringLiteral("転送先がありません(") + destination + QLatin1Char(')'));
     FtpMoveProof proof;
-    proof.LocalSize = static_cast<std::int64_t>(local.Size);
+    proof.LocalSize = Placed.Size;
     proof.Sent = Connection->LastTransferBytes;
     proof.RemotePath = source;
     proof.RemoteSize = Connection->SizeEx(source);
@@ -96,12 +97,17 @@ bool TDirFtpDownloadMove::OnEnterDir(const FtpWalkEntry& find, QString& source, 
     }
     if (!Kept.Passes(Filters.DirPasses(find.FileName), source)) return false;
     if (ftpsearch::DeclinesName(*Log, QStringLiteral("MakeDir"), find, *Thread, Kept, source)) return false;
-    EnterFolder(destination);
+    if (!EnterFolder(destination)) {
+        // Its local folder declined: it is not entered, and stays.
+        Kept.MarkParentOf(source);
+        return false;
+    }
     return true;
 }
 
 void TDirFtpDownloadMove::OnLeaveDir(const FtpWalkEntry& find, QString& source)
 {
+    Dest.Leave();
     Connection->ChangeDirEx(RemoteParent(source));
     CheckCancel();
     if (!Mover->MoveOpts.NoMoveEmptyDir && !Kept.TakeIfKept(source)) {

@@ -8,6 +8,7 @@
 #include "foundation/PathUtil.h"
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
 #include "platform/OpenForReading.h"
 #include "platform/RegularFile.h"
 
@@ -129,11 +130,13 @@ mode_t ProcessUmask()
 }
 
 // A read-only file is not replaced, as a local copy does not replace one
-// (root could; the owner's write bit is what says read-only here).
-void RefuseReadOnly(const std::string& native, const QString& localPath)
+// (root could; the owner's write bit is what says read-only here). name in
+// the open folder dir (AT_FDCWD: a path).
+void RefuseReadOnly(int dir, const std::string& name, const QString& localPath)
 {
     struct stat own {};
-    if (::lstat(native.c_str(), &own) == 0 && !S_ISLNK(own.st_mode) && !(own.st_mode & S_IWUSR))
+    if (::fstatat(dir, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(own.st_mode)
+        && !(own.st_mode & S_IWUSR))
         throw OsError(EACCES, localPath);
 }
 
@@ -1018,38 +1021,50 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
     const bool exists = ::stat(native.c_str(), &st) == 0;
     if (exists && !canOverwrite && !resume) throw OsError(EEXIST, localPath);
     if (!(resume && exists && st.st_size > 0)) {
-        GetEx(remoteName, localPath, [&](platform::PendingTarget& file) {
-            if (canOverwrite || resume) file.CommitTo(native, localPath);
-            else file.CommitNew(native, localPath);
+        // Into the folder the path leads to now, held for the download.
+        const qsizetype slash = localPath.lastIndexOf(u'/');
+        const QString name = localPath.mid(slash + 1);
+        std::unique_ptr<platform::OpenFolder> folder;
+        try {
+            folder = std::make_unique<platform::OpenFolder>(
+                slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : localPath.left(slash), true);
+        } catch (const OsError& e) {
+            throw OsError(e.Errno(), localPath);
+        }
+        const std::string target = platform::ToNativeName(name);
+        GetEx(remoteName, *folder, name, [&](platform::PendingTarget& file) {
+            if (canOverwrite || resume) file.CommitTo(target, localPath);
+            else file.CommitNew(target, localPath);
             return true;
         });
         return;
     }
     SelectTransferType(remoteName);
     const QByteArray name = NameEncode(remoteName);
-    RefuseReadOnly(native, localPath);
+    RefuseReadOnly(AT_FDCWD, native, localPath);
     LocalFile resumed;
     resumed.fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (resumed.fd < 0) throw OsError(errno, localPath);
     Retrieve(name, resumed.fd, st.st_size, localPath);
 }
 
-bool TFtpEx::GetEx(const QString& remoteName, const QString& localPath, const DownloadCommit& commit)
+bool TFtpEx::GetEx(const QString& remoteName, const platform::OpenFolder& folder, const QString& localName,
+                   const DownloadCommit& commit)
 {
     SelectTransferType(remoteName);
     const QByteArray name = NameEncode(remoteName);
-    const std::string native = platform::ToNativeName(localPath);
+    const std::string native = platform::ToNativeName(localName);
+    const QString localPath = folder.PathOf(localName);
     struct stat st {};
-    const bool exists = ::stat(native.c_str(), &st) == 0;
-    RefuseReadOnly(native, localPath);
+    const bool exists = ::fstatat(folder.Fd(), native.c_str(), &st, 0) == 0;
+    RefuseReadOnly(folder.Fd(), native, localPath);
 
-    // A fresh download goes to a hidden name beside the target and goes in
-    // place only when complete, so a cancel never leaves half a file.
-    int fd = -1;
-    std::string temp = platform::PendingTarget::MakeBeside(native, "ftp", localPath, fd);
-    platform::PendingTarget pending(std::move(temp), fd); // removed unless committed
-    Retrieve(name, fd, 0, localPath);
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
+    // A fresh download goes to a file of its own in the target's folder and
+    // takes its name only when complete, so a cancel never leaves half a
+    // file under it.
+    platform::PendingTarget pending(folder.Fd(), "ftp", localPath); // removed unless committed
+    Retrieve(name, pending.Fd(), 0, localPath);
+    ::fchmod(pending.Fd(), exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
     return commit(pending);
 }
 

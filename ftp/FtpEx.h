@@ -102,6 +102,7 @@ struct FtpTransferBytes {
 };
 
 namespace platform {
+class OpenFolder;
 class PendingTarget;
 }
 
@@ -224,16 +225,20 @@ public:
     // canOverwrite, a file that appears at localPath meanwhile is not
     // replaced either (OsError EEXIST).
     void GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume);
-    // How a complete download goes to its place: commit puts the hidden
-    // file at its target (PendingTarget::CommitNew, or CommitTo over an
-    // entry it has checked) and returns true, or returns false to drop it.
+    // How a complete download goes to its place: commit gives the pending
+    // file the name of its target in its folder (PendingTarget::CommitNew,
+    // or CommitTo over an entry it has checked) and returns true, or
+    // returns false to drop it.
     using DownloadCommit = std::function<bool(platform::PendingTarget& file)>;
-    // Downloads to a hidden file beside localPath and hands it to commit
+    // Downloads to a file of its own in the open folder folder
+    // (platform::PendingTarget: without a name where the file system allows,
+    // else a hidden one), for the name name there, and hands it to commit
     // once the server has answered the transfer as complete; false when
-    // commit dropped it. What commit throws passes on, the hidden file
-    // removed. A read-only file at localPath is refused as above, before
+    // commit dropped it. What commit throws passes on, the pending file
+    // removed. A read-only file at name is refused as above, before
     // anything is sent.
-    bool GetEx(const QString& remoteName, const QString& localPath, const DownloadCommit& commit);
+    bool GetEx(const QString& remoteName, const platform::OpenFolder& folder, const QString& name,
+               const DownloadCommit& commit);
     // Sends a regular file (a link to one is that file); a link to a folder
     // raises OsError EISDIR "…: フォルダへのリンクです(…)", anything else
     // OsError "…特殊ファイル(FIFO・ソケット・デバイス)はコピーしません", both

@@ -84,13 +84,73 @@ std::string ReadLinkTarget(int dir, const std::string& name)
     }
 }
 
-// A name beside path that nobody uses yet, for a link made before it is
-// renamed into place.
-std::string UniqueSibling(const std::string& path, int attempt)
+// A hidden name for a link made before it is renamed into place.
+std::string LinkTempName(int attempt)
 {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, "/.vesk2-link-%d-%d", static_cast<int>(::getpid()), attempt);
-    return ParentOf(path) + suffix;
+    char name[48];
+    std::snprintf(name, sizeof name, ".vesk2-link-%d-%d", static_cast<int>(::getpid()), attempt);
+    return name;
+}
+
+// Where a destination goes: its name in an open folder, the caller's or the
+// one its path leads to now (opened here).
+struct Target {
+    std::unique_ptr<OpenFolder> opened; // the folder of a destination given by path
+    int dir = AT_FDCWD;
+    std::string at;
+    QString shown; // the destination, for messages
+};
+
+// The place of destination: its last part in destinationIn, else in the
+// folder its path leads to (links followed, as a path is). Throws OsError
+// naming destination when that folder cannot be opened.
+void PlaceOf(const QString& destination, const OpenFolder* destinationIn, Target& t)
+{
+    const qsizetype slash = destination.lastIndexOf(u'/');
+    t.shown = destination;
+    t.at = ToNativeName(destination.mid(slash + 1));
+    if (destinationIn) {
+        t.dir = destinationIn->Fd();
+        return;
+    }
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : destination.left(slash);
+    try {
+        t.opened = std::make_unique<OpenFolder>(folder, true);
+    } catch (const OsError& e) {
+        Throw(e.Errno(), destination);
+    }
+    t.dir = t.opened->Fd();
+}
+
+// renameat2 without replacing, from o in oldDir to n in newDir, which
+// oldShown and newShown name in errors; a file system without the
+// no-replace rename falls back to a link and an unlink.
+void RenameNoReplaceAt(int oldDir, const std::string& o, const QString& oldShown, int newDir, const std::string& n,
+                       const QString& newShown)
+{
+    if (::renameat2(oldDir, o.c_str(), newDir, n.c_str(), RENAME_NOREPLACE) == 0) return;
+    const int err = errno;
+    if (err == EEXIST) {
+        // A case-insensitive file system sees the new spelling as the entry
+        // itself; renaming it then replaces nothing.
+        struct stat os {}, ns {};
+        if ((oldDir != newDir || o != n) && ::fstatat(oldDir, o.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0
+            && ::fstatat(newDir, n.c_str(), &ns, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(os, ns)
+            && (S_ISDIR(os.st_mode) || os.st_nlink == 1)) {
+            if (::renameat(oldDir, o.c_str(), newDir, n.c_str()) != 0) Throw(errno, newShown);
+            return;
+        }
+        Throw(EEXIST, newShown);
+    }
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        struct stat os {};
+        // EINVAL also means "into its own subfolder"; the fallback's rename
+        // reports that again.
+        if (::fstatat(oldDir, o.c_str(), &os, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, oldShown);
+        detail::RenameNoReplaceFallbackAt(oldDir, o, newDir, n, oldShown, newShown);
+        return;
+    }
+    Throw(err, err == ENOENT ? oldShown : newShown);
 }
 
 // What a copy left under the destination's name, for a move that has to take
@@ -111,10 +171,11 @@ struct CopyOutcome {
                          dynamic_cast<const DeclinedError*>(&e) ? FailedBy::Program : FailedBy::System);
 }
 
-// The link name in the folder dir (AT_FDCWD: name is a path) copied as a link.
-void CopySymLink(int dir, const std::string& name, const std::string& d, const struct stat& ss, const QString& source,
-                 const QString& destination, CopyProgressRoutine routine, void* data, ExistingTarget existing,
-                 const LookedEntry* replacing, CopyOutcome* outcome)
+// The link name in the folder dir (AT_FDCWD: name is a path) copied as a link
+// to the target t.
+void CopySymLink(int dir, const std::string& name, const Target& t, const struct stat& ss, const QString& source,
+                 CopyProgressRoutine routine, void* data, ExistingTarget existing, const LookedEntry* replacing,
+                 CopyOutcome* outcome)
 {
     errno = 0;
     const std::string target = ReadLinkTarget(dir, name);
@@ -123,19 +184,20 @@ void CopySymLink(int dir, const std::string& name, const std::string& d, const s
     if (Report(routine, data, quiet, 0, 0, CALLBACK_STREAM_SWITCH, -1, -1)) Throw(ECANCELED, source);
     std::string tmp;
     for (int attempt = 0;; ++attempt) {
-        tmp = UniqueSibling(d, attempt);
-        if (::symlink(target.c_str(), tmp.c_str()) == 0) break;
-        if (errno != EEXIST || attempt > 1000) Throw(errno, destination);
+        tmp = LinkTempName(attempt);
+        if (::symlinkat(target.c_str(), t.dir, tmp.c_str()) == 0) break;
+        if (errno != EEXIST || attempt > 1000) Throw(errno, t.shown);
     }
     const timespec times[2] = {ss.st_atim, ss.st_mtim};
-    ::utimensat(AT_FDCWD, tmp.c_str(), times, AT_SYMLINK_NOFOLLOW); // best effort, as for cp -P
+    ::utimensat(t.dir, tmp.c_str(), times, AT_SYMLINK_NOFOLLOW); // best effort, as for cp -P
     // The link held by a descriptor tells its identity, after the rename too.
-    PendingTarget pending(tmp, ::open(tmp.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    PendingTarget pending(t.dir, tmp, ::openat(t.dir, tmp.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const QString shownTmp = t.shown.left(t.shown.lastIndexOf(u'/') + 1) + FromNativeName(tmp);
     if (existing == ExistingTarget::Keep) {
-        RenameNoReplace(FromNativeName(tmp), destination); // EEXIST: an entry came meanwhile
+        RenameNoReplaceAt(t.dir, tmp, shownTmp, t.dir, t.at, t.shown); // EEXIST: an entry came meanwhile
     } else {
-        if (replacing && !StillLookedEntryAt(AT_FDCWD, d.c_str(), *replacing)) ThrowChangedSinceLooked(destination);
-        if (::rename(tmp.c_str(), d.c_str()) != 0) Throw(errno, destination);
+        if (replacing && !StillLookedEntryAt(t.dir, t.at.c_str(), *replacing)) ThrowChangedSinceLooked(t.shown);
+        if (::renameat(t.dir, tmp.c_str(), t.dir, t.at.c_str()) != 0) Throw(errno, t.shown);
     }
     pending.Release();
     if (outcome && pending.Fd() >= 0) ReadIdentity(pending.Fd(), outcome->Made);
@@ -299,13 +361,8 @@ QString CopyXattrs(int sfd, int dfd)
     return QStringLiteral("拡張属性をコピーできませんでした: ") + failed.join(QStringLiteral(", "));
 }
 
-// A destination that does not exist yet is created under its own name
-// (O_EXCL), as cp does: one change of the folder instead of a temporary name
-// and a rename, which costs a third of the time of a small file. A cancel or
-// a failure removes it again. False when the destination exists (nothing
-// done then); throws like the copy otherwise.
-// Fills the open target with the source's data, mode and times, then closes
-// it; the caller still decides whether the target stays.
+// Fills the open target with the source's data, mode and times; the caller
+// still decides whether the target stays, and closes it as it commits.
 void FillTarget(int sfd, const struct stat& opened, PendingTarget& target, const QString& source,
                 const QString& destination, CopyProgressRoutine routine, void* data, QString* warning)
 {
@@ -320,31 +377,40 @@ void FillTarget(int sfd, const struct stat& opened, PendingTarget& target, const
     if (::fchmod(dfd, opened.st_mode & 07777) != 0) Throw(errno, destination);
     const timespec times[2] = {opened.st_atim, opened.st_mtim};
     if (::futimens(dfd, times) != 0) Throw(errno, destination);
-    if (const int err = target.CloseFd()) Throw(err, destination);
 }
 
-// Creates name in the folder dir (AT_FDCWD: name is a path) exclusively and
-// fills it; false, with nothing changed, when the name exists. A cancel or a
-// failure removes the file only while it is still the one made; made gets
-// the identity of the finished file. A file whose identity cannot be read
-// cannot be told from another one of the same name later: it stays, and
-// the error names it.
+// Discards the pending copy for destination after its failure e and
+// rethrows e, naming the partial file where it stays.
+[[noreturn]] void DiscardAndRethrow(const OsError& e, PendingTarget& pending, const QString& destination)
+{
+    const QString partial = destination.left(destination.lastIndexOf(u'/') + 1) + FromNativeName(pending.Path());
+    RethrowNamingPartial(e, pending.Discard(), partial);
+}
+
+// Copies into a new file of the folder dir and gives it name, only once it
+// is complete and never over an entry: the real name holds the whole file or
+// nothing, whatever ends the copy (a crash too, where the file system makes
+// files without a name: PendingTarget.h). False, with nothing left, when the
+// name is taken by then. A cancel or a failure removes the file only while
+// it is still the one made; made gets the identity of the finished file
+// under its name. A file whose identity cannot be read cannot be told from
+// another one of the same name later: it stays, and the error names it.
 bool CopyToNewFile(int sfd, const struct stat& opened, int dir, const std::string& name, const QString& source,
                    const QString& destination, CopyProgressRoutine routine, void* data, QString* warning,
                    FileIdentity* made = nullptr)
 {
-    const int dfd = ::openat(dir, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (dfd < 0) {
-        if (errno == EEXIST) return false;
-        Throw(errno, destination);
-    }
-    PendingTarget pending(dir, name, dfd);
+    PendingTarget pending(dir, "copy", destination);
     try {
         FillTarget(sfd, opened, pending, source, destination, routine, data, warning);
     } catch (const OsError& e) {
-        RethrowNamingPartial(e, pending.Discard(), destination);
+        DiscardAndRethrow(e, pending, destination);
     }
-    pending.Release();
+    try {
+        pending.CommitNew(name, destination);
+    } catch (const OsError& e) {
+        if (e.Errno() == EEXIST) return false; // taken meanwhile: the copy goes
+        DiscardAndRethrow(e, pending, destination);
+    }
     if (made) *made = pending.Made();
     return true;
 }
@@ -352,7 +418,7 @@ bool CopyToNewFile(int sfd, const struct stat& opened, int dir, const std::strin
 // The source looked up and, when it is a regular file, opened: the name at
 // in the folder dir (AT_FDCWD: at is the path s).
 struct OpenedSource {
-    std::string s, d;
+    std::string s;
     int dir = AT_FDCWD;
     std::string at;
     struct stat ss {}; // as opened, for a regular file; else as looked at
@@ -368,7 +434,8 @@ struct OpenedSource {
 
 // Looks the source up and opens it when it is a regular file (the readers'
 // one rule, RegularFile.h); false, with ss its look, when it is something
-// else. With sourceIn, source's last part is taken from that folder.
+// else. With sourceIn, source's last part is taken from that folder, and a
+// name gone from it since the walk listed it is GoneEntryError.
 bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warning, const OpenFolder* sourceIn)
 {
     if (warning) warning->clear();
@@ -382,8 +449,12 @@ bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warnin
     src.fd = OpenRegularFileAt(src.dir, src.at.c_str(), O_NOFOLLOW, &src.ss);
     if (src.fd >= 0) return true;
     const int err = errno;
+    if (err == ENOENT && sourceIn) throw GoneEntryError(source);
     if (err != EISDIR && err != ELOOP && err != EINVAL) Throw(err, source);
-    if (::fstatat(src.dir, src.at.c_str(), &src.ss, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, source);
+    if (::fstatat(src.dir, src.at.c_str(), &src.ss, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT && sourceIn) throw GoneEntryError(source);
+        Throw(errno, source);
+    }
     // A regular file again by now: the entry keeps changing, and is not copied.
     if (S_ISREG(src.ss.st_mode)) {
         if (err == EINVAL) throw SpecialFileError(source);
@@ -392,34 +463,34 @@ bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warnin
     return false;
 }
 
-// The common case first: a regular file to a new name. True when done.
-bool CopyRegularToNewName(OpenedSource& src, const QString& source, const QString& destination,
-                          CopyProgressRoutine routine, void* data, QString* warning, FileIdentity* made,
-                          const OpenFolder* sourceIn)
+// CopyFileWithProgress into the target t, telling a move what it left
+// (outcome, when given).
+void CopyFile(const QString& source, const Target& t, CopyProgressRoutine routine, void* data, QString* warning,
+              ExistingTarget existing, CopyOutcome* outcome, const OpenFolder* sourceIn, const LookedEntry* replacing)
 {
-    src.d = ToNativeName(destination);
-    return OpenRegularSource(src, source, warning, sourceIn)
-           && CopyToNewFile(src.fd, src.ss, AT_FDCWD, src.d, source, destination, routine, data, warning, made);
-}
-
-// CopyFileWithProgress, telling a move what it left (outcome, when given).
-void CopyFile(const QString& source, const QString& destination, CopyProgressRoutine routine, void* data,
-              QString* warning, ExistingTarget existing, CopyOutcome* outcome, const OpenFolder* sourceIn,
-              const LookedEntry* replacing)
-{
+    const QString& destination = t.shown;
     OpenedSource src;
     FileIdentity* made = outcome ? &outcome->Made : nullptr;
-    const bool copied = CopyRegularToNewName(src, source, destination, routine, data, warning, made, sourceIn);
+    // Where the caller found nothing, the copy goes straight to a new name;
+    // else the name is looked at first, so that a copy that is to replace
+    // the destination is not made twice.
+    struct stat ds {};
+    bool destinationExists = false;
+    if (existing == ExistingTarget::Replace) {
+        destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!destinationExists && errno != ENOENT) Throw(errno, destination);
+    }
+    const bool regular = OpenRegularSource(src, source, warning, sourceIn);
     // A regular file as opened (a copy that ends proved it unchanged since),
     // anything else as looked at.
     if (outcome) outcome->Source = LookedAt(src.ss);
-    if (copied) return;
-    const std::string& d = src.d;
+    if (regular && !destinationExists
+        && CopyToNewFile(src.fd, src.ss, t.dir, t.at, source, destination, routine, data, warning, made))
+        return;
     const struct stat& ss = src.ss;
     const int sfd = src.fd;
 
-    struct stat ds {};
-    const bool destinationExists = ::lstat(d.c_str(), &ds) == 0;
+    destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
     if (!destinationExists && errno != ENOENT) Throw(errno, destination);
     // Nothing was there when the caller looked: one that came since is not
     // the caller's to replace.
@@ -438,35 +509,33 @@ void CopyFile(const QString& source, const QString& destination, CopyProgressRou
     }
     if (outcome) outcome->Replaced = destinationExists;
     if (S_ISLNK(ss.st_mode)) {
-        CopySymLink(src.dir, src.at, d, ss, source, destination, routine, data, existing, replacing, outcome);
+        CopySymLink(src.dir, src.at, t, ss, source, routine, data, existing, replacing, outcome);
         return;
     }
     if (S_ISDIR(ss.st_mode)) Throw(EISDIR, source);
     // FIFOs would block and devices never end: they are named, not copied.
     if (!S_ISREG(ss.st_mode))
         throw SpecialFileError(source);
-    // The destination vanished since the create found it: a new name after all.
+    // The destination vanished since it was looked at: a new name after all.
     if (!destinationExists
-        && CopyToNewFile(sfd, ss, AT_FDCWD, d, source, destination, routine, data, warning, made))
+        && CopyToNewFile(sfd, ss, t.dir, t.at, source, destination, routine, data, warning, made))
         return;
     if (existing == ExistingTarget::Keep) Throw(EEXIST, destination);
     if (outcome) outcome->Replaced = true;
 
-    // Replacing an existing file: the data goes to a temporary name first.
-    int dfd = -1;
-    std::string tmpl = PendingTarget::MakeBeside(d, "copy", destination, dfd);
-    PendingTarget pending(tmpl, dfd);
+    // Replacing an existing file: the data goes to a file of its own first.
+    PendingTarget pending(t.dir, "copy", destination);
     try {
         FillTarget(sfd, ss, pending, source, destination, routine, data, warning);
     } catch (const OsError& e) {
-        RethrowNamingPartial(e, pending.Discard(), FromNativeName(tmpl));
+        DiscardAndRethrow(e, pending, destination);
     }
     // Whatever another program saved over the destination during the copy
     // stays: the caller looks at it again.
     if (replacing)
-        pending.CommitOver(d, *replacing, destination);
+        pending.CommitOver(t.at, *replacing, destination);
     else
-        pending.CommitTo(d, destination);
+        pending.CommitTo(t.at, destination);
 }
 
 } // namespace
@@ -484,33 +553,39 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
 
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
                           void* data, QString* warning, ExistingTarget existing, const OpenFolder* sourceIn,
-                          const LookedEntry* replacing)
+                          const LookedEntry* replacing, const OpenFolder* destinationIn)
 {
-    CopyFile(source, destination, routine, data, warning, existing, nullptr, sourceIn, replacing);
+    Target t;
+    PlaceOf(destination, destinationIn, t);
+    CopyFile(source, t, routine, data, warning, existing, nullptr, sourceIn, replacing);
 }
 
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
                           void* data, bool replaceExisting, QString* warning, const OpenFolder* sourceIn,
-                          const LookedEntry* replacing)
+                          const LookedEntry* replacing, const OpenFolder* destinationIn)
 {
     if (warning) warning->clear();
     const std::string s = ToNativeName(source);
-    const std::string d = ToNativeName(destination);
     // The source as the name at in the folder dir (AT_FDCWD: the path).
     const int dir = sourceIn ? sourceIn->Fd() : AT_FDCWD;
     const std::string at = sourceIn ? ToNativeName(source.mid(source.lastIndexOf(u'/') + 1)) : s;
     struct stat ss {};
-    if (::fstatat(dir, at.c_str(), &ss, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, source);
+    if (::fstatat(dir, at.c_str(), &ss, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT && sourceIn) throw GoneEntryError(source);
+        Throw(errno, source);
+    }
+    Target t;
+    PlaceOf(destination, destinationIn, t);
     struct stat ds {};
-    const bool destinationExists = ::lstat(d.c_str(), &ds) == 0;
+    const bool destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
     if (destinationExists) {
         if (SameInode(ss, ds)) {
-            if (s == d) return;
+            if (dir == t.dir && at == t.at) return;
             // Two hard links of one file: rename would do nothing and succeed.
             if (!S_ISDIR(ss.st_mode) && ss.st_nlink > 1)
                 throw OsError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
             // Otherwise one entry under another letter case.
-            if (::renameat(dir, at.c_str(), AT_FDCWD, d.c_str()) != 0) Throw(errno, destination);
+            if (::renameat(dir, at.c_str(), t.dir, t.at.c_str()) != 0) Throw(errno, destination);
             return;
         }
         if (!replaceExisting) Throw(EEXIST, destination);
@@ -524,15 +599,19 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
     }
     // Nothing to replace by now: one that appears meanwhile is not the caller's.
     if (replaceExisting && destinationExists) {
-        if (::renameat(dir, at.c_str(), AT_FDCWD, d.c_str()) == 0) return;
+        if (::renameat(dir, at.c_str(), t.dir, t.at.c_str()) == 0) return;
     } else {
-        if (::renameat2(dir, at.c_str(), AT_FDCWD, d.c_str(), RENAME_NOREPLACE) == 0) return;
+        if (::renameat2(dir, at.c_str(), t.dir, t.at.c_str(), RENAME_NOREPLACE) == 0) return;
         if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-            detail::RenameNoReplaceFallback(s, d);
+            detail::RenameNoReplaceFallbackAt(dir, at, t.dir, t.at, source, destination);
             return;
         }
     }
-    if (const int err = errno; err != EXDEV) Throw(err, RenameFailurePath(err, s, source, destination));
+    if (const int err = errno; err != EXDEV) {
+        if (err == ENOENT && sourceIn && ::fstatat(dir, at.c_str(), &ss, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            throw GoneEntryError(source);
+        Throw(err, RenameFailurePath(err, s, source, destination));
+    }
     if (S_ISDIR(ss.st_mode)) Throw(EXDEV, source);
 
     // Across file systems: copy, then delete the source. Make sure first that
@@ -541,8 +620,9 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
                                 : ::access(ParentOf(s).c_str(), W_OK | X_OK);
     if (access != 0) Throw(errno, source);
     CopyOutcome copied;
-    CopyFile(source, destination, routine, data, warning,
-             replaceExisting ? ExistingTarget::Replace : ExistingTarget::Keep, &copied, sourceIn, replacing);
+    CopyFile(source, t, routine, data, warning,
+             replaceExisting && destinationExists ? ExistingTarget::Replace : ExistingTarget::Keep, &copied, sourceIn,
+             replacing);
     // The name goes only while it still holds the file copied, unchanged: a
     // version another program saved under it meanwhile (an editor saves by
     // rename) is the user's, and stays beside the copy of the old one.
@@ -565,7 +645,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
         ThrowKeeping(err, message, QStringLiteral("移動先は置き換え済みのため、コピーを残しました"), destination);
     if (err == ENOENT)
         ThrowKeeping(err, message, QStringLiteral("移動元が見当たらないため、コピーを残しました"), destination);
-    ThrowAfterTakingBack(RemoveMadeFile(AT_FDCWD, d.c_str(), copied.Made), err, message,
+    ThrowAfterTakingBack(RemoveMadeFile(t.dir, t.at.c_str(), copied.Made), err, message,
                          QStringLiteral("移動先はコピーの後に変更されたため、削除せずに残しました"),
                          QStringLiteral("移動先のコピーを削除できませんでした"), destination);
 }
@@ -598,36 +678,6 @@ void RenameNoReplace(const QString& oldPath, const QString& newPath)
     Throw(err, RenameFailurePath(err, o, oldPath, newPath));
 }
 
-namespace {
-
-// renameat2 without replacing, from o in oldDir to n in newDir, which
-// oldShown and newShown name in errors; a file system without the
-// no-replace rename goes by those paths.
-void RenameNoReplaceAt(int oldDir, const std::string& o, const QString& oldShown, int newDir, const std::string& n,
-                       const QString& newShown)
-{
-    if (::renameat2(oldDir, o.c_str(), newDir, n.c_str(), RENAME_NOREPLACE) == 0) return;
-    const int err = errno;
-    if (err == EEXIST) {
-        // As RenameNoReplace: another letter case of the entry itself.
-        struct stat os {}, ns {};
-        if ((oldDir != newDir || o != n) && ::fstatat(oldDir, o.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0
-            && ::fstatat(newDir, n.c_str(), &ns, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(os, ns)
-            && (S_ISDIR(os.st_mode) || os.st_nlink == 1)) {
-            if (::renameat(oldDir, o.c_str(), newDir, n.c_str()) != 0) Throw(errno, newShown);
-            return;
-        }
-        Throw(EEXIST, newShown);
-    }
-    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
-        RenameNoReplace(oldShown, newShown);
-        return;
-    }
-    Throw(err, err == ENOENT ? oldShown : newShown);
-}
-
-} // namespace
-
 void RenameNoReplaceIn(const OpenFolder& folder, const QString& oldName, const QString& newName)
 {
     RenameNoReplaceAt(folder.Fd(), ToNativeName(oldName), folder.PathOf(oldName), folder.Fd(), ToNativeName(newName),
@@ -637,6 +687,12 @@ void RenameNoReplaceIn(const OpenFolder& folder, const QString& oldName, const Q
 void RenameNoReplaceFrom(const OpenFolder& folder, const QString& name, const QString& newPath)
 {
     RenameNoReplaceAt(folder.Fd(), ToNativeName(name), folder.PathOf(name), AT_FDCWD, ToNativeName(newPath), newPath);
+}
+
+void RenameNoReplaceFrom(const OpenFolder& folder, const QString& name, const OpenFolder& to, const QString& newName)
+{
+    RenameNoReplaceAt(folder.Fd(), ToNativeName(name), folder.PathOf(name), to.Fd(), ToNativeName(newName),
+                      to.PathOf(newName));
 }
 
 void MakeDirectory(const QString& path)
@@ -704,6 +760,20 @@ void SetFileAttributes(const QString& path, std::uint32_t attributes)
 void SetFileAttributesIn(const OpenFolder& folder, const QString& name, std::uint32_t attributes)
 {
     SetAttributesAt(folder.Fd(), ToNativeName(name).c_str(), folder.PathOf(name), attributes);
+}
+
+void SetFolderTimes(const OpenFolder& folder, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime)
+{
+    timespec times[2];
+    times[0] = lastAccessTime ? TimespecFromFileTime(lastAccessTime) : timespec{0, UTIME_OMIT};
+    times[1] = lastWriteTime ? TimespecFromFileTime(lastWriteTime) : timespec{0, UTIME_OMIT};
+    if (::futimens(folder.Fd(), times) == 0) return;
+    if (errno != EBADF) Throw(errno, folder.Path());
+    // A folder held for the *at calls alone (one that may not be listed):
+    // through its entry in /proc, which is that folder and no path.
+    char proc[40];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", folder.Fd());
+    if (::utimensat(AT_FDCWD, proc, times, 0) != 0) Throw(errno, folder.Path());
 }
 
 void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime)
@@ -802,6 +872,15 @@ QString CanonicalPath(const QString& path)
         tail = tail.empty() ? part : part + "/" + tail;
         head = slash == 0 ? "/" : head.substr(0, slash);
     }
+}
+
+QString CopyExtendedAttributesTo(const QString& from, const OpenFolder& to)
+{
+    const int sfd = ::open(ToNativeName(from).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (sfd < 0) return {};
+    const QString lost = CopyXattrs(sfd, to.Fd());
+    ::close(sfd);
+    return lost;
 }
 
 QString CopyExtendedAttributes(const QString& from, const QString& to)

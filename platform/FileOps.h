@@ -25,14 +25,16 @@ enum class ExistingTarget {
 };
 
 // Copies one file (a symbolic link is copied as a link) with its mode and
-// times. An existing destination file is replaced (with existing Keep:
-// EEXIST, nothing changed), but only once the copy is complete: the data goes to a temporary name beside it first, so a cancel or
-// a failure leaves the old destination as it was and no partial file behind.
-// A new destination is created under its own name (as cp does, much cheaper
-// for many small files) and removed again after a cancel or a failure. A
-// partial file (new, or under the temporary name) goes only while it is still
-// as the copy left it; one another program saved over or wrote into stays,
-// and the error's text names it.
+// times. The data goes to a file of its own in the destination's folder
+// (PendingTarget.h: without a name where the file system allows, else a
+// hidden one), which takes the destination's name only once complete: a
+// new destination by a rename or link that never replaces (an entry that
+// came meanwhile: EEXIST, as with existing Keep), an existing one (with
+// existing Keep: EEXIST, nothing changed) by a rename over it. So the
+// destination's name holds the old file or the whole new one, never part of
+// one, whatever ends the copy. A partial file goes only while it is still as
+// the copy left it; one another program saved over or wrote into stays, and
+// the error's text names it.
 // Refused (EINVAL) when both paths name the same file, with EISDIR for
 // folders and EACCES for a read-only destination (no owner write bit).
 // The routine may be null; its cancel ends the copy with ECANCELED.
@@ -46,7 +48,11 @@ enum class ExistingTarget {
 // after any failure.
 // With sourceIn (the open folder that holds source's last part, a walk's
 // Here()), the source is taken from that folder by its name, never through
-// a link, wherever source's path leads by now.
+// a link, wherever source's path leads by now; a name gone from it is
+// GoneEntryError (OpenFolder.h). With destinationIn (the open folder that
+// holds destination's last part), the copy is made, looked at and named
+// there, wherever destination's path leads by now; without it, in the
+// folder the path leads to when the copy starts.
 // With existing Replace and replacing (the destination as the caller looked
 // at it when it chose to replace it), that entry alone is replaced, and only
 // unchanged: whatever else holds the name when the copy starts or is put in
@@ -55,15 +61,16 @@ enum class ExistingTarget {
 // for the caller to look again. Without it, whatever is there is replaced.
 void CopyFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
                           void* data, QString* warning = nullptr, ExistingTarget existing = ExistingTarget::Replace,
-                          const OpenFolder* sourceIn = nullptr, const LookedEntry* replacing = nullptr);
+                          const OpenFolder* sourceIn = nullptr, const LookedEntry* replacing = nullptr,
+                          const OpenFolder* destinationIn = nullptr);
 // The first step of CopyFileWithProgress alone, into an open folder: copies
 // a regular file to a name (one part) that nobody has taken in that folder,
 // wherever its path leads by now, and returns false, with nothing changed,
-// when the name exists or the source is not a regular file (a FIFO, socket
-// or device is looked at, never opened). It never replaces or touches an
-// existing entry. made gets the new file's identity
-// as the copy left it, for RemoveMadeFile; a cancel or a failure removes the
-// file through the folder, and only while it is still the one made.
+// when the name exists by the time the copy is complete or the source is
+// not a regular file (a FIFO, socket or device is looked at, never opened).
+// It never replaces or touches an existing entry. made gets the new file's
+// identity as the copy left it under its name, for RemoveMadeFile; a cancel
+// or a failure leaves nothing under the name.
 // sourceIn as for CopyFileWithProgress.
 bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QString& name,
                        CopyProgressRoutine routine, void* data, FileIdentity& made, QString* warning = nullptr,
@@ -87,15 +94,19 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
 // a rename within a file system too. A link is never moved
 // onto the file it leads to (EINVAL, "移動元と移動先が同じファイルです").
 // warning as for the copy, when a move across file systems copies.
-// sourceIn as for CopyFileWithProgress: the source is renamed, read and
-// removed through that folder.
+// sourceIn and destinationIn as for CopyFileWithProgress: the source is
+// renamed, read and removed through the one, and renamed or copied into the
+// other.
 void MoveFileWithProgress(const QString& source, const QString& destination, CopyProgressRoutine routine,
                           void* data, bool replaceExisting, QString* warning = nullptr,
-                          const OpenFolder* sourceIn = nullptr, const LookedEntry* replacing = nullptr);
+                          const OpenFolder* sourceIn = nullptr, const LookedEntry* replacing = nullptr,
+                          const OpenFolder* destinationIn = nullptr);
 
 // Copies the extended attributes of one entry (a folder, say) to another;
 // returns the warning text for those the target could not take, else empty.
 QString CopyExtendedAttributes(const QString& from, const QString& to);
+// The same into an open folder.
+QString CopyExtendedAttributesTo(const QString& from, const OpenFolder& to);
 
 // Renames without ever replacing an existing entry (EEXIST). A change of
 // letter case on a case-insensitive file system is allowed.
@@ -104,8 +115,10 @@ void RenameNoReplace(const QString& oldPath, const QString& newPath);
 void RenameNoReplaceIn(const OpenFolder& folder, const QString& oldName, const QString& newName);
 // The same for the entry name (one part) of an open folder, to a new path
 // (across file systems: EXDEV). Where the file system has no rename that
-// refuses to replace, both go by their paths.
+// refuses to replace, a link and an unlink (or a check and a rename) stand in.
 void RenameNoReplaceFrom(const OpenFolder& folder, const QString& name, const QString& newPath);
+// The same to the name newName (one part) of another open folder.
+void RenameNoReplaceFrom(const OpenFolder& folder, const QString& name, const OpenFolder& to, const QString& newName);
 
 // Creates a folder; an existing entry is a failure (EEXIST).
 void MakeDirectory(const QString& path);
@@ -133,6 +146,8 @@ void SetFileAttributesIn(const OpenFolder& folder, const QString& name, std::uin
 // Sets the last access and last write times (0 keeps a time) of the entry
 // itself, not following a link. The creation time cannot be set here.
 void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime);
+// The same for an open folder, through its descriptor.
+void SetFolderTimes(const OpenFolder& folder, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime);
 // Sets the last write time of the entry itself (not following a link) to
 // exactly time: every value is a time here, 0 is 1601-01-01. A time the file
 // system cannot hold (it would store another: before 1901 or after 2446 on

@@ -52,6 +52,7 @@ bool FillFromStatx(int dirfd, const char* name, bool hidden, FindData& out, bool
         return false;
     out.Mode = sx.stx_mode;
     out.Looked = LookedAt(sx);
+    out.Gone = false;
     if (sizesOnly) {
         out.Uid = out.Gid = 0;
         out.LastWriteTime = out.LastAccessTime = out.CreationTime = 0;
@@ -123,6 +124,18 @@ bool GetFindData(const QString& path, FindData& out)
     return true;
 }
 
+bool GetFindDataAt(int folder, const QString& name, FindData& out)
+{
+    const std::string native = ToNativeName(name);
+    if (native.find('\0') != std::string::npos || native.find('/') != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!FillFromStatx(folder, native.c_str(), IsHiddenName(name), out)) return false;
+    out.Name = name;
+    return true;
+}
+
 std::uint32_t GetFileAttributes(const QString& path)
 {
     FindData fd;
@@ -147,6 +160,7 @@ struct DirectoryReader::Impl {
     bool namesOnly = false;
     bool sizesOnly = false;
     bool parallel = false;
+    bool namingGone = false;
     // Parallel look-ups: the records of one batch, handed out in order, and
     // the read error that ended the names (given once the batch is out).
     std::vector<FindData> batch;
@@ -163,6 +177,8 @@ struct DirectoryReader::Impl {
     {
         if (unreachable == 0 && Unreachable(err)) unreachable = err;
     }
+    // A vanished entry (look-up errno err) handed out when asked for.
+    bool HandOutGone(int err, const std::string& name, unsigned char type, FindData& out) const;
     // The end of the names: errno 0, or the first unreachable entry's error.
     bool End()
     {
@@ -193,6 +209,20 @@ bool FillFromType(unsigned char type, const QString& displayName, FindData& out)
 }
 
 } // namespace
+
+bool DirectoryReader::Impl::HandOutGone(int err, const std::string& name, unsigned char type, FindData& out) const
+{
+    if (!namingGone || Unreachable(err)) return false;
+    const QString shown = FromNativeName(name);
+    if (!FillFromType(type, shown, out)) {
+        out = FindData();
+        out.Name = shown;
+        out.Attributes = IsHiddenName(shown) ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+    }
+    out.Gone = true;
+    errno = 0;
+    return true;
+}
 
 namespace {
 bool IsDotName(const char* n)
@@ -250,6 +280,7 @@ bool DirectoryReader::Impl::NextBatched(FindData& out)
             return false;
         }
         std::vector<std::string> names;
+        std::vector<unsigned char> nameTypes;
         names.reserve(kBatch);
         std::string name;
         unsigned char type = DT_UNKNOWN;
@@ -261,6 +292,7 @@ bool DirectoryReader::Impl::NextBatched(FindData& out)
                 break;
             }
             names.push_back(std::move(name));
+            nameTypes.push_back(type);
         }
         batch.assign(names.size(), FindData());
         batchFound.assign(names.size(), 0);
@@ -285,8 +317,13 @@ bool DirectoryReader::Impl::NextBatched(FindData& out)
                 }
             }
         });
-        for (const int err : lookupErrors)
-            if (err != 0) NoteLookupFailure(err);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (lookupErrors[i] == 0) continue;
+            if (HandOutGone(lookupErrors[i], names[i], nameTypes[i], batch[i]))
+                batchFound[i] = 1;
+            else
+                NoteLookupFailure(lookupErrors[i]);
+        }
     }
 }
 
@@ -383,6 +420,7 @@ bool DirectoryReader::Next(FindData& out)
                 errno = 0;
                 return true;
             }
+            if (impl_->HandOutGone(errno, name, type, out)) return true;
             impl_->NoteLookupFailure(errno);
         }
         return impl_->End();
@@ -407,6 +445,7 @@ bool DirectoryReader::Next(FindData& out)
         }
         // Gone between readdir and statx: not an error of the listing. Out
         // of reach: the others still come, then the listing fails.
+        if (impl_->HandOutGone(errno, e->d_name, e->d_type, out)) return true;
         impl_->NoteLookupFailure(errno);
     }
 }
@@ -467,6 +506,11 @@ void DirectoryReader::SetNamesOnly(bool namesOnly)
 void DirectoryReader::SetNamesAndSizes(bool namesAndSizes)
 {
     impl_->sizesOnly = namesAndSizes;
+}
+
+void DirectoryReader::SetNamingGone(bool naming)
+{
+    impl_->namingGone = naming;
 }
 
 void DirectoryReader::SetParallelLookups(bool parallel)

@@ -43,6 +43,10 @@ struct FindData {
     // for the check an act on it makes first (StillLookedEntryAt); nothing
     // (inode 0, which never matches) where the listing read names only.
     LookedEntry Looked;
+    // Listed, but gone before it could be looked up (handed out only by a
+    // reader that names such entries): only the name and, where the listing
+    // gave it, the folder and link bits are known.
+    bool Gone = false;
 
     bool IsDirectory() const { return Attributes & FILE_ATTRIBUTE_DIRECTORY; }
     bool IsSymLink() const { return Attributes & FILE_ATTRIBUTE_REPARSE_POINT; }
@@ -52,6 +56,9 @@ struct FindData {
 // whether it points at a folder). Returns false with errno set when the entry
 // cannot be read, and with EINVAL for a path holding a NUL.
 bool GetFindData(const QString& path, FindData& out);
+
+// The same for name (one part) in the open folder folder.
+bool GetFindDataAt(int folder, const QString& name, FindData& out);
 
 // Attributes of path, or INVALID_FILE_ATTRIBUTES (errno set).
 std::uint32_t GetFileAttributes(const QString& path);
@@ -82,7 +89,8 @@ public:
     void SetLookupFolder(int folderFd);
     // Next entry; false at the end (errno 0) or on a read error (errno set),
     // with out as it was. An entry that vanishes between listing and lstat
-    // is skipped. An entry that is listed but cannot be looked up (a folder
+    // is skipped, or, with SetNamingGone, handed out marked Gone. An entry
+    // that is listed but cannot be looked up (a folder
     // whose names can be read but not searched) is not handed out: the
     // others still are, and then the listing ends with that error, since
     // what was handed out is not the whole folder.
@@ -105,6 +113,10 @@ public:
     // Size and Mode as usual; the times, Uid and Gid stay 0. For walks that
     // add up sizes. Names only wins when both are set.
     void SetNamesAndSizes(bool namesAndSizes);
+    // Hands out an entry that vanishes between its listing and its look-up
+    // (which, after Detach, may come long after) as FindData::Gone (kept
+    // across Open): for a walk that must say what it could not take.
+    void SetNamingGone(bool naming);
     // Look entries up a batch at a time on a few threads (kept across Open).
     // Next() hands out the same records in the same order; an entry is then
     // looked up a little before it is handed out. For large folders, where

@@ -30,10 +30,11 @@ OpenFolder::OpenFolder(const QString& path, bool followLink) : path_(path), foll
     ReadIdentity();
 }
 
-OpenFolder::OpenFolder(const OpenFolder& parent, const QString& name, const QString& path)
-    : path_(path), followLink_(false)
+OpenFolder::OpenFolder(const OpenFolder& parent, const QString& name, const QString& path, bool followLink)
+    : path_(path), followLink_(followLink)
 {
-    fd_ = ::openat(parent.Fd(), ToNativeName(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    fd_ = ::openat(parent.Fd(), ToNativeName(name).c_str(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd_ < 0) throw OsError(errno, path);
     ReadIdentity();
 }
@@ -77,6 +78,19 @@ std::unique_ptr<OpenFolder> OpenFolder::Parent(const QString& parentPath, std::u
     return parent;
 }
 
+std::unique_ptr<OpenFolder> OpenFolder::ToWriteIn(const OpenFolder& parent, const QString& name, const QString& path,
+                                                  bool followLink)
+{
+    const std::string n = ToNativeName(name);
+    const int nofollow = followLink ? 0 : O_NOFOLLOW;
+    int fd = ::openat(parent.Fd(), n.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | nofollow);
+    if (fd < 0 && errno == EACCES) fd = ::openat(parent.Fd(), n.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
+    if (fd < 0) throw OsError(errno, path);
+    std::unique_ptr<OpenFolder> folder(new OpenFolder(fd, path));
+    folder->followLink_ = followLink;
+    return folder;
+}
+
 std::unique_ptr<OpenFolder> OpenFolder::Copy() const
 {
     const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
@@ -98,8 +112,10 @@ std::shared_ptr<const OpenFolder> KeepCopy(const OpenFolder& folder, std::shared
     return kept;
 }
 
-ChangedEntryError::ChangedEntryError(const QString& path)
-    : DeclinedError(OsError::WholeMessage{}, ESTALE, path + QStringLiteral(": ") + Reason())
+ChangedEntryError::ChangedEntryError(const QString& path) : ChangedEntryError(path, Reason()) {}
+
+ChangedEntryError::ChangedEntryError(const QString& path, const QString& reason)
+    : DeclinedError(OsError::WholeMessage{}, ESTALE, path + QStringLiteral(": ") + reason)
 {
 }
 
@@ -108,11 +124,27 @@ QString ChangedEntryError::Reason()
     return QStringLiteral("一覧の後に別のものに入れ替わったか、変更されました");
 }
 
+QString ChangedEntryError::MadeReason()
+{
+    return QStringLiteral("作成した後に別のものに入れ替わりました");
+}
+
+GoneEntryError::GoneEntryError(const QString& path)
+    : DeclinedError(OsError::WholeMessage{}, ENOENT, path + QStringLiteral(": ") + Reason())
+{
+}
+
+QString GoneEntryError::Reason()
+{
+    return QStringLiteral("一覧の後になくなりました");
+}
+
 void CheckLookedEntry(const OpenFolder* in, const QString& path, const LookedEntry& looked)
 {
     const QString at = in ? path.mid(path.lastIndexOf(u'/') + 1) : path;
     if (StillLookedEntryAt(in ? in->Fd() : AT_FDCWD, ToNativeName(at).c_str(), looked)) return;
     const QString shown = in ? in->PathOf(at) : path;
+    if (errno == ENOENT) throw GoneEntryError(shown);
     if (errno != 0) throw OsError(errno, shown);
     throw ChangedEntryError(shown);
 }
@@ -158,6 +190,69 @@ void HeldFolderMode::Set(std::uint32_t mode) const
 void SetFolderMode(const OpenFolder* in, const QString& path, const LookedEntry& looked, std::uint32_t mode)
 {
     HeldFolderMode(in, path, looked).Set(mode);
+}
+
+namespace {
+
+// A folder that was not at the name when it was opened.
+bool NoLongerThere(int err)
+{
+    return err == ENOENT || err == ENOTDIR || err == ELOOP;
+}
+
+} // namespace
+
+std::unique_ptr<OpenFolder> MakeOrOpenFolderIn(const OpenFolder& parent, const QString& name, const QString& path,
+                                               const mode_t* mode, FolderTaken& taken)
+{
+    const std::string n = ToNativeName(name);
+    // A name that keeps coming and going between the look and the make.
+    for (int look = 0; look < 3; ++look) {
+        struct stat st {};
+        if (::fstatat(parent.Fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) throw OsError(errno, path);
+            // Private until it has its mode: nobody else works in it meanwhile.
+            if (::mkdirat(parent.Fd(), n.c_str(), mode ? 0700 : 0777) != 0) {
+                if (errno == EEXIST) continue;
+                throw OsError(errno, path);
+            }
+            const int fd = ::openat(parent.Fd(), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                if (NoLongerThere(errno)) throw ChangedEntryError(path, ChangedEntryError::MadeReason());
+                throw OsError(errno, path);
+            }
+            std::unique_ptr<OpenFolder> made(new OpenFolder(fd, path));
+            // Another program's folder put in its place: not the one made.
+            struct stat now {};
+            if (::fstat(fd, &now) != 0) throw OsError(errno, path);
+            if (now.st_uid != ::geteuid() || std::uint64_t(now.st_dev) != parent.Device())
+                throw ChangedEntryError(path, ChangedEntryError::MadeReason());
+            if (mode && ::fchmod(fd, (*mode & 07777) | S_IRWXU) != 0) throw OsError(errno, path);
+            taken = FolderTaken::Made;
+            return made;
+        }
+        const bool link = S_ISLNK(st.st_mode);
+        if (link) {
+            // A link that was there at the look is used as it is, when it
+            // leads to a folder; the folder it leads to now is the one held.
+            if (::fstatat(parent.Fd(), n.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) throw OsError(EEXIST, path);
+        } else if (!S_ISDIR(st.st_mode)) {
+            throw OsError(EEXIST, path);
+        }
+        std::unique_ptr<OpenFolder> there;
+        try {
+            there = OpenFolder::ToWriteIn(parent, name, path, link);
+        } catch (const OsError& e) {
+            if (NoLongerThere(e.Errno())) throw ChangedEntryError(path);
+            throw;
+        }
+        struct stat now {};
+        if (::fstat(there->Fd(), &now) != 0) throw OsError(errno, path);
+        if (!IsSameEntry(now, LookedAt(st))) throw ChangedEntryError(path);
+        taken = link ? FolderTaken::Link : FolderTaken::Existing;
+        return there;
+    }
+    throw OsError(EEXIST, path);
 }
 
 void DeleteFileIn(const OpenFolder& folder, const QString& name)

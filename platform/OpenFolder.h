@@ -8,8 +8,16 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 
 namespace platform {
+
+// What a destination folder was when MakeOrOpenFolderIn took it.
+enum class FolderTaken {
+    Made,     // made now
+    Existing, // a folder was there
+    Link,     // a link to a folder was there, and is used as it is
+};
 
 class OpenFolder {
 public:
@@ -18,9 +26,9 @@ public:
     // with followLink clear, a link as the last part fails (ELOOP or ENOTDIR).
     OpenFolder(const QString& path, bool followLink);
     // Opens the folder name (one part) inside parent, never through a link
-    // (ELOOP or ENOTDIR), with read access to its listing. Throws OsError
-    // naming path, the folder's path for messages.
-    OpenFolder(const OpenFolder& parent, const QString& name, const QString& path);
+    // (ELOOP or ENOTDIR) unless followLink is set, with read access to its
+    // listing. Throws OsError naming path, the folder's path for messages.
+    OpenFolder(const OpenFolder& parent, const QString& name, const QString& path, bool followLink = false);
     ~OpenFolder();
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
@@ -43,8 +51,17 @@ public:
     // The same folder through a descriptor of its own, to keep after this
     // one is closed. Throws OsError naming the path.
     std::unique_ptr<OpenFolder> Copy() const;
+    // The folder name (one part) inside parent, for the steps that make,
+    // name and remove entries in it and set its times: with its listing
+    // readable where that is allowed, else (a folder one may only write
+    // into) for those steps alone. Never through a link unless followLink is
+    // set. Throws OsError naming path.
+    static std::unique_ptr<OpenFolder> ToWriteIn(const OpenFolder& parent, const QString& name, const QString& path,
+                                                 bool followLink);
 
 private:
+    friend std::unique_ptr<OpenFolder> MakeOrOpenFolderIn(const OpenFolder&, const QString&, const QString&,
+                                                          const mode_t*, FolderTaken&);
     OpenFolder(int fd, const QString& path);
     void ReadIdentity();
 
@@ -62,13 +79,28 @@ private:
 class ChangedEntryError : public DeclinedError {
 public:
     explicit ChangedEntryError(const QString& path);
+    // With a reason of its own ("<path>: " + reason), for an entry the step
+    // made rather than listed.
+    ChangedEntryError(const QString& path, const QString& reason);
+    static QString Reason();
+    // The reason for a folder that is no longer the one a step made.
+    static QString MadeReason();
+};
+
+// An entry that is gone since the listing named it (another program removed
+// it meanwhile): ENOENT, "<path>: " + Reason(). Declined like a changed
+// one: the walk fails that item alone and goes on.
+class GoneEntryError : public DeclinedError {
+public:
+    explicit GoneEntryError(const QString& path);
     static QString Reason();
 };
 
 // Throws unless path is still the entry looked at, unchanged
-// (platform::StillLookedEntryAt, a final link not followed): OsError with
-// the look's errno when it cannot be looked at (ENOENT: gone),
-// ChangedEntryError when it holds another entry or the entry changed. in,
+// (platform::StillLookedEntryAt, a final link not followed): GoneEntryError
+// when nothing is there any more, OsError with the look's errno when it
+// cannot be looked at, ChangedEntryError when it holds another entry or the
+// entry changed. in,
 // when given, holds path's last part (a walk's Here()): the name is looked
 // at there.
 void CheckLookedEntry(const OpenFolder* in, const QString& path, const LookedEntry& looked);
@@ -105,6 +137,18 @@ private:
 // Gives the folder at path exactly mode, as HeldFolderMode would, holding
 // it only for this.
 void SetFolderMode(const OpenFolder* in, const QString& path, const LookedEntry& looked, std::uint32_t mode);
+
+// The folder name (one part) of parent, for the steps below it: made when
+// nothing is there (mode: its permission bits, where given, with the owner
+// keeping full access; else those a new folder takes), else the folder
+// there opened, or the one a link there leads to. What is there is decided
+// once, at one look, and what is opened must be what was made or looked at
+// (device and inode; made: on parent's file system and the process's own):
+// a folder swapped for a link or another folder meanwhile is never entered
+// (ChangedEntryError). Anything else at the name fails with EEXIST, the
+// system's failures with their OsError; path names the folder in errors.
+std::unique_ptr<OpenFolder> MakeOrOpenFolderIn(const OpenFolder& parent, const QString& name, const QString& path,
+                                               const mode_t* mode, FolderTaken& taken);
 
 // The entries of an open folder, acted on through its descriptor: a name is
 // one part, never a path. Each throws OsError naming the entry's path.

@@ -1,18 +1,82 @@
 #include "platform/PendingTarget.h"
 
 #include "platform/Exception.h"
+#include "platform/NativeName.h"
 #include "platform/RenameFallback.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
+namespace {
+
+// A file made without a name is given one through its entry in /proc; where
+// that is not mounted, files get hidden names from the start.
+bool CanNameUnnamedFiles()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+std::string ProcPathOf(int fd)
+{
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return path;
+}
+
+// ".vesk2-<kind>-" and six random letters or digits.
+std::string HiddenName(const char* kind)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string name = std::string(".vesk2-") + kind + "-";
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+    return name;
+}
+
+// How often a random name may be taken before the folder is given up on.
+constexpr int kNameTries = 100;
+
+} // namespace
+
+PendingTarget::PendingTarget(int folder, const char* kind, const QString& display)
+    : fd_(-1), folder_(folder), kind_(kind)
+{
+    if (CanNameUnnamedFiles()) {
+        fd_ = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            unnamed_ = true;
+            return;
+        }
+        // A file system that makes no file without a name: a hidden one.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw OsError(errno, display);
+    }
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        std::string name = HiddenName(kind);
+        fd_ = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            path_ = std::move(name);
+            return;
+        }
+        if (errno != EEXIST) throw OsError(errno, display);
+    }
+    throw OsError(EEXIST, display);
+}
+
 PendingTarget::~PendingTarget() { Discard(); }
+
+void PendingTarget::Release()
+{
+    path_.clear();
+    unnamed_ = false;
+}
 
 MadeFileRemoval PendingTarget::Discard()
 {
@@ -21,6 +85,11 @@ MadeFileRemoval PendingTarget::Discard()
         ReadIdentity(fd_, made_);
         ::close(fd_);
         fd_ = -1;
+    }
+    if (unnamed_) {
+        // Nothing but the descriptor held it.
+        unnamed_ = false;
+        return MadeFileRemoval::Removed;
     }
     if (path_.empty()) return MadeFileRemoval::Gone;
     const MadeFileRemoval result = RemoveMadeFile(folder_, path_.c_str(), made_);
@@ -38,11 +107,34 @@ std::string PendingTarget::MakeBeside(const std::string& target, const char* kin
     return name;
 }
 
+void PendingTarget::Name(const QString& display)
+{
+    if (!unnamed_) return;
+    const std::string proc = ProcPathOf(fd_);
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        std::string name = HiddenName(kind_);
+        if (::linkat(AT_FDCWD, proc.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            path_ = std::move(name);
+            unnamed_ = false;
+            return;
+        }
+        if (errno != EEXIST) throw OsError(errno, display);
+    }
+    throw OsError(EEXIST, display);
+}
+
 int PendingTarget::CloseFd()
 {
     const int fd = fd_;
-    fd_ = -1;
     if (fd < 0) return 0;
+    if (unnamed_) {
+        try {
+            Name(QString());
+        } catch (const OsError& e) {
+            return e.Errno();
+        }
+    }
+    fd_ = -1;
     const int unknown = ReadIdentity(fd, made_) ? 0 : errno;
     if (::close(fd) != 0) return errno;
     return unknown;
@@ -63,13 +155,39 @@ void PendingTarget::CommitOver(const std::string& target, const LookedEntry& rep
 
 void PendingTarget::CommitNew(const std::string& target, const QString& display)
 {
-    if (const int err = CloseFd()) throw OsError(err, display);
-    if (::renameat2(folder_, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (fd_ < 0) {
+        // Closed before (CloseFd): its hidden name goes, as renamed.
+        if (::renameat2(folder_, path_.c_str(), folder_, target.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw OsError(errno, display);
+            detail::RenameNoReplaceFallbackAt(folder_, path_, folder_, target, FromNativeName(path_), display);
+        }
+        Release();
+        return;
+    }
+    if (unnamed_) {
+        // A link never replaces: an existing name fails with EEXIST.
+        if (::linkat(AT_FDCWD, ProcPathOf(fd_).c_str(), folder_, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            throw OsError(errno, display);
+    } else if (::renameat2(folder_, path_.c_str(), folder_, target.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw OsError(errno, display);
         // A file system without the flag: the fallback never replaces either.
-        detail::RenameNoReplaceFallback(path_, target);
+        detail::RenameNoReplaceFallbackAt(folder_, path_, folder_, target, FromNativeName(path_), display);
     }
+    CloseUnder(target, display);
+}
+
+void PendingTarget::CloseUnder(const std::string& target, const QString& display)
+{
+    // Read under its name: a link or a rename moves the change time on.
+    const int fd = fd_;
+    fd_ = -1;
     Release();
+    const bool known = ReadIdentity(fd, made_);
+    if (::close(fd) == 0) return;
+    const int err = errno;
+    // Written in part after all: the name goes again while it is the file.
+    if (known) RemoveMadeFile(folder_, target.c_str(), made_);
+    throw OsError(err, display);
 }
 
 void ThrowChangedSinceLooked(const QString& display)

@@ -1,8 +1,14 @@
 #pragma once
-// A file on its way to its place: written under a hidden temporary name
-// beside its target and renamed onto the target only once complete, so a
-// cancel or a failure never leaves part of a file under the real name. The
+// A file on its way to its place: written where nobody takes it for the
+// real file and given the target's name only once complete, so a cancel, a
+// failure or a crash never leaves part of a file under the real name. The
 // copy primitives and the downloads (FTP, update) share it.
+//
+// Made in an open folder, the file has no name at all while it is written
+// where the file system can make one without (O_TMPFILE): nothing of it is
+// seen, and nothing stays after a crash. Elsewhere, and when made beside a
+// path, it has a hidden temporary name (".vesk2-<kind>-XXXXXX") in the
+// target's folder, which a crash leaves behind.
 //
 // Unless released (or committed), the destructor closes the descriptor and
 // removes the file, but only while the name still holds the file as this
@@ -26,6 +32,10 @@ public:
     // it is closed. Without a descriptor (-1) the file is never removed.
     PendingTarget(int folder, std::string name, int fd) : path_(std::move(name)), fd_(fd), folder_(folder) {}
     PendingTarget(std::string path, int fd) : PendingTarget(AT_FDCWD, std::move(path), fd) {}
+    // A new file (mode 0600) in the open folder folder (borrowed, kept open
+    // by the caller), without a name where the file system allows, else
+    // under a hidden name of kind. Throws OsError naming display.
+    PendingTarget(int folder, const char* kind, const QString& display);
     ~PendingTarget();
     PendingTarget(const PendingTarget&) = delete;
     PendingTarget& operator=(const PendingTarget&) = delete;
@@ -36,16 +46,20 @@ public:
     static std::string MakeBeside(const std::string& target, const char* kind, const QString& display, int& fd);
 
     int Fd() const { return fd_; }
+    // The hidden name (empty while the file has none).
     const std::string& Path() const { return path_; }
     // Closes the descriptor, with the file's identity read first; returns
-    // the error (0 when fine), also when the identity cannot be read.
+    // the error (0 when fine), also when the identity cannot be read. A file
+    // without a name gets its hidden name first, so that it outlives the
+    // descriptor.
     int CloseFd();
     // That identity, for a later removal (RemoveMadeFile); zero before.
     const FileIdentity& Made() const { return made_; }
-    void Release() { path_.clear(); }
+    void Release();
     // What the destructor does, now, with its outcome: closes the
     // descriptor, removes the file while it is still the one made, and
-    // releases it. Gone once released.
+    // releases it. Gone once released; a file without a name is gone with
+    // its descriptor.
     MadeFileRemoval Discard();
     // Closes the descriptor and renames the file onto target (replacing
     // it; in the same folder for a file in an open folder), then releases
@@ -57,15 +71,24 @@ public:
     // or took it away) is never replaced: ThrowChangedSinceLooked, and the
     // file stays pending.
     void CommitOver(const std::string& target, const LookedEntry& replaced, const QString& display);
-    // The same for a file made by path, onto a target path that nobody has
-    // taken: an existing one is never replaced (EEXIST), and the file stays
-    // pending.
+    // Gives the file the name target (in the same folder for a file in an
+    // open folder, else a path) that nobody has taken: an existing one is
+    // never replaced (EEXIST), and the file stays pending. Made() is then
+    // the file under its name; released.
     void CommitNew(const std::string& target, const QString& display);
 
 private:
+    // Gives a file without a name its hidden name; throws OsError.
+    void Name(const QString& display);
+    // Closes the descriptor of a file just put under target, with its
+    // identity there; a close that fails takes it away again. Throws.
+    void CloseUnder(const std::string& target, const QString& display);
+
     std::string path_;
     int fd_;
     int folder_ = AT_FDCWD;
+    bool unnamed_ = false;
+    const char* kind_ = "copy";
     FileIdentity made_;
 };
 

@@ -41,39 +41,46 @@ namespace detail {
 
 void RenameNoReplaceFallback(const std::string& oldPath, const std::string& newPath)
 {
-    const QString newName = FromNativeName(newPath);
+    RenameNoReplaceFallbackAt(AT_FDCWD, oldPath, AT_FDCWD, newPath, FromNativeName(oldPath), FromNativeName(newPath));
+}
+
+void RenameNoReplaceFallbackAt(int oldDir, const std::string& oldName, int newDir, const std::string& newName,
+                               const QString& oldShown, const QString& newShown)
+{
+    const char* o = oldName.c_str();
+    const char* n = newName.c_str();
     struct stat os {};
-    if (::lstat(oldPath.c_str(), &os) != 0) throw OsError(errno, FromNativeName(oldPath));
+    if (::fstatat(oldDir, o, &os, AT_SYMLINK_NOFOLLOW) != 0) throw OsError(errno, oldShown);
     if (!S_ISDIR(os.st_mode)) {
         // Held open, the file tells the identity the new name must still have
         // when it is taken back.
-        const int held = ::open(oldPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (held < 0) throw OsError(errno, FromNativeName(oldPath));
+        const int held = ::openat(oldDir, o, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (held < 0) throw OsError(errno, oldShown);
         // link() fails on an existing name, so nothing can be replaced.
-        const bool linked = ::link(oldPath.c_str(), newPath.c_str()) == 0;
+        const bool linked = ::linkat(oldDir, o, newDir, n, 0) == 0;
         const int linkErr = errno;
         FileIdentity made;
         if (linked) ReadIdentity(held, made);
         ::close(held);
         if (linked) {
-            if (::unlink(oldPath.c_str()) == 0) return;
+            if (::unlinkat(oldDir, o, 0) == 0) return;
             // The old name stays; the new one goes while it still holds the
             // file as linked (another program may have put its own there, or
             // removed the old name, which leaves the new one all there is).
             const int err = errno;
-            const QString message = OsError(err, FromNativeName(oldPath)).Message();
-            ThrowAfterTakingBack(RemoveMadeFile(AT_FDCWD, newPath.c_str(), made), err, message,
+            const QString message = OsError(err, oldShown).Message();
+            ThrowAfterTakingBack(RemoveMadeFile(newDir, n, made), err, message,
                                  QStringLiteral("新しい名前のファイルは変更されたため、削除せずに残しました"),
-                                 QStringLiteral("新しい名前のファイルを削除できませんでした"), newName);
+                                 QStringLiteral("新しい名前のファイルを削除できませんでした"), newShown);
         }
-        if (linkErr == EEXIST) throw OsError(EEXIST, newName);
-        if (linkErr != EPERM && linkErr != EOPNOTSUPP && linkErr != EMLINK) throw OsError(linkErr, newName);
+        if (linkErr == EEXIST) throw OsError(EEXIST, newShown);
+        if (linkErr != EPERM && linkErr != EOPNOTSUPP && linkErr != EMLINK) throw OsError(linkErr, newShown);
     }
     // Folders, and file systems without hard links: check, then rename.
     struct stat ns {};
-    if (::lstat(newPath.c_str(), &ns) == 0) throw OsError(EEXIST, newName);
-    if (errno != ENOENT) throw OsError(errno, newName);
-    if (::rename(oldPath.c_str(), newPath.c_str()) != 0) throw OsError(errno, newName);
+    if (::fstatat(newDir, n, &ns, AT_SYMLINK_NOFOLLOW) == 0) throw OsError(EEXIST, newShown);
+    if (errno != ENOENT) throw OsError(errno, newShown);
+    if (::renameat(oldDir, o, newDir, n) != 0) throw OsError(errno, newShown);
 }
 
 } // namespace detail

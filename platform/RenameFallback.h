@@ -33,6 +33,10 @@ namespace detail {
 // holds the file as linked (the error names it otherwise). For callers that
 // saw renameat2 refuse RENAME_NOREPLACE. Throws OsError.
 void RenameNoReplaceFallback(const std::string& oldPath, const std::string& newPath);
+// The same for oldName in the open folder oldDir to newName in newDir
+// (AT_FDCWD: a path), which oldShown and newShown name in errors.
+void RenameNoReplaceFallbackAt(int oldDir, const std::string& oldName, int newDir, const std::string& newName,
+                               const QString& oldShown, const QString& newShown);
 } // namespace detail
 
 } // namespace platform

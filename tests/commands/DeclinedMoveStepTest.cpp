@@ -37,7 +37,7 @@ TEST_F(DeclinedMoveStep, TheItemFailsAloneAndTheRestIsMoved)
     struct Case {
         const char* what;
         QStringList sources, dests;      // relative to the test's folder
-        const char* beforeCreating;      // the act comes right before this is made
+        const char* read;                // the act comes right before the move reads this file
         std::function<void()> act;
         QString declined;                // the start of the item that fails
         std::map<QString, std::string> after; // path: bytes ("" a folder)
@@ -47,7 +47,7 @@ TEST_F(DeclinedMoveStep, TheItemFailsAloneAndTheRestIsMoved)
         {"two files, the first saved over during its copy",
          {"a", "b"},
          {"other/a", "other/b"},
-         "other/a",
+         "a",
          [&] { SaveByRename(P("a"), mine); },
          "MoveFile: a .... 失敗: " + P("a") + ": 移動中に移動元が変更されたため、削除せずに残しました",
          {{"a", mine}, {"other/a", old}, {"other/b", "b"}},
@@ -55,7 +55,7 @@ TEST_F(DeclinedMoveStep, TheItemFailsAloneAndTheRestIsMoved)
         {"a folder of two files, the first saved over during its copy",
          {"S"},
          {"other/S"},
-         "other/S/a",
+         "S/a",
          [&] { SaveByRename(P("S/a"), mine); },
          "MoveFile: a .... 失敗: " + P("S/a") + ": 移動中に移動元が変更されたため、削除せずに残しました",
          {{"S/a", mine}, {"other/S/a", old}, {"other/S/b", "b"}},
@@ -65,7 +65,7 @@ TEST_F(DeclinedMoveStep, TheItemFailsAloneAndTheRestIsMoved)
         {"a subfolder replaced once its contents are moved",
          {"S"},
          {"other/S"},
-         "other/S/sub/x",
+         "S/sub/x",
          [&] {
              ASSERT_EQ(std::rename(N(P("S/sub")).c_str(), N(P("S/was-sub")).c_str()), 0);
              Dir(P("S/sub"));
@@ -89,8 +89,8 @@ TEST_F(DeclinedMoveStep, TheItemFailsAloneAndTheRestIsMoved)
             sources << P(s);
         for (const QString& d : c.dests)
             dests << P(d);
-        // The move has opened what it copies there.
-        exactswap::BeforeMaking(N(P(QString::fromLatin1(c.beforeCreating))), exactswap::MadeBy::Create, c.act);
+        // The move has opened what it copies.
+        ASSERT_TRUE(exactswap::BeforeReading(N(P(QString::fromLatin1(c.read))), c.act));
         const qsizetype logged = log.Lines().size();
         bool succeeded = true;
         {

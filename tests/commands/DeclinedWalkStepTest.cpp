@@ -1,13 +1,15 @@
-// A copy, delete or trash walk whose step on one entry the program itself
-// declines (a FIFO it does not copy, a source written to during its copy, a
-// folder another program replaced once the walk had emptied it): that item
-// fails alone, naming the entry; every other entry is done, the folder
-// holding what stays stays, and the operation fails at its end instead of
-// stopping there.
+// A copy, move, delete or trash walk whose step on one entry the program
+// itself declines (a FIFO it does not copy, a source written to during its
+// copy, a folder another program replaced once the walk had emptied it, a
+// source another program removed after the walk listed it or just before
+// it was entered): that item fails alone, naming the entry; every other
+// entry is done, the folder holding what stays stays, and the operation
+// fails at its end instead of stopping there, or passing it over unsaid.
 #include "TrashHome.h"
 #include "WorkerFixture.h"
 #include "commands/FileCopy.h"
 #include "commands/FileDelete.h"
+#include "commands/FileMove.h"
 #include "foundation/ModalResult.h"
 #include "tests/platform/ExactSwap.h"
 
@@ -52,7 +54,49 @@ TEST_F(DeclinedWalkStep, TheItemFailsAloneAndTheRestGoesOn)
         bool keepsS;      // S stays, and no removal of it is tried
     };
     const auto copy = [this] { return Worker(new TFileCopy({P("S")}, {P("other/S")}, nullptr, nullptr, mr::Cancel)); };
+    // Walks the folders rather than renaming S whole.
+    const auto move = [&] { return Worker(new TFileMove({P("S")}, {P("other/S")}, &filtered, nullptr, mr::Cancel)); };
+    // Another program removes S/sub with what it holds.
+    const auto removeSub = [this] {
+        ::unlink(N(P("S/sub/x")).c_str());
+        ::rmdir(N(P("S/sub")).c_str());
+    };
     const Case cases[] = {
+        {"copy: a file removed after the listing",
+         [this] { exactswap::BeforeOpening("a", [this] { ::unlink(N(P("S/a")).c_str()); }); },
+         copy,
+         "CopyFile: a .... 失敗: " + P("S/a") + ": 一覧の後になくなりました",
+         "Copy 終了 fail:1",
+         {"other/S/b", "other/S/sub/x"},
+         {"other/S/a"},
+         false},
+        {"copy: a folder removed just before it is listed",
+         [&] { exactswap::BeforeOpening("sub", removeSub); },
+         copy,
+         "List: " + P("S/sub") + " .... 失敗",
+         "Copy 終了 fail:1",
+         {"other/S/a", "other/S/b"},
+         {"other/S/sub/x"},
+         false},
+        {"copy: a chosen entry removed before the copy began",
+         [this] { ASSERT_EQ(::unlink(N(P("S/a")).c_str()), 0); },
+         [this] {
+             return Worker(new TFileCopy({P("S/a"), P("S/b")}, {P("other/a"), P("other/b")}, nullptr, nullptr,
+                                         mr::Cancel));
+         },
+         "List: " + P("S/a") + " .... 失敗",
+         "Copy 終了 fail:1",
+         {"other/b"},
+         {"other/a"},
+         false},
+        {"move: a folder removed just before it is listed",
+         [&] { exactswap::BeforeOpening("sub", removeSub); },
+         move,
+         "List: " + P("S/sub") + " .... 失敗",
+         "Move 終了 fail:1",
+         {"other/S/a", "other/S/b"},
+         {"S/a", "S/b"},
+         true},
         {"copy: a FIFO among the files",
          [this] { ASSERT_EQ(::mkfifo(N(P("S/pipe")).c_str(), 0644), 0); },
          copy,
@@ -64,8 +108,8 @@ TEST_F(DeclinedWalkStep, TheItemFailsAloneAndTheRestGoesOn)
         {"copy: a big file written to during its copy",
          [this] {
              File(P("S/big"), std::string(2 << 20, 'o'));
-             exactswap::BeforeMaking(N(P("other/S/big")), exactswap::MadeBy::Create,
-                                     [this] { std::ofstream(N(P("S/big")), std::ios::app) << "more"; });
+             ASSERT_TRUE(exactswap::BeforeReading(
+                 N(P("S/big")), [this] { std::ofstream(N(P("S/big")), std::ios::app) << "more"; }));
          },
          copy,
          "CopyFile: big .... 失敗: " + P("S/big") + ": コピー中にコピー元が変更されました",

@@ -15,6 +15,8 @@
 #include "commands/FileModifyAll.h"
 #include "commands/FileMove.h"
 #include "foundation/ModalResult.h"
+#include "ftp/FtpDownload.h"
+#include "ftp/FtpDownloadMove.h"
 #include "ftp/FtpUpload.h"
 #include "ftp/FtpUploadMove.h"
 #include "tests/platform/ExactSwap.h"
@@ -22,6 +24,7 @@
 
 #include <QDirIterator>
 #include <fcntl.h>
+#include <QFileInfo>
 #include <functional>
 #include <linux/fs.h>
 #include <map>
@@ -208,6 +211,137 @@ TEST_F(ExactSwapWalk, NoWalkerReachesOutsideTheSelection)
             ::unlink(N(P(QString::fromLatin1(made))).c_str());
             RemoveTree(P(QString::fromLatin1(made)));
         }
+        RemoveTree(server.Local(QStringLiteral("sel")));
+    }
+}
+
+// The same racer on the destination side: another program exchanges a
+// folder of the destination for a link to an outside folder right after the
+// walker made it, or right before the walker's first step inside one that
+// was there. Every walker that writes a tree (copy, move across file
+// systems, move merging into an existing folder, download, download and
+// delete) writes, makes, renames and re-dates only in the folders it made or
+// looked at: the outside folder keeps every entry, byte, mode and time. A
+// folder no longer the one made fails its item, nothing goes into it, and
+// the rest (z.txt) goes on; a server file goes only once its bytes are in a
+// folder the download made or looked at.
+TEST_F(ExactSwapWalk, NoWalkerWritesOutsideTheDestination)
+{
+    TmpfsMount far(P("far"));
+    TMPFS_OR_SKIP(far);
+    FtpServer server;
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx pane;
+    server.Configure(pane);
+
+    enum class Walker { Copy, Move, Download, DownloadMove };
+    enum class When { AfterMade, BeforeFirstBelow };
+    struct Case {
+        const char* name;
+        Walker walker;
+        QString base;  // the destination's folder, and where the link lies
+        When when;
+    };
+    const Case cases[] = {
+        {"copy, a folder made", Walker::Copy, P("d"), When::AfterMade},
+        {"copy, a folder there", Walker::Copy, P("d"), When::BeforeFirstBelow},
+        {"move to another file system, a folder made", Walker::Move, P("far/d"), When::AfterMade},
+        {"move to another file system, a folder there", Walker::Move, P("far/d"), When::BeforeFirstBelow},
+        {"move merging into a folder there", Walker::Move, P("d"), When::BeforeFirstBelow},
+        {"download, a folder made", Walker::Download, P("d"), When::AfterMade},
+        {"download, a folder there", Walker::Download, P("d"), When::BeforeFirstBelow},
+        {"download and delete, a folder made", Walker::DownloadMove, P("d"), When::AfterMade},
+        {"download and delete, a folder there", Walker::DownloadMove, P("d"), When::BeforeFirstBelow},
+    };
+    const QStringList files{"sel/z.txt", "sel/sub/g.txt", "sel/sub/in/f0.txt", "sel/sub/in/f1.txt", "sel/sub/in/f2.txt"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool remote = c.walker == Walker::Download || c.walker == Walker::DownloadMove;
+        for (const QString& f : files) {
+            if (remote) {
+                server.MakeFile(f, "inside");
+            } else {
+                QDir().mkpath(P(f).left(P(f).lastIndexOf(u'/')));
+                File(P(f), "inside");
+            }
+        }
+        if (remote)
+            server.MakeDir(QStringLiteral("sel/sub/e"));
+        else
+            Dir(P("sel/sub/e"));
+        // The outside folder, its times and modes set, holds none of the names.
+        Dir(P("outside"));
+        Dir(P("outside/odir"), 0750);
+        File(P("outside/odir/x.txt"), "outside", 0640);
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ::utimensat(AT_FDCWD, N(P("outside/odir/x.txt")).c_str(), old, 0);
+        ::utimensat(AT_FDCWD, N(P("outside/odir")).c_str(), old, 0);
+        QDir().mkpath(c.base);
+        const QString link = c.base.left(c.base.lastIndexOf(u'/')) + QStringLiteral("/swapL");
+        Link(P("outside/odir"), link);
+        if (c.when == When::BeforeFirstBelow)
+            QDir().mkpath(c.base + QStringLiteral("/sel/sub"));
+        const Snapshot before = SnapshotOf(P("outside"));
+        const QString swapped = c.base + QStringLiteral("/sel/sub");
+        if (c.when == When::AfterMade)
+            ASSERT_TRUE(exactswap::ArmAfterMaking(N(swapped).c_str(), N(link).c_str()));
+        else
+            ASSERT_TRUE(exactswap::ArmBeforeFirstBelow(N(swapped).c_str(), N(link).c_str()));
+
+        std::unique_ptr<TFileOperationThread> w;
+        const QStringList dests{c.base + QStringLiteral("/sel")};
+        switch (c.walker) {
+        case Walker::Copy:
+            w = std::make_unique<TFileCopy>(QStringList{P("sel")}, dests, nullptr, nullptr, mr::YesToAll);
+            break;
+        case Walker::Move:
+            w = std::make_unique<TFileMove>(QStringList{P("sel")}, dests, nullptr, nullptr, mr::YesToAll);
+            break;
+        case Walker::Download:
+            w = std::make_unique<TFtpDownload>(&pane, QStringList{QStringLiteral("/sel")}, dests, nullptr, nullptr,
+                                               mr::YesToAll, CurrentOperationContext());
+            break;
+        case Walker::DownloadMove:
+            w = std::make_unique<TFtpDownloadMove>(&pane, QStringList{QStringLiteral("/sel")}, dests, nullptr,
+                                                   nullptr, mr::YesToAll, CurrentOperationContext());
+            break;
+        }
+        Run(*w);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_TRUE(exactswap::Fired()) << text.toStdString();
+        exactswap::Disarm();
+        EXPECT_EQ(SnapshotOf(P("outside")), before) << text.toStdString();
+        // The rest goes on.
+        EXPECT_EQ(Read(c.base + QStringLiteral("/sel/z.txt")), "inside") << text.toStdString();
+        if (c.when == When::AfterMade) {
+            EXPECT_FALSE(w->Succeeded);
+            EXPECT_TRUE(text.contains(c.base + QStringLiteral("/sel/sub: 作成した後に別のものに入れ替わりました")))
+                << text.toStdString();
+            EXPECT_FALSE(text.contains(u"中止")) << text.toStdString();
+        } else {
+            EXPECT_TRUE(w->Succeeded) << text.toStdString();
+        }
+        // Every file taken from where it was is whole in a folder the walker
+        // made or looked at (after the swap, the one at the link's old name).
+        QStringList taken;
+        for (const QString& f : files)
+            if (remote ? !QFileInfo::exists(server.Local(f)) : !Exists(P(f)))
+                taken << f;
+        QStringList placed = FilesHolding(c.base, "inside");
+        struct stat st {};
+        if (::lstat(N(link).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            placed << FilesHolding(link, "inside");
+        EXPECT_GE(placed.size(), taken.size()) << text.toStdString();
+        if (c.walker != Walker::Copy && c.walker != Walker::Download) {
+            EXPECT_EQ(taken.isEmpty(), false);
+            if (c.when == When::AfterMade) {
+                // What the declined folder holds stays where it was.
+                EXPECT_EQ(taken, QStringList{QStringLiteral("sel/z.txt")}) << text.toStdString();
+            }
+        }
+        ::unlink(N(link).c_str());
+        for (const QString& made : {P("sel"), P("outside"), link, c.base})
+            RemoveTree(made);
         RemoveTree(server.Local(QStringLiteral("sel")));
     }
 }

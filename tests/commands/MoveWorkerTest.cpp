@@ -210,7 +210,9 @@ TEST_F(MoveWorker, SourceIsNeverDeletedWhenItsMoveFailedOrWasDeclined)
 
 TEST_F(MoveWorker, FailedMoveStillRefreshesBothPanes)
 {
-    TFileMove w({P("missing")}, {P("D")}, nullptr, nullptr, mr::Cancel);
+    // Into a folder that is not there: the system's failure ends the move.
+    File(P("f"), "f");
+    TFileMove w({P("f")}, {P("missing/f")}, nullptr, nullptr, mr::Cancel);
     Run(w);
     EXPECT_FALSE(w.Succeeded);
     EXPECT_TRUE(Logged("Move 中止"));

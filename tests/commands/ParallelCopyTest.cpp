@@ -261,10 +261,11 @@ TEST_F(ParallelCopy, FullDiskKeepsTheWholeFilesBeforeTheFailureAndNothingAfter)
 
 TEST_F(ParallelCopy, AFolderSwappedForALinkMidwayLeavesTheOtherFolderAlone)
 {
-    // Another program moves the folder the walk made to D.moved and puts a
-    // link to its own folder O in its place, while a helper holds one file
-    // just made. Whatever the copy then does, it writes and removes only in
-    // the folder it made, and only its own files.
+    // Another program moves the folder the walk made (and holds) to D.moved
+    // and puts a link to its own folder O in its place, while a helper holds
+    // one file just made, or before the first. Whatever the copy then does,
+    // it writes and removes only in the folder it made, and only its own
+    // files.
     enum Then { GoOn, Fail, Stop };
     struct Case {
         const char* name;
@@ -274,7 +275,7 @@ TEST_F(ParallelCopy, AFolderSwappedForALinkMidwayLeavesTheOtherFolderAlone)
     };
     const Case cases[] = {
         {"the copies after the swap", 0, GoOn, false},
-        {"a link in place before the first file", -1, GoOn, false},
+        {"a link in place before the first file", -1, GoOn, true},
         {"a failure removes the files after it", 3, Fail, true},
         {"a stop removes the files after it", 3, Stop, true},
     };
@@ -298,6 +299,8 @@ TEST_F(ParallelCopy, AFolderSwappedForALinkMidwayLeavesTheOtherFolderAlone)
             return ::rename(N(P("D")).c_str(), N(P("D.moved")).c_str()) == 0 &&
                    ::symlink(N(P("O")).c_str(), N(P("D")).c_str()) == 0;
         };
+        // The folder as the walk made it, held.
+        const platform::OpenFolder held(P("D"), false);
         std::atomic<bool> swapped{c.held < 0 && swap()};
         std::atomic<bool> laterMade{false};
         QStringList ordinary; // worker thread
@@ -320,15 +323,14 @@ TEST_F(ParallelCopy, AFolderSwappedForALinkMidwayLeavesTheOtherFolderAlone)
             };
             SmallFileCopies copies(
                 w,
-                [&](const platform::FindData&, const QString&, const QString& d, const platform::OpenFolder*) {
-                    ordinary << d;
-                },
+                [&](const platform::FindData&, const QString&, const QString& d, const platform::OpenFolder*,
+                    const platform::OpenFolder*) { ordinary << d; },
                 hook);
             try {
                 for (const QString& n : names) {
                     platform::FindData find;
                     ASSERT_TRUE(platform::GetFindData(P("S/") + n, find));
-                    if (!copies.TryAdd(find, P("S/") + n, P("D/") + n, true)) {
+                    if (!copies.TryAdd(find, P("S/") + n, P("D/") + n, held, true)) {
                         copies.Finish();
                         ordinary << P("D/") + n;
                     }
@@ -357,10 +359,9 @@ TEST_F(ParallelCopy, AFolderSwappedForALinkMidwayLeavesTheOtherFolderAlone)
             all << "CopyFile: " + n;
         if (c.then == GoOn) {
             EXPECT_FALSE(failed);
-            // Into the folder it holds; a link found in its place before
-            // is left to the ordinary step, which asks about every name.
-            EXPECT_EQ(copied, c.held < 0 ? QStringList() : all);
-            EXPECT_EQ(ordinary.size(), c.held < 0 ? kFiles : 0);
+            // Into the folder it holds, whatever stands at its path.
+            EXPECT_EQ(copied, all);
+            EXPECT_EQ(ordinary.size(), 0);
         } else {
             EXPECT_TRUE(failed);
             // Those before the held one, and after a stop perhaps fewer.
@@ -409,12 +410,16 @@ TEST_F(ParallelCopy, AFailureKeepsAFileSavedUnderACopysNameMeanwhileAndSaysSo)
             return false;
         };
         SmallFileCopies copies(
-            w, [&](const platform::FindData&, const QString&, const QString&, const platform::OpenFolder*) {}, hook);
+            w,
+            [&](const platform::FindData&, const QString&, const QString&, const platform::OpenFolder*,
+                const platform::OpenFolder*) {},
+            hook);
+        const platform::OpenFolder held(P("D"), false);
         try {
             for (const QString& n : names) {
                 platform::FindData find;
                 ASSERT_TRUE(platform::GetFindData(P("S/") + n, find));
-                ASSERT_TRUE(copies.TryAdd(find, P("S/") + n, P("D/") + n, true));
+                ASSERT_TRUE(copies.TryAdd(find, P("S/") + n, P("D/") + n, held, true));
             }
             copies.Finish();
         } catch (const Exception&) {

@@ -146,4 +146,46 @@ TEST_F(PlantedDestination, ADestinationSavedAfterTheRuleLookedAtItIsAskedAboutAg
     }
 }
 
+// While one copy writes a file, a second job copies a newer file to the same
+// name with "overwrite when newer": it meets nothing under the name (never
+// the first copy's part, whose time is now), so its newer file is copied;
+// the first copy then finds that file there and, being older, leaves it.
+TEST_F(PlantedDestination, ASecondCopyMeetsNoHalfWrittenFileUnderTheName)
+{
+    Dir(P("S1"));
+    Dir(P("S2"));
+    Dir(P("D"));
+    const std::string older(2 << 20, 'o');
+    File(P("S1/f"), older);
+    File(P("S2/f"), "newer");
+    const timespec olderTime[2] = {{1000000000, 0}, {1000000000, 0}};
+    const timespec newerTime[2] = {{1300000000, 0}, {1300000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, N(P("S1/f")).c_str(), olderTime, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, N(P("S2/f")).c_str(), newerTime, 0), 0);
+    CopyOptions o;
+    o.ConfrictMode = ConfrictOverwriteNewer;
+    bool secondSucceeded = false;
+    // The second job runs to its end while the first reads its source.
+    ASSERT_TRUE(exactswap::BeforeReading(N(P("S1/f")), [&] {
+        TFileCopy second({P("S2/f")}, {P("D/f")}, nullptr, &o, mr::YesToAll);
+        second.StartNow();
+        second.WaitIfStarted();
+        secondSucceeded = second.Succeeded;
+    }));
+    TFileCopy first({P("S1/f")}, {P("D/f")}, nullptr, &o, mr::YesToAll);
+    Run(first);
+    exactswap::Disarm();
+    const QString text = log.Lines().join('\n');
+    EXPECT_TRUE(exactswap::Fired());
+    EXPECT_TRUE(secondSucceeded) << text.toStdString();
+    EXPECT_TRUE(Read(P("D/f")) == "newer") << text.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(N(P("D/f")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1300000000);
+    EXPECT_EQ(QDir(P("D")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f")});
+    // The first copy's reason is true: the file there is newer than its own.
+    EXPECT_TRUE(text.contains(QStringLiteral("CopyFile: f .... 新しければ上書き... 中止:日付が古いまたは同じ")))
+        << text.toStdString();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "ftp/FtpRemoteLookup.h"
 
 #include "platform/NativeName.h"
+#include "tests/platform/FileSystemRoutes.h"
 #include "tests/platform/ReusedInode.h"
 
 #include <QDir>
@@ -699,29 +700,32 @@ TEST_F(FtpExTest, ACancelledDownloadLeavesAFileSavedOverItsHiddenName)
 {
     // Another program saves a file of the same size over the download's
     // hidden name just before the download is cancelled: that file stays.
+    // A download made without a name leaves nothing to save over, and
+    // nothing behind.
     server.MakeFile(QStringLiteral("big.bin"), QByteArray(16 * 1024 * 1024, 'z'));
-    for (const bool savedOver : {false, true}) {
-        SCOPED_TRACE(savedOver ? "saved over" : "untouched");
-        QTemporaryDir here;
-        const int folder = ::open(here.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(folder, 0);
-        TFtpEx conn;
-        server.Configure(conn);
-        conn.Connect();
-        std::string kept;
-        int calls = 0;
-        conn.OnWork = [&](TWorkMode, std::int64_t) {
-            if (++calls < 2) return;
-            if (savedOver) kept = reused::SaveOverPrefixed(folder, ".vesk2-ftp-", 'm');
-            throw Exception(QStringLiteral("中止"));
-        };
-        const QString error =
-            ErrorOf([&] { conn.GetEx(QStringLiteral("/big.bin"), here.filePath(QStringLiteral("got.bin")), true, false); });
-        ::close(folder);
-        EXPECT_EQ(error, QStringLiteral("中止"));
-        EXPECT_EQ(QDir(here.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(), kept);
-        if (savedOver) {
-            EXPECT_FALSE(kept.empty());
+    for (const routes::Route& route : routes::kRoutes) {
+        for (const bool savedOver : {false, true}) {
+            SCOPED_TRACE(std::string(route.what) + (savedOver ? ", saved over" : ", untouched"));
+            const routes::OnRoute on(route);
+            QTemporaryDir here;
+            const int folder = ::open(here.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(folder, 0);
+            TFtpEx conn;
+            server.Configure(conn);
+            conn.Connect();
+            std::string kept;
+            int calls = 0;
+            conn.OnWork = [&](TWorkMode, std::int64_t) {
+                if (++calls < 2) return;
+                if (savedOver) kept = reused::SaveOverPrefixed(folder, ".vesk2-ftp-", 'm');
+                throw Exception(QStringLiteral("中止"));
+            };
+            const QString error = ErrorOf(
+                [&] { conn.GetEx(QStringLiteral("/big.bin"), here.filePath(QStringLiteral("got.bin")), true, false); });
+            ::close(folder);
+            EXPECT_EQ(error, QStringLiteral("中止"));
+            EXPECT_EQ(QDir(here.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(), kept);
+            EXPECT_EQ(kept.empty(), !savedOver || route.unnamed);
         }
     }
 }

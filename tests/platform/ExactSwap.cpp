@@ -27,8 +27,10 @@ enum class Moment {
     AroundOpen,      // before and after an open of exactly text
     OpenNamed,       // before an open whose last part is text
     Create,          // before an exclusive create of exactly text
-    CreateOrRename,  // the same, or before a rename onto exactly text
+    CreateOrRename,  // the same, or before a rename or link onto exactly text
     Read,            // before a read from the file (device, inode)
+    AfterMade,       // after a mkdir that made exactly text
+    FirstBelow,      // before a call that acts inside text or below it
 };
 enum State { Idle, Armed, Firing, Done };
 
@@ -85,11 +87,54 @@ bool LastPartIs(const char* path, const std::string& name)
     return name == (slash ? slash + 1 : path);
 }
 
-// Whether the path a call names from dir is the path text (absolute, or
-// from the working folder).
+// The path a call names: path itself where it is absolute or named from
+// the working folder, else the path the open folder dir has now joined with
+// it ("." is the folder itself).
+std::string Resolved(int dir, const char* path)
+{
+    if (dir == AT_FDCWD || path[0] == '/') return path;
+    char proc[40];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", dir);
+    char buf[4096];
+    const ssize_t n = ::readlink(proc, buf, sizeof buf - 1);
+    if (n <= 0) return path;
+    std::string folder(buf, static_cast<size_t>(n));
+    if (std::strcmp(path, ".") == 0) return folder;
+    return folder == "/" ? "/" + std::string(path) : folder + "/" + path;
+}
+
+// Whether the path a call names from dir is the path text.
 bool IsPath(int dir, const char* path, const std::string& text)
 {
-    return (dir == AT_FDCWD || path[0] == '/') && text == path;
+    return text == Resolved(dir, path);
+}
+
+// Whether the entry a call names from dir lies inside the folder text or
+// below it; an unnamed file (O_TMPFILE) lies in the folder named.
+bool IsBelow(int dir, const char* path, bool inNamed, const std::string& text)
+{
+    std::string p = Resolved(dir, path);
+    if (!inNamed) {
+        const size_t slash = p.find_last_of('/');
+        if (slash == std::string::npos) return false;
+        p.resize(slash == 0 ? 1 : slash);
+    }
+    return p == text || (p.size() > text.size() && p.compare(0, text.size(), text) == 0 && p[text.size()] == '/');
+}
+
+// text as the system names it: its folder with every link resolved, as
+// /proc/self/fd names an open folder.
+std::string Canonical(const char* text)
+{
+    const std::string t = text;
+    const size_t slash = t.find_last_of('/');
+    if (slash == std::string::npos) return t;
+    const std::string folder = slash == 0 ? "/" : t.substr(0, slash);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return t;
+    std::string out = real;
+    std::free(real);
+    return (out == "/" ? "" : out) + t.substr(slash);
 }
 
 bool SameFile(int fd, const Arming& a)
@@ -108,10 +153,27 @@ Claimed ClaimBeforeOpen(int dir, const char* path, int flags)
         case Moment::AroundOpen: return IsPath(dir, path, a.text);
         case Moment::Create:
         case Moment::CreateOrRename: return (flags & O_CREAT) && (flags & O_EXCL) && IsPath(dir, path, a.text);
+        case Moment::FirstBelow: return IsBelow(dir, path, (flags & __O_TMPFILE) == __O_TMPFILE, a.text);
         default: return false;
         }
     });
 }
+
+// The moment before a call that makes or names an entry at path from dir.
+Claimed ClaimBeforeMaking(int dir, const char* path)
+{
+    if (state.load() != Armed || path == nullptr) return {};
+    return Claim([&](const Arming& a) { return a.moment == Moment::FirstBelow && IsBelow(dir, path, false, a.text); });
+}
+
+// After a mkdir of path from dir that succeeded: the after-made swap.
+void AfterMaking(int dir, const char* path)
+{
+    if (state.load() != Armed || path == nullptr) return;
+    Claimed c = Claim([&](const Arming& a) { return a.moment == Moment::AfterMade && IsPath(dir, path, a.text); });
+    if (c.claimed) Finish(c.act());
+}
+
 
 // Makes call with the moment c (when claimed) around it: its act before,
 // its after (only when the act succeeded) after, errno as the call left it.
@@ -151,16 +213,31 @@ int HookedOpen(int dir, const char* path, int flags, Call call)
     return fd;
 }
 
-// Before a rename onto newPath from newDir.
+// Before a rename or link onto newPath from newDir.
 template <typename Call>
 int HookedRename(int newDir, const char* newPath, Call call)
 {
     Claimed c;
     if (state.load() == Armed && newPath != nullptr)
         c = Claim([&](const Arming& a) {
-            return a.moment == Moment::CreateOrRename && IsPath(newDir, newPath, a.text);
+            return (a.moment == Moment::CreateOrRename && IsPath(newDir, newPath, a.text))
+                   || (a.moment == Moment::FirstBelow && IsBelow(newDir, newPath, false, a.text));
         });
     return Around(c, call);
+}
+
+// A mkdir of path from dir, with the moments around it.
+template <typename Call>
+int HookedMkdir(int dir, const char* path, Call call)
+{
+    const Claimed c = ClaimBeforeMaking(dir, path);
+    const int result = Around(c, call);
+    if (!c.claimed && result == 0) {
+        const int err = errno;
+        AfterMaking(dir, path);
+        errno = err;
+    }
+    return result;
 }
 
 template <typename F>
@@ -187,13 +264,20 @@ int HookOpen(OpenFn real, const char* path, int flags, mode_t m)
     return HookedOpen(AT_FDCWD, path, flags, [&] { return real(path, flags, m); });
 }
 
-ssize_t HookRead(int fd, void* buffer, size_t size)
+// A read from fd by call, with the moment before it.
+template <typename Call>
+ssize_t HookedRead(int fd, Call call)
 {
     Claimed c;
     if (state.load() == Armed)
         c = Claim([fd](const Arming& a) { return a.moment == Moment::Read && SameFile(fd, a); });
+    return Around(c, call);
+}
+
+ssize_t HookRead(int fd, void* buffer, size_t size)
+{
     // By the system call: nothing to look up before the first read.
-    return Around(c, [&] { return static_cast<ssize_t>(::syscall(SYS_read, fd, buffer, size)); });
+    return HookedRead(fd, [&] { return static_cast<ssize_t>(::syscall(SYS_read, fd, buffer, size)); });
 }
 
 bool Exchange(const std::string& a, const std::string& b)
@@ -204,10 +288,11 @@ bool Exchange(const std::string& a, const std::string& b)
 bool ArmSwap(Moment m, const char* path, const char* folder, const char* other)
 {
     struct stat st {};
-    if (::stat(folder, &st) != 0) return false;
+    // A folder made later is known by its path alone.
+    if (m != Moment::AfterMade && ::stat(folder, &st) != 0) return false;
     auto exchange = [a = std::string(folder), b = std::string(other)] { return Exchange(a, b); };
     Arm(Arming{.moment = m,
-               .text = path ? path : "",
+               .text = path ? Canonical(path) : "",
                .device = st.st_dev,
                .inode = st.st_ino,
                .act = exchange,
@@ -237,7 +322,11 @@ bool ArmFromEnvironment()
     const char* w = std::getenv("VESK2_SWAP_WITH");
     if (!f || !w) return false;
     const char* around = std::getenv("VESK2_SWAP_AROUND_OPEN_OF");
-    return ArmSwap(around ? Moment::AroundOpen : Moment::AfterFolderOpen, around, f, w);
+    if (around) return ArmSwap(Moment::AroundOpen, around, f, w);
+    const char* when = std::getenv("VESK2_SWAP_WHEN");
+    if (when && std::strcmp(when, "made") == 0) return ArmSwap(Moment::AfterMade, f, f, w);
+    if (when && std::strcmp(when, "below") == 0) return ArmSwap(Moment::FirstBelow, f, f, w);
+    return ArmSwap(Moment::AfterFolderOpen, nullptr, f, w);
 }
 [[maybe_unused]] const bool armedFromEnvironment = ArmFromEnvironment();
 
@@ -255,14 +344,26 @@ bool ArmAroundOpen(const char* path, const char* folder, const char* other)
     return ArmSwap(Moment::AroundOpen, path, folder, other);
 }
 
+bool ArmAfterMaking(const char* folder, const char* other)
+{
+    return ArmSwap(Moment::AfterMade, folder, folder, other);
+}
+
+bool ArmBeforeFirstBelow(const char* folder, const char* other)
+{
+    return ArmSwap(Moment::FirstBelow, folder, folder, other);
+}
+
 void BeforeOpening(const std::string& name, std::function<void()> act)
 {
     ArmAct(Moment::OpenNamed, name, 0, 0, std::move(act));
 }
 
+
 void BeforeMaking(const std::string& path, MadeBy by, std::function<void()> act)
 {
-    ArmAct(by == MadeBy::Create ? Moment::Create : Moment::CreateOrRename, path, 0, 0, std::move(act));
+    ArmAct(by == MadeBy::Create ? Moment::Create : Moment::CreateOrRename, Canonical(path.c_str()), 0, 0,
+           std::move(act));
 }
 
 bool BeforeReading(const std::string& path, std::function<void()> act)
@@ -352,6 +453,30 @@ int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath, 
     return HookedRename(newDir, newPath, [&] { return real(oldDir, oldPath, newDir, newPath, flags); });
 }
 
+int linkat(int oldDir, const char* oldPath, int newDir, const char* newPath, int flags) noexcept
+{
+    static const auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return HookedRename(newDir, newPath, [&] { return real(oldDir, oldPath, newDir, newPath, flags); });
+}
+
+int symlinkat(const char* target, int newDir, const char* newPath) noexcept
+{
+    static const auto real = Real<int (*)(const char*, int, const char*)>("symlinkat");
+    return HookedRename(newDir, newPath, [&] { return real(target, newDir, newPath); });
+}
+
+int mkdir(const char* path, mode_t mode) noexcept
+{
+    static const auto real = Real<int (*)(const char*, mode_t)>("mkdir");
+    return HookedMkdir(AT_FDCWD, path, [&] { return real(path, mode); });
+}
+
+int mkdirat(int dir, const char* path, mode_t mode) noexcept
+{
+    static const auto real = Real<int (*)(int, const char*, mode_t)>("mkdirat");
+    return HookedMkdir(dir, path, [&] { return real(dir, path, mode); });
+}
+
 ssize_t read(int fd, void* buffer, size_t size)
 {
     return HookRead(fd, buffer, size);
@@ -363,10 +488,23 @@ ssize_t __read_chk(int fd, void* buffer, size_t size, size_t room)
     return HookRead(fd, buffer, size);
 }
 
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset)
+{
+    return HookedRead(fd, [&] { return static_cast<ssize_t>(::syscall(SYS_pread64, fd, buffer, size, offset)); });
+}
+
+ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned flags)
+{
+    return HookedRead(in, [&] {
+        return static_cast<ssize_t>(::syscall(SYS_copy_file_range, in, inOffset, out, outOffset, size, flags));
+    });
+}
+
 // The 64-bit names are the same functions on a 64-bit system.
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 int openat64(int dir, const char* path, int flags, ...) __attribute__((alias("openat")));
 int __open64_2(const char* path, int flags) __attribute__((alias("__open_2")));
 int __openat64_2(int dir, const char* path, int flags) __attribute__((alias("__openat_2")));
+ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) __attribute__((alias("pread")));
 
 } // extern "C"

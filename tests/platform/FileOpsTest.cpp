@@ -6,6 +6,7 @@
 #include "platform/OpenFolder.h"
 #include "platform/PendingTarget.h"
 #include "platform/RenameFallback.h"
+#include "FileSystemRoutes.h"
 #include "ReusedInode.h"
 #include "TmpfsMount.h"
 
@@ -25,6 +26,24 @@
 #include <unistd.h>
 
 using namespace platform;
+
+// Every unlink of this test program by path, the platform's among them,
+// comes here (a definition of the program's own comes before the C
+// library's), so a test can act between the fallback rename's link and its
+// unlink of the old name, as another program might.
+std::function<int(const char*)> unlinkHook;
+
+extern "C" int unlink(const char* path) noexcept
+{
+    if (unlinkHook) return unlinkHook(path);
+    return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+}
+
+extern "C" int unlinkat(int dir, const char* path, int flags) noexcept
+{
+    if (unlinkHook && dir == AT_FDCWD && flags == 0) return unlinkHook(path);
+    return static_cast<int>(::syscall(SYS_unlinkat, dir, path, flags));
+}
 
 namespace {
 
@@ -175,9 +194,10 @@ TEST(FileOps, CopyCancelledHalfwayLeavesNoPartialTarget)
 TEST(FileOps, AFailedCopyNamesItsPartialFileWhenAnotherProgramSavedOverIt)
 {
     // Another program saves a file of the same size over the partial copy
-    // (a new target under its own name, an existing one under a hidden name
-    // beside it) just before the copy is cancelled: that file stays, and the
-    // error, all the platform can tell, says so.
+    // (a hidden name beside the target, where the file system gives it one)
+    // just before the copy is cancelled: that file stays, and the error, all
+    // the platform can tell, says so. A partial copy without a name leaves
+    // nothing to save over.
     struct Case {
         const char* what;
         bool existed;
@@ -190,42 +210,71 @@ TEST(FileOps, AFailedCopyNamesItsPartialFileWhenAnotherProgramSavedOverIt)
         {"existing target, saved over", true, true},
     };
     const std::int64_t cancelAt = 2 * 1024 * 1024;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const CopyPair pair(c.existed);
-        const QTemporaryDir& dir = pair.dir;
-        const QString &src = pair.src, &dst = pair.dst;
-        const int folder = ::open(N(dir.path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(folder, 0);
-        Recorder rec;
-        rec.cancelAt = cancelAt;
-        std::string partial;
-        rec.onChunk = [&] {
-            if (c.savedOver && partial.empty() && rec.lastDone >= cancelAt)
-                partial = reused::SaveOverPrefixed(folder, c.existed ? ".vesk2-copy-" : "dst", 'm');
-        };
-        const Failure failure = FailureOf([&] { CopyFileWithProgress(src, dst, &Record, &rec); });
-        ::close(folder);
-        EXPECT_EQ(failure.err, ECANCELED);
-        QStringList left{"src"};
-        if (c.existed) left << "dst";
-        if (c.savedOver) {
-            ASSERT_FALSE(partial.empty());
-            const QString kept = dir.path() + "/" + QString::fromStdString(partial);
-            const std::string theirs = ReadFile(kept);
-            EXPECT_TRUE(theirs.size() >= size_t(cancelAt) && theirs.find_first_not_of('m') == std::string::npos);
-            EXPECT_TRUE(failure.message.endsWith(
-                "\n書きかけのファイルは途中で変更されたため、削除せずに残しました: " + kept))
-                << failure.message.toStdString();
-            left << QString::fromStdString(partial);
-        } else {
-            EXPECT_FALSE(failure.message.contains(u'\n')) << failure.message.toStdString();
+    for (const routes::Route& route : routes::kRoutes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(route.what) + ", " + c.what);
+            const routes::OnRoute on(route);
+            const CopyPair pair(c.existed);
+            const QTemporaryDir& dir = pair.dir;
+            const QString &src = pair.src, &dst = pair.dst;
+            const int folder = ::open(N(dir.path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(folder, 0);
+            Recorder rec;
+            rec.cancelAt = cancelAt;
+            std::string partial;
+            bool triedToSave = false;
+            rec.onChunk = [&] {
+                if (c.savedOver && !triedToSave && rec.lastDone >= cancelAt) {
+                    triedToSave = true;
+                    partial = reused::SaveOverPrefixed(folder, ".vesk2-copy-", 'm');
+                }
+            };
+            const Failure failure = FailureOf([&] { CopyFileWithProgress(src, dst, &Record, &rec); });
+            ::close(folder);
+            EXPECT_EQ(failure.err, ECANCELED);
+            QStringList left{"src"};
+            if (c.existed) left << "dst";
+            if (c.savedOver && !route.unnamed) {
+                ASSERT_FALSE(partial.empty());
+                const QString kept = dir.path() + "/" + QString::fromStdString(partial);
+                const std::string theirs = ReadFile(kept);
+                EXPECT_TRUE(theirs.size() >= size_t(cancelAt) && theirs.find_first_not_of('m') == std::string::npos);
+                EXPECT_TRUE(failure.message.endsWith(
+                    "\n書きかけのファイルは途中で変更されたため、削除せずに残しました: " + kept))
+                    << failure.message.toStdString();
+                left << QString::fromStdString(partial);
+            } else {
+                EXPECT_EQ(partial, std::string());
+                EXPECT_FALSE(failure.message.contains(u'\n')) << failure.message.toStdString();
+            }
+            left.sort();
+            EXPECT_EQ(Listing(dir.path()).join(' ').toStdString(), left.join(' ').toStdString());
+            if (c.existed) {
+                EXPECT_EQ(ReadFile(dst), "old");
+            }
         }
-        left.removeDuplicates();
-        left.sort();
-        EXPECT_EQ(Listing(dir.path()).join(' ').toStdString(), left.join(' ').toStdString());
-        if (c.existed) {
-            EXPECT_EQ(ReadFile(dst), "old");
+    }
+}
+
+// Until the copy is whole the destination's name holds what it held before
+// (nothing, or the old file), on every route a file system allows; then it
+// holds the whole copy, and no other name is left beside it.
+TEST(FileOps, TheDestinationsNameHoldsTheWholeCopyOrWhatWasThereBefore)
+{
+    for (const routes::Route& route : routes::kRoutes) {
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(std::string(route.what) + (existed ? ", replacing" : ", a new name"));
+            const routes::OnRoute on(route);
+            const CopyPair pair(existed);
+            Recorder rec;
+            std::vector<std::string> seen;
+            rec.onChunk = [&] { seen.push_back(ReadFile(pair.dst)); };
+            CopyFileWithProgress(pair.src, pair.dst, &Record, &rec);
+            ASSERT_FALSE(seen.empty());
+            for (const std::string& during : seen)
+                EXPECT_EQ(during, existed ? "old" : "<missing>");
+            EXPECT_TRUE(ReadFile(pair.dst) == kBig);
+            EXPECT_EQ(Listing(pair.dir.path()).join(' ').toStdString(), "dst src");
         }
     }
 }
@@ -457,13 +506,18 @@ TEST(FileOps, AMoveAcrossFileSystemsTakesItsCopyBackOnlyWhenThatLosesNothing)
         Recorder rec;
         rec.onChunk = [&] {
             if (rec.lastDone != static_cast<std::int64_t>(kBig.size())) return;
-            if (c.meanwhile == ReadOnlyAndSavedOver) reused::SaveOverDeleted(folder, "dst", theirs);
             if (c.meanwhile == SourceDeleted)
                 ::unlink(N(src).c_str());
             else
                 EXPECT_TRUE(mount.MakeReadOnly()) << mount.Error();
         };
+        // Saved over once it has its name, as the source is to go.
+        unlinkHook = [&](const char* path) {
+            if (c.meanwhile == ReadOnlyAndSavedOver && path == N(src)) reused::SaveOverDeleted(folder, "dst", theirs);
+            return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+        };
         const Failure failure = FailureOf([&] { MoveFileWithProgress(src, dst, &Record, &rec, true); });
+        unlinkHook = nullptr;
         ::close(folder);
         const auto what = [&](const std::string& content) -> std::string {
             return content == kBig ? "the data" : content == theirs ? "theirs" : content.substr(0, 16);
@@ -625,18 +679,6 @@ TEST(FileOps, RenameNeverReplacesAnExistingEntry)
         for (const char* n : {"/new", "/taken"}) ::unlink(N(d + n).c_str());
         for (const char* n : {"/newdir", "/takendir"}) ::rmdir(N(d + n).c_str());
     }
-}
-
-// Every unlink of this test program, the platform's among them, comes here
-// (a definition of the program's own comes before the C library's), so a
-// test can act between the fallback rename's link and its unlink of the old
-// name, as another program might.
-std::function<int(const char*)> unlinkHook;
-
-extern "C" int unlink(const char* path) noexcept
-{
-    if (unlinkHook) return unlinkHook(path);
-    return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
 }
 
 TEST(FileOps, TheFallbackRenameTakesBackOnlyItsOwnNewName)

@@ -157,6 +157,49 @@ TEST(FindFile, ParallelLookupsSkipVanishedEntriesAndReportUnlistableFolders)
     }
 }
 
+// An entry removed after the listing read its name, before its look-up: a
+// reader asked to name such entries hands each out marked gone (with the
+// folder bit its listing gave), sequentially and in parallel; any other
+// passes it over.
+TEST(FindFile, AReaderNamingGoneEntriesHandsOutThoseRemovedBeforeTheirLookUp)
+{
+    for (const bool parallel : {false, true}) {
+        for (const bool naming : {false, true}) {
+            SCOPED_TRACE(std::string(parallel ? "parallel" : "sequential") + (naming ? ", naming" : ", passing over"));
+            QTemporaryDir dir;
+            const QString d = dir.path();
+            for (int i = 0; i < 6; ++i) Touch(d + QStringLiteral("/f%1").arg(i), 0644);
+            ASSERT_EQ(::mkdir(ToNativeName(d + "/sub").c_str(), 0755), 0);
+            DirectoryReader r;
+            r.SetParallelLookups(parallel);
+            r.SetNamingGone(naming);
+            ASSERT_TRUE(r.Open(d));
+            ASSERT_TRUE(r.Detach());
+            for (int i = 0; i < 6; i += 2) ASSERT_EQ(::unlink(ToNativeName(d + QStringLiteral("/f%1").arg(i)).c_str()), 0);
+            ASSERT_EQ(::rmdir(ToNativeName(d + "/sub").c_str()), 0);
+            std::map<QString, FindData> seen;
+            FindData fd;
+            while (r.Next(fd)) seen[fd.Name] = fd;
+            EXPECT_EQ(errno, 0);
+            for (int i = 1; i < 6; i += 2) {
+                const QString kept = QStringLiteral("f%1").arg(i);
+                ASSERT_TRUE(seen.count(kept)) << kept.toStdString();
+                EXPECT_FALSE(seen[kept].Gone);
+                EXPECT_NE(seen[kept].Looked.Inode, 0u);
+            }
+            for (const char* gone : {"f0", "f2", "f4", "sub"}) {
+                EXPECT_EQ(seen.count(QString::fromLatin1(gone)), naming ? 1u : 0u) << gone;
+                if (naming) {
+                    EXPECT_TRUE(seen[QString::fromLatin1(gone)].Gone) << gone;
+                }
+            }
+            if (naming) {
+                EXPECT_TRUE(seen[QStringLiteral("sub")].IsDirectory());
+            }
+        }
+    }
+}
+
 // A folder whose names can be read but whose entries cannot be reached
 // (mode 0644 for anyone without the DAC capabilities) is no empty folder:
 // every way of reading it ends with the error, after the names where only

@@ -2,6 +2,7 @@
 #include "platform/NativeName.h"
 #include "platform/TrashCan.h"
 #include "ReusedInode.h"
+#include "FileSystemRoutes.h"
 #include "TmpfsMount.h"
 
 #include <gtest/gtest.h>
@@ -178,22 +179,11 @@ TEST_F(TrashFixture, EntryOnABindMountOfTheHomeFileSystemIsTrashedThere)
     EXPECT_EQ(InfoOf(trashed).Path, "file");
 }
 
-// Every renameat2 of this test program, the trash's among them, comes here
-// (a definition of the program's own comes before the C library's), so a
-// test can act between the info file and the move, as another program
-// might.
-std::function<int(int, const char*, int, const char*, unsigned)> renameHook;
-
-int RenameNow(int fromDir, const char* from, int toDir, const char* to, unsigned flags)
-{
-    return static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
-}
-
-extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept
-{
-    if (renameHook) return renameHook(fromDir, from, toDir, to, flags);
-    return RenameNow(fromDir, from, toDir, to, flags);
-}
+// Every renameat2 of this test program, the trash's among them, goes
+// through routes::renameHook (FileSystemRoutes.h), so a test can act
+// between the info file and the move, as another program might.
+using routes::renameHook;
+using routes::RenameNow;
 
 TEST_F(TrashFixture, AFailedMoveLeavesAnInfoFileAnotherProgramSavedOverItsClaim)
 {

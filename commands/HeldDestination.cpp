@@ -1,0 +1,223 @@
+#include "commands/HeldDestination.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+QString FolderOfPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString NameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// Whether path lies below folder.
+bool Below(const QString& path, const QString& folder)
+{
+    return path.size() > folder.size() && path.startsWith(folder)
+           && (folder.endsWith(u'/') || path[folder.size()] == u'/');
+}
+
+} // namespace
+
+HeldDestination::Level* HeldDestination::LevelOf(const QString& destination)
+{
+    const QString folder = FolderOfPath(destination);
+    // A folder the walk passed over without leaving it (one it could not
+    // list) is left here.
+    while (!levels_.empty() && levels_.back().Path != folder && !Below(folder, levels_.back().Path))
+        Leave();
+    if (!levels_.empty())
+        return levels_.back().Path == folder ? &levels_.back() : nullptr;
+    // A listed entry: its folder is the one the user chose, kept open while
+    // the next listed entry goes there too.
+    if (chosen_.Path != folder) {
+        chosen_ = Level{};
+        chosen_.Path = folder;
+    }
+    return &chosen_;
+}
+
+bool HeldDestination::Enter(const QString& destination, MakeFolder make, bool now)
+{
+    if (!LevelOf(destination))
+        throw Exception(destination + QStringLiteral(": 移動先のフォルダが一覧と合いません"));
+    Level level;
+    level.Path = destination;
+    level.Make = std::move(make);
+    levels_.push_back(std::move(level));
+    if (!now)
+        return true;
+    try {
+        Ensure(int(levels_.size()) - 1, {}, {});
+    } catch (const DeclinedError&) {
+        levels_.pop_back();
+        return false;
+    } catch (...) {
+        // Entered all the same: the steps inside meet the failure.
+    }
+    return true;
+}
+
+void HeldDestination::Leave(const std::function<void(const platform::OpenFolder&)>& last)
+{
+    if (levels_.empty())
+        return;
+    Level& top = levels_.back();
+    std::unique_ptr<platform::OpenFolder> folder = std::move(top.Folder);
+    const bool throughLink = top.ThroughLink;
+    levels_.pop_back();
+    if (!folder)
+        return;
+    if (last && !throughLink)
+        last(*folder);
+    if (levels_.empty())
+        return;
+    // The parent back through "..", while it is still the folder held.
+    Level& parent = levels_.back();
+    if (parent.Now != Level::Held || parent.Folder)
+        return;
+    try {
+        parent.Folder = folder->Parent(parent.Path, parent.Looked.Device, parent.Looked.Inode);
+    } catch (const OsError&) {
+        FindAgain(int(levels_.size()) - 1);
+    }
+}
+
+void HeldDestination::FindAgain(int i)
+{
+    try {
+        const platform::OpenFolder* at = &Ensure(-1, {}, {});
+        std::unique_ptr<platform::OpenFolder> found;
+        for (int j = 0; j <= i; ++j) {
+            const Level& level = levels_[size_t(j)];
+            found = platform::OpenFolder::ToWriteIn(*at, NameOf(level.Path), level.Path, level.ThroughLink);
+            struct stat st {};
+            if (::fstat(found->Fd(), &st) != 0 || !platform::IsSameEntry(st, level.Looked))
+                throw platform::ChangedEntryError(level.Path);
+            at = found.get();
+        }
+        levels_[size_t(i)].Folder = std::move(found);
+    } catch (const Exception&) {
+        // Moved away or swapped: nothing more goes into it.
+        Level& lost = levels_[size_t(i)];
+        lost.Now = Level::Failed;
+        lost.Error = std::make_exception_ptr(platform::ChangedEntryError(lost.Path));
+    }
+}
+
+const platform::OpenFolder& HeldDestination::Ensure(int i, const std::function<void()>& beforeMaking,
+                                                    const MakeChosen& makeChosen)
+{
+    if (i < 0) {
+        if (chosen_.Now == Level::Failed)
+            std::rethrow_exception(chosen_.Error);
+        if (!chosen_.Folder) {
+            try {
+                try {
+                    chosen_.Folder = std::make_unique<platform::OpenFolder>(chosen_.Path, true);
+                } catch (const OsError& e) {
+                    if (e.Errno() != ENOENT || !makeChosen)
+                        throw;
+                    makeChosen(chosen_.Path);
+                    chosen_.Folder = std::make_unique<platform::OpenFolder>(chosen_.Path, true);
+                }
+                chosen_.Now = Level::Held;
+            } catch (...) {
+                chosen_.Now = Level::Failed;
+                chosen_.Error = std::current_exception();
+                throw;
+            }
+        }
+        return *chosen_.Folder;
+    }
+    Level& level = levels_[size_t(i)];
+    if (level.Now == Level::Failed)
+        std::rethrow_exception(level.Error);
+    if (level.Now == Level::Held) {
+        if (!level.Folder)
+            FindAgain(i);
+        if (level.Now == Level::Failed)
+            std::rethrow_exception(level.Error);
+        return *level.Folder;
+    }
+    // Its parent first: a filtered walk makes the folders on the way top down.
+    if (i > 0 && levels_[size_t(i - 1)].Now == Level::Pending)
+        Ensure(i - 1, beforeMaking, makeChosen);
+    if (beforeMaking)
+        beforeMaking();
+    try {
+        platform::FolderTaken taken = platform::FolderTaken::Made;
+        level.Folder = level.Make([&]() -> const platform::OpenFolder& { return Ensure(i - 1, {}, makeChosen); }, taken);
+        struct stat st {};
+        if (::fstat(level.Folder->Fd(), &st) != 0)
+            throw OsError(errno, level.Path);
+        level.Looked = platform::LookedAt(st);
+        level.Now = Level::Held;
+        level.Fresh = taken == platform::FolderTaken::Made;
+        level.ThroughLink = taken == platform::FolderTaken::Link;
+        level.Make = nullptr;
+    } catch (...) {
+        level.Now = Level::Failed;
+        level.Error = std::current_exception();
+        level.Make = nullptr;
+        throw;
+    }
+    // Only the innermost folder stays open; its parent comes back through it.
+    if (i > 0)
+        levels_[size_t(i - 1)].Folder.reset();
+    return *level.Folder;
+}
+
+void HeldDestination::Prepare(const QString& destination, const std::function<void()>& beforeMaking,
+                              const MakeChosen& makeChosen)
+{
+    if (!LevelOf(destination))
+        return;
+    bool first = true;
+    const auto once = [&] {
+        if (first && beforeMaking)
+            beforeMaking();
+        first = false;
+    };
+    try {
+        Ensure(int(levels_.size()) - 1, once, makeChosen);
+    } catch (...) {
+        // Held() gives it to the step.
+    }
+}
+
+const platform::OpenFolder& HeldDestination::Held(const QString& destination)
+{
+    if (!LevelOf(destination))
+        throw Exception(destination + QStringLiteral(": 移動先のフォルダが一覧と合いません"));
+    return Ensure(int(levels_.size()) - 1, {}, {});
+}
+
+const platform::OpenFolder* HeldDestination::HeldOrNull(const QString& destination)
+{
+    try {
+        return &Held(destination);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool HeldDestination::InFreshFolder(const QString& destination) const
+{
+    return !levels_.empty() && levels_.back().Now == Level::Held && levels_.back().Fresh
+           && levels_.back().Path == FolderOfPath(destination);
+}
+
+platform::LookedEntry HeldDestination::MadeFolder(const QString& folder) const
+{
+    for (const Level& level : levels_)
+        if (level.Path == folder && level.Now == Level::Held && level.Fresh)
+            return level.Looked;
+    return {};
+}

@@ -1129,20 +1129,6 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
 
 FtpRefused::FtpRefused(const TIdReplyRFC& reply) : Exception(ReplyLines(reply), QStringLiteral("\r\n")) {}
 
-FtpRefused::FtpRefused(const FtpRefused& refusal, const QString& note)
-    : Exception(
-          [&] {
-              QStringList lines = refusal.Lines();
-              // On its last line of text, before the empty one that ends it.
-              qsizetype last = lines.size() - 1;
-              while (last > 0 && lines[last].isEmpty()) --last;
-              if (last >= 0) lines[last] += note;
-              return lines;
-          }(),
-          QStringLiteral("\r\n"))
-{
-}
-
 FtpStopped::FtpStopped() : Exception(QStringLiteral("中止")) {}
 
 FtpStopped::FtpStopped(const QString& message) : Exception(message) {}

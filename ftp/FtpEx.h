@@ -306,8 +306,6 @@ private:
 class FtpRefused : public Exception {
 public:
     explicit FtpRefused(const TIdReplyRFC& reply);
-    // The same refusal with a note of ours after its reply's last line.
-    FtpRefused(const FtpRefused& refusal, const QString& note);
 };
 // The user's stop, seen by an FTP step: it passes on as 中止 from every step
 // (with a note after it, where a step has one).

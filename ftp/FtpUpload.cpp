@@ -27,26 +27,13 @@ QString HiddenBeside(const QString& path, const char* kind)
                        u'/');
 }
 
-// A server's reply (or a failure's message) with our notes after it; the
-// reply's own line end goes first, so the notes stay on its line.
+// A server's reply with our notes after it; the reply's own line end goes
+// first, so the notes stay on its line.
 QString WithNote(QString text, const QString& note)
 {
     if (note.isEmpty()) return text;
     while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
     return text + note;
-}
-
-// Throws e's kind of failure with note added to its message.
-[[noreturn]] void ThrowWithNote(const Exception& e, const QString& note)
-{
-    const QString message = WithNote(e.Message(), note);
-    if (dynamic_cast<const FtpTimeoutError*>(&e)) throw FtpTimeoutError(message);
-    if (dynamic_cast<const FtpTransportError*>(&e)) throw FtpTransportError(message);
-    if (const auto* local = dynamic_cast<const OsError*>(&e)) throw OsError(OsError::WholeMessage{}, local->Errno(), message);
-    if (dynamic_cast<const FtpUnsendable*>(&e)) throw FtpUnsendable(message);
-    if (dynamic_cast<const FtpStopped*>(&e)) throw FtpStopped(message);
-    if (const auto* refused = dynamic_cast<const FtpRefused*>(&e)) throw FtpRefused(*refused, note);
-    throw Exception(message);
 }
 
 } // namespace
@@ -272,7 +259,7 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
         // An ASCII transfer changes the size on the way.
         if (PutInPlace(temp, destination, Connection->TransferType == ftBinary ? size : -1, notes))
             return ViaTemp::Stored;
-    } catch (const Exception& e) {
+    } catch (Exception& e) {
         const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
         if (Thread->TransfersBegun == begun && failure == FtpFailure::Refused) {
             // Refused before any data moved: the hidden name itself, as on
@@ -288,8 +275,8 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
             throw;
         // A temp whose rename may have been done is named by that note.
         if (notes.UnsureFrom != temp && !RemoveOwnFile(temp)) notes.Hidden << temp;
-        if (notes.Text().isEmpty()) throw;
-        ThrowWithNote(e, notes.Text());
+        e.AddNote(notes.Text());
+        throw;
     } catch (...) {
         RemoveOwnFile(temp);
         throw;
@@ -354,12 +341,12 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
     const std::int64_t begun = Thread->TransfersBegun;
     try {
         SendLocal(source, destination);
-    } catch (const Exception& e) {
+    } catch (Exception& e) {
         // A new file the server began is ours: what arrived of it goes
         // again. One refused before it began may be somebody else's.
         if (Thread->TransfersBegun != begun && (replacing || !RemoveOwnFile(destination))) notes.Cut = destination;
-        if (notes.Text().isEmpty()) throw;
-        ThrowWithNote(e, notes.Text());
+        e.AddNote(notes.Text());
+        throw;
     }
     Remote.Stored(destination);
     OnStored(destination);

@@ -169,7 +169,7 @@ bool TLocalFileOperationThread::DeleteFile(const platform::FindData& find, const
     Log->BeginItem(QStringLiteral("DelFile"), find.Name);
     SetStatusText(find.Name, true);
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
-        && !ForceReadOnly(find, path, confrictMode, lastAnswer, nullptr, in))
+        && !localsteps::ForceReadOnly(*this, find, path, confrictMode, lastAnswer, nullptr, in))
         return false;
     DeleteFileOrRecycle(IFOperation.get(), path, recycle, in);
     Log->Success();
@@ -184,7 +184,7 @@ bool TLocalFileOperationThread::DeleteDir(const platform::FindData& find, const 
     if (in)
         platform::CheckLookedEntry(in, path, find.Looked);
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
-        && !ForceReadOnly(find, path, confrictMode, lastAnswer, nullptr, in))
+        && !localsteps::ForceReadOnly(*this, find, path, confrictMode, lastAnswer, nullptr, in))
         return false;
     RemoveDirectoryEntry(IFOperation.get(), path, recycle, in);
     Log->Success();
@@ -194,19 +194,26 @@ bool TLocalFileOperationThread::DeleteDir(const platform::FindData& find, const 
 bool TLocalFileOperationThread::OpenReadOnlyFolder(const platform::FindData& find, const QString& path,
                                                    int& confrictMode, int& lastAnswer, const platform::OpenFolder* in)
 {
+    return localsteps::OpenReadOnlyFolder(*this, find, path, confrictMode, lastAnswer, in);
+}
+
+bool localsteps::OpenReadOnlyFolder(TFileOperationThread& worker, const platform::FindData& find,
+                                    const QString& path, int& confrictMode, int& lastAnswer,
+                                    const platform::OpenFolder* in)
+{
     if (!(find.Attributes & platform::FILE_ATTRIBUTE_READONLY) || find.IsSymLink())
         return true;
-    Log->BeginItem(QStringLiteral("DelDir"), find.Name);
-    SetStatusText(find.Name, true);
+    worker.Log->BeginItem(QStringLiteral("DelDir"), find.Name);
+    worker.SetStatusText(find.Name, true);
     if (in)
         platform::CheckLookedEntry(in, path, find.Looked);
     bool writable = false;
-    if (!ForceReadOnly(find, path, confrictMode, lastAnswer, &writable, in))
+    if (!ForceReadOnly(worker, find, path, confrictMode, lastAnswer, &writable, in))
         return false;
     // The folder's own removal or move comes after its contents, in an item
     // of its own; this one ends with what was done to it now.
     if (writable)
-        Log->Append(QStringLiteral("書き込み可にしました"));
+        worker.Log->Append(QStringLiteral("書き込み可にしました"));
     return true;
 }
 
@@ -216,7 +223,7 @@ bool TLocalFileOperationThread::TrashDir(const platform::FindData& find, const Q
     Log->BeginItem(QStringLiteral("DelDir"), find.Name);
     SetStatusText(find.Name, true);
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
-        && !ForceReadOnly(find, path, confrictMode, lastAnswer, nullptr, in))
+        && !localsteps::ForceReadOnly(*this, find, path, confrictMode, lastAnswer, nullptr, in))
         return false;
     DeleteFileOrRecycle(IFOperation.get(), path, true, in);
     Log->Success();
@@ -240,12 +247,11 @@ void TLocalFileOperationThread::LogWarning(const QString& path, const QString& t
         log->Info(QStringLiteral("警告: ") + path + QStringLiteral(": ") + text);
 }
 
-bool TLocalFileOperationThread::ForceReadOnly(const platform::FindData& find, const QString& path,
-                                              int& confrictMode, int& lastAnswer, bool* cleared,
-                                              const platform::OpenFolder* in)
+bool localsteps::ForceReadOnly(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
+                               int& confrictMode, int& lastAnswer, bool* cleared, const platform::OpenFolder* in)
 {
-    const ConflictDecision d = CheckDeleteReadOnly(find, RememberedChoice{confrictMode, lastAnswer}, *this);
-    if (!ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, nullptr))
+    const ConflictDecision d = CheckDeleteReadOnly(find, RememberedChoice{confrictMode, lastAnswer}, worker);
+    if (!ApplyConflictDecision(d, worker.Log.get(), confrictMode, lastAnswer, nullptr))
         return false;
     try {
         const std::uint32_t attributes = find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
@@ -257,7 +263,7 @@ bool TLocalFileOperationThread::ForceReadOnly(const platform::FindData& find, co
             *cleared = true;
     } catch (const OsError& e) {
         // Logged, and the deletion is tried anyway.
-        Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
+        worker.Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
     }
     return true;
 }

@@ -64,11 +64,7 @@ public:
                     int& lastAnswer, const platform::OpenFolder* in = nullptr);
     bool DeleteDir(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
                    int& lastAnswer, const platform::OpenFolder* in = nullptr);
-    // A folder without owner write permission keeps what it holds on this
-    // platform, so a deletion or a move that is about to empty one asks the
-    // read-only question here (log item "DelDir"), and on yes gives the owner
-    // write permission before the contents go. True for a folder that is
-    // not read-only or may go; false to keep it as it is.
+    // localsteps::OpenReadOnlyFolder on this worker.
     bool OpenReadOnlyFolder(const platform::FindData& find, const QString& path, int& confrictMode,
                             int& lastAnswer, const platform::OpenFolder* in = nullptr);
     // Moves a folder with all it holds to the trash as one entry (log item
@@ -92,10 +88,29 @@ protected:
     void BeginOperation() override;
     void EndOperation() override;
 
-private:
-    // The read-only rule of the delete steps: true to delete (the read-only
-    // bit cleared, or its failure logged), false to keep the entry. cleared,
-    // when given, is set once the bit is cleared.
-    bool ForceReadOnly(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer,
-                       bool* cleared = nullptr, const platform::OpenFolder* in = nullptr);
 };
+
+// The read-only rules of the local delete steps, for every worker that
+// deletes a local entry (the local ones above, and the upload-move, whose
+// worker is an FTP one). confrictMode and lastAnswer are the read-only
+// question's remembered choice and answer; each throws the rules'
+// Exception ("以降全て中止").
+namespace localsteps {
+
+// On worker's current item: true to delete (the read-only bit cleared
+// through in, when given, or its failure logged), false to keep the entry.
+// cleared, when given, is set once the bit is cleared.
+bool ForceReadOnly(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
+                   int& confrictMode, int& lastAnswer, bool* cleared = nullptr,
+                   const platform::OpenFolder* in = nullptr);
+// A folder without owner write permission keeps what it holds on this
+// platform, so a deletion or a move that is about to empty one asks the
+// read-only question here (log item "DelDir"), and on yes gives the owner
+// write permission before the contents go. True for a folder that is not
+// read-only or may go; false to keep it as it is. in, when given, holds
+// the folder's last part, which must still be the entry listed
+// (ChangedEntryError).
+bool OpenReadOnlyFolder(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
+                        int& confrictMode, int& lastAnswer, const platform::OpenFolder* in = nullptr);
+
+} // namespace localsteps

@@ -1,6 +1,7 @@
 #include "ftp/FtpDownload.h"
 
 #include "commands/MissingFolders.h"
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -54,7 +56,6 @@ void TFtpDownload::Execute()
         if (Sources.isEmpty()) return;
         TDirFtpDownload walker(this, Connection(), RemoteParent(Sources.first()));
         walker.WalkList(Sources, Dests);
-        if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
 
@@ -87,7 +88,7 @@ TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const
 
 TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder,
                                  const QString& optionText, FtpFolderLinks links)
-    : TDirSearchFtpToWin(thread->Log.get(), connection, folder, links), Thread(thread), Filters(thread->Criteria)
+    : TDirSearchFtpToWin(*thread, connection, folder, links), Thread(thread), Filters(thread->Criteria)
 {
     Thread->AddTotalSize(1);
     if (TLog* log = Thread->Context().Log)
@@ -101,13 +102,11 @@ void TDirFtpDownload::CheckCancel() const
     if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
 }
 
-bool TDirFtpDownload::RefuseName(const QString& action, const QString& name)
+void TDirFtpDownload::CheckPlainName(const QString& action, const QString& name)
 {
-    if (IsPlainName(name)) return false;
+    if (IsPlainName(name)) return;
     Log->BeginItem(action, name);
-    Log->Fail(QStringLiteral("ファイル名が不正です"));
-    Thread->Succeeded = false;
-    return true;
+    throw DeclinedError(QStringLiteral("ファイル名が不正です"));
 }
 
 void TDirFtpDownload::MakeLocalDir(const QString& path)
@@ -132,10 +131,10 @@ void TDirFtpDownload::MakeMissingFolders(const QString& source, const QString& d
 void TDirFtpDownload::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
     CheckCancel();
-    const QString& name = find.FileName;
-    if (RefuseName(QStringLiteral("FtpDownload"), name)) return;
-    if (!Filters.FilePasses(name)) return;
-    DownloadFile(find, source, destination);
+    RunStep(*Thread, [&] {
+        CheckPlainName(QStringLiteral("FtpDownload"), find.FileName);
+        return Filters.FilePasses(find.FileName) && DownloadFile(find, source, destination);
+    });
 }
 
 bool TDirFtpDownload::DownloadFile(const FtpWalkEntry& find, const QString& source, QString& destination)
@@ -144,9 +143,7 @@ bool TDirFtpDownload::DownloadFile(const FtpWalkEntry& find, const QString& sour
     // Never entered, and RETR of it could only be refused.
     if (find.IsLink() && ftpsearch::LeadsToFolder(*Connection, find, source)) {
         Log->BeginItem(QStringLiteral("FtpDownload"), name);
-        Log->Fail(QStringLiteral("フォルダへのリンクのためダウンロードしません"));
-        Thread->Succeeded = false;
-        return false;
+        throw DeclinedError(QStringLiteral("フォルダへのリンクのためダウンロードしません"));
     }
     if (Thread->Options.NoMakeEmptyDir) MakeMissingFolders(source, destination);
 
@@ -252,22 +249,41 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
 bool TDirFtpDownload::OnEnterDir(const FtpWalkEntry& find, QString&, QString& destination)
 {
     CheckCancel();
-    if (RefuseName(QStringLiteral("MakeDir"), find.FileName)) return false;
-    if (!Filters.DirPasses(find.FileName)) return false;
-    EnterFolder(destination);
-    return true;
+    const bool enters = RunStep(*Thread, [&] {
+        CheckPlainName(QStringLiteral("MakeDir"), find.FileName);
+        return Filters.DirPasses(find.FileName);
+    });
+    if (enters) EnterFolder(destination);
+    return enters;
 }
 
 void TDirFtpDownload::EnterFolder(const QString& destination)
 {
-    if (!Thread->Options.NoMakeEmptyDir) {
+    if (!Thread->Options.NoMakeEmptyDir) unmade_ = destination;
+    Thread->AddTotalSize(1);
+}
+
+void TDirFtpDownload::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
+{
+    const std::optional<QString> entered = std::exchange(unmade_, std::nullopt);
+    const auto make = [&] {
+        if (!entered) return;
         try {
-            MakeLocalDir(destination);
+            MakeLocalDir(*entered);
         } catch (const Exception&) {
             // An existing folder is used as it is.
         }
+    };
+    try {
+        TDirSearchFtpToWin::FindFirstInDir(folder, rec);
+    } catch (const std::exception& e) {
+        // A folder the walk itself will not go into (a link back up) gets
+        // no copy; one the server would not list is there, and so is its
+        // copy, empty, beside the failure that names it.
+        if (!IsFtpWalkCut(e)) make();
+        throw;
     }
-    Thread->AddTotalSize(1);
+    make();
 }
 
 void TDirFtpDownload::OnLeaveDir(const FtpWalkEntry&, QString&)

@@ -55,7 +55,6 @@ void TFtpUpload::Execute()
     RunFtpOperation(2, [this] {
         TDirFtpUpload walker(this, Connection());
         walker.WalkList(Sources, Dests);
-        if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
 
@@ -90,7 +89,7 @@ TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection)
 }
 
 TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection, const QString& optionText)
-    : TDirSearchWinToFtp(thread->Log.get(), connection), Thread(thread), Filters(thread->Criteria), Remote(connection)
+    : TDirSearchWinToFtp(*thread, connection), Thread(thread), Filters(thread->Criteria), Remote(connection)
 {
     Thread->AddTotalSize(1);
     if (TLog* log = Thread->Context().Log)

@@ -11,9 +11,11 @@
 //   the one stored (FtpMoveProof.h): its size (SIZE, else the folder's
 //   listing) matches the size of the file read, allowing for the line ends
 //   an ASCII transfer converted, and, where the server answers MDTM, its
-//   time is the one the file had once stored. Otherwise the operation ends
-//   with the local file in place. The delete's log line says what was
-//   compared. It is removed through the walk's held folder, and only while
+//   time is the one the file had once stored, the size being what the
+//   bytes on the wire give in the form the server keeps. Otherwise the
+//   local file stays: its item fails with the reason, its folder stays, and
+//   the walk goes on, as for every entry the program declines. The delete's
+//   log line says what was compared. It is removed through the walk's held folder, and only while
 //   the name still holds the entry sent (device, inode, size and time as at
 //   its open; TDirSearchWinToFtp::Sent), as a folder only while it is the
 //   one listed (ChangedEntryError). Nothing of the local side is looked up
@@ -27,6 +29,10 @@
 //   remembered answer: yes to all for conflicts never deletes a read-only
 //   file unasked, and an answer about read-only files never settles a
 //   conflict.
+// - Read-only entries as in the local move: a folder without write
+//   permission is asked about once, on the way in, before anything of it
+//   goes (yes makes it writable; no keeps it whole, nothing of it is sent),
+//   and a read-only file the answer keeps keeps its folder.
 // - Entries the name filters leave behind stay, with every folder that
 //   holds one, and so does a folder that cannot be listed; NoMoveEmptyDir
 //   keeps every source folder. With filters, remote folders are made only
@@ -70,23 +76,27 @@ protected:
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
     // A folder the walk cannot list is passed over: it, and so every folder
     // above it, stays.
-    void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
+    void OnPassedOver(const QString& folder) override;
 
     void OnStored(const QString& path) override;
 
 private:
-    // Throws, with the local file in place, unless the upload is proven
-    // whole; logs what was compared.
+    // Throws DeclinedError, with the local file in place, unless the upload
+    // is proven whole; logs what was compared.
     void CheckUploaded(const QString& source, const QString& destination);
     // The local delete step ("DelFile" or "DelDir"): check (when given) on
     // its item line, then whether the name still holds the file sent (Sent)
-    // or the folder listed (find.Looked), then the read-only question, then
-    // the deletion, all through Here().
-    void DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
+    // or the folder listed (find.Looked; ChangedEntryError otherwise), then
+    // the read-only question, then the deletion, all through Here(). False
+    // where the read-only question kept the entry.
+    bool DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
                      const std::function<void()>& check = {});
 
     TFtpUploadMove* const Mover;
     KeptFolders Kept;
+    // Read-only folders entered, made writable by the question on the way
+    // in: their own removal is not asked about again.
+    QStringList opened_;
     // The file just stored: its transfer's bytes and its MDTM time then
     // (empty: none).
     FtpTransferBytes sent_;

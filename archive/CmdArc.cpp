@@ -21,6 +21,9 @@
 #include "foundation/UserQuestions.h"
 #include "platform/ArgumentList.h"
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
+#include "platform/FindFile.h"
+#include "platform/NativeName.h"
 #include "platform/ProgramTempFolder.h"
 
 #include <QCoreApplication>
@@ -28,6 +31,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <string>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +47,22 @@ QString LastPart(const QString& path)
 }
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+// Whether the extraction left an entry at path: a link counts as what it is,
+// wherever it leads (the copy takes it as a link).
+bool Extracted(const QString& path)
+{
+    platform::FindData look;
+    return platform::GetFindData(path, look);
+}
+
+// What the link at path holds, as its bytes say; empty when it cannot be read.
+QString LinkTarget(const QString& path)
+{
+    std::string buf(4096, '\0');
+    const ssize_t n = ::readlink(platform::ToNativeName(path).c_str(), buf.data(), buf.size());
+    return n < 0 ? QString() : platform::FromNativeName(std::string_view(buf.data(), static_cast<size_t>(n)));
+}
 
 // The temporary folder is made when it is missing, like its parent.
 void EnsureFolder(const QString& folder)
@@ -336,8 +359,22 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
             message << DamageText(*ope);
         throw Exception(message);
     }
-    // The path must lie inside the temporary folder and exist.
+    // A link is no copy to open: what it leads to was not extracted with it
+    // (or is another copy, or lies outside), and an editor would write
+    // through it. It goes again, and the refusal names it.
     const QString local = place.Path();
+    platform::FindData look;
+    if (platform::GetFindData(local, look) && look.IsSymLink()) {
+        const QString leadsTo = LinkTarget(local);
+        try {
+            platform::DeleteFile(local);
+        } catch (const OsError&) {
+            // Left in the program's folder, which goes at the end.
+        }
+        throw Exception(QStringList{QStringLiteral("解凍に失敗または中止しました。"),
+                                    QStringLiteral("シンボリックリンクは開けません: %1 -> %2").arg(path, leadsTo)});
+    }
+    // The path must lie inside the temporary folder and exist.
     const QString canonicalLocal = QFileInfo(local).canonicalFilePath();
     if (canonicalLocal.isEmpty() || !canonicalLocal.startsWith(WithSlash(canonicalTemp)))
         throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
@@ -391,7 +428,7 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
             // Only what was extracted goes on to the copy, each with its own
             // destination: a failed entry never shifts the pairs.
             if (ExtractWithPassword(*ope, isFolder, archiveFile, target, entry, password, declined)
-                && QFileInfo::exists(target + entry)) {
+                && Extracted(target + entry)) {
                 copySources << target + entry;
                 copyDestinations << destinations.value(i);
                 log.Success(UncheckedText(*ope));

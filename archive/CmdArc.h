@@ -33,12 +33,16 @@ public:
     // an earlier copy there changed since it was made (the user saved into
     // it), the same path in a new folder inside TempFolder, the earlier copy
     // kept (commands/LocalCopies.h). Throws "解凍に失敗または中止しました。"
-    // when the extraction fails or no archiver of that name can be made, and
-    // the factories' errors ("DLL not found").
+    // when the extraction fails or no archiver of that name can be made (and
+    // for an entry that is a symbolic link, with a line that names it and
+    // where it leads: what it leads to was not extracted with it, and nothing
+    // is opened or written through it), and the factories' errors ("DLL not
+    // found").
     QString GetLocalCopy(bool sync, const QString& path) override;
     // sources: paths inside the archive, a folder ending in "/". Extracts
     // them into a fresh folder below TempFolder and hands them to a local copy
-    // worker, which removes that folder at its end. Returns false when nothing
+    // worker, which removes that folder at its end. A symbolic link arrives
+    // as the link it is, wherever it leads. Returns false when nothing
     // could be copied (every extraction failed, or the copy did not start).
     bool Copy(bool sync, const QStringList& sources, const QStringList& destinations, const FindCriteria* criteria,
               const CopyOptions* options, int initialAnswer) override;

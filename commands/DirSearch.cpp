@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -128,9 +129,15 @@ void localsearch::HeldFolders::FindFirst(const QString& path, TSearchRecWin& rec
 void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecWin& rec, bool namesOnly,
                                               bool namesAndSizes, TFolderPrefetch* prefetch)
 {
-    // A folder not inside the one held (a walk begun at WalkDir) goes by its path.
+    // The record saved for this subfolder keeps its folder until the
+    // subfolder is open and listed: one that cannot be opened leaves the
+    // parent held for the entries after it.
+    TSearchRecWin* const parent = std::exchange(saved_, nullptr);
+    // A folder not inside the one held (a walk begun at WalkDir) goes by its
+    // path, and so do the steps inside it.
     if (!here_ || CombinePath(here_->Path(), LastPart(folder), u'/') != folder) {
         ListByPath(folder, rec, namesOnly, namesAndSizes);
+        here_ = nullptr;
         return;
     }
     const QString pattern = CombinePath(folder, QStringLiteral("*"), u'/');
@@ -157,7 +164,10 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
     rec.FolderPath = folder;
     rec.Folder = std::move(held);
     here_ = rec.Folder.get();
-    parent_.reset();
+    // A deep tree holds the folder it stands in, not one per level: the
+    // parent is taken back through this one's ".." (Resume).
+    if (parent)
+        parent->Folder.reset();
 }
 
 void localsearch::HeldFolders::Close(TSearchRecWin& rec)
@@ -165,7 +175,7 @@ void localsearch::HeldFolders::Close(TSearchRecWin& rec)
     if (!rec.FindHandle) {
         // A listed path's own record: its walk is over, nothing stays open.
         rec.Folder.reset();
-        parent_.reset();
+        saved_ = nullptr;
         closed_.reset();
         here_ = nullptr;
         return;
@@ -180,10 +190,7 @@ void localsearch::HeldFolders::Close(TSearchRecWin& rec)
 void localsearch::HeldFolders::Save(TSearchRecWin& rec)
 {
     localsearch::SaveSearch(rec);
-    // Held on until the subfolder is open inside it; a deep tree then holds
-    // one folder, not one per level.
-    if (rec.Folder)
-        parent_ = std::move(rec.Folder);
+    saved_ = rec.Folder ? &rec : nullptr;
 }
 
 void localsearch::HeldFolders::Resume(TSearchRecWin& rec)
@@ -193,6 +200,7 @@ void localsearch::HeldFolders::Resume(TSearchRecWin& rec)
     if (rec.FindHandle)
         rec.FindHandle->SetLookupFolder(rec.Folder ? rec.Folder->Fd() : -1);
     closed_.reset();
+    saved_ = nullptr;
     here_ = rec.Folder.get();
 }
 

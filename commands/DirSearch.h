@@ -325,9 +325,11 @@ void SaveSearch(TSearchRecWin& rec);
 // looked at (FindData::Looked, platform::CheckLookedEntry). Only the folder
 // the walk stands in stays open; a folder taken back after a subfolder
 // comes through the subfolder's ".." and must still be the one listed (same
-// device and inode), else the walk fails with an error that names it. Only
-// a walk begun at WalkDir, or one whose listed path's parent cannot be
-// opened, goes by the paths.
+// device and inode), else the walk fails with an error that names it. A
+// subfolder that cannot be opened or listed leaves its parent held, so the
+// steps after it still go through a held folder. Only a walk begun at
+// WalkDir, or one whose listed path's parent cannot be opened, goes by the
+// paths.
 class HeldFolders {
 public:
     // The folder holding the entry the hooks are given now (for a listed
@@ -348,8 +350,9 @@ public:
 
 private:
     const platform::OpenFolder* here_ = nullptr;
-    // The folder of the record saved last, until its subfolder is open.
-    std::unique_ptr<platform::OpenFolder> parent_;
+    // The record saved last, whose folder goes once its subfolder is open
+    // (the next FindFirstInDir); it stays held when that open fails.
+    TSearchRecWin* saved_ = nullptr;
     // The folder of the record closed last, the way back to its parent.
     std::unique_ptr<platform::OpenFolder> closed_;
 };

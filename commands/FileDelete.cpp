@@ -4,6 +4,9 @@
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
+#include "platform/OpenFolder.h"
+
+#include <optional>
 
 TFileDelete::TFileDelete(const QStringList& sources, const FindCriteria* criteria, const DeleteOptions* options,
                          int lastAnswer, bool recycle)
@@ -24,7 +27,12 @@ void TFileDelete::Execute()
         QString name;
         GetOperationName(name);
         TDirDelete walker(this, name != QLatin1String("Del"));
-        walker.WalkList(Sources);
+        try {
+            walker.WalkList(Sources);
+        } catch (...) {
+            walker.PutBackModes();
+            throw;
+        }
     });
 }
 
@@ -63,12 +71,14 @@ bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
                   [&] { return Thread->TrashDir(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()); });
         return false;
     }
+    bool cleared = false;
     if (!Kept.Done(*Thread, path, [&] {
-            return Thread->OpenReadOnlyFolder(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
+            return Thread->OpenReadOnlyFolder(find, path, Thread->Options.ConfrictMode, Thread->LastAnswer, Here(),
+                                              &cleared);
         }))
         return false;
-    if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
-        Opened.push_back(path);
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !find.IsSymLink())
+        Unlocked.Push(find, path, cleared);
     Thread->AddTotalSize(1);
     return true;
 }
@@ -76,16 +86,31 @@ bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
 void TDirDelete::OnLeaveDir(const platform::FindData& find, const QString& path)
 {
     CheckWorkerCancel(*Thread);
-    platform::FindData now = find;
-    if (!Opened.isEmpty() && Opened.last() == path) {
-        Opened.removeLast();
-        now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
-    }
-    if (!Thread->Options.NoDelEmptyDir && !Kept.TakeIfKept(path))
-        Kept.Done(*Thread, path, [&] {
-            return Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
+    Unlocked.Leave(*Thread, path, Here(), [&](bool pushed) {
+        if (Thread->Options.NoDelEmptyDir || Kept.TakeIfKept(path))
+            return false;
+        platform::FindData now = find;
+        // Made writable on the way in; no second question.
+        if (pushed)
+            now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
+        return Kept.Done(*Thread, path, [&] {
+            // In the trash it keeps the mode it had.
+            std::optional<platform::HeldFolderMode> held;
+            if (pushed && Recycle)
+                held.emplace(Here(), path, find.Looked);
+            if (!Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
+                return false;
+            if (held)
+                UnlockedFolders::PutBack(*Thread, *held, path, find.Mode & 07777);
+            return true;
         });
+    });
     Thread->AddDoneSize(1);
+}
+
+void TDirDelete::PutBackModes()
+{
+    Unlocked.PutBackAll(*Thread);
 }
 
 bool TDirDelete::OnUnlisted(const QString& path, const std::exception& e)

@@ -18,6 +18,7 @@
 #include "commands/OperationEnd.h"
 #include "commands/KeptFolders.h"
 #include "commands/NameFilter.h"
+#include "commands/UnlockedFolders.h"
 #include "foundation/OperationOptions.h"
 
 #include <QString>
@@ -50,6 +51,10 @@ public:
     TDirDelete(TFileDelete* thread, bool recycle);
     ~TDirDelete() override;
 
+    // After a walk that failed: the read-only folders it made writable get
+    // their modes back (UnlockedFolders::PutBackAll).
+    void PutBackModes();
+
 protected:
     void OnFile(const platform::FindData& find, const QString& path) override;
     bool OnEnterDir(const platform::FindData& find, const QString& path) override;
@@ -62,6 +67,7 @@ private:
     const NameFilter Filters;
     KeptFolders Kept;
     // The read-only folders entered after a yes, innermost last: they are
-    // writable now, and go without a second question.
-    QStringList Opened;
+    // writable now, go without a second question, and get their modes back
+    // where they stay.
+    UnlockedFolders Unlocked;
 };

@@ -7,6 +7,8 @@
 #include "platform/Exception.h"
 #include "platform/OpenFolder.h"
 
+#include <cerrno>
+
 TFileMove::TFileMove(const QStringList& sources, const QStringList& dests, const FindCriteria* criteria,
                      const MoveOptions* options, int lastAnswer)
     : TWalkOperationThread(QStringLiteral("Move"), CurrentOperationContext()), Sources(sources), Dests(dests), LastAnswer(lastAnswer),
@@ -24,7 +26,12 @@ void TFileMove::Execute()
 {
     RunWalk(notify_, 3, [this] {
         TDirMove walker(this);
-        walker.WalkList(Sources, Dests);
+        try {
+            walker.WalkList(Sources, Dests);
+        } catch (...) {
+            walker.PutBackModes();
+            throw;
+        }
     });
 }
 
@@ -44,8 +51,10 @@ void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& 
     CheckWorkerCancel(*Thread);
     if (!Kept.Passes(Filters.FilePasses(find.Name), source))
         return;
-    if (Filters.Filtered())
+    if (Filters.Filtered()) {
         MakeMissingDestinationFolders(*Thread, source, destination);
+        Unlocked.NoteMade();
+    }
     // A file the conflict answer leaves where it is keeps its folder.
     Kept.Done(*Thread, source, [&] {
         return Thread->MoveFile(find, source, destination, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
@@ -57,41 +66,88 @@ bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QStri
     CheckWorkerCancel(*Thread);
     if (!Kept.Passes(Filters.DirPasses(find.Name), source))
         return false;
-    if (!Kept.Done(*Thread, source, [&] { return Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer, Here()); }))
+    // One rename for the whole folder, unless the source folders are to stay
+    // where they are.
+    if (!Filters.Filtered() && !Thread->Options.NoMoveEmptyDir && MoveWhole(find, source, destination))
         return false;
-    if (!Filters.Filtered()) {
-        // One rename for the whole folder, unless the source folders are to
-        // stay where they are; from the folder held, and only while the
-        // name is still the folder listed.
-        bool moved = false;
-        if (!Thread->Options.NoMoveEmptyDir) {
-            try {
-                Thread->MoveDir(source, destination, Here(), find.Looked);
-                moved = true;
-            } catch (const platform::ChangedEntryError& e) {
-                // Not the folder listed: nothing of it is moved or entered.
-                FailDeclinedItem(*Thread, e);
-                Kept.MarkParentOf(source);
-                return false;
-            } catch (const Exception& e) {
-                // Another file system or an existing destination: the folder
-                // goes entry by entry instead, which its item says; what
-                // comes of each entry follows in items of their own.
-                const auto* os = dynamic_cast<const OsError*>(&e);
-                const QString why = os ? OsError(os->Errno()).Message() : e.Message();
-                Thread->Log->Append(QStringLiteral("まとめて移動できません(") + why
-                                    + QStringLiteral("): 中身を1件ずつ移動します"));
-            }
-        }
-        if (moved)
+    // Emptied entry by entry, a read-only folder wants its write bit.
+    if (!Unlocked.Holds(source)) {
+        bool cleared = false;
+        if (!Kept.Done(*Thread, source, [&] {
+                return Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer, Here(), &cleared);
+            }))
             return false;
-        MakeDestinationFolder(*Thread, source, destination);
+        if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !find.IsSymLink())
+            Unlocked.Push(find, source, cleared, destination);
     }
     // A filtered walk makes a destination folder when the first file arrives.
+    if (!Filters.Filtered()) {
+        MakeDestinationFolder(*Thread, source, destination);
+        Unlocked.NoteMade();
+    }
     Thread->AddTotalSize(1);
     Entered.Enter(destination);
-    if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
-        Opened.push_back(source);
+    return true;
+}
+
+bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, const QString& destination)
+{
+    // From the folder held, and only while the name is still the folder
+    // listed. Its mode is left alone: a rename within one folder, or by a
+    // user the system lets rename it, wants nothing of it.
+    const auto rename = [&] { Thread->MoveDir(source, destination, Here(), find.Looked); };
+    const auto declined = [&](const platform::ChangedEntryError& e) {
+        // Not the folder listed: nothing of it is moved or entered.
+        FailDeclinedItem(*Thread, e);
+        Kept.MarkParentOf(source);
+    };
+    const auto byEntries = [&](const Exception& e) {
+        // Another file system or an existing destination: the folder goes
+        // entry by entry instead, which its item says; what comes of each
+        // entry follows in items of their own.
+        const auto* os = dynamic_cast<const OsError*>(&e);
+        const QString why = os ? OsError(os->Errno()).Message() : e.Message();
+        Thread->Log->Append(QStringLiteral("まとめて移動できません(") + why + QStringLiteral("): 中身を1件ずつ移動します"));
+    };
+    try {
+        rename();
+        return true;
+    } catch (const platform::ChangedEntryError& e) {
+        declined(e);
+        return true;
+    } catch (const Exception& e) {
+        const auto* os = dynamic_cast<const OsError*>(&e);
+        if (!os || os->Errno() != EACCES || !(find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
+            || find.IsSymLink()) {
+            byEntries(e);
+            return false;
+        }
+    }
+    // Renamed into another folder, a folder's own ".." entry changes, which
+    // the system allows only with the folder's write bit: the read-only rule
+    // decides, and the folder gets its mode back wherever it ends up.
+    Thread->Log->Append(QStringLiteral("フォルダの書き込み許可が必要です"));
+    bool cleared = false;
+    if (!Kept.Done(*Thread, source, [&] {
+            return Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer, Here(), &cleared);
+        }))
+        return true;
+    Unlocked.Push(find, source, cleared, destination);
+    try {
+        rename();
+    } catch (const platform::ChangedEntryError& e) {
+        declined(e);
+        Unlocked.Leave(*Thread, source, Here(), [](bool) { return false; });
+        return true;
+    } catch (const Exception& e) {
+        // Entry by entry, as the answer given; the walk settles its mode.
+        byEntries(e);
+        return false;
+    }
+    Unlocked.Leave(*Thread, source, Here(), [&](bool) {
+        UnlockedFolders::PutBack(*Thread, nullptr, destination, find.Looked, find.Mode & 07777);
+        return true;
+    });
     return true;
 }
 
@@ -99,16 +155,23 @@ void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     CheckWorkerCancel(*Thread);
     Entered.Leave(*Thread, find);
-    platform::FindData now = find;
-    if (!Opened.isEmpty() && Opened.last() == source) {
-        Opened.removeLast();
-        now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
-    }
-    if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source))
-        Kept.Done(*Thread, source, [&] {
+    Unlocked.Leave(*Thread, source, Here(), [&](bool pushed) {
+        if (Thread->Options.NoMoveEmptyDir || Kept.TakeIfKept(source))
+            return false;
+        platform::FindData now = find;
+        // Made writable on the way in; no second question.
+        if (pushed)
+            now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
+        return Kept.Done(*Thread, source, [&] {
             return Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
         });
+    });
     Thread->AddDoneSize(1);
+}
+
+void TDirMove::PutBackModes()
+{
+    Unlocked.PutBackAll(*Thread);
 }
 
 bool TDirMove::OnUnlisted(const QString& source, const std::exception& e)

@@ -8,6 +8,13 @@
 // so does every folder above one that could not be listed (the walk fails).
 // A folder made at the destination gets its source's times on the way out.
 //
+// A read-only folder keeps its mode: a rename that the system allows as it
+// is asks nothing (within one folder, or as a user who may write any
+// folder). Where the system wants the folder's write bit (a rename into
+// another folder, or a walk that empties it) the read-only question comes
+// first, and the folder gets its mode back where it arrives or where it
+// stays (UnlockedFolders.h), also after a failure.
+//
 // A source entry is only ever removed once it is completely in its new place:
 // renames are atomic, a file moved to another file system is deleted only
 // after its copy succeeded, and a source folder is removed only when empty.
@@ -27,6 +34,7 @@
 #include "commands/OperationEnd.h"
 #include "commands/KeptFolders.h"
 #include "commands/NameFilter.h"
+#include "commands/UnlockedFolders.h"
 #include "foundation/OperationOptions.h"
 
 #include <QString>
@@ -60,6 +68,10 @@ public:
     explicit TDirMove(TFileMove* thread);
     ~TDirMove() override;
 
+    // After a walk that failed: the read-only folders it made writable get
+    // their modes back (UnlockedFolders::PutBackAll).
+    void PutBackModes();
+
 protected:
     void OnFile(const platform::FindData& find, QString& source, QString& destination) override;
     bool OnEnterDir(const platform::FindData& find, QString& source, QString& destination) override;
@@ -67,6 +79,10 @@ protected:
     bool OnUnlisted(const QString& source, const std::exception& e) override;
 
 private:
+    // The one rename of a whole folder: true when the folder is done with
+    // (moved, declined, or kept by the read-only answer), false to walk it.
+    bool MoveWhole(const platform::FindData& find, const QString& source, const QString& destination);
+
     TFileMove* const Thread; // not owned
     const NameFilter Filters;
     KeptFolders Kept;
@@ -76,5 +92,5 @@ private:
     // conflicts that follow.
     int ReadOnlyMode = ConfrictDeleteNothing;
     int ReadOnlyAnswer = 0;
-    QStringList Opened; // as TDirDelete's
+    UnlockedFolders Unlocked;
 };

@@ -3,6 +3,7 @@
 #include "commands/CopyConflict.h"
 #include "commands/FilePrimitives.h"
 #include "commands/IFOperation.h"
+#include "commands/UnlockedFolders.h"
 #include "foundation/AppLogs.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -168,8 +170,10 @@ bool TLocalFileOperationThread::DeleteFile(const platform::FindData& find, const
 {
     Log->BeginItem(QStringLiteral("DelFile"), find.Name);
     SetStatusText(find.Name, true);
+    // The trash takes a file by its name alone: it keeps its mode there.
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
-        && !localsteps::ForceReadOnly(*this, find, path, confrictMode, lastAnswer, nullptr, in))
+        && !(recycle ? localsteps::DecideReadOnly(*this, find, confrictMode, lastAnswer)
+                     : localsteps::ForceReadOnly(*this, find, path, confrictMode, lastAnswer, nullptr, in)))
         return false;
     DeleteFileOrRecycle(IFOperation.get(), path, recycle, in);
     Log->Success();
@@ -192,14 +196,15 @@ bool TLocalFileOperationThread::DeleteDir(const platform::FindData& find, const 
 }
 
 bool TLocalFileOperationThread::OpenReadOnlyFolder(const platform::FindData& find, const QString& path,
-                                                   int& confrictMode, int& lastAnswer, const platform::OpenFolder* in)
+                                                   int& confrictMode, int& lastAnswer, const platform::OpenFolder* in,
+                                                   bool* cleared)
 {
-    return localsteps::OpenReadOnlyFolder(*this, find, path, confrictMode, lastAnswer, in);
+    return localsteps::OpenReadOnlyFolder(*this, find, path, confrictMode, lastAnswer, in, cleared);
 }
 
 bool localsteps::OpenReadOnlyFolder(TFileOperationThread& worker, const platform::FindData& find,
                                     const QString& path, int& confrictMode, int& lastAnswer,
-                                    const platform::OpenFolder* in)
+                                    const platform::OpenFolder* in, bool* cleared)
 {
     if (!(find.Attributes & platform::FILE_ATTRIBUTE_READONLY) || find.IsSymLink())
         return true;
@@ -214,6 +219,8 @@ bool localsteps::OpenReadOnlyFolder(TFileOperationThread& worker, const platform
     // of its own; this one ends with what was done to it now.
     if (writable)
         worker.Log->Append(QStringLiteral("書き込み可にしました"));
+    if (cleared)
+        *cleared = writable;
     return true;
 }
 
@@ -222,11 +229,27 @@ bool TLocalFileOperationThread::TrashDir(const platform::FindData& find, const Q
 {
     Log->BeginItem(QStringLiteral("DelDir"), find.Name);
     SetStatusText(find.Name, true);
-    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
-        && !localsteps::ForceReadOnly(*this, find, path, confrictMode, lastAnswer, nullptr, in))
-        return false;
-    DeleteFileOrRecycle(IFOperation.get(), path, true, in);
+    // Moving a folder to another folder rewrites its own ".." entry, which
+    // wants its write bit; held by its descriptor, it gets its mode back in
+    // the trash, or where it is when it cannot go.
+    std::optional<platform::HeldFolderMode> held;
+    if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY) {
+        if (!localsteps::DecideReadOnly(*this, find, confrictMode, lastAnswer))
+            return false;
+        held.emplace(in, path, find.Looked);
+        localsteps::ClearReadOnly(*this, find, path, nullptr, in);
+    }
+    try {
+        DeleteFileOrRecycle(IFOperation.get(), path, true, in);
+    } catch (...) {
+        // The trash's error is the one the item reports.
+        if (held)
+            UnlockedFolders::PutBack(*this, *held, path, held->Mode(), UnlockedFolders::Report::Warning);
+        throw;
+    }
     Log->Success();
+    if (held)
+        UnlockedFolders::PutBack(*this, *held, path, held->Mode());
     return true;
 }
 
@@ -247,12 +270,25 @@ void TLocalFileOperationThread::LogWarning(const QString& path, const QString& t
         log->Info(QStringLiteral("警告: ") + path + QStringLiteral(": ") + text);
 }
 
+bool localsteps::DecideReadOnly(TFileOperationThread& worker, const platform::FindData& find, int& confrictMode,
+                                int& lastAnswer)
+{
+    const ConflictDecision d = CheckDeleteReadOnly(find, RememberedChoice{confrictMode, lastAnswer}, worker);
+    return ApplyConflictDecision(d, worker.Log.get(), confrictMode, lastAnswer, nullptr);
+}
+
 bool localsteps::ForceReadOnly(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
                                int& confrictMode, int& lastAnswer, bool* cleared, const platform::OpenFolder* in)
 {
-    const ConflictDecision d = CheckDeleteReadOnly(find, RememberedChoice{confrictMode, lastAnswer}, worker);
-    if (!ApplyConflictDecision(d, worker.Log.get(), confrictMode, lastAnswer, nullptr))
+    if (!DecideReadOnly(worker, find, confrictMode, lastAnswer))
         return false;
+    ClearReadOnly(worker, find, path, cleared, in);
+    return true;
+}
+
+void localsteps::ClearReadOnly(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
+                               bool* cleared, const platform::OpenFolder* in)
+{
     try {
         const std::uint32_t attributes = find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
         if (in)
@@ -265,5 +301,4 @@ bool localsteps::ForceReadOnly(TFileOperationThread& worker, const platform::Fin
         // Logged, and the deletion is tried anyway.
         worker.Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
     }
-    return true;
 }

@@ -66,9 +66,11 @@ public:
                    int& lastAnswer, const platform::OpenFolder* in = nullptr);
     // localsteps::OpenReadOnlyFolder on this worker.
     bool OpenReadOnlyFolder(const platform::FindData& find, const QString& path, int& confrictMode,
-                            int& lastAnswer, const platform::OpenFolder* in = nullptr);
+                            int& lastAnswer, const platform::OpenFolder* in = nullptr, bool* cleared = nullptr);
     // Moves a folder with all it holds to the trash as one entry (log item
-    // "DelDir"), so that it comes back whole.
+    // "DelDir"), so that it comes back whole: a read-only folder goes after
+    // the read-only question and keeps its mode there (it is writable only
+    // for the move itself), or, when it cannot go, where it is.
     bool TrashDir(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer,
                   const platform::OpenFolder* in = nullptr);
     // Gives a folder made by a copy or move its source's times, once its
@@ -92,25 +94,35 @@ protected:
 
 // The read-only rules of the local delete steps, for every worker that
 // deletes a local entry (the local ones above, and the upload-move, whose
-// worker is an FTP one). confrictMode and lastAnswer are the read-only
-// question's remembered choice and answer; each throws the rules'
-// Exception ("以降全て中止").
+// worker is an FTP one). Each acts on worker's current item; confrictMode
+// and lastAnswer are the read-only question's remembered choice and
+// answer; the question throws the rules' Exception ("以降全て中止").
 namespace localsteps {
 
-// On worker's current item: true to delete (the read-only bit cleared
-// through in, when given, or its failure logged), false to keep the entry.
-// cleared, when given, is set once the bit is cleared.
+// The decision alone (the question, its log text): true to delete, false
+// to keep the entry. An entry going to the trash keeps its mode, so a file
+// is taken there with this alone.
+bool DecideReadOnly(TFileOperationThread& worker, const platform::FindData& find, int& confrictMode,
+                    int& lastAnswer);
+// Gives the owner write permission (through in, when given; its failure
+// logged, not thrown); cleared, when given, is set once it is done.
+void ClearReadOnly(TFileOperationThread& worker, const platform::FindData& find, const QString& path, bool* cleared,
+                   const platform::OpenFolder* in);
+// The rule of the delete steps: true to delete (the read-only bit cleared,
+// or its failure logged), false to keep the entry.
 bool ForceReadOnly(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
                    int& confrictMode, int& lastAnswer, bool* cleared = nullptr,
                    const platform::OpenFolder* in = nullptr);
 // A folder without owner write permission keeps what it holds on this
 // platform, so a deletion or a move that is about to empty one asks the
 // read-only question here (log item "DelDir"), and on yes gives the owner
-// write permission before the contents go. True for a folder that is not
-// read-only or may go; false to keep it as it is. in, when given, holds
-// the folder's last part, which must still be the entry listed
-// (ChangedEntryError).
+// write permission before the contents go (*cleared, when given, says
+// whether it did; the caller puts the mode back where the folder stays:
+// UnlockedFolders.h). True for a folder that is not read-only or may go;
+// false to keep it as it is. in, when given, holds the folder's last part,
+// which must still be the entry listed (ChangedEntryError).
 bool OpenReadOnlyFolder(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
-                        int& confrictMode, int& lastAnswer, const platform::OpenFolder* in = nullptr);
+                        int& confrictMode, int& lastAnswer, const platform::OpenFolder* in = nullptr,
+                        bool* cleared = nullptr);
 
 } // namespace localsteps

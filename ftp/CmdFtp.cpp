@@ -149,7 +149,7 @@ bool TCmdFtp::CalcDir(bool sync, const QStringList& sources)
 
 bool TCmdFtp::MakeDir(const QString& path, bool)
 {
-    if (!Connection || !Connection->Connected()) throw Exception(NotConnected);
+    if (!Connection || !(Connection->Connected() || Connection->EndedByServer())) throw Exception(NotConnected);
     OperationName = QStringLiteral("MakeDirFtp");
     TLog1 scope(OperationName, OperationLog());
     scope.Start();

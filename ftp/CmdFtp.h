@@ -78,8 +78,11 @@ public:
     // permission box was clicked (not sent when the entry's untouched bits
     // are unknown), a rename when the name was edited (a plain name that
     // does not exist yet; the entry itself does not count for a name that
-    // differs in letter case alone). Neither is sent for a name the
-    // folder's listing gives two entries or cannot tell (the items fail).
+    // differs in letter case alone, where no other entry has that name in
+    // any case). The new name is held as a worker's store holds it; one
+    // another job holds for 2 s fails the rename. Neither is sent for a
+    // name the folder's listing gives two entries or cannot tell (the
+    // items fail).
     // False when asked and cancelled or when a step
     // failed (logged). Throws "接続していません。更新等で接続してください"
     // without a connected connection, before anything is logged.

@@ -16,7 +16,13 @@
 #include "ftp/FtpSearch.h"
 #include "platform/Exception.h"
 
+#include <QElapsedTimer>
+
 namespace {
+
+// How long the rename of one entry waits for another job to let go of the
+// new name.
+constexpr qint64 kHeldNameWaitMs = 2000;
 
 bool IsOctalDigits(const QString& text)
 {
@@ -51,7 +57,7 @@ bool TCmdFtp::Search(bool sync, const QStringList& folders, const FindCriteria* 
 
 bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
 {
-    if (!Connection || !Connection->Connected())
+    if (!Connection || !(Connection->Connected() || Connection->EndedByServer()))
         throw Exception(QStringLiteral("接続していません。更新等で接続してください"));
     if (!entry) return false;
     FtpModifyQuestion q;
@@ -99,7 +105,15 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
                 scope.Fail(QStringLiteral("ファイル名として使えない名前です: %1").arg(q.Name));
             } else {
                 try {
-                    ftpmodify::RenameNoReplace(*Connection, lookup, InFolder(folder, oldName), to);
+                    // On the GUI thread a name another job holds is waited
+                    // for briefly: that job may be waiting for a question.
+                    QElapsedTimer waited;
+                    waited.start();
+                    const auto checkStop = [&waited] {
+                        if (waited.elapsed() >= kHeldNameWaitMs)
+                            throw Exception(QStringLiteral("ほかの処理がこの名前に保存中のため変更できません"));
+                    };
+                    ftpmodify::RenameNoReplace(*Connection, lookup, InFolder(folder, oldName), to, checkStop);
                     scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
                 } catch (const Exception& e) {
                     if (ClassifyFtpFailure(e, *Connection) == FtpFailure::Lost) throw;

@@ -201,6 +201,14 @@ void LogUnreadLines(const ftplisting::ListingParser& parser, platform::ExactDeco
     if (more > 0) log->Write(LogError, QStringLiteral("一覧の行を読めません: ほかに%1行").arg(more));
 }
 
+// A raw command after which the session may stand in another folder.
+bool MovesSession(const QString& verb)
+{
+    for (const char* v : {"CWD", "CDUP", "XCWD", "XCUP", "USER", "REIN", "SMNT"})
+        if (verb.compare(QLatin1String(v), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 // The log-in commands whose replies may echo a secret.
 bool IsLogInVerb(const QString& verb)
 {
@@ -429,6 +437,110 @@ bool TFtpEx::Connected() const
     return control_.IsOpen() && loggedIn_ && !control_.PeerClosed();
 }
 
+QString TFtpEx::ServerAddress() const
+{
+    return serverAddress_;
+}
+
+QString TFtpEx::PeerText() const
+{
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (!control_.PeerAddress(peer, len)) return QString();
+    char host[INET6_ADDRSTRLEN] = {};
+    if (peer.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+        inet_ntop(AF_INET, &v4.sin_addr, host, sizeof host);
+        return QString::fromLatin1(host) + u':' + QString::number(ntohs(v4.sin_port));
+    }
+    if (peer.ss_family != AF_INET6) return QString();
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    const QString port = QString::number(ntohs(v6.sin6_port));
+    // An IPv4 server reached over a dual-stack socket is that IPv4 address.
+    if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+        inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], host, sizeof host);
+        return QString::fromLatin1(host) + u':' + port;
+    }
+    inet_ntop(AF_INET6, &v6.sin6_addr, host, sizeof host);
+    return u'[' + QString::fromLatin1(host) + QStringLiteral("]:") + port;
+}
+
+bool TFtpEx::EndedByServer() const
+{
+    return ended_ || (control_.IsOpen() && loggedIn_ && control_.PeerClosed());
+}
+
+int TFtpEx::WaitMs() const
+{
+    if (!SessionDeadline) return ReadTimeout;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*SessionDeadline -
+                                                                            std::chrono::steady_clock::now());
+    return int(std::clamp<long long>(left.count(), 0, ReadTimeout));
+}
+
+FtpSocket::Deadline TFtpEx::WaitUntil(const FtpSocket::Deadline& deadline) const
+{
+    if (SessionDeadline && (!deadline || *SessionDeadline < *deadline)) return SessionDeadline;
+    return deadline;
+}
+
+std::optional<TIdReplyRFC> TFtpEx::ReadUnasked() noexcept
+{
+    const auto soon = std::chrono::milliseconds(std::min(ReadTimeout, kFtpStopGraceMs));
+    try {
+        return control_.ReadReply(ReadTimeout, WaitUntil(std::chrono::steady_clock::now() + soon));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void TFtpEx::LetGo(const std::optional<TIdReplyRFC>& parting) noexcept
+{
+    if (parting)
+        for (const QString& line : ReplyLines(*parting))
+            if (!line.isEmpty()) LogStatus(line);
+    Drop();
+    ended_ = true;
+}
+
+void TFtpEx::LetGoIfEnded() noexcept
+{
+    if (!control_.IsOpen() || !loggedIn_ || !control_.PeerClosed()) return;
+    std::optional<TIdReplyRFC> said;
+    if (control_.HasUnread()) said = ReadUnasked();
+    LetGo(said && said->NumericCode == kClosingReply ? said : std::nullopt);
+}
+
+void TFtpEx::ReopenIfEnded(bool inFolder)
+{
+    if (control_.IsOpen() && loggedIn_) {
+        if (control_.HasUnread()) {
+            // Whatever came unasked would be read as the next command's
+            // reply. A server that ends an idle session says why first
+            // ("421 Timeout.").
+            const std::optional<TIdReplyRFC> said = ReadUnasked();
+            if (!said || said->NumericCode != kClosingReply) {
+                Drop();
+                throw FtpTransportError(QStringLiteral("応答が命令と合わないため切断しました"));
+            }
+            LetGo(said);
+        } else if (control_.PeerClosed()) {
+            LetGo(std::nullopt);
+        }
+    }
+    if (ended_) {
+        LogStatus(QStringLiteral("サーバーが接続を閉じたため接続し直します"));
+        const QString stoodIn = folder_;
+        Connect();
+        returnTo_ = stoodIn;
+    }
+    if (inFolder && !returnTo_.isEmpty()) {
+        Command(Encoded(QStringLiteral("CWD"), returnTo_));
+        CheckReply();
+        folder_ = std::exchange(returnTo_, QString());
+    }
+}
+
 void TFtpEx::RequireConnected() const
 {
     if (!control_.IsOpen()) throw FtpTransportError(QStringLiteral("接続されていません"));
@@ -440,7 +552,7 @@ void TFtpEx::SendLine(const QByteArray& line)
     if (line.contains('\r') || line.contains('\n') || line.contains('\0'))
         throw FtpUnsendable(QStringLiteral("FTPコマンドに改行またはNUL文字は使えません"));
     try {
-        control_.WriteAll(line + "\r\n", ReadTimeout);
+        control_.WriteAll(line + "\r\n", WaitMs());
     } catch (const FtpTransportError&) {
         Drop();
         throw;
@@ -450,13 +562,19 @@ void TFtpEx::SendLine(const QByteArray& line)
 const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, const FtpSocket::StopTest& stopped)
 {
     try {
-        LastCmdResult = control_.ReadReply(ReadTimeout, deadline, stopped, std::min(ReadTimeout, kFtpStopGraceMs));
+        LastCmdResult = control_.ReadReply(ReadTimeout, WaitUntil(deadline), stopped,
+                                           std::min(ReadTimeout, kFtpStopGraceMs));
     } catch (const FtpTransportError&) {
-        // A reply we could not read leaves the session out of step.
+        // A reply we could not read leaves the session out of step; one the
+        // server ended meanwhile is opened again by the next operation.
+        if (loggedIn_ && control_.PeerClosed()) ended_ = true;
         Drop();
         throw;
     }
-    if (LastCmdResult.NumericCode == kClosingReply) Drop();
+    if (LastCmdResult.NumericCode == kClosingReply) {
+        ended_ = loggedIn_;
+        Drop();
+    }
     return LastCmdResult;
 }
 
@@ -513,18 +631,16 @@ const TIdReplyRFC& TFtpEx::ReadReply(const FtpSocket::Deadline& deadline, const 
 const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
 {
     // Whatever came unasked would be read as this command's reply. A server
-    // that ends an idle session says why first ("421 Timeout."): that is
-    // what the user sees.
+    // that ended the session within an operation says why first ("421
+    // Timeout."): that is what the user sees.
     if (control_.HasUnread()) {
-        const auto soon = std::chrono::milliseconds(std::min(ReadTimeout, kFtpStopGraceMs));
-        std::optional<TIdReplyRFC> unasked;
-        try {
-            unasked = ReadReplyUnless(std::chrono::steady_clock::now() + soon, {});
-        } catch (const FtpTransportError&) {
+        const std::optional<TIdReplyRFC> unasked = ReadUnasked();
+        if (unasked && unasked->NumericCode == kClosingReply) {
+            ended_ = loggedIn_;
+            Drop();
+            throw FtpTransportError(ReplyLines(*unasked), QStringLiteral("\r\n"));
         }
         Drop();
-        if (unasked && unasked->NumericCode == kClosingReply)
-            throw FtpTransportError(ReplyLines(*unasked), QStringLiteral("\r\n"));
         throw FtpTransportError(QStringLiteral("応答が命令と合わないため切断しました"));
     }
     SendLine(line);
@@ -577,13 +693,27 @@ void TFtpEx::Drop() noexcept
 void TFtpEx::Connect()
 {
     Drop();
+    // A log-in tried is the one try a session the server ended gets.
+    ended_ = false;
+    folder_.clear();
+    returnTo_.clear();
     LogStatus(QStringLiteral("Resolving hostname %1.").arg(Host));
     LogStatus(QStringLiteral("Connecting to %1.").arg(Host));
-    control_.ConnectHost(Host, Port, ReadTimeout);
+    control_.ConnectHost(Host, Port, WaitMs());
+    serverAddress_ = PeerText();
     try {
-        // A server that keeps saying "wait" is given the time-out in all.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeout);
-        ReadFinalReply(deadline, {}, QStringLiteral("接続の準備が終わりません"));
+        // A server that keeps saying "wait" is given the time-out in all;
+        // a stop (of a job logging in again), the grace.
+        const auto deadline = WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeout));
+        bool stopped = false;
+        FtpSocket::StopTest stop;
+        if (StopRequested) stop = [&] { return stopped = stopped || StopRequested(); };
+        try {
+            ReadFinalReply(deadline, stop, QStringLiteral("接続の準備が終わりません"));
+        } catch (const FtpTransportError&) {
+            if (stopped) throw FtpStopped();
+            throw;
+        }
         CheckReply();
         LogStatus(QStringLiteral("Connected."));
         Command(Encoded(QStringLiteral("USER"), Username));
@@ -599,34 +729,36 @@ void TFtpEx::Connect()
         if (Command("SYST").NumericCode / 100 == 2) SystemDesc = LastCmdResult.Text.join(QStringLiteral("\r\n"));
     } catch (...) {
         Drop();
+        ended_ = false;
         throw;
     }
 }
 
 void TFtpEx::Disconnect() noexcept
 {
-    if (!control_.IsOpen()) return;
-    LogStatus(QStringLiteral("Disconnecting."));
-    try {
-        const int wait = std::min(ReadTimeout, kQuitTimeoutMs);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
-        if (control_.HasUnread()) {
-            // A server that ended an idle session said why ("421 Timeout."),
-            // unread until now: the log shows it, and nothing is written
-            // into the closed session.
-            const TIdReplyRFC said = control_.ReadReply(wait, deadline);
-            if (said.NumericCode == kClosingReply)
-                for (const QString& line : ReplyLines(said))
-                    if (!line.isEmpty()) LogStatus(line);
-        } else {
-            control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), wait);
-            QByteArray line;
-            control_.ReadLine(line, wait, deadline);
+    if (control_.IsOpen()) {
+        LogStatus(QStringLiteral("Disconnecting."));
+        try {
+            if (control_.HasUnread()) {
+                // A server that ended an idle session said why ("421
+                // Timeout."), unread until now: the log shows it, and nothing
+                // is written into the closed session.
+                const std::optional<TIdReplyRFC> said = ReadUnasked();
+                if (said && said->NumericCode == kClosingReply) LetGo(said);
+            } else {
+                const int wait = std::min(WaitMs(), kQuitTimeoutMs);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+                control_.WriteAll(QByteArrayLiteral("QUIT\r\n"), wait);
+                QByteArray line;
+                control_.ReadLine(line, wait, until);
+            }
+        } catch (...) {
+            // The server may already be gone; closing is all that is left.
         }
-    } catch (...) {
-        // The server may already be gone; closing is all that is left.
+        Drop();
     }
-    Drop();
+    // Closed by us: nothing to open again.
+    ended_ = false;
 }
 
 // --- Data connections ----------------------------------------------------------------
@@ -794,6 +926,7 @@ void TFtpEx::ListDir(bool /*details*/)
     const bool withOptions = !UseMLIS && !ListOpt.isEmpty();
     QByteArray command = mlsd ? QByteArrayLiteral("MLSD") : QByteArrayLiteral("LIST");
     if (withOptions) command += ' ' + NameEncode(ListOpt);
+    ReopenIfEnded(true);
     SetType(ftASCII);
     // Parsed and decoded as it arrives: the server takes longer to send a
     // long listing than we take to read it, so little is left at the end.
@@ -876,11 +1009,14 @@ void TFtpEx::ListDir(bool /*details*/)
 
 QString TFtpEx::GetCurrentDir()
 {
+    ReopenIfEnded(true);
     Command("PWD");
     if (LastCmdResult.NumericCode != 257) throw FtpRefused(LastCmdResult);
     const std::optional<QString> path = QuotedPathOf(LastCmdResult.Text.value(0));
     if (!path) throw Exception(ReplyMessage(LastCmdResult));
-    return NameDecode(path->toLatin1());
+    const QString folder = NameDecode(path->toLatin1());
+    if (folder.startsWith(u'/')) folder_ = folder;
+    return folder;
 }
 
 void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume)
@@ -928,6 +1064,7 @@ bool TFtpEx::GetEx(const QString& remoteName, const QString& localPath, const Do
 void TFtpEx::Retrieve(const QByteArray& name, int out, std::int64_t offset, const QString& localPath)
 {
     LastTransferBytes = {};
+    ReopenIfEnded(!name.startsWith('/'));
     SetType(TransferType);
     if (offset > 0) {
         Command("REST " + QByteArray::number(offset));
@@ -1018,6 +1155,7 @@ void TFtpEx::PutOpenFile(int fd, const QString& localPath, const QByteArray& nam
         return OsError(OsError::WholeMessage{}, EIO, QStringLiteral("転送中にサイズが変わりました: ") + localPath);
     };
     LastTransferBytes = {};
+    ReopenIfEnded(!name.startsWith('/'));
     SetType(TransferType);
     const bool ascii = TransferType == ftASCII;
     Transfer((append ? "APPE " : "STOR ") + name, wmWrite, size, [&](FtpSocket& data) {
@@ -1065,8 +1203,14 @@ void TFtpEx::PutOpenFile(int fd, const QString& localPath, const QByteArray& nam
 
 void TFtpEx::ChangeDirEx(const QString& path)
 {
-    Command(Encoded(QStringLiteral("CWD"), path));
+    const QByteArray line = Encoded(QStringLiteral("CWD"), path);
+    const bool absolute = path.startsWith(u'/');
+    ReopenIfEnded(!absolute);
+    Command(line);
     CheckReply();
+    // A relative path may go through links: where it leads is not known.
+    folder_ = absolute ? path : QString();
+    returnTo_.clear();
 }
 
 bool TFtpEx::ChangeDirTest(const QString& path)
@@ -1084,6 +1228,7 @@ bool TFtpEx::ChangeDirTest(const QString& path)
 std::int64_t TFtpEx::SizeEx(const QString& name, TIdFTPTransferType type)
 {
     const QByteArray line = Encoded(QStringLiteral("SIZE"), name);
+    ReopenIfEnded(!name.startsWith(u'/'));
     // Many servers refuse SIZE in ASCII mode; one that refuses TYPE I still
     // gets its SIZE, and its answer decides.
     if (!TrySetType(type) && type == ftASCII) return -1;
@@ -1096,19 +1241,25 @@ std::int64_t TFtpEx::SizeEx(const QString& name, TIdFTPTransferType type)
 
 void TFtpEx::MakeDirEx(const QString& path)
 {
-    Command(Encoded(QStringLiteral("MKD"), path));
+    const QByteArray line = Encoded(QStringLiteral("MKD"), path);
+    ReopenIfEnded(!path.startsWith(u'/'));
+    Command(line);
     CheckReply();
 }
 
 void TFtpEx::DeleteEx(const QString& name)
 {
-    Command(Encoded(QStringLiteral("DELE"), name));
+    const QByteArray line = Encoded(QStringLiteral("DELE"), name);
+    ReopenIfEnded(!name.startsWith(u'/'));
+    Command(line);
     CheckReply();
 }
 
 void TFtpEx::RemoveDirEx(const QString& path)
 {
-    Command(Encoded(QStringLiteral("RMD"), path));
+    const QByteArray line = Encoded(QStringLiteral("RMD"), path);
+    ReopenIfEnded(!path.startsWith(u'/'));
+    Command(line);
     CheckReply();
 }
 
@@ -1118,11 +1269,12 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
     const QByteArray to = Encoded(QStringLiteral("RNTO"), newName);
     if (to.contains('\r') || to.contains('\n') || to.contains('\0'))
         throw FtpUnsendable(QStringLiteral("FTPコマンドに改行またはNUL文字は使えません"));
+    // The names may be a listing's, which the probe replaces.
+    const bool relative = !oldName.startsWith(u'/') || !newName.startsWith(u'/');
     if (refuseExisting) {
         // The probe may list the new name's folder, which changes the
         // folder: names relative to this one are looked for, and renamed,
         // from here.
-        const bool relative = !oldName.startsWith(u'/') || !newName.startsWith(u'/');
         const QString here = relative ? GetCurrentDir() : QString();
         const QString target = newName.startsWith(u'/') ? newName : CombinePath(here, newName, u'/');
         const FtpPresence found = refuseExisting->Presence(target);
@@ -1131,6 +1283,7 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
         if (found == FtpPresence::Unknown)
             throw Exception(QStringLiteral("既に存在するかどうか確かめられないためRenameできません"));
     }
+    ReopenIfEnded(relative);
     Command(from);
     if (LastCmdResult.NumericCode != 350) CheckReply();
     Command(to);
@@ -1155,15 +1308,21 @@ FtpFailure ClassifyFtpFailure(const std::exception& e, const TFtpEx& connection)
 
 std::uint16_t TFtpEx::QuoteEx(const QString& command)
 {
-    Command(EncodeAfter(FirstWord(command), command));
-    // A raw TYPE may have changed the type under us.
+    const QString verb = FirstWord(command);
+    const QByteArray line = EncodeAfter(verb, command);
+    ReopenIfEnded(true);
+    Command(line);
+    // A raw TYPE may have changed the type under us, a raw CWD the folder.
     currentType_ = -1;
+    if (MovesSession(verb)) folder_.clear();
     return static_cast<std::uint16_t>(LastCmdResult.NumericCode);
 }
 
 void TFtpEx::SiteEx(const QString& command)
 {
-    Command("SITE " + NameEncode(command));
+    const QByteArray line = "SITE " + NameEncode(command);
+    ReopenIfEnded(true);
+    Command(line);
     // "202 Command not implemented, superfluous at this site": nothing was
     // done, so only 200 counts.
     if (LastCmdResult.NumericCode != 200) throw FtpRefused(LastCmdResult);

@@ -10,9 +10,16 @@
 //   their number and ReadTimeout in all; past either, or with a reply that
 //   nothing asked for, the session is dropped, never read on out of step.
 //   Each reply, multi-line or not, comes whole within ReadTimeout.
-// - A 421 reply closes the session: it is dropped, and one that came before
-//   a command (an idle session's "421 Timeout.") is the FtpTransportError
-//   the command raises, in the server's words.
+// - A session the server ended (its 421, or its side of the connection
+//   closed) is found before anything is sent on it: every operation then
+//   logs in again first, once, and says so in the status log after the
+//   server's parting words; where it acts in the current folder, it goes
+//   back to the folder the session stood in. A log-in that fails is that
+//   operation's failure, and the next one does not try again. Nothing sent
+//   on the old session goes again: a 421 in reply to a command, or a
+//   session that ends while a command awaits its reply, is that command's
+//   FtpTransportError (in the server's words), and the next operation
+//   logs in again.
 // - A listing or download answered 2xx with no preliminary reply still
 //   reads what the data connection holds. In active mode the wait for the
 //   server's data connection also reads the control connection: a server
@@ -128,6 +135,11 @@ public:
     TIdFTPTransferType TransferType = ftBinary;
     int BoundPortMin = 0; // active mode: the local port range (0, 0: any)
     int BoundPortMax = 0;
+    // Set: every wait on the control connection (the connect, each write,
+    // each reply) ends by then, however many replies the session takes;
+    // for a session that has to be over within a grace. The data
+    // connections keep ReadTimeout.
+    FtpSocket::Deadline SessionDeadline;
 
     // --- Per-site options -----------------------------------------------------
     int TransferMode = 0; // 0 binary, 1 ASCII, other: by AsciiExtList
@@ -156,14 +168,31 @@ public:
     std::function<bool()> StopRequested;
 
     // Connects and logs in. Transport errors as above; a refused log-in
-    // raises the reply Exception and leaves the object unconnected.
+    // raises the reply Exception and leaves the object unconnected. A stop
+    // (StopRequested) while the greeting is awaited gives it the grace, then
+    // raises FtpStopped.
     void Connect();
     // Sends QUIT when it can and closes; never throws. A session the server
     // ended while it sat idle gets no QUIT: the server's parting reply (a
-    // 421), never read till now, goes to the status log.
+    // 421), never read till now, goes to the status log. Nothing is opened
+    // again afterwards.
     void Disconnect() noexcept;
     // Connected and the server has not closed the control connection.
     bool Connected() const;
+    // The server's address and port as last connected to (the control
+    // connection's peer: "127.0.0.1:21", "[::1]:21"), whatever name was
+    // typed for it; kept after the server ends the session, so a name held
+    // before the log-in again is held under the same server; empty before
+    // the first connection.
+    QString ServerAddress() const;
+    // The server ended the session (its 421, or its side closed), and no
+    // log-in has been tried since: the next operation logs in again.
+    bool EndedByServer() const;
+    // Closes our side of a session whose server has closed its own, the
+    // server's parting words in the status log, so that a server waiting
+    // for that close (one that serves a session at a time) goes on; the
+    // next operation logs in again. Nothing for a session still open.
+    void LetGoIfEnded() noexcept;
 
     // Copies the settings and options (not the connection, listing or events).
     void Assign(const TFtpEx& source);
@@ -252,6 +281,21 @@ private:
     enum class Encoding { None, ShiftJis, EucJp, Utf8 };
 
     void SendLine(const QByteArray& line);
+    // At the start of every operation, before it sends anything: a session
+    // the server ended logs in again (once: a failed log-in passes on) and,
+    // with inFolder, goes back to the folder it stood in (a refusal of that
+    // passes on). Unread bytes that are no 421 drop the session: out of step.
+    void ReopenIfEnded(bool inFolder);
+    // What came unasked, read within the stop's grace; none when it could
+    // not be read whole.
+    std::optional<TIdReplyRFC> ReadUnasked() noexcept;
+    // The server ended the session: its parting reply (when one came) to the
+    // status log, our side closed, the next operation logs in again.
+    void LetGo(const std::optional<TIdReplyRFC>& parting) noexcept;
+    // ReadTimeout, or what is left of it before SessionDeadline.
+    int WaitMs() const;
+    // deadline, or SessionDeadline where that comes first.
+    FtpSocket::Deadline WaitUntil(const FtpSocket::Deadline& deadline) const;
     // The final reply (ReadFinalReply), each wait within ReadTimeout, all
     // of it by deadline when given. onWait, when given, runs about every 100 ms while the reply is
     // awaited and may throw to stop: the rest of the reply is still read,
@@ -298,11 +342,22 @@ private:
     // PASS's or ACCT's text does not quote it.
     QByteArray EncodeAfter(const QString& verb, const QString& text) const;
 
+    // The control connection's peer as text, read once it is connected.
+    QString PeerText() const;
+
     FtpSocket control_;
+    // PeerText of the last connection.
+    QString serverAddress_;
     bool loggedIn_ = false;
     bool mlsd_ = false;
     int currentType_ = -1;
     Encoding encoding_ = Encoding::None;
+    // The server ended the session; no log-in has been tried since.
+    bool ended_ = false;
+    // The folder the session stands in, where known (an absolute path).
+    QString folder_;
+    // After a log-in again: the folder the old session stood in.
+    QString returnTo_;
     std::mutex sessionMutex_;
 };
 

@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpNameLock.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "platform/Exception.h"
 
@@ -13,15 +14,20 @@ namespace {
 
 const QString kExists = QStringLiteral("既に存在するためRenameできません");
 
-// What stands at a rename's new name, the entry renamed not counted.
+// What stands at a rename's new name, the entry renamed not counted, as
+// looked at under the lock that holds the name.
 class BesidesSource : public FtpEntryProbe {
 public:
-    BesidesSource(FtpRemoteLookup& lookup, const QString& source) : lookup_(lookup), source_(source) {}
-    FtpPresence Presence(const QString& path) override { return lookup_.PresenceBesides(path, source_); }
+    BesidesSource(FtpRemoteLookup& lookup, const QString& source, const FtpNameLock& held)
+        : lookup_(lookup), source_(source), held_(held)
+    {
+    }
+    FtpPresence Presence(const QString& path) override { return lookup_.PresenceBesides(path, source_, &held_); }
 
 private:
     FtpRemoteLookup& lookup_;
     const QString source_;
+    const FtpNameLock& held_;
 };
 
 } // namespace
@@ -54,15 +60,20 @@ QString FtpListItemModeText(const FtpListItem& item)
     return item.PermissionDisplay();
 }
 
-void ftpmodify::RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, const QString& from, const QString& to)
+void ftpmodify::RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, const QString& from, const QString& to,
+                                const std::function<void()>& checkStop)
 {
+    // Held from the look through the rename: another job of this program
+    // storing the name waits, or is waited for and then found.
+    FtpNameLock held;
+    held.Hold(connection, to, checkStop);
     // The lookup finds files past a server without SIZE; CWD finds a folder
     // that a listing may not show (a server may let a folder be renamed over
     // an empty one). A new name that differs in case alone is the entry
     // itself to both on a server that ignores case: the listing tells.
     const bool caseOnly = FtpRemoteLookup::DiffersInCaseAlone(from, to);
     if (!caseOnly && connection.ChangeDirTest(to)) throw Exception(kExists);
-    BesidesSource probe(lookup, from);
+    BesidesSource probe(lookup, from, held);
     connection.RenameEx(from, to, &probe);
     lookup.Removed(from);
     lookup.Stored(to);
@@ -203,7 +214,7 @@ void TDirFtpModifyAll::RunRenames()
     for (qsizetype i = 0; i < RenameFrom.size(); ++i) {
         CheckCancel();
         log.BeginItem(QStringLiteral("FtpModify(Rename)"), RenameTo[i]);
-        ftpmodify::RenameNoReplace(*Connection, lookup, RenameFrom[i], RenameTo[i]);
+        ftpmodify::RenameNoReplace(*Connection, lookup, RenameFrom[i], RenameTo[i], [this] { CheckCancel(); });
         log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
     }
     RenameFrom.clear();

@@ -24,7 +24,8 @@
 // its end, so a folder is renamed after everything inside it. A rule that
 // gives the same name does nothing; a new name that is not one plain entry
 // name, or that exists already (file or folder), fails and ends the
-// operation, as does a rename the server refuses.
+// operation, as does a rename the server refuses. Each rename holds its
+// new name (FtpNameLock.h) from its look through the rename.
 #include "foundation/FtpModifyQuestions.h"
 #include "foundation/ModifyAllParams.h"
 #include "ftp/DirSearchFtp.h"
@@ -33,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 // Permission bits: owner read 0x100 (0400) down to others execute 0x001.
 inline constexpr unsigned FtpPermissionBits = 0777;
@@ -105,7 +107,10 @@ namespace ftpmodify {
 // listing of its folder through lookup (which learns of the rename), or by
 // CWD. A new name that differs from the old in letter case alone is looked
 // for in the listing only (FtpRemoteLookup::PresenceBesides), so a
-// case-only rename goes ahead where no other entry has the name. Throws the
-// server's errors.
-void RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, const QString& from, const QString& to);
+// case-only rename goes ahead where no other entry has the name in any
+// case. The new name is held (FtpNameLock.h) from the look through the
+// rename; while another job holds it, checkStop is called about every
+// 100 ms and what it throws ends the wait. Throws the server's errors.
+void RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, const QString& from, const QString& to,
+                     const std::function<void()>& checkStop);
 } // namespace ftpmodify

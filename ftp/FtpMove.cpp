@@ -8,9 +8,16 @@
 #include "ftp/FtpMakeDir.h"
 #include "platform/Exception.h"
 
+#include <QScopeGuard>
+#include <optional>
+
 namespace {
 
 QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
+
+// How often a name found free and then taken by another client goes back
+// to the conflict rules before the move ends.
+constexpr int kDecideRounds = 8;
 
 // One form for a folder path: ".." resolved, doubled and trailing "/" gone.
 QString FolderKey(const QString& path) { return Parent(CombinePath(path, QStringLiteral("x"), u'/')); }
@@ -58,7 +65,7 @@ void TFtpMove::Execute()
 
 TDirFtpMove::TDirFtpMove(TFtpMove* thread, TFtpEx* connection, const QString& folder)
     : TDirSearchFtpToFtp(*thread, connection, folder), Thread(thread), Filters(thread->Criteria),
-      Remote(connection)
+      Remote(connection), Placer(*connection, Remote)
 {
     Thread->AddTotalSize(1);
     if (TLog* log = Thread->Context().Log)
@@ -117,23 +124,55 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
         Kept.MarkParentOf(source);
         return;
     }
+    // The destination is held from its look through the rename, and each
+    // look under the lock is a look anew.
+    const auto release = qScopeGuard([this] { Held.Release(); });
     // A name the server cannot tell about may be taken: the conflict rule decides.
-    const auto lookup = [this](const QString& path, platform::FindData& out) {
-        return Remote.Find(path, out) != FtpPresence::Absent;
+    bool replacing = false;
+    const auto lookup = [this, &replacing](const QString& path, platform::FindData& out) {
+        Held.Hold(*Connection, path, [this] { CheckCancel(); });
+        return replacing = Remote.Find(path, out, &Held) != FtpPresence::Absent;
     };
-    platform::FindData existing;
-    if (lookup(destination, existing)) {
+    std::optional<platform::FindData> sourceFind;
+    const auto decide = [&] {
+        platform::FindData existing;
+        if (!lookup(destination, existing)) return true;
+        if (!sourceFind) sourceFind = SourceFindData(find, source);
         const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
-        const ConflictDecision d =
-            CheckDestinationConflict(SourceFindData(find, source), destination, choice, *Thread, u'/', lookup);
-        if (!ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination)) {
-            // The conflict step left the file in place: its folder stays.
-            Kept.MarkParentOf(source);
-            return;
+        const ConflictDecision d = CheckDestinationConflict(*sourceFind, destination, choice, *Thread, u'/', lookup);
+        return ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination);
+    };
+    FtpStoreNotes notes;
+    const auto keep = [&] {
+        // The conflict step left the file in place: its folder stays.
+        if (!notes.Text().isEmpty()) Log->Append(notes.Text());
+        Kept.MarkParentOf(source);
+    };
+    if (!decide()) return keep();
+    const std::int64_t size = find.Size >= 0 && !find.IsLink() ? find.Size : -1;
+    for (int round = 1;; ++round) {
+        FtpPutInPlace::Result placed;
+        try {
+            placed = Placer.Put(source, destination, size, replacing, notes);
+        } catch (const Exception& e) {
+            // What the server keeps besides, on the item's line.
+            if (!notes.Text().isEmpty()) Log->Append(notes.Text());
+            throw;
         }
+        if (placed.How == FtpPutInPlace::Placed::Done) {
+            Log->Success(FtpWithNote(placed.Reply, notes.Text()));
+            break;
+        }
+        if (placed.How == FtpPutInPlace::Placed::Refused) {
+            if (!notes.Text().isEmpty()) Log->Append(notes.Text());
+            std::rethrow_exception(placed.Refusal);
+        }
+        // Free at the last look, refused now: another client stored it
+        // meanwhile, and the conflict rules decide again.
+        if (round == kDecideRounds)
+            throw Exception(QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため移動できません"));
+        if (!decide()) return keep();
     }
-    Connection->RenameEx(source, destination);
-    Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
     Remote.Removed(source);
     Remote.Stored(destination);
 }
@@ -155,12 +194,21 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
     if (!Thread->Options.NoMoveEmptyDir) {
         Log->BeginItem(QStringLiteral("FtpMoveDir"), find.FileName);
         Thread->SetStatusText(find.FileName, true);
+        // Held from the look through the rename: a server may let a folder
+        // be renamed over an empty one.
+        Held.Hold(*Connection, destination, [this] { CheckCancel(); });
+        const auto release = qScopeGuard([this] { Held.Release(); });
         try {
-            Connection->RenameEx(source, destination);
-            Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
-            Remote.Removed(source);
-            Remote.Stored(destination);
-            return false;
+            // Into a name taken, or one nothing tells of, the folder is
+            // merged entry by entry.
+            platform::FindData there;
+            if (Remote.Find(destination, there, &Held) == FtpPresence::Absent) {
+                Connection->RenameEx(source, destination);
+                Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+                Remote.Removed(source);
+                Remote.Stored(destination);
+                return false;
+            }
         } catch (const Exception& e) {
             const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
             if (failure == FtpFailure::Unsendable) {

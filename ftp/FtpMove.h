@@ -14,7 +14,17 @@
 // - A file whose name is taken at the destination goes through the conflict
 //   rules with both files' sizes and times; a renamed destination is looked
 //   at again. Whether a name is taken is asked with SIZE, else the folder's
-//   listing decides, so a rename never replaces a file unasked.
+//   listing decides, so a rename never replaces a file unasked. Each file
+//   and each folder moved whole holds its destination's name (FtpNameLock.h)
+//   from its look through its rename, so another job of this program that
+//   stores the same name waits and then finds it taken.
+// - The rename goes through FtpPutInPlace.h: on a server that renames onto
+//   no existing file, a file the conflict rules chose to replace steps aside
+//   and is deleted once the moved one has its name; a name found free and
+//   then refused because a file stands there now goes back to the conflict
+//   rules. Any other refusal of a file's rename ends the move.
+// - A folder goes in one rename only where its name is free at the
+//   destination; where it is taken, or cannot be told, it is merged.
 // - A folder is never moved into itself or below itself: such a pair is
 //   refused ("再帰処理の依存関係です。") before anything moves.
 // - An entry whose listed name is not its own alone
@@ -26,6 +36,8 @@
 #include "foundation/OperationOptions.h"
 #include "ftp/DirSearchFtpPair.h"
 #include "ftp/FtpMakeDir.h"
+#include "ftp/FtpNameLock.h"
+#include "ftp/FtpPutInPlace.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpThread.h"
 
@@ -95,4 +107,7 @@ private:
     const NameFilter Filters;
     KeptFolders Kept;
     FtpRemoteLookup Remote;
+    // The destination in hand, from its look through its rename.
+    FtpNameLock Held;
+    FtpPutInPlace Placer;
 };

@@ -1,28 +1,39 @@
 #pragma once
 // FtpNameLock: a remote name that one job of this program holds while it
-// stores a file there. An upload holds its server, folder and name from its
-// last look at the name through the rename that gives the file that name
-// (and a move through the deletion of its local source), so two of this
-// program's jobs never both find one name free and both store onto it: the
-// second looks once the first is done, and its conflict rules see the first
-// one's file.
+// stores something there. Every step that gives an entry a name on a server
+// holds it from its last look at the name through the rename (or store)
+// that gives the name: the upload and the upload-move (and the move on
+// through the deletion of its local source), the move within the server
+// (files and whole folders), and the single and the bulk rename. So two of
+// this program's jobs never both find one name free and both store onto
+// it: the second looks once the first is done, and its conflict rules see
+// the first one's file.
+// A job that holds a name looks at it again under the lock: what it looked
+// at before may be older than another job's store (OthersLetGoSince tells
+// whether a folder listing can be).
 // Only this process's jobs are held. Another client can still store the
 // name between the last look and the rename: FTP has no rename that refuses
 // an existing name.
-// The server is its host and port; names are held as a server that folds
-// names takes them (ftplisting::FoldedName: case, trailing blanks and dots,
-// Unicode composition), since such a server stores two spellings onto one
-// file (on one that tells them apart this costs at most a wait).
+// The server is the address and port the connection is connected to
+// (TFtpEx::ServerAddress), so one server typed two ways ("localhost",
+// "127.0.0.1") is one server. What cannot be known from outside is not
+// held together: one server at two addresses (IPv4 and IPv6, two networks),
+// and one folder reached through two paths (a link on the server).
+// Names are held as a server that folds names takes them
+// (ftplisting::FoldedName: case, trailing blanks and dots, Unicode
+// composition), since such a server stores two spellings onto one file (on
+// one that tells them apart this costs at most a wait).
 // Each object holds at most one name, so jobs never wait on each other in a
 // circle. An object belongs to one thread.
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class TFtpEx;
 
 class FtpNameLock {
 public:
-    FtpNameLock() = default;
+    FtpNameLock();
     ~FtpNameLock() { Release(); }
     FtpNameLock(const FtpNameLock&) = delete;
     FtpNameLock& operator=(const FtpNameLock&) = delete;
@@ -34,6 +45,16 @@ public:
     void Hold(const TFtpEx& server, const QString& path, const std::function<void()>& checkStop);
     void Release() noexcept;
 
+    // A point in the order in which names are let go, process-wide: taken
+    // when a folder is listed, for OthersLetGoSince.
+    static std::uint64_t Now();
+    // Whether another job let go of the name held after the point since
+    // (Now()): it may have stored there since then. Also true where that is
+    // no longer known (long ago, many names since); false while nothing is
+    // held.
+    bool OthersLetGoSince(std::uint64_t since) const;
+
 private:
-    QString held_; // the key held, empty: none
+    const std::uint64_t id_; // this object among every holder of the process
+    QString held_;           // the key held, empty: none
 };

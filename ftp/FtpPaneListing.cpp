@@ -95,7 +95,9 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
     QString badPort;
     // Refused as the dialog refuses it, not taken for part of the name.
     if (!SplitFtpHostPort(host, hostName, port, &badPort)) throw Exception(FtpPortRefusal(badPort));
-    const bool reuse = FtpConnection && FtpConnection->Connected() && FtpConnection->Host == hostName &&
+    // A session the server ended logs in again at its next command.
+    const bool reuse = FtpConnection && (FtpConnection->Connected() || FtpConnection->EndedByServer()) &&
+                       FtpConnection->Host == hostName &&
                        FtpConnection->Port == (port ? port : 21) && FtpConnection->Username == UrlDecode(user) &&
                        !path.isEmpty();
     if (!reuse) {
@@ -293,5 +295,9 @@ std::optional<bool> TFtpPaneListing::Online() const
 {
     if (!FtpConnection) return false;
     std::unique_lock<std::mutex> session(FtpConnection->SessionMutex(), std::try_to_lock);
-    return !session.owns_lock() || FtpConnection->Connected();
+    if (!session.owns_lock()) return true;
+    // The server closed it: our side goes too (a server that serves one
+    // session at a time waits for that), and the next listing logs in again.
+    FtpConnection->LetGoIfEnded();
+    return FtpConnection->Connected();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The FTP side of a pane: the pane's listing source for "ftp://" addresses,
 // which owns the pane's one connection. The connection is kept while the
-// user moves on the same host as the same user, and dropped when a listing
-// needs a new one, when the server refuses the folder (not a link of the
-// folder shown, which may lead to a file), when the pane leaves
+// user moves on the same host as the same user (one the server closed logs
+// in again at the next listing, without the dialog), and dropped when a
+// listing needs a new one, when the server refuses the folder (not a link
+// of the folder shown, which may lead to a file), when the pane leaves
 // FTP or takes another pane's listing (Leave), and with the source.
 //
 // The connection dialog is reached through AskConnect, so the logic runs
@@ -88,7 +89,8 @@ public:
     // "Remote: (<scheme>) <host> <user>".
     QString StatusText(const kelnor::ListingPlace& place) const override;
     // The connection exists and still talks to its server; a worker sharing
-    // the session holds it meanwhile, so it is on line then.
+    // the session holds it meanwhile, so it is on line then. A session the
+    // server closed is closed on our side here (LetGoIfEnded).
     std::optional<bool> Online() const override;
     // Drops the connection and forgets the site it was made with.
     void Leave() noexcept override;

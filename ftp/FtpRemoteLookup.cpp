@@ -4,6 +4,7 @@
 #include "ftp/DirSearchFtp.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
+#include "ftp/FtpNameLock.h"
 #include "platform/Exception.h"
 
 #include <algorithm>
@@ -27,20 +28,13 @@ QString CaseKey(const QString& name) { return name.toCaseFolded(); }
 
 void FtpRemoteLookup::Folder::Add(const platform::FindData& fd)
 {
-    const QString folded = CaseKey(fd.Name);
-    if (!Names.count(fd.Name) && Folded.count(folded)) TellsCase = true;
-    if (!Names.count(fd.Name)) {
-        Folded.insert(folded);
-        Folds.emplace(ftplisting::FoldedName(fd.Name), fd.Name);
-    }
+    if (!Names.count(fd.Name)) Folds.emplace(ftplisting::FoldedName(fd.Name), fd.Name);
     Names[fd.Name] = fd;
 }
 
 void FtpRemoteLookup::Folder::Erase(const QString& name)
 {
     if (!Names.erase(name)) return;
-    const auto one = Folded.find(CaseKey(name));
-    if (one != Folded.end()) Folded.erase(one);
     for (auto [it, end] = Folds.equal_range(ftplisting::FoldedName(name)); it != end; ++it) {
         if (it->second != name) continue;
         Folds.erase(it);
@@ -48,26 +42,23 @@ void FtpRemoteLookup::Folder::Erase(const QString& name)
     }
 }
 
-bool FtpRemoteLookup::Folder::FoldsToOther(const QString& name, const QString& besides) const
+QStringList FtpRemoteLookup::Folder::Twins(const QString& name, const QString& besides) const
 {
+    QStringList twins;
     for (auto [it, end] = Folds.equal_range(ftplisting::FoldedName(name)); it != end; ++it) {
-        const QString& other = it->second;
-        if (other == name || other == besides) continue;
-        // Such a listing shows names differing in case are other entries.
-        if (TellsCase && CaseKey(other) == CaseKey(name)) continue;
-        return true;
+        if (it->second != name && it->second != besides) twins << it->second;
     }
-    return false;
+    return twins;
 }
 
 void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
 {
     f.Names.clear();
-    f.Folded.clear();
     f.Folds.clear();
     f.Doubtful.clear();
     f.Tried = true;
     f.Listed = false;
+    f.ListedAt = FtpNameLock::Now();
     f.ShowsDotNames = false;
     try {
         TSearchRecFtp rec;
@@ -116,16 +107,36 @@ bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
 QString FtpRemoteLookup::Folder::ListedAs(const QString& name) const
 {
     if (Names.count(name)) return name;
-    for (auto [it, end] = Folds.equal_range(ftplisting::FoldedName(name)); it != end; ++it) {
-        const QString& other = it->second;
-        if (TellsCase && CaseKey(other) == CaseKey(name)) continue;
-        return other;
+    const QStringList twins = Twins(name, QString());
+    return twins.isEmpty() ? name : twins.first();
+}
+
+FtpRemoteLookup::Folder& FtpRemoteLookup::Listing(const QString& folder, const FtpNameLock* held)
+{
+    Folder& f = folders_[folder];
+    if (!f.Tried || (held && held->OthersLetGoSince(f.ListedAt))) ListFolder(folder, f);
+    return f;
+}
+
+bool FtpRemoteLookup::AnswersForEach(const QString& folder, const Folder& f, const QStringList& twins)
+{
+    // Each answer costs a command: a listing with more such twins than this
+    // says nothing more about the server.
+    constexpr qsizetype kTwinsAsked = 8;
+    if (twins.size() > kTwinsAsked) return false;
+    for (const QString& twin : twins) {
+        const QString path = CombinePath(folder, twin, u'/');
+        const auto entry = f.Names.find(twin);
+        const bool isFolder = entry != f.Names.end() && (entry->second.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY);
+        const bool answers = isFolder ? connection_->ChangeDirTest(path)
+                                      : connection_->SizeEx(path) >= 0 || !MdtmTimeText(*connection_, path).isEmpty();
+        if (!answers) return false;
     }
-    return name;
+    return true;
 }
 
 FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,
-                                   QString* time)
+                                   QString* time, const FtpNameLock* held)
 {
     if (time) time->clear();
     const auto mdtm = [&] {
@@ -136,6 +147,8 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     const QString name = NameOf(path);
     const QString folder = Parent(path);
     Folder& f = folders_[folder];
+    // Another job may have stored the name since the listing was taken.
+    if (held && f.Tried && held->OthersLetGoSince(f.ListedAt)) fresh = true;
     size = connection_->SizeEx(path);
     if (size >= 0) {
         f.SizeAnswers = true;
@@ -158,10 +171,6 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     }
     // Nothing is in a folder that is not there.
     if (!f.Listed && FolderAbsent(folder, fresh)) return FtpPresence::Absent;
-    // A server that folds names would take this name for one the listing
-    // holds in another form.
-    const bool folds = f.FoldsToOther(name, QString());
-    const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames) && !folds;
     // SIZE said nothing: the name itself is asked about, since a server
     // may resolve it to an entry the listing names otherwise.
     const QString text = mdtm();
@@ -174,16 +183,21 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
         out.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
         return FtpPresence::Present;
     }
-    if (folds) return FtpPresence::Unknown;
+    // A server that folds names would take this name for one the listing
+    // holds in another form, unless it answers for that one and not for
+    // this.
+    const QStringList twins = f.Twins(name, QString());
+    if (!twins.isEmpty() && !AnswersForEach(folder, f, twins)) return FtpPresence::Unknown;
+    const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames);
     // A server that answers SIZE for this folder's files answers it for
     // every file there.
     return listingShows || f.SizeAnswers ? FtpPresence::Absent : FtpPresence::Unknown;
 }
 
-FtpPresence FtpRemoteLookup::Find(const QString& path, platform::FindData& out)
+FtpPresence FtpRemoteLookup::Find(const QString& path, platform::FindData& out, const FtpNameLock* held)
 {
     std::int64_t size = -1;
-    return Look(path, false, out, size);
+    return Look(path, false, out, size, nullptr, held);
 }
 
 FtpPresence FtpRemoteLookup::Presence(const QString& path)
@@ -192,14 +206,20 @@ FtpPresence FtpRemoteLookup::Presence(const QString& path)
     return Find(path, found);
 }
 
-FtpPresence FtpRemoteLookup::PresenceBesides(const QString& path, const QString& self)
+FtpPresence FtpRemoteLookup::PresenceBesides(const QString& path, const QString& self, const FtpNameLock* held)
 {
-    if (!DiffersInCaseAlone(path, self)) return Presence(path);
-    Folder& f = folders_[Parent(path)];
-    if (!f.Tried) ListFolder(Parent(path), f);
+    platform::FindData found;
+    if (!DiffersInCaseAlone(path, self)) return Find(path, found, held);
+    Folder& f = Listing(Parent(path), held);
     if (!f.Listed || !f.Names.count(NameOf(self))) return FtpPresence::Unknown;
     if (f.Names.count(NameOf(path))) return FtpPresence::Present;
-    return f.FoldsToOther(NameOf(path), NameOf(self)) ? FtpPresence::Unknown : FtpPresence::Absent;
+    const QStringList twins = f.Twins(NameOf(path), NameOf(self));
+    // Beside another entry of the name in some case, SIZE, MDTM and CWD of
+    // path tell: a server that ignores case finds one of them.
+    for (const QString& twin : twins) {
+        if (CaseKey(twin) == CaseKey(NameOf(path))) return Find(path, found, held);
+    }
+    return twins.isEmpty() ? FtpPresence::Absent : FtpPresence::Unknown;
 }
 
 bool FtpRemoteLookup::DiffersInCaseAlone(const QString& a, const QString& b)

@@ -11,7 +11,9 @@
 //   3. No listing, and the folder itself is absent: absent.
 //   4. MDTM answers (asked whenever SIZE gave nothing): a file of unknown
 //      size. CWD to it works: a folder.
-//   5. A listed name folds to it: unknown.
+//   5. A listed name folds to it, and the server does not answer for
+//      each such twin by its own name (SIZE or MDTM of a file, CWD of a
+//      folder): unknown.
 //   6. The listing was had and would show the name (not a dot-name, or the
 //      listing shows dot-names), or SIZE answered for another file of the
 //      folder: absent.
@@ -19,11 +21,13 @@
 // Servers fold names: letter case, trailing blanks and dots (Windows), and
 // Unicode composition (a name in NFD is its NFC form). A name the listing
 // holds only in such another form ("Case.txt" or "case.txt." for
-// "case.txt") is unknown, since such a server takes one for the other. A
-// listing that holds two names differing in case alone shows the server
-// tells them apart by case. Where the name is found, out names the file as
-// the listing holds it (Case.txt): that is the file a store of the name
-// would replace.
+// "case.txt") is unknown, since such a server takes one for the other,
+// unless the server answers for the listed twin and not for the name: then
+// it keeps them apart, and the name is new (step 5). A listing that holds
+// two names differing in case alone does not show the server tells them
+// apart: a case-blind layer over a disk that keeps case lists both. Where
+// the name is found, out names the file as the listing holds it
+// (Case.txt): that is the file a store of the name would replace.
 // A folder is never absent by a listing alone: servers leave folders out
 // on purpose (one the user may not read, a drop box that takes only STOR
 // and rename). It is absent only where its parent's listing would show it,
@@ -33,15 +37,20 @@
 // a file in, or that a listing shows, is there.
 // Listings are taken once per folder (Find) and kept in step with what the
 // operation itself stores or takes away there; the "Now" calls list anew.
+// A look for a name the caller holds (FtpNameLock) lists the folder anew
+// where another job of this program let go of that name since the listing
+// was taken: it may have stored there.
 // Every step passes transport failures on: a broken connection tells
 // nothing; so does a stop. A refusal is an answer and never passes on.
 #include "ftp/FtpEx.h"
 #include "platform/FindFile.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <map>
-#include <set>
+
+class FtpNameLock;
 
 class FtpRemoteLookup : public FtpEntryProbe {
 public:
@@ -51,16 +60,20 @@ public:
     // The entry at path (size, MDTM time where there is one, else the
     // listing's, the folder bit). For Unknown, and for a file that only MDTM
     // found, out holds the name, UnknownFileSize and, without MDTM,
-    // UnknownFileTime. Throws the connection's transport failures only.
-    FtpPresence Find(const QString& path, platform::FindData& out);
+    // UnknownFileTime. held, when given, holds path (see above). Throws the
+    // connection's transport failures only.
+    FtpPresence Find(const QString& path, platform::FindData& out, const FtpNameLock* held = nullptr);
     FtpPresence Presence(const QString& path) override;
     // What stands at path besides the entry at self, whose name differs from
     // path's in letter case alone (DiffersInCaseAlone): on a server that
     // ignores case SIZE, MDTM and CWD of path find self, so the folder's
-    // listing alone tells. Unknown where it does not show self, or shows a
-    // name that folds to path's other than by case on a server that tells
-    // case. For any other pair, Presence(path).
-    FtpPresence PresenceBesides(const QString& path, const QString& self);
+    // listing alone tells, and only where self is the one entry of that name
+    // in any case: beside another one (Dup.txt, renaming dup.txt to
+    // DUP.TXT) path is looked at as Find does, which finds Dup.txt on a
+    // server that ignores case. Unknown where the listing does not show
+    // self, or shows a name that folds to path's other than by case. For any
+    // other pair, as Find. held as for Find.
+    FtpPresence PresenceBesides(const QString& path, const QString& self, const FtpNameLock* held = nullptr);
     // Paths in one folder whose names differ in letter case alone.
     static bool DiffersInCaseAlone(const QString& a, const QString& b);
     // How the folder's listing (taken once, as Find takes it) names the
@@ -92,32 +105,38 @@ private:
         std::map<QString, platform::FindData> Names;
         bool Tried = false;         // a listing was asked for
         bool Listed = false;        // and the server gave one
+        std::uint64_t ListedAt = 0; // FtpNameLock::Now() as it was asked for
         bool ShowsDotNames = false; // it held a name beginning with "."
         bool SizeAnswers = false;   // SIZE answered for a file here
         bool There = false;         // the folder itself is known to be there
         bool Unsure = false;        // its MKD was refused, nothing shows it
-        bool TellsCase = false;     // two listed names differ in case alone
-        std::multiset<QString> Folded; // the names of Names, case folded
         std::multimap<QString, QString> Folds; // FoldedName of each name of Names -> the name
         std::map<QString, FtpListedName> Doubtful; // listed names a listing does not vouch for
         void Add(const platform::FindData& fd);
         void Erase(const QString& name);
-        // A name of Names other than name and besides that a server folding
-        // names would take for name.
-        bool FoldsToOther(const QString& name, const QString& besides) const;
-        // name as listed, where only another form of it is (as
-        // FoldsToOther folds); else name.
+        // The names of Names other than name and besides that a server
+        // folding names would take for name.
+        QStringList Twins(const QString& name, const QString& besides) const;
+        // name as listed, where only another form of it is (as Twins
+        // folds); else name.
         QString ListedAs(const QString& name) const;
     };
     // Lists folder into f (f.Listed false when the server refused).
     void ListFolder(const QString& folder, Folder& f);
+    // The listing of folder, taken anew where it may be older than
+    // another job's store of the name held (FtpNameLock::OthersLetGoSince).
+    Folder& Listing(const QString& folder, const FtpNameLock* held);
+    // Whether the server answers for each of twins in folder by its own
+    // name, as a file (SIZE, MDTM) or a folder (CWD): it has told no such
+    // answer for the name they fold to, so it keeps them apart.
+    bool AnswersForEach(const QString& folder, const Folder& f, const QStringList& twins);
     // Whether folder is known to be absent (the rule above); fresh lists
     // its parent anew.
     bool FolderAbsent(const QString& folder, bool fresh);
     // time, when given, receives the MDTM answer asked on the way (empty:
     // none asked, or none given).
     FtpPresence Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,
-                     QString* time = nullptr);
+                     QString* time = nullptr, const FtpNameLock* held = nullptr);
 
     TFtpEx* connection_;
     std::map<QString, Folder> folders_;

@@ -12,6 +12,10 @@ TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName, con
         SavedOnWorkEnd = connection_->OnWorkEnd;
         SavedStopRequested = connection_->StopRequested;
     } else {
+        // The pane's session, should its server have closed it, is closed
+        // here too: a server that serves one session at a time would
+        // otherwise keep this worker's own waiting on it.
+        paneConnection->LetGoIfEnded();
         own_ = std::make_unique<TFtpEx>();
         own_->Assign(*paneConnection);
         connection_ = own_.get();

@@ -3,7 +3,8 @@
 // connection: the pane's own when the site shares its session (the worker
 // then holds the session's lock while it runs, so the pane's command tester
 // cannot send in between), otherwise a private copy that the worker
-// connects at its start and disconnects at its end, on every path. The
+// connects at its start and disconnects at its end, on every path (the
+// pane's own session, where its server closed it, is closed first). The
 // connection's transfer events reach FtpWorkBegin/FtpWork/FtpWorkEnd, which
 // stop a transfer once the worker is asked to stop.
 #include "commands/FileOperationThread.h"

@@ -9,32 +9,16 @@
 #include "ftp/FtpFindData.h"
 #include "platform/Exception.h"
 
-#include <QRandomGenerator>
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
 
-// A hidden name beside path for a file of this upload ("up": the new
-// contents on their way, "old": a replaced file stepping aside).
-QString HiddenBeside(const QString& path, const char* kind)
-{
-    return CombinePath(Parent(path),
-                       QStringLiteral(".vesk2-%1-%2")
-                           .arg(QLatin1String(kind))
-                           .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')),
-                       u'/');
-}
-
-// A server's reply with our notes after it; the reply's own line end goes
-// first, so the notes stay on its line.
-QString WithNote(QString text, const QString& note)
-{
-    if (note.isEmpty()) return text;
-    while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
-    return text + note;
-}
+// How often a name found free and then taken by another client goes back
+// to the conflict rules before the file fails.
+constexpr int kDecideRounds = 8;
 
 } // namespace
 
@@ -89,7 +73,8 @@ TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection)
 }
 
 TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection, const QString& optionText)
-    : TDirSearchWinToFtp(*thread, connection), Thread(thread), Filters(thread->Criteria), Remote(connection)
+    : TDirSearchWinToFtp(*thread, connection), Thread(thread), Filters(thread->Criteria), Remote(connection),
+      Placer(*connection, Remote, [this](const QString& path) { return RemoveOwnFile(path); })
 {
     Thread->AddTotalSize(1);
     if (TLog* log = Thread->Context().Log)
@@ -117,29 +102,17 @@ RemoteFolder TDirFtpUpload::MakeMissingFolders(const QString& source, const QStr
     return made;
 }
 
-QString TDirFtpUpload::Notes::Text() const
-{
-    QString text;
-    if (!TempRefused.isEmpty()) text += QStringLiteral(" (一時ファイル名での保存が拒否されました: ") + TempRefused + QLatin1Char(')');
-    if (InPlace) text += QStringLiteral(" (一時ファイルを経由せずに上書きしました)");
-    if (!Hidden.isEmpty())
-        text += QStringLiteral(" (サーバーに一時ファイルが残っています: ") + Hidden.join(QStringLiteral(", ")) + QLatin1Char(')');
-    if (!OldFile.isEmpty()) text += QStringLiteral(" (元のファイルはサーバーに次の名前で残っています: ") + OldFile + QLatin1Char(')');
-    if (!OldCopy.isEmpty())
-        text += QStringLiteral(" (元のファイルのコピーがサーバーに残っています: ") + OldCopy + QLatin1Char(')');
-    if (!Cut.isEmpty()) text += QStringLiteral(" (途中までのファイルがサーバーに残っています: ") + Cut + QLatin1Char(')');
-    if (!UnsureFrom.isEmpty())
-        text += QStringLiteral(" (名前の変更が済んだか確かめられません: ") + UnsureFrom + QStringLiteral(" → ") + UnsureTo
-                + QLatin1Char(')');
-    return text;
-}
-
 bool TDirFtpUpload::RemoveOwnFileAnew(const QString& path)
 {
+    // A server that serves one session at a time takes the new one only
+    // once the old one it ended is closed on our side too.
+    Connection->LetGoIfEnded();
     TFtpEx session;
     session.Assign(*Connection);
-    // After a stop, as short as the stop's own wait for a reply.
-    if (Thread->IsCancelled()) session.ReadTimeout = std::min(session.ReadTimeout, kFtpStopGraceMs);
+    // The whole session, however many replies its log-in takes: after a
+    // stop, as short as the stop's own wait for a reply.
+    const int limit = Thread->IsCancelled() ? std::min(session.ReadTimeout, kFtpStopGraceMs) : session.ReadTimeout;
+    session.SessionDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
     try {
         session.Connect();
         session.DeleteEx(path);
@@ -153,111 +126,39 @@ bool TDirFtpUpload::RemoveOwnFileAnew(const QString& path)
 
 bool TDirFtpUpload::RemoveOwnFile(const QString& path)
 {
-    try {
-        if (!Connection->Connected()) return RemoveOwnFileAnew(path);
-        Connection->DeleteEx(path);
-        return true;
-    } catch (const std::exception& e) {
-        // Refused: nothing is left when the server shows it has no such file
-        // now (a refused STOR made none); a name it cannot tell about may stay.
-        if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) return false;
-        try {
-            return Connection->Connected() && Remote.Now(path) == FtpPresence::Absent;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-}
-
-void TDirFtpUpload::Rename(const QString& from, const QString& to, std::int64_t size, Notes& notes)
-{
-    try {
-        try {
-            Connection->RenameEx(from, to);
-        } catch (const Exception& e) {
-            if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) throw;
-            // Done all the same only where the new name is seen holding a
-            // file of the moved size and the old name is seen gone: a name
-            // the listing leaves out is not gone.
-            std::int64_t now = -1;
-            if (Remote.Now(to, &now) != FtpPresence::Present || (size >= 0 && now != size)
-                || Remote.Now(from) != FtpPresence::Absent)
-                throw;
-        }
-    } catch (const Exception& e) {
-        // No answer came: the rename may be done or not.
-        const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
-        if (failure == FtpFailure::Lost || failure == FtpFailure::Stopped) {
-            notes.UnsureFrom = from;
-            notes.UnsureTo = to;
-        }
-        throw;
-    }
-}
-
-bool TDirFtpUpload::PutInPlace(const QString& temp, const QString& destination, std::int64_t size, Notes& notes)
-{
-    try {
-        Rename(temp, destination, size, notes);
-        return true;
-    } catch (const Exception& e) {
-        // Refused: either this user may not rename, or the server renames
-        // onto no existing file.
-        if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) throw;
-    }
-    if (Remote.Now(destination) == FtpPresence::Absent) return false;
-    // The old file steps aside rather than going first: until the new one
-    // has its name, the old one can still come back.
-    const QString aside = HiddenBeside(destination, "old");
-    try {
-        Rename(destination, aside, -1, notes);
-    } catch (const Exception& e) {
-        // Unanswered: the notes say the step aside may or may not be done.
-        if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) throw;
-        // A server that copies where it cannot rename leaves the copy
-        // behind its refusal.
-        if (Remote.Now(aside) == FtpPresence::Present) notes.OldCopy = aside;
-        return false;
-    }
-    try {
-        Rename(temp, destination, size, notes);
-    } catch (const Exception& e) {
-        // Back under its name, unless something took the name meanwhile
-        // (another client's file): then it stays aside, named.
-        notes.OldFile = aside;
-        if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) throw;
-        if (Remote.Now(destination) != FtpPresence::Absent) throw;
-        try {
-            Rename(aside, destination, -1, notes);
-        } catch (const Exception&) {
-            if (notes.UnsureFrom == aside) notes.OldFile.clear(); // the note on the rename names it
-            throw;
-        }
-        notes.OldFile.clear();
-        return false;
-    }
-    if (!RemoveOwnFile(aside)) notes.Hidden << aside;
-    return true;
+    if (!Connection->Connected()) return RemoveOwnFileAnew(path);
+    return Placer.Remove(path);
 }
 
 TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QString& destination, std::int64_t size,
-                                                   bool replacing, const DecideAgain& decideAgain, Notes& notes,
+                                                   bool& replacing, const DecideAgain& decideAgain, Notes& notes,
                                                    QString& reply)
 {
-    const QString temp = HiddenBeside(destination, "up");
+    const QString temp = FtpHiddenBeside(destination, "up");
     const std::int64_t begun = Thread->TransfersBegun;
     try {
         SendLocal(source, temp);
         reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
         OnStored(temp);
-        // Another client may have stored this name while ours went up.
-        if (!replacing && Remote.Now(destination) != FtpPresence::Absent && !decideAgain(destination)) {
+        const auto keepTheirs = [&] {
             if (!RemoveOwnFile(temp)) notes.Hidden << temp;
             return ViaTemp::Kept;
-        }
+        };
+        // Another client may have stored this name while ours went up.
+        if (!replacing && Remote.Now(destination) != FtpPresence::Absent && !decideAgain(destination))
+            return keepTheirs();
         // An ASCII transfer changes the size on the way.
-        if (PutInPlace(temp, destination, Connection->TransferType == ftBinary ? size : -1, notes))
-            return ViaTemp::Stored;
+        const std::int64_t sent = Connection->TransferType == ftBinary ? size : -1;
+        for (int round = 1;; ++round) {
+            const FtpPutInPlace::Placed placed = Placer.Put(temp, destination, sent, replacing, notes).How;
+            if (placed == FtpPutInPlace::Placed::Done) return ViaTemp::Stored;
+            if (placed == FtpPutInPlace::Placed::Refused) break;
+            // Free at the last look, refused now: another client stored it
+            // meanwhile, and the conflict rules decide again.
+            if (round == kDecideRounds)
+                throw Exception(QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため保存できません"));
+            if (!decideAgain(destination)) return keepTheirs();
+        }
     } catch (Exception& e) {
         const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
         if (Thread->TransfersBegun == begun && failure == FtpFailure::Refused) {
@@ -287,7 +188,7 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
     return ViaTemp::NotTaken;
 }
 
-bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int64_t size, bool replacing,
+bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int64_t size, bool& replacing,
                           const DecideAgain& decideAgain, QString& reply)
 {
     Notes notes;
@@ -296,7 +197,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         switch (StoreViaTemp(source, destination, size, replacing, decideAgain, notes, reply)) {
         case ViaTemp::Stored:
             Remote.Stored(destination);
-            reply = WithNote(reply, notes.Text());
+            reply = FtpWithNote(reply, notes.Text());
             return true;
         case ViaTemp::Kept:
             // The conflict step's note is on the line already.
@@ -350,7 +251,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
     Remote.Stored(destination);
     OnStored(destination);
     notes.InPlace = replacing;
-    reply = WithNote(TFtpEx::ReplyMessage(Connection->LastCmdResult), notes.Text());
+    reply = FtpWithNote(TFtpEx::ReplyMessage(Connection->LastCmdResult), notes.Text());
     return true;
 }
 
@@ -380,7 +281,7 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         bool replacing = false;
         const DestinationLookup lookup = [this, &replacing](const QString& path, platform::FindData& out) {
             Held.Hold(*Connection, path, [this] { CheckCancel(); });
-            return replacing = Remote.Find(path, out) != FtpPresence::Absent;
+            return replacing = Remote.Find(path, out, &Held) != FtpPresence::Absent;
         };
         const auto decide = [&](QString& path) {
             const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};

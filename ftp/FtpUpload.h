@@ -7,8 +7,12 @@
 //   renamed onto its name once complete, so a cancel or a failure never
 //   leaves part of a file under the remote name (the temporary file is
 //   deleted again where the connection allows). Where the server renames
-//   onto no existing file, the old file is renamed aside first and deleted
-//   only once the new one has its name; a failure puts it back.
+//   onto no existing file, an old file the conflict rules chose to replace
+//   is renamed aside first and deleted only once the new one has its name;
+//   a failure puts it back (FtpPutInPlace.h). A name found free whose
+//   rename is refused because a file stands there now was stored meanwhile
+//   by another client: the conflict rules decide again, and "do nothing"
+//   keeps that file.
 // - Where the server will not take the file that way (the rename or the
 //   hidden name is refused), a new name is stored straight onto its name,
 //   and so is every later new name of the walk: one that breaks off is
@@ -35,7 +39,8 @@
 //   existing name, so this narrows the window to a round trip). From the
 //   first look at a name to the rename that gives the file that name, the
 //   name is held (FtpNameLock.h): another job of this program that stores
-//   the same name waits, then finds this one's file.
+//   the same name (an upload, a move within the server, a rename) waits,
+//   then finds this one's file.
 // - A folder MKD cannot make is entered only where it may be there: where a
 //   file holds its name nothing inside is tried; where nothing shows it
 //   (a drop box that takes only STOR), every name inside is unknown, and a
@@ -56,6 +61,7 @@
 #include "ftp/DirSearchFtpPair.h"
 #include "ftp/FtpMakeDir.h"
 #include "ftp/FtpNameLock.h"
+#include "ftp/FtpPutInPlace.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpThread.h"
 
@@ -132,24 +138,15 @@ protected:
     // The destination of the file in hand, from UploadFile's first look on;
     // OnFile lets go once the file is dealt with.
     FtpNameLock Held;
+    FtpPutInPlace Placer;
 
 private:
-    // What one file leaves on the server besides itself, for its log line.
-    struct Notes {
-        QString TempRefused;   // the server's reply to the hidden name
-        bool InPlace = false;  // stored straight onto the old file
-        QStringList Hidden;    // hidden files of this upload the server keeps
-        QString OldFile;       // the replaced file, under a hidden name
-        QString OldCopy;       // a copy of the old file a refused rename made
-        QString Cut;           // a file that broke off, under its own name
-        QString UnsureFrom;    // a rename whose outcome the connection lost
-        QString UnsureTo;
-        QString Text() const;
-    };
+    using Notes = FtpStoreNotes;
 
     // Decides again about a destination found taken just before the rename
     // that was to give a new file its name: true to go ahead (destination
-    // may be renamed), false to keep the server's file (the item's log line
+    // may be renamed; the replacing flag of the store says what its look
+    // found there), false to keep the server's file (the item's log line
     // says why).
     using DecideAgain = std::function<bool(QString& destination)>;
     enum class ViaTemp { Stored, NotTaken, Kept };
@@ -157,40 +154,30 @@ private:
     RemoteFolder MakeRemoteDir(const QString& path);
     RemoteFolder MakeMissingFolders(const QString& source, const QString& destination);
     // Stores source (size bytes) at destination (replacing: a file is, or
-    // may be, there; else decideAgain is asked should one appear). False
-    // when the file was not stored (the user kept the server's file, or its
-    // folder took no store; logged as failed); reply is then empty, else
-    // the store's reply with the notes. Throws the server's reply, with the
-    // notes.
-    bool Store(const QString& source, QString& destination, std::int64_t size, bool replacing,
+    // may be, there, and the conflict rules chose to replace it; else
+    // decideAgain is asked should one appear, and sets replacing anew).
+    // False when the file was not stored (the user kept the server's file,
+    // or its folder took no store; logged as failed); reply is then empty,
+    // else the store's reply with the notes. Throws the server's reply,
+    // with the notes.
+    bool Store(const QString& source, QString& destination, std::int64_t size, bool& replacing,
                const DecideAgain& decideAgain, QString& reply);
-    // Stores source under a hidden name and renames it onto destination;
-    // reply is the store's. NotTaken where the server will not, with the
-    // hidden file gone or in notes and the old file where it was (the
-    // caller begins no other store after a stop); Kept
-    // where decideAgain kept a file that appeared meanwhile (the hidden one
-    // gone or in notes); throws what broke off, with notes naming what
-    // stays.
-    ViaTemp StoreViaTemp(const QString& source, QString& destination, std::int64_t size, bool replacing,
+    // Stores source under a hidden name and renames it onto destination
+    // (FtpPutInPlace); reply is the store's. NotTaken where the server will
+    // not, with the hidden file gone or in notes and the old file where it
+    // was (the caller begins no other store after a stop); Kept where
+    // decideAgain kept a file that appeared meanwhile (the hidden one gone
+    // or in notes); throws what broke off, with notes naming what stays.
+    ViaTemp StoreViaTemp(const QString& source, QString& destination, std::int64_t size, bool& replacing,
                          const DecideAgain& decideAgain, Notes& notes, QString& reply);
-    // Renames the complete temp (size bytes, -1: unknown) onto destination.
-    // False where the server will not, with both files where they were;
-    // throws when a rename failed half-way or another file took the name
-    // meanwhile, with notes naming the hidden files that stay.
-    bool PutInPlace(const QString& temp, const QString& destination, std::int64_t size, Notes& notes);
-    // RNFR/RNTO. A server may do the rename and still refuse it, so a
-    // refusal is looked at: it counts as done only when to is seen holding
-    // a file of size bytes (-1: any) and from is seen gone. Transport
-    // failures pass on, with the rename in notes as one that may be done.
-    void Rename(const QString& from, const QString& to, std::int64_t size, Notes& notes);
     // Deletes a file this upload put on the server; false when it may still
     // be there. Where the session is gone (a stop or a failure dropped it
     // out of step), a short session of its own does it. Never throws (it
     // runs while another failure may pass on): a stop it meets is the
     // caller's to check.
     bool RemoveOwnFile(const QString& path);
-    // That session: bounded by the stop's grace after a stop, else by the
-    // read time-out.
+    // That session, log-in and all: over within the stop's grace after a
+    // stop, else within the read time-out.
     bool RemoveOwnFileAnew(const QString& path);
 
     // The server refused a hidden name or a rename onto a new name: the

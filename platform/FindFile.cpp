@@ -44,8 +44,9 @@ bool IsHiddenNativeName(const char* n)
 bool FillFromStatx(int dirfd, const char* name, bool hidden, FindData& out, bool sizesOnly = false)
 {
     struct statx sx {};
-    // The inode and the modification time as well for the look an act checks.
-    const unsigned mask = sizesOnly ? STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_MTIME
+    // The inode and the modification and change times as well for the look
+    // an act checks.
+    const unsigned mask = sizesOnly ? STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_MTIME | STATX_CTIME
                                     : STATX_BASIC_STATS | STATX_BTIME;
     if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
         return false;

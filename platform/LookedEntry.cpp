@@ -14,6 +14,7 @@ LookedEntry LookedAt(const struct stat& st)
     e.Type = st.st_mode & S_IFMT;
     e.Size = st.st_size;
     e.Written = st.st_mtim;
+    e.StatusChanged = st.st_ctim;
     return e;
 }
 
@@ -26,6 +27,8 @@ LookedEntry LookedAt(const struct statx& sx)
     e.Size = static_cast<std::int64_t>(sx.stx_size);
     e.Written.tv_sec = sx.stx_mtime.tv_sec;
     e.Written.tv_nsec = sx.stx_mtime.tv_nsec;
+    e.StatusChanged.tv_sec = sx.stx_ctime.tv_sec;
+    e.StatusChanged.tv_nsec = sx.stx_ctime.tv_nsec;
     return e;
 }
 
@@ -40,7 +43,8 @@ bool IsLookedEntry(const struct stat& st, const LookedEntry& looked)
     if (!IsSameEntry(st, looked)) return false;
     if (looked.Type == S_IFDIR) return true;
     return st.st_size == looked.Size && st.st_mtim.tv_sec == looked.Written.tv_sec
-           && st.st_mtim.tv_nsec == looked.Written.tv_nsec;
+           && st.st_mtim.tv_nsec == looked.Written.tv_nsec && st.st_ctim.tv_sec == looked.StatusChanged.tv_sec
+           && st.st_ctim.tv_nsec == looked.StatusChanged.tv_nsec;
 }
 
 bool StillLookedEntryAt(int folder, const char* name, const LookedEntry& looked)

@@ -1,11 +1,15 @@
 #pragma once
 // An entry as a step looked at it, for the one check every act makes first:
 // is the name (or the open file) still that entry, unchanged? Device and
-// inode say which file; for anything but a folder, the size and the time of
-// the last data change say it still holds what was looked at. The status
-// change time is left out: a rename, a chmod or a new link moves it without
-// touching the data. A folder is compared by device and inode only, since
-// its size and times move with every entry made or removed inside it.
+// inode say which file; for anything but a folder, the size, the time of
+// the last data change and the status change time say it still holds what
+// was looked at. The modification time can be set back (a tool that keeps
+// times does after a rewrite); the status change time cannot, so a file
+// changed in place with its time put back is changed. It also moves with a
+// rename, a chmod or a new link: a step that makes such a change itself
+// between its look and its check looks again after its own act. A folder
+// is compared by device and inode only, since its size and times move with
+// every entry made or removed inside it.
 // Plain POSIX, no Qt: the program and the archiver libraries share it. No
 // function here throws.
 #include <cstdint>
@@ -22,11 +26,12 @@ struct LookedEntry {
     mode_t Type = 0; // the S_IFMT bits
     std::int64_t Size = 0;
     timespec Written{};
+    timespec StatusChanged{};
 };
 
 LookedEntry LookedAt(const struct stat& st);
 // The same from statx (a listing's look), which must hold the type, inode,
-// size and last modification time.
+// size, last modification and status change times.
 LookedEntry LookedAt(const struct statx& sx);
 
 // Whether st is the entry looked at, unchanged (as above).

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +115,49 @@ void CheckLookedEntry(const OpenFolder* in, const QString& path, const LookedEnt
     const QString shown = in ? in->PathOf(at) : path;
     if (errno != 0) throw OsError(errno, shown);
     throw ChangedEntryError(shown);
+}
+
+HeldFolderMode::HeldFolderMode(const OpenFolder* in, const QString& path, const LookedEntry& looked) : path_(path)
+{
+    const int dir = in ? in->Fd() : AT_FDCWD;
+    const std::string at = ToNativeName(in ? path.mid(path.lastIndexOf(u'/') + 1) : path);
+    fd_ = ::openat(dir, at.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0 && errno == EACCES) {
+        // A folder its owner may not list still takes a mode from its owner.
+        fd_ = ::openat(dir, at.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        pathOnly_ = true;
+    }
+    if (fd_ < 0) throw OsError(errno, path);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        throw OsError(err, path);
+    }
+    if (!IsSameEntry(st, looked)) {
+        ::close(fd_);
+        throw ChangedEntryError(path);
+    }
+    mode_ = st.st_mode & 07777;
+}
+
+HeldFolderMode::~HeldFolderMode()
+{
+    ::close(fd_);
+}
+
+void HeldFolderMode::Set(std::uint32_t mode) const
+{
+    // A descriptor without read access takes no fchmod; its /proc name
+    // leads to the folder held all the same.
+    const int rc = pathOnly_ ? ::chmod(("/proc/self/fd/" + std::to_string(fd_)).c_str(), mode & 07777)
+                             : ::fchmod(fd_, mode & 07777);
+    if (rc != 0) throw OsError(errno, path_);
+}
+
+void SetFolderMode(const OpenFolder* in, const QString& path, const LookedEntry& looked, std::uint32_t mode)
+{
+    HeldFolderMode(in, path, looked).Set(mode);
 }
 
 void DeleteFileIn(const OpenFolder& folder, const QString& name)

@@ -73,6 +73,39 @@ public:
 // at there.
 void CheckLookedEntry(const OpenFolder* in, const QString& path, const LookedEntry& looked);
 
+// A folder's own permission bits as a step found them, kept with the folder
+// itself: it is held by a descriptor of its own, so the bits go back to
+// that folder wherever it is by then (renamed, moved to the trash), never to
+// an entry that took its name meanwhile.
+class HeldFolderMode {
+public:
+    // Holds the folder at path (in, when given, holds path's last part),
+    // never through a link, and only while it is the entry looked at
+    // (device, inode and kind: its times move with every entry inside, and
+    // with a rename or a mode of its own): ChangedEntryError otherwise.
+    // Throws OsError naming path when it cannot be opened.
+    HeldFolderMode(const OpenFolder* in, const QString& path, const LookedEntry& looked);
+    ~HeldFolderMode();
+    HeldFolderMode(const HeldFolderMode&) = delete;
+    HeldFolderMode& operator=(const HeldFolderMode&) = delete;
+
+    // The permission bits (07777) it had when it was held.
+    std::uint32_t Mode() const { return mode_; }
+    // Gives the folder held exactly mode. Throws OsError naming the path.
+    void Set(std::uint32_t mode) const;
+    void PutBack() const { Set(mode_); }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool pathOnly_ = false; // held without read access (O_PATH)
+    std::uint32_t mode_ = 0;
+};
+
+// Gives the folder at path exactly mode, as HeldFolderMode would, holding
+// it only for this.
+void SetFolderMode(const OpenFolder* in, const QString& path, const LookedEntry& looked, std::uint32_t mode);
+
 // The entries of an open folder, acted on through its descriptor: a name is
 // one part, never a path. Each throws OsError naming the entry's path.
 // Deletes a file or a symbolic link (never a folder).

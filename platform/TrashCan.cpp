@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,31 +88,71 @@ std::string TopDir(const std::string& folder, dev_t dev)
     return dir;
 }
 
-bool IsPrivateFolder(const std::string& path)
+// A trash folder held by its descriptor, and the path it was reached by
+// (for the path handed back and for messages).
+struct HeldTrash {
+    std::unique_ptr<OpenFolder> Folder;
+    std::string Path;
+};
+
+struct stat StatOf(const OpenFolder& folder)
 {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    if (::fstat(folder.Fd(), &st) != 0) Throw(errno, ToNativeName(folder.Path()));
+    return st;
 }
 
-// The trash folder for an entry on another file system than the home trash.
-std::string TopDirTrash(const std::string& topdir)
+// The folder name inside parent, made (mode 0700) unless it is there, and
+// held: never through a link.
+std::unique_ptr<OpenFolder> MakeAndHold(const OpenFolder& parent, const std::string& name, const std::string& path)
+{
+    if (::mkdirat(parent.Fd(), name.c_str(), 0700) != 0 && errno != EEXIST) Throw(errno, path);
+    return std::make_unique<OpenFolder>(parent, FromNativeName(name), FromNativeName(path));
+}
+
+// The administrator's shared $topdir/.Trash/$uid, held: only where .Trash is
+// a sticky folder (not a link) and $uid a folder of the user's own, mode
+// 0700, on the entry's file system. Whoever owns .Trash may exchange its
+// entries at any time, so every check is made on the folder held and every
+// later step goes through it. Null where any of it fails.
+std::unique_ptr<OpenFolder> SharedTrash(const OpenFolder& top, const std::string& base, const std::string& uid,
+                                        dev_t device)
+{
+    try {
+        const OpenFolder shared(top, QStringLiteral(".Trash"), FromNativeName(base + "/.Trash"));
+        const struct stat ss = StatOf(shared);
+        if (!S_ISDIR(ss.st_mode) || !(ss.st_mode & S_ISVTX)) return nullptr;
+        std::unique_ptr<OpenFolder> mine = MakeAndHold(shared, uid, base + "/.Trash/" + uid);
+        const struct stat ms = StatOf(*mine);
+        if (!S_ISDIR(ms.st_mode) || ms.st_uid != ::getuid() || (ms.st_mode & 07777) != 0700 || ms.st_dev != device)
+            return nullptr;
+        return mine;
+    } catch (const OsError&) {
+        return nullptr;
+    }
+}
+
+// The trash folder for an entry on another file system than the home trash,
+// held: $topdir/.Trash/$uid where the administrator made a shared .Trash
+// and it can be held as above, else $topdir/.Trash-$uid.
+HeldTrash TopDirTrash(const std::string& topdir, dev_t device)
 {
     const std::string uid = std::to_string(::getuid());
     const std::string base = topdir == "/" ? std::string() : topdir;
-    // An administrator's shared .Trash counts only when it is a real sticky
-    // folder; a link or a writable-by-all folder could redirect our files.
-    const std::string shared = base + "/.Trash";
-    struct stat st {};
-    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const std::string mine = shared + "/" + uid;
-        if (::mkdir(mine.c_str(), 0700) == 0 || errno == EEXIST) {
-            if (IsPrivateFolder(mine)) return mine;
-        }
-    }
+    const OpenFolder top(FromNativeName(topdir), true);
+    if (std::unique_ptr<OpenFolder> mine = SharedTrash(top, base, uid, device))
+        return {std::move(mine), base + "/.Trash/" + uid};
     const std::string own = base + "/.Trash-" + uid;
-    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) Throw(errno, own);
-    if (!IsPrivateFolder(own)) Throw(EPERM, own);
-    return own;
+    std::unique_ptr<OpenFolder> held;
+    try {
+        held = MakeAndHold(top, ".Trash-" + uid, own);
+    } catch (const OsError& e) {
+        // A link under the name is no folder of the user's.
+        Throw(e.Errno() == ELOOP || e.Errno() == ENOTDIR ? EPERM : e.Errno(), own);
+    }
+    const struct stat st = StatOf(*held);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) Throw(EPERM, own);
+    return {std::move(held), own};
 }
 
 // Percent-encodes every byte but the unreserved ones and "/".
@@ -169,76 +210,78 @@ QString MoveToTrash(const QString& path, const OpenFolder* in)
 
     const std::string home = HomeTrash();
     MakePath(home, 0700);
-    struct stat hs {};
-    if (::stat(home.c_str(), &hs) != 0) Throw(errno, home);
-    std::string trash;
+    // The user's own trash, through links as the user set them up; every
+    // step below goes through the folder held.
+    HeldTrash trash{std::make_unique<OpenFolder>(FromNativeName(home), true), home};
+    const struct stat hs = StatOf(*trash.Folder);
     std::string infoPath; // the Path= value
     // The trash is chosen by mount point, not by device: a bind mount of the
     // home file system has the home's device, but a rename out of it fails.
     const std::string entryMount = ToNativeName(MountPointOf(FromNativeName(folder)));
     const std::string homeMount = ToNativeName(MountPointOf(FromNativeName(RealFolder(home))));
     if (hs.st_dev == st.st_dev && entryMount == homeMount) {
-        trash = home;
         infoPath = original;
     } else {
         struct stat ms {};
         const std::string topdir = ::stat(entryMount.c_str(), &ms) == 0 && ms.st_dev == st.st_dev
                                        ? entryMount
                                        : TopDir(folder, st.st_dev);
-        trash = TopDirTrash(topdir);
+        trash = TopDirTrash(topdir, st.st_dev);
         infoPath = topdir == "/" ? original.substr(1) : original.substr(topdir.size() + 1);
     }
-    const std::string files = trash + "/files";
-    const std::string info = trash + "/info";
-    MakePath(files, 0700);
-    MakePath(info, 0700);
+    const std::unique_ptr<OpenFolder> files = MakeAndHold(*trash.Folder, "files", trash.Path + "/files");
+    const std::unique_ptr<OpenFolder> info = MakeAndHold(*trash.Folder, "info", trash.Path + "/info");
 
-    // Claim a name by creating its info file exclusively.
-    std::string entry;
-    std::string infoFile;
-    int fd = -1;
-    for (int i = 1;; ++i) {
-        entry = i == 1 ? name : name + "." + std::to_string(i);
-        infoFile = info + "/" + entry + ".trashinfo";
-        fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST && i < 100000) continue;
-            Throw(errno, infoFile);
-        }
-        struct stat left {};
-        if (::lstat((files + "/" + entry).c_str(), &left) == 0) {
-            // An entry without its info file: leave it, take another name.
-            FileIdentity claim;
-            ReadIdentity(fd, claim);
-            ::close(fd);
-            RemoveMadeFile(AT_FDCWD, infoFile.c_str(), claim);
-            continue;
-        }
-        break;
-    }
     const QByteArray text = QByteArrayLiteral("[Trash Info]\nPath=") + EscapePath(infoPath)
                             + QByteArrayLiteral("\nDeletionDate=")
                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
                             + '\n';
-    const bool written = WriteAll(fd, text);
-    const int writeErr = errno;
-    // Other programs use the trash too: a failure takes the info file back
-    // only while it is still the one written here.
-    FileIdentity claim;
-    ReadIdentity(fd, claim);
-    if (::close(fd) != 0 || !written) {
-        const int err = written ? errno : writeErr;
-        RemoveMadeFile(AT_FDCWD, infoFile.c_str(), claim);
-        Throw(err, infoFile);
+    // Claim a name by creating its info file exclusively, then move the
+    // entry under it without replacing anything: a name another program
+    // takes meanwhile, either side, is passed for the next.
+    constexpr int kNames = 100000;
+    for (int i = 1;; ++i) {
+        const std::string entry = i == 1 ? name : name + "." + std::to_string(i);
+        const std::string infoName = entry + ".trashinfo";
+        const std::string infoFile = trash.Path + "/info/" + infoName;
+        if (i > kNames) Throw(EEXIST, trash.Path + "/files/" + entry);
+        const int fd = ::openat(info->Fd(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            Throw(errno, infoFile);
+        }
+        FileIdentity claim;
+        ReadIdentity(fd, claim);
+        struct stat left {};
+        if (::fstatat(files->Fd(), entry.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0) {
+            // An entry without its info file: leave it, take another name.
+            ::close(fd);
+            RemoveMadeFile(info->Fd(), infoName.c_str(), claim);
+            continue;
+        }
+        const bool written = WriteAll(fd, text);
+        const int writeErr = errno;
+        // Other programs use the trash too: a failure takes the info file
+        // back only while it is still the one written here.
+        ReadIdentity(fd, claim);
+        if (::close(fd) != 0 || !written) {
+            const int err = written ? errno : writeErr;
+            RemoveMadeFile(info->Fd(), infoName.c_str(), claim);
+            Throw(err, infoFile);
+        }
+        int moved = ::renameat2(dirfd, at.c_str(), files->Fd(), entry.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            // A file system without the flag: the look above stands for it.
+            moved = ::renameat(dirfd, at.c_str(), files->Fd(), entry.c_str());
+        }
+        if (moved != 0) {
+            const int err = errno;
+            RemoveMadeFile(info->Fd(), infoName.c_str(), claim);
+            if (err == EEXIST) continue;
+            Throw(err, p);
+        }
+        return FromNativeName(trash.Path + "/files/" + entry);
     }
-    const std::string target = files + "/" + entry;
-    const int moved = in ? ::renameat(dirfd, at.c_str(), AT_FDCWD, target.c_str()) : ::rename(p.c_str(), target.c_str());
-    if (moved != 0) {
-        const int err = errno;
-        RemoveMadeFile(AT_FDCWD, infoFile.c_str(), claim);
-        Throw(err, p);
-    }
-    return FromNativeName(target);
 }
 
 } // namespace platform

@@ -2,9 +2,12 @@
 // The recycle bin: the freedesktop.org Trash layout. An entry on the
 // file system of the home trash ($XDG_DATA_HOME/Trash) goes there; an entry
 // on another file system goes to $topdir/.Trash/$uid (when the administrator
-// made a sticky $topdir/.Trash) or $topdir/.Trash-$uid. Each trashed entry
-// gets an info file "<name>.trashinfo" with its original path and the
-// deletion date, written before the entry is moved.
+// made a sticky $topdir/.Trash, and that folder, opened without following a
+// link, is the user's own with mode 0700) or $topdir/.Trash-$uid. The trash
+// folder chosen is held by its descriptor: nothing below it is reached by
+// path again. Each trashed entry gets an info file "<name>.trashinfo" with
+// its original path and the deletion date, written before the entry is
+// moved; the move never replaces an entry of the trash.
 #include <QString>
 
 namespace platform {

@@ -1,6 +1,7 @@
 #include "shims/archiver/ShimZipNames.h"
 
-#include <fcntl.h>
+#include "platform/RegularFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,17 +116,20 @@ bool FindCentralDirectory(int fd, std::uint64_t fileSize, std::uint64_t& offset,
 std::vector<StoredName> ReadZipStoredNames(const std::string& path)
 {
     std::vector<StoredName> names;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return names;
-    struct stat st {};
-    std::uint64_t cdOffset = 0, cdSize = 0;
     std::vector<unsigned char> cd;
-    const bool read = fstat(fd, &st) == 0 && FindCentralDirectory(fd, static_cast<std::uint64_t>(st.st_size), cdOffset, cdSize)
-                      && ReadAt(fd, cdOffset, static_cast<size_t>(cdSize), cd);
-    close(fd);
-    if (!read)
-        return names;
+    {
+        // The name is looked up again: whatever holds it by now is read
+        // only as a regular file, and never waited on.
+        const platform::RegularFileReader file(path.c_str());
+        if (!file.IsOpen())
+            return names;
+        struct stat st {};
+        std::uint64_t cdOffset = 0, cdSize = 0;
+        if (fstat(file.Fd(), &st) != 0
+            || !FindCentralDirectory(file.Fd(), static_cast<std::uint64_t>(st.st_size), cdOffset, cdSize)
+            || !ReadAt(file.Fd(), cdOffset, static_cast<size_t>(cdSize), cd))
+            return names;
+    }
     for (size_t at = 0; at + kEntrySize <= cd.size();) {
         const unsigned char* entry = cd.data() + at;
         if (Le(entry, 4) != kEntrySignature)

@@ -18,8 +18,9 @@ struct StoredName {
 
 // The entries of the zip at path, read from its central directory and sorted
 // by their local headers' offsets; empty when no central directory can be
-// read. Outside input: nothing is read outside the file, and the central
-// directory is read only as far as the file holds it.
+// read, or path holds no regular file (it is opened only as one:
+// platform/RegularFile.h). Outside input: nothing is read outside the file,
+// and the central directory is read only as far as the file holds it.
 std::vector<StoredName> ReadZipStoredNames(const std::string& path);
 
 // Gives each name libarchive reports back the stored bytes it came from.

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -932,3 +933,102 @@ TEST_F(CmdArcTest, StatusDetailOfRealArchives)
 }
 
 } // namespace
+
+namespace {
+
+// The target a link at path holds; empty for anything that is no link.
+QString LinkTarget(const QString& path)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buf, sizeof buf);
+    return n < 0 ? QString() : QString::fromUtf8(buf, n);
+}
+
+} // namespace
+
+// A link in the archive is an entry like any other: copied out it arrives
+// as the link it is, whether what it leads to came along, exists nowhere,
+// or lies outside the archive; nothing is written through it.
+TEST_F(CmdArcTest, CopyOutTakesALinkAsTheLinkItIs)
+{
+    const QString outside = Fresh(QStringLiteral("outside"));
+    ASSERT_TRUE(fixture::WriteBytes(outside + QStringLiteral("keep.txt"), "outside"));
+    const std::string outsideFile = (outside + QStringLiteral("keep.txt")).toStdString();
+    const QString archive = root + QStringLiteral("links.tar.gz");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "tar.gz",
+                                      {{"t/target.txt", "T"},
+                                       {"t/rel", "", fixture::Item::Symlink, "target.txt"},
+                                       {"t/dangling", "", fixture::Item::Symlink, "nothere"},
+                                       {"t/out", "", fixture::Item::Symlink, outsideFile},
+                                       {"t/outdir", "", fixture::Item::Symlink, outside.toStdString()}}));
+    arc->DllName = QStringLiteral("TAR32.DLL");
+    arc->ArchiveFile = archive;
+    struct Case {
+        const char* what;
+        const char* selected;
+        const char* name; // at the destination
+        std::vector<std::pair<const char*, std::string>> links; // below the destination folder
+    };
+    const Case cases[] = {
+        {"a relative link without its target", "t/rel", "rel", {{"rel", "target.txt"}}},
+        {"a dangling link", "t/dangling", "dangling", {{"dangling", "nothere"}}},
+        {"a link out of the archive", "t/out", "out", {{"out", outsideFile}}},
+        {"a link to a folder out of the archive", "t/outdir", "outdir", {{"outdir", outside.toStdString()}}},
+        {"the folder holding them",
+         "t/",
+         "t",
+         {{"t/rel", "target.txt"},
+          {"t/dangling", "nothere"},
+          {"t/out", outsideFile},
+          {"t/outdir", outside.toStdString()}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dest = Fresh(QStringLiteral("dest-") + QString::fromUtf8(c.what).replace(u' ', u'-'));
+        const qsizetype seen = log.Lines().size();
+        EXPECT_TRUE(arc->Copy(true, {QString::fromUtf8(c.selected)}, {dest + QString::fromUtf8(c.name)}, nullptr,
+                              nullptr, mr::Cancel));
+        const QString lines = log.Lines().mid(seen).join(u'\n');
+        EXPECT_FALSE(lines.contains(QStringLiteral("失敗"))) << lines.toStdString();
+        for (const auto& [path, target] : c.links)
+            EXPECT_EQ(LinkTarget(dest + QString::fromUtf8(path)), QString::fromStdString(target)) << path;
+        if (QString::fromUtf8(c.name) == QStringLiteral("t")) {
+            EXPECT_EQ(ReadFile(dest + QStringLiteral("t/target.txt")), "T");
+        }
+        EXPECT_EQ(ReadFile(outside + QStringLiteral("keep.txt")), "outside");
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"keep.txt"});
+    }
+}
+
+// An entry that is a link cannot be opened for viewing or editing: what it
+// leads to was not extracted with it, and an editor would write through it.
+// The refusal says why, and no link is left in the temporary folder.
+TEST_F(CmdArcTest, ALinkEntryIsNotOpenedAndTheRefusalSaysWhy)
+{
+    const QString outside = Fresh(QStringLiteral("outside"));
+    ASSERT_TRUE(fixture::WriteBytes(outside + QStringLiteral("keep.txt"), "outside"));
+    const QString archive = root + QStringLiteral("links.tar.gz");
+    ASSERT_TRUE(fixture::WriteArchive(
+        archive, "tar.gz",
+        {{"t/target.txt", "T"},
+         {"t/rel", "", fixture::Item::Symlink, "target.txt"},
+         {"t/dangling", "", fixture::Item::Symlink, "nothere"},
+         {"t/out", "", fixture::Item::Symlink, (outside + QStringLiteral("keep.txt")).toStdString()}}));
+    arc->DllName = QStringLiteral("TAR32.DLL");
+    arc->ArchiveFile = archive;
+    // Its target extracted before does not make the link any safer to open.
+    ASSERT_EQ(ReadFile(arc->GetLocalCopy(true, QStringLiteral("t/target.txt"))), "T");
+    for (const char* entry : {"t/rel", "t/dangling", "t/out"}) {
+        SCOPED_TRACE(entry);
+        try {
+            arc->GetLocalCopy(true, QString::fromUtf8(entry));
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("解凍に失敗または中止しました。")));
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("シンボリックリンク"))) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo(root + QStringLiteral("tmp/") + QString::fromUtf8(entry)).isSymLink());
+    }
+    EXPECT_EQ(ReadFile(outside + QStringLiteral("keep.txt")), "outside");
+    EXPECT_EQ(ReadFile(root + QStringLiteral("tmp/t/target.txt")), "T");
+}

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -184,6 +185,119 @@ TEST(DirSearch, SubfolderThatCannotBeListedIsPassedOver)
     EXPECT_FALSE(w.Events.contains("leave top/gone"));
     EXPECT_TRUE(w.Events.contains("file top/file"));
     EXPECT_EQ(w.Events.mid(w.Events.size() - 2), QStringList({"leave top", "finish"}));
+}
+
+// Every hook after a subfolder the walk could not open (removed just before
+// its entry, or unreadable to the user) still gets the folder holding its
+// entry, held: the steps after it never go by the path. The folder is the
+// only subfolder of its parent, so no later open takes the walk back to a
+// held folder by itself.
+TEST(DirSearch, EveryHookAfterASubfolderThatCannotBeOpenedGetsItsFolderHeld)
+{
+    // Writes each hook whose entry's folder is not held: "<hook> <path>".
+    class Held {
+    public:
+        explicit Held(const QString& root) : root_(root + "/") {}
+        QStringList Unheld;
+        int Hooks = 0;
+        void Check(const char* hook, const QString& path, const platform::OpenFolder* here)
+        {
+            ++Hooks;
+            const QString folder = path.left(path.lastIndexOf(u'/'));
+            if (!here || here->Path() != folder)
+                Unheld << QLatin1String(hook) + u' ' + path.mid(root_.size());
+        }
+
+    private:
+        QString root_;
+    };
+    class Walker : public TDirSearchWin {
+    public:
+        Walker(Held& held, std::function<void(const QString&)> entering) : held_(held), entering_(std::move(entering)) {}
+
+    protected:
+        void OnFile(const platform::FindData&, const QString& path) override { held_.Check("file", path, Here()); }
+        bool OnEnterDir(const platform::FindData&, const QString& path) override
+        {
+            held_.Check("enter", path, Here());
+            entering_(path);
+            return true;
+        }
+        void OnLeaveDir(const platform::FindData&, const QString& path) override { held_.Check("leave", path, Here()); }
+        bool OnUnlisted(const QString&, const std::exception&) override { return true; }
+
+    private:
+        Held& held_;
+        std::function<void(const QString&)> entering_;
+    };
+    class PairWalker : public TDirSearchWinToWin {
+    public:
+        PairWalker(Held& held, std::function<void(const QString&)> entering) : held_(held), entering_(std::move(entering)) {}
+
+    protected:
+        void OnFile(const platform::FindData&, QString& source, QString&) override { held_.Check("file", source, Here()); }
+        bool OnEnterDir(const platform::FindData&, QString& source, QString&) override
+        {
+            held_.Check("enter", source, Here());
+            entering_(source);
+            return true;
+        }
+        void OnLeaveDir(const platform::FindData&, QString& source) override { held_.Check("leave", source, Here()); }
+        bool OnUnlisted(const QString&, const std::exception&) override { return true; }
+
+    private:
+        Held& held_;
+        std::function<void(const QString&)> entering_;
+    };
+    struct Case {
+        const char* name;
+        bool paired;
+        bool unreadable; // else removed right before its entry
+    };
+    const Case cases[] = {
+        {"removed", false, false},
+        {"unreadable", false, true},
+        {"removed, paired walk", true, false},
+        {"unreadable, paired walk", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString r = dir.path();
+        // top holds A and files; A holds the failing folder x and files.
+        Dir(r + "/top");
+        File(r + "/top/before");
+        Dir(r + "/top/A");
+        File(r + "/top/A/a1");
+        Dir(r + "/top/A/x");
+        File(r + "/top/A/x/inner");
+        File(r + "/top/A/a2");
+        File(r + "/top/after");
+        Held held(r);
+        const auto entering = [&](const QString& path) {
+            if (!c.unreadable && path == r + "/top/A/x") {
+                ::unlink(N(path + "/inner").c_str());
+                ::rmdir(N(path).c_str());
+            }
+        };
+        std::optional<UnlistableFolder> locked;
+        if (c.unreadable) {
+            locked.emplace(r + "/top/A/x");
+            UNLISTABLE_OR_SKIP(*locked);
+        }
+        if (c.paired) {
+            PairWalker w(held, entering);
+            w.WalkList({r + "/top"}, {r + "/copy"});
+        } else {
+            Walker w(held, entering);
+            w.WalkList({r + "/top"});
+        }
+        locked.reset();
+        // Enter top, A and x; four files; leave A and top, and x where it
+        // is there but cannot be listed.
+        EXPECT_EQ(held.Hooks, c.unreadable ? 10 : 9);
+        EXPECT_EQ(held.Unheld, QStringList());
+    }
 }
 
 TEST(DirSearch, MissingPathRaisesWithThePath)

@@ -6,7 +6,13 @@
 // reach the destination.
 #include "../ftp/FtpServerFixture.h"
 #include "ResultFixture.h"
+#include "TrashHome.h"
+#include "UnlistableFolder.h"
+#include "commands/DirSearch.h"
 #include "commands/FileCalcDir.h"
+#include "commands/FileCopy.h"
+#include "commands/FileDelete.h"
+#include "commands/FileModifyAll.h"
 #include "commands/FileMove.h"
 #include "foundation/ModalResult.h"
 #include "ftp/FtpUpload.h"
@@ -15,10 +21,14 @@
 #include "tests/platform/TmpfsMount.h"
 
 #include <QDirIterator>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 using namespace tree;
 
@@ -242,5 +252,120 @@ TEST_F(ExactSwapWalk, UploadSendsNoFileALinkBelowTheSelectionLeadsTo)
         RemoveTree(P("sel"));
         RemoveTree(P("outside"));
         RemoveTree(server.Local(QStringLiteral("sel")));
+    }
+}
+
+// A subfolder the walk cannot open (removed right before its entry, or
+// unreadable to the user) is the only one of its folder. Right then another
+// program swaps the selection for a link to an outside folder that holds the
+// same names: every step after the subfolder goes through the folders the
+// walk holds, and nothing outside is read, changed or removed.
+TEST_F(ExactSwapWalk, StepsAfterASubfolderThatCannotBeOpenedStayInTheSelection)
+{
+    TmpfsMount disk(P("disk"));
+    TMPFS_OR_SKIP(disk);
+    TmpfsMount far(P("far"));
+    TMPFS_OR_SKIP(far);
+    questions.ReadOnly = [](const QString&, const platform::Event*) { return mr::YesToAll; };
+    const QString sel = P("disk/sel");
+    const QString dst = P("disk/dst");
+    const QString farDst = P("far/dst");
+    FindCriteria textOnly;
+    textOnly.FilePattern = QStringLiteral("*.txt");
+    ModifyAllSettings touch;
+    touch.SubDir = true;
+    touch.ExecFile = true;
+    touch.ExecDir = true;
+    touch.ChangeDateTime = true;
+    touch.LastWriteTime = platform::kUnixEpochFileTime + 1500000000ULL * 10000000ULL;
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case walkers[] = {
+        {"delete",
+         [&] {
+             TFileDelete w({sel}, nullptr, nullptr, mr::Cancel, false);
+             Run(w);
+         }},
+        {"trash with a filter",
+         [&] {
+             TrashHome trash;
+             TFileDelete w({sel}, &textOnly, nullptr, mr::Cancel, true);
+             Run(w);
+         }},
+        {"bulk modify",
+         [&] {
+             TFileModifyAll w({sel}, touch, ModifyAllParams{});
+             Run(w);
+         }},
+        {"silent clean-up", [&] { DeleteTreeSilently(sel); }},
+        {"copy",
+         [&] {
+             TFileCopy w({sel}, {dst + QStringLiteral("/sel")}, nullptr, nullptr, mr::YesToAll);
+             Run(w);
+         }},
+        {"move with a filter",
+         [&] {
+             TFileMove w({sel}, {dst + QStringLiteral("/sel")}, &textOnly, nullptr, mr::YesToAll);
+             Run(w);
+         }},
+        {"move to another file system",
+         [&] {
+             TFileMove w({sel}, {farDst + QStringLiteral("/sel")}, nullptr, nullptr, mr::YesToAll);
+             Run(w);
+         }},
+    };
+    for (const bool unreadable : {false, true}) {
+        for (const Case& c : walkers) {
+            SCOPED_TRACE(std::string(c.name) + (unreadable ? ", unreadable" : ", removed"));
+            // Files on both sides of A in the listing, whichever order the
+            // file system lists in.
+            Dir(sel);
+            File(sel + QStringLiteral("/z1.txt"), "inside");
+            Dir(sel + QStringLiteral("/A"));
+            File(sel + QStringLiteral("/A/a.txt"), "inside");
+            Dir(sel + QStringLiteral("/A/x"));
+            File(sel + QStringLiteral("/A/x/inner.txt"), "inside");
+            File(sel + QStringLiteral("/z2.txt"), "inside");
+            // An empty A: a removal by path would take it.
+            const QString outside = P("disk/outside");
+            Dir(outside);
+            Dir(outside + QStringLiteral("/A"));
+            for (const char* name : {"z1.txt", "z2.txt"})
+                File(outside + u'/' + QLatin1String(name), "outside");
+            Link(outside, P("disk/selL"));
+            Dir(dst);
+            Dir(farDst);
+            const Snapshot before = SnapshotOf(outside);
+            const qsizetype from = log.Lines().size();
+            const std::string x = N(sel + QStringLiteral("/A/x"));
+            const std::string a = N(sel), b = N(P("disk/selL"));
+            {
+                std::optional<UnlistableFolder> locked;
+                if (unreadable) {
+                    locked.emplace(sel + QStringLiteral("/A/x"));
+                    UNLISTABLE_OR_SKIP(*locked);
+                }
+                exactswap::BeforeOpening("x", [&] {
+                    if (!unreadable) {
+                        ::unlink((x + "/inner.txt").c_str());
+                        ::rmdir(x.c_str());
+                    }
+                    EXPECT_EQ(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0);
+                });
+                c.run();
+            }
+            const std::string lines = log.Lines().mid(from).join(u'\n').toStdString();
+            EXPECT_TRUE(exactswap::Fired()) << lines;
+            exactswap::Disarm();
+            EXPECT_EQ(SnapshotOf(outside), before) << lines;
+            EXPECT_EQ(OutsideBytesIn(dst), QStringList()) << lines;
+            EXPECT_EQ(OutsideBytesIn(farDst), QStringList()) << lines;
+            ::unlink(N(sel).c_str());
+            ::unlink(N(P("disk/selL")).c_str());
+            for (const QString& made : {sel, P("disk/selL"), outside, dst, farDst, P("disk/.Trash-0")})
+                RemoveTree(made);
+        }
     }
 }

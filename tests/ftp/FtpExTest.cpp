@@ -1199,37 +1199,90 @@ TEST(FtpExHostile, ActiveTransferRefusedInsteadOfConnectingEndsWithTheServersRep
     EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("a.txt"))));
 }
 
-// A server that closes an idle session says why first ("421 Timeout."): the
-// next command fails with those words, as a lost session, not as a reply
-// out of step, whatever the step.
-TEST(FtpExHostile, AnIdleSessionsClosingReplyIsShownInTheServersWords)
+// A server that closed an idle session said why first ("421 Timeout."):
+// the next step logs in again, once, logged after the server's words, and
+// is answered; one that acts in the current folder goes back first to the
+// folder the session stood in. Where the new log-in is refused too, the
+// step fails with the server's words, as a lost session, and the next step
+// tries no other log-in.
+TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
 {
     HostileServer server({QStringLiteral("--idle-421"), QStringLiteral("0.5")});
     ASSERT_GT(server.Port(), 0);
+    QTemporaryDir local;
+    const QString reopened = QStringLiteral("Remote(FTP): サーバーが接続を閉じたため接続し直します");
+    const QString timeout = QStringLiteral("Remote(FTP): 421-Timeout.");
+    const auto names = [](TFtpEx& c) {
+        QStringList n;
+        for (const FtpListItem& i : c.DirectoryListing) n << i.FileName;
+        return n.join(u' ');
+    };
     struct Case {
         const char* what;
-        std::function<void(TFtpEx&)> act;
+        std::function<QString(TFtpEx&)> act;
+        QString answer;
     };
     const Case cases[] = {
-        {"CWD", [](TFtpEx& c) { c.ChangeDirEx(QStringLiteral("/text")); }},
-        {"a CWD test", [](TFtpEx& c) { c.ChangeDirTest(QStringLiteral("/text")); }},
-        {"listing", [](TFtpEx& c) { c.ListDir(true); }},
+        {"CWD", [](TFtpEx& c) { c.ChangeDirEx(QStringLiteral("/evil")); return c.GetCurrentDir(); },
+         QStringLiteral("/evil")},
+        {"a CWD test", [](TFtpEx& c) { return QString::number(c.ChangeDirTest(QStringLiteral("/evil"))); },
+         QStringLiteral("1")},
+        {"listing", [&](TFtpEx& c) { c.ListDir(true); return names(c); }, QStringLiteral("a.txt b.bin")},
+        {"PWD", [](TFtpEx& c) { return c.GetCurrentDir(); }, QStringLiteral("/text")},
+        {"download", [&](TFtpEx& c) {
+             const QString to = local.filePath(QStringLiteral("a.txt"));
+             c.GetEx(QStringLiteral("/text/a.txt"), to, true, false);
+             QFile f(to);
+             return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+         },
+         QStringLiteral("l1\r\nl2\r\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        CapturedLog log;
         TFtpEx conn;
         server.Configure(conn);
         conn.Connect();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        conn.ChangeDirEx(QStringLiteral("/text"));
+        QElapsedTimer t;
+        t.start();
+        while (conn.Connected() && t.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(conn.Connected());
+        QString got;
         try {
-            c.act(conn);
+            got = c.act(conn);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << ExceptionText(e).toStdString();
+        }
+        EXPECT_EQ(got, c.answer);
+        EXPECT_TRUE(conn.Connected());
+        const QStringList lines = log.Lines();
+        EXPECT_EQ(lines.count(reopened), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.contains(timeout)) << lines.join(u'\n').toStdString();
+        EXPECT_LT(lines.indexOf(timeout), lines.indexOf(reopened));
+    }
+
+    HostileServer busy({QStringLiteral("--idle-421"), QStringLiteral("0.5"), QStringLiteral("--greetings"),
+                        QStringLiteral("normal,busy")});
+    ASSERT_GT(busy.Port(), 0);
+    CapturedLog log;
+    TFtpEx conn;
+    busy.Configure(conn);
+    conn.Connect();
+    QElapsedTimer t;
+    t.start();
+    while (conn.Connected() && t.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(conn.Connected());
+    for (const QString& want : {QStringLiteral("421-Too many users, try later.\r\n"), QStringLiteral("接続されていません")}) {
+        try {
+            conn.ChangeDirEx(QStringLiteral("/text"));
             ADD_FAILURE() << "the step was answered";
         } catch (const std::exception& e) {
-            EXPECT_EQ(ExceptionText(e), QStringLiteral("421-Timeout.\r\n"));
+            EXPECT_EQ(ExceptionText(e), want);
             EXPECT_EQ(ClassifyFtpFailure(e, conn), FtpFailure::Lost);
         }
-        EXPECT_FALSE(conn.Connected());
     }
+    EXPECT_EQ(log.Lines().count(reopened), 1) << log.Lines().join(u'\n').toStdString();
 }
 
 TEST_F(FtpExTest, StatusLogNeverShowsThePassword)

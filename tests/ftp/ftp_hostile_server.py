@@ -8,7 +8,8 @@ under its last name segment; /up is where it goes.
 Hostile turns of its own:
   --greetings K1,K2,...  the greeting of the n-th connection (the last one
                          repeats): "normal"; "slow-1xx", a "120" line every
-                         0.2 s; "many-1xx", a hundred "120" lines, then 220
+                         0.2 s; "many-1xx", a hundred "120" lines, then 220;
+                         "busy", "421 Too many users" and the session closed
   SITE HUGE              a multi-line reply of about 1.2 MB in 4000-byte lines
   --long N               the folder /long lists N files, "f0" onwards (default 0)
   --echo-pass            after the log-in, PASS and ACCT are refused with
@@ -100,6 +101,10 @@ def connect_from(source, target):
 
 
 def greet(say, kind):
+    """The greeting of kind; False where the session ends with it."""
+    if kind == "busy":
+        say("421 Too many users, try later.")
+        return False
     if kind == "slow-1xx":
         for _ in range(600):  # two minutes at most
             say("120 ready soon")
@@ -108,6 +113,7 @@ def greet(say, kind):
         for _ in range(100):
             say("120 ready soon")
     say("220 scripted")
+    return True
 
 
 # --- Preliminary replies and a listing without its 150 ------------------------
@@ -257,7 +263,10 @@ def serve(conn, greeting):
         return connect_from("127.0.0.1", active)
 
     try:
-        greet(say, greeting)
+        if not greet(say, greeting):
+            f.close()
+            conn.close()
+            return
     except OSError:
         return
     idle = Idle421(conn, say)

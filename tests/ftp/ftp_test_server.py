@@ -6,6 +6,7 @@ standard input closes (so it never outlives the test that started it).
 import argparse
 import errno
 import os
+import select
 import shutil
 import socket
 import sys
@@ -15,7 +16,7 @@ import time
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 
 def slow_line(handler, rate, reply_delay):
@@ -61,6 +62,82 @@ def slow_line(handler, rate, reply_delay):
         base_stor = handler.ftp_STOR
         handler.respond = respond
         handler.ftp_STOR = ftp_STOR
+
+
+def idle_421(handler, seconds, threaded):
+    """A session idle for seconds after a reply is told "421 Control
+    connection timed out." and half-closed; the server then waits until the
+    client closes its side too. With one loop for all sessions (not
+    threaded) the loop waits, a minute at most, so every other session
+    waits meanwhile, a new one's greeting included, and what the client
+    sends is left unread: a server that serves one session at a time.
+    (A timer of each session's own: pyftpdlib's does not fire in threaded
+    mode once a transfer was followed by another command.)"""
+    ending = []  # sessions told, whose client has yet to close
+    lock = threading.Lock()
+    answer = handler.respond
+
+    def expire(self):
+        sock = self.socket
+        try:
+            sock.sendall(b"421 Control connection timed out.\r\n")
+            sock.shutdown(socket.SHUT_WR)
+        except (OSError, AttributeError):
+            return  # the client has gone
+        if not threaded:
+            with lock:
+                ending.append(sock)
+
+    def respond(self, resp, *args, **kwargs):
+        answer(self, resp, *args, **kwargs)
+        timer = getattr(self, "_idle_421", None)
+        if timer:
+            timer.cancel()
+        if resp.startswith(("125", "150")):
+            return  # a transfer is not idle
+        self._idle_421 = threading.Timer(seconds, expire, (self,))
+        self._idle_421.daemon = True
+        self._idle_421.start()
+
+    handler.respond = respond
+    if threaded:
+        return
+    from pyftpdlib.ioloop import IOLoop
+    loop = IOLoop.instance()
+    poll = loop.poll
+
+    def poll_or_wait(timeout=None):
+        while True:
+            with lock:
+                sock = ending.pop(0) if ending else None
+            if sock is None:
+                break
+            try:
+                waiting = select.poll()
+                waiting.register(sock.fileno(), select.POLLRDHUP)
+                end = time.monotonic() + 60
+                while time.monotonic() < end:
+                    if any(ev & (select.POLLRDHUP | select.POLLHUP | select.POLLERR | select.POLLNVAL)
+                           for _, ev in waiting.poll(100)):
+                        break
+            except (OSError, ValueError):
+                pass
+        # Short waits, so a session told is waited for at once.
+        return poll(0.05 if timeout is None else min(timeout, 0.05))
+
+    loop.poll = poll_or_wait
+
+
+def delay_replies(handler, seconds):
+    """Every reply, the greeting too, comes seconds after it is due: a
+    server far away, or a busy one."""
+    push = handler.push
+
+    def later(self, data):
+        if not getattr(self, "_closed", False):
+            push(self, data)
+
+    handler.push = lambda self, data: self.ioloop.call_later(seconds, later, self, data)
 
 
 def push_slowly(handler, text):
@@ -121,8 +198,8 @@ def list_styles(handler, follow_option, dos):
 
 def add_case_blind(handler):
     """Names match ignoring case, as on Windows servers and NAS volumes: a
-    path part that is not there as given is the entry whose name differs
-    in case alone."""
+    path part that is not there as given is the first entry, in name order,
+    whose name differs in case alone."""
     base = handler.abstracted_fs
 
     class CaseBlindFS(base):
@@ -135,7 +212,7 @@ def add_case_blind(handler):
             for part in rel.split(os.sep):
                 exact = os.path.join(found, part)
                 if not os.path.lexists(exact) and os.path.isdir(found):
-                    same = [n for n in os.listdir(found) if n.lower() == part.lower()]
+                    same = [n for n in sorted(os.listdir(found)) if n.lower() == part.lower()]
                     if same:
                         exact = os.path.join(found, same[0])
                 found = exact
@@ -183,8 +260,8 @@ def add_list_without_dot_names(handler):
 def add_fold_names(handler):
     """Names match as on a Windows server: ignoring letter case, trailing
     blanks and dots, and Unicode composition (a name in NFD is its NFC
-    form). A path part that is not there as given is the entry it folds
-    to; a rename onto its own entry's name in another form gives the entry
+    form). A path part that is not there as given is the first entry, in
+    name order, it folds to; a rename onto its own entry's name in another form gives the entry
     that form."""
     import unicodedata
     before = handler.pre_process_command
@@ -210,7 +287,7 @@ def add_fold_names(handler):
             for i, part in enumerate(parts):
                 exact = os.path.join(found, part)
                 if not os.path.lexists(exact) and os.path.isdir(found):
-                    same = [os.path.join(found, n) for n in os.listdir(found) if fold(n) == fold(part)]
+                    same = [os.path.join(found, n) for n in sorted(os.listdir(found)) if fold(n) == fold(part)]
                     own = renaming and i == len(parts) - 1 and same and same[0] == getattr(channel, "_rnfr", None)
                     if same and not own:
                         exact = same[0]
@@ -378,12 +455,86 @@ def delay_renames(handler, seconds):
         self.ioloop.call_later(seconds, later, self, path)
 
     handler.ftp_RNTO = ftp_RNTO
-    # The loop waits on its sockets for up to its time-out before it runs
-    # what is due: short waits, so a delayed rename comes on time.
+    short_loop_waits()
+
+
+def short_loop_waits():
+    """The loop waits on its sockets for up to its time-out before it runs
+    what is due: short waits, so a delayed rename comes on time."""
     from pyftpdlib.ioloop import IOLoop
     loop = IOLoop.instance()
+    if getattr(loop, "_short_waits", False):
+        return
+    loop._short_waits = True
     poll = loop.poll
     loop.poll = lambda timeout=None: poll(0.005 if timeout is None else min(timeout, 0.005))
+
+
+def hold_renames_for_look(handler, seconds):
+    """The first RNTO onto each name is taken up only once another session
+    has looked at that name (SIZE, MDTM, CWD, MLST, STAT) and then begins a
+    rename of its own (RNFR), or after seconds: two clients that each find
+    a name free and then rename onto it meet every time."""
+    from pyftpdlib.ioloop import IOLoop
+    looks = {"SIZE", "MDTM", "CWD", "XCWD", "MLST", "STAT"}
+
+    class Held(object):
+        def __init__(self, session, target):
+            self.session = session
+            self.target = target
+            self.deadline = time.monotonic() + seconds
+            self.lookers = set()  # sessions that looked at target since
+
+    held = []
+    renamed_onto = set()
+    rename = handler.ftp_RNTO
+    before = handler.pre_process_command
+
+    def take_up(entry):
+        if entry not in held:
+            return
+        held.remove(entry)
+        if getattr(entry.session, "_closed", False):
+            return  # the client has gone
+        try:
+            rename(entry.session, entry.target)
+        except Exception:
+            pass
+
+    def watch(entry):
+        if entry not in held:
+            return
+        if time.monotonic() >= entry.deadline:
+            take_up(entry)
+        else:
+            IOLoop.instance().call_later(0.005, watch, entry)
+
+    def note_command(self, line, cmd, arg):
+        if self.authenticated and arg:
+            if cmd in looks:
+                try:
+                    looked = self.fs.ftp2fs(arg)
+                except Exception:
+                    looked = None
+                for entry in held:
+                    if entry.session is not self and entry.target == looked:
+                        entry.lookers.add(self)
+            elif cmd == "RNFR":
+                for entry in [e for e in held if self in e.lookers]:
+                    take_up(entry)
+        return before(self, line, cmd, arg)
+
+    def ftp_RNTO(self, path):
+        if path in renamed_onto or not self._rnfr:
+            return rename(self, path)
+        renamed_onto.add(path)
+        entry = Held(self, path)
+        held.append(entry)
+        IOLoop.instance().call_later(0.005, watch, entry)
+
+    handler.pre_process_command = note_command
+    handler.ftp_RNTO = ftp_RNTO
+    short_loop_waits()
 
 
 def main():
@@ -401,6 +552,11 @@ def main():
                    help="listings leave out names beginning with '.', as many servers do unless asked")
     p.add_argument("--size-offset", type=int, default=0, help="added to every SIZE answer (a server that lies)")
     p.add_argument("--idle-timeout", type=int, default=0, help="seconds before an idle session is closed (421)")
+    p.add_argument("--idle-421", type=float, default=0,
+                   help="seconds before an idle session is told 421 and half-closed; the server waits for the"
+                        " client to close it (without --threaded, nothing else is served meanwhile)")
+    p.add_argument("--reply-delay", type=float, default=0,
+                   help="seconds every reply comes late, the greeting's too")
     p.add_argument("--break-upload", choices=("data", "control"), default=None,
                    help="once 64 KiB of an upload arrived, close its data connection (426) or the whole session")
     p.add_argument("--no-replace-rename", action="store_true",
@@ -454,6 +610,8 @@ def main():
                    help="RETR sends half of a file and STOR keeps half of what came; both answer 226")
     p.add_argument("--new-version-after-transfer", action="store_true",
                    help="after each RETR and rename another client saves an equal-size version, an hour newer")
+    p.add_argument("--threaded", action="store_true",
+                   help="a thread for each session, as most servers have, in place of one loop for all")
     p.add_argument("--rename-delay", type=float, default=0,
                    help="seconds before an RNTO is taken up, the other sessions going on meanwhile")
     p.add_argument("--syst", default=None, help="the SYST answer's text (\"Windows_NT\")")
@@ -466,6 +624,9 @@ def main():
                         " TYPE A loses a byte for each line end it stored; both answer 226")
     p.add_argument("--size-in-ascii", action="store_true",
                    help="SIZE in TYPE A gives the size of the file on the wire")
+    p.add_argument("--hold-rename-for-look", type=float, default=0,
+                   help="the first RNTO onto each name waits until another session that looked at the name"
+                        " sends RNFR, at most these seconds")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -674,6 +835,8 @@ def main():
         slow_line(Handler, a.upload_rate, a.upload_reply_delay)
     if a.idle_timeout:
         Handler.timeout = a.idle_timeout
+    if a.idle_421:
+        idle_421(Handler, a.idle_421, a.threaded)
     if a.list_follows_links or a.dos_list:
         list_styles(Handler, a.list_follows_links, a.dos_list)
     if a.links_as_targets:
@@ -704,6 +867,8 @@ def main():
             self.respond("215 " + a.syst)
 
         Handler.ftp_SYST = ftp_SYST
+    if a.hold_rename_for_look:
+        hold_renames_for_look(Handler, a.hold_rename_for_look)
     Handler.authorizer = auth
     # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the
     # wire is a Shift_JIS name on disk.
@@ -717,6 +882,8 @@ def main():
 
     asynchat_push = sys.modules["asynchat"].async_chat.push
     Handler.push = push
+    if a.reply_delay:
+        delay_replies(Handler, a.reply_delay)
     Handler.banner = "vesk2 test server ready."
     if a.masquerade:
         Handler.masquerade_address = a.masquerade
@@ -725,7 +892,7 @@ def main():
 
     if a.refuse:
         Handler.proto_cmds = {k: v for k, v in Handler.proto_cmds.items() if k not in a.refuse}
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    server = (ThreadedFTPServer if a.threaded else FTPServer)(("127.0.0.1", 0), Handler)
     server.max_cons = 64
     print("PORT %d" % server.address[1], flush=True)
 

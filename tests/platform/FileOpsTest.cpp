@@ -869,3 +869,77 @@ TEST(FileOps, LinkIsNeverMovedOntoTheFileItLeadsTo)
         EXPECT_EQ(ReadFile(file), "precious");
     }
 }
+
+// A mode given back reaches only the folder looked at: held, it follows the
+// folder wherever it was renamed; by its path, a folder that took the name,
+// or a link put there, is refused and keeps its own mode.
+TEST(FileOps, AFolderModeGoesOnlyToTheFolderLookedAt)
+{
+    enum Meanwhile { Nothing, RenamedAway, SwappedForAnother, SwappedForALink };
+    struct Case {
+        const char* what;
+        Meanwhile meanwhile;
+        bool held;        // held before the change (else given by path after it)
+        bool changedError;
+        const char* given; // the folder that has mode 0555 afterwards ("" none)
+    };
+    const Case cases[] = {
+        {"unchanged, by path", Nothing, false, false, "f"},
+        {"renamed away, held", RenamedAway, true, false, "moved"},
+        {"renamed away, by path", RenamedAway, false, false, ""},
+        {"another folder took the name, by path", SwappedForAnother, false, true, ""},
+        {"a link to another folder took the name, by path", SwappedForALink, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        ASSERT_EQ(::mkdir(N(d + "/f").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(N(d + "/other").c_str(), 0755), 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(N(d + "/f").c_str(), &st), 0);
+        const LookedEntry looked = LookedAt(st);
+        const OpenFolder in(d, false);
+        std::unique_ptr<HeldFolderMode> held;
+        if (c.held)
+            held = std::make_unique<HeldFolderMode>(&in, d + "/f", looked);
+        switch (c.meanwhile) {
+        case Nothing:
+            break;
+        case RenamedAway:
+            ASSERT_EQ(::rename(N(d + "/f").c_str(), N(d + "/moved").c_str()), 0);
+            break;
+        case SwappedForAnother:
+            ASSERT_EQ(::rename(N(d + "/f").c_str(), N(d + "/moved").c_str()), 0);
+            ASSERT_EQ(::rename(N(d + "/other").c_str(), N(d + "/f").c_str()), 0);
+            break;
+        case SwappedForALink:
+            ASSERT_EQ(::rename(N(d + "/f").c_str(), N(d + "/moved").c_str()), 0);
+            ASSERT_EQ(::symlink(N(d + "/other").c_str(), N(d + "/f").c_str()), 0);
+            break;
+        }
+        bool changed = false;
+        int err = 0;
+        try {
+            if (held)
+                held->Set(0555);
+            else
+                SetFolderMode(&in, d + "/f", looked, 0555);
+        } catch (const ChangedEntryError&) {
+            changed = true;
+        } catch (const OsError& e) {
+            err = e.Errno();
+        }
+        EXPECT_EQ(changed, c.changedError);
+        if (!c.held && c.meanwhile != Nothing && !c.changedError) {
+            EXPECT_NE(err, 0) << "nothing at the name to take the mode";
+        }
+        for (const char* name : {"f", "moved", "other"}) {
+            struct stat now {};
+            if (::stat(N(d + "/" + name).c_str(), &now) != 0)
+                continue;
+            EXPECT_EQ((now.st_mode & 07777) == 0555, QString(name) == c.given) << name;
+            ::chmod(N(d + "/" + name).c_str(), 0755);
+        }
+    }
+}

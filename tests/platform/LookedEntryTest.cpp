@@ -24,7 +24,7 @@ bool Save(int folder, const char* name, const std::string& content)
 
 TEST(LookedEntry, NameIsStillTheEntryOnlyWhileNothingChangedIt)
 {
-    enum Meanwhile { Untouched, Chmodded, WrittenInPlace, SavedByRename, Removed, FolderGainedAnEntry };
+    enum Meanwhile { Untouched, Chmodded, WrittenInPlace, WrittenWithTimePutBack, SavedByRename, Removed, FolderGainedAnEntry };
     struct Case {
         const char* what;
         bool folder;
@@ -34,8 +34,11 @@ TEST(LookedEntry, NameIsStillTheEntryOnlyWhileNothingChangedIt)
     };
     const Case cases[] = {
         {"untouched file", false, Untouched, true, 0},
-        {"mode changed only", false, Chmodded, true, 0},
+        // Its status change time moved: what else changed cannot be told.
+        {"mode changed only", false, Chmodded, false, 0},
         {"written in place", false, WrittenInPlace, false, 0},
+        // Same size, its modification time set back by the writer.
+        {"written in place with its time put back", false, WrittenWithTimePutBack, false, 0},
         {"another file saved over it by rename", false, SavedByRename, false, 0},
         {"removed", false, Removed, false, ENOENT},
         {"folder with a new entry", true, FolderGainedAnEntry, true, 0},
@@ -52,6 +55,8 @@ TEST(LookedEntry, NameIsStillTheEntryOnlyWhileNothingChangedIt)
         struct stat st {};
         ASSERT_EQ(::fstatat(folder, "e", &st, AT_SYMLINK_NOFOLLOW), 0);
         const LookedEntry looked = LookedAt(st);
+        // A change time of its own, on a clock with coarse steps too.
+        ::usleep(20000);
         switch (c.meanwhile) {
         case Untouched:
             break;
@@ -62,6 +67,15 @@ TEST(LookedEntry, NameIsStillTheEntryOnlyWhileNothingChangedIt)
             const int fd = ::openat(folder, "e", O_WRONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
             ASSERT_EQ(::pwrite(fd, "secondx", 7, 0), 7);
+            ::close(fd);
+            break;
+        }
+        case WrittenWithTimePutBack: {
+            const int fd = ::openat(folder, "e", O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, "FIRST", 5, 0), 5);
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            ASSERT_EQ(::futimens(fd, times), 0);
             ::close(fd);
             break;
         }

@@ -178,15 +178,21 @@ TEST_F(TrashFixture, EntryOnABindMountOfTheHomeFileSystemIsTrashedThere)
     EXPECT_EQ(InfoOf(trashed).Path, "file");
 }
 
-// Every rename of this test program, the trash's among them, comes here (a
-// definition of the program's own comes before the C library's), so a test
-// can act between the info file and the move, as another program might.
-std::function<int(const char*, const char*)> renameHook;
+// Every renameat2 of this test program, the trash's among them, comes here
+// (a definition of the program's own comes before the C library's), so a
+// test can act between the info file and the move, as another program
+// might.
+std::function<int(int, const char*, int, const char*, unsigned)> renameHook;
 
-extern "C" int rename(const char* from, const char* to) noexcept
+int RenameNow(int fromDir, const char* from, int toDir, const char* to, unsigned flags)
 {
-    if (renameHook) return renameHook(from, to);
-    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+    return static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+}
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept
+{
+    if (renameHook) return renameHook(fromDir, from, toDir, to, flags);
+    return RenameNow(fromDir, from, toDir, to, flags);
 }
 
 TEST_F(TrashFixture, AFailedMoveLeavesAnInfoFileAnotherProgramSavedOverItsClaim)
@@ -201,8 +207,8 @@ TEST_F(TrashFixture, AFailedMoveLeavesAnInfoFileAnotherProgramSavedOverItsClaim)
         Touch(file);
         const QString info = Home() + "/Trash/info";
         std::string kept;
-        renameHook = [&](const char* from, const char* to) {
-            if (from != N(file)) return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+        renameHook = [&](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+            if (from != N(file)) return RenameNow(fromDir, from, toDir, to, flags);
             const int folder = ::open(N(info).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (savedOver) kept = reused::SaveOverPrefixed(folder, "report.txt.trashinfo", 'm');
             ::close(folder);

@@ -1,0 +1,130 @@
+#include "commands/UnlockedFolders.h"
+
+#include "commands/LocalFileSteps.h"
+#include "foundation/Log.h"
+#include "platform/Exception.h"
+#include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+bool IsBelow(const QString& path, const QString& folder)
+{
+    return path.size() > folder.size() && path.startsWith(folder)
+           && (folder.endsWith(u'/') || path[folder.size()] == u'/');
+}
+
+QString Why(const OsError& e)
+{
+    if (dynamic_cast<const platform::ChangedEntryError*>(&e))
+        return platform::ChangedEntryError::Reason();
+    return OsError(e.Errno()).Message();
+}
+
+} // namespace
+
+void UnlockedFolders::Push(const platform::FindData& find, const QString& source, bool cleared,
+                           const QString& destination)
+{
+    Folder f;
+    f.Source = source;
+    f.Looked = find.Looked;
+    f.Mode = find.Mode & 07777;
+    f.Cleared = cleared;
+    f.Destination = destination;
+    struct stat st {};
+    f.DestinationAbsent = !destination.isEmpty()
+                          && ::lstat(platform::ToNativeName(destination).c_str(), &st) != 0 && errno == ENOENT;
+    stack_.push_back(std::move(f));
+}
+
+bool UnlockedFolders::Holds(const QString& source) const
+{
+    return !stack_.empty() && stack_.back().Source == source;
+}
+
+void UnlockedFolders::NoteMade()
+{
+    for (Folder& f : stack_) {
+        if (!f.DestinationAbsent || f.Made.Inode != 0)
+            continue;
+        struct stat st {};
+        if (::lstat(platform::ToNativeName(f.Destination).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            f.Made = platform::LookedAt(st);
+    }
+}
+
+void UnlockedFolders::Leave(TLocalFileOperationThread& worker, const QString& source, const platform::OpenFolder* in,
+                            const std::function<bool(bool pushed)>& step)
+{
+    // A folder below that the walk passed over without leaving it.
+    while (!stack_.empty() && IsBelow(stack_.back().Source, source)) {
+        Settle(worker, stack_.back(), nullptr, false, Report::Warning);
+        stack_.pop_back();
+    }
+    if (!Holds(source)) {
+        step(false);
+        return;
+    }
+    const Folder f = stack_.back();
+    stack_.pop_back();
+    bool gone = false;
+    try {
+        gone = step(true);
+    } catch (...) {
+        Settle(worker, f, nullptr, false, Report::Warning);
+        throw;
+    }
+    Settle(worker, f, in, gone, Report::Item);
+}
+
+void UnlockedFolders::PutBackAll(TLocalFileOperationThread& worker)
+{
+    while (!stack_.empty()) {
+        Settle(worker, stack_.back(), nullptr, false, Report::Warning);
+        stack_.pop_back();
+    }
+}
+
+void UnlockedFolders::PutBack(TLocalFileOperationThread& worker, const platform::OpenFolder* in, const QString& path,
+                              const platform::LookedEntry& looked, std::uint32_t mode, Report report)
+{
+    try {
+        platform::SetFolderMode(in, path, looked, mode);
+    } catch (const OsError& e) {
+        Failed(worker, path, e, report);
+    }
+}
+
+void UnlockedFolders::PutBack(TLocalFileOperationThread& worker, const platform::HeldFolderMode& held,
+                              const QString& path, std::uint32_t mode, Report report)
+{
+    try {
+        held.Set(mode);
+    } catch (const OsError& e) {
+        Failed(worker, path, e, report);
+    }
+}
+
+void UnlockedFolders::Failed(TLocalFileOperationThread& worker, const QString& path, const OsError& e, Report report)
+{
+    worker.Succeeded = false;
+    if (report == Report::Warning) {
+        worker.LogWarning(path, QStringLiteral("属性変更:") + Why(e));
+        return;
+    }
+    worker.Log->BeginItem(QStringLiteral("Attrib"), path);
+    worker.Log->Fail(QStringLiteral("属性変更:") + Why(e));
+}
+
+void UnlockedFolders::Settle(TLocalFileOperationThread& worker, const Folder& f, const platform::OpenFolder* in,
+                             bool gone, Report report)
+{
+    // Its contents are all in the destination by now.
+    if (f.Made.Inode != 0)
+        PutBack(worker, nullptr, f.Destination, f.Made, f.Mode, report);
+    if (f.Cleared && !gone)
+        PutBack(worker, in, f.Source, f.Looked, f.Mode, report);
+}

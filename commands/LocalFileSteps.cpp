@@ -4,7 +4,6 @@
 #include "commands/FilePrimitives.h"
 #include "commands/IFOperation.h"
 #include "commands/UnlockedFolders.h"
-#include "foundation/AppLogs.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
@@ -260,14 +259,6 @@ void TLocalFileOperationThread::KeepFolderTimes(const platform::FindData& source
     } catch (const std::exception& e) {
         LogWarning(destinationFolder, ExceptionText(e));
     }
-}
-
-void TLocalFileOperationThread::LogWarning(const QString& path, const QString& text)
-{
-    if (text.isEmpty())
-        return;
-    if (TLog* log = OperationLog())
-        log->Info(QStringLiteral("警告: ") + path + QStringLiteral(": ") + text);
 }
 
 bool localsteps::DecideReadOnly(TFileOperationThread& worker, const platform::FindData& find, int& confrictMode,

@@ -76,9 +76,6 @@ public:
     // Gives a folder made by a copy or move its source's times, once its
     // contents are written; a failure is a warning line, not a failure.
     void KeepFolderTimes(const platform::FindData& sourceFind, const QString& destinationFolder);
-    // Writes "警告: <path>: <text>" to the operation log; nothing for an
-    // empty text.
-    void LogWarning(const QString& path, const QString& text);
 
     // The elevated shell object between BeginOperation and EndOperation;
     // null means the plain primitives (always, on this platform).

@@ -30,7 +30,12 @@ void TFtpUploadMove::Execute()
 {
     RunFtpOperation(2, [this] {
         TDirFtpUploadMove walker(this, Connection());
-        walker.WalkList(Sources, Dests);
+        try {
+            walker.WalkList(Sources, Dests);
+        } catch (...) {
+            walker.PutBackModes();
+            throw;
+        }
     });
 }
 
@@ -109,37 +114,37 @@ bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& sour
 {
     CheckCancel();
     if (!Kept.Passes(Filters.DirPasses(find.Name), source)) return false;
-    // A read-only folder keeps what it holds: asked once, before anything
-    // of it goes, and kept whole on no.
+    // Emptied entry by entry, a read-only folder wants its write bit: asked
+    // once, before anything of it goes, and kept whole on no.
+    bool cleared = false;
     if (!Kept.Done(*Thread, source, [&] {
             return localsteps::OpenReadOnlyFolder(*Thread, find, source, Mover->ReadOnlyChoice, Mover->ReadOnlyAnswer,
-                                                  Here());
+                                                  Here(), &cleared);
         }))
         return false;
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !find.IsSymLink())
+        Unlocked.Push(find, source, cleared);
     if (!EnterFolder(destination)) {
-        // Nothing in it went up: it stays here, and so do its parents.
+        // Nothing in it went up: it stays here, as it was, and so do its
+        // parents.
         Kept.MarkParentOf(source);
+        Unlocked.Leave(*Thread, source, Here(), [](bool) { return false; });
         return false;
     }
-    if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY) opened_.push_back(source);
     return true;
 }
 
 void TDirFtpUploadMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     CheckCancel();
-    platform::FindData now = find;
-    if (!opened_.isEmpty() && opened_.last() == source) {
-        opened_.removeLast();
-        now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
-    }
-    if (!Mover->MoveOpts.NoMoveEmptyDir && !Kept.TakeIfKept(source))
-        Kept.Done(*Thread, source, [&] { return DeleteLocal(now, source, true); });
+    Unlocked.Leave(*Thread, source, Here(), [&](bool pushed) {
+        if (Mover->MoveOpts.NoMoveEmptyDir || Kept.TakeIfKept(source)) return false;
+        platform::FindData now = find;
+        // Made writable on the way in; no second question.
+        if (pushed) now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
+        return Kept.Done(*Thread, source, [&] { return DeleteLocal(now, source, true); });
+    });
     Thread->AddDoneSize(1);
 }
 
-void TDirFtpUploadMove::OnPassedOver(const QString& folder)
-{
-    if (!opened_.isEmpty() && opened_.last() == folder) opened_.removeLast();
-    Kept.MarkParentOf(folder);
-}
+void TDirFtpUploadMove::PutBackModes() { Unlocked.PutBackAll(*Thread); }

@@ -31,14 +31,16 @@
 //   conflict.
 // - Read-only entries as in the local move: a folder without write
 //   permission is asked about once, on the way in, before anything of it
-//   goes (yes makes it writable; no keeps it whole, nothing of it is sent),
-//   and a read-only file the answer keeps keeps its folder.
+//   goes (yes makes it writable, and it gets its mode back where it stays;
+//   no keeps it whole, nothing of it is sent), and a read-only file the
+//   answer keeps keeps its folder.
 // - Entries the name filters leave behind stay, with every folder that
 //   holds one, and so does a folder that cannot be listed; NoMoveEmptyDir
 //   keeps every source folder. With filters, remote folders are made only
 //   on the way to a file that is moved.
 // At its end the worker posts the refresh of the other pane (2).
 #include "commands/KeptFolders.h"
+#include "commands/UnlockedFolders.h"
 #include "ftp/FtpUpload.h"
 
 #include <functional>
@@ -69,6 +71,9 @@ class TDirFtpUploadMove : public TDirFtpUpload {
 public:
     // Throws the regular expression library's error.
     TDirFtpUploadMove(TFtpUploadMove* thread, TFtpEx* connection);
+    // After a walk that failed: the read-only folders it opened get their
+    // modes back (UnlockedFolders::PutBackAll).
+    void PutBackModes();
 
 protected:
     void OnFile(const platform::FindData& find, QString& source, QString& destination) override;
@@ -76,7 +81,7 @@ protected:
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
     // A folder the walk cannot list is passed over: it, and so every folder
     // above it, stays.
-    void OnPassedOver(const QString& folder) override;
+    void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
 
     void OnStored(const QString& path) override;
 
@@ -94,9 +99,9 @@ private:
 
     TFtpUploadMove* const Mover;
     KeptFolders Kept;
-    // Read-only folders entered, made writable by the question on the way
-    // in: their own removal is not asked about again.
-    QStringList opened_;
+    // Read-only folders opened on the way in: not asked about again, and
+    // given their modes back where they stay.
+    UnlockedFolders Unlocked;
     // The file just stored: its transfer's bytes and its MDTM time then
     // (empty: none).
     FtpTransferBytes sent_;

@@ -777,34 +777,43 @@ TEST_F(Moves, ADeclinedItemFailsAloneAndTheLaterSelectedOnesMove)
 
 // An upload-move meets read-only entries as the local move does: a folder
 // without write permission is asked about once, before anything of it
-// goes (yes: it goes whole; no: it stays whole, nothing of it is taken),
-// and a read-only file the answer keeps keeps its folder. The rest goes
-// on and nothing fails. Run without the DAC capabilities, which would let
-// root remove the entries anyway.
+// goes (yes: it goes, or gets its mode back where something in it stays;
+// no: it stays whole and nothing of it is taken), and a read-only file the
+// answer keeps keeps its folder. The rest goes on and nothing fails. Run
+// without the DAC capabilities, which would let root remove the entries
+// anyway.
 TEST_F(Moves, UploadMoveAsksOnceAboutReadOnlyEntriesAndKeepsWhatTheAnswerKeeps)
 {
     struct Case {
         const char* Name;
-        const char* ReadOnly; // below S: a folder (0555) or a file (0444)
-        int Answer;
-        bool Gone; // the read-only entry, and so S, left the source
+        Tree Source;                                   // below the source root; S is selected
+        std::vector<std::pair<const char*, mode_t>> Modes; // read-only entries
+        std::vector<int> Answers;                      // to the read-only questions, in turn
+        Tree Left;                                     // in the source root afterwards
+        Tree Arrived;                                  // in the destination afterwards
     };
+    const QString S = QStringLiteral("S"), Sro = QStringLiteral("S/ro"), Ssub = QStringLiteral("S/ro/sub");
+    const QString z = QStringLiteral("S/z.txt"), a = QStringLiteral("S/ro/a.txt"), b = QStringLiteral("S/ro/sub/b.txt");
+    const QString keep = QStringLiteral("S/ro/keep.txt"), roFile = QStringLiteral("S/ro.txt");
     const Case cases[] = {
-        {"folder, yes", "ro", mr::Yes, true},
-        {"folder, no", "ro", mr::No, false},
-        {"file, no", "ro.txt", mr::No, false},
+        {"folder, yes", {{z, "z"}, {a, "a"}, {b, "b"}}, {{"S/ro", 0555}}, {mr::Yes}, {},
+         {{S, "<dir>"}, {z, "z"}, {Sro, "<dir>"}, {a, "a"}, {Ssub, "<dir>"}, {b, "b"}}},
+        {"folder, no", {{z, "z"}, {a, "a"}, {b, "b"}}, {{"S/ro", 0555}}, {mr::No},
+         {{S, "<dir>"}, {Sro, "<dir>"}, {a, "a"}, {Ssub, "<dir>"}, {b, "b"}}, {{S, "<dir>"}, {z, "z"}}},
+        {"folder, yes; a read-only file in it, no", {{z, "z"}, {a, "a"}, {keep, "k"}},
+         {{"S/ro", 0555}, {"S/ro/keep.txt", 0444}}, {mr::Yes, mr::No}, {{S, "<dir>"}, {Sro, "<dir>"}, {keep, "k"}},
+         {{S, "<dir>"}, {z, "z"}, {Sro, "<dir>"}, {a, "a"}, {keep, "k"}}},
+        {"file, no", {{z, "z"}, {roFile, "r"}}, {{"S/ro.txt", 0444}}, {mr::No}, {{S, "<dir>"}, {roFile, "r"}},
+         {{S, "<dir>"}, {z, "z"}, {roFile, "r"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString src = SourceRoot(Way::Up);
-        const QString ro = src + QStringLiteral("/S/") + QString::fromLatin1(c.ReadOnly);
-        const bool folder = !ro.endsWith(QLatin1String(".txt"));
-        MakeTree(src, folder ? Tree{{QStringLiteral("S/z.txt"), "z"},
-                                    {QStringLiteral("S/ro/a.txt"), "a"},
-                                    {QStringLiteral("S/ro/sub/b.txt"), "b"}}
-                             : Tree{{QStringLiteral("S/z.txt"), "z"}, {QStringLiteral("S/ro.txt"), "r"}});
-        ::chmod(tree::N(ro).c_str(), folder ? 0555 : 0444);
-        answers.ReadOnly = {c.Answer};
+        MakeTree(src, c.Source);
+        // Innermost first, so that a file gets its mode before its folder.
+        for (auto m = c.Modes.rbegin(); m != c.Modes.rend(); ++m)
+            ::chmod(tree::N(src + u'/' + QString::fromLatin1(m->first)).c_str(), m->second);
+        answers.ReadOnly.assign(c.Answers.begin(), c.Answers.end());
         answers.ReadOnlyAsked = 0;
         const qsizetype before = log.Lines().size();
         bool moved = false;
@@ -815,30 +824,25 @@ TEST_F(Moves, UploadMoveAsksOnceAboutReadOnlyEntriesAndKeepsWhatTheAnswerKeeps)
             if (fd >= 0) {
                 ::close(fd);
                 ::unlink(probe.c_str());
-                if (folder) GTEST_SKIP() << "the folder can still be written";
+                if (QFileInfo(src + QStringLiteral("/S/ro")).isDir()) GTEST_SKIP() << "the folder can still be written";
             }
-            moved = Move(Way::Up, {QStringLiteral("S")});
+            moved = Move(Way::Up, {S});
         }
-        ::chmod(tree::N(ro).c_str(), folder ? 0755 : 0644);
         const QString text = log.Lines().mid(before).join(u'\n');
+        // Each mode as the user left it, where the entry stays.
+        for (const auto& [rel, mode] : c.Modes) {
+            struct stat st {};
+            const std::string path = tree::N(src + u'/' + QString::fromLatin1(rel));
+            if (::lstat(path.c_str(), &st) == 0) {
+                EXPECT_EQ(st.st_mode & 07777, mode) << rel;
+            }
+            ::chmod(path.c_str(), S_ISDIR(st.st_mode) ? 0755 : 0644);
+        }
         EXPECT_TRUE(moved) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("失敗"))) << text.toStdString();
-        EXPECT_EQ(answers.ReadOnlyAsked, 1);
-        const Tree left = TreeOf(src);
-        const Tree there = TreeOf(DestRoot(Way::Up));
-        EXPECT_FALSE(left.count(QStringLiteral("S/z.txt")));
-        EXPECT_EQ(At(there, QStringLiteral("S/z.txt")), QByteArray("z"));
-        EXPECT_EQ(left.count(QStringLiteral("S")), c.Gone ? 0u : 1u) << text.toStdString();
-        if (folder) {
-            EXPECT_EQ(left.count(QStringLiteral("S/ro/a.txt")), c.Gone ? 0u : 1u);
-            EXPECT_EQ(left.count(QStringLiteral("S/ro/sub/b.txt")), c.Gone ? 0u : 1u);
-            // What the answer keeps is not taken: nothing of it went up.
-            EXPECT_EQ(there.count(QStringLiteral("S/ro/a.txt")), c.Gone ? 1u : 0u);
-            EXPECT_EQ(there.count(QStringLiteral("S/ro/sub/b.txt")), c.Gone ? 1u : 0u);
-        } else {
-            EXPECT_EQ(At(left, QStringLiteral("S/ro.txt")), QByteArray("r"));
-            EXPECT_EQ(At(there, QStringLiteral("S/ro.txt")), QByteArray("r"));
-        }
+        EXPECT_EQ(answers.ReadOnlyAsked, int(c.Answers.size()));
+        EXPECT_EQ(TreeOf(src), c.Left) << text.toStdString();
+        EXPECT_EQ(TreeOf(DestRoot(Way::Up)), c.Arrived) << text.toStdString();
         QDir(src).removeRecursively();
         QDir(DestRoot(Way::Up)).removeRecursively();
     }

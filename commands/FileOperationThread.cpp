@@ -1,5 +1,6 @@
 #include "commands/FileOperationThread.h"
 
+#include "foundation/AppLogs.h"
 #include "foundation/ModalResult.h"
 #include "foundation/OperationOptions.h"
 #include "foundation/PathUtil.h"
@@ -144,6 +145,14 @@ void TFileOperationThread::SetStatusText(const QString& text, bool stamp)
         Progress.ItemDoneSize = 0;
         Progress.ItemTotalSize = 0;
     }
+}
+
+void TFileOperationThread::LogWarning(const QString& path, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (TLog* log = OperationLog())
+        log->Info(QStringLiteral("警告: ") + path + QStringLiteral(": ") + text);
 }
 
 void TFileOperationThread::SetDoneSize(std::uint64_t n)

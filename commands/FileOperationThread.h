@@ -80,6 +80,9 @@ public:
     // stamp: text names a new item; its start time is taken and the item
     // byte counts start again from none.
     void SetStatusText(const QString& text, bool stamp);
+    // Writes "警告: <path>: <text>" to the operation log; nothing for an
+    // empty text.
+    void LogWarning(const QString& path, const QString& text);
     void SetDoneSize(std::uint64_t n);
     void AddDoneSize(std::uint64_t n);
     void SetTotalSize(std::uint64_t n);

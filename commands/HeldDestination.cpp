@@ -1,6 +1,10 @@
 #include "commands/HeldDestination.h"
 
+#include "platform/NativeName.h"
+
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -64,29 +68,45 @@ bool HeldDestination::Enter(const QString& destination, MakeFolder make, bool no
     return true;
 }
 
-void HeldDestination::Leave(const std::function<void(const platform::OpenFolder&)>& last)
+void HeldDestination::Leave(const std::function<void(const platform::OpenFolder&)>& last, IfMade ifMade)
 {
     if (levels_.empty())
         return;
     Level& top = levels_.back();
     std::unique_ptr<platform::OpenFolder> folder = std::move(top.Folder);
     const bool throughLink = top.ThroughLink;
+    const bool made = top.Now == Level::Held && top.Fresh;
+    const platform::LookedEntry looked = top.Looked;
+    const QString name = NameOf(top.Path);
     levels_.pop_back();
     if (!folder)
         return;
     if (last && !throughLink)
         last(*folder);
-    if (levels_.empty())
-        return;
-    // The parent back through "..", while it is still the folder held.
-    Level& parent = levels_.back();
-    if (parent.Now != Level::Held || parent.Folder)
-        return;
-    try {
-        parent.Folder = folder->Parent(parent.Path, parent.Looked.Device, parent.Looked.Inode);
-    } catch (const OsError&) {
-        FindAgain(int(levels_.size()) - 1);
+    const platform::OpenFolder* parentFolder = nullptr;
+    if (levels_.empty()) {
+        parentFolder = chosen_.Folder.get();
+    } else {
+        // The parent back through "..", while it is still the folder held.
+        Level& parent = levels_.back();
+        if (parent.Now == Level::Held && !parent.Folder) {
+            try {
+                parent.Folder = folder->Parent(parent.Path, parent.Looked.Device, parent.Looked.Inode);
+            } catch (const OsError&) {
+                FindAgain(int(levels_.size()) - 1);
+            }
+        }
+        parentFolder = parent.Folder.get();
     }
+    if (ifMade != IfMade::RemoveEmpty || !made || !parentFolder)
+        return;
+    folder.reset();
+    // Only the folder made, and only while empty: the system refuses the
+    // removal of one that holds anything.
+    const std::string n = platform::ToNativeName(name);
+    struct stat st {};
+    if (::fstatat(parentFolder->Fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && platform::IsSameEntry(st, looked))
+        ::unlinkat(parentFolder->Fd(), n.c_str(), AT_REMOVEDIR);
 }
 
 void HeldDestination::FindAgain(int i)

@@ -59,7 +59,10 @@ public:
     // is held (its times go through it), but not a folder a link led to. A
     // folder the walk passed over without leaving it (one whose listing
     // failed) is left, without last, when the walk names an entry beside it.
-    void Leave(const std::function<void(const platform::OpenFolder&)>& last = {});
+    // RemoveEmpty takes a folder this walk made away again, while it is
+    // still that folder and empty (a walk that declined to go into it).
+    enum class IfMade { Keep, RemoveEmpty };
+    void Leave(const std::function<void(const platform::OpenFolder&)>& last = {}, IfMade ifMade = IfMade::Keep);
 
     // Makes the folders an entry at destination goes into that are not made
     // yet (a filtered walk's), top down, calling beforeMaking once before the

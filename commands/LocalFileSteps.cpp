@@ -5,7 +5,6 @@
 #include "commands/IFOperation.h"
 #include "commands/OperationEnd.h"
 #include "commands/UnlockedFolders.h"
-#include "foundation/AppLogs.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
@@ -212,8 +211,8 @@ bool TLocalFileOperationThread::DeleteFile(const platform::FindData& find, const
     SetStatusText(find.Name, true);
     // The trash takes a file by its name alone: it keeps its mode there.
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
-        && !(recycle ? DecideReadOnly(find, confrictMode, lastAnswer)
-                     : ForceReadOnly(find, path, confrictMode, lastAnswer, nullptr, in)))
+        && !(recycle ? localsteps::DecideReadOnly(*this, find, confrictMode, lastAnswer)
+                     : localsteps::ForceReadOnly(*this, find, path, confrictMode, lastAnswer, nullptr, in)))
         return false;
     DeleteFileOrRecycle(IFOperation.get(), path, recycle, in);
     Log->Success();
@@ -228,7 +227,7 @@ bool TLocalFileOperationThread::DeleteDir(const platform::FindData& find, const 
     if (in)
         platform::CheckLookedEntry(in, path, find.Looked);
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
-        && !ForceReadOnly(find, path, confrictMode, lastAnswer, nullptr, in))
+        && !localsteps::ForceReadOnly(*this, find, path, confrictMode, lastAnswer, nullptr, in))
         return false;
     RemoveDirectoryEntry(IFOperation.get(), path, recycle, in);
     Log->Success();
@@ -239,19 +238,26 @@ bool TLocalFileOperationThread::OpenReadOnlyFolder(const platform::FindData& fin
                                                    int& confrictMode, int& lastAnswer, const platform::OpenFolder* in,
                                                    bool* cleared)
 {
+    return localsteps::OpenReadOnlyFolder(*this, find, path, confrictMode, lastAnswer, in, cleared);
+}
+
+bool localsteps::OpenReadOnlyFolder(TFileOperationThread& worker, const platform::FindData& find,
+                                    const QString& path, int& confrictMode, int& lastAnswer,
+                                    const platform::OpenFolder* in, bool* cleared)
+{
     if (!(find.Attributes & platform::FILE_ATTRIBUTE_READONLY) || find.IsSymLink())
         return true;
-    Log->BeginItem(QStringLiteral("DelDir"), find.Name);
-    SetStatusText(find.Name, true);
+    worker.Log->BeginItem(QStringLiteral("DelDir"), find.Name);
+    worker.SetStatusText(find.Name, true);
     if (in)
         platform::CheckLookedEntry(in, path, find.Looked);
     bool writable = false;
-    if (!ForceReadOnly(find, path, confrictMode, lastAnswer, &writable, in))
+    if (!ForceReadOnly(worker, find, path, confrictMode, lastAnswer, &writable, in))
         return false;
     // The folder's own removal or move comes after its contents, in an item
     // of its own; this one ends with what was done to it now.
     if (writable)
-        Log->Append(QStringLiteral("書き込み可にしました"));
+        worker.Log->Append(QStringLiteral("書き込み可にしました"));
     if (cleared)
         *cleared = writable;
     return true;
@@ -267,10 +273,10 @@ bool TLocalFileOperationThread::TrashDir(const platform::FindData& find, const Q
     // the trash, or where it is when it cannot go.
     std::optional<platform::HeldFolderMode> held;
     if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY) {
-        if (!DecideReadOnly(find, confrictMode, lastAnswer))
+        if (!localsteps::DecideReadOnly(*this, find, confrictMode, lastAnswer))
             return false;
         held.emplace(in, path, find.Looked);
-        ClearReadOnly(find, path, nullptr, in);
+        localsteps::ClearReadOnly(*this, find, path, nullptr, in);
     }
     try {
         DeleteFileOrRecycle(IFOperation.get(), path, true, in);
@@ -296,32 +302,24 @@ void TLocalFileOperationThread::KeepFolderTimes(const platform::FindData& source
     }
 }
 
-void TLocalFileOperationThread::LogWarning(const QString& path, const QString& text)
+bool localsteps::DecideReadOnly(TFileOperationThread& worker, const platform::FindData& find, int& confrictMode,
+                                int& lastAnswer)
 {
-    if (text.isEmpty())
-        return;
-    if (TLog* log = OperationLog())
-        log->Info(QStringLiteral("警告: ") + path + QStringLiteral(": ") + text);
+    const ConflictDecision d = CheckDeleteReadOnly(find, RememberedChoice{confrictMode, lastAnswer}, worker);
+    return ApplyConflictDecision(d, worker.Log.get(), confrictMode, lastAnswer, nullptr);
 }
 
-bool TLocalFileOperationThread::DecideReadOnly(const platform::FindData& find, int& confrictMode, int& lastAnswer)
+bool localsteps::ForceReadOnly(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
+                               int& confrictMode, int& lastAnswer, bool* cleared, const platform::OpenFolder* in)
 {
-    const ConflictDecision d = CheckDeleteReadOnly(find, RememberedChoice{confrictMode, lastAnswer}, *this);
-    return ApplyConflictDecision(d, Log.get(), confrictMode, lastAnswer, nullptr);
-}
-
-bool TLocalFileOperationThread::ForceReadOnly(const platform::FindData& find, const QString& path,
-                                              int& confrictMode, int& lastAnswer, bool* cleared,
-                                              const platform::OpenFolder* in)
-{
-    if (!DecideReadOnly(find, confrictMode, lastAnswer))
+    if (!DecideReadOnly(worker, find, confrictMode, lastAnswer))
         return false;
-    ClearReadOnly(find, path, cleared, in);
+    ClearReadOnly(worker, find, path, cleared, in);
     return true;
 }
 
-void TLocalFileOperationThread::ClearReadOnly(const platform::FindData& find, const QString& path, bool* cleared,
-                                              const platform::OpenFolder* in)
+void localsteps::ClearReadOnly(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
+                               bool* cleared, const platform::OpenFolder* in)
 {
     try {
         const std::uint32_t attributes = find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
@@ -333,6 +331,6 @@ void TLocalFileOperationThread::ClearReadOnly(const platform::FindData& find, co
             *cleared = true;
     } catch (const OsError& e) {
         // Logged, and the deletion is tried anyway.
-        Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
+        worker.Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
     }
 }

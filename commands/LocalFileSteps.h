@@ -82,13 +82,7 @@ public:
                     int& lastAnswer, const platform::OpenFolder* in = nullptr);
     bool DeleteDir(const platform::FindData& find, const QString& path, bool recycle, int& confrictMode,
                    int& lastAnswer, const platform::OpenFolder* in = nullptr);
-    // A folder without owner write permission keeps what it holds on this
-    // platform, so a deletion or a move that is about to empty one asks the
-    // read-only question here (log item "DelDir"), and on yes gives the owner
-    // write permission before the contents go (*cleared, when given, says
-    // whether it did; the caller puts the mode back where the folder stays:
-    // UnlockedFolders.h). True for a folder that is not read-only or may go;
-    // false to keep it as it is.
+    // localsteps::OpenReadOnlyFolder on this worker.
     bool OpenReadOnlyFolder(const platform::FindData& find, const QString& path, int& confrictMode,
                             int& lastAnswer, const platform::OpenFolder* in = nullptr, bool* cleared = nullptr);
     // Moves a folder with all it holds to the trash as one entry (log item
@@ -101,9 +95,6 @@ public:
     // contents are written, through the folder held; a failure is a warning
     // line, not a failure.
     void KeepFolderTimes(const platform::FindData& sourceFind, const platform::OpenFolder& destinationFolder);
-    // Writes "警告: <path>: <text>" to the operation log; nothing for an
-    // empty text.
-    void LogWarning(const QString& path, const QString& text);
 
     // The elevated shell object between BeginOperation and EndOperation;
     // null means the plain primitives (always, on this platform).
@@ -115,17 +106,39 @@ protected:
     void BeginOperation() override;
     void EndOperation() override;
 
-private:
-    // The read-only rule's decision alone (the question, its log text): true
-    // to delete, false to keep the entry. An entry going to the trash keeps
-    // its mode, so a file is taken there with this alone.
-    bool DecideReadOnly(const platform::FindData& find, int& confrictMode, int& lastAnswer);
-    // The read-only rule of the delete steps: true to delete (the read-only
-    // bit cleared, or its failure logged), false to keep the entry. cleared,
-    // when given, is set once the bit is cleared.
-    bool ForceReadOnly(const platform::FindData& find, const QString& path, int& confrictMode, int& lastAnswer,
-                       bool* cleared = nullptr, const platform::OpenFolder* in = nullptr);
-    // Gives the owner write permission (its failure logged, not thrown).
-    void ClearReadOnly(const platform::FindData& find, const QString& path, bool* cleared,
-                       const platform::OpenFolder* in);
 };
+
+// The read-only rules of the local delete steps, for every worker that
+// deletes a local entry (the local ones above, and the upload-move, whose
+// worker is an FTP one). Each acts on worker's current item; confrictMode
+// and lastAnswer are the read-only question's remembered choice and
+// answer; the question throws the rules' Exception ("以降全て中止").
+namespace localsteps {
+
+// The decision alone (the question, its log text): true to delete, false
+// to keep the entry. An entry going to the trash keeps its mode, so a file
+// is taken there with this alone.
+bool DecideReadOnly(TFileOperationThread& worker, const platform::FindData& find, int& confrictMode,
+                    int& lastAnswer);
+// Gives the owner write permission (through in, when given; its failure
+// logged, not thrown); cleared, when given, is set once it is done.
+void ClearReadOnly(TFileOperationThread& worker, const platform::FindData& find, const QString& path, bool* cleared,
+                   const platform::OpenFolder* in);
+// The rule of the delete steps: true to delete (the read-only bit cleared,
+// or its failure logged), false to keep the entry.
+bool ForceReadOnly(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
+                   int& confrictMode, int& lastAnswer, bool* cleared = nullptr,
+                   const platform::OpenFolder* in = nullptr);
+// A folder without owner write permission keeps what it holds on this
+// platform, so a deletion or a move that is about to empty one asks the
+// read-only question here (log item "DelDir"), and on yes gives the owner
+// write permission before the contents go (*cleared, when given, says
+// whether it did; the caller puts the mode back where the folder stays:
+// UnlockedFolders.h). True for a folder that is not read-only or may go;
+// false to keep it as it is. in, when given, holds the folder's last part,
+// which must still be the entry listed (ChangedEntryError).
+bool OpenReadOnlyFolder(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
+                        int& confrictMode, int& lastAnswer, const platform::OpenFolder* in = nullptr,
+                        bool* cleared = nullptr);
+
+} // namespace localsteps

@@ -1,6 +1,6 @@
 #include "commands/UnlockedFolders.h"
 
-#include "commands/LocalFileSteps.h"
+#include "commands/FileOperationThread.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
@@ -49,7 +49,7 @@ void UnlockedFolders::NoteMade(const std::function<platform::LookedEntry(const Q
             f.Made = made(f.Destination);
 }
 
-void UnlockedFolders::Leave(TLocalFileOperationThread& worker, const QString& source, const platform::OpenFolder* in,
+void UnlockedFolders::Leave(TFileOperationThread& worker, const QString& source, const platform::OpenFolder* in,
                             const std::function<bool(bool pushed)>& step)
 {
     // A folder below that the walk passed over without leaving it.
@@ -73,7 +73,7 @@ void UnlockedFolders::Leave(TLocalFileOperationThread& worker, const QString& so
     Settle(worker, f, in, gone, Report::Item);
 }
 
-void UnlockedFolders::PutBackAll(TLocalFileOperationThread& worker)
+void UnlockedFolders::PutBackAll(TFileOperationThread& worker)
 {
     while (!stack_.empty()) {
         Settle(worker, stack_.back(), nullptr, false, Report::Warning);
@@ -81,7 +81,7 @@ void UnlockedFolders::PutBackAll(TLocalFileOperationThread& worker)
     }
 }
 
-void UnlockedFolders::PutBack(TLocalFileOperationThread& worker, const platform::OpenFolder* in, const QString& path,
+void UnlockedFolders::PutBack(TFileOperationThread& worker, const platform::OpenFolder* in, const QString& path,
                               const platform::LookedEntry& looked, std::uint32_t mode, Report report)
 {
     try {
@@ -91,7 +91,7 @@ void UnlockedFolders::PutBack(TLocalFileOperationThread& worker, const platform:
     }
 }
 
-void UnlockedFolders::PutBack(TLocalFileOperationThread& worker, const platform::HeldFolderMode& held,
+void UnlockedFolders::PutBack(TFileOperationThread& worker, const platform::HeldFolderMode& held,
                               const QString& path, std::uint32_t mode, Report report)
 {
     try {
@@ -101,7 +101,7 @@ void UnlockedFolders::PutBack(TLocalFileOperationThread& worker, const platform:
     }
 }
 
-void UnlockedFolders::Failed(TLocalFileOperationThread& worker, const QString& path, const OsError& e, Report report)
+void UnlockedFolders::Failed(TFileOperationThread& worker, const QString& path, const OsError& e, Report report)
 {
     worker.Succeeded = false;
     if (report == Report::Warning) {
@@ -112,7 +112,7 @@ void UnlockedFolders::Failed(TLocalFileOperationThread& worker, const QString& p
     worker.Log->Fail(QStringLiteral("属性変更:") + Why(e));
 }
 
-void UnlockedFolders::Settle(TLocalFileOperationThread& worker, const Folder& f, const platform::OpenFolder* in,
+void UnlockedFolders::Settle(TFileOperationThread& worker, const Folder& f, const platform::OpenFolder* in,
                              bool gone, Report report)
 {
     // Its contents are all in the destination by now.

@@ -1,6 +1,7 @@
 #pragma once
-// The read-only folders a move or delete walk entered after the read-only
-// question's yes, innermost last. A folder without its owner's write bit
+// The read-only folders a move or delete walk (the local ones, and the
+// upload-move's local side) entered after the read-only question's yes,
+// innermost last. A folder without its owner's write bit
 // keeps what it holds on this platform, so the walk gives it that bit
 // (OpenReadOnlyFolder) before its entries go; but the mode is the user's:
 // a folder that stays (an entry in it was kept, the source folders are to
@@ -21,7 +22,7 @@
 #include <functional>
 #include <vector>
 
-class TLocalFileOperationThread;
+class TFileOperationThread;
 
 class OsError;
 
@@ -51,26 +52,26 @@ public:
     // folder went through the question already. A folder pushed first gives
     // its destination the mode, and gets its own back unless it is gone
     // (in, when given, holds its last part), also when step throws.
-    void Leave(TLocalFileOperationThread& worker, const QString& source, const platform::OpenFolder* in,
+    void Leave(TFileOperationThread& worker, const QString& source, const platform::OpenFolder* in,
                const std::function<bool(bool pushed)>& step);
     // After a walk that failed: every folder still pushed, innermost first,
     // as Leave would for one that stays. Never throws.
-    void PutBackAll(TLocalFileOperationThread& worker);
+    void PutBackAll(TFileOperationThread& worker);
 
     // How a mode that cannot be given is told: an "Attrib" item of its own
     // that fails, or, on a failure path whose own error the current item
     // reports, a warning line. Either fails the operation.
     enum class Report { Item, Warning };
     // Gives the folder at path mode, as Leave does (platform::SetFolderMode).
-    static void PutBack(TLocalFileOperationThread& worker, const platform::OpenFolder* in, const QString& path,
+    static void PutBack(TFileOperationThread& worker, const platform::OpenFolder* in, const QString& path,
                         const platform::LookedEntry& looked, std::uint32_t mode, Report report = Report::Item);
     // The same for a folder held already (wherever it is now; path for the
     // log).
-    static void PutBack(TLocalFileOperationThread& worker, const platform::HeldFolderMode& held,
+    static void PutBack(TFileOperationThread& worker, const platform::HeldFolderMode& held,
                         const QString& path, std::uint32_t mode, Report report = Report::Item);
 
 private:
-    static void Failed(TLocalFileOperationThread& worker, const QString& path, const OsError& e, Report report);
+    static void Failed(TFileOperationThread& worker, const QString& path, const OsError& e, Report report);
 
     struct Folder {
         QString Source;
@@ -80,7 +81,7 @@ private:
         QString Destination;
         platform::LookedEntry Made; // Inode 0: none made
     };
-    static void Settle(TLocalFileOperationThread& worker, const Folder& f, const platform::OpenFolder* in, bool gone,
+    static void Settle(TFileOperationThread& worker, const Folder& f, const platform::OpenFolder* in, bool gone,
                        Report report);
 
     std::vector<Folder> stack_;

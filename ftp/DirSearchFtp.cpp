@@ -2,7 +2,6 @@
 
 #include "commands/FileCalcDir.h"
 #include "commands/FileOperationThread.h"
-#include "commands/KeptFolders.h"
 #include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
@@ -10,8 +9,10 @@
 #include "platform/Exception.h"
 
 #include <QHash>
+#include <QStringView>
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -35,8 +36,9 @@ void TSearchRecFtp::Load()
     Attr = FindData.IsFolder() ? std::uint32_t(platform::FILE_ATTRIBUTE_DIRECTORY) : 0u;
 }
 
-TDirSearchFtp::TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder, FtpFolderLinks links)
-    : Folder(folder), Log(log), Connection(connection), Links(links)
+TDirSearchFtp::TDirSearchFtp(TFileOperationThread& worker, TFtpEx* connection, const QString& folder,
+                             FtpFolderLinks links)
+    : Folder(folder), Log(worker.Log.get()), Connection(connection), Links(links), worker_(worker)
 {
     Delimiter = u'/';
     // Logged as a failed item in FindFirstInDir; the walk goes on.
@@ -55,14 +57,37 @@ FtpEntryKind ListedKind(const FtpListItem& item)
     return item.IsUnixItem ? FtpEntryKind::Folder : FtpEntryKind::UnvouchedFolder;
 }
 
+} // namespace
+
+FtpWalkEntry::FtpWalkEntry(FtpListItem item) : FtpListItem(std::move(item)) { SetKind(ListedKind(*this)); }
+
+void FtpWalkEntry::SetKind(FtpEntryKind kind)
+{
+    kind_ = kind;
+    ItemType = IsLink() ? ditSymbolicLink : IsFolder() ? ditDirectory : ditFile;
+}
+
+namespace {
+
+// Whether a LIST line whose name its line does not tell ("a -> b -> c",
+// more readings than the machine listing settled) may be the one of the
+// entry name.
+bool MayBeLineOf(const FtpListItem& line, const QString& name)
+{
+    if (!name.startsWith(line.FileName)) return false;
+    const QStringView rest = QStringView(name).mid(line.FileName.size());
+    return rest.isEmpty() || rest.startsWith(u" -> ");
+}
+
 // MLSD shows a link by its target on many servers, and no mode without
 // "unix.mode": the LIST of the same folder, less "L", marks links and gives
 // modes. An entry it marks a link is one (with the link's own size); one it
 // shows as a folder is vouched for; one it leaves out, or a refused LIST,
-// leaves MLSD's word.
+// leaves MLSD's word. A folder one of its lines may be, without telling
+// (LinkArrow), cannot be told from a link: its name is not vouched for.
 void TakeListMarks(TFtpEx& connection, FtpWalkListing& items)
 {
-    const auto asks = [](const FtpWalkEntry& e) { return !e.IsUnixItem && e.Kind != FtpEntryKind::Link; };
+    const auto asks = [](const FtpWalkEntry& e) { return !e.IsUnixItem && e.Kind() != FtpEntryKind::Link; };
     if (std::none_of(items.begin(), items.end(), asks)) return;
     FtpListItems lines;
     try {
@@ -73,24 +98,33 @@ void TakeListMarks(TFtpEx& connection, FtpWalkListing& items)
         return;
     }
     QHash<QString, const FtpListItem*> byName;
+    std::vector<const FtpListItem*> untold;
     // A line whose name is not its own alone (shared, cut, a link with more
     // than one arrow) could mark another entry of that name.
-    for (const FtpListItem& line : lines)
-        if (line.IsUnixItem && line.NameIs == FtpListedName::Exact) byName.insert(line.FileName, &line);
+    for (const FtpListItem& line : lines) {
+        if (!line.IsUnixItem) continue;
+        if (line.NameIs == FtpListedName::Exact) byName.insert(line.FileName, &line);
+        else if (line.NameIs == FtpListedName::LinkArrow) untold.push_back(&line);
+    }
     for (FtpWalkEntry& entry : items) {
         if (!asks(entry)) continue;
         const auto found = byName.constFind(entry.FileName);
-        if (found == byName.cend()) continue;
+        if (found == byName.cend()) {
+            const auto mayBe = [&](const FtpListItem* line) { return MayBeLineOf(*line, entry.FileName); };
+            if (entry.IsFolder() && entry.NameIs == FtpListedName::Exact
+                && std::any_of(untold.begin(), untold.end(), mayBe))
+                entry.NameIs = FtpListedName::LinkArrow;
+            continue;
+        }
         const FtpListItem& line = **found;
         if (line.ItemType == ditSymbolicLink) {
-            entry.Kind = entry.ItemType == ditDirectory ? FtpEntryKind::FolderLink : FtpEntryKind::Link;
-            entry.ItemType = ditSymbolicLink;
+            entry.SetKind(entry.IsFolder() ? FtpEntryKind::FolderLink : FtpEntryKind::Link);
             entry.Size = line.Size;
             entry.Texts = line.Texts;
             continue;
         }
-        if (line.ItemType == ditDirectory && entry.Kind == FtpEntryKind::UnvouchedFolder)
-            entry.Kind = FtpEntryKind::Folder;
+        if (line.ItemType == ditDirectory && entry.Kind() == FtpEntryKind::UnvouchedFolder)
+            entry.SetKind(FtpEntryKind::Folder);
         if (entry.PermissionDisplay().isEmpty()) entry.Texts = line.Texts;
     }
 }
@@ -119,20 +153,14 @@ void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRec
         Connection->ListDir(true);
     auto items = std::make_shared<FtpWalkListing>();
     items->reserve(Connection->DirectoryListing.size());
-    for (FtpListItem& item : Connection->DirectoryListing) {
-        FtpWalkEntry entry;
-        static_cast<FtpListItem&>(entry) = std::move(item);
-        entry.Kind = ListedKind(entry);
-        items->push_back(std::move(entry));
-    }
+    for (FtpListItem& item : Connection->DirectoryListing) items->emplace_back(std::move(item));
     FtpListItems().swap(Connection->DirectoryListing);
     if (checked && !marked) TakeListMarks(*Connection, *items);
     if (items->empty()) {
         // An empty folder; the walk passes over ".".
         FtpWalkEntry dot;
         dot.FileName = QStringLiteral(".");
-        dot.ItemType = ditDirectory;
-        dot.Kind = FtpEntryKind::Folder;
+        dot.SetKind(FtpEntryKind::Folder);
         items->push_back(dot);
     }
     rec.Items = std::move(items);
@@ -142,8 +170,8 @@ void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRec
 
 bool ftpsearch::LeadsToFolder(TFtpEx& connection, const FtpWalkEntry& entry, const QString& path)
 {
-    if (entry.Kind == FtpEntryKind::FolderLink) return true;
-    if (entry.Kind != FtpEntryKind::Link) return false;
+    if (entry.Kind() == FtpEntryKind::FolderLink) return true;
+    if (entry.Kind() != FtpEntryKind::Link) return false;
     try {
         return connection.ChangeDirTest(path);
     } catch (const std::exception& e) {
@@ -157,7 +185,7 @@ FtpEntryKind ftpsearch::CheckedKind(TFtpEx& connection, const QString& folder, c
     TSearchRecFtp rec;
     ListFolder(&connection, folder, rec, FtpFolderLinks::Checked);
     for (const FtpWalkEntry& entry : *rec.Items)
-        if (entry.FileName == name) return entry.Kind;
+        if (entry.FileName == name) return entry.Kind();
     return FtpEntryKind::File;
 }
 
@@ -169,7 +197,7 @@ ftpsearch::WalkPath::Step ftpsearch::WalkPath::MakeStep(const QString& folder,
     Step step{.Folder = WithoutTrailingSlash(folder), .Listing = std::move(listing), .Keys = {}, .ByName = {}};
     for (const FtpWalkEntry& item : *step.Listing) {
         if (dirsearch::IsDots(item.FileName)) continue;
-        step.Keys.emplace_back(item.FileName, int(item.Kind), item.Size, item.ModifiedDate);
+        step.Keys.emplace_back(item.FileName, int(item.Kind()), item.Size, item.ModifiedDate);
         step.ByName.insert(item.FileName, &item);
     }
     std::sort(step.Keys.begin(), step.Keys.end());
@@ -250,7 +278,7 @@ bool ftpsearch::WalkPath::HoldsUntouched(size_t i, const QString& next, const St
         const auto found = folder.ByName.constFind(was.FileName);
         if (found == folder.ByName.cend()) return false;
         const FtpWalkEntry& now = **found;
-        if (now.Kind != was.Kind) return false;
+        if (now.Kind() != was.Kind()) return false;
         // A folder's size and time change with what the walk puts in it.
         if (!was.IsFolder() && (now.Size != was.Size || now.ModifiedDate != was.ModifiedDate)) return false;
     }
@@ -330,8 +358,7 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
         const bool selected =
             WithoutTrailingSlash(CombinePath(folder, QStringLiteral(".."), u'/')) == WithoutTrailingSlash(Folder);
         if ((!selected || PassesOverListedFolder(e)) && !EndsWalk(e)) {
-            ++listFailures_;
-            LogListFailure(Log, folder, e);
+            PassOverUnlistedFolder(worker_, folder, e);
             OnPassedOver(folder, e);
         }
         throw;
@@ -345,22 +372,12 @@ bool ftpsearch::PassesOver(const std::exception& e, const TFtpEx& connection)
     return failure == FtpFailure::Refused || failure == FtpFailure::Unsendable;
 }
 
-bool ftpsearch::DeclinesName(TLog1& log, const QString& action, const FtpListItem& entry, TFileOperationThread& thread)
+void ftpsearch::CheckListedName(TLog1& log, const QString& action, const FtpListItem& entry)
 {
     const QString refusal = ftplisting::NameRefusal(entry.NameIs);
-    if (refusal.isEmpty()) return false;
+    if (refusal.isEmpty()) return;
     log.BeginItem(action, entry.FileName);
-    log.Fail(refusal);
-    thread.Succeeded = false;
-    return true;
-}
-
-bool ftpsearch::DeclinesName(TLog1& log, const QString& action, const FtpListItem& entry, TFileOperationThread& thread,
-                             KeptFolders& kept, const QString& path)
-{
-    if (!DeclinesName(log, action, entry, thread)) return false;
-    kept.MarkParentOf(path);
-    return true;
+    throw DeclinedError(refusal);
 }
 
 bool TDirSearchFtp::EndsWalk(const std::exception& error) const
@@ -381,7 +398,7 @@ void TDirSearchFtp::FindClose(TSearchRecFtp& rec)
 // --- Folder size ---------------------------------------------------------------------
 
 TDirFtpCalcDir::TDirFtpCalcDir(TFileOperationThread& thread, TFtpEx* connection, const QString& folder)
-    : TDirSearchFtp(thread.Log.get(), connection, folder, FtpFolderLinks::Checked), Thread(thread)
+    : TDirSearchFtp(thread, connection, folder, FtpFolderLinks::Checked), Thread(thread)
 {
     FilePaths = false;
 }

@@ -15,8 +15,9 @@
 // failure: a selected folder ends the walk with that error. Below it the
 // failure is classified once (ClassifyFtpFailure): a folder the server
 // refused, or whose name cannot be sent, is passed over (OnPassedOver), and
-// the failure is logged and counted in ListFailures, so the operation
-// reports it instead of showing the folder as empty; a stop, a broken
+// its "List" item fails and so does the operation, through the local walks'
+// one body (PassOverUnlistedFolder, commands/OperationEnd.h), instead of
+// showing the folder as empty; a stop, a broken
 // connection or a local error ends the walk with its own error, whatever
 // folder it met it on. A folder the walk does not enter (FtpWalkCut) is
 // passed over so wherever it stands, a selected one too (no OnLeaveDir
@@ -43,7 +44,6 @@
 class TFtpEx;
 class TLog1;
 class TFileOperationThread;
-class KeptFolders;
 
 // What a walk makes of one listed entry.
 enum class FtpEntryKind : std::uint8_t {
@@ -65,12 +65,20 @@ enum class FtpEntryKind : std::uint8_t {
 
 // A listed entry as a walk takes it: the listing's item (on an MLSD site,
 // with the mode texts, and for a link the size, of the LIST line where that
-// LIST has one) and its kind.
+// LIST has one) and its kind. The item's ItemType is the kind's, whatever
+// the listing said: it follows every decision of the walk.
 struct FtpWalkEntry : FtpListItem {
-    FtpEntryKind Kind = FtpEntryKind::File;
+    FtpWalkEntry() = default;
+    // item with the kind its own listing gives it.
+    explicit FtpWalkEntry(FtpListItem item);
 
-    bool IsFolder() const { return Kind == FtpEntryKind::Folder || Kind == FtpEntryKind::UnvouchedFolder; }
-    bool IsLink() const { return Kind == FtpEntryKind::Link || Kind == FtpEntryKind::FolderLink; }
+    FtpEntryKind Kind() const { return kind_; }
+    void SetKind(FtpEntryKind kind);
+    bool IsFolder() const { return kind_ == FtpEntryKind::Folder || kind_ == FtpEntryKind::UnvouchedFolder; }
+    bool IsLink() const { return kind_ == FtpEntryKind::Link || kind_ == FtpEntryKind::FolderLink; }
+
+private:
+    FtpEntryKind kind_ = FtpEntryKind::File;
 };
 using FtpWalkListing = std::vector<FtpWalkEntry>;
 
@@ -197,26 +205,23 @@ bool LeadsToFolder(TFtpEx& connection, const FtpWalkEntry& entry, const QString&
 // where the listing does not show it. Throws the connection's errors.
 FtpEntryKind CheckedKind(TFtpEx& connection, const QString& folder, const QString& name);
 // An entry whose name its listing does not vouch for (two entries of it
-// share the name, or it cannot tell where the name ends): a walk that
-// changes anything sends no command for it, neither to the entry nor into
-// it. Begins the item (action, the entry's name), fails it with the reason,
-// marks the operation failed and answers true; false, nothing logged, for
-// an entry whose name is its own. The caller keeps the entry's folder.
-bool DeclinesName(TLog1& log, const QString& action, const FtpListItem& entry, TFileOperationThread& thread);
-// The same for a walk that keeps folders: a declined entry at path keeps
-// the folder holding it (kept.MarkParentOf).
-bool DeclinesName(TLog1& log, const QString& action, const FtpListItem& entry, TFileOperationThread& thread,
-                  KeptFolders& kept, const QString& path);
+// share the name, it cannot tell where the name ends, or a listing beside
+// it cannot tell what the entry is): a walk that changes anything sends no
+// command for it, neither to the entry nor into it. Begins the item
+// (action, the entry's name) and throws DeclinedError with the reason; an
+// entry whose name is its own passes, nothing logged. Walks run it as a
+// step (RunStep, KeptFolders::Done: the item fails alone, the entry's
+// folder stays, and the walk goes on).
+void CheckListedName(TLog1& log, const QString& action, const FtpListItem& entry);
 } // namespace ftpsearch
 
 class TDirSearchFtp : public TDirSearch<TSearchRecFtp, FtpWalkEntry> {
 public:
     // Lists folder at once (the selection's own folder), and every folder
-    // after it, as links says. Throws the connection's errors.
-    TDirSearchFtp(TLog1* log, TFtpEx* connection, const QString& folder,
+    // after it, as links says; what it passes over fails on worker's log
+    // and result. Throws the connection's errors.
+    TDirSearchFtp(TFileOperationThread& worker, TFtpEx* connection, const QString& folder,
                   FtpFolderLinks links = FtpFolderLinks::AsListed);
-
-    int ListFailures() const { return listFailures_; }
 
 protected:
     void FindFirst(const QString& path, TSearchRecFtp& rec) override;
@@ -226,18 +231,18 @@ protected:
     bool EndsWalk(const std::exception& error) const override;
     bool PassesOverListedFolder(const std::exception& error) const override { return IsFtpWalkCut(error); }
     // A folder below the selection that could not be listed, or any that
-    // the walk does not enter (FtpWalkCut), is passed over for why (logged,
-    // counted); a walk that takes away what it walked keeps it.
+    // the walk does not enter (FtpWalkCut), is passed over for why (its
+    // item failed already); a walk that takes away what it walked keeps it.
     virtual void OnPassedOver(const QString& /*folder*/, const std::exception& /*why*/) {}
 
     QString Folder;
     TSearchRecFtp Listing;
-    TLog1* Log;
+    TLog1* Log; // the worker's
     TFtpEx* Connection;
     const FtpFolderLinks Links;
 
 private:
-    int listFailures_ = 0;
+    TFileOperationThread& worker_;
     ftpsearch::WalkPath path_;
 };
 

@@ -16,9 +16,10 @@
 
 // --- Remote to local -----------------------------------------------------------------
 
-TDirSearchFtpToWin::TDirSearchFtpToWin(TLog1* log, TFtpEx* connection, const QString& folder,
+TDirSearchFtpToWin::TDirSearchFtpToWin(TFileOperationThread& worker, TFtpEx* connection, const QString& folder,
                                        FtpFolderLinks links)
-    : TDirSearchPair(u'/', u'/'), Folder(folder), Log(log), Connection(connection), Links(links)
+    : TDirSearchPair(u'/', u'/'), Folder(folder), Log(worker.Log.get()), Connection(connection), Links(links),
+      worker_(worker)
 {
     // A folder below the selection that cannot be listed is logged as a
     // failed item (FindFirstInDir) and the walk goes on.
@@ -51,8 +52,7 @@ void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& re
         path_.Enter(folder, rec.Items);
     } catch (const std::exception& e) {
         if ((folder != top_ || PassesOverListedFolder(e)) && !EndsWalk(e)) {
-            ++listFailures_;
-            LogListFailure(Log, folder, e);
+            PassOverUnlistedFolder(worker_, folder, e);
             OnPassedOver(folder, e);
         }
         throw;
@@ -88,8 +88,7 @@ void TDirSearchWinToUnix::FindFirstInDir(const QString& folder, TSearchRecWin& r
         TDirSearchFromLocal::FindFirstInDir(folder, rec);
     } catch (const std::exception& e) {
         if (folder != top_) {
-            ++listFailures_;
-            LogListFailure(ListLog, folder, e);
+            PassOverUnlistedFolder(*Worker, folder, e);
             OnPassedOver(folder);
         }
         throw;

@@ -15,15 +15,16 @@
 //
 // A folder below the selection that cannot be listed is passed over by the
 // walk (its OnEnterDir has run, no OnLeaveDir follows; OnPassedOver is
-// told), but it is logged as a failed "List" item and counted in
-// ListFailures(), so the operation reports it instead of taking it for an
-// empty folder. A remote folder is passed over so only where the server
+// told), but its "List" item fails, and so does the operation
+// (PassOverUnlistedFolder, commands/OperationEnd.h), so the operation
+// reports it instead of taking it for an empty folder. A remote folder is passed over so only where the server
 // refused it or its name cannot be sent (ftpsearch::PassesOver), or that the
 // walk does not enter (ftpsearch::WalkPath; a selected folder too); a stop, a
 // broken connection or a local error ends the walk with its own error. Entry
 // names are as the source side gives them: a walker that builds a local path
 // from a remote name checks that it is a plain name first.
 #include "commands/DirSearchPair.h"
+#include "commands/FileOperationThread.h"
 #include "ftp/DirSearchFtp.h"
 
 class TFtpEx;
@@ -32,11 +33,10 @@ class TLog1;
 class TDirSearchFtpToWin : public TDirSearchPair<TSearchRecFtp, FtpWalkEntry> {
 public:
     // Lists folder at once, and every folder after it, as links says;
-    // throws the connection's errors.
-    TDirSearchFtpToWin(TLog1* log, TFtpEx* connection, const QString& folder,
+    // what it passes over fails on worker's log and result. Throws the
+    // connection's errors.
+    TDirSearchFtpToWin(TFileOperationThread& worker, TFtpEx* connection, const QString& folder,
                        FtpFolderLinks links = FtpFolderLinks::AsListed);
-
-    int ListFailures() const { return listFailures_; }
 
 protected:
     // A remote source never holds a local destination.
@@ -53,12 +53,12 @@ protected:
 
     const QString Folder;
     TSearchRecFtp Listing; // the sources' folder, kept for the whole walk
-    TLog1* Log;
+    TLog1* Log; // the worker's
     TFtpEx* Connection;
     const FtpFolderLinks Links;
 
 private:
-    int listFailures_ = 0;
+    TFileOperationThread& worker_;
     QString top_;
     ftpsearch::WalkPath path_;
 };
@@ -68,11 +68,9 @@ private:
 // by its name.
 class TDirSearchWinToUnix : public TDirSearchFromLocal {
 public:
-    // A folder below the selection that cannot be listed is logged as a
-    // failed item (FindFirstInDir) and the walk goes on.
+    // A folder below the selection that cannot be listed fails its item and
+    // the operation (FindFirstInDir) and the walk goes on.
     TDirSearchWinToUnix() : TDirSearchFromLocal(u'/') { PassOverUnlisted = true; }
-
-    int ListFailures() const { return listFailures_; }
 
 protected:
     // A local source never holds a remote destination.
@@ -86,17 +84,20 @@ protected:
     // walk that takes away what it walked keeps it.
     virtual void OnPassedOver(const QString& /*folder*/) {}
 
-    // Where a failed listing is logged; set by the derived walker.
-    TLog1* ListLog = nullptr;
+    // Whose item and result a failed listing fails; set by the derived walker.
+    TFileOperationThread* Worker = nullptr;
 
 private:
-    int listFailures_ = 0;
     QString top_; // the source being walked: its own listing ends the walk
 };
 
 class TDirSearchWinToFtp : public TDirSearchWinToUnix {
 public:
-    TDirSearchWinToFtp(TLog1* log, TFtpEx* connection) : Log(log), Connection(connection) { ListLog = log; }
+    TDirSearchWinToFtp(TFileOperationThread& worker, TFtpEx* connection)
+        : Log(worker.Log.get()), Connection(connection)
+    {
+        Worker = &worker;
+    }
 
 protected:
     // Stores the local file source (an entry the walk gave a hook) at remote

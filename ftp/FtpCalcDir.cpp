@@ -23,6 +23,5 @@ void TFtpCalcDir::Execute()
             throw;
         }
         walker.WriteReport(SizeCounted::All);
-        if (walker.ListFailures() > 0) Succeeded = false;
     });
 }

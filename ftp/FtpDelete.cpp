@@ -26,12 +26,11 @@ void TFtpDelete::Execute()
         if (Sources.isEmpty()) return;
         TDirFtpDelete walker(this, Connection(), Parent(Sources.first()));
         walker.WalkList(Sources);
-        if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
 
 TDirFtpDelete::TDirFtpDelete(TFtpDelete* thread, TFtpEx* connection, const QString& folder)
-    : TDirSearchFtp(thread->Log.get(), connection, folder, FtpFolderLinks::Checked), Thread(thread), Filters(thread->Criteria)
+    : TDirSearchFtp(*thread, connection, folder, FtpFolderLinks::Checked), Thread(thread), Filters(thread->Criteria)
 {
     if (TLog* log = Thread->Context().Log)
         log->Info(FindCriteria::ToText(&Thread->Criteria) + QStringLiteral(", ") +
@@ -46,22 +45,31 @@ void TDirFtpDelete::CheckCancel() const
 void TDirFtpDelete::OnFile(const FtpWalkEntry& find, const QString& path)
 {
     CheckCancel();
-    if (!Kept.Passes(Filters.FilePasses(find.FileName), path)) return;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpDelete"), find, *Thread, Kept, path)) return;
-    Log->BeginItem(QStringLiteral("FtpDelete"), find.FileName);
-    Thread->SetStatusText(find.FileName, true);
-    Connection->DeleteEx(path);
-    Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    Kept.Done(*Thread, path, [&] {
+        if (!Filters.FilePasses(find.FileName)) return false;
+        ftpsearch::CheckListedName(*Log, QStringLiteral("FtpDelete"), find);
+        Log->BeginItem(QStringLiteral("FtpDelete"), find.FileName);
+        Thread->SetStatusText(find.FileName, true);
+        Connection->DeleteEx(path);
+        Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+        return true;
+    });
 }
 
 bool TDirFtpDelete::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
     CheckCancel();
-    if (!Kept.Passes(Filters.DirPasses(find.FileName), path)) return false;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("DeleteDirFtp"), find, *Thread, Kept, path)) return false;
-    // One that would go as a file if it were a link.
-    if (find.Kind == FtpEntryKind::UnvouchedFolder && Filters.FilePasses(find.FileName))
-        return !RemovedAsLink(find, path);
+    if (!Kept.Done(*Thread, path, [&] {
+            if (!Filters.DirPasses(find.FileName)) return false;
+            ftpsearch::CheckListedName(*Log, QStringLiteral("DeleteDirFtp"), find);
+            return true;
+        }))
+        return false;
+    // One that would go as a file if it were a link, and that the walk
+    // would remove itself: no filter may leave anything in it, and folders
+    // go. A server's DELE may take a folder whole.
+    const bool removes = !Thread->Options.NoDelEmptyDir && !Filters.Filtered();
+    if (find.Kind() == FtpEntryKind::UnvouchedFolder && removes) return !RemovedAsLink(find, path);
     return true;
 }
 

@@ -2,16 +2,18 @@
 // TFtpDelete: deletes remote files and folder trees ("FtpDelete"): every
 // file and every link with DELE, every folder with RMD after its contents,
 // depth first. A folder no ls-style line vouches for (a DOS listing, an MLSD
-// folder the LIST leaves out) is sent DELE first when its name would pass
-// as a file's: a link goes so, a folder is refused and walked.
+// folder the LIST leaves out) is sent DELE first where the walk would
+// remove it itself (no filter set, folders not kept): a link goes so, a
+// folder is refused and walked. A server whose DELE takes a folder whole
+// never gets one that a filter or NoDelEmptyDir is to keep.
 // TDirFtpDelete is its walk. The name filters pick what goes; a folder that
 // still holds an entry they left is kept, and so is every folder above it,
 // as is a folder that cannot be listed or that the walk does not enter
 // (ftpsearch::WalkPath: the walk goes on, the operation fails at its end);
 // NoDelEmptyDir keeps every folder. There is no trash and no read-only
 // question on a server. The first refused command ends the operation. An
-// entry whose listed name is not its own alone (ftpsearch::DeclinesName) is
-// not deleted or entered: its item fails, its folder stays, and the walk
+// entry whose listed name is not its own alone (ftpsearch::CheckListedName)
+// is not deleted or entered: its item fails, its folder stays, and the walk
 // goes on.
 //
 // A folder is left with a change into its parent before its RMD, so no

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -56,7 +57,6 @@ void TFtpDownload::Execute()
         if (Sources.isEmpty()) return;
         TDirFtpDownload walker(this, Connection(), RemoteParent(Sources.first()));
         walker.WalkList(Sources, Dests);
-        if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
 
@@ -89,7 +89,7 @@ TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const
 
 TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const QString& folder,
                                  const QString& optionText, FtpFolderLinks links)
-    : TDirSearchFtpToWin(thread->Log.get(), connection, folder, links), Thread(thread), Filters(thread->Criteria)
+    : TDirSearchFtpToWin(*thread, connection, folder, links), Thread(thread), Filters(thread->Criteria)
 {
     Thread->AddTotalSize(1);
     if (TLog* log = Thread->Context().Log)
@@ -103,13 +103,11 @@ void TDirFtpDownload::CheckCancel() const
     if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
 }
 
-bool TDirFtpDownload::RefuseName(const QString& action, const QString& name)
+void TDirFtpDownload::CheckPlainName(const QString& action, const QString& name)
 {
-    if (IsPlainName(name)) return false;
+    if (IsPlainName(name)) return;
     Log->BeginItem(action, name);
-    Log->Fail(QStringLiteral("ファイル名が不正です"));
-    Thread->Succeeded = false;
-    return true;
+    throw DeclinedError(QStringLiteral("ファイル名が不正です"));
 }
 
 HeldDestination::MakeFolder TDirFtpDownload::MakeLocalDir(const QString& path)
@@ -158,10 +156,10 @@ void TDirFtpDownload::MakeChosenFolder(const QString& chosen, const QString& sou
 void TDirFtpDownload::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
     CheckCancel();
-    const QString& name = find.FileName;
-    if (RefuseName(QStringLiteral("FtpDownload"), name)) return;
-    if (!Filters.FilePasses(name)) return;
-    DownloadFile(find, source, destination);
+    RunStep(*Thread, [&] {
+        CheckPlainName(QStringLiteral("FtpDownload"), find.FileName);
+        return Filters.FilePasses(find.FileName) && DownloadFile(find, source, destination);
+    });
 }
 
 bool TDirFtpDownload::DownloadFile(const FtpWalkEntry& find, const QString& source, QString& destination)
@@ -170,9 +168,7 @@ bool TDirFtpDownload::DownloadFile(const FtpWalkEntry& find, const QString& sour
     // Never entered, and RETR of it could only be refused.
     if (find.IsLink() && ftpsearch::LeadsToFolder(*Connection, find, source)) {
         Log->BeginItem(QStringLiteral("FtpDownload"), name);
-        Log->Fail(QStringLiteral("フォルダへのリンクのためダウンロードしません"));
-        Thread->Succeeded = false;
-        return false;
+        throw DeclinedError(QStringLiteral("フォルダへのリンクのためダウンロードしません"));
     }
     if (Thread->Options.NoMakeEmptyDir)
         Dest.Prepare(destination, {}, [&](const QString& chosen) { MakeChosenFolder(chosen, source, destination); });
@@ -292,9 +288,11 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
 bool TDirFtpDownload::OnEnterDir(const FtpWalkEntry& find, QString&, QString& destination)
 {
     CheckCancel();
-    if (RefuseName(QStringLiteral("MakeDir"), find.FileName)) return false;
-    if (!Filters.DirPasses(find.FileName)) return false;
-    return EnterFolder(destination);
+    const bool enters = RunStep(*Thread, [&] {
+        CheckPlainName(QStringLiteral("MakeDir"), find.FileName);
+        return Filters.DirPasses(find.FileName);
+    });
+    return enters && EnterFolder(destination);
 }
 
 bool TDirFtpDownload::EnterFolder(const QString& destination)
@@ -306,9 +304,12 @@ bool TDirFtpDownload::EnterFolder(const QString& destination)
     return true;
 }
 
-void TDirFtpDownload::OnPassedOver(const QString&, const std::exception&)
+void TDirFtpDownload::OnPassedOver(const QString&, const std::exception& why)
 {
-    Dest.Leave();
+    // A folder the walk itself will not go into (a link back up) keeps no
+    // copy; one the server would not list keeps its copy, empty, beside the
+    // failure that names it.
+    Dest.Leave({}, IsFtpWalkCut(why) ? HeldDestination::IfMade::RemoveEmpty : HeldDestination::IfMade::Keep);
 }
 
 void TDirFtpDownload::OnLeaveDir(const FtpWalkEntry&, QString&)

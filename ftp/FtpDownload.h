@@ -25,6 +25,11 @@
 //   says why it was asked again.
 // - A link to a folder is neither entered nor sent RETR: its item fails
 //   with the reason and the rest goes on (a link to a file brings the file).
+//   So does a name that may not become a local path: what the program
+//   declines fails alone (RunStep).
+// - A local folder is made once the walk asks for the remote folder's
+//   listing: a folder the walk declines to go into (a link back up,
+//   ftpsearch::WalkPath) leaves no empty copy.
 // - A folder below the selection that cannot be listed, or that the walk
 //   does not enter (ftpsearch::WalkPath), makes the operation fail, after
 //   the rest has been copied.
@@ -38,6 +43,7 @@
 
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 class TFtpDownload : public TFtpThread {
 public:
@@ -90,13 +96,15 @@ protected:
     void OnFile(const FtpWalkEntry& find, QString& source, QString& destination) override;
     bool OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination) override;
     void OnLeaveDir(const FtpWalkEntry& find, QString& source) override;
-    // A folder entered but passed over: its local folder is left.
+    // A folder entered but passed over: its local folder is left, and taken
+    // away again where the walk itself declined to go in and left it empty.
     void OnPassedOver(const QString& folder, const std::exception& why) override;
 
     // One file that passed the filters: the missing folders (NoMakeEmptyDir),
     // its item line, the conflict rule and the download. False when the rule
-    // left the file where it is, or it is a link to a folder or its name
-    // cannot be sent (the item failed); throws what the download throws.
+    // left the file where it is, or its name cannot be sent (the item
+    // failed); throws DeclinedError for a link to a folder (its item begun),
+    // and what the download throws.
     bool DownloadFile(const FtpWalkEntry& find, const QString& source, QString& destination);
     // Just before a file's transfer, once the conflict rules let it go: a
     // move takes here what is to prove the copy.
@@ -105,8 +113,9 @@ protected:
     // False when it was declined (its item failed): not to be entered.
     bool EnterFolder(const QString& destination);
     void CheckCancel() const;
-    // A name that may not become a local path: logged as a failed item.
-    bool RefuseName(const QString& action, const QString& name);
+    // A name that may not become a local path: begins the item (action,
+    // name) and throws DeclinedError, for a step that fails it alone.
+    void CheckPlainName(const QString& action, const QString& name);
 
     TFtpDownload* const Thread;
     const NameFilter Filters;

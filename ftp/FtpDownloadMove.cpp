@@ -32,7 +32,6 @@ void TFtpDownloadMove::Execute()
         if (Sources.isEmpty()) return;
         TDirFtpDownloadMove walker(this, Connection(), RemoteParent(Sources.first()));
         walker.WalkList(Sources, Dests);
-        if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
 
@@ -54,13 +53,16 @@ void TDirFtpDownloadMove::CheckDownloaded(const FtpListItem& find, const QString
     // The file as the download put it in its folder, not what the name
     // leads to by now.
     if (Placed.Inode == 0)
-        throw Exception(QStringLiteral("転送先がありません(") + destination + QLatin1Char(')'));
+        throw DeclinedError(QStringLiteral("転送先がありません(") + destination + QLatin1Char(')'));
     FtpMoveProof proof;
     proof.LocalSize = Placed.Size;
     proof.Sent = Connection->LastTransferBytes;
+    proof.System = Connection->SystemDesc;
     proof.RemotePath = source;
     proof.RemoteSize = Connection->SizeEx(source);
     if (proof.RemoteSize < 0) proof.RemoteSize = find.Size;
+    // A server that counts the line ends it converts says so here.
+    if (proof.Sent.LineEnds > 0) proof.TextSize = Connection->SizeEx(source, ftASCII);
     proof.TimeTaken = timeTaken_;
     if (!timeTaken_.isEmpty()) proof.TimeNow = MdtmTimeText(*Connection, source);
     Log->Append(CheckMoveProof(proof));
@@ -69,34 +71,33 @@ void TDirFtpDownloadMove::CheckDownloaded(const FtpListItem& find, const QString
 void TDirFtpDownloadMove::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
     CheckCancel();
-    if (RefuseName(QStringLiteral("FtpDownload"), find.FileName)) {
-        Kept.MarkParentOf(source);
-        return;
-    }
-    if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpDownload"), find, *Thread, Kept, source)) return;
-    if (!DownloadFile(find, source, destination)) {
-        // The conflict step left the file on the server: its folder stays.
-        Kept.MarkParentOf(source);
-        return;
-    }
-    // A cancel after the transfer only keeps the success lines out: the
-    // file is here whole, so the remote one goes.
-    Log->BeginItem(QStringLiteral("FtpDelete"), find.FileName);
-    CheckDownloaded(find, source, destination);
-    Connection->DeleteEx(source);
-    if (!Thread->IsCancelled()) Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    // What the filters leave, what the conflict rules leave and what the
+    // program declines stays, with its folder; the walk goes on.
+    Kept.Done(*Thread, source, [&] {
+        CheckPlainName(QStringLiteral("FtpDownload"), find.FileName);
+        if (!Filters.FilePasses(find.FileName)) return false;
+        ftpsearch::CheckListedName(*Log, QStringLiteral("FtpDownload"), find);
+        if (!DownloadFile(find, source, destination)) return false;
+        // A cancel after the transfer only keeps the success lines out: the
+        // file is here whole, so the remote one goes.
+        Log->BeginItem(QStringLiteral("FtpDelete"), find.FileName);
+        CheckDownloaded(find, source, destination);
+        Connection->DeleteEx(source);
+        if (!Thread->IsCancelled()) Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+        return true;
+    });
 }
 
 bool TDirFtpDownloadMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination)
 {
     CheckCancel();
-    if (RefuseName(QStringLiteral("MakeDir"), find.FileName)) {
-        Kept.MarkParentOf(source);
-        return false;
-    }
-    if (!Kept.Passes(Filters.DirPasses(find.FileName), source)) return false;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("MakeDir"), find, *Thread, Kept, source)) return false;
+    const bool enters = Kept.Done(*Thread, source, [&] {
+        CheckPlainName(QStringLiteral("MakeDir"), find.FileName);
+        if (!Filters.DirPasses(find.FileName)) return false;
+        ftpsearch::CheckListedName(*Log, QStringLiteral("MakeDir"), find);
+        return true;
+    });
+    if (!enters) return false;
     if (!EnterFolder(destination)) {
         // Its local folder declined: it is not entered, and stays.
         Kept.MarkParentOf(source);

@@ -7,10 +7,11 @@
 //
 // - A remote file is deleted only when its download succeeded and the
 //   server's file proves to be the one copied (FtpMoveProof.h): its size
-//   (SIZE after the transfer, else the listing's) matches the local file's,
-//   allowing for the line ends an ASCII transfer converted, and, where the
-//   server answers MDTM, its time is the one taken before the transfer.
-//   Otherwise the operation ends with the remote file in place. The delete's
+//   (SIZE after the transfer, else the listing's) is what the bytes on the
+//   wire give in the form the server keeps (an ASCII transfer's line ends
+//   counted), and, where the server answers MDTM, its time is the one taken
+//   before the transfer. Otherwise the remote file stays: its item fails
+//   with the reason, its folder stays, and the walk goes on. The delete's
 //   log line says what was compared.
 // - Entries the name filters leave behind stay on the server, and so does
 //   every folder that holds one (kept folders), and a folder that cannot
@@ -20,9 +21,11 @@
 //   a file that is moved.
 // - A folder is left with a change into its parent before its RMD, so no
 //   server is asked to remove the folder it stands in.
-// - An entry whose listed name is not its own alone
-//   (ftpsearch::DeclinesName) is neither downloaded nor deleted nor
-//   entered: its item fails, its folder stays, and the walk goes on.
+// - What the program declines fails its item alone, keeps its folder and
+//   lets the walk go on (KeptFolders::Done): a name that may not become a
+//   local path, an entry whose listed name is not its own alone
+//   (ftpsearch::CheckListedName), neither downloaded nor deleted nor
+//   entered, a link to a folder, and a copy the proof above does not take.
 // At its end the worker posts the refresh of both panes (3).
 #include "commands/KeptFolders.h"
 #include "ftp/FtpDownload.h"

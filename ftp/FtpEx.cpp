@@ -77,6 +77,7 @@ public:
             if (pendingCr_) {
                 pendingCr_ = false;
                 if (c != '\n') out += '\r';
+                else ++LineEnds;
             }
             if (c == '\r') pendingCr_ = true;
             else out += c;
@@ -84,6 +85,8 @@ public:
         return out;
     }
     QByteArray Finish() { return pendingCr_ ? QByteArray("\r") : QByteArray(); }
+
+    std::int64_t LineEnds = 0; // CR LF pairs read
 
 private:
     bool pendingCr_ = false;
@@ -97,12 +100,17 @@ public:
         out.reserve(static_cast<qsizetype>(size) + static_cast<qsizetype>(size) / 16);
         for (std::size_t i = 0; i < size; ++i) {
             const char c = data[i];
-            if (c == '\n' && !lastCr_) out += '\r';
+            if (c == '\n') {
+                if (!lastCr_) out += '\r';
+                ++LineEnds;
+            }
             out += c;
             lastCr_ = c == '\r';
         }
         return out;
     }
+
+    std::int64_t LineEnds = 0; // CR LF pairs written
 
 private:
     bool lastCr_ = false;
@@ -1105,6 +1113,7 @@ void TFtpEx::Retrieve(const QByteArray& name, int out, std::int64_t offset, cons
             }
             count += static_cast<std::int64_t>(n);
             LastTransferBytes.Wire = count;
+            LastTransferBytes.LineEnds = toLocal.LineEnds;
             if (OnWork) OnWork(wmRead, count);
         }
         if (ascii) {
@@ -1192,6 +1201,7 @@ void TFtpEx::PutOpenFile(int fd, const QString& localPath, const QByteArray& nam
                 const QByteArray wire = toWire.Convert(buf.data(), static_cast<std::size_t>(n));
                 data.WriteAll(wire.constData(), static_cast<std::size_t>(wire.size()), ReadTimeout, report);
                 LastTransferBytes.Wire += wire.size();
+                LastTransferBytes.LineEnds = toWire.LineEnds;
             } else {
                 data.WriteAll(buf.data(), static_cast<std::size_t>(n), ReadTimeout, report);
                 LastTransferBytes.Wire += n;
@@ -1230,13 +1240,13 @@ bool TFtpEx::ChangeDirTest(const QString& path)
     }
 }
 
-std::int64_t TFtpEx::SizeEx(const QString& name)
+std::int64_t TFtpEx::SizeEx(const QString& name, TIdFTPTransferType type)
 {
     const QByteArray line = Encoded(QStringLiteral("SIZE"), name);
     ReopenIfEnded(!name.startsWith(u'/'));
-    // Servers refuse SIZE in ASCII mode; one that refuses TYPE I still gets
-    // its SIZE, and its answer decides.
-    TrySetType(ftBinary);
+    // Many servers refuse SIZE in ASCII mode; one that refuses TYPE I still
+    // gets its SIZE, and its answer decides.
+    if (!TrySetType(type) && type == ftASCII) return -1;
     Command(line);
     if (LastCmdResult.NumericCode != 213) return -1;
     bool ok = false;
@@ -1296,20 +1306,6 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
 }
 
 FtpRefused::FtpRefused(const TIdReplyRFC& reply) : Exception(ReplyLines(reply), QStringLiteral("\r\n")) {}
-
-FtpRefused::FtpRefused(const FtpRefused& refusal, const QString& note)
-    : Exception(
-          [&] {
-              QStringList lines = refusal.Lines();
-              // On its last line of text, before the empty one that ends it.
-              qsizetype last = lines.size() - 1;
-              while (last > 0 && lines[last].isEmpty()) --last;
-              if (last >= 0) lines[last] += note;
-              return lines;
-          }(),
-          QStringLiteral("\r\n"))
-{
-}
 
 FtpStopped::FtpStopped() : Exception(QStringLiteral("中止")) {}
 

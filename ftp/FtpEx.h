@@ -95,10 +95,13 @@ inline constexpr int kFtpStopGraceMs = 2000;
 enum TWorkMode { wmRead, wmWrite };
 
 // The bytes of a transfer: as they stand in the local file and as they went
-// on the wire. They differ by the line ends an ASCII transfer converted.
+// on the wire, and the line ends (CR LF pairs) on the wire of an ASCII
+// transfer (0 for a binary one). Local and Wire differ by the line ends an
+// ASCII transfer converted.
 struct FtpTransferBytes {
     std::int64_t Local = 0;
     std::int64_t Wire = 0;
+    std::int64_t LineEnds = 0;
 };
 
 namespace platform {
@@ -255,7 +258,10 @@ public:
     // other failure (a broken connection, a name that cannot be sent)
     // passes on.
     bool ChangeDirTest(const QString& path);
-    std::int64_t SizeEx(const QString& name);
+    // SIZE, asked in binary type unless type says ASCII (where a server that
+    // answers gives the size its file has on the wire); -1 where the server
+    // gives no size (or refuses TYPE A).
+    std::int64_t SizeEx(const QString& name, TIdFTPTransferType type = ftBinary);
     void MakeDirEx(const QString& path);
     void DeleteEx(const QString& name);
     void RemoveDirEx(const QString& path);
@@ -366,8 +372,6 @@ private:
 class FtpRefused : public Exception {
 public:
     explicit FtpRefused(const TIdReplyRFC& reply);
-    // The same refusal with a note of ours after its reply's last line.
-    FtpRefused(const FtpRefused& refusal, const QString& note);
 };
 // The user's stop, seen by an FTP step: it passes on as 中止 from every step
 // (with a note after it, where a step has one).

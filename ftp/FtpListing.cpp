@@ -118,32 +118,65 @@ bool ToInt64(QByteArrayView s, std::int64_t& out)
     return true;
 }
 
-// "12月" as ls writes a month in a Japanese locale: the number and the
-// month sign in UTF-8, Shift_JIS or EUC-JP.
+// The number before one of a Japanese sign ("月" month, "日" day, "年"
+// year), as ls writes dates in a Japanese locale: signs in UTF-8, Shift_JIS
+// and EUC-JP. -1 where s is no such number.
+int BeforeSign(QByteArrayView s, const std::array<QByteArrayView, 3>& sign, int maxDigits)
+{
+    for (const QByteArrayView form : sign) {
+        if (!s.endsWith(form)) continue;
+        const QByteArrayView digits = s.chopped(form.size());
+        return AllDigits(digits, maxDigits) ? SmallValue(digits) : -1;
+    }
+    return -1;
+}
+
+const std::array<QByteArrayView, 3> kMonthSign = {QByteArrayView("\xE6\x9C\x88"), QByteArrayView("\x8C\x8E"),
+                                                  QByteArrayView("\xB7\xEE")};
+const std::array<QByteArrayView, 3> kDaySign = {QByteArrayView("\xE6\x97\xA5"), QByteArrayView("\x93\xFA"),
+                                                QByteArrayView("\xC6\xFC")};
+const std::array<QByteArrayView, 3> kYearSign = {QByteArrayView("\xE5\xB9\xB4"), QByteArrayView("\x94\x4E"),
+                                                 QByteArrayView("\xC7\xAF")};
+
+// "12月".
 int JapaneseMonthOf(QByteArrayView s)
 {
-    static const std::array<QByteArrayView, 3> signs = {QByteArrayView("\xE6\x9C\x88"), QByteArrayView("\x8C\x8E"),
-                                                        QByteArrayView("\xB7\xEE")};
-    for (const QByteArrayView sign : signs) {
-        if (!s.endsWith(sign)) continue;
-        const QByteArrayView digits = s.chopped(sign.size());
-        if (!AllDigits(digits, 2)) return 0;
-        const int month = SmallValue(digits);
-        return month >= 1 && month <= 12 ? month : 0;
-    }
-    return 0;
+    const int month = BeforeSign(s, kMonthSign, 2);
+    return month >= 1 && month <= 12 ? month : 0;
 }
+
+// The month names ls writes in the locales servers run in: English, German
+// and French abbreviations, lower case, non-ASCII letters in UTF-8 and in
+// Latin-1. A name may end with a dot ("déc.", "Dez.").
+struct MonthName {
+    const char* Text;
+    int Month;
+};
+const MonthName kMonthNames[] = {
+    {"jan", 1},  {"feb", 2},  {"mar", 3},  {"apr", 4},  {"may", 5},  {"jun", 6},
+    {"jul", 7},  {"aug", 8},  {"sep", 9},  {"oct", 10}, {"nov", 11}, {"dec", 12},
+    // German.
+    {"m\xC3\xA4r", 3}, {"m\xE4r", 3}, {"mrz", 3}, {"mai", 5}, {"okt", 10}, {"dez", 12},
+    // French.
+    {"janv", 1}, {"f\xC3\xA9vr", 2}, {"f\xE9vr", 2}, {"mars", 3}, {"avr", 4}, {"juin", 6}, {"juil", 7},
+    {"ao\xC3\xBBt", 8}, {"ao\xFBt", 8}, {"sept", 9}, {"d\xC3\xA9" "c", 12}, {"d\xE9" "c", 12},
+};
 
 int MonthOf(QByteArrayView s)
 {
-    static const std::array<const char*, 12> names = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                      "jul", "aug", "sep", "oct", "nov", "dec"};
     if (s.size() < 3) return 0;
     if (IsDigit(s[0])) return JapaneseMonthOf(s);
-    if (s.size() > 3 && !(s.size() == 4 && s[3] == '.')) return 0;
-    for (int i = 0; i < 12; ++i)
-        if (EqualsLower(s.first(3), QByteArrayView(names[static_cast<size_t>(i)], 3))) return i + 1;
+    if (s.endsWith('.')) s.chop(1);
+    for (const MonthName& name : kMonthNames)
+        if (EqualsLower(s, QByteArrayView(name.Text))) return name.Month;
     return 0;
+}
+
+// A day of the month: "14", or "14日" as ls writes it in a Japanese locale.
+int DayOf(QByteArrayView s)
+{
+    const int day = AllDigits(s, 2) ? SmallValue(s) : BeforeSign(s, kDaySign, 2);
+    return day >= 1 && day <= 31 ? day : 0;
 }
 
 // "H:MM", "HH:MM" or "HH:MM:SS" (seconds, when given, says which).
@@ -256,18 +289,28 @@ struct UnixTexts {
 // What a line of a listing is.
 enum class LineKind {
     Entry,
-    Header,     // no entry and nothing missed: "total 12", MLSD's "." and ".."
-    Blank,      // nothing on it
-    Unreadable, // a form no parser knows
+    Header,      // no entry and nothing missed: "total 12", MLSD's "." and ".."
+    Blank,       // nothing on it
+    Unreadable,  // a form no parser knows: perhaps the rest of a name
+    UnreadEntry, // an entry's line (its permissions first) in a form not read
 };
 
 // A Unix date at t[i] with its time or year: "Dec 14 10:00", "Dec 14 2024",
-// "14 Dec 10:00", "12月 14 10:00", "Dec 14 10:00:01 2026" or "2024-01-31
-// 12:00". The index of its last token, 0 where it is none.
+// "14 Dec 10:00", "12月 14 10:00", "12月 14日 10:00", "2025年 6月 1日",
+// "Dec 14 10:00:01 2026" or "2024-01-31 12:00" (months also in German and
+// French). The index of its last token, 0 where it is none.
 size_t ReadUnixDate(QByteArrayView line, const Tokens& t, size_t i, const QDate& today, QDateTime& when)
 {
     const QByteArrayView a = Text(line, t[i]);
     const QByteArrayView b = Text(line, t[i + 1]);
+    int h = 0, m = 0, s = 0;
+    if (const int year = BeforeSign(a, kYearSign, 4); year > 0) {
+        // The year first, with the day and no time: "2025年 6月 1日".
+        const QDate date(year, JapaneseMonthOf(b), DayOf(Text(line, t[i + 2])));
+        if (!date.isValid()) return 0;
+        when = QDateTime(date, QTime(0, 0), Qt::UTC);
+        return i + 2;
+    }
     int month = MonthOf(a);
     QByteArrayView dayText = b;
     if (month == 0 && AllDigits(a, 2)) {
@@ -275,10 +318,9 @@ size_t ReadUnixDate(QByteArrayView line, const Tokens& t, size_t i, const QDate&
         month = MonthOf(b);
         dayText = a;
     }
-    int h = 0, m = 0, s = 0;
     if (month > 0) {
-        if (!AllDigits(dayText, 2)) return 0;
-        const int day = SmallValue(dayText);
+        const int day = DayOf(dayText);
+        if (day == 0) return 0;
         const QByteArrayView third = Text(line, t[i + 2]);
         bool seconds = false;
         QDate date;
@@ -355,7 +397,7 @@ LineKind ParseUnix(QByteArrayView line, const QDate& today, UnixTexts& texts, Ft
         out.FileName = Latin1(name);
         return LineKind::Entry;
     }
-    return LineKind::Unreadable;
+    return LineKind::UnreadEntry;
 }
 
 // "01-31-24  09:05PM  <DIR>  name" or "01-31-2024  21:05  1,234  name".
@@ -654,7 +696,10 @@ void ListingParser::ParseLines(QByteArrayView all, FtpListItems& items)
             st.blankAfter = st.pending.has_value();
             break;
         case LineKind::Unreadable:
-            st.Flush(items, true);
+        case LineKind::UnreadEntry:
+            // A line that may go on the name before it cuts that name; an
+            // entry of its own, even one not read, does not.
+            st.Flush(items, kind == LineKind::Unreadable || st.blankAfter);
             if (st.unread.size() < kUnreadKept) st.unread.append(line.first(std::min(line.size(), kUnreadBytes)).toByteArray());
             ++st.unreadCount;
             break;

@@ -15,7 +15,9 @@
 // break inside a name as it is, and a link line "a -> b -> c" may be the
 // link "a" or the link "a -> b". Each item says how far its name can be
 // trusted (FtpListedName); a command that changes anything is sent only for
-// an Exact one, since for the others it could act on another entry.
+// an Exact one, since for the others it could act on another entry. A line
+// that may be the rest of a name cuts the name before it; an entry's own
+// line (its permissions first) in a form no parser reads does not.
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -90,10 +92,12 @@ namespace ftplisting {
 // ("total 12", blanks, unreadable). today fixes the year of Unix dates
 // given with a time instead of a year (the latest such date not more than
 // two days after today). Unix dates: "Dec 14 10:00", "Dec 14  2024", the
-// day first ("14 Dec 10:00"), a Japanese month ("12月 14 10:00", in UTF-8,
-// Shift_JIS or EUC-JP), a full time with the year after it ("Dec 14
-// 10:00:01 2026") and ISO dates. Owner and group are the two columns
-// before the size, after the link count where the line has one.
+// day first ("14 Dec 10:00", "14 déc. 2025"), German and French months
+// ("Dez 14 10:00"; UTF-8 or Latin-1), Japanese ones ("12月 14 10:00",
+// "12月 14日 10:00", "2025年 6月 1日"; UTF-8, Shift_JIS or EUC-JP), a full
+// time with the year after it ("Dec 14 10:00:01 2026") and ISO dates.
+// Owner and group are the two columns before the size, after the link
+// count where the line has one.
 bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out);
 // One MLSD line ("type=file;size=3;modify=20240101120000; name"): the name
 // starts after the "; " that ends the facts, so a blank inside a fact (a

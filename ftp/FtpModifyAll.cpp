@@ -1,5 +1,6 @@
 #include "ftp/FtpModifyAll.h"
 
+#include "commands/OperationEnd.h"
 #include "filelist/core/FileData.h"
 #include "foundation/FileNameRules.h"
 #include "foundation/Log.h"
@@ -94,12 +95,11 @@ void TFtpModifyAll::Execute()
         const QString start = CombinePath(Sources.first(), QStringLiteral(".."), u'/');
         TDirFtpModifyAll walker(*this, Connection(), start);
         walker.WalkList(Sources);
-        if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
 
 TDirFtpModifyAll::TDirFtpModifyAll(TFtpModifyAll& thread, TFtpEx* connection, const QString& folder)
-    : TDirSearchFtp(thread.Log.get(), connection, folder, FtpFolderLinks::Checked), Thread(thread), Settings(thread.Settings),
+    : TDirSearchFtp(thread, connection, folder, FtpFolderLinks::Checked), Thread(thread), Settings(thread.Settings),
       Rule(thread.Rule)
 {
 }
@@ -137,17 +137,10 @@ void TDirFtpModifyAll::ChangePermission(const FtpWalkEntry& find, const QString&
     log.BeginItem(QStringLiteral("FtpModify(Permission)"), find.FileName);
     // The server's CHMOD follows a link: it would change what the link
     // points at, outside the selection.
-    if (find.IsLink()) {
-        log.Fail(FtpLinkModeRefusal());
-        Thread.Succeeded = false;
-        return;
-    }
+    if (find.IsLink()) throw DeclinedError(FtpLinkModeRefusal());
     QString digits;
-    if (!FtpChmodDigits(FtpListItemModeText(find), Settings.SetMask, Settings.ClearMask, digits)) {
-        log.Fail(QStringLiteral("パーミッションが不明なため変更できません"));
-        Thread.Succeeded = false;
-        return;
-    }
+    if (!FtpChmodDigits(FtpListItemModeText(find), Settings.SetMask, Settings.ClearMask, digits))
+        throw DeclinedError(QStringLiteral("パーミッションが不明なため変更できません"));
     try {
         Connection->SiteEx(FtpChmodCommand(digits, path));
         log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
@@ -165,8 +158,19 @@ void TDirFtpModifyAll::OnFile(const FtpWalkEntry& find, const QString& path)
     Thread.SetStatusText(find.FileName, true);
     CheckCancel();
     if (find.IsFolder() ? !Settings.ExecDir : !Settings.ExecFile) return;
-    if (ftpsearch::DeclinesName(*Thread.Log, QStringLiteral("FtpModify"), find, Thread)) return;
-    if (Settings.ChangePermission) ChangePermission(find, path);
+    if (!RunStep(Thread, [&] {
+            ftpsearch::CheckListedName(*Thread.Log, QStringLiteral("FtpModify"), find);
+            return true;
+        }))
+        return;
+    if (Settings.ChangePermission) {
+        // A mode the program will not set fails its item alone; the rename
+        // still comes.
+        RunStep(Thread, [&] {
+            ChangePermission(find, path);
+            return true;
+        });
+    }
     QString name;
     if (!NewName(find.FileName, name)) return;
     // The rule's result names an entry of this folder, nothing else.
@@ -183,7 +187,10 @@ bool TDirFtpModifyAll::OnEnterDir(const FtpWalkEntry& find, const QString& path)
         return false;
     }
     // Nor is anything inside changed: its listing may be the other entry's.
-    return !ftpsearch::DeclinesName(*Thread.Log, QStringLiteral("FtpModify"), find, Thread);
+    return RunStep(Thread, [&] {
+        ftpsearch::CheckListedName(*Thread.Log, QStringLiteral("FtpModify"), find);
+        return true;
+    });
 }
 
 void TDirFtpModifyAll::OnLeaveDir(const FtpWalkEntry& find, const QString& path)

@@ -16,7 +16,7 @@
 // given a mode, since the server's CHMOD follows it: its item fails. A
 // refused CHMOD fails its item; the walk goes on.
 //
-// An entry whose listed name is not its own alone (ftpsearch::DeclinesName)
+// An entry whose listed name is not its own alone (ftpsearch::CheckListedName)
 // gets no mode and no new name, nor does anything inside it: its item
 // fails and the walk goes on.
 //
@@ -89,6 +89,8 @@ protected:
 
 private:
     void CheckCancel() const;
+    // The entry's CHMOD on its own item: a refusal fails the item; a link,
+    // or a mode the listing does not show, is declined (DeclinedError).
     void ChangePermission(const FtpWalkEntry& find, const QString& path);
     void RunRenames();
 

@@ -26,8 +26,8 @@ QString FolderKey(const QString& path) { return Parent(CombinePath(path, QString
 
 // --- TDirSearchFtpToFtp ------------------------------------------------------------------
 
-TDirSearchFtpToFtp::TDirSearchFtpToFtp(TLog1* log, TFtpEx* connection, const QString& folder)
-    : TDirSearchFtpToWin(log, connection, folder, FtpFolderLinks::Checked)
+TDirSearchFtpToFtp::TDirSearchFtpToFtp(TFileOperationThread& worker, TFtpEx* connection, const QString& folder)
+    : TDirSearchFtpToWin(worker, connection, folder, FtpFolderLinks::Checked)
 {
 }
 
@@ -58,14 +58,13 @@ void TFtpMove::Execute()
         if (Sources.isEmpty()) return;
         TDirFtpMove walker(this, Connection(), Parent(Sources.first()));
         walker.WalkList(Sources, Dests);
-        if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
 
 // --- TDirFtpMove -------------------------------------------------------------------------
 
 TDirFtpMove::TDirFtpMove(TFtpMove* thread, TFtpEx* connection, const QString& folder)
-    : TDirSearchFtpToFtp(thread->Log.get(), connection, folder), Thread(thread), Filters(thread->Criteria),
+    : TDirSearchFtpToFtp(*thread, connection, folder), Thread(thread), Filters(thread->Criteria),
       Remote(connection), Placer(*connection, Remote)
 {
     Thread->AddTotalSize(1);
@@ -110,7 +109,11 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
 {
     CheckCancel();
     if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpMoveFile"), find, *Thread, Kept, source)) return;
+    if (!Kept.Done(*Thread, source, [&] {
+            ftpsearch::CheckListedName(*Log, QStringLiteral("FtpMoveFile"), find);
+            return true;
+        }))
+        return;
     const RemoteFolder folder = Filters.Filtered() ? MakeMissingFolders(source, destination) : RemoteFolder::There;
 
     Log->BeginItem(QStringLiteral("FtpMoveFile"), find.FileName);
@@ -178,7 +181,11 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
 {
     CheckCancel();
     if (!Kept.Passes(Filters.DirPasses(find.FileName), source)) return false;
-    if (ftpsearch::DeclinesName(*Log, QStringLiteral("FtpMoveDir"), find, *Thread, Kept, source)) return false;
+    if (!Kept.Done(*Thread, source, [&] {
+            ftpsearch::CheckListedName(*Log, QStringLiteral("FtpMoveDir"), find);
+            return true;
+        }))
+        return false;
     if (Filters.Filtered()) {
         // Folders are made when the first file arrives.
         Thread->AddTotalSize(1);

@@ -28,8 +28,8 @@
 // - A folder is never moved into itself or below itself: such a pair is
 //   refused ("再帰処理の依存関係です。") before anything moves.
 // - An entry whose listed name is not its own alone
-//   (ftpsearch::DeclinesName) is not moved or entered: its item fails, its
-//   folder stays, and the walk goes on.
+//   (ftpsearch::CheckListedName) is not moved or entered: its item fails,
+//   its folder stays, and the walk goes on.
 // At its end the worker posts the refresh of both panes (3).
 #include "commands/KeptFolders.h"
 #include "commands/NameFilter.h"
@@ -49,7 +49,7 @@
 class TDirSearchFtpToFtp : public TDirSearchFtpToWin {
 public:
     // Lists folder at once; throws the connection's errors.
-    TDirSearchFtpToFtp(TLog1* log, TFtpEx* connection, const QString& folder);
+    TDirSearchFtpToFtp(TFileOperationThread& worker, TFtpEx* connection, const QString& folder);
 
     // True when destination is source itself or lies below it.
     static bool Inside(const QString& source, const QString& destination);

@@ -44,8 +44,9 @@ struct FtpStoreNotes {
 // its way, "old": a replaced file stepping aside), unlike any other.
 QString FtpHiddenBeside(const QString& path, const char* kind);
 
-// A server's reply (or a failure's message) with notes after it; the
-// reply's own line end goes first, so the notes stay on its line.
+// A server's reply with notes after it; the reply's own line end goes
+// first, so the notes stay on its line. (A failure takes its notes itself:
+// Exception::AddNote.)
 QString FtpWithNote(QString text, const QString& note);
 
 class FtpPutInPlace {

@@ -23,13 +23,12 @@ void TFtpSearch::Execute()
         const QString start = CombinePath(Sources.first(), QStringLiteral(".."), u'/');
         TDirFtpSearch walker(*this, Connection(), &Criteria, start);
         WalkThenFinish([&] { walker.WalkList(Sources); }, [&] { walker.Finish(); });
-        if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
 
 TDirFtpSearch::TDirFtpSearch(TFtpSearch& thread, TFtpEx* connection, const FindCriteria* criteria,
                              const QString& folder)
-    : TDirSearchFtp(thread.Log.get(), connection, folder), Thread(thread),
+    : TDirSearchFtp(thread, connection, folder), Thread(thread),
       FileSearch(CompileFileSearch(criteria)), FileExclude(CompileFileExclude(criteria)),
       DirSearch(CompileDirSearch(criteria)), DirExclude(CompileDirExclude(criteria))
 {

@@ -20,19 +20,6 @@ QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".
 // to the conflict rules before the file fails.
 constexpr int kDecideRounds = 8;
 
-// Throws e's kind of failure with note added to its message.
-[[noreturn]] void ThrowWithNote(const Exception& e, const QString& note)
-{
-    const QString message = FtpWithNote(e.Message(), note);
-    if (dynamic_cast<const FtpTimeoutError*>(&e)) throw FtpTimeoutError(message);
-    if (dynamic_cast<const FtpTransportError*>(&e)) throw FtpTransportError(message);
-    if (const auto* local = dynamic_cast<const OsError*>(&e)) throw OsError(OsError::WholeMessage{}, local->Errno(), message);
-    if (dynamic_cast<const FtpUnsendable*>(&e)) throw FtpUnsendable(message);
-    if (dynamic_cast<const FtpStopped*>(&e)) throw FtpStopped(message);
-    if (const auto* refused = dynamic_cast<const FtpRefused*>(&e)) throw FtpRefused(*refused, note);
-    throw Exception(message);
-}
-
 } // namespace
 
 // --- TFtpUpload ------------------------------------------------------------------------
@@ -52,7 +39,6 @@ void TFtpUpload::Execute()
     RunFtpOperation(2, [this] {
         TDirFtpUpload walker(this, Connection());
         walker.WalkList(Sources, Dests);
-        if (walker.ListFailures() > 0) Succeeded = false;
     });
 }
 
@@ -87,7 +73,7 @@ TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection)
 }
 
 TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection, const QString& optionText)
-    : TDirSearchWinToFtp(thread->Log.get(), connection), Thread(thread), Filters(thread->Criteria), Remote(connection),
+    : TDirSearchWinToFtp(*thread, connection), Thread(thread), Filters(thread->Criteria), Remote(connection),
       Placer(*connection, Remote, [this](const QString& path) { return RemoveOwnFile(path); })
 {
     Thread->AddTotalSize(1);
@@ -173,7 +159,7 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
                 throw Exception(QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため保存できません"));
             if (!decideAgain(destination)) return keepTheirs();
         }
-    } catch (const Exception& e) {
+    } catch (Exception& e) {
         const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
         if (Thread->TransfersBegun == begun && failure == FtpFailure::Refused) {
             // Refused before any data moved: the hidden name itself, as on
@@ -189,8 +175,8 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
             throw;
         // A temp whose rename may have been done is named by that note.
         if (notes.UnsureFrom != temp && !RemoveOwnFile(temp)) notes.Hidden << temp;
-        if (notes.Text().isEmpty()) throw;
-        ThrowWithNote(e, notes.Text());
+        e.AddNote(notes.Text());
+        throw;
     } catch (...) {
         RemoveOwnFile(temp);
         throw;
@@ -255,12 +241,12 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
     const std::int64_t begun = Thread->TransfersBegun;
     try {
         SendLocal(source, destination);
-    } catch (const Exception& e) {
+    } catch (Exception& e) {
         // A new file the server began is ours: what arrived of it goes
         // again. One refused before it began may be somebody else's.
         if (Thread->TransfersBegun != begun && (replacing || !RemoveOwnFile(destination))) notes.Cut = destination;
-        if (notes.Text().isEmpty()) throw;
-        ThrowWithNote(e, notes.Text());
+        e.AddNote(notes.Text());
+        throw;
     }
     Remote.Stored(destination);
     OnStored(destination);

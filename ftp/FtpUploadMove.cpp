@@ -1,6 +1,7 @@
 #include "ftp/FtpUploadMove.h"
 
 #include "commands/FilePrimitives.h"
+#include "commands/LocalFileSteps.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "ftp/FtpEx.h"
@@ -29,8 +30,12 @@ void TFtpUploadMove::Execute()
 {
     RunFtpOperation(2, [this] {
         TDirFtpUploadMove walker(this, Connection());
-        walker.WalkList(Sources, Dests);
-        if (walker.ListFailures() > 0) Succeeded = false;
+        try {
+            walker.WalkList(Sources, Dests);
+        } catch (...) {
+            walker.PutBackModes();
+            throw;
+        }
     });
 }
 
@@ -51,18 +56,21 @@ void TDirFtpUploadMove::CheckUploaded(const QString& source, const QString& dest
     // What the walk read and sent, never the name looked up again: by now
     // it may lead elsewhere.
     if (Sent.WhileSent != SentFile::Unchanged)
-        throw Exception(QStringLiteral("転送中に変更されたため削除しません(") + source + QLatin1Char(')'));
+        throw DeclinedError(QStringLiteral("転送中に変更されたため削除しません(") + source + QLatin1Char(')'));
     FtpMoveProof proof;
     proof.LocalSize = Sent.File.Size;
     proof.Sent = sent_;
+    proof.System = Connection->SystemDesc;
     proof.RemotePath = destination;
     // The look at the size asks MDTM too: its answer is the time now.
     proof.RemoteSize = Remote.SizeNow(destination, proof.TimeNow);
+    // A server that counts the line ends it converts says so here.
+    if (sent_.LineEnds > 0) proof.TextSize = Connection->SizeEx(destination, ftASCII);
     proof.TimeTaken = timeStored_;
     Log->Append(CheckMoveProof(proof));
 }
 
-void TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
+bool TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
                                     const std::function<void()>& check)
 {
     Log->BeginItem(folder ? QStringLiteral("DelDir") : QStringLiteral("DelFile"), find.Name);
@@ -72,26 +80,15 @@ void TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QStrin
     // (a file), unchanged since.
     const platform::OpenFolder* in = Here();
     platform::CheckLookedEntry(in, path, folder ? find.Looked : Sent.Entry);
-    if (find.Attributes & platform::FILE_ATTRIBUTE_READONLY) {
-        const ConflictDecision d =
-            CheckDeleteReadOnly(find, RememberedChoice{Mover->ReadOnlyChoice, Mover->ReadOnlyAnswer}, *Thread);
-        if (!ApplyConflictDecision(d, Log, Mover->ReadOnlyChoice, Mover->ReadOnlyAnswer, nullptr)) return;
-        const std::uint32_t writable = find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
-        try {
-            if (in)
-                platform::SetFileAttributesIn(*in, dirsearch::LastPart(path), writable);
-            else
-                platform::SetFileAttributes(path, writable);
-        } catch (const OsError& e) {
-            // Logged, and the deletion is tried anyway.
-            Log->Fail(QStringLiteral("属性変更:") + OsError(e.Errno()).Message());
-        }
-    }
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
+        && !localsteps::ForceReadOnly(*Thread, find, path, Mover->ReadOnlyChoice, Mover->ReadOnlyAnswer, nullptr, in))
+        return false;
     if (folder)
         RemoveDirectoryEntry(nullptr, path, false, in);
     else
         DeleteFileOrRecycle(nullptr, path, false, in);
     Log->Success();
+    return true;
 }
 
 void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, QString& destination)
@@ -103,29 +100,51 @@ void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, 
     if (!Kept.Passes(Filters.FilePasses(find.Name), source)) return;
     sent_ = {};
     timeStored_.clear();
-    if (!UploadFile(find, source, destination)) {
-        // The conflict step left the file here: its folder stays.
-        Kept.MarkParentOf(source);
-        return;
-    }
-    // Stopped once the file is up: it stays here too.
-    if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
-    DeleteLocal(find, source, false, [&] { CheckUploaded(source, destination); });
+    // A file the conflict rules or the read-only question leave here, or one
+    // the program declines to delete, stays with its folder; the walk goes on.
+    Kept.Done(*Thread, source, [&] {
+        if (!UploadFile(find, source, destination)) return false;
+        // Stopped once the file is up: it stays here too.
+        if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
+        return DeleteLocal(find, source, false, [&] { CheckUploaded(source, destination); });
+    });
 }
 
 bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
 {
     CheckCancel();
     if (!Kept.Passes(Filters.DirPasses(find.Name), source)) return false;
-    if (EnterFolder(destination)) return true;
-    // Nothing in it went up: it stays here, and so do its parents.
-    Kept.MarkParentOf(source);
-    return false;
+    // Emptied entry by entry, a read-only folder wants its write bit: asked
+    // once, before anything of it goes, and kept whole on no.
+    bool cleared = false;
+    if (!Kept.Done(*Thread, source, [&] {
+            return localsteps::OpenReadOnlyFolder(*Thread, find, source, Mover->ReadOnlyChoice, Mover->ReadOnlyAnswer,
+                                                  Here(), &cleared);
+        }))
+        return false;
+    if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !find.IsSymLink())
+        Unlocked.Push(find, source, cleared);
+    if (!EnterFolder(destination)) {
+        // Nothing in it went up: it stays here, as it was, and so do its
+        // parents.
+        Kept.MarkParentOf(source);
+        Unlocked.Leave(*Thread, source, Here(), [](bool) { return false; });
+        return false;
+    }
+    return true;
 }
 
 void TDirFtpUploadMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     CheckCancel();
-    if (!Mover->MoveOpts.NoMoveEmptyDir && !Kept.TakeIfKept(source)) DeleteLocal(find, source, true);
+    Unlocked.Leave(*Thread, source, Here(), [&](bool pushed) {
+        if (Mover->MoveOpts.NoMoveEmptyDir || Kept.TakeIfKept(source)) return false;
+        platform::FindData now = find;
+        // Made writable on the way in; no second question.
+        if (pushed) now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
+        return Kept.Done(*Thread, source, [&] { return DeleteLocal(now, source, true); });
+    });
     Thread->AddDoneSize(1);
 }
+
+void TDirFtpUploadMove::PutBackModes() { Unlocked.PutBackAll(*Thread); }

@@ -11,9 +11,11 @@
 //   the one stored (FtpMoveProof.h): its size (SIZE, else the folder's
 //   listing) matches the size of the file read, allowing for the line ends
 //   an ASCII transfer converted, and, where the server answers MDTM, its
-//   time is the one the file had once stored. Otherwise the operation ends
-//   with the local file in place. The delete's log line says what was
-//   compared. It is removed through the walk's held folder, and only while
+//   time is the one the file had once stored, the size being what the
+//   bytes on the wire give in the form the server keeps. Otherwise the
+//   local file stays: its item fails with the reason, its folder stays, and
+//   the walk goes on, as for every entry the program declines. The delete's
+//   log line says what was compared. It is removed through the walk's held folder, and only while
 //   the name still holds the entry sent (device, inode, size and time as at
 //   its open; TDirSearchWinToFtp::Sent), as a folder only while it is the
 //   one listed (ChangedEntryError). Nothing of the local side is looked up
@@ -27,12 +29,18 @@
 //   remembered answer: yes to all for conflicts never deletes a read-only
 //   file unasked, and an answer about read-only files never settles a
 //   conflict.
+// - Read-only entries as in the local move: a folder without write
+//   permission is asked about once, on the way in, before anything of it
+//   goes (yes makes it writable, and it gets its mode back where it stays;
+//   no keeps it whole, nothing of it is sent), and a read-only file the
+//   answer keeps keeps its folder.
 // - Entries the name filters leave behind stay, with every folder that
 //   holds one, and so does a folder that cannot be listed; NoMoveEmptyDir
 //   keeps every source folder. With filters, remote folders are made only
 //   on the way to a file that is moved.
 // At its end the worker posts the refresh of the other pane (2).
 #include "commands/KeptFolders.h"
+#include "commands/UnlockedFolders.h"
 #include "ftp/FtpUpload.h"
 
 #include <functional>
@@ -63,6 +71,9 @@ class TDirFtpUploadMove : public TDirFtpUpload {
 public:
     // Throws the regular expression library's error.
     TDirFtpUploadMove(TFtpUploadMove* thread, TFtpEx* connection);
+    // After a walk that failed: the read-only folders it opened get their
+    // modes back (UnlockedFolders::PutBackAll).
+    void PutBackModes();
 
 protected:
     void OnFile(const platform::FindData& find, QString& source, QString& destination) override;
@@ -75,18 +86,22 @@ protected:
     void OnStored(const QString& path) override;
 
 private:
-    // Throws, with the local file in place, unless the upload is proven
-    // whole; logs what was compared.
+    // Throws DeclinedError, with the local file in place, unless the upload
+    // is proven whole; logs what was compared.
     void CheckUploaded(const QString& source, const QString& destination);
     // The local delete step ("DelFile" or "DelDir"): check (when given) on
     // its item line, then whether the name still holds the file sent (Sent)
-    // or the folder listed (find.Looked), then the read-only question, then
-    // the deletion, all through Here().
-    void DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
+    // or the folder listed (find.Looked; ChangedEntryError otherwise), then
+    // the read-only question, then the deletion, all through Here(). False
+    // where the read-only question kept the entry.
+    bool DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
                      const std::function<void()>& check = {});
 
     TFtpUploadMove* const Mover;
     KeptFolders Kept;
+    // Read-only folders opened on the way in: not asked about again, and
+    // given their modes back where they stay.
+    UnlockedFolders Unlocked;
     // The file just stored: its transfer's bytes and its MDTM time then
     // (empty: none).
     FtpTransferBytes sent_;

@@ -6,8 +6,30 @@
 Exception::Exception(const QString& message) : message_(message), utf8_(message.toUtf8()) {}
 
 Exception::Exception(const QStringList& lines, const QString& separator)
-    : message_(lines.join(separator)), lines_(lines), utf8_(message_.toUtf8())
+    : message_(lines.join(separator)), lines_(lines), separator_(separator), utf8_(message_.toUtf8())
 {
+}
+
+void Exception::AddNote(const QString& note)
+{
+    if (note.isEmpty())
+        return;
+    const auto onLastText = [&note](QString& text) {
+        while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+            text.chop(1);
+        text += note;
+    };
+    if (lines_.isEmpty()) {
+        onLastText(message_);
+    } else {
+        // Its last line of text, before the empty ones that end it.
+        qsizetype last = lines_.size() - 1;
+        while (last > 0 && lines_[last].isEmpty())
+            --last;
+        onLastText(lines_[last]);
+        message_ = lines_.join(separator_);
+    }
+    utf8_ = message_.toUtf8();
 }
 
 static QString OsErrorText(int err, const QString& context)

@@ -18,10 +18,15 @@ public:
     // The lines given, or the message as one line.
     QStringList Lines() const { return lines_.isEmpty() ? QStringList{message_} : lines_; }
     const char* what() const noexcept override { return utf8_.constData(); }
+    // Puts a note of the caller's after the message's last line of text
+    // (before the line ends that close it). The exception keeps its type:
+    // a handler adds the note and rethrows the same object ("throw;").
+    void AddNote(const QString& note);
 
 private:
     QString message_;
     QStringList lines_;
+    QString separator_;
     QByteArray utf8_;
 };
 
@@ -51,6 +56,8 @@ private:
 class DeclinedError : public OsError {
 public:
     using OsError::OsError;
+    // A reason with no errno behind it (a copy the program cannot prove).
+    explicit DeclinedError(const QString& reason) : OsError(WholeMessage{}, 0, reason) {}
 };
 
 // The VCL name of the OS error class, kept for code that follows the Parts.

@@ -50,6 +50,7 @@ protected:
     QStringList Walk(const QStringList& sources, QString* error = nullptr)
     {
         TDirFtpCalcDir walker(worker, &conn, QStringLiteral("/top"));
+        const std::uint32_t failedBefore = worker.Log->FailCount;
         SizeCounted counted = SizeCounted::All;
         try {
             walker.WalkList(sources);
@@ -58,7 +59,7 @@ protected:
             counted = SizeCounted::Partly;
         }
         walker.WriteReport(counted);
-        failures = walker.ListFailures();
+        failures = int(worker.Log->FailCount - failedBefore);
         return walker.Report();
     }
 
@@ -121,6 +122,7 @@ TEST_F(FtpCalcDirTest, UnlistableSubfolderIsReportedAndPassedOver)
         EXPECT_TRUE(report.contains(TDirFtpCalcDir::DataRow(QStringLiteral("[Current]"), 0, 1, 0)));
         EXPECT_EQ(report.filter(QStringLiteral("/top/folder/sub/away")).size(), 1);
         EXPECT_EQ(failures, 1);
+        EXPECT_FALSE(worker.Succeeded);
     }
     EXPECT_EQ(worker.Log->FailCount, 2u);
 }
@@ -140,7 +142,8 @@ TEST_F(FtpCalcDirTest, LocalFailureBelowTheSelectionEndsTheWalkInsteadOfPassingO
         error = e.Message();
     }
     EXPECT_EQ(error, QStringLiteral("一覧が大きすぎます"));
-    EXPECT_EQ(walker.ListFailures(), 0);
+    EXPECT_EQ(worker.Log->FailCount, 0u);
+    EXPECT_TRUE(worker.Succeeded);
 }
 
 TEST_F(FtpCalcDirTest, MissingSourceOrUnlistableSelectionEndsTheWalk)

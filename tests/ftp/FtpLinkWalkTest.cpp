@@ -584,6 +584,73 @@ TEST_F(SiteWalks, ASelectedLinkBackUpListedAsAFolderIsPassedOverAndTheRestGoesOn
     }
 }
 
+// A link back up that a download will not go into leaves no empty folder
+// where its copy would have been, selected or below the selection; a real
+// folder beside it is copied.
+TEST_F(SiteWalks, ALinkADownloadDeclinesLeavesNoEmptyLocalFolder)
+{
+    struct Row {
+        const char* Name;
+        Op Operation;
+        QStringList Sources;
+        const char* Up; // where the link's copy would be
+    };
+    const Row rows[] = {
+        {"download, below", Op::Download, {QStringLiteral("/t/sel")}, "sel/up"},
+        {"download, selected", Op::Download, {QStringLiteral("/t/sel/up"), QStringLiteral("/t/sel/real")}, "up"},
+        {"download-move, below", Op::DownloadMove, {QStringLiteral("/t/sel")}, "sel/up"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FtpServer server({QStringLiteral("--links-as-targets")});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("t/sel/real/f.txt"), "f");
+        server.MakeFile(QStringLiteral("t/other.txt"), "other's");
+        Link(server, QStringLiteral(".."), QStringLiteral("t/sel/up"));
+        QTemporaryDir dir;
+        TFtpEx pane;
+        server.Configure(pane);
+        QStringList destinations;
+        for (const QString& source : row.Sources) destinations << dir.path() + u'/' + source.section(u'/', -1);
+        const Outcome out = Run(row.Operation, pane, row.Sources, destinations);
+        const QString text = out.Log.join(u'\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("List: /t/sel/up .... 失敗: 上位のフォルダ /t と同じ一覧")))
+            << text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + u'/' + QString::fromLatin1(row.Up))) << text.toStdString();
+        const QString real = row.Sources.size() > 1 ? QStringLiteral("/real/f.txt") : QStringLiteral("/sel/real/f.txt");
+        EXPECT_EQ(ReadLocalFile(dir.path() + real), QByteArray("f"));
+    }
+}
+
+// A folder an MLSD site lists whose LIST line cannot be matched to it (a
+// link whose name holds more " -> " than any reading is tried for): what
+// it is cannot be told, so a walk that changes anything declines it and
+// never goes into what it may lead to; the rest of the selection moves.
+TEST_F(SiteWalks, AnMlsdFolderTheListCannotTellIsDeclined)
+{
+    FtpServer server;
+    ASSERT_GT(server.Port(), 0);
+    server.MakeFile(QStringLiteral("t/sel/f.txt"), "f");
+    server.MakeFile(QStringLiteral("outside/p.txt"), "precious");
+    QString name = QStringLiteral("x");
+    for (int i = 0; i < 17; ++i) name += QStringLiteral(" -> a");
+    Link(server, QStringLiteral("../../outside"), QStringLiteral("t/sel/") + name);
+    QTemporaryDir dir;
+    TFtpEx pane;
+    server.Configure(pane);
+    pane.UseMLIS = true;
+    const Outcome out = Run(Op::DownloadMove, pane, QStringLiteral("/t/sel"), dir.path() + QStringLiteral("/sel"));
+    const QString text = out.Log.join(u'\n');
+    EXPECT_FALSE(out.Succeeded);
+    EXPECT_TRUE(text.contains(QStringLiteral("MakeDir: ") + name + QStringLiteral(" .... 失敗: ")))
+        << text.toStdString();
+    EXPECT_EQ(server.Read(QStringLiteral("outside/p.txt")), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/sel/") + name));
+    EXPECT_EQ(ReadLocalFile(dir.path() + QStringLiteral("/sel/f.txt")), QByteArray("f"));
+    EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("t/sel/f.txt"))));
+    EXPECT_TRUE(QFileInfo(server.Local(QStringLiteral("t/sel/") + name)).isSymLink());
+}
+
 // --- A real chain of folders that list alike ------------------------------------------------
 
 TEST_F(SiteWalks, AChainOfFoldersThatListAlikeIsWalkedToItsEnd)

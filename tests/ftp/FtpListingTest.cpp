@@ -97,6 +97,27 @@ TEST(FtpListing, ListLines)
          QStringLiteral("2024-01-03 08:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
         {"drwxr-xr-x 2 u g 0 6\xb7\xee 1 2020 ja euc", true, QStringLiteral("ja euc"), ditDirectory, 0,
          QStringLiteral("2020-06-01 00:00:00"), QStringLiteral("drwxr-xr-x"), QStringLiteral("u"), QStringLiteral("g")},
+        // The day with its sign, and the year first, as newer Japanese ls
+        // write them.
+        {"-rw-r--r-- 1 u g 5 12\xe6\x9c\x88 14\xe6\x97\xa5 10:00 ja day", true, QStringLiteral("ja day"), ditFile, 5,
+         QStringLiteral("2023-12-14 10:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r-- 1 u g 5 2025\xe5\xb9\xb4  6\xe6\x9c\x88  1\xe6\x97\xa5 ja year first", true,
+         QStringLiteral("ja year first"), ditFile, 5, QStringLiteral("2025-06-01 00:00:00"),
+         QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r-- 1 u g 5 2023\x94\x4e 1\x8c\x8e 3\x93\xfa sjis year first", true,
+         QStringLiteral("sjis year first"), ditFile, 5, QStringLiteral("2023-01-03 00:00:00"),
+         QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"drwxr-xr-x 2 u g 0 6\xb7\xee 1\xc6\xfc 2020 euc day", true, QStringLiteral("euc day"), ditDirectory, 0,
+         QStringLiteral("2020-06-01 00:00:00"), QStringLiteral("drwxr-xr-x"), QStringLiteral("u"), QStringLiteral("g")},
+        // German and French months, UTF-8 or Latin-1, the French day first.
+        {"-rw-r--r-- 1 u g 5 Dez 14 10:00 de", true, QStringLiteral("de"), ditFile, 5,
+         QStringLiteral("2023-12-14 10:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r-- 1 u g 5 M\xc3\xa4r  3  2021 de utf8", true, QStringLiteral("de utf8"), ditFile, 5,
+         QStringLiteral("2021-03-03 00:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r-- 1 u g 5 14 d\xc3\xa9" "c. 2025 fr", true, QStringLiteral("fr"), ditFile, 5,
+         QStringLiteral("2025-12-14 00:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
+        {"-rw-r--r-- 1 u g 5 3 f\xe9vr. 10:00 fr latin1", true, QStringLiteral("fr latin1"), ditFile, 5,
+         QStringLiteral("2024-02-03 10:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
         // The day before the month.
         {"-rw-r--r-- 1 u g 5 14 Dec 10:00 day first", true, QStringLiteral("day first"), ditFile, 5,
          QStringLiteral("2023-12-14 10:00:00"), QStringLiteral("-rw-r--r--"), QStringLiteral("u"), QStringLiteral("g")},
@@ -112,6 +133,8 @@ TEST(FtpListing, ListLines)
         {"", false, none, ditFile, 0, none, none, none, none},
         {"-rw-r--r--   1 u g 5 Foo 10 12:34 badmonth", false, none, ditFile, 0, none, none, none, none},
         {"-rw-r--r--   1 u g 5 Feb 30 12:34 badday", false, none, ditFile, 0, none, none, none, none},
+        {"-rw-r--r--   1 u g 5 2024\xe5\xb9\xb4 2\xe6\x9c\x88 30\xe6\x97\xa5 badday", false, none, ditFile, 0, none,
+         none, none, none},
         {"13-45-24  09:05PM  <DIR>  baddate", false, none, ditFile, 0, none, none, none, none},
         {"01-01-24  13:05PM  <DIR>  badclock", false, none, ditFile, 0, none, none, none, none},
     };
@@ -267,8 +290,9 @@ TEST(FtpListing, PiecesGiveTheItemsOfTheWhole)
 
 // How far each item's name can be trusted: a name two entries share, one
 // a line that is no entry follows (the rest of a name holding a line break,
-// sent as it is), a link line with two " -> ". Lines no parser reads are
-// kept for the log; headers and a blank line at the end are not.
+// sent as it is), a link line with two " -> ". An entry's own line in a
+// form no parser reads is no part of the name before it. Lines no parser
+// reads are kept for the log; headers and a blank line at the end are not.
 TEST(FtpListing, NamesTheListingCannotVouchForAreMarked)
 {
     using N = FtpListedName;
@@ -294,6 +318,11 @@ TEST(FtpListing, NamesTheListingCannotVouchForAreMarked)
          "-rw-r--r-- 1 u g 4 Jun 14 10:00 e\n\r\n-rw-r--r-- 1 u g 4 Jun 14 10:00 f\r\n",
          {{QStringLiteral("e"), N::Cut}, {QStringLiteral("f"), N::Exact}},
          {}},
+        {"an entry's line in a form not read", false,
+         "-rw-r--r-- 1 u g 4 Jun 14 10:00 g\r\n-rw-r--r-- 1 u g 4 Xyz 14 10:00 h\r\n"
+         "-rw-r--r-- 1 u g 4 Jun 14 10:00 i\r\n",
+         {{QStringLiteral("g"), N::Exact}, {QStringLiteral("i"), N::Exact}},
+         {"-rw-r--r-- 1 u g 4 Xyz 14 10:00 h"}},
         {"line feed in an MLSD name", true,
          "type=file;size=1; a\nb\r\ntype=cdir; .\r\ntype=file;size=1; a\r\ntype=dir; d\r\ntype=cdir; .\r\n",
          {{QStringLiteral("a"), N::Cut}, {QStringLiteral("a"), N::Shared}, {QStringLiteral("d"), N::Exact}},

@@ -12,6 +12,7 @@
 #include "ftp/FtpUploadMove.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
+#include "tests/commands/UnlistableFolder.h"
 
 #include <deque>
 #include <functional>
@@ -56,6 +57,13 @@ void MakeTree(const QString& root, const Tree& tree)
         if (data == "<dir>") QDir().mkpath(root + u'/' + rel);
         else WriteFile(root + u'/' + rel, data);
     }
+}
+
+// What a tree holds at rel ("<missing>" for nothing).
+QByteArray At(const Tree& tree, const QString& rel)
+{
+    const auto found = tree.find(rel);
+    return found == tree.end() ? QByteArray("<missing>") : found->second;
 }
 
 // The sample tree: two files and a folder with a file, an empty folder and
@@ -366,9 +374,8 @@ TEST(FtpMoveSizes, SizesThatDoNotMatchKeepTheSource)
 // both directions: a server that sends or keeps half a file and answers
 // 226; one where another client saves an equal-size new version between
 // the transfer and the delete (MDTM tells it); whole transfers, also ASCII
-// ones whose line ends change on the way (the server keeps LF, or CR LF as
-// on the wire); a server without MDTM (the size alone, and the log says
-// so). The delete's line says what was compared.
+// ones whose line ends change on the way; a server without MDTM (the size
+// alone, and the log says so). The delete's line says what was compared.
 TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
 {
     EnsureTestApp();
@@ -395,8 +402,10 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
         {"new version, upload", newVersion, true, 0, text, false, "更新日時が変わったため削除しません"},
         {"whole, download, binary", {}, false, 0, text, true, "(照合: サイズと更新日時)"},
         {"whole, download, ASCII", {}, false, 1, text, true, "(照合: サイズ(改行の変換分を含む)と更新日時)"},
-        {"whole, download, ASCII, CR LF kept", {}, false, 1, "one\r\ntwo\r\n", true,
-         "(照合: サイズ(改行の変換分を含む)と更新日時)"},
+        // A Unix server keeps LF: a file of CR LF there cannot be told from
+        // a transfer cut short by its size.
+        {"whole, download, ASCII, CR LF kept", {}, false, 1, "one\r\ntwo\r\n", false,
+         "改行 2 個をLFで保存する形のサイズ"},
         {"whole, upload, ASCII", {}, true, 1, text, true, "(照合: サイズ(改行の変換分を含む)と更新日時)"},
         {"whole, upload, no MDTM", noMdtm, true, 0, text, true, "(照合: サイズのみ、更新日時はサーバーが答えません)"},
     };
@@ -437,6 +446,90 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
         }
         if (!c.Moved && !c.Up && c.ServerOptions == half) {
             EXPECT_EQ(server.Read(QStringLiteral("f.txt")), c.Bytes);
+        }
+    }
+    ResetCommandState();
+}
+
+// An ASCII move takes as proof only the form the server keeps text in: the
+// line ends on the wire give the size of each form, and the server's SYST
+// (or SIZE in TYPE A, where it counts what it converts) says which one it
+// keeps. Files of LF, of CR LF and of both, to and from a Unix server
+// (LF), a Windows one (CR LF as on the wire) and one of neither kind; and
+// a server that cuts a transfer at the file's size on disk, answering 226.
+TEST(FtpMoveProof, TextMovesAreProvenInTheFormTheServerKeeps)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    struct Case {
+        const char* Name;
+        QStringList ServerOptions;
+        bool Up;
+        QByteArray Source; // the source's bytes
+        QByteArray Copy;   // what arrives at the far end
+        bool Moved;
+        const char* LogHas;
+    };
+    const QStringList windows{QStringLiteral("--syst"), QStringLiteral("Windows_NT"),
+                              QStringLiteral("--ascii-keeps-crlf")};
+    const QStringList neither{QStringLiteral("--syst"), QStringLiteral("MACOS Peter's Server")};
+    const QStringList cut{QStringLiteral("--ascii-cut")};
+    const QStringList counts{QStringLiteral("--size-in-ascii")};
+    const QByteArray lf = "one\ntwo\nthree\n";
+    const QByteArray crlf = "one\r\ntwo\r\nthree\r\n";
+    const QByteArray mixed = "a\r\nb\nc\r\n";
+    const char* const byForm = "(照合: サイズ(改行の変換分を含む)と更新日時)";
+    const char* const unknownForm = "サーバーが改行をどの形で保存するか分からないため削除しません";
+    const Case cases[] = {
+        {"upload, LF, Unix", {}, true, lf, lf, true, byForm},
+        {"upload, CR LF, Unix", {}, true, crlf, lf, true, byForm},
+        {"upload, mixed, Unix", {}, true, mixed, "a\nb\nc\n", true, byForm},
+        {"upload, LF, Windows", windows, true, lf, crlf, true, byForm},
+        {"upload, LF, Windows, cut at the disk size", windows + cut, true, lf, "one\r\ntwo\r\nthre", false,
+         "改行 3 個をCR LFで保存する形のサイズ"},
+        {"upload, LF, neither", neither, true, lf, lf, false, unknownForm},
+        {"download, LF, Unix", {}, false, lf, lf, true, byForm},
+        {"download, CR LF, Unix", {}, false, crlf, lf, false, "改行 3 個をLFで保存する形のサイズ"},
+        {"download, mixed, Unix", {}, false, mixed, "a\nb\nc\n", false, "改行 3 個をLFで保存する形のサイズ"},
+        {"download, mixed, Unix counting in TYPE A", counts, false, mixed, "a\nb\nc\n", true,
+         "(照合: テキストとしてのサイズと更新日時)"},
+        {"download, LF, Unix, cut at the disk size", cut, false, lf, "one\ntwo\nthre", false,
+         "改行 2 個をLFで保存する形のサイズ"},
+        {"download, CR LF, Windows", windows, false, crlf, lf, true, byForm},
+        {"download, LF, neither", neither, false, lf, lf, false, unknownForm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CapturedLog log;
+        FtpServer server(c.ServerOptions);
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.TransferMode = 1;
+        QTemporaryDir dir;
+        const QString here = dir.path() + QStringLiteral("/f.txt");
+        std::unique_ptr<TFileOperationThread> w;
+        if (c.Up) {
+            WriteFile(here, c.Source);
+            w = std::make_unique<TFtpUploadMove>(&pane, QStringList{here}, QStringList{QStringLiteral("/f.txt")},
+                                                 nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+        } else {
+            server.MakeFile(QStringLiteral("f.txt"), c.Source);
+            w = std::make_unique<TFtpDownloadMove>(&pane, QStringList{QStringLiteral("/f.txt")}, QStringList{here},
+                                                   nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+        }
+        RunWorker(*w);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_EQ(w->Succeeded, c.Moved) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.LogHas))) << text.toStdString();
+        const QString name = QStringLiteral("f.txt");
+        const QByteArray there = c.Up ? server.Read(name) : At(TreeOf(dir.path()), name);
+        EXPECT_EQ(there, c.Copy);
+        // The source goes only with the proof, and stays as it was.
+        const bool sourceThere = c.Up ? QFileInfo::exists(here) : QFileInfo::exists(server.Local(name));
+        EXPECT_EQ(sourceThere, !c.Moved);
+        if (!c.Moved) {
+            EXPECT_EQ(c.Up ? At(TreeOf(dir.path()), name) : server.Read(name), c.Source);
         }
     }
     ResetCommandState();
@@ -607,6 +700,154 @@ TEST_F(Moves, UploadRemembersConflictAndReadOnlyAnswersApart)
     EXPECT_TRUE(LogText().contains(QStringLiteral("中止:なにもしない")));
 }
 
+// What the program itself declines fails that item alone: a copy the move
+// cannot prove (a download-move of a text file with both kinds of line
+// end), a file saved over while it went up (an upload-move). The entries
+// selected after it are moved, and the operation ends failed, not stopped.
+TEST_F(Moves, ADeclinedItemFailsAloneAndTheLaterSelectedOnesMove)
+{
+    struct Case {
+        const char* Name;
+        Way W;
+        int TransferMode;
+        const char* Declined;
+        const char* LogHas;
+        const char* End;
+    };
+    const Case cases[] = {
+        {"download-move, a copy that cannot be proven", Way::Down, 1, "mixed.txt",
+         "FtpDelete: mixed.txt .... 失敗: サイズが一致しないため削除しません", "FtpDownloadMove 終了 fail:1"},
+        {"upload-move, a file saved over while it went up", Way::Up, 0, "big.bin",
+         "DelFile: big.bin .... 失敗: 転送中に変更されたため削除しません", "FtpUpload 終了 fail:1"},
+    };
+    const QByteArray big(1 << 20, 'b');
+    const Tree sources{{QStringLiteral("mixed.txt"), "a\r\nb\nc\r\n"},
+                       {QStringLiteral("big.bin"), big},
+                       {QStringLiteral("later.txt"), "later\n"},
+                       {QStringLiteral("dir"), "<dir>"},
+                       {QStringLiteral("dir/in.txt"), "in\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString declined = QString::fromLatin1(c.Declined);
+        Tree tree = sources;
+        tree.erase(declined == QLatin1String("big.bin") ? QStringLiteral("mixed.txt") : QStringLiteral("big.bin"));
+        MakeTree(SourceRoot(c.W), tree);
+        QDir().mkpath(DestRoot(c.W));
+        pane.TransferMode = c.TransferMode;
+        QStringList from, to;
+        for (const QString& rel : {declined, QStringLiteral("later.txt"), QStringLiteral("dir")}) {
+            from << SourcePath(c.W, rel);
+            to << DestPath(c.W, rel);
+        }
+        const qsizetype before = log.Lines().size();
+        std::unique_ptr<TFileOperationThread> w;
+        if (c.W == Way::Up) {
+            auto up = std::make_unique<MeanwhileInTransfer<TFtpUploadMove>>(&pane, from, to, nullptr, nullptr,
+                                                                          mr::YesToAll, CurrentOperationContext());
+            // Saved over in place: as many bytes, other ones.
+            up->Meanwhile = [&] {
+                QFile f(SourceRoot(c.W) + u'/' + declined);
+                if (f.open(QIODevice::ReadWrite)) f.write(QByteArray(big.size(), 'B'));
+            };
+            w = std::move(up);
+        } else {
+            w = std::make_unique<TFtpDownloadMove>(&pane, from, to, nullptr, nullptr, mr::YesToAll,
+                                                   CurrentOperationContext());
+        }
+        RunWorker(*w);
+        const bool succeeded = w->Succeeded;
+        w.reset(); // its log scope ends with it
+        const QStringList lines = log.Lines().mid(before);
+        const QString text = lines.join(u'\n');
+        EXPECT_FALSE(succeeded);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.LogHas))) << text.toStdString();
+        EXPECT_EQ(lines.last(), QString::fromUtf8(c.End)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral(" 中止\n"))) << text.toStdString();
+        // The declined source stays; everything after it moved.
+        const Tree left = TreeOf(SourceRoot(c.W));
+        EXPECT_EQ(left.size(), 1u) << text.toStdString();
+        EXPECT_EQ(left.count(declined), 1u);
+        const Tree arrived = TreeOf(DestRoot(c.W));
+        EXPECT_EQ(At(arrived, QStringLiteral("later.txt")), QByteArray("later\n"));
+        EXPECT_EQ(At(arrived, QStringLiteral("dir/in.txt")), QByteArray("in\n"));
+        QDir(SourceRoot(c.W)).removeRecursively();
+        QDir(DestRoot(c.W)).removeRecursively();
+    }
+}
+
+// An upload-move meets read-only entries as the local move does: a folder
+// without write permission is asked about once, before anything of it
+// goes (yes: it goes, or gets its mode back where something in it stays;
+// no: it stays whole and nothing of it is taken), and a read-only file the
+// answer keeps keeps its folder. The rest goes on and nothing fails. Run
+// without the DAC capabilities, which would let root remove the entries
+// anyway.
+TEST_F(Moves, UploadMoveAsksOnceAboutReadOnlyEntriesAndKeepsWhatTheAnswerKeeps)
+{
+    struct Case {
+        const char* Name;
+        Tree Source;                                   // below the source root; S is selected
+        std::vector<std::pair<const char*, mode_t>> Modes; // read-only entries
+        std::vector<int> Answers;                      // to the read-only questions, in turn
+        Tree Left;                                     // in the source root afterwards
+        Tree Arrived;                                  // in the destination afterwards
+    };
+    const QString S = QStringLiteral("S"), Sro = QStringLiteral("S/ro"), Ssub = QStringLiteral("S/ro/sub");
+    const QString z = QStringLiteral("S/z.txt"), a = QStringLiteral("S/ro/a.txt"), b = QStringLiteral("S/ro/sub/b.txt");
+    const QString keep = QStringLiteral("S/ro/keep.txt"), roFile = QStringLiteral("S/ro.txt");
+    const Case cases[] = {
+        {"folder, yes", {{z, "z"}, {a, "a"}, {b, "b"}}, {{"S/ro", 0555}}, {mr::Yes}, {},
+         {{S, "<dir>"}, {z, "z"}, {Sro, "<dir>"}, {a, "a"}, {Ssub, "<dir>"}, {b, "b"}}},
+        {"folder, no", {{z, "z"}, {a, "a"}, {b, "b"}}, {{"S/ro", 0555}}, {mr::No},
+         {{S, "<dir>"}, {Sro, "<dir>"}, {a, "a"}, {Ssub, "<dir>"}, {b, "b"}}, {{S, "<dir>"}, {z, "z"}}},
+        {"folder, yes; a read-only file in it, no", {{z, "z"}, {a, "a"}, {keep, "k"}},
+         {{"S/ro", 0555}, {"S/ro/keep.txt", 0444}}, {mr::Yes, mr::No}, {{S, "<dir>"}, {Sro, "<dir>"}, {keep, "k"}},
+         {{S, "<dir>"}, {z, "z"}, {Sro, "<dir>"}, {a, "a"}, {keep, "k"}}},
+        {"file, no", {{z, "z"}, {roFile, "r"}}, {{"S/ro.txt", 0444}}, {mr::No}, {{S, "<dir>"}, {roFile, "r"}},
+         {{S, "<dir>"}, {z, "z"}, {roFile, "r"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString src = SourceRoot(Way::Up);
+        MakeTree(src, c.Source);
+        // Innermost first, so that a file gets its mode before its folder.
+        for (auto m = c.Modes.rbegin(); m != c.Modes.rend(); ++m)
+            ::chmod(tree::N(src + u'/' + QString::fromLatin1(m->first)).c_str(), m->second);
+        answers.ReadOnly.assign(c.Answers.begin(), c.Answers.end());
+        answers.ReadOnlyAsked = 0;
+        const qsizetype before = log.Lines().size();
+        bool moved = false;
+        {
+            LoweredDac dac;
+            const std::string probe = tree::N(src + QStringLiteral("/S/ro/.probe"));
+            const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                ::unlink(probe.c_str());
+                if (QFileInfo(src + QStringLiteral("/S/ro")).isDir()) GTEST_SKIP() << "the folder can still be written";
+            }
+            moved = Move(Way::Up, {S});
+        }
+        const QString text = log.Lines().mid(before).join(u'\n');
+        // Each mode as the user left it, where the entry stays.
+        for (const auto& [rel, mode] : c.Modes) {
+            struct stat st {};
+            const std::string path = tree::N(src + u'/' + QString::fromLatin1(rel));
+            if (::lstat(path.c_str(), &st) == 0) {
+                EXPECT_EQ(st.st_mode & 07777, mode) << rel;
+            }
+            ::chmod(path.c_str(), S_ISDIR(st.st_mode) ? 0755 : 0644);
+        }
+        EXPECT_TRUE(moved) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("失敗"))) << text.toStdString();
+        EXPECT_EQ(answers.ReadOnlyAsked, int(c.Answers.size()));
+        EXPECT_EQ(TreeOf(src), c.Left) << text.toStdString();
+        EXPECT_EQ(TreeOf(DestRoot(Way::Up)), c.Arrived) << text.toStdString();
+        QDir(src).removeRecursively();
+        QDir(DestRoot(Way::Up)).removeRecursively();
+    }
+}
+
 // A folder moved onto itself or into its own subtree: refused before
 // anything moves.
 TEST_F(Moves, FolderIsNeverMovedIntoItself)
@@ -729,6 +970,64 @@ TEST_F(Deletes, FiltersAndKeptFolders)
         EXPECT_EQ(TreeOf(server.Root()), c.Left);
         QDir(server.Local(QStringLiteral("top"))).removeRecursively();
     }
+}
+
+// A folder no ls-style line vouches for (a DOS listing) is sent DELE first,
+// which takes a link away, only where the walk would remove the folder
+// itself: never under "remove no folder" or a filter that may leave
+// something in it, on a server whose DELE takes a folder whole.
+TEST(FtpDeleteFirst, DeleGoesOnlyToAFolderTheWalkWouldRemove)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    const Tree source = {
+        {QStringLiteral("top"), "<dir>"},
+        {QStringLiteral("top/a.txt"), "a"},
+        {QStringLiteral("top/b.bin"), "b"},
+        {QStringLiteral("top/notes.txt"), "<dir>"},
+        {QStringLiteral("top/notes.txt/keep.bin"), "k"},
+        {QStringLiteral("top/sub"), "<dir>"},
+        {QStringLiteral("top/sub/c.txt"), "c"},
+    };
+    FindCriteria txt;
+    txt.FilePattern = QStringLiteral("*.txt");
+    DeleteOptions keepFolders;
+    keepFolders.NoDelEmptyDir = true;
+    const struct {
+        const char* Name;
+        const FindCriteria* Criteria;
+        const DeleteOptions* Options;
+        Tree Left;
+    } cases[] = {
+        {"everything", nullptr, nullptr, {}},
+        {"remove no folder",
+         nullptr,
+         &keepFolders,
+         {{QStringLiteral("top"), "<dir>"},
+          {QStringLiteral("top/notes.txt"), "<dir>"},
+          {QStringLiteral("top/sub"), "<dir>"}}},
+        {"txt files, a folder named like one",
+         &txt,
+         nullptr,
+         {{QStringLiteral("top"), "<dir>"},
+          {QStringLiteral("top/b.bin"), "b"},
+          {QStringLiteral("top/notes.txt"), "<dir>"},
+          {QStringLiteral("top/notes.txt/keep.bin"), "k"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CapturedLog log;
+        FtpServer server({QStringLiteral("--dos-list"), QStringLiteral("--dele-takes-folders")});
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx pane;
+        server.Configure(pane);
+        MakeTree(server.Root(), source);
+        TFtpDelete w(&pane, {QStringLiteral("/top")}, c.Criteria, c.Options, CurrentOperationContext());
+        RunWorker(w);
+        EXPECT_TRUE(w.Succeeded) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(TreeOf(server.Root()), c.Left) << log.Lines().join(u'\n').toStdString();
+    }
+    ResetCommandState();
 }
 
 // A folder the server will not list is passed over by a delete and a move

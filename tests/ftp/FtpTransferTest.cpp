@@ -1086,6 +1086,11 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
 {
     EnsureTestApp();
     ResetCommandState();
+    // The local folder has no write permission either: the upload-move asks
+    // before it goes in, and yes lets it try.
+    struct : ProgressAnswers {
+        int AskDeleteReadOnly(const QString&, const platform::Event*) override { return mr::Yes; }
+    } answers;
     enum Kind { Download, Upload, UploadMove, DownloadMove };
     struct Case {
         const char* Name;

@@ -366,6 +366,78 @@ def add_new_version_after_transfer(handler):
     handler.ftp_RNTO = ftp_RNTO
 
 
+def ascii_styles(handler, keep_crlf, cut, size_in_ascii):
+    """How other servers take text in TYPE A. keep_crlf: the file is stored
+    and sent as it is on the wire, CR LF, as on Windows. cut: a RETR in
+    TYPE A ends after as many bytes on the wire as the file has on disk, and
+    a STOR in TYPE A loses one byte for each line end the stored file holds,
+    both answered 226. size_in_ascii: SIZE in TYPE A gives the size the
+    file has on the wire."""
+    import pyftpdlib.handlers as handlers
+    base_producer = handlers.FileProducer
+
+    class Producer(base_producer):
+        def __init__(self, file, type):
+            base_producer.__init__(self, file, type)
+            self._left = None
+            if type == "a":
+                if keep_crlf:
+                    self._data_wrapper = None
+                if cut:
+                    self._left = os.fstat(file.fileno()).st_size
+
+        def more(self):
+            data = base_producer.more(self)
+            if self._left is None:
+                return data
+            data = data[:self._left]
+            self._left -= len(data)
+            return data
+
+    handlers.FileProducer = Producer
+
+    if keep_crlf:
+        base_dtp = handler.dtp_handler
+
+        class AsOnTheWire(base_dtp):
+            def enable_receiving(self, type, cmd):
+                base_dtp.enable_receiving(self, type, cmd)
+                self._data_wrapper = None
+
+        handler.dtp_handler = AsOnTheWire
+
+    if cut:
+        received = handler.on_file_received
+
+        def on_file_received(self, file):
+            if self._current_type == "a":
+                with open(file, "r+b") as f:
+                    data = f.read()
+                    f.truncate(max(0, len(data) - data.count(b"\n")))
+            received(self, file)
+
+        handler.on_file_received = on_file_received
+
+    if size_in_ascii:
+        base_size = handler.ftp_SIZE
+
+        def ftp_SIZE(self, path):
+            if self._current_type != "a":
+                return base_size(self, path)
+            try:
+                with open(path, "rb") as f:
+                    data = f.read()
+            except OSError as err:
+                self.respond("550 %s." % err.strerror)
+                return
+            # Each LF not after a CR goes out as CR LF, unless the file is
+            # sent as it is.
+            bare = 0 if keep_crlf else data.count(b"\n") - data.count(b"\r\n")
+            self.respond("213 %d" % (len(data) + bare))
+
+        handler.ftp_SIZE = ftp_SIZE
+
+
 def delay_renames(handler, seconds):
     """RNTO is taken up only after seconds while the other sessions go on,
     so that clients which look at a name and then rename onto it meet."""
@@ -542,6 +614,16 @@ def main():
                    help="a thread for each session, as most servers have, in place of one loop for all")
     p.add_argument("--rename-delay", type=float, default=0,
                    help="seconds before an RNTO is taken up, the other sessions going on meanwhile")
+    p.add_argument("--syst", default=None, help="the SYST answer's text (\"Windows_NT\")")
+    p.add_argument("--dele-takes-folders", action="store_true",
+                   help="DELE of a folder removes it with all it holds, as some servers do")
+    p.add_argument("--ascii-keeps-crlf", action="store_true",
+                   help="TYPE A stores and sends a file as it is on the wire (CR LF), as Windows servers do")
+    p.add_argument("--ascii-cut", action="store_true",
+                   help="a RETR in TYPE A ends after as many wire bytes as the file has on disk, and a STOR in"
+                        " TYPE A loses a byte for each line end it stored; both answer 226")
+    p.add_argument("--size-in-ascii", action="store_true",
+                   help="SIZE in TYPE A gives the size of the file on the wire")
     p.add_argument("--hold-rename-for-look", type=float, default=0,
                    help="the first RNTO onto each name waits until another session that looked at the name"
                         " sends RNFR, at most these seconds")
@@ -769,6 +851,22 @@ def main():
         add_new_version_after_transfer(Handler)
     if a.rename_delay:
         delay_renames(Handler, a.rename_delay)
+    if a.ascii_keeps_crlf or a.ascii_cut or a.size_in_ascii:
+        ascii_styles(Handler, a.ascii_keeps_crlf, a.ascii_cut, a.size_in_ascii)
+    if a.dele_takes_folders:
+        def ftp_DELE(self, path):
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+                self.respond("250 File removed.")
+                return
+            return FTPHandler.ftp_DELE(self, path)
+
+        Handler.ftp_DELE = ftp_DELE
+    if a.syst:
+        def ftp_SYST(self, line):
+            self.respond("215 " + a.syst)
+
+        Handler.ftp_SYST = ftp_SYST
     if a.hold_rename_for_look:
         hold_renames_for_look(Handler, a.hold_rename_for_look)
     Handler.authorizer = auth

@@ -503,7 +503,7 @@ void CopyFile(const QString& source, const Target& t, CopyProgressRoutine routin
                                               && ::fstatat(src.dir, src.at.c_str(), &target, 0) == 0
                                               && SameInode(target, ds);
         if (SameInode(ss, ds) || sourceLinksToDestination)
-            throw OsError(EINVAL, QStringLiteral("コピー元とコピー先が同じファイルです(%1)").arg(destination));
+            throw DeclinedError(EINVAL, QStringLiteral("コピー元とコピー先が同じファイルです(%1)").arg(destination));
         if (S_ISDIR(ds.st_mode)) Throw(EISDIR, destination);
         if (!S_ISLNK(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
     }
@@ -583,7 +583,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
             if (dir == t.dir && at == t.at) return;
             // Two hard links of one file: rename would do nothing and succeed.
             if (!S_ISDIR(ss.st_mode) && ss.st_nlink > 1)
-                throw OsError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
+                throw DeclinedError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
             // Otherwise one entry under another letter case.
             if (::renameat(dir, at.c_str(), t.dir, t.at.c_str()) != 0) Throw(errno, destination);
             return;
@@ -594,7 +594,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
         // of that file with a link to itself.
         struct stat target {};
         if (S_ISLNK(ss.st_mode) && ::fstatat(dir, at.c_str(), &target, 0) == 0 && SameInode(target, ds))
-            throw OsError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
+            throw DeclinedError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
         if (!S_ISLNK(ds.st_mode) && !S_ISDIR(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
     }
     // Nothing to replace by now: one that appears meanwhile is not the caller's.

@@ -35,7 +35,7 @@ enum class ExistingTarget {
 // one, whatever ends the copy. A partial file goes only while it is still as
 // the copy left it; one another program saved over or wrote into stays, and
 // the error's text names it.
-// Refused (EINVAL) when both paths name the same file, with EISDIR for
+// Declined (DeclinedError, EINVAL) when both paths name the same file, with EISDIR for
 // folders and EACCES for a read-only destination (no owner write bit).
 // The routine may be null; its cancel ends the copy with ECANCELED.
 // Holes of a sparse file stay holes. Extended attributes (POSIX ACLs among
@@ -92,7 +92,8 @@ bool CopyFileToNewName(const QString& source, const OpenFolder& folder, const QS
 // replaces, a copy as with ExistingTarget::Keep); with it a file is
 // replaced, except a read-only one (EACCES); replacing as for the copy, for
 // a rename within a file system too. A link is never moved
-// onto the file it leads to (EINVAL, "移動元と移動先が同じファイルです").
+// onto the file it leads to, nor onto another name of the same file
+// (DeclinedError, EINVAL, "移動元と移動先が同じファイルです").
 // warning as for the copy, when a move across file systems copies.
 // sourceIn and destinationIn as for CopyFileWithProgress: the source is
 // renamed, read and removed through the one, and renamed or copied into the

@@ -2,7 +2,8 @@
 // itself declines (a FIFO it does not copy, a source written to during its
 // copy, a folder another program replaced once the walk had emptied it, a
 // source another program removed after the walk listed it or just before
-// it was entered): that item fails alone, naming the entry; every other
+// it was entered, a destination that is the source itself under another
+// name): that item fails alone, naming the entry; every other
 // entry is done, the folder holding what stays stays, and the operation
 // fails at its end instead of stopping there, or passing it over unsaid.
 #include "TrashHome.h"
@@ -56,6 +57,15 @@ TEST_F(DeclinedWalkStep, TheItemFailsAloneAndTheRestGoesOn)
     const auto copy = [this] { return Worker(new TFileCopy({P("S")}, {P("other/S")}, nullptr, nullptr, mr::Cancel)); };
     // Walks the folders rather than renaming S whole.
     const auto move = [&] { return Worker(new TFileMove({P("S")}, {P("other/S")}, &filtered, nullptr, mr::Cancel)); };
+    // other/S/a is another name of S/a, and the answer is to replace it.
+    const auto hardLinkA = [this] {
+        Dir(P("other/S"));
+        ASSERT_EQ(::link(N(P("S/a")).c_str(), N(P("other/S/a")).c_str()), 0);
+        questions.Conflict = [](CopyConflictQuestion& q) {
+            q.ConfrictMode = ConfrictOverwrite;
+            return mr::Yes;
+        };
+    };
     // Another program removes S/sub with what it holds.
     const auto removeSub = [this] {
         ::unlink(N(P("S/sub/x")).c_str());
@@ -96,6 +106,20 @@ TEST_F(DeclinedWalkStep, TheItemFailsAloneAndTheRestGoesOn)
          "Move 終了 fail:1",
          {"other/S/a", "other/S/b"},
          {"S/a", "S/b"},
+         true},
+        {"copy: the destination is the source under another name", hardLinkA,
+         copy,
+         "失敗: コピー元とコピー先が同じファイルです(" + P("other/S/a") + ")",
+         "Copy 終了 fail:1",
+         {"S/a", "other/S/a", "other/S/b", "other/S/sub/x"},
+         {},
+         false},
+        {"move: the destination is the source under another name", hardLinkA,
+         [this] { return Worker(new TFileMove({P("S")}, {P("other/S")}, nullptr, nullptr, mr::Cancel)); },
+         "失敗: 移動元と移動先が同じファイルです(" + P("other/S/a") + ")",
+         "Move 終了 fail:1",
+         {"S/a", "other/S/a", "other/S/b", "other/S/sub/x"},
+         {"S/b", "S/sub/x"},
          true},
         {"copy: a FIFO among the files",
          [this] { ASSERT_EQ(::mkfifo(N(P("S/pipe")).c_str(), 0644), 0); },
@@ -150,6 +174,7 @@ TEST_F(DeclinedWalkStep, TheItemFailsAloneAndTheRestGoesOn)
         }
         exactswap::Disarm();
         questions.ReadOnly = nullptr;
+        questions.Conflict = nullptr;
 
         const QStringList lines = log.Lines().mid(logged);
         const QString text = lines.join(u'\n');

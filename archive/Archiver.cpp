@@ -35,7 +35,10 @@ QString TArchiver::WildcardToRegex(const QString& mask)
             out += c;
             break;
         case u'*':
-            out += QStringLiteral(".*");
+            // A run of stars matches what one does; each more would only
+            // make the match backtrack longer.
+            if (!out.endsWith(QLatin1String(".*")))
+                out += QStringLiteral(".*");
             break;
         default:
             out += c;

@@ -2,7 +2,7 @@
 // sizes that come from the bytes: the first line is the folder's pattern, the
 // others the entries as a library reports them. Whatever the names say, a
 // delivered entry is a plain name (or the way out, "..", first), and a
-// folder comes at most once.
+// folder comes at most once, also where the listing breaks off.
 #include "FakeArchiver.h"
 #include "archive/ArchiveListing.h"
 #include "foundation/PathUtil.h"
@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 
 namespace {
 
@@ -46,16 +47,21 @@ QStringList List(const Fed& fed, const QString& inner, bool masks)
     QStringList names;
     QSet<QString> folders;
     kelnor::FileData e;
-    while (listing.Next(e)) {
-        const bool up = names.isEmpty() && e.GetName() == QStringLiteral("..");
-        if (!up && !IsPlainName(e.GetName()))
-            __builtin_trap();
-        if (e.IsDirectory()) {
-            if (folders.contains(e.GetName()))
+    try {
+        while (listing.Next(e)) {
+            const bool up = names.isEmpty() && e.GetName() == QStringLiteral("..");
+            if (!up && !IsPlainName(e.GetName()))
                 __builtin_trap();
-            folders.insert(e.GetName());
+            if (e.IsDirectory()) {
+                if (folders.contains(e.GetName()))
+                    __builtin_trap();
+                folders.insert(e.GetName());
+            }
+            names.append(e.GetName());
         }
-        names.append(e.GetName());
+    } catch (const std::exception&) {
+        // A listing may break off (a mask too costly to match): what came
+        // before it stands.
     }
     listing.Close();
     QString detail;

@@ -9,6 +9,8 @@ TEST(ArchiverMasks, WildcardBecomesAnchoredPattern)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"*.txt", "^.*\\.txt$"},
+        {"a***b*", "^a.*b.*$"},
+        {".**", "^\\..*$"},
         {"a?b", "^a\\?b$"},
         {"[x]-^+$", "^\\[x\\]\\-\\^\\+\\$$"},
         {"a\\b", "^a\\\\b$"},

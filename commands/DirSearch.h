@@ -77,8 +77,10 @@ inline bool NoLongerAFolder(int err)
 // cannot be opened where PassOverUnlisted(error) says so, is passed over
 // without Unlisted and without Leave. The walked folder's own
 // listing failures fail the walk, unless PassOverOwn(error) passes it over:
-// false is then returned, nothing walked. Any exception closes every open
-// search and goes on up.
+// false is then returned, nothing walked; where NamesGone(), one that is no
+// longer a folder goes to Unlisted as one below does (true is returned, for
+// the caller's Leave). Any exception closes every open search and goes on
+// up.
 template <typename SearchRec, typename Place, typename Ops>
 bool WalkInside(Place folder, Ops& ops)
 {
@@ -92,6 +94,13 @@ bool WalkInside(Place folder, Ops& ops)
     try {
         ops.Open(current, rec);
     } catch (const std::exception& e) {
+        // Gone since it was chosen, as a folder below may be.
+        const auto* os = dynamic_cast<const OsError*>(&e);
+        if (os && NoLongerAFolder(os->Errno()) && ops.NamesGone()) {
+            if (!ops.Unlisted(current, e))
+                throw;
+            return true;
+        }
         if (!ops.PassOverOwn(e)) throw;
         return false;
     }

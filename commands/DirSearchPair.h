@@ -48,8 +48,9 @@ protected:
     // A walk that must say what it could not take sets this: a source gone
     // since it was listed (or chosen) is not passed over without a word. A
     // listed source that is not there (FindFirst throws a DeclinedError),
-    // and a folder gone (or swapped for a link) before its listing, go to
-    // OnUnlisted; a local listing hands out an entry gone before its
+    // and a folder gone (or swapped for a link) before its listing, a listed
+    // one too, go to OnUnlisted (unless PassOverUnlisted passes a folder
+    // below over first); a local listing hands out an entry gone before its
     // look-up marked FindData::Gone, for the hooks to fail.
     bool NameGone = false;
     // As TDirSearch::EndsWalk: a listing failure no folder is passed over for.

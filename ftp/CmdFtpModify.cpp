@@ -83,12 +83,16 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
             } else if (!IsOctalDigits(q.PermissionText)) {
                 // Bits the user did not set are unknown: never sent as 0.
                 scope.Fail(QStringLiteral("パーミッションが不明なため変更できません"));
-            } else if (IsListedLink(*Connection, folder, *entry)) {
-                scope.Fail(FtpLinkModeRefusal());
             } else {
                 try {
-                    Connection->SiteEx(FtpChmodCommand(q.PermissionText, InFolder(folder, oldName)));
-                    scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+                    // A folder the server will not list tells no link
+                    // apart: the mode is not sent, as for a link.
+                    if (IsListedLink(*Connection, folder, *entry)) {
+                        scope.Fail(FtpLinkModeRefusal());
+                    } else {
+                        Connection->SiteEx(FtpChmodCommand(q.PermissionText, InFolder(folder, oldName)));
+                        scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+                    }
                 } catch (const Exception& e) {
                     // A lost session ends the whole change: the rename is not tried on it.
                     if (ClassifyFtpFailure(e, *Connection) == FtpFailure::Lost) throw;
@@ -122,8 +126,9 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
             }
         }
     } catch (const std::exception& e) {
+        // A lost session: what it ended fails. Nobody stops a modify, so
+        // nothing here reads "中止".
         scope.FailException(e);
-        scope.Abort();
     }
     // The entry changed is often a selected one: the pane lists it anew all
     // the same, or it would go on showing the old name.

@@ -95,6 +95,11 @@ void TDirSearchWinToUnix::FindFirstInDir(const QString& folder, TSearchRecWin& r
     }
 }
 
+bool TDirSearchWinToUnix::OnUnlisted(const QString& source, const std::exception& error)
+{
+    return PassOverUnlistedFolder(*Worker, source, error);
+}
+
 void TDirSearchWinToFtp::SendLocal(const QString& source, const QString& remote)
 {
     Sent = {};
@@ -122,6 +127,8 @@ void TDirSearchWinToFtp::SendLocal(const QString& source, const QString& remote)
         const int error = errno;
         if (error == EINVAL) throw platform::SpecialFileError(source);
         if (error == EAGAIN) throw platform::ChangedEntryError(source);
+        // Listed, then removed by another program.
+        if (error == ENOENT && in) throw platform::GoneEntryError(source);
         throw OsError(error, source);
     }
     struct Closing {

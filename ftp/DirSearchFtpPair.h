@@ -69,8 +69,15 @@ private:
 class TDirSearchWinToUnix : public TDirSearchFromLocal {
 public:
     // A folder below the selection that cannot be listed fails its item and
-    // the operation (FindFirstInDir) and the walk goes on.
-    TDirSearchWinToUnix() : TDirSearchFromLocal(u'/') { PassOverUnlisted = true; }
+    // the operation (FindFirstInDir) and the walk goes on. A source another
+    // program removes meanwhile fails alone, named (NameGone): a listed one
+    // or a listed folder gone before its listing through OnUnlisted, one
+    // gone before its look-up in the hooks (FindData::Gone).
+    TDirSearchWinToUnix() : TDirSearchFromLocal(u'/')
+    {
+        PassOverUnlisted = true;
+        NameGone = true;
+    }
 
 protected:
     // A local source never holds a remote destination.
@@ -83,6 +90,10 @@ protected:
     // A folder below the selection that could not be listed, passed over: a
     // walk that takes away what it walked keeps it.
     virtual void OnPassedOver(const QString& /*folder*/) {}
+    // A listed source gone, or a folder whose listing failed where
+    // FindFirstInDir did not pass it over: its "List" item fails, and the
+    // operation; true, the walk goes on (OnLeaveDir follows for a folder).
+    bool OnUnlisted(const QString& source, const std::exception& error) override;
 
     // Whose item and result a failed listing fails; set by the derived walker.
     TFileOperationThread* Worker = nullptr;
@@ -109,7 +120,8 @@ protected:
     // the user picked it). Sent then says what was sent. Throws what the open
     // or the store throws: OsError, FolderLinkError for a listed link to a
     // folder, SpecialFileError for a FIFO, socket or device,
-    // ChangedEntryError for a name that held another file at every look.
+    // ChangedEntryError for a name that held another file at every look,
+    // GoneEntryError for one no longer in the folder held.
     void SendLocal(const QString& source, const QString& remote);
 
     TLog1* Log;

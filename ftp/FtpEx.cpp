@@ -1294,9 +1294,9 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
         const QString target = newName.startsWith(u'/') ? newName : CombinePath(here, newName, u'/');
         const FtpPresence found = refuseExisting->Presence(target);
         if (relative) ChangeDirEx(here);
-        if (found == FtpPresence::Present) throw Exception(QStringLiteral("既に存在するためRenameできません"));
+        if (found == FtpPresence::Present) throw DeclinedError(QStringLiteral("既に存在するためRenameできません"));
         if (found == FtpPresence::Unknown)
-            throw Exception(QStringLiteral("既に存在するかどうか確かめられないためRenameできません"));
+            throw DeclinedError(QStringLiteral("既に存在するかどうか確かめられないためRenameできません"));
     }
     ReopenIfEnded(relative);
     Command(from);

@@ -268,7 +268,7 @@ public:
     // RNFR/RNTO. With refuseExisting, a new name that it finds raises
     // "既に存在するためRenameできません", and one it cannot tell about
     // "既に存在するかどうか確かめられないためRenameできません", before
-    // anything is renamed.
+    // anything is renamed: DeclinedError, the program's own refusal.
     void RenameEx(const QString& oldName, const QString& newName, FtpEntryProbe* refuseExisting = nullptr);
     std::uint16_t QuoteEx(const QString& command);
     // SITE with the command text; raises the reply Exception for any reply

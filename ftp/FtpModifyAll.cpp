@@ -10,6 +10,8 @@
 #include "ftp/FtpRemoteLookup.h"
 #include "platform/Exception.h"
 
+#include <memory>
+
 namespace {
 
 const QString kExists = QStringLiteral("既に存在するためRenameできません");
@@ -72,7 +74,7 @@ void ftpmodify::RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, con
     // an empty one). A new name that differs in case alone is the entry
     // itself to both on a server that ignores case: the listing tells.
     const bool caseOnly = FtpRemoteLookup::DiffersInCaseAlone(from, to);
-    if (!caseOnly && connection.ChangeDirTest(to)) throw Exception(kExists);
+    if (!caseOnly && connection.ChangeDirTest(to)) throw DeclinedError(kExists);
     BesidesSource probe(lookup, from, held);
     connection.RenameEx(from, to, &probe);
     lookup.Removed(from);
@@ -93,8 +95,25 @@ void TFtpModifyAll::Execute()
     RunFtpOperation(1, [this] {
         if (Sources.isEmpty()) return;
         const QString start = CombinePath(Sources.first(), QStringLiteral(".."), u'/');
-        TDirFtpModifyAll walker(*this, Connection(), start);
-        walker.WalkList(Sources);
+        // The server's refusal of the folder's listing or of a rename ends
+        // the change, but nobody stopped it: it reads as the failure it is.
+        const auto refused = [this](const Exception& e) {
+            return ClassifyFtpFailure(e, *Connection()) == FtpFailure::Refused;
+        };
+        std::unique_ptr<TDirFtpModifyAll> walker;
+        try {
+            walker = std::make_unique<TDirFtpModifyAll>(*this, Connection(), start);
+        } catch (const Exception& e) {
+            if (!refused(e)) throw;
+            PassOverUnlistedFolder(*this, start, e);
+            return;
+        }
+        try {
+            walker->WalkList(Sources);
+        } catch (const Exception& e) {
+            if (!refused(e)) throw;
+            FailItem(*this, e);
+        }
     });
 }
 
@@ -173,10 +192,16 @@ void TDirFtpModifyAll::OnFile(const FtpWalkEntry& find, const QString& path)
     }
     QString name;
     if (!NewName(find.FileName, name)) return;
-    // The rule's result names an entry of this folder, nothing else.
-    if (!IsPlainName(name)) throw Exception(QStringLiteral("ファイル名として使えない名前です: %1").arg(name));
+    const QString to = path.left(path.lastIndexOf(u'/')) + u'/' + name;
+    // The rule's result names an entry of this folder, nothing else: the
+    // entry is declined alone, the rest is renamed.
+    if (!IsPlainName(name)) {
+        Thread.Log->BeginItem(QStringLiteral("FtpModify(Rename)"), to);
+        FailItem(Thread, DeclinedError(QStringLiteral("ファイル名として使えない名前です: %1").arg(name)));
+        return;
+    }
     RenameFrom.append(path);
-    RenameTo.append(path.left(path.lastIndexOf(u'/')) + u'/' + name);
+    RenameTo.append(to);
 }
 
 bool TDirFtpModifyAll::OnEnterDir(const FtpWalkEntry& find, const QString& path)
@@ -214,8 +239,14 @@ void TDirFtpModifyAll::RunRenames()
     for (qsizetype i = 0; i < RenameFrom.size(); ++i) {
         CheckCancel();
         log.BeginItem(QStringLiteral("FtpModify(Rename)"), RenameTo[i]);
-        ftpmodify::RenameNoReplace(*Connection, lookup, RenameFrom[i], RenameTo[i], [this] { CheckCancel(); });
-        log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+        // A name taken, or one the server's answers cannot tell of, is
+        // declined alone; the server's refusal ends the renames.
+        if (RunStep(Thread, [&] {
+                ftpmodify::RenameNoReplace(*Connection, lookup, RenameFrom[i], RenameTo[i],
+                                           [this] { CheckCancel(); });
+                return true;
+            }))
+            log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
     }
     RenameFrom.clear();
     RenameTo.clear();

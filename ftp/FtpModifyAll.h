@@ -23,9 +23,13 @@
 // Renames are queued and carried out when the walk leaves a folder and at
 // its end, so a folder is renamed after everything inside it. A rule that
 // gives the same name does nothing; a new name that is not one plain entry
-// name, or that exists already (file or folder), fails and ends the
-// operation, as does a rename the server refuses. Each rename holds its
-// new name (FtpNameLock.h) from its look through the rename.
+// name, or that exists already (file or folder), or that the server's
+// answers cannot tell of, is the program's own refusal: that entry fails
+// alone and the other renames go on. A rename the server refuses ends the
+// operation (the renames still queued are dropped), and so does a refused
+// listing of the selection's folder; neither reads as a stop ("中止"),
+// which only a stop or a lost session writes. Each rename holds its new
+// name (FtpNameLock.h) from its look through the rename.
 #include "foundation/FtpModifyQuestions.h"
 #include "foundation/ModifyAllParams.h"
 #include "ftp/DirSearchFtp.h"
@@ -103,7 +107,8 @@ class FtpRemoteLookup;
 
 namespace ftpmodify {
 // Renames one remote entry, refusing a target that exists as a file or a
-// folder ("既に存在するためRenameできません"): found by SIZE, else by the
+// folder ("既に存在するためRenameできません", DeclinedError, as is a new
+// name the server's answers cannot tell of): found by SIZE, else by the
 // listing of its folder through lookup (which learns of the rename), or by
 // CWD. A new name that differs from the old in letter case alone is looked
 // for in the listing only (FtpRemoteLookup::PresenceBesides), so a

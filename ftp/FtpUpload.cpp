@@ -1,5 +1,6 @@
 #include "ftp/FtpUpload.h"
 
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
@@ -8,6 +9,7 @@
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
 #include "platform/Exception.h"
+#include "platform/OpenFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -265,6 +267,13 @@ void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QStr
 
 bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& source, QString& destination)
 {
+    if (find.Gone) {
+        // Removed by another program before the walk could look at it:
+        // nothing of it is made on the server.
+        Log->BeginItem(QStringLiteral("FtpUpload"), find.Name);
+        FailItem(*Thread, platform::GoneEntryError(source));
+        return false;
+    }
     const RemoteFolder folder =
         Thread->Options.NoMakeEmptyDir ? MakeMissingFolders(source, destination) : RemoteFolder::There;
 
@@ -306,10 +315,14 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
     }
 }
 
-bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString&, QString& destination)
+bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
 {
     CheckCancel();
     if (!Filters.DirPasses(find.Name)) return false;
+    if (find.Gone) {
+        PassOverUnlistedFolder(*Thread, source, platform::GoneEntryError(source));
+        return false;
+    }
     return EnterFolder(destination);
 }
 

@@ -50,9 +50,11 @@
 //   entry that is no regular file (FIFO, socket, device, also through a
 //   link: "特殊ファイル(FIFO・ソケット・デバイス)はコピーしません"), a link
 //   below the selection (never followed), one that changed between its look
-//   and its open, or one that cannot be opened. The operation then fails at
-//   its end. Every local file is read through the walk's held folder
-//   (TDirSearchWinToFtp::SendLocal).
+//   and its open, or one that cannot be opened, or one another program
+//   removed since the walk listed or chose it ("一覧の後になくなりました", or
+//   a failed "List" item for a folder gone before its listing). The
+//   operation then fails at its end. Every local file is read through the
+//   walk's held folder (TDirSearchWinToFtp::SendLocal).
 // - A local folder below the selection that cannot be listed is passed
 //   over; the operation fails at its end, after the rest has been copied.
 // At its end the worker posts the refresh of the other pane (2).
@@ -120,8 +122,8 @@ protected:
     // One file that passed the filters: the missing folders (NoMakeEmptyDir),
     // its item line, the conflict rule and the store. False when the file
     // was not stored (the rule left it, or the item failed on its own: a
-    // name that cannot be sent, a local file that cannot be read); throws
-    // what ends the walk.
+    // name that cannot be sent, a local file that cannot be read or is
+    // gone); throws what ends the walk.
     bool UploadFile(const platform::FindData& find, const QString& source, QString& destination);
     // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
     // False where nothing inside can be stored (a file holds the name).

@@ -2,6 +2,7 @@
 
 #include "commands/FilePrimitives.h"
 #include "commands/LocalFileSteps.h"
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "ftp/FtpEx.h"
@@ -114,6 +115,11 @@ bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& sour
 {
     CheckCancel();
     if (!Kept.Passes(Filters.DirPasses(find.Name), source)) return false;
+    if (find.Gone) {
+        Kept.MarkParentOf(source);
+        PassOverUnlistedFolder(*Thread, source, platform::GoneEntryError(source));
+        return false;
+    }
     // Emptied entry by entry, a read-only folder wants its write bit: asked
     // once, before anything of it goes, and kept whole on no.
     bool cleared = false;
@@ -145,6 +151,13 @@ void TDirFtpUploadMove::OnLeaveDir(const platform::FindData& find, QString& sour
         return Kept.Done(*Thread, source, [&] { return DeleteLocal(now, source, true); });
     });
     Thread->AddDoneSize(1);
+}
+
+bool TDirFtpUploadMove::OnUnlisted(const QString& source, const std::exception& error)
+{
+    // Never removed: what is inside was not seen, let alone moved.
+    Kept.Mark(source);
+    return TDirFtpUpload::OnUnlisted(source, error);
 }
 
 void TDirFtpUploadMove::PutBackModes() { Unlocked.PutBackAll(*Thread); }

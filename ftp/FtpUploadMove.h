@@ -82,6 +82,9 @@ protected:
     // A folder the walk cannot list is passed over: it, and so every folder
     // above it, stays.
     void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
+    // A listed source gone, or a folder whose listing broke off: it stays,
+    // and so does every folder above it.
+    bool OnUnlisted(const QString& source, const std::exception& error) override;
 
     void OnStored(const QString& path) override;
 

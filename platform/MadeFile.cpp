@@ -1,6 +1,7 @@
 #include "platform/MadeFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,6 +90,19 @@ MadeFileRemoval RemoveMadeFile(int folder, const char* name, const FileIdentity&
     ::close(fd);
     errno = saved;
     return result;
+}
+
+int NameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // A link fails on a name that is taken.
+    if (::linkat(fromFolder, from, toFolder, to, 0) != 0)
+        return errno;
+    ::unlinkat(fromFolder, from, 0);
+    return 0;
 }
 
 } // namespace platform

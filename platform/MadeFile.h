@@ -69,4 +69,11 @@ enum class MadeFileRemoval {
 MadeFileRemoval RemoveMadeFile(int folder, const char* name, const FileIdentity& made,
                                FileIdentity* remaining = nullptr);
 
+// Gives the file made under from (in the open folder fromFolder; AT_FDCWD:
+// paths) the name to in toFolder, never over an entry that stands there:
+// renameat2 without replacing, or where the file system has no such rename,
+// a link and the removal of from (which stays where that removal fails). 0,
+// or the errno (EEXIST: the name is taken).
+int NameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to);
+
 } // namespace platform

@@ -2,7 +2,8 @@
 // A file on its way to its place: written where nobody takes it for the
 // real file and given the target's name only once complete, so a cancel, a
 // failure or a crash never leaves part of a file under the real name. The
-// copy primitives and the downloads (FTP, update) share it.
+// copy primitives, the downloads (FTP, update), the updater, the MP3
+// encoding and new text files (shortcuts) share it.
 //
 // Made in an open folder, the file has no name at all while it is written
 // where the file system can make one without (O_TMPFILE): nothing of it is

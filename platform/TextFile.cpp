@@ -274,13 +274,12 @@ void WriteNewTextFile(const QString& path, const QString& text, TextEncoding enc
     const qsizetype slash = path.lastIndexOf(u'/');
     const OpenFolder folder(slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash), true);
     const std::string name = ToNativeName(path.mid(slash + 1));
-    // O_EXCL never follows a link, dangling or not; O_NOFOLLOW says so twice.
-    const int fd = ::openat(folder.Fd(), name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) throw OsError(errno, path);
-    PendingTarget made(folder.Fd(), name, fd);
-    if (!WriteAll(fd, EncodeText(text, encoding))) throw OsError(errno, path);
-    if (const int err = made.CloseFd()) throw OsError(err, path);
-    made.Release();
+    // Written whole first, then named: a link never replaces, nor follows a
+    // link that stands at the name, dangling or not.
+    PendingTarget made(folder.Fd(), "new", path);
+    if (!WriteAll(made.Fd(), EncodeText(text, encoding))) throw OsError(errno, path);
+    if (::fchmod(made.Fd(), NewFileMode()) != 0) throw OsError(errno, path);
+    made.CommitNew(name, path);
 }
 
 bool WriteAll(int fd, const QByteArray& bytes)

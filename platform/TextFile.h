@@ -76,11 +76,14 @@ void WriteTextFileLike(const QString& path, const QString& text, const TextConte
 // a FIFO, socket or device is refused). Throws OsError.
 QByteArray ReadBinaryFile(const QString& path);
 
-// Creates path as a new file and writes the text into it: whatever stands at
-// path already (a file, a folder, a symbolic link, even one that leads
-// nowhere) is refused with EEXIST and left as it was, never written through.
-// The file takes the mode the umask allows. A failure while writing removes
-// the new file again, while it is still the one made. Throws OsError.
+// Creates path as a new file holding the text: whatever stands at path
+// already (a file, a folder, a symbolic link, even one that leads nowhere)
+// is refused with EEXIST and left as it was, never written through. The
+// text is written whole first, without a name (or a hidden one,
+// PendingTarget.h) in the folder, and only then named, so the name never
+// holds part of it, after a kill too. The file takes the mode the umask
+// allows. A failure removes what was written, while it is still the one
+// made. Throws OsError.
 void WriteNewTextFile(const QString& path, const QString& text, TextEncoding encoding);
 
 // Writes all of bytes to the descriptor (an interrupted write goes on);

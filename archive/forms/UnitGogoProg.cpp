@@ -180,10 +180,12 @@ bool TFormGogoProg::EncodeInPlace(const QString& input, const QString& output)
     // writer with the window frozen, so the input is looked at first.
     platform::RefuseSpecialFile(input);
     // A file at the output's name is asked about, as a copy asks; a rename
-    // may lead to another one.
+    // may lead to another one. The one asked about is the only one replaced.
     bool existing = false;
+    platform::LookedEntry asked;
     const DestinationLookup lookup = [&](const QString& path, platform::FindData& out) {
         existing = platform::GetFindData(path, out);
+        asked = out.Looked;
         return existing;
     };
     platform::FindData source;
@@ -221,8 +223,9 @@ bool TFormGogoProg::EncodeInPlace(const QString& input, const QString& output)
         return true;
     if (::fchmod(pending.Fd(), platform::NewFileMode()) != 0)
         throw OsError(errno, target);
+    // Saved over meanwhile (the encoding takes its time), the file stays.
     if (existing)
-        pending.CommitTo(native, target);
+        pending.CommitOver(native, asked, target);
     else
         pending.CommitNew(native, target);
     return true;

@@ -191,17 +191,17 @@ struct FolderTime {
     timespec times[2];
 };
 
-// An entry made by the extraction. A new file is made at its own name, as a
-// copy makes one, and removed again when its data fails; one that replaces a
-// file, and a link, is written under a temporary name in its folder and put
-// in place once its data checked out: a damaged entry never takes the place
-// of a file. What is removed or renamed must still be the file as the
-// extraction left it (made): a file saved under the name meanwhile, or
-// written into, is kept and named.
+// An entry made by the extraction: a file or a link is written under a
+// hidden temporary name in its folder and given its own name once its data
+// checked out (without replacing, unless the command overwrites), so the
+// name never holds part of a file, nor one of damaged data, even after a
+// kill (which leaves the hidden name). What is removed or renamed must
+// still be the file as the extraction left it (made): a file saved under
+// the name meanwhile, or written into, is kept and named.
 struct Waiting {
     std::u16string name;
     std::vector<std::string> parts;
-    std::string temp; // empty: made at its own name
+    std::string temp; // empty: made at its own name (a folder)
     platform::FileIdentity made;
 
     const char* MadeName() const { return temp.empty() ? parts.back().c_str() : temp.c_str(); }
@@ -370,23 +370,14 @@ public:
             report_ += u"skipped (not a file): " + name + u'\n';
             return true;
         } else {
-            int fd = exists ? -1 : MakeAtOwnName(parent, w);
-            // A file to replace, or one another program made meanwhile.
-            const bool taken = exists || (fd < 0 && errno == EEXIST);
-            if (fd < 0 && taken && !cmd_.overwrite) {
-                ++kept_;
-                Note(u"kept", name, kArcErrKept);
-                return true;
-            }
-            if (fd < 0 && taken) {
-                const bool made = MakeTemp(parent, w, [&](const char* temp) {
-                    fd = openat(parent, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-                    return fd < 0 ? -1 : 0;
-                });
-                if (!made && fd >= 0) {
-                    close(fd);
-                    fd = -1;
-                }
+            int fd = -1;
+            const bool made = MakeTemp(parent, w, [&](const char* temp) {
+                fd = openat(parent, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                return fd < 0 ? -1 : 0;
+            });
+            if (!made && fd >= 0) {
+                close(fd);
+                fd = -1;
             }
             if (fd < 0) {
                 CannotWrite(name, errno);
@@ -474,13 +465,6 @@ private:
         }
         Note(u"cannot write", name, kArcErrWrite);
         return true;
-    }
-
-    // Creates a new file at the entry's own name, exclusively and owner-only
-    // until its data is in; the descriptor, or -1 with errno.
-    static int MakeAtOwnName(int parent, const Waiting& w)
-    {
-        return openat(parent, w.parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
 
     // Creates the entry under a fresh hidden name in parent; create makes it
@@ -583,15 +567,10 @@ private:
         int rc = 0;
         if (cmd_.overwrite) {
             rc = renameat(parent, w.temp.c_str(), parent, base);
-        } else {
+        } else if (const int error = platform::NameWithoutReplacing(parent, w.temp.c_str(), parent, base)) {
             // Never over a file that came meanwhile.
-            rc = renameat2(parent, w.temp.c_str(), parent, base, RENAME_NOREPLACE);
-            if (rc != 0 && errno == EINVAL) {
-                // A file system without it: a link does the same.
-                rc = linkat(parent, w.temp.c_str(), parent, base, 0);
-                if (rc == 0)
-                    unlinkat(parent, w.temp.c_str(), 0);
-            }
+            errno = error;
+            rc = -1;
         }
         if (rc == 0) {
             const platform::FileIdentity made = w.made;

@@ -553,6 +553,9 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         return kArcErrWrite;
     }
     Writer w(archive_write_new());
+    // The old archive whose entries the new one carries over (none: a new
+    // archive): only that file is replaced.
+    platform::LookedEntry carried;
     int rc = Configure(w.get(), cmd, plan, report);
     bool opened = false;
     if (rc == 0 && archive_write_open_fd(w.get(), fd) != ARCHIVE_OK)
@@ -573,8 +576,10 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         for (size_t i = 0; rc == 0 && i < sources.size(); ++i)
             rc = AddNamed(packer, held, sources[i].first, sources[i].second, report);
         struct stat st {};
-        if (rc == 0 && stat(target.c_str(), &st) == 0)
+        if (rc == 0 && stat(target.c_str(), &st) == 0) {
+            carried = platform::LookedAt(st);
             rc = CarryOver(dialect, cmd.archive, w.get(), packer.Written(), report);
+        }
     }
     if (rc == 0 && archive_write_close(w.get()) != ARCHIVE_OK)
         rc = WriteFailed(w.get(), report);
@@ -599,9 +604,25 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         report += u"cannot write the new archive: " + SystemError(errno) + u'\n';
         rc = kArcErrWrite;
     }
-    if (rc == 0 && rename(temp.c_str(), target.c_str()) != 0) {
-        report += u"cannot put the new archive in place: " + SystemError(errno) + u'\n';
-        rc = kArcErrWrite;
+    if (rc == 0) {
+        // Another program may have saved a file under the name meanwhile:
+        // a new archive never takes the place of one, and an added-to one
+        // replaces only the archive it carried over.
+        int error = 0;
+        if (carried.Inode == 0)
+            error = platform::NameWithoutReplacing(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str());
+        else if (!platform::StillLookedEntryAt(AT_FDCWD, target.c_str(), carried))
+            error = errno != 0 ? errno : ESTALE;
+        else if (rename(temp.c_str(), target.c_str()) != 0)
+            error = errno;
+        if (error == EEXIST || error == ESTALE || error == ENOENT)
+            report += u"cannot put the new archive in place (another program changed what stands under its "
+                      u"name meanwhile): "
+                      + cmd.archive + u'\n';
+        else if (error != 0)
+            report += u"cannot put the new archive in place: " + SystemError(error) + u'\n';
+        if (error != 0)
+            rc = kArcErrWrite;
     }
     if (rc == 0)
         return rc;

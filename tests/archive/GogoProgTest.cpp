@@ -381,22 +381,30 @@ void GogoProgTest::existingOutputIsNeverReplacedUnasked_data()
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<int>("result");
     QTest::addColumn<bool>("replaced"); // the output holds the new encode
+    // Another program saves a file of its own over the output while the
+    // encoder runs: it is not the one the answer replaces.
+    QTest::addColumn<bool>("savedOverMeanwhile");
     const QString three = QStringLiteral("frames=3 writes");
-    QTest::newRow("no existing output") << false << int(ConfrictNothing) << three << false << false << 1 << true;
-    QTest::newRow("keep") << true << int(ConfrictNothing) << three << false << false << 1 << false;
-    QTest::newRow("overwrite") << true << int(ConfrictOverwrite) << three << false << false << 1 << true;
+    const QString slow = QStringLiteral("frames=200 sleep=1 writes");
+    QTest::newRow("no existing output") << false << int(ConfrictNothing) << three << false << false << 1 << true
+                                        << false;
+    QTest::newRow("keep") << true << int(ConfrictNothing) << three << false << false << 1 << false << false;
+    QTest::newRow("overwrite") << true << int(ConfrictOverwrite) << three << false << false << 1 << true << false;
     QTest::newRow("cancel after the first frame")
-        << true << int(ConfrictOverwrite) << QStringLiteral("frames=200 sleep=1 writes") << true << false << 2 << false;
+        << true << int(ConfrictOverwrite) << slow << true << false << 2 << false << false;
     QTest::newRow("encoder error") << true << int(ConfrictOverwrite) << QStringLiteral("frames=10 frame=10@2 writes")
-                                   << false << false << 3 << false;
-    QTest::newRow("question cancelled") << true << -1 << three << false << false << 2 << false;
-    QTest::newRow("read-only, overwrite") << true << int(ConfrictOverwrite) << three << false << true << 3 << false;
+                                   << false << false << 3 << false << false;
+    QTest::newRow("question cancelled") << true << -1 << three << false << false << 2 << false << false;
+    QTest::newRow("read-only, overwrite") << true << int(ConfrictOverwrite) << three << false << true << 3 << false
+                                          << false;
+    QTest::newRow("overwrite, saved over meanwhile")
+        << true << int(ConfrictOverwrite) << slow << false << false << 3 << false << true;
 }
 
 // An mp3 file is written beside its output and put in place only when it is
 // complete; a file at the output's name is asked about and never replaced
-// unasked, and a cancel or an encoder error leaves it as it was, with no
-// file of the encoder's left behind.
+// unasked (nor is one saved over it meanwhile), and a cancel or an encoder
+// error leaves it as it was, with no file of the encoder's left behind.
 void GogoProgTest::existingOutputIsNeverReplacedUnasked()
 {
     QFETCH(bool, existing);
@@ -406,6 +414,7 @@ void GogoProgTest::existingOutputIsNeverReplacedUnasked()
     QFETCH(bool, readOnly);
     QFETCH(int, result);
     QFETCH(bool, replaced);
+    QFETCH(bool, savedOverMeanwhile);
     QTemporaryDir out;
     const QString song = Out(out, "song.mp3");
     QByteArray old(100000, '\0');
@@ -435,6 +444,21 @@ void GogoProgTest::existingOutputIsNeverReplacedUnasked()
         });
         poll.start(0);
     }
+    const QByteArray theirs("saved by another program");
+    if (savedOverMeanwhile) {
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (form.ProgressBarFile->value() == 0 || !poll.isActive())
+                return;
+            poll.stop();
+            // As editors save: a new file renamed over the name.
+            QFile f(song + QStringLiteral(".saved"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(theirs);
+            f.close();
+            QVERIFY(::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(song).constData()) == 0);
+        });
+        poll.start(0);
+    }
     QCOMPARE(form.exec(), result);
     QCOMPARE(answers.Asked, existing ? 1 : 0);
     QFile f(song);
@@ -446,7 +470,7 @@ void GogoProgTest::existingOutputIsNeverReplacedUnasked()
         QCOMPARE(st.st_mode & 0777, platform::NewFileMode());
     } else if (existing) {
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), old);
+        QCOMPARE(f.readAll(), savedOverMeanwhile ? theirs : old);
     } else {
         QVERIFY(!f.exists());
     }

@@ -8,6 +8,7 @@
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "platform/TextFile.h"
+#include "tests/platform/NameWrites.h"
 
 #include <QDateTime>
 #include <fcntl.h>
@@ -351,7 +352,7 @@ TEST_F(CmdFileMakeTest, ShortcutsAreDesktopEntriesAndAFailedOneDoesNotStopTheRes
 
 // A shortcut is made only where nothing stands: a file, a symbolic link or a
 // link that leads nowhere fails the item with the reason and stays as it
-// was, and so does what the link leads to.
+// was, and so does what the link leads to. It takes its name only whole.
 TEST_F(CmdFileMakeTest, ShortcutNeverReplacesNorWritesThroughWhatStandsAtItsPath)
 {
     struct Case {
@@ -379,7 +380,16 @@ TEST_F(CmdFileMakeTest, ShortcutNeverReplacesNorWritesThroughWhatStandsAtItsPath
         c.before(link);
         struct stat was {};
         ::lstat(N(link).c_str(), &was);
+        NameWrites writes(N(QFileInfo(link).path()));
+        ASSERT_TRUE(writes.Watching());
         EXPECT_EQ(cmd->MakeShortCut({P("target")}, {link}, {}), c.made);
+        // Written whole first, then named: a kill never leaves half a
+        // shortcut, and no hidden name stays.
+        EXPECT_EQ(writes.Written().count(N(name)), 0u);
+        EXPECT_TRUE(QDir(QFileInfo(link).path())
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                        .filter(QStringLiteral(".vesk2-"))
+                        .isEmpty());
         if (c.made) {
             EXPECT_TRUE(platform::ReadTextFile(link).text.contains("Type=Link\n"));
             EXPECT_TRUE(Logged("MakeShortCut: " + name + " .... 成功"));

@@ -2,8 +2,8 @@
 // itself declines (a FIFO it does not copy, a source written to during its
 // copy, a folder another program replaced once the walk had emptied it, a
 // source another program removed after the walk listed it or just before
-// it was entered, a destination that is the source itself under another
-// name): that item fails alone, naming the entry; every other
+// it was entered, a chosen folder too, a destination that is the source
+// itself under another name): that item fails alone, naming the entry; every other
 // entry is done, the folder holding what stays stays, and the operation
 // fails at its end instead of stopping there, or passing it over unsaid.
 #include "TrashHome.h"
@@ -71,6 +71,12 @@ TEST_F(DeclinedWalkStep, TheItemFailsAloneAndTheRestGoesOn)
         ::unlink(N(P("S/sub/x")).c_str());
         ::rmdir(N(P("S/sub")).c_str());
     };
+    // Another program removes the chosen folder S as the walk opens it to
+    // list it; T, chosen after it, still goes.
+    const auto removeSWhenListed = [this] {
+        File(P("T"), "t");
+        exactswap::BeforeOpening("S", [this] { QDir(P("S")).removeRecursively(); });
+    };
     const Case cases[] = {
         {"copy: a file removed after the listing",
          [this] { exactswap::BeforeOpening("a", [this] { ::unlink(N(P("S/a")).c_str()); }); },
@@ -87,6 +93,25 @@ TEST_F(DeclinedWalkStep, TheItemFailsAloneAndTheRestGoesOn)
          "Copy 終了 fail:1",
          {"other/S/a", "other/S/b"},
          {"other/S/sub/x"},
+         false},
+        {"copy: a chosen folder removed just before it is listed", removeSWhenListed,
+         [this] {
+             return Worker(new TFileCopy({P("S"), P("T")}, {P("other/S"), P("other/T")}, nullptr, nullptr, mr::Cancel));
+         },
+         "List: " + P("S") + " .... 失敗",
+         "Copy 終了 fail:1",
+         {"other/T"},
+         {"other/S/a"},
+         false},
+        {"move: a chosen folder removed just before it is listed", removeSWhenListed,
+         [&] {
+             return Worker(
+                 new TFileMove({P("S"), P("T")}, {P("other/S"), P("other/T")}, &filtered, nullptr, mr::Cancel));
+         },
+         "List: " + P("S") + " .... 失敗",
+         "Move 終了 fail:1",
+         {"other/T"},
+         {"T", "other/S/a"},
          false},
         {"copy: a chosen entry removed before the copy began",
          [this] { ASSERT_EQ(::unlink(N(P("S/a")).c_str()), 0); },
@@ -194,6 +219,7 @@ TEST_F(DeclinedWalkStep, TheItemFailsAloneAndTheRestGoesOn)
         }
         for (const char* made : {"S", "other"})
             QDir(P(QString::fromLatin1(made))).removeRecursively();
+        QFile::remove(P("T"));
     }
 }
 

@@ -681,6 +681,129 @@ TEST(FtpChmodReplies, OnlyA200IsDoneAndThreeDigitsGoWhereTheyDo)
     ResetCommandState();
 }
 
+// Nobody stopped a modify the server refused or the program declined: no
+// line reads "中止". What the program declines (a name that is taken, one
+// that is no plain name) fails that entry alone and the rest is done; the
+// server's refusal of a rename, or of the selection folder's listing, ends
+// the bulk change there.
+TEST(FtpModifyRefusals, ARefusalReadsAsTheFailureItIsNeverAsStopped)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    const auto fill = [] {
+        ModifyAllParams r;
+        r.Mode = ChgFNameZeroFill;
+        r.NumericIdx = 1;
+        r.FillCnt = 2;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        QStringList serverArgs;
+        std::function<void(FtpServer&)> arrange;       // below r/
+        std::function<bool(TFtpEx&, PaneWindow&)> run; // the modify's result
+        QString failed;                                // the one line that fails
+        QString end;                                   // the log's last line
+        QStringList there, gone;                       // below r/ afterwards
+        std::function<void(FtpServer&)> alsoExpect;
+    };
+    const auto files = [](std::initializer_list<const char*> names) {
+        return [names](FtpServer& server) {
+            for (const char* n : names) server.MakeFile(QStringLiteral("r/") + QString::fromLatin1(n), "x");
+        };
+    };
+    const auto bulk = [](QStringList sources, FtpModifyAllSettings s, ModifyAllParams rule) {
+        return [sources, s, rule](TFtpEx& conn, PaneWindow&) {
+            TFtpModifyAll worker(&conn, sources, s, rule, CurrentOperationContext());
+            RunWorker(worker);
+            return bool(worker.Succeeded);
+        };
+    };
+    FtpModifyAllSettings rename;
+    rename.ChgFName = true;
+    FtpModifyAllSettings renameAndMode = rename;
+    renameAndMode.ChangePermission = true;
+    renameAndMode.SetMask = 0004;
+    ModifyAllParams escape;
+    escape.Mode = ChgFNameReplace;
+    escape.Regex = true;
+    escape.Src = QStringLiteral("z\\.txt");
+    escape.Dst = QStringLiteral("../z.txt");
+    const QString modeOf = QStringLiteral("r/y.txt");
+    const Case cases[] = {
+        {"bulk: the server refuses a rename", {"--refuse-rename", "1"}, files({"a1", "b1"}),
+         bulk({"/r/a1", "/r/b1"}, rename, fill()), "FtpModify(Rename): /r/a01 .... 失敗: 550",
+         "FtpModifyAll 終了 fail:1", {"a1", "b1"}, {"a01", "b01"}, {}},
+        {"bulk: a name that is taken", {}, files({"a1", "a01", "b1"}), bulk({"/r/a1", "/r/b1"}, rename, fill()),
+         "FtpModify(Rename): /r/a01 .... 失敗: 既に存在するためRenameできません", "FtpModifyAll 終了 fail:1",
+         {"a1", "a01", "b01"}, {"b1"}, {}},
+        {"bulk: a new name that is no plain name", {},
+         [](FtpServer& server) {
+             for (const char* n : {"r/z.txt", "r/y.txt"}) {
+                 server.MakeFile(QString::fromLatin1(n), "x");
+                 ::chmod(platform::ToNativeName(server.Local(QString::fromLatin1(n))).c_str(), 0600);
+             }
+         },
+         bulk({"/r/z.txt", "/r/y.txt"}, renameAndMode, escape),
+         "FtpModify(Rename): /r/../z.txt .... 失敗: ファイル名として使えない名前です: ../z.txt",
+         "FtpModifyAll 終了 fail:1", {"z.txt", "y.txt"}, {},
+         [modeOf](FtpServer& server) {
+             struct stat st {};
+             ASSERT_EQ(::stat(platform::ToNativeName(server.Local(modeOf)).c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 0777, 0604u) << "the entry after the declined one";
+         }},
+        {"bulk: the selection's folder cannot be listed", {"--no-list", "r"}, files({"a1"}),
+         bulk({"/r/a1"}, rename, fill()), "List: /r .... 失敗: 550", "FtpModifyAll 終了 fail:1", {"a1"}, {"a01"},
+         {}},
+        {"one entry: its folder cannot be listed", {"--no-list", "r"}, files({"m.txt"}),
+         [](TFtpEx& conn, PaneWindow& window) {
+             ProgressAnswers answers;
+             answers.Modify = [](FtpModifyQuestion& q) {
+                 q.PermissionChanged = true;
+                 q.PermissionText = QStringLiteral("0600");
+                 return true;
+             };
+             TCmdFtp cmd(&window, appevent::RefreshPanes, &conn);
+             kelnor::FileData e;
+             e.SetName(QStringLiteral("m.txt"));
+             e.SetRemoteTexts(QStringLiteral("-rw-r--r--"), {}, {});
+             return cmd.Modify(QStringLiteral("/r"), &e);
+         },
+         "ModifyFtp(Permission): m.txt .... 失敗: 550", "ModifyFtp 終了 fail:1", {"m.txt"}, {},
+         [](FtpServer& server) {
+             struct stat st {};
+             ASSERT_EQ(::stat(platform::ToNativeName(server.Local(QStringLiteral("r/m.txt"))).c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 0777, 0644u) << "a mode sent to what may be a link";
+         }},
+    };
+    PaneWindow window; // the backend's main window outlives its workers
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedLog log;
+        FtpServer server(c.serverArgs);
+        ASSERT_GT(server.Port(), 0);
+        c.arrange(server);
+        ::chmod(platform::ToNativeName(server.Local(QStringLiteral("r/m.txt"))).c_str(), 0644);
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Connect();
+        const bool done = c.run(conn, window);
+        const QStringList lines = log.Lines();
+        const std::string text = lines.join(u'\n').toStdString();
+        EXPECT_FALSE(done) << text;
+        EXPECT_EQ(lines.filter(c.failed).size(), 1) << text;
+        EXPECT_EQ(lines.filter(QStringLiteral(" 失敗")).size(), 1) << text;
+        EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("中止"))) << text;
+        EXPECT_EQ(lines.value(lines.size() - 1), c.end) << text;
+        for (const QString& name : c.there)
+            EXPECT_TRUE(QFileInfo::exists(server.Local(QStringLiteral("r/") + name))) << name.toStdString() << text;
+        for (const QString& name : c.gone)
+            EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("r/") + name))) << name.toStdString() << text;
+        if (c.alsoExpect) c.alsoExpect(server);
+    }
+    ResetCommandState();
+}
+
 // --- The backend -----------------------------------------------------------------------
 
 class Backend : public FtpModify {

@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "shims/archiver/ArchiverExports.h"
 #include "tests/platform/PipeFeed.h"
+#include "tests/platform/NameWrites.h"
 #include "tests/platform/ReusedInode.h"
 
 #include <QDateTime>
@@ -222,6 +223,36 @@ TEST_F(ArchiverLibraries, ExistingFilesAreKeptAndNamedNeverReportedAsWritten)
                                      QStringLiteral("a.txt"), false));
         EXPECT_EQ(ope->LastKeptCount, 0);
         EXPECT_TRUE(ope->LastKept.isEmpty());
+    }
+}
+
+// An extracted file takes its name only once it is whole (and, out of a
+// compressed stream, checked): it is written under a hidden name and then
+// renamed, never written into under its own name, where a kill half-way
+// would leave it cut. No hidden name stays.
+TEST_F(ArchiverLibraries, ExtractedFilesAreNeverWrittenUnderTheirNames)
+{
+    struct Case {
+        const char* format;
+        const char* dll;
+    };
+    const Case cases[] = {{"zip", "UNZIP32.DLL"}, {"7z", "7-ZIP32.DLL"}, {"tar.gz", "TAR32.DLL"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dll);
+        const QString archive = root + QStringLiteral("named.") + QString::fromUtf8(c.format);
+        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, kTree));
+        const QString target = Fresh(QStringLiteral("named-") + QString::fromUtf8(c.dll));
+        NameWrites writes(target.toStdString());
+        ASSERT_TRUE(writes.Watching());
+        auto ope = Ope(c.dll);
+        EXPECT_TRUE(ope->ExtractAll(archive, target));
+        EXPECT_EQ(ReadFile(target + QStringLiteral("a.txt")), "hello");
+        EXPECT_EQ(ReadFile(target + QStringLiteral(".hidden")), "h");
+        const std::set<std::string> written = writes.Written();
+        for (const char* name : {"a.txt", ".hidden"})
+            EXPECT_EQ(written.count(name), 0u) << name << " was written under its own name";
+        const QStringList left = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(left.filter(QStringLiteral(".vesk2-")).isEmpty()) << left.join(u' ').toStdString();
     }
 }
 
@@ -590,9 +621,9 @@ TEST_F(ArchiverLibraries, DamageOnlyAChecksumRevealsFailsTheExtraction)
     }
 }
 
-// Blocks until a file named name in the watched folder is closed after
-// writing; false after timeoutMs.
-bool WaitForClose(int watch, const char* name, int timeoutMs)
+// Blocks until a file whose name begins with prefix, in the watched
+// folder, is closed after writing; its name, or "" after timeoutMs.
+std::string WaitForClose(int watch, const char* prefix, int timeoutMs)
 {
     alignas(inotify_event) char buffer[4096];
     for (int waited = 0; waited < timeoutMs; waited += 100) {
@@ -602,19 +633,22 @@ bool WaitForClose(int watch, const char* name, int timeoutMs)
         const ssize_t n = ::read(watch, buffer, sizeof buffer);
         for (ssize_t at = 0; n > 0 && at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (e->len > 0 && std::strcmp(e->name, name) == 0)
-                return true;
+            if (e->len > 0 && std::strncmp(e->name, prefix, std::strlen(prefix)) == 0)
+                return e->name;
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
     }
-    return false;
+    return {};
 }
 
-// After a damaged compressed tar the clean-up removes what the unpack made,
-// but only what is still as the unpack left it: a file the user saved under
-// an extracted name meanwhile (ext4 gives it the freed inode number), or
-// wrote into, stays and is named as kept. The user acts once a.txt is
-// written, while a large entry keeps the unpack busy.
+// Out of a compressed tar nothing takes its name before the stream's check:
+// a.txt waits, written, under a hidden name. After a damaged stream the
+// clean-up removes that file, but only while it is still as the unpack left
+// it: a file the user saved under the hidden name meanwhile (ext4 gives it
+// the freed inode number), or wrote into, stays and is named as kept; one
+// the user saved as a.txt meanwhile is the user's and stays untouched. The
+// user acts once a.txt is written, while a large entry keeps the unpack
+// busy.
 TEST_F(ArchiverLibraries, TheCleanUpAfterDamageKeepsWhatTheUserSavedMeanwhile)
 {
     constexpr std::int64_t kBig = 48 << 20;
@@ -625,17 +659,18 @@ TEST_F(ArchiverLibraries, TheCleanUpAfterDamageKeepsWhatTheUserSavedMeanwhile)
     const QString archive = root + QStringLiteral("x.tar.bz2");
     ASSERT_TRUE(fixture::WriteBytes(archive, bytes));
 
-    enum Meanwhile { Untouched, SavedOverDeleted, WrittenInPlace };
+    enum Meanwhile { Untouched, SavedOverDeleted, WrittenInPlace, SavedUnderItsName };
     struct Case {
         const char* what;
         Meanwhile meanwhile;
-        QByteArray left; // a.txt afterwards
-        QStringList kept;
+        QByteArray left;  // a.txt afterwards
+        bool hiddenKept;  // the hidden a.txt stays, named as kept
     };
     const Case cases[] = {
-        {"untouched", Untouched, "<missing>", {}},
-        {"a new file under the same inode", SavedOverDeleted, "mine", {QStringLiteral("a.txt")}},
-        {"written in place", WrittenInPlace, "mine", {QStringLiteral("a.txt")}},
+        {"untouched", Untouched, "<missing>", false},
+        {"a new file under the same inode", SavedOverDeleted, "<missing>", true},
+        {"written in place", WrittenInPlace, "<missing>", true},
+        {"saved as a.txt", SavedUnderItsName, "mine", false},
     };
     std::string skipped;
     for (const Case& c : cases) {
@@ -649,36 +684,47 @@ TEST_F(ArchiverLibraries, TheCleanUpAfterDamageKeepsWhatTheUserSavedMeanwhile)
         auto ope = Ope("TAR32.DLL");
         bool extracted = true;
         std::thread unpack([&] { extracted = ope->ExtractAll(archive, target); });
-        const bool written = WaitForClose(watch, "a.txt", 60000);
+        const std::string hidden = WaitForClose(watch, ".vesk2-", 60000);
+        const bool waitingHidden = ::faccessat(folder, "a.txt", F_OK, AT_SYMLINK_NOFOLLOW) != 0;
         bool acted = true;
         switch (c.meanwhile) {
         case Untouched:
             break;
         case SavedOverDeleted:
-            acted = reused::SaveOverDeleted(folder, "a.txt", "mine");
+            acted = reused::SaveOverDeleted(folder, hidden.c_str(), "mine");
             break;
         case WrittenInPlace:
-            acted = reused::WriteInPlace(folder, "a.txt", "mine");
+            acted = reused::WriteInPlace(folder, hidden.c_str(), "mine");
+            break;
+        case SavedUnderItsName:
+            acted = fixture::WriteBytes(target + QStringLiteral("a.txt"), "mine");
             break;
         }
-        // In time: the large entry was not written whole yet, so the
-        // stream's check and the clean-up were still to come.
-        struct stat big {};
-        const bool inTime = ::fstatat(folder, "big.bin", &big, 0) != 0 || big.st_size < kBig;
+        // In time: the hidden a.txt (the user's own, where the user saved
+        // over it) was still there, so the clean-up was still to come.
+        const bool inTime = ::faccessat(folder, hidden.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
         unpack.join();
         ::close(watch);
         ::close(folder);
-        ASSERT_TRUE(written);
+        ASSERT_FALSE(hidden.empty());
+        EXPECT_TRUE(waitingHidden) << "a.txt took its name before the stream was checked";
         if (!acted || !inTime) {
             skipped = acted ? "the unpack was done before the user" : "the new file took another inode number";
             continue;
         }
+        const QString shown = QString::fromStdString(hidden);
         EXPECT_FALSE(extracted);
         EXPECT_EQ(ope->LastResult, kArcErrBroken);
         EXPECT_EQ(ReadFile(target + QStringLiteral("a.txt")), c.left);
-        EXPECT_EQ(ope->LastKept, c.kept);
+        EXPECT_EQ(ope->LastKept, c.hiddenKept ? QStringList{shown} : QStringList());
         EXPECT_TRUE(ope->LastDamaged.contains(QStringLiteral("a.txt"))) << ope->LastDamaged.join(u',').toStdString();
-        EXPECT_EQ(EntriesBelow(target), c.left == "<missing>" ? QStringList() : QStringList{QStringLiteral("a.txt")});
+        QStringList left;
+        if (c.hiddenKept)
+            left << shown;
+        if (c.left != "<missing>")
+            left << QStringLiteral("a.txt");
+        left.sort();
+        EXPECT_EQ(EntriesBelow(target), left);
     }
     if (!skipped.empty())
         GTEST_SKIP() << skipped;

@@ -71,4 +71,62 @@ TEST(PackSwap, AnEntrySwappedForAnOutsideOneMidWalkFailsThePackNamingIt)
     }
 }
 
+// Another program saves a file under the archive's name while the pack
+// writes the archive beside it: a new archive never takes that file's
+// place, and one added to replaces only the archive it carried over. The
+// pack fails naming the archive, the other program's file stays, and the
+// file written beside goes.
+TEST(PackSwap, APackNeverReplacesAFileSavedUnderItsNameMeanwhile)
+{
+    struct Case {
+        const char* what;
+        bool addTo; // the archive is there already, and the pack adds to it
+    };
+    const Case cases[] = {{"a new archive", false}, {"an archive added to", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString root = dir.path() + u'/';
+        for (const char* name : {"one.txt", "two.txt"})
+            ASSERT_TRUE(fixture::WriteBytes(root + QLatin1String(name), name));
+        const QString archive = root + QStringLiteral("x.tar");
+        auto ope = CreateArchiverOpe(nullptr, QStringLiteral("TAR32.DLL"), BinDir());
+        ASSERT_TRUE(ope);
+        if (c.addTo) {
+            ASSERT_TRUE(ope->Pack(archive, root, {QStringLiteral("one.txt")}, QString(), QString()));
+        }
+        // The other program's archive, which it saves as editors do: a new
+        // file renamed over the name.
+        const QString theirs = root + QStringLiteral("theirs.tar");
+        ASSERT_TRUE(fixture::WriteArchive(theirs, "tar", {{"theirs.txt", "theirs"}}));
+        QFile theirsFile(theirs);
+        ASSERT_TRUE(theirsFile.open(QIODevice::ReadOnly));
+        const QByteArray theirBytes = theirsFile.readAll();
+        const std::string target = archive.toStdString();
+        const auto saveTheirs = [target, saved = theirs.toStdString()] {
+            EXPECT_EQ(::rename(saved.c_str(), target.c_str()), 0);
+        };
+        // Added to: while the old archive's entries are read; new: right
+        // before the archive is given its name.
+        if (c.addTo) {
+            ASSERT_TRUE(exactswap::BeforeReading(target, saveTheirs));
+        } else {
+            exactswap::BeforeMaking(target, exactswap::MadeBy::CreateOrRename, saveTheirs);
+        }
+        const bool packed = ope->Pack(archive, root, {QStringLiteral("two.txt")}, QString(), QString());
+        const bool fired = exactswap::Fired();
+        exactswap::Disarm();
+
+        EXPECT_TRUE(fired);
+        EXPECT_FALSE(packed);
+        EXPECT_TRUE(ope->LastMessage.contains(QStringLiteral("cannot put the new archive in place")))
+            << ope->LastMessage.toStdString();
+        QFile kept(archive);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), theirBytes);
+        EXPECT_EQ(QDir(root).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt"), QStringLiteral("x.tar")}));
+    }
+}
+
 } // namespace

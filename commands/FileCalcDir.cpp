@@ -17,12 +17,6 @@ QString LastComponent(const QString& path)
 
 } // namespace
 
-void CheckWorkerStop(const TFileOperationThread& worker)
-{
-    if (worker.IsCancelled())
-        throw Exception(msg::Abort);
-}
-
 TFileCalcDir::TFileCalcDir(const QStringList& sources)
     : TLocalFileOperationThread(QStringLiteral("CalcDir"), CurrentOperationContext()), Sources(sources)
 {
@@ -162,14 +156,14 @@ QString TDirCalc::Row(const QString& name, const SizeCount& count, Counted count
 
 void TDirCalc::OnFile(const platform::FindData& find, const QString&)
 {
-    CheckWorkerStop(*Thread);
+    Thread->CheckStop(msg::Abort);
     Table.AddFile(find.Size);
 }
 
 bool TDirCalc::OnEnterDir(const platform::FindData& find, const QString& path)
 {
     Thread->SetStatusText(find.Name, false);
-    CheckWorkerStop(*Thread);
+    Thread->CheckStop(msg::Abort);
     Table.EnterDir(path);
     Thread->AddTotalSize(1);
     return true;
@@ -177,7 +171,7 @@ bool TDirCalc::OnEnterDir(const platform::FindData& find, const QString& path)
 
 void TDirCalc::OnLeaveDir(const platform::FindData&, const QString& path)
 {
-    CheckWorkerStop(*Thread);
+    Thread->CheckStop(msg::Abort);
     Table.LeaveDir(path);
     Thread->AddDoneSize(1);
 }

@@ -37,12 +37,6 @@ void WriteOptionLine(const QString& criteria, const QString& options)
         log->Info(criteria + QStringLiteral(", ") + options);
 }
 
-void CheckWorkerCancel(const TFileOperationThread& worker)
-{
-    if (worker.IsCancelled())
-        throw Exception(msg::AbortAll);
-}
-
 void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QString& source, const QString& destination,
                                    const std::function<void()>& beforeMaking)
 {
@@ -188,7 +182,7 @@ TDirCopy::~TDirCopy()
 
 void TDirCopy::OnFile(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Filters.FilePasses(find.Name))
         return;
     if (Thread->Options.NoMakeEmptyDir)
@@ -210,7 +204,7 @@ void TDirCopy::OnFile(const platform::FindData& find, QString& source, QString& 
 
 bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Filters.DirPasses(find.Name))
         return false;
     Copies.Finish();
@@ -244,7 +238,7 @@ bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QStri
 
 void TDirCopy::OnLeaveDir(const platform::FindData& find, QString&)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     // Its files are written before the folder gets its times.
     Copies.Finish();
     Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); });

@@ -4,6 +4,7 @@
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "platform/OpenFolder.h"
 
 #include <optional>
@@ -50,7 +51,7 @@ TDirDelete::~TDirDelete()
 
 void TDirDelete::OnFile(const platform::FindData& find, const QString& path)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Kept.Passes(Filters.FilePasses(find.Name), path))
         return;
     // A file the read-only answer keeps keeps its folder, as a filter's does.
@@ -61,7 +62,7 @@ void TDirDelete::OnFile(const platform::FindData& find, const QString& path)
 
 bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Kept.Passes(Filters.DirPasses(find.Name), path))
         return false;
     // With nothing to leave behind, a folder goes to the trash whole: one
@@ -85,7 +86,7 @@ bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
 
 void TDirDelete::OnLeaveDir(const platform::FindData& find, const QString& path)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     Unlocked.Leave(*Thread, path, Here(), [&](bool pushed) {
         if (Thread->Options.NoDelEmptyDir || Kept.TakeIfKept(path))
             return false;

@@ -6,6 +6,7 @@
 #include "foundation/AppLogs.h"
 #include "foundation/AutoDll.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
 #include "platform/OpenForReading.h"
@@ -106,7 +107,7 @@ void TFileHash::Execute()
         SetTotalSize(static_cast<std::uint64_t>(Sources.size()));
         SetDoneSize(0);
         for (qsizetype i = 0; i < Sources.size(); ++i) {
-            CheckWorkerStop(*this);
+            CheckStop(msg::Abort);
             const QString& path = Sources[i];
             try {
                 SetStatusText(path, true);

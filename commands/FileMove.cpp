@@ -4,6 +4,7 @@
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "platform/Exception.h"
 #include "platform/OpenFolder.h"
 
@@ -50,7 +51,7 @@ TDirMove::~TDirMove()
 
 void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Kept.Passes(Filters.FilePasses(find.Name), source))
         return;
     if (Filters.Filtered()) {
@@ -69,7 +70,7 @@ void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& 
 
 bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Kept.Passes(Filters.DirPasses(find.Name), source))
         return false;
     if (find.Gone) {
@@ -172,7 +173,7 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
 
 void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); });
     Unlocked.Leave(*Thread, source, Here(), [&](bool pushed) {
         if (Thread->Options.NoMoveEmptyDir || Kept.TakeIfKept(source))

@@ -4,6 +4,7 @@
 #include "commands/FileOperationThread.h"
 #include "commands/OperationEnd.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
@@ -419,21 +420,16 @@ QString TDirFtpCalcDir::DataRow(const QString& name, std::uint64_t files, std::u
     return TDirCalc::Row(name, SizeCount{.Bytes = size, .Dirs = dirs, .Files = files}, counted);
 }
 
-void TDirFtpCalcDir::CheckCancel() const
-{
-    if (Thread.IsCancelled()) throw FtpStopped();
-}
-
 void TDirFtpCalcDir::OnFile(const FtpWalkEntry& find, const QString&)
 {
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     Table.AddFile(static_cast<std::uint64_t>(std::max<std::int64_t>(0, find.Size)));
 }
 
 bool TDirFtpCalcDir::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
     Thread.SetStatusText(find.FileName, false);
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     Table.EnterDir(path);
     Thread.AddTotalSize(1);
     return true;
@@ -441,7 +437,7 @@ bool TDirFtpCalcDir::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 
 void TDirFtpCalcDir::OnLeaveDir(const FtpWalkEntry&, const QString& path)
 {
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     Table.LeaveDir(path);
     Thread.AddDoneSize(1);
 }

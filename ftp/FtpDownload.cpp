@@ -98,11 +98,6 @@ TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const
 
 TDirFtpDownload::~TDirFtpDownload() { Thread->AddDoneSize(1); }
 
-void TDirFtpDownload::CheckCancel() const
-{
-    if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
-}
-
 void TDirFtpDownload::CheckPlainName(const QString& action, const QString& name)
 {
     if (IsPlainName(name)) return;
@@ -155,7 +150,7 @@ void TDirFtpDownload::MakeChosenFolder(const QString& chosen, const QString& sou
 
 void TDirFtpDownload::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     RunStep(*Thread, [&] {
         CheckPlainName(QStringLiteral("FtpDownload"), find.FileName);
         return Filters.FilePasses(find.FileName) && DownloadFile(find, source, destination);
@@ -287,7 +282,7 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
 
 bool TDirFtpDownload::OnEnterDir(const FtpWalkEntry& find, QString&, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     const bool enters = RunStep(*Thread, [&] {
         CheckPlainName(QStringLiteral("MakeDir"), find.FileName);
         return Filters.DirPasses(find.FileName);
@@ -315,6 +310,6 @@ void TDirFtpDownload::OnPassedOver(const QString&, const std::exception& why)
 void TDirFtpDownload::OnLeaveDir(const FtpWalkEntry&, QString&)
 {
     Dest.Leave();
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     Thread->AddDoneSize(1);
 }

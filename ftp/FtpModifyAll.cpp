@@ -4,6 +4,7 @@
 #include "filelist/core/FileData.h"
 #include "foundation/FileNameRules.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpNameLock.h"
@@ -104,11 +105,6 @@ TDirFtpModifyAll::TDirFtpModifyAll(TFtpModifyAll& thread, TFtpEx* connection, co
 {
 }
 
-void TDirFtpModifyAll::CheckCancel() const
-{
-    if (Thread.IsCancelled()) throw FtpStopped();
-}
-
 bool TDirFtpModifyAll::NewName(const QString& name, QString& result) const
 {
     if (!Settings.ChgFName) return false;
@@ -156,7 +152,7 @@ void TDirFtpModifyAll::ChangePermission(const FtpWalkEntry& find, const QString&
 void TDirFtpModifyAll::OnFile(const FtpWalkEntry& find, const QString& path)
 {
     Thread.SetStatusText(find.FileName, true);
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     if (find.IsFolder() ? !Settings.ExecDir : !Settings.ExecFile) return;
     if (!RunStep(Thread, [&] {
             ftpsearch::CheckListedName(*Thread.Log, QStringLiteral("FtpModify"), find);
@@ -181,7 +177,7 @@ void TDirFtpModifyAll::OnFile(const FtpWalkEntry& find, const QString& path)
 
 bool TDirFtpModifyAll::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     if (!Settings.SubDir) {
         OnFile(find, path);
         return false;
@@ -195,7 +191,7 @@ bool TDirFtpModifyAll::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 
 void TDirFtpModifyAll::OnLeaveDir(const FtpWalkEntry& find, const QString& path)
 {
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     OnFile(find, path);
     RunRenames();
 }
@@ -212,9 +208,10 @@ void TDirFtpModifyAll::RunRenames()
     // server has no SIZE.
     FtpRemoteLookup lookup(Connection);
     for (qsizetype i = 0; i < RenameFrom.size(); ++i) {
-        CheckCancel();
+        Thread.CheckStop<FtpStopped>(msg::Abort);
         log.BeginItem(QStringLiteral("FtpModify(Rename)"), RenameTo[i]);
-        ftpmodify::RenameNoReplace(*Connection, lookup, RenameFrom[i], RenameTo[i], [this] { CheckCancel(); });
+        ftpmodify::RenameNoReplace(*Connection, lookup, RenameFrom[i], RenameTo[i],
+                                   [this] { Thread.CheckStop<FtpStopped>(msg::Abort); });
         log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
     }
     RenameFrom.clear();

@@ -74,11 +74,6 @@ TDirFtpMove::TDirFtpMove(TFtpMove* thread, TFtpEx* connection, const QString& fo
 
 TDirFtpMove::~TDirFtpMove() { Thread->AddDoneSize(1); }
 
-void TDirFtpMove::CheckCancel() const
-{
-    if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
-}
-
 RemoteFolder TDirFtpMove::MakeRemoteDir(const QString& path)
 {
     const RemoteFolder made = MakeRemoteFolder(*Connection, Remote, *Log, path);
@@ -107,7 +102,7 @@ platform::FindData TDirFtpMove::SourceFindData(const FtpListItem& find, const QS
 
 void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
     if (!Kept.Done(*Thread, source, [&] {
             ftpsearch::CheckListedName(*Log, QStringLiteral("FtpMoveFile"), find);
@@ -130,7 +125,7 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
     // A name the server cannot tell about may be taken: the conflict rule decides.
     bool replacing = false;
     const auto lookup = [this, &replacing](const QString& path, platform::FindData& out) {
-        Held.Hold(*Connection, path, [this] { CheckCancel(); });
+        Held.Hold(*Connection, path, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
         return replacing = Remote.Find(path, out, &Held) != FtpPresence::Absent;
     };
     std::optional<platform::FindData> sourceFind;
@@ -179,7 +174,7 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
 
 bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Kept.Passes(Filters.DirPasses(find.FileName), source)) return false;
     if (!Kept.Done(*Thread, source, [&] {
             ftpsearch::CheckListedName(*Log, QStringLiteral("FtpMoveDir"), find);
@@ -196,7 +191,7 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
         Thread->SetStatusText(find.FileName, true);
         // Held from the look through the rename: a server may let a folder
         // be renamed over an empty one.
-        Held.Hold(*Connection, destination, [this] { CheckCancel(); });
+        Held.Hold(*Connection, destination, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
         const auto release = qScopeGuard([this] { Held.Release(); });
         try {
             // Into a name taken, or one nothing tells of, the folder is
@@ -234,7 +229,7 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
 
 void TDirFtpMove::OnLeaveDir(const FtpWalkEntry& find, QString& source)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source)) {
         // Out of the folder first: some servers will not remove the folder
         // they stand in.

@@ -83,11 +83,6 @@ TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection, const QStri
 
 TDirFtpUpload::~TDirFtpUpload() { Thread->AddDoneSize(1); }
 
-void TDirFtpUpload::CheckCancel() const
-{
-    if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
-}
-
 RemoteFolder TDirFtpUpload::MakeRemoteDir(const QString& path)
 {
     const RemoteFolder made = MakeRemoteFolder(*Connection, Remote, *Log, path);
@@ -209,7 +204,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         }
         // Stopped while the hidden file was removed: no other way of
         // storing begins.
-        if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll + notes.Text());
+        Thread->CheckStop<FtpStopped>(msg::AbortAll + notes.Text());
         if (!notes.TempRefused.isEmpty() && Remote.MayBeMissing(Parent(destination))) {
             // A folder whose MKD was refused took no store either: most
             // likely it is not there, and no other way of storing helps.
@@ -257,7 +252,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
 
 void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Filters.FilePasses(find.Name)) return;
     UploadFile(find, source, destination);
     Held.Release();
@@ -280,7 +275,7 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         // cannot tell of every name.
         bool replacing = false;
         const DestinationLookup lookup = [this, &replacing](const QString& path, platform::FindData& out) {
-            Held.Hold(*Connection, path, [this] { CheckCancel(); });
+            Held.Hold(*Connection, path, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
             return replacing = Remote.Find(path, out, &Held) != FtpPresence::Absent;
         };
         const auto decide = [&](QString& path) {
@@ -308,7 +303,7 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
 
 bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString&, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Filters.DirPasses(find.Name)) return false;
     return EnterFolder(destination);
 }
@@ -322,6 +317,6 @@ bool TDirFtpUpload::EnterFolder(const QString& destination)
 
 void TDirFtpUpload::OnLeaveDir(const platform::FindData&, QString&)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     Thread->AddDoneSize(1);
 }

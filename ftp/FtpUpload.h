@@ -126,7 +126,6 @@ protected:
     // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
     // False where nothing inside can be stored (a file holds the name).
     bool EnterFolder(const QString& destination);
-    void CheckCancel() const;
     // A file of this upload stands complete at path (its hidden name, or
     // its own name when stored straight), just stored: a move takes here
     // what is to prove it. The last call of a file is the one that holds.

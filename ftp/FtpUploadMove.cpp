@@ -96,7 +96,7 @@ void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, 
     // The name stays held through the local delete: until then the other
     // job would find this file and take its bytes for this one's.
     const auto release = qScopeGuard([this] { Held.Release(); });
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Kept.Passes(Filters.FilePasses(find.Name), source)) return;
     sent_ = {};
     timeStored_.clear();
@@ -105,14 +105,14 @@ void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, 
     Kept.Done(*Thread, source, [&] {
         if (!UploadFile(find, source, destination)) return false;
         // Stopped once the file is up: it stays here too.
-        if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
+        Thread->CheckStop<FtpStopped>(msg::AbortAll);
         return DeleteLocal(find, source, false, [&] { CheckUploaded(source, destination); });
     });
 }
 
 bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Kept.Passes(Filters.DirPasses(find.Name), source)) return false;
     // Emptied entry by entry, a read-only folder wants its write bit: asked
     // once, before anything of it goes, and kept whole on no.
@@ -136,7 +136,7 @@ bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& sour
 
 void TDirFtpUploadMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     Unlocked.Leave(*Thread, source, Here(), [&](bool pushed) {
         if (Mover->MoveOpts.NoMoveEmptyDir || Kept.TakeIfKept(source)) return false;
         platform::FindData now = find;

@@ -41,12 +41,6 @@ inline bool IsDots(const QString& name)
     return name == QLatin1String(".") || name == QLatin1String("..");
 }
 
-// The last part of a local path: an entry's name in the folder holding it.
-inline QString LastPart(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 // A folder to enter: the folder bit without the link bit.
 inline bool IsWalkableFolder(std::uint32_t attr)
 {

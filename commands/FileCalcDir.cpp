@@ -7,13 +7,10 @@
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 namespace {
 
-QString LastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 } // namespace
 
@@ -92,7 +89,7 @@ void SizeTable::LeaveDir(const QString& path)
 {
     if (path != TopDir)
         return;
-    Rows << TDirCalc::Row(LastComponent(path), TopDirCount, TopDirPartly ? SizeCounted::Partly : SizeCounted::All);
+    Rows << TDirCalc::Row(platform::LastPart(path), TopDirCount, TopDirPartly ? SizeCounted::Partly : SizeCounted::All);
     TopDir.clear();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
+#include "platform/PathParts.h"
 
 namespace {
 
@@ -218,8 +219,8 @@ bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QStri
     if (Thread->TakesSource(source) && Here()) {
         if (const platform::OpenFolder* to = Dest.HeldOrNull(destination)) {
             try {
-                platform::RenameNoReplaceFrom(*Here(), dirsearch::LastPart(source), *to,
-                                              dirsearch::LastPart(destination));
+                platform::RenameNoReplaceFrom(*Here(), platform::LastPart(source), *to,
+                                              platform::LastPart(destination));
                 Thread->Log->BeginItem(QStringLiteral("MakeDir"), destination);
                 Thread->Log->Success();
                 return false;

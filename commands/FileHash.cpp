@@ -10,6 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
 #include "platform/OpenForReading.h"
+#include "platform/PathParts.h"
 #include "platform/ProgramFolder.h"
 
 #include <cerrno>
@@ -65,10 +66,6 @@ int DefaultHashTypeIndex(int count)
 
 namespace {
 
-QString FileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 // A file another program wrote, cut or saved over while the library read
 // it gives a digest of no state it ever had: the item fails, naming it. The
@@ -124,7 +121,8 @@ void TFileHash::Execute()
                 const QString digest =
                     size && value ? QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(value), int(size)).toHex())
                          : QString();
-                QString line = HashType + QStringLiteral(" (") + FileNameOf(path) + QStringLiteral(") = ") + digest;
+                QString line =
+                    HashType + QStringLiteral(" (") + platform::LastPart(path) + QStringLiteral(") = ") + digest;
                 if (i < VerifyValues.size())
                     line += VerifySuffix(digest, VerifyValues[i]);
                 if (TLog* log = Context().ResultLog)

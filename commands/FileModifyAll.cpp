@@ -9,10 +9,10 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 
 #include <cerrno>
 
-using dirsearch::LastPart;
 
 TFileModifyAll::TFileModifyAll(const QStringList& sources, const ModifyAllSettings& settings,
                                const ModifyAllParams& rule)
@@ -86,7 +86,7 @@ void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
         // write permission here.
         try {
             if (const platform::OpenFolder* in = Here())
-                platform::SetLastWriteTimeIn(*in, LastPart(path), Settings.LastWriteTime);
+                platform::SetLastWriteTimeIn(*in, platform::LastPart(path), Settings.LastWriteTime);
             else
                 platform::SetLastWriteTime(path, Settings.LastWriteTime);
             log.Success();
@@ -99,7 +99,7 @@ void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
         log.BeginItem(QStringLiteral("Modify(Attrib)"), find.Name);
         try {
             if (const platform::OpenFolder* in = Here())
-                platform::SetFileAttributesIn(*in, LastPart(path), attributes);
+                platform::SetFileAttributesIn(*in, platform::LastPart(path), attributes);
             else
                 platform::SetFileAttributes(path, attributes);
             log.Success();

@@ -1,6 +1,7 @@
 #include "commands/HeldDestination.h"
 
 #include "platform/NativeName.h"
+#include "platform/PathParts.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,10 +16,6 @@ QString FolderOfPath(const QString& path)
     return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString NameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 // Whether path lies below folder.
 bool Below(const QString& path, const QString& folder)
@@ -77,7 +74,7 @@ void HeldDestination::Leave(const std::function<void(const platform::OpenFolder&
     const bool throughLink = top.ThroughLink;
     const bool made = top.Now == Level::Held && top.Fresh;
     const platform::LookedEntry looked = top.Looked;
-    const QString name = NameOf(top.Path);
+    const QString name = platform::LastPart(top.Path);
     levels_.pop_back();
     if (!folder)
         return;
@@ -116,7 +113,7 @@ void HeldDestination::FindAgain(int i)
         std::unique_ptr<platform::OpenFolder> found;
         for (int j = 0; j <= i; ++j) {
             const Level& level = levels_[size_t(j)];
-            found = platform::OpenFolder::ToWriteIn(*at, NameOf(level.Path), level.Path, level.ThroughLink);
+            found = platform::OpenFolder::ToWriteIn(*at, platform::LastPart(level.Path), level.Path, level.ThroughLink);
             struct stat st {};
             if (::fstat(found->Fd(), &st) != 0 || !platform::IsSameEntry(st, level.Looked))
                 throw platform::ChangedEntryError(level.Path);

@@ -8,6 +8,7 @@
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 #include <QHash>
 #include <QStringView>
@@ -290,8 +291,8 @@ bool ftpsearch::WalkPath::Repeats(const Step& step, size_t i)
 {
     // The path from steps_[i] down to step, walked again below step.
     QStringList names;
-    for (size_t k = i + 1; k < steps_.size(); ++k) names << dirsearch::LastPart(steps_[k].Folder);
-    names << dirsearch::LastPart(step.Folder);
+    for (size_t k = i + 1; k < steps_.size(); ++k) names << platform::LastPart(steps_[k].Folder);
+    names << platform::LastPart(step.Folder);
     const QString& above = steps_[i].Folder;
     QString at = step.Folder;
     std::vector<Step> round;
@@ -320,9 +321,9 @@ void ftpsearch::WalkPath::Enter(const QString& folder, std::shared_ptr<const Ftp
     // An empty folder leads nowhere.
     if (!step.Keys.empty()) {
         if (!aboveListed_) ListAbove();
-        const QString name = dirsearch::LastPart(step.Folder);
+        const QString name = platform::LastPart(step.Folder);
         for (size_t i = steps_.size(); i-- > 0;) {
-            const QString next = i + 1 < steps_.size() ? dirsearch::LastPart(steps_[i + 1].Folder) : name;
+            const QString next = i + 1 < steps_.size() ? platform::LastPart(steps_[i + 1].Folder) : name;
             if (HoldsUntouched(i, next, step) && Repeats(step, i))
                 throw FtpWalkCut(QStringLiteral("上位のフォルダ %1 と同じ一覧が下の階層でも続くため入りません"
                                                 "(循環と見分けられません)")

@@ -7,6 +7,7 @@
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/OpenForReading.h"
+#include "platform/PathParts.h"
 #include "platform/RegularFile.h"
 
 #include <cerrno>
@@ -99,7 +100,7 @@ void TDirSearchWinToFtp::SendLocal(const QString& source, const QString& remote)
 {
     Sent = {};
     const platform::OpenFolder* in = Here();
-    const std::string at = platform::ToNativeName(in ? dirsearch::LastPart(source) : source);
+    const std::string at = platform::ToNativeName(in ? platform::LastPart(source) : source);
     const int dir = in ? in->Fd() : AT_FDCWD;
     // Looked at first, opened only as a regular file, never through a link
     // below the selection.

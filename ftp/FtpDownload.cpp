@@ -12,6 +12,7 @@
 #include "platform/LookedEntry.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 #include "platform/PendingTarget.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ HeldDestination::MakeFolder TDirFtpDownload::MakeLocalDir(const QString& path)
         Log->BeginItem(QStringLiteral("MakeDir"), path);
         std::unique_ptr<platform::OpenFolder> folder;
         try {
-            folder = platform::MakeOrOpenFolderIn(parent(), path.mid(path.lastIndexOf(u'/') + 1), path, nullptr, taken);
+            folder = platform::MakeOrOpenFolderIn(parent(), platform::LastPart(path), path, nullptr, taken);
         } catch (const DeclinedError& e) {
             // Not the folder made or looked at: nothing goes into it.
             FailDeclinedItem(*Thread, e);
@@ -215,7 +216,7 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
     platform::LookedEntry looked;
     const DestinationLookup look = [&looked, &folder](const QString& path, platform::FindData& out) {
         looked = {};
-        if (!platform::GetFindDataAt(folder.Fd(), path.mid(path.lastIndexOf(u'/') + 1), out)) return false;
+        if (!platform::GetFindDataAt(folder.Fd(), platform::LastPart(path), out)) return false;
         looked = out.Looked;
         return true;
     };
@@ -238,12 +239,12 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
     if (!settle()) return false;
 
     OnTransferBegins(source);
-    const QString localName = destination.mid(destination.lastIndexOf(u'/') + 1);
+    const QString localName = platform::LastPart(destination);
     const bool placed = Connection->GetEx(source, folder, localName, [&](platform::PendingTarget& file) {
         // A name that keeps coming and going fails after a few looks.
         for (int attempt = 0;; ++attempt) {
             // The rules may have given it another name in the same folder.
-            const std::string target = platform::ToNativeName(destination.mid(destination.lastIndexOf(u'/') + 1));
+            const std::string target = platform::ToNativeName(platform::LastPart(destination));
             // ENOENT: what was looked at is gone, the name is free; 0: the
             // name holds another file, or the one looked at changed.
             int lookedNow = ENOENT;

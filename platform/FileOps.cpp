@@ -5,6 +5,7 @@
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/OpenForReading.h"
+#include "platform/PathParts.h"
 #include "platform/PendingTarget.h"
 #include "platform/RegularFile.h"
 #include "platform/RenameFallback.h"
@@ -108,7 +109,7 @@ void PlaceOf(const QString& destination, const OpenFolder* destinationIn, Target
 {
     const qsizetype slash = destination.lastIndexOf(u'/');
     t.shown = destination;
-    t.at = ToNativeName(destination.mid(slash + 1));
+    t.at = ToNativeName(LastPart(destination));
     if (destinationIn) {
         t.dir = destinationIn->Fd();
         return;
@@ -442,7 +443,7 @@ bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warnin
     src.s = ToNativeName(source);
     if (sourceIn) {
         src.dir = sourceIn->Fd();
-        src.at = ToNativeName(source.mid(source.lastIndexOf(u'/') + 1));
+        src.at = ToNativeName(LastPart(source));
     } else {
         src.at = src.s;
     }
@@ -568,7 +569,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
     const std::string s = ToNativeName(source);
     // The source as the name at in the folder dir (AT_FDCWD: the path).
     const int dir = sourceIn ? sourceIn->Fd() : AT_FDCWD;
-    const std::string at = sourceIn ? ToNativeName(source.mid(source.lastIndexOf(u'/') + 1)) : s;
+    const std::string at = sourceIn ? ToNativeName(LastPart(source)) : s;
     struct stat ss {};
     if (::fstatat(dir, at.c_str(), &ss, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT && sourceIn) throw GoneEntryError(source);

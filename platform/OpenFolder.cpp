@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
+#include "platform/PathParts.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -141,7 +142,7 @@ QString GoneEntryError::Reason()
 
 void CheckLookedEntry(const OpenFolder* in, const QString& path, const LookedEntry& looked)
 {
-    const QString at = in ? path.mid(path.lastIndexOf(u'/') + 1) : path;
+    const QString at = in ? LastPart(path) : path;
     if (StillLookedEntryAt(in ? in->Fd() : AT_FDCWD, ToNativeName(at).c_str(), looked)) return;
     const QString shown = in ? in->PathOf(at) : path;
     if (errno == ENOENT) throw GoneEntryError(shown);
@@ -152,7 +153,7 @@ void CheckLookedEntry(const OpenFolder* in, const QString& path, const LookedEnt
 HeldFolderMode::HeldFolderMode(const OpenFolder* in, const QString& path, const LookedEntry& looked) : path_(path)
 {
     const int dir = in ? in->Fd() : AT_FDCWD;
-    const std::string at = ToNativeName(in ? path.mid(path.lastIndexOf(u'/') + 1) : path);
+    const std::string at = ToNativeName(in ? LastPart(path) : path);
     fd_ = ::openat(dir, at.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0 && errno == EACCES) {
         // A folder its owner may not list still takes a mode from its owner.

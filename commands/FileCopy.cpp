@@ -72,8 +72,7 @@ bool MakeDestinationFolder(TLocalFileOperationThread& worker, const QString& tem
         worker.MakeDirLike(templateFolder, path);
         return true;
     } catch (const Exception& e) {
-        worker.Log->FailException(e);
-        worker.Succeeded = false;
+        FailItem(worker, e);
         return false;
     }
 }

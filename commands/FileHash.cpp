@@ -128,9 +128,8 @@ void TFileHash::Execute()
                 if (TLog* log = Context().ResultLog)
                     log->Info(line);
             } catch (const Exception& e) {
-                Succeeded = false;
                 Log->Line = QStringLiteral("Error:") + path;
-                Log->FailException(e);
+                FailItem(*this, e);
             }
             AddDoneSize(1);
         }

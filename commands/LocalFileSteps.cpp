@@ -184,12 +184,10 @@ TLocalFileOperationThread::MakeDirLikeIn(const std::function<const platform::Ope
     std::unique_ptr<platform::OpenFolder> folder;
     try {
         folder = MakeDirectoryLikeIn(parent(), path, mode_t(sourceFind.Mode), taken);
-    } catch (const DeclinedError& e) {
-        FailDeclinedItem(*this, e);
-        throw;
     } catch (const Exception& e) {
-        Log->FailException(e);
-        Succeeded = false;
+        // Declined (not the folder made or looked at) or failed: nothing
+        // goes into it.
+        FailItem(*this, e);
         throw;
     }
     if (taken == platform::FolderTaken::Link) {

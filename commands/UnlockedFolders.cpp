@@ -1,6 +1,7 @@
 #include "commands/UnlockedFolders.h"
 
 #include "commands/FileOperationThread.h"
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
@@ -103,13 +104,13 @@ void UnlockedFolders::PutBack(TFileOperationThread& worker, const platform::Held
 
 void UnlockedFolders::Failed(TFileOperationThread& worker, const QString& path, const OsError& e, Report report)
 {
-    worker.Succeeded = false;
     if (report == Report::Warning) {
+        worker.Succeeded = false;
         worker.LogWarning(path, QStringLiteral("属性変更:") + Why(e));
         return;
     }
     worker.Log->BeginItem(QStringLiteral("Attrib"), path);
-    worker.Log->Fail(QStringLiteral("属性変更:") + Why(e));
+    FailItem(worker, QStringLiteral("属性変更:") + Why(e));
 }
 
 void UnlockedFolders::Settle(TFileOperationThread& worker, const Folder& f, const platform::OpenFolder* in,

@@ -171,18 +171,15 @@ bool TDirFtpDownload::DownloadFile(const FtpWalkEntry& find, const QString& sour
 
     Log->BeginItem(QStringLiteral("FtpDownload"), name);
     try {
+        // What the program declines (a local folder that is not the one
+        // made or looked at) goes to the walk's step: this file fails
+        // alone, and stays on the server.
         return DownloadNamedFile(find, source, destination);
-    } catch (const DeclinedError& e) {
-        // Declined by the program (a local folder that is not the one made
-        // or looked at): this file fails alone, and stays on the server.
-        FailDeclinedItem(*Thread, e);
-        return false;
     } catch (const Exception& e) {
         // A listed name that cannot go back to the server: this file fails
         // alone, nothing was sent.
         if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Unsendable) throw;
-        Log->FailException(e);
-        Thread->Succeeded = false;
+        FailItem(*Thread, e);
         return false;
     }
 }

@@ -144,8 +144,7 @@ void TDirFtpModifyAll::ChangePermission(const FtpWalkEntry& find, const QString&
         // A stop or a lost session: no later entry could be changed either.
         const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
         if (failure != FtpFailure::Refused && failure != FtpFailure::Unsendable) throw;
-        log.FailException(e);
-        Thread.Succeeded = false;
+        FailItem(Thread, e);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ftp/FtpMove.h"
 
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
@@ -74,20 +75,6 @@ TDirFtpMove::TDirFtpMove(TFtpMove* thread, TFtpEx* connection, const QString& fo
 
 TDirFtpMove::~TDirFtpMove() { Thread->AddDoneSize(1); }
 
-RemoteFolder TDirFtpMove::MakeRemoteDir(const QString& path)
-{
-    const RemoteFolder made = MakeRemoteFolder(*Connection, Remote, *Log, path);
-    if (made != RemoteFolder::There) Thread->Succeeded = false;
-    return made;
-}
-
-RemoteFolder TDirFtpMove::MakeMissingFolders(const QString& source, const QString& destination)
-{
-    const RemoteFolder made = MakeMissingRemoteFolders(*Connection, Remote, *Log, source, destination);
-    if (made != RemoteFolder::There) Thread->Succeeded = false;
-    return made;
-}
-
 platform::FindData TDirFtpMove::SourceFindData(const FtpListItem& find, const QString& source)
 {
     std::int64_t size = Connection->SizeEx(source);
@@ -109,13 +96,12 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
             return true;
         }))
         return;
-    const RemoteFolder folder = Filters.Filtered() ? MakeMissingFolders(source, destination) : RemoteFolder::There;
+    const RemoteFolder folder = Filters.Filtered() ? MakeMissingRemoteFolders(*Connection, Remote, *Thread, source, destination) : RemoteFolder::There;
 
     Log->BeginItem(QStringLiteral("FtpMoveFile"), find.FileName);
     Thread->SetStatusText(find.FileName, true);
     if (folder == RemoteFolder::Blocked) {
-        Log->Fail(QStringLiteral("フォルダを作れないため移動しません"));
-        Thread->Succeeded = false;
+        FailItem(*Thread, QStringLiteral("フォルダを作れないため移動しません"));
         Kept.MarkParentOf(source);
         return;
     }
@@ -208,8 +194,7 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
             const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
             if (failure == FtpFailure::Unsendable) {
                 // Its name cannot go to the server: the folder stays, the rest goes on.
-                Log->FailException(e);
-                Thread->Succeeded = false;
+                FailItem(*Thread, e);
                 Kept.MarkParentOf(source);
                 return false;
             }
@@ -218,7 +203,7 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
             if (failure != FtpFailure::Refused) throw;
         }
     }
-    if (MakeRemoteDir(destination) == RemoteFolder::Blocked) {
+    if (MakeRemoteFolder(*Connection, Remote, *Thread, destination) == RemoteFolder::Blocked) {
         // Nothing in it can go there: it stays, and so do its parents.
         Kept.MarkParentOf(source);
         return false;

@@ -1,5 +1,6 @@
 #include "ftp/FtpUpload.h"
 
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
@@ -82,20 +83,6 @@ TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection, const QStri
 }
 
 TDirFtpUpload::~TDirFtpUpload() { Thread->AddDoneSize(1); }
-
-RemoteFolder TDirFtpUpload::MakeRemoteDir(const QString& path)
-{
-    const RemoteFolder made = MakeRemoteFolder(*Connection, Remote, *Log, path);
-    if (made != RemoteFolder::There) Thread->Succeeded = false;
-    return made;
-}
-
-RemoteFolder TDirFtpUpload::MakeMissingFolders(const QString& source, const QString& destination)
-{
-    const RemoteFolder made = MakeMissingRemoteFolders(*Connection, Remote, *Log, source, destination);
-    if (made != RemoteFolder::There) Thread->Succeeded = false;
-    return made;
-}
 
 bool TDirFtpUpload::RemoveOwnFileAnew(const QString& path)
 {
@@ -210,8 +197,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
             // likely it is not there, and no other way of storing helps.
             Notes rest = notes;
             rest.TempRefused.clear();
-            Log->Fail(notes.TempRefused + rest.Text());
-            Thread->Succeeded = false;
+            FailItem(*Thread, notes.TempRefused + rest.Text());
             reply.clear();
             return false;
         }
@@ -227,8 +213,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         if (answer == mr::Cancel) throw FtpStopped(msg::AbortAll + notes.Text());
         if (answer == mr::No) {
             // The file is not stored: the item failed, as the question says.
-            Log->Fail(QStringLiteral("中止:一時ファイルからの置き換えができません") + notes.Text());
-            Thread->Succeeded = false;
+            FailItem(*Thread, QStringLiteral("中止:一時ファイルからの置き換えができません") + notes.Text());
             return false;
         }
         if (answer == mr::YesToAll) inPlaceForAll_ = true;
@@ -261,13 +246,12 @@ void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QStr
 bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& source, QString& destination)
 {
     const RemoteFolder folder =
-        Thread->Options.NoMakeEmptyDir ? MakeMissingFolders(source, destination) : RemoteFolder::There;
+        Thread->Options.NoMakeEmptyDir ? MakeMissingRemoteFolders(*Connection, Remote, *Thread, source, destination) : RemoteFolder::There;
 
     Log->BeginItem(QStringLiteral("FtpUpload"), find.Name);
     Thread->SetStatusText(find.Name, true);
     if (folder == RemoteFolder::Blocked) {
-        Log->Fail(QStringLiteral("フォルダを作れないため保存しません"));
-        Thread->Succeeded = false;
+        FailItem(*Thread, QStringLiteral("フォルダを作れないため保存しません"));
         return false;
     }
     try {
@@ -295,8 +279,7 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
         if (failure != FtpFailure::Unsendable && !(failure == FtpFailure::Local && dynamic_cast<const OsError*>(&e)))
             throw;
-        Log->FailException(e);
-        Thread->Succeeded = false;
+        FailItem(*Thread, e);
         return false;
     }
 }
@@ -310,7 +293,7 @@ bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString&, QString
 
 bool TDirFtpUpload::EnterFolder(const QString& destination)
 {
-    if (!Thread->Options.NoMakeEmptyDir && MakeRemoteDir(destination) == RemoteFolder::Blocked) return false;
+    if (!Thread->Options.NoMakeEmptyDir && MakeRemoteFolder(*Connection, Remote, *Thread, destination) == RemoteFolder::Blocked) return false;
     Thread->AddTotalSize(1);
     return true;
 }

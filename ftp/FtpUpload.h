@@ -150,8 +150,6 @@ private:
     using DecideAgain = std::function<bool(QString& destination)>;
     enum class ViaTemp { Stored, NotTaken, Kept };
 
-    RemoteFolder MakeRemoteDir(const QString& path);
-    RemoteFolder MakeMissingFolders(const QString& source, const QString& destination);
     // Stores source (size bytes) at destination (replacing: a file is, or
     // may be, there, and the conflict rules chose to replace it; else
     // decideAgain is asked should one appear, and sets replacing anew).

@@ -115,11 +115,13 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
     const platform::OpenFolder* to = Dest.HeldOrNull(destination);
     if (!to)
         return false;
-    const auto rename = [&] { Thread->MoveDir(source, destination, Here(), find.Looked, to); };
-    const auto declined = [&](const DeclinedError& e) {
-        // Not the folder listed: nothing of it is moved or entered.
-        FailDeclinedItem(*Thread, e);
-        Kept.MarkParentOf(source);
+    // A step the program may decline: not the folder listed, nothing of it
+    // is moved or entered, its item fails and it stays (false).
+    const auto rename = [&] {
+        return Kept.Done(*Thread, source, [&] {
+            Thread->MoveDir(source, destination, Here(), find.Looked, to);
+            return true;
+        });
     };
     const auto byEntries = [&](const Exception& e) {
         // Another file system or an existing destination: the folder goes
@@ -131,9 +133,6 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
     };
     try {
         rename();
-        return true;
-    } catch (const DeclinedError& e) {
-        declined(e);
         return true;
     } catch (const Exception& e) {
         const auto* os = dynamic_cast<const OsError*>(&e);
@@ -153,20 +152,20 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
         }))
         return true;
     Unlocked.Push(find, source, cleared, destination);
+    bool renamed = false;
     try {
-        rename();
-    } catch (const DeclinedError& e) {
-        declined(e);
-        Unlocked.Leave(*Thread, source, Here(), [](bool) { return false; });
-        return true;
+        renamed = rename();
     } catch (const Exception& e) {
         // Entry by entry, as the answer given; the walk settles its mode.
         byEntries(e);
         return false;
     }
+    // Moved: it takes its mode where it arrived. Declined: it stays, and
+    // gets it back there.
     Unlocked.Leave(*Thread, source, Here(), [&](bool) {
-        UnlockedFolders::PutBack(*Thread, to, destination, find.Looked, find.Mode & 07777);
-        return true;
+        if (renamed)
+            UnlockedFolders::PutBack(*Thread, to, destination, find.Looked, find.Mode & 07777);
+        return renamed;
     });
     return true;
 }

@@ -166,8 +166,7 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
         }
     }
     StartListing(rec, std::move(reader), pattern);
-    rec.Dev = held->Device();
-    rec.Ino = held->Inode();
+    rec.FolderLooked = held->Looked();
     rec.FolderPath = folder;
     rec.Folder = std::move(held);
     here_ = rec.Folder.get();
@@ -203,7 +202,7 @@ void localsearch::HeldFolders::Save(TSearchRecWin& rec)
 void localsearch::HeldFolders::Resume(TSearchRecWin& rec)
 {
     if (!rec.Folder && closed_)
-        rec.Folder = closed_->Parent(rec.FolderPath, rec.Dev, rec.Ino);
+        rec.Folder = closed_->Parent(rec.FolderPath, rec.FolderLooked);
     if (rec.FindHandle)
         rec.FindHandle->SetLookupFolder(rec.Folder ? rec.Folder->Fd() : -1);
     closed_.reset();

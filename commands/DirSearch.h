@@ -293,12 +293,11 @@ struct TSearchRecWin {
     platform::FindData FindData;
     QString Pattern; // the folder joined with "*", for a listing's failure
     // The folder the entries are in (for a listed path, the one holding it);
-    // null while a subfolder is walked. Its path, device and inode tell
-    // whether it can be taken back.
+    // null while a subfolder is walked. Its path and its look as it was held
+    // tell whether it can be taken back.
     std::unique_ptr<platform::OpenFolder> Folder;
     QString FolderPath;
-    std::uint64_t Dev = 0;
-    std::uint64_t Ino = 0;
+    platform::LookedEntry FolderLooked;
 };
 
 // The local search operations, shared by the single-tree and the paired

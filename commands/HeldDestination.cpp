@@ -88,7 +88,7 @@ void HeldDestination::Leave(const std::function<void(const platform::OpenFolder&
         Level& parent = levels_.back();
         if (parent.Now == Level::Held && !parent.Folder) {
             try {
-                parent.Folder = folder->Parent(parent.Path, parent.Looked.Device, parent.Looked.Inode);
+                parent.Folder = folder->Parent(parent.Path, parent.Looked);
             } catch (const OsError&) {
                 FindAgain(int(levels_.size()) - 1);
             }
@@ -114,8 +114,7 @@ void HeldDestination::FindAgain(int i)
         for (int j = 0; j <= i; ++j) {
             const Level& level = levels_[size_t(j)];
             found = platform::OpenFolder::ToWriteIn(*at, platform::LastPart(level.Path), level.Path, level.ThroughLink);
-            struct stat st {};
-            if (::fstat(found->Fd(), &st) != 0 || !platform::IsSameEntry(st, level.Looked))
+            if (!platform::IsSameEntry(found->Looked(), level.Looked))
                 throw platform::ChangedEntryError(level.Path);
             at = found.get();
         }
@@ -171,10 +170,7 @@ const platform::OpenFolder& HeldDestination::Ensure(int i, const std::function<v
     try {
         platform::FolderTaken taken = platform::FolderTaken::Made;
         level.Folder = level.Make([&]() -> const platform::OpenFolder& { return Ensure(i - 1, {}, makeChosen); }, taken);
-        struct stat st {};
-        if (::fstat(level.Folder->Fd(), &st) != 0)
-            throw OsError(errno, level.Path);
-        level.Looked = platform::LookedAt(st);
+        level.Looked = level.Folder->Looked();
         level.Now = Level::Held;
         level.Fresh = taken == platform::FolderTaken::Made;
         level.ThroughLink = taken == platform::FolderTaken::Link;

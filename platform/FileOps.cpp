@@ -42,11 +42,6 @@ std::string ParentOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-bool SameInode(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The path a failed rename (err) names: the source when it is gone, or when
 // it may not be taken away (its folder forbids removing entries, or it is a
 // folder that may not be written, which a move to another folder needs);
@@ -136,7 +131,7 @@ void RenameNoReplaceAt(int oldDir, const std::string& o, const QString& oldShown
         // itself; renaming it then replaces nothing.
         struct stat os {}, ns {};
         if ((oldDir != newDir || o != n) && ::fstatat(oldDir, o.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0
-            && ::fstatat(newDir, n.c_str(), &ns, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(os, ns)
+            && ::fstatat(newDir, n.c_str(), &ns, AT_SYMLINK_NOFOLLOW) == 0 && IsSameEntry(ns, LookedAt(os))
             && (S_ISDIR(os.st_mode) || os.st_nlink == 1)) {
             if (::renameat(oldDir, o.c_str(), newDir, n.c_str()) != 0) Throw(errno, newShown);
             return;
@@ -502,8 +497,8 @@ void CopyFile(const QString& source, const Target& t, CopyProgressRoutine routin
         struct stat target {};
         const bool sourceLinksToDestination = S_ISLNK(ss.st_mode)
                                               && ::fstatat(src.dir, src.at.c_str(), &target, 0) == 0
-                                              && SameInode(target, ds);
-        if (SameInode(ss, ds) || sourceLinksToDestination)
+                                              && IsSameEntry(ds, LookedAt(target));
+        if (IsSameEntry(ds, LookedAt(ss)) || sourceLinksToDestination)
             throw OsError(EINVAL, QStringLiteral("コピー元とコピー先が同じファイルです(%1)").arg(destination));
         if (S_ISDIR(ds.st_mode)) Throw(EISDIR, destination);
         if (!S_ISLNK(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
@@ -580,7 +575,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
     struct stat ds {};
     const bool destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
     if (destinationExists) {
-        if (SameInode(ss, ds)) {
+        if (IsSameEntry(ds, LookedAt(ss))) {
             if (dir == t.dir && at == t.at) return;
             // Two hard links of one file: rename would do nothing and succeed.
             if (!S_ISDIR(ss.st_mode) && ss.st_nlink > 1)
@@ -594,7 +589,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
         // A link moved onto the file it leads to would replace the only copy
         // of that file with a link to itself.
         struct stat target {};
-        if (S_ISLNK(ss.st_mode) && ::fstatat(dir, at.c_str(), &target, 0) == 0 && SameInode(target, ds))
+        if (S_ISLNK(ss.st_mode) && ::fstatat(dir, at.c_str(), &target, 0) == 0 && IsSameEntry(ds, LookedAt(target)))
             throw OsError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
         if (!S_ISLNK(ds.st_mode) && !S_ISDIR(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
     }
@@ -661,7 +656,7 @@ void RenameNoReplace(const QString& oldPath, const QString& newPath)
         // A case-insensitive file system sees the new spelling as the entry
         // itself; renaming it then replaces nothing.
         struct stat os {}, ns {};
-        if (o != n && ::lstat(o.c_str(), &os) == 0 && ::lstat(n.c_str(), &ns) == 0 && SameInode(os, ns)
+        if (o != n && ::lstat(o.c_str(), &os) == 0 && ::lstat(n.c_str(), &ns) == 0 && IsSameEntry(ns, LookedAt(os))
             && (S_ISDIR(os.st_mode) || os.st_nlink == 1)) {
             if (::rename(o.c_str(), n.c_str()) != 0) Throw(errno, newPath);
             return;

@@ -53,8 +53,7 @@ void OpenFolder::ReadIdentity()
         ::close(fd_);
         throw OsError(err, path_);
     }
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
+    looked_ = LookedAt(st);
 }
 
 OpenFolder::~OpenFolder()
@@ -67,14 +66,14 @@ QString OpenFolder::PathOf(const QString& name) const
     return path_.endsWith(u'/') ? path_ + name : path_ + u'/' + name;
 }
 
-std::unique_ptr<OpenFolder> OpenFolder::Parent(const QString& parentPath, std::uint64_t dev, std::uint64_t ino) const
+std::unique_ptr<OpenFolder> OpenFolder::Parent(const QString& parentPath, const LookedEntry& listed) const
 {
     int fd = ::openat(fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) // a folder whose entries cannot be reached
         fd = ::open(ToNativeName(parentPath).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) throw OsError(errno, parentPath);
     std::unique_ptr<OpenFolder> parent(new OpenFolder(fd, parentPath));
-    if (parent->dev_ != dev || parent->ino_ != ino)
+    if (!IsSameEntry(parent->looked_, listed))
         throw OsError(OsError::WholeMessage{}, ESTALE, NotTheFolderListed(parentPath));
     return parent;
 }
@@ -103,7 +102,7 @@ std::unique_ptr<OpenFolder> OpenFolder::Copy() const
 
 std::shared_ptr<const OpenFolder> KeepCopy(const OpenFolder& folder, std::shared_ptr<const OpenFolder>& kept)
 {
-    if (kept && kept->Device() == folder.Device() && kept->Inode() == folder.Inode() && kept->Path() == folder.Path())
+    if (kept && IsSameEntry(kept->Looked(), folder.Looked()) && kept->Path() == folder.Path())
         return kept;
     try {
         kept = folder.Copy();

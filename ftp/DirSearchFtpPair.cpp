@@ -90,7 +90,7 @@ void TDirSearchWinToUnix::FindFirstInDir(const QString& folder, TSearchRecWin& r
     } catch (const std::exception& e) {
         if (folder != top_) {
             PassOverUnlistedFolder(*Worker, folder, e);
-            OnPassedOver(folder);
+            OnPassedOver(folder, e);
         }
         throw;
     }

@@ -81,7 +81,7 @@ protected:
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
     // A folder the walk cannot list is passed over: it, and so every folder
     // above it, stays.
-    void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
+    void OnPassedOver(const QString& folder, const std::exception&) override { Kept.MarkParentOf(folder); }
 
     void OnStored(const QString& path) override;
 

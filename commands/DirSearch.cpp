@@ -139,8 +139,9 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
     // subfolder is open and listed: one that cannot be opened leaves the
     // parent held for the entries after it.
     TSearchRecWin* const parent = std::exchange(saved_, nullptr);
-    // A folder not inside the one held (a walk begun at WalkDir) goes by its
-    // path, and so do the steps inside it.
+    // A listed folder whose parent is not held, or whose path is not the
+    // held parent's joined with its name, goes by its path, and so do the
+    // steps inside it.
     if (!here_ || CombinePath(here_->Path(), platform::LastPart(folder), u'/') != folder) {
         ListByPath(folder, rec, namesOnly, namesAndSizes, namingGone);
         here_ = nullptr;

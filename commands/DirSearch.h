@@ -176,9 +176,6 @@ public:
     // searches and leaves at once: later paths are not visited and OnFinish
     // is not called.
     void WalkList(const QStringList& list);
-    // Walks inside one folder (its entries, not the folder itself); false
-    // where PassesOverListedFolder passed it over.
-    bool WalkDir(const QString& folder);
 
     QChar Delimiter = u'/';
 
@@ -229,6 +226,11 @@ protected:
     // follows as for an empty folder); false, the default, fails the walk.
     virtual bool OnUnlisted(const QString& /*folder*/, const std::exception& /*error*/) { return false; }
     virtual void OnFinish() {}
+
+private:
+    // Walks inside a listed folder (its entries, not the folder itself);
+    // false where PassesOverListedFolder passed it over.
+    bool WalkDir(const QString& folder);
 };
 
 template <typename SearchRec, typename FindDataT>
@@ -322,9 +324,10 @@ void SaveSearch(TSearchRecWin& rec);
 // comes through the subfolder's ".." and must still be the one listed (same
 // device and inode), else the walk fails with an error that names it. A
 // subfolder that cannot be opened or listed leaves its parent held, so the
-// steps after it still go through a held folder. Only a walk begun at
-// WalkDir, or one whose listed path's parent cannot be opened, goes by the
-// paths.
+// steps after it still go through a held folder. Only a walk whose listed
+// path's parent is not held (it cannot be opened, or the path ends with
+// "/"), or whose listed path is not written as the walk joins paths (a
+// relative one, a doubled "/" or a ".." part), goes by the paths.
 class HeldFolders {
 public:
     // The folder holding the entry the hooks are given now (for a listed

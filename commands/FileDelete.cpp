@@ -87,25 +87,18 @@ bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
 void TDirDelete::OnLeaveDir(const platform::FindData& find, const QString& path)
 {
     Thread->CheckStop(msg::AbortAll);
-    Unlocked.Leave(*Thread, path, Here(), [&](bool pushed) {
-        if (Thread->Options.NoDelEmptyDir || Kept.TakeIfKept(path))
+    const auto remove = [&](const platform::FindData& now, bool pushed) {
+        // In the trash it keeps the mode it had.
+        std::optional<platform::HeldFolderMode> held;
+        if (pushed && Recycle)
+            held.emplace(Here(), path, find.Looked);
+        if (!Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
             return false;
-        platform::FindData now = find;
-        // Made writable on the way in; no second question.
-        if (pushed)
-            now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
-        return Kept.Done(*Thread, path, [&] {
-            // In the trash it keeps the mode it had.
-            std::optional<platform::HeldFolderMode> held;
-            if (pushed && Recycle)
-                held.emplace(Here(), path, find.Looked);
-            if (!Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
-                return false;
-            if (held)
-                UnlockedFolders::PutBack(*Thread, *held, path, find.Mode & 07777);
-            return true;
-        });
-    });
+        if (held)
+            UnlockedFolders::PutBack(*Thread, *held, path, find.Mode & 07777);
+        return true;
+    };
+    Unlocked.LeaveEmptied(*Thread, path, Here(), find, Thread->Options.NoDelEmptyDir, Kept, remove);
     Thread->AddDoneSize(1);
 }
 

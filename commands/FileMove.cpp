@@ -174,17 +174,10 @@ void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     Thread->CheckStop(msg::AbortAll);
     Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); });
-    Unlocked.Leave(*Thread, source, Here(), [&](bool pushed) {
-        if (Thread->Options.NoMoveEmptyDir || Kept.TakeIfKept(source))
-            return false;
-        platform::FindData now = find;
-        // Made writable on the way in; no second question.
-        if (pushed)
-            now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
-        return Kept.Done(*Thread, source, [&] {
-            return Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
-        });
-    });
+    const auto remove = [&](const platform::FindData& now, bool) {
+        return Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
+    };
+    Unlocked.LeaveEmptied(*Thread, source, Here(), find, Thread->Options.NoMoveEmptyDir, Kept, remove);
     Thread->AddDoneSize(1);
 }
 

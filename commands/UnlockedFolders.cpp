@@ -1,6 +1,7 @@
 #include "commands/UnlockedFolders.h"
 
 #include "commands/FileOperationThread.h"
+#include "commands/KeptFolders.h"
 #include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
@@ -72,6 +73,20 @@ void UnlockedFolders::Leave(TFileOperationThread& worker, const QString& source,
         throw;
     }
     Settle(worker, f, in, gone, Report::Item);
+}
+
+void UnlockedFolders::LeaveEmptied(TFileOperationThread& worker, const QString& source, const platform::OpenFolder* in,
+                                   const platform::FindData& find, bool keepEmptied, KeptFolders& kept,
+                                   const std::function<bool(const platform::FindData& now, bool pushed)>& remove)
+{
+    Leave(worker, source, in, [&](bool pushed) {
+        if (keepEmptied || kept.TakeIfKept(source))
+            return false;
+        platform::FindData now = find;
+        if (pushed)
+            now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
+        return kept.Done(worker, source, [&] { return remove(now, pushed); });
+    });
 }
 
 void UnlockedFolders::PutBackAll(TFileOperationThread& worker)

@@ -137,13 +137,8 @@ bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& sour
 void TDirFtpUploadMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     Thread->CheckStop<FtpStopped>(msg::AbortAll);
-    Unlocked.Leave(*Thread, source, Here(), [&](bool pushed) {
-        if (Mover->MoveOpts.NoMoveEmptyDir || Kept.TakeIfKept(source)) return false;
-        platform::FindData now = find;
-        // Made writable on the way in; no second question.
-        if (pushed) now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
-        return Kept.Done(*Thread, source, [&] { return DeleteLocal(now, source, true); });
-    });
+    Unlocked.LeaveEmptied(*Thread, source, Here(), find, Mover->MoveOpts.NoMoveEmptyDir, Kept,
+                          [&](const platform::FindData& now, bool) { return DeleteLocal(now, source, true); });
     Thread->AddDoneSize(1);
 }
 

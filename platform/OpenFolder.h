@@ -38,8 +38,9 @@ public:
     bool FollowsLink() const { return followLink_; }
     // The path a name in it had when the folder was opened, for messages.
     QString PathOf(const QString& name) const;
-    // The folder held as it was opened: which folder it is (IsSameEntry)
-    // for telling whether a path, or another hold, still leads to it.
+    // The folder held as it was opened, for telling whether a path, or
+    // another hold, still leads to it (IsSameEntry); its device and inode
+    // as a key, and the device for the file system it is on.
     const LookedEntry& Looked() const { return looked_; }
     std::uint64_t Device() const { return looked_.Device; }
     std::uint64_t Inode() const { return looked_.Inode; }

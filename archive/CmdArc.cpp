@@ -24,6 +24,7 @@
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "platform/NativeName.h"
+#include "platform/PathParts.h"
 #include "platform/ProgramTempFolder.h"
 
 #include <QCoreApplication>
@@ -38,12 +39,13 @@
 
 namespace {
 
-QString LastPart(const QString& path)
+// The name a path gives, a folder's trailing "/" left out.
+QString EntryName(const QString& path)
 {
     QString p = path;
     while (p.endsWith(u'/'))
         p.chop(1);
-    return p.mid(p.lastIndexOf(u'/') + 1);
+    return platform::LastPart(p);
 }
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
@@ -313,7 +315,7 @@ bool TCmdArc::ExtractWithPassword(TArchiverOpe& ope, bool folder, const QString&
         return false;
     // Asked once per operation: a wrong password fails the entry.
     PasswordQuestion q;
-    q.Archive = LastPart(archive);
+    q.Archive = EntryName(archive);
     if (!password.isEmpty() || Questions().AskPassword(q) != mr::Ok || q.Password.isEmpty()) {
         declined = true;
         return false;
@@ -419,7 +421,7 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
             const QString& source = sources[i];
             const bool isFolder = source.endsWith(u'/');
             const QString entry = isFolder ? source.left(source.size() - 1) : source;
-            log.BeginItem(QStringLiteral("UnPackCopy"), LastPart(entry));
+            log.BeginItem(QStringLiteral("UnPackCopy"), EntryName(entry));
             // A name that would leave the extraction folder is never copied.
             if (!StaysInside(entry)) {
                 log.Fail();
@@ -460,7 +462,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
         config->GetArchiverPriority(names, &dllFolders);
     for (qsizetype i = 0; i < archives.size(); ++i) {
         const QString& archive = archives[i];
-        log.BeginItem(QStringLiteral("UnPack"), LastPart(archive));
+        log.BeginItem(QStringLiteral("UnPack"), EntryName(archive));
         try {
             std::unique_ptr<TArchiverOpe> ope =
                 CreateArchiverOpeForFile(ownerWindow_, archive, names, dllFolders);
@@ -472,7 +474,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
             bool ok = ope->ExtractAll(archive, folders.value(i));
             if (!ok && ope->LastResult == kArchiverPasswordError) {
                 PasswordQuestion q;
-                q.Archive = LastPart(archive);
+                q.Archive = EntryName(archive);
                 if (Questions().AskPassword(q) == mr::Ok && !q.Password.isEmpty()) {
                     ope->Password = q.Password;
                     ok = ope->ExtractAll(archive, folders.value(i));
@@ -525,7 +527,7 @@ QString ProposedArchiveName(const QString& cursorName, const QString& sourceFold
 {
     if (IsPlainName(cursorName))
         return cursorName;
-    const QString own = LastPart(sourceFolder);
+    const QString own = EntryName(sourceFolder);
     return IsPlainName(own) ? own : QStringLiteral("archive");
 }
 
@@ -577,9 +579,9 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
         if (q.DllName == QStringLiteral("GOGO.DLL"))
             return EncodeMp3(sourceFolder, names, folder, q.PackOption, log);
         if (q.SfxOption.isEmpty())
-            log.BeginItem(QStringLiteral("Pack"), LastPart(archive));
+            log.BeginItem(QStringLiteral("Pack"), EntryName(archive));
         else
-            log.BeginItem(QStringLiteral("Pack(SFX)"), LastPart(archive) + QStringLiteral(" + SFX"));
+            log.BeginItem(QStringLiteral("Pack(SFX)"), EntryName(archive) + QStringLiteral(" + SFX"));
         // The name box names a file in the other pane's folder, nothing else.
         if (!IsPlainName(q.FileName)) {
             log.Fail(QStringLiteral("ファイル名として使えない名前です: %1").arg(q.FileName));
@@ -588,7 +590,7 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
         QString options = q.PackOption;
         if (WantsPassword(q.DllName, options)) {
             PasswordQuestion p;
-            p.Archive = LastPart(archive);
+            p.Archive = EntryName(archive);
             p.NewArchive = true;
             if (Questions().AskPassword(p) != mr::Ok || p.Password.isEmpty()) {
                 log.Fail();

@@ -17,6 +17,7 @@
 #include "platform/DesktopEntry.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
+#include "platform/PathParts.h"
 
 #include <QDateTime>
 
@@ -31,10 +32,6 @@ QString ParentFolder(const QString& path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString FileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 QString JoinFolder(const QString& folder, const QString& name)
 {
@@ -75,7 +72,7 @@ bool TCmdFile::MakeFile(const QString& path)
     OperationName = QStringLiteral("MakeFile");
     TLog1 log(OperationName, OperationLog());
     log.Start();
-    log.BeginItem(QStringLiteral("MakeFile"), FileNameOf(path));
+    log.BeginItem(QStringLiteral("MakeFile"), platform::LastPart(path));
     const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false, CurrentOperationContext().ElevatedOperationMode);
     try {
         MakeEmptyFile(op.get(), path);
@@ -155,7 +152,7 @@ bool TCmdFile::MakeShortCut(const QStringList& targets, const QStringList& linkP
     log.Start();
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const QString link = i < linkPaths.size() ? linkPaths[i] : QString();
-        log.BeginItem(QStringLiteral("MakeShortCut"), FileNameOf(link));
+        log.BeginItem(QStringLiteral("MakeShortCut"), platform::LastPart(link));
         try {
             if (link.isEmpty())
                 throw Exception(QStringLiteral("ショートカットのパスがありません: %1").arg(targets[i]));

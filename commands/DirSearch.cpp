@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/NativeName.h"
+#include "platform/PathParts.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -113,8 +114,6 @@ void localsearch::SaveSearch(TSearchRecWin& rec)
         throw Exception(SearchError(errno, rec.Name));
 }
 
-using dirsearch::LastPart;
-
 void localsearch::HeldFolders::FindFirst(const QString& path, TSearchRecWin& rec)
 {
     FindByPath(path, rec);
@@ -140,9 +139,10 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
     // subfolder is open and listed: one that cannot be opened leaves the
     // parent held for the entries after it.
     TSearchRecWin* const parent = std::exchange(saved_, nullptr);
-    // A folder not inside the one held (a walk begun at WalkDir) goes by its
-    // path, and so do the steps inside it.
-    if (!here_ || CombinePath(here_->Path(), LastPart(folder), u'/') != folder) {
+    // A listed folder whose parent is not held, or whose path is not the
+    // held parent's joined with its name, goes by its path, and so do the
+    // steps inside it.
+    if (!here_ || CombinePath(here_->Path(), platform::LastPart(folder), u'/') != folder) {
         ListByPath(folder, rec, namesOnly, namesAndSizes, namingGone);
         here_ = nullptr;
         return;
@@ -150,7 +150,7 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
     const QString pattern = CombinePath(folder, QStringLiteral("*"), u'/');
     std::unique_ptr<platform::OpenFolder> held;
     try {
-        held = std::make_unique<platform::OpenFolder>(*here_, LastPart(folder), folder);
+        held = std::make_unique<platform::OpenFolder>(*here_, platform::LastPart(folder), folder);
     } catch (const OsError& e) {
         throw OsError(OsError::WholeMessage{}, e.Errno(), SearchError(e.Errno(), pattern));
     }
@@ -167,8 +167,7 @@ void localsearch::HeldFolders::FindFirstInDir(const QString& folder, TSearchRecW
         }
     }
     StartListing(rec, std::move(reader), pattern);
-    rec.Dev = held->Device();
-    rec.Ino = held->Inode();
+    rec.FolderLooked = held->Looked();
     rec.FolderPath = folder;
     rec.Folder = std::move(held);
     here_ = rec.Folder.get();
@@ -204,7 +203,7 @@ void localsearch::HeldFolders::Save(TSearchRecWin& rec)
 void localsearch::HeldFolders::Resume(TSearchRecWin& rec)
 {
     if (!rec.Folder && closed_)
-        rec.Folder = closed_->Parent(rec.FolderPath, rec.Dev, rec.Ino);
+        rec.Folder = closed_->Parent(rec.FolderPath, rec.FolderLooked);
     if (rec.FindHandle)
         rec.FindHandle->SetLookupFolder(rec.Folder ? rec.Folder->Fd() : -1);
     closed_.reset();
@@ -229,7 +228,7 @@ void ClearReadOnly(const platform::FindData& find, const QString& path, const pl
     const std::uint32_t attributes = find.Attributes & ~platform::FILE_ATTRIBUTE_READONLY;
     try {
         if (in)
-            platform::SetFileAttributesIn(*in, LastPart(path), attributes);
+            platform::SetFileAttributesIn(*in, platform::LastPart(path), attributes);
         else
             platform::SetFileAttributes(path, attributes);
     } catch (const Exception&) {
@@ -246,9 +245,9 @@ void RemoveQuietly(const platform::FindData& find, const QString& path, const pl
     ClearReadOnly(find, path, in);
     try {
         if (in && folder)
-            platform::RemoveDirectoryIn(*in, LastPart(path));
+            platform::RemoveDirectoryIn(*in, platform::LastPart(path));
         else if (in)
-            platform::DeleteFileIn(*in, LastPart(path));
+            platform::DeleteFileIn(*in, platform::LastPart(path));
         else if (folder)
             platform::RemoveDirectory(path);
         else

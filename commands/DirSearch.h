@@ -41,12 +41,6 @@ inline bool IsDots(const QString& name)
     return name == QLatin1String(".") || name == QLatin1String("..");
 }
 
-// The last part of a local path: an entry's name in the folder holding it.
-inline QString LastPart(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 // A folder to enter: the folder bit without the link bit.
 inline bool IsWalkableFolder(std::uint32_t attr)
 {
@@ -191,9 +185,6 @@ public:
     // searches and leaves at once: later paths are not visited and OnFinish
     // is not called.
     void WalkList(const QStringList& list);
-    // Walks inside one folder (its entries, not the folder itself); false
-    // where PassesOverListedFolder passed it over.
-    bool WalkDir(const QString& folder);
 
     QChar Delimiter = u'/';
 
@@ -244,6 +235,11 @@ protected:
     // follows as for an empty folder); false, the default, fails the walk.
     virtual bool OnUnlisted(const QString& /*folder*/, const std::exception& /*error*/) { return false; }
     virtual void OnFinish() {}
+
+private:
+    // Walks inside a listed folder (its entries, not the folder itself);
+    // false where PassesOverListedFolder passed it over.
+    bool WalkDir(const QString& folder);
 };
 
 template <typename SearchRec, typename FindDataT>
@@ -308,12 +304,11 @@ struct TSearchRecWin {
     platform::FindData FindData;
     QString Pattern; // the folder joined with "*", for a listing's failure
     // The folder the entries are in (for a listed path, the one holding it);
-    // null while a subfolder is walked. Its path, device and inode tell
-    // whether it can be taken back.
+    // null while a subfolder is walked. Its path and its look as it was held
+    // tell whether it can be taken back.
     std::unique_ptr<platform::OpenFolder> Folder;
     QString FolderPath;
-    std::uint64_t Dev = 0;
-    std::uint64_t Ino = 0;
+    platform::LookedEntry FolderLooked;
 };
 
 // The local search operations, shared by the single-tree and the paired
@@ -338,9 +333,10 @@ void SaveSearch(TSearchRecWin& rec);
 // comes through the subfolder's ".." and must still be the one listed (same
 // device and inode), else the walk fails with an error that names it. A
 // subfolder that cannot be opened or listed leaves its parent held, so the
-// steps after it still go through a held folder. Only a walk begun at
-// WalkDir, or one whose listed path's parent cannot be opened, goes by the
-// paths.
+// steps after it still go through a held folder. Only a walk whose listed
+// path's parent is not held (it cannot be opened, or the path ends with
+// "/"), or whose listed path is not written as the walk joins paths (a
+// relative one, a doubled "/" or a ".." part), goes by the paths.
 class HeldFolders {
 public:
     // The folder holding the entry the hooks are given now (for a listed

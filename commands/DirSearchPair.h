@@ -34,8 +34,6 @@ public:
     // folder whose destination lies inside it. Any exception closes the open
     // searches and leaves at once; OnFinish is then not called.
     void WalkList(const QStringList& sources, const QStringList& destinations);
-    // False where PassesOverListedFolder passed the folder over.
-    bool WalkDir(const QString& sourceFolder, const QString& destinationFolder);
 
     const QChar SrcDelimiter;
     const QChar DstDelimiter;
@@ -79,6 +77,10 @@ protected:
     // OnLeaveDir follows as for an empty folder; false fails the walk.
     virtual bool OnUnlisted(const QString& /*source*/, const std::exception& /*error*/) { return false; }
     virtual void OnFinish() {}
+
+private:
+    // Walks inside a listed source folder, as TDirSearch::WalkDir.
+    bool WalkDir(const QString& sourceFolder, const QString& destinationFolder);
 };
 
 template <typename SearchRec, typename FindDataT>

@@ -7,21 +7,12 @@
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 namespace {
 
-QString LastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 } // namespace
-
-void CheckWorkerStop(const TFileOperationThread& worker)
-{
-    if (worker.IsCancelled())
-        throw Exception(msg::Abort);
-}
 
 TFileCalcDir::TFileCalcDir(const QStringList& sources)
     : TLocalFileOperationThread(QStringLiteral("CalcDir"), CurrentOperationContext()), Sources(sources)
@@ -98,7 +89,7 @@ void SizeTable::LeaveDir(const QString& path)
 {
     if (path != TopDir)
         return;
-    Rows << TDirCalc::Row(LastComponent(path), TopDirCount, TopDirPartly ? SizeCounted::Partly : SizeCounted::All);
+    Rows << TDirCalc::Row(platform::LastPart(path), TopDirCount, TopDirPartly ? SizeCounted::Partly : SizeCounted::All);
     TopDir.clear();
 }
 
@@ -162,14 +153,14 @@ QString TDirCalc::Row(const QString& name, const SizeCount& count, Counted count
 
 void TDirCalc::OnFile(const platform::FindData& find, const QString&)
 {
-    CheckWorkerStop(*Thread);
+    Thread->CheckStop(msg::Abort);
     Table.AddFile(find.Size);
 }
 
 bool TDirCalc::OnEnterDir(const platform::FindData& find, const QString& path)
 {
     Thread->SetStatusText(find.Name, false);
-    CheckWorkerStop(*Thread);
+    Thread->CheckStop(msg::Abort);
     Table.EnterDir(path);
     Thread->AddTotalSize(1);
     return true;
@@ -177,7 +168,7 @@ bool TDirCalc::OnEnterDir(const platform::FindData& find, const QString& path)
 
 void TDirCalc::OnLeaveDir(const platform::FindData&, const QString& path)
 {
-    CheckWorkerStop(*Thread);
+    Thread->CheckStop(msg::Abort);
     Table.LeaveDir(path);
     Thread->AddDoneSize(1);
 }

@@ -94,7 +94,3 @@ private:
     TFileOperationThread* const Thread; // not owned
     std::unique_ptr<TFolderPrefetch> OwnPrefetch;
 };
-
-// Throws Exception "中止" once the worker has been asked to stop: the stop of
-// the folder-size, search, hash and bulk-modify workers.
-void CheckWorkerStop(const TFileOperationThread& worker);

@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
+#include "platform/PathParts.h"
 
 namespace {
 
@@ -35,12 +36,6 @@ void WriteOptionLine(const QString& criteria, const QString& options)
 {
     if (TLog* log = OperationLog())
         log->Info(criteria + QStringLiteral(", ") + options);
-}
-
-void CheckWorkerCancel(const TFileOperationThread& worker)
-{
-    if (worker.IsCancelled())
-        throw Exception(msg::AbortAll);
 }
 
 void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QString& source, const QString& destination,
@@ -77,8 +72,7 @@ bool MakeDestinationFolder(TLocalFileOperationThread& worker, const QString& tem
         worker.MakeDirLike(templateFolder, path);
         return true;
     } catch (const Exception& e) {
-        worker.Log->FailException(e);
-        worker.Succeeded = false;
+        FailItem(worker, e);
         return false;
     }
 }
@@ -188,7 +182,7 @@ TDirCopy::~TDirCopy()
 
 void TDirCopy::OnFile(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Filters.FilePasses(find.Name))
         return;
     if (Thread->Options.NoMakeEmptyDir)
@@ -210,7 +204,7 @@ void TDirCopy::OnFile(const platform::FindData& find, QString& source, QString& 
 
 bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Filters.DirPasses(find.Name))
         return false;
     Copies.Finish();
@@ -224,8 +218,8 @@ bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QStri
     if (Thread->TakesSource(source) && Here()) {
         if (const platform::OpenFolder* to = Dest.HeldOrNull(destination)) {
             try {
-                platform::RenameNoReplaceFrom(*Here(), dirsearch::LastPart(source), *to,
-                                              dirsearch::LastPart(destination));
+                platform::RenameNoReplaceFrom(*Here(), platform::LastPart(source), *to,
+                                              platform::LastPart(destination));
                 Thread->Log->BeginItem(QStringLiteral("MakeDir"), destination);
                 Thread->Log->Success();
                 return false;
@@ -244,7 +238,7 @@ bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QStri
 
 void TDirCopy::OnLeaveDir(const platform::FindData& find, QString&)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     // Its files are written before the folder gets its times.
     Copies.Finish();
     Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); });

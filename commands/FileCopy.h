@@ -97,9 +97,6 @@ private:
 // Writes "<criteria>, <options>" to the operation log, as a walk begins.
 void WriteOptionLine(const QString& criteria, const QString& options);
 
-// Throws Exception "以降全て中止" once the worker has been asked to stop.
-void CheckWorkerCancel(const TFileOperationThread& worker);
-
 // Makes the folders that a file's destination still lacks by their paths,
 // top down, each like its source counterpart (MakeDirLike, log item
 // "MakeDir"): for the folder a listed entry goes into, when it is not there

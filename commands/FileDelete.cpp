@@ -4,6 +4,7 @@
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "platform/OpenFolder.h"
 
 #include <optional>
@@ -50,7 +51,7 @@ TDirDelete::~TDirDelete()
 
 void TDirDelete::OnFile(const platform::FindData& find, const QString& path)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Kept.Passes(Filters.FilePasses(find.Name), path))
         return;
     // A file the read-only answer keeps keeps its folder, as a filter's does.
@@ -61,7 +62,7 @@ void TDirDelete::OnFile(const platform::FindData& find, const QString& path)
 
 bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Kept.Passes(Filters.DirPasses(find.Name), path))
         return false;
     // With nothing to leave behind, a folder goes to the trash whole: one
@@ -85,26 +86,19 @@ bool TDirDelete::OnEnterDir(const platform::FindData& find, const QString& path)
 
 void TDirDelete::OnLeaveDir(const platform::FindData& find, const QString& path)
 {
-    CheckWorkerCancel(*Thread);
-    Unlocked.Leave(*Thread, path, Here(), [&](bool pushed) {
-        if (Thread->Options.NoDelEmptyDir || Kept.TakeIfKept(path))
+    Thread->CheckStop(msg::AbortAll);
+    const auto remove = [&](const platform::FindData& now, bool pushed) {
+        // In the trash it keeps the mode it had.
+        std::optional<platform::HeldFolderMode> held;
+        if (pushed && Recycle)
+            held.emplace(Here(), path, find.Looked);
+        if (!Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
             return false;
-        platform::FindData now = find;
-        // Made writable on the way in; no second question.
-        if (pushed)
-            now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
-        return Kept.Done(*Thread, path, [&] {
-            // In the trash it keeps the mode it had.
-            std::optional<platform::HeldFolderMode> held;
-            if (pushed && Recycle)
-                held.emplace(Here(), path, find.Looked);
-            if (!Thread->DeleteDir(now, path, Recycle, Thread->Options.ConfrictMode, Thread->LastAnswer, Here()))
-                return false;
-            if (held)
-                UnlockedFolders::PutBack(*Thread, *held, path, find.Mode & 07777);
-            return true;
-        });
-    });
+        if (held)
+            UnlockedFolders::PutBack(*Thread, *held, path, find.Mode & 07777);
+        return true;
+    };
+    Unlocked.LeaveEmptied(*Thread, path, Here(), find, Thread->Options.NoDelEmptyDir, Kept, remove);
     Thread->AddDoneSize(1);
 }
 

@@ -6,9 +6,11 @@
 #include "foundation/AppLogs.h"
 #include "foundation/AutoDll.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
 #include "platform/OpenForReading.h"
+#include "platform/PathParts.h"
 #include "platform/ProgramFolder.h"
 
 #include <cerrno>
@@ -64,10 +66,6 @@ int DefaultHashTypeIndex(int count)
 
 namespace {
 
-QString FileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 // A file another program wrote, cut or saved over while the library read
 // it gives a digest of no state it ever had: the item fails, naming it. The
@@ -106,7 +104,7 @@ void TFileHash::Execute()
         SetTotalSize(static_cast<std::uint64_t>(Sources.size()));
         SetDoneSize(0);
         for (qsizetype i = 0; i < Sources.size(); ++i) {
-            CheckWorkerStop(*this);
+            CheckStop(msg::Abort);
             const QString& path = Sources[i];
             try {
                 SetStatusText(path, true);
@@ -123,15 +121,15 @@ void TFileHash::Execute()
                 const QString digest =
                     size && value ? QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(value), int(size)).toHex())
                          : QString();
-                QString line = HashType + QStringLiteral(" (") + FileNameOf(path) + QStringLiteral(") = ") + digest;
+                QString line =
+                    HashType + QStringLiteral(" (") + platform::LastPart(path) + QStringLiteral(") = ") + digest;
                 if (i < VerifyValues.size())
                     line += VerifySuffix(digest, VerifyValues[i]);
                 if (TLog* log = Context().ResultLog)
                     log->Info(line);
             } catch (const Exception& e) {
-                Succeeded = false;
                 Log->Line = QStringLiteral("Error:") + path;
-                Log->FailException(e);
+                FailItem(*this, e);
             }
             AddDoneSize(1);
         }

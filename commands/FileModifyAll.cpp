@@ -4,14 +4,15 @@
 #include "commands/OperationQueue.h"
 #include "foundation/FileNameRules.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 
 #include <cerrno>
 
-using dirsearch::LastPart;
 
 TFileModifyAll::TFileModifyAll(const QStringList& sources, const ModifyAllSettings& settings,
                                const ModifyAllParams& rule)
@@ -63,7 +64,7 @@ bool TDirModifyAll::NewName(const QString& name, QString& result) const
 
 bool TDirModifyAll::OnEnterDir(const platform::FindData& find, const QString& path)
 {
-    CheckWorkerStop(*Thread);
+    Thread->CheckStop(msg::Abort);
     if (Settings.SubDir) {
         Thread->AddTotalSize(1);
         return true;
@@ -75,7 +76,7 @@ bool TDirModifyAll::OnEnterDir(const platform::FindData& find, const QString& pa
 void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
 {
     Thread->SetStatusText(find.Name, true);
-    CheckWorkerStop(*Thread);
+    Thread->CheckStop(msg::Abort);
     if (find.IsDirectory() ? !Settings.ExecDir : !Settings.ExecFile)
         return;
     TLog1& log = *Thread->Log;
@@ -85,7 +86,7 @@ void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
         // write permission here.
         try {
             if (const platform::OpenFolder* in = Here())
-                platform::SetLastWriteTimeIn(*in, LastPart(path), Settings.LastWriteTime);
+                platform::SetLastWriteTimeIn(*in, platform::LastPart(path), Settings.LastWriteTime);
             else
                 platform::SetLastWriteTime(path, Settings.LastWriteTime);
             log.Success();
@@ -98,7 +99,7 @@ void TDirModifyAll::OnFile(const platform::FindData& find, const QString& path)
         log.BeginItem(QStringLiteral("Modify(Attrib)"), find.Name);
         try {
             if (const platform::OpenFolder* in = Here())
-                platform::SetFileAttributesIn(*in, LastPart(path), attributes);
+                platform::SetFileAttributesIn(*in, platform::LastPart(path), attributes);
             else
                 platform::SetFileAttributes(path, attributes);
             log.Success();
@@ -141,7 +142,7 @@ void TDirModifyAll::OnFinish()
 void TDirModifyAll::RunRenames()
 {
     for (qsizetype i = 0; i < RenameFrom.size(); ++i) {
-        CheckWorkerStop(*Thread);
+        Thread->CheckStop(msg::Abort);
         try {
             Thread->RenameFile(RenameFrom[i], RenameTo[i], RenameIn[i].get());
         } catch (const OsError& e) {

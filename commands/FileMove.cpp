@@ -4,6 +4,7 @@
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "platform/Exception.h"
 #include "platform/OpenFolder.h"
 
@@ -50,7 +51,7 @@ TDirMove::~TDirMove()
 
 void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Kept.Passes(Filters.FilePasses(find.Name), source))
         return;
     if (Filters.Filtered()) {
@@ -69,7 +70,7 @@ void TDirMove::OnFile(const platform::FindData& find, QString& source, QString& 
 
 bool TDirMove::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     if (!Kept.Passes(Filters.DirPasses(find.Name), source))
         return false;
     if (find.Gone) {
@@ -114,11 +115,13 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
     const platform::OpenFolder* to = Dest.HeldOrNull(destination);
     if (!to)
         return false;
-    const auto rename = [&] { Thread->MoveDir(source, destination, Here(), find.Looked, to); };
-    const auto declined = [&](const DeclinedError& e) {
-        // Not the folder listed: nothing of it is moved or entered.
-        FailDeclinedItem(*Thread, e);
-        Kept.MarkParentOf(source);
+    // A step the program may decline: not the folder listed, nothing of it
+    // is moved or entered, its item fails and it stays (false).
+    const auto rename = [&] {
+        return Kept.Done(*Thread, source, [&] {
+            Thread->MoveDir(source, destination, Here(), find.Looked, to);
+            return true;
+        });
     };
     const auto byEntries = [&](const Exception& e) {
         // Another file system or an existing destination: the folder goes
@@ -130,9 +133,6 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
     };
     try {
         rename();
-        return true;
-    } catch (const DeclinedError& e) {
-        declined(e);
         return true;
     } catch (const Exception& e) {
         const auto* os = dynamic_cast<const OsError*>(&e);
@@ -152,39 +152,32 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
         }))
         return true;
     Unlocked.Push(find, source, cleared, destination);
+    bool renamed = false;
     try {
-        rename();
-    } catch (const DeclinedError& e) {
-        declined(e);
-        Unlocked.Leave(*Thread, source, Here(), [](bool) { return false; });
-        return true;
+        renamed = rename();
     } catch (const Exception& e) {
         // Entry by entry, as the answer given; the walk settles its mode.
         byEntries(e);
         return false;
     }
+    // Moved: it takes its mode where it arrived. Declined: it stays, and
+    // gets it back there.
     Unlocked.Leave(*Thread, source, Here(), [&](bool) {
-        UnlockedFolders::PutBack(*Thread, to, destination, find.Looked, find.Mode & 07777);
-        return true;
+        if (renamed)
+            UnlockedFolders::PutBack(*Thread, to, destination, find.Looked, find.Mode & 07777);
+        return renamed;
     });
     return true;
 }
 
 void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
-    CheckWorkerCancel(*Thread);
+    Thread->CheckStop(msg::AbortAll);
     Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); });
-    Unlocked.Leave(*Thread, source, Here(), [&](bool pushed) {
-        if (Thread->Options.NoMoveEmptyDir || Kept.TakeIfKept(source))
-            return false;
-        platform::FindData now = find;
-        // Made writable on the way in; no second question.
-        if (pushed)
-            now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
-        return Kept.Done(*Thread, source, [&] {
-            return Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
-        });
-    });
+    const auto remove = [&](const platform::FindData& now, bool) {
+        return Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
+    };
+    Unlocked.LeaveEmptied(*Thread, source, Here(), find, Thread->Options.NoMoveEmptyDir, Kept, remove);
     Thread->AddDoneSize(1);
 }
 

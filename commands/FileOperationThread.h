@@ -25,6 +25,7 @@
 #include "foundation/Log.h"
 #include "platform/CopyProgress.h"
 #include "platform/Event.h"
+#include "platform/Exception.h"
 #include "platform/FindFile.h"
 
 #include <QString>
@@ -100,6 +101,16 @@ public:
 
     // A stop request has arrived (zero-timeout test of CancelEvent).
     bool IsCancelled() const { return CancelEvent.IsSet(); }
+    // The stop check of every walk's steps: once a stop request has arrived,
+    // throws Stop(message), the walk's own kind of stop (a local walk's
+    // Exception, an FTP step's FtpStopped, which the FTP failure classifier
+    // reads as the user's).
+    template <typename Stop = Exception>
+    void CheckStop(const QString& message) const
+    {
+        if (IsCancelled())
+            throw Stop(message);
+    }
 
     // --- Calls into the GUI thread (worker thread) -------------------------
     // Runs fn on the GUI thread and waits for it. Returns false, without fn

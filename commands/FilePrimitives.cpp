@@ -10,6 +10,7 @@
 #include "platform/FindFile.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 #include "platform/TrashCan.h"
 
 #include <cerrno>
@@ -17,10 +18,6 @@
 
 namespace {
 
-QString LastPart(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 bool ForceMakeDir()
 {
@@ -64,7 +61,7 @@ void DeleteFileOrRecycle(TIFOperation* op, const QString& path, bool recycle, co
         return;
     }
     if (in)
-        platform::DeleteFileIn(*in, LastPart(path));
+        platform::DeleteFileIn(*in, platform::LastPart(path));
     else
         platform::DeleteFile(path);
 }
@@ -75,7 +72,7 @@ void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle, c
         platform::DirectoryReader reader;
         std::unique_ptr<platform::OpenFolder> folder;
         if (in) {
-            folder = std::make_unique<platform::OpenFolder>(*in, LastPart(path), path);
+            folder = std::make_unique<platform::OpenFolder>(*in, platform::LastPart(path), path);
             if (!reader.OpenIn(folder->Fd(), path)) throw OsError(errno, path);
         } else if (!reader.Open(path)) {
             throw OsError(errno, path);
@@ -92,7 +89,7 @@ void RemoveDirectoryEntry(TIFOperation* op, const QString& path, bool recycle, c
         return;
     }
     if (in)
-        platform::RemoveDirectoryIn(*in, LastPart(path));
+        platform::RemoveDirectoryIn(*in, platform::LastPart(path));
     else
         platform::RemoveDirectory(path);
 }
@@ -135,7 +132,7 @@ void RenameEntry(TIFOperation* op, const QString& oldPath, const QString& newPat
         return;
     }
     if (in)
-        platform::RenameNoReplaceIn(*in, LastPart(oldPath), LastPart(newPath));
+        platform::RenameNoReplaceIn(*in, platform::LastPart(oldPath), platform::LastPart(newPath));
     else
         platform::RenameNoReplace(oldPath, newPath);
 }
@@ -175,13 +172,13 @@ std::unique_ptr<platform::OpenFolder> MakeDirectoryLikeIn(const platform::OpenFo
                                                           mode_t mode, platform::FolderTaken& taken)
 {
     try {
-        return platform::MakeOrOpenFolderIn(parent, LastPart(path), path, &mode, taken);
+        return platform::MakeOrOpenFolderIn(parent, platform::LastPart(path), path, &mode, taken);
     } catch (const DeclinedError&) {
         throw;
     } catch (const OsError& e) {
         // The mode it could not take: a plain folder, where the setting says so.
         if (e.Errno() != EEXIST && ForceMakeDir())
-            return platform::MakeOrOpenFolderIn(parent, LastPart(path), path, nullptr, taken);
+            return platform::MakeOrOpenFolderIn(parent, platform::LastPart(path), path, nullptr, taken);
         LogMakeDirFailure(e);
         throw;
     }

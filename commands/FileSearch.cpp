@@ -5,6 +5,7 @@
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -113,7 +114,7 @@ void TDirSearchFile::SetStatus()
 
 void TDirSearchFile::OnFile(const platform::FindData& find, const QString& path)
 {
-    CheckWorkerStop(*Thread);
+    Thread->CheckStop(msg::Abort);
     if (!NamePasses(find.Name, FileSearch.get(), FileExclude.get()))
         return;
     if (TLog* log = Thread->Context().ResultLog)
@@ -125,7 +126,7 @@ void TDirSearchFile::OnFile(const platform::FindData& find, const QString& path)
 
 bool TDirSearchFile::OnEnterDir(const platform::FindData& find, const QString& path)
 {
-    CheckWorkerStop(*Thread);
+    Thread->CheckStop(msg::Abort);
     if (!NamePasses(find.Name, DirSearch.get(), DirExclude.get()))
         return false;
     OnFile(find, path);
@@ -135,7 +136,7 @@ bool TDirSearchFile::OnEnterDir(const platform::FindData& find, const QString& p
 
 void TDirSearchFile::OnLeaveDir(const platform::FindData&, const QString&)
 {
-    CheckWorkerStop(*Thread);
+    Thread->CheckStop(msg::Abort);
     Thread->AddDoneSize(1);
 }
 

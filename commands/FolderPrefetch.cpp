@@ -3,6 +3,7 @@
 #include "foundation/PathUtil.h"
 #include "platform/Exception.h"
 #include "platform/FindFile.h"
+#include "platform/LookedEntry.h"
 #include "platform/OpenFolder.h"
 #include "platform/SpreadWork.h"
 
@@ -21,7 +22,7 @@ struct TFolderPrefetch::Listing {
     enum State { Queued, Reading, Done } state = Queued;
     bool opened = false;
     int err = 0; // the open's error, or the read error that ended the names
-    std::uint64_t dev = 0, ino = 0; // the folder read
+    platform::LookedEntry looked; // the folder read
     std::vector<platform::FindData> records;
 };
 
@@ -69,8 +70,7 @@ std::shared_ptr<TFolderPrefetch::Listing> TFolderPrefetch::Read(const QString& f
         return listing;
     }
     listing->opened = true;
-    listing->dev = read->Device();
-    listing->ino = read->Inode();
+    listing->looked = read->Looked();
     platform::FindData fd;
     while (reader.Next(fd)) {
         listing->records.push_back(std::move(fd));
@@ -98,8 +98,7 @@ void TFolderPrefetch::Run()
         lock.lock();
         slot->opened = read->opened;
         slot->err = read->err;
-        slot->dev = read->dev;
-        slot->ino = read->ino;
+        slot->looked = read->looked;
         slot->records = std::move(read->records);
         slot->state = Listing::Done;
         cv_.notify_all();
@@ -126,7 +125,7 @@ std::unique_ptr<platform::DirectoryReader> TFolderPrefetch::Take(const QString& 
         }
     }
     if (!listing) listing = Read(folder);
-    if (!listing->opened || listing->dev != held.Device() || listing->ino != held.Inode()) return nullptr;
+    if (!listing->opened || !platform::IsSameEntry(held.Looked(), listing->looked)) return nullptr;
     // The subfolders, so that the first is read first: the walk goes into
     // them in this order.
     std::vector<QString> children;

@@ -1,6 +1,7 @@
 #include "commands/HeldDestination.h"
 
 #include "platform/NativeName.h"
+#include "platform/PathParts.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,10 +16,6 @@ QString FolderOfPath(const QString& path)
     return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString NameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 // Whether path lies below folder.
 bool Below(const QString& path, const QString& folder)
@@ -77,7 +74,7 @@ void HeldDestination::Leave(const std::function<void(const platform::OpenFolder&
     const bool throughLink = top.ThroughLink;
     const bool made = top.Now == Level::Held && top.Fresh;
     const platform::LookedEntry looked = top.Looked;
-    const QString name = NameOf(top.Path);
+    const QString name = platform::LastPart(top.Path);
     levels_.pop_back();
     if (!folder)
         return;
@@ -91,7 +88,7 @@ void HeldDestination::Leave(const std::function<void(const platform::OpenFolder&
         Level& parent = levels_.back();
         if (parent.Now == Level::Held && !parent.Folder) {
             try {
-                parent.Folder = folder->Parent(parent.Path, parent.Looked.Device, parent.Looked.Inode);
+                parent.Folder = folder->Parent(parent.Path, parent.Looked);
             } catch (const OsError&) {
                 FindAgain(int(levels_.size()) - 1);
             }
@@ -116,9 +113,8 @@ void HeldDestination::FindAgain(int i)
         std::unique_ptr<platform::OpenFolder> found;
         for (int j = 0; j <= i; ++j) {
             const Level& level = levels_[size_t(j)];
-            found = platform::OpenFolder::ToWriteIn(*at, NameOf(level.Path), level.Path, level.ThroughLink);
-            struct stat st {};
-            if (::fstat(found->Fd(), &st) != 0 || !platform::IsSameEntry(st, level.Looked))
+            found = platform::OpenFolder::ToWriteIn(*at, platform::LastPart(level.Path), level.Path, level.ThroughLink);
+            if (!platform::IsSameEntry(found->Looked(), level.Looked))
                 throw platform::ChangedEntryError(level.Path);
             at = found.get();
         }
@@ -174,10 +170,7 @@ const platform::OpenFolder& HeldDestination::Ensure(int i, const std::function<v
     try {
         platform::FolderTaken taken = platform::FolderTaken::Made;
         level.Folder = level.Make([&]() -> const platform::OpenFolder& { return Ensure(i - 1, {}, makeChosen); }, taken);
-        struct stat st {};
-        if (::fstat(level.Folder->Fd(), &st) != 0)
-            throw OsError(errno, level.Path);
-        level.Looked = platform::LookedAt(st);
+        level.Looked = level.Folder->Looked();
         level.Now = Level::Held;
         level.Fresh = taken == platform::FolderTaken::Made;
         level.ThroughLink = taken == platform::FolderTaken::Link;

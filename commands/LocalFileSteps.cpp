@@ -12,6 +12,7 @@
 #include "platform/FindFile.h"
 #include "platform/LookedEntry.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 
 #include <cerrno>
 #include <functional>
@@ -19,10 +20,6 @@
 
 namespace {
 
-QString FileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 // Carries step out at the destination the conflict rules settle, with their
 // decision and, where they chose to replace it, the destination as they
@@ -41,8 +38,9 @@ bool WithSettledDestination(
             CheckDestinationConflict(find, destination, RememberedChoice{confrictMode, lastAnswer}, worker, u'/',
                                      [&looked, to](const QString& path, platform::FindData& out) {
                                          // The destination as the rules see it, in the folder held.
-                                         const bool found = to ? platform::GetFindDataAt(to->Fd(), FileNameOf(path), out)
-                                                               : platform::GetFindData(path, out);
+                                         const bool found =
+                                             to ? platform::GetFindDataAt(to->Fd(), platform::LastPart(path), out)
+                                                : platform::GetFindData(path, out);
                                          looked = found ? out.Looked : platform::LookedEntry{};
                                          return found;
                                      });
@@ -109,7 +107,7 @@ bool TLocalFileOperationThread::MoveFile(const platform::FindData& find, const Q
                                          const platform::OpenFolder* in, const platform::OpenFolder* to)
 {
     Log->BeginItem(QStringLiteral("MoveFile"), find.Name);
-    SetStatusText(FileNameOf(destination), true);
+    SetStatusText(platform::LastPart(destination), true);
     if (find.Gone)
         throw platform::GoneEntryError(source);
     QString warning;
@@ -144,9 +142,10 @@ void TLocalFileOperationThread::MoveDir(const QString& sourceFolder, const QStri
         platform::CheckLookedEntry(in, sourceFolder, looked);
         // EXDEV across file systems
         if (to)
-            platform::RenameNoReplaceFrom(*in, FileNameOf(sourceFolder), *to, FileNameOf(destinationFolder));
+            platform::RenameNoReplaceFrom(*in, platform::LastPart(sourceFolder), *to,
+                                          platform::LastPart(destinationFolder));
         else
-            platform::RenameNoReplaceFrom(*in, FileNameOf(sourceFolder), destinationFolder);
+            platform::RenameNoReplaceFrom(*in, platform::LastPart(sourceFolder), destinationFolder);
     } else {
         platform::RenameNoReplace(sourceFolder, destinationFolder);
     }
@@ -185,12 +184,10 @@ TLocalFileOperationThread::MakeDirLikeIn(const std::function<const platform::Ope
     std::unique_ptr<platform::OpenFolder> folder;
     try {
         folder = MakeDirectoryLikeIn(parent(), path, mode_t(sourceFind.Mode), taken);
-    } catch (const DeclinedError& e) {
-        FailDeclinedItem(*this, e);
-        throw;
     } catch (const Exception& e) {
-        Log->FailException(e);
-        Succeeded = false;
+        // Declined (not the folder made or looked at) or failed: nothing
+        // goes into it.
+        FailItem(*this, e);
         throw;
     }
     if (taken == platform::FolderTaken::Link) {
@@ -324,7 +321,7 @@ void localsteps::ClearReadOnly(TFileOperationThread& worker, const platform::Fin
     try {
         const std::uint32_t attributes = find.Attributes & ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
         if (in)
-            platform::SetFileAttributesIn(*in, FileNameOf(path), attributes);
+            platform::SetFileAttributesIn(*in, platform::LastPart(path), attributes);
         else
             platform::SetFileAttributes(path, attributes);
         if (cleared)

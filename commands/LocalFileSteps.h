@@ -66,10 +66,10 @@ public:
     // found) in the folder parent() gives (asked inside the item; what it
     // throws fails the item), with the permission bits of sourceFind and the
     // extended attributes of templateFolder; returns it held
-    // (platform::MakeOrOpenFolderIn), with how it was taken. The item fails
-    // with what it throws: DeclinedError for a folder that is not the one
-    // made or looked at (FailDeclinedItem), anything else as a failure of
-    // the operation's (Succeeded cleared).
+    // (platform::MakeOrOpenFolderIn), with how it was taken. The item, and
+    // the operation, fail with what it throws (FailItem): DeclinedError for
+    // a folder that is not the one made or looked at, else the system's
+    // failure.
     std::unique_ptr<platform::OpenFolder> MakeDirLikeIn(const std::function<const platform::OpenFolder&()>& parent,
                                                         const platform::FindData& sourceFind,
                                                         const QString& templateFolder, const QString& path,

@@ -76,6 +76,13 @@ void FailItem(TFileOperationThread& worker, const std::exception& e)
         worker.Log->FailException(e);
 }
 
+void FailItem(TFileOperationThread& worker, const QString& why)
+{
+    worker.Succeeded = false;
+    if (worker.Log)
+        worker.Log->Fail(why);
+}
+
 void FailDeclinedItem(TFileOperationThread& worker, const DeclinedError& e) { FailItem(worker, e); }
 
 bool RunStep(TFileOperationThread& worker, const std::function<bool()>& step)

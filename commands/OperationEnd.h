@@ -30,6 +30,8 @@ bool PassOverUnlistedFolder(TFileOperationThread& worker, const QString& folder,
 // The worker's current item fails with e alone and the operation is marked
 // failed, for a walk that goes on.
 void FailItem(TFileOperationThread& worker, const std::exception& e);
+// The same for a failure the program words itself ("失敗: " + why).
+void FailItem(TFileOperationThread& worker, const QString& why);
 // A step the program itself declined (DeclinedError: an entry that is no
 // longer the one listed, a source that changed while it was copied or
 // moved, a special file): FailItem.

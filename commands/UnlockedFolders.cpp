@@ -1,6 +1,8 @@
 #include "commands/UnlockedFolders.h"
 
 #include "commands/FileOperationThread.h"
+#include "commands/KeptFolders.h"
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
@@ -73,6 +75,20 @@ void UnlockedFolders::Leave(TFileOperationThread& worker, const QString& source,
     Settle(worker, f, in, gone, Report::Item);
 }
 
+void UnlockedFolders::LeaveEmptied(TFileOperationThread& worker, const QString& source, const platform::OpenFolder* in,
+                                   const platform::FindData& find, bool keepEmptied, KeptFolders& kept,
+                                   const std::function<bool(const platform::FindData& now, bool pushed)>& remove)
+{
+    Leave(worker, source, in, [&](bool pushed) {
+        if (keepEmptied || kept.TakeIfKept(source))
+            return false;
+        platform::FindData now = find;
+        if (pushed)
+            now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
+        return kept.Done(worker, source, [&] { return remove(now, pushed); });
+    });
+}
+
 void UnlockedFolders::PutBackAll(TFileOperationThread& worker)
 {
     while (!stack_.empty()) {
@@ -103,13 +119,13 @@ void UnlockedFolders::PutBack(TFileOperationThread& worker, const platform::Held
 
 void UnlockedFolders::Failed(TFileOperationThread& worker, const QString& path, const OsError& e, Report report)
 {
-    worker.Succeeded = false;
     if (report == Report::Warning) {
+        worker.Succeeded = false;
         worker.LogWarning(path, QStringLiteral("属性変更:") + Why(e));
         return;
     }
     worker.Log->BeginItem(QStringLiteral("Attrib"), path);
-    worker.Log->Fail(QStringLiteral("属性変更:") + Why(e));
+    FailItem(worker, QStringLiteral("属性変更:") + Why(e));
 }
 
 void UnlockedFolders::Settle(TFileOperationThread& worker, const Folder& f, const platform::OpenFolder* in,

@@ -22,6 +22,7 @@
 #include <functional>
 #include <vector>
 
+class KeptFolders;
 class TFileOperationThread;
 
 class OsError;
@@ -54,6 +55,14 @@ public:
     // (in, when given, holds its last part), also when step throws.
     void Leave(TFileOperationThread& worker, const QString& source, const platform::OpenFolder* in,
                const std::function<bool(bool pushed)>& step);
+    // Leave for a folder the walk emptied, whose last step is its removal:
+    // none where keepEmptied is set or kept still holds something of it
+    // (KeptFolders::TakeIfKept); else remove(now, pushed) runs as a step of
+    // kept (KeptFolders::Done), now being find less its read-only bit where
+    // the walk made it writable on the way in (no second question).
+    void LeaveEmptied(TFileOperationThread& worker, const QString& source, const platform::OpenFolder* in,
+                      const platform::FindData& find, bool keepEmptied, KeptFolders& kept,
+                      const std::function<bool(const platform::FindData& now, bool pushed)>& remove);
     // After a walk that failed: every folder still pushed, innermost first,
     // as Leave would for one that stays. Never throws.
     void PutBackAll(TFileOperationThread& worker);

@@ -20,6 +20,7 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
+#include "platform/PathParts.h"
 
 #include <algorithm>
 
@@ -108,7 +109,7 @@ bool TCmdFtp::Copy(bool sync, const QStringList& sources, const QStringList& des
 QString TCmdFtp::GetLocalCopy(bool, const QString& path)
 {
     TFtpEx& c = RequireConnection();
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const QString name = platform::LastPart(path);
     // The name comes from the server's listing and becomes a local path.
     if (!IsPlainName(name)) throw Exception(QStringLiteral("ファイル名が不正です(") + path + QLatin1Char(')'));
     QString folder = TempFolder;

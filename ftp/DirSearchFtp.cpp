@@ -4,9 +4,11 @@
 #include "commands/FileOperationThread.h"
 #include "commands/OperationEnd.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 #include <QHash>
 #include <QStringView>
@@ -289,8 +291,8 @@ bool ftpsearch::WalkPath::Repeats(const Step& step, size_t i)
 {
     // The path from steps_[i] down to step, walked again below step.
     QStringList names;
-    for (size_t k = i + 1; k < steps_.size(); ++k) names << dirsearch::LastPart(steps_[k].Folder);
-    names << dirsearch::LastPart(step.Folder);
+    for (size_t k = i + 1; k < steps_.size(); ++k) names << platform::LastPart(steps_[k].Folder);
+    names << platform::LastPart(step.Folder);
     const QString& above = steps_[i].Folder;
     QString at = step.Folder;
     std::vector<Step> round;
@@ -319,9 +321,9 @@ void ftpsearch::WalkPath::Enter(const QString& folder, std::shared_ptr<const Ftp
     // An empty folder leads nowhere.
     if (!step.Keys.empty()) {
         if (!aboveListed_) ListAbove();
-        const QString name = dirsearch::LastPart(step.Folder);
+        const QString name = platform::LastPart(step.Folder);
         for (size_t i = steps_.size(); i-- > 0;) {
-            const QString next = i + 1 < steps_.size() ? dirsearch::LastPart(steps_[i + 1].Folder) : name;
+            const QString next = i + 1 < steps_.size() ? platform::LastPart(steps_[i + 1].Folder) : name;
             if (HoldsUntouched(i, next, step) && Repeats(step, i))
                 throw FtpWalkCut(QStringLiteral("上位のフォルダ %1 と同じ一覧が下の階層でも続くため入りません"
                                                 "(循環と見分けられません)")
@@ -419,21 +421,16 @@ QString TDirFtpCalcDir::DataRow(const QString& name, std::uint64_t files, std::u
     return TDirCalc::Row(name, SizeCount{.Bytes = size, .Dirs = dirs, .Files = files}, counted);
 }
 
-void TDirFtpCalcDir::CheckCancel() const
-{
-    if (Thread.IsCancelled()) throw FtpStopped();
-}
-
 void TDirFtpCalcDir::OnFile(const FtpWalkEntry& find, const QString&)
 {
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     Table.AddFile(static_cast<std::uint64_t>(std::max<std::int64_t>(0, find.Size)));
 }
 
 bool TDirFtpCalcDir::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
     Thread.SetStatusText(find.FileName, false);
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     Table.EnterDir(path);
     Thread.AddTotalSize(1);
     return true;
@@ -441,7 +438,7 @@ bool TDirFtpCalcDir::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 
 void TDirFtpCalcDir::OnLeaveDir(const FtpWalkEntry&, const QString& path)
 {
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     Table.LeaveDir(path);
     Thread.AddDoneSize(1);
 }

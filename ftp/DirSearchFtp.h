@@ -273,7 +273,6 @@ protected:
     void OnPassedOver(const QString& folder, const std::exception& why) override;
 
 private:
-    void CheckCancel() const;
 
     SizeTable Table;
     QStringList report_;

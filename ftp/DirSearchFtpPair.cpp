@@ -7,6 +7,7 @@
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/OpenForReading.h"
+#include "platform/PathParts.h"
 #include "platform/RegularFile.h"
 
 #include <cerrno>
@@ -89,7 +90,7 @@ void TDirSearchWinToUnix::FindFirstInDir(const QString& folder, TSearchRecWin& r
     } catch (const std::exception& e) {
         if (folder != top_) {
             PassOverUnlistedFolder(*Worker, folder, e);
-            OnPassedOver(folder);
+            OnPassedOver(folder, e);
         }
         throw;
     }
@@ -104,7 +105,7 @@ void TDirSearchWinToFtp::SendLocal(const QString& source, const QString& remote)
 {
     Sent = {};
     const platform::OpenFolder* in = Here();
-    const std::string at = platform::ToNativeName(in ? dirsearch::LastPart(source) : source);
+    const std::string at = platform::ToNativeName(in ? platform::LastPart(source) : source);
     const int dir = in ? in->Fd() : AT_FDCWD;
     // Looked at first, opened only as a regular file, never through a link
     // below the selection.

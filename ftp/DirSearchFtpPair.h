@@ -27,6 +27,8 @@
 #include "commands/FileOperationThread.h"
 #include "ftp/DirSearchFtp.h"
 
+#include <exception>
+
 class TFtpEx;
 class TLog1;
 
@@ -87,9 +89,9 @@ protected:
     // Whether source is one of the listed paths (the user's selection), not
     // an entry found below one.
     bool IsListedPath(const QString& source) const { return source == top_; }
-    // A folder below the selection that could not be listed, passed over: a
-    // walk that takes away what it walked keeps it.
-    virtual void OnPassedOver(const QString& /*folder*/) {}
+    // A folder below the selection passed over for why (it could not be
+    // listed): a walk that takes away what it walked keeps it.
+    virtual void OnPassedOver(const QString& /*folder*/, const std::exception& /*why*/) {}
     // A listed source gone, or a folder whose listing failed where
     // FindFirstInDir did not pass it over: its "List" item fails, and the
     // operation; true, the walk goes on (OnLeaveDir follows for a folder).

@@ -1,6 +1,7 @@
 #include "ftp/FtpDelete.h"
 
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
@@ -37,14 +38,9 @@ TDirFtpDelete::TDirFtpDelete(TFtpDelete* thread, TFtpEx* connection, const QStri
                   DeleteOptions::ToText(&Thread->Options));
 }
 
-void TDirFtpDelete::CheckCancel() const
-{
-    if (Thread->IsCancelled()) throw FtpStopped();
-}
-
 void TDirFtpDelete::OnFile(const FtpWalkEntry& find, const QString& path)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::Abort);
     Kept.Done(*Thread, path, [&] {
         if (!Filters.FilePasses(find.FileName)) return false;
         ftpsearch::CheckListedName(*Log, QStringLiteral("FtpDelete"), find);
@@ -58,7 +54,7 @@ void TDirFtpDelete::OnFile(const FtpWalkEntry& find, const QString& path)
 
 bool TDirFtpDelete::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::Abort);
     if (!Kept.Done(*Thread, path, [&] {
             if (!Filters.DirPasses(find.FileName)) return false;
             ftpsearch::CheckListedName(*Log, QStringLiteral("DeleteDirFtp"), find);
@@ -91,7 +87,7 @@ bool TDirFtpDelete::RemovedAsLink(const FtpWalkEntry& find, const QString& path)
 void TDirFtpDelete::OnLeaveDir(const FtpWalkEntry& find, const QString& path)
 {
     Connection->ChangeDirEx(Parent(path));
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::Abort);
     if (Thread->Options.NoDelEmptyDir || Kept.TakeIfKept(path)) return;
     Log->BeginItem(QStringLiteral("DeleteDirFtp"), path);
     Thread->SetStatusText(find.FileName, true);

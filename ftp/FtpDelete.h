@@ -58,7 +58,6 @@ protected:
     void OnPassedOver(const QString& folder, const std::exception&) override { Kept.MarkParentOf(folder); }
 
 private:
-    void CheckCancel() const;
     // DELE for a folder no ls-style line vouches for: a link goes (logged
     // as a file), a folder is refused and walked. True when it went.
     bool RemovedAsLink(const FtpWalkEntry& find, const QString& path);

@@ -12,6 +12,7 @@
 #include "platform/LookedEntry.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 #include "platform/PendingTarget.h"
 
 #include <algorithm>
@@ -98,11 +99,6 @@ TDirFtpDownload::TDirFtpDownload(TFtpDownload* thread, TFtpEx* connection, const
 
 TDirFtpDownload::~TDirFtpDownload() { Thread->AddDoneSize(1); }
 
-void TDirFtpDownload::CheckCancel() const
-{
-    if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
-}
-
 void TDirFtpDownload::CheckPlainName(const QString& action, const QString& name)
 {
     if (IsPlainName(name)) return;
@@ -116,7 +112,7 @@ HeldDestination::MakeFolder TDirFtpDownload::MakeLocalDir(const QString& path)
         Log->BeginItem(QStringLiteral("MakeDir"), path);
         std::unique_ptr<platform::OpenFolder> folder;
         try {
-            folder = platform::MakeOrOpenFolderIn(parent(), path.mid(path.lastIndexOf(u'/') + 1), path, nullptr, taken);
+            folder = platform::MakeOrOpenFolderIn(parent(), platform::LastPart(path), path, nullptr, taken);
         } catch (const DeclinedError& e) {
             // Not the folder made or looked at: nothing goes into it.
             FailDeclinedItem(*Thread, e);
@@ -155,7 +151,7 @@ void TDirFtpDownload::MakeChosenFolder(const QString& chosen, const QString& sou
 
 void TDirFtpDownload::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     RunStep(*Thread, [&] {
         CheckPlainName(QStringLiteral("FtpDownload"), find.FileName);
         return Filters.FilePasses(find.FileName) && DownloadFile(find, source, destination);
@@ -175,18 +171,15 @@ bool TDirFtpDownload::DownloadFile(const FtpWalkEntry& find, const QString& sour
 
     Log->BeginItem(QStringLiteral("FtpDownload"), name);
     try {
+        // What the program declines (a local folder that is not the one
+        // made or looked at) goes to the walk's step: this file fails
+        // alone, and stays on the server.
         return DownloadNamedFile(find, source, destination);
-    } catch (const DeclinedError& e) {
-        // Declined by the program (a local folder that is not the one made
-        // or looked at): this file fails alone, and stays on the server.
-        FailDeclinedItem(*Thread, e);
-        return false;
     } catch (const Exception& e) {
         // A listed name that cannot go back to the server: this file fails
         // alone, nothing was sent.
         if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Unsendable) throw;
-        Log->FailException(e);
-        Thread->Succeeded = false;
+        FailItem(*Thread, e);
         return false;
     }
 }
@@ -220,7 +213,7 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
     platform::LookedEntry looked;
     const DestinationLookup look = [&looked, &folder](const QString& path, platform::FindData& out) {
         looked = {};
-        if (!platform::GetFindDataAt(folder.Fd(), path.mid(path.lastIndexOf(u'/') + 1), out)) return false;
+        if (!platform::GetFindDataAt(folder.Fd(), platform::LastPart(path), out)) return false;
         looked = out.Looked;
         return true;
     };
@@ -243,12 +236,12 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
     if (!settle()) return false;
 
     OnTransferBegins(source);
-    const QString localName = destination.mid(destination.lastIndexOf(u'/') + 1);
+    const QString localName = platform::LastPart(destination);
     const bool placed = Connection->GetEx(source, folder, localName, [&](platform::PendingTarget& file) {
         // A name that keeps coming and going fails after a few looks.
         for (int attempt = 0;; ++attempt) {
             // The rules may have given it another name in the same folder.
-            const std::string target = platform::ToNativeName(destination.mid(destination.lastIndexOf(u'/') + 1));
+            const std::string target = platform::ToNativeName(platform::LastPart(destination));
             // ENOENT: what was looked at is gone, the name is free; 0: the
             // name holds another file, or the one looked at changed.
             int lookedNow = ENOENT;
@@ -287,7 +280,7 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
 
 bool TDirFtpDownload::OnEnterDir(const FtpWalkEntry& find, QString&, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     const bool enters = RunStep(*Thread, [&] {
         CheckPlainName(QStringLiteral("MakeDir"), find.FileName);
         return Filters.DirPasses(find.FileName);
@@ -315,6 +308,6 @@ void TDirFtpDownload::OnPassedOver(const QString&, const std::exception& why)
 void TDirFtpDownload::OnLeaveDir(const FtpWalkEntry&, QString&)
 {
     Dest.Leave();
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     Thread->AddDoneSize(1);
 }

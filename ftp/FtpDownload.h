@@ -112,7 +112,6 @@ protected:
     // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
     // False when it was declined (its item failed): not to be entered.
     bool EnterFolder(const QString& destination);
-    void CheckCancel() const;
     // A name that may not become a local path: begins the item (action,
     // name) and throws DeclinedError, for a step that fails it alone.
     void CheckPlainName(const QString& action, const QString& name);

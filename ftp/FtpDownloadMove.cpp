@@ -1,6 +1,7 @@
 #include "ftp/FtpDownloadMove.h"
 
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
@@ -70,7 +71,7 @@ void TDirFtpDownloadMove::CheckDownloaded(const FtpListItem& find, const QString
 
 void TDirFtpDownloadMove::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     // What the filters leave, what the conflict rules leave and what the
     // program declines stays, with its folder; the walk goes on.
     Kept.Done(*Thread, source, [&] {
@@ -90,7 +91,7 @@ void TDirFtpDownloadMove::OnFile(const FtpWalkEntry& find, QString& source, QStr
 
 bool TDirFtpDownloadMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     const bool enters = Kept.Done(*Thread, source, [&] {
         CheckPlainName(QStringLiteral("MakeDir"), find.FileName);
         if (!Filters.DirPasses(find.FileName)) return false;
@@ -110,7 +111,7 @@ void TDirFtpDownloadMove::OnLeaveDir(const FtpWalkEntry& find, QString& source)
 {
     Dest.Leave();
     Connection->ChangeDirEx(RemoteParent(source));
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Mover->MoveOpts.NoMoveEmptyDir && !Kept.TakeIfKept(source)) {
         Log->BeginItem(QStringLiteral("FtpDeleteDir"), source);
         Thread->SetStatusText(find.FileName, true);

@@ -1,6 +1,7 @@
 #include "ftp/FtpMakeDir.h"
 
 #include "commands/MissingFolders.h"
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpRemoteLookup.h"
@@ -12,15 +13,17 @@ QString FileHoldsFolderName(const QString& folder)
     return QStringLiteral("同名のファイルがあるためフォルダを作れません: ") + folder;
 }
 
-RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log, const QString& path)
+RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
+                              const QString& path)
 {
+    TLog1& log = *worker.Log;
     log.BeginItem(QStringLiteral("FtpMakeDir"), path);
     try {
         connection.MakeDirEx(path);
     } catch (const Exception& e) {
         const FtpFailure failure = ClassifyFtpFailure(e, connection);
         if (failure == FtpFailure::Unsendable) {
-            log.FailException(e);
+            FailItem(worker, e);
             return RemoteFolder::Blocked;
         }
         if (failure != FtpFailure::Refused) throw;
@@ -34,7 +37,7 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TLog1
         platform::FindData found;
         if (remote.Find(path, found) == FtpPresence::Present) {
             if (!(found.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY)) {
-                log.Fail(FileHoldsFolderName(path) + QStringLiteral(" (") + reply + QLatin1Char(')'));
+                FailItem(worker, FileHoldsFolderName(path) + QStringLiteral(" (") + reply + QLatin1Char(')'));
                 return RemoteFolder::Blocked;
             }
             // Listed as a folder that takes no CWD (a drop box).
@@ -45,7 +48,7 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TLog1
         // A refusal alone proves nothing: a folder the listing leaves out
         // may refuse MKD and CWD and still take STOR.
         remote.FolderUnsure(path);
-        log.FailException(e);
+        FailItem(worker, e);
         return RemoteFolder::Unsure;
     }
     log.Success(TFtpEx::ReplyMessage(connection.LastCmdResult));
@@ -54,14 +57,14 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TLog1
     return RemoteFolder::There;
 }
 
-RemoteFolder MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log,
+RemoteFolder MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
                                       const QString& source, const QString& destination)
 {
     RemoteFolder made = RemoteFolder::There;
     ::MakeMissingFolders(
         source, destination, [&](const QString& folder) { return connection.ChangeDirTest(folder); },
         [&](const QString&, const QString& folder) {
-            made = MakeRemoteFolder(connection, remote, log, folder);
+            made = MakeRemoteFolder(connection, remote, worker, folder);
             return made == RemoteFolder::There;
         });
     return made;

@@ -7,8 +7,8 @@
 // one.
 #include <QString>
 
+class TFileOperationThread;
 class TFtpEx;
-class TLog1;
 class FtpRemoteLookup;
 
 // What the walk may do with the names inside a folder it asked MKD for.
@@ -18,21 +18,23 @@ enum class RemoteFolder {
     Blocked,   // a file holds the name, or it cannot be sent: nothing inside can be stored
 };
 
-// MKD of path as an item of log. Made: the item succeeds with the reply.
-// Refused where CWD into it works, or the parent's listing shows a folder
-// of that name: the item says the folder is used as it is, with the reply,
-// and counts neither way. Refused where a file holds the name: the item
-// fails, saying so; so does a name that cannot be sent. Otherwise the item
-// fails with the reply and remote learns the folder is unsure. remote
-// learns of a folder made or found. Transport failures and the stop pass
-// on.
-RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log, const QString& path);
+// MKD of path as an item of the worker's log. Made: the item succeeds with
+// the reply. Refused where CWD into it works, or the parent's listing shows
+// a folder of that name: the item says the folder is used as it is, with
+// the reply, and counts neither way. Refused where a file holds the name:
+// the item fails, saying so; so does a name that cannot be sent. Otherwise
+// the item fails with the reply and remote learns the folder is unsure. A
+// failed item fails the operation too (FailItem, commands/OperationEnd.h):
+// whatever is not There. remote learns of a folder made or found.
+// Transport failures and the stop pass on.
+RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
+                              const QString& path);
 
 // The folders destination's parent still lacks, made top down
 // (commands/MissingFolders.h) with MakeRemoteFolder; the passes end at the
 // first folder that is not There, and its result is returned. Transport
 // failures pass on.
-RemoteFolder MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remote, TLog1& log,
+RemoteFolder MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
                                       const QString& source, const QString& destination);
 
 // The reason a name inside a folder that a file holds fails.

@@ -4,6 +4,7 @@
 #include "filelist/core/FileData.h"
 #include "foundation/FileNameRules.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpNameLock.h"
@@ -123,11 +124,6 @@ TDirFtpModifyAll::TDirFtpModifyAll(TFtpModifyAll& thread, TFtpEx* connection, co
 {
 }
 
-void TDirFtpModifyAll::CheckCancel() const
-{
-    if (Thread.IsCancelled()) throw FtpStopped();
-}
-
 bool TDirFtpModifyAll::NewName(const QString& name, QString& result) const
 {
     if (!Settings.ChgFName) return false;
@@ -167,15 +163,14 @@ void TDirFtpModifyAll::ChangePermission(const FtpWalkEntry& find, const QString&
         // A stop or a lost session: no later entry could be changed either.
         const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
         if (failure != FtpFailure::Refused && failure != FtpFailure::Unsendable) throw;
-        log.FailException(e);
-        Thread.Succeeded = false;
+        FailItem(Thread, e);
     }
 }
 
 void TDirFtpModifyAll::OnFile(const FtpWalkEntry& find, const QString& path)
 {
     Thread.SetStatusText(find.FileName, true);
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     if (find.IsFolder() ? !Settings.ExecDir : !Settings.ExecFile) return;
     if (!RunStep(Thread, [&] {
             ftpsearch::CheckListedName(*Thread.Log, QStringLiteral("FtpModify"), find);
@@ -206,7 +201,7 @@ void TDirFtpModifyAll::OnFile(const FtpWalkEntry& find, const QString& path)
 
 bool TDirFtpModifyAll::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     if (!Settings.SubDir) {
         OnFile(find, path);
         return false;
@@ -220,7 +215,7 @@ bool TDirFtpModifyAll::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 
 void TDirFtpModifyAll::OnLeaveDir(const FtpWalkEntry& find, const QString& path)
 {
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     OnFile(find, path);
     RunRenames();
 }
@@ -237,13 +232,13 @@ void TDirFtpModifyAll::RunRenames()
     // server has no SIZE.
     FtpRemoteLookup lookup(Connection);
     for (qsizetype i = 0; i < RenameFrom.size(); ++i) {
-        CheckCancel();
+        Thread.CheckStop<FtpStopped>(msg::Abort);
         log.BeginItem(QStringLiteral("FtpModify(Rename)"), RenameTo[i]);
         // A name taken, or one the server's answers cannot tell of, is
         // declined alone; the server's refusal ends the renames.
         if (RunStep(Thread, [&] {
                 ftpmodify::RenameNoReplace(*Connection, lookup, RenameFrom[i], RenameTo[i],
-                                           [this] { CheckCancel(); });
+                                           [this] { Thread.CheckStop<FtpStopped>(msg::Abort); });
                 return true;
             }))
             log.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));

@@ -92,7 +92,6 @@ protected:
     void OnFinish() override;
 
 private:
-    void CheckCancel() const;
     // The entry's CHMOD on its own item: a refusal fails the item; a link,
     // or a mode the listing does not show, is declined (DeclinedError).
     void ChangePermission(const FtpWalkEntry& find, const QString& path);

@@ -1,5 +1,6 @@
 #include "ftp/FtpMove.h"
 
+#include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
@@ -74,25 +75,6 @@ TDirFtpMove::TDirFtpMove(TFtpMove* thread, TFtpEx* connection, const QString& fo
 
 TDirFtpMove::~TDirFtpMove() { Thread->AddDoneSize(1); }
 
-void TDirFtpMove::CheckCancel() const
-{
-    if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
-}
-
-RemoteFolder TDirFtpMove::MakeRemoteDir(const QString& path)
-{
-    const RemoteFolder made = MakeRemoteFolder(*Connection, Remote, *Log, path);
-    if (made != RemoteFolder::There) Thread->Succeeded = false;
-    return made;
-}
-
-RemoteFolder TDirFtpMove::MakeMissingFolders(const QString& source, const QString& destination)
-{
-    const RemoteFolder made = MakeMissingRemoteFolders(*Connection, Remote, *Log, source, destination);
-    if (made != RemoteFolder::There) Thread->Succeeded = false;
-    return made;
-}
-
 platform::FindData TDirFtpMove::SourceFindData(const FtpListItem& find, const QString& source)
 {
     std::int64_t size = Connection->SizeEx(source);
@@ -107,20 +89,19 @@ platform::FindData TDirFtpMove::SourceFindData(const FtpListItem& find, const QS
 
 void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Kept.Passes(Filters.FilePasses(find.FileName), source)) return;
     if (!Kept.Done(*Thread, source, [&] {
             ftpsearch::CheckListedName(*Log, QStringLiteral("FtpMoveFile"), find);
             return true;
         }))
         return;
-    const RemoteFolder folder = Filters.Filtered() ? MakeMissingFolders(source, destination) : RemoteFolder::There;
+    const RemoteFolder folder = Filters.Filtered() ? MakeMissingRemoteFolders(*Connection, Remote, *Thread, source, destination) : RemoteFolder::There;
 
     Log->BeginItem(QStringLiteral("FtpMoveFile"), find.FileName);
     Thread->SetStatusText(find.FileName, true);
     if (folder == RemoteFolder::Blocked) {
-        Log->Fail(QStringLiteral("フォルダを作れないため移動しません"));
-        Thread->Succeeded = false;
+        FailItem(*Thread, QStringLiteral("フォルダを作れないため移動しません"));
         Kept.MarkParentOf(source);
         return;
     }
@@ -130,7 +111,7 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
     // A name the server cannot tell about may be taken: the conflict rule decides.
     bool replacing = false;
     const auto lookup = [this, &replacing](const QString& path, platform::FindData& out) {
-        Held.Hold(*Connection, path, [this] { CheckCancel(); });
+        Held.Hold(*Connection, path, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
         return replacing = Remote.Find(path, out, &Held) != FtpPresence::Absent;
     };
     std::optional<platform::FindData> sourceFind;
@@ -179,7 +160,7 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
 
 bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Kept.Passes(Filters.DirPasses(find.FileName), source)) return false;
     if (!Kept.Done(*Thread, source, [&] {
             ftpsearch::CheckListedName(*Log, QStringLiteral("FtpMoveDir"), find);
@@ -196,7 +177,7 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
         Thread->SetStatusText(find.FileName, true);
         // Held from the look through the rename: a server may let a folder
         // be renamed over an empty one.
-        Held.Hold(*Connection, destination, [this] { CheckCancel(); });
+        Held.Hold(*Connection, destination, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
         const auto release = qScopeGuard([this] { Held.Release(); });
         try {
             // Into a name taken, or one nothing tells of, the folder is
@@ -213,8 +194,7 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
             const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
             if (failure == FtpFailure::Unsendable) {
                 // Its name cannot go to the server: the folder stays, the rest goes on.
-                Log->FailException(e);
-                Thread->Succeeded = false;
+                FailItem(*Thread, e);
                 Kept.MarkParentOf(source);
                 return false;
             }
@@ -223,7 +203,7 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
             if (failure != FtpFailure::Refused) throw;
         }
     }
-    if (MakeRemoteDir(destination) == RemoteFolder::Blocked) {
+    if (MakeRemoteFolder(*Connection, Remote, *Thread, destination) == RemoteFolder::Blocked) {
         // Nothing in it can go there: it stays, and so do its parents.
         Kept.MarkParentOf(source);
         return false;
@@ -234,7 +214,7 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
 
 void TDirFtpMove::OnLeaveDir(const FtpWalkEntry& find, QString& source)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source)) {
         // Out of the folder first: some servers will not remove the folder
         // they stand in.

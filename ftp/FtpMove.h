@@ -97,9 +97,6 @@ protected:
     void OnPassedOver(const QString& folder, const std::exception&) override { Kept.MarkParentOf(folder); }
 
 private:
-    void CheckCancel() const;
-    RemoteFolder MakeRemoteDir(const QString& path);
-    RemoteFolder MakeMissingFolders(const QString& source, const QString& destination);
     // The source file as the conflict rules see it.
     platform::FindData SourceFindData(const FtpListItem& find, const QString& source);
 

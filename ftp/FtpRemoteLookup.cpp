@@ -6,6 +6,7 @@
 #include "ftp/FtpFindData.h"
 #include "ftp/FtpNameLock.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 #include <algorithm>
 
@@ -17,8 +18,6 @@ QString Parent(const QString& path)
     // The root's entries: "/" is a folder to list like any other.
     return folder.isEmpty() && path.startsWith(u'/') ? QStringLiteral("/") : folder;
 }
-
-QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 bool IsDotName(const QString& name) { return name.startsWith(u'.') && name != QLatin1String(".") && name != QLatin1String(".."); }
 
@@ -90,7 +89,7 @@ bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
     // The root is there; a relative path names no folder to look for.
     if (!folder.startsWith(u'/') || folder == QLatin1String("/")) return false;
     if (folders_[folder].There || folders_[folder].Unsure) return false;
-    const QString name = NameOf(folder);
+    const QString name = platform::LastPart(folder);
     const QString parent = Parent(folder);
     Folder& p = folders_[parent];
     if (fresh || !p.Tried) ListFolder(parent, p);
@@ -144,7 +143,7 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
         if (time) *time = text;
         return text;
     };
-    const QString name = NameOf(path);
+    const QString name = platform::LastPart(path);
     const QString folder = Parent(path);
     Folder& f = folders_[folder];
     // Another job may have stored the name since the listing was taken.
@@ -211,27 +210,27 @@ FtpPresence FtpRemoteLookup::PresenceBesides(const QString& path, const QString&
     platform::FindData found;
     if (!DiffersInCaseAlone(path, self)) return Find(path, found, held);
     Folder& f = Listing(Parent(path), held);
-    if (!f.Listed || !f.Names.count(NameOf(self))) return FtpPresence::Unknown;
-    if (f.Names.count(NameOf(path))) return FtpPresence::Present;
-    const QStringList twins = f.Twins(NameOf(path), NameOf(self));
+    if (!f.Listed || !f.Names.count(platform::LastPart(self))) return FtpPresence::Unknown;
+    if (f.Names.count(platform::LastPart(path))) return FtpPresence::Present;
+    const QStringList twins = f.Twins(platform::LastPart(path), platform::LastPart(self));
     // Beside another entry of the name in some case, SIZE, MDTM and CWD of
     // path tell: a server that ignores case finds one of them.
     for (const QString& twin : twins) {
-        if (CaseKey(twin) == CaseKey(NameOf(path))) return Find(path, found, held);
+        if (CaseKey(twin) == CaseKey(platform::LastPart(path))) return Find(path, found, held);
     }
     return twins.isEmpty() ? FtpPresence::Absent : FtpPresence::Unknown;
 }
 
 bool FtpRemoteLookup::DiffersInCaseAlone(const QString& a, const QString& b)
 {
-    return a != b && Parent(a) == Parent(b) && CaseKey(NameOf(a)) == CaseKey(NameOf(b));
+    return a != b && Parent(a) == Parent(b) && CaseKey(platform::LastPart(a)) == CaseKey(platform::LastPart(b));
 }
 
 FtpListedName FtpRemoteLookup::ListedAs(const QString& path)
 {
     Folder& f = folders_[Parent(path)];
     if (!f.Tried) ListFolder(Parent(path), f);
-    const auto doubt = f.Doubtful.find(NameOf(path));
+    const auto doubt = f.Doubtful.find(platform::LastPart(path));
     return doubt == f.Doubtful.end() ? FtpListedName::Exact : doubt->second;
 }
 
@@ -251,7 +250,7 @@ void FtpRemoteLookup::Stored(const QString& path)
     const auto cached = folders_.find(Parent(path));
     if (cached == folders_.end() || !cached->second.Tried) return;
     platform::FindData fd;
-    fd.Name = NameOf(path);
+    fd.Name = platform::LastPart(path);
     fd.Size = UnknownFileSize;
     cached->second.Add(fd);
 }
@@ -259,7 +258,7 @@ void FtpRemoteLookup::Stored(const QString& path)
 void FtpRemoteLookup::Removed(const QString& path)
 {
     const auto cached = folders_.find(Parent(path));
-    if (cached != folders_.end()) cached->second.Erase(NameOf(path));
+    if (cached != folders_.end()) cached->second.Erase(platform::LastPart(path));
     const auto self = folders_.find(path);
     if (self != folders_.end()) self->second.There = false;
 }

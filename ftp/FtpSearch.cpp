@@ -2,6 +2,7 @@
 
 #include "commands/FileSearch.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpAddress.h"
 #include "ftp/FtpEx.h"
@@ -58,14 +59,9 @@ void TDirFtpSearch::SetStatus()
     Thread.SetStatusText(StatusLine, false);
 }
 
-void TDirFtpSearch::CheckCancel() const
-{
-    if (Thread.IsCancelled()) throw FtpStopped();
-}
-
 void TDirFtpSearch::OnFile(const FtpWalkEntry& find, const QString& path)
 {
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     if (!NamePasses(find.FileName, FileSearch.get(), FileExclude.get())) return;
     const QString address = HitAddress(path);
     if (TLog* log = Thread.Context().Log) log->Info(address);
@@ -76,7 +72,7 @@ void TDirFtpSearch::OnFile(const FtpWalkEntry& find, const QString& path)
 
 bool TDirFtpSearch::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 {
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
     if (!NamePasses(find.FileName, DirSearch.get(), DirExclude.get())) return false;
     OnFile(find, path);
     return true;
@@ -84,5 +80,5 @@ bool TDirFtpSearch::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 
 void TDirFtpSearch::OnLeaveDir(const FtpWalkEntry&, const QString&)
 {
-    CheckCancel();
+    Thread.CheckStop<FtpStopped>(msg::Abort);
 }

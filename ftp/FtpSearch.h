@@ -61,7 +61,6 @@ protected:
 
 private:
     void SetStatus();
-    void CheckCancel() const;
 
     TFtpSearch& Thread; // not owned
     std::unique_ptr<NameMatcher> FileSearch, FileExclude, DirSearch, DirExclude;

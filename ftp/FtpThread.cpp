@@ -1,5 +1,7 @@
 #include "ftp/FtpThread.h"
 
+#include "foundation/Messages.h"
+
 #include <mutex>
 
 TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName, const OperationContext& context)
@@ -37,14 +39,9 @@ TFtpThread::~TFtpThread()
     }
 }
 
-void TFtpThread::CheckStop() const
-{
-    if (IsCancelled()) throw FtpStopped();
-}
-
-void TFtpThread::FtpWorkBegin(TWorkMode, std::int64_t) { CheckStop(); }
-void TFtpThread::FtpWork(TWorkMode, std::int64_t) { CheckStop(); }
-void TFtpThread::FtpWorkEnd(TWorkMode) { CheckStop(); }
+void TFtpThread::FtpWorkBegin(TWorkMode, std::int64_t) { CheckStop<FtpStopped>(msg::Abort); }
+void TFtpThread::FtpWork(TWorkMode, std::int64_t) { CheckStop<FtpStopped>(msg::Abort); }
+void TFtpThread::FtpWorkEnd(TWorkMode) { CheckStop<FtpStopped>(msg::Abort); }
 
 void TFtpThread::RunFtpOperation(int panes, const std::function<void()>& walk)
 {

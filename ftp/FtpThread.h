@@ -37,8 +37,6 @@ protected:
     void RunFtpOperation(int panes, const std::function<void()>& walk);
 
 private:
-    void CheckStop() const;
-
     std::unique_ptr<TFtpEx> own_;
     TFtpEx* connection_;
     TFtpEx::WorkBeginEvent SavedOnWorkBegin;

@@ -85,25 +85,6 @@ TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection, const QStri
 
 TDirFtpUpload::~TDirFtpUpload() { Thread->AddDoneSize(1); }
 
-void TDirFtpUpload::CheckCancel() const
-{
-    if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
-}
-
-RemoteFolder TDirFtpUpload::MakeRemoteDir(const QString& path)
-{
-    const RemoteFolder made = MakeRemoteFolder(*Connection, Remote, *Log, path);
-    if (made != RemoteFolder::There) Thread->Succeeded = false;
-    return made;
-}
-
-RemoteFolder TDirFtpUpload::MakeMissingFolders(const QString& source, const QString& destination)
-{
-    const RemoteFolder made = MakeMissingRemoteFolders(*Connection, Remote, *Log, source, destination);
-    if (made != RemoteFolder::There) Thread->Succeeded = false;
-    return made;
-}
-
 bool TDirFtpUpload::RemoveOwnFileAnew(const QString& path)
 {
     // A server that serves one session at a time takes the new one only
@@ -211,14 +192,13 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         }
         // Stopped while the hidden file was removed: no other way of
         // storing begins.
-        if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll + notes.Text());
+        Thread->CheckStop<FtpStopped>(msg::AbortAll + notes.Text());
         if (!notes.TempRefused.isEmpty() && Remote.MayBeMissing(Parent(destination))) {
             // A folder whose MKD was refused took no store either: most
             // likely it is not there, and no other way of storing helps.
             Notes rest = notes;
             rest.TempRefused.clear();
-            Log->Fail(notes.TempRefused + rest.Text());
-            Thread->Succeeded = false;
+            FailItem(*Thread, notes.TempRefused + rest.Text());
             reply.clear();
             return false;
         }
@@ -234,8 +214,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         if (answer == mr::Cancel) throw FtpStopped(msg::AbortAll + notes.Text());
         if (answer == mr::No) {
             // The file is not stored: the item failed, as the question says.
-            Log->Fail(QStringLiteral("中止:一時ファイルからの置き換えができません") + notes.Text());
-            Thread->Succeeded = false;
+            FailItem(*Thread, QStringLiteral("中止:一時ファイルからの置き換えができません") + notes.Text());
             return false;
         }
         if (answer == mr::YesToAll) inPlaceForAll_ = true;
@@ -259,7 +238,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
 
 void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Filters.FilePasses(find.Name)) return;
     UploadFile(find, source, destination);
     Held.Release();
@@ -275,13 +254,12 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         return false;
     }
     const RemoteFolder folder =
-        Thread->Options.NoMakeEmptyDir ? MakeMissingFolders(source, destination) : RemoteFolder::There;
+        Thread->Options.NoMakeEmptyDir ? MakeMissingRemoteFolders(*Connection, Remote, *Thread, source, destination) : RemoteFolder::There;
 
     Log->BeginItem(QStringLiteral("FtpUpload"), find.Name);
     Thread->SetStatusText(find.Name, true);
     if (folder == RemoteFolder::Blocked) {
-        Log->Fail(QStringLiteral("フォルダを作れないため保存しません"));
-        Thread->Succeeded = false;
+        FailItem(*Thread, QStringLiteral("フォルダを作れないため保存しません"));
         return false;
     }
     try {
@@ -289,7 +267,7 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         // cannot tell of every name.
         bool replacing = false;
         const DestinationLookup lookup = [this, &replacing](const QString& path, platform::FindData& out) {
-            Held.Hold(*Connection, path, [this] { CheckCancel(); });
+            Held.Hold(*Connection, path, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
             return replacing = Remote.Find(path, out, &Held) != FtpPresence::Absent;
         };
         const auto decide = [&](QString& path) {
@@ -309,15 +287,14 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
         if (failure != FtpFailure::Unsendable && !(failure == FtpFailure::Local && dynamic_cast<const OsError*>(&e)))
             throw;
-        Log->FailException(e);
-        Thread->Succeeded = false;
+        FailItem(*Thread, e);
         return false;
     }
 }
 
 bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Filters.DirPasses(find.Name)) return false;
     if (find.Gone) {
         PassOverUnlistedFolder(*Thread, source, platform::GoneEntryError(source));
@@ -328,13 +305,13 @@ bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString& source, 
 
 bool TDirFtpUpload::EnterFolder(const QString& destination)
 {
-    if (!Thread->Options.NoMakeEmptyDir && MakeRemoteDir(destination) == RemoteFolder::Blocked) return false;
+    if (!Thread->Options.NoMakeEmptyDir && MakeRemoteFolder(*Connection, Remote, *Thread, destination) == RemoteFolder::Blocked) return false;
     Thread->AddTotalSize(1);
     return true;
 }
 
 void TDirFtpUpload::OnLeaveDir(const platform::FindData&, QString&)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     Thread->AddDoneSize(1);
 }

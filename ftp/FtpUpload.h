@@ -128,7 +128,6 @@ protected:
     // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
     // False where nothing inside can be stored (a file holds the name).
     bool EnterFolder(const QString& destination);
-    void CheckCancel() const;
     // A file of this upload stands complete at path (its hidden name, or
     // its own name when stored straight), just stored: a move takes here
     // what is to prove it. The last call of a file is the one that holds.
@@ -153,8 +152,6 @@ private:
     using DecideAgain = std::function<bool(QString& destination)>;
     enum class ViaTemp { Stored, NotTaken, Kept };
 
-    RemoteFolder MakeRemoteDir(const QString& path);
-    RemoteFolder MakeMissingFolders(const QString& source, const QString& destination);
     // Stores source (size bytes) at destination (replacing: a file is, or
     // may be, there, and the conflict rules chose to replace it; else
     // decideAgain is asked should one appear, and sets replacing anew).

@@ -97,7 +97,7 @@ void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, 
     // The name stays held through the local delete: until then the other
     // job would find this file and take its bytes for this one's.
     const auto release = qScopeGuard([this] { Held.Release(); });
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Kept.Passes(Filters.FilePasses(find.Name), source)) return;
     sent_ = {};
     timeStored_.clear();
@@ -106,14 +106,14 @@ void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, 
     Kept.Done(*Thread, source, [&] {
         if (!UploadFile(find, source, destination)) return false;
         // Stopped once the file is up: it stays here too.
-        if (Thread->IsCancelled()) throw FtpStopped(msg::AbortAll);
+        Thread->CheckStop<FtpStopped>(msg::AbortAll);
         return DeleteLocal(find, source, false, [&] { CheckUploaded(source, destination); });
     });
 }
 
 bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& source, QString& destination)
 {
-    CheckCancel();
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Kept.Passes(Filters.DirPasses(find.Name), source)) return false;
     if (find.Gone) {
         Kept.MarkParentOf(source);
@@ -142,14 +142,9 @@ bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& sour
 
 void TDirFtpUploadMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
-    CheckCancel();
-    Unlocked.Leave(*Thread, source, Here(), [&](bool pushed) {
-        if (Mover->MoveOpts.NoMoveEmptyDir || Kept.TakeIfKept(source)) return false;
-        platform::FindData now = find;
-        // Made writable on the way in; no second question.
-        if (pushed) now.Attributes &= ~std::uint32_t(platform::FILE_ATTRIBUTE_READONLY);
-        return Kept.Done(*Thread, source, [&] { return DeleteLocal(now, source, true); });
-    });
+    Thread->CheckStop<FtpStopped>(msg::AbortAll);
+    Unlocked.LeaveEmptied(*Thread, source, Here(), find, Mover->MoveOpts.NoMoveEmptyDir, Kept,
+                          [&](const platform::FindData& now, bool) { return DeleteLocal(now, source, true); });
     Thread->AddDoneSize(1);
 }
 

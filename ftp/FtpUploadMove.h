@@ -81,7 +81,7 @@ protected:
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
     // A folder the walk cannot list is passed over: it, and so every folder
     // above it, stays.
-    void OnPassedOver(const QString& folder) override { Kept.MarkParentOf(folder); }
+    void OnPassedOver(const QString& folder, const std::exception&) override { Kept.MarkParentOf(folder); }
     // A listed source gone, or a folder whose listing broke off: it stays,
     // and so does every folder above it.
     bool OnUnlisted(const QString& source, const std::exception& error) override;

@@ -10,6 +10,7 @@
 #include "mainwindow/UnitFrameFileList.h"
 #include "mainwindow/VeskAction.h"
 #include "platform/MountPoints.h"
+#include "platform/PathParts.h"
 
 #include <algorithm>
 
@@ -171,7 +172,7 @@ void TFileOperationActions::ActionMakeFileExecute()
     const int row = view->GetCursorRow();
     if (TVeskAction* update = host_.Action("ActionUpdate"))
         update->Execute();
-    view->SetCursorByName(path.mid(path.lastIndexOf(u'/') + 1), unsigned(std::max(cursor, 0)),
+    view->SetCursorByName(platform::LastPart(path), unsigned(std::max(cursor, 0)),
                           unsigned(std::max(row, 0)));
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/ViewerActions.h"
 
 #include "dialogs/ShellContextMenu.h"
+#include "platform/PathParts.h"
 #include "viewers/UnitFileViewer.h"
 #include "filelist/FileListView.h"
 #include "foundation/AppLogs.h"
@@ -200,7 +201,7 @@ namespace {
 // holds it (another folder, a refresh without it).
 int RowOfEntry(const kelnor::TFileListView* view, const QString& entry)
 {
-    const QString name = entry.mid(entry.lastIndexOf(u'/') + 1);
+    const QString name = platform::LastPart(entry);
     if (name.isEmpty() || view->MakeFullPath(name) != entry)
         return -1;
     for (int i = 0; i < view->GetCount(); ++i)

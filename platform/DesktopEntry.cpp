@@ -1,6 +1,7 @@
 #include "platform/DesktopEntry.h"
 
 #include "platform/NativeName.h"
+#include "platform/PathParts.h"
 #include "platform/TextFile.h"
 
 #include <QByteArray>
@@ -89,7 +90,7 @@ QString DesktopEntryText(const QString& name, const QString& target, const QStri
 void WriteDesktopEntry(const QString& linkPath, const QString& target, const QStringList& arguments,
                        const QString& workingDirectory)
 {
-    QString name = linkPath.mid(linkPath.lastIndexOf(u'/') + 1);
+    QString name = LastPart(linkPath);
     if (name.endsWith(QStringLiteral(".desktop")))
         name.chop(8);
     // A shortcut to a program starts it, as it does where shortcuts come from;

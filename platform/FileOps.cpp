@@ -5,6 +5,7 @@
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/OpenForReading.h"
+#include "platform/PathParts.h"
 #include "platform/PendingTarget.h"
 #include "platform/RegularFile.h"
 #include "platform/RenameFallback.h"
@@ -39,11 +40,6 @@ std::string ParentOf(const std::string& path)
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-bool SameInode(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The path a failed rename (err) names: the source when it is gone, or when
@@ -108,7 +104,7 @@ void PlaceOf(const QString& destination, const OpenFolder* destinationIn, Target
 {
     const qsizetype slash = destination.lastIndexOf(u'/');
     t.shown = destination;
-    t.at = ToNativeName(destination.mid(slash + 1));
+    t.at = ToNativeName(LastPart(destination));
     if (destinationIn) {
         t.dir = destinationIn->Fd();
         return;
@@ -135,7 +131,7 @@ void RenameNoReplaceAt(int oldDir, const std::string& o, const QString& oldShown
         // itself; renaming it then replaces nothing.
         struct stat os {}, ns {};
         if ((oldDir != newDir || o != n) && ::fstatat(oldDir, o.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0
-            && ::fstatat(newDir, n.c_str(), &ns, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(os, ns)
+            && ::fstatat(newDir, n.c_str(), &ns, AT_SYMLINK_NOFOLLOW) == 0 && IsSameEntry(ns, LookedAt(os))
             && (S_ISDIR(os.st_mode) || os.st_nlink == 1)) {
             if (::renameat(oldDir, o.c_str(), newDir, n.c_str()) != 0) Throw(errno, newShown);
             return;
@@ -442,7 +438,7 @@ bool OpenRegularSource(OpenedSource& src, const QString& source, QString* warnin
     src.s = ToNativeName(source);
     if (sourceIn) {
         src.dir = sourceIn->Fd();
-        src.at = ToNativeName(source.mid(source.lastIndexOf(u'/') + 1));
+        src.at = ToNativeName(LastPart(source));
     } else {
         src.at = src.s;
     }
@@ -501,8 +497,8 @@ void CopyFile(const QString& source, const Target& t, CopyProgressRoutine routin
         struct stat target {};
         const bool sourceLinksToDestination = S_ISLNK(ss.st_mode)
                                               && ::fstatat(src.dir, src.at.c_str(), &target, 0) == 0
-                                              && SameInode(target, ds);
-        if (SameInode(ss, ds) || sourceLinksToDestination)
+                                              && IsSameEntry(ds, LookedAt(target));
+        if (IsSameEntry(ds, LookedAt(ss)) || sourceLinksToDestination)
             throw DeclinedError(EINVAL, QStringLiteral("コピー元とコピー先が同じファイルです(%1)").arg(destination));
         if (S_ISDIR(ds.st_mode)) Throw(EISDIR, destination);
         if (!S_ISLNK(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
@@ -568,7 +564,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
     const std::string s = ToNativeName(source);
     // The source as the name at in the folder dir (AT_FDCWD: the path).
     const int dir = sourceIn ? sourceIn->Fd() : AT_FDCWD;
-    const std::string at = sourceIn ? ToNativeName(source.mid(source.lastIndexOf(u'/') + 1)) : s;
+    const std::string at = sourceIn ? ToNativeName(LastPart(source)) : s;
     struct stat ss {};
     if (::fstatat(dir, at.c_str(), &ss, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT && sourceIn) throw GoneEntryError(source);
@@ -579,7 +575,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
     struct stat ds {};
     const bool destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
     if (destinationExists) {
-        if (SameInode(ss, ds)) {
+        if (IsSameEntry(ds, LookedAt(ss))) {
             if (dir == t.dir && at == t.at) return;
             // Two hard links of one file: rename would do nothing and succeed.
             if (!S_ISDIR(ss.st_mode) && ss.st_nlink > 1)
@@ -593,7 +589,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
         // A link moved onto the file it leads to would replace the only copy
         // of that file with a link to itself.
         struct stat target {};
-        if (S_ISLNK(ss.st_mode) && ::fstatat(dir, at.c_str(), &target, 0) == 0 && SameInode(target, ds))
+        if (S_ISLNK(ss.st_mode) && ::fstatat(dir, at.c_str(), &target, 0) == 0 && IsSameEntry(ds, LookedAt(target)))
             throw DeclinedError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
         if (!S_ISLNK(ds.st_mode) && !S_ISDIR(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
     }
@@ -660,7 +656,7 @@ void RenameNoReplace(const QString& oldPath, const QString& newPath)
         // A case-insensitive file system sees the new spelling as the entry
         // itself; renaming it then replaces nothing.
         struct stat os {}, ns {};
-        if (o != n && ::lstat(o.c_str(), &os) == 0 && ::lstat(n.c_str(), &ns) == 0 && SameInode(os, ns)
+        if (o != n && ::lstat(o.c_str(), &os) == 0 && ::lstat(n.c_str(), &ns) == 0 && IsSameEntry(ns, LookedAt(os))
             && (S_ISDIR(os.st_mode) || os.st_nlink == 1)) {
             if (::rename(o.c_str(), n.c_str()) != 0) Throw(errno, newPath);
             return;

@@ -34,8 +34,12 @@ LookedEntry LookedAt(const struct statx& sx)
 
 bool IsSameEntry(const struct stat& st, const LookedEntry& looked)
 {
-    return looked.Inode != 0 && st.st_dev == looked.Device && st.st_ino == looked.Inode
-           && (st.st_mode & S_IFMT) == looked.Type;
+    return IsSameEntry(LookedAt(st), looked);
+}
+
+bool IsSameEntry(const LookedEntry& now, const LookedEntry& looked)
+{
+    return looked.Inode != 0 && now.Device == looked.Device && now.Inode == looked.Inode && now.Type == looked.Type;
 }
 
 bool IsLookedEntry(const struct stat& st, const LookedEntry& looked)

@@ -39,6 +39,9 @@ bool IsLookedEntry(const struct stat& st, const LookedEntry& looked);
 // Whether st is the entry looked at (device, inode and kind), changed or
 // not: for a step that reads what the entry holds by then, such as an open.
 bool IsSameEntry(const struct stat& st, const LookedEntry& looked);
+// The same for two looks (a folder held against the one listed, two holds
+// of one folder): the one comparison of which entry a look saw.
+bool IsSameEntry(const LookedEntry& now, const LookedEntry& looked);
 
 // Whether name in the open folder (AT_FDCWD: a path) is still the entry
 // looked at, unchanged, not following a final link. False with errno set by

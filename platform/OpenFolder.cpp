@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
+#include "platform/PathParts.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -52,8 +53,7 @@ void OpenFolder::ReadIdentity()
         ::close(fd_);
         throw OsError(err, path_);
     }
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
+    looked_ = LookedAt(st);
 }
 
 OpenFolder::~OpenFolder()
@@ -66,14 +66,14 @@ QString OpenFolder::PathOf(const QString& name) const
     return path_.endsWith(u'/') ? path_ + name : path_ + u'/' + name;
 }
 
-std::unique_ptr<OpenFolder> OpenFolder::Parent(const QString& parentPath, std::uint64_t dev, std::uint64_t ino) const
+std::unique_ptr<OpenFolder> OpenFolder::Parent(const QString& parentPath, const LookedEntry& listed) const
 {
     int fd = ::openat(fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) // a folder whose entries cannot be reached
         fd = ::open(ToNativeName(parentPath).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) throw OsError(errno, parentPath);
     std::unique_ptr<OpenFolder> parent(new OpenFolder(fd, parentPath));
-    if (parent->dev_ != dev || parent->ino_ != ino)
+    if (!IsSameEntry(parent->looked_, listed))
         throw OsError(OsError::WholeMessage{}, ESTALE, NotTheFolderListed(parentPath));
     return parent;
 }
@@ -102,7 +102,7 @@ std::unique_ptr<OpenFolder> OpenFolder::Copy() const
 
 std::shared_ptr<const OpenFolder> KeepCopy(const OpenFolder& folder, std::shared_ptr<const OpenFolder>& kept)
 {
-    if (kept && kept->Device() == folder.Device() && kept->Inode() == folder.Inode() && kept->Path() == folder.Path())
+    if (kept && IsSameEntry(kept->Looked(), folder.Looked()) && kept->Path() == folder.Path())
         return kept;
     try {
         kept = folder.Copy();
@@ -141,7 +141,7 @@ QString GoneEntryError::Reason()
 
 void CheckLookedEntry(const OpenFolder* in, const QString& path, const LookedEntry& looked)
 {
-    const QString at = in ? path.mid(path.lastIndexOf(u'/') + 1) : path;
+    const QString at = in ? LastPart(path) : path;
     if (StillLookedEntryAt(in ? in->Fd() : AT_FDCWD, ToNativeName(at).c_str(), looked)) return;
     const QString shown = in ? in->PathOf(at) : path;
     if (errno == ENOENT) throw GoneEntryError(shown);
@@ -152,7 +152,7 @@ void CheckLookedEntry(const OpenFolder* in, const QString& path, const LookedEnt
 HeldFolderMode::HeldFolderMode(const OpenFolder* in, const QString& path, const LookedEntry& looked) : path_(path)
 {
     const int dir = in ? in->Fd() : AT_FDCWD;
-    const std::string at = ToNativeName(in ? path.mid(path.lastIndexOf(u'/') + 1) : path);
+    const std::string at = ToNativeName(in ? LastPart(path) : path);
     fd_ = ::openat(dir, at.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0 && errno == EACCES) {
         // A folder its owner may not list still takes a mode from its owner.

@@ -38,16 +38,18 @@ public:
     bool FollowsLink() const { return followLink_; }
     // The path a name in it had when the folder was opened, for messages.
     QString PathOf(const QString& name) const;
-    // Device and inode of the folder held, for telling whether a path still
-    // leads to it.
-    std::uint64_t Device() const { return dev_; }
-    std::uint64_t Inode() const { return ino_; }
+    // The folder held as it was opened, for telling whether a path, or
+    // another hold, still leads to it (IsSameEntry); its device and inode
+    // as a key, and the device for the file system it is on.
+    const LookedEntry& Looked() const { return looked_; }
+    std::uint64_t Device() const { return looked_.Device; }
+    std::uint64_t Inode() const { return looked_.Inode; }
     // The folder that holds this one, through its own ".." (or, where this
     // folder may not be searched, through parentPath), but only while it is
-    // still the folder with the given device and inode: anything else (this
-    // folder was moved, or a link was put on the way) is refused with an
-    // OsError naming parentPath.
-    std::unique_ptr<OpenFolder> Parent(const QString& parentPath, std::uint64_t dev, std::uint64_t ino) const;
+    // still the folder listed (IsSameEntry): anything else (this folder was
+    // moved, or a link was put on the way) is refused with an OsError naming
+    // parentPath.
+    std::unique_ptr<OpenFolder> Parent(const QString& parentPath, const LookedEntry& listed) const;
     // The same folder through a descriptor of its own, to keep after this
     // one is closed. Throws OsError naming the path.
     std::unique_ptr<OpenFolder> Copy() const;
@@ -68,8 +70,7 @@ private:
     QString path_;
     bool followLink_;
     int fd_;
-    std::uint64_t dev_ = 0;
-    std::uint64_t ino_ = 0;
+    LookedEntry looked_;
 };
 
 // An entry that is no longer the one a step looked at (another program

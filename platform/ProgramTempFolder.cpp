@@ -1,6 +1,7 @@
 #include "platform/ProgramTempFolder.h"
 
 #include "platform/Exception.h"
+#include "platform/LookedEntry.h"
 #include "platform/NativeName.h"
 
 #include <QDir>
@@ -21,44 +22,38 @@ namespace platform {
 
 namespace {
 
-struct FolderIdentity {
-    dev_t Dev = 0;
-    ino_t Ino = 0;
-    bool operator==(const FolderIdentity&) const = default;
-};
-
 struct OwnFolder {
-    FolderIdentity Id;
+    LookedEntry Id;
     QString Token;
 };
 
 // The folders of the program's own that this process knows.
 class OwnFolders {
 public:
-    void Add(const FolderIdentity& id, const QString& token)
+    void Add(const LookedEntry& id, const QString& token)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         Forget(id);
         folders_.push_back(OwnFolder{id, token});
     }
-    void Remove(const FolderIdentity& id)
+    void Remove(const LookedEntry& id)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         Forget(id);
     }
-    QString TokenOf(const FolderIdentity& id) const
+    QString TokenOf(const LookedEntry& id) const
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         for (const OwnFolder& f : folders_)
-            if (f.Id == id)
+            if (IsSameEntry(f.Id, id))
                 return f.Token;
         return {};
     }
 
 private:
-    void Forget(const FolderIdentity& id)
+    void Forget(const LookedEntry& id)
     {
-        std::erase_if(folders_, [&](const OwnFolder& f) { return f.Id == id; });
+        std::erase_if(folders_, [&](const OwnFolder& f) { return IsSameEntry(f.Id, id); });
     }
     mutable std::mutex mutex_;
     std::vector<OwnFolder> folders_;
@@ -108,7 +103,7 @@ bool ReachedWithoutLinks(const QString& path)
 // link; -1 for any other. The proof then reads the marker through this
 // descriptor, so a folder swapped in under the path meanwhile cannot lend
 // its marker to another.
-int OpenOwnFolder(const QString& path, FolderIdentity& id)
+int OpenOwnFolder(const QString& path, LookedEntry& id)
 {
     if (path.isEmpty())
         return -1;
@@ -120,7 +115,7 @@ int OpenOwnFolder(const QString& path, FolderIdentity& id)
         ::close(fd);
         return -1;
     }
-    id = FolderIdentity{st.st_dev, st.st_ino};
+    id = LookedAt(st);
     return fd;
 }
 
@@ -146,7 +141,7 @@ bool MarkerHolds(int folderFd, const QString& token)
 
 // The token of a folder of the program's own that passes the proof, with
 // the folder's identity; empty for any other.
-QString ProvenToken(const QString& path, FolderIdentity& id)
+QString ProvenToken(const QString& path, LookedEntry& id)
 {
     const int fd = OpenOwnFolder(path, id);
     if (fd < 0)
@@ -197,7 +192,7 @@ QString MakeProgramTempFolder(const QString& parent, const QString& prefix)
     struct stat st {};
     if (::lstat(templ.c_str(), &st) != 0)
         fail(errno);
-    Known().Add(FolderIdentity{st.st_dev, st.st_ino}, token);
+    Known().Add(LookedAt(st), token);
     return made;
 }
 
@@ -205,7 +200,7 @@ bool AdoptProgramTempFolder(const QString& path, const QString& token)
 {
     if (!ReachedWithoutLinks(path))
         return false;
-    FolderIdentity id;
+    LookedEntry id;
     const int fd = OpenOwnFolder(path, id);
     if (fd < 0)
         return false;
@@ -218,7 +213,7 @@ bool AdoptProgramTempFolder(const QString& path, const QString& token)
 
 QString ProgramTempFolderToken(const QString& path)
 {
-    FolderIdentity id;
+    LookedEntry id;
     return ProvenToken(path, id);
 }
 
@@ -284,7 +279,7 @@ bool WalkFolder(int fd, const QString& path, const std::string& relative, const 
 
 // The folder of the program's own at path, open for its listing, with its
 // identity and its path in clean form; -1 for any other folder.
-int OpenProvenFolder(const QString& path, FolderIdentity& id, QString& clean)
+int OpenProvenFolder(const QString& path, LookedEntry& id, QString& clean)
 {
     const int pathFd = OpenOwnFolder(path, id);
     if (pathFd < 0)
@@ -300,7 +295,7 @@ int OpenProvenFolder(const QString& path, FolderIdentity& id, QString& clean)
 
 bool RemoveProgramTempFolder(const QString& path, const TempFileRemover& remove)
 {
-    FolderIdentity id;
+    LookedEntry id;
     QString folder;
     const int fd = OpenProvenFolder(path, id, folder);
     if (fd < 0)
@@ -320,8 +315,7 @@ bool RemoveProgramTempFolder(const QString& path, const TempFileRemover& remove)
         return false;
     const std::string name = ToNativeName(info.fileName());
     struct stat st {};
-    const bool same = ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
-        && FolderIdentity{st.st_dev, st.st_ino} == id;
+    const bool same = ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IsSameEntry(st, id);
     const bool removed = same && ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
     ::close(parentFd);
     if (!removed)
@@ -332,7 +326,7 @@ bool RemoveProgramTempFolder(const QString& path, const TempFileRemover& remove)
 
 bool LookThroughProgramTempFolder(const QString& path, const std::function<void(const TempFile& file)>& look)
 {
-    FolderIdentity id;
+    LookedEntry id;
     QString folder;
     const int fd = OpenProvenFolder(path, id, folder);
     if (fd < 0)

@@ -4,6 +4,7 @@
 #include "platform/ArgumentList.h"
 #include "platform/Exception.h"
 #include "platform/FileTime.h"
+#include "platform/PathParts.h"
 #include "softupdate/UpdateLibraryBinding.h"
 #include "softupdate/updater/Update2Ini.h"
 
@@ -35,7 +36,7 @@ void TAppUpdate1::Setup(const TAppUpdate1Option& option)
 bool TAppUpdate1::Execute()
 {
     const QString programFolder = ProgramFolderOf(Option.ExePath);
-    const QString localName = Option.Url.mid(Option.Url.lastIndexOf(u'/') + 1);
+    const QString localName = platform::LastPart(Option.Url);
     if (!IsPlainName(localName)) throw Exception(QStringLiteral("不正なファイル名です: ") + Option.Url);
     CheckProgramFolderWritable(programFolder);
     UpdateLibraryBinding lib(programFolder);

@@ -6,6 +6,7 @@
 #include "platform/ArgumentList.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
+#include "platform/PathParts.h"
 #include "softupdate/UpdateLibraryBinding.h"
 #include "softupdate/updater/Update2Ini.h"
 #include "updatelib/UpdateLib.h"
@@ -78,7 +79,7 @@ bool TAppUpdate2::Execute()
         std::fill(text.begin(), text.end(), u'\0');
         if (infoValue(instance.get(), u"download", index, text.data(), kTextBufferSize, 1) != 1) continue;
         const QString url = QString::fromUtf16(text.data());
-        const QString name = url.mid(url.lastIndexOf(u'/') + 1);
+        const QString name = platform::LastPart(url);
         // The updater and its hand-over file are written beside the package.
         if (!IsPlainName(name) || name == QLatin1String(kUpdaterFileName) || name == QLatin1String(kHandOverFileName)) {
             WriteInfo(QStringLiteral("[%1]不正なファイル名です: ").arg(index + 1) + url);

@@ -8,6 +8,7 @@
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
 #include "platform/Exception.h"
+#include "platform/LookedEntry.h"
 #include "platform/NativeName.h"
 #include "platform/OpenForReading.h"
 #include "platform/PendingTarget.h"
@@ -206,7 +207,8 @@ bool TFormGogoProg::EncodeInPlace(const QString& input, const QString& output)
     const std::string native = platform::ToNativeName(target);
     struct stat in {}, out {};
     if (existing && ::stat(native.c_str(), &out) == 0) {
-        if (::stat(platform::ToNativeName(input).c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        if (::stat(platform::ToNativeName(input).c_str(), &in) == 0
+            && platform::IsSameEntry(in, platform::LookedAt(out)))
             throw OsError(OsError::WholeMessage{}, EINVAL, QStringLiteral("入力と出力が同じファイルです(%1)").arg(target));
         // A read-only file is not overwritten, as a copy does not.
         if (!(out.st_mode & S_IWUSR))

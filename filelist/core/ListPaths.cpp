@@ -1,6 +1,7 @@
 #include "filelist/core/ListPaths.h"
 
 #include "platform/FindFile.h"
+#include "platform/PathParts.h"
 
 #include <QDir>
 #include <QStringList>
@@ -23,7 +24,7 @@ QString ExtractFilePath(const QString& path)
 
 QString ExtractFileName(const QString& path)
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return platform::LastPart(path);
 }
 
 QString IncludeTrailingPathDelimiter(const QString& path)

@@ -1,6 +1,7 @@
 #include "shims/archiver/ShimCore.h"
 
 #include "platform/CommandLineSplit.h"
+#include "platform/LookedEntry.h"
 #include "platform/NativeNameUtf16.h"
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
@@ -70,7 +71,7 @@ std::atomic<int> g_running{0};
 struct CheckedReader {
     Dialect dialect = Dialect::Lha;
     std::u16string path;
-    struct stat identity {};
+    platform::LookedEntry identity;
     DataReader data;
     archive_entry* first = nullptr;
     int firstRc = ARCHIVE_OK;
@@ -85,13 +86,6 @@ CheckedSlot& Checked()
 {
     static CheckedSlot slot;
     return slot;
-}
-
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-           && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 void KeepChecked(CheckedReader checked)
@@ -122,7 +116,7 @@ CheckedReader TakeChecked(Dialect dialect, const std::u16string& path)
     }
     struct stat now {};
     if (!taken.data.reader || taken.dialect != dialect || taken.path != path || stat(ToNative(path).c_str(), &now) != 0
-        || !SameFile(now, taken.identity))
+        || !platform::IsLookedEntry(now, taken.identity))
         return CheckedReader();
     return taken;
 }
@@ -223,7 +217,7 @@ int CheckArchive(Dialect dialect, const std::u16string& path)
     if (!FormatIsOurs(dialect, r.reader.get()))
         return 0;
     if (known)
-        KeepChecked(CheckedReader{dialect, path, before, std::move(r), entry, rc});
+        KeepChecked(CheckedReader{dialect, path, platform::LookedAt(before), std::move(r), entry, rc});
     return 1;
 }
 

@@ -1,5 +1,6 @@
 // The MP3 encoder exports over LAME. The state is process-wide, as callers of
 // this interface expect: one encoding at a time, on one thread.
+#include "platform/LookedEntry.h"
 #include "shims/gogo/Gogo.h"
 #include "shims/gogo/WavReader.h"
 
@@ -83,7 +84,7 @@ bool SameFile(const std::string& a, const std::string& b)
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
         return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return platform::IsSameEntry(sb, platform::LookedAt(sa));
 }
 
 int CheckInput(const std::string& path)

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -707,8 +708,9 @@ TEST(FtpModifyRefusals, ARefusalReadsAsTheFailureItIsNeverAsStopped)
         QStringList there, gone;                       // below r/ afterwards
         std::function<void(FtpServer&)> alsoExpect;
     };
-    const auto files = [](std::initializer_list<const char*> names) {
-        return [names](FtpServer& server) {
+    const auto files = [](std::initializer_list<const char*> list) {
+        // A copy: the list's own array ends with the call that made it.
+        return [names = std::vector<const char*>(list)](FtpServer& server) {
             for (const char* n : names) server.MakeFile(QStringLiteral("r/") + QString::fromLatin1(n), "x");
         };
     };

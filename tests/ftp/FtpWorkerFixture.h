@@ -2,8 +2,9 @@
 // What the FTP worker tests (GoogleTest) share: a server and a local
 // temporary folder, the captured operation log, a main window that records
 // the refresh requests, the progress window, local trees read and written
-// whole, and running a worker to its end with the event loop turning (its
-// questions reach the GUI thread through it).
+// whole, running a worker to its end with the event loop turning (its
+// questions reach the GUI thread through it), and an upload stopped while it
+// waits for a slow server's reply.
 #include "FtpServerFixture.h"
 
 #include "../foundation/TestApp.h"
@@ -13,15 +14,18 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "ftp/FtpThread.h"
+#include "ftp/FtpUpload.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <vector>
 
 // Relative path -> contents ("<dir>" for folders).
@@ -172,6 +176,47 @@ public:
 private:
     UserQuestions* previous_;
 };
+
+// An upload of f.bin (300000 bytes) into /up on a server that answers it
+// late, stopped while the client waits for that reply: once its hidden file
+// holds every byte. The worker, its questions and its local folder stay for
+// the test's checks; Waited is the time from the stop to the worker's end.
+struct StoppedUpload {
+    ProgressAnswers Answers;
+    QTemporaryDir Dir;
+    std::unique_ptr<TFtpUpload> Worker;
+    qint64 Waited = -1;
+};
+inline void StopUploadAwaitingItsReply(const FtpServer& server, TFtpEx& pane, StoppedUpload& out)
+{
+    server.MakeDir(QStringLiteral("up"));
+    const QString source = out.Dir.path() + QStringLiteral("/f.bin");
+    const QByteArray data(300000, 'x');
+    WriteFile(source, data);
+    out.Worker = std::make_unique<TFtpUpload>(&pane, QStringList{source}, QStringList{QStringLiteral("/up/f.bin")},
+                                              nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+    TFtpUpload& w = *out.Worker;
+    const QDir up(server.Local(QStringLiteral("up")));
+    const auto arrived = [&] {
+        for (const QFileInfo& f : up.entryInfoList({QStringLiteral(".vesk2-up-*")}, QDir::Files | QDir::Hidden))
+            if (f.size() == data.size()) return true;
+        return false;
+    };
+    w.StartNow();
+    QElapsedTimer t;
+    t.start();
+    while (!arrived() && !w.IsFinished() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(arrived());
+    QThread::msleep(200); // the client is waiting for the reply now
+    ASSERT_FALSE(w.IsFinished());
+    w.Stop();
+    t.restart();
+    while (!w.IsFinished() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    out.Waited = t.elapsed();
+    ASSERT_TRUE(w.IsFinished());
+    w.WaitIfStarted();
+}
 
 // A server with a connection configured for it (not yet connected), a local
 // temporary folder and the captured operation log.

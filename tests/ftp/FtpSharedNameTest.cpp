@@ -5,10 +5,8 @@
 // walks or in the pane's own modify; the server's disk is the verdict.
 #include "FtpWorkerFixture.h"
 
-#include "filelist/core/FileData.h"
 #include "foundation/FtpModifyQuestions.h"
 #include "foundation/ModifyAllParams.h"
-#include "ftp/CmdFtp.h"
 #include "ftp/FtpDelete.h"
 #include "ftp/FtpDownloadMove.h"
 #include "ftp/FtpModifyAll.h"
@@ -133,20 +131,10 @@ TEST_F(SharedNames, NoStepActsOnANameTwoEntriesCarry)
             ok = w.Succeeded;
             break;
         }
-        case Rename: {
+        case Rename:
             pane.Connect();
-            ProgressAnswers answers;
-            answers.Modify = [](FtpModifyQuestion& q) {
-                q.NameChanged = true;
-                q.Name = QStringLiteral("w.txt");
-                return true;
-            };
-            TCmdFtp cmd(&window, appevent::RefreshPanes, &pane);
-            kelnor::FileData e;
-            e.SetName(name);
-            ok = cmd.Modify(sel, &e);
+            ok = RenameOneEntry(pane, window, sel, name, QStringLiteral("w.txt"));
             break;
-        }
         }
         const QString text = log.Lines().join(u'\n');
         EXPECT_FALSE(ok) << text.toStdString();

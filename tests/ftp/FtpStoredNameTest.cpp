@@ -332,20 +332,11 @@ TEST_F(StoredNames, ANameIsTakenWhereTheServerTakesItForAListedOne)
             ok = w->Succeeded && Joined(log).contains(QStringLiteral("成功"));
             break;
         }
-        case Rename: {
+        case Rename:
             if (!c.listed.contains(c.source)) server.MakeFile(QStringLiteral("o/") + c.source, "mine");
             pane.Connect();
-            answers.Modify = [&](FtpModifyQuestion& q) {
-                q.NameChanged = true;
-                q.Name = c.target;
-                return true;
-            };
-            TCmdFtp cmd(&window, appevent::RefreshPanes, &pane);
-            kelnor::FileData e;
-            e.SetName(c.source);
-            ok = cmd.Modify(QStringLiteral("/o"), &e);
+            ok = RenameOneEntry(pane, window, QStringLiteral("/o"), c.source, c.target);
             break;
-        }
         case Bulk: {
             if (!c.listed.contains(c.source)) server.MakeFile(QStringLiteral("o/") + c.source, "mine");
             ModifyAllParams rule;

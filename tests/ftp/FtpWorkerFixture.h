@@ -3,16 +3,19 @@
 // temporary folder, the captured operation log, a main window that records
 // the refresh requests, the progress window, local trees read and written
 // whole, running a worker to its end with the event loop turning (its
-// questions reach the GUI thread through it), and an upload stopped while it
-// waits for a slow server's reply.
+// questions reach the GUI thread through it), the pane's own modify of one
+// entry, and an upload stopped while it waits for a slow server's reply.
 #include "FtpServerFixture.h"
 
 #include "../foundation/TestApp.h"
 #include "commands/FileOperationThread.h"
 #include "commands/OperationQueue.h"
+#include "filelist/core/FileData.h"
 #include "foundation/AppEvents.h"
+#include "foundation/FtpModifyQuestions.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
+#include "ftp/CmdFtp.h"
 #include "ftp/FtpThread.h"
 #include "ftp/FtpUpload.h"
 
@@ -176,6 +179,48 @@ public:
 private:
     UserQuestions* previous_;
 };
+
+// The pane's own modify of one entry: name in folder (listed with the mode
+// text mode, where one is given), its dialog answered by answer. Whether it
+// was done.
+inline bool ModifyOneEntry(TFtpEx& pane, QObject& window, const QString& folder, const QString& name,
+                           const std::function<void(FtpModifyQuestion&)>& answer, const QString& mode = {})
+{
+    ProgressAnswers answers;
+    answers.Modify = [&](FtpModifyQuestion& q) {
+        answer(q);
+        return true;
+    };
+    TCmdFtp cmd(&window, appevent::RefreshPanes, &pane);
+    kelnor::FileData e;
+    e.SetName(name);
+    if (!mode.isEmpty()) e.SetRemoteTexts(mode, {}, {});
+    return cmd.Modify(folder, &e);
+}
+
+// The modify of one entry that renames it to newName.
+inline bool RenameOneEntry(TFtpEx& pane, QObject& window, const QString& folder, const QString& name,
+                           const QString& newName)
+{
+    return ModifyOneEntry(pane, window, folder, name, [&](FtpModifyQuestion& q) {
+        q.NameChanged = true;
+        q.Name = newName;
+    });
+}
+
+// The modify of one entry, listed as -rw-r--r--, that gives it the mode
+// modeText ("0640").
+inline bool ChangeModeOfOneEntry(TFtpEx& pane, QObject& window, const QString& folder, const QString& name,
+                                 const QString& modeText)
+{
+    return ModifyOneEntry(
+        pane, window, folder, name,
+        [&](FtpModifyQuestion& q) {
+            q.PermissionChanged = true;
+            q.PermissionText = modeText;
+        },
+        QStringLiteral("-rw-r--r--"));
+}
 
 // An upload of f.bin (300000 bytes) into /up on a server that answers it
 // late, stopped while the client waits for that reply: once its hidden file

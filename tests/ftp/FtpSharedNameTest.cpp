@@ -21,17 +21,8 @@ namespace {
 const QString kLinkName = QStringLiteral("x.txt -> y.txt");
 const QString kCutName = QStringLiteral("a\nb");
 
-class SharedNames : public ::testing::Test {
+class SharedNames : public FtpWindowTest {
 protected:
-    void SetUp() override
-    {
-        EnsureTestApp();
-        ResetCommandState();
-        GetCommandState().OwnerWindow = &window;
-        GetCommandState().NotifyMessage = appevent::RefreshPanes;
-    }
-    void TearDown() override { ResetCommandState(); }
-
     // sel holds x.txt, the link "x.txt -> y.txt" to z.txt, a and "a\nb".
     void MakeTree(const FtpServer& server) const
     {
@@ -57,7 +48,6 @@ protected:
         return ::lstat(platform::ToNativeName(server.Local(QStringLiteral("sel/") + kLinkName)).c_str(), &st) == 0 &&
                S_ISLNK(st.st_mode);
     }
-    PaneWindow window;
     QTemporaryDir local;
 };
 

@@ -1,13 +1,15 @@
 #pragma once
 // What the FTP worker tests (GoogleTest) share: a server and a local
 // temporary folder, the captured operation log, a main window that records
-// the refresh requests, the progress window, local trees read and written
-// whole, running a worker to its end with the event loop turning (its
-// questions reach the GUI thread through it), the pane's own modify of one
-// entry, and an upload stopped while it waits for a slow server's reply.
+// the refresh requests, the progress window and scripted conflict answers,
+// local trees read and written whole, a server folder's names, running a
+// worker to its end with the event loop turning (its questions reach the
+// GUI thread through it), the pane's own modify of one entry, and an upload
+// stopped while it waits for a slow server's reply.
 #include "FtpServerFixture.h"
 
 #include "../foundation/TestApp.h"
+#include "commands/CopyConflict.h"
 #include "commands/FileOperationThread.h"
 #include "commands/OperationQueue.h"
 #include "filelist/core/FileData.h"
@@ -25,10 +27,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Relative path -> contents ("<dir>" for folders).
@@ -52,6 +56,15 @@ inline Tree TreeOf(const QString& root)
     }
     return out;
 }
+
+// The names in a server folder, hidden ones too.
+inline QStringList NamesIn(const FtpServer& server, const QString& rel)
+{
+    return QDir(server.Local(rel)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The captured log as one text.
+inline QString Joined(CapturedLog& log) { return log.Lines().join(u'\n'); }
 
 inline void WriteFile(const QString& path, const QByteArray& data)
 {
@@ -180,6 +193,23 @@ private:
     UserQuestions* previous_;
 };
 
+// Conflict questions answered by the test in turn (result, mode), cancelled
+// past the last; each question's information lines are kept.
+class ConflictAnswers : public ProgressAnswers {
+public:
+    std::deque<std::pair<int, int>> Conflicts;
+    QStringList Info;
+    int AskCopyConflict(CopyConflictQuestion& q) override
+    {
+        Info << CopyConflictInfo(q.Source, q.Dest);
+        if (Conflicts.empty()) return mr::Cancel;
+        q.ConfrictMode = Conflicts.front().second;
+        const int result = Conflicts.front().first;
+        Conflicts.pop_front();
+        return result;
+    }
+};
+
 // The pane's own modify of one entry: name in folder (listed with the mode
 // text mode, where one is given), its dialog answered by answer. Whether it
 // was done.
@@ -263,6 +293,28 @@ inline void StopUploadAwaitingItsReply(const FtpServer& server, TFtpEx& pane, St
     w.WaitIfStarted();
 }
 
+// Makes window the main window the workers send their refresh requests to.
+inline void NotifyWindow(QObject& window)
+{
+    GetCommandState().OwnerWindow = &window;
+    GetCommandState().NotifyMessage = appevent::RefreshPanes;
+}
+
+// A main window that records the refresh requests, the command state clear
+// around the test; the test starts the servers it needs.
+class FtpWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestApp();
+        ResetCommandState();
+        NotifyWindow(window);
+    }
+    void TearDown() override { ResetCommandState(); }
+
+    PaneWindow window;
+};
+
 // A server with a connection configured for it (not yet connected), a local
 // temporary folder and the captured operation log.
 class FtpWorkerTest : public ::testing::Test {
@@ -277,12 +329,6 @@ protected:
     }
     void TearDown() override { ResetCommandState(); }
 
-    // Makes window the main window the workers send their refresh requests to.
-    static void NotifyWindow(QObject& window)
-    {
-        GetCommandState().OwnerWindow = &window;
-        GetCommandState().NotifyMessage = appevent::RefreshPanes;
-    }
     QString LogText() { return log.Lines().join(u'\n'); }
 
     CapturedLog log;

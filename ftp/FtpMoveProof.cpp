@@ -8,6 +8,17 @@ namespace {
 
 QString FormName(FtpTextForm form) { return form == FtpTextForm::Lf ? QStringLiteral("LF") : QStringLiteral("CR LF"); }
 
+// The server's file, counted as the server counts it (how: how it was
+// counted, said before the count), holds the bytes on the wire.
+void RequireWireSize(const FtpMoveProof& proof, std::int64_t counted, const QString& how)
+{
+    if (counted != proof.Sent.Wire)
+        Decline((QStringLiteral("サイズが一致しないため削除しません(%1: ") + how + QStringLiteral("%2 / %3)"))
+                    .arg(proof.RemotePath)
+                    .arg(counted)
+                    .arg(proof.Sent.Wire));
+}
+
 } // namespace
 
 FtpTextForm TextFormOf(const QString& systemDesc)
@@ -30,19 +41,11 @@ QString CheckMoveProof(const FtpMoveProof& proof)
                     .arg(sent.Local));
     QString size;
     if (sent.LineEnds == 0) {
-        if (proof.RemoteSize != sent.Wire)
-            Decline(QStringLiteral("サイズが一致しないため削除しません(%1: %2 / %3)")
-                        .arg(proof.RemotePath)
-                        .arg(proof.RemoteSize)
-                        .arg(sent.Wire));
+        RequireWireSize(proof, proof.RemoteSize, {});
         size = QStringLiteral("サイズ");
     } else if (proof.TextSize >= 0 && proof.TextSize != proof.RemoteSize) {
         // The server counts the line ends it converts.
-        if (proof.TextSize != sent.Wire)
-            Decline(QStringLiteral("サイズが一致しないため削除しません(%1: テキストとして %2 / %3)")
-                        .arg(proof.RemotePath)
-                        .arg(proof.TextSize)
-                        .arg(sent.Wire));
+        RequireWireSize(proof, proof.TextSize, QStringLiteral("テキストとして "));
         size = QStringLiteral("テキストとしてのサイズ");
     } else {
         const FtpTextForm form = TextFormOf(proof.System);

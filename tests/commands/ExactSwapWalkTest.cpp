@@ -4,10 +4,10 @@
 // below it (or, for a listing read ahead by path, around that read). Nothing
 // outside may be read, changed, moved or removed, and no outside bytes may
 // reach the destination.
-#include "../ftp/FtpServerFixture.h"
 #include "ResultFixture.h"
 #include "TrashHome.h"
 #include "UnlistableFolder.h"
+#include "WithFtpServer.h"
 #include "commands/DirSearch.h"
 #include "commands/FileCalcDir.h"
 #include "commands/FileCopy.h"
@@ -92,7 +92,7 @@ enum class Moment {
     AroundReadAhead, // around the read ahead, by path, of sel/sub/in
 };
 
-class ExactSwapWalk : public ResultTest {
+class ExactSwapWalk : public WithFtpServer<ResultTest> {
 protected:
     // sel/sub holds in/ (three files), e/ (empty) and g.txt; the outside
     // folder holds the same names (in/ one file more), with the bytes
@@ -123,10 +123,6 @@ TEST_F(ExactSwapWalk, NoWalkerReachesOutsideTheSelection)
 {
     TmpfsMount far(P("far"));
     TMPFS_OR_SKIP(far);
-    FtpServer server;
-    ASSERT_GT(server.Port(), 0);
-    TFtpEx pane;
-    server.Configure(pane);
     questions.ReadOnly = [](const QString&, const platform::Event*) { return mr::YesToAll; };
 
     struct Case {
@@ -229,10 +225,6 @@ TEST_F(ExactSwapWalk, NoWalkerWritesOutsideTheDestination)
 {
     TmpfsMount far(P("far"));
     TMPFS_OR_SKIP(far);
-    FtpServer server;
-    ASSERT_GT(server.Port(), 0);
-    TFtpEx pane;
-    server.Configure(pane);
 
     enum class Walker { Copy, Move, Download, DownloadMove };
     enum class When { AfterMade, BeforeFirstBelow };
@@ -351,10 +343,6 @@ TEST_F(ExactSwapWalk, NoWalkerWritesOutsideTheDestination)
 // goes, and the upload-move leaves the link.
 TEST_F(ExactSwapWalk, UploadSendsNoFileALinkBelowTheSelectionLeadsTo)
 {
-    FtpServer server;
-    ASSERT_GT(server.Port(), 0);
-    TFtpEx pane;
-    server.Configure(pane);
     struct Case {
         const char* name;
         bool move;

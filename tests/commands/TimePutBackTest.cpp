@@ -4,8 +4,8 @@
 // which no program can set back, tells. The job must not take what it read
 // for the file: a move keeps its source, an upload-move its local file, and
 // the hash gives no digest.
-#include "../ftp/FtpServerFixture.h"
 #include "ResultFixture.h"
+#include "WithFtpServer.h"
 #include "commands/FileHash.h"
 #include "commands/FileMove.h"
 #include "foundation/ModalResult.h"
@@ -23,7 +23,7 @@ using namespace tree;
 
 namespace {
 
-using TimePutBack = ResultTest;
+using TimePutBack = WithFtpServer<ResultTest>;
 
 constexpr size_t kSize = 4 << 20;
 
@@ -48,10 +48,6 @@ TEST_F(TimePutBack, AJobDoesNotTakeWhatItReadForAFileChangedMeanwhile)
 {
     TmpfsMount far(P("far"));
     TMPFS_OR_SKIP(far);
-    FtpServer server;
-    ASSERT_GT(server.Port(), 0);
-    TFtpEx pane;
-    server.Configure(pane);
     struct Case {
         const char* name;
         std::function<void(const QString& file)> run;

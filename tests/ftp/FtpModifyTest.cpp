@@ -560,19 +560,9 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         bool ok = false;
         QString error;
         switch (c.via) {
-        case F2: {
-            ProgressAnswers answers;
-            answers.Modify = [&](FtpModifyQuestion& q) {
-                q.NameChanged = true;
-                q.Name = to;
-                return true;
-            };
-            TCmdFtp cmd(&window, appevent::RefreshPanes, &conn);
-            kelnor::FileData e;
-            e.SetName(QStringLiteral("a.txt"));
-            ok = cmd.Modify(QStringLiteral("/o"), &e);
+        case F2:
+            ok = RenameOneEntry(conn, window, QStringLiteral("/o"), QStringLiteral("a.txt"), to);
             break;
-        }
         case Bulk: {
             ModifyAllParams rule;
             rule.Mode = ChgFNameReplace;
@@ -650,17 +640,8 @@ TEST(FtpChmodReplies, OnlyA200IsDoneAndThreeDigitsGoWhereTheyDo)
         conn.Connect();
         bool done = false;
         if (c.via == OneEntry) {
-            ProgressAnswers answers;
-            answers.Modify = [](FtpModifyQuestion& q) {
-                q.PermissionChanged = true;
-                q.PermissionText = QStringLiteral("0640");
-                return true;
-            };
-            TCmdFtp cmd(&window, appevent::RefreshPanes, &conn);
-            kelnor::FileData e;
-            e.SetName(QStringLiteral("m.txt"));
-            e.SetRemoteTexts(QStringLiteral("-rw-r--r--"), {}, {});
-            done = cmd.Modify(QStringLiteral("/o"), &e);
+            done = ChangeModeOfOneEntry(conn, window, QStringLiteral("/o"), QStringLiteral("m.txt"),
+                                        QStringLiteral("0640"));
         } else {
             FtpModifyAllSettings s;
             s.ChangePermission = true;
@@ -759,17 +740,8 @@ TEST(FtpModifyRefusals, ARefusalReadsAsTheFailureItIsNeverAsStopped)
          {}},
         {"one entry: its folder cannot be listed", {"--no-list", "r"}, files({"m.txt"}),
          [](TFtpEx& conn, PaneWindow& window) {
-             ProgressAnswers answers;
-             answers.Modify = [](FtpModifyQuestion& q) {
-                 q.PermissionChanged = true;
-                 q.PermissionText = QStringLiteral("0600");
-                 return true;
-             };
-             TCmdFtp cmd(&window, appevent::RefreshPanes, &conn);
-             kelnor::FileData e;
-             e.SetName(QStringLiteral("m.txt"));
-             e.SetRemoteTexts(QStringLiteral("-rw-r--r--"), {}, {});
-             return cmd.Modify(QStringLiteral("/r"), &e);
+             return ChangeModeOfOneEntry(conn, window, QStringLiteral("/r"), QStringLiteral("m.txt"),
+                                         QStringLiteral("0600"));
          },
          "ModifyFtp(Permission): m.txt .... 失敗: 550", "ModifyFtp 終了 fail:1", {"m.txt"}, {},
          [](FtpServer& server) {

@@ -66,6 +66,26 @@ QByteArray At(const Tree& tree, const QString& rel)
     return found == tree.end() ? QByteArray("<missing>") : found->second;
 }
 
+// Moves f.txt holding bytes from here (a local path) to the server's root
+// (up) or from there to here, in the pane's transfer mode; returns the
+// ended worker.
+std::unique_ptr<TFileOperationThread> MoveOneFile(const FtpServer& server, TFtpEx& pane, const QString& here, bool up,
+                                                  const QByteArray& bytes)
+{
+    std::unique_ptr<TFileOperationThread> w;
+    if (up) {
+        WriteFile(here, bytes);
+        w = std::make_unique<TFtpUploadMove>(&pane, QStringList{here}, QStringList{QStringLiteral("/f.txt")}, nullptr,
+                                             nullptr, mr::YesToAll, CurrentOperationContext());
+    } else {
+        server.MakeFile(QStringLiteral("f.txt"), bytes);
+        w = std::make_unique<TFtpDownloadMove>(&pane, QStringList{QStringLiteral("/f.txt")}, QStringList{here}, nullptr,
+                                               nullptr, mr::YesToAll, CurrentOperationContext());
+    }
+    RunWorker(*w);
+    return w;
+}
+
 // The sample tree: two files and a folder with a file, an empty folder and
 // a folder of two levels.
 const Tree kSample = {
@@ -419,17 +439,7 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
         pane.TransferMode = c.TransferMode;
         QTemporaryDir dir;
         const QString here = dir.path() + QStringLiteral("/f.txt");
-        std::unique_ptr<TFileOperationThread> w;
-        if (c.Up) {
-            WriteFile(here, c.Bytes);
-            w = std::make_unique<TFtpUploadMove>(&pane, QStringList{here}, QStringList{QStringLiteral("/f.txt")},
-                                                 nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
-        } else {
-            server.MakeFile(QStringLiteral("f.txt"), c.Bytes);
-            w = std::make_unique<TFtpDownloadMove>(&pane, QStringList{QStringLiteral("/f.txt")}, QStringList{here},
-                                                   nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
-        }
-        RunWorker(*w);
+        const auto w = MoveOneFile(server, pane, here, c.Up, c.Bytes);
         const QString logText = log.Lines().join(u'\n');
         EXPECT_EQ(w->Succeeded, c.Moved) << logText.toStdString();
         EXPECT_TRUE(logText.contains(QString::fromUtf8(c.LogHas))) << logText.toStdString();
@@ -508,17 +518,7 @@ TEST(FtpMoveProof, TextMovesAreProvenInTheFormTheServerKeeps)
         pane.TransferMode = 1;
         QTemporaryDir dir;
         const QString here = dir.path() + QStringLiteral("/f.txt");
-        std::unique_ptr<TFileOperationThread> w;
-        if (c.Up) {
-            WriteFile(here, c.Source);
-            w = std::make_unique<TFtpUploadMove>(&pane, QStringList{here}, QStringList{QStringLiteral("/f.txt")},
-                                                 nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
-        } else {
-            server.MakeFile(QStringLiteral("f.txt"), c.Source);
-            w = std::make_unique<TFtpDownloadMove>(&pane, QStringList{QStringLiteral("/f.txt")}, QStringList{here},
-                                                   nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
-        }
-        RunWorker(*w);
+        const auto w = MoveOneFile(server, pane, here, c.Up, c.Source);
         const QString text = log.Lines().join(u'\n');
         EXPECT_EQ(w->Succeeded, c.Moved) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.LogHas))) << text.toStdString();
@@ -894,6 +894,14 @@ TEST_F(Moves, WithinServerMergesIntoAnExistingFolder)
 
 // --- Delete ------------------------------------------------------------------------------
 
+// A delete's filter and options, and what it leaves of its tree.
+struct DeleteCase {
+    const char* Name;
+    const FindCriteria* Criteria;
+    const DeleteOptions* Options;
+    Tree Left;
+};
+
 class Deletes : public Moves {
 protected:
     bool Delete(const QStringList& paths, const FindCriteria* criteria = nullptr,
@@ -938,12 +946,7 @@ TEST_F(Deletes, FiltersAndKeptFolders)
     txt.ExcDirPattern = QStringLiteral("skip*");
     DeleteOptions keepFolders;
     keepFolders.NoDelEmptyDir = true;
-    const struct {
-        const char* Name;
-        const FindCriteria* Criteria;
-        const DeleteOptions* Options;
-        Tree Left;
-    } cases[] = {
+    const DeleteCase cases[] = {
         {"txt files",
          &txt,
          nullptr,
@@ -993,12 +996,7 @@ TEST(FtpDeleteFirst, DeleGoesOnlyToAFolderTheWalkWouldRemove)
     txt.FilePattern = QStringLiteral("*.txt");
     DeleteOptions keepFolders;
     keepFolders.NoDelEmptyDir = true;
-    const struct {
-        const char* Name;
-        const FindCriteria* Criteria;
-        const DeleteOptions* Options;
-        Tree Left;
-    } cases[] = {
+    const DeleteCase cases[] = {
         {"everything", nullptr, nullptr, {}},
         {"remove no folder",
          nullptr,

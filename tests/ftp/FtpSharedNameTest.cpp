@@ -5,10 +5,8 @@
 // walks or in the pane's own modify; the server's disk is the verdict.
 #include "FtpWorkerFixture.h"
 
-#include "filelist/core/FileData.h"
 #include "foundation/FtpModifyQuestions.h"
 #include "foundation/ModifyAllParams.h"
-#include "ftp/CmdFtp.h"
 #include "ftp/FtpDelete.h"
 #include "ftp/FtpDownloadMove.h"
 #include "ftp/FtpModifyAll.h"
@@ -23,17 +21,8 @@ namespace {
 const QString kLinkName = QStringLiteral("x.txt -> y.txt");
 const QString kCutName = QStringLiteral("a\nb");
 
-class SharedNames : public ::testing::Test {
+class SharedNames : public FtpWindowTest {
 protected:
-    void SetUp() override
-    {
-        EnsureTestApp();
-        ResetCommandState();
-        GetCommandState().OwnerWindow = &window;
-        GetCommandState().NotifyMessage = appevent::RefreshPanes;
-    }
-    void TearDown() override { ResetCommandState(); }
-
     // sel holds x.txt, the link "x.txt -> y.txt" to z.txt, a and "a\nb".
     void MakeTree(const FtpServer& server) const
     {
@@ -59,7 +48,6 @@ protected:
         return ::lstat(platform::ToNativeName(server.Local(QStringLiteral("sel/") + kLinkName)).c_str(), &st) == 0 &&
                S_ISLNK(st.st_mode);
     }
-    PaneWindow window;
     QTemporaryDir local;
 };
 
@@ -133,20 +121,10 @@ TEST_F(SharedNames, NoStepActsOnANameTwoEntriesCarry)
             ok = w.Succeeded;
             break;
         }
-        case Rename: {
+        case Rename:
             pane.Connect();
-            ProgressAnswers answers;
-            answers.Modify = [](FtpModifyQuestion& q) {
-                q.NameChanged = true;
-                q.Name = QStringLiteral("w.txt");
-                return true;
-            };
-            TCmdFtp cmd(&window, appevent::RefreshPanes, &pane);
-            kelnor::FileData e;
-            e.SetName(name);
-            ok = cmd.Modify(sel, &e);
+            ok = RenameOneEntry(pane, window, sel, name, QStringLiteral("w.txt"));
             break;
-        }
         }
         const QString text = log.Lines().join(u'\n');
         EXPECT_FALSE(ok) << text.toStdString();

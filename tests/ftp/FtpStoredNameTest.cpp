@@ -15,34 +15,11 @@
 #include "ftp/FtpUpload.h"
 #include "ftp/FtpUploadMove.h"
 
-#include <deque>
 #include <memory>
 
 namespace {
 
-// Conflict questions answered by the test, in turn; cancelled past the last.
-class Answers : public ProgressAnswers {
-public:
-    std::deque<std::pair<int, int>> Conflicts; // result, mode
-    int Asked = 0;
-    int AskCopyConflict(CopyConflictQuestion& q) override
-    {
-        ++Asked;
-        if (Conflicts.empty()) return mr::Cancel;
-        q.ConfrictMode = Conflicts.front().second;
-        const int result = Conflicts.front().first;
-        Conflicts.pop_front();
-        return result;
-    }
-};
-
-QString Joined(CapturedLog& log) { return log.Lines().join(u'\n'); }
-
-// The names in a server folder, hidden ones too.
-QStringList NamesIn(const FtpServer& server, const QString& rel)
-{
-    return QDir(server.Local(rel)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+using Answers = ConflictAnswers;
 
 // The jobs that store a name on the server.
 enum class Job { Upload, UploadMove, MoveWithin, BulkRename };
@@ -93,19 +70,7 @@ QString StoreAction(Job job)
     }
 }
 
-class StoredNames : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        EnsureTestApp();
-        ResetCommandState();
-        GetCommandState().OwnerWindow = &window;
-        GetCommandState().NotifyMessage = appevent::RefreshPanes;
-    }
-    void TearDown() override { ResetCommandState(); }
-
-    PaneWindow window;
-};
+using StoredNames = FtpWindowTest;
 
 } // namespace
 
@@ -332,20 +297,11 @@ TEST_F(StoredNames, ANameIsTakenWhereTheServerTakesItForAListedOne)
             ok = w->Succeeded && Joined(log).contains(QStringLiteral("成功"));
             break;
         }
-        case Rename: {
+        case Rename:
             if (!c.listed.contains(c.source)) server.MakeFile(QStringLiteral("o/") + c.source, "mine");
             pane.Connect();
-            answers.Modify = [&](FtpModifyQuestion& q) {
-                q.NameChanged = true;
-                q.Name = c.target;
-                return true;
-            };
-            TCmdFtp cmd(&window, appevent::RefreshPanes, &pane);
-            kelnor::FileData e;
-            e.SetName(c.source);
-            ok = cmd.Modify(QStringLiteral("/o"), &e);
+            ok = RenameOneEntry(pane, window, QStringLiteral("/o"), c.source, c.target);
             break;
-        }
         case Bulk: {
             if (!c.listed.contains(c.source)) server.MakeFile(QStringLiteral("o/") + c.source, "mine");
             ModifyAllParams rule;

@@ -924,36 +924,13 @@ TEST(FtpTransferSlowLine, StopEndsTheWaitForTheReply)
     CapturedLog log;
     FtpServer server({QStringLiteral("--upload-reply-delay"), QStringLiteral("20")});
     ASSERT_GT(server.Port(), 0);
-    server.MakeDir(QStringLiteral("up"));
     TFtpEx pane;
     server.Configure(pane);
-    ProgressAnswers answers;
-    QTemporaryDir dir;
-    const QByteArray data(300000, 'x');
-    WriteFile(dir.path() + QStringLiteral("/f.bin"), data);
-    TFtpUpload w(&pane, {dir.path() + QStringLiteral("/f.bin")}, {QStringLiteral("/up/f.bin")}, nullptr, nullptr,
-                 mr::YesToAll, CurrentOperationContext());
+    StoppedUpload stopped;
+    ASSERT_NO_FATAL_FAILURE(StopUploadAwaitingItsReply(server, pane, stopped));
     const QDir up(server.Local(QStringLiteral("up")));
-    const auto arrived = [&] {
-        for (const QFileInfo& f : up.entryInfoList({QStringLiteral(".vesk2-up-*")}, QDir::Files | QDir::Hidden))
-            if (f.size() == data.size()) return true;
-        return false;
-    };
-    w.StartNow();
-    QElapsedTimer t;
-    t.start();
-    while (!arrived() && !w.IsFinished() && t.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(arrived());
-    QThread::msleep(200); // the client is waiting for the reply now
-    ASSERT_FALSE(w.IsFinished());
-    w.Stop();
-    t.restart();
-    while (!w.IsFinished() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const qint64 waited = t.elapsed();
-    ASSERT_TRUE(w.IsFinished());
-    w.WaitIfStarted();
-    EXPECT_LT(waited, 5000);
-    EXPECT_FALSE(w.Succeeded);
+    EXPECT_LT(stopped.Waited, 5000);
+    EXPECT_FALSE(stopped.Worker->Succeeded);
     const QString text = log.Lines().join(u'\n');
     EXPECT_TRUE(text.contains(msg::AbortAll)) << text.toStdString();
     EXPECT_FALSE(up.exists(QStringLiteral("f.bin")));

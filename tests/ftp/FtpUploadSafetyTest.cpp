@@ -11,7 +11,6 @@
 #include "ftp/FtpUpload.h"
 #include "ftp/FtpUploadMove.h"
 
-#include <deque>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,29 +18,7 @@
 
 namespace {
 
-// Conflict and store-in-place questions answered by the test.
-class Answers : public ProgressAnswers {
-public:
-    std::deque<std::pair<int, int>> Conflicts; // result, mode
-    QStringList Info;                          // every question's lines
-    int AskCopyConflict(CopyConflictQuestion& q) override
-    {
-        Info << CopyConflictInfo(q.Source, q.Dest);
-        if (Conflicts.empty()) return mr::Cancel;
-        q.ConfrictMode = Conflicts.front().second;
-        const int result = Conflicts.front().first;
-        Conflicts.pop_front();
-        return result;
-    }
-};
-
-QString Joined(CapturedLog& log) { return log.Lines().join(u'\n'); }
-
-// The names in a server folder, hidden ones too.
-QStringList NamesIn(const FtpServer& server, const QString& rel)
-{
-    return QDir(server.Local(rel)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+using Answers = ConflictAnswers;
 
 struct Outcome {
     bool Succeeded = false;

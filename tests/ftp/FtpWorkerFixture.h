@@ -1,27 +1,38 @@
 #pragma once
 // What the FTP worker tests (GoogleTest) share: a server and a local
 // temporary folder, the captured operation log, a main window that records
-// the refresh requests, the progress window, local trees read and written
-// whole, and running a worker to its end with the event loop turning (its
-// questions reach the GUI thread through it).
+// the refresh requests, the progress window and scripted conflict answers,
+// local trees read and written whole, a server folder's names, running a
+// worker to its end with the event loop turning (its questions reach the
+// GUI thread through it), the pane's own modify of one entry, and an upload
+// stopped while it waits for a slow server's reply.
 #include "FtpServerFixture.h"
 
 #include "../foundation/TestApp.h"
+#include "commands/CopyConflict.h"
 #include "commands/FileOperationThread.h"
 #include "commands/OperationQueue.h"
+#include "filelist/core/FileData.h"
 #include "foundation/AppEvents.h"
+#include "foundation/FtpModifyQuestions.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
+#include "ftp/CmdFtp.h"
 #include "ftp/FtpThread.h"
+#include "ftp/FtpUpload.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // Relative path -> contents ("<dir>" for folders).
@@ -45,6 +56,15 @@ inline Tree TreeOf(const QString& root)
     }
     return out;
 }
+
+// The names in a server folder, hidden ones too.
+inline QStringList NamesIn(const FtpServer& server, const QString& rel)
+{
+    return QDir(server.Local(rel)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The captured log as one text.
+inline QString Joined(CapturedLog& log) { return log.Lines().join(u'\n'); }
 
 inline void WriteFile(const QString& path, const QByteArray& data)
 {
@@ -173,6 +193,128 @@ private:
     UserQuestions* previous_;
 };
 
+// Conflict questions answered by the test in turn (result, mode), cancelled
+// past the last; each question's information lines are kept.
+class ConflictAnswers : public ProgressAnswers {
+public:
+    std::deque<std::pair<int, int>> Conflicts;
+    QStringList Info;
+    int AskCopyConflict(CopyConflictQuestion& q) override
+    {
+        Info << CopyConflictInfo(q.Source, q.Dest);
+        if (Conflicts.empty()) return mr::Cancel;
+        q.ConfrictMode = Conflicts.front().second;
+        const int result = Conflicts.front().first;
+        Conflicts.pop_front();
+        return result;
+    }
+};
+
+// The pane's own modify of one entry: name in folder (listed with the mode
+// text mode, where one is given), its dialog answered by answer. Whether it
+// was done.
+inline bool ModifyOneEntry(TFtpEx& pane, QObject& window, const QString& folder, const QString& name,
+                           const std::function<void(FtpModifyQuestion&)>& answer, const QString& mode = {})
+{
+    ProgressAnswers answers;
+    answers.Modify = [&](FtpModifyQuestion& q) {
+        answer(q);
+        return true;
+    };
+    TCmdFtp cmd(&window, appevent::RefreshPanes, &pane);
+    kelnor::FileData e;
+    e.SetName(name);
+    if (!mode.isEmpty()) e.SetRemoteTexts(mode, {}, {});
+    return cmd.Modify(folder, &e);
+}
+
+// The modify of one entry that renames it to newName.
+inline bool RenameOneEntry(TFtpEx& pane, QObject& window, const QString& folder, const QString& name,
+                           const QString& newName)
+{
+    return ModifyOneEntry(pane, window, folder, name, [&](FtpModifyQuestion& q) {
+        q.NameChanged = true;
+        q.Name = newName;
+    });
+}
+
+// The modify of one entry, listed as -rw-r--r--, that gives it the mode
+// modeText ("0640").
+inline bool ChangeModeOfOneEntry(TFtpEx& pane, QObject& window, const QString& folder, const QString& name,
+                                 const QString& modeText)
+{
+    return ModifyOneEntry(
+        pane, window, folder, name,
+        [&](FtpModifyQuestion& q) {
+            q.PermissionChanged = true;
+            q.PermissionText = modeText;
+        },
+        QStringLiteral("-rw-r--r--"));
+}
+
+// An upload of f.bin (300000 bytes) into /up on a server that answers it
+// late, stopped while the client waits for that reply: once its hidden file
+// holds every byte. The worker, its questions and its local folder stay for
+// the test's checks; Waited is the time from the stop to the worker's end.
+struct StoppedUpload {
+    ProgressAnswers Answers;
+    QTemporaryDir Dir;
+    std::unique_ptr<TFtpUpload> Worker;
+    qint64 Waited = -1;
+};
+inline void StopUploadAwaitingItsReply(const FtpServer& server, TFtpEx& pane, StoppedUpload& out)
+{
+    server.MakeDir(QStringLiteral("up"));
+    const QString source = out.Dir.path() + QStringLiteral("/f.bin");
+    const QByteArray data(300000, 'x');
+    WriteFile(source, data);
+    out.Worker = std::make_unique<TFtpUpload>(&pane, QStringList{source}, QStringList{QStringLiteral("/up/f.bin")},
+                                              nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+    TFtpUpload& w = *out.Worker;
+    const QDir up(server.Local(QStringLiteral("up")));
+    const auto arrived = [&] {
+        for (const QFileInfo& f : up.entryInfoList({QStringLiteral(".vesk2-up-*")}, QDir::Files | QDir::Hidden))
+            if (f.size() == data.size()) return true;
+        return false;
+    };
+    w.StartNow();
+    QElapsedTimer t;
+    t.start();
+    while (!arrived() && !w.IsFinished() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(arrived());
+    QThread::msleep(200); // the client is waiting for the reply now
+    ASSERT_FALSE(w.IsFinished());
+    w.Stop();
+    t.restart();
+    while (!w.IsFinished() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    out.Waited = t.elapsed();
+    ASSERT_TRUE(w.IsFinished());
+    w.WaitIfStarted();
+}
+
+// Makes window the main window the workers send their refresh requests to.
+inline void NotifyWindow(QObject& window)
+{
+    GetCommandState().OwnerWindow = &window;
+    GetCommandState().NotifyMessage = appevent::RefreshPanes;
+}
+
+// A main window that records the refresh requests, the command state clear
+// around the test; the test starts the servers it needs.
+class FtpWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestApp();
+        ResetCommandState();
+        NotifyWindow(window);
+    }
+    void TearDown() override { ResetCommandState(); }
+
+    PaneWindow window;
+};
+
 // A server with a connection configured for it (not yet connected), a local
 // temporary folder and the captured operation log.
 class FtpWorkerTest : public ::testing::Test {
@@ -187,12 +329,6 @@ protected:
     }
     void TearDown() override { ResetCommandState(); }
 
-    // Makes window the main window the workers send their refresh requests to.
-    static void NotifyWindow(QObject& window)
-    {
-        GetCommandState().OwnerWindow = &window;
-        GetCommandState().NotifyMessage = appevent::RefreshPanes;
-    }
     QString LogText() { return log.Lines().join(u'\n'); }
 
     CapturedLog log;

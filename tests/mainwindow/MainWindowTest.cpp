@@ -161,6 +161,25 @@ private:
         w->ResLog()->NotifyView();
         QCoreApplication::processEvents();
     }
+    // Starts the built program as an instance restarted by the process
+    // waitFor (its pid), offscreen, with its temporary folder in the test's.
+    void StartRestarted(QProcess& p, const QString& program, const QString& waitFor, const QString& cfg)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK2_RESTART_WAIT"), waitFor);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), dir_->path());
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("/basedir=") + dir_->path(), QStringLiteral("/cfg=") + cfg});
+    }
+    // Whether another process holds the lock probe tries.
+    static bool HeldByOther(platform::SingleInstanceLock& probe)
+    {
+        if (!probe.TryAcquire())
+            return true;
+        probe.Release();
+        return false;
+    }
 
 private slots:
     void init()
@@ -1795,24 +1814,13 @@ private slots:
         auto running = std::make_unique<platform::SingleInstanceLock>(platform::InstanceNameFromProgramPath(program));
         QVERIFY(running->TryAcquire());
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VESK2_RESTART_WAIT"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), dir_->path()); // its temporary folder goes with the test's
-        p.setProcessEnvironment(env);
-        p.start(program, {QStringLiteral("/basedir=") + dir_->path(), QStringLiteral("/cfg=r")});
+        StartRestarted(p, program, QStringLiteral("1"), QStringLiteral("r"));
         QVERIFY(p.waitForStarted());
         QVERIFY(!p.waitForFinished(700)); // waiting, not given up
         running.reset();                  // the old instance ends
         // It takes the lock over and runs.
         platform::SingleInstanceLock probe(platform::InstanceNameFromProgramPath(program));
-        auto heldByOther = [&] {
-            if (!probe.TryAcquire())
-                return true;
-            probe.Release();
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(heldByOther(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(HeldByOther(probe), 5000);
         QVERIFY(!p.waitForFinished(500));
         p.kill();
         p.waitForFinished();
@@ -1840,12 +1848,7 @@ private slots:
         closing.start(QStringLiteral("sleep"), {QStringLiteral("60")});
         QVERIFY(closing.waitForStarted());
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VESK2_RESTART_WAIT"), QString::number(closing.processId()));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), dir_->path()); // its temporary folder goes with the test's
-        p.setProcessEnvironment(env);
-        p.start(program, {QStringLiteral("/basedir=") + dir_->path(), QStringLiteral("/cfg=w")});
+        StartRestarted(p, program, QString::number(closing.processId()), QStringLiteral("w"));
         QVERIFY(p.waitForStarted());
         QVERIFY(!p.waitForFinished(1500)); // waiting, not given up
         if (closingOneEnds) {
@@ -1858,13 +1861,7 @@ private slots:
         }
         running.reset();
         platform::SingleInstanceLock probe(platform::InstanceNameFromProgramPath(program));
-        auto heldByOther = [&] {
-            if (!probe.TryAcquire())
-                return true;
-            probe.Release();
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(heldByOther(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(HeldByOther(probe), 5000);
         QVERIFY(!p.waitForFinished(500));
         p.kill();
         p.waitForFinished();

@@ -14,9 +14,7 @@ void RequireWireSize(const FtpMoveProof& proof, std::int64_t counted, const QStr
 {
     if (counted != proof.Sent.Wire)
         Decline((QStringLiteral("サイズが一致しないため削除しません(%1: ") + how + QStringLiteral("%2 / %3)"))
-                    .arg(proof.RemotePath)
-                    .arg(counted)
-                    .arg(proof.Sent.Wire));
+                    .arg(proof.RemotePath, QString::number(counted), QString::number(proof.Sent.Wire)));
 }
 
 } // namespace
@@ -57,11 +55,8 @@ QString CheckMoveProof(const FtpMoveProof& proof)
         if (proof.RemoteSize != expected)
             Decline(QStringLiteral("サイズが一致しないため削除しません(%1: %2 / %3、改行 %4 個を%5で保存する形のサイズ。"
                                    "改行の形式が混ざったファイルと途中で切れた転送はサイズでは見分けられません)")
-                        .arg(proof.RemotePath)
-                        .arg(proof.RemoteSize)
-                        .arg(expected)
-                        .arg(sent.LineEnds)
-                        .arg(FormName(form)));
+                        .arg(proof.RemotePath, QString::number(proof.RemoteSize), QString::number(expected),
+                             QString::number(sent.LineEnds), FormName(form)));
         size = QStringLiteral("サイズ(改行の変換分を含む)");
     }
     if (proof.TimeTaken.isEmpty()) return QStringLiteral("(照合: ") + size + QStringLiteral("のみ、更新日時はサーバーが答えません)");

@@ -8,6 +8,7 @@
 #include "ftp/FtpDelete.h"
 #include "ftp/FtpDownloadMove.h"
 #include "ftp/FtpMove.h"
+#include "ftp/FtpMoveProof.h"
 #include "ftp/FtpUpload.h"
 #include "ftp/FtpUploadMove.h"
 #include "platform/Exception.h"
@@ -533,6 +534,48 @@ TEST(FtpMoveProof, TextMovesAreProvenInTheFormTheServerKeeps)
         }
     }
     ResetCommandState();
+}
+
+// The proof on its own: a count that differs from what the wire carried
+// keeps the source, whichever way the server counts; the reason names the
+// server's path as it is, "%" and all.
+TEST(FtpMoveProof, ACountOtherThanTheWiresKeepsTheSourceAndNamesThePathAsItIs)
+{
+    const QString path = QStringLiteral("/r/100%2 %1.txt");
+    struct Case {
+        const char* Name;
+        std::int64_t LineEnds, RemoteSize, TextSize;
+        const char* System;
+        const char* Declined; // nullptr: proven
+    };
+    // 14 bytes on the wire, 3 of them CR LF line ends.
+    const Case cases[] = {
+        {"binary, short", 0, 12, -1, "UNIX Type: L8", "(/r/100%2 %1.txt: 12 / 14)"},
+        {"text counted in TYPE A, short", 3, 11, 12, "UNIX Type: L8", "(/r/100%2 %1.txt: テキストとして 12 / 14)"},
+        {"text counted in TYPE A, whole", 3, 11, 14, "UNIX Type: L8", nullptr},
+        {"LF form, short", 3, 10, -1, "UNIX Type: L8", "(/r/100%2 %1.txt: 10 / 11、改行 3 個をLFで"},
+        {"LF form, whole", 3, 11, -1, "UNIX Type: L8", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FtpMoveProof proof;
+        proof.LocalSize = 14;
+        proof.Sent = FtpTransferBytes{14, 14, c.LineEnds};
+        proof.System = QString::fromLatin1(c.System);
+        proof.RemotePath = path;
+        proof.RemoteSize = c.RemoteSize;
+        proof.TextSize = c.TextSize;
+        if (!c.Declined) {
+            EXPECT_NO_THROW(CheckMoveProof(proof));
+            continue;
+        }
+        try {
+            CheckMoveProof(proof);
+            ADD_FAILURE() << "proven";
+        } catch (const DeclinedError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Declined))) << e.Message().toStdString();
+        }
+    }
 }
 
 // A user who may not rename still moves files onto existing ones once he

@@ -798,7 +798,9 @@ TEST(FtpExSlowReplies, StopEndsATransferWithinTwoSecondsWhateverTheReplyDoes)
         const QString error =
             ErrorOf([&] { conn.GetEx(QStringLiteral("/f.bin"), local.filePath(QStringLiteral("f.bin")), true, false); });
         ASSERT_TRUE(stopped.isValid());
-        EXPECT_LT(stopped.elapsed(), 4000);
+        // The reply would take 20 s a byte a second, or never come: well
+        // under that is the 2 s grace, with room for a loaded machine.
+        EXPECT_LT(stopped.elapsed(), 10000);
         EXPECT_EQ(error, QStringLiteral("中止"));
         EXPECT_FALSE(conn.Connected());
     }

@@ -5,7 +5,8 @@
 // identified by its exact (name, pattern) pair. Recording replaces the
 // matching entry, puts the new one first and drops the oldest above the
 // limit. Typing into the box, or an import that shows another pattern,
-// leaves no item selected, as the history buttons expect. NamedHistoryFlow
+// leaves no item selected, as the history buttons expect; an entry is
+// chosen only from the list, never by typing its pattern. NamedHistoryFlow
 // adds the dialog's steps around it.
 #include "foundation/Config1.h"
 #include "foundation/ModalResult.h"
@@ -30,6 +31,10 @@ public:
         Box->setInsertPolicy(QComboBox::NoInsert);
         if (QLineEdit* edit = Box->lineEdit()) {
             Box->setCompleter(nullptr);
+            // Typed text is no choice: left, or ended with Enter, the box
+            // would choose the item it matches, and that entry's settings
+            // would replace what the user sees on the way to OK.
+            QObject::disconnect(edit, &QLineEdit::editingFinished, Box, nullptr);
             QObject::connect(edit, &QLineEdit::textEdited, Box, [this](const QString&) {
                 if (Box->currentIndex() < 0)
                     return;

@@ -96,6 +96,7 @@ private slots:
     void FindFilterActivityEnablesCaseAndTester();
     void FindChoosingAnEntryRestoresSelectionMode();
     void FindTypingLeavesNoEntrySelected();
+    void FindTypingAnEntrysPatternChoosesNothing();
     void FindClearOneAndAll();
     void FindImportModeWritesNothing();
     void FindImportsFromTheOtherHistory();
@@ -344,6 +345,31 @@ void FilterDialogsTest::FindTypingLeavesNoEntrySelected()
         QCOMPARE(dlg.ComboBoxFilePattern->currentText(), QStringLiteral("*.ax"));
         QCOMPARE(dlg.ComboBoxFilePattern->currentIndex(), -1);
         QVERIFY(!dlg.ButtonClearHistory1->isEnabled());
+        dlg.ButtonCancel->click();
+    });
+    QCOMPARE(dlg.ShowModalFor(), 2);
+}
+
+void FilterDialogsTest::FindTypingAnEntrysPatternChoosesNothing()
+{
+    // A pattern typed to the letter and the box left: the rest of the dialog
+    // stays as the user set it.
+    StateFiles files;
+    FindHistoryEntry entry = FindEntry(QStringLiteral("a"), QStringLiteral("*.a"));
+    entry.Criteria.ExcDirPattern = QStringLiteral(".git");
+    Config2()->SetFindFileHistory({entry});
+    TFormFindDlg dlg;
+    dlg.SetupMode(1, false);
+    dlg.SetCriteria(DefaultSearchCriteria);
+    OnNextModal([&](QDialog*) {
+        QLineEdit* edit = dlg.ComboBoxFilePattern->lineEdit();
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("*.a"));
+        emit edit->editingFinished(); // as it loses the focus
+        QCOMPARE(dlg.EditExcDirPattern->text(), DefaultSearchCriteria.ExcDirPattern);
+        QCOMPARE(dlg.EditSettingName->text(), QString());
+        QCOMPARE(dlg.ComboBoxFilePattern->currentIndex(), -1);
+        QCOMPARE(dlg.ComboBoxFilePattern->currentText(), QStringLiteral("*.a"));
         dlg.ButtonCancel->click();
     });
     QCOMPARE(dlg.ShowModalFor(), 2);

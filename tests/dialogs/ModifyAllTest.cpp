@@ -71,6 +71,7 @@ private slots:
     void BadFillCountOnAnotherPageIsReportedAndOnlyItIsNotStored_data();
     void BadFillCountOnAnotherPageIsReportedAndOnlyItIsNotStored();
     void ChoosingAHistoryEntryFillsThePage();
+    void TypingAnEntrysPatternChoosesNothing();
 };
 
 void ModifyAllTest::FreshDialogShowsTheDefaults()
@@ -581,6 +582,38 @@ void ModifyAllTest::ChoosingAHistoryEntryFillsThePage()
     QCOMPARE(dlg.ChgFNameReplaceEditSettingName->text(), QString());
     QVERIFY(!dlg.ChgFNameReplaceButtonClearHistory1->isEnabled());
     QVERIFY(QFile::exists(files.StatePath()));
+}
+
+void ModifyAllTest::TypingAnEntrysPatternChoosesNothing()
+{
+    // The box left, or Enter pressed, after typing a history pattern to the
+    // letter: the replacement typed before stays, so OK takes what is shown.
+    StateFiles files;
+    ChgFNameParam param = Config2()->GetChgFNameParam();
+    param.Replace1List = {Simple(QStringLiteral("s"), QStringLiteral("old"), QStringLiteral("new"))};
+    Config2()->SetChgFNameParam(param);
+    for (const bool enter : {false, true}) {
+        for (const int page : {kReplace1, kReplace}) {
+            TFormModifyAll dlg;
+            RenameOn(dlg, page);
+            const bool simple = page == kReplace1;
+            QComboBox* src = simple ? dlg.ChgFNameReplace1ComboBoxSrc : dlg.ChgFNameReplaceComboBoxSrc;
+            QComboBox* dst = simple ? dlg.ChgFNameReplace1ComboBoxDst : dlg.ChgFNameReplaceComboBoxDst;
+            LabeledEdit* name = simple ? dlg.ChgFNameReplace1EditSettingName : dlg.ChgFNameReplaceEditSettingName;
+            const QString pattern = src->itemText(simple ? 0 : 2);
+            QTest::keyClicks(dst->lineEdit(), QStringLiteral("mine"));
+            QTest::keyClicks(src->lineEdit(), pattern);
+            if (enter)
+                QTest::keyClick(src->lineEdit(), Qt::Key_Return);
+            else
+                emit src->lineEdit()->editingFinished(); // as it loses the focus
+            const QByteArray what = (enter ? "Enter, page " : "left, page ") + QByteArray::number(page);
+            QVERIFY2(dst->currentText() == QStringLiteral("mine"), what + ": " + dst->currentText().toUtf8());
+            QVERIFY2(src->currentIndex() == -1, what);
+            QCOMPARE(src->currentText(), pattern);
+            QCOMPARE(name->text(), QString());
+        }
+    }
 }
 
 QTEST_MAIN(ModifyAllTest)

@@ -181,8 +181,9 @@ void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
     pending_ = false;
     index_ = 0;
     QString scheme, user, host, serverPath;
-    if (!kelnor::ParseFtpUrl(path, scheme, user, host, serverPath) || !ListFolder(user, host, serverPath))
-        throw Exception(kelnor::CannotListLines(path));
+    if (!kelnor::ParseFtpUrl(path, scheme, user, host, serverPath)) throw Exception(kelnor::CannotListLines(path));
+    if (!ListFolder(user, host, serverPath))
+        throw Exception(kelnor::CannotListLines(kelnor::FtpUrlWithoutPassword(path)));
     // Listings never carry ".." (the parsers drop it): the pane's own parent
     // entry comes first.
     kelnor::SetUnixFindText(record_.name, QStringLiteral(".."));
@@ -247,7 +248,7 @@ bool TFtpPaneListing::PlaceOf(const QString& path, kelnor::ListingPlace& place) 
     QString scheme, user, host, serverPath;
     if (!kelnor::ParseFtpUrl(path, scheme, user, host, serverPath)) return false;
     place = kelnor::ListingPlace();
-    place.path = place.folder = path;
+    place.path = place.folder = kelnor::FtpUrlWithoutPassword(path);
     place.innerPath = place.innerFolder = serverPath;
     place.scheme = scheme;
     place.host = host;

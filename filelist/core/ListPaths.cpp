@@ -74,10 +74,24 @@ bool ParseFtpUrl(const QString& url, QString& scheme, QString& user, QString& ho
     const QString authority = slash < 0 ? rest : rest.left(slash);
     path = slash < 0 ? QString() : rest.mid(slash);
     const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    // A password typed into the address ("user:password@") is dropped
+    // here, so no place, history entry or log line built from it holds any
+    // of it; the login asks for it as for any address.
     if (at >= 0)
-        user = authority.left(at);
+        user = authority.left(at).section(QLatin1Char(':'), 0, 0);
     host = at >= 0 ? authority.mid(at + 1) : authority;
     return true;
+}
+
+QString FtpUrlWithoutPassword(const QString& url)
+{
+    QString scheme, user, host, path;
+    if (!ParseFtpUrl(url, scheme, user, host, path)) return url;
+    const QString rest = url.mid(6);
+    const QString authority = rest.left(rest.indexOf(QLatin1Char('/')));
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at < 0 || !authority.left(at).contains(QLatin1Char(':'))) return url;
+    return QStringLiteral("ftp://") + user + authority.mid(at) + path;
 }
 
 QString TypedListPath(const QString& text)

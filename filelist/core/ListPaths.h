@@ -29,9 +29,13 @@ QString ExtractUnixFileName(const QString& path);
 // (a mask, an archive, an address, a name that does not exist).
 QString TypedListPath(const QString& text);
 // Splits "ftp://[user@]host[/path]": the host part runs to the first "/",
-// the user to the last "@" before it. False, outputs untouched, when the
+// the user to the last "@" before it, without a password typed as
+// "user:password" (never kept). False, outputs untouched, when the
 // text does not start with "ftp://" exactly. user is left alone when the
 // address has none.
 bool ParseFtpUrl(const QString& url, QString& scheme, QString& user, QString& host, QString& path);
+// The address with any password typed into it ("user:password@") left
+// out, otherwise as given.
+QString FtpUrlWithoutPassword(const QString& url);
 
 } // namespace kelnor

@@ -22,6 +22,9 @@ TEST(ListPaths, ParseFtpUrl)
         {"ftp://host/a@b", true, "", "host", "/a@b"},
         {"ftp://me@mail.example@host/", true, "me@mail.example", "host", "/"},
         {"ftp://me%40mail.example@host/x", true, "me%40mail.example", "host", "/x"},
+        // A password typed into the address is not kept.
+        {"ftp://me:secret@host/x", true, "me", "host", "/x"},
+        {"ftp://me:@host/", true, "me", "host", "/"},
         {"FTP://host/", false, "", "", ""},
         {"/local/*", false, "", "", ""},
     };
@@ -37,6 +40,20 @@ TEST(ListPaths, ParseFtpUrl)
         EXPECT_EQ(host, QString::fromLatin1(c.host)) << c.url;
         EXPECT_EQ(path, QString::fromLatin1(c.path)) << c.url;
     }
+}
+
+TEST(ListPaths, FtpUrlWithoutPassword)
+{
+    const char* const cases[][2] = {
+        {"ftp://me:secret@host:2121/pub/a:b@c", "ftp://me@host:2121/pub/a:b@c"},
+        {"ftp://me:s:e@c@ret@host/", "ftp://me@host/"},
+        {"ftp://me@host/pub", "ftp://me@host/pub"},
+        {"ftp://@host:21", "ftp://@host:21"},
+        {"ftp://host:2121/x:y", "ftp://host:2121/x:y"},
+        {"/local/a:b@c", "/local/a:b@c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FtpUrlWithoutPassword(QString::fromLatin1(c[0])), QString::fromLatin1(c[1])) << c[0];
 }
 
 TEST(ListPaths, FolderAndNameParts)

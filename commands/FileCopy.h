@@ -15,7 +15,7 @@
 #include "commands/DirSearchPair.h"
 #include "commands/HeldDestination.h"
 #include "commands/LocalFileSteps.h"
-#include "commands/OperationEnd.h"
+#include "commands/WalkOperationThread.h"
 #include "commands/NameFilter.h"
 #include "commands/SmallFileCopies.h"
 #include "foundation/OperationOptions.h"

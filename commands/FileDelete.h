@@ -15,7 +15,7 @@
 // (wParam 1), after a success and after a failure alike.
 #include "commands/DirSearch.h"
 #include "commands/LocalFileSteps.h"
-#include "commands/OperationEnd.h"
+#include "commands/WalkOperationThread.h"
 #include "commands/KeptFolders.h"
 #include "commands/NameFilter.h"
 #include "commands/UnlockedFolders.h"

@@ -37,7 +37,7 @@
 #include "commands/DirSearchPair.h"
 #include "commands/FileCopy.h"
 #include "commands/LocalFileSteps.h"
-#include "commands/OperationEnd.h"
+#include "commands/WalkOperationThread.h"
 #include "commands/KeptFolders.h"
 #include "commands/NameFilter.h"
 #include "commands/UnlockedFolders.h"

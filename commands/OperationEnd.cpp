@@ -37,23 +37,6 @@ void EndNotification::Post(quintptr panes, bool force) const
     QCoreApplication::postEvent(Window, new appevent::AppEvent(Message, panes, force ? 1 : 0));
 }
 
-void TWalkOperationThread::RunWalk(const EndNotification& notify, quintptr panes, const std::function<void()>& walk)
-{
-    try {
-        BeginOperation();
-    } catch (...) {
-        FailOperation(*this, std::current_exception());
-        return;
-    }
-    try {
-        walk();
-    } catch (...) {
-        FailOperation(*this, std::current_exception());
-    }
-    EndOperation();
-    notify.Post(panes);
-}
-
 void LogListFailure(TLog1* log, const QString& folder, const std::exception& e)
 {
     if (!log)

@@ -2,7 +2,8 @@
 // The common ending of a local worker's thread body: how a failure closes
 // the operation's log scope, and the notification that tells the main
 // window which panes to refresh.
-#include "commands/LocalFileSteps.h"
+#include "commands/FileOperationThread.h"
+#include "commands/OperationContext.h"
 
 #include <QEvent>
 #include <QString>
@@ -53,16 +54,4 @@ struct EndNotification {
     // without a window. panes: bit 0 the active pane, bit 1 the other; a
     // forced refresh lists the pane again even while entries are selected.
     void Post(quintptr panes, bool force = false) const;
-};
-
-// A worker whose thread body is one walk under an open operation (copy,
-// move, delete).
-class TWalkOperationThread : public TLocalFileOperationThread {
-protected:
-    using TLocalFileOperationThread::TLocalFileOperationThread;
-
-    // Opens the operation (a failure there fails the operation and ends the
-    // body, with nothing posted), runs walk, fails the operation on anything
-    // walk throws, closes the operation and posts panes to notify.
-    void RunWalk(const EndNotification& notify, quintptr panes, const std::function<void()>& walk);
 };

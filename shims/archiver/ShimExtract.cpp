@@ -201,15 +201,12 @@ struct FolderTime {
 struct Waiting {
     std::u16string name;
     std::vector<std::string> parts;
-    std::string temp; // empty: made at its own name (a folder)
+    std::string temp; // the hidden name it is made under
     platform::FileIdentity made;
 
-    const char* MadeName() const { return temp.empty() ? parts.back().c_str() : temp.c_str(); }
     // The name made, as the output names it.
     std::u16string Shown() const
     {
-        if (temp.empty())
-            return name;
         const size_t slash = name.rfind(u'/');
         return (slash == std::u16string::npos ? std::u16string() : name.substr(0, slash + 1))
                + platform::Utf16FromNativeName(temp);
@@ -503,7 +500,7 @@ private:
         std::vector<std::string> targetParts = SplitParts(targetName);
         const auto waiting = waitingIndex_.find(targetName);
         if (waiting != waitingIndex_.end())
-            targetParts.back() = waiting_[waiting->second].MadeName();
+            targetParts.back() = waiting_[waiting->second].temp;
         // Parent() may move the cache; keep our own descriptor.
         const int ownParent = dup(parent);
         int targetParent = -1;
@@ -539,7 +536,7 @@ private:
     {
         platform::FileIdentity remaining;
         const platform::FileIdentity made = w.made;
-        switch (platform::RemoveMadeFile(parent, w.MadeName(), made, &remaining)) {
+        switch (platform::RemoveMadeFile(parent, w.temp.c_str(), made, &remaining)) {
         case platform::MadeFileRemoval::Removed:
             Moved(made, remaining);
             break;
@@ -555,8 +552,6 @@ private:
 
     void Place(const Waiting& w)
     {
-        if (w.temp.empty())
-            return; // made in place
         int parent = -1;
         if (tree_.Parent(w.parts, false, parent) != SafeTree::Ok
             || !platform::IsStillMade(parent, w.temp.c_str(), w.made)) {

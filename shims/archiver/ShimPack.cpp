@@ -575,8 +575,11 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             rc = packer.AddChildren(held);
         for (size_t i = 0; rc == 0 && i < sources.size(); ++i)
             rc = AddNamed(packer, held, sources[i].first, sources[i].second, report);
+        // The name itself, as the check before the rename sees it: an
+        // archive reached through a link is carried over from the link's
+        // end and the new one takes the link's name.
         struct stat st {};
-        if (rc == 0 && stat(target.c_str(), &st) == 0) {
+        if (rc == 0 && lstat(target.c_str(), &st) == 0) {
             carried = platform::LookedAt(st);
             rc = CarryOver(dialect, cmd.archive, w.get(), packer.Written(), report);
         }

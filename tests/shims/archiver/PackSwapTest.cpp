@@ -129,4 +129,23 @@ TEST(PackSwap, APackNeverReplacesAFileSavedUnderItsNameMeanwhile)
     }
 }
 
+// Added to through a link to it, nothing meanwhile: the pack carries the
+// old entries over and puts the archive in place.
+TEST(PackSwap, AnArchiveAddedToThroughALinkIsPacked)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    for (const char* name : {"one.txt", "two.txt"})
+        ASSERT_TRUE(fixture::WriteBytes(root + QLatin1String(name), name));
+    auto ope = CreateArchiverOpe(nullptr, QStringLiteral("TAR32.DLL"), BinDir());
+    ASSERT_TRUE(ope);
+    ASSERT_TRUE(ope->Pack(root + QStringLiteral("x.tar"), root, {QStringLiteral("one.txt")}, QString(), QString()));
+    const QString link = root + QStringLiteral("l.tar");
+    ASSERT_EQ(::symlink("x.tar", link.toLocal8Bit().constData()), 0);
+    EXPECT_TRUE(ope->Pack(link, root, {QStringLiteral("two.txt")}, QString(), QString())) << ope->LastMessage.toStdString();
+    QStringList names = fixture::BsdtarList(link);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
+}
+
 } // namespace

@@ -9,7 +9,6 @@
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
 #include "platform/Exception.h"
-#include "platform/OpenFolder.h"
 
 #include <algorithm>
 #include <chrono>

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <utility>
 #include <sys/stat.h>
 
 namespace {

@@ -43,7 +43,6 @@
 
 #include <QStringList>
 #include <cstdint>
-#include <optional>
 
 class TFtpDownload : public TFtpThread {
 public:

@@ -16,10 +16,6 @@ namespace {
 
 QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
 
-// How often a name found free and then taken by another client goes back
-// to the conflict rules before the move ends.
-constexpr int kDecideRounds = 8;
-
 // One form for a folder path: ".." resolved, doubled and trailing "/" gone.
 QString FolderKey(const QString& path) { return Parent(CombinePath(path, QStringLiteral("x"), u'/')); }
 
@@ -115,13 +111,13 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
         return replacing = Remote.Find(path, out, &Held) != FtpPresence::Absent;
     };
     std::optional<platform::FindData> sourceFind;
-    const auto decide = [&] {
+    const auto decide = [&](QString& path) {
         platform::FindData existing;
-        if (!lookup(destination, existing)) return true;
+        if (!lookup(path, existing)) return true;
         if (!sourceFind) sourceFind = SourceFindData(find, source);
         const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
-        const ConflictDecision d = CheckDestinationConflict(*sourceFind, destination, choice, *Thread, u'/', lookup);
-        return ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &destination);
+        const ConflictDecision d = CheckDestinationConflict(*sourceFind, path, choice, *Thread, u'/', lookup);
+        return ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &path);
     };
     FtpStoreNotes notes;
     const auto keep = [&] {
@@ -129,31 +125,23 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
         if (!notes.Text().isEmpty()) Log->Append(notes.Text());
         Kept.MarkParentOf(source);
     };
-    if (!decide()) return keep();
+    if (!decide(destination)) return keep();
     const std::int64_t size = find.Size >= 0 && !find.IsLink() ? find.Size : -1;
-    for (int round = 1;; ++round) {
-        FtpPutInPlace::Result placed;
-        try {
-            placed = Placer.Put(source, destination, size, replacing, notes);
-        } catch (const Exception& e) {
-            // What the server keeps besides, on the item's line.
-            if (!notes.Text().isEmpty()) Log->Append(notes.Text());
-            throw;
-        }
-        if (placed.How == FtpPutInPlace::Placed::Done) {
-            Log->Success(FtpWithNote(placed.Reply, notes.Text()));
-            break;
-        }
-        if (placed.How == FtpPutInPlace::Placed::Refused) {
-            if (!notes.Text().isEmpty()) Log->Append(notes.Text());
-            std::rethrow_exception(placed.Refusal);
-        }
-        // Free at the last look, refused now: another client stored it
-        // meanwhile, and the conflict rules decide again.
-        if (round == kDecideRounds)
-            throw Exception(QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため移動できません"));
-        if (!decide()) return keep();
+    FtpPutInPlace::Result placed;
+    try {
+        placed = Placer.PutDeciding(source, destination, size, replacing, notes, decide,
+                                    QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため移動できません"));
+    } catch (const Exception&) {
+        // What the server keeps besides, on the item's line.
+        if (!notes.Text().isEmpty()) Log->Append(notes.Text());
+        throw;
     }
+    if (placed.How == FtpPutInPlace::Placed::Taken) return keep();
+    if (placed.How == FtpPutInPlace::Placed::Refused) {
+        if (!notes.Text().isEmpty()) Log->Append(notes.Text());
+        std::rethrow_exception(placed.Refusal);
+    }
+    Log->Success(FtpWithNote(placed.Reply, notes.Text()));
     Remote.Removed(source);
     Remote.Stored(destination);
 }

@@ -7,6 +7,14 @@
 
 #include <QRandomGenerator>
 
+namespace {
+
+// How often a name found free and then taken by another client goes back
+// to the conflict rules before the file fails.
+constexpr int kDecideRounds = 8;
+
+} // namespace
+
 QString FtpStoreNotes::Text() const
 {
     QString text;
@@ -147,4 +155,18 @@ FtpPutInPlace::Result FtpPutInPlace::Put(const QString& from, const QString& to,
     if (!removeAside_(aside)) notes.Hidden << aside;
     result.How = Placed::Done;
     return result;
+}
+
+FtpPutInPlace::Result FtpPutInPlace::PutDeciding(const QString& from, QString& to, std::int64_t size, bool& replacing,
+                                                 FtpStoreNotes& notes, const DecideAgain& decideAgain,
+                                                 const QString& busy)
+{
+    for (int round = 1;; ++round) {
+        Result result = Put(from, to, size, replacing, notes);
+        if (result.How != Placed::Taken) return result;
+        // Free at the last look, refused now: another client stored it
+        // meanwhile, and the conflict rules decide again.
+        if (round == kDecideRounds) throw Exception(busy);
+        if (!decideAgain(to)) return result;
+    }
 }

@@ -72,6 +72,14 @@ public:
     // a rename failed half-way, or another file took the name while the old
     // one stood aside (it stays aside, named in notes).
     Result Put(const QString& from, const QString& to, std::int64_t size, bool replacing, FtpStoreNotes& notes);
+    // The caller's conflict rules: true to go ahead (to may be given another
+    // name, and the look sets replacing anew), false to keep what stands at to.
+    using DecideAgain = std::function<bool(QString& to)>;
+    // Put, where a name Taken goes back to decideAgain: Taken only where it
+    // kept the file there. A name another client keeps storing onto fails
+    // after a few rounds (Exception busy).
+    Result PutDeciding(const QString& from, QString& to, std::int64_t size, bool& replacing, FtpStoreNotes& notes,
+                       const DecideAgain& decideAgain, const QString& busy);
     // RNFR/RNTO, a refusal looked at again as above; the server's reply
     // (its refusal, for a rename it did all the same). Transport failures
     // pass on, with the rename in notes as one that may be done.

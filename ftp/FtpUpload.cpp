@@ -9,7 +9,6 @@
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
 #include "platform/Exception.h"
-#include "platform/OpenFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,10 +16,6 @@
 namespace {
 
 QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
-
-// How often a name found free and then taken by another client goes back
-// to the conflict rules before the file fails.
-constexpr int kDecideRounds = 8;
 
 } // namespace
 
@@ -132,15 +127,15 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
             return keepTheirs();
         // An ASCII transfer changes the size on the way.
         const std::int64_t sent = Connection->TransferType == ftBinary ? size : -1;
-        for (int round = 1;; ++round) {
-            const FtpPutInPlace::Placed placed = Placer.Put(temp, destination, sent, replacing, notes).How;
-            if (placed == FtpPutInPlace::Placed::Done) return ViaTemp::Stored;
-            if (placed == FtpPutInPlace::Placed::Refused) break;
-            // Free at the last look, refused now: another client stored it
-            // meanwhile, and the conflict rules decide again.
-            if (round == kDecideRounds)
-                throw Exception(QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため保存できません"));
-            if (!decideAgain(destination)) return keepTheirs();
+        switch (Placer.PutDeciding(temp, destination, sent, replacing, notes, decideAgain,
+                                   QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため保存できません"))
+                    .How) {
+        case FtpPutInPlace::Placed::Done:
+            return ViaTemp::Stored;
+        case FtpPutInPlace::Placed::Taken:
+            return keepTheirs();
+        case FtpPutInPlace::Placed::Refused:
+            break;
         }
     } catch (Exception& e) {
         const FtpFailure failure = ClassifyFtpFailure(e, *Connection);

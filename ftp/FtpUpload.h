@@ -149,7 +149,7 @@ private:
     // may be renamed; the replacing flag of the store says what its look
     // found there), false to keep the server's file (the item's log line
     // says why).
-    using DecideAgain = std::function<bool(QString& destination)>;
+    using DecideAgain = FtpPutInPlace::DecideAgain;
     enum class ViaTemp { Stored, NotTaken, Kept };
 
     // Stores source (size bytes) at destination (replacing: a file is, or

@@ -102,16 +102,14 @@ struct Target {
 // naming destination when that folder cannot be opened.
 void PlaceOf(const QString& destination, const OpenFolder* destinationIn, Target& t)
 {
-    const qsizetype slash = destination.lastIndexOf(u'/');
     t.shown = destination;
     t.at = ToNativeName(LastPart(destination));
     if (destinationIn) {
         t.dir = destinationIn->Fd();
         return;
     }
-    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : destination.left(slash);
     try {
-        t.opened = std::make_unique<OpenFolder>(folder, true);
+        t.opened = std::make_unique<OpenFolder>(FolderPart(destination), true);
     } catch (const OsError& e) {
         Throw(e.Errno(), destination);
     }

@@ -117,8 +117,9 @@ void PlaceOf(const QString& destination, const OpenFolder* destinationIn, Target
 }
 
 // renameat2 without replacing, from o in oldDir to n in newDir, which
-// oldShown and newShown name in errors; a file system without the
-// no-replace rename falls back to a link and an unlink.
+// oldShown and newShown name in errors (by paths, both AT_FDCWD: the one
+// RenameFailurePath names); a file system without the no-replace rename
+// falls back to a link and an unlink.
 void RenameNoReplaceAt(int oldDir, const std::string& o, const QString& oldShown, int newDir, const std::string& n,
                        const QString& newShown)
 {
@@ -144,6 +145,7 @@ void RenameNoReplaceAt(int oldDir, const std::string& o, const QString& oldShown
         detail::RenameNoReplaceFallbackAt(oldDir, o, newDir, n, oldShown, newShown);
         return;
     }
+    if (oldDir == AT_FDCWD && newDir == AT_FDCWD) Throw(err, RenameFailurePath(err, o, oldShown, newShown));
     Throw(err, err == ENOENT ? oldShown : newShown);
 }
 
@@ -646,30 +648,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
 
 void RenameNoReplace(const QString& oldPath, const QString& newPath)
 {
-    const std::string o = ToNativeName(oldPath);
-    const std::string n = ToNativeName(newPath);
-    if (::renameat2(AT_FDCWD, o.c_str(), AT_FDCWD, n.c_str(), RENAME_NOREPLACE) == 0) return;
-    const int err = errno;
-    if (err == EEXIST) {
-        // A case-insensitive file system sees the new spelling as the entry
-        // itself; renaming it then replaces nothing.
-        struct stat os {}, ns {};
-        if (o != n && ::lstat(o.c_str(), &os) == 0 && ::lstat(n.c_str(), &ns) == 0 && IsSameEntry(ns, LookedAt(os))
-            && (S_ISDIR(os.st_mode) || os.st_nlink == 1)) {
-            if (::rename(o.c_str(), n.c_str()) != 0) Throw(errno, newPath);
-            return;
-        }
-        Throw(EEXIST, newPath);
-    }
-    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
-        struct stat os {};
-        // EINVAL also means "into its own subfolder"; the fallback's rename
-        // reports that again.
-        if (::lstat(o.c_str(), &os) != 0) Throw(errno, oldPath);
-        detail::RenameNoReplaceFallback(o, n);
-        return;
-    }
-    Throw(err, RenameFailurePath(err, o, oldPath, newPath));
+    RenameNoReplaceAt(AT_FDCWD, ToNativeName(oldPath), oldPath, AT_FDCWD, ToNativeName(newPath), newPath);
 }
 
 void RenameNoReplaceIn(const OpenFolder& folder, const QString& oldName, const QString& newName)

@@ -57,7 +57,6 @@ const QString& RenameFailurePath(int err, const std::string& s, const QString& s
     return destination;
 }
 
-
 // Asks the routine; true when the copy is to stop.
 bool Report(CopyProgressRoutine routine, void* data, bool& quiet, std::int64_t total, std::int64_t done,
             std::uint32_t reason, int sfd, int dfd)

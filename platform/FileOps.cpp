@@ -91,6 +91,7 @@ std::string LinkTempName(int attempt)
 // one its path leads to now (opened here).
 struct Target {
     std::unique_ptr<OpenFolder> opened; // the folder of a destination given by path
+    const OpenFolder* folder = nullptr; // the caller's, or opened
     int dir = AT_FDCWD;
     std::string at;
     QString shown; // the destination, for messages
@@ -104,6 +105,7 @@ void PlaceOf(const QString& destination, const OpenFolder* destinationIn, Target
     t.shown = destination;
     t.at = ToNativeName(LastPart(destination));
     if (destinationIn) {
+        t.folder = destinationIn;
         t.dir = destinationIn->Fd();
         return;
     }
@@ -112,6 +114,7 @@ void PlaceOf(const QString& destination, const OpenFolder* destinationIn, Target
     } catch (const OsError& e) {
         Throw(e.Errno(), destination);
     }
+    t.folder = t.opened.get();
     t.dir = t.opened->Fd();
 }
 
@@ -575,7 +578,10 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
     const bool destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
     if (destinationExists) {
         if (IsSameEntry(ds, LookedAt(ss))) {
-            if (dir == t.dir && at == t.at) return;
+            // Its own name: two holds of one folder are one place.
+            const bool samePlace = sourceIn ? at == t.at && IsSameEntry(sourceIn->Looked(), t.folder->Looked())
+                                            : s == ToNativeName(destination);
+            if (samePlace) return;
             // Two hard links of one file: rename would do nothing and succeed.
             if (!S_ISDIR(ss.st_mode) && ss.st_nlink > 1)
                 throw DeclinedError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));

@@ -474,7 +474,8 @@ void CopyFile(const QString& source, const Target& t, CopyProgressRoutine routin
     // the destination is not made twice.
     struct stat ds {};
     bool destinationExists = false;
-    if (existing == ExistingTarget::Replace) {
+    bool looked = existing == ExistingTarget::Replace; // ds is the name's look
+    if (looked) {
         destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
         if (!destinationExists && errno != ENOENT) Throw(errno, destination);
     }
@@ -482,14 +483,17 @@ void CopyFile(const QString& source, const Target& t, CopyProgressRoutine routin
     // A regular file as opened (a copy that ends proved it unchanged since),
     // anything else as looked at.
     if (outcome) outcome->Source = LookedAt(src.ss);
-    if (regular && !destinationExists
-        && CopyToNewFile(src.fd, src.ss, t.dir, t.at, source, destination, routine, data, warning, made))
-        return;
+    if (regular && !destinationExists) {
+        if (CopyToNewFile(src.fd, src.ss, t.dir, t.at, source, destination, routine, data, warning, made)) return;
+        looked = false; // the name was taken meanwhile
+    }
     const struct stat& ss = src.ss;
     const int sfd = src.fd;
 
-    destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!destinationExists && errno != ENOENT) Throw(errno, destination);
+    if (!looked) {
+        destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!destinationExists && errno != ENOENT) Throw(errno, destination);
+    }
     // Nothing was there when the caller looked: one that came since is not
     // the caller's to replace.
     if (destinationExists && existing == ExistingTarget::Keep) Throw(EEXIST, destination);

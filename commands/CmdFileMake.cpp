@@ -32,7 +32,6 @@ QString ParentFolder(const QString& path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-
 QString JoinFolder(const QString& folder, const QString& name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;

@@ -119,11 +119,10 @@ void localsearch::HeldFolders::FindFirst(const QString& path, TSearchRecWin& rec
     FindByPath(path, rec);
     // The folder the user picked the path in, through links as they stand:
     // the steps on the listed entry go through it.
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString parent = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const QString parent = platform::FolderPart(path);
     rec.Folder.reset();
     try {
-        if (slash != path.size() - 1)
+        if (!path.endsWith(u'/'))
             rec.Folder = std::make_unique<platform::OpenFolder>(parent, true);
     } catch (const OsError&) {
         // A folder that may not be opened: the steps go by the path.

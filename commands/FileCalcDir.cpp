@@ -9,11 +9,6 @@
 #include "platform/Exception.h"
 #include "platform/PathParts.h"
 
-namespace {
-
-
-} // namespace
-
 TFileCalcDir::TFileCalcDir(const QStringList& sources)
     : TLocalFileOperationThread(QStringLiteral("CalcDir"), CurrentOperationContext()), Sources(sources)
 {

@@ -38,18 +38,6 @@ void WriteOptionLine(const QString& criteria, const QString& options)
         log->Info(criteria + QStringLiteral(", ") + options);
 }
 
-void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QString& source, const QString& destination,
-                                   const std::function<void()>& beforeMaking)
-{
-    bool first = true;
-    MakeMissingFolders(source, destination, FolderExists, [&](const QString& s, const QString& d) {
-        if (first && beforeMaking)
-            beforeMaking();
-        first = false;
-        return MakeDestinationFolder(worker, s, d);
-    });
-}
-
 void MakeChosenFolder(TLocalFileOperationThread& worker, const QString& chosen, const QString& source,
                       const QString& destination, const std::function<void()>& beforeMaking)
 {
@@ -63,18 +51,19 @@ void MakeChosenFolder(TLocalFileOperationThread& worker, const QString& chosen, 
         s = CombinePath(s, QStringLiteral(".."), u'/');
         d = up;
     }
-    MakeMissingDestinationFolders(worker, s, d, beforeMaking);
-}
-
-bool MakeDestinationFolder(TLocalFileOperationThread& worker, const QString& templateFolder, const QString& path)
-{
-    try {
-        worker.MakeDirLike(templateFolder, path);
-        return true;
-    } catch (const Exception& e) {
-        FailItem(worker, e);
-        return false;
-    }
+    bool first = true;
+    MakeMissingFolders(s, d, FolderExists, [&](const QString& templateFolder, const QString& path) {
+        if (first && beforeMaking)
+            beforeMaking();
+        first = false;
+        try {
+            worker.MakeDirLike(templateFolder, path);
+            return true;
+        } catch (const Exception& e) {
+            FailItem(worker, e);
+            return false;
+        }
+    });
 }
 
 HeldDestination::MakeFolder MakeLikeSource(TLocalFileOperationThread& worker, const platform::FindData& sourceFind,

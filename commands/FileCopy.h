@@ -97,25 +97,16 @@ private:
 // Writes "<criteria>, <options>" to the operation log, as a walk begins.
 void WriteOptionLine(const QString& criteria, const QString& options);
 
-// Makes the folders that a file's destination still lacks by their paths,
-// top down, each like its source counterpart (MakeDirLike, log item
-// "MakeDir"): for the folder a listed entry goes into, when it is not there
-// (the walk's own folders below it are held: HeldDestination). A folder
-// that cannot be made ends the passes with its item marked failed; the
-// file's own step then fails on the missing folder.
-// beforeMaking, when given, runs once before the first folder is made.
-void MakeMissingDestinationFolders(TLocalFileOperationThread& worker, const QString& source,
-                                   const QString& destination, const std::function<void()>& beforeMaking = {});
-
-// MakeMissingDestinationFolders for the folder chosen (the one a listed
-// entry goes into), for the walk's entry at source and destination below it.
+// Makes the folder chosen (the one a listed entry goes into) and the ones
+// above it that are missing, by their paths, top down, each like its source
+// counterpart (MakeDirLike, log item "MakeDir"), for the walk's entry at
+// source and destination below it (the walk's own folders below it are
+// held: HeldDestination). A folder that cannot be made ends the passes with
+// its item marked failed, and the operation failed; the file's own step then
+// fails on the missing folder. beforeMaking, when given, runs once before
+// the first folder is made.
 void MakeChosenFolder(TLocalFileOperationThread& worker, const QString& chosen, const QString& source,
                       const QString& destination, const std::function<void()>& beforeMaking = {});
-
-// MakeDirLike for a folder the walk goes on into. A failure is written to the
-// item and fails the operation, but does not stop the walk: the entries
-// inside then fail in their own steps. False when it failed.
-bool MakeDestinationFolder(TLocalFileOperationThread& worker, const QString& templateFolder, const QString& path);
 
 // The walk's step that makes (or opens) the destination folder of the
 // source folder source (sourceFind) in its held parent

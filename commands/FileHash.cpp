@@ -66,7 +66,6 @@ int DefaultHashTypeIndex(int count)
 
 namespace {
 
-
 // A file another program wrote, cut or saved over while the library read
 // it gives a digest of no state it ever had: the item fails, naming it. The
 // library follows a link, and so does the look.

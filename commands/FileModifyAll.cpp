@@ -13,7 +13,6 @@
 
 #include <cerrno>
 
-
 TFileModifyAll::TFileModifyAll(const QStringList& sources, const ModifyAllSettings& settings,
                                const ModifyAllParams& rule)
     : TLocalFileOperationThread(QStringLiteral("ModifyAll"), CurrentOperationContext()), Sources(sources), Settings(settings), Rule(rule),

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 bool ForceMakeDir()
 {
     const TConfig1* config = Config1();

@@ -8,30 +8,12 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
-namespace {
-
-QString FolderOfPath(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-
-// Whether path lies below folder.
-bool Below(const QString& path, const QString& folder)
-{
-    return path.size() > folder.size() && path.startsWith(folder)
-           && (folder.endsWith(u'/') || path[folder.size()] == u'/');
-}
-
-} // namespace
-
 HeldDestination::Level* HeldDestination::LevelOf(const QString& destination)
 {
-    const QString folder = FolderOfPath(destination);
+    const QString folder = platform::FolderPart(destination);
     // A folder the walk passed over without leaving it (one it could not
     // list) is left here.
-    while (!levels_.empty() && levels_.back().Path != folder && !Below(folder, levels_.back().Path))
+    while (!levels_.empty() && levels_.back().Path != folder && !platform::IsBelow(folder, levels_.back().Path))
         Leave();
     if (!levels_.empty())
         return levels_.back().Path == folder ? &levels_.back() : nullptr;
@@ -224,7 +206,7 @@ const platform::OpenFolder* HeldDestination::HeldOrNull(const QString& destinati
 bool HeldDestination::InFreshFolder(const QString& destination) const
 {
     return !levels_.empty() && levels_.back().Now == Level::Held && levels_.back().Fresh
-           && levels_.back().Path == FolderOfPath(destination);
+           && levels_.back().Path == platform::FolderPart(destination);
 }
 
 platform::LookedEntry HeldDestination::MadeFolder(const QString& folder) const

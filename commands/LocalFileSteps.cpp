@@ -20,7 +20,6 @@
 
 namespace {
 
-
 // Carries step out at the destination the conflict rules settle, with their
 // decision and, where they chose to replace it, the destination as they
 // looked at it: an entry another program puts at a free name, or saves over

@@ -7,16 +7,11 @@
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 
 #include <sys/stat.h>
 
 namespace {
-
-bool IsBelow(const QString& path, const QString& folder)
-{
-    return path.size() > folder.size() && path.startsWith(folder)
-           && (folder.endsWith(u'/') || path[folder.size()] == u'/');
-}
 
 QString Why(const OsError& e)
 {
@@ -55,7 +50,7 @@ void UnlockedFolders::Leave(TFileOperationThread& worker, const QString& source,
                             const std::function<bool(bool pushed)>& step)
 {
     // A folder below that the walk passed over without leaving it.
-    while (!stack_.empty() && IsBelow(stack_.back().Source, source)) {
+    while (!stack_.empty() && platform::IsBelow(stack_.back().Source, source)) {
         Settle(worker, stack_.back(), nullptr, false, Report::Warning);
         stack_.pop_back();
     }

@@ -57,7 +57,6 @@ const QString& RenameFailurePath(int err, const std::string& s, const QString& s
     return destination;
 }
 
-
 // Asks the routine; true when the copy is to stop.
 bool Report(CopyProgressRoutine routine, void* data, bool& quiet, std::int64_t total, std::int64_t done,
             std::uint32_t reason, int sfd, int dfd)
@@ -92,6 +91,7 @@ std::string LinkTempName(int attempt)
 // one its path leads to now (opened here).
 struct Target {
     std::unique_ptr<OpenFolder> opened; // the folder of a destination given by path
+    const OpenFolder* folder = nullptr; // the caller's, or opened
     int dir = AT_FDCWD;
     std::string at;
     QString shown; // the destination, for messages
@@ -102,25 +102,26 @@ struct Target {
 // naming destination when that folder cannot be opened.
 void PlaceOf(const QString& destination, const OpenFolder* destinationIn, Target& t)
 {
-    const qsizetype slash = destination.lastIndexOf(u'/');
     t.shown = destination;
     t.at = ToNativeName(LastPart(destination));
     if (destinationIn) {
+        t.folder = destinationIn;
         t.dir = destinationIn->Fd();
         return;
     }
-    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : destination.left(slash);
     try {
-        t.opened = std::make_unique<OpenFolder>(folder, true);
+        t.opened = std::make_unique<OpenFolder>(FolderPart(destination), true);
     } catch (const OsError& e) {
         Throw(e.Errno(), destination);
     }
+    t.folder = t.opened.get();
     t.dir = t.opened->Fd();
 }
 
 // renameat2 without replacing, from o in oldDir to n in newDir, which
-// oldShown and newShown name in errors; a file system without the
-// no-replace rename falls back to a link and an unlink.
+// oldShown and newShown name in errors (by paths, both AT_FDCWD: the one
+// RenameFailurePath names); a file system without the no-replace rename
+// falls back to a link and an unlink.
 void RenameNoReplaceAt(int oldDir, const std::string& o, const QString& oldShown, int newDir, const std::string& n,
                        const QString& newShown)
 {
@@ -146,6 +147,7 @@ void RenameNoReplaceAt(int oldDir, const std::string& o, const QString& oldShown
         detail::RenameNoReplaceFallbackAt(oldDir, o, newDir, n, oldShown, newShown);
         return;
     }
+    if (oldDir == AT_FDCWD && newDir == AT_FDCWD) Throw(err, RenameFailurePath(err, o, oldShown, newShown));
     Throw(err, err == ENOENT ? oldShown : newShown);
 }
 
@@ -472,7 +474,8 @@ void CopyFile(const QString& source, const Target& t, CopyProgressRoutine routin
     // the destination is not made twice.
     struct stat ds {};
     bool destinationExists = false;
-    if (existing == ExistingTarget::Replace) {
+    bool looked = existing == ExistingTarget::Replace; // ds is the name's look
+    if (looked) {
         destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
         if (!destinationExists && errno != ENOENT) Throw(errno, destination);
     }
@@ -480,14 +483,17 @@ void CopyFile(const QString& source, const Target& t, CopyProgressRoutine routin
     // A regular file as opened (a copy that ends proved it unchanged since),
     // anything else as looked at.
     if (outcome) outcome->Source = LookedAt(src.ss);
-    if (regular && !destinationExists
-        && CopyToNewFile(src.fd, src.ss, t.dir, t.at, source, destination, routine, data, warning, made))
-        return;
+    if (regular && !destinationExists) {
+        if (CopyToNewFile(src.fd, src.ss, t.dir, t.at, source, destination, routine, data, warning, made)) return;
+        looked = false; // the name was taken meanwhile
+    }
     const struct stat& ss = src.ss;
     const int sfd = src.fd;
 
-    destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!destinationExists && errno != ENOENT) Throw(errno, destination);
+    if (!looked) {
+        destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!destinationExists && errno != ENOENT) Throw(errno, destination);
+    }
     // Nothing was there when the caller looked: one that came since is not
     // the caller's to replace.
     if (destinationExists && existing == ExistingTarget::Keep) Throw(EEXIST, destination);
@@ -576,7 +582,10 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
     const bool destinationExists = ::fstatat(t.dir, t.at.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0;
     if (destinationExists) {
         if (IsSameEntry(ds, LookedAt(ss))) {
-            if (dir == t.dir && at == t.at) return;
+            // Its own name: two holds of one folder are one place.
+            const bool samePlace = sourceIn ? at == t.at && IsSameEntry(sourceIn->Looked(), t.folder->Looked())
+                                            : s == ToNativeName(destination);
+            if (samePlace) return;
             // Two hard links of one file: rename would do nothing and succeed.
             if (!S_ISDIR(ss.st_mode) && ss.st_nlink > 1)
                 throw DeclinedError(EINVAL, QStringLiteral("移動元と移動先が同じファイルです(%1)").arg(destination));
@@ -648,30 +657,7 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
 
 void RenameNoReplace(const QString& oldPath, const QString& newPath)
 {
-    const std::string o = ToNativeName(oldPath);
-    const std::string n = ToNativeName(newPath);
-    if (::renameat2(AT_FDCWD, o.c_str(), AT_FDCWD, n.c_str(), RENAME_NOREPLACE) == 0) return;
-    const int err = errno;
-    if (err == EEXIST) {
-        // A case-insensitive file system sees the new spelling as the entry
-        // itself; renaming it then replaces nothing.
-        struct stat os {}, ns {};
-        if (o != n && ::lstat(o.c_str(), &os) == 0 && ::lstat(n.c_str(), &ns) == 0 && IsSameEntry(ns, LookedAt(os))
-            && (S_ISDIR(os.st_mode) || os.st_nlink == 1)) {
-            if (::rename(o.c_str(), n.c_str()) != 0) Throw(errno, newPath);
-            return;
-        }
-        Throw(EEXIST, newPath);
-    }
-    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
-        struct stat os {};
-        // EINVAL also means "into its own subfolder"; the fallback's rename
-        // reports that again.
-        if (::lstat(o.c_str(), &os) != 0) Throw(errno, oldPath);
-        detail::RenameNoReplaceFallback(o, n);
-        return;
-    }
-    Throw(err, RenameFailurePath(err, o, oldPath, newPath));
+    RenameNoReplaceAt(AT_FDCWD, ToNativeName(oldPath), oldPath, AT_FDCWD, ToNativeName(newPath), newPath);
 }
 
 void RenameNoReplaceIn(const OpenFolder& folder, const QString& oldName, const QString& newName)

@@ -13,4 +13,19 @@ inline QString LastPart(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+// Everything before the last "/": the folder holding the entry ("." when
+// there is no "/", "/" for an entry of the root).
+inline QString FolderPart(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// Whether path lies below folder, by their text.
+inline bool IsBelow(const QString& path, const QString& folder)
+{
+    return path.size() > folder.size() && path.startsWith(folder)
+           && (folder.endsWith(u'/') || path[folder.size()] == u'/');
+}
+
 } // namespace platform

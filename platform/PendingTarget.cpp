@@ -155,15 +155,6 @@ void PendingTarget::CommitOver(const std::string& target, const LookedEntry& rep
 
 void PendingTarget::CommitNew(const std::string& target, const QString& display)
 {
-    if (fd_ < 0) {
-        // Closed before (CloseFd): its hidden name goes, as renamed.
-        if (::renameat2(folder_, path_.c_str(), folder_, target.c_str(), RENAME_NOREPLACE) != 0) {
-            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw OsError(errno, display);
-            detail::RenameNoReplaceFallbackAt(folder_, path_, folder_, target, FromNativeName(path_), display);
-        }
-        Release();
-        return;
-    }
     if (unnamed_) {
         // A link never replaces: an existing name fails with EEXIST.
         if (::linkat(AT_FDCWD, ProcPathOf(fd_).c_str(), folder_, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
@@ -172,6 +163,11 @@ void PendingTarget::CommitNew(const std::string& target, const QString& display)
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw OsError(errno, display);
         // A file system without the flag: the fallback never replaces either.
         detail::RenameNoReplaceFallbackAt(folder_, path_, folder_, target, FromNativeName(path_), display);
+    }
+    if (fd_ < 0) {
+        // Closed before (CloseFd), its identity read then.
+        Release();
+        return;
     }
     CloseUnder(target, display);
 }

@@ -5,6 +5,7 @@
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/OpenForReading.h"
+#include "platform/PathParts.h"
 #include "platform/PendingTarget.h"
 
 #include <cerrno>
@@ -271,9 +272,8 @@ void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode
 
 void WriteNewTextFile(const QString& path, const QString& text, TextEncoding encoding)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const OpenFolder folder(slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash), true);
-    const std::string name = ToNativeName(path.mid(slash + 1));
+    const OpenFolder folder(FolderPart(path), true);
+    const std::string name = ToNativeName(LastPart(path));
     // Written whole first, then named: a link never replaces, nor follows a
     // link that stands at the name, dangling or not.
     PendingTarget made(folder.Fd(), "new", path);

@@ -649,6 +649,27 @@ TEST(FileOps, MoveWithinAFileSystemRenames)
     EXPECT_TRUE(Exists(d + "/b"));
 }
 
+// A file moved onto its own name stays as it is, also one with another
+// name elsewhere, by its path or through two holds of its folder (a walk's
+// source and destination sides).
+TEST(FileOps, AFileMovedOntoItsOwnNameStays)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("f");
+    WriteFile(file, "data");
+    ASSERT_EQ(::link(N(file).c_str(), N(dir.filePath("other")).c_str()), 0);
+    const OpenFolder from(dir.path(), false);
+    const OpenFolder to(dir.path(), false);
+    for (const bool held : {false, true}) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(held ? "held" : "by path") + (replace ? ", replacing" : ""));
+            EXPECT_NO_THROW(MoveFileWithProgress(file, file, nullptr, nullptr, replace, nullptr,
+                                                 held ? &from : nullptr, nullptr, held ? &to : nullptr));
+            EXPECT_EQ(ReadFile(file), "data");
+        }
+    }
+}
+
 TEST(FileOps, RenameNeverReplacesAnExistingEntry)
 {
     QTemporaryDir dir;

@@ -885,6 +885,12 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
     try {
         if (OnWorkBegin) OnWorkBegin(mode, size);
         const std::int64_t count = body(data);
+        // A listing's or download's body read to the end of the data. Some
+        // servers (ProFTPD) close with a lingering close: after the last
+        // byte they wait for our side to close too, and only then answer.
+        // An upload keeps its socket: the bytes still draining show the
+        // wait below progress, and its half-close told the server the end.
+        if (mode == wmRead) data.Close();
         // The server answers once it has every byte; on a slow line an
         // upload's last ones are still on their way long after they were
         // written. The wait lasts while they move, and a cancel ends it.

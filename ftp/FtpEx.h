@@ -330,10 +330,14 @@ private:
     FtpSocket OpenPassive();
     FtpSocket OpenActiveListener();
     // Runs a data command: body moves the bytes and returns how many it
-    // moved. Leaves the final reply in LastCmdResult; throws for transport
-    // failures and cancels. The wait for that reply times out only after
-    // ReadTimeout without progress (an upload's bytes still draining to a
-    // slow server count), and calls OnWork meanwhile, so a cancel ends it.
+    // moved (a reading body reads to the end of the data; a writing one
+    // half-closes after its last byte). Leaves the final reply in
+    // LastCmdResult; throws for transport failures and cancels. The data
+    // connection of a read is closed before the final reply is awaited:
+    // a server with a lingering close answers only then. The wait for that
+    // reply times out only after ReadTimeout without progress (an upload's
+    // bytes still draining to a slow server count), and calls OnWork
+    // meanwhile, so a cancel ends it.
     void Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
                   const std::function<std::int64_t(FtpSocket&)>& body);
     // STOR (APPE) of the open regular file fd as name; PutEx without the open.

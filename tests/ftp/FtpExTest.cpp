@@ -303,6 +303,71 @@ TEST_F(FtpExTest, TransfersBinaryAndAsciiInBothDataModes)
     }
 }
 
+// A server that ends a listing's or download's data connection with a
+// lingering close (ProFTPD as shipped): after its last byte it waits for the
+// client to close its side, here 6 s, and only then answers. Each transfer
+// ends at once there as on a plain server, in both data modes; a failure
+// answered after all the data still fails it, the bytes kept out of place.
+TEST(FtpExLingeringClose, TransfersEndAtOnceAndAFailureAfterTheDataStillFails)
+{
+    QTemporaryDir local;
+    const QByteArray bytes(200000, 'b');
+    struct Case {
+        const char* what;
+        bool passive;
+        bool mlsd;
+        bool failsAfterData;
+        const char* act; // "list" or "get"
+    };
+    const Case cases[] = {
+        {"LIST, passive", true, false, false, "list"},
+        {"LIST, active", false, false, false, "list"},
+        {"MLSD, passive", true, true, false, "list"},
+        {"RETR, passive", true, false, false, "get"},
+        {"RETR, active", false, false, false, "get"},
+        {"LIST answered 451 after the data", true, false, true, "list"},
+        {"RETR answered 451 after the data", true, false, true, "get"},
+    };
+    for (const bool lingering : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (lingering ? ", lingering close" : ", plain close"));
+            QStringList options;
+            if (lingering) options << QStringLiteral("--lingering-close") << QStringLiteral("6");
+            if (c.failsAfterData) options << QStringLiteral("--fail-after-data");
+            FtpServer server(options);
+            ASSERT_GT(server.Port(), 0);
+            server.MakeFile(QStringLiteral("pub/f.bin"), bytes);
+            TFtpEx conn;
+            server.Configure(conn, c.passive);
+            conn.UseMLIS = c.mlsd;
+            conn.Connect();
+            conn.ChangeDirEx(QStringLiteral("/pub"));
+            const QString down = local.filePath(QStringLiteral("f.bin"));
+            QFile::remove(down);
+            QElapsedTimer t;
+            t.start();
+            const QString error = ErrorOf([&] {
+                if (QByteArray(c.act) == "list") conn.ListDir(true);
+                else conn.GetEx(QStringLiteral("/pub/f.bin"), down, true, false);
+            });
+            EXPECT_LT(t.elapsed(), 3000);
+            if (c.failsAfterData) {
+                EXPECT_TRUE(error.startsWith(QLatin1String("451-"))) << error.toStdString();
+                EXPECT_FALSE(QFile::exists(down));
+            } else {
+                EXPECT_EQ(error, QString());
+                if (QByteArray(c.act) == "list") {
+                    EXPECT_EQ(Names(conn.DirectoryListing), QStringList{QStringLiteral("f.bin")});
+                } else {
+                    EXPECT_EQ(ReadLocal(down), bytes);
+                }
+            }
+            // The session stays in step.
+            EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/pub"));
+        }
+    }
+}
+
 TEST_F(FtpExTest, ShiftJisNamesRoundTrip)
 {
     const QString name = QStringLiteral("日本語の名前.txt");

@@ -10,6 +10,7 @@
 #include "platform/FileTime.h"
 #include "platform/NativeName.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <filesystem>
@@ -163,6 +164,48 @@ TEST_F(FtpPaneListingTest, SameHostAndUserReuseTheConnection)
         const int before = asked;
         List(c.user, c.path, c.host);
         EXPECT_EQ(asked, before + 1);
+    }
+}
+
+// A server that waits after a listing's last byte, here 6 s, until the
+// client closes the data connection, and only then answers (ProFTPD as
+// shipped): the pane lists its folder, and goes on to another, at once, as
+// on a plain server.
+TEST(FtpPaneListingLingeringClose, ThePaneListsAtOnce)
+{
+    for (const bool lingering : {false, true}) {
+        SCOPED_TRACE(lingering ? "lingering close" : "plain close");
+        FtpServer server(lingering ? QStringList{QStringLiteral("--lingering-close"), QStringLiteral("6")} : QStringList{});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("pub/a.txt"), "abc");
+        server.MakeDir(QStringLiteral("pub/sub"));
+        TFtpPaneListing pane([](const QString& host, int port, const QString& user, const QString& path, int,
+                                FtpConnectSettings& s) {
+            s.Host = host;
+            s.Port = port;
+            s.User = user;
+            s.Password = QStringLiteral("secret");
+            s.Dir = path;
+            s.Passive = true;
+            s.ListOpt = QStringLiteral("-alL");
+            s.ReadTimeoutSeconds = 20;
+            return true;
+        });
+        for (const char* folder : {"/pub", "/pub/sub", "/pub"}) {
+            SCOPED_TRACE(folder);
+            kelnor::ListingPlace place;
+            QElapsedTimer t;
+            t.start();
+            pane.Open(QStringLiteral("ftp://user@127.0.0.1:%1%2").arg(server.Port()).arg(QLatin1String(folder)), place);
+            QStringList names;
+            for (kelnor::FileData e; names.size() < 100 && pane.Next(e);) names << e.GetName();
+            pane.Close();
+            EXPECT_LT(t.elapsed(), 3000);
+            EXPECT_EQ(place.innerFolder, QLatin1String(folder));
+            if (QByteArray(folder) == "/pub") {
+                EXPECT_EQ(names, (QStringList{QStringLiteral(".."), QStringLiteral("a.txt"), QStringLiteral("sub")}));
+            }
+        }
     }
 }
 

@@ -438,6 +438,38 @@ def ascii_styles(handler, keep_crlf, cut, size_in_ascii):
         handler.ftp_SIZE = ftp_SIZE
 
 
+def lingering_close(handler, seconds, fail_after_data):
+    """A listing's or download's data connection ends as ProFTPD ends it:
+    after the last byte the server shuts its side and waits, up to seconds,
+    for the client to close its own; only then does it close and answer.
+    fail_after_data: that answer is a failure (451) after all the data."""
+    base = handler.dtp_handler
+
+    class LingeringDTP(base):
+        def close(self):
+            sock = self.socket
+            if not self._closed and self._initialized and not self.receive and sock is not None:
+                try:
+                    sock.shutdown(socket.SHUT_WR)
+                    end = time.monotonic() + seconds
+                    while True:
+                        left = end - time.monotonic()
+                        if left <= 0 or not select.select([sock], [], [], left)[0]:
+                            break
+                        try:
+                            if not sock.recv(65536):
+                                break  # the client closed its side
+                        except BlockingIOError:
+                            continue
+                except OSError:
+                    pass  # the client has gone
+                if fail_after_data and self._resp and self._resp[0].startswith("226"):
+                    self._resp = ("451 Transfer failed after the data was sent.", self._resp[1])
+            base.close(self)
+
+    handler.dtp_handler = LingeringDTP
+
+
 def delay_renames(handler, seconds):
     """RNTO is taken up only after seconds while the other sessions go on,
     so that clients which look at a name and then rename onto it meet."""
@@ -627,6 +659,11 @@ def main():
     p.add_argument("--hold-rename-for-look", type=float, default=0,
                    help="the first RNTO onto each name waits until another session that looked at the name"
                         " sends RNFR, at most these seconds")
+    p.add_argument("--lingering-close", type=float, default=0,
+                   help="seconds a listing's or download's data connection waits, after its last byte, for the"
+                        " client to close its side before the server closes and answers, as ProFTPD does")
+    p.add_argument("--fail-after-data", action="store_true",
+                   help="a listing or download sends all its data, then answers 451")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -851,6 +888,8 @@ def main():
         add_new_version_after_transfer(Handler)
     if a.rename_delay:
         delay_renames(Handler, a.rename_delay)
+    if a.lingering_close or a.fail_after_data:
+        lingering_close(Handler, a.lingering_close, a.fail_after_data)
     if a.ascii_keeps_crlf or a.ascii_cut or a.size_in_ascii:
         ascii_styles(Handler, a.ascii_keeps_crlf, a.ascii_cut, a.size_in_ascii)
     if a.dele_takes_folders:

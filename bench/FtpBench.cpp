@@ -1,7 +1,8 @@
 // FTP against curl on the same local pyftpdlib server in the same run:
 // downloading and uploading one 1 GiB file, and listing a folder of 20,000
 // entries (the connection's LIST with its parse beside curl fetching the
-// same LIST). The fixtures live in $VESK2_BENCH_DIR (default: the temporary
+// same LIST). The listing and the download run again against a server
+// whose data connections end with a lingering close: they take as long. The fixtures live in $VESK2_BENCH_DIR (default: the temporary
 // folder), are made once per run and removed at exit.
 #include "ftp/FtpEx.h"
 #include "ftp/FtpPaneListing.h"
@@ -27,11 +28,13 @@ bool Curl(const QStringList& args)
     return QProcess::execute(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-S")} + args) == 0;
 }
 
-void BM_Download_TFtpEx(benchmark::State& state)
+// The listing and download as a pane does them, against the plain server
+// or the one with a lingering close.
+void Download(benchmark::State& state, bool lingering)
 {
     Server::Get().NeedBigFiles();
     TFtpEx c;
-    Configure(c);
+    ftpbench::Configure(c, lingering ? Server::Get().LingeringPort() : Server::Get().Port());
     c.Connect();
     const QString target = Server::Get().Local() + QStringLiteral("/down.bin");
     for (auto _ : state) {
@@ -40,6 +43,9 @@ void BM_Download_TFtpEx(benchmark::State& state)
     QFile::remove(target);
     state.SetBytesProcessed(state.iterations() * kBigSize);
 }
+
+void BM_Download_TFtpEx(benchmark::State& state) { Download(state, false); }
+void BM_Download_TFtpExLingering(benchmark::State& state) { Download(state, true); }
 
 void BM_Download_Curl(benchmark::State& state)
 {
@@ -72,10 +78,10 @@ void BM_Upload_Curl(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kBigSize);
 }
 
-void BM_List20k_TFtpEx(benchmark::State& state)
+void List20k(benchmark::State& state, bool lingering)
 {
     TFtpEx c;
-    Configure(c);
+    ftpbench::Configure(c, lingering ? Server::Get().LingeringPort() : Server::Get().Port());
     c.Connect();
     c.ChangeDirEx(QStringLiteral("/many"));
     // The server's first listing of the folder warms its caches; curl, which
@@ -87,6 +93,9 @@ void BM_List20k_TFtpEx(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
+
+void BM_List20k_TFtpEx(benchmark::State& state) { List20k(state, false); }
+void BM_List20k_TFtpExLingering(benchmark::State& state) { List20k(state, true); }
 
 void BM_List20k_Curl(benchmark::State& state)
 {
@@ -154,10 +163,12 @@ void BM_Parse20k(benchmark::State& state)
 // log-in, ours keeps one connection (as a pane does).
 BENCHMARK(BM_Download_TFtpEx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Download_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Download_TFtpExLingering)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Upload_TFtpEx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Upload_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_List20k_TFtpEx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_List20k_Curl)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_List20k_TFtpExLingering)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_List20k_ServerOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Parse20k)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,14 +1,17 @@
 #pragma once
 // The local pyftpdlib servers of the FTP benchmarks. `Server` is the shared
 // one: a root with a folder of 20,000 entries ("/many") and, made when a
-// transfer benchmark first asks, 1 GiB files to download and upload. Lives
-// in $VESK2_BENCH_DIR (default: the temporary folder) and is removed at exit.
+// transfer benchmark first asks, 1 GiB files to download and upload; beside
+// it, on the same root, one that ends its data connections with a lingering
+// close. Lives in $VESK2_BENCH_DIR (default: the temporary folder) and is
+// removed at exit.
 #include "ftp/FtpEx.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -31,13 +34,14 @@ inline void WriteBig(const QString& path)
     for (std::int64_t done = 0; done < kBigSize; done += block.size()) f.write(block);
 }
 
-// The test server serving root for as long as this object lives.
+// The test server serving root for as long as this object lives, with the
+// server's options given in extra.
 class ServerProcess {
 public:
-    explicit ServerProcess(const QString& root)
+    explicit ServerProcess(const QString& root, const QStringList& extra = {})
     {
         process_.setProgram(QStringLiteral("/usr/bin/python3"));
-        process_.setArguments({QStringLiteral(VESK2_FTP_TEST_SERVER), QStringLiteral("--root"), root});
+        process_.setArguments(QStringList{QStringLiteral(VESK2_FTP_TEST_SERVER), QStringLiteral("--root"), root} + extra);
         // The server logs every command to its standard error. Nothing reads
         // it while the benchmark runs, so a pipe there would fill after a few
         // hundred commands and stop the server in the middle of a transfer.
@@ -96,6 +100,16 @@ public:
         bigDone_ = true;
     }
     QString Url(const QString& path) const { return process_->Url(path); }
+    // A second server over the same root whose listings and downloads end
+    // with a lingering close, as ProFTPD's do: after the last byte it waits
+    // (10 s at most) for the client to close the data connection before it
+    // answers. Started when first asked for.
+    int LingeringPort()
+    {
+        if (!lingering_) lingering_ = std::make_unique<ServerProcess>(root_.path(), LingeringClose());
+        return lingering_->Port();
+    }
+    static QStringList LingeringClose() { return {QStringLiteral("--lingering-close"), QStringLiteral("10")}; }
 
 private:
     Server() : root_(BenchDir() + QStringLiteral("/ftpbench-XXXXXX")), local_(BenchDir() + QStringLiteral("/ftplocal-XXXXXX"))
@@ -111,6 +125,7 @@ private:
     QTemporaryDir root_;
     QTemporaryDir local_;
     std::unique_ptr<ServerProcess> process_;
+    std::unique_ptr<ServerProcess> lingering_;
     bool bigDone_ = false;
 };
 

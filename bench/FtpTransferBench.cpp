@@ -9,7 +9,9 @@
 // in passive mode on a reused connection: after the EPSV reply it often
 // waits out its one-second poll before it opens the data connection, so
 // 2,000 files took minutes and the run hit curl's response time-out. The
-// worker's passive figure is printed beside them. Every data connection
+// worker's passive figure is printed beside them, and its figure against a
+// server whose data connections end with a lingering close (ProFTPD's):
+// each file's reply comes only once the worker has closed its side. Every data connection
 // leaves a socket in TIME_WAIT for a minute, and thousands of them make the
 // next connections slow to set up (curl's the most, as its PORT listener
 // keeps one port), so each tree run starts once the previous run's have
@@ -44,6 +46,13 @@ public:
         return s;
     }
     int Port() const { return process_->Port(); }
+    // The same root served with a lingering close (ftpbench::Server's).
+    int LingeringPort()
+    {
+        if (!lingering_)
+            lingering_ = std::make_unique<ftpbench::ServerProcess>(root_.path(), ftpbench::Server::LingeringClose());
+        return lingering_->Port();
+    }
     QString Local() const { return local_.path(); }
     QString Url(const QString& path) const { return process_->Url(path); }
     // The curl configuration that fetches the whole tree into target.
@@ -82,14 +91,13 @@ private:
     QTemporaryDir local_;
     QStringList files_;
     std::unique_ptr<ftpbench::ServerProcess> process_;
+    std::unique_ptr<ftpbench::ServerProcess> lingering_;
 };
 
-void Configure(TFtpEx& c, bool passive) { ftpbench::Configure(c, Server::Get().Port(), passive); }
-
-bool Download(const QString& source, const QString& target, bool passive = true)
+bool Download(const QString& source, const QString& target, bool passive = true, bool lingering = false)
 {
     TFtpEx pane;
-    Configure(pane, passive);
+    ftpbench::Configure(pane, lingering ? Server::Get().LingeringPort() : Server::Get().Port(), passive);
     TFtpDownload worker(&pane, {source}, {target}, nullptr, nullptr, 14, OperationContext{});
     worker.StartNow();
     worker.WaitIfStarted();
@@ -132,13 +140,13 @@ void Clear(benchmark::State& state, const QString& path)
     state.ResumeTiming();
 }
 
-void TreeDownload(benchmark::State& state, bool passive)
+void TreeDownload(benchmark::State& state, bool passive, bool lingering = false)
 {
     const QString target = Server::Get().Local() + QStringLiteral("/tree");
     WaitForTimeWaitToClear();
     for (auto _ : state) {
         Clear(state, target);
-        if (!Download(QStringLiteral("/tree"), target, passive)) state.SkipWithError("download failed");
+        if (!Download(QStringLiteral("/tree"), target, passive, lingering)) state.SkipWithError("download failed");
     }
     QDir(target).removeRecursively();
     state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
@@ -146,6 +154,7 @@ void TreeDownload(benchmark::State& state, bool passive)
 
 void BM_Tree2000_FtpDownload(benchmark::State& state) { TreeDownload(state, false); }
 void BM_Tree2000_FtpDownloadPassive(benchmark::State& state) { TreeDownload(state, true); }
+void BM_Tree2000_FtpDownloadLingering(benchmark::State& state) { TreeDownload(state, false, true); }
 
 void BM_Tree2000_Curl(benchmark::State& state)
 {
@@ -189,6 +198,7 @@ void BM_Big1GiB_Curl(benchmark::State& state)
 // Each pair side by side, ours first; both sides include the log-in.
 BENCHMARK(BM_Tree2000_FtpDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Tree2000_FtpDownloadPassive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Tree2000_FtpDownloadLingering)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Tree2000_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Big1GiB_FtpDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Big1GiB_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -207,7 +207,7 @@ void LogUnreadLines(const ftplisting::ListingParser& parser, platform::ExactDeco
 // A raw command after which the session may stand in another folder.
 bool MovesSession(const QString& verb)
 {
-    for (const char* v : {"CWD", "CDUP", "XCWD", "XCUP", "USER", "REIN", "SMNT"})
+    for (const char* v : {"CWD", "CDUP", "XCWD", "XCUP", "USER", "PASS", "ACCT", "REIN", "SMNT"})
         if (verb.compare(QLatin1String(v), Qt::CaseInsensitive) == 0) return true;
     return false;
 }
@@ -491,9 +491,20 @@ std::optional<TIdReplyRFC> TFtpEx::ReadUnasked() noexcept
 {
     const auto soon = std::chrono::milliseconds(std::min(ReadTimeout, kFtpStopGraceMs));
     try {
-        return control_.ReadReply(ReadTimeout, WaitUntil(std::chrono::steady_clock::now() + soon));
+        TIdReplyRFC reply = control_.ReadReply(ReadTimeout, WaitUntil(std::chrono::steady_clock::now() + soon));
+        DecodeReply(reply);
+        return reply;
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+void TFtpEx::DecodeReply(TIdReplyRFC& reply) const
+{
+    for (QString& line : reply.Text) {
+        // Most replies are ASCII, which every rule reads as itself.
+        if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; })) continue;
+        line = NameDecode(line.toLatin1());
     }
 }
 
@@ -502,6 +513,7 @@ void TFtpEx::LetGo(const std::optional<TIdReplyRFC>& parting) noexcept
     if (parting)
         for (const QString& line : ReplyLines(*parting))
             if (!line.isEmpty()) LogStatus(line);
+    parting_ = parting;
     Drop();
     ended_ = true;
 }
@@ -533,14 +545,79 @@ void TFtpEx::ReopenIfEnded(bool inFolder)
     }
     if (ended_) {
         LogStatus(QStringLiteral("サーバーが接続を閉じたため接続し直します"));
+        // Where the old session stood, which the log-in forgets.
         const QString stoodIn = folder_;
-        Connect();
-        returnTo_ = stoodIn;
+        const bool unknown = folderUnknown_;
+        try {
+            Connect();
+        } catch (const FtpStopped&) {
+            throw;
+        } catch (const Exception& e) {
+            throw FtpTransportError(ReopenFailure(e), QStringLiteral("\r\n"));
+        }
+        folder_ = stoodIn;
+        folderUnknown_ = unknown;
+        away_ = unknown || !stoodIn.isEmpty();
     }
-    if (inFolder && !returnTo_.isEmpty()) {
-        Command(Encoded(QStringLiteral("CWD"), returnTo_));
-        CheckReply();
-        folder_ = std::exchange(returnTo_, QString());
+    if (!inFolder || !away_) return;
+    // A relative name, or the current folder, means the folder the user
+    // stood in: never the one the new session logged in to.
+    if (folderUnknown_)
+        throw DeclinedError(QStringLiteral("サーバーが接続を閉じたため接続し直しましたが、それまでのフォルダが分からないため実行しません"
+                                           "(絶対パスで指定するか、フォルダを移動し直してください)"));
+    Command(Encoded(QStringLiteral("CWD"), folder_));
+    if (LastCmdResult.NumericCode / 100 != 2) {
+        FtpRefused refused(LastCmdResult);
+        refused.AddNote(QStringLiteral(" (サーバーが接続を閉じたため接続し直しましたが、元のフォルダに戻れないため実行しません: ")
+                        + folder_ + QLatin1Char(')'));
+        throw refused;
+    }
+    away_ = false;
+}
+
+QStringList TFtpEx::ReopenFailure(const Exception& e) const
+{
+    QStringList lines;
+    if (parting_) lines = ReplyLines(*parting_);
+    else lines << QStringLiteral("サーバーが接続を閉じました");
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    const QStringList why = e.Lines();
+    lines << QStringLiteral("接続し直せませんでした: ") + why.value(0);
+    lines << why.mid(1);
+    return lines;
+}
+
+void TFtpEx::StandIn(const QString& folder)
+{
+    folder_ = folder;
+    folderUnknown_ = false;
+    away_ = false;
+}
+
+void TFtpEx::LearnFolder(const QString& sent)
+{
+    const TIdReplyRFC step = LastCmdResult;
+    std::optional<QString> named;
+    try {
+        if (Connected() && Command("PWD").NumericCode == 257) named = QuotedPathOf(LastCmdResult.Text.value(0));
+    } catch (const FtpStopped&) {
+        LastCmdResult = step;
+        folder_.clear();
+        folderUnknown_ = true;
+        throw;
+    } catch (const std::exception&) {
+        // Lost meanwhile: the next operation logs in again, and the folder
+        // is not known.
+    }
+    LastCmdResult = step;
+    if (named && named->startsWith(u'/')) {
+        StandIn(*named);
+    } else if (sent.startsWith(u'/')) {
+        StandIn(sent);
+    } else {
+        folder_.clear();
+        folderUnknown_ = true;
+        away_ = false;
     }
 }
 
@@ -570,12 +647,17 @@ const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, 
     } catch (const FtpTransportError&) {
         // A reply we could not read leaves the session out of step; one the
         // server ended meanwhile is opened again by the next operation.
-        if (loggedIn_ && control_.PeerClosed()) ended_ = true;
+        if (loggedIn_ && control_.PeerClosed()) {
+            ended_ = true;
+            parting_.reset();
+        }
         Drop();
         throw;
     }
+    DecodeReply(LastCmdResult);
     if (LastCmdResult.NumericCode == kClosingReply) {
         ended_ = loggedIn_;
+        if (loggedIn_) parting_ = LastCmdResult;
         Drop();
     }
     return LastCmdResult;
@@ -640,6 +722,7 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
         const std::optional<TIdReplyRFC> unasked = ReadUnasked();
         if (unasked && unasked->NumericCode == kClosingReply) {
             ended_ = loggedIn_;
+            if (loggedIn_) parting_ = unasked;
             Drop();
             throw FtpTransportError(ReplyLines(*unasked), QStringLiteral("\r\n"));
         }
@@ -699,7 +782,8 @@ void TFtpEx::Connect()
     // A log-in tried is the one try a session the server ended gets.
     ended_ = false;
     folder_.clear();
-    returnTo_.clear();
+    folderUnknown_ = false;
+    away_ = false;
     LogStatus(QStringLiteral("Resolving hostname %1.").arg(Host));
     LogStatus(QStringLiteral("Connecting to %1.").arg(Host));
     control_.ConnectHost(Host, Port, WaitMs());
@@ -847,6 +931,8 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
 {
     RequireConnected();
     FtpSocket data = Passive ? OpenPassive() : OpenActiveListener();
+    // From here the server may begin a file, whatever becomes of the reply.
+    ++TransfersAsked;
     Command(command, true);
     // A final reply with no preliminary one may still come after the data
     // was sent: what the data connection holds is read, never taken for
@@ -1021,11 +1107,11 @@ QString TFtpEx::GetCurrentDir()
     ReopenIfEnded(true);
     Command("PWD");
     if (LastCmdResult.NumericCode != 257) throw FtpRefused(LastCmdResult);
+    // The reply reads as names do: the path between its quotes is the name.
     const std::optional<QString> path = QuotedPathOf(LastCmdResult.Text.value(0));
     if (!path) throw Exception(ReplyMessage(LastCmdResult));
-    const QString folder = NameDecode(path->toLatin1());
-    if (folder.startsWith(u'/')) folder_ = folder;
-    return folder;
+    if (path->startsWith(u'/')) StandIn(*path);
+    return *path;
 }
 
 void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume)
@@ -1229,9 +1315,9 @@ void TFtpEx::ChangeDirEx(const QString& path)
     ReopenIfEnded(!absolute);
     Command(line);
     CheckReply();
-    // A relative path may go through links: where it leads is not known.
-    folder_ = absolute ? path : QString();
-    returnTo_.clear();
+    // A relative path may go through links: where it leads, the server says.
+    if (absolute) StandIn(path);
+    else LearnFolder(QString());
 }
 
 bool TFtpEx::ChangeDirTest(const QString& path)
@@ -1331,11 +1417,16 @@ std::uint16_t TFtpEx::QuoteEx(const QString& command)
 {
     const QString verb = FirstWord(command);
     const QByteArray line = EncodeAfter(verb, command);
-    ReopenIfEnded(true);
+    // A command whose argument is an absolute path ("CWD /sub", "DELE
+    // /sub/x") acts in no folder; any other may.
+    const QString argument = command.trimmed().mid(verb.size()).trimmed();
+    const bool changes = verb.compare(QLatin1String("CWD"), Qt::CaseInsensitive) == 0 ||
+                         verb.compare(QLatin1String("XCWD"), Qt::CaseInsensitive) == 0;
+    ReopenIfEnded(!argument.startsWith(u'/'));
     Command(line);
     // A raw TYPE may have changed the type under us, a raw CWD the folder.
     currentType_ = -1;
-    if (MovesSession(verb)) folder_.clear();
+    if (MovesSession(verb) && LastCmdResult.NumericCode < 400) LearnFolder(changes ? argument : QString());
     return static_cast<std::uint16_t>(LastCmdResult.NumericCode);
 }
 

@@ -10,16 +10,28 @@
 //   their number and ReadTimeout in all; past either, or with a reply that
 //   nothing asked for, the session is dropped, never read on out of step.
 //   Each reply, multi-line or not, comes whole within ReadTimeout.
+// - The session knows its folder by absolute path: the path a CWD sent,
+//   or after a relative step (a raw CWD, CDUP, USER... through QuoteEx
+//   too) the folder PWD names; where PWD is refused or names no absolute
+//   path, the folder is not known.
 // - A session the server ended (its 421, or its side of the connection
 //   closed) is found before anything is sent on it: every operation then
 //   logs in again first, once, and says so in the status log after the
 //   server's parting words; where it acts in the current folder, it goes
-//   back to the folder the session stood in. A log-in that fails is that
-//   operation's failure, and the next one does not try again. Nothing sent
-//   on the old session goes again: a 421 in reply to a command, or a
+//   back to the folder the session stood in first. Where that folder is
+//   not known, or the server refuses the way back, such an operation is
+//   refused with the reason (DeclinedError, or the server's reply with a
+//   note) and nothing runs in another folder; one that names an absolute
+//   path still runs. A log-in that fails is that operation's failure
+//   (FtpTransportError: the server's parting words, then that logging in
+//   again failed and why), and the next one does not try again. Nothing
+//   sent on the old session goes again: a 421 in reply to a command, or a
 //   session that ends while a command awaits its reply, is that command's
 //   FtpTransportError (in the server's words), and the next operation
 //   logs in again.
+// - Reply texts are decoded by the rule names are (NameDecode): a server's
+//   UTF-8 (or the site encoding's) words read as written, and bytes that
+//   form no character are kept, never replaced.
 // - A listing or download answered 2xx with no preliminary reply still
 //   reads what the data connection holds. In active mode the wait for the
 //   server's data connection also reads the control connection: a server
@@ -113,7 +125,7 @@ class PendingTarget;
 OsError FolderLinkError(const QString& localPath);
 
 // The last reply: its numeric code and its text lines (code prefix removed,
-// one byte per character as received).
+// decoded as names are).
 class TFtpEx {
 public:
     using WorkBeginEvent = std::function<void(TWorkMode, std::int64_t)>;
@@ -158,6 +170,10 @@ public:
     TIdReplyRFC LoginMsg;
     // The last GetEx or PutEx, as far as it went.
     FtpTransferBytes LastTransferBytes;
+    // The transfer commands (RETR, STOR, APPE) this object has sent, or
+    // begun to send: where the count has not moved, no transfer began on
+    // the server, and no file of it can be there.
+    std::int64_t TransfersAsked = 0;
 
     WorkBeginEvent OnWorkBegin;
     WorkEvent OnWork;
@@ -287,10 +303,22 @@ private:
 
     void SendLine(const QByteArray& line);
     // At the start of every operation, before it sends anything: a session
-    // the server ended logs in again (once: a failed log-in passes on) and,
-    // with inFolder, goes back to the folder it stood in (a refusal of that
-    // passes on). Unread bytes that are no 421 drop the session: out of step.
+    // the server ended logs in again (once: a failed log-in passes on, as
+    // the contract says) and, with inFolder, goes back to the folder it
+    // stood in, or refuses the operation where it cannot. Unread bytes
+    // that are no 421 drop the session: out of step.
     void ReopenIfEnded(bool inFolder);
+    // The session stands in folder (an absolute path).
+    void StandIn(const QString& folder);
+    // After a step that may have moved the session: the folder PWD names,
+    // else sent where that is an absolute path, else not known.
+    // LastCmdResult stays the step's reply; a stop passes on.
+    void LearnFolder(const QString& sent);
+    // The lines of a log-in again that failed with e: the server's parting
+    // words, then that logging in again failed and why.
+    QStringList ReopenFailure(const Exception& e) const;
+    // The reply's lines decoded as NameDecode decodes a name.
+    void DecodeReply(TIdReplyRFC& reply) const;
     // What came unasked, read within the stop's grace; none when it could
     // not be read whole.
     std::optional<TIdReplyRFC> ReadUnasked() noexcept;
@@ -363,10 +391,15 @@ private:
     Encoding encoding_ = Encoding::None;
     // The server ended the session; no log-in has been tried since.
     bool ended_ = false;
-    // The folder the session stands in, where known (an absolute path).
+    // Where the session stands: folder_ (an absolute path); with neither
+    // set nor folderUnknown_, the folder it logged in to; folderUnknown_: a
+    // step led where no answer named.
     QString folder_;
-    // After a log-in again: the folder the old session stood in.
-    QString returnTo_;
+    bool folderUnknown_ = false;
+    // Logged in again since, and not back there yet.
+    bool away_ = false;
+    // What the server said as it ended the session (its 421), where it did.
+    std::optional<TIdReplyRFC> parting_;
     std::mutex sessionMutex_;
 };
 

@@ -43,7 +43,14 @@ FILETIME64 ListItemFileTime(const FtpListItem& item, std::int64_t timeZoneMinute
 QString MdtmTimeText(TFtpEx& connection, const QString& path)
 {
     try {
-        if (connection.QuoteEx(QStringLiteral("MDTM ") + path) != 213) return {};
+        if (connection.QuoteEx(QStringLiteral("MDTM ") + path) != 213) {
+            // A reply that ended the session (a 421) says nothing about the
+            // time either: the session is lost, in the server's words.
+            if (!connection.Connected())
+                throw FtpTransportError(TFtpEx::ReplyMessage(connection.LastCmdResult).split(QStringLiteral("\r\n")),
+                                        QStringLiteral("\r\n"));
+            return {};
+        }
     } catch (const std::exception& e) {
         // Only the server's own "no" means no time; a stop, a lost session
         // or a name that cannot be sent is no answer about the time.

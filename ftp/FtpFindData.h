@@ -25,7 +25,9 @@ FILETIME64 ListItemFileTime(const FtpListItem& item, std::int64_t timeZoneMinute
 
 // The fourteen digits of an MDTM reply, or empty when the server refused
 // the command or its reply holds no time. Everything else passes on: a
-// stop (FtpStopped, 中止), a lost session, a name that cannot be sent.
+// stop (FtpStopped, 中止), a lost session (a reply that ends it, 421,
+// included: FtpTransportError in the server's words), a name that cannot
+// be sent.
 QString MdtmTimeText(TFtpEx& connection, const QString& path);
 
 // The minutes MDTM times are moved back by: the site's time zone when its

@@ -114,6 +114,7 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
 {
     const QString temp = FtpHiddenBeside(destination, "up");
     const std::int64_t begun = Thread->TransfersBegun;
+    const std::int64_t asked = Connection->TransfersAsked;
     try {
         SendLocal(source, temp);
         reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
@@ -151,6 +152,12 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
         // STOR went out, so nothing of ours is on the server.
         if (Thread->TransfersBegun == begun && (failure == FtpFailure::Local || failure == FtpFailure::Unsendable))
             throw;
+        // Nor where the session was lost (or the user stopped) before the
+        // STOR went out: no hidden file was begun, none is named.
+        if (Connection->TransfersAsked == asked) {
+            e.AddNote(notes.Text());
+            throw;
+        }
         // A temp whose rename may have been done is named by that note.
         if (notes.UnsureFrom != temp && !RemoveOwnFile(temp)) notes.Hidden << temp;
         e.AddNote(notes.Text());

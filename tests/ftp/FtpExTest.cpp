@@ -23,6 +23,7 @@
 #include <optional>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -452,6 +453,49 @@ TEST_F(FtpExTest, SjisNamesAreCodePage932BothWays)
     // Names that are not UTF-8 are beyond the temporary folder's clean-up.
     for (const Case& c : cases)
         if (!c.onDisk.isEmpty()) ::unlink((pub + c.onDisk.toStdString()).c_str());
+}
+
+// A server's reply that names a file or folder (CWD's 250, MKD's 257, as
+// Pure-FTPd's DELE does) reads as the listing reads that name: UTF-8 with
+// the site's encoding left at its default, the site's encoding where one is
+// set; a byte that forms no character is kept, and the name goes back as
+// the bytes it came as.
+TEST_F(FtpExTest, RepliesReadAsNamesDoAndKeepTheirBytes)
+{
+    struct Case {
+        const char* what;
+        const char* encoding;
+        QByteArray onDisk;
+    };
+    const Case cases[] = {
+        {"UTF-8, no site encoding", "", QStringLiteral("ファイル").toUtf8()},
+        {"Shift_JIS site", "SJIS", QByteArray("\x93\xfa\x96\x7b")},
+        {"a byte that is no UTF-8, no site encoding", "", QByteArray("caf\xe9")},
+    };
+    const std::string pub = server.Root().toStdString() + "/pub/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::mkdir((pub + c.onDisk.toStdString()).c_str(), 0755), 0);
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.SetServerEncoding(QString::fromLatin1(c.encoding));
+        const QString name = conn.NameDecode(c.onDisk);
+        conn.Connect();
+        const QString folder = QStringLiteral("/pub/") + name;
+        EXPECT_EQ(conn.QuoteEx(QStringLiteral("CWD ") + folder), 250);
+        EXPECT_EQ(conn.LastCmdResult.Text.value(0), u'"' + folder + QStringLiteral("\" is the current directory."));
+        conn.MakeDirEx(folder + QStringLiteral("/new"));
+        EXPECT_EQ(TFtpEx::ReplyMessage(conn.LastCmdResult),
+                  QStringLiteral("257-\"") + folder + QStringLiteral("/new\" directory created.\r\n"));
+        // The path a reply names goes back as its bytes.
+        const std::optional<QString> named = QuotedPathOf(conn.LastCmdResult.Text.value(0));
+        ASSERT_TRUE(named);
+        EXPECT_EQ(conn.NameEncode(*named), "/pub/" + c.onDisk + "/new");
+        EXPECT_EQ(conn.GetCurrentDir(), folder);
+        conn.Disconnect();
+        ::rmdir((pub + c.onDisk.toStdString() + "/new").c_str());
+        ::rmdir((pub + c.onDisk.toStdString()).c_str());
+    }
 }
 
 // Code page 932 reads some codes as a character whose code is another one
@@ -1273,9 +1317,10 @@ TEST(FtpExHostile, ActiveTransferRefusedInsteadOfConnectingEndsWithTheServersRep
 // A server that closed an idle session said why first ("421 Timeout."):
 // the next step logs in again, once, logged after the server's words, and
 // is answered; one that acts in the current folder goes back first to the
-// folder the session stood in. Where the new log-in is refused too, the
-// step fails with the server's words, as a lost session, and the next step
-// tries no other log-in.
+// folder the session stood in. Where the new log-in is refused, or its
+// greeting never ends, the step fails as a lost session with the server's
+// parting words and then that logging in again failed, and why; the next
+// step tries no other log-in.
 TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
 {
     HostileServer server({QStringLiteral("--idle-421"), QStringLiteral("0.5")});
@@ -1333,27 +1378,41 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
         EXPECT_LT(lines.indexOf(timeout), lines.indexOf(reopened));
     }
 
-    HostileServer busy({QStringLiteral("--idle-421"), QStringLiteral("0.5"), QStringLiteral("--greetings"),
-                        QStringLiteral("normal,busy")});
-    ASSERT_GT(busy.Port(), 0);
-    CapturedLog log;
-    TFtpEx conn;
-    busy.Configure(conn);
-    conn.Connect();
-    QElapsedTimer t;
-    t.start();
-    while (conn.Connected() && t.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_FALSE(conn.Connected());
-    for (const QString& want : {QStringLiteral("421-Too many users, try later.\r\n"), QStringLiteral("接続されていません")}) {
-        try {
-            conn.ChangeDirEx(QStringLiteral("/text"));
-            ADD_FAILURE() << "the step was answered";
-        } catch (const std::exception& e) {
-            EXPECT_EQ(ExceptionText(e), want);
-            EXPECT_EQ(ClassifyFtpFailure(e, conn), FtpFailure::Lost);
+    // The log-in again refused, or its greeting never done: the failure
+    // names the server's parting words and that logging in again failed.
+    struct Refused {
+        const char* greetings;
+        QString first;
+    };
+    const Refused refusals[] = {
+        {"normal,busy", QStringLiteral("421-Timeout.\r\n接続し直せませんでした: 421-Too many users, try later.\r\n")},
+        {"normal,slow-1xx", QStringLiteral("421-Timeout.\r\n接続し直せませんでした: タイムアウトしました")},
+    };
+    for (const Refused& r : refusals) {
+        SCOPED_TRACE(r.greetings);
+        HostileServer busy({QStringLiteral("--idle-421"), QStringLiteral("0.5"), QStringLiteral("--greetings"),
+                            QString::fromLatin1(r.greetings)});
+        ASSERT_GT(busy.Port(), 0);
+        CapturedLog log;
+        TFtpEx conn;
+        busy.Configure(conn);
+        conn.ReadTimeout = 1500;
+        conn.Connect();
+        QElapsedTimer t;
+        t.start();
+        while (conn.Connected() && t.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(conn.Connected());
+        for (const QString& want : {r.first, QStringLiteral("接続されていません")}) {
+            try {
+                conn.ChangeDirEx(QStringLiteral("/text"));
+                ADD_FAILURE() << "the step was answered";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(ExceptionText(e), want);
+                EXPECT_EQ(ClassifyFtpFailure(e, conn), FtpFailure::Lost);
+            }
         }
+        EXPECT_EQ(log.Lines().count(reopened), 1) << log.Lines().join(u'\n').toStdString();
     }
-    EXPECT_EQ(log.Lines().count(reopened), 1) << log.Lines().join(u'\n').toStdString();
 }
 
 TEST_F(FtpExTest, StatusLogNeverShowsThePassword)

@@ -413,6 +413,7 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
     const QStringList half{QStringLiteral("--half-transfer")};
     const QStringList newVersion{QStringLiteral("--new-version-after-transfer")};
     const QStringList noMdtm{QStringLiteral("--refuse"), QStringLiteral("MDTM")};
+    const QStringList lostAtMdtm{QStringLiteral("--mdtm-421-after-transfer")};
     const QByteArray text = "line one\nline two\nline three\n";
     const Case cases[] = {
         {"half, download, binary", half, false, 0, text, false, "サイズが一致しないため削除しません"},
@@ -429,6 +430,12 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
          "改行 2 個をLFで保存する形のサイズ"},
         {"whole, upload, ASCII", {}, true, 1, text, true, "(照合: サイズ(改行の変換分を含む)と更新日時)"},
         {"whole, upload, no MDTM", noMdtm, true, 0, text, true, "(照合: サイズのみ、更新日時はサーバーが答えません)"},
+        // The session ends (421) as the proof asks MDTM: a lost session,
+        // not a changed file.
+        {"session lost at the proof's MDTM, download", lostAtMdtm, false, 0, text, false,
+         "421-Session ended by the test server."},
+        {"session lost at the proof's MDTM, upload", lostAtMdtm, true, 0, text, false,
+         "421-Session ended by the test server."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -444,6 +451,10 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
         const QString logText = log.Lines().join(u'\n');
         EXPECT_EQ(w->Succeeded, c.Moved) << logText.toStdString();
         EXPECT_TRUE(logText.contains(QString::fromUtf8(c.LogHas))) << logText.toStdString();
+        const QString changed = QStringLiteral("更新日時が変わった");
+        if (!QString::fromUtf8(c.LogHas).contains(changed)) {
+            EXPECT_FALSE(logText.contains(changed)) << logText.toStdString();
+        }
         if (c.Up) {
             EXPECT_EQ(QFileInfo::exists(here), !c.Moved);
             EXPECT_TRUE(QFileInfo::exists(server.Local(QStringLiteral("f.txt"))));

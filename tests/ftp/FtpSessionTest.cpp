@@ -2,6 +2,7 @@
 // upload opens to clean up after a stop, against pyftpdlib.
 #include "FtpWorkerFixture.h"
 
+#include "foundation/ExceptionText.h"
 #include "foundation/Messages.h"
 #include "foundation/OperationOptions.h"
 #include "ftp/FtpDownload.h"
@@ -210,6 +211,147 @@ INSTANTIATE_TEST_SUITE_P(ServerKinds, DroppedSession, ::testing::Values("one loo
                              return QByteArray(info.param) == "threaded" ? std::string("threaded")
                                                                          : std::string("one_loop");
                          });
+
+// One name in two folders, /x.txt and /sub/deeper/x.txt; the session stands
+// in /sub/deeper, reached as each row says, when the server ends it idle
+// (421). The next step that names x.txt relatively logs in again and acts
+// in /sub/deeper, or, where the session cannot know that folder (PWD
+// refused or naming no absolute path) or the server refuses the way back,
+// is refused with the reason: never run in the folder the new session
+// logged in to. A step that names an absolute path runs all the same. The
+// server's disk is the verdict: which file it lost.
+TEST(FtpSessionFolder, AStepAfterALogInAgainActsInTheFolderTheSessionStoodInOrNowhere)
+{
+    EnsureTestApp();
+    const QStringList refusePwd{QStringLiteral("--refuse"), QStringLiteral("PWD")};
+    const QStringList oddPwd{QStringLiteral("--pwd-names-last-part")};
+    const auto raw = [](TFtpEx& c, const char* line) { c.QuoteEx(QString::fromLatin1(line)); };
+    const auto tester = [&](TFtpEx& c) {
+        raw(c, "CWD /sub");
+        raw(c, "CWD deeper");
+    };
+    struct Row {
+        const char* What;
+        QStringList Options;
+        std::function<void(TFtpEx&)> Reach;
+        std::function<void(TFtpEx&)> Step;
+        bool FolderGoes; // the folder is renamed away while the session is ended
+        const char* Lost; // "deeper", "root" or "" (nothing)
+        const char* Says; // in the step's error; "" for none
+    };
+    const Row rows[] = {
+        {"raw CWD /sub, CWD deeper; raw DELE", {}, tester, [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, false, "deeper", ""},
+        {"CWD /sub, CWD deeper; DELE", {},
+         [](TFtpEx& c) {
+             c.ChangeDirEx(QStringLiteral("/sub"));
+             c.ChangeDirEx(QStringLiteral("deeper"));
+         },
+         [](TFtpEx& c) { c.DeleteEx(QStringLiteral("x.txt")); }, false, "deeper", ""},
+        {"raw CWD /sub/deeper/more, CDUP; raw DELE", {},
+         [&](TFtpEx& c) {
+             raw(c, "CWD /sub/deeper/more");
+             raw(c, "CDUP");
+         },
+         [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, false, "deeper", ""},
+        {"PWD refused; raw DELE", refusePwd, tester, [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, false, "",
+         "それまでのフォルダが分からないため実行しません"},
+        {"PWD names no absolute path; DELE", oddPwd, tester, [](TFtpEx& c) { c.DeleteEx(QStringLiteral("x.txt")); },
+         false, "", "それまでのフォルダが分からないため実行しません"},
+        {"PWD refused; raw DELE of the absolute path", refusePwd, tester,
+         [&](TFtpEx& c) { raw(c, "DELE /sub/deeper/x.txt"); }, false, "deeper", ""},
+        {"PWD refused; raw CWD back by the absolute path, then DELE", refusePwd, tester,
+         [&](TFtpEx& c) {
+             raw(c, "CWD /sub/deeper");
+             raw(c, "DELE x.txt");
+         },
+         false, "deeper", ""},
+        {"the folder gone meanwhile; raw DELE", {}, tester, [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, true, "",
+         "元のフォルダに戻れないため実行しません: /sub/deeper"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.What);
+        FtpServer server(QStringList{QStringLiteral("--idle-421"), QStringLiteral("1")} + r.Options);
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("x.txt"), "root");
+        server.MakeFile(QStringLiteral("sub/deeper/x.txt"), "deeper");
+        server.MakeDir(QStringLiteral("sub/deeper/more"));
+        CapturedLog log;
+        TFtpEx c;
+        server.Configure(c);
+        c.Connect();
+        r.Reach(c);
+        ASSERT_TRUE(AwaitEnd(c));
+        if (r.FolderGoes) {
+            ASSERT_TRUE(QDir().rename(server.Local(QStringLiteral("sub/deeper")), server.Local(QStringLiteral("sub/moved"))));
+        }
+        QString error;
+        try {
+            r.Step(c);
+        } catch (const std::exception& e) {
+            error = ExceptionText(e);
+        }
+        const QString says = QString::fromUtf8(r.Says);
+        if (says.isEmpty()) {
+            EXPECT_EQ(error, QString());
+        } else {
+            EXPECT_TRUE(error.contains(says)) << error.toStdString();
+        }
+        EXPECT_TRUE(log.Lines().contains(kReopened)) << log.Lines().join(u'\n').toStdString();
+        const QString deeper = r.FolderGoes ? QStringLiteral("sub/moved/x.txt") : QStringLiteral("sub/deeper/x.txt");
+        EXPECT_EQ(QFileInfo::exists(server.Local(QStringLiteral("x.txt"))), QByteArray(r.Lost) != "root");
+        EXPECT_EQ(QFileInfo::exists(server.Local(deeper)), QByteArray(r.Lost) != "deeper");
+        // A refusal leaves the session as it is: a step by an absolute
+        // path goes on.
+        EXPECT_EQ(c.SizeEx(QStringLiteral("/x.txt")), 4);
+    }
+}
+
+// An upload that replaces a file: the question is answered after the
+// server has ended the idle session (421), and its log-in again is refused
+// (421, too many users). No STOR went out, so no hidden file was begun: the
+// upload fails as a lost session, in the server's words and saying that
+// logging in again failed, and its line names no hidden file left on the
+// server; the server's disk holds only the old file.
+TEST(FtpUploadLostSession, ASessionLostBeforeTheStoreNamesNoHiddenFile)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    QTemporaryDir store;
+    QFile old(store.filePath(QStringLiteral("f.txt")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("theirs");
+    old.close();
+    HostileServer server({QStringLiteral("--idle-421"), QStringLiteral("0.5"), QStringLiteral("--greetings"),
+                          QStringLiteral("normal,busy"), QStringLiteral("--store"), store.path()});
+    ASSERT_GT(server.Port(), 0);
+    // Answered "overwrite" once the server has ended the session.
+    class LateAnswer : public ProgressAnswers {
+    public:
+        int AskCopyConflict(CopyConflictQuestion& q) override
+        {
+            QThread::msleep(1500);
+            q.ConfrictMode = ConfrictOverwrite;
+            return mr::Yes;
+        }
+    } answers;
+    QTemporaryDir local;
+    WriteFile(local.filePath(QStringLiteral("f.txt")), "mine");
+    CapturedLog log;
+    TFtpEx pane;
+    server.Configure(pane);
+    pane.ReadTimeout = 5000;
+    CopyOptions options;
+    TFtpUpload job(&pane, {local.filePath(QStringLiteral("f.txt"))}, {QStringLiteral("/up/f.txt")}, nullptr, &options, 0,
+                   CurrentOperationContext());
+    RunWithin(job, 20000);
+    const QString text = log.Lines().join(u'\n');
+    EXPECT_FALSE(job.Succeeded);
+    EXPECT_TRUE(text.contains(QStringLiteral("421-Timeout."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("接続し直せませんでした: 421-Too many users, try later."))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("一時ファイルが残っています"))) << text.toStdString();
+    EXPECT_EQ(QDir(store.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.txt")});
+    ResetCommandState();
+}
 
 // A stop while an upload waits for the reply of a server far away (every
 // reply 1.5 s late, the upload's own 20 s): the stopped session is given up

@@ -470,6 +470,41 @@ def lingering_close(handler, seconds, fail_after_data):
     handler.dtp_handler = LingeringDTP
 
 
+def add_mdtm_421_after_transfer(handler):
+    """MDTM of a file this session has downloaded, or renamed onto, ends the
+    session: "421", then the server closes it, as one whose idle time ran out
+    just then."""
+    sent = handler.on_file_sent
+    rename = handler.ftp_RNTO
+    mdtm = handler.ftp_MDTM
+
+    def done(self):
+        if not hasattr(self, "_transferred"):
+            self._transferred = set()
+        return self._transferred
+
+    def on_file_sent(self, file):
+        done(self).add(os.path.realpath(file))
+        sent(self, file)
+
+    def ftp_RNTO(self, path):
+        result = rename(self, path)
+        if self._last_response.startswith("250"):
+            done(self).add(os.path.realpath(path))
+        return result
+
+    def ftp_MDTM(self, path):
+        if os.path.realpath(path) in done(self):
+            self.respond("421 Session ended by the test server.")
+            self.close_when_done()
+            return
+        return mdtm(self, path)
+
+    handler.on_file_sent = on_file_sent
+    handler.ftp_RNTO = ftp_RNTO
+    handler.ftp_MDTM = ftp_MDTM
+
+
 def delay_renames(handler, seconds):
     """RNTO is taken up only after seconds while the other sessions go on,
     so that clients which look at a name and then rename onto it meet."""
@@ -664,6 +699,10 @@ def main():
                         " client to close its side before the server closes and answers, as ProFTPD does")
     p.add_argument("--fail-after-data", action="store_true",
                    help="a listing or download sends all its data, then answers 451")
+    p.add_argument("--mdtm-421-after-transfer", action="store_true",
+                   help="MDTM of a file the session downloaded or renamed onto answers 421 and ends the session")
+    p.add_argument("--pwd-names-last-part", action="store_true",
+                   help="PWD names only the last part of the folder (257 \"deeper\"), no absolute path")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -886,6 +925,8 @@ def main():
         add_half_transfer(Handler)
     if a.new_version_after_transfer:
         add_new_version_after_transfer(Handler)
+    if a.mdtm_421_after_transfer:
+        add_mdtm_421_after_transfer(Handler)
     if a.rename_delay:
         delay_renames(Handler, a.rename_delay)
     if a.lingering_close or a.fail_after_data:
@@ -901,6 +942,12 @@ def main():
             return FTPHandler.ftp_DELE(self, path)
 
         Handler.ftp_DELE = ftp_DELE
+    if a.pwd_names_last_part:
+        def ftp_PWD(self, line):
+            last = self.fs.cwd.rstrip("/").rpartition("/")[2] or "/"
+            self.respond('257 "%s" is the current directory.' % last.replace('"', '""'))
+
+        Handler.ftp_PWD = ftp_PWD
     if a.syst:
         def ftp_SYST(self, line):
             self.respond("215 " + a.syst)

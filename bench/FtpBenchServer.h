@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unistd.h>
 
 namespace ftpbench {
 
@@ -24,7 +25,8 @@ constexpr int kEntries = 20000;
 
 inline QString BenchDir() { return QDir(qEnvironmentVariable("VESK2_BENCH_DIR", QDir::tempPath())).path(); }
 
-// A 1 GiB file of a repeating pattern that is not all zeros.
+// A 1 GiB file of a repeating pattern that is not all zeros, on the disk
+// before the first benchmark runs: its write-back would slow that one.
 inline void WriteBig(const QString& path)
 {
     QFile f(path);
@@ -32,6 +34,8 @@ inline void WriteBig(const QString& path)
     QByteArray block(1 << 20, '\0');
     for (int i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 % 251);
     for (std::int64_t done = 0; done < kBigSize; done += block.size()) f.write(block);
+    f.flush();
+    ::fsync(f.handle());
 }
 
 // The test server serving root for as long as this object lives, with the

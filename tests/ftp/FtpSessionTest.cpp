@@ -236,36 +236,36 @@ TEST(FtpSessionFolder, AStepAfterALogInAgainActsInTheFolderTheSessionStoodInOrNo
         std::function<void(TFtpEx&)> Reach;
         std::function<void(TFtpEx&)> Step;
         bool FolderGoes; // the folder is renamed away while the session is ended
-        const char* Lost; // "deeper", "root" or "" (nothing)
+        bool DeeperLost;  // else nothing is lost
         const char* Says; // in the step's error; "" for none
     };
     const Row rows[] = {
-        {"raw CWD /sub, CWD deeper; raw DELE", {}, tester, [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, false, "deeper", ""},
+        {"raw CWD /sub, CWD deeper; raw DELE", {}, tester, [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, false, true, ""},
         {"CWD /sub, CWD deeper; DELE", {},
          [](TFtpEx& c) {
              c.ChangeDirEx(QStringLiteral("/sub"));
              c.ChangeDirEx(QStringLiteral("deeper"));
          },
-         [](TFtpEx& c) { c.DeleteEx(QStringLiteral("x.txt")); }, false, "deeper", ""},
+         [](TFtpEx& c) { c.DeleteEx(QStringLiteral("x.txt")); }, false, true, ""},
         {"raw CWD /sub/deeper/more, CDUP; raw DELE", {},
          [&](TFtpEx& c) {
              raw(c, "CWD /sub/deeper/more");
              raw(c, "CDUP");
          },
-         [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, false, "deeper", ""},
-        {"PWD refused; raw DELE", refusePwd, tester, [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, false, "",
+         [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, false, true, ""},
+        {"PWD refused; raw DELE", refusePwd, tester, [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, false, false,
          "それまでのフォルダが分からないため実行しません"},
         {"PWD names no absolute path; DELE", oddPwd, tester, [](TFtpEx& c) { c.DeleteEx(QStringLiteral("x.txt")); },
-         false, "", "それまでのフォルダが分からないため実行しません"},
+         false, false, "それまでのフォルダが分からないため実行しません"},
         {"PWD refused; raw DELE of the absolute path", refusePwd, tester,
-         [&](TFtpEx& c) { raw(c, "DELE /sub/deeper/x.txt"); }, false, "deeper", ""},
+         [&](TFtpEx& c) { raw(c, "DELE /sub/deeper/x.txt"); }, false, true, ""},
         {"PWD refused; raw CWD back by the absolute path, then DELE", refusePwd, tester,
          [&](TFtpEx& c) {
              raw(c, "CWD /sub/deeper");
              raw(c, "DELE x.txt");
          },
-         false, "deeper", ""},
-        {"the folder gone meanwhile; raw DELE", {}, tester, [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, true, "",
+         false, true, ""},
+        {"the folder gone meanwhile; raw DELE", {}, tester, [&](TFtpEx& c) { raw(c, "DELE x.txt"); }, true, false,
          "元のフォルダに戻れないため実行しません: /sub/deeper"},
     };
     for (const Row& r : rows) {
@@ -298,8 +298,9 @@ TEST(FtpSessionFolder, AStepAfterALogInAgainActsInTheFolderTheSessionStoodInOrNo
         }
         EXPECT_TRUE(log.Lines().contains(kReopened)) << log.Lines().join(u'\n').toStdString();
         const QString deeper = r.FolderGoes ? QStringLiteral("sub/moved/x.txt") : QStringLiteral("sub/deeper/x.txt");
-        EXPECT_EQ(QFileInfo::exists(server.Local(QStringLiteral("x.txt"))), QByteArray(r.Lost) != "root");
-        EXPECT_EQ(QFileInfo::exists(server.Local(deeper)), QByteArray(r.Lost) != "deeper");
+        // The login folder's file is never the one lost.
+        EXPECT_TRUE(QFileInfo::exists(server.Local(QStringLiteral("x.txt"))));
+        EXPECT_EQ(QFileInfo::exists(server.Local(deeper)), !r.DeeperLost);
         // A refusal leaves the session as it is: a step by an absolute
         // path goes on.
         EXPECT_EQ(c.SizeEx(QStringLiteral("/x.txt")), 4);

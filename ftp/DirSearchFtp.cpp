@@ -2,6 +2,7 @@
 
 #include "commands/FileCalcDir.h"
 #include "commands/FileOperationThread.h"
+#include "commands/KeptFolders.h"
 #include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
@@ -372,6 +373,21 @@ bool ftpsearch::PassesOver(const std::exception& e, const TFtpEx& connection)
     if (IsFtpWalkCut(e)) return true;
     const FtpFailure failure = ClassifyFtpFailure(e, connection);
     return failure == FtpFailure::Refused || failure == FtpFailure::Unsendable;
+}
+
+bool ftpsearch::RemoveEmptiedFolder(TFtpEx& connection, TFileOperationThread& worker, KeptFolders& kept,
+                                    const QString& path)
+{
+    try {
+        connection.RemoveDirEx(path);
+    } catch (const Exception& e) {
+        if (ClassifyFtpFailure(e, connection) != FtpFailure::Refused) throw;
+        FailItem(worker, e);
+        kept.MarkParentOf(path);
+        return false;
+    }
+    worker.Log->Success(TFtpEx::ReplyMessage(connection.LastCmdResult));
+    return true;
 }
 
 void ftpsearch::CheckListedName(TLog1& log, const QString& action, const FtpListItem& entry)

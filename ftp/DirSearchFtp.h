@@ -41,6 +41,7 @@
 #include <tuple>
 #include <vector>
 
+class KeptFolders;
 class TFtpEx;
 class TLog1;
 class TFileOperationThread;
@@ -213,6 +214,12 @@ FtpEntryKind CheckedKind(TFtpEx& connection, const QString& folder, const QStrin
 // step (RunStep, KeptFolders::Done: the item fails alone, the entry's
 // folder stays, and the walk goes on).
 void CheckListedName(TLog1& log, const QString& action, const FtpListItem& entry);
+// RMD of the folder at path, which the walk has emptied, on the worker's
+// item begun for it. A refusal (the folder holds what its listing did not
+// show, or the user may not remove it) fails that item alone and keeps the
+// folders above it (kept); the walk goes on to the rest of the selection.
+// True when the folder went. Transport failures and stops pass on.
+bool RemoveEmptiedFolder(TFtpEx& connection, TFileOperationThread& worker, KeptFolders& kept, const QString& path);
 } // namespace ftpsearch
 
 class TDirSearchFtp : public TDirSearch<TSearchRecFtp, FtpWalkEntry> {

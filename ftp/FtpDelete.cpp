@@ -91,6 +91,5 @@ void TDirFtpDelete::OnLeaveDir(const FtpWalkEntry& find, const QString& path)
     if (Thread->Options.NoDelEmptyDir || Kept.TakeIfKept(path)) return;
     Log->BeginItem(QStringLiteral("DeleteDirFtp"), path);
     Thread->SetStatusText(find.FileName, true);
-    Connection->RemoveDirEx(path);
-    Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    ftpsearch::RemoveEmptiedFolder(*Connection, *Thread, Kept, path);
 }

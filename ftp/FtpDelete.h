@@ -11,10 +11,12 @@
 // as is a folder that cannot be listed or that the walk does not enter
 // (ftpsearch::WalkPath: the walk goes on, the operation fails at its end);
 // NoDelEmptyDir keeps every folder. There is no trash and no read-only
-// question on a server. The first refused command ends the operation. An
-// entry whose listed name is not its own alone (ftpsearch::CheckListedName)
-// is not deleted or entered: its item fails, its folder stays, and the walk
-// goes on.
+// question on a server. A refused RMD (a folder that holds what its
+// listing did not show) fails that folder alone and keeps the folders above
+// it; the rest of the selection goes on. Any other refused command ends the
+// operation. An entry whose listed name is not its own alone
+// (ftpsearch::CheckListedName) is not deleted or entered: its item fails,
+// its folder stays, and the walk goes on.
 //
 // A folder is left with a change into its parent before its RMD, so no
 // server is asked to remove the folder it stands in.

@@ -10,6 +10,8 @@
 #include "platform/Exception.h"
 #include "platform/FindFile.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 QString RemoteParent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
@@ -45,6 +47,9 @@ TDirFtpDownloadMove::TDirFtpDownloadMove(TFtpDownloadMove* thread, TFtpEx* conne
 
 void TDirFtpDownloadMove::OnTransferBegins(const QString& source)
 {
+    // What is looked at now is what the DELE may take away: no other job of
+    // this program stores the name in between.
+    Held.Hold(*Connection, source, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
     timeTaken_ = MdtmTimeText(*Connection, source);
 }
 
@@ -71,6 +76,7 @@ void TDirFtpDownloadMove::CheckDownloaded(const FtpListItem& find, const QString
 
 void TDirFtpDownloadMove::OnFile(const FtpWalkEntry& find, QString& source, QString& destination)
 {
+    const auto release = qScopeGuard([this] { Held.Release(); });
     Thread->CheckStop<FtpStopped>(msg::AbortAll);
     // What the filters leave, what the conflict rules leave and what the
     // program declines stays, with its folder; the walk goes on.
@@ -115,8 +121,7 @@ void TDirFtpDownloadMove::OnLeaveDir(const FtpWalkEntry& find, QString& source)
     if (!Mover->MoveOpts.NoMoveEmptyDir && !Kept.TakeIfKept(source)) {
         Log->BeginItem(QStringLiteral("FtpDeleteDir"), source);
         Thread->SetStatusText(find.FileName, true);
-        Connection->RemoveDirEx(source);
-        Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+        ftpsearch::RemoveEmptiedFolder(*Connection, *Thread, Kept, source);
     }
     Thread->AddDoneSize(1);
 }

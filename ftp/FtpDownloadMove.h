@@ -13,10 +13,17 @@
 //   before the transfer. Otherwise the remote file stays: its item fails
 //   with the reason, its folder stays, and the walk goes on. The delete's
 //   log line says what was compared.
+// - The file's name is held (FtpNameLock.h) from that look before the
+//   transfer through the DELE: another job of this program that stores the
+//   name (a move within the server, an upload, a rename) waits until the
+//   file is taken away, or is waited for and then downloaded, so the DELE
+//   never takes away a file it did not download.
 // - Entries the name filters leave behind stay on the server, and so does
 //   every folder that holds one (kept folders), and a folder that cannot
 //   be listed or that the walk does not enter, and a link to a folder (its
-//   item fails, nothing is sent for it), with every folder above them; NoMoveEmptyDir keeps every
+//   item fails, nothing is sent for it), with every folder above them; a
+//   folder whose RMD is refused (it holds what its listing did not show)
+//   fails alone and keeps the folders above it; NoMoveEmptyDir keeps every
 //   source folder. With filters, local folders are made only on the way to
 //   a file that is moved.
 // - A folder is left with a change into its parent before its RMD, so no
@@ -29,6 +36,7 @@
 // At its end the worker posts the refresh of both panes (3).
 #include "commands/KeptFolders.h"
 #include "ftp/FtpDownload.h"
+#include "ftp/FtpNameLock.h"
 
 class TFtpDownloadMove : public TFtpDownload {
 public:
@@ -74,4 +82,6 @@ private:
     TFtpDownloadMove* const Mover;
     KeptFolders Kept;
     QString timeTaken_; // MDTM of the file in transfer before it began; empty: none
+    // The file in hand, from its look before the transfer through its DELE.
+    FtpNameLock Held;
 };

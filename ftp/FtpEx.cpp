@@ -1016,9 +1016,9 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
 void TFtpEx::ListDir(bool /*details*/)
 {
     const bool mlsd = UseMLIS && mlsd_;
-    // The site's list options go with LIST only where machine listings are
-    // not wanted; a server without MLSD gets the plain LIST then.
-    const bool withOptions = !UseMLIS && !ListOpt.isEmpty();
+    // The site's list options go with every LIST, also where MLSD was
+    // wanted and the server has none: a plain LIST hides the dot-names.
+    const bool withOptions = !mlsd && !ListOpt.isEmpty();
     QByteArray command = mlsd ? QByteArrayLiteral("MLSD") : QByteArrayLiteral("LIST");
     if (withOptions) command += ' ' + NameEncode(ListOpt);
     ReopenIfEnded(true);
@@ -1032,6 +1032,7 @@ void TFtpEx::ListDir(bool /*details*/)
     // The last listing goes first: a pane that lists its folder again
     // would otherwise hold two.
     FtpListItems().swap(DirectoryListing);
+    ListingShowedDots = false;
     const auto tooLarge = [] { return Exception(QStringLiteral("一覧が大きすぎます")); };
     FtpListItems items;
     std::optional<ftplisting::ListingParser> parser;
@@ -1082,6 +1083,7 @@ void TFtpEx::ListDir(bool /*details*/)
     if (withOptions && (code == 550 || code == 501)) listWith("LIST", false);
     CheckReply();
     LogUnreadLines(*parser, decoder ? &*decoder : nullptr);
+    const bool dots = parser->ShowedDots();
     const auto linkArrow = [](const FtpListItem& item) { return item.NameIs == FtpListedName::LinkArrow; };
     if (!mlsd && mlsd_ && std::any_of(items.begin(), items.end(), linkArrow)) {
         // A link line that does not tell where the link's name ends: the
@@ -1100,6 +1102,7 @@ void TFtpEx::ListDir(bool /*details*/)
     }
     ftplisting::MarkSharedNames(items);
     DirectoryListing = std::move(items);
+    ListingShowedDots = dots;
 }
 
 QString TFtpEx::GetCurrentDir()

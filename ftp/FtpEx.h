@@ -156,7 +156,7 @@ public:
 
     // --- Per-site options -----------------------------------------------------
     int TransferMode = 0; // 0 binary, 1 ASCII, other: by AsciiExtList
-    QString ListOpt; // sent with LIST while UseMLIS is off
+    QString ListOpt; // sent with every LIST (MLSD takes none)
     std::int64_t TimeZoneMinutes = 0;
     bool MdtmLocal = false;
     QStringList AsciiExtList;
@@ -165,6 +165,9 @@ public:
 
     // --- Results ----------------------------------------------------------------
     FtpListItems DirectoryListing;
+    // The last listing held "." or ".." (which DirectoryListing leaves out):
+    // it shows the names that begin with "." (ListingParser::ShowedDots).
+    bool ListingShowedDots = false;
     TIdReplyRFC LastCmdResult;
     QString SystemDesc;
     TIdReplyRFC LoginMsg;

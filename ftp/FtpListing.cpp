@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 FtpListItemTexts* FtpListItemTexts::Make(const QString& permission, const QString& owner, const QString& group,
                                          const QString& linkTarget)
@@ -355,10 +356,35 @@ size_t ReadUnixDate(QByteArrayView line, const Tokens& t, size_t i, const QDate&
     return 0;
 }
 
+// The word ls heads a long listing with ("total 12") in the locales servers
+// run in: "total" (English, French, Spanish), German, Italian, Russian
+// (UTF-8), and Japanese in UTF-8, Shift_JIS and EUC-JP.
+const QByteArrayView kTotalWords[] = {
+    "total", "insgesamt", "totale", "\xD0\xB8\xD1\x82\xD0\xBE\xD0\xB3\xD0\xBE",
+    "\xE5\x90\x88\xE8\xA8\x88", "\x8D\x87\x8C\x76", "\xB9\xE7\xB7\xD7",
+};
+
+// The count after it: digits, also as "ls -h" writes them ("12K", "1.5M",
+// "1,5M").
+bool IsBlockCount(QByteArrayView s)
+{
+    if (s.isEmpty() || s.size() > 24 || !IsDigit(s[0])) return false;
+    if (OneOf("KMGTPEZYk", s.back())) s.chop(1);
+    return std::all_of(s.begin(), s.end(), [](char c) { return IsDigit(c) || c == '.' || c == ','; });
+}
+
+bool IsTotalLine(QByteArrayView line, const Tokens& t)
+{
+    if (t.size != 2 || !IsBlockCount(Text(line, t[1]))) return false;
+    const QByteArrayView word = Text(line, t[0]);
+    return std::any_of(std::begin(kTotalWords), std::end(kTotalWords),
+                       [&](QByteArrayView w) { return EqualsLower(word, w); });
+}
+
 LineKind ParseUnix(QByteArrayView line, const QDate& today, UnixTexts& texts, FtpListItem& out)
 {
     const Tokens t = Split(line, kMaxTokens);
-    if (t.size == 2 && EqualsLower(Text(line, t[0]), "total") && AllDigits(Text(line, t[1]))) return LineKind::Header;
+    if (IsTotalLine(line, t)) return LineKind::Header;
     if (t.size < 6 || !IsPermissionText(Text(line, t[0]))) return LineKind::Unreadable;
     for (size_t i = 2; i + 2 < t.size; ++i) {
         std::int64_t size = 0;
@@ -478,45 +504,95 @@ LineKind ParseList(QByteArrayView line, const QDate& today, UnixTexts& texts, Ft
     return IsDigit(line[0]) ? ParseDos(line, out) : ParseUnix(line, today, texts, out);
 }
 
+// A fact's name ("type", "UNIX.mode") starts at line[at] and ends with
+// "=" before the semicolon at end: the index of that "=", -1 where there
+// is none.
+qsizetype FactNameEnd(QByteArrayView line, qsizetype at, qsizetype end)
+{
+    for (qsizetype i = at; i < end; ++i) {
+        if (line[i] == '=') return i > at ? i : -1;
+        if (IsBlank(line[i])) return -1;
+    }
+    return -1;
+}
+
+// Where the value of a link's type fact that carries the target
+// ("type=OS.unix=slink:/a; b;size=3; name") ends: the target may hold ";"
+// and "; ", so the value runs to the first ";" after which come facts and
+// then the blank and the name. Where only the blank and the name may come
+// after it, at more than one "; ", nothing tells where the target ends:
+// the last one is taken (the shortest name), and unsure is set. -1 where
+// no ";" ends it.
+qsizetype LinkValueEnd(QByteArrayView line, qsizetype from, bool& unsure)
+{
+    std::vector<qsizetype> semicolons;
+    for (qsizetype i = line.indexOf(';', from); i >= 0; i = line.indexOf(';', i + 1)) semicolons.push_back(i);
+    // What follows each semicolon: 1 the blank and a name, 2 one fact or
+    // more and then those, 0 neither. From the end, so each is looked at
+    // once.
+    std::vector<char> follows(semicolons.size(), 0);
+    for (size_t j = semicolons.size(); j-- > 0;) {
+        const qsizetype at = semicolons[j] + 1;
+        if (at < line.size() && line[at] == ' ') {
+            follows[j] = 1;
+        } else if (j + 1 < semicolons.size() && follows[j + 1] != 0 && FactNameEnd(line, at, semicolons[j + 1]) >= 0) {
+            follows[j] = 2;
+        }
+    }
+    qsizetype last = -1;
+    int names = 0;
+    for (size_t j = 0; j < semicolons.size(); ++j) {
+        if (follows[j] == 2) return semicolons[j];
+        if (follows[j] == 1) {
+            last = semicolons[j];
+            ++names;
+        }
+    }
+    unsure = names > 1;
+    return last;
+}
+
+// The facts of an MLSD line as RFC 3659 writes them, each "name=value;",
+// then one blank and the entry's name; fact(key, value) for each. The
+// index the name starts at, -1 where the line is not written so (fact
+// may have been called for some).
+template <typename Fact>
+qsizetype WalkMlsdFacts(QByteArrayView line, bool& unsure, const Fact& fact)
+{
+    qsizetype at = 0;
+    // One link's target is looked for, so a line of many costs no more.
+    bool linkSeen = false;
+    while (at < line.size()) {
+        const qsizetype semicolon = line.indexOf(';', at);
+        if (semicolon < 0) return -1;
+        const qsizetype eq = FactNameEnd(line, at, semicolon);
+        if (eq < 0) return -1;
+        const QByteArrayView key = line.sliced(at, eq - at);
+        qsizetype end = semicolon;
+        if (!linkSeen && EqualsLower(key, "type")
+            && (StartsWithLower(line.sliced(eq + 1), "os.unix=slink:")
+                || StartsWithLower(line.sliced(eq + 1), "os.unix=symlink:"))) {
+            linkSeen = true;
+            end = LinkValueEnd(line, eq + 1, unsure);
+            if (end < 0) return -1;
+        }
+        fact(key, line.sliced(eq + 1, end - eq - 1));
+        at = end + 1;
+        if (at < line.size() && line[at] == ' ') return at + 1;
+    }
+    return -1;
+}
+
 LineKind ParseMlsd(QByteArrayView line, TextBlocks& blocks, FtpListItem& out)
 {
     if (line.isEmpty()) return LineKind::Blank;
-    // Each fact ends with ";" and one blank stands before the name: the
-    // facts end at the first "; ". A fact's value may hold a blank (some
-    // servers write a link's target as it is), so a blank alone does not
-    // end them, unless a server writes no ";" at all.
-    qsizetype factsEnd = 0;
-    qsizetype nameAt = 1;
-    if (line[0] != ' ') {
-        factsEnd = line.indexOf("; ");
-        if (factsEnd >= 0) {
-            ++factsEnd;
-            nameAt = factsEnd + 1;
-        } else {
-            factsEnd = line.indexOf(' ');
-            if (factsEnd < 0) return LineKind::Unreadable;
-            nameAt = factsEnd + 1;
-        }
-    }
-    out = FtpListItem{};
-    out.FileName = Latin1(line.sliced(nameAt));
     bool typed = false;
-    // A file without a size fact has a size nobody gave: -1, never 0.
-    out.Size = -1;
-    const QByteArrayView facts = line.first(factsEnd);
-    for (qsizetype from = 0; from <= facts.size();) {
-        qsizetype semicolon = facts.indexOf(';', from);
-        if (semicolon < 0) semicolon = facts.size();
-        const QByteArrayView fact = facts.sliced(from, semicolon - from);
-        from = semicolon + 1;
-        const qsizetype eq = fact.indexOf('=');
-        if (eq <= 0) continue;
-        const QByteArrayView key = fact.first(eq);
-        const QByteArrayView value = fact.sliced(eq + 1);
+    bool header = false; // "." and "..": the folder itself and its parent
+    const auto take = [&](QByteArrayView key, QByteArrayView value) {
         if (EqualsLower(key, "type")) {
             typed = true;
             if (EqualsLower(value, "dir")) out.ItemType = ditDirectory;
-            else if (EqualsLower(value, "cdir") || EqualsLower(value, "pdir")) return LineKind::Header; // "." and ".."
+            else if (EqualsLower(value, "cdir") || EqualsLower(value, "pdir")) header = true;
             else if (StartsWithLower(value, "os.unix=slink") || StartsWithLower(value, "os.unix=symlink"))
                 out.ItemType = ditSymbolicLink;
             else out.ItemType = ditFile;
@@ -542,7 +618,45 @@ LineKind ParseMlsd(QByteArrayView line, TextBlocks& blocks, FtpListItem& out)
                 out.Texts = blocks.Get(ModeText(mode), QString(), QString());
             }
         }
+    };
+    const auto start = [&] {
+        out = FtpListItem{};
+        // A file without a size fact has a size nobody gave: -1, never 0.
+        out.Size = -1;
+        typed = header = false;
+    };
+    start();
+    // The name follows the blank after the facts' last ";". A fact's value
+    // may hold a blank (some servers write a link's target as it is), so a
+    // blank alone does not end them.
+    bool unsure = false;
+    qsizetype nameAt = line[0] == ' ' ? 1 : WalkMlsdFacts(line, unsure, take);
+    if (nameAt < 0) {
+        // Not written as the RFC has it: the facts end at the first "; ",
+        // or, without one, at the first blank.
+        start();
+        unsure = false;
+        qsizetype factsEnd = line.indexOf("; ");
+        if (factsEnd >= 0) {
+            ++factsEnd;
+        } else {
+            factsEnd = line.indexOf(' ');
+            if (factsEnd < 0) return LineKind::Unreadable;
+        }
+        nameAt = factsEnd + 1;
+        const QByteArrayView facts = line.first(factsEnd);
+        for (qsizetype from = 0; from <= facts.size();) {
+            qsizetype semicolon = facts.indexOf(';', from);
+            if (semicolon < 0) semicolon = facts.size();
+            const QByteArrayView fact = facts.sliced(from, semicolon - from);
+            from = semicolon + 1;
+            const qsizetype eq = fact.indexOf('=');
+            if (eq > 0) take(fact.first(eq), fact.sliced(eq + 1));
+        }
     }
+    out.FileName = Latin1(line.sliced(nameAt));
+    if (header) return LineKind::Header;
+    if (unsure) out.NameIs = FtpListedName::LinkArrow;
     if (out.Size < 0 && out.ItemType == ditDirectory) out.Size = 0;
     return typed || !out.FileName.isEmpty() ? LineKind::Entry : LineKind::Unreadable;
 }
@@ -599,7 +713,9 @@ void TakeMachineNames(FtpListItems& listed, const FtpListItems& machine,
     for (const FtpListItem& item : listed)
         if (item.NameIs != FtpListedName::LinkArrow) claimed.insert(item.FileName);
     QSet<QString> offered;
-    for (const FtpListItem& item : machine) offered.insert(item.FileName);
+    // A machine name that is not sure itself settles nothing.
+    for (const FtpListItem& item : machine)
+        if (item.NameIs != FtpListedName::LinkArrow) offered.insert(item.FileName);
     const QString arrow = QStringLiteral(" -> ");
     for (FtpListItem& item : listed) {
         if (item.NameIs != FtpListedName::LinkArrow) continue;
@@ -650,6 +766,12 @@ struct ListingParser::State {
     bool blankAfter = false;
     QList<QByteArray> unread;
     qsizetype unreadCount = 0;
+    bool dots = false;
+
+    void NoteDots(const QString& name)
+    {
+        if (name == QLatin1String(".") || name == QLatin1String("..")) dots = true;
+    }
 
     void Flush(FtpListItems& items, bool cut)
     {
@@ -661,13 +783,15 @@ struct ListingParser::State {
     }
 };
 
-ListingParser::ListingParser(bool mlsd, const QDate& today) : state_(new State{mlsd, today, {}, {}, false, {}, 0}) {}
+ListingParser::ListingParser(bool mlsd, const QDate& today) : state_(new State{mlsd, today, {}, {}, false, {}, 0, false}) {}
 
 ListingParser::~ListingParser() = default;
 
 const QList<QByteArray>& ListingParser::UnreadLines() const { return state_->unread; }
 
 qsizetype ListingParser::UnreadCount() const { return state_->unreadCount; }
+
+bool ListingParser::ShowedDots() const { return state_->dots; }
 
 void ListingParser::ParseLines(QByteArrayView all, FtpListItems& items)
 {
@@ -688,9 +812,11 @@ void ListingParser::ParseLines(QByteArrayView all, FtpListItems& items)
             // holds a line break, or nothing; at the listing's end nothing.
             st.Flush(items, st.blankAfter);
             if (IsAcceptableName(item.FileName)) st.pending = std::move(item);
+            else st.NoteDots(item.FileName);
             break;
         case LineKind::Header:
             st.Flush(items, false);
+            st.NoteDots(item.FileName);
             break;
         case LineKind::Blank:
             st.blankAfter = st.pending.has_value();

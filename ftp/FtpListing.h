@@ -40,7 +40,8 @@ enum class FtpListedName : std::uint8_t {
     Cut,       // a line that is no entry follows: perhaps the rest of a
                // name that holds a line break
     LinkArrow, // a link line with more than one " -> ": where the link's
-               // own name ends is not told (LinkTarget holds the rest)
+               // own name ends is not told (LinkTarget holds the rest); or
+               // an MLSD link line whose target may end at more than one "; "
 };
 
 // The texts of an item that repeat from line to line (permission, owner,
@@ -89,9 +90,10 @@ using FtpListItems = std::vector<FtpListItem>;
 namespace ftplisting {
 
 // One LIST line, Unix or DOS style. False for lines that are no entry
-// ("total 12", blanks, unreadable). today fixes the year of Unix dates
-// given with a time instead of a year (the latest such date not more than
-// two days after today). Unix dates: "Dec 14 10:00", "Dec 14  2024", the
+// ("total 12", also as ls heads it in other languages: "insgesamt 12",
+// "合計 12" in UTF-8, Shift_JIS or EUC-JP; blanks; unreadable ones). today
+// fixes the year of Unix dates given with a time instead of a year (the
+// latest such date not more than two days after today). Unix dates: "Dec 14 10:00", "Dec 14  2024", the
 // day first ("14 Dec 10:00", "14 déc. 2025"), German and French months
 // ("Dez 14 10:00"; UTF-8 or Latin-1), Japanese ones ("12月 14 10:00",
 // "12月 14日 10:00", "2025年 6月 1日"; UTF-8, Shift_JIS or EUC-JP), a full
@@ -99,9 +101,13 @@ namespace ftplisting {
 // Owner and group are the two columns before the size, after the link
 // count where the line has one.
 bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out);
-// One MLSD line ("type=file;size=3;modify=20240101120000; name"): the name
-// starts after the "; " that ends the facts, so a blank inside a fact (a
-// link's target) is never taken for its start.
+// One MLSD line ("type=file;size=3;modify=20240101120000; name"): the facts
+// are read one by one, each "name=value;", and the name starts after the
+// blank that follows the last, so a blank or a "; " inside a fact is never
+// taken for its start. A link's target in its type fact
+// ("type=OS.unix=slink:/a; b;size=3; name") may hold ";" and "; ": it runs
+// to the ";" that other facts follow; where only the name follows, at more
+// than one "; ", the name is the shortest reading and marked LinkArrow.
 bool ParseMlsdLine(const QByteArray& line, FtpListItem& out);
 // A whole listing, split at CR LF or LF, its shared names marked.
 FtpListItems ParseListing(const QByteArray& data, bool mlsd, const QDate& today);
@@ -130,6 +136,10 @@ public:
     static constexpr qsizetype kUnreadBytes = 256;
     const QList<QByteArray>& UnreadLines() const;
     qsizetype UnreadCount() const;
+    // Whether a line named "." or ".." came (an ls-style line, or MLSD's
+    // "cdir" and "pdir"), which no item keeps: a listing that holds them
+    // shows the names that begin with ".", as "ls -a" does.
+    bool ShowedDots() const;
 
 private:
     struct State;

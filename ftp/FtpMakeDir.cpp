@@ -53,7 +53,7 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFile
     }
     log.Success(TFtpEx::ReplyMessage(connection.LastCmdResult));
     remote.Stored(path);
-    remote.FolderThere(path);
+    remote.FolderMade(path);
     return RemoteFolder::There;
 }
 

@@ -216,6 +216,9 @@ bool TDirFtpModifyAll::OnEnterDir(const FtpWalkEntry& find, const QString& path)
 void TDirFtpModifyAll::OnLeaveDir(const FtpWalkEntry& find, const QString& path)
 {
     Thread.CheckStop<FtpStopped>(msg::Abort);
+    // Everything inside first, as the local bulk modify does: a folder
+    // whose new mode takes away its write bit takes no renames after it.
+    RunRenames();
     OnFile(find, path);
     RunRenames();
 }

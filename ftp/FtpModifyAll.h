@@ -21,11 +21,13 @@
 // fails and the walk goes on.
 //
 // Renames are queued and carried out when the walk leaves a folder and at
-// its end, so a folder is renamed after everything inside it. A rule that
-// gives the same name does nothing; a new name that is not one plain entry
-// name, or that exists already (file or folder), or that the server's
-// answers cannot tell of, is the program's own refusal: that entry fails
-// alone and the other renames go on. A rename the server refuses ends the
+// its end, so a folder is renamed after everything inside it; a folder's
+// own mode is set once everything inside it is renamed, so a mode that
+// takes away its write bit comes last. A rule that gives the same name does
+// nothing; a new name that is not one plain entry name, or that exists
+// already (file or folder), or that the server's answers cannot tell of, is
+// the program's own refusal: that entry fails alone and the other renames
+// go on. A rename the server refuses ends the
 // operation (the renames still queued are dropped), and so does a refused
 // listing of the selection's folder; neither reads as a stop ("中止"),
 // which only a stop or a lost session writes. Each rename holds its new

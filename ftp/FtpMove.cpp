@@ -6,6 +6,7 @@
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
+#include "ftp/FtpListing.h"
 #include "ftp/FtpMakeDir.h"
 #include "platform/Exception.h"
 
@@ -70,6 +71,25 @@ TDirFtpMove::TDirFtpMove(TFtpMove* thread, TFtpEx* connection, const QString& fo
 }
 
 TDirFtpMove::~TDirFtpMove() { Thread->AddDoneSize(1); }
+
+bool TDirFtpMove::CheckPair(const QString& source, const QString& destination)
+{
+    if (Inside(source, destination)) return false;
+    if (!source.startsWith(u'/') || !destination.startsWith(u'/')) return true;
+    const QStringList from = FolderKey(source).split(u'/', Qt::SkipEmptyParts);
+    const QStringList to = FolderKey(destination).split(u'/', Qt::SkipEmptyParts);
+    if (to.size() < from.size()) return true;
+    // The source's folders from the top, each part of the destination taken
+    // as the server may take it: "/SEL/sub/sel" lies in "/sel" where the
+    // server takes SEL for sel.
+    QString at;
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        if (ftplisting::FoldedName(to[i]) != ftplisting::FoldedName(from[i])) return true;
+        if (to[i] != from[i] && !Remote.MayTakeForATwin(at + u'/' + to[i])) return true;
+        at += u'/' + from[i];
+    }
+    return false;
+}
 
 platform::FindData TDirFtpMove::SourceFindData(const FtpListItem& find, const QString& source)
 {
@@ -209,9 +229,7 @@ void TDirFtpMove::OnLeaveDir(const FtpWalkEntry& find, QString& source)
         Connection->ChangeDirEx(Parent(source));
         Log->BeginItem(QStringLiteral("FtpRemoveDir"), find.FileName);
         Thread->SetStatusText(find.FileName, true);
-        Connection->RemoveDirEx(source);
-        Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
-        Remote.Removed(source);
+        if (ftpsearch::RemoveEmptiedFolder(*Connection, *Thread, Kept, source)) Remote.Removed(source);
     }
     Thread->AddDoneSize(1);
 }

@@ -9,8 +9,10 @@
 //   the destination ("FtpMakeDir") and walked: its files move one by one
 //   ("FtpMoveFile") and the emptied source folder is removed
 //   ("FtpRemoveDir") unless something was left in it, or a folder in it
-//   could not be listed. A folder a file holds the name of at the
-//   destination is not walked: it stays, with all it holds.
+//   could not be listed; a refused RMD (the folder holds what its listing
+//   did not show) fails that folder alone and the walk goes on. A folder a
+//   file holds the name of at the destination is not walked: it stays, with
+//   all it holds.
 // - A file whose name is taken at the destination goes through the conflict
 //   rules with both files' sizes and times; a renamed destination is looked
 //   at again. Whether a name is taken is asked with SIZE, else the folder's
@@ -26,7 +28,11 @@
 // - A folder goes in one rename only where its name is free at the
 //   destination; where it is taken, or cannot be told, it is merged.
 // - A folder is never moved into itself or below itself: such a pair is
-//   refused ("再帰処理の依存関係です。") before anything moves.
+//   refused ("再帰処理の依存関係です。") before anything moves. A destination
+//   spelled otherwise than the source only where a server that folds names
+//   ignores it ("/SEL/sub" for "/sel/sub": case, trailing blanks and dots,
+//   composition) is refused too, unless the server keeps each part apart:
+//   its folder lists the part as an entry of its own, or CWD into it fails.
 // - An entry whose listed name is not its own alone
 //   (ftpsearch::CheckListedName) is not moved or entered: its item fails,
 //   its folder stays, and the walk goes on.
@@ -95,6 +101,8 @@ protected:
     void OnLeaveDir(const FtpWalkEntry& find, QString& source) override;
     // A folder that could not be listed stays, and so do its parents.
     void OnPassedOver(const QString& folder, const std::exception&) override { Kept.MarkParentOf(folder); }
+    // As Inside, also as a server that folds names takes the destination.
+    bool CheckPair(const QString& source, const QString& destination) override;
 
 private:
     // The source file as the conflict rules see it.

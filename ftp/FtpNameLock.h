@@ -7,7 +7,11 @@
 // (files and whole folders), and the single and the bulk rename. So two of
 // this program's jobs never both find one name free and both store onto
 // it: the second looks once the first is done, and its conflict rules see
-// the first one's file.
+// the first one's file. A step that takes a file away on the strength of
+// what it saw holds its name from that look through the removal: the
+// download-move, from its look before the transfer through the DELE, so no
+// job of this program stores the name meanwhile and the DELE never takes
+// away a file other than the one downloaded.
 // A job that holds a name looks at it again under the lock: what it looked
 // at before may be older than another job's store (OthersLetGoSince tells
 // whether a folder listing can be).

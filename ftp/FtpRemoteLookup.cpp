@@ -62,6 +62,8 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
     try {
         TSearchRecFtp rec;
         ftpsearch::ListFolder(connection_, folder, rec);
+        // "." and "..": the server lists as "ls -a" does.
+        f.ShowsDotNames = connection_->ListingShowedDots;
         for (const FtpListItem& item : *rec.Items) {
             if (item.FileName == QLatin1String(".")) continue;
             if (IsDotName(item.FileName)) f.ShowsDotNames = true;
@@ -190,7 +192,12 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames);
     // A server that answers SIZE for this folder's files answers it for
     // every file there.
-    return listingShows || f.SizeAnswers ? FtpPresence::Absent : FtpPresence::Unknown;
+    if (listingShows || f.SizeAnswers) return FtpPresence::Absent;
+    // A folder this operation made holds what it stored there, unless
+    // another job of this program stored the name since.
+    const bool othersMayHave = held && held->OthersLetGoSince(f.MadeAt);
+    const bool put = f.Put.count(ftplisting::FoldedName(name));
+    return f.Made && !put && !othersMayHave ? FtpPresence::Absent : FtpPresence::Unknown;
 }
 
 FtpPresence FtpRemoteLookup::Find(const QString& path, platform::FindData& out, const FtpNameLock* held)
@@ -226,6 +233,15 @@ bool FtpRemoteLookup::DiffersInCaseAlone(const QString& a, const QString& b)
     return a != b && Parent(a) == Parent(b) && CaseKey(platform::LastPart(a)) == CaseKey(platform::LastPart(b));
 }
 
+bool FtpRemoteLookup::MayTakeForATwin(const QString& path)
+{
+    Folder& f = folders_[Parent(path)];
+    if (!f.Tried) ListFolder(Parent(path), f);
+    // An entry of its own name: the server keeps it apart from its twins.
+    if (f.Names.count(platform::LastPart(path))) return false;
+    return connection_->ChangeDirTest(path);
+}
+
 FtpListedName FtpRemoteLookup::ListedAs(const QString& path)
 {
     Folder& f = folders_[Parent(path)];
@@ -248,7 +264,9 @@ void FtpRemoteLookup::Stored(const QString& path)
     // What the server took a file into is a folder that is there.
     FolderThere(Parent(path));
     const auto cached = folders_.find(Parent(path));
-    if (cached == folders_.end() || !cached->second.Tried) return;
+    if (cached == folders_.end()) return;
+    if (cached->second.Made) cached->second.Put.insert(ftplisting::FoldedName(platform::LastPart(path)));
+    if (!cached->second.Tried) return;
     platform::FindData fd;
     fd.Name = platform::LastPart(path);
     fd.Size = UnknownFileSize;
@@ -258,14 +276,25 @@ void FtpRemoteLookup::Stored(const QString& path)
 void FtpRemoteLookup::Removed(const QString& path)
 {
     const auto cached = folders_.find(Parent(path));
-    if (cached != folders_.end()) cached->second.Erase(platform::LastPart(path));
+    if (cached != folders_.end()) {
+        cached->second.Erase(platform::LastPart(path));
+        cached->second.Put.erase(ftplisting::FoldedName(platform::LastPart(path)));
+    }
     const auto self = folders_.find(path);
-    if (self != folders_.end()) self->second.There = false;
+    if (self != folders_.end()) self->second.There = self->second.Made = false;
 }
 
 void FtpRemoteLookup::FolderThere(const QString& path)
 {
     folders_[path].There = true;
+}
+
+void FtpRemoteLookup::FolderMade(const QString& path)
+{
+    Folder& f = folders_[path];
+    f.There = f.Made = true;
+    f.MadeAt = FtpNameLock::Now();
+    f.Put.clear();
 }
 
 void FtpRemoteLookup::FolderUnsure(const QString& path)

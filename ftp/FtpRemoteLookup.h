@@ -15,9 +15,16 @@
 //      each such twin by its own name (SIZE or MDTM of a file, CWD of a
 //      folder): unknown.
 //   6. The listing was had and would show the name (not a dot-name, or the
-//      listing shows dot-names), or SIZE answered for another file of the
-//      folder: absent.
-//   7. Otherwise unknown.
+//      listing shows dot-names: it holds one, or "." or ".." as "ls -a"
+//      lists them), or SIZE answered for another file of the folder:
+//      absent.
+//   7. The folder is one this operation made (FolderMade), and the name is
+//      none it stored there since (in any form a server folding names takes
+//      for it): absent. It held nothing when the server
+//      made it; another client may store there meanwhile, as it may after
+//      any look, and a held name (FtpNameLock) another job of this program
+//      let go of since is not taken for absent by this step.
+//   8. Otherwise unknown.
 // Servers fold names: letter case, trailing blanks and dots (Windows), and
 // Unicode composition (a name in NFD is its NFC form). A name the listing
 // holds only in such another form ("Case.txt" or "case.txt." for
@@ -49,6 +56,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <map>
+#include <set>
 
 class FtpNameLock;
 
@@ -76,6 +84,11 @@ public:
     FtpPresence PresenceBesides(const QString& path, const QString& self, const FtpNameLock* held = nullptr);
     // Paths in one folder whose names differ in letter case alone.
     static bool DiffersInCaseAlone(const QString& a, const QString& b);
+    // Whether the server may take the folder path for another entry of its
+    // folder whose name path's folds to (ftplisting::FoldedName: "SEL" for
+    // "sel"): the folder's listing holds no entry of path's own name, and
+    // CWD into path works. Transport failures pass on.
+    bool MayTakeForATwin(const QString& path);
     // How the folder's listing (taken once, as Find takes it) names the
     // entry at path: Exact also where it shows no such entry or cannot be
     // listed. Transport failures pass on.
@@ -89,6 +102,9 @@ public:
     void Removed(const QString& path);
     // A folder is at path: the operation made it, or found it there.
     void FolderThere(const QString& path);
+    // The operation made the folder at path (MKD answered): it holds what
+    // the operation stores there since (step 7).
+    void FolderMade(const QString& path);
     // MKD of path was refused and nothing shows whether a folder is there
     // (a drop box that takes only STOR): the names in it are unknown.
     void FolderUnsure(const QString& path);
@@ -106,10 +122,13 @@ private:
         bool Tried = false;         // a listing was asked for
         bool Listed = false;        // and the server gave one
         std::uint64_t ListedAt = 0; // FtpNameLock::Now() as it was asked for
-        bool ShowsDotNames = false; // it held a name beginning with "."
+        bool ShowsDotNames = false; // it held a name beginning with ".", or "." or ".."
         bool SizeAnswers = false;   // SIZE answered for a file here
         bool There = false;         // the folder itself is known to be there
         bool Unsure = false;        // its MKD was refused, nothing shows it
+        bool Made = false;          // this operation made it
+        std::uint64_t MadeAt = 0;   // FtpNameLock::Now() as it was made
+        std::set<QString> Put;      // names the operation stored here since, folded
         std::multimap<QString, QString> Folds; // FoldedName of each name of Names -> the name
         std::map<QString, FtpListedName> Doubtful; // listed names a listing does not vouch for
         void Add(const platform::FindData& fd);

@@ -204,11 +204,11 @@ TEST_F(FtpExTest, UnsendableLogInIsRefusedWithoutQuotingIt)
     EXPECT_TRUE(ftp.Connected());
 }
 
-// The site's list options go with LIST only while MLSD listings are off;
-// with them on, a server without MLSD gets the plain LIST. The option here
-// names a folder, which the server lists in place of the current one when
-// it goes.
-TEST_F(FtpExTest, ListOptionsGoOnlyWithMachineListingsOff)
+// The site's list options go with every LIST: with MLSD listings off, and
+// with them on where the server has no MLSD (a plain LIST would hide the
+// dot-names). MLSD takes none. The option here names a folder, which the
+// server lists in place of the current one when it goes.
+TEST_F(FtpExTest, ListOptionsGoWithEveryList)
 {
     FtpServer noMlsd({QStringLiteral("--no-mlst")});
     ASSERT_GT(noMlsd.Port(), 0);
@@ -220,10 +220,9 @@ TEST_F(FtpExTest, ListOptionsGoOnlyWithMachineListingsOff)
         bool useMlsd;
         QStringList names;
     };
-    const QStringList pub{QStringLiteral("a.txt"), QStringLiteral("sub")};
     const Case cases[] = {
         {"MLSD off: LIST with the options", &noMlsd, false, {QStringLiteral("inner.dat")}},
-        {"MLSD on, a server without it: the plain LIST", &noMlsd, true, pub},
+        {"MLSD on, a server without it: LIST with the options", &noMlsd, true, {QStringLiteral("inner.dat")}},
         {"MLSD on, a server with it", &server, true,
          {QStringLiteral("a.txt"), QStringLiteral("sub"), QStringLiteral("with blank.bin")}},
     };

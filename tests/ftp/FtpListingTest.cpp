@@ -323,6 +323,18 @@ TEST(FtpListing, NamesTheListingCannotVouchForAreMarked)
          "-rw-r--r-- 1 u g 4 Jun 14 10:00 i\r\n",
          {{QStringLiteral("g"), N::Exact}, {QStringLiteral("i"), N::Exact}},
          {"-rw-r--r-- 1 u g 4 Xyz 14 10:00 h"}},
+        // A link's target holding "; " is no end of the facts; where only
+        // the name can follow it, where the name begins is not told.
+        {"MLSD link targets that hold \"; \"", true,
+         "type=OS.unix=slink:/a; b;size=4; lnk\r\n"
+         "modify=20240101000000;type=OS.unix=slink:target; a=b;c;size=13;UNIX.mode=0777; lnk2\r\n"
+         "type=file;size=3; x; y\r\n"
+         "size=4;type=OS.unix=slink:p; q; lnk3\r\n",
+         {{QStringLiteral("lnk"), N::Exact},
+          {QStringLiteral("lnk2"), N::Exact},
+          {QStringLiteral("x; y"), N::Exact},
+          {QStringLiteral("lnk3"), N::LinkArrow}},
+         {}},
         {"line feed in an MLSD name", true,
          "type=file;size=1; a\nb\r\ntype=cdir; .\r\ntype=file;size=1; a\r\ntype=dir; d\r\ntype=cdir; .\r\n",
          {{QStringLiteral("a"), N::Cut}, {QStringLiteral("a"), N::Shared}, {QStringLiteral("d"), N::Exact}},
@@ -340,6 +352,56 @@ TEST(FtpListing, NamesTheListingCannotVouchForAreMarked)
         parser.Finish(fed);
         EXPECT_EQ(parser.UnreadLines(), c.unread);
         EXPECT_EQ(parser.UnreadCount(), c.unread.size());
+    }
+}
+
+// The line ls heads a long listing with, in the languages servers run in,
+// is no entry and no piece of a name: the entry before it keeps its name
+// whole, and nothing is logged as unread.
+TEST(FtpListing, TotalLinesInOtherLanguagesAreHeaders)
+{
+    const QByteArray headers[] = {
+        "total 12", "insgesamt 12", "\xE5\x90\x88\xE8\xA8\x88 12" /* UTF-8 */, "\x8D\x87\x8C\x76 12" /* Shift_JIS */,
+        "\xB9\xE7\xB7\xD7 12" /* EUC-JP */, "total 1,5M", "totale 8",
+    };
+    for (const QByteArray& header : headers) {
+        SCOPED_TRACE(header.toStdString());
+        const QByteArray listing = header + "\r\n-rw-r--r-- 1 u g 4 Jun 14 10:00 a\r\n" + header
+                                   + "\r\n-rw-r--r-- 1 u g 4 Jun 14 10:00 b\r\n";
+        ftplisting::ListingParser parser(false, kToday);
+        FtpListItems items;
+        parser.Add(listing, items);
+        parser.Finish(items);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].NameIs, FtpListedName::Exact);
+        EXPECT_EQ(parser.UnreadCount(), 0);
+    }
+}
+
+// "." and ".." are never items, but a listing that holds them says so: it
+// shows the names beginning with ".".
+TEST(FtpListing, AListingSaysWhetherItHeldDotAndDotDot)
+{
+    const struct {
+        const char* what;
+        bool mlsd;
+        QByteArray listing;
+        bool dots;
+    } cases[] = {
+        {"ls -a of an empty folder", false,
+         "total 8\r\ndrwxr-xr-x 2 u g 4096 Jun 14 10:00 .\r\ndrwxr-xr-x 5 u g 4096 Jun 14 10:00 ..\r\n", true},
+        {"ls without -a", false, "total 4\r\n-rw-r--r-- 1 u g 2 Jun 14 10:00 plain\r\n", false},
+        {"MLSD with cdir and pdir", true, "type=cdir;sizd=4096; .\r\ntype=pdir;sizd=4096; ..\r\n", true},
+        {"MLSD without", true, "type=file;size=2; plain\r\n", false},
+        {"a cdir named by its path", true, "type=cdir;sizd=4096; /home/u\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ftplisting::ListingParser parser(c.mlsd, kToday);
+        FtpListItems items;
+        parser.Add(c.listing, items);
+        parser.Finish(items);
+        EXPECT_EQ(parser.ShowedDots(), c.dots);
     }
 }
 

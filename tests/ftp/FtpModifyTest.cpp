@@ -46,6 +46,16 @@ QStringList Sorted(QStringList list)
     return list;
 }
 
+// The rule that fills the first number of a name to two digits.
+ModifyAllParams FillFirstNumberToTwoDigits()
+{
+    ModifyAllParams r;
+    r.Mode = ChgFNameZeroFill;
+    r.NumericIdx = 1;
+    r.FillCnt = 2;
+    return r;
+}
+
 class FtpModify : public FtpWorkerTest {
 protected:
     void SetUp() override
@@ -447,17 +457,55 @@ TEST_F(FtpModify, BulkRenameInsideFoldersRenamesTheContentsFirst)
 {
     server.MakeFile(QStringLiteral("d/dir7/f3.txt"), "x");
     server.MakeFile(QStringLiteral("d/dir7/sub2/g4.txt"), "x");
-    ModifyAllParams r;
-    r.Mode = ChgFNameZeroFill;
-    r.NumericIdx = 1;
-    r.FillCnt = 2;
     FtpModifyAllSettings s;
     s.ChgFName = true;
     s.SubDir = true;
-    EXPECT_TRUE(ModifyAll({QStringLiteral("/d/dir7")}, s, r));
+    EXPECT_TRUE(ModifyAll({QStringLiteral("/d/dir7")}, s, FillFirstNumberToTwoDigits()));
     EXPECT_TRUE(Exists(QStringLiteral("d/dir07/f03.txt")));
     EXPECT_TRUE(Exists(QStringLiteral("d/dir07/sub02/g04.txt")));
     EXPECT_FALSE(Exists(QStringLiteral("d/dir7")));
+}
+
+// A folder's own mode is set once everything inside it is renamed, as the
+// local bulk modify does: on a server where a folder without its write bit
+// takes no rename (one that does not run as root), a change that takes the
+// write bit away from every entry and renames them all renames them all.
+TEST(FtpModifyOrder, AFoldersModeComesAfterTheRenamesInsideIt)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    CapturedLog log;
+    FtpServer server({QStringLiteral("--mode-guards")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeFile(QStringLiteral("d/dir7/f3.txt"), "x");
+    server.MakeFile(QStringLiteral("d/dir7/sub2/g4.txt"), "x");
+    TFtpEx pane;
+    server.Configure(pane);
+    Answers answers;
+    FtpModifyAllSettings s;
+    s.ChgFName = true;
+    s.SubDir = true;
+    s.ChangePermission = true;
+    s.ClearMask = 0222;
+    TFtpModifyAll worker(&pane, {QStringLiteral("/d/dir7")}, s, FillFirstNumberToTwoDigits(), CurrentOperationContext());
+    RunWorker(worker);
+    const QString text = log.Lines().join(u'\n');
+    EXPECT_TRUE(worker.Succeeded) << text.toStdString();
+    EXPECT_EQ(TreeOf(server.Local(QStringLiteral("d"))),
+              (Tree{{QStringLiteral("dir07"), "<dir>"},
+                    {QStringLiteral("dir07/f03.txt"), "x"},
+                    {QStringLiteral("dir07/sub02"), "<dir>"},
+                    {QStringLiteral("dir07/sub02/g04.txt"), "x"}}))
+        << text.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(platform::ToNativeName(server.Local(QStringLiteral("d/dir07/sub02"))).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0555u);
+    ASSERT_EQ(::stat(platform::ToNativeName(server.Local(QStringLiteral("d/dir07"))).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0555u);
+    // Writable again, for the temporary folder's clean-up.
+    for (const char* folder : {"d/dir07/sub02", "d/dir07"})
+        ::chmod(platform::ToNativeName(server.Local(QString::fromLatin1(folder))).c_str(), 0755);
+    ResetCommandState();
 }
 
 TEST_F(FtpModify, BulkRenameNeverReplacesAndRefusesNamesThatAreNotPlain)

@@ -1135,6 +1135,139 @@ TEST(FtpMoveListing, UnlistableFolderStaysWithTheFoldersAboveIt)
     ResetCommandState();
 }
 
+// A delete, a download-move and a move within the server of two folders,
+// the first holding a dot-file. Where no listing shows the dot-file, the
+// first folder's RMD is refused: that folder fails alone, with the
+// dot-file in it, and the second goes all the same. With "use MLST" on a
+// server without MLSD (vsftpd), the LIST goes with the site's options,
+// which show the dot-file: everything goes.
+TEST(FtpRefusedRmd, AFolderWhoseRmdIsRefusedStaysAloneAndTheRestGoes)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    enum Job { Delete, DownloadMove, MoveWithin };
+    struct Case {
+        const char* what;
+        Job job;
+        QStringList serverArgs;
+        bool useMlsd;
+        bool all; // everything went, the dot-file too
+    };
+    const QStringList hidden{QStringLiteral("--hide-dot-names")};
+    const QStringList vsftpd{QStringLiteral("--vsftpd-list"), QStringLiteral("--no-mlst")};
+    const Case cases[] = {
+        {"delete, dot-names never listed", Delete, hidden, false, false},
+        {"download-move, dot-names never listed", DownloadMove, hidden, false, false},
+        {"move within, into a folder there, dot-names never listed", MoveWithin, hidden, false, false},
+        {"delete, MLST on, a server without MLSD", Delete, vsftpd, true, true},
+        {"download-move, MLST on, a server without MLSD", DownloadMove, vsftpd, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedLog log;
+        FtpServer server(c.serverArgs);
+        ASSERT_GT(server.Port(), 0);
+        MakeTree(server.Root(), {{QStringLiteral("src/a/.env"), "secret"},
+                                 {QStringLiteral("src/a/x.txt"), "x"},
+                                 {QStringLiteral("src/b/y.txt"), "y"}});
+        // Into a folder that is there, the move goes entry by entry.
+        if (c.job == MoveWithin) server.MakeDir(QStringLiteral("dst/a"));
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.UseMLIS = c.useMlsd;
+        pane.ListOpt = QStringLiteral("-alL");
+        ProgressAnswers answers;
+        QTemporaryDir local;
+        const QStringList sources{QStringLiteral("/src/a"), QStringLiteral("/src/b")};
+        std::unique_ptr<TFtpThread> w;
+        switch (c.job) {
+        case Delete:
+            w = std::make_unique<TFtpDelete>(&pane, sources, nullptr, nullptr, CurrentOperationContext());
+            break;
+        case DownloadMove:
+            w = std::make_unique<TFtpDownloadMove>(&pane, sources,
+                                                   QStringList{local.path() + QStringLiteral("/a"),
+                                                               local.path() + QStringLiteral("/b")},
+                                                   nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+            break;
+        case MoveWithin:
+            w = std::make_unique<TFtpMove>(&pane, sources, QStringList{QStringLiteral("/dst/a"), QStringLiteral("/dst/b")},
+                                           nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+            break;
+        }
+        RunWorker(*w);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_EQ(w->Succeeded, c.all) << text.toStdString();
+        const Tree left = TreeOf(server.Local(QStringLiteral("src")));
+        const Tree kept{{QStringLiteral("a"), "<dir>"}, {QStringLiteral("a/.env"), "secret"}};
+        EXPECT_EQ(left, c.all ? Tree() : kept) << text.toStdString();
+        Tree arrived{{QStringLiteral("a"), "<dir>"},
+                     {QStringLiteral("a/x.txt"), "x"},
+                     {QStringLiteral("b"), "<dir>"},
+                     {QStringLiteral("b/y.txt"), "y"}};
+        if (c.all) arrived[QStringLiteral("a/.env")] = "secret";
+        if (c.job == DownloadMove) {
+            EXPECT_EQ(TreeOf(local.path()), arrived) << text.toStdString();
+        } else if (c.job == MoveWithin) {
+            EXPECT_EQ(TreeOf(server.Local(QStringLiteral("dst"))), arrived) << text.toStdString();
+        }
+    }
+    ResetCommandState();
+}
+
+// A folder moved into a folder of its own, spelled as the server does not
+// tell apart ("/SEL/sub/sel" for "/sel/sub/sel" on a server that ignores
+// case; "/Sel./sub" where it also drops trailing dots): refused at once,
+// nothing made or moved. Where the server keeps the spelling apart (its
+// own folder SEL beside sel), the move goes.
+TEST(FtpMoveIntoItself, ASpellingTheServerTakesForTheSourceIsRefused)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    struct Case {
+        const char* what;
+        QStringList serverArgs;
+        QString source;
+        QString dest;
+        bool ownFolder; // the server has SEL/sub beside sel: the move goes
+    };
+    const QStringList blind{QStringLiteral("--case-blind")};
+    const QStringList folding{QStringLiteral("--fold-names")};
+    const Case cases[] = {
+        {"case-blind", blind, QStringLiteral("/sel"), QStringLiteral("/SEL/sub/sel"), false},
+        {"case-blind, deeper", blind, QStringLiteral("/top/sel"), QStringLiteral("/TOP/Sel/sub/sel"), false},
+        {"trailing dot and case", folding, QStringLiteral("/sel"), QStringLiteral("/Sel./sub/sel"), false},
+        {"case-sensitive, a folder SEL of its own", {}, QStringLiteral("/sel"), QStringLiteral("/SEL/sub/sel"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedLog log;
+        FtpServer server(c.serverArgs);
+        ASSERT_GT(server.Port(), 0);
+        const QString rel = c.source.mid(1);
+        MakeTree(server.Root(), {{rel + QStringLiteral("/f.txt"), "f"}, {rel + QStringLiteral("/sub/g.txt"), "g"}});
+        if (c.ownFolder) server.MakeDir(QStringLiteral("SEL/sub"));
+        const Tree before = TreeOf(server.Root());
+        TFtpEx pane;
+        server.Configure(pane);
+        ProgressAnswers answers;
+        TFtpMove w(&pane, {c.source}, {c.dest}, nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+        QElapsedTimer t;
+        t.start();
+        RunWorker(w);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_EQ(w.Succeeded, c.ownFolder) << text.toStdString();
+        if (c.ownFolder) {
+            EXPECT_EQ(server.Read(QStringLiteral("SEL/sub/sel/sub/g.txt")), QByteArray("g")) << text.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("再帰処理の依存関係です。"))) << text.toStdString();
+        EXPECT_EQ(TreeOf(server.Root()), before) << text.toStdString();
+        EXPECT_LT(t.elapsed(), 10000);
+    }
+    ResetCommandState();
+}
+
 // --- The backend ---------------------------------------------------------------------------
 
 class Backend : public Moves {

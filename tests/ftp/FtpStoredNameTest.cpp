@@ -10,6 +10,7 @@
 #include "foundation/ModifyAllParams.h"
 #include "foundation/OperationOptions.h"
 #include "ftp/CmdFtp.h"
+#include "ftp/FtpDownloadMove.h"
 #include "ftp/FtpModifyAll.h"
 #include "ftp/FtpMove.h"
 #include "ftp/FtpUpload.h"
@@ -173,6 +174,58 @@ TEST_F(StoredNames, TwoJobsStoringOneNameNeverBothSucceed)
             }
         }
         EXPECT_EQ(NamesIn(server, QStringLiteral("up")).filter(QStringLiteral(".vesk2-")), QStringList());
+    }
+}
+
+// A download-move takes a file away and another job of this program puts
+// a file on its name meanwhile (a move within the server, "overwrite"),
+// the two of equal size and time (a move keeps the time), on a server
+// that takes the rename up just as the download has opened the old file:
+// the DELE never takes away the file that came, which is either still
+// there or the one downloaded. With MDTM and without.
+TEST_F(StoredNames, ADownloadMoveNeverDeletesWhatAnotherJobPutOnTheName)
+{
+    struct Case {
+        const char* what;
+        QStringList serverArgs;
+    };
+    const Case cases[] = {
+        {"download-move + move (overwrite)", {}},
+        {"download-move + move (overwrite), no MDTM", {QStringLiteral("--refuse"), QStringLiteral("MDTM")}},
+    };
+    const QByteArray old(4096, 'a');
+    const QByteArray moved(4096, 'b');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer server(QStringList{QStringLiteral("--hold-rename-for-retr"), QStringLiteral("2")} + c.serverArgs);
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("up/x.bin"), old);
+        server.MakeFile(QStringLiteral("src/x.bin"), moved);
+        const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (const char* rel : {"up/x.bin", "src/x.bin"}) {
+            QFile f(server.Local(QString::fromLatin1(rel)));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        QTemporaryDir dir;
+        const QString local = dir.path() + QStringLiteral("/x.bin");
+        TFtpEx panes[2];
+        server.Configure(panes[0]);
+        server.Configure(panes[1]);
+        Answers answers;
+        CapturedLog log;
+        TFtpDownloadMove down(&panes[0], {QStringLiteral("/up/x.bin")}, {local}, nullptr, nullptr, mr::YesToAll,
+                              CurrentOperationContext());
+        const auto move = MakeJob(Job::MoveWithin, panes[1], {QStringLiteral("/src/x.bin")},
+                                  {QStringLiteral("/up/x.bin")}, ConfrictOverwrite);
+        RunWorkersTogether({&down, move.get()});
+        const QString text = Joined(log);
+        const QByteArray there = server.Read(QStringLiteral("up/x.bin"));
+        QFile f(local);
+        const QByteArray here = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        // The moved file is on the server, or it is the one downloaded.
+        EXPECT_TRUE(there == moved || here == moved) << text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("src/x.bin")))) << text.toStdString();
     }
 }
 

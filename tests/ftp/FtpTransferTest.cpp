@@ -465,6 +465,68 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
     ResetCommandState();
 }
 
+// A dot-file published again with "overwrite when newer": where it is not
+// there it goes up without a question. A listing that holds "." and ".."
+// (LIST -alL on vsftpd) shows the dot-names, also in a folder that holds
+// no other; a folder the upload made itself holds only what it stored
+// there, also where no listing shows dot-names and neither SIZE nor MDTM
+// answers. Where a listing hides them and nothing else tells, a dot-file
+// that is there stays, with the reason.
+TEST(FtpTransferDotNames, ADotFileNotThereGoesUpWithOverwriteWhenNewer)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    const QStringList vsftpd{QStringLiteral("--vsftpd-list")};
+    const QStringList hidden{QStringLiteral("--hide-dot-names")};
+    const QStringList noSizeNorMdtm{QStringLiteral("--refuse"), QStringLiteral("SIZE"), QStringLiteral("--refuse"),
+                                    QStringLiteral("MDTM")};
+    const QString alL = QStringLiteral("-alL");
+    struct Case {
+        const char* what;
+        QStringList serverArgs;
+        QString listOptions;
+        bool newFolder;   // /blog is made by the upload; else it holds a.txt (and .env, when there)
+        bool envThere;    // an older .env, "old", is in /blog already
+        QByteArray env;   // /blog/.env afterwards
+    };
+    const Case cases[] = {
+        {"vsftpd, a new folder", vsftpd, alL, true, false, "new"},
+        {"vsftpd, a folder with no other dot-name", vsftpd, alL, false, false, "new"},
+        {"vsftpd, no SIZE nor MDTM, a folder with no other dot-name", vsftpd + noSizeNorMdtm, alL, false, false, "new"},
+        {"dot-names never listed, no SIZE nor MDTM, a new folder", hidden + noSizeNorMdtm, {}, true, false, "new"},
+        {"dot-names never listed, no SIZE nor MDTM, .env there", hidden + noSizeNorMdtm, {}, false, true, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedLog log;
+        FtpServer server(c.serverArgs);
+        ASSERT_GT(server.Port(), 0);
+        if (!c.newFolder) server.MakeFile(QStringLiteral("blog/a.txt"), "a");
+        if (c.envThere) server.MakeFile(QStringLiteral("blog/.env"), "old");
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.ListOpt = c.listOptions;
+        Answers answers;
+        // An unknown time is asked about even after yes to all.
+        answers.Conflicts = {{mr::YesToAll, ConfrictOverwriteNewer, {}}};
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/blog/.env"), "new");
+        WriteFile(dir.path() + QStringLiteral("/blog/index.html"), "index");
+        CopyOptions o;
+        o.ConfrictMode = ConfrictOverwriteNewer;
+        TFtpUpload w(&pane, {dir.path() + QStringLiteral("/blog")}, {QStringLiteral("/blog")}, nullptr, &o,
+                     mr::YesToAll, CurrentOperationContext());
+        RunWorker(w);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_EQ(server.Read(QStringLiteral("blog/.env")), c.env) << text.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("blog/index.html")), QByteArray("index")) << text.toStdString();
+        EXPECT_EQ(answers.Asked.size(), c.envThere ? 1 : 0) << text.toStdString();
+        EXPECT_TRUE(w.Succeeded) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("日付が不明")), c.envThere) << text.toStdString();
+    }
+    ResetCommandState();
+}
+
 // A drop box: a folder the user may enter, store and rename in, but not
 // list, SIZE or MDTM in, which the server may also leave out of the root's
 // listing. Another client's incoming/report.txt is there: whether the

@@ -155,29 +155,38 @@ def push_slowly(handler, text):
     send(0)
 
 
+def take_list_options(handler):
+    """A LIST's ls options ("LIST -alL path") are taken off its path and
+    kept on the session (_list_options, "" for none), as ls-based servers
+    take them."""
+    if getattr(handler, "_takes_list_options", False):
+        return
+    handler._takes_list_options = True
+    before = handler.pre_process_command
+
+    def note_options(self, line, cmd, arg):
+        if cmd == "LIST":
+            self._list_options = ""
+            if arg.startswith("-"):
+                self._list_options, _, arg = arg.partition(" ")
+                line = ("LIST " + arg).strip()
+        return before(self, line, cmd, arg)
+
+    handler.pre_process_command = note_options
+
+
 def list_styles(handler, follow_option, dos):
     """LIST as other servers give it. follow_option: a LIST asked with an
     option holding "L" lists every link by what it points at, as "ls -L"
     does. dos: every line in the DOS style, where a link to a folder is a
     <DIR> like any folder, as on IIS."""
     import stat as stat_mode
-    before = handler.pre_process_command
-
-    def note_options(self, line, cmd, arg):
-        if cmd == "LIST":
-            self._follow_links = False
-            if arg.startswith("-"):
-                options, _, arg = arg.partition(" ")
-                self._follow_links = follow_option and "L" in options
-                line = ("LIST " + arg).strip()
-        return before(self, line, cmd, arg)
-
-    handler.pre_process_command = note_options
+    take_list_options(handler)
     base_fs = handler.abstracted_fs
 
     class StyledFS(base_fs):
         def lstat(self, path):
-            if getattr(self.cmd_channel, "_follow_links", False):
+            if follow_option and "L" in getattr(self.cmd_channel, "_list_options", ""):
                 return base_fs.stat(self, path)
             return base_fs.lstat(self, path)
 
@@ -537,44 +546,57 @@ def short_loop_waits():
     loop.poll = lambda timeout=None: poll(0.005 if timeout is None else min(timeout, 0.005))
 
 
-def hold_renames_for_look(handler, seconds):
-    """The first RNTO onto each name is taken up only once another session
-    has looked at that name (SIZE, MDTM, CWD, MLST, STAT) and then begins a
-    rename of its own (RNFR), or after seconds: two clients that each find
-    a name free and then rename onto it meet every time."""
-    from pyftpdlib.ioloop import IOLoop
-    looks = {"SIZE", "MDTM", "CWD", "XCWD", "MLST", "STAT"}
+class HeldRenames(object):
+    """RNTOs a test server holds back: each is taken up by take_up, or once
+    its seconds are over, while the other sessions go on."""
 
-    class Held(object):
-        def __init__(self, session, target):
+    class Entry(object):
+        def __init__(self, session, target, seconds):
             self.session = session
             self.target = target
             self.deadline = time.monotonic() + seconds
             self.lookers = set()  # sessions that looked at target since
 
-    held = []
-    renamed_onto = set()
-    rename = handler.ftp_RNTO
-    before = handler.pre_process_command
+    def __init__(self, rename):
+        self.rename = rename
+        self.entries = []
 
-    def take_up(entry):
-        if entry not in held:
+    def hold(self, session, target, seconds):
+        entry = HeldRenames.Entry(session, target, seconds)
+        self.entries.append(entry)
+        self.watch(entry)
+
+    def take_up(self, entry):
+        if entry not in self.entries:
             return
-        held.remove(entry)
+        self.entries.remove(entry)
         if getattr(entry.session, "_closed", False):
             return  # the client has gone
         try:
-            rename(entry.session, entry.target)
+            self.rename(entry.session, entry.target)
         except Exception:
             pass
 
-    def watch(entry):
-        if entry not in held:
+    def watch(self, entry):
+        from pyftpdlib.ioloop import IOLoop
+        if entry not in self.entries:
             return
         if time.monotonic() >= entry.deadline:
-            take_up(entry)
+            self.take_up(entry)
         else:
-            IOLoop.instance().call_later(0.005, watch, entry)
+            IOLoop.instance().call_later(0.005, self.watch, entry)
+
+
+def hold_renames_for_look(handler, seconds):
+    """The first RNTO onto each name is taken up only once another session
+    has looked at that name (SIZE, MDTM, CWD, MLST, STAT) and then begins a
+    rename of its own (RNFR), or after seconds: two clients that each find
+    a name free and then rename onto it meet every time."""
+    looks = {"SIZE", "MDTM", "CWD", "XCWD", "MLST", "STAT"}
+    rename = handler.ftp_RNTO
+    held = HeldRenames(rename)
+    renamed_onto = set()
+    before = handler.pre_process_command
 
     def note_command(self, line, cmd, arg):
         if self.authenticated and arg:
@@ -583,25 +605,108 @@ def hold_renames_for_look(handler, seconds):
                     looked = self.fs.ftp2fs(arg)
                 except Exception:
                     looked = None
-                for entry in held:
+                for entry in held.entries:
                     if entry.session is not self and entry.target == looked:
                         entry.lookers.add(self)
             elif cmd == "RNFR":
-                for entry in [e for e in held if self in e.lookers]:
-                    take_up(entry)
+                for entry in [e for e in held.entries if self in e.lookers]:
+                    held.take_up(entry)
         return before(self, line, cmd, arg)
 
     def ftp_RNTO(self, path):
         if path in renamed_onto or not self._rnfr:
             return rename(self, path)
         renamed_onto.add(path)
-        entry = Held(self, path)
-        held.append(entry)
-        IOLoop.instance().call_later(0.005, watch, entry)
+        held.hold(self, path, seconds)
 
     handler.pre_process_command = note_command
     handler.ftp_RNTO = ftp_RNTO
     short_loop_waits()
+
+
+def add_vsftpd_list(handler):
+    """LIST takes its ls options as vsftpd does: without "a" a folder's
+    listing leaves out the names beginning with ".", with "a" it lists "."
+    and ".." first and every name. MLSD lists every name, as before."""
+    take_list_options(handler)
+    base_list = handler.ftp_LIST
+    base_fs = handler.abstracted_fs
+
+    def ftp_LIST(self, path):
+        self._listing_folder = self.fs.isdir(path)
+        return base_list(self, path)
+
+    class VsftpdFS(base_fs):
+        def format_list(self, basedir, listing, ignore_err=True):
+            channel = self.cmd_channel
+            if getattr(channel, "_listing_folder", False):
+                if "a" in getattr(channel, "_list_options", ""):
+                    listing = [".", ".."] + list(listing)
+                else:
+                    listing = [n for n in listing if not n.startswith(".")]
+            return base_fs.format_list(self, basedir, listing, ignore_err)
+
+    handler.ftp_LIST = ftp_LIST
+    handler.abstracted_fs = VsftpdFS
+
+
+def hold_renames_for_retr(handler, seconds):
+    """A RETR waits, at most seconds, until another session's rename onto
+    its file has come; it opens the file, and that rename is taken up then,
+    while the RETR sends what it opened. A rename no RETR of its name comes
+    for within seconds is taken up then. So a client that downloads a file
+    and then deletes it meets another that renames a file onto that name
+    meanwhile, every time."""
+    from pyftpdlib.ioloop import IOLoop
+    rename = handler.ftp_RNTO
+    held = HeldRenames(rename)
+    retrieve = handler.ftp_RETR
+
+    def ftp_RNTO(self, path):
+        if not self._rnfr:
+            return rename(self, path)
+        held.hold(self, path, seconds)
+
+    def ftp_RETR(self, file, deadline=None):
+        if deadline is None:
+            deadline = time.monotonic() + seconds
+        if getattr(self, "_closed", False):
+            return
+        waiting = [e for e in held.entries if e.target == file and e.session is not self]
+        if not waiting and time.monotonic() < deadline:
+            IOLoop.instance().call_later(0.005, ftp_RETR, self, file, deadline)
+            return
+        result = retrieve(self, file)
+        for entry in waiting:
+            held.take_up(entry)
+        return result
+
+    handler.ftp_RNTO = ftp_RNTO
+    handler.ftp_RETR = ftp_RETR
+    short_loop_waits()
+
+
+def add_mode_guards(handler):
+    """A folder whose mode lacks the owner's write bit takes no new name,
+    no rename and no removal in it, as on a server that does not run as
+    root: 550 Permission denied."""
+    import stat as stat_mode
+    before = handler.pre_process_command
+    changing = {"STOR", "APPE", "DELE", "RNFR", "RNTO", "MKD", "RMD"}
+
+    def guarded(self, line, cmd, arg):
+        if cmd in changing and self.authenticated and arg:
+            try:
+                folder = os.path.dirname(self.fs.ftp2fs(arg).rstrip("/"))
+                locked = not os.stat(folder).st_mode & stat_mode.S_IWUSR
+            except Exception:
+                locked = False
+            if locked:
+                self.respond("550 Permission denied.")
+                return
+        return before(self, line, cmd, arg)
+
+    handler.pre_process_command = guarded
 
 
 def main():
@@ -703,6 +808,14 @@ def main():
                    help="MDTM of a file the session downloaded or renamed onto answers 421 and ends the session")
     p.add_argument("--pwd-names-last-part", action="store_true",
                    help="PWD names only the last part of the folder (257 \"deeper\"), no absolute path")
+    p.add_argument("--vsftpd-list", action="store_true",
+                   help="LIST leaves out names beginning with '.' unless its options hold \"a\", which lists"
+                        " \".\" and \"..\" too, as vsftpd does")
+    p.add_argument("--hold-rename-for-retr", type=float, default=0,
+                   help="a RETR waits until another session's rename onto its file has come, that rename taken up"
+                        " once the RETR opened the file; each wait at most these seconds")
+    p.add_argument("--mode-guards", action="store_true",
+                   help="a folder without the owner's write bit takes no store, rename or removal in it (550)")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
@@ -955,6 +1068,12 @@ def main():
         Handler.ftp_SYST = ftp_SYST
     if a.hold_rename_for_look:
         hold_renames_for_look(Handler, a.hold_rename_for_look)
+    if a.vsftpd_list:
+        add_vsftpd_list(Handler)
+    if a.hold_rename_for_retr:
+        hold_renames_for_retr(Handler, a.hold_rename_for_retr)
+    if a.mode_guards:
+        add_mode_guards(Handler)
     Handler.authorizer = auth
     # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the
     # wire is a Shift_JIS name on disk.

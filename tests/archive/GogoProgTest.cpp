@@ -60,7 +60,8 @@ QStringList Sets(const QStringList& calls)
 {
     QStringList out;
     for (const QString& c : calls)
-        if (c.startsWith(QLatin1String("set ")) && !c.startsWith(QLatin1String("set 1 ")) && !c.startsWith(QLatin1String("set 2 ")))
+        if (c.startsWith(QLatin1String("set ")) && !c.startsWith(QLatin1String("set 1 ")) && !c.startsWith(QLatin1String("set 2 "))
+            && !c.startsWith(QLatin1String("set 4098 ")))
             out << c.mid(4);
     return out;
 }

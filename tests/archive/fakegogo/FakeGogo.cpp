@@ -22,6 +22,7 @@ struct Fake {
     int failFrame = 0, failFrameCode = 0;
     int frameSleepMs = 0;
     bool writes = false;   // writes the output as an encoder does
+    bool namesOnly = false; // knows no output descriptor (mode 0x1002)
     std::string output;    // the output path set
     int outputFd = -1;     // or the output descriptor set (mode 0x1002)
     std::FILE* out = nullptr;
@@ -43,7 +44,7 @@ static void CloseOutput()
     F().out = nullptr;
 }
 
-// "frames=N input=CODE@FILE frame=CODE@N sleep=MS writes"; resets the
+// "frames=N input=CODE@FILE frame=CODE@N sleep=MS writes names-only"; resets the
 // record. With writes the output (its path, or the descriptor given) is
 // opened as an encoder opens it (cut to nothing) and each frame adds 100
 // bytes to it.
@@ -59,6 +60,7 @@ FAKE_API void FakeGogoSetup(const char* text)
         else if (std::sscanf(p, "frame=%u@%u", &a, &b) == 2) { F().failFrameCode = int(a); F().failFrame = int(b); }
         else if (std::sscanf(p, "sleep=%u", &a) == 1) F().frameSleepMs = int(a);
         else if (std::strncmp(p, "writes", 6) == 0) F().writes = true;
+        else if (std::strncmp(p, "names-only", 10) == 0) F().namesOnly = true;
         p = std::strchr(p, ' ');
         if (p) ++p;
     }
@@ -78,6 +80,8 @@ FAKE_API int MPGE_setConfigure(std::uint32_t mode, std::uint32_t value, std::uin
 {
     if (mode == 0x1002) {
         Note("set " + std::to_string(mode) + " " + std::to_string(value));
+        if (F().namesOnly)
+            return 11;
         F().outputFd = int(value);
         F().output.clear();
         return 0;

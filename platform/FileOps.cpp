@@ -8,7 +8,7 @@
 #include "platform/PathParts.h"
 #include "platform/PendingTarget.h"
 #include "platform/RegularFile.h"
-#include "platform/RenameFallback.h"
+#include "platform/TakenBack.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -118,15 +119,16 @@ void PlaceOf(const QString& destination, const OpenFolder* destinationIn, Target
     t.dir = t.opened->Fd();
 }
 
-// renameat2 without replacing, from o in oldDir to n in newDir, which
-// oldShown and newShown name in errors (by paths, both AT_FDCWD: the one
-// RenameFailurePath names); a file system without the no-replace rename
-// falls back to a link and an unlink.
+// The no-replace rename (NameWithoutReplacing), from o in oldDir to n in
+// newDir, which oldShown and newShown name in errors (by paths, both
+// AT_FDCWD: the one RenameFailurePath names).
 void RenameNoReplaceAt(int oldDir, const std::string& o, const QString& oldShown, int newDir, const std::string& n,
                        const QString& newShown)
 {
-    if (::renameat2(oldDir, o.c_str(), newDir, n.c_str(), RENAME_NOREPLACE) == 0) return;
-    const int err = errno;
+    std::optional<MadeFileRemoval> takenBack;
+    const int err = NameWithoutReplacing(oldDir, o.c_str(), newDir, n.c_str(), &takenBack);
+    if (err == 0) return;
+    if (takenBack) ThrowOldNameStays(*takenBack, err, oldShown, newShown);
     if (err == EEXIST) {
         // A case-insensitive file system sees the new spelling as the entry
         // itself; renaming it then replaces nothing.
@@ -138,14 +140,6 @@ void RenameNoReplaceAt(int oldDir, const std::string& o, const QString& oldShown
             return;
         }
         Throw(EEXIST, newShown);
-    }
-    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
-        struct stat os {};
-        // EINVAL also means "into its own subfolder"; the fallback's rename
-        // reports that again.
-        if (::fstatat(oldDir, o.c_str(), &os, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, oldShown);
-        detail::RenameNoReplaceFallbackAt(oldDir, o, newDir, n, oldShown, newShown);
-        return;
     }
     if (oldDir == AT_FDCWD && newDir == AT_FDCWD) Throw(err, RenameFailurePath(err, o, oldShown, newShown));
     Throw(err, err == ENOENT ? oldShown : newShown);
@@ -190,9 +184,9 @@ void CopySymLink(int dir, const std::string& name, const Target& t, const struct
     ::utimensat(t.dir, tmp.c_str(), times, AT_SYMLINK_NOFOLLOW); // best effort, as for cp -P
     // The link held by a descriptor tells its identity, after the rename too.
     PendingTarget pending(t.dir, tmp, ::openat(t.dir, tmp.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    const QString shownTmp = t.shown.left(t.shown.lastIndexOf(u'/') + 1) + FromNativeName(tmp);
+    pending.CheckHiddenName(t.shown);
     if (existing == ExistingTarget::Keep) {
-        RenameNoReplaceAt(t.dir, tmp, shownTmp, t.dir, t.at, t.shown); // EEXIST: an entry came meanwhile
+        RenameNoReplaceAt(t.dir, tmp, pending.HiddenShown(t.shown), t.dir, t.at, t.shown); // EEXIST: an entry came meanwhile
     } else {
         if (replacing && !StillLookedEntryAt(t.dir, t.at.c_str(), *replacing)) ThrowChangedSinceLooked(t.shown);
         if (::renameat(t.dir, tmp.c_str(), t.dir, t.at.c_str()) != 0) Throw(errno, t.shown);
@@ -381,7 +375,7 @@ void FillTarget(int sfd, const struct stat& opened, PendingTarget& target, const
 // rethrows e, naming the partial file where it stays.
 [[noreturn]] void DiscardAndRethrow(const OsError& e, PendingTarget& pending, const QString& destination)
 {
-    const QString partial = destination.left(destination.lastIndexOf(u'/') + 1) + FromNativeName(pending.Path());
+    const QString partial = pending.HiddenShown(destination);
     RethrowNamingPartial(e, pending.Discard(), partial);
 }
 
@@ -603,19 +597,19 @@ void MoveFileWithProgress(const QString& source, const QString& destination, Cop
         if (!S_ISLNK(ds.st_mode) && !S_ISDIR(ds.st_mode) && !(ds.st_mode & S_IWUSR)) Throw(EACCES, destination);
     }
     // Nothing to replace by now: one that appears meanwhile is not the caller's.
+    int moved = 0;
     if (replaceExisting && destinationExists) {
-        if (::renameat(dir, at.c_str(), t.dir, t.at.c_str()) == 0) return;
+        moved = ::renameat(dir, at.c_str(), t.dir, t.at.c_str()) == 0 ? 0 : errno;
     } else {
-        if (::renameat2(dir, at.c_str(), t.dir, t.at.c_str(), RENAME_NOREPLACE) == 0) return;
-        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-            detail::RenameNoReplaceFallbackAt(dir, at, t.dir, t.at, source, destination);
-            return;
-        }
+        std::optional<MadeFileRemoval> takenBack;
+        moved = NameWithoutReplacing(dir, at.c_str(), t.dir, t.at.c_str(), &takenBack);
+        if (takenBack) ThrowOldNameStays(*takenBack, moved, source, destination);
     }
-    if (const int err = errno; err != EXDEV) {
-        if (err == ENOENT && sourceIn && ::fstatat(dir, at.c_str(), &ss, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+    if (moved == 0) return;
+    if (moved != EXDEV) {
+        if (moved == ENOENT && sourceIn && ::fstatat(dir, at.c_str(), &ss, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             throw GoneEntryError(source);
-        Throw(err, RenameFailurePath(err, s, source, destination));
+        Throw(moved, RenameFailurePath(moved, s, source, destination));
     }
     if (S_ISDIR(ss.st_mode)) Throw(EXDEV, source);
 

@@ -116,7 +116,9 @@ void RenameNoReplace(const QString& oldPath, const QString& newPath);
 void RenameNoReplaceIn(const OpenFolder& folder, const QString& oldName, const QString& newName);
 // The same for the entry name (one part) of an open folder, to a new path
 // (across file systems: EXDEV). Where the file system has no rename that
-// refuses to replace, a link and an unlink (or a check and a rename) stand in.
+// refuses to replace, a link and an unlink stand in (for a folder, or without
+// hard links, a rename onto a claim of the name): NameWithoutReplacing,
+// MadeFile.h.
 void RenameNoReplaceFrom(const OpenFolder& folder, const QString& name, const QString& newPath);
 // The same to the name newName (one part) of another open folder.
 void RenameNoReplaceFrom(const OpenFolder& folder, const QString& name, const OpenFolder& to, const QString& newName);

@@ -1,5 +1,7 @@
 #include "platform/MadeFile.h"
 
+#include "platform/LookedEntry.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,17 +94,82 @@ MadeFileRemoval RemoveMadeFile(int folder, const char* name, const FileIdentity&
     return result;
 }
 
-int NameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to)
+namespace {
+
+// The flag refused: a file system without it (EINVAL is also a folder moved
+// into itself, which the fallback's rename reports again).
+bool NoReplaceRefused(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
+
+// Renames from onto a claim of to: an empty folder (folder) or file made
+// there exclusively, then renamed over only while the name still holds it.
+// A claim the rename did not take goes again while it is still the claim.
+int RenameOntoClaim(int fromFolder, const char* from, bool folder, int toFolder, const char* to)
+{
+    int claim = -1;
+    if (!folder)
+        claim = ::openat(toFolder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    else if (::mkdirat(toFolder, to, 0700) == 0)
+        claim = ::openat(toFolder, to, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (claim < 0)
+        return errno == ELOOP || errno == ENOTDIR ? EEXIST : errno; // another entry took the name at once
+    struct stat made {};
+    int err = ::fstat(claim, &made) == 0 ? 0 : errno;
+    const LookedEntry mine = LookedAt(made);
+    struct stat now {};
+    if (err == 0 && (::fstatat(toFolder, to, &now, AT_SYMLINK_NOFOLLOW) != 0 || !IsSameEntry(now, mine)))
+        err = EEXIST; // taken over since it was claimed
+    if (err == 0 && ::renameat(fromFolder, from, toFolder, to) == 0) {
+        ::close(claim);
+        return 0;
+    }
+    if (err == 0)
+        err = errno;
+    if (::fstatat(toFolder, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && IsSameEntry(now, mine))
+        ::unlinkat(toFolder, to, folder ? AT_REMOVEDIR : 0);
+    ::close(claim);
+    return err;
+}
+
+} // namespace
+
+int NameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to,
+                         std::optional<MadeFileRemoval>* takenBack)
 {
     if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    if (!NoReplaceRefused(errno))
         return errno;
-    // A link fails on a name that is taken.
-    if (::linkat(fromFolder, from, toFolder, to, 0) != 0)
+    struct stat st {};
+    if (::fstatat(fromFolder, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
-    ::unlinkat(fromFolder, from, 0);
-    return 0;
+    if (S_ISDIR(st.st_mode))
+        return RenameOntoClaim(fromFolder, from, true, toFolder, to);
+    // Held open, the entry tells the identity the new name must still have
+    // when it is taken back.
+    const int held = ::openat(fromFolder, from, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (held < 0)
+        return errno;
+    // A link fails on a name that is taken, so nothing is replaced.
+    if (::linkat(fromFolder, from, toFolder, to, 0) != 0) {
+        const int err = errno;
+        ::close(held);
+        if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) // no hard links to be had here
+            return RenameOntoClaim(fromFolder, from, false, toFolder, to);
+        return err;
+    }
+    FileIdentity linked;
+    ReadIdentity(held, linked); // after the link, which moves the change time
+    ::close(held);
+    if (::unlinkat(fromFolder, from, 0) == 0)
+        return 0;
+    // The old name stays; the new one goes while it still holds the entry as
+    // linked (another program may have put its own there, or removed the
+    // old name, which leaves the new one all there is).
+    const int err = errno;
+    const MadeFileRemoval removal = RemoveMadeFile(toFolder, to, linked);
+    if (takenBack)
+        *takenBack = removal;
+    return err;
 }
 
 } // namespace platform

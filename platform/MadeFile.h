@@ -10,6 +10,7 @@
 // it. No function here throws.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <sys/types.h>
 
 namespace platform {
@@ -69,11 +70,19 @@ enum class MadeFileRemoval {
 MadeFileRemoval RemoveMadeFile(int folder, const char* name, const FileIdentity& made,
                                FileIdentity* remaining = nullptr);
 
-// Gives the file made under from (in the open folder fromFolder; AT_FDCWD:
-// paths) the name to in toFolder, never over an entry that stands there:
-// renameat2 without replacing, or where the file system has no such rename,
-// a link and the removal of from (which stays where that removal fails). 0,
-// or the errno (EEXIST: the name is taken).
-int NameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to);
+// The one rename that never replaces, for every caller: gives the entry
+// from (in the open folder fromFolder; AT_FDCWD: paths) the name to in
+// toFolder, never over an entry that stands there, on any file system:
+// renameat2 without replacing; where the file system refuses the flag, a
+// link and the removal of from (a link fails on a name that is taken);
+// where there is no link to make (a folder, a file system without hard
+// links), the name is claimed first (an empty folder or file made there
+// exclusively) and the entry renamed onto it only while the name still holds
+// the claim. 0, or the errno (EEXIST: the name is taken; EXDEV: another file
+// system). Where the new name was made but from could not go (its errno is
+// returned), the new name is taken back while it still holds the entry as
+// made, and takenBack (when given) receives how that went.
+int NameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to,
+                         std::optional<MadeFileRemoval>* takenBack = nullptr);
 
 } // namespace platform

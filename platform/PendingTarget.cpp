@@ -2,12 +2,14 @@
 
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
-#include "platform/RenameFallback.h"
+#include "platform/OpenFolder.h"
+#include "platform/TakenBack.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,9 +142,30 @@ int PendingTarget::CloseFd()
     return unknown;
 }
 
+QString PendingTarget::HiddenShown(const QString& display) const
+{
+    if (path_.find('/') != std::string::npos) return FromNativeName(path_);
+    return display.left(display.lastIndexOf(u'/') + 1) + FromNativeName(path_);
+}
+
+void PendingTarget::CheckHiddenName(const QString& display) const
+{
+    if (path_.empty()) return; // no name yet: nothing else can stand under it
+    bool held = false;
+    if (fd_ >= 0) {
+        struct stat named {}, made {};
+        held = ::fstatat(folder_, path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd_, &made) == 0
+               && IsSameEntry(named, LookedAt(made));
+    } else {
+        held = IsStillMade(folder_, path_.c_str(), made_);
+    }
+    if (!held) throw ChangedEntryError(HiddenShown(display), ChangedEntryError::MadeReason());
+}
+
 void PendingTarget::CommitTo(const std::string& target, const QString& display)
 {
     if (const int err = CloseFd()) throw OsError(err, display);
+    CheckHiddenName(display);
     if (::renameat(folder_, path_.c_str(), folder_, target.c_str()) != 0) throw OsError(errno, display);
     Release();
 }
@@ -159,10 +182,13 @@ void PendingTarget::CommitNew(const std::string& target, const QString& display)
         // A link never replaces: an existing name fails with EEXIST.
         if (::linkat(AT_FDCWD, ProcPathOf(fd_).c_str(), folder_, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
             throw OsError(errno, display);
-    } else if (::renameat2(folder_, path_.c_str(), folder_, target.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw OsError(errno, display);
-        // A file system without the flag: the fallback never replaces either.
-        detail::RenameNoReplaceFallbackAt(folder_, path_, folder_, target, FromNativeName(path_), display);
+    } else {
+        CheckHiddenName(display);
+        std::optional<MadeFileRemoval> takenBack;
+        if (const int err = NameWithoutReplacing(folder_, path_.c_str(), folder_, target.c_str(), &takenBack)) {
+            if (takenBack) ThrowOldNameStays(*takenBack, err, HiddenShown(display), display);
+            throw OsError(err, display);
+        }
     }
     if (fd_ < 0) {
         // Closed before (CloseFd), its identity read then.

@@ -62,6 +62,15 @@ public:
     // releases it. Gone once released; a file without a name is gone with
     // its descriptor.
     MadeFileRemoval Discard();
+    // Throws ChangedEntryError naming the hidden name (display: the
+    // target's path) unless that name still holds the file made: compared
+    // with the descriptor while it is open, else with the identity read from
+    // it. Every commit below checks it right before its rename: a link or
+    // another file put under the hidden name meanwhile is never given the
+    // target's name.
+    void CheckHiddenName(const QString& display) const;
+    // The hidden name as a path for messages, display being the target's.
+    QString HiddenShown(const QString& display) const;
     // Closes the descriptor and renames the file onto target (replacing
     // it; in the same folder for a file in an open folder), then releases
     // it. Throws OsError naming display.
@@ -75,7 +84,9 @@ public:
     // Gives the file the name target (in the same folder for a file in an
     // open folder, else a path) that nobody has taken: an existing one is
     // never replaced (EEXIST), and the file stays pending. Made() is then
-    // the file under its name; released.
+    // the file under its name; released. A file without a name is linked
+    // there from its descriptor; one with a hidden name is renamed by the
+    // no-replace rename (MadeFile.h).
     void CommitNew(const std::string& target, const QString& display);
 
 private:

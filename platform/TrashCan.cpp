@@ -5,6 +5,7 @@
 #include "platform/MountPoints.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/TakenBack.h"
 #include "platform/TextFile.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,14 +271,13 @@ QString MoveToTrash(const QString& path, const OpenFolder* in)
             RemoveMadeFile(info->Fd(), infoName.c_str(), claim);
             Throw(err, infoFile);
         }
-        int moved = ::renameat2(dirfd, at.c_str(), files->Fd(), entry.c_str(), RENAME_NOREPLACE);
-        if (moved != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-            // A file system without the flag: the look above stands for it.
-            moved = ::renameat(dirfd, at.c_str(), files->Fd(), entry.c_str());
-        }
-        if (moved != 0) {
-            const int err = errno;
+        // Never over an entry another program put under the name since the
+        // look, on any file system.
+        std::optional<MadeFileRemoval> takenBack;
+        if (const int err = NameWithoutReplacing(dirfd, at.c_str(), files->Fd(), entry.c_str(), &takenBack)) {
             RemoveMadeFile(info->Fd(), infoName.c_str(), claim);
+            if (takenBack)
+                ThrowOldNameStays(*takenBack, err, FromNativeName(p), FromNativeName(trash.Path + "/files/" + entry));
             if (err == EEXIST) continue;
             Throw(err, p);
         }

@@ -10,6 +10,8 @@
 #include "platform/Exception.h"
 #include "platform/LookedEntry.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 #include "platform/OpenForReading.h"
 #include "platform/PendingTarget.h"
 
@@ -32,7 +34,10 @@ enum : std::uint32_t {
     kModeInput = 1,
     kModeOutput = 2,
     kModeCountFrame = 15,
+    kModeOutputFd = 0x1002, // the output as a descriptor (libgogo.so)
 };
+
+constexpr int kParamError = 11; // a mode the library does not know
 
 constexpr int kAbort = 3; // the modal result of an encoder error
 
@@ -214,22 +219,23 @@ bool TFormGogoProg::EncodeInPlace(const QString& input, const QString& output)
         if (!(out.st_mode & S_IWUSR))
             throw OsError(EACCES, target);
     }
-    // The encoder writes a hidden file beside the output, which takes the
-    // output's name only once it is complete: a cancel or an encoder error
-    // leaves the file that was there as it was, and the hidden one goes.
-    int fd = -1;
-    const std::string temp = platform::PendingTarget::MakeBeside(native, "mp3", target, fd);
-    platform::PendingTarget pending(temp, fd);
-    EncodeFile(input, platform::FromNativeName(temp));
+    // The encoder writes a file of its own in the output's folder, which
+    // takes the output's name only once it is complete: a cancel or an
+    // encoder error leaves the file that was there as it was, and the new
+    // one goes.
+    const platform::OpenFolder folder(platform::FolderPart(target), true);
+    const std::string name = platform::ToNativeName(platform::LastPart(target));
+    platform::PendingTarget pending(folder.Fd(), "mp3", target);
+    EncodeFile(input, pending.Fd());
     if (modalResult_ != mr::Ok)
         return true;
     if (::fchmod(pending.Fd(), platform::NewFileMode()) != 0)
         throw OsError(errno, target);
     // Saved over meanwhile (the encoding takes its time), the file stays.
     if (existing)
-        pending.CommitOver(native, asked, target);
+        pending.CommitOver(name, asked, target);
     else
-        pending.CommitNew(native, target);
+        pending.CommitNew(name, target);
     return true;
 }
 
@@ -239,7 +245,7 @@ void TFormGogoProg::Fail(int code, const char* what)
     modalResult_ = kAbort;
 }
 
-void TFormGogoProg::EncodeFile(const QString& input, const QString& output)
+void TFormGogoProg::EncodeFile(const QString& input, int output)
 {
     ProgressBarFile->setValue(0);
     LabelFname->setText(input);
@@ -249,11 +255,16 @@ void TFormGogoProg::EncodeFile(const QString& input, const QString& output)
     CloseCall endCoder(Gogo->GetProc("MPGE_endCoder"));
 
     const std::string in = platform::ToNativeName(input);
-    const std::string out = platform::ToNativeName(output);
     r = Gogo->SetConfigure(kModeInput, 0, reinterpret_cast<std::uintptr_t>(in.c_str()));
     if (r != 0)
         return Fail(r, " MPGE_setConfigure input file code:");
-    r = Gogo->SetConfigure(kModeOutput, 0, reinterpret_cast<std::uintptr_t>(out.c_str()));
+    r = Gogo->SetConfigure(kModeOutputFd, std::uint32_t(output), 0);
+    if (r == kParamError) {
+        // A library that takes only names gets the one that leads to the
+        // file made whatever happens to its names meanwhile.
+        const std::string out = "/proc/self/fd/" + std::to_string(output);
+        r = Gogo->SetConfigure(kModeOutput, 0, reinterpret_cast<std::uintptr_t>(out.c_str()));
+    }
     if (r != 0)
         return Fail(r, " MPGE_setConfigure output file code:");
 

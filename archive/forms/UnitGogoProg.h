@@ -9,8 +9,10 @@
 // logged with why and the list goes on with the next; the file a cancel
 // stops fails with "以降全て中止" and the rest is not begun.
 //
-// An MP3 file is written under a hidden name beside its output and takes the
-// output's name only once complete. A file standing at that name is asked
+// An MP3 file is made in the output's folder (held as the user chose it),
+// without a name where the file system allows, else under a hidden name;
+// the encoder writes it through its descriptor, and it takes the output's
+// name only once complete, and only while a hidden name still holds it. A file standing at that name is asked
 // about with the copy's conflict question (keep, overwrite, overwrite when
 // newer, rename) and is never replaced unasked; a cancel or an encoder error
 // leaves it as it was.
@@ -59,7 +61,10 @@ public:
     int ThreadPriority = 0;
 
     void Run();
-    void EncodeFile(const QString& input, const QString& output);
+    // Encodes input into the file open at output (a descriptor for reading
+    // and writing, the caller's): the encoder writes through it and never
+    // reopens the file by a name.
+    void EncodeFile(const QString& input, int output);
     int ModalResult() const { return modalResult_; }
 
 public slots:

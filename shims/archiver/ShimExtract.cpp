@@ -1,3 +1,4 @@
+#include "platform/LookedEntry.h"
 #include "platform/MadeFile.h"
 #include "platform/NativeNameUtf16.h"
 #include "shims/archiver/ArchiverExports.h"
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -119,6 +121,14 @@ private:
     std::vector<std::vector<std::string>> made_;
 };
 
+// A file made without a name is given one through its entry in /proc;
+// where that is not mounted, files get hidden names from the start.
+bool CanNameUnnamedFiles()
+{
+    static const bool can = access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
 std::vector<std::string> SplitParts(const std::u16string& name)
 {
     std::vector<std::string> parts;
@@ -191,18 +201,24 @@ struct FolderTime {
     timespec times[2];
 };
 
-// An entry made by the extraction: a file or a link is written under a
-// hidden temporary name in its folder and given its own name once its data
-// checked out (without replacing, unless the command overwrites), so the
-// name never holds part of a file, nor one of damaged data, even after a
-// kill (which leaves the hidden name). What is removed or renamed must
-// still be the file as the extraction left it (made): a file saved under
-// the name meanwhile, or written into, is kept and named.
+// An entry made by the extraction: a file is written without a name where
+// the file system allows and nothing waits for the stream's check, else a
+// file or a link is written under a hidden temporary name in its folder; it
+// is given its own name once its data checked out (without replacing, unless
+// the command overwrites), so the name never holds part of a file, nor one
+// of damaged data, even after a kill (which leaves a hidden name). What is
+// removed or renamed must still be the file as the extraction left it
+// (made): a file saved under the name meanwhile, or written into, is kept
+// and named.
 struct Waiting {
     std::u16string name;
     std::vector<std::string> parts;
     std::string temp; // the hidden name it is made under
     platform::FileIdentity made;
+    // Another name of its file is made by the extraction (a hard link), so
+    // a rename may find its own file under the name, and the other names'
+    // identities move with it.
+    bool linked = false;
 
     // The name made, as the output names it.
     std::u16string Shown() const
@@ -321,9 +337,9 @@ public:
             times[1].tv_nsec = UTIME_OMIT;
         }
 
-        struct stat existing {};
-        const bool exists = fstatat(parent, base.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
         if (type == AE_IFDIR) {
+            struct stat existing {};
+            const bool exists = fstatat(parent, base.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
             if (exists && S_ISLNK(existing.st_mode)) {
                 Note(u"refused (through a link)", name, kArcErrRefused);
                 return true;
@@ -342,14 +358,17 @@ public:
             folders_.push_back(FolderTime{parts, {times[0], times[1]}});
             return true;
         }
-        if (exists) {
-            if (S_ISDIR(existing.st_mode)) {
-                Note(u"cannot write (a folder is there)", name, kArcErrWrite);
-                return true;
-            }
-            if (!cmd_.overwrite) {
-                ++kept_;
-                Note(u"kept", name, kArcErrKept);
+        // Without overwriting, an entry there keeps the data from being
+        // written at all; with it, the placement tells what is there.
+        if (!cmd_.overwrite) {
+            struct stat existing {};
+            if (fstatat(parent, base.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISDIR(existing.st_mode)) {
+                    Note(u"cannot write (a folder is there)", name, kArcErrWrite);
+                } else {
+                    ++kept_;
+                    Note(u"kept", name, kArcErrKept);
+                }
                 return true;
             }
         }
@@ -359,7 +378,8 @@ public:
                 return true;
         } else if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
-            if (target == nullptr || !MakeTemp(parent, w, [&](const char* temp) { return symlinkat(target, parent, temp); })) {
+            if (target == nullptr
+                || !MakeTemp(parent, w, true, [&](const char* temp) { return symlinkat(target, parent, temp); })) {
                 Note(u"cannot write", name, kArcErrWrite);
                 return true;
             }
@@ -367,41 +387,12 @@ public:
             report_ += u"skipped (not a file): " + name + u'\n';
             return true;
         } else {
-            int fd = -1;
-            const bool made = MakeTemp(parent, w, [&](const char* temp) {
-                fd = openat(parent, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-                return fd < 0 ? -1 : 0;
-            });
-            if (!made && fd >= 0) {
-                close(fd);
-                fd = -1;
-            }
-            if (fd < 0) {
-                CannotWrite(name, errno);
-                return true;
-            }
-            DataResult rc = WriteData(a, entry, fd);
-            if (rc == DataResult::Ok) {
-                fchmod(fd, archive_entry_perm(entry) & 0777);
-                futimens(fd, times);
-            }
-            // As the extraction leaves it: what a removal or a rename checks.
-            // Unknown, it cannot be told from a file saved there later.
-            if (!platform::ReadIdentity(fd, w.made) && rc == DataResult::Ok)
-                rc = DataResult::WriteFailed;
-            if (close(fd) != 0 && rc == DataResult::Ok)
-                rc = DataResult::WriteFailed;
-            if (rc != DataResult::Ok) {
-                Remove(parent, w);
-                return DataFailed(rc, name);
-            }
+            return File(a, entry, parent, times, w);
         }
-        if (wholeStream_) {
-            waitingIndex_[name] = waiting_.size();
-            waiting_.push_back(std::move(w));
-        } else {
-            Place(w);
-        }
+        if (wholeStream_)
+            Wait(std::move(w));
+        else
+            Place(w, -1);
         return true;
     }
 
@@ -411,8 +402,8 @@ public:
     void Finish(bool streamSound)
     {
         if (streamSound) {
-            for (const Waiting& w : waiting_)
-                Place(w);
+            for (Waiting& w : waiting_)
+                Place(w, -1);
             FinishFolders();
         } else {
             for (const Waiting& w : waiting_) {
@@ -437,6 +428,69 @@ private:
     {
         if (damage_.empty())
             damage_ = why;
+    }
+
+    void Wait(Waiting&& w)
+    {
+        waitingIndex_[w.name] = waiting_.size();
+        waiting_.push_back(std::move(w));
+    }
+
+    // A regular file: made without a name where the file system allows and
+    // nothing waits for the stream's check (linked under its name from its
+    // descriptor once written), else under a hidden name (renamed once
+    // written, or once the stream checked out). false: stop reading.
+    bool File(archive* a, archive_entry* entry, int parent, const timespec times[2], Waiting& w)
+    {
+        int fd = -1;
+        bool unnamed = unnamed_ && !wholeStream_;
+        if (unnamed) {
+            fd = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            // A file system that makes no file without a name: hidden names
+            // from here on.
+            if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+                unnamed = unnamed_ = false;
+        }
+        if (!unnamed) {
+            const bool made = MakeTemp(parent, w, false, [&](const char* temp) {
+                fd = openat(parent, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                return fd < 0 ? -1 : 0;
+            });
+            if (!made && fd >= 0) {
+                close(fd);
+                fd = -1;
+            }
+        }
+        if (fd < 0) {
+            CannotWrite(w.name, errno);
+            return true;
+        }
+        DataResult rc = WriteData(a, entry, fd);
+        if (rc == DataResult::Ok) {
+            fchmod(fd, archive_entry_perm(entry) & 0777);
+            futimens(fd, times);
+        }
+        if (rc == DataResult::Ok && !wholeStream_) {
+            const bool named = w.temp.empty() ? PlaceUnnamed(parent, fd, w) : Place(w, fd);
+            if (named)
+                CloseNamed(fd, w);
+            else
+                close(fd);
+            return true;
+        }
+        // As the extraction leaves it: what a removal or a later rename
+        // checks. Unknown, it cannot be told from a file saved there later.
+        if (!w.temp.empty() && !platform::ReadIdentity(fd, w.made) && rc == DataResult::Ok)
+            rc = DataResult::WriteFailed;
+        if (close(fd) != 0 && rc == DataResult::Ok)
+            rc = DataResult::WriteFailed;
+        if (rc != DataResult::Ok) {
+            if (!w.temp.empty())
+                Remove(parent, w);
+            return DataFailed(rc, w.name);
+        }
+        Wait(std::move(w));
+        return true;
     }
 
     // false: stop reading the archive.
@@ -466,9 +520,10 @@ private:
 
     // Creates the entry under a fresh hidden name in parent; create makes it
     // at the name it is given (-1 with errno, EEXIST to try another name).
-    // Its identity is read at once (a file's again once written).
+    // Its identity is read at once where asked (a link's; a file's is read
+    // from its descriptor once written).
     template <typename Create>
-    bool MakeTemp(int parent, Waiting& w, Create create)
+    bool MakeTemp(int parent, Waiting& w, bool readIdentity, Create create)
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
             char temp[32];
@@ -478,7 +533,7 @@ private:
                     continue;
                 return false;
             }
-            if (!platform::ReadIdentityAt(parent, temp, w.made)) {
+            if (readIdentity && !platform::ReadIdentityAt(parent, temp, w.made)) {
                 unlinkat(parent, temp, 0);
                 return false;
             }
@@ -507,7 +562,7 @@ private:
         platform::FileIdentity before;
         const bool made = ownParent >= 0 && tree_.Parent(targetParts, false, targetParent) == SafeTree::Ok
                           && platform::ReadIdentityAt(targetParent, targetParts.back().c_str(), before)
-                          && MakeTemp(ownParent, w, [&](const char* temp) {
+                          && MakeTemp(ownParent, w, true, [&](const char* temp) {
                                  return linkat(targetParent, targetParts.back().c_str(), ownParent, temp, 0);
                              });
         if (ownParent >= 0)
@@ -516,6 +571,9 @@ private:
             Note(u"cannot link", w.name, kArcErrWrite);
             return false;
         }
+        w.linked = true;
+        if (waiting != waitingIndex_.end())
+            waiting_[waiting->second].linked = true;
         Moved(before, w.made);
         return true;
     }
@@ -550,35 +608,98 @@ private:
         }
     }
 
-    void Place(const Waiting& w)
+    // Names the file without a name open at fd: linked under its name from
+    // the descriptor, which never replaces; where the command overwrites an
+    // entry there, through a hidden name, the one a rename needs.
+    // True once it has its name.
+    bool PlaceUnnamed(int parent, int fd, Waiting& w)
+    {
+        char proc[32];
+        snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+        const char* base = w.parts.back().c_str();
+        if (linkat(AT_FDCWD, proc, parent, base, AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        const int error = errno;
+        if (error != EEXIST || !cmd_.overwrite) {
+            PlaceFailed(w, error);
+            return false;
+        }
+        if (!MakeTemp(parent, w, false, [&](const char* temp) {
+                return linkat(AT_FDCWD, proc, parent, temp, AT_SYMLINK_FOLLOW);
+            })) {
+            CannotWrite(w.name, errno);
+            return false;
+        }
+        return Place(w, fd);
+    }
+
+    // Closes the file just named: a close that fails (a write the file
+    // system reports only now) leaves it written in part, so its name goes
+    // again while it still holds that file.
+    void CloseNamed(int fd, const Waiting& w)
+    {
+        struct stat made {};
+        const bool known = fstat(fd, &made) == 0;
+        if (close(fd) == 0)
+            return;
+        const int error = errno;
+        int parent = -1;
+        struct stat now {};
+        const char* base = w.parts.back().c_str();
+        if (known && tree_.Parent(w.parts, false, parent) == SafeTree::Ok
+            && fstatat(parent, base, &now, AT_SYMLINK_NOFOLLOW) == 0
+            && platform::IsSameEntry(now, platform::LookedAt(made)))
+            unlinkat(parent, base, 0);
+        CannotWrite(w.name, error);
+    }
+
+    // Gives the file made under w.temp its name, only while that hidden name
+    // still holds it: compared with its descriptor fd where it is in hand,
+    // else with the identity read when it was written. True once named.
+    bool Place(Waiting& w, int fd)
     {
         int parent = -1;
-        if (tree_.Parent(w.parts, false, parent) != SafeTree::Ok
-            || !platform::IsStillMade(parent, w.temp.c_str(), w.made)) {
-            Note(u"cannot write", w.name, kArcErrWrite);
-            return;
+        bool held = tree_.Parent(w.parts, false, parent) == SafeTree::Ok;
+        if (held && fd >= 0) {
+            struct stat named {}, made {};
+            held = fstatat(parent, w.temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &made) == 0
+                   && platform::IsSameEntry(named, platform::LookedAt(made));
+        } else if (held) {
+            held = platform::IsStillMade(parent, w.temp.c_str(), w.made);
+        }
+        if (!held) {
+            Note(u"cannot write (its file was replaced meanwhile)", w.Shown(), kArcErrWrite);
+            return false;
         }
         const char* base = w.parts.back().c_str();
-        int rc = 0;
-        if (cmd_.overwrite) {
-            rc = renameat(parent, w.temp.c_str(), parent, base);
-        } else if (const int error = platform::NameWithoutReplacing(parent, w.temp.c_str(), parent, base)) {
-            // Never over a file that came meanwhile.
-            errno = error;
-            rc = -1;
-        }
-        if (rc == 0) {
-            const platform::FileIdentity made = w.made;
+        int error = 0;
+        if (cmd_.overwrite)
+            error = renameat(parent, w.temp.c_str(), parent, base) == 0 ? 0 : errno;
+        else
+            error = platform::NameWithoutReplacing(parent, w.temp.c_str(), parent, base); // never over one that came
+        if (fd >= 0 && (error != 0 || w.linked))
+            platform::ReadIdentity(fd, w.made);
+        if (error == 0) {
+            if (!w.linked)
+                return true;
             // A rename onto another link of the same file does nothing and
-            // succeeds: the hidden name is still there, and goes.
+            // succeeds: the hidden name is still there, and goes. The other
+            // names' identities follow the change time the rename moved.
+            const platform::FileIdentity made = w.made;
             platform::RemoveMadeFile(parent, w.temp.c_str(), made);
             platform::FileIdentity placed;
             if (platform::ReadIdentityAt(parent, base, placed))
                 Moved(made, placed);
-            return;
+            return true;
         }
-        const int error = errno;
         platform::RemoveMadeFile(parent, w.temp.c_str(), w.made);
+        PlaceFailed(w, error);
+        return false;
+    }
+
+    // The name could not be given (error): something stands there.
+    void PlaceFailed(const Waiting& w, int error)
+    {
         if (error == EEXIST && !cmd_.overwrite) {
             ++kept_;
             Note(u"kept", w.name, kArcErrKept);
@@ -619,6 +740,7 @@ private:
         size_t size = 0;
         la_int64_t offset = 0;
         std::int64_t end = 0;
+        std::int64_t written = 0; // the file's length: it starts empty
         for (;;) {
             const int rc = archive_read_data_block(a, &block, &size, &offset);
             if (rc == ARCHIVE_EOF) {
@@ -649,10 +771,13 @@ private:
             }
             if (offset + static_cast<std::int64_t>(size) > end)
                 end = offset + static_cast<std::int64_t>(size);
+            if (size > 0)
+                written = std::max(written, end);
         }
         if (sized && end != claimed)
             return DataResult::SizeBelied;
-        if (ftruncate(fd, end) != 0)
+        // Only a hole at the end leaves the file short of its length.
+        if (end > written && ftruncate(fd, end) != 0)
             return DataResult::WriteFailed;
         return DataResult::Ok;
     }
@@ -672,6 +797,7 @@ private:
     size_t damaged_ = 0;
     bool brokeOff_ = false;
     bool overLimit_ = false;
+    bool unnamed_ = CanNameUnnamedFiles(); // files made without a name, while the file system allows
 };
 
 std::u16string Count(size_t n) { return platform::Utf16FromNativeName(std::to_string(n)); }

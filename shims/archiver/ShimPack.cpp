@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -520,6 +521,54 @@ int AddNamed(Packer& packer, Held& base, const std::string& rel, bool recurse, s
     return packer.Add(parent, rel.substr(slash + 1), rel, recurse);
 }
 
+// The folder the archive goes into, held as the caller names it (links
+// followed, as a selection's folder is): the new archive is made in it and
+// named through it.
+struct ArchivePlace {
+    int fd = -1;
+    std::string name;   // the archive's last part
+    std::string prefix; // the caller's path up to that part, for messages
+    ArchivePlace() = default;
+    ArchivePlace(const ArchivePlace&) = delete;
+    ArchivePlace& operator=(const ArchivePlace&) = delete;
+    ~ArchivePlace()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    // False with errno.
+    bool Open(const std::string& target)
+    {
+        const size_t slash = target.find_last_of('/');
+        prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+        name = target.substr(prefix.size());
+        if (name.empty()) {
+            errno = EISDIR;
+            return false;
+        }
+        fd = open(prefix.empty() ? "." : prefix.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return fd >= 0;
+    }
+};
+
+// A new file (mode 0600) beside the archive under a fresh name
+// "<archive>.XXXXXX", made exclusively in the folder held; -1 with errno.
+int MakeBeside(const ArchivePlace& place, std::string& temp)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = place.name + '.';
+        for (int i = 0; i < 6; ++i)
+            temp += letters[random() % (sizeof letters - 1)];
+        const int fd = openat(place.fd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
@@ -545,9 +594,9 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         sources.emplace_back(ToNative(NormaliseName(p.text)), p.kind == NamePattern::Folder || cmd.recurse);
     }
 
-    const std::string target = ToNative(cmd.archive);
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    ArchivePlace place;
+    std::string temp;
+    const int fd = place.Open(ToNative(cmd.archive)) ? MakeBeside(place, temp) : -1;
     if (fd < 0) {
         report += u"cannot create the archive: " + SystemError(errno) + u'\n';
         return kArcErrWrite;
@@ -579,7 +628,7 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         // archive reached through a link is carried over from the link's
         // end and the new one takes the link's name.
         struct stat st {};
-        if (rc == 0 && lstat(target.c_str(), &st) == 0) {
+        if (rc == 0 && fstatat(place.fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             carried = platform::LookedAt(st);
             rc = CarryOver(dialect, cmd.archive, w.get(), packer.Written(), report);
         }
@@ -595,7 +644,7 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         archive_write_close(w.get());
     }
     w.reset();
-    // mkstemp made it 0600; an archive is an ordinary file.
+    // Made 0600; an archive is an ordinary file.
     if (rc == 0)
         fchmod(fd, 0644);
     // The temporary archive as the pack leaves it: it goes again only while
@@ -607,16 +656,25 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         report += u"cannot write the new archive: " + SystemError(errno) + u'\n';
         rc = kArcErrWrite;
     }
+    const std::u16string shownTemp = platform::Utf16FromNativeName(place.prefix + temp);
+    if (rc == 0 && !platform::IsStillMade(place.fd, temp.c_str(), made)) {
+        // A link or another file put under the temporary name meanwhile is
+        // never given the archive's name.
+        report += u"cannot put the new archive in place (another program replaced it meanwhile): " + shownTemp
+                  + u'\n';
+        rc = kArcErrWrite;
+    }
     if (rc == 0) {
         // Another program may have saved a file under the name meanwhile:
         // a new archive never takes the place of one, and an added-to one
         // replaces only the archive it carried over.
+        const char* name = place.name.c_str();
         int error = 0;
         if (carried.Inode == 0)
-            error = platform::NameWithoutReplacing(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str());
-        else if (!platform::StillLookedEntryAt(AT_FDCWD, target.c_str(), carried))
+            error = platform::NameWithoutReplacing(place.fd, temp.c_str(), place.fd, name);
+        else if (!platform::StillLookedEntryAt(place.fd, name, carried))
             error = errno != 0 ? errno : ESTALE;
-        else if (rename(temp.c_str(), target.c_str()) != 0)
+        else if (renameat(place.fd, temp.c_str(), place.fd, name) != 0)
             error = errno;
         if (error == EEXIST || error == ESTALE || error == ENOENT)
             report += u"cannot put the new archive in place (another program changed what stands under its "
@@ -629,12 +687,12 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     }
     if (rc == 0)
         return rc;
-    switch (platform::RemoveMadeFile(AT_FDCWD, temp.c_str(), made)) {
+    switch (platform::RemoveMadeFile(place.fd, temp.c_str(), made)) {
     case platform::MadeFileRemoval::Changed:
-        report += u"not removed (changed by another program): " + platform::Utf16FromNativeName(temp) + u'\n';
+        report += u"not removed (changed by another program): " + shownTemp + u'\n';
         break;
     case platform::MadeFileRemoval::Failed:
-        report += u"cannot remove (" + SystemError(errno) + u"): " + platform::Utf16FromNativeName(temp) + u'\n';
+        report += u"cannot remove (" + SystemError(errno) + u"): " + shownTemp + u'\n';
         break;
     case platform::MadeFileRemoval::Removed:
     case platform::MadeFileRemoval::Gone:

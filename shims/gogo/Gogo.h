@@ -12,6 +12,8 @@
 //
 // The third argument of MPGE_setConfigure is pointer-sized: it carries the
 // address of a path for the file modes. Paths are the program's native bytes.
+// The output may also be given as an open descriptor (MC_OUTPUTFD), which
+// the library writes through and never reopens by a name.
 #include <cstdint>
 
 #define GOGO_API __attribute__((visibility("default")))
@@ -55,6 +57,11 @@ enum GogoMode : std::uint32_t {
     MC_VBR = 18,
     MC_CPU = 19,
     MC_THREAD_PRIORITY = 24,
+    // Ours: the output file as an open descriptor (value: a regular file open
+    // for reading and writing, cut to nothing as the path mode does). It
+    // stays the caller's and must stay open until MPGE_closeCoder; the
+    // library writes through a copy of it.
+    MC_OUTPUTFD = 0x1002,
 };
 
 // Size of the text buffer that MPGE_getVersion fills, terminator included;

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,6 +22,7 @@ constexpr int kNotSet = -1;
 struct Settings {
     std::string input;
     std::string output;
+    int outputFd = -1; // the caller's, borrowed (MC_OUTPUTFD)
     int encodeMode = kNotSet;
     int bitRate = kNotSet;
     int inpFreq = kNotSet;
@@ -79,12 +82,31 @@ bool ValidBitRate(int kbps)
 }
 
 // The output may not be the input itself, under its own name or another one.
-bool SameFile(const std::string& a, const std::string& b)
+bool IsInput(const std::string& input, const Settings& s)
 {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+    struct stat in {}, out {};
+    if (::stat(input.c_str(), &in) != 0)
         return false;
-    return platform::IsSameEntry(sb, platform::LookedAt(sa));
+    if (s.outputFd >= 0 ? ::fstat(s.outputFd, &out) != 0 : ::stat(s.output.c_str(), &out) != 0)
+        return false;
+    return platform::IsSameEntry(out, platform::LookedAt(in));
+}
+
+// The output opened for reading and writing, cut to nothing: through a copy
+// of the caller's descriptor, else by its path.
+std::FILE* OpenOutput(const Settings& s)
+{
+    if (s.outputFd < 0)
+        return std::fopen(s.output.c_str(), "w+be");
+    const int fd = ::fcntl(s.outputFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* out = nullptr;
+    if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0)
+        out = ::fdopen(fd, "w+b");
+    if (!out)
+        ::close(fd);
+    return out;
 }
 
 int CheckInput(const std::string& path)
@@ -174,7 +196,17 @@ int MPGE_setConfigure(std::uint32_t mode, std::uint32_t value, std::uintptr_t va
             s.input = path;
         } else {
             s.output = path;
+            s.outputFd = -1;
         }
+        return ME_NOERR;
+    }
+    case MC_OUTPUTFD: {
+        struct stat st {};
+        const int fd = static_cast<int>(value);
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR)
+            return ME_OUTFILE_NOFOUND;
+        s.outputFd = fd;
+        s.output.clear();
         return ME_NOERR;
     }
     case MC_ENCODEMODE: s.encodeMode = v; return ME_NOERR;
@@ -203,14 +235,14 @@ int MPGE_detectConfigure(void)
     CloseCoder(c);
     if (c.settings.input.empty())
         return ME_INFILE_NOFOUND;
-    if (c.settings.output.empty())
+    if (c.settings.output.empty() && c.settings.outputFd < 0)
         return ME_OUTFILE_NOFOUND;
     switch (c.reader.Open(c.settings.input)) {
     case gogo::WavError::None: break;
     case gogo::WavError::Open: return ME_INFILE_NOFOUND;
     default: return ME_WAVETYPE_ERR;
     }
-    if (SameFile(c.settings.input, c.settings.output)) {
+    if (IsInput(c.settings.input, c.settings)) {
         CloseCoder(c);
         return ME_OUTFILE_NOFOUND;
     }
@@ -223,7 +255,7 @@ int MPGE_detectConfigure(void)
         CloseCoder(c);
         return r;
     }
-    c.out = std::fopen(c.settings.output.c_str(), "w+be");
+    c.out = OpenOutput(c.settings);
     if (!c.out) {
         CloseCoder(c);
         return ME_OUTFILE_NOFOUND;

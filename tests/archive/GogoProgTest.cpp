@@ -60,7 +60,8 @@ QStringList Sets(const QStringList& calls)
 {
     QStringList out;
     for (const QString& c : calls)
-        if (c.startsWith(QLatin1String("set ")) && !c.startsWith(QLatin1String("set 1 ")) && !c.startsWith(QLatin1String("set 2 ")))
+        if (c.startsWith(QLatin1String("set ")) && !c.startsWith(QLatin1String("set 1 ")) && !c.startsWith(QLatin1String("set 2 "))
+            && !c.startsWith(QLatin1String("set 4098 ")))
             out << c.mid(4);
     return out;
 }
@@ -105,6 +106,7 @@ private slots:
     void existingOutputIsNeverReplacedUnasked_data();
     void existingOutputIsNeverReplacedUnasked();
     void fifoInputIsRefusedAtOnceWithTheSpecialFileMessage();
+    void aLibraryThatTakesOnlyNamesWritesTheFileMadeThroughItsDescriptorsName();
 };
 
 void GogoProgTest::optionTextSendsItsSettings_data()
@@ -506,6 +508,29 @@ void GogoProgTest::fifoInputIsRefusedAtOnceWithTheSpecialFileMessage()
     QVERIFY2(lines.contains(song + QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)は読み込みません")),
              qPrintable(lines));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("song.mp3"))));
+}
+
+// An encoder library that knows no output descriptor is given the name that
+// leads to the file made whatever happens to its names meanwhile, never a
+// name another program could put something else under.
+void GogoProgTest::aLibraryThatTakesOnlyNamesWritesTheFileMadeThroughItsDescriptorsName()
+{
+    QTemporaryDir out;
+    FakeLib fake;
+    fake.Setup("frames=3 writes names-only");
+    LogScope log;
+    TFormGogoProg form(nullptr, log.scope, QStringLiteral(FAKE_GOGO_DIR));
+    form.InputFiles << QStringLiteral("/in/a.wav");
+    form.OutputFiles << Out(out, "a.mp3");
+    QCOMPARE(form.exec(), 1);
+    const QStringList named = fake.Calls().filter(QStringLiteral("set 2 "));
+    QCOMPARE(named.size(), 1);
+    QVERIFY2(named.first().startsWith(QStringLiteral("set 2 /proc/self/fd/")), qPrintable(named.first()));
+    QFile f(Out(out, "a.mp3"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray(400, 'm'));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("a.mp3")});
 }
 
 QTEST_MAIN(GogoProgTest)

@@ -5,7 +5,6 @@
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/PendingTarget.h"
-#include "platform/RenameFallback.h"
 #include "FileSystemRoutes.h"
 #include "ReusedInode.h"
 #include "TmpfsMount.h"
@@ -674,14 +673,12 @@ TEST(FileOps, RenameNeverReplacesAnExistingEntry)
 {
     QTemporaryDir dir;
     const QString d = dir.path();
-    using Rename = std::function<void(const QString&, const QString&)>;
-    const std::pair<const char*, Rename> ways[] = {
-        {"renameat2", [](const QString& a, const QString& b) { RenameNoReplace(a, b); }},
-        {"fallback", [](const QString& a, const QString& b) { detail::RenameNoReplaceFallback(N(a), N(b)); }},
-    };
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.first);
-        const Rename& rename = way.second; // clang before 16 cannot capture a structured binding
+    // With the no-replace rename, and with its fallback where the file
+    // system has none.
+    for (const routes::Route& route : routes::kRoutes) {
+        SCOPED_TRACE(route.what);
+        const routes::OnRoute on(route);
+        const auto rename = [](const QString& a, const QString& b) { RenameNoReplace(a, b); };
         WriteFile(d + "/old", "old");
         WriteFile(d + "/taken", "taken");
         ::mkdir(N(d + "/dir").c_str(), 0755);
@@ -736,7 +733,8 @@ TEST(FileOps, TheFallbackRenameTakesBackOnlyItsOwnNewName)
             errno = c.err;
             return -1;
         };
-        const Failure failure = FailureOf([&] { detail::RenameNoReplaceFallback(N(oldPath), N(newPath)); });
+        const routes::OnRoute on(routes::kRoutes[2]); // linked and unlinked
+        const Failure failure = FailureOf([&] { RenameNoReplace(oldPath, newPath); });
         unlinkHook = nullptr;
         ::close(folder);
         EXPECT_EQ(failure.err, c.err);

@@ -221,3 +221,62 @@ TEST_F(TrashFixture, AFailedMoveLeavesAnInfoFileAnotherProgramSavedOverItsClaim)
         }
     }
 }
+
+// On a file system without the no-replace rename, another program puts an
+// entry under the trash name chosen, after the look at it and before the
+// move: that entry stays as it was, and the trashed one takes the next name.
+TEST_F(TrashFixture, TheMoveIntoTheTrashNeverReplacesAnEntryThatCameMeanwhile)
+{
+    struct Case {
+        const char* what;
+        bool trashFolder;  // the entry trashed is a folder, else a file
+        bool plantFolder;  // the other program's entry is an empty folder, else a file
+    };
+    const Case cases[] = {
+        {"a file, a file put there", false, false},
+        {"a folder, an empty folder put there", true, true},
+        {"a folder, a file put there", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString entry = dir.path() + "/report";
+        if (c.trashFolder)
+            ASSERT_EQ(::mkdir(N(entry).c_str(), 0755), 0);
+        else
+            Touch(entry);
+        const QString files = Home() + "/Trash/files";
+        const std::string theirs = N(files + "/report");
+        bool planted = false;
+        const routes::OnRoute on(routes::kRoutes[2]); // linked and unlinked
+        routes::onRefused = [&](int, const char*, int, const char*) {
+            if (planted) return;
+            planted = true;
+            if (c.plantFolder) {
+                EXPECT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+                return;
+            }
+            const int fd = ::open(theirs.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::write(fd, "theirs", 6), 6);
+            ::close(fd);
+        };
+        QString trashed;
+        EXPECT_NO_THROW(trashed = MoveToTrash(entry));
+        routes::onRefused = nullptr;
+        EXPECT_TRUE(planted);
+        EXPECT_EQ(trashed, files + "/report.2");
+        EXPECT_FALSE(Exists(entry));
+        struct stat st {};
+        ASSERT_EQ(::lstat(theirs.c_str(), &st), 0);
+        EXPECT_EQ(S_ISDIR(st.st_mode), c.plantFolder);
+        if (!c.plantFolder) {
+            EXPECT_EQ(st.st_size, 6);
+        }
+        ASSERT_EQ(::lstat(N(trashed).c_str(), &st), 0);
+        EXPECT_EQ(S_ISDIR(st.st_mode), c.trashFolder);
+        EXPECT_EQ(InfoOf(trashed).Path, N(entry));
+        QDir(files).removeRecursively();
+        QDir(Home() + "/Trash/info").removeRecursively();
+    }
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <chrono>
 
 #define FAKE_API __attribute__((visibility("default")))
@@ -21,7 +22,9 @@ struct Fake {
     int failFrame = 0, failFrameCode = 0;
     int frameSleepMs = 0;
     bool writes = false;   // writes the output as an encoder does
+    bool namesOnly = false; // knows no output descriptor (mode 0x1002)
     std::string output;    // the output path set
+    int outputFd = -1;     // or the output descriptor set (mode 0x1002)
     std::FILE* out = nullptr;
 };
 Fake& F()
@@ -41,9 +44,10 @@ static void CloseOutput()
     F().out = nullptr;
 }
 
-// "frames=N input=CODE@FILE frame=CODE@N sleep=MS writes"; resets the
-// record. With writes the output is opened as an encoder opens it (cut to
-// nothing) and each frame adds 100 bytes to it.
+// "frames=N input=CODE@FILE frame=CODE@N sleep=MS writes names-only"; resets the
+// record. With writes the output (its path, or the descriptor given) is
+// opened as an encoder opens it (cut to nothing) and each frame adds 100
+// bytes to it.
 FAKE_API void FakeGogoSetup(const char* text)
 {
     CloseOutput();
@@ -56,6 +60,7 @@ FAKE_API void FakeGogoSetup(const char* text)
         else if (std::sscanf(p, "frame=%u@%u", &a, &b) == 2) { F().failFrameCode = int(a); F().failFrame = int(b); }
         else if (std::sscanf(p, "sleep=%u", &a) == 1) F().frameSleepMs = int(a);
         else if (std::strncmp(p, "writes", 6) == 0) F().writes = true;
+        else if (std::strncmp(p, "names-only", 10) == 0) F().namesOnly = true;
         p = std::strchr(p, ' ');
         if (p) ++p;
     }
@@ -73,10 +78,20 @@ FAKE_API int MPGE_initializeWork(void)
 
 FAKE_API int MPGE_setConfigure(std::uint32_t mode, std::uint32_t value, std::uintptr_t value2)
 {
+    if (mode == 0x1002) {
+        Note("set " + std::to_string(mode) + " " + std::to_string(value));
+        if (F().namesOnly)
+            return 11;
+        F().outputFd = int(value);
+        F().output.clear();
+        return 0;
+    }
     if (mode == 1 || mode == 2) {
         Note("set " + std::to_string(mode) + " " + reinterpret_cast<const char*>(value2));
-        if (mode == 2)
+        if (mode == 2) {
             F().output = reinterpret_cast<const char*>(value2);
+            F().outputFd = -1;
+        }
         if (mode == 1 && F().file == F().failInputFile)
             return F().failInputCode;
         return 0;
@@ -88,8 +103,13 @@ FAKE_API int MPGE_setConfigure(std::uint32_t mode, std::uint32_t value, std::uin
 FAKE_API int MPGE_detectConfigure(void)
 {
     Note("detect");
-    if (F().writes && !(F().out = std::fopen(F().output.c_str(), "w")))
+    if (F().writes && F().outputFd >= 0) {
+        const int fd = ::dup(F().outputFd);
+        if (fd < 0 || ::ftruncate(fd, 0) != 0 || !(F().out = ::fdopen(fd, "w")))
+            return 14;
+    } else if (F().writes && !(F().out = std::fopen(F().output.c_str(), "w"))) {
         return 14;
+    }
     return 0;
 }
 

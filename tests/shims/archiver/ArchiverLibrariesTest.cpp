@@ -8,6 +8,7 @@
 #include "foundation/DelimitedText.h"
 #include "platform/Exception.h"
 #include "shims/archiver/ArchiverExports.h"
+#include "tests/platform/FileSystemRoutes.h"
 #include "tests/platform/PipeFeed.h"
 #include "tests/platform/NameWrites.h"
 #include "tests/platform/ReusedInode.h"
@@ -227,9 +228,10 @@ TEST_F(ArchiverLibraries, ExistingFilesAreKeptAndNamedNeverReportedAsWritten)
 }
 
 // An extracted file takes its name only once it is whole (and, out of a
-// compressed stream, checked): it is written under a hidden name and then
-// renamed, never written into under its own name, where a kill half-way
-// would leave it cut. No hidden name stays.
+// compressed stream, checked): it is written without a name or under a
+// hidden one and then named, never written into under its own name, where a
+// kill half-way would leave it cut; on every route a file system allows. No
+// hidden name stays.
 TEST_F(ArchiverLibraries, ExtractedFilesAreNeverWrittenUnderTheirNames)
 {
     struct Case {
@@ -237,22 +239,26 @@ TEST_F(ArchiverLibraries, ExtractedFilesAreNeverWrittenUnderTheirNames)
         const char* dll;
     };
     const Case cases[] = {{"zip", "UNZIP32.DLL"}, {"7z", "7-ZIP32.DLL"}, {"tar.gz", "TAR32.DLL"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.dll);
-        const QString archive = root + QStringLiteral("named.") + QString::fromUtf8(c.format);
-        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, kTree));
-        const QString target = Fresh(QStringLiteral("named-") + QString::fromUtf8(c.dll));
-        NameWrites writes(target.toStdString());
-        ASSERT_TRUE(writes.Watching());
-        auto ope = Ope(c.dll);
-        EXPECT_TRUE(ope->ExtractAll(archive, target));
-        EXPECT_EQ(ReadFile(target + QStringLiteral("a.txt")), "hello");
-        EXPECT_EQ(ReadFile(target + QStringLiteral(".hidden")), "h");
-        const std::set<std::string> written = writes.Written();
-        for (const char* name : {"a.txt", ".hidden"})
-            EXPECT_EQ(written.count(name), 0u) << name << " was written under its own name";
-        const QStringList left = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        EXPECT_TRUE(left.filter(QStringLiteral(".vesk2-")).isEmpty()) << left.join(u' ').toStdString();
+    for (const routes::Route& route : routes::kRoutes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(route.what) + ", " + c.dll);
+            const routes::OnRoute on(route);
+            const QString archive = root + QStringLiteral("named.") + QString::fromUtf8(c.format);
+            ASSERT_TRUE(fixture::WriteArchive(archive, c.format, kTree));
+            const QString target =
+                Fresh(QStringLiteral("named-%1-").arg(&route - routes::kRoutes) + QString::fromUtf8(c.dll));
+            NameWrites writes(target.toStdString());
+            ASSERT_TRUE(writes.Watching());
+            auto ope = Ope(c.dll);
+            EXPECT_TRUE(ope->ExtractAll(archive, target));
+            EXPECT_EQ(ReadFile(target + QStringLiteral("a.txt")), "hello");
+            EXPECT_EQ(ReadFile(target + QStringLiteral(".hidden")), "h");
+            const std::set<std::string> written = writes.Written();
+            for (const char* name : {"a.txt", ".hidden"})
+                EXPECT_EQ(written.count(name), 0u) << name << " was written under its own name";
+            const QStringList left = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_TRUE(left.filter(QStringLiteral(".vesk2-")).isEmpty()) << left.join(u' ').toStdString();
+        }
     }
 }
 

@@ -33,6 +33,7 @@
 #include "tests/dialogs/DialogTestUtil.h"
 #include "tests/ftp/FtpServerFixture.h"
 #include "tests/platform/OwnRuntimeFolder.h"
+#include "tests/platform/TempFolderActs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -417,8 +418,9 @@ private slots:
     // user's, reached through no link, and a marker holding the token a
     // restart hands on. Any other,
     // also one whose marker was copied along, is the user's: the work goes
-    // into a fresh folder of the program's own inside it, which goes at the
-    // end, and the user's files and the folder stay.
+    // into a fresh folder of the program's own inside it (beside it, where a
+    // restart handed it on: that one is no longer the program's own), which
+    // goes at the end, and the user's files and the folder stay.
     void tempDirOptionIsUsedAndNeverDeletedWithoutMarker_data()
     {
         QTest::addColumn<QByteArray>("marker"); // its text; null: none
@@ -474,11 +476,12 @@ private slots:
         {
             auto w = Start(args);
             used = w->TempFolder;
-            // A fresh folder goes where no link leads.
+            // A fresh folder goes where no link leads: inside a folder the user
+            // named, beside one a restart handed on.
             if (usedAsIs)
                 QCOMPARE(used, handed);
             else
-                QCOMPARE(QFileInfo(used).path(), mine);
+                QCOMPARE(QFileInfo(used).path(), token.isNull() ? mine : dir_->path());
             QVERIFY(platform::IsProgramTempFolder(used));
             QVERIFY(questions_.Texts.isEmpty());
         }
@@ -889,6 +892,35 @@ private slots:
         QTRY_COMPARE(f->FileList->GetPath(), root + QStringLiteral("/there/*"));
         QTest::qWait(50);
         QCOMPARE(f->FileList->GetPath(), root + QStringLiteral("/there/*"));
+    }
+
+    // A folder a restart handed on that is gone by the start, or another
+    // user's folder made at its name: the program takes a fresh folder of its
+    // own beside it without a word, makes nothing at the old name and puts
+    // nothing into the other user's folder.
+    void restartWithItsFolderGoneOrTakenUsesAFreshOneBesideIt_data()
+    {
+        QTest::addColumn<int>("act");
+        for (const auto act : {tempfolderacts::Act::Removed, tempfolderacts::Act::TakenByAnother})
+            QTest::newRow(tempfolderacts::Name(act)) << int(act);
+    }
+    void restartWithItsFolderGoneOrTakenUsesAFreshOneBesideIt()
+    {
+        QFETCH(int, act);
+        const auto what = tempfolderacts::Act(act);
+        const QString temps = dir_->path() + QStringLiteral("/temps");
+        QDir().mkpath(temps);
+        const QString handed = platform::MakeProgramTempFolder(temps, QStringLiteral("vesk2"));
+        const QString token = platform::ProgramTempFolderToken(handed);
+        if (!tempfolderacts::Do(what, handed))
+            QSKIP("only root can give a folder to another user");
+        {
+            auto w = Start({QStringLiteral("/tempdir=") + handed, QStringLiteral("/temptoken=") + token});
+            QCOMPARE(tempfolderacts::Landed(what, handed, w->TempFolder + QStringLiteral("/copy")), QString());
+            QVERIFY2(questions_.Texts.isEmpty(), qPrintable(questions_.Texts.join(u'|')));
+        }
+        QCOMPARE(tempfolderacts::LeftAsActLeftIt(what, handed), QString());
+        tempfolderacts::Reclaim(what, handed);
     }
 
     // An update's restart hands its folder on with the record of the copies

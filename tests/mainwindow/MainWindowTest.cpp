@@ -173,6 +173,20 @@ private:
         p.setProcessEnvironment(env);
         p.start(program, {QStringLiteral("/basedir=") + dir_->path(), QStringLiteral("/cfg=") + cfg});
     }
+    // Starts the built program as a running instance of its own: offscreen,
+    // with its settings and its lock (a runtime folder of its own) apart
+    // from the test's, so that it runs beside the lock the test holds.
+    void StartApart(QProcess& p, const QString& program, const QString& name, const QString& runtime)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), dir_->path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.remove(QStringLiteral("VESK2_RESTART_WAIT"));
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("/basedir=") + dir_->path() + u'/' + name, QStringLiteral("/cfg=") + name});
+    }
+
     // Whether another process holds the lock probe tries.
     static bool HeldByOther(platform::SingleInstanceLock& probe)
     {
@@ -1838,33 +1852,71 @@ private slots:
         QVERIFY(!QFile::exists(dir_->path() + QStringLiteral("/vesk2_t.ini")));
     }
 
-    void restartedInstanceWaitsForTheClosingOne()
+    // The wait of a restarted instance is taken only from a restart of this
+    // program: the variable must name a live instance of this program file,
+    // other than the new one, by its id and the time it started. Anything
+    // else is no restart: with the lock held elsewhere it ends at once.
+    void restartWaitIsTakenOnlyFromARestartOfThisProgram_data()
     {
+        QTest::addColumn<QString>("names");
+        QTest::newRow("a number only") << "number";
+        QTest::newRow("a live process of another program") << "other";
+        QTest::newRow("the new instance itself") << "itself";
+        QTest::newRow("an instance of this program, another start time") << "restarted";
+    }
+    void restartWaitIsTakenOnlyFromARestartOfThisProgram()
+    {
+        QFETCH(QString, names);
         const QString program = qEnvironmentVariable("VESK2_BIN_DIR") + QStringLiteral("/vesk2");
         if (!QFile::exists(program))
             QSKIP("the program is not built");
-        auto running = std::make_unique<platform::SingleInstanceLock>(platform::InstanceNameFromProgramPath(program));
-        QVERIFY(running->TryAcquire());
+        platform::SingleInstanceLock running(platform::InstanceNameFromProgramPath(program));
+        QVERIFY(running.TryAcquire());
+        QTemporaryDir apart;
+        QProcess other;
         QProcess p;
-        StartRestarted(p, program, QStringLiteral("1"), QStringLiteral("r"));
+        if (names == u"itself") {
+            // The shell's id and start time are the program's after the exec.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("TMPDIR"), dir_->path());
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("VESK2_RESTART_WAIT=$$:$(cut -d' ' -f22 /proc/$$/stat) exec \"$0\" \"$1\""),
+                     program, QStringLiteral("/basedir=") + dir_->path()});
+        } else {
+            QByteArray text = "1";
+            if (names == u"other") {
+                other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+                QVERIFY(other.waitForStarted());
+                text = platform::RestartWaitText(other.processId());
+            } else if (names == u"restarted") {
+                StartApart(other, program, QStringLiteral("a"), apart.path());
+                QVERIFY(other.waitForStarted());
+                const QByteArray right = platform::RestartWaitText(other.processId());
+                QVERIFY(!right.isEmpty());
+                text = right.left(right.indexOf(':') + 1) + QByteArray::number(right.mid(right.indexOf(':') + 1).toLongLong() + 1);
+            }
+            StartRestarted(p, program, QString::fromLatin1(text), QStringLiteral("r"));
+        }
         QVERIFY(p.waitForStarted());
-        QVERIFY(!p.waitForFinished(700)); // waiting, not given up
-        running.reset();                  // the old instance ends
-        // It takes the lock over and runs.
-        platform::SingleInstanceLock probe(platform::InstanceNameFromProgramPath(program));
-        QTRY_VERIFY_WITH_TIMEOUT(HeldByOther(probe), 5000);
-        QVERIFY(!p.waitForFinished(500));
-        p.kill();
+        const bool ended = p.waitForFinished(10000);
+        if (!ended)
+            p.kill();
         p.waitForFinished();
+        other.kill();
+        other.waitForFinished();
+        QVERIFY2(ended, "waited");
+        QCOMPARE(p.exitCode(), 1);
     }
 
-    // A restarted program is told which process started it and waits for
-    // the lock as long as that one lives, however long its close takes; once
-    // it has ended and another instance still holds the lock, it gives up
-    // at once.
+    // A restarted program waits for the lock while the instance of this
+    // program that restarted it lives; once that one has ended and another
+    // process holds the lock still, it gives up at once.
     void restartedInstanceWaitsWhileTheClosingOneLives_data()
     {
-        QTest::addColumn<bool>("closingOneEnds"); // else it lets the lock go while it lives
+        QTest::addColumn<bool>("closingOneEnds"); // else the lock is let go while it lives
         QTest::newRow("lock let go") << false;
         QTest::newRow("the closing one ended, the lock still held") << true;
     }
@@ -1876,11 +1928,14 @@ private slots:
             QSKIP("the program is not built");
         auto running = std::make_unique<platform::SingleInstanceLock>(platform::InstanceNameFromProgramPath(program));
         QVERIFY(running->TryAcquire());
-        QProcess closing; // stands for the instance that restarts
-        closing.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        // Stands for the instance that restarts: the same program file.
+        QTemporaryDir apart;
+        QProcess closing;
+        StartApart(closing, program, QStringLiteral("c"), apart.path());
         QVERIFY(closing.waitForStarted());
         QProcess p;
-        StartRestarted(p, program, QString::number(closing.processId()), QStringLiteral("w"));
+        StartRestarted(p, program, QString::fromLatin1(platform::RestartWaitText(closing.processId())),
+                       QStringLiteral("w"));
         QVERIFY(p.waitForStarted());
         QVERIFY(!p.waitForFinished(1500)); // waiting, not given up
         if (closingOneEnds) {

@@ -404,11 +404,20 @@ private slots:
         QCOMPARE(w->TabSetRight->Frame(4)->objectName(), QStringLiteral("FrameFileListRight4"));
         QCOMPARE(w->geometry().width(), 700);
         QCOMPARE(w->geometry().height(), 500);
-        // Status texts (the disk line) are clipped, they never hold the window wider.
-        for (TFrameFileList* f : {w->TabSetLeft->Frame(0), w->TabSetRight->Frame(0)})
+        // Status texts (the disk line) are clipped, they never hold the window
+        // wider; nor does the path bar, whatever the folder's path: the
+        // temporary folder's random name alone made it vary.
+        QDir().mkpath(dir_->path() + QStringLiteral("/") + QString(200, QLatin1Char('W')));
+        for (TFrameFileList* f : {w->TabSetLeft->Frame(0), w->TabSetRight->Frame(0)}) {
             f->findChild<TStatusPanel*>(QStringLiteral("StatusPanel0"))->setText(QString(300, QLatin1Char('x')));
+            f->FileList->SetPath(dir_->path() + QStringLiteral("/") + QString(200, QLatin1Char('W')) + QStringLiteral("/*"));
+        }
         QVERIFY2(w->centralWidget()->minimumSizeHint().width() <= 700,
                  qPrintable(QString::number(w->centralWidget()->minimumSizeHint().width())));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->geometry().width(), 700);
+        for (TFrameFileList* f : {w->TabSetLeft->Frame(0), w->TabSetRight->Frame(0)})
+            f->FileList->SetPath(dir_->path() + QStringLiteral("/") + (f == w->TabSetLeft->Frame(0) ? QStringLiteral("a") : QStringLiteral("b&c")) + QStringLiteral("/*"));
         // The log keeps its stored height and the panes get the rest.
         QCOMPARE(w->PageControlStatus->height(), 100);
         QVERIFY2(w->PanelLeft->height() > 100, qPrintable(QString::number(w->PanelLeft->height())));

@@ -24,6 +24,7 @@
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
 #include "platform/PathParts.h"
 #include "platform/ProgramTempFolder.h"
 
@@ -66,16 +67,13 @@ QString LinkTarget(const QString& path)
     return n < 0 ? QString() : platform::FromNativeName(std::string_view(buf.data(), static_cast<size_t>(n)));
 }
 
-// The temporary folder is made when it is missing, like its parent.
-void EnsureFolder(const QString& folder)
+// The program's own temporary folder that stands for folder now (one that is
+// gone or not the program's own gives way to a fresh one), held.
+std::unique_ptr<platform::OpenFolder> HoldTempFolder(const QString& folder)
 {
-    if (QFileInfo(folder).isDir())
-        return;
-    QString parent = folder;
-    while (parent.endsWith(u'/'))
-        parent.chop(1);
-    parent = parent.left(parent.lastIndexOf(u'/'));
-    MakeDirectoryLike(nullptr, parent.isEmpty() ? QStringLiteral("/") : parent, folder);
+    if (folder.isEmpty())
+        throw Exception(QStringLiteral("一時フォルダがありません"));
+    return platform::HoldProgramTempFolder(folder);
 }
 
 // A name inside the archive may become a path below target only when every
@@ -331,23 +329,22 @@ bool TCmdArc::ExtractWithPassword(TArchiverOpe& ope, bool folder, const QString&
 
 QString TCmdArc::GetLocalCopy(bool, const QString& path)
 {
-    const QString target = WithSlash(TempFolder);
     std::unique_ptr<TArchiverOpe> ope = MakeOpe(DllName);
     if (!ope)
         throw Exception(QStringList{QStringLiteral("解凍に失敗または中止しました。"),
                                     QStringLiteral("アーカイバが不明です: %1").arg(DllName)});
     if (!StaysInside(path))
         throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
-    EnsureFolder(target);
+    const std::unique_ptr<platform::OpenFolder> held = HoldTempFolder(TempFolder);
+    const QString target = WithSlash(held->Path());
     const QString canonicalTemp = QFileInfo(target).canonicalFilePath();
-    // A file already at the copy's path is judged only in the program's own
-    // temporary folder, and only when its folder lies inside it: a file
-    // anywhere else may be the user's, and no copy goes near it.
+    // A file already at the copy's path is judged only when its folder lies
+    // inside the program's own temporary folder: a file anywhere else may be
+    // the user's, and no copy goes near it.
     const QFileInfo stale(target + path);
     if (stale.isSymLink() || stale.isFile()) {
         const QString staleFolder = QFileInfo(stale.path()).canonicalFilePath();
-        if (staleFolder.isEmpty() || !WithSlash(staleFolder).startsWith(WithSlash(canonicalTemp))
-            || !platform::IsProgramTempFolder(TempFolder))
+        if (staleFolder.isEmpty() || !WithSlash(staleFolder).startsWith(WithSlash(canonicalTemp)))
             throw Exception(QStringList{QStringLiteral("解凍に失敗または中止しました。"),
                                         QStringLiteral("プログラムが作っていないファイルを置き換えません: ") + stale.filePath()});
     }
@@ -365,10 +362,15 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
             message << DamageText(*ope);
         throw Exception(message);
     }
+    const QString local = place.Path();
+    // The copy must be there, in the folder held: not in one another program
+    // put under its path meanwhile.
+    if (!platform::IsInFolder(*held, local))
+        throw Exception(QStringList{QStringLiteral("解凍に失敗または中止しました。"),
+                                    QStringLiteral("一時フォルダの外に書かれました: ") + local});
     // A link is no copy to open: what it leads to was not extracted with it
     // (or is another copy, or lies outside), and an editor would write
     // through it. It goes again, and the refusal names it.
-    const QString local = place.Path();
     platform::FindData look;
     if (platform::GetFindData(local, look) && look.IsSymLink()) {
         const QString leadsTo = LinkTarget(local);
@@ -380,10 +382,6 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
         throw Exception(QStringList{QStringLiteral("解凍に失敗または中止しました。"),
                                     QStringLiteral("シンボリックリンクは開けません: %1 -> %2").arg(path, leadsTo)});
     }
-    // The path must lie inside the temporary folder and exist.
-    const QString canonicalLocal = QFileInfo(local).canonicalFilePath();
-    if (canonicalLocal.isEmpty() || !canonicalLocal.startsWith(WithSlash(canonicalTemp)))
-        throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
     place.Done();
     return local;
 }
@@ -407,16 +405,26 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
         return false;
     ExtractionFolder folder;
     try {
-        EnsureFolder(WithSlash(TempFolder));
+        const std::unique_ptr<platform::OpenFolder> held = HoldTempFolder(TempFolder);
         for (int attempt = 0; attempt < 5 && folder.Path().isEmpty(); ++attempt) {
             try {
-                folder.Set(MakeTempFileName(QStringLiteral("arc"), TempFolder));
+                folder.Set(MakeTempFileName(QStringLiteral("arc"), held->Path()));
             } catch (const Exception&) {
                 if (attempt == 4)
                     throw;
                 QThread::msleep(100);
             }
         }
+        // What goes by the extraction folder's path lands in the folder held,
+        // or nothing goes there, and nothing found there is removed.
+        const auto checkPlace = [&] {
+            if (platform::IsInFolder(*held, folder.Path()))
+                return;
+            const QString made = folder.Path();
+            folder.HandedOver();
+            throw Exception(QStringLiteral("一時フォルダが入れ替わりました: ") + made);
+        };
+        checkPlace();
         const QString target = WithSlash(folder.Path());
         QStringList copySources, copyDestinations;
         QString password;
@@ -443,13 +451,16 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
             }
         }
         ope.reset();
+        checkPlace();
         // The worker copies what was extracted and then removes the folder,
         // also when nothing was.
         const bool started = TCmdFile::CopyFiles(sync, copySources, copyDestinations, confrictMode, initialAnswer,
                                                  QStringLiteral("DelDirSilent"), folder.Path());
         folder.HandedOver();
         return started && !copySources.isEmpty();
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        if (TLog* l = OperationLog())
+            l->Error(e);
         log.Abort();
         return false;
     }

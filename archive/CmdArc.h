@@ -67,7 +67,11 @@ public:
     QString DllName;
     // Full path of the archive shown in the pane; empty until set.
     QString ArchiveFile;
-    // The program's temporary folder.
+    // The program's temporary folder. The copies go into the folder of the
+    // program's own that stands for it when they are made: a fresh one once
+    // it is gone or no longer the program's own
+    // (platform::HoldProgramTempFolder), and each is checked to have landed
+    // in the folder held, else the operation fails.
     QString TempFolder;
 
 private:

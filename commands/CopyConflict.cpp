@@ -7,6 +7,8 @@
 #include "foundation/PathUtil.h"
 #include "platform/Exception.h"
 
+#include <functional>
+
 namespace {
 
 ConflictDecision Decide(ConflictAction action, RememberedChoice choice, const QString& destination,
@@ -80,6 +82,7 @@ CopyConflictReply QuestionsAsker::AskCopyConflict(const CopyConflictAsk& ask)
 }
 
 int QuestionsAsker::AskDeleteReadOnly(const QString& name) { return Questions().AskDeleteReadOnly(name, nullptr); }
+int QuestionsAsker::AskMoveReadOnly(const QString& name) { return Questions().AskMoveReadOnly(name, nullptr); }
 
 ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const platform::FindData& destFind,
                                      const QString& destination, RememberedChoice choice, OperationAsker& asker,
@@ -144,10 +147,14 @@ ConflictDecision CheckDestinationConflict(const platform::FindData& sourceFind, 
     }
 }
 
-ConflictDecision CheckDeleteReadOnly(const platform::FindData& find, RememberedChoice choice, OperationAsker& asker)
+namespace {
+
+// The read-only rule with the question ask asks and the text forced gives
+// the log when it goes ahead.
+ConflictDecision CheckReadOnly(RememberedChoice choice, const std::function<int()>& ask, const QString& forced)
 {
     if (choice.LastAnswer != mr::YesToAll) {
-        choice.LastAnswer = asker.AskDeleteReadOnly(find.Name);
+        choice.LastAnswer = ask();
         if (choice.LastAnswer == mr::YesToAll || choice.LastAnswer == mr::Yes)
             choice.ConfrictMode = ConfrictDeleteForce;
         else if (choice.LastAnswer == mr::Cancel)
@@ -159,10 +166,22 @@ ConflictDecision CheckDeleteReadOnly(const platform::FindData& find, RememberedC
     case ConfrictDeleteNothing:
         return Decide(ConflictAction::Skip, choice, QString(), QStringLiteral("中止:なにもしない"));
     case ConfrictDeleteForce:
-        return Decide(ConflictAction::GoAhead, choice, QString(), QStringLiteral("強制削除..."));
+        return Decide(ConflictAction::GoAhead, choice, QString(), forced);
     default:
         return Decide(ConflictAction::AbortAll, choice, QString(), QString());
     }
+}
+
+} // namespace
+
+ConflictDecision CheckDeleteReadOnly(const platform::FindData& find, RememberedChoice choice, OperationAsker& asker)
+{
+    return CheckReadOnly(choice, [&] { return asker.AskDeleteReadOnly(find.Name); }, QStringLiteral("強制削除..."));
+}
+
+ConflictDecision CheckMoveReadOnly(const platform::FindData& find, RememberedChoice choice, OperationAsker& asker)
+{
+    return CheckReadOnly(choice, [&] { return asker.AskMoveReadOnly(find.Name); }, QStringLiteral("強制移動..."));
 }
 
 bool ApplyConflictDecision(const ConflictDecision& decision, TLog1* log, int& confrictMode, int& lastAnswer,

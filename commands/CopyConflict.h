@@ -46,6 +46,8 @@ public:
     virtual CopyConflictReply AskCopyConflict(const CopyConflictAsk& ask) = 0;
     // mr::Yes, mr::No, mr::YesToAll or mr::Cancel.
     virtual int AskDeleteReadOnly(const QString& name) = 0;
+    // The same before a read-only folder is moved whole.
+    virtual int AskMoveReadOnly(const QString& name) = 0;
 };
 
 // The dialog's question for an ask; cancel as in CopyConflictQuestion.
@@ -57,6 +59,7 @@ class QuestionsAsker : public OperationAsker {
 public:
     CopyConflictReply AskCopyConflict(const CopyConflictAsk& ask) override;
     int AskDeleteReadOnly(const QString& name) override;
+    int AskMoveReadOnly(const QString& name) override;
 };
 
 // --- Decisions -------------------------------------------------------------
@@ -118,6 +121,9 @@ ConflictDecision CheckDestinationConflict(const platform::FindData& sourceFind, 
 // it anyway (the caller clears the attribute first), Skip to keep it,
 // AbortAll when the user cancels or the remembered choice is neither.
 ConflictDecision CheckDeleteReadOnly(const platform::FindData& find, RememberedChoice choice, OperationAsker& asker);
+// The same rule before a read-only folder is moved whole: the move's
+// question (AskMoveReadOnly), and "強制移動..." when it goes ahead.
+ConflictDecision CheckMoveReadOnly(const platform::FindData& find, RememberedChoice choice, OperationAsker& asker);
 
 // How a step takes a decision: appends its log text to log (when there is
 // one), stores the remembered choice and the destination in the worker's

@@ -114,8 +114,30 @@ void localsearch::SaveSearch(TSearchRecWin& rec)
         throw Exception(SearchError(errno, rec.Name));
 }
 
+namespace {
+
+// A listed path ending in "/" whose last part is a link: the "/" makes the
+// system look at, list and act on what the link leads to, so the walk would
+// go through it. The entry itself is looked at without the "/".
+bool LinkBeforeTrailingSlash(const QString& path)
+{
+    QString entry = path;
+    while (entry.size() > 1 && entry.endsWith(u'/'))
+        entry.chop(1);
+    if (entry.size() == path.size() || entry == QStringLiteral("/"))
+        return false;
+    struct stat st {};
+    return ::lstat(platform::ToNativeName(entry).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
 void localsearch::HeldFolders::FindFirst(const QString& path, TSearchRecWin& rec)
 {
+    if (LinkBeforeTrailingSlash(path))
+        throw RefusedListedPath(OsError::WholeMessage{}, ELOOP,
+                            QStringLiteral("末尾が「/」のパスはシンボリックリンクの先をたどるため扱いません(") + path
+                                + QLatin1Char(')'));
     FindByPath(path, rec);
     // The folder the user picked the path in, through links as they stand:
     // the steps on the listed entry go through it.
@@ -278,10 +300,14 @@ void TDirDeleteSilent::OnLeaveDir(const platform::FindData& find, const QString&
 
 bool DeleteTreeSilently(const QString& folder)
 {
+    // A link at the path goes itself: a trailing "/" would lead through it.
+    QString path = folder;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
     struct stat st {};
-    if (::stat(platform::ToNativeName(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(platform::ToNativeName(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return true;
     TDirDeleteSilent walker;
-    walker.WalkList(QStringList{folder});
+    walker.WalkList(QStringList{path});
     return walker.RemovedCount != 0;
 }

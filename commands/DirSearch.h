@@ -173,6 +173,14 @@ bool WalkInside(Place folder, Ops& ops)
 
 } // namespace dirsearch
 
+// A listed path a walk refuses to take as given: one that ends in "/"
+// after a link, which the "/" would lead every step through. Declined, and
+// passed over alone by every walker (OnUnlisted).
+class RefusedListedPath : public DeclinedError {
+public:
+    using DeclinedError::DeclinedError;
+};
+
 template <typename SearchRec, typename FindDataT>
 class TDirSearch {
 public:
@@ -181,9 +189,10 @@ public:
     TDirSearch(const TDirSearch&) = delete;
     TDirSearch& operator=(const TDirSearch&) = delete;
 
-    // Walks the list on the calling thread. Any exception closes the open
-    // searches and leaves at once: later paths are not visited and OnFinish
-    // is not called.
+    // Walks the list on the calling thread. A listed path FindFirst refuses
+    // as given (RefusedListedPath) goes to OnUnlisted: true passes it over
+    // alone. Any other exception closes the open searches and leaves at
+    // once: later paths are not visited and OnFinish is not called.
     void WalkList(const QStringList& list);
 
     QChar Delimiter = u'/';
@@ -247,7 +256,14 @@ void TDirSearch<SearchRec, FindDataT>::WalkList(const QStringList& list)
 {
     SearchRec rec{};
     for (const QString& path : list) {
-        FindFirst(path, rec);
+        try {
+            FindFirst(path, rec);
+        } catch (const RefusedListedPath& e) {
+            // It alone is passed over where the walker says so.
+            if (!OnUnlisted(path, e))
+                throw;
+            continue;
+        }
         try {
             if (dirsearch::IsWalkableFolder(rec.Attr)) {
                 if (!dirsearch::IsDots(rec.Name) && OnEnterDir(rec.FindData, path)) {
@@ -344,7 +360,9 @@ public:
     const platform::OpenFolder* Here() const { return here_; }
 
     // A listed path that is not there fails with a DeclinedError (ENOENT),
-    // any other failure with an OsError, each with the message above.
+    // one that ends in "/" after a link with RefusedListedPath (ELOOP): the
+    // entry at such a path is the link, which the "/" would lead through.
+    // Any other failure is an OsError; each with the message above.
     void FindFirst(const QString& path, TSearchRecWin& rec);
     // namesOnly: the entries carry their name and folder, link and hidden
     // bits only (platform::DirectoryReader::SetNamesOnly). namesAndSizes: no
@@ -420,5 +438,5 @@ protected:
 // True when nothing is there (also a missing folder) or anything was removed;
 // false when nothing could be removed. Throws Exception only when the folder
 // itself cannot be looked up. A symbolic link at the path is removed itself,
-// never what it points at.
+// never what it points at, also where the path ends in "/".
 bool DeleteTreeSilently(const QString& folder);

@@ -93,7 +93,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkList(const QStringList& sources, 
         try {
             FindFirst(sources[i], rec);
         } catch (const DeclinedError& e) {
-            if (!NameGone || !OnUnlisted(sources[i], e))
+            if ((!NameGone && !dynamic_cast<const RefusedListedPath*>(&e)) || !OnUnlisted(sources[i], e))
                 throw;
             continue;
         }

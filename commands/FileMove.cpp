@@ -148,7 +148,8 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
     Thread->Log->Append(QStringLiteral("フォルダの書き込み許可が必要です"));
     bool cleared = false;
     if (!Kept.Done(*Thread, source, [&] {
-            return Thread->OpenReadOnlyFolder(find, source, ReadOnlyMode, ReadOnlyAnswer, Here(), &cleared);
+            return localsteps::UnlockFolderToMove(*Thread, find, source, ReadOnlyMode, ReadOnlyAnswer, Here(),
+                                                  &cleared);
         }))
         return true;
     Unlocked.Push(find, source, cleared, destination);

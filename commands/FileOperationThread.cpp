@@ -276,3 +276,11 @@ int TFileOperationThread::AskDeleteReadOnly(const QString& name)
         return mr::Cancel;
     return result;
 }
+
+int TFileOperationThread::AskMoveReadOnly(const QString& name)
+{
+    int result = mr::Cancel;
+    if (!Synchronize([&] { result = Questions().AskMoveReadOnly(name, &CancelEvent); }))
+        return mr::Cancel;
+    return result;
+}

@@ -125,6 +125,7 @@ public:
     // rename answer whose new name is not a plain file name throws Exception.
     CopyConflictReply AskCopyConflict(const CopyConflictAsk& ask) override;
     int AskDeleteReadOnly(const QString& name) override;
+    int AskMoveReadOnly(const QString& name) override;
 
     // --- Queue state (GUI thread only) -------------------------------------
     bool Started = false;

@@ -154,6 +154,9 @@ bool MakeDirectoryLike(TIFOperation* op, const QString& templateFolder, const QS
     try {
         platform::MakeDirectoryLike(templateFolder, path);
         return true;
+    } catch (const DeclinedError&) {
+        // Not the folder made: nothing to make again in its place.
+        throw;
     } catch (const OsError& e) {
         // An existing folder is what was wanted; an existing file is not.
         if (e.Errno() == EEXIST && IsDirectory(path))

@@ -259,6 +259,24 @@ bool localsteps::OpenReadOnlyFolder(TFileOperationThread& worker, const platform
     return true;
 }
 
+bool localsteps::UnlockFolderToMove(TFileOperationThread& worker, const platform::FindData& find,
+                                    const QString& path, int& confrictMode, int& lastAnswer,
+                                    const platform::OpenFolder* in, bool* cleared)
+{
+    if (in)
+        platform::CheckLookedEntry(in, path, find.Looked);
+    const ConflictDecision d = CheckMoveReadOnly(find, RememberedChoice{confrictMode, lastAnswer}, worker);
+    if (!ApplyConflictDecision(d, worker.Log.get(), confrictMode, lastAnswer, nullptr))
+        return false;
+    bool writable = false;
+    ClearReadOnly(worker, find, path, &writable, in);
+    if (writable)
+        worker.Log->Append(QStringLiteral("書き込み可にしました"));
+    if (cleared)
+        *cleared = writable;
+    return true;
+}
+
 bool TLocalFileOperationThread::TrashDir(const platform::FindData& find, const QString& path, int& confrictMode,
                                          int& lastAnswer, const platform::OpenFolder* in)
 {

@@ -140,5 +140,11 @@ bool ForceReadOnly(TFileOperationThread& worker, const platform::FindData& find,
 bool OpenReadOnlyFolder(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
                         int& confrictMode, int& lastAnswer, const platform::OpenFolder* in = nullptr,
                         bool* cleared = nullptr);
+// The same before a read-only folder is moved whole into another folder
+// (the rename rewrites its ".." entry, which wants its write bit): the
+// move's question (CheckMoveReadOnly), its answer added to the move's
+// item; nothing is deleted.
+bool UnlockFolderToMove(TFileOperationThread& worker, const platform::FindData& find, const QString& path,
+                        int& confrictMode, int& lastAnswer, const platform::OpenFolder* in, bool* cleared);
 
 } // namespace localsteps

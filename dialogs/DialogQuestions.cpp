@@ -198,6 +198,12 @@ int DialogQuestions::AskDeleteReadOnly(const QString& name, const platform::Even
                          MsgButtons::YesNoCancelYesToAll, MsgIcon::Information, cancel);
 }
 
+int DialogQuestions::AskMoveReadOnly(const QString& name, const platform::Event* cancel)
+{
+    return RunMessageBox(QStringLiteral("読取専用です。\n移動しますか？\n\n") + name, QString(),
+                         MsgButtons::YesNoCancelYesToAll, MsgIcon::Information, cancel);
+}
+
 int DialogQuestions::AskFtpStoreInPlace(const QString& path, const platform::Event* cancel)
 {
     return RunMessageBox(QStringLiteral("サーバーが一時ファイルからの置き換えを受け付けません。\n"

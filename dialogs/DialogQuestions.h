@@ -10,6 +10,7 @@ public:
     int MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) override;
     int AskCopyConflict(CopyConflictQuestion& q) override;
     int AskDeleteReadOnly(const QString& name, const platform::Event* cancel) override;
+    int AskMoveReadOnly(const QString& name, const platform::Event* cancel) override;
     int AskFtpStoreInPlace(const QString& path, const platform::Event* cancel) override;
     ThreadAddAnswer AskThreadAdd() override;
     int ShowThreadProgress(const ThreadProgressWatch& watch) override;

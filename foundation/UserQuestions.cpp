@@ -17,6 +17,11 @@ int UserQuestions::AskDeleteReadOnly(const QString&, const platform::Event*)
     return mr::Cancel;
 }
 
+int UserQuestions::AskMoveReadOnly(const QString&, const platform::Event*)
+{
+    return mr::Cancel;
+}
+
 int UserQuestions::AskFtpStoreInPlace(const QString&, const platform::Event*)
 {
     return mr::Cancel;

@@ -159,6 +159,9 @@ public:
     // "読取専用です。\n削除しますか？\n\n" + name: 6 yes, 7 no, 2 cancel,
     // 14 yes to all. cancel as in CopyConflictQuestion.
     virtual int AskDeleteReadOnly(const QString& name, const platform::Event* cancel);
+    // The same before a read-only folder is moved whole, where the move
+    // wants the folder's write bit: "読取専用です。\n移動しますか？\n\n" + name.
+    virtual int AskMoveReadOnly(const QString& name, const platform::Event* cancel);
 
     // "スレッド追加管理": where a new operation goes while others are queued.
     virtual ThreadAddAnswer AskThreadAdd();

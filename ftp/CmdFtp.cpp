@@ -20,7 +20,9 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
+#include "platform/OpenFolder.h"
 #include "platform/PathParts.h"
+#include "platform/ProgramTempFolder.h"
 
 #include <algorithm>
 
@@ -112,13 +114,14 @@ QString TCmdFtp::GetLocalCopy(bool, const QString& path)
     const QString name = platform::LastPart(path);
     // The name comes from the server's listing and becomes a local path.
     if (!IsPlainName(name)) throw Exception(QStringLiteral("ファイル名が不正です(") + path + QLatin1Char(')'));
-    QString folder = TempFolder;
-    while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
-    if (folder.isEmpty()) throw Exception(QStringLiteral("一時フォルダがありません"));
-    if (platform::GetFileAttributes(folder) == platform::INVALID_FILE_ATTRIBUTES)
-        platform::MakeDirectoryLike(CombinePath(folder, QStringLiteral(".."), u'/'), folder);
+    if (TempFolder.isEmpty()) throw Exception(QStringLiteral("一時フォルダがありません"));
+    // The program's own folder that stands for it now: one that is gone or
+    // not the program's own gives way to a fresh one.
+    const std::unique_ptr<platform::OpenFolder> held = platform::HoldProgramTempFolder(TempFolder);
+    QString folder = held->Path();
+    if (!folder.endsWith(u'/')) folder += u'/';
     // A copy the user saved into stays; the fresh one goes beside it.
-    LocalCopyPlace place(folder + u'/', name, OperationLog());
+    LocalCopyPlace place(folder, name, OperationLog());
     const QString local = place.Path();
 
     CopyOptions overwrite = DefaultCopyOptions;
@@ -139,6 +142,10 @@ QString TCmdFtp::GetLocalCopy(bool, const QString& path)
     c.ShareSession = shared;
     // An old copy must not be opened as if it were the new one.
     if (!ok) throw Exception(QStringLiteral("ダウンロードに失敗しました(") + path + QLatin1Char(')'));
+    // It must have landed in the folder held, not in one another program put
+    // under its path meanwhile.
+    if (!platform::IsInFolder(*held, local))
+        throw Exception(QStringLiteral("一時フォルダの外に書かれました: ") + local);
     place.Done();
     return local;
 }

@@ -48,7 +48,10 @@ public:
     // on the pane's own connection behind the progress window, an older
     // copy replaced while it is as downloaded; one the user saved into stays
     // and the fresh copy goes into a new folder inside TempFolder
-    // (commands/LocalCopies.h). Throws when the download fails or is stopped.
+    // (commands/LocalCopies.h). TempFolder here is the folder of the
+    // program's own that stands for it (platform::HoldProgramTempFolder).
+    // Throws when the download fails or is stopped, or the copy did not land
+    // in that folder.
     QString GetLocalCopy(bool sync, const QString& path) override;
     bool CalcDir(bool sync, const QStringList& sources) override;
     // Throws "接続していません。更新等で接続してください" without a

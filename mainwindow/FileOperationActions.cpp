@@ -198,11 +198,14 @@ void TFileOperationActions::ActionMakeShortCutExecute()
 void TFileOperationActions::ActionModifyExecute()
 {
     TFrameFileList* frame = host_.GetActiveFrame();
-    const std::shared_ptr<TCommand> cmd = host_.GetPaneCommand(frame);
     TFileListView* view = frame->FileList;
     if (view->Cursor() < 0 || view->Cursor() >= view->GetCount())
         return;
     kelnor::FileData entry = view->GetFileData(view->Cursor());
+    // The ".." row leads up: it is no entry of the folder, on any pane kind.
+    if (entry.IsUpEntry())
+        return;
+    const std::shared_ptr<TCommand> cmd = host_.GetPaneCommand(frame);
     cmd->Modify(view->GetInnerFolder(), &entry);
 }
 

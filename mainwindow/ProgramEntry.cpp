@@ -25,22 +25,22 @@
 
 namespace {
 
-// How long a restarted instance waits for the closing one when it is not
-// told which process that is.
-constexpr int kRestartWaitMs = 30000;
+// How long a restarted instance waits for the one that started it: that
+// one has decided to close before it starts the new one, and what it still
+// does (its state saved, its temporary folder removed) takes moments.
+constexpr int kRestartWaitMs = 60000;
 
-// Takes the instance lock: at once, or for a restart (waitFor: the
-// variable's value) while the instance that started it lives.
-bool TakeInstanceLock(platform::SingleInstanceLock& lock, const std::optional<QByteArray>& waitFor)
+// Takes the instance lock: at once, or, for a restart of this program
+// (waitFor: the variable's value, which must name the process that
+// restarted it), while that process lives, for a bounded time. Any other
+// value is no restart: the lock is taken at once or not at all.
+bool TakeInstanceLock(platform::SingleInstanceLock& lock, const std::optional<QByteArray>& waitFor,
+                      const QString& programPath)
 {
-    if (!waitFor)
+    const qint64 closing = waitFor ? platform::RestartingProcess(*waitFor, programPath) : 0;
+    if (closing == 0)
         return lock.TryAcquire();
-    bool isNumber = false;
-    const qint64 closing = waitFor->toLongLong(&isNumber);
-    // No process of ours is 1 (init) or below.
-    if (isNumber && closing > 1)
-        return lock.AcquireWhileAlive(closing);
-    return lock.AcquireWithin(kRestartWaitMs);
+    return lock.AcquireWhileAlive(closing, kRestartWaitMs);
 }
 
 QString ErrorText(const std::exception& e)
@@ -133,7 +133,7 @@ int VeskMain(int argc, char** argv)
     // The variable is for this start only; programs started from here must
     // not inherit it.
     qunsetenv(kRestartWaitVariable);
-    if (!TakeInstanceLock(lock, waitFor))
+    if (!TakeInstanceLock(lock, waitFor, programPath))
         return 1;
 
     QStringList args = QCoreApplication::arguments();

@@ -1,8 +1,11 @@
 #include "mainwindow/RestartInstance.h"
 
-#include <QCoreApplication>
+#include "platform/SingleInstance.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <unistd.h>
 
 bool StartRestartedInstance(const QString& programPath, const QStringList& args)
 {
@@ -10,7 +13,7 @@ bool StartRestartedInstance(const QString& programPath, const QStringList& args)
     process.setProgram(programPath);
     process.setArguments(args);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kRestartWaitVariable), QString::number(QCoreApplication::applicationPid()));
+    env.insert(QString::fromLatin1(kRestartWaitVariable), QString::fromLatin1(platform::RestartWaitText(::getpid())));
     process.setProcessEnvironment(env);
     return process.startDetached();
 }

@@ -32,6 +32,10 @@ TFrameFileList::TFrameFileList(QWidget* parent, const QList<QAction*>& contextAc
     LabelPath->setAutoFillBackground(true);
     LabelPath->setFrameShape(QFrame::Panel);
     LabelPath->setFrameShadow(QFrame::Sunken);
+    // The path is clipped where the pane is narrower: a long one (any
+    // folder's name, a temporary folder's random one) must not hold the
+    // window wider than the size it was given.
+    LabelPath->setSizePolicy(QSizePolicy::Ignored, LabelPath->sizePolicy().verticalPolicy());
     layout->addWidget(LabelPath);
 
     FileList = new TFileListView(this);

@@ -51,6 +51,7 @@
 #include "mainwindow/UserCommand.h"
 #include "platform/Exception.h"
 #include "platform/FindFile.h"
+#include "platform/OpenFolder.h"
 #include "platform/ProgramTempFolder.h"
 #include "commands/LocalCopies.h"
 
@@ -201,10 +202,17 @@ TFormMain::~TFormMain()
     // The backends stop and delete every thread still queued (which may use
     // the temporary folder), then the logs and settings go.
     services_.Detach();
-    if (KeepTempFolder && !TempFolder.isEmpty())
-        HandOnLocalCopies(TempFolder);
-    else if (!TempFolder.isEmpty())
-        RemoveTempFolderKeepingChanged(TempFolder, RemoveChangedCopies);
+    // Every folder that stood for the temporary folder goes (only while it
+    // is the program's own); a restart hands on the one that stands now.
+    if (!TempFolder.isEmpty()) {
+        const QStringList folders = platform::ProgramTempFoldersFor(TempFolder);
+        for (const QString& folder : folders) {
+            if (KeepTempFolder && folder == folders.last())
+                HandOnLocalCopies(folder);
+            else
+                RemoveTempFolderKeepingChanged(folder, RemoveChangedCopies);
+        }
+    }
     // The frames go with the window; their callbacks must not reach a
     // half-destroyed window.
     for (TTabSet* tabs : {TabSetLeft, TabSetRight})
@@ -222,6 +230,13 @@ TLog* TFormMain::ResLog() const { return services_.ResLog(); }
 TCmdArc* TFormMain::CmdArc() const { return services_.Commands()->CmdArc(); }
 
 QString TFormMain::ProgramFolder() const { return WithTrailingSlash(QFileInfo(programPath_).absolutePath()); }
+
+QString TFormMain::ProgramTempFolder() const
+{
+    if (TempFolder.isEmpty())
+        return TempFolder;
+    return platform::HoldProgramTempFolder(TempFolder)->Path();
+}
 
 TVeskAction* TFormMain::Action(const char* name) const
 {
@@ -705,7 +720,7 @@ void TFormMain::ApplyBars(const TConfig1& c)
 // the program's own (a restart hands its folder on with the token of its
 // marker); any other may hold the user's files, which a temporary copy must
 // never replace nor the exit remove, so the work goes into a fresh folder of
-// our own inside it.
+// our own inside it, or, for a folder a restart handed on, beside it.
 void TFormMain::MakeTempFolder(const TConfig1& c)
 {
     // A folder handed in comes with the record of the copies in it.
@@ -720,6 +735,11 @@ void TFormMain::MakeTempFolder(const TConfig1& c)
                 dir = ExpandFolderMacrosEx(this, c.GetTempDir());
             if (!dir.isEmpty())
                 dir = QFileInfo(dir).absoluteFilePath();
+            // A folder a restart handed on that is gone, or no longer the
+            // program's own, is replaced beside it, never made again or
+            // used at its name.
+            if (!TempFolder.isEmpty() && !options_.TempToken.isEmpty())
+                dir = QFileInfo(QDir::cleanPath(dir)).path();
             TempFolder = dir;
             TempFolder = platform::MakeProgramTempFolder(dir, QStringLiteral("vesk2"));
         } catch (const Exception& e) {
@@ -1308,7 +1328,11 @@ bool TFormMain::AskAboutChangedCopies()
     // A restart hands the folder on, copies and all.
     if (KeepTempFolder || TempFolder.isEmpty())
         return true;
-    const ChangedCopies changed = ChangedLocalCopies(TempFolder);
+    ChangedCopies changed;
+    for (const QString& folder : platform::ProgramTempFoldersFor(TempFolder)) {
+        ChangedCopies in = ChangedLocalCopies(folder);
+        changed.insert(changed.end(), in.begin(), in.end());
+    }
     if (changed.empty())
         return true;
     constexpr size_t kNamed = 20;

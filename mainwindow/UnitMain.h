@@ -161,7 +161,10 @@ public:
     QWidget* Window() override { return this; }
     QStringList PathHistory() const override;
     void ClearPathHistory() override;
-    QString ProgramTempFolder() const override { return TempFolder; }
+    // The folder of the program's own that stands for TempFolder now: a fresh
+    // one where that is gone or not the program's own
+    // (platform::HoldProgramTempFolder). Throws OsError when none can be made.
+    QString ProgramTempFolder() const override;
     void UpdateStateFile() override;
     bool StartOutsideProgram(const QString& program, const QStringList& args, const QString& folder) override;
     // Whether the shortcut keys are off because the path box or a log page

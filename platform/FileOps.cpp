@@ -680,9 +680,20 @@ void MakeDirectoryLike(const QString& templateFolder, const QString& path)
 {
     struct stat ts {};
     if (::stat(ToNativeName(templateFolder).c_str(), &ts) != 0) Throw(errno, templateFolder);
-    const std::string p = ToNativeName(path);
-    if (::mkdir(p.c_str(), 0700) != 0) Throw(errno, path);
-    if (::chmod(p.c_str(), (ts.st_mode & 07777) | S_IRWXU) != 0) Throw(errno, path);
+    QString folder = path;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    const QString parentPath = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : folder.left(slash);
+    // Made in the folder that holds it and given its mode through the
+    // folder made, never through whatever its name holds by then.
+    std::unique_ptr<OpenFolder> parent;
+    try {
+        parent = std::make_unique<OpenFolder>(parentPath, true);
+    } catch (const OsError& e) {
+        Throw(e.Errno(), path);
+    }
+    const mode_t mode = ts.st_mode & 07777;
+    MakeFolderIn(*parent, folder.mid(slash + 1), path, &mode);
 }
 
 void MakeEmptyFile(const QString& path)
@@ -704,12 +715,52 @@ void RemoveDirectory(const QString& path)
 
 namespace {
 
+// The entry name of dir (AT_FDCWD: a path) held without following a link,
+// with its look: a step on it then goes to that entry through the held
+// descriptor, never to what the name holds by then (another program may
+// have swapped in a link to one of the user's files). Throws OsError naming
+// path.
+class HeldEntry {
+public:
+    HeldEntry(int dir, const char* name, const QString& path) : path_(path)
+    {
+        fd_ = ::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ < 0) Throw(errno, path);
+        if (::fstat(fd_, &looked_) != 0) {
+            const int err = errno;
+            ::close(fd_);
+            Throw(err, path);
+        }
+    }
+    ~HeldEntry() { ::close(fd_); }
+    HeldEntry(const HeldEntry&) = delete;
+    HeldEntry& operator=(const HeldEntry&) = delete;
+
+    const struct stat& Looked() const { return looked_; }
+    // The entry as it is now.
+    struct stat Now() const
+    {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) Throw(errno, path_);
+        return st;
+    }
+    // The entry itself, for the calls that take a path: its entry in /proc
+    // leads to it and nowhere else (a link held is the link, not its target).
+    std::string Itself() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    struct stat looked_ {};
+};
+
 // SetFileAttributes for name relative to dirfd (AT_FDCWD for a path); path
-// names it in errors. The mode is never changed through a link.
+// names it in errors. The mode goes to the entry looked at, never through a
+// link.
 void SetAttributesAt(int dirfd, const char* name, const QString& path, std::uint32_t attributes)
 {
-    struct stat st {};
-    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
+    const HeldEntry entry(dirfd, name, path);
+    const struct stat& st = entry.Looked();
     if (S_ISLNK(st.st_mode)) {
         // A link reads as its target does; it cannot be made read-only itself.
         struct stat target {};
@@ -720,10 +771,7 @@ void SetAttributesAt(int dirfd, const char* name, const QString& path, std::uint
     }
     const mode_t mode = st.st_mode & 07777;
     const mode_t wanted = (attributes & 0x01) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-    // In an open folder the entry may be swapped for a link meanwhile: the
-    // mode goes to the entry itself or nowhere.
-    const int flags = dirfd == AT_FDCWD ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (wanted != mode && ::fchmodat(dirfd, name, wanted, flags) != 0) Throw(errno, path);
+    if (wanted != mode && ::chmod(entry.Itself().c_str(), wanted) != 0) Throw(errno, path);
 }
 
 } // namespace
@@ -763,7 +811,8 @@ void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 las
 namespace {
 
 // SetLastWriteTime for name relative to dir (AT_FDCWD for a path); path
-// names it in errors.
+// names it in errors. The time goes to the entry looked at (a link itself,
+// never its target), whatever the name holds by then.
 void SetLastWriteTimeAt(int dir, const char* name, const QString& path, FILETIME64 time)
 {
     const auto refuse = [&] {
@@ -772,13 +821,12 @@ void SetLastWriteTimeAt(int dir, const char* name, const QString& path, FILETIME
                       path + QStringLiteral(": このファイルシステムには設定できない日時です(%1)").arg(shown));
     };
     if (static_cast<std::int64_t>(time) < 0) refuse(); // before 1601
-    struct stat before {};
-    if (::fstatat(dir, name, &before, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
+    const HeldEntry entry(dir, name, path);
+    const std::string itself = entry.Itself();
     const timespec wanted = TimespecFromFileTime(time);
     const timespec times[2] = {{0, UTIME_OMIT}, wanted};
-    if (::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
-    struct stat after {};
-    if (::fstatat(dir, name, &after, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
+    if (::utimensat(AT_FDCWD, itself.c_str(), times, 0) != 0) Throw(errno, path);
+    const struct stat after = entry.Now();
     // A file system stores a time beyond its range as its nearest limit, and
     // some keep only every other second: what differs by more was not set.
     const std::int64_t seconds = std::int64_t(after.st_mtim.tv_sec) - std::int64_t(wanted.tv_sec);
@@ -786,8 +834,8 @@ void SetLastWriteTimeAt(int dir, const char* name, const QString& path, FILETIME
         const std::int64_t ns = seconds * 1000000000 + (after.st_mtim.tv_nsec - wanted.tv_nsec);
         if (ns > -2000000000 && ns < 2000000000) return;
     }
-    const timespec back[2] = {{0, UTIME_OMIT}, before.st_mtim};
-    ::utimensat(dir, name, back, AT_SYMLINK_NOFOLLOW);
+    const timespec back[2] = {{0, UTIME_OMIT}, entry.Looked().st_mtim};
+    ::utimensat(AT_FDCWD, itself.c_str(), back, 0);
     refuse();
 }
 

@@ -127,7 +127,10 @@ void RenameNoReplaceFrom(const OpenFolder& folder, const QString& name, const Op
 void MakeDirectory(const QString& path);
 // Creates a folder with the permissions of templateFolder (the owner keeps
 // full access, since a read-only folder does not forbid writing into it in the
-// system's file model). EEXIST when the path exists.
+// system's file model). EEXIST when the path exists. The mode goes to the
+// folder made, through its descriptor: one swapped for a link or another
+// folder right after the make is ChangedEntryError (OpenFolder.h), nothing
+// changed.
 void MakeDirectoryLike(const QString& templateFolder, const QString& path);
 // Creates an empty file; an existing entry is a failure (EEXIST).
 void MakeEmptyFile(const QString& path);
@@ -143,6 +146,9 @@ void RemoveDirectory(const QString& path);
 // its target); it reads as its target does, so read-only asked for a link
 // whose target is writable (or missing) is refused (ENOTSUP): it cannot be
 // done. Cleared, there is nothing to do: a link can always be removed.
+// The entry is looked at and changed through one descriptor that holds it
+// (no link followed): the mode goes to the entry looked at, wherever it is
+// by then, never to what another program puts under its name meanwhile.
 void SetFileAttributes(const QString& path, std::uint32_t attributes);
 // The same for the entry name (one part) of an open folder.
 void SetFileAttributesIn(const OpenFolder& folder, const QString& name, std::uint32_t attributes);
@@ -157,7 +163,7 @@ void SetFolderTimes(const OpenFolder& folder, FILETIME64 lastAccessTime, FILETIM
 // ext4, say, or anything before 1601, which read back as no time) is refused
 // with EINVAL and a message that says so, and the entry keeps the time it
 // had. The owner may set it without write permission, so the mode is never
-// touched.
+// touched. As for the attributes, the time goes to the entry looked at.
 void SetLastWriteTime(const QString& path, FILETIME64 time);
 // The same for the entry name (one part) of an open folder.
 void SetLastWriteTimeIn(const OpenFolder& folder, const QString& name, FILETIME64 time);

@@ -202,6 +202,27 @@ bool NoLongerThere(int err)
 
 } // namespace
 
+std::unique_ptr<OpenFolder> MakeFolderIn(const OpenFolder& parent, const QString& name, const QString& path,
+                                         const mode_t* mode)
+{
+    const std::string n = ToNativeName(name);
+    // Private until it has its mode: nobody else works in it meanwhile.
+    if (::mkdirat(parent.Fd(), n.c_str(), mode ? 0700 : 0777) != 0) throw OsError(errno, path);
+    const int fd = ::openat(parent.Fd(), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (NoLongerThere(errno)) throw ChangedEntryError(path, ChangedEntryError::MadeReason());
+        throw OsError(errno, path);
+    }
+    std::unique_ptr<OpenFolder> made(new OpenFolder(fd, path));
+    // Another program's folder put in its place: not the one made.
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) throw OsError(errno, path);
+    if (now.st_uid != ::geteuid() || std::uint64_t(now.st_dev) != parent.Device())
+        throw ChangedEntryError(path, ChangedEntryError::MadeReason());
+    if (mode && ::fchmod(fd, (*mode & 07777) | S_IRWXU) != 0) throw OsError(errno, path);
+    return made;
+}
+
 std::unique_ptr<OpenFolder> MakeOrOpenFolderIn(const OpenFolder& parent, const QString& name, const QString& path,
                                                const mode_t* mode, FolderTaken& taken)
 {
@@ -211,23 +232,13 @@ std::unique_ptr<OpenFolder> MakeOrOpenFolderIn(const OpenFolder& parent, const Q
         struct stat st {};
         if (::fstatat(parent.Fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) throw OsError(errno, path);
-            // Private until it has its mode: nobody else works in it meanwhile.
-            if (::mkdirat(parent.Fd(), n.c_str(), mode ? 0700 : 0777) != 0) {
-                if (errno == EEXIST) continue;
-                throw OsError(errno, path);
+            std::unique_ptr<OpenFolder> made;
+            try {
+                made = MakeFolderIn(parent, name, path, mode);
+            } catch (const OsError& e) {
+                if (e.Errno() == EEXIST) continue;
+                throw;
             }
-            const int fd = ::openat(parent.Fd(), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
-                if (NoLongerThere(errno)) throw ChangedEntryError(path, ChangedEntryError::MadeReason());
-                throw OsError(errno, path);
-            }
-            std::unique_ptr<OpenFolder> made(new OpenFolder(fd, path));
-            // Another program's folder put in its place: not the one made.
-            struct stat now {};
-            if (::fstat(fd, &now) != 0) throw OsError(errno, path);
-            if (now.st_uid != ::geteuid() || std::uint64_t(now.st_dev) != parent.Device())
-                throw ChangedEntryError(path, ChangedEntryError::MadeReason());
-            if (mode && ::fchmod(fd, (*mode & 07777) | S_IRWXU) != 0) throw OsError(errno, path);
             taken = FolderTaken::Made;
             return made;
         }

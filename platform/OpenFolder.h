@@ -62,8 +62,7 @@ public:
                                                  bool followLink);
 
 private:
-    friend std::unique_ptr<OpenFolder> MakeOrOpenFolderIn(const OpenFolder&, const QString&, const QString&,
-                                                          const mode_t*, FolderTaken&);
+    friend std::unique_ptr<OpenFolder> MakeFolderIn(const OpenFolder&, const QString&, const QString&, const mode_t*);
     OpenFolder(int fd, const QString& path);
     void ReadIdentity();
 
@@ -138,6 +137,17 @@ private:
 // Gives the folder at path exactly mode, as HeldFolderMode would, holding
 // it only for this.
 void SetFolderMode(const OpenFolder* in, const QString& path, const LookedEntry& looked, std::uint32_t mode);
+
+// Makes the folder name (one part) in parent and holds it: private until it
+// has its mode (mode: its permission bits, the owner keeping full access;
+// null: those a new folder takes), which it gets through the folder held.
+// What is opened must be the folder made (no link followed; on parent's file
+// system and the process's own): one swapped for a link or another folder
+// right after the make is ChangedEntryError and nothing of it is touched.
+// An existing entry fails with EEXIST, the system's failures with their
+// OsError; path names the folder in errors.
+std::unique_ptr<OpenFolder> MakeFolderIn(const OpenFolder& parent, const QString& name, const QString& path,
+                                         const mode_t* mode);
 
 // The folder name (one part) of parent, for the steps below it: made when
 // nothing is there (mode: its permission bits, where given, with the owner

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/LookedEntry.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -220,6 +222,129 @@ QString ProgramTempFolderToken(const QString& path)
 bool IsProgramTempFolder(const QString& path)
 {
     return !ProgramTempFolderToken(path).isEmpty();
+}
+
+namespace {
+
+// Which folder took the place of which (clean paths), for every holder of
+// the first one's path.
+struct Successors {
+    std::mutex mutex;
+    std::map<QString, QString> next;
+};
+
+Successors& Replaced()
+{
+    static Successors successors;
+    return successors;
+}
+
+// The last folder of path's line; the lock is held.
+QString LastOfLine(const Successors& s, const QString& path)
+{
+    QString current = QDir::cleanPath(path);
+    // Each name is made once by mkdtemp; the bound only guards the loop.
+    for (size_t steps = 0; steps <= s.next.size(); ++steps) {
+        const auto it = s.next.find(current);
+        if (it == s.next.end())
+            break;
+        current = it->second;
+    }
+    return current;
+}
+
+// The folder of the program's own at path, held, the proof read through the
+// descriptor held; null for any other folder.
+std::unique_ptr<OpenFolder> HoldIfProven(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    std::unique_ptr<OpenFolder> held;
+    try {
+        held = std::make_unique<OpenFolder>(FromNativeName(NativeFolder(path)), false);
+    } catch (const OsError&) {
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(held->Fd(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & 07777) != 0700 || !MarkerHolds(held->Fd(), Known().TokenOf(LookedAt(st))))
+        return nullptr;
+    return held;
+}
+
+} // namespace
+
+std::unique_ptr<OpenFolder> HoldProgramTempFolder(const QString& path)
+{
+    Successors& s = Replaced();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    const QString current = LastOfLine(s, path);
+    if (std::unique_ptr<OpenFolder> held = HoldIfProven(current))
+        return held;
+    // A fresh name, where the old one was: never the old name itself.
+    QString fresh;
+    try {
+        fresh = MakeProgramTempFolder(current.isEmpty() ? QString() : QFileInfo(current).path(), QStringLiteral("vesk2"));
+    } catch (const OsError&) {
+        fresh = MakeProgramTempFolder(QString(), QStringLiteral("vesk2"));
+    }
+    s.next.erase(fresh);
+    if (!current.isEmpty())
+        s.next[current] = fresh;
+    std::unique_ptr<OpenFolder> held = HoldIfProven(fresh);
+    if (!held)
+        throw OsError(OsError::WholeMessage{}, ESTALE,
+                      fresh + QStringLiteral(": 作ったばかりの一時フォルダが入れ替わりました"));
+    return held;
+}
+
+QStringList ProgramTempFoldersFor(const QString& path)
+{
+    Successors& s = Replaced();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    QStringList line{path};
+    QString current = QDir::cleanPath(path);
+    for (size_t steps = 0; steps < s.next.size(); ++steps) {
+        const auto it = s.next.find(current);
+        if (it == s.next.end())
+            break;
+        current = it->second;
+        line << current;
+    }
+    return line;
+}
+
+bool IsInFolder(const OpenFolder& folder, const QString& path)
+{
+    QString base = folder.Path();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    if (!path.startsWith(base))
+        return false;
+    const QStringList parts = path.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return false;
+    for (const QString& part : parts)
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    int fd = folder.Fd();
+    int owned = -1;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        const int next = ::openat(fd, ToNativeName(parts[i]).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (owned >= 0)
+            ::close(owned);
+        if (next < 0)
+            return false;
+        fd = owned = next;
+    }
+    struct stat below {};
+    struct stat byPath {};
+    const bool same = ::fstatat(fd, ToNativeName(parts.last()).c_str(), &below, AT_SYMLINK_NOFOLLOW) == 0
+        && ::lstat(ToNativeName(base + parts.join(QLatin1Char('/'))).c_str(), &byPath) == 0
+        && below.st_dev == byPath.st_dev && below.st_ino == byPath.st_ino;
+    if (owned >= 0)
+        ::close(owned);
+    return same;
 }
 
 namespace {

@@ -8,11 +8,15 @@
 // restarting program passes both on). Only such a folder is ever removed;
 // a folder handed in by the user ("/tempdir=") without that proof is not.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace platform {
+
+class OpenFolder;
 
 inline constexpr char kProgramTempMarker[] = ".vesk2-tempfolder";
 
@@ -37,6 +41,28 @@ QString ProgramTempFolderToken(const QString& path);
 // and still passes the proof: a real folder of this user's, mode 0700,
 // whose marker holds its token.
 bool IsProgramTempFolder(const QString& path);
+
+// The folder of the program's own that stands for path now, held by its
+// descriptor: path itself while it passes the proof (IsProgramTempFolder);
+// else the folder that took its place earlier, while that one passes; else
+// a fresh one (MakeProgramTempFolder) in the folder that holds path, or in
+// the system's temporary folder where none can be made there, which takes
+// path's place from then on (any thread). A folder that is gone or not the
+// program's own is never made again at its name nor used, and nothing in it
+// is touched: it may hold the copies the user edited, or be another user's.
+// What goes into the folder by its path is checked afterwards through the
+// descriptor (IsInFolder). Throws OsError when no folder can be made.
+std::unique_ptr<OpenFolder> HoldProgramTempFolder(const QString& path);
+
+// The folders that stood for path, path first and the one that stands for
+// it now last; path alone where none took its place. Nothing is looked at.
+QStringList ProgramTempFoldersFor(const QString& path);
+
+// Whether path, a path below the folder held (its Path() followed by "/"
+// and one or more parts), names the entry that the same parts reach from
+// the descriptor without following a link: what was written by the path
+// landed in that folder, not in one another program put under its name.
+bool IsInFolder(const OpenFolder& folder, const QString& path);
 
 // One file (anything but a folder) found below the folder.
 struct TempFile {

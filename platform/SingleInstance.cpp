@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -83,7 +85,55 @@ bool SingleInstanceLock::AcquireWithin(int timeoutMs)
     }
 }
 
-bool SingleInstanceLock::AcquireWhileAlive(qint64 holder)
+namespace {
+
+// The start time of process pid from its /proc entry; empty when it cannot
+// be read. The name in parentheses may hold any byte: the fields are
+// counted after its last ")".
+QByteArray StartTimeOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.read(4096);
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    // After the name: state (field 3) ... start time (field 22).
+    const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+} // namespace
+
+QByteArray RestartWaitText(qint64 pid)
+{
+    const QByteArray start = StartTimeOf(pid);
+    if (start.isEmpty())
+        return {};
+    return QByteArray::number(pid) + ':' + start;
+}
+
+qint64 RestartingProcess(const QByteArray& text, const QString& programPath)
+{
+    const QList<QByteArray> parts = text.split(':');
+    if (parts.size() != 2 || parts[1].isEmpty())
+        return 0;
+    bool isNumber = false;
+    const qint64 pid = parts[0].toLongLong(&isNumber);
+    // No process of ours is 1 (init) or below, nor this one.
+    if (!isNumber || pid <= 1 || pid == ::getpid() || StartTimeOf(pid) != parts[1])
+        return 0;
+    struct stat running {};
+    struct stat program {};
+    if (::stat(QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit().constData(), &running) != 0
+        || ::stat(ToNativeName(programPath).c_str(), &program) != 0 || running.st_dev != program.st_dev
+        || running.st_ino != program.st_ino)
+        return 0;
+    return pid;
+}
+
+bool SingleInstanceLock::AcquireWhileAlive(qint64 holder, int timeoutMs)
 {
     // A descriptor of the process itself, taken while it still runs, so a
     // number the system gives to a new process meanwhile is not waited for.
@@ -97,13 +147,15 @@ bool SingleInstanceLock::AcquireWhileAlive(qint64 holder)
         }
         return ::kill(static_cast<pid_t>(holder), 0) == 0 || errno == EPERM;
     };
+    QElapsedTimer timer;
+    timer.start();
     bool taken = false;
     for (;;) {
         if (TryAcquire()) {
             taken = true;
             break;
         }
-        if (!alive()) {
+        if (!alive() || timer.elapsed() >= timeoutMs) {
             // It may have let go just before it ended.
             taken = TryAcquire();
             break;

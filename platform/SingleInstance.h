@@ -15,6 +15,19 @@ QString InstanceNameFromProgramPath(const QString& programPath);
 // name, so two program files in different folders get different locks.
 QString InstanceLockFilePath(const QString& instanceName);
 
+// The text a restart hands the program it starts: the restarting process's
+// id and the time it started ("<pid>:<start>", the start in clock ticks
+// after the system's boot, as /proc tells it), so that the new instance
+// waits for that very process and no other that takes its number later.
+// Empty where the system does not tell the start time.
+QByteArray RestartWaitText(qint64 pid);
+
+// The process a restart's text names, while the text proves a restart of
+// this program: a live process other than this one, started at the time
+// the text says, running the program file programPath (the same file, by
+// device and inode). 0 for any other text or process.
+qint64 RestartingProcess(const QByteArray& text, const QString& programPath);
+
 class SingleInstanceLock {
 public:
     explicit SingleInstanceLock(const QString& instanceName);
@@ -28,12 +41,11 @@ public:
     bool TryAcquire();
     // Waits up to timeoutMs for the holder to release the lock.
     bool AcquireWithin(int timeoutMs);
-    // Waits for the lock as long as the process holder lives, however long
-    // it takes to close (a question it still asks, a large temporary
-    // folder to remove): a restarted instance waits for the one that
-    // started it. False once holder has ended and another process holds
-    // the lock still.
-    bool AcquireWhileAlive(qint64 holder);
+    // Waits for the lock while the process holder lives, up to timeoutMs: a
+    // restarted instance waits for the one that started it. False once
+    // holder has ended and another process holds the lock still, or when
+    // the time is up.
+    bool AcquireWhileAlive(qint64 holder, int timeoutMs);
     void Release();
 
 private:

@@ -9,6 +9,8 @@
 #include "foundation/UserQuestions.h"
 #include "platform/ArgumentList.h"
 #include "platform/FileOps.h"
+#include "platform/OpenFolder.h"
+#include "platform/ProgramTempFolder.h"
 #include "softupdate/UnitSoftUpdateInfo.h"
 
 #include <QCoreApplication>
@@ -185,10 +187,13 @@ void TFormSoftUpdate::RunJob(int job)
 
 QString TFormSoftUpdate::BaseTempFolder()
 {
-    const QString folder = context_.TempFolder;
-    if (!QFileInfo(folder).isDir()) {
-        const qsizetype slash = folder.lastIndexOf(u'/');
-        platform::MakeDirectoryLike(slash <= 0 ? QStringLiteral("/") : folder.left(slash), folder);
+    // The program's own folder that stands for it now: one that is gone or
+    // not the program's own gives way to a fresh one, which the restarted
+    // program is then handed with its token.
+    const QString folder = platform::HoldProgramTempFolder(context_.TempFolder)->Path();
+    if (folder != context_.TempFolder) {
+        context_.TempFolder = folder;
+        context_.TempToken = platform::ProgramTempFolderToken(folder);
     }
     return folder;
 }

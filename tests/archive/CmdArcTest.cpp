@@ -4,6 +4,7 @@
 #include "../commands/FakeWorker.h"
 #include "../foundation/TestApp.h"
 #include "../shims/archiver/ArchiveFixtures.h"
+#include "../platform/TempFolderActs.h"
 #include "archive/ArchiveListing.h"
 #include "archive/ArchiverFactory.h"
 #include "filelist/core/FormatFileSize.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <unistd.h>
 
 namespace {
@@ -400,7 +402,8 @@ TEST_F(CmdArcTest, UnpackingOverExistingFilesNamesWhatItKept)
 
 TEST_F(CmdArcTest, LocalCopyNeverReplacesAFileInAFolderTheProgramDidNotMake)
 {
-    // A folder of the user's handed in as the temporary folder.
+    // A folder of the user's handed in as the temporary folder: not the
+    // program's own, so the copy goes into a fresh one beside it.
     const QString mine = Fresh(QStringLiteral("mine"));
     QDir().mkpath(mine + QStringLiteral("docs"));
     ASSERT_TRUE(fixture::WriteBytes(mine + QStringLiteral("docs/b.txt"), "the user's"));
@@ -409,13 +412,56 @@ TEST_F(CmdArcTest, LocalCopyNeverReplacesAFileInAFolderTheProgramDidNotMake)
     arc->DllName = QStringLiteral("TAR32.DLL");
     arc->ArchiveFile = archive;
     arc->TempFolder = mine;
-    try {
-        arc->GetLocalCopy(true, QStringLiteral("docs/b.txt"));
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(mine + QStringLiteral("docs/b.txt"))) << e.Message().toStdString();
-    }
+    const QString local = arc->GetLocalCopy(true, QStringLiteral("docs/b.txt"));
+    EXPECT_EQ(ReadFile(local), "beta");
+    EXPECT_FALSE(local.startsWith(mine)) << local.toStdString();
+    EXPECT_TRUE(platform::IsProgramTempFolder(QFileInfo(local).path().chopped(5))) << local.toStdString();
     EXPECT_EQ(ReadFile(mine + QStringLiteral("docs/b.txt")), "the user's");
+    EXPECT_EQ(QDir(mine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"docs"});
+}
+
+// The program's temporary folder, once gone, gives way to a fresh one of its
+// own beside it: never made again at its name (under /tmp that would be
+// open to everyone), never another user's folder put there meanwhile. Both
+// roads: a copy to view, and a copy out.
+TEST_F(CmdArcTest, AGoneOrTakenTemporaryFolderGivesWayToAFreshOne)
+{
+    using tempfolderacts::Act;
+    const QString archive = root + QStringLiteral("x.zip");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "zip", kTree));
+    arc->DllName = QStringLiteral("7-ZIP32.DLL");
+    arc->ArchiveFile = archive;
+    int n = 0;
+    for (const Act act : {Act::Untouched, Act::Removed, Act::TakenByAnother}) {
+        SCOPED_TRACE(tempfolderacts::Name(act));
+        for (const bool copyOut : {false, true}) {
+            SCOPED_TRACE(copyOut ? "copy out" : "copy to view");
+            const QString parent = Fresh(QStringLiteral("acts%1").arg(n++));
+            const QString temp = platform::MakeProgramTempFolder(parent, QStringLiteral("vesk2"));
+            arc->TempFolder = temp;
+            ASSERT_EQ(ReadFile(arc->GetLocalCopy(true, QStringLiteral("a.txt"))), "alpha");
+            if (!tempfolderacts::Do(act, temp)) {
+                std::cout << "skipped: only root can give a folder to another user\n";
+                continue;
+            }
+            if (copyOut) {
+                const QString dest = Fresh(QStringLiteral("out%1").arg(n));
+                EXPECT_TRUE(arc->Copy(true, {QStringLiteral("docs/")}, {dest + QStringLiteral("docs")}, nullptr,
+                                      nullptr, mr::Cancel));
+                EXPECT_EQ(ReadFile(dest + QStringLiteral("docs/b.txt")), "beta");
+                EXPECT_EQ(tempfolderacts::LeftAsActLeftIt(act, temp), QString());
+            } else {
+                const QString local = arc->GetLocalCopy(true, QStringLiteral("docs/b.txt"));
+                EXPECT_EQ(ReadFile(local), "beta");
+                EXPECT_EQ(tempfolderacts::Landed(act, temp, local), QString());
+                // The next copy goes into the same folder: the fresh one stands
+                // for the old from now on.
+                const QString again = arc->GetLocalCopy(true, QStringLiteral("a.txt"));
+                EXPECT_TRUE(local.startsWith(QFileInfo(again).path() + u'/')) << again.toStdString();
+            }
+            tempfolderacts::Reclaim(act, temp);
+        }
+    }
 }
 
 // An entry the unpack could not write is named in the log with the reason,

@@ -316,6 +316,11 @@ public:
         Shown << name;
         return ReadOnlyAnswer;
     }
+    int AskMoveReadOnly(const QString& name) override
+    {
+        Shown << QStringLiteral("move: ") + name;
+        return ReadOnlyAnswer;
+    }
 };
 
 platform::FindData ListingEntry(const QString& name, std::uint64_t size, FILETIME64 time)

@@ -113,6 +113,12 @@ public:
     {
         return ReadOnly ? ReadOnly(name, cancel) : mr::Cancel;
     }
+    // The move's question before a read-only folder goes whole: asked of
+    // ReadOnly too, the name marked "move: ".
+    int AskMoveReadOnly(const QString& name, const platform::Event* cancel) override
+    {
+        return ReadOnly ? ReadOnly(QStringLiteral("move: ") + name, cancel) : mr::Cancel;
+    }
 
 private:
     UserQuestions* previous_;

@@ -86,7 +86,8 @@ TEST_F(ReadOnlyFolder, DeleteAndMoveAskWhenTheyReachItAndTakeItWholeOnYes)
             Run(*w);
             EXPECT_TRUE(w->Succeeded) << log.Lines().mid(from).join('\n').toStdString();
         }
-        EXPECT_EQ(asked, QStringList{"ro"});
+        // Moved whole, the folder is asked about as moved, not deleted.
+        EXPECT_EQ(asked, QStringList{c.kind == Move ? "move: ro" : "ro"});
         const QString text = log.Lines().mid(from).join('\n');
         EXPECT_FALSE(text.contains("失敗")) << text.toStdString();
         EXPECT_EQ(ItemsWithoutOutcome(log.Lines().mid(from)), QStringList()) << text.toStdString();
@@ -179,7 +180,7 @@ TEST_F(ReadOnlyFolder, AMovedFolderKeepsItsModeAndIsAskedAboutOnlyWhereTheSystem
         {0555, WithinItsFolder, false, {}},
         {0555, WithinItsFolder, true, {}},
         {0555, IntoAnotherFolder, false, {}},
-        {0555, IntoAnotherFolder, true, {"ro"}},
+        {0555, IntoAnotherFolder, true, {"move: ro"}},
         // Emptied entry by entry: each read-only folder on the way asks.
         {0555, AnotherFileSystem, false, {"ro", "sub"}},
         {0555, AnotherFileSystem, true, {"ro", "sub"}},
@@ -238,6 +239,57 @@ TEST_F(ReadOnlyFolder, AMovedFolderKeepsItsModeAndIsAskedAboutOnlyWhereTheSystem
         EXPECT_EQ(Read(target + "/sub/b"), "b");
         Unlock(base);
         Unlock(target);
+    }
+}
+
+// Moved whole into another folder by a user who may not write it, a
+// read-only folder wants its own write bit for the move: the question says
+// move, and the answer goes to the move's item. Nothing is deleted, so no
+// item says so.
+TEST_F(ReadOnlyFolder, TheQuestionBeforeAWholeFolderMoveSaysMove)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        const char* appended; // to the move's item
+        bool moved;
+    };
+    const Case cases[] = {
+        {"yes", mr::Yes, " フォルダの書き込み許可が必要です 強制移動... 書き込み可にしました", true},
+        {"no", mr::No, " フォルダの書き込み許可が必要です 中止:なにもしない", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString base = P(QStringLiteral("whole%1").arg(n++));
+        Dir(base);
+        Dir(base + "/S");
+        Dir(base + "/S/ro");
+        File(base + "/S/ro/a", "a");
+        ::chmod(N(base + "/S/ro").c_str(), 0555);
+        const QString target = base + "/moved";
+        QStringList asked;
+        questions.ReadOnly = [&](const QString& name, const platform::Event*) {
+            asked << name;
+            return c.answer;
+        };
+        const qsizetype from = log.Lines().size();
+        {
+            LoweredDac dac;
+            if (!Enforced(base + "/S/ro")) GTEST_SKIP() << "the folder can still be written";
+            TFileMove w({base + "/S/ro"}, {target}, nullptr, nullptr, mr::Cancel);
+            Run(w);
+        }
+        const QStringList lines = log.Lines().mid(from);
+        const QString text = lines.join('\n');
+        EXPECT_EQ(asked, QStringList{"move: ro"}) << text.toStdString();
+        EXPECT_TRUE(lines.contains("Move: " + target + " ...." + QString::fromUtf8(c.appended))) << text.toStdString();
+        EXPECT_FALSE(text.contains("DelDir")) << text.toStdString();
+        EXPECT_FALSE(text.contains("強制削除")) << text.toStdString();
+        EXPECT_EQ(Exists(target), c.moved);
+        EXPECT_EQ(Exists(base + "/S/ro"), !c.moved);
+        EXPECT_EQ(ModeOf(c.moved ? target : base + "/S/ro"), mode_t(0555));
+        Unlock(base);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -36,6 +37,7 @@ private slots:
     void MessageBoxOpensOverTheMainWindow();
     void QuestionsOfOneOperationOpenAtOnePlace_data();
     void QuestionsOfOneOperationOpenAtOnePlace();
+    void ReadOnlyQuestionSaysWhatTheStepDoes();
 };
 
 void DialogQuestionsFormsTest::ModifyShowsTheEntryAndReturnsWhatWasTouched()
@@ -239,6 +241,29 @@ void DialogQuestionsFormsTest::QuestionsOfOneOperationOpenAtOnePlace()
     for (const QPoint& offset : offsets)
         QVERIFY2(offset.manhattanLength() <= 4,
                  qPrintable(QStringLiteral("centre %1,%2 off the window's").arg(offset.x()).arg(offset.y())));
+}
+
+// The read-only question of a deletion asks to delete; the one before a
+// folder is moved whole asks to move, since nothing is deleted then.
+void DialogQuestionsFormsTest::ReadOnlyQuestionSaysWhatTheStepDoes()
+{
+    DialogQuestions questions;
+    for (const bool move : {false, true}) {
+        QString shown;
+        OnNextModal([&](QDialog* modal) {
+            for (const QLabel* label : modal->findChildren<QLabel*>())
+                shown += label->text() + u'|';
+            modal->done(0);
+        });
+        if (move)
+            questions.AskMoveReadOnly(QStringLiteral("/data/locked"), nullptr);
+        else
+            questions.AskDeleteReadOnly(QStringLiteral("/data/locked"), nullptr);
+        QVERIFY2(shown.contains(move ? QStringLiteral("移動しますか？") : QStringLiteral("削除しますか？")),
+                 qPrintable(shown));
+        QVERIFY2(!shown.contains(move ? QStringLiteral("削除") : QStringLiteral("移動")), qPrintable(shown));
+        QVERIFY(shown.contains(QStringLiteral("/data/locked")));
+    }
 }
 
 QTEST_MAIN(DialogQuestionsFormsTest)

@@ -2,6 +2,7 @@
 // (and a scripted server for hostile listings), each with temporary roots.
 #include "FtpWorkerFixture.h"
 #include "tests/commands/UnlistableFolder.h"
+#include "tests/platform/TempFolderActs.h"
 
 #include "foundation/Messages.h"
 #include "foundation/OperationOptions.h"
@@ -13,6 +14,7 @@
 #include "ftp/FtpUploadMove.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
+#include "platform/ProgramTempFolder.h"
 
 #include <QRegularExpression>
 #include <atomic>
@@ -1232,7 +1234,8 @@ protected:
     {
         Transfer::SetUp();
         NotifyWindow(window);
-        cmd.TempFolder = local + QStringLiteral("/temp");
+        // The program's own temporary folder, as the main window makes it.
+        cmd.TempFolder = platform::MakeProgramTempFolder(local, QStringLiteral("vesk2"));
     }
 
     PaneWindow window;
@@ -1294,7 +1297,7 @@ TEST_F(Backend, LocalCopyOverwritesTheOldCopyOnThePaneConnection)
     pane.Connect();
     cmd.Connection = &pane;
     const QString path = cmd.GetLocalCopy(true, QStringLiteral("/d/a.txt"));
-    EXPECT_EQ(path, local + QStringLiteral("/temp/a.txt"));
+    EXPECT_EQ(path, cmd.TempFolder + QStringLiteral("/a.txt"));
     EXPECT_EQ(ReadFile(path), QByteArray("first"));
     // The copy as downloaded gives way to the fresh one.
     server.MakeFile(QStringLiteral("d/a.txt"), "fresh");
@@ -1306,22 +1309,49 @@ TEST_F(Backend, LocalCopyOverwritesTheOldCopyOnThePaneConnection)
     // One the user saved into, or a file the program did not download,
     // stays: the fresh copy goes into a folder of its own beside it.
     WriteFile(path, "edited");
-    WriteFile(local + QStringLiteral("/temp/b.txt"), "the user's");
+    WriteFile(cmd.TempFolder + QStringLiteral("/b.txt"), "the user's");
     server.MakeFile(QStringLiteral("d/b.txt"), "b");
     for (const char* name : {"a.txt", "b.txt"}) {
         SCOPED_TRACE(name);
         const QString fresh = cmd.GetLocalCopy(true, QStringLiteral("/d/") + QString::fromLatin1(name));
-        EXPECT_NE(fresh, local + QStringLiteral("/temp/") + QString::fromLatin1(name));
-        EXPECT_TRUE(fresh.startsWith(local + QStringLiteral("/temp/")));
+        EXPECT_NE(fresh, cmd.TempFolder + QStringLiteral("/") + QString::fromLatin1(name));
+        EXPECT_TRUE(fresh.startsWith(cmd.TempFolder + QStringLiteral("/")));
         EXPECT_TRUE(fresh.endsWith(QStringLiteral("/") + QString::fromLatin1(name)));
         EXPECT_EQ(ReadFile(fresh), QByteArray(name[0] == 'a' ? "fresh" : "b"));
     }
     EXPECT_EQ(ReadFile(path), QByteArray("edited"));
-    EXPECT_EQ(ReadFile(local + QStringLiteral("/temp/b.txt")), QByteArray("the user's"));
+    EXPECT_EQ(ReadFile(cmd.TempFolder + QStringLiteral("/b.txt")), QByteArray("the user's"));
 
     // A failed download is no local copy.
     EXPECT_THROW(cmd.GetLocalCopy(true, QStringLiteral("/d/missing.txt")), Exception);
     EXPECT_FALSE(pane.ShareSession);
+}
+
+// The program's temporary folder, once gone, gives way to a fresh one of its
+// own beside it: never made again at its name, never another user's folder
+// put there meanwhile.
+TEST_F(Backend, AGoneOrTakenTemporaryFolderGivesWayToAFreshOne)
+{
+    using tempfolderacts::Act;
+    server.MakeFile(QStringLiteral("d/a.txt"), "a");
+    server.MakeFile(QStringLiteral("d/b.txt"), "b");
+    pane.Connect();
+    cmd.Connection = &pane;
+    int n = 0;
+    for (const Act act : {Act::Untouched, Act::Removed, Act::TakenByAnother}) {
+        SCOPED_TRACE(tempfolderacts::Name(act));
+        const QString parent = local + QStringLiteral("/acts%1").arg(n++);
+        ASSERT_TRUE(QDir().mkpath(parent));
+        const QString temp = platform::MakeProgramTempFolder(parent, QStringLiteral("vesk2"));
+        cmd.TempFolder = temp;
+        ASSERT_EQ(ReadFile(cmd.GetLocalCopy(true, QStringLiteral("/d/a.txt"))), QByteArray("a"));
+        if (!tempfolderacts::Do(act, temp))
+            continue; // only root can give a folder to another user
+        const QString copy = cmd.GetLocalCopy(true, QStringLiteral("/d/b.txt"));
+        EXPECT_EQ(ReadFile(copy), QByteArray("b"));
+        EXPECT_EQ(tempfolderacts::Landed(act, temp, copy), QString());
+        tempfolderacts::Reclaim(act, temp);
+    }
 }
 
 TEST_F(Backend, MakeDirLogsAndRefreshesTheActivePane)

@@ -567,6 +567,52 @@ private slots:
         QCOMPARE(host_->dialogs.Asked.last(), QStringLiteral("PreOption3"));
     }
 
+    // Modify on the ".." row: the row leads up and is no entry of the
+    // folder, so nothing is asked or sent on any pane kind; on an entry the
+    // pane's backend asks (the control row).
+    void modifyOnTheUpRowDoesNothing_data()
+    {
+        QTest::addColumn<kelnor::ListingKind>("kind");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("local, ..") << kelnor::ListingKind::Local << ".." << 0;
+        QTest::newRow("archive, ..") << kelnor::ListingKind::Archive << ".." << 0;
+        QTest::newRow("ftp, ..") << kelnor::ListingKind::Remote << ".." << 0;
+        QTest::newRow("local, a file") << kelnor::ListingKind::Local << "a.txt" << 1;
+    }
+    void modifyOnTheUpRowDoesNothing()
+    {
+        QFETCH(kelnor::ListingKind, kind);
+        QFETCH(QString, row);
+        QFETCH(int, asked);
+        struct CountingQuestions : UserQuestions {
+            QStringList Names;
+            int AskModify(ModifyQuestion& q) override
+            {
+                Names << q.Name;
+                return mr::Cancel;
+            }
+            int AskFtpModify(FtpModifyQuestion& q) override
+            {
+                Names << q.Name;
+                return mr::Cancel;
+            }
+        } questions;
+        TFileOperationActions group(*host_);
+        group.Connect();
+        int token = 0;
+        host_->left.FtpListing().FtpConnection = FakeConnection(token);
+        host_->left.FileList->SetPaneKind(kind);
+        TFileListView* view = host_->left.FileList;
+        view->SetCursor(IndexOf(view, row));
+        QCOMPARE(view->GetFileName(view->Cursor()), row);
+        UserQuestions* previous = SetQuestions(&questions);
+        host_->Run("ActionModify");
+        SetQuestions(previous);
+        QCOMPARE(questions.Names.size(), asked);
+        QVERIFY2(host_->Shown.isEmpty(), qPrintable(host_->Shown.join(u'|')));
+    }
+
     void archiveActionsRefuseOtherPaneKinds()
     {
         TArchiveActions group(*host_, *host_->Commands->CmdArc());

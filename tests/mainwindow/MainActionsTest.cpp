@@ -3,6 +3,7 @@
 // answered by a fake, message boxes by a recording question interface.
 #include "../dialogs/DialogTestUtil.h"
 #include "../ftp/FtpServerFixture.h"
+#include "../platform/TempFolderActs.h"
 #include "controls/LabeledEdit.h"
 #include "commands/OperationQueue.h"
 #include "dialogs/FrameOperationThreads.h"
@@ -1188,6 +1189,78 @@ private slots:
             QCOMPARE(ReadFile(copy), QStringLiteral("my edits"));
         QCOMPARE(QFileInfo::exists(temp), kept);
         QDir(temp).removeRecursively();
+    }
+
+    // The temporary folder gone while the program runs (a /tmp cleaner, the
+    // user), or another user's folder made at its name: the next view of an
+    // archive or server entry copies it into a fresh folder of the program's
+    // own beside it, never at the old name, and the quit still asks about
+    // the copy the user edited there.
+    void viewAfterTheTemporaryFolderWentUsesAFreshOne_data()
+    {
+        using tempfolderacts::Act;
+        QTest::addColumn<bool>("ftp");
+        QTest::addColumn<int>("act");
+        for (const bool ftp : {false, true})
+            for (const Act act : {Act::Untouched, Act::Removed, Act::TakenByAnother})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(ftp ? "server" : "archive", tempfolderacts::Name(act))))
+                    << ftp << int(act);
+    }
+    void viewAfterTheTemporaryFolderWentUsesAFreshOne()
+    {
+        QFETCH(bool, ftp);
+        QFETCH(int, act);
+        const auto what = tempfolderacts::Act(act);
+        std::unique_ptr<FtpServer> server;
+        if (ftp) {
+            server = std::make_unique<FtpServer>();
+            QVERIFY(server->Port() > 0);
+            server->MakeFile(QStringLiteral("pub/in.txt"), "inside");
+        } else {
+            QVERIFY(MakeArchive(Left() + QStringLiteral("/x.zip"), {{QStringLiteral("in.txt"), "inside"}}));
+        }
+        const QString temps = dir_->path() + QStringLiteral("/temps");
+        QDir().mkpath(temps);
+        Start(QStringLiteral("[App]\nTempDir=") + temps + QStringLiteral("\n"));
+        QStringList started;
+        w_->StartProgram = [&](const QString& program, const QStringList& args, const QString&) {
+            started << program << args;
+            return true;
+        };
+        questions_.WaitOutProgress = true;
+        if (ftp) {
+            OnNextModal([](QDialog* d) {
+                auto* c = static_cast<TFormFtpConnect*>(d);
+                c->LabeledEditPassword->setText(QStringLiteral("secret"));
+                c->CheckBoxPassive->setChecked(true);
+                c->ButtonOk->click();
+            });
+            LeftView()->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server->Port()));
+        } else {
+            LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("x.zip")));
+            Key(Qt::Key_Return);
+        }
+        const QString temp = w_->TempFolder;
+        QCOMPARE(QFileInfo(temp).path(), temps);
+        if (!tempfolderacts::Do(what, temp))
+            QSKIP("only root can give a folder to another user");
+        LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("in.txt")));
+        Key(Qt::Key_Return);
+        QCOMPARE(started.size(), 2);
+        const QString copy = started[1];
+        QCOMPARE(tempfolderacts::Landed(what, temp, copy), QString());
+        QCOMPARE(ReadFile(copy), QStringLiteral("inside"));
+        MakeFile(copy, "my edits");
+        questions_.Texts.clear();
+        questions_.Answer = mr::Yes;
+        QVERIFY(w_->close());
+        w_.reset();
+        QCOMPARE(questions_.Texts.size(), 1);
+        QVERIFY2(questions_.Texts[0].contains(copy), qPrintable(questions_.Texts[0]));
+        QCOMPARE(ReadFile(copy), QStringLiteral("my edits"));
+        if (what != tempfolderacts::Act::Untouched)
+            QCOMPARE(tempfolderacts::LeftAsActLeftIt(what, temp), QString());
+        tempfolderacts::Reclaim(what, temp);
     }
 
     // ---- the real dialogs behind the actions ----

@@ -33,6 +33,7 @@
 #include "tests/dialogs/DialogTestUtil.h"
 #include "tests/ftp/FtpServerFixture.h"
 #include "tests/platform/OwnRuntimeFolder.h"
+#include "tests/platform/TempFolderActs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -172,6 +173,20 @@ private:
         p.setProcessEnvironment(env);
         p.start(program, {QStringLiteral("/basedir=") + dir_->path(), QStringLiteral("/cfg=") + cfg});
     }
+    // Starts the built program as a running instance of its own: offscreen,
+    // with its settings and its lock (a runtime folder of its own) apart
+    // from the test's, so that it runs beside the lock the test holds.
+    void StartApart(QProcess& p, const QString& program, const QString& name, const QString& runtime)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), dir_->path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.remove(QStringLiteral("VESK2_RESTART_WAIT"));
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("/basedir=") + dir_->path() + u'/' + name, QStringLiteral("/cfg=") + name});
+    }
+
     // Whether another process holds the lock probe tries.
     static bool HeldByOther(platform::SingleInstanceLock& probe)
     {
@@ -389,11 +404,20 @@ private slots:
         QCOMPARE(w->TabSetRight->Frame(4)->objectName(), QStringLiteral("FrameFileListRight4"));
         QCOMPARE(w->geometry().width(), 700);
         QCOMPARE(w->geometry().height(), 500);
-        // Status texts (the disk line) are clipped, they never hold the window wider.
-        for (TFrameFileList* f : {w->TabSetLeft->Frame(0), w->TabSetRight->Frame(0)})
+        // Status texts (the disk line) are clipped, they never hold the window
+        // wider; nor does the path bar, whatever the folder's path: the
+        // temporary folder's random name alone made it vary.
+        QDir().mkpath(dir_->path() + QStringLiteral("/") + QString(200, QLatin1Char('W')));
+        for (TFrameFileList* f : {w->TabSetLeft->Frame(0), w->TabSetRight->Frame(0)}) {
             f->findChild<TStatusPanel*>(QStringLiteral("StatusPanel0"))->setText(QString(300, QLatin1Char('x')));
+            f->FileList->SetPath(dir_->path() + QStringLiteral("/") + QString(200, QLatin1Char('W')) + QStringLiteral("/*"));
+        }
         QVERIFY2(w->centralWidget()->minimumSizeHint().width() <= 700,
                  qPrintable(QString::number(w->centralWidget()->minimumSizeHint().width())));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->geometry().width(), 700);
+        for (TFrameFileList* f : {w->TabSetLeft->Frame(0), w->TabSetRight->Frame(0)})
+            f->FileList->SetPath(dir_->path() + QStringLiteral("/") + (f == w->TabSetLeft->Frame(0) ? QStringLiteral("a") : QStringLiteral("b&c")) + QStringLiteral("/*"));
         // The log keeps its stored height and the panes get the rest.
         QCOMPARE(w->PageControlStatus->height(), 100);
         QVERIFY2(w->PanelLeft->height() > 100, qPrintable(QString::number(w->PanelLeft->height())));
@@ -417,8 +441,9 @@ private slots:
     // user's, reached through no link, and a marker holding the token a
     // restart hands on. Any other,
     // also one whose marker was copied along, is the user's: the work goes
-    // into a fresh folder of the program's own inside it, which goes at the
-    // end, and the user's files and the folder stay.
+    // into a fresh folder of the program's own inside it (beside it, where a
+    // restart handed it on: that one is no longer the program's own), which
+    // goes at the end, and the user's files and the folder stay.
     void tempDirOptionIsUsedAndNeverDeletedWithoutMarker_data()
     {
         QTest::addColumn<QByteArray>("marker"); // its text; null: none
@@ -474,11 +499,12 @@ private slots:
         {
             auto w = Start(args);
             used = w->TempFolder;
-            // A fresh folder goes where no link leads.
+            // A fresh folder goes where no link leads: inside a folder the user
+            // named, beside one a restart handed on.
             if (usedAsIs)
                 QCOMPARE(used, handed);
             else
-                QCOMPARE(QFileInfo(used).path(), mine);
+                QCOMPARE(QFileInfo(used).path(), token.isNull() ? mine : dir_->path());
             QVERIFY(platform::IsProgramTempFolder(used));
             QVERIFY(questions_.Texts.isEmpty());
         }
@@ -889,6 +915,35 @@ private slots:
         QTRY_COMPARE(f->FileList->GetPath(), root + QStringLiteral("/there/*"));
         QTest::qWait(50);
         QCOMPARE(f->FileList->GetPath(), root + QStringLiteral("/there/*"));
+    }
+
+    // A folder a restart handed on that is gone by the start, or another
+    // user's folder made at its name: the program takes a fresh folder of its
+    // own beside it without a word, makes nothing at the old name and puts
+    // nothing into the other user's folder.
+    void restartWithItsFolderGoneOrTakenUsesAFreshOneBesideIt_data()
+    {
+        QTest::addColumn<int>("act");
+        for (const auto act : {tempfolderacts::Act::Removed, tempfolderacts::Act::TakenByAnother})
+            QTest::newRow(tempfolderacts::Name(act)) << int(act);
+    }
+    void restartWithItsFolderGoneOrTakenUsesAFreshOneBesideIt()
+    {
+        QFETCH(int, act);
+        const auto what = tempfolderacts::Act(act);
+        const QString temps = dir_->path() + QStringLiteral("/temps");
+        QDir().mkpath(temps);
+        const QString handed = platform::MakeProgramTempFolder(temps, QStringLiteral("vesk2"));
+        const QString token = platform::ProgramTempFolderToken(handed);
+        if (!tempfolderacts::Do(what, handed))
+            QSKIP("only root can give a folder to another user");
+        {
+            auto w = Start({QStringLiteral("/tempdir=") + handed, QStringLiteral("/temptoken=") + token});
+            QCOMPARE(tempfolderacts::Landed(what, handed, w->TempFolder + QStringLiteral("/copy")), QString());
+            QVERIFY2(questions_.Texts.isEmpty(), qPrintable(questions_.Texts.join(u'|')));
+        }
+        QCOMPARE(tempfolderacts::LeftAsActLeftIt(what, handed), QString());
+        tempfolderacts::Reclaim(what, handed);
     }
 
     // An update's restart hands its folder on with the record of the copies
@@ -1806,33 +1861,71 @@ private slots:
         QVERIFY(!QFile::exists(dir_->path() + QStringLiteral("/vesk2_t.ini")));
     }
 
-    void restartedInstanceWaitsForTheClosingOne()
+    // The wait of a restarted instance is taken only from a restart of this
+    // program: the variable must name a live instance of this program file,
+    // other than the new one, by its id and the time it started. Anything
+    // else is no restart: with the lock held elsewhere it ends at once.
+    void restartWaitIsTakenOnlyFromARestartOfThisProgram_data()
     {
+        QTest::addColumn<QString>("names");
+        QTest::newRow("a number only") << "number";
+        QTest::newRow("a live process of another program") << "other";
+        QTest::newRow("the new instance itself") << "itself";
+        QTest::newRow("an instance of this program, another start time") << "restarted";
+    }
+    void restartWaitIsTakenOnlyFromARestartOfThisProgram()
+    {
+        QFETCH(QString, names);
         const QString program = qEnvironmentVariable("VESK2_BIN_DIR") + QStringLiteral("/vesk2");
         if (!QFile::exists(program))
             QSKIP("the program is not built");
-        auto running = std::make_unique<platform::SingleInstanceLock>(platform::InstanceNameFromProgramPath(program));
-        QVERIFY(running->TryAcquire());
+        platform::SingleInstanceLock running(platform::InstanceNameFromProgramPath(program));
+        QVERIFY(running.TryAcquire());
+        QTemporaryDir apart;
+        QProcess other;
         QProcess p;
-        StartRestarted(p, program, QStringLiteral("1"), QStringLiteral("r"));
+        if (names == u"itself") {
+            // The shell's id and start time are the program's after the exec.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("TMPDIR"), dir_->path());
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("VESK2_RESTART_WAIT=$$:$(cut -d' ' -f22 /proc/$$/stat) exec \"$0\" \"$1\""),
+                     program, QStringLiteral("/basedir=") + dir_->path()});
+        } else {
+            QByteArray text = "1";
+            if (names == u"other") {
+                other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+                QVERIFY(other.waitForStarted());
+                text = platform::RestartWaitText(other.processId());
+            } else if (names == u"restarted") {
+                StartApart(other, program, QStringLiteral("a"), apart.path());
+                QVERIFY(other.waitForStarted());
+                const QByteArray right = platform::RestartWaitText(other.processId());
+                QVERIFY(!right.isEmpty());
+                text = right.left(right.indexOf(':') + 1) + QByteArray::number(right.mid(right.indexOf(':') + 1).toLongLong() + 1);
+            }
+            StartRestarted(p, program, QString::fromLatin1(text), QStringLiteral("r"));
+        }
         QVERIFY(p.waitForStarted());
-        QVERIFY(!p.waitForFinished(700)); // waiting, not given up
-        running.reset();                  // the old instance ends
-        // It takes the lock over and runs.
-        platform::SingleInstanceLock probe(platform::InstanceNameFromProgramPath(program));
-        QTRY_VERIFY_WITH_TIMEOUT(HeldByOther(probe), 5000);
-        QVERIFY(!p.waitForFinished(500));
-        p.kill();
+        const bool ended = p.waitForFinished(10000);
+        if (!ended)
+            p.kill();
         p.waitForFinished();
+        other.kill();
+        other.waitForFinished();
+        QVERIFY2(ended, "waited");
+        QCOMPARE(p.exitCode(), 1);
     }
 
-    // A restarted program is told which process started it and waits for
-    // the lock as long as that one lives, however long its close takes; once
-    // it has ended and another instance still holds the lock, it gives up
-    // at once.
+    // A restarted program waits for the lock while the instance of this
+    // program that restarted it lives; once that one has ended and another
+    // process holds the lock still, it gives up at once.
     void restartedInstanceWaitsWhileTheClosingOneLives_data()
     {
-        QTest::addColumn<bool>("closingOneEnds"); // else it lets the lock go while it lives
+        QTest::addColumn<bool>("closingOneEnds"); // else the lock is let go while it lives
         QTest::newRow("lock let go") << false;
         QTest::newRow("the closing one ended, the lock still held") << true;
     }
@@ -1844,11 +1937,14 @@ private slots:
             QSKIP("the program is not built");
         auto running = std::make_unique<platform::SingleInstanceLock>(platform::InstanceNameFromProgramPath(program));
         QVERIFY(running->TryAcquire());
-        QProcess closing; // stands for the instance that restarts
-        closing.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        // Stands for the instance that restarts: the same program file.
+        QTemporaryDir apart;
+        QProcess closing;
+        StartApart(closing, program, QStringLiteral("c"), apart.path());
         QVERIFY(closing.waitForStarted());
         QProcess p;
-        StartRestarted(p, program, QString::number(closing.processId()), QStringLiteral("w"));
+        StartRestarted(p, program, QString::fromLatin1(platform::RestartWaitText(closing.processId())),
+                       QStringLiteral("w"));
         QVERIFY(p.waitForStarted());
         QVERIFY(!p.waitForFinished(1500)); // waiting, not given up
         if (closingOneEnds) {

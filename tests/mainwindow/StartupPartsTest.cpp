@@ -21,6 +21,9 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
 
 namespace {
 const OwnRuntimeFolder kRuntime;
@@ -71,6 +74,55 @@ TEST(SingleInstance, RestartedInstanceWaitsForTheClosingOne)
     });
     EXPECT_TRUE(restarted.AcquireWithin(5000));
     closer.join();
+}
+
+// A restarted instance waits for the one that restarted it while that one
+// lives, and no longer than its bound: the closing one has decided to close
+// before it starts the new one.
+TEST(SingleInstance, TheWaitForTheRestartingProcessIsBounded)
+{
+    const QString name = QStringLiteral("/opt/vesk2-test/bounded/vesk2");
+    platform::SingleInstanceLock holder(name);
+    ASSERT_TRUE(holder.TryAcquire());
+    const pid_t lives = ::fork();
+    ASSERT_GE(lives, 0);
+    if (lives == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    platform::SingleInstanceLock restarted(name);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(restarted.AcquireWhileAlive(lives, 300));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::milliseconds(5000));
+    ::kill(lives, SIGKILL);
+    ::waitpid(lives, nullptr, 0);
+}
+
+// The text a restart hands on names this very process; any other text, or
+// a process that is not this program, proves no restart.
+TEST(SingleInstance, ARestartIsProvenOnlyByTheProcessThatStartedIt)
+{
+    const QByteArray self = platform::RestartWaitText(::getpid());
+    ASSERT_TRUE(self.contains(':'));
+    const QString program = QStringLiteral("/proc/self/exe");
+    // This process is the new instance here: it never waits for itself.
+    EXPECT_EQ(platform::RestartingProcess(self, program), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const QByteArray text = platform::RestartWaitText(child);
+    EXPECT_EQ(platform::RestartingProcess(text, program), child);
+    EXPECT_EQ(platform::RestartingProcess(QByteArray::number(child), program), 0);
+    EXPECT_EQ(platform::RestartingProcess(text + "0", program), 0);
+    EXPECT_EQ(platform::RestartingProcess(text, QStringLiteral("/bin/sh")), 0);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(platform::RestartingProcess(text, program), 0);
 }
 
 TEST(ProgramTempFolder, MadeWithMarkerAndRemoved_UnmarkedFolderIsKept)

@@ -31,6 +31,7 @@ enum class Moment {
     Read,            // before a read from the file (device, inode)
     AfterMade,       // after a mkdir that made exactly text
     FirstBelow,      // before a call that acts inside text or below it
+    AfterLook,       // after a look that reports the entry (device, inode)
 };
 enum State { Idle, Armed, Firing, Done };
 
@@ -55,12 +56,19 @@ struct Claimed {
     std::function<bool()> act, after;
 };
 
+// Set while a thread matches a call against the armed moment: the looks a
+// matcher makes itself are no moment.
+thread_local bool matching = false;
+
 template <typename Match>
 Claimed Claim(Match match)
 {
-    if (state.load() != Armed) return {};
+    if (state.load() != Armed || matching) return {};
     std::lock_guard lock(armMutex);
-    if (!match(armed)) return {};
+    matching = true;
+    const bool matched = match(armed);
+    matching = false;
+    if (!matched) return {};
     int expected = Armed;
     if (!state.compare_exchange_strong(expected, Firing)) return {};
     return Claimed{true, std::move(armed.act), std::move(armed.after)};
@@ -240,6 +248,20 @@ int HookedMkdir(int dir, const char* path, Call call)
     return result;
 }
 
+// After a look that reported st (when it succeeded): the after-look act.
+template <typename Stat>
+int AfterLook(int result, const Stat* st)
+{
+    if (result != 0 || st == nullptr || state.load() != Armed) return result;
+    const int err = errno;
+    Claimed c = Claim([st](const Arming& a) {
+        return a.moment == Moment::AfterLook && st->st_dev == a.device && st->st_ino == a.inode;
+    });
+    if (c.claimed) Finish(c.act());
+    errno = err;
+    return result;
+}
+
 template <typename F>
 F Real(const char* name)
 {
@@ -374,6 +396,14 @@ bool BeforeReading(const std::string& path, std::function<void()> act)
     return true;
 }
 
+bool AfterLooking(const std::string& path, std::function<void()> act)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    ArmAct(Moment::AfterLook, std::string(), st.st_dev, st.st_ino, std::move(act));
+    return true;
+}
+
 bool Fired()
 {
     return state.load() == Done && succeeded;
@@ -500,11 +530,60 @@ ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size
     });
 }
 
+int fstatat(int dir, const char* path, struct stat* st, int flags) noexcept
+{
+    static const auto real = Real<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    return AfterLook(real(dir, path, st, flags), st);
+}
+
+int fstat(int fd, struct stat* st) noexcept
+{
+    static const auto real = Real<int (*)(int, struct stat*)>("fstat");
+    return AfterLook(real(fd, st), st);
+}
+
+int stat(const char* path, struct stat* st) noexcept
+{
+    static const auto real = Real<int (*)(const char*, struct stat*)>("stat");
+    return AfterLook(real(path, st), st);
+}
+
+int lstat(const char* path, struct stat* st) noexcept
+{
+    static const auto real = Real<int (*)(const char*, struct stat*)>("lstat");
+    return AfterLook(real(path, st), st);
+}
+
+int fstatat64(int dir, const char* path, struct stat64* st, int flags) noexcept
+{
+    static const auto real = Real<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+    return AfterLook(real(dir, path, st, flags), st);
+}
+
+int fstat64(int fd, struct stat64* st) noexcept
+{
+    static const auto real = Real<int (*)(int, struct stat64*)>("fstat64");
+    return AfterLook(real(fd, st), st);
+}
+
+int stat64(const char* path, struct stat64* st) noexcept
+{
+    static const auto real = Real<int (*)(const char*, struct stat64*)>("stat64");
+    return AfterLook(real(path, st), st);
+}
+
+int lstat64(const char* path, struct stat64* st) noexcept
+{
+    static const auto real = Real<int (*)(const char*, struct stat64*)>("lstat64");
+    return AfterLook(real(path, st), st);
+}
+
 // The 64-bit names are the same functions on a 64-bit system.
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 int openat64(int dir, const char* path, int flags, ...) __attribute__((alias("openat")));
 int __open64_2(const char* path, int flags) __attribute__((alias("__open_2")));
 int __openat64_2(int dir, const char* path, int flags) __attribute__((alias("__openat_2")));
 ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) __attribute__((alias("pread")));
+
 
 } // extern "C"

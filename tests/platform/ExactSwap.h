@@ -4,7 +4,7 @@
 // and then is hit every time. The library vesk2_exact_swap hooks the
 // process's own calls (open, openat, their 64-bit and checked forms,
 // opendir, mkdir, mkdirat, rename, renameat, renameat2, linkat, symlinkat,
-// read, pread, copy_file_range) by standing before the C
+// read, pread, copy_file_range, the stat family) by standing before the C
 // library, for the program and every library it loads: link a test binary
 // with it, or preload it into a program (LD_PRELOAD), where a swap is armed
 // from the environment at start:
@@ -63,6 +63,11 @@ void BeforeMaking(const std::string& path, MadeBy by, std::function<void()> act)
 // read, pread or copy_file_range from it. False when path cannot be looked
 // at.
 bool BeforeReading(const std::string& path, std::function<void()> act);
+// right after the next look that reports the entry that is at path now (its
+// device and inode), by any path or descriptor: stat, lstat, fstat, fstatat
+// and their 64-bit names. A step that looks and then acts by the name meets
+// whatever act put there. False when path cannot be looked at.
+bool AfterLooking(const std::string& path, std::function<void()> act);
 
 // Whether the armed moment has come and gone: the act has run, or both
 // exchanges of a swap have succeeded.

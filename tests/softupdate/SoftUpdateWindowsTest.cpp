@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
+#include "platform/ProgramTempFolder.h"
 #include "softupdate/TextViewerHook.h"
 #include "softupdate/UnitSoftUpdate.h"
 #include "softupdate/UnitSoftUpdateInfo.h"
@@ -80,6 +81,7 @@ private slots:
     void infoWindowShowsFileButtonsForFilesThatExist();
     void archiverJobsAreNotSupported();
     void programUpdateDeclinedInTheInformationWindow();
+    void programUpdateRunsToTheUpdater_data();
     void programUpdateRunsToTheUpdater();
     void stopCancelsButTheWindowWaitsForTheJob_data();
     void stopCancelsButTheWindowWaitsForTheJob();
@@ -96,6 +98,8 @@ private:
     updatetest::TestCertificates* certs_ = nullptr;
     std::unique_ptr<updatetest::TestServer> server_;
     QTemporaryDir root_, program_, mainTemp_, runtime_, settings_;
+    // The main window's temporary folder: one of the program's own.
+    QString programTemp_;
     std::unique_ptr<TConfig1> config_;
     ScriptedQuestions questions_;
     UserQuestions* previous_ = nullptr;
@@ -156,7 +160,9 @@ SoftUpdateContext SoftUpdateWindowsTest::Context(TLog& log)
     c.OperationLog = &log;
     c.Config = config_.get();
     c.ProgramPath = program_.filePath("vesk2");
-    c.TempFolder = mainTemp_.path();
+    if (programTemp_.isEmpty())
+        programTemp_ = platform::MakeProgramTempFolder(mainTemp_.path(), "vesk2");
+    c.TempFolder = programTemp_;
     c.InstanceName = c.ProgramPath;
     c.CommandLine = "\"/basedir=" + settings_.path() + "\"";
     c.ChTempCaption = "テンポラリ(&T)";
@@ -232,14 +238,31 @@ void SoftUpdateWindowsTest::programUpdateDeclinedInTheInformationWindow()
     QVERIFY(lines.contains("Update: 中止"));
     // The declined client's folder goes with it.
     dialog.UpdateClient.reset();
-    QCOMPARE(QDir(mainTemp_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(programTemp_).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The update's folder goes into the main window's temporary folder, or,
+// where that is gone by then, into a fresh one of the program's own beside
+// it (never made again at its name), which the restarted program is handed
+// with its own token.
+void SoftUpdateWindowsTest::programUpdateRunsToTheUpdater_data()
+{
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("the temporary folder there") << false;
+    QTest::newRow("the temporary folder gone") << true;
 }
 
 void SoftUpdateWindowsTest::programUpdateRunsToTheUpdater()
 {
+    QFETCH(bool, gone);
     TLog log(QString(), 0, new QObject(this), appevent::FromWmApp(30), nullptr, 3);
     SoftUpdateContext context = Context(log);
     context.TempToken = "0a1b";
+    if (gone) {
+        context.TempFolder = platform::MakeProgramTempFolder(mainTemp_.path(), "vesk2");
+        QVERIFY(QDir(context.TempFolder).removeRecursively());
+    }
+    QFile::remove(program_.filePath("added.txt"));
     TFormSoftUpdate dialog(context);
     dialog.MakeVeskClient = [](TFormSoftUpdate* d) { return std::make_unique<TestVesk>(d->Context().OperationLog, d); };
     questions_.texts.clear();
@@ -255,14 +278,24 @@ void SoftUpdateWindowsTest::programUpdateRunsToTheUpdater()
     t.start();
     while (!QFile::exists(program_.filePath("added.txt")) && t.elapsed() < 60000) QTest::qWait(50);
     QCOMPARE(QFile(program_.filePath("added.txt")).exists(), true);
+    const QString temp = dialog.Context().TempFolder;
+    if (gone) {
+        QVERIFY(!QFileInfo::exists(context.TempFolder));
+        QCOMPARE(QFileInfo(temp).path(), mainTemp_.path());
+        QVERIFY(temp != context.TempFolder);
+        QVERIFY(platform::IsProgramTempFolder(temp));
+    } else {
+        QCOMPARE(temp, programTemp_);
+    }
     // The run's folder stays inside the main temporary folder for the restarted program.
-    const QStringList runs = QDir(mainTemp_.path()).entryList({"vup*"}, QDir::Dirs);
+    const QStringList runs = QDir(temp).entryList({"vup*"}, QDir::Dirs);
     QCOMPARE(runs.size(), 1);
     // The restarted program gets that folder with the token that proves it its own.
-    QFile handOver(mainTemp_.filePath(runs[0] + "/update2.ini"));
+    QFile handOver(temp + "/" + runs[0] + "/update2.ini");
     QVERIFY(handOver.open(QIODevice::ReadOnly));
     const QString ini = QString::fromUtf8(handOver.readAll());
-    QVERIFY2(ini.contains("\"/tempdir=" + mainTemp_.path() + "\" \"/temptoken=0a1b\""), qPrintable(ini));
+    const QString token = gone ? platform::ProgramTempFolderToken(temp) : QStringLiteral("0a1b");
+    QVERIFY2(ini.contains("\"/tempdir=" + temp + "\" \"/temptoken=" + token + "\""), qPrintable(ini));
 }
 
 void SoftUpdateWindowsTest::stopCancelsButTheWindowWaitsForTheJob_data()

@@ -38,16 +38,7 @@ protected:
     }
     void Deliver() { QCoreApplication::sendPostedEvents(); }
 
-    kelnor::FileData Entry(const QString& path)
-    {
-        platform::FindData fd;
-        EXPECT_TRUE(platform::GetFindData(path, fd));
-        kelnor::FileData e;
-        e.SetName(fd.Name);
-        e.attributes = fd.Attributes;
-        e.lastWrite = fd.LastWriteTime;
-        return e;
-    }
+    kelnor::FileData Entry(const QString& path) { return EntryAsListed(path); }
 
     std::unique_ptr<TCmdFile> cmd;
 };

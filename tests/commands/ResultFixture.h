@@ -5,8 +5,22 @@
 // test.
 #include "WorkerFixture.h"
 #include "commands/FileSearch.h"
+#include "filelist/core/FileData.h"
+#include "platform/FindFile.h"
 
 #include <functional>
+
+// The entry at a path as a pane lists it: what the modify steps are handed.
+inline kelnor::FileData EntryAsListed(const QString& path)
+{
+    platform::FindData fd;
+    EXPECT_TRUE(platform::GetFindData(path, fd));
+    kelnor::FileData e;
+    e.SetName(fd.Name);
+    e.attributes = fd.Attributes;
+    e.lastWrite = fd.LastWriteTime;
+    return e;
+}
 
 // The result log, installed for one test; each entry one text.
 class CapturedResultLog : public CapturedLog {

@@ -47,16 +47,7 @@ protected:
         cmd.reset();
         ResultTest::TearDown();
     }
-    kelnor::FileData Entry(const QString& path)
-    {
-        platform::FindData fd;
-        EXPECT_TRUE(platform::GetFindData(path, fd));
-        kelnor::FileData e;
-        e.SetName(fd.Name);
-        e.attributes = fd.Attributes;
-        e.lastWrite = fd.LastWriteTime;
-        return e;
-    }
+    kelnor::FileData Entry(const QString& path) { return EntryAsListed(path); }
 
     std::unique_ptr<TCmdFile> cmd;
 };

@@ -304,6 +304,40 @@ private:
         return w_->MemoLog->toPlainText();
     }
 
+    // in.txt inside: a server's pub/ or x.zip in the left folder.
+    void MakeInside(bool ftp, std::unique_ptr<FtpServer>& server)
+    {
+        if (!ftp) {
+            QVERIFY(MakeArchive(Left() + QStringLiteral("/x.zip"), {{QStringLiteral("in.txt"), "inside"}}));
+            return;
+        }
+        server = std::make_unique<FtpServer>();
+        QVERIFY(server->Port() > 0);
+        server->MakeFile(QStringLiteral("pub/in.txt"), "inside");
+    }
+    // Opens the server's pub/ (when there is a server) or x.zip in the left
+    // pane; the programs the window starts are recorded in started.
+    void OpenInside(const FtpServer* server, QStringList& started)
+    {
+        w_->StartProgram = [&started](const QString& program, const QStringList& args, const QString&) {
+            started << program << args;
+            return true;
+        };
+        questions_.WaitOutProgress = true;
+        if (server) {
+            OnNextModal([](QDialog* d) {
+                auto* c = static_cast<TFormFtpConnect*>(d);
+                c->LabeledEditPassword->setText(QStringLiteral("secret"));
+                c->CheckBoxPassive->setChecked(true);
+                c->ButtonOk->click();
+            });
+            LeftView()->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server->Port()));
+        } else {
+            LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("x.zip")));
+            Key(Qt::Key_Return);
+        }
+    }
+
 private slots:
     void init()
     {
@@ -1143,32 +1177,11 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, kept);
         std::unique_ptr<FtpServer> server;
-        if (ftp) {
-            server = std::make_unique<FtpServer>();
-            QVERIFY(server->Port() > 0);
-            server->MakeFile(QStringLiteral("pub/in.txt"), "inside");
-        } else {
-            QVERIFY(MakeArchive(Left() + QStringLiteral("/x.zip"), {{QStringLiteral("in.txt"), "inside"}}));
-        }
+        MakeInside(ftp, server);
+        if (QTest::currentTestFailed()) return;
         Start();
         QStringList started;
-        w_->StartProgram = [&](const QString& program, const QStringList& args, const QString&) {
-            started << program << args;
-            return true;
-        };
-        questions_.WaitOutProgress = true;
-        if (ftp) {
-            OnNextModal([](QDialog* d) {
-                auto* c = static_cast<TFormFtpConnect*>(d);
-                c->LabeledEditPassword->setText(QStringLiteral("secret"));
-                c->CheckBoxPassive->setChecked(true);
-                c->ButtonOk->click();
-            });
-            LeftView()->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server->Port()));
-        } else {
-            LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("x.zip")));
-            Key(Qt::Key_Return);
-        }
+        OpenInside(server.get(), started);
         LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("in.txt")));
         Key(Qt::Key_Return);
         QCOMPARE(started.size(), 2);
@@ -1212,34 +1225,13 @@ private slots:
         QFETCH(int, act);
         const auto what = tempfolderacts::Act(act);
         std::unique_ptr<FtpServer> server;
-        if (ftp) {
-            server = std::make_unique<FtpServer>();
-            QVERIFY(server->Port() > 0);
-            server->MakeFile(QStringLiteral("pub/in.txt"), "inside");
-        } else {
-            QVERIFY(MakeArchive(Left() + QStringLiteral("/x.zip"), {{QStringLiteral("in.txt"), "inside"}}));
-        }
+        MakeInside(ftp, server);
+        if (QTest::currentTestFailed()) return;
         const QString temps = dir_->path() + QStringLiteral("/temps");
         QDir().mkpath(temps);
         Start(QStringLiteral("[App]\nTempDir=") + temps + QStringLiteral("\n"));
         QStringList started;
-        w_->StartProgram = [&](const QString& program, const QStringList& args, const QString&) {
-            started << program << args;
-            return true;
-        };
-        questions_.WaitOutProgress = true;
-        if (ftp) {
-            OnNextModal([](QDialog* d) {
-                auto* c = static_cast<TFormFtpConnect*>(d);
-                c->LabeledEditPassword->setText(QStringLiteral("secret"));
-                c->CheckBoxPassive->setChecked(true);
-                c->ButtonOk->click();
-            });
-            LeftView()->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server->Port()));
-        } else {
-            LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("x.zip")));
-            Key(Qt::Key_Return);
-        }
+        OpenInside(server.get(), started);
         const QString temp = w_->TempFolder;
         QCOMPARE(QFileInfo(temp).path(), temps);
         if (!tempfolderacts::Do(what, temp))

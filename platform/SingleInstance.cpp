@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -124,13 +125,20 @@ qint64 RestartingProcess(const QByteArray& text, const QString& programPath)
     // No process of ours is 1 (init) or below, nor this one.
     if (!isNumber || pid <= 1 || pid == ::getpid() || StartTimeOf(pid) != parts[1])
         return 0;
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
     struct stat running {};
     struct stat program {};
-    if (::stat(QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit().constData(), &running) != 0
-        || ::stat(ToNativeName(programPath).c_str(), &program) != 0 || running.st_dev != program.st_dev
-        || running.st_ino != program.st_ino)
+    if (::stat(exe.c_str(), &running) == 0 && ::stat(ToNativeName(programPath).c_str(), &program) == 0
+        && running.st_dev == program.st_dev && running.st_ino == program.st_ino)
+        return pid;
+    // The program file replaced since that process started (an upgrade):
+    // it runs the old file, which the system names by the path it had.
+    const QString canonical = QFileInfo(programPath).canonicalFilePath();
+    char target[4096];
+    const ssize_t n = ::readlink(exe.c_str(), target, sizeof target);
+    if (canonical.isEmpty() || n <= 0 || n == ssize_t(sizeof target))
         return 0;
-    return pid;
+    return std::string(target, size_t(n)) == ToNativeName(canonical) + " (deleted)" ? pid : 0;
 }
 
 bool SingleInstanceLock::AcquireWhileAlive(qint64 holder, int timeoutMs)

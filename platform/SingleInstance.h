@@ -25,7 +25,8 @@ QByteArray RestartWaitText(qint64 pid);
 // The process a restart's text names, while the text proves a restart of
 // this program: a live process other than this one, started at the time
 // the text says, running the program file programPath (the same file, by
-// device and inode). 0 for any other text or process.
+// device and inode), or the one that stood at that path until it was
+// replaced since (an upgrade). 0 for any other text or process.
 qint64 RestartingProcess(const QByteArray& text, const QString& programPath);
 
 class SingleInstanceLock {

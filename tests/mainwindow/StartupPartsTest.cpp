@@ -125,6 +125,38 @@ TEST(SingleInstance, ARestartIsProvenOnlyByTheProcessThatStartedIt)
     EXPECT_EQ(platform::RestartingProcess(text, program), 0);
 }
 
+// The program file replaced while the instance ran (an upgrade saves the new
+// file under the name): the process that restarts still runs the old one,
+// and its restart is still a restart of this program.
+TEST(SingleInstance, ARestartIsProvenAfterTheProgramFileWasReplaced)
+{
+    QTemporaryDir dir;
+    const QString program = dir.path() + QStringLiteral("/prog");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(QFile::encodeName(program).constData(), "prog", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const QByteArray text = platform::RestartWaitText(child);
+    // The exec done: the process runs the program file.
+    const QString exe = QStringLiteral("/proc/%1/exe").arg(child);
+    for (int i = 0; i < 500 && QFileInfo(exe).symLinkTarget() != program; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(QFileInfo(exe).symLinkTarget(), program);
+    EXPECT_EQ(platform::RestartingProcess(text, program), child);
+    const QString fresh = dir.path() + QStringLiteral("/prog.new");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), fresh));
+    ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(program).constData()), 0);
+    EXPECT_EQ(platform::RestartingProcess(text, program), child);
+    // Another program file of the same name elsewhere is no restart of it.
+    EXPECT_EQ(platform::RestartingProcess(text, dir.path() + QStringLiteral("/other")), 0);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
 TEST(ProgramTempFolder, MadeWithMarkerAndRemoved_UnmarkedFolderIsKept)
 {
     QTemporaryDir parent;

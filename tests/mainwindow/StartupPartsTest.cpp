@@ -151,8 +151,10 @@ TEST(SingleInstance, ARestartIsProvenAfterTheProgramFileWasReplaced)
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), fresh));
     ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(program).constData()), 0);
     EXPECT_EQ(platform::RestartingProcess(text, program), child);
-    // Another program file of the same name elsewhere is no restart of it.
-    EXPECT_EQ(platform::RestartingProcess(text, dir.path() + QStringLiteral("/other")), 0);
+    // Another copy of the program elsewhere is not the file it runs.
+    const QString other = dir.path() + QStringLiteral("/other");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), other));
+    EXPECT_EQ(platform::RestartingProcess(text, other), 0);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
 }

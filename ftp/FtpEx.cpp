@@ -1015,7 +1015,7 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
 
 void TFtpEx::ListDir(bool /*details*/)
 {
-    const bool mlsd = UseMLIS && mlsd_;
+    const bool mlsd = ListsWithMlsd();
     // The site's list options go with every LIST, also where MLSD was
     // wanted and the server has none: a plain LIST hides the dot-names.
     const bool withOptions = !mlsd && !ListOpt.isEmpty();

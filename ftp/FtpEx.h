@@ -236,6 +236,9 @@ public:
     QByteArray NameEncode(const QString& text) const;
 
     void ListDir(bool details);
+    // Whether ListDir lists with MLSD: UseMLIS, and the server offers it.
+    // Otherwise it sends LIST with the site's options.
+    bool ListsWithMlsd() const { return UseMLIS && mlsd_; }
     // LIST with the site's options less every "L" (an option that makes a
     // server list a link by its target), whatever UseMLIS says: the listing
     // in which a server that marks links marks them. Throws as ListDir.

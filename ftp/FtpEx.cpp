@@ -1341,12 +1341,23 @@ std::int64_t TFtpEx::SizeEx(const QString& name, TIdFTPTransferType type)
     ReopenIfEnded(!name.startsWith(u'/'));
     // Many servers refuse SIZE in ASCII mode; one that refuses TYPE I still
     // gets its SIZE, and its answer decides.
-    if (!TrySetType(type) && type == ftASCII) return -1;
+    if (!TrySetType(type)) {
+        ThrowIfEnded();
+        if (type == ftASCII) return -1;
+    }
     Command(line);
-    if (LastCmdResult.NumericCode != 213) return -1;
+    if (LastCmdResult.NumericCode != 213) {
+        ThrowIfEnded();
+        return -1;
+    }
     bool ok = false;
     const std::int64_t size = LastCmdResult.Text.value(0).trimmed().toLongLong(&ok);
     return ok ? size : -1;
+}
+
+void TFtpEx::ThrowIfEnded() const
+{
+    if (!Connected()) throw FtpTransportError(ReplyLines(LastCmdResult), QStringLiteral("\r\n"));
 }
 
 void TFtpEx::MakeDirEx(const QString& path)

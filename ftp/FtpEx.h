@@ -282,8 +282,13 @@ public:
     bool ChangeDirTest(const QString& path);
     // SIZE, asked in binary type unless type says ASCII (where a server that
     // answers gives the size its file has on the wire); -1 where the server
-    // gives no size (or refuses TYPE A).
+    // gives no size (or refuses TYPE A). A reply that ends the session
+    // (421) is no such answer: ThrowIfEnded.
     std::int64_t SizeEx(const QString& name, TIdFTPTransferType type = ftBinary);
+    // Where the last reply ended the session (a 421), or the server closed
+    // it: the session is lost, FtpTransportError in the server's words. A
+    // question whose refusal means "no answer" asks this before taking it so.
+    void ThrowIfEnded() const;
     void MakeDirEx(const QString& path);
     void DeleteEx(const QString& name);
     void RemoveDirEx(const QString& path);

@@ -479,13 +479,13 @@ def lingering_close(handler, seconds, fail_after_data):
     handler.dtp_handler = LingeringDTP
 
 
-def add_mdtm_421_after_transfer(handler):
-    """MDTM of a file this session has downloaded, or renamed onto, ends the
-    session: "421", then the server closes it, as one whose idle time ran out
-    just then."""
+def add_421_after_transfer(handler, verb):
+    """verb (MDTM or SIZE) of a file this session has downloaded, or renamed
+    onto, ends the session: "421", then the server closes it, as one whose
+    idle time ran out just then."""
     sent = handler.on_file_sent
     rename = handler.ftp_RNTO
-    mdtm = handler.ftp_MDTM
+    asked = getattr(handler, "ftp_" + verb)
 
     def done(self):
         if not hasattr(self, "_transferred"):
@@ -502,16 +502,16 @@ def add_mdtm_421_after_transfer(handler):
             done(self).add(os.path.realpath(path))
         return result
 
-    def ftp_MDTM(self, path):
+    def answer(self, path):
         if os.path.realpath(path) in done(self):
             self.respond("421 Session ended by the test server.")
             self.close_when_done()
             return
-        return mdtm(self, path)
+        return asked(self, path)
 
     handler.on_file_sent = on_file_sent
     handler.ftp_RNTO = ftp_RNTO
-    handler.ftp_MDTM = ftp_MDTM
+    setattr(handler, "ftp_" + verb, answer)
 
 
 def delay_renames(handler, seconds):
@@ -806,6 +806,8 @@ def main():
                    help="a listing or download sends all its data, then answers 451")
     p.add_argument("--mdtm-421-after-transfer", action="store_true",
                    help="MDTM of a file the session downloaded or renamed onto answers 421 and ends the session")
+    p.add_argument("--size-421-after-transfer", action="store_true",
+                   help="SIZE of a file the session downloaded or renamed onto answers 421 and ends the session")
     p.add_argument("--pwd-names-last-part", action="store_true",
                    help="PWD names only the last part of the folder (257 \"deeper\"), no absolute path")
     p.add_argument("--vsftpd-list", action="store_true",
@@ -1039,7 +1041,9 @@ def main():
     if a.new_version_after_transfer:
         add_new_version_after_transfer(Handler)
     if a.mdtm_421_after_transfer:
-        add_mdtm_421_after_transfer(Handler)
+        add_421_after_transfer(Handler, "MDTM")
+    if a.size_421_after_transfer:
+        add_421_after_transfer(Handler, "SIZE")
     if a.rename_delay:
         delay_renames(Handler, a.rename_delay)
     if a.lingering_close or a.fail_after_data:

@@ -597,9 +597,13 @@ void TFtpEx::StandIn(const QString& folder)
 void TFtpEx::LearnFolder(const QString& sent)
 {
     const TIdReplyRFC step = LastCmdResult;
+    // A log-in midway (USER's 331, PASS's 332) takes its next line and no
+    // other: the folder is known only once it is done.
+    const bool midway = step.NumericCode / 100 == 3;
     std::optional<QString> named;
     try {
-        if (Connected() && Command("PWD").NumericCode == 257) named = QuotedPathOf(LastCmdResult.Text.value(0));
+        if (Connected() && !midway && Command("PWD").NumericCode == 257)
+            named = QuotedPathOf(LastCmdResult.Text.value(0));
     } catch (const FtpStopped&) {
         LastCmdResult = step;
         folder_.clear();

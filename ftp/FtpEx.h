@@ -322,7 +322,8 @@ private:
     // The session stands in folder (an absolute path).
     void StandIn(const QString& folder);
     // After a step that may have moved the session: the folder PWD names,
-    // else sent where that is an absolute path, else not known.
+    // else sent where that is an absolute path, else not known (also, with
+    // nothing sent, after a log-in step that awaits its next line).
     // LastCmdResult stays the step's reply; a stop passes on.
     void LearnFolder(const QString& sent);
     // The lines of a log-in again that failed with e: the server's parting

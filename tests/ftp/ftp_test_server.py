@@ -709,6 +709,23 @@ def add_mode_guards(handler):
     handler.pre_process_command = guarded
 
 
+def add_strict_pass(handler):
+    """PASS takes only the line right after USER, as RFC 959 has it; after
+    any other it is "503 Bad sequence of commands.", as strict servers
+    answer."""
+    before = handler.pre_process_command
+
+    def strict(self, line, cmd, arg):
+        last = getattr(self, "_last_verb", None)
+        self._last_verb = cmd
+        if cmd == "PASS" and last != "USER":
+            self.respond("503 Bad sequence of commands.")
+            return
+        return before(self, line, cmd, arg)
+
+    handler.pre_process_command = strict
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
@@ -808,6 +825,8 @@ def main():
                    help="MDTM of a file the session downloaded or renamed onto answers 421 and ends the session")
     p.add_argument("--size-421-after-transfer", action="store_true",
                    help="SIZE of a file the session downloaded or renamed onto answers 421 and ends the session")
+    p.add_argument("--strict-pass", action="store_true",
+                   help="PASS after any line but USER is answered 503 (bad sequence of commands)")
     p.add_argument("--pwd-names-last-part", action="store_true",
                    help="PWD names only the last part of the folder (257 \"deeper\"), no absolute path")
     p.add_argument("--vsftpd-list", action="store_true",
@@ -1059,6 +1078,8 @@ def main():
             return FTPHandler.ftp_DELE(self, path)
 
         Handler.ftp_DELE = ftp_DELE
+    if a.strict_pass:
+        add_strict_pass(Handler)
     if a.pwd_names_last_part:
         def ftp_PWD(self, line):
             last = self.fs.cwd.rstrip("/").rpartition("/")[2] or "/"

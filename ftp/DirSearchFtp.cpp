@@ -149,7 +149,8 @@ void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRec
     Connection->ChangeDirEx(folder);
     const bool checked = links == FtpFolderLinks::Checked;
     // Never "-L" here: a server that passes it on lists a link by its target.
-    const bool marked = checked && !Connection->UseMLIS;
+    // That holds for the LIST sent where MLSD was wanted and is not offered.
+    const bool marked = checked && !Connection->ListsWithMlsd();
     if (marked)
         Connection->ListDirLinksMarked();
     else

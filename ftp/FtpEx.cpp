@@ -597,9 +597,13 @@ void TFtpEx::StandIn(const QString& folder)
 void TFtpEx::LearnFolder(const QString& sent)
 {
     const TIdReplyRFC step = LastCmdResult;
+    // A log-in midway (USER's 331, PASS's 332) takes its next line and no
+    // other: the folder is known only once it is done.
+    const bool midway = step.NumericCode / 100 == 3;
     std::optional<QString> named;
     try {
-        if (Connected() && Command("PWD").NumericCode == 257) named = QuotedPathOf(LastCmdResult.Text.value(0));
+        if (Connected() && !midway && Command("PWD").NumericCode == 257)
+            named = QuotedPathOf(LastCmdResult.Text.value(0));
     } catch (const FtpStopped&) {
         LastCmdResult = step;
         folder_.clear();
@@ -1015,7 +1019,7 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
 
 void TFtpEx::ListDir(bool /*details*/)
 {
-    const bool mlsd = UseMLIS && mlsd_;
+    const bool mlsd = ListsWithMlsd();
     // The site's list options go with every LIST, also where MLSD was
     // wanted and the server has none: a plain LIST hides the dot-names.
     const bool withOptions = !mlsd && !ListOpt.isEmpty();
@@ -1341,12 +1345,23 @@ std::int64_t TFtpEx::SizeEx(const QString& name, TIdFTPTransferType type)
     ReopenIfEnded(!name.startsWith(u'/'));
     // Many servers refuse SIZE in ASCII mode; one that refuses TYPE I still
     // gets its SIZE, and its answer decides.
-    if (!TrySetType(type) && type == ftASCII) return -1;
+    if (!TrySetType(type)) {
+        ThrowIfEnded();
+        if (type == ftASCII) return -1;
+    }
     Command(line);
-    if (LastCmdResult.NumericCode != 213) return -1;
+    if (LastCmdResult.NumericCode != 213) {
+        ThrowIfEnded();
+        return -1;
+    }
     bool ok = false;
     const std::int64_t size = LastCmdResult.Text.value(0).trimmed().toLongLong(&ok);
     return ok ? size : -1;
+}
+
+void TFtpEx::ThrowIfEnded() const
+{
+    if (!Connected()) throw FtpTransportError(ReplyLines(LastCmdResult), QStringLiteral("\r\n"));
 }
 
 void TFtpEx::MakeDirEx(const QString& path)

@@ -236,6 +236,9 @@ public:
     QByteArray NameEncode(const QString& text) const;
 
     void ListDir(bool details);
+    // Whether ListDir lists with MLSD: UseMLIS, and the server offers it.
+    // Otherwise it sends LIST with the site's options.
+    bool ListsWithMlsd() const { return UseMLIS && mlsd_; }
     // LIST with the site's options less every "L" (an option that makes a
     // server list a link by its target), whatever UseMLIS says: the listing
     // in which a server that marks links marks them. Throws as ListDir.
@@ -279,8 +282,13 @@ public:
     bool ChangeDirTest(const QString& path);
     // SIZE, asked in binary type unless type says ASCII (where a server that
     // answers gives the size its file has on the wire); -1 where the server
-    // gives no size (or refuses TYPE A).
+    // gives no size (or refuses TYPE A). A reply that ends the session
+    // (421) is no such answer: ThrowIfEnded.
     std::int64_t SizeEx(const QString& name, TIdFTPTransferType type = ftBinary);
+    // Where the last reply ended the session (a 421), or the server closed
+    // it: the session is lost, FtpTransportError in the server's words. A
+    // question whose refusal means "no answer" asks this before taking it so.
+    void ThrowIfEnded() const;
     void MakeDirEx(const QString& path);
     void DeleteEx(const QString& name);
     void RemoveDirEx(const QString& path);
@@ -314,7 +322,8 @@ private:
     // The session stands in folder (an absolute path).
     void StandIn(const QString& folder);
     // After a step that may have moved the session: the folder PWD names,
-    // else sent where that is an absolute path, else not known.
+    // else sent where that is an absolute path, else not known (also, with
+    // nothing sent, after a log-in step that awaits its next line).
     // LastCmdResult stays the step's reply; a stop passes on.
     void LearnFolder(const QString& sent);
     // The lines of a log-in again that failed with e: the server's parting

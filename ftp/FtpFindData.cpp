@@ -46,9 +46,7 @@ QString MdtmTimeText(TFtpEx& connection, const QString& path)
         if (connection.QuoteEx(QStringLiteral("MDTM ") + path) != 213) {
             // A reply that ended the session (a 421) says nothing about the
             // time either: the session is lost, in the server's words.
-            if (!connection.Connected())
-                throw FtpTransportError(TFtpEx::ReplyMessage(connection.LastCmdResult).split(QStringLiteral("\r\n")),
-                                        QStringLiteral("\r\n"));
+            connection.ThrowIfEnded();
             return {};
         }
     } catch (const std::exception& e) {

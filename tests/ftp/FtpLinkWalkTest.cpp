@@ -57,6 +57,13 @@ const Style kStyles[] = {
      .LoopNote = kLoopNote},
     {.Name = "dos", .ServerOptions = {QStringLiteral("--dos-list")}, .UseMlsd = false, .ListOptions = "",
      .MarksLinks = false, .LoopNote = kLoopNote},
+    // MLSD wanted, and the server has none: its LIST gets the site's options.
+    {.Name = "mlsd_wanted_list_L",
+     .ServerOptions = {QStringLiteral("--list-follows-links"), QStringLiteral("--no-mlst")},
+     .UseMlsd = true,
+     .ListOptions = "-alL",
+     .MarksLinks = true,
+     .LoopNote = kLoopNote},
     // pyftpdlib answers MLSD by following links: "type=dir" for ldir and loop.
     {.Name = "mlsd", .ServerOptions = {}, .UseMlsd = true, .ListOptions = "", .MarksLinks = true,
      .LoopNote = kLoopNote},

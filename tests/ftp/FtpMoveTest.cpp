@@ -414,6 +414,7 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
     const QStringList newVersion{QStringLiteral("--new-version-after-transfer")};
     const QStringList noMdtm{QStringLiteral("--refuse"), QStringLiteral("MDTM")};
     const QStringList lostAtMdtm{QStringLiteral("--mdtm-421-after-transfer")};
+    const QStringList lostAtSize{QStringLiteral("--size-421-after-transfer")};
     const QByteArray text = "line one\nline two\nline three\n";
     const Case cases[] = {
         {"half, download, binary", half, false, 0, text, false, "サイズが一致しないため削除しません"},
@@ -435,6 +436,13 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
         {"session lost at the proof's MDTM, download", lostAtMdtm, false, 0, text, false,
          "421-Session ended by the test server."},
         {"session lost at the proof's MDTM, upload", lostAtMdtm, true, 0, text, false,
+         "421-Session ended by the test server."},
+        // And as it asks SIZE: the listing's size from before is no proof.
+        {"session lost at the proof's SIZE, download", lostAtSize, false, 0, text, false,
+         "421-Session ended by the test server."},
+        {"session lost at the proof's SIZE, download, no MDTM", lostAtSize + noMdtm, false, 0, text, false,
+         "421-Session ended by the test server."},
+        {"session lost at the proof's SIZE, upload", lostAtSize, true, 0, text, false,
          "421-Session ended by the test server."},
     };
     for (const Case& c : cases) {

@@ -180,6 +180,24 @@ private slots:
         QCOMPARE(MaskFtpReply(command, reply), logged);
     }
 
+    // Logging in again through the tester, USER then PASS, on a server that
+    // takes PASS only right after USER: nothing goes between them.
+    void logInAgainSendsPassRightAfterUser()
+    {
+        FtpServer strict({QStringLiteral("--strict-pass")});
+        QVERIFY(strict.Port() > 0);
+        TFtpEx c;
+        strict.Configure(c);
+        c.Connect();
+        TFormTestFtpCmd f(nullptr, &c);
+        Send(f, QStringLiteral("USER ") + c.Username, 0);
+        QCOMPARE(log->Lines().last(), QStringLiteral("331"));
+        Send(f, QStringLiteral("PASS ") + c.Password, 0);
+        QCOMPARE(log->Lines().last(), QStringLiteral("230"));
+        Send(f, QStringLiteral("PWD"), 0);
+        QCOMPARE(log->Lines().last(), QStringLiteral("257"));
+    }
+
     void busySharedSessionSendsNothing()
     {
         FakeQuestions questions;

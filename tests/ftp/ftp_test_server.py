@@ -479,13 +479,13 @@ def lingering_close(handler, seconds, fail_after_data):
     handler.dtp_handler = LingeringDTP
 
 
-def add_mdtm_421_after_transfer(handler):
-    """MDTM of a file this session has downloaded, or renamed onto, ends the
-    session: "421", then the server closes it, as one whose idle time ran out
-    just then."""
+def add_421_after_transfer(handler, verb):
+    """verb (MDTM or SIZE) of a file this session has downloaded, or renamed
+    onto, ends the session: "421", then the server closes it, as one whose
+    idle time ran out just then."""
     sent = handler.on_file_sent
     rename = handler.ftp_RNTO
-    mdtm = handler.ftp_MDTM
+    asked = getattr(handler, "ftp_" + verb)
 
     def done(self):
         if not hasattr(self, "_transferred"):
@@ -502,16 +502,16 @@ def add_mdtm_421_after_transfer(handler):
             done(self).add(os.path.realpath(path))
         return result
 
-    def ftp_MDTM(self, path):
+    def answer(self, path):
         if os.path.realpath(path) in done(self):
             self.respond("421 Session ended by the test server.")
             self.close_when_done()
             return
-        return mdtm(self, path)
+        return asked(self, path)
 
     handler.on_file_sent = on_file_sent
     handler.ftp_RNTO = ftp_RNTO
-    handler.ftp_MDTM = ftp_MDTM
+    setattr(handler, "ftp_" + verb, answer)
 
 
 def delay_renames(handler, seconds):
@@ -709,6 +709,23 @@ def add_mode_guards(handler):
     handler.pre_process_command = guarded
 
 
+def add_strict_pass(handler):
+    """PASS takes only the line right after USER, as RFC 959 has it; after
+    any other it is "503 Bad sequence of commands.", as strict servers
+    answer."""
+    before = handler.pre_process_command
+
+    def strict(self, line, cmd, arg):
+        last = getattr(self, "_last_verb", None)
+        self._last_verb = cmd
+        if cmd == "PASS" and last != "USER":
+            self.respond("503 Bad sequence of commands.")
+            return
+        return before(self, line, cmd, arg)
+
+    handler.pre_process_command = strict
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
@@ -806,6 +823,10 @@ def main():
                    help="a listing or download sends all its data, then answers 451")
     p.add_argument("--mdtm-421-after-transfer", action="store_true",
                    help="MDTM of a file the session downloaded or renamed onto answers 421 and ends the session")
+    p.add_argument("--size-421-after-transfer", action="store_true",
+                   help="SIZE of a file the session downloaded or renamed onto answers 421 and ends the session")
+    p.add_argument("--strict-pass", action="store_true",
+                   help="PASS after any line but USER is answered 503 (bad sequence of commands)")
     p.add_argument("--pwd-names-last-part", action="store_true",
                    help="PWD names only the last part of the folder (257 \"deeper\"), no absolute path")
     p.add_argument("--vsftpd-list", action="store_true",
@@ -1039,7 +1060,9 @@ def main():
     if a.new_version_after_transfer:
         add_new_version_after_transfer(Handler)
     if a.mdtm_421_after_transfer:
-        add_mdtm_421_after_transfer(Handler)
+        add_421_after_transfer(Handler, "MDTM")
+    if a.size_421_after_transfer:
+        add_421_after_transfer(Handler, "SIZE")
     if a.rename_delay:
         delay_renames(Handler, a.rename_delay)
     if a.lingering_close or a.fail_after_data:
@@ -1055,6 +1078,8 @@ def main():
             return FTPHandler.ftp_DELE(self, path)
 
         Handler.ftp_DELE = ftp_DELE
+    if a.strict_pass:
+        add_strict_pass(Handler)
     if a.pwd_names_last_part:
         def ftp_PWD(self, line):
             last = self.fs.cwd.rstrip("/").rpartition("/")[2] or "/"

@@ -2,8 +2,9 @@
 // downloading and uploading one 1 GiB file, and listing a folder of 20,000
 // entries (the connection's LIST with its parse beside curl fetching the
 // same LIST). The listing and the download run again against a server
-// whose data connections end with a lingering close: they take as long. The fixtures live in $VESK2_BENCH_DIR (default: the temporary
-// folder), are made once per run and removed at exit.
+// whose data connections end with a lingering close: they take as long.
+// The fixtures live in $VESK2_BENCH_DIR (default: the temporary folder),
+// are made once per run and removed at exit.
 #include "ftp/FtpEx.h"
 #include "ftp/FtpPaneListing.h"
 #include "ftp/FtpSocket.h"

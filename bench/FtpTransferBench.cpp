@@ -11,11 +11,12 @@
 // 2,000 files took minutes and the run hit curl's response time-out. The
 // worker's passive figure is printed beside them, and its figure against a
 // server whose data connections end with a lingering close (ProFTPD's):
-// each file's reply comes only once the worker has closed its side. Every data connection
-// leaves a socket in TIME_WAIT for a minute, and thousands of them make the
-// next connections slow to set up (curl's the most, as its PORT listener
-// keeps one port), so each tree run starts once the previous run's have
-// gone: the side that runs later is not charged for the earlier one.
+// each file's reply comes only once the worker has closed its side. Every
+// data connection leaves a socket in TIME_WAIT for a minute, and thousands
+// of them make the next connections slow to set up (curl's the most, as its
+// PORT listener keeps one port), so each tree run starts once the previous
+// run's have gone: the side that runs later is not charged for the earlier
+// one.
 #include "FtpBenchServer.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpEx.h"

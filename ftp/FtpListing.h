@@ -93,11 +93,12 @@ namespace ftplisting {
 // ("total 12", also as ls heads it in other languages: "insgesamt 12",
 // "合計 12" in UTF-8, Shift_JIS or EUC-JP; blanks; unreadable ones). today
 // fixes the year of Unix dates given with a time instead of a year (the
-// latest such date not more than two days after today). Unix dates: "Dec 14 10:00", "Dec 14  2024", the
-// day first ("14 Dec 10:00", "14 déc. 2025"), German and French months
-// ("Dez 14 10:00"; UTF-8 or Latin-1), Japanese ones ("12月 14 10:00",
-// "12月 14日 10:00", "2025年 6月 1日"; UTF-8, Shift_JIS or EUC-JP), a full
-// time with the year after it ("Dec 14 10:00:01 2026") and ISO dates.
+// latest such date not more than two days after today). Unix dates:
+// "Dec 14 10:00", "Dec 14  2024", the day first ("14 Dec 10:00",
+// "14 déc. 2025"), German and French months ("Dez 14 10:00"; UTF-8 or
+// Latin-1), Japanese ones ("12月 14 10:00", "12月 14日 10:00",
+// "2025年 6月 1日"; UTF-8, Shift_JIS or EUC-JP), a full time with the year
+// after it ("Dec 14 10:00:01 2026") and ISO dates.
 // Owner and group are the two columns before the size, after the link
 // count where the line has one.
 bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out);

@@ -27,10 +27,10 @@
 // nothing; a new name that is not one plain entry name, or that exists
 // already (file or folder), or that the server's answers cannot tell of, is
 // the program's own refusal: that entry fails alone and the other renames
-// go on. A rename the server refuses ends the
-// operation (the renames still queued are dropped), and so does a refused
-// listing of the selection's folder; neither reads as a stop ("中止"),
-// which only a stop or a lost session writes. Each rename holds its new
+// go on. A rename the server refuses ends the operation (the renames still
+// queued are dropped), and so does a refused listing of the selection's
+// folder; neither reads as a stop ("中止"), which only a stop or a lost
+// session writes. Each rename holds its new
 // name (FtpNameLock.h) from its look through the rename.
 #include "foundation/FtpModifyQuestions.h"
 #include "foundation/ModifyAllParams.h"

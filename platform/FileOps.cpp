@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/LookedEntry.h"
+#include "platform/MadeFile.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/OpenForReading.h"
@@ -746,7 +747,7 @@ public:
     }
     // The entry itself, for the calls that take a path: its entry in /proc
     // leads to it and nowhere else (a link held is the link, not its target).
-    std::string Itself() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    std::string Itself() const { return ProcPathOf(fd_); }
 
 private:
     QString path_;
@@ -795,9 +796,7 @@ void SetFolderTimes(const OpenFolder& folder, FILETIME64 lastAccessTime, FILETIM
     if (errno != EBADF) Throw(errno, folder.Path());
     // A folder held for the *at calls alone (one that may not be listed):
     // through its entry in /proc, which is that folder and no path.
-    char proc[40];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", folder.Fd());
-    if (::utimensat(AT_FDCWD, proc, times, 0) != 0) Throw(errno, folder.Path());
+    if (::utimensat(AT_FDCWD, ProcPathOf(folder.Fd()).c_str(), times, 0) != 0) Throw(errno, folder.Path());
 }
 
 void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime)

@@ -67,4 +67,11 @@ bool StillLookedEntry(int fd, const LookedEntry& looked)
     return IsLookedEntry(st, looked);
 }
 
+bool NameHoldsEntry(int folder, const char* name, int fd)
+{
+    struct stat named {}, held {};
+    return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0
+           && IsSameEntry(named, LookedAt(held));
+}
+
 } // namespace platform

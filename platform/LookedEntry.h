@@ -53,4 +53,9 @@ bool StillLookedEntryAt(int folder, const char* name, const LookedEntry& looked)
 // looked at, unchanged).
 bool StillLookedEntry(int fd, const LookedEntry& looked);
 
+// Whether name in the open folder (AT_FDCWD: a path), not following a final
+// link, is the entry open at fd, changed or not: a hidden name that still
+// holds the file made.
+bool NameHoldsEntry(int folder, const char* name, int fd);
+
 } // namespace platform

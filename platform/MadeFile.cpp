@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -170,6 +171,29 @@ int NameWithoutReplacing(int fromFolder, const char* from, int toFolder, const c
     if (takenBack)
         *takenBack = removal;
     return err;
+}
+
+std::string ProcPathOf(int fd)
+{
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return path;
+}
+
+bool CanNameUnnamedFiles()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+std::string RandomLetters(int count)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += letters[random() % (sizeof letters - 1)];
+    return text;
 }
 
 } // namespace platform

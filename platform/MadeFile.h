@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 
 namespace platform {
@@ -84,5 +85,15 @@ MadeFileRemoval RemoveMadeFile(int folder, const char* name, const FileIdentity&
 // made, and takenBack (when given) receives how that went.
 int NameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to,
                          std::optional<MadeFileRemoval>* takenBack = nullptr);
+
+// The path in /proc that leads to what fd holds, whatever its names are by
+// then: a file made without a name, a link held itself.
+std::string ProcPathOf(int fd);
+// Whether a file made without a name (O_TMPFILE) can be given one: through
+// its entry in /proc, which must be mounted. Where not, files get hidden
+// names from the start.
+bool CanNameUnnamedFiles();
+// count random letters and digits, for a fresh name.
+std::string RandomLetters(int count);
 
 } // namespace platform

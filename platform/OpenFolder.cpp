@@ -1,6 +1,7 @@
 #include "platform/OpenFolder.h"
 
 #include "platform/Exception.h"
+#include "platform/MadeFile.h"
 #include "platform/NativeName.h"
 #include "platform/PathParts.h"
 
@@ -182,7 +183,7 @@ void HeldFolderMode::Set(std::uint32_t mode) const
 {
     // A descriptor without read access takes no fchmod; its /proc name
     // leads to the folder held all the same.
-    const int rc = pathOnly_ ? ::chmod(("/proc/self/fd/" + std::to_string(fd_)).c_str(), mode & 07777)
+    const int rc = pathOnly_ ? ::chmod(ProcPathOf(fd_).c_str(), mode & 07777)
                              : ::fchmod(fd_, mode & 07777);
     if (rc != 0) throw OsError(errno, path_);
 }

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,29 +17,10 @@ namespace platform {
 
 namespace {
 
-// A file made without a name is given one through its entry in /proc; where
-// that is not mounted, files get hidden names from the start.
-bool CanNameUnnamedFiles()
-{
-    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-    return can;
-}
-
-std::string ProcPathOf(int fd)
-{
-    char path[40];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    return path;
-}
-
 // ".vesk2-<kind>-" and six random letters or digits.
 std::string HiddenName(const char* kind)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string name = std::string(".vesk2-") + kind + "-";
-    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
-    return name;
+    return std::string(".vesk2-") + kind + "-" + RandomLetters(6);
 }
 
 // How often a random name may be taken before the folder is given up on.
@@ -151,14 +131,7 @@ QString PendingTarget::HiddenShown(const QString& display) const
 void PendingTarget::CheckHiddenName(const QString& display) const
 {
     if (path_.empty()) return; // no name yet: nothing else can stand under it
-    bool held = false;
-    if (fd_ >= 0) {
-        struct stat named {}, made {};
-        held = ::fstatat(folder_, path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd_, &made) == 0
-               && IsSameEntry(named, LookedAt(made));
-    } else {
-        held = IsStillMade(folder_, path_.c_str(), made_);
-    }
+    const bool held = fd_ >= 0 ? NameHoldsEntry(folder_, path_.c_str(), fd_) : IsStillMade(folder_, path_.c_str(), made_);
     if (!held) throw ChangedEntryError(HiddenShown(display), ChangedEntryError::MadeReason());
 }
 

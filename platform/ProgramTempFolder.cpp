@@ -239,18 +239,19 @@ Successors& Replaced()
     return successors;
 }
 
-// The last folder of path's line; the lock is held.
-QString LastOfLine(const Successors& s, const QString& path)
+// path (clean) and the folders that took its place in turn, the one that
+// stands for it now last; the lock is held.
+QStringList LineOf(const Successors& s, const QString& path)
 {
-    QString current = QDir::cleanPath(path);
+    QStringList line{QDir::cleanPath(path)};
     // Each name is made once by mkdtemp; the bound only guards the loop.
-    for (size_t steps = 0; steps <= s.next.size(); ++steps) {
-        const auto it = s.next.find(current);
+    for (size_t steps = 0; steps < s.next.size(); ++steps) {
+        const auto it = s.next.find(line.last());
         if (it == s.next.end())
             break;
-        current = it->second;
+        line << it->second;
     }
-    return current;
+    return line;
 }
 
 // The folder of the program's own at path, held, the proof read through the
@@ -278,7 +279,7 @@ std::unique_ptr<OpenFolder> HoldProgramTempFolder(const QString& path)
 {
     Successors& s = Replaced();
     const std::lock_guard<std::mutex> lock(s.mutex);
-    const QString current = LastOfLine(s, path);
+    const QString current = LineOf(s, path).last();
     if (std::unique_ptr<OpenFolder> held = HoldIfProven(current))
         return held;
     // A fresh name, where the old one was: never the old name itself.
@@ -302,15 +303,8 @@ QStringList ProgramTempFoldersFor(const QString& path)
 {
     Successors& s = Replaced();
     const std::lock_guard<std::mutex> lock(s.mutex);
-    QStringList line{path};
-    QString current = QDir::cleanPath(path);
-    for (size_t steps = 0; steps < s.next.size(); ++steps) {
-        const auto it = s.next.find(current);
-        if (it == s.next.end())
-            break;
-        current = it->second;
-        line << current;
-    }
+    QStringList line = LineOf(s, path);
+    line.first() = path;
     return line;
 }
 

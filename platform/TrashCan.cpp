@@ -207,7 +207,7 @@ QString MoveToTrash(const QString& path, const OpenFolder* in)
     if (::fstatat(dirfd, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, p);
     // The original path as the file system knows it, links in the folder
     // part resolved, so that the entry can be put back where it was.
-    const std::string folder = RealFolder(in ? "/proc/self/fd/" + std::to_string(dirfd) : ParentOf(p));
+    const std::string folder = RealFolder(in ? ProcPathOf(dirfd) : ParentOf(p));
     const std::string original = (folder == "/" ? std::string() : folder) + "/" + name;
 
     const std::string home = HomeTrash();

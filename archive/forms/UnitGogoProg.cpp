@@ -9,6 +9,7 @@
 #include "foundation/ModalResult.h"
 #include "platform/Exception.h"
 #include "platform/LookedEntry.h"
+#include "platform/MadeFile.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/PathParts.h"
@@ -262,7 +263,7 @@ void TFormGogoProg::EncodeFile(const QString& input, int output)
     if (r == kParamError) {
         // A library that takes only names gets the one that leads to the
         // file made whatever happens to its names meanwhile.
-        const std::string out = "/proc/self/fd/" + std::to_string(output);
+        const std::string out = platform::ProcPathOf(output);
         r = Gogo->SetConfigure(kModeOutput, 0, reinterpret_cast<std::uintptr_t>(out.c_str()));
     }
     if (r != 0)

@@ -12,10 +12,10 @@
 // An MP3 file is made in the output's folder (held as the user chose it),
 // without a name where the file system allows, else under a hidden name;
 // the encoder writes it through its descriptor, and it takes the output's
-// name only once complete, and only while a hidden name still holds it. A file standing at that name is asked
-// about with the copy's conflict question (keep, overwrite, overwrite when
-// newer, rename) and is never replaced unasked; a cancel or an encoder error
-// leaves it as it was.
+// name only once complete, and only while a hidden name still holds it. A
+// file standing at that name is asked about with the copy's conflict
+// question (keep, overwrite, overwrite when newer, rename) and is never
+// replaced unasked; a cancel or an encoder error leaves it as it was.
 #include "archive/Gogo.h"
 #include "controls/DialogForm.h"
 

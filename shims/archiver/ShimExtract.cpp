@@ -121,14 +121,6 @@ private:
     std::vector<std::vector<std::string>> made_;
 };
 
-// A file made without a name is given one through its entry in /proc;
-// where that is not mounted, files get hidden names from the start.
-bool CanNameUnnamedFiles()
-{
-    static const bool can = access("/proc/self/fd", X_OK) == 0;
-    return can;
-}
-
 std::vector<std::string> SplitParts(const std::u16string& name)
 {
     std::vector<std::string> parts;
@@ -614,10 +606,9 @@ private:
     // True once it has its name.
     bool PlaceUnnamed(int parent, int fd, Waiting& w)
     {
-        char proc[32];
-        snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+        const std::string proc = platform::ProcPathOf(fd);
         const char* base = w.parts.back().c_str();
-        if (linkat(AT_FDCWD, proc, parent, base, AT_SYMLINK_FOLLOW) == 0)
+        if (linkat(AT_FDCWD, proc.c_str(), parent, base, AT_SYMLINK_FOLLOW) == 0)
             return true;
         const int error = errno;
         if (error != EEXIST || !cmd_.overwrite) {
@@ -625,7 +616,7 @@ private:
             return false;
         }
         if (!MakeTemp(parent, w, false, [&](const char* temp) {
-                return linkat(AT_FDCWD, proc, parent, temp, AT_SYMLINK_FOLLOW);
+                return linkat(AT_FDCWD, proc.c_str(), parent, temp, AT_SYMLINK_FOLLOW);
             })) {
             CannotWrite(w.name, errno);
             return false;
@@ -660,13 +651,9 @@ private:
     {
         int parent = -1;
         bool held = tree_.Parent(w.parts, false, parent) == SafeTree::Ok;
-        if (held && fd >= 0) {
-            struct stat named {}, made {};
-            held = fstatat(parent, w.temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &made) == 0
-                   && platform::IsSameEntry(named, platform::LookedAt(made));
-        } else if (held) {
-            held = platform::IsStillMade(parent, w.temp.c_str(), w.made);
-        }
+        if (held)
+            held = fd >= 0 ? platform::NameHoldsEntry(parent, w.temp.c_str(), fd)
+                           : platform::IsStillMade(parent, w.temp.c_str(), w.made);
         if (!held) {
             Note(u"cannot write (its file was replaced meanwhile)", w.Shown(), kArcErrWrite);
             return false;
@@ -797,7 +784,7 @@ private:
     size_t damaged_ = 0;
     bool brokeOff_ = false;
     bool overLimit_ = false;
-    bool unnamed_ = CanNameUnnamedFiles(); // files made without a name, while the file system allows
+    bool unnamed_ = platform::CanNameUnnamedFiles(); // files made without a name, while the file system allows
 };
 
 std::u16string Count(size_t n) { return platform::Utf16FromNativeName(std::to_string(n)); }

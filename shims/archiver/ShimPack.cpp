@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -306,7 +305,7 @@ private:
         Entry entry(archive_entry_new());
         // What the reader still looks up by a path (a folder's default ACL)
         // it finds through the descriptor, wherever the name leads by now.
-        archive_entry_copy_sourcepath(entry.get(), ("/proc/self/fd/" + std::to_string(fd)).c_str());
+        archive_entry_copy_sourcepath(entry.get(), platform::ProcPathOf(fd).c_str());
         archive_entry_copy_pathname(entry.get(), rel.c_str());
         if (archive_read_disk_entry_from_file(disk_.get(), entry.get(), fd, &st) < ARCHIVE_WARN)
             return Failed(u"cannot read", ErrorText(disk_.get()), rel, kArcErrNotFound);
@@ -555,12 +554,8 @@ struct ArchivePlace {
 // "<archive>.XXXXXX", made exclusively in the folder held; -1 with errno.
 int MakeBeside(const ArchivePlace& place, std::string& temp)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = place.name + '.';
-        for (int i = 0; i < 6; ++i)
-            temp += letters[random() % (sizeof letters - 1)];
+        temp = place.name + '.' + platform::RandomLetters(6);
         const int fd = openat(place.fd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;

@@ -432,6 +432,7 @@ TEST_F(CmdArcTest, AGoneOrTakenTemporaryFolderGivesWayToAFreshOne)
     arc->DllName = QStringLiteral("7-ZIP32.DLL");
     arc->ArchiveFile = archive;
     int n = 0;
+    bool passedOver = false;
     for (const Act act : {Act::Untouched, Act::Removed, Act::TakenByAnother}) {
         SCOPED_TRACE(tempfolderacts::Name(act));
         for (const bool copyOut : {false, true}) {
@@ -440,10 +441,11 @@ TEST_F(CmdArcTest, AGoneOrTakenTemporaryFolderGivesWayToAFreshOne)
             const QString temp = platform::MakeProgramTempFolder(parent, QStringLiteral("vesk2"));
             arc->TempFolder = temp;
             ASSERT_EQ(ReadFile(arc->GetLocalCopy(true, QStringLiteral("a.txt"))), "alpha");
-            if (!tempfolderacts::Do(act, temp)) {
-                std::cout << "skipped: only root can give a folder to another user\n";
+            if (!tempfolderacts::CanDo(act)) {
+                passedOver = true;
                 continue;
             }
+            ASSERT_EQ(tempfolderacts::Do(act, temp), QString());
             if (copyOut) {
                 const QString dest = Fresh(QStringLiteral("out%1").arg(n));
                 EXPECT_TRUE(arc->Copy(true, {QStringLiteral("docs/")}, {dest + QStringLiteral("docs")}, nullptr,
@@ -462,6 +464,8 @@ TEST_F(CmdArcTest, AGoneOrTakenTemporaryFolderGivesWayToAFreshOne)
             tempfolderacts::Reclaim(act, temp);
         }
     }
+    if (passedOver)
+        GTEST_SKIP() << "only root can give a folder to another user";
 }
 
 // An entry the unpack could not write is named in the log with the reason,

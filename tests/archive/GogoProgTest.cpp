@@ -10,6 +10,7 @@
 #include "foundation/UserQuestions.h"
 #include "platform/PendingTarget.h"
 
+#include "EncoderFixture.h"
 #include "../shims/gogo/Mp3Scan.h"
 #include "../shims/gogo/WavFixture.h"
 #include "tests/platform/FifoTrap.h"
@@ -27,6 +28,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+using encoderfixture::ConflictAnswers;
+using encoderfixture::LogScope;
+
 namespace {
 
 struct FakeLib {
@@ -37,19 +41,6 @@ struct FakeLib {
     {
         const char* c = reinterpret_cast<const char* (*)()>(dlsym(handle, "FakeGogoCalls"))();
         return QString::fromUtf8(c).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-};
-
-// A log with a buffer that the test reads back.
-struct LogScope {
-    QObject window;
-    TLog log{QString(), 0, &window, appevent::OpLogLines, nullptr, 3};
-    TLog1 scope{QStringLiteral("Pack"), &log};
-    QStringList Lines()
-    {
-        QStringList lines;
-        log.TakeBuffer(lines);
-        return lines;
     }
 };
 
@@ -65,26 +56,6 @@ QStringList Sets(const QStringList& calls)
             out << c.mid(4);
     return out;
 }
-
-// Answers the conflict question with one choice, or cancels it.
-class ConflictAnswers : public UserQuestions {
-public:
-    ConflictAnswers() : previous_(SetQuestions(this)) {}
-    ~ConflictAnswers() override { SetQuestions(previous_); }
-    int AskCopyConflict(CopyConflictQuestion& q) override
-    {
-        ++Asked;
-        if (Mode < 0)
-            return mr::Cancel;
-        q.ConfrictMode = Mode;
-        return mr::Yes;
-    }
-    int Mode = -1; // -1: the question is cancelled
-    int Asked = 0;
-
-private:
-    UserQuestions* previous_;
-};
 
 } // namespace
 

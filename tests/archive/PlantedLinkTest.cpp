@@ -21,6 +21,7 @@
 #include "platform/PendingTarget.h"
 
 #include "../shims/archiver/ArchiveFixtures.h"
+#include "EncoderFixture.h"
 #include "../shims/gogo/WavFixture.h"
 #include "tests/platform/ExactSwap.h"
 #include "tests/platform/FileSystemRoutes.h"
@@ -54,21 +55,6 @@ enum class Writer {
 
 const QByteArray kOutside = "the user's key, not to be written";
 constexpr mode_t kOutsideMode = 0600;
-
-// Answers every conflict question with overwrite.
-class Overwrite : public UserQuestions {
-public:
-    Overwrite() : previous_(SetQuestions(this)) {}
-    ~Overwrite() override { SetQuestions(previous_); }
-    int AskCopyConflict(CopyConflictQuestion& q) override
-    {
-        q.ConfrictMode = ConfrictOverwrite;
-        return mr::Yes;
-    }
-
-private:
-    UserQuestions* previous_;
-};
 
 QByteArray Read(const QString& path)
 {
@@ -105,19 +91,6 @@ struct Folder {
             planted << out + name;
         }
         return planted;
-    }
-};
-
-// A log the test reads back.
-struct LogScope {
-    QObject window;
-    TLog log{QString(), 0, &window, appevent::OpLogLines, nullptr, 3};
-    TLog1 scope{QStringLiteral("Pack"), &log};
-    QString Lines()
-    {
-        QStringList lines;
-        log.TakeBuffer(lines);
-        return lines.join(u'\n');
     }
 };
 
@@ -189,8 +162,9 @@ void PlantedLinkTest::aLinkPlantedAtAHiddenNameChangesNothingOutside()
     if (w == Writer::EncoderNew || w == Writer::EncoderReplace) {
         const QString wav = f.root + QStringLiteral("src/in.wav");
         WriteSineWav(QFile::encodeName(wav).toStdString(), 2, 44100, 16, 0.5);
-        Overwrite answers;
-        LogScope log;
+        encoderfixture::ConflictAnswers answers;
+        answers.Mode = ConfrictOverwrite;
+        encoderfixture::LogScope log;
         TFormGogoProg form(nullptr, log.scope, BinDir());
         form.InputFiles << wav;
         form.OutputFiles << output;
@@ -198,7 +172,7 @@ void PlantedLinkTest::aLinkPlantedAtAHiddenNameChangesNothingOutside()
         // file is made and before the encoder writes it.
         exactswap::BeforeOpening("in.wav", plantAt(QStringLiteral(".vesk2-mp3-")));
         QCOMPARE(form.exec(), 3);
-        failure = log.Lines();
+        failure = log.Lines().join(u'\n');
         QVERIFY2(failure.section(u'\n', -1).contains(QStringLiteral(" 失敗: ")), qPrintable(failure));
     } else if (w == Writer::PackNew || w == Writer::PackAdd) {
         const QString base = f.root + QStringLiteral("src/");

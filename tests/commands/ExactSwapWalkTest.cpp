@@ -37,26 +37,6 @@ using namespace tree;
 
 namespace {
 
-// What an outside entry is: its kind, mode, time of last change and bytes.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot SnapshotOf(const QString& folder)
-{
-    Snapshot out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st {};
-        if (::lstat(N(path).c_str(), &st) != 0)
-            continue;
-        out[N(path)] = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "."
-                       + std::to_string(st.st_mtim.tv_nsec) + " " + (S_ISREG(st.st_mode) ? Read(path) : std::string());
-    }
-    out[N(folder)] = Snapshot::mapped_type("listed");
-    return out;
-}
-
 // The files below folder (links not followed) whose bytes are bytes.
 QStringList FilesHolding(const QString& folder, const std::string& bytes)
 {

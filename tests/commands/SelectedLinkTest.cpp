@@ -28,21 +28,6 @@ using namespace tree;
 
 namespace {
 
-// Every entry below folder: its mode, time of last change and bytes.
-std::map<QString, std::string> SnapshotBelow(const QString& folder)
-{
-    std::map<QString, std::string> out;
-    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        const QString path = it.next();
-        struct stat st {};
-        ::lstat(N(path).c_str(), &st);
-        out[path] = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "."
-                    + std::to_string(st.st_mtim.tv_nsec) + " " + (S_ISREG(st.st_mode) ? Read(path) : std::string());
-    }
-    return out;
-}
-
 using SelectedLink = WithFtpServer<ResultTest>;
 
 } // namespace
@@ -137,11 +122,11 @@ TEST_F(SelectedLink, ATrailingSlashNeverLeadsAWalkerThroughALink)
         File(P("sel/z.txt"), "inside");
         Dir(dst);
         QDir().mkpath(server.Local(QStringLiteral("up")));
-        const auto before = SnapshotBelow(P("outside"));
+        const auto before = SnapshotOf(P("outside"));
         const qsizetype from = log.Lines().size();
         c.run();
         const QString lines = log.Lines().mid(from).join(u'\n');
-        EXPECT_EQ(SnapshotBelow(P("outside")), before) << lines.toStdString();
+        EXPECT_EQ(SnapshotOf(P("outside")), before) << lines.toStdString();
         EXPECT_TRUE(lines.contains(lnk + QStringLiteral(" .... 失敗: 末尾が「/」のパスはシンボリックリンクの先をたどるため扱いません")))
             << lines.toStdString();
         EXPECT_TRUE(c.restWentOn()) << lines.toStdString();
@@ -158,8 +143,8 @@ TEST_F(SelectedLink, ATrailingSlashNeverLeadsAWalkerThroughALink)
     Dir(P("outside"));
     File(P("outside/f.txt"), "outside");
     Link(P("outside"), P("lnk"));
-    const auto before = SnapshotBelow(P("outside"));
+    const auto before = SnapshotOf(P("outside"));
     EXPECT_TRUE(DeleteTreeSilently(P("lnk/")));
     EXPECT_FALSE(QFileInfo(P("lnk")).isSymLink());
-    EXPECT_EQ(SnapshotBelow(P("outside")), before);
+    EXPECT_EQ(SnapshotOf(P("outside")), before);
 }

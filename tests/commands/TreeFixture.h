@@ -3,10 +3,12 @@
 // through the native names (so names that are not UTF-8 work too).
 #include "platform/NativeName.h"
 
+#include <QDirIterator>
 #include <QString>
 #include <QTemporaryDir>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +69,26 @@ inline int OpenDescriptors()
         ::closedir(d);
     }
     return n;
+}
+
+// What an outside entry is: its kind, mode, time of last change and bytes.
+using Snapshot = std::map<std::string, std::string>;
+
+inline Snapshot SnapshotOf(const QString& folder)
+{
+    Snapshot out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::lstat(N(path).c_str(), &st) != 0)
+            continue;
+        out[N(path)] = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "."
+                       + std::to_string(st.st_mtim.tv_nsec) + " " + (S_ISREG(st.st_mode) ? Read(path) : std::string());
+    }
+    out[N(folder)] = Snapshot::mapped_type("listed");
+    return out;
 }
 
 } // namespace tree

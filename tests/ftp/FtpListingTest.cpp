@@ -373,6 +373,8 @@ TEST(FtpListing, TotalLinesInOtherLanguagesAreHeaders)
         parser.Add(listing, items);
         parser.Finish(items);
         ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].FileName, QStringLiteral("a"));
+        EXPECT_EQ(items[1].FileName, QStringLiteral("b"));
         EXPECT_EQ(items[0].NameIs, FtpListedName::Exact);
         EXPECT_EQ(parser.UnreadCount(), 0);
     }

@@ -1338,6 +1338,7 @@ TEST_F(Backend, AGoneOrTakenTemporaryFolderGivesWayToAFreshOne)
     pane.Connect();
     cmd.Connection = &pane;
     int n = 0;
+    bool passedOver = false;
     for (const Act act : {Act::Untouched, Act::Removed, Act::TakenByAnother}) {
         SCOPED_TRACE(tempfolderacts::Name(act));
         const QString parent = local + QStringLiteral("/acts%1").arg(n++);
@@ -1345,13 +1346,18 @@ TEST_F(Backend, AGoneOrTakenTemporaryFolderGivesWayToAFreshOne)
         const QString temp = platform::MakeProgramTempFolder(parent, QStringLiteral("vesk2"));
         cmd.TempFolder = temp;
         ASSERT_EQ(ReadFile(cmd.GetLocalCopy(true, QStringLiteral("/d/a.txt"))), QByteArray("a"));
-        if (!tempfolderacts::Do(act, temp))
-            continue; // only root can give a folder to another user
+        if (!tempfolderacts::CanDo(act)) {
+            passedOver = true;
+            continue;
+        }
+        ASSERT_EQ(tempfolderacts::Do(act, temp), QString());
         const QString copy = cmd.GetLocalCopy(true, QStringLiteral("/d/b.txt"));
         EXPECT_EQ(ReadFile(copy), QByteArray("b"));
         EXPECT_EQ(tempfolderacts::Landed(act, temp, copy), QString());
         tempfolderacts::Reclaim(act, temp);
     }
+    if (passedOver)
+        GTEST_SKIP() << "only root can give a folder to another user";
 }
 
 TEST_F(Backend, MakeDirLogsAndRefreshesTheActivePane)

@@ -1234,8 +1234,9 @@ private slots:
         OpenInside(server.get(), started);
         const QString temp = w_->TempFolder;
         QCOMPARE(QFileInfo(temp).path(), temps);
-        if (!tempfolderacts::Do(what, temp))
+        if (!tempfolderacts::CanDo(what))
             QSKIP("only root can give a folder to another user");
+        QCOMPARE(tempfolderacts::Do(what, temp), QString());
         LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("in.txt")));
         Key(Qt::Key_Return);
         QCOMPARE(started.size(), 2);

@@ -162,14 +162,22 @@ private:
         w->ResLog()->NotifyView();
         QCoreApplication::processEvents();
     }
+    // The environment the built program is started in: offscreen, with its
+    // temporary folder in the test's, and no restart unless one is added.
+    QProcessEnvironment ProgramEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), dir_->path());
+        env.remove(QStringLiteral("VESK2_RESTART_WAIT"));
+        return env;
+    }
     // Starts the built program as an instance restarted by the process
     // waitFor (its pid), offscreen, with its temporary folder in the test's.
     void StartRestarted(QProcess& p, const QString& program, const QString& waitFor, const QString& cfg)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramEnvironment();
         env.insert(QStringLiteral("VESK2_RESTART_WAIT"), waitFor);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), dir_->path());
         p.setProcessEnvironment(env);
         p.start(program, {QStringLiteral("/basedir=") + dir_->path(), QStringLiteral("/cfg=") + cfg});
     }
@@ -178,11 +186,8 @@ private:
     // from the test's, so that it runs beside the lock the test holds.
     void StartApart(QProcess& p, const QString& program, const QString& name, const QString& runtime)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), dir_->path());
+        QProcessEnvironment env = ProgramEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        env.remove(QStringLiteral("VESK2_RESTART_WAIT"));
         p.setProcessEnvironment(env);
         p.start(program, {QStringLiteral("/basedir=") + dir_->path() + u'/' + name, QStringLiteral("/cfg=") + name});
     }
@@ -935,8 +940,9 @@ private slots:
         QDir().mkpath(temps);
         const QString handed = platform::MakeProgramTempFolder(temps, QStringLiteral("vesk2"));
         const QString token = platform::ProgramTempFolderToken(handed);
-        if (!tempfolderacts::Do(what, handed))
+        if (!tempfolderacts::CanDo(what))
             QSKIP("only root can give a folder to another user");
+        QCOMPARE(tempfolderacts::Do(what, handed), QString());
         {
             auto w = Start({QStringLiteral("/tempdir=") + handed, QStringLiteral("/temptoken=") + token});
             QCOMPARE(tempfolderacts::Landed(what, handed, w->TempFolder + QStringLiteral("/copy")), QString());
@@ -1886,10 +1892,7 @@ private slots:
         QProcess p;
         if (names == u"itself") {
             // The shell's id and start time are the program's after the exec.
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            env.insert(QStringLiteral("TMPDIR"), dir_->path());
-            p.setProcessEnvironment(env);
+            p.setProcessEnvironment(ProgramEnvironment());
             p.start(QStringLiteral("/bin/sh"),
                     {QStringLiteral("-c"),
                      QStringLiteral("VESK2_RESTART_WAIT=$$:$(cut -d' ' -f22 /proc/$$/stat) exec \"$0\" \"$1\""),

@@ -10,9 +10,13 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tempfolderacts {
@@ -39,22 +43,40 @@ inline const char* Name(Act act)
 inline constexpr uid_t kOtherUser = 65534;
 inline constexpr time_t kPlantedTime = 1000000000;
 
-// Does act to folder. False when it cannot be done here: only root can give
-// a folder to another user.
-inline bool Do(Act act, const QString& folder)
+// Whether act can be done here: only root can give a folder to another
+// user. Where the fault tests are required ($VESK2_REQUIRE_FAULT_TESTS=1, as
+// CI has it) it is always tried, so a refusal fails instead of passing over.
+inline bool CanDo(Act act)
 {
-    if (act == Act::TakenByAnother && ::geteuid() != 0)
-        return false;
+    if (act != Act::TakenByAnother || ::geteuid() == 0)
+        return true;
+    const char* required = std::getenv("VESK2_REQUIRE_FAULT_TESTS");
+    return required && std::string(required) == "1";
+}
+
+// Does act to folder: empty when done, else the step that failed and why.
+inline QString Do(Act act, const QString& folder)
+{
     if (act == Act::Untouched)
-        return true;
+        return QString();
     if (!QDir(folder).removeRecursively())
-        return false;
+        return QStringLiteral("cannot remove ") + folder;
     if (act == Act::Removed)
-        return true;
+        return QString();
     const std::string native = platform::ToNativeName(folder);
     const timespec times[2] = {{kPlantedTime, 0}, {kPlantedTime, 0}};
-    return ::mkdir(native.c_str(), 0777) == 0 && ::chmod(native.c_str(), 0777) == 0
-           && ::chown(native.c_str(), kOtherUser, kOtherUser) == 0 && ::utimensat(AT_FDCWD, native.c_str(), times, 0) == 0;
+    const auto failed = [](const char* step) {
+        return QString::fromLatin1(step) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    };
+    if (::mkdir(native.c_str(), 0777) != 0)
+        return failed("mkdir");
+    if (::chmod(native.c_str(), 0777) != 0)
+        return failed("chmod");
+    if (::chown(native.c_str(), kOtherUser, kOtherUser) != 0)
+        return failed("chown");
+    if (::utimensat(AT_FDCWD, native.c_str(), times, 0) != 0)
+        return failed("utimensat");
+    return QString();
 }
 
 // Empty when old, the temporary folder act was done to, is as act left it:

@@ -189,8 +189,10 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
     // Everything local goes through the folder held, by name.
     const platform::OpenFolder& folder = Dest.Held(destination);
     Placed = {};
-    std::int64_t size = Connection->SizeEx(source);
-    if (size < 0) size = find.Size;
+    // What the server says the file holds now: the download must bring as
+    // much (the listing's size is older, and only shows progress).
+    const std::int64_t asked = Connection->SizeEx(source);
+    const std::int64_t size = asked < 0 ? find.Size : asked;
     Thread->RemoteSize = size;
     Thread->SetStatusText(name, true);
 
@@ -271,7 +273,7 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
             Log->Append(QStringLiteral("(転送中に転送先のファイルが置かれたか変わりました)"));
             if (!settle()) return false;
         }
-    });
+    }, asked);
     if (!placed) return false;
     if (!Thread->IsCancelled()) Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
     return true;

@@ -13,7 +13,11 @@
 //   item (its remote folder is not entered) and the rest goes on.
 // - A file is written to a file of its own in its folder (no name, or a
 //   hidden one) and named once complete (TFtpEx::GetEx), so a cancel or a
-//   failure never leaves part of a file under the real name.
+//   failure never leaves part of a file under the real name. Complete is
+//   as many bytes as the server's SIZE just before (and its opening
+//   reply) said, where the type keeps the size exact: a file another
+//   client cut or wrote on meanwhile fails its item alone, unnamed, and
+//   a move keeps it on the server.
 // - An existing local file goes through the conflict rules with the remote
 //   size (SIZE, else the listing's) and time (MDTM, else the listing's; an
 //   unknown time stays unknown). A renamed destination is looked at again.

@@ -6,6 +6,7 @@
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
+#include "ftp/FtpPwdReply.h"
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
@@ -116,14 +117,18 @@ private:
     bool lastCr_ = false;
 };
 
+// The size "150 Opening BINARY mode data connection for f (n bytes)."
+// gives; -1: none.
 std::int64_t SizeFromOpeningReply(const TIdReplyRFC& reply)
 {
     static const QRegularExpression re(QStringLiteral("\\((\\d+) bytes\\)"));
     for (const QString& line : reply.Text) {
         const QRegularExpressionMatch m = re.match(line);
-        if (m.hasMatch()) return m.captured(1).toLongLong();
+        bool ok = false;
+        const std::int64_t size = m.hasMatch() ? m.captured(1).toLongLong(&ok) : -1;
+        if (ok) return size;
     }
-    return 0;
+    return -1;
 }
 
 // Read once: umask() can only be read by setting it.
@@ -204,6 +209,17 @@ void LogUnreadLines(const ftplisting::ListingParser& parser, platform::ExactDeco
     if (more > 0) log->Write(LogError, QStringLiteral("一覧の行を読めません: ほかに%1行").arg(more));
 }
 
+// A raw command that acts in no folder, whatever its argument: it runs
+// where the folder is not known.
+bool ActsInNoFolder(const QString& verb)
+{
+    for (const char* v : {"NOOP", "SYST", "PWD", "XPWD", "FEAT", "HELP", "TYPE", "MODE", "STRU", "PASV", "EPSV",
+                          "PORT", "EPRT", "OPTS", "QUIT", "REIN", "USER", "PASS", "ACCT", "ABOR", "ALLO", "REST",
+                          "LANG", "CLNT", "AUTH", "PBSZ", "PROT", "CCC"})
+        if (verb.compare(QLatin1String(v), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 // A raw command after which the session may stand in another folder.
 bool MovesSession(const QString& verb)
 {
@@ -235,13 +251,40 @@ bool HoldsPiece(const QString& word, const QString& secret)
     return e > b && secret.contains(QStringView(word).mid(b, e - b));
 }
 
+// lines with each place where a secret stands whole, in any letter case,
+// as "****": a server that quotes it writes it as a word of its own, so a
+// secret inside a longer word (the letters or digits beside it not its
+// own) is left, and the words a reply is made of stay readable.
+QStringList MaskQuotedSecrets(const QStringList& lines, const QStringList& secrets)
+{
+    QStringList out = lines;
+    for (QString& line : out) {
+        for (const QString& secret : secrets) {
+            if (secret.isEmpty()) continue;
+            for (qsizetype at = line.indexOf(secret, 0, Qt::CaseInsensitive); at >= 0;
+                 at = line.indexOf(secret, at, Qt::CaseInsensitive)) {
+                const qsizetype end = at + secret.size();
+                const bool inWord = (at > 0 && line[at - 1].isLetterOrNumber() && secret.front().isLetterOrNumber()) ||
+                                    (end < line.size() && line[end].isLetterOrNumber() && secret.back().isLetterOrNumber());
+                if (inWord) {
+                    ++at;
+                    continue;
+                }
+                line.replace(at, secret.size(), QStringLiteral("****"));
+                at += 4;
+            }
+        }
+    }
+    return out;
+}
+
 // The lines of a reply as an error shows them: joined with CR LF they are
 // TFtpEx::ReplyMessage, the last line's end included.
 QStringList ReplyLines(const TIdReplyRFC& reply)
 {
     const QString code = QString::number(reply.NumericCode) + QLatin1Char('-');
     if (reply.Text.isEmpty()) return {code};
-    QStringList lines = reply.Text;
+    QStringList lines = TFtpEx::ShownLines(reply);
     lines.first().prepend(code);
     lines.append(QString());
     return lines;
@@ -320,6 +363,11 @@ void TFtpEx::LogStatus(const QString& text)
 QString TFtpEx::ReplyMessage(const TIdReplyRFC& reply)
 {
     return ReplyLines(reply).join(QStringLiteral("\r\n"));
+}
+
+QStringList TFtpEx::ShownLines(const TIdReplyRFC& reply)
+{
+    return MaskQuotedSecrets(reply.Text, reply.Secrets);
 }
 
 // --- Names ---------------------------------------------------------------------
@@ -501,6 +549,9 @@ std::optional<TIdReplyRFC> TFtpEx::ReadUnasked() noexcept
 
 void TFtpEx::DecodeReply(TIdReplyRFC& reply) const
 {
+    // Whatever the server says, it may quote the password (an idle 421
+    // naming the session): shown, it is masked.
+    if (!Password.isEmpty()) reply.Secrets = {Password};
     for (QString& line : reply.Text) {
         // Most replies are ASCII, which every rule reads as itself.
         if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; })) continue;
@@ -513,7 +564,6 @@ void TFtpEx::LetGo(const std::optional<TIdReplyRFC>& parting) noexcept
     if (parting)
         for (const QString& line : ReplyLines(*parting))
             if (!line.isEmpty()) LogStatus(line);
-    parting_ = parting;
     Drop();
     ended_ = true;
 }
@@ -575,16 +625,10 @@ void TFtpEx::ReopenIfEnded(bool inFolder)
     away_ = false;
 }
 
-QStringList TFtpEx::ReopenFailure(const Exception& e) const
+QStringList TFtpEx::ReopenFailure(const Exception& e)
 {
-    QStringList lines;
-    if (parting_) lines = ReplyLines(*parting_);
-    else lines << QStringLiteral("サーバーが接続を閉じました");
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     const QStringList why = e.Lines();
-    lines << QStringLiteral("接続し直せませんでした: ") + why.value(0);
-    lines << why.mid(1);
-    return lines;
+    return QStringList{QStringLiteral("接続し直せませんでした: ") + why.value(0)} + why.mid(1);
 }
 
 void TFtpEx::StandIn(const QString& folder)
@@ -600,29 +644,30 @@ void TFtpEx::LearnFolder(const QString& sent)
     // A log-in midway (USER's 331, PASS's 332) takes its next line and no
     // other: the folder is known only once it is done.
     const bool midway = step.NumericCode / 100 == 3;
+    // Where the step leads: the path sent, or a relative one from the
+    // folder known (which tells a reply read two ways, and no more: a
+    // server may have gone through a link).
+    const bool absolute = sent.startsWith(u'/');
+    QString expected = absolute ? sent : QString();
+    if (!absolute && !sent.isEmpty() && !folderUnknown_ && !folder_.isEmpty())
+        expected = CombinePath(folder_, sent, u'/');
+    // Not known until something tells.
+    folder_.clear();
+    folderUnknown_ = true;
+    away_ = false;
     std::optional<QString> named;
     try {
-        if (Connected() && !midway && Command("PWD").NumericCode == 257)
-            named = QuotedPathOf(LastCmdResult.Text.value(0));
+        if (Connected() && !midway && Command("PWD").NumericCode == 257) named = FolderOfPwd(expected, absolute);
     } catch (const FtpStopped&) {
         LastCmdResult = step;
-        folder_.clear();
-        folderUnknown_ = true;
         throw;
     } catch (const std::exception&) {
         // Lost meanwhile: the next operation logs in again, and the folder
         // is not known.
     }
     LastCmdResult = step;
-    if (named && named->startsWith(u'/')) {
-        StandIn(*named);
-    } else if (sent.startsWith(u'/')) {
-        StandIn(sent);
-    } else {
-        folder_.clear();
-        folderUnknown_ = true;
-        away_ = false;
-    }
+    if (named && named->startsWith(u'/')) StandIn(*named);
+    else if (absolute) StandIn(sent);
 }
 
 void TFtpEx::RequireConnected() const
@@ -648,20 +693,21 @@ const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, 
     try {
         LastCmdResult = control_.ReadReply(ReadTimeout, WaitUntil(deadline), stopped,
                                            std::min(ReadTimeout, kFtpStopGraceMs));
-    } catch (const FtpTransportError&) {
+    } catch (const FtpTransportError& e) {
         // A reply we could not read leaves the session out of step; one the
         // server ended meanwhile is opened again by the next operation.
-        if (loggedIn_ && control_.PeerClosed()) {
-            ended_ = true;
-            parting_.reset();
-        }
+        if (loggedIn_ && control_.PeerClosed()) ended_ = true;
         Drop();
+        // The line it could not read is quoted, masked as replies are.
+        if (!Password.isEmpty() && !dynamic_cast<const FtpTimeoutError*>(&e)) {
+            const QStringList shown = MaskQuotedSecrets(e.Lines(), {Password});
+            if (shown != e.Lines()) throw FtpTransportError(shown);
+        }
         throw;
     }
     DecodeReply(LastCmdResult);
     if (LastCmdResult.NumericCode == kClosingReply) {
         ended_ = loggedIn_;
-        if (loggedIn_) parting_ = LastCmdResult;
         Drop();
     }
     return LastCmdResult;
@@ -726,7 +772,6 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
         const std::optional<TIdReplyRFC> unasked = ReadUnasked();
         if (unasked && unasked->NumericCode == kClosingReply) {
             ended_ = loggedIn_;
-            if (loggedIn_) parting_ = unasked;
             Drop();
             throw FtpTransportError(ReplyLines(*unasked), QStringLiteral("\r\n"));
         }
@@ -898,7 +943,11 @@ FtpSocket TFtpEx::OpenPassive()
     if (port <= 0 || port > 65535) {
         // Refused; or a port nobody can connect to, which is no refusal.
         const int code = LastCmdResult.NumericCode;
-        if (code != 227 && code != 229) throw FtpRefused(LastCmdResult);
+        if (code != 227 && code != 229) {
+            FtpRefused refused(LastCmdResult);
+            refused.AddNote(QStringLiteral(" (パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください)"));
+            throw refused;
+        }
         throw Exception(ReplyMessage(LastCmdResult));
     }
     if (peer.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(peer).sin_port = htons(static_cast<uint16_t>(port));
@@ -970,7 +1019,7 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
             throw;
         }
     }
-    if (mode == wmRead && size <= 0) size = SizeFromOpeningReply(LastCmdResult);
+    if (mode == wmRead && size <= 0) size = std::max<std::int64_t>(0, SizeFromOpeningReply(LastCmdResult));
     bool replyRead = answered;
     try {
         if (OnWorkBegin) OnWorkBegin(mode, size);
@@ -1114,11 +1163,45 @@ QString TFtpEx::GetCurrentDir()
     ReopenIfEnded(true);
     Command("PWD");
     if (LastCmdResult.NumericCode != 257) throw FtpRefused(LastCmdResult);
-    // The reply reads as names do: the path between its quotes is the name.
-    const std::optional<QString> path = QuotedPathOf(LastCmdResult.Text.value(0));
-    if (!path) throw Exception(ReplyMessage(LastCmdResult));
+    const TIdReplyRFC reply = LastCmdResult;
+    // Where the session went by an absolute path, it knows its folder: the
+    // reply only says how the server writes it.
+    const bool known = !folderUnknown_ && !folder_.isEmpty();
+    const std::optional<QString> path = FolderOfPwd(known ? folder_ : QString(), known);
+    if (!path) {
+        Exception unread(ReplyMessage(reply));
+        unread.AddNote(QStringLiteral(" (PWDの応答からフォルダを読み取れません)"));
+        throw unread;
+    }
     if (path->startsWith(u'/')) StandIn(*path);
     return *path;
+}
+
+std::optional<QString> TFtpEx::FolderOfPwd(const QString& expected, bool sent)
+{
+    const QString line = LastCmdResult.Text.value(0);
+    const QStringList readings = PwdReadings(line);
+    if (!expected.isEmpty()) {
+        if (const std::optional<QString> same = PwdReadingOf(readings, expected)) return same;
+        // A reply read otherwise does not outweigh the path the server took.
+        if (sent) return expected;
+    }
+    if (readings.size() == 1) return readings.first();
+    return ProvePwdReading(readings, line);
+}
+
+std::optional<QString> TFtpEx::ProvePwdReading(const QStringList& readings, const QString& line)
+{
+    for (const QString& reading : readings) {
+        if (!reading.startsWith(u'/')) continue;
+        try {
+            if (!ChangeDirTest(reading)) continue;
+        } catch (const FtpUnsendable&) {
+            continue;
+        }
+        if (Command("PWD").NumericCode == 257 && LastCmdResult.Text.value(0) == line) return reading;
+    }
+    return std::nullopt;
 }
 
 void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume)
@@ -1156,7 +1239,7 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
 }
 
 bool TFtpEx::GetEx(const QString& remoteName, const platform::OpenFolder& folder, const QString& localName,
-                   const DownloadCommit& commit)
+                   const DownloadCommit& commit, std::int64_t sizeAsked)
 {
     SelectTransferType(remoteName);
     const QByteArray name = NameEncode(remoteName);
@@ -1171,8 +1254,29 @@ bool TFtpEx::GetEx(const QString& remoteName, const platform::OpenFolder& folder
     // file under it.
     platform::PendingTarget pending(folder.Fd(), "ftp", localPath); // removed unless committed
     Retrieve(name, pending.Fd(), 0, localPath);
+    RequireWholeDownload(remoteName, sizeAsked);
     ::fchmod(pending.Fd(), exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
     return commit(pending);
+}
+
+void TFtpEx::RequireWholeDownload(const QString& remoteName, std::int64_t sizeAsked) const
+{
+    const FtpTransferBytes& got = LastTransferBytes;
+    // In TYPE A the wire carries CR LF where the server's file may hold LF
+    // (or not, as the server likes): its size counts the same bytes only
+    // where no line end went.
+    if (TransferType == ftASCII && got.LineEnds > 0) return;
+    for (const std::int64_t size : {sizeAsked, got.Announced}) {
+        if (size < 0 || size == got.Wire) continue;
+        // Another client cut the file (a log rotated) or wrote on: what
+        // came is no whole copy of anything.
+        throw DeclinedError(OsError::WholeMessage{}, EAGAIN,
+                            remoteName
+                                + QStringLiteral(": ダウンロード中にサーバーのファイルが変わりました"
+                                                 "(受け取ったのは %1 バイト、サーバーが答えたサイズは %2 バイト)")
+                                      .arg(got.Wire)
+                                      .arg(size));
+    }
 }
 
 void TFtpEx::Retrieve(const QByteArray& name, int out, std::int64_t offset, const QString& localPath)
@@ -1186,6 +1290,8 @@ void TFtpEx::Retrieve(const QByteArray& name, int out, std::int64_t offset, cons
     }
     const bool ascii = TransferType == ftASCII;
     Transfer("RETR " + name, wmRead, 0, [&](FtpSocket& data) {
+        // The reply that opened the transfer may say how much comes.
+        LastTransferBytes.Announced = SizeFromOpeningReply(LastCmdResult);
         AsciiToLocal toLocal;
         // Large writes: the socket delivers small pieces, the disk likes
         // big ones.
@@ -1324,7 +1430,7 @@ void TFtpEx::ChangeDirEx(const QString& path)
     CheckReply();
     // A relative path may go through links: where it leads, the server says.
     if (absolute) StandIn(path);
-    else LearnFolder(QString());
+    else LearnFolder(path);
 }
 
 bool TFtpEx::ChangeDirTest(const QString& path)
@@ -1436,15 +1542,19 @@ std::uint16_t TFtpEx::QuoteEx(const QString& command)
     const QString verb = FirstWord(command);
     const QByteArray line = EncodeAfter(verb, command);
     // A command whose argument is an absolute path ("CWD /sub", "DELE
-    // /sub/x") acts in no folder; any other may.
+    // /sub/x") acts in no folder, nor does one of the session's own (NOOP,
+    // SYST, PWD); any other may.
     const QString argument = command.trimmed().mid(verb.size()).trimmed();
     const bool changes = verb.compare(QLatin1String("CWD"), Qt::CaseInsensitive) == 0 ||
                          verb.compare(QLatin1String("XCWD"), Qt::CaseInsensitive) == 0;
-    ReopenIfEnded(!argument.startsWith(u'/'));
+    const bool up = verb.compare(QLatin1String("CDUP"), Qt::CaseInsensitive) == 0 ||
+                    verb.compare(QLatin1String("XCUP"), Qt::CaseInsensitive) == 0;
+    ReopenIfEnded(!argument.startsWith(u'/') && !ActsInNoFolder(verb));
     Command(line);
     // A raw TYPE may have changed the type under us, a raw CWD the folder.
     currentType_ = -1;
-    if (MovesSession(verb) && LastCmdResult.NumericCode < 400) LearnFolder(changes ? argument : QString());
+    if (MovesSession(verb) && LastCmdResult.NumericCode < 400)
+        LearnFolder(changes ? argument : up ? QStringLiteral("..") : QString());
     return static_cast<std::uint16_t>(LastCmdResult.NumericCode);
 }
 

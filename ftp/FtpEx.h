@@ -13,7 +13,12 @@
 // - The session knows its folder by absolute path: the path a CWD sent,
 //   or after a relative step (a raw CWD, CDUP, USER... through QuoteEx
 //   too) the folder PWD names; where PWD is refused or names no absolute
-//   path, the folder is not known.
+//   path, the folder is not known. A PWD reply is read every way servers
+//   write it (PwdReadings: a quote doubled or not, no quotes at all); the
+//   reading that names the folder the session should stand in is taken,
+//   and where none does, the path a CWD sent outweighs the reply. With no
+//   such folder, a reply read more than one way names the reading that a
+//   change into it proves (PWD answers the same line there), or nothing.
 // - A session the server ended (its 421, or its side of the connection
 //   closed) is found before anything is sent on it: every operation then
 //   logs in again first, once, and says so in the status log after the
@@ -22,9 +27,10 @@
 //   not known, or the server refuses the way back, such an operation is
 //   refused with the reason (DeclinedError, or the server's reply with a
 //   note) and nothing runs in another folder; one that names an absolute
-//   path still runs. A log-in that fails is that operation's failure
-//   (FtpTransportError: the server's parting words, then that logging in
-//   again failed and why), and the next one does not try again. Nothing
+//   path, or acts in no folder (a raw NOOP, SYST, PWD), still runs. A
+//   log-in that fails is that operation's failure (FtpTransportError: that
+//   logging in again failed and why; the server's parting words are in
+//   the status log already), and the next one does not try again. Nothing
 //   sent on the old session goes again: a 421 in reply to a command, or a
 //   session that ends while a command awaits its reply, is that command's
 //   FtpTransportError (in the server's words), and the next operation
@@ -63,7 +69,18 @@
 //   and a user name or password that cannot go out in the site's encoding
 //   is refused without quoting it. The replies to USER, PASS and ACCT are
 //   masked (MaskSecretEchoes) as they are read, so no error, LoginMsg or
-//   LastCmdResult made from them holds a piece of the password.
+//   LastCmdResult made from them holds a piece of the password. Every
+//   other reply keeps its text (its numbers and paths are read), and
+//   carries the password as its secret: every text made of it for the
+//   user (ShownLines: errors, ReplyMessage, the status log) masks it where
+//   it stands as a word of its own, and so does an error that quotes a
+//   line no reply could be read from.
+// - A PASV and EPSV that the server refuses fail with its reply and a note
+//   that passive mode was refused.
+// - A download in binary type, or one whose data carried no line end, is
+//   named only with as many bytes as the server said the file holds (the
+//   size asked, SIZE, and the size its opening reply gives): otherwise it
+//   fails (DeclinedError) and no file takes the name.
 // One thread at a time uses an object; it has no lock of its own.
 // SessionMutex() is the lock of a session shared between the pane and a
 // worker (ShareSession): the worker holds it while it runs, and the
@@ -114,6 +131,9 @@ struct FtpTransferBytes {
     std::int64_t Local = 0;
     std::int64_t Wire = 0;
     std::int64_t LineEnds = 0;
+    // The size a download's opening reply gave ("150 ... (n bytes)"); -1:
+    // none.
+    std::int64_t Announced = -1;
 };
 
 namespace platform {
@@ -258,12 +278,15 @@ public:
     // Downloads to a file of its own in the open folder folder
     // (platform::PendingTarget: without a name where the file system allows,
     // else a hidden one), for the name name there, and hands it to commit
-    // once the server has answered the transfer as complete; false when
-    // commit dropped it. What commit throws passes on, the pending file
-    // removed. A read-only file at name is refused as above, before
-    // anything is sent.
+    // once the server has answered the transfer as complete and the bytes
+    // are as many as sizeAsked (SIZE before the transfer; -1: not known)
+    // and the opening reply said (where the size is exact for the type:
+    // DeclinedError "…: ダウンロード中にサーバーのファイルが変わりました…"
+    // otherwise); false when commit dropped it. What commit throws passes
+    // on, the pending file removed. A read-only file at name is refused as
+    // above, before anything is sent.
     bool GetEx(const QString& remoteName, const platform::OpenFolder& folder, const QString& name,
-               const DownloadCommit& commit);
+               const DownloadCommit& commit, std::int64_t sizeAsked = -1);
     // Sends a regular file (a link to one is that file); a link to a folder
     // raises OsError EISDIR "…: フォルダへのリンクです(…)", anything else
     // OsError "…特殊ファイル(FIFO・ソケット・デバイス)はコピーしません", both
@@ -304,8 +327,14 @@ public:
 
     // The status log line ("Remote(FTP): " + text) in the operation log.
     static void LogStatus(const QString& text);
-    // The reply as the error texts show it: code, "-", each line + CR LF.
+    // The reply as the error texts show it: code, "-", each line + CR LF;
+    // its secrets masked (ShownLines).
     static QString ReplyMessage(const TIdReplyRFC& reply);
+    // The reply's text lines as the user may see them: each place where a
+    // secret of it stands whole, as a word of its own in any letter case,
+    // masked ("****"; the replies to the log-in are masked harder as they
+    // are read). The one door for a reply's text to a log or a message.
+    static QStringList ShownLines(const TIdReplyRFC& reply);
 
     std::mutex& SessionMutex() { return sessionMutex_; }
 
@@ -326,9 +355,25 @@ private:
     // nothing sent, after a log-in step that awaits its next line).
     // LastCmdResult stays the step's reply; a stop passes on.
     void LearnFolder(const QString& sent);
-    // The lines of a log-in again that failed with e: the server's parting
-    // words, then that logging in again failed and why.
-    QStringList ReopenFailure(const Exception& e) const;
+    // The lines of a log-in again that failed with e: that logging in again
+    // failed, and why. (The server's parting words went to the status log
+    // as they came: they are no cause of this.)
+    static QStringList ReopenFailure(const Exception& e);
+    // The folder the PWD reply in LastCmdResult names (PwdReadings), where
+    // the session should stand in expected (an absolute path; empty: no
+    // folder is expected): the reading that names expected; else, where
+    // sent (expected is the path a CWD sent), expected itself; else the
+    // one reading; else the one a change into it proves
+    // (ProvePwdReading). None where nothing tells. LastCmdResult may be
+    // another reply afterwards.
+    std::optional<QString> FolderOfPwd(const QString& expected, bool sent);
+    // Of readings, the absolute path a change into it proves the folder
+    // the PWD line named: PWD answers that line again there. The session
+    // stands where the last change took it (StandIn); none where no
+    // reading is proved.
+    std::optional<QString> ProvePwdReading(const QStringList& readings, const QString& line);
+    // A download's bytes against the sizes the server gave (GetEx).
+    void RequireWholeDownload(const QString& remoteName, std::int64_t sizeAsked) const;
     // The reply's lines decoded as NameDecode decodes a name.
     void DecodeReply(TIdReplyRFC& reply) const;
     // What came unasked, read within the stop's grace; none when it could
@@ -410,8 +455,6 @@ private:
     bool folderUnknown_ = false;
     // Logged in again since, and not back there yet.
     bool away_ = false;
-    // What the server said as it ended the session (its 421), where it did.
-    std::optional<TIdReplyRFC> parting_;
     std::mutex sessionMutex_;
 };
 

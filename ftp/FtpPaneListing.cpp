@@ -2,6 +2,7 @@
 
 #include "foundation/AppLogs.h"
 #include "foundation/Config1.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "foundation/VersionInfo.h"
 #include "ftp/FtpAddress.h"
@@ -90,11 +91,16 @@ void TFtpPaneListing::Leave() noexcept
 
 bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
 {
+    failure_.clear();
     QString hostName;
     int port = 0;
     QString badPort;
     // Refused as the dialog refuses it, not taken for part of the name.
     if (!SplitFtpHostPort(host, hostName, port, &badPort)) throw Exception(FtpPortRefusal(badPort));
+    // Up from the folder listed last on this server (Backspace): a folder
+    // another client removed meanwhile gives way to the nearest one above.
+    const bool goingUp = madeWith_.Host == hostName && madeWith_.Port == (port ? port : 21) &&
+                         madeWith_.User == UrlDecode(user) && IsAboveListed(path);
     // A session the server ended logs in again at its next command.
     const bool reuse = FtpConnection && (FtpConnection->Connected() || FtpConnection->EndedByServer()) &&
                        FtpConnection->Host == hostName &&
@@ -110,7 +116,7 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
         // The dialog refuses such a port; nor is one from elsewhere ever cut
         // to another port.
         if (!IsFtpPort(s.Port)) {
-            WriteError(Exception(FtpPortRefusal(QString::number(s.Port))));
+            Fail(Exception(FtpPortRefusal(QString::number(s.Port))));
             return false;
         }
         // The pane's address keeps a port other than 21, so going on from
@@ -138,11 +144,14 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
             c.MdtmLocal = s.MdtmLocal;
             c.ShareSession = s.ShareSession;
             c.Connect();
-            WriteInfo(c.SystemDesc);
-            // The login reply, a log line for each of its lines.
-            if (TLog* log = OperationLog()) log->InfoLines(c.LoginMsg.Text);
+            // The server's words, masked as every reply shown is.
+            if (TLog* log = OperationLog()) {
+                log->InfoLines(TFtpEx::ShownLines(TIdReplyRFC{0, {c.SystemDesc}, {c.Password}}));
+                // The login reply, a log line for each of its lines.
+                log->InfoLines(TFtpEx::ShownLines(c.LoginMsg));
+            }
         } catch (const std::exception& e) {
-            WriteError(e);
+            Fail(e);
             FtpConnection.reset();
             return false;
         }
@@ -150,12 +159,13 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
     TFtpEx& c = *FtpConnection;
     bool changed = false;
     try {
-        if (!path.isEmpty()) c.ChangeDirEx(path);
+        if (goingUp) path = EnterNearest(c, path);
+        else if (!path.isEmpty()) c.ChangeDirEx(path);
         changed = true;
         c.ListDir(true);
         path = c.GetCurrentDir();
     } catch (const std::exception& e) {
-        WriteError(e);
+        Fail(e);
         const FtpFailure failure = ClassifyFtpFailure(e, c);
         // Lost: the connection stays; one that lost its step has closed
         // itself. A link may lead to a file: the server's "no folder" for it
@@ -167,6 +177,36 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
     listedFolder_ = path;
     listedLinks_.clear();
     return true;
+}
+
+void TFtpPaneListing::Fail(const std::exception& e)
+{
+    WriteError(e);
+    failure_ = ExceptionLines(e);
+}
+
+bool TFtpPaneListing::IsAboveListed(const QString& path) const
+{
+    if (path.isEmpty() || listedFolder_.isEmpty()) return false;
+    const QString above = kelnor::IncludeTrailingSlash(path);
+    return listedFolder_.size() > above.size() && listedFolder_.startsWith(above);
+}
+
+QString TFtpPaneListing::EnterNearest(TFtpEx& c, QString path)
+{
+    // Each step up shortens the path: at most as many as it has parts.
+    for (;;) {
+        try {
+            c.ChangeDirEx(path);
+            return path;
+        } catch (const std::exception& e) {
+            const QString up = CombinePath(path, QStringLiteral(".."), u'/');
+            if (ClassifyFtpFailure(e, c) != FtpFailure::Refused || up.isEmpty() || up == path) throw;
+            WriteError(e);
+            WriteInfo(QStringLiteral("フォルダに移動できないため上のフォルダへ移動します: ") + up);
+            path = up;
+        }
+    }
 }
 
 bool TFtpPaneListing::IsListedLink(const QString& path) const
@@ -182,8 +222,9 @@ void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
     index_ = 0;
     QString scheme, user, host, serverPath;
     if (!kelnor::ParseFtpUrl(path, scheme, user, host, serverPath)) throw Exception(kelnor::CannotListLines(path));
+    // The box says why, as the log does.
     if (!ListFolder(user, host, serverPath))
-        throw Exception(kelnor::CannotListLines(kelnor::FtpUrlWithoutPassword(path)));
+        throw Exception(kelnor::CannotListLines(kelnor::FtpUrlWithoutPassword(path), failure_));
     // Listings never carry ".." (the parsers drop it): the pane's own parent
     // entry comes first.
     kelnor::SetUnixFindText(record_.name, QStringLiteral(".."));

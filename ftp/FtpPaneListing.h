@@ -65,7 +65,10 @@ public:
 
     // The pane's source: "ftp://[user@]host[:port]/path". A refused
     // connection, a cancelled dialog or a folder the server refuses throws
-    // (the reason is in the operation log); an address whose port no
+    // (the reason is in the operation log and, but for a cancel, in the
+    // error after its first lines); going up from the folder listed last,
+    // a folder the server no longer has gives way to the nearest one
+    // above it that the server takes; an address whose port no
     // connection can use (":70000") throws that refusal before any dialog;
     // the listing starts with "..", and names that are not plain are not
     // listed.
@@ -128,6 +131,13 @@ private:
     // path is a link of the folder listed last: where the server refuses to
     // change into it (a link to a file), the connection stays.
     bool IsListedLink(const QString& path) const;
+    // path is a folder above the one listed last.
+    bool IsAboveListed(const QString& path) const;
+    // Changes into path, or, where the server refuses it, into the nearest
+    // folder above that it takes; that folder. What else fails passes on.
+    static QString EnterNearest(TFtpEx& c, QString path);
+    // A listing's failure: to the log, and kept for the box.
+    void Fail(const std::exception& e);
 
     // What the pane's connection was made for: a new connection to the same
     // address (after the server dropped it, say) is made with the same site.
@@ -147,6 +157,9 @@ private:
     // of the links in it.
     QString listedFolder_;
     QSet<QString> listedLinks_;
+    // Why the last listing failed, as the log says it; empty: it did not,
+    // or the user cancelled.
+    QStringList failure_;
     std::array<SharedTexts, 8> shared_;
     size_t nextShared_ = 0;
 };

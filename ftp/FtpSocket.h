@@ -25,10 +25,13 @@ public:
     using FtpTransportError::FtpTransportError;
 };
 
-// A server's reply: its code and the text of every line.
+// A server's reply: its code and the text of every line, and the secrets
+// of the session it came on (its password), which no text made of it for
+// the user shows (TFtpEx::ShownLines).
 struct TIdReplyRFC {
     int NumericCode = 0;
     QStringList Text;
+    QStringList Secrets;
 };
 
 // The path a 257 reply line names (RFC 959): from its first double quote to

@@ -111,7 +111,7 @@ void TFormTestFtpCmd::ButtonSendClick()
         if (ComboBoxMode->currentIndex() == 0) Connection->QuoteEx(command);
         else Connection->SiteEx(command);
         // One log line for each line of the reply.
-        if (TLog* log = OperationLog()) log->InfoLines(mask(Connection->LastCmdResult.Text));
+        if (TLog* log = OperationLog()) log->InfoLines(mask(TFtpEx::ShownLines(Connection->LastCmdResult)));
         Info(QString::number(Connection->LastCmdResult.NumericCode));
     } catch (const std::exception& e) {
         // A refusal through SITE carries the reply in its message.

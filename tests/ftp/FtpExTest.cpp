@@ -2,6 +2,7 @@
 #include "FtpServerFixture.h"
 #include "foundation/ExceptionText.h"
 #include "ftp/FtpFindData.h"
+#include "ftp/FtpPwdReply.h"
 #include "ftp/FtpRemoteLookup.h"
 
 #include "platform/NativeName.h"
@@ -1059,6 +1060,50 @@ TEST(FtpExReplies, PwdNamesTheFolderUpToTheFirstQuoteNotDoubled)
     EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/say \"hi\""));
 }
 
+// A PWD line as servers write it: every way it reads, the likeliest first;
+// and which reading names the folder a session went to (as sent, or the
+// same path written otherwise). The ways a quote in the name is written
+// leave some lines with two readings: only the folder sent tells them
+// apart.
+TEST(FtpExReplies, PwdLinesReadEveryWayServersWriteThem)
+{
+    struct Case {
+        const char* line;
+        QStringList readings;
+        const char* sent;      // a folder the session went to
+        const char* named;     // the reading that names it; null: none
+    };
+    const Case cases[] = {
+        {R"("/pub" is the current directory.)", {QStringLiteral("/pub")}, "/pub/", "/pub"},
+        // Doubled, as the standard has it.
+        {R"("/a/q""x" is the current directory.)", {QStringLiteral("/a/q\"x"), QStringLiteral("/a/q\"\"x")},
+         "/a/q\"x", "/a/q\"x"},
+        // Not doubled: the first quote that ends no word closes nothing.
+        {R"("/a/q"x" is your current location)", {QStringLiteral("/a/q\"x")}, "/a/q\"x", "/a/q\"x"},
+        // Not doubled before a blank: the line cannot tell.
+        {R"("/a/q" x" is your current location)", {QStringLiteral("/a/q"), QStringLiteral("/a/q\" x")},
+         "/a/q\" x", "/a/q\" x"},
+        {R"("/a/q" x" is your current location)", {QStringLiteral("/a/q"), QStringLiteral("/a/q\" x")}, "/a/q",
+         "/a/q"},
+        {R"("/" is your "current" directory)", {QStringLiteral("/"), QStringLiteral("/\" is your \"current")}, "/",
+         "/"},
+        {"/sub", {QStringLiteral("/sub")}, "/sub", "/sub"},
+        {"/sub is the current directory", {QStringLiteral("/sub")}, "/sub/../sub", "/sub"},
+        {"/a/q\"x", {QStringLiteral("/a/q\"x")}, "/a/q\"x", "/a/q\"x"},
+        {R"("deeper" is here)", {QStringLiteral("deeper")}, "/a/deeper", nullptr},
+        {R"("" is odd)", {}, "/", nullptr},
+        {R"("/not closed)", {}, "/", nullptr},
+        {"no folder at all", {}, "/", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QStringList readings = PwdReadings(QString::fromLatin1(c.line));
+        EXPECT_EQ(readings, c.readings);
+        const std::optional<QString> named = PwdReadingOf(readings, QString::fromLatin1(c.sent));
+        EXPECT_EQ(named, c.named ? std::optional<QString>(QString::fromLatin1(c.named)) : std::nullopt);
+    }
+}
+
 // In active mode the data connection must come from the server: a stranger
 // (127.0.0.9) that reaches the port first is turned away, and one that comes
 // alone makes the listing time out.
@@ -1378,14 +1423,15 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
     }
 
     // The log-in again refused, or its greeting never done: the failure
-    // names the server's parting words and that logging in again failed.
+    // says that logging in again failed and why; the server's parting
+    // words, no cause of it, are in the status log before.
     struct Refused {
         const char* greetings;
         QString first;
     };
     const Refused refusals[] = {
-        {"normal,busy", QStringLiteral("421-Timeout.\r\n接続し直せませんでした: 421-Too many users, try later.\r\n")},
-        {"normal,slow-1xx", QStringLiteral("421-Timeout.\r\n接続し直せませんでした: タイムアウトしました")},
+        {"normal,busy", QStringLiteral("接続し直せませんでした: 421-Too many users, try later.\r\n")},
+        {"normal,slow-1xx", QStringLiteral("接続し直せませんでした: タイムアウトしました")},
     };
     for (const Refused& r : refusals) {
         SCOPED_TRACE(r.greetings);
@@ -1411,6 +1457,8 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
             }
         }
         EXPECT_EQ(log.Lines().count(reopened), 1) << log.Lines().join(u'\n').toStdString();
+        EXPECT_TRUE(log.Lines().contains(timeout)) << log.Lines().join(u'\n').toStdString();
+        EXPECT_LT(log.Lines().indexOf(timeout), log.Lines().indexOf(reopened));
     }
 }
 

@@ -387,13 +387,18 @@ TEST(FtpMoveSizes, SizesThatDoNotMatchKeepTheSource)
     EXPECT_FALSE(up.Succeeded);
     EXPECT_EQ(server.Read(QStringLiteral("a.bin")), QByteArray("remote"));
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/b.bin")));
-    EXPECT_EQ(log.Lines().join(u'\n').count(QStringLiteral("サイズが一致しないため削除しません")), 2);
+    // The download brought fewer bytes than SIZE said: no copy is named.
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/a.bin")));
+    const QString text = log.Lines().join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("/a.bin: ダウンロード中にサーバーのファイルが変わりました"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("サイズが一致しないため削除しません")), 1) << text.toStdString();
     ResetCommandState();
 }
 
 // What a move takes as proof before its source goes, binary and ASCII, in
 // both directions: a server that sends or keeps half a file and answers
-// 226; one where another client saves an equal-size new version between
+// 226 (a binary download of half of what SIZE said is no copy at all, and
+// is not named); one where another client saves an equal-size new version between
 // the transfer and the delete (MDTM tells it); whole transfers, also ASCII
 // ones whose line ends change on the way; a server without MDTM (the size
 // alone, and the log says so). The delete's line says what was compared.
@@ -417,7 +422,7 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
     const QStringList lostAtSize{QStringLiteral("--size-421-after-transfer")};
     const QByteArray text = "line one\nline two\nline three\n";
     const Case cases[] = {
-        {"half, download, binary", half, false, 0, text, false, "サイズが一致しないため削除しません"},
+        {"half, download, binary", half, false, 0, text, false, "ダウンロード中にサーバーのファイルが変わりました"},
         {"half, download, ASCII", half, false, 1, text, false, "サイズが一致しないため削除しません"},
         {"half, upload, binary", half, true, 0, text, false, "サイズが一致しないため削除しません"},
         {"half, upload, ASCII", half, true, 1, text, false, "サイズが一致しないため削除しません"},
@@ -468,7 +473,8 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
             EXPECT_TRUE(QFileInfo::exists(server.Local(QStringLiteral("f.txt"))));
         } else {
             EXPECT_EQ(QFileInfo::exists(server.Local(QStringLiteral("f.txt"))), !c.Moved);
-            EXPECT_TRUE(QFileInfo::exists(here));
+            // A download shorter than the server said is not named.
+            EXPECT_EQ(QFileInfo::exists(here), !QString::fromUtf8(c.LogHas).contains(QStringLiteral("ダウンロード中に")));
         }
         // A source that stays is as it was.
         if (!c.Moved && c.Up) {

@@ -12,6 +12,9 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -25,6 +28,7 @@ namespace {
 
 struct Listing {
     bool found = false;
+    QString error; // the pane's refusal, where it did not open
     QString user, host, path;
     QStringList names;
     QStringList modes;
@@ -77,6 +81,7 @@ protected:
         } catch (const Exception& e) {
             // Only the pane's own refusal; a malformed address passes on.
             if (!e.Message().startsWith(kelnor::CannotListLines(address).join(u'\n'))) throw;
+            l.error = e.Message();
             return l;
         }
         l.found = true;
@@ -164,6 +169,138 @@ TEST_F(FtpPaneListingTest, SameHostAndUserReuseTheConnection)
         const int before = asked;
         List(c.user, c.path, c.host);
         EXPECT_EQ(asked, before + 1);
+    }
+}
+
+// Going up (Backspace) from a folder that another client removed with its
+// parent: the pane goes on to the nearest folder above that the server
+// has, on the same connection and without the dialog. A folder that is not
+// above the one shown fails as before.
+TEST_F(FtpPaneListingTest, GoingUpFromARemovedFolderStopsAtTheNearestOneThere)
+{
+    server.MakeDir(QStringLiteral("pub/a/b/c"));
+    ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub/a/b/c")).found);
+    TFtpEx* session = pane.FtpConnection.get();
+    ASSERT_TRUE(QDir(server.Local(QStringLiteral("pub/a"))).removeRecursively());
+    const Listing up = List(QStringLiteral("user"), QStringLiteral("/pub/a/b"));
+    ASSERT_TRUE(up.found) << up.error.toStdString();
+    EXPECT_EQ(up.path, QStringLiteral("/pub"));
+    EXPECT_EQ(up.names, (QStringList{QStringLiteral(".."), QStringLiteral("a.txt"), QStringLiteral("sub")}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(pane.FtpConnection.get(), session);
+    EXPECT_FALSE(List(QStringLiteral("user"), QStringLiteral("/pub/gone")).found);
+}
+
+// A folder q"x beside a folder q, on servers that write PWD with the quote
+// doubled, as it is (as Pure-FTPd does) and with no quotes at all: the pane
+// stands in q"x and lists q"x; on the server without quotes a plain folder
+// lists too.
+TEST(FtpPaneListingPwd, ThePaneStandsInTheFolderItWentTo)
+{
+    for (const char* style : {"", "undoubled", "unquoted"}) {
+        SCOPED_TRACE(*style ? style : "doubled");
+        FtpServer server(*style ? QStringList{QStringLiteral("--pwd-style"), QString::fromLatin1(style)} : QStringList{});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("q\"x/in-qx.txt"), "qx");
+        server.MakeFile(QStringLiteral("q/in-q.txt"), "q");
+        server.MakeDir(QStringLiteral("sub"));
+        TFtpPaneListing pane([](const QString& host, int port, const QString& user, const QString& path, int,
+                                FtpConnectSettings& s) {
+            s.Host = host;
+            s.Port = port;
+            s.User = user;
+            s.Password = QStringLiteral("secret");
+            s.Dir = path;
+            s.Passive = true;
+            return true;
+        });
+        for (const QString& folder : {QStringLiteral("/q\"x"), QStringLiteral("/sub")}) {
+            kelnor::ListingPlace place;
+            pane.Open(QStringLiteral("ftp://user@127.0.0.1:%1").arg(server.Port()) + folder, place);
+            QStringList names;
+            for (kelnor::FileData e; names.size() < 100 && pane.Next(e);) names << e.GetName();
+            pane.Close();
+            EXPECT_EQ(place.innerFolder, folder);
+            if (folder.contains(u'"')) {
+                EXPECT_EQ(names, (QStringList{QStringLiteral(".."), QStringLiteral("in-qx.txt")}));
+            }
+        }
+    }
+}
+
+// Waits (10 s at most) until the server has ended the session.
+bool AwaitEnd(const TFtpEx& session)
+{
+    QElapsedTimer t;
+    t.start();
+    while (session.Connected() && t.elapsed() < 10000) QThread::msleep(20);
+    return !session.Connected();
+}
+
+// A folder the pane cannot show: after the lines it always has, the error
+// says why, as the log does: passive mode refused (and how to do without
+// it), a server that is not there, and, where the server ended the pane's
+// session before it went, why logging in again failed (not the old
+// session's parting words).
+TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
+{
+    const QString refused = QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
+    struct Row {
+        const char* What;
+        QStringList Options;
+        bool ListedFirst; // the pane shows the folder, the server ends the session idle and goes
+        QStringList Says;
+    };
+    const Row rows[] = {
+        {"PASV and EPSV refused",
+         {QStringLiteral("--refuse"), QStringLiteral("PASV"), QStringLiteral("--refuse"), QStringLiteral("EPSV")},
+         false,
+         {QStringLiteral("パッシブモードを拒否されました"), QStringLiteral("「Passiveモード」のチェックを外してください")}},
+        {"no server", {}, false, {refused}},
+        {"the session ended idle, then the server went",
+         {QStringLiteral("--idle-421"), QStringLiteral("1")},
+         true,
+         {QStringLiteral("接続し直せませんでした: ") + QStringLiteral("127.0.0.1: ") + refused}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.What);
+        auto server = std::make_unique<FtpServer>(r.Options);
+        const int port = server->Port();
+        ASSERT_GT(port, 0);
+        server->MakeDir(QStringLiteral("pub"));
+        TFtpPaneListing pane([](const QString& host, int p, const QString& user, const QString& path, int,
+                                FtpConnectSettings& s) {
+            s.Host = host;
+            s.Port = p;
+            s.User = user;
+            s.Password = QStringLiteral("secret");
+            s.Dir = path;
+            s.Passive = true;
+            s.ReadTimeoutSeconds = 10;
+            return true;
+        });
+        const QString address = QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(port);
+        kelnor::ListingPlace place;
+        if (r.ListedFirst) {
+            pane.Open(address, place);
+            pane.Close();
+            ASSERT_TRUE(AwaitEnd(*pane.FtpConnection));
+        }
+        if (r.Options.isEmpty() || r.ListedFirst) server.reset();
+        CapturedLog log;
+        QString error;
+        try {
+            pane.Open(address, place);
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_TRUE(error.startsWith(kelnor::CannotListLines(address).join(u'\n'))) << error.toStdString();
+        for (const QString& says : r.Says) {
+            EXPECT_TRUE(error.contains(says)) << error.toStdString();
+            EXPECT_TRUE(text.contains(says)) << text.toStdString();
+        }
+        EXPECT_FALSE(error.contains(QStringLiteral("421"))) << error.toStdString();
     }
 }
 

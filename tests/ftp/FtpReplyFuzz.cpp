@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as what a server sends on the control
 // connection, read reply by reply as the client reads them from its socket,
-// and the folder each reply's first line would name as an answer to PWD.
+// and the folders each reply's first line would name as an answer to PWD.
+#include "ftp/FtpPwdReply.h"
 #include "ftp/FtpSocket.h"
 
 #include <sys/socket.h>
@@ -39,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const QString from = first.mid(first.indexOf(QLatin1Char('"')));
                 if (!from.startsWith(quoted) || from.mid(quoted.size()).startsWith(QLatin1Char('"')))
                     std::abort();
+            }
+            // Each way of reading it names a path written in the line, as it
+            // stands or with its quotes doubled, and finds itself again.
+            const QStringList readings = PwdReadings(first);
+            if (readings.size() > 3) std::abort();
+            for (const QString& reading : readings) {
+                QString doubled = reading;
+                doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                if (reading.isEmpty() || (!first.contains(reading) && !first.contains(doubled))) std::abort();
+                if (PwdReadingOf(readings, reading) != reading) std::abort();
             }
             if (lines > size) // every line of a reply came from at least one byte
                 std::abort();

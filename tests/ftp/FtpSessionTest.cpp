@@ -8,6 +8,7 @@
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpMove.h"
 #include "ftp/FtpPaneListing.h"
+#include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpUpload.h"
 #include "ftp/FtpUploadMove.h"
 
@@ -304,6 +305,78 @@ TEST(FtpSessionFolder, AStepAfterALogInAgainActsInTheFolderTheSessionStoodInOrNo
         // A refusal leaves the session as it is: a step by an absolute
         // path goes on.
         EXPECT_EQ(c.SizeEx(QStringLiteral("/x.txt")), 4);
+    }
+}
+
+// A folder q"x beside a folder q, each with its own victim.txt, on servers
+// that write PWD as the standard has it, with the quote not doubled (as
+// Pure-FTPd does) and with no quotes at all. However the session got into
+// q"x (a CWD by its path, a raw one, a relative one), a step by a relative
+// name acts in q"x: as the pane does it, after the server ended the
+// session idle (421), and a rename that looks at the new name first. The
+// server's disk is the verdict: q's file is never the one touched.
+TEST(FtpSessionFolder, AFolderWhosePwdReadsTwoWaysIsTheOneTheSessionWentTo)
+{
+    EnsureTestApp();
+    const QString qx = QStringLiteral("/q\"x");
+    const auto raw = [](TFtpEx& c, const QString& line) { c.QuoteEx(line); };
+    struct Step {
+        const char* What;
+        std::function<void(TFtpEx&)> Reach;
+        bool Idle; // the server ends the session before the step
+        std::function<void(TFtpEx&)> Act; // takes q"x's victim.txt away
+    };
+    const Step steps[] = {
+        {"CWD by its path, PWD as the pane asks; DELE after a 421",
+         [&](TFtpEx& c) {
+             c.ChangeDirEx(qx);
+             EXPECT_EQ(c.GetCurrentDir(), qx);
+         },
+         true, [](TFtpEx& c) { c.DeleteEx(QStringLiteral("victim.txt")); }},
+        {"raw CWD by its path; raw DELE after a 421", [&](TFtpEx& c) { raw(c, QStringLiteral("CWD ") + qx); }, true,
+         [&](TFtpEx& c) { raw(c, QStringLiteral("DELE victim.txt")); }},
+        {"raw CWD /, raw relative CWD; raw DELE after a 421",
+         [&](TFtpEx& c) {
+             raw(c, QStringLiteral("CWD /"));
+             raw(c, QStringLiteral("CWD q\"x"));
+         },
+         true, [&](TFtpEx& c) { raw(c, QStringLiteral("DELE victim.txt")); }},
+        {"CWD by its path; a rename that looks first",
+         [&](TFtpEx& c) { c.ChangeDirEx(qx); }, false,
+         [](TFtpEx& c) {
+             FtpRemoteLookup probe(&c);
+             c.RenameEx(QStringLiteral("victim.txt"), QStringLiteral("renamed.txt"), &probe);
+         }},
+    };
+    for (const char* style : {"", "undoubled", "unquoted"}) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(*style ? style : "doubled") + ": " + step.What);
+            QStringList options;
+            if (*style) options << QStringLiteral("--pwd-style") << QString::fromLatin1(style);
+            if (step.Idle) options << QStringLiteral("--idle-421") << QStringLiteral("1");
+            FtpServer server(options);
+            ASSERT_GT(server.Port(), 0);
+            server.MakeFile(QStringLiteral("q\"x/victim.txt"), "in q\"x");
+            server.MakeFile(QStringLiteral("q/victim.txt"), "in q");
+            CapturedLog log;
+            TFtpEx c;
+            server.Configure(c);
+            c.Connect();
+            step.Reach(c);
+            if (step.Idle) {
+                ASSERT_TRUE(AwaitEnd(c));
+            }
+            QString error;
+            try {
+                step.Act(c);
+            } catch (const std::exception& e) {
+                error = ExceptionText(e);
+            }
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(server.Read(QStringLiteral("q/victim.txt")), QByteArray("in q"));
+            EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("q\"x/victim.txt"))));
+            EXPECT_EQ(NamesIn(server, QStringLiteral("q")), QStringList{QStringLiteral("victim.txt")});
+        }
     }
 }
 

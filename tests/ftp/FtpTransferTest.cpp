@@ -467,6 +467,89 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
     ResetCommandState();
 }
 
+// A server that sends less of a file than it said the file holds and
+// answers 226, as when another client cuts the file during the download (a
+// log rotated): the download, the download-move and the local copy the
+// viewer opens each fail that file, named, and no file takes its name; the
+// move keeps the server's file. The size said is SIZE's, else the opening
+// reply's. A text transfer whose line ends changed on the way is whole
+// however its sizes differ; one with no line end is measured as binary.
+TEST(FtpShortDownload, AFileShorterThanTheServerSaidIsNeverNamed)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    enum class Road { Download, Move, LocalCopy };
+    struct Case {
+        const char* Name;
+        QStringList ServerArgs;
+        Road Kind;
+        int Mode; // TransferMode: 0 binary, 1 ASCII
+        QByteArray Bytes;
+        bool Whole;
+    };
+    const QStringList half{QStringLiteral("--half-transfer")};
+    const QStringList noSize{QStringLiteral("--refuse"), QStringLiteral("SIZE")};
+    const QStringList announced{QStringLiteral("--announce-size")};
+    const QByteArray binary(200000, '\x7f');
+    const QByteArray text = "one\ntwo\nthree\n";
+    const Case cases[] = {
+        {"download, SIZE", half, Road::Download, 0, binary, false},
+        {"download-move, SIZE", half, Road::Move, 0, binary, false},
+        {"local copy, SIZE", half, Road::LocalCopy, 0, binary, false},
+        {"download, no SIZE, the opening reply's", half + noSize + announced, Road::Download, 0, binary, false},
+        {"download, ASCII without line ends", half, Road::Download, 1, binary, false},
+        {"download, ASCII, line ends changed", {}, Road::Download, 1, text, true},
+        {"download-move, the opening reply's", announced, Road::Move, 0, binary, true},
+    };
+    PaneWindow window; // the backend's, which the workers tell of their end
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CapturedLog log;
+        FtpServer server(c.ServerArgs);
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("d/f.bin"), c.Bytes);
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.TransferMode = c.Mode;
+        QTemporaryDir dir;
+        const QString target = dir.path() + QStringLiteral("/f.bin");
+        bool succeeded = false;
+        QStringList left; // what stays in the local folder
+        if (c.Kind == Road::LocalCopy) {
+            ProgressAnswers answers;
+            TCmdFtp cmd(&window, appevent::RefreshPanes, &pane);
+            cmd.TempFolder = platform::MakeProgramTempFolder(dir.path(), QStringLiteral("vesk2"));
+            pane.Connect();
+            try {
+                succeeded = ReadFile(cmd.GetLocalCopy(true, QStringLiteral("/d/f.bin"))) == c.Bytes;
+            } catch (const Exception&) {
+            }
+            left = QDir(cmd.TempFolder).entryList(QDir::Files | QDir::Hidden);
+            left.removeAll(QLatin1String(platform::kProgramTempMarker));
+        } else {
+            std::unique_ptr<TFileOperationThread> w;
+            if (c.Kind == Road::Move)
+                w = std::make_unique<TFtpDownloadMove>(&pane, QStringList{QStringLiteral("/d/f.bin")},
+                                                       QStringList{target}, nullptr, nullptr, mr::YesToAll,
+                                                       CurrentOperationContext());
+            else
+                w = std::make_unique<TFtpDownload>(&pane, QStringList{QStringLiteral("/d/f.bin")}, QStringList{target},
+                                                   nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+            RunWorker(*w);
+            succeeded = w->Succeeded;
+            left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        }
+        const QString logText = log.Lines().join(u'\n');
+        EXPECT_EQ(succeeded, c.Whole) << logText.toStdString();
+        EXPECT_EQ(left, c.Whole ? QStringList{QStringLiteral("f.bin")} : QStringList{})
+            << logText.toStdString();
+        EXPECT_EQ(logText.contains(QStringLiteral("/d/f.bin: ダウンロード中にサーバーのファイルが変わりました")), !c.Whole)
+            << logText.toStdString();
+        EXPECT_EQ(QFileInfo::exists(server.Local(QStringLiteral("d/f.bin"))), !c.Whole || c.Kind != Road::Move);
+    }
+    ResetCommandState();
+}
+
 // A dot-file published again with "overwrite when newer": where it is not
 // there it goes up without a question. A listing that holds "." and ".."
 // (LIST -alL on vsftpd) shows the dot-names, also in a folder that holds

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QtTest>
 #include <thread>
 
@@ -196,6 +198,70 @@ private slots:
         QCOMPARE(log->Lines().last(), QStringLiteral("230"));
         Send(f, QStringLiteral("PWD"), 0);
         QCOMPARE(log->Lines().last(), QStringLiteral("257"));
+    }
+
+    // A server whose words quote the session's password: a 421 that comes
+    // unasked while the session is idle, and one in reply to a command
+    // through SITE. The status log, the reply's lines, the error and the
+    // box show it masked.
+    void passwordQuotedInAnyReplyIsMasked()
+    {
+        HostileServer quoting({QStringLiteral("--idle-421"), QStringLiteral("0.5"), QStringLiteral("--say-password")});
+        QVERIFY(quoting.Port() > 0);
+        TFtpEx c;
+        quoting.Configure(c);
+        c.Password = QStringLiteral("Hunter2x");
+        c.Connect();
+        QElapsedTimer t;
+        t.start();
+        while (c.Connected() && t.elapsed() < 10000) QThread::msleep(20);
+        QVERIFY(!c.Connected());
+        FakeQuestions questions;
+        TFormTestFtpCmd f(nullptr, &c);
+        Send(f, QStringLiteral("NOOP"), 0);
+        Send(f, QStringLiteral("KICK"), 1);
+        const QStringList lines = log->Lines();
+        QVERIFY2(lines.contains(QStringLiteral("Remote(FTP): 421-Timeout for the session with password ****.")),
+                 qPrintable(lines.join(u'\n')));
+        QCOMPARE(questions.Asked.size(), 1);
+        QVERIFY2(questions.Asked[0].Text.contains(QStringLiteral("421-Kicked, password ****")),
+                 qPrintable(questions.Asked[0].Text));
+        for (const QString& line : lines) QVERIFY2(!line.contains(QLatin1String("Hunter2x")), qPrintable(line));
+    }
+
+    // After a log-in again where the folder the session stood in is not
+    // known (a server whose PWD names no absolute path): a command that
+    // acts in no folder is sent, one that acts in the current folder is
+    // refused and the server's file stays.
+    void afterALogInAgainWithTheFolderUnknownOnlyFolderCommandsAreRefused()
+    {
+        FtpServer idle({QStringLiteral("--idle-421"), QStringLiteral("1"), QStringLiteral("--pwd-names-last-part")});
+        QVERIFY(idle.Port() > 0);
+        idle.MakeFile(QStringLiteral("sub/x.txt"), "x");
+        TFtpEx c;
+        idle.Configure(c);
+        c.Connect();
+        FakeQuestions questions;
+        TFormTestFtpCmd f(nullptr, &c);
+        Send(f, QStringLiteral("CWD sub"), 0);
+        QElapsedTimer t;
+        t.start();
+        while (c.Connected() && t.elapsed() < 10000) QThread::msleep(20);
+        QVERIFY(!c.Connected());
+        const struct {
+            const char* command;
+            const char* code;
+        } sent[] = {{"NOOP", "200"}, {"SYST", "215"}, {"PWD", "257"}};
+        for (const auto& s : sent) {
+            Send(f, QString::fromLatin1(s.command), 0);
+            QCOMPARE(log->Lines().last(), QString::fromLatin1(s.code));
+        }
+        QVERIFY(questions.Asked.isEmpty());
+        Send(f, QStringLiteral("DELE x.txt"), 0);
+        QCOMPARE(questions.Asked.size(), 1);
+        QVERIFY2(questions.Asked[0].Text.contains(QStringLiteral("それまでのフォルダが分からないため実行しません")),
+                 qPrintable(questions.Asked[0].Text));
+        QVERIFY(QFileInfo::exists(idle.Local(QStringLiteral("sub/x.txt"))));
     }
 
     void busySharedSessionSendsNothing()

@@ -38,6 +38,9 @@ Hostile turns of its own:
                          SECONDS later, 425 without ever connecting
   --idle-421 SECONDS     a session idle that long after a command is told
                          "421 Timeout." and closed
+  --say-password         the idle 421 quotes the session's password, and
+                         SITE KICK is answered so ("421 Kicked, password
+                         ...") and the session closed
 
 Prints "PORT <n>" once it listens and exits when its standard input closes.
 """
@@ -201,12 +204,16 @@ def active_425_turn(verb, active, say):
     return True
 
 
+SAY_PASSWORD = False
+
+
 class Idle421:
     """Tells a session idle for IDLE_421 seconds after a command that it
     timed out, and closes it."""
 
     def __init__(self, conn, say):
         self.conn, self.say, self.timer = conn, say, None
+        self.password = ""
 
     def touch(self):
         if IDLE_421 is None:
@@ -219,7 +226,10 @@ class Idle421:
 
     def expire(self):
         try:
-            self.say("421 Timeout.")
+            if SAY_PASSWORD:
+                self.say("421 Timeout for the session with password " + self.password + ".")
+            else:
+                self.say("421 Timeout.")
             self.conn.shutdown(socket.SHUT_RDWR)
         except OSError:
             pass
@@ -293,6 +303,7 @@ def serve(conn, greeting):
             say("530 " + line[9:] + "' not understood")
         elif verb == "PASS":
             logged_in = True
+            idle.password = arg
             say("230 in")
         elif verb == "SYST":
             say("215 UNIX Type: L8")
@@ -345,6 +356,9 @@ def serve(conn, greeting):
             for _ in range(PRELIM):
                 say("125 still preparing")
             say("226 done")
+        elif verb == "SITE" and arg.upper() == "KICK" and SAY_PASSWORD:
+            say("421 Kicked, password " + idle.password + ".")
+            break
         elif verb == "SITE" and arg.upper() == "HUGE":
             try:
                 for i in range(300):
@@ -403,9 +417,10 @@ def serve(conn, greeting):
 
 
 def main():
-    global STORE, LONG, ECHO_PASS
+    global STORE, LONG, ECHO_PASS, SAY_PASSWORD
     ECHO_PASS = "--echo-pass" in sys.argv[1:]
-    argv = [x for x in sys.argv[1:] if x != "--echo-pass"]
+    SAY_PASSWORD = "--say-password" in sys.argv[1:]
+    argv = [x for x in sys.argv[1:] if x not in ("--echo-pass", "--say-password")]
     argv = prelim_args(argv)
     argv = echo_login_args(argv)
     argv = reply_args(argv)

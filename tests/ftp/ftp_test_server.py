@@ -344,6 +344,29 @@ def add_half_transfer(handler):
     handler.on_file_received = on_file_received
 
 
+def add_announced_size(handler):
+    """A RETR's opening reply names the size the file has as it opens."""
+    retrieve = handler.ftp_RETR
+    answer = handler.respond
+
+    def ftp_RETR(self, file):
+        try:
+            self._announce = os.path.getsize(file)
+        except OSError:
+            self._announce = None
+        return retrieve(self, file)
+
+    def respond(self, resp, *args, **kwargs):
+        size = getattr(self, "_announce", None)
+        if size is not None and resp.startswith(("125", "150")):
+            self._announce = None
+            resp = "150 Opening BINARY mode data connection (%d bytes)." % size
+        return answer(self, resp, *args, **kwargs)
+
+    handler.ftp_RETR = ftp_RETR
+    handler.respond = respond
+
+
 def add_new_version_after_transfer(handler):
     """Once a RETR or a rename is done, another client saves a new version
     of that file: as many bytes, other ones, an hour newer."""
@@ -829,6 +852,12 @@ def main():
                    help="PASS after any line but USER is answered 503 (bad sequence of commands)")
     p.add_argument("--pwd-names-last-part", action="store_true",
                    help="PWD names only the last part of the folder (257 \"deeper\"), no absolute path")
+    p.add_argument("--pwd-style", choices=("undoubled", "unquoted"), default=None,
+                   help="PWD names the folder as other servers write it: between quotes with a quote in it as it"
+                        " is (257 \"/q\"x\" is your current location), or with no quotes at all (257 /q)")
+    p.add_argument("--announce-size", action="store_true",
+                   help="a RETR's opening reply names the file's size: 150 Opening BINARY mode data connection"
+                        " for f (n bytes).")
     p.add_argument("--vsftpd-list", action="store_true",
                    help="LIST leaves out names beginning with '.' unless its options hold \"a\", which lists"
                         " \".\" and \"..\" too, as vsftpd does")
@@ -1086,6 +1115,16 @@ def main():
             self.respond('257 "%s" is the current directory.' % last.replace('"', '""'))
 
         Handler.ftp_PWD = ftp_PWD
+    if a.pwd_style:
+        def ftp_PWD(self, line):
+            if a.pwd_style == "undoubled":
+                self.respond('257 "%s" is your current location' % self.fs.cwd)
+            else:
+                self.respond("257 %s" % self.fs.cwd)
+
+        Handler.ftp_PWD = ftp_PWD
+    if a.announce_size:
+        add_announced_size(Handler)
     if a.syst:
         def ftp_SYST(self, line):
             self.respond("215 " + a.syst)

@@ -945,7 +945,9 @@ FtpSocket TFtpEx::OpenPassive()
         const int code = LastCmdResult.NumericCode;
         if (code != 227 && code != 229) {
             FtpRefused refused(LastCmdResult);
-            refused.AddNote(QStringLiteral(" (パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください)"));
+            // A session the server ended (421) refused nothing.
+            if (Connected())
+                refused.AddNote(QStringLiteral(" (パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください)"));
             throw refused;
         }
         throw Exception(ReplyMessage(LastCmdResult));

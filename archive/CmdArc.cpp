@@ -67,15 +67,6 @@ QString LinkTarget(const QString& path)
     return n < 0 ? QString() : platform::FromNativeName(std::string_view(buf.data(), static_cast<size_t>(n)));
 }
 
-// The program's own temporary folder that stands for folder now (one that is
-// gone or not the program's own gives way to a fresh one), held.
-std::unique_ptr<platform::OpenFolder> HoldTempFolder(const QString& folder)
-{
-    if (folder.isEmpty())
-        throw Exception(QStringLiteral("一時フォルダがありません"));
-    return platform::HoldProgramTempFolder(folder);
-}
-
 // A name inside the archive may become a path below target only when every
 // part is a plain name.
 bool StaysInside(const QString& entry)
@@ -335,7 +326,7 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
                                     QStringLiteral("アーカイバが不明です: %1").arg(DllName)});
     if (!StaysInside(path))
         throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
-    const std::unique_ptr<platform::OpenFolder> held = HoldTempFolder(TempFolder);
+    const std::unique_ptr<platform::OpenFolder> held = platform::HoldProgramTempFolder(TempFolder);
     const QString target = WithSlash(held->Path());
     const QString canonicalTemp = QFileInfo(target).canonicalFilePath();
     // A file already at the copy's path is judged only when its folder lies
@@ -405,7 +396,7 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
         return false;
     ExtractionFolder folder;
     try {
-        const std::unique_ptr<platform::OpenFolder> held = HoldTempFolder(TempFolder);
+        const std::unique_ptr<platform::OpenFolder> held = platform::HoldProgramTempFolder(TempFolder);
         for (int attempt = 0; attempt < 5 && folder.Path().isEmpty(); ++attempt) {
             try {
                 folder.Set(MakeTempFileName(QStringLiteral("arc"), held->Path()));

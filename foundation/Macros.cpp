@@ -2,10 +2,10 @@
 
 #include "foundation/PathUtil.h"
 #include "platform/ArgumentList.h"
+#include "platform/FileOps.h"
 #include "platform/MountPoints.h"
 #include "platform/ProgramFolder.h"
 
-#include <QDir>
 
 #include <atomic>
 #include <optional>
@@ -21,7 +21,7 @@ std::optional<QString> FolderMacro(const QString& name)
     if (name == u"VESK_DRIVE")
         return platform::MountPointOf(platform::ProgramFolder());
     if (name == u"TEMP") {
-        QString temp = QDir::tempPath();
+        QString temp = platform::TempPath();
         if (!temp.endsWith(u'/'))
             temp += u'/';
         return temp;

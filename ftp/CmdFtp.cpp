@@ -114,7 +114,6 @@ QString TCmdFtp::GetLocalCopy(bool, const QString& path)
     const QString name = platform::LastPart(path);
     // The name comes from the server's listing and becomes a local path.
     if (!IsPlainName(name)) throw Exception(QStringLiteral("ファイル名が不正です(") + path + QLatin1Char(')'));
-    if (TempFolder.isEmpty()) throw Exception(QStringLiteral("一時フォルダがありません"));
     // The program's own folder that stands for it now: one that is gone or
     // not the program's own gives way to a fresh one.
     const std::unique_ptr<platform::OpenFolder> held = platform::HoldProgramTempFolder(TempFolder);

@@ -7,9 +7,9 @@
 #include "mainwindow/VeskAction.h"
 #include "mainwindow/XdgFolderTable.h"
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
 #include "platform/MountPoints.h"
 
-#include <QDir>
 #include <QStorageInfo>
 
 using kelnor::TFileListView;
@@ -57,7 +57,7 @@ void TSpecialFolderActions::ActionChDirExecute(TVeskAction* sender)
         target = kelnor::IncludeTrailingPathDelimiter(host_.ProgramTempFolder()) + QLatin1Char('*');
     } else if (sender == host_.Action("ActionChTemp")) {
         // The system's temporary folder; no name is made in it.
-        target = kelnor::IncludeTrailingPathDelimiter(QDir::tempPath()) + QLatin1Char('*');
+        target = kelnor::IncludeTrailingPathDelimiter(platform::TempPath()) + QLatin1Char('*');
     } else if (sender) {
         target = GetSpecialFolderActionPath(sender->objectName());
     }

@@ -231,12 +231,7 @@ TCmdArc* TFormMain::CmdArc() const { return services_.Commands()->CmdArc(); }
 
 QString TFormMain::ProgramFolder() const { return WithTrailingSlash(QFileInfo(programPath_).absolutePath()); }
 
-QString TFormMain::ProgramTempFolder() const
-{
-    if (TempFolder.isEmpty())
-        return TempFolder;
-    return platform::HoldProgramTempFolder(TempFolder)->Path();
-}
+QString TFormMain::ProgramTempFolder() const { return platform::HoldProgramTempFolder(TempFolder)->Path(); }
 
 TVeskAction* TFormMain::Action(const char* name) const
 {

@@ -163,7 +163,8 @@ public:
     void ClearPathHistory() override;
     // The folder of the program's own that stands for TempFolder now: a fresh
     // one where that is gone or not the program's own
-    // (platform::HoldProgramTempFolder). Throws OsError when none can be made.
+    // (platform::HoldProgramTempFolder). Throws OsError when none can be
+    // made, Exception before there is one.
     QString ProgramTempFolder() const override;
     void UpdateStateFile() override;
     bool StartOutsideProgram(const QString& program, const QStringList& args, const QString& folder) override;

@@ -852,8 +852,11 @@ void SetLastWriteTimeIn(const OpenFolder& folder, const QString& name, FILETIME6
 
 QString TempPath()
 {
+    // A relative TMPDIR would move with the working folder, and one that
+    // names no folder holds nothing: both fall back as an unset one does.
     const char* env = std::getenv("TMPDIR");
-    if (env && *env == '/') {
+    struct stat st {};
+    if (env && *env == '/' && ::stat(env, &st) == 0 && S_ISDIR(st.st_mode)) {
         QString p = FromNativeName(env);
         while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
         return p;

@@ -168,7 +168,9 @@ void SetLastWriteTime(const QString& path, FILETIME64 time);
 // The same for the entry name (one part) of an open folder.
 void SetLastWriteTimeIn(const OpenFolder& folder, const QString& name, FILETIME64 time);
 
-// The folder for temporary files: $TMPDIR when set, else /tmp.
+// The folder for temporary files, the one reading of it for the whole
+// program: $TMPDIR when it is an absolute path to a folder (without a
+// trailing "/"), else /tmp. Never empty.
 QString TempPath();
 // Creates a new folder with a unique name made from prefix in folder
 // (TempPath() when empty) and returns its path. The folder exists on return,

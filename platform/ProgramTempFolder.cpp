@@ -1,7 +1,9 @@
 #include "platform/ProgramTempFolder.h"
 
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
 #include "platform/LookedEntry.h"
+#include "platform/MadeFile.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 
@@ -16,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -155,47 +158,124 @@ QString ProvenToken(const QString& path, LookedEntry& id)
     return token;
 }
 
-} // namespace
-
-QString MakeProgramTempFolder(const QString& parent, const QString& prefix)
+// Whether the open folder fd lists nothing but "." and "..".
+bool HoldsNothing(int fd)
 {
-    QString folder = parent.isEmpty() ? QDir::tempPath() : parent;
+    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return false;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return false;
+    }
+    bool empty = true;
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    }
+    empty = empty && errno == 0;
+    ::closedir(dir);
+    return empty;
+}
+
+// The folder name (one part), just made in parent by this process, held: it
+// must be what the make left there, a real folder (no link followed) on
+// parent's file system, this user's and empty. Anything else (a folder with
+// the user's files moved in under the name meanwhile, a link, another
+// user's folder) is refused with nothing of it touched. An empty folder of
+// the user's moved in cannot be told from the one made; it holds nothing
+// to lose.
+std::unique_ptr<OpenFolder> HoldMadeFolder(const OpenFolder& parent, const std::string& name, const QString& path)
+{
+    std::unique_ptr<OpenFolder> made;
+    try {
+        made = std::make_unique<OpenFolder>(parent, FromNativeName(name), path, false);
+    } catch (const OsError& e) {
+        if (e.Errno() != ENOENT && e.Errno() != ELOOP && e.Errno() != ENOTDIR)
+            throw;
+    }
+    struct stat st {};
+    if (!made || ::fstat(made->Fd(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || st.st_dev != parent.Looked().Device || !HoldsNothing(made->Fd()))
+        throw ChangedEntryError(path, ChangedEntryError::MadeReason());
+    return made;
+}
+
+// Writes the marker holding token into the folder held; false with errno
+// set when it cannot be written whole.
+bool WriteMarker(const OpenFolder& folder, const QString& token)
+{
+    const int fd = ::openat(folder.Fd(), kProgramTempMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray text = MarkerText(token);
+    const bool written = ::write(fd, text.constData(), text.size()) == text.size();
+    const int writeError = errno;
+    if (::close(fd) != 0 || !written) {
+        if (!written)
+            errno = writeError;
+        return false;
+    }
+    return true;
+}
+
+// Makes <parent>/<prefix>XXXXXX as MakeProgramTempFolder says, held: the
+// folder is marked and taken as the program's own through the descriptor
+// that held it when it proved to be the one made.
+std::unique_ptr<OpenFolder> MakeOwnFolder(const QString& parent, const QString& prefix)
+{
+    QString folder = parent.isEmpty() ? TempPath() : parent;
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     // Made where no link leads, so that a restart can hand it on.
     const QString resolved = QFileInfo(folder).canonicalFilePath();
     if (!resolved.isEmpty())
         folder = resolved;
-    // The root ends with its "/" already: "//vesk2..." would name the same
-    // folder in another form.
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    std::string templ = ToNativeName(folder + prefix + QStringLiteral("XXXXXX"));
-    if (!::mkdtemp(templ.data()))
-        ThrowLastOsError(folder);
-    const QString made = FromNativeName(templ);
+    const OpenFolder held(folder, true);
+    std::string name;
+    QString path;
+    for (int attempt = 0;; ++attempt) {
+        name = ToNativeName(prefix) + RandomLetters(6);
+        path = held.PathOf(FromNativeName(name));
+        // Owner-only from the start: nobody else works in it meanwhile.
+        if (::mkdirat(held.Fd(), name.c_str(), 0700) == 0)
+            break;
+        if (errno != EEXIST || attempt == 99)
+            ThrowLastOsError(folder);
+    }
+    std::unique_ptr<OpenFolder> made = HoldMadeFolder(held, name, path);
     const auto fail = [&](int err) {
-        ::unlink((templ + "/" + kProgramTempMarker).c_str());
-        ::rmdir(templ.c_str());
-        throw OsError(err, made);
+        ::unlinkat(made->Fd(), kProgramTempMarker, 0);
+        if (NameHoldsEntry(held.Fd(), name.c_str(), made->Fd()))
+            ::unlinkat(held.Fd(), name.c_str(), AT_REMOVEDIR);
+        throw OsError(err, path);
     };
     // Owner-only whatever the umask took away: the proof asks for 0700.
-    if (::chmod(templ.c_str(), 0700) != 0)
+    if (::fchmod(made->Fd(), 0700) != 0)
         fail(errno);
     const QString token = NewToken();
-    const QByteArray text = MarkerText(token);
-    const int fd = ::open((templ + "/" + kProgramTempMarker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (!WriteMarker(*made, token))
         fail(errno);
-    const bool written = ::write(fd, text.constData(), text.size()) == text.size();
-    const int writeError = errno;
-    if (::close(fd) != 0 || !written)
-        fail(written ? errno : writeError);
-    struct stat st {};
-    if (::lstat(templ.c_str(), &st) != 0)
-        fail(errno);
-    Known().Add(LookedAt(st), token);
+    // Taken only while the name still holds it: every later step finds it
+    // by its path.
+    if (!NameHoldsEntry(held.Fd(), name.c_str(), made->Fd())) {
+        ::unlinkat(made->Fd(), kProgramTempMarker, 0);
+        throw ChangedEntryError(path, ChangedEntryError::MadeReason());
+    }
+    Known().Add(made->Looked(), token);
     return made;
+}
+
+} // namespace
+
+QString MakeProgramTempFolder(const QString& parent, const QString& prefix)
+{
+    return MakeOwnFolder(parent, prefix)->Path();
 }
 
 bool AdoptProgramTempFolder(const QString& path, const QString& token)
@@ -277,26 +357,23 @@ std::unique_ptr<OpenFolder> HoldIfProven(const QString& path)
 
 std::unique_ptr<OpenFolder> HoldProgramTempFolder(const QString& path)
 {
+    if (path.isEmpty())
+        throw Exception(QStringLiteral("一時フォルダがありません"));
     Successors& s = Replaced();
     const std::lock_guard<std::mutex> lock(s.mutex);
     const QString current = LineOf(s, path).last();
     if (std::unique_ptr<OpenFolder> held = HoldIfProven(current))
         return held;
     // A fresh name, where the old one was: never the old name itself.
-    QString fresh;
+    std::unique_ptr<OpenFolder> fresh;
     try {
-        fresh = MakeProgramTempFolder(current.isEmpty() ? QString() : QFileInfo(current).path(), QStringLiteral("vesk2"));
+        fresh = MakeOwnFolder(QFileInfo(current).path(), QStringLiteral("vesk2"));
     } catch (const OsError&) {
-        fresh = MakeProgramTempFolder(QString(), QStringLiteral("vesk2"));
+        fresh = MakeOwnFolder(QString(), QStringLiteral("vesk2"));
     }
-    s.next.erase(fresh);
-    if (!current.isEmpty())
-        s.next[current] = fresh;
-    std::unique_ptr<OpenFolder> held = HoldIfProven(fresh);
-    if (!held)
-        throw OsError(OsError::WholeMessage{}, ESTALE,
-                      fresh + QStringLiteral(": 作ったばかりの一時フォルダが入れ替わりました"));
-    return held;
+    s.next.erase(fresh->Path());
+    s.next[current] = fresh->Path();
+    return fresh;
 }
 
 QStringList ProgramTempFoldersFor(const QString& path)

@@ -22,8 +22,14 @@ inline constexpr char kProgramTempMarker[] = ".vesk2-tempfolder";
 
 // Makes <parent>/<prefix>XXXXXX with its marker and a fresh token, and
 // takes it as the program's own. An empty parent means the system's
-// temporary folder. The path returned is clean and leads through no link
-// (parent "/" gives "/<prefix>XXXXXX"). Throws OsError.
+// temporary folder (TempPath). The path returned is clean and leads through
+// no link (parent "/" gives "/<prefix>XXXXXX"). The folder is made in the
+// parent held, then held itself, and marked and taken only through that
+// descriptor once it proves to be the one made: this user's, on the
+// parent's file system and empty. In a parent others may write to, a
+// folder moved in under the name meanwhile (one of the user's own with its
+// files, a link) is refused with ChangedEntryError, untouched: never
+// marked, never removed at the exit. Throws OsError.
 QString MakeProgramTempFolder(const QString& parent, const QString& prefix);
 
 // Takes a folder handed in at a restart as the program's own when it proves
@@ -51,7 +57,8 @@ bool IsProgramTempFolder(const QString& path);
 // program's own is never made again at its name nor used, and nothing in it
 // is touched: it may hold the copies the user edited, or be another user's.
 // What goes into the folder by its path is checked afterwards through the
-// descriptor (IsInFolder). Throws OsError when no folder can be made.
+// descriptor (IsInFolder). The one way to the folder for every user of it.
+// Throws Exception for an empty path, OsError when no folder can be made.
 std::unique_ptr<OpenFolder> HoldProgramTempFolder(const QString& path);
 
 // The folders that stood for path, path first and the one that stands for

@@ -5,12 +5,12 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
 #include "platform/NativeName.h"
 #include "platform/TickCount.h"
 #include "softupdate/UpdateLibraryBinding.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -69,7 +69,7 @@ void TAppUpdateBase::NameTempDir(const QString& base, const QString& prefix)
 {
     QString folder = base;
     if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+        folder = platform::TempPath();
     } else if (!QFileInfo(folder).isDir()) {
         throw Exception(QStringLiteral("基準テンポラリディレクトリが存在しません。"));
     }

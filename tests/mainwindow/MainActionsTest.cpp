@@ -14,6 +14,7 @@
 #include "dialogs/UnitFindDlg.h"
 #include "dialogs/UnitPreOptionDlg.h"
 #include "foundation/Config2.h"
+#include "foundation/Macros.h"
 #include "dialogs/UnitISearch.h"
 #include "dialogs/UnitSearchFileResult.h"
 #include "filelist/FileListView.h"
@@ -21,6 +22,7 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "ftp/forms/UnitFtpConnect.h"
+#include "platform/FileOps.h"
 #include "platform/NativeName.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/AppServices.h"
@@ -721,7 +723,7 @@ private slots:
         w_->Action("ActionChVeskTemp")->Execute();
         QCOMPARE(LeftView()->GetPath(), w_->TempFolder + QStringLiteral("/*"));
         w_->Action("ActionChTemp")->Execute();
-        QCOMPARE(LeftView()->GetPath(), QDir::tempPath() + QStringLiteral("/*"));
+        QCOMPARE(LeftView()->GetPath(), platform::TempPath() + QStringLiteral("/*"));
 
         // Special folders from the XDG table.
         QDir().mkpath(dir_->path() + QStringLiteral("/xdgdata/VirtualStore"));
@@ -731,6 +733,53 @@ private slots:
         QCOMPARE(LeftView()->GetPath(), dir_->path() + QStringLiteral("/xdgdata/VirtualStore/*"));
         QVERIFY(!w_->Action("ActionChWin")->isEnabled());
         QVERIFY(!w_->Action("ActionChFavorites")->isEnabled());
+        QVERIFY(questions_.Texts.isEmpty());
+    }
+
+    // The window's own temporary folder, the $(TEMP) macro and the action
+    // that goes to the system's temporary folder read TMPDIR one way: as it
+    // is where it names a folder, else (unset, relative, naming none) /tmp;
+    // never "/" from an empty reading.
+    void temporaryFolderFollowsOneReadingOfTmpdir_data()
+    {
+        QTest::addColumn<QString>("tmpdir"); // null: unset; "@" stands for the test's folder
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unset") << QString() << QStringLiteral("/tmp");
+        QTest::newRow("relative") << QStringLiteral("no-such-relative-folder") << QStringLiteral("/tmp");
+        QTest::newRow("missing") << QStringLiteral("@/gone") << QStringLiteral("/tmp");
+        QTest::newRow("trailing slash") << QStringLiteral("@/t/") << QStringLiteral("@/t");
+    }
+    void temporaryFolderFollowsOneReadingOfTmpdir()
+    {
+        QFETCH(QString, tmpdir);
+        QFETCH(QString, expected);
+        tmpdir.replace(u'@', dir_->path());
+        expected.replace(u'@', dir_->path());
+        QDir().mkpath(dir_->path() + QStringLiteral("/t"));
+        struct TmpdirAs {
+            QByteArray was = qgetenv("TMPDIR");
+            bool set = qEnvironmentVariableIsSet("TMPDIR");
+            explicit TmpdirAs(const QString& value)
+            {
+                if (value.isNull())
+                    qunsetenv("TMPDIR");
+                else
+                    qputenv("TMPDIR", value.toUtf8());
+            }
+            ~TmpdirAs()
+            {
+                if (set)
+                    qputenv("TMPDIR", was);
+                else
+                    qunsetenv("TMPDIR");
+            }
+        } env(tmpdir);
+        Start();
+        QCOMPARE(QFileInfo(w_->TempFolder).path(), expected);
+        QVERIFY(platform::IsProgramTempFolder(w_->TempFolder));
+        QCOMPARE(ExpandFolderMacros(QStringLiteral("$(TEMP)")), expected + u'/');
+        w_->Action("ActionChTemp")->Execute();
+        QCOMPARE(LeftView()->GetPath(), expected + QStringLiteral("/*"));
         QVERIFY(questions_.Texts.isEmpty());
     }
 

@@ -30,6 +30,7 @@ enum class Moment {
     CreateOrRename,  // the same, or before a rename or link onto exactly text
     Read,            // before a read from the file (device, inode)
     AfterMade,       // after a mkdir that made exactly text
+    AfterMadeIn,     // after a mkdir that made an entry directly in text
     FirstBelow,      // before a call that acts inside text or below it
     AfterLook,       // after a look that reports the entry (device, inode)
 };
@@ -174,12 +175,23 @@ Claimed ClaimBeforeMaking(int dir, const char* path)
     return Claim([&](const Arming& a) { return a.moment == Moment::FirstBelow && IsBelow(dir, path, false, a.text); });
 }
 
-// After a mkdir of path from dir that succeeded: the after-made swap.
+// The folder made last, for an after-made-in swap's act.
+std::string madeLast;
+
+// After a mkdir of path from dir that succeeded: the after-made swaps.
 void AfterMaking(int dir, const char* path)
 {
     if (state.load() != Armed || path == nullptr) return;
-    Claimed c = Claim([&](const Arming& a) { return a.moment == Moment::AfterMade && IsPath(dir, path, a.text); });
-    if (c.claimed) Finish(c.act());
+    const std::string made = Resolved(dir, path);
+    Claimed c = Claim([&](const Arming& a) {
+        if (a.moment == Moment::AfterMade) return made == a.text;
+        const size_t slash = made.find_last_of('/');
+        return a.moment == Moment::AfterMadeIn && slash != std::string::npos
+               && made.substr(0, slash == 0 ? 1 : slash) == a.text;
+    });
+    if (!c.claimed) return;
+    madeLast = made;
+    Finish(c.act());
 }
 
 
@@ -371,6 +383,21 @@ bool ArmAfterMaking(const char* folder, const char* other)
     return ArmSwap(Moment::AfterMade, folder, folder, other);
 }
 
+bool ArmAfterMakingIn(const char* parent, const char* other)
+{
+    char* real = ::realpath(parent, nullptr);
+    if (!real) return false;
+    std::string text = real;
+    std::free(real);
+    Arm(Arming{.moment = Moment::AfterMadeIn,
+               .text = std::move(text),
+               .device = 0,
+               .inode = 0,
+               .act = [b = std::string(other)] { return Exchange(madeLast, b); },
+               .after = nullptr});
+    return true;
+}
+
 bool ArmBeforeFirstBelow(const char* folder, const char* other)
 {
     return ArmSwap(Moment::FirstBelow, folder, folder, other);
@@ -505,6 +532,19 @@ int mkdirat(int dir, const char* path, mode_t mode) noexcept
 {
     static const auto real = Real<int (*)(int, const char*, mode_t)>("mkdirat");
     return HookedMkdir(dir, path, [&] { return real(dir, path, mode); });
+}
+
+// The C library makes the folder by its own inner call, which no hook sees.
+char* mkdtemp(char* templ) noexcept
+{
+    static const auto real = Real<char* (*)(char*)>("mkdtemp");
+    char* made = real(templ);
+    if (made) {
+        const int err = errno;
+        AfterMaking(AT_FDCWD, made);
+        errno = err;
+    }
+    return made;
 }
 
 ssize_t read(int fd, void* buffer, size_t size)

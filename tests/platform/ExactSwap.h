@@ -3,11 +3,11 @@
 // done at one chosen call of this process, so that a race a loop hits now
 // and then is hit every time. The library vesk2_exact_swap hooks the
 // process's own calls (open, openat, their 64-bit and checked forms,
-// opendir, mkdir, mkdirat, rename, renameat, renameat2, linkat, symlinkat,
-// read, pread, copy_file_range, the stat family) by standing before the C
-// library, for the program and every library it loads: link a test binary
-// with it, or preload it into a program (LD_PRELOAD), where a swap is armed
-// from the environment at start:
+// opendir, mkdir, mkdirat, mkdtemp, rename, renameat, renameat2, linkat,
+// symlinkat, read, pread, copy_file_range, the stat family) by standing
+// before the C library, for the program and every library it loads: link a
+// test binary with it, or preload it into a program (LD_PRELOAD), where a
+// swap is armed from the environment at start:
 //   VESK2_SWAP_FOLDER          the folder exchanged
 //   VESK2_SWAP_WITH            the name it is exchanged with (a link, say)
 //   VESK2_SWAP_AROUND_OPEN_OF  when set: ArmAroundOpen with this path;
@@ -39,10 +39,14 @@ bool ArmAfterOpen(const char* folder, const char* other);
 // back just after it: that open reaches through the other name's target,
 // every other one through the folder itself. path may lie below folder.
 bool ArmAroundOpen(const char* path, const char* folder, const char* other);
-// Exchanges folder and other right after the call that makes folder (mkdir
-// or mkdirat), by any path or from any open folder: the next step on the
-// folder made finds the other name's entry in its place.
+// Exchanges folder and other right after the call that makes folder (mkdir,
+// mkdirat or mkdtemp), by any path or from any open folder: the next step on
+// the folder made finds the other name's entry in its place.
 bool ArmAfterMaking(const char* folder, const char* other);
+// The same for the first folder made directly inside parent, whatever its
+// name (a fresh random one): it is exchanged with other right after the
+// make.
+bool ArmAfterMakingIn(const char* parent, const char* other);
 // Exchanges folder and other right before the first call that makes, opens
 // or renames an entry inside folder or below it (open and openat, mkdir and
 // mkdirat, the renames and linkat onto it, symlinkat): a folder already

@@ -132,6 +132,18 @@ bool LinkBeforeTrailingSlash(const QString& path)
 
 } // namespace
 
+void dirsearch::RefuseDotsPath(const QString& path)
+{
+    QString entry = path;
+    while (entry.size() > 1 && entry.endsWith(u'/'))
+        entry.chop(1);
+    if (!IsDots(platform::LastPart(entry)))
+        return;
+    throw RefusedListedPath(OsError::WholeMessage{}, EINVAL,
+                            QStringLiteral("末尾が「/.」か「/..」のパスは項目を指さないため扱いません(") + path
+                                + QLatin1Char(')'));
+}
+
 void localsearch::HeldFolders::FindFirst(const QString& path, TSearchRecWin& rec)
 {
     if (LinkBeforeTrailingSlash(path))

@@ -174,12 +174,21 @@ bool WalkInside(Place folder, Ops& ops)
 } // namespace dirsearch
 
 // A listed path a walk refuses to take as given: one that ends in "/"
-// after a link, which the "/" would lead every step through. Declined, and
-// passed over alone by every walker (OnUnlisted).
+// after a link, which the "/" would lead every step through, or one whose
+// last part is "." or ".." (RefuseDotsPath). Declined, and passed over
+// alone by every walker (OnUnlisted).
 class RefusedListedPath : public DeclinedError {
 public:
     using DeclinedError::DeclinedError;
 };
+
+namespace dirsearch {
+// Throws RefusedListedPath, naming path, when its last part (a trailing "/"
+// aside) is "." or "..": such a path names the folder it is written in, or
+// that one's parent, by a way no walk gives an entry, and no hook would
+// ever see it. Every walk asks this of each listed path first.
+void RefuseDotsPath(const QString& path);
+} // namespace dirsearch
 
 template <typename SearchRec, typename FindDataT>
 class TDirSearch {
@@ -257,6 +266,7 @@ void TDirSearch<SearchRec, FindDataT>::WalkList(const QStringList& list)
     SearchRec rec{};
     for (const QString& path : list) {
         try {
+            dirsearch::RefuseDotsPath(path);
             FindFirst(path, rec);
         } catch (const RefusedListedPath& e) {
             // It alone is passed over where the walker says so.

@@ -91,6 +91,7 @@ void TDirSearchPair<SearchRec, FindDataT>::WalkList(const QStringList& sources, 
     SearchRec rec{};
     for (qsizetype i = 0; i < sources.size(); ++i) {
         try {
+            dirsearch::RefuseDotsPath(sources[i]);
             FindFirst(sources[i], rec);
         } catch (const DeclinedError& e) {
             if ((!NameGone && !dynamic_cast<const RefusedListedPath*>(&e)) || !OnUnlisted(sources[i], e))

@@ -1,5 +1,6 @@
 #include "commands/OperationEnd.h"
 
+#include "commands/DirSearch.h"
 #include "commands/FileOperationThread.h"
 #include "foundation/AppEvents.h"
 #include "foundation/Log.h"
@@ -50,6 +51,11 @@ bool PassOverUnlistedFolder(TFileOperationThread& worker, const QString& folder,
     LogListFailure(worker.Log.get(), folder, e);
     worker.Succeeded = false;
     return true;
+}
+
+bool PassOverRefusedListedPath(TFileOperationThread& worker, const QString& path, const std::exception& e)
+{
+    return dynamic_cast<const RefusedListedPath*>(&e) && PassOverUnlistedFolder(worker, path, e);
 }
 
 void FailItem(TFileOperationThread& worker, const std::exception& e)

@@ -27,6 +27,10 @@ void LogListFailure(TLog1* log, const QString& folder, const std::exception& e);
 // the worker's log and marks the operation failed; true, so the walk passes
 // the folder over and goes on.
 bool PassOverUnlistedFolder(TFileOperationThread& worker, const QString& folder, const std::exception& e);
+// The OnUnlisted of a walker that passes nothing else over there: a listed
+// path the walk declines as written (RefusedListedPath) fails as
+// PassOverUnlistedFolder says, and true; false for any other error.
+bool PassOverRefusedListedPath(TFileOperationThread& worker, const QString& path, const std::exception& e);
 
 // The worker's current item fails with e alone and the operation is marked
 // failed, for a walk that goes on.

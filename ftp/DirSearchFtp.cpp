@@ -351,6 +351,11 @@ void TDirSearchFtp::FindFirst(const QString& path, TSearchRecFtp& rec)
     throw Exception(NotFound(path));
 }
 
+bool TDirSearchFtp::OnUnlisted(const QString& path, const std::exception& error)
+{
+    return PassOverRefusedListedPath(worker_, path, error);
+}
+
 void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
 {
     try {

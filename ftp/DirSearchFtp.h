@@ -237,6 +237,9 @@ protected:
     void FindClose(TSearchRecFtp& rec) override;
     bool EndsWalk(const std::exception& error) const override;
     bool PassesOverListedFolder(const std::exception& error) const override { return IsFtpWalkCut(error); }
+    // A selected path the walk declines as written fails alone, and the
+    // walk goes on.
+    bool OnUnlisted(const QString& path, const std::exception& error) override;
     // A folder below the selection that could not be listed, or any that
     // the walk does not enter (FtpWalkCut), is passed over for why (its
     // item failed already); a walk that takes away what it walked keeps it.

@@ -46,6 +46,11 @@ void TDirSearchFtpToWin::FindFirst(const QString& path, TSearchRecFtp& rec)
     throw Exception(QStringList{QStringLiteral("ファイルが存在しません"), path}, QStringLiteral("\r\n"));
 }
 
+bool TDirSearchFtpToWin::OnUnlisted(const QString& path, const std::exception& error)
+{
+    return PassOverRefusedListedPath(worker_, path, error);
+}
+
 void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
 {
     try {

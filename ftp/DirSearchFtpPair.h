@@ -49,6 +49,9 @@ protected:
     void FindClose(TSearchRecFtp& rec) override;
     bool EndsWalk(const std::exception& error) const override;
     bool PassesOverListedFolder(const std::exception& error) const override { return IsFtpWalkCut(error); }
+    // A selected path the walk declines as written fails alone, and the
+    // walk goes on.
+    bool OnUnlisted(const QString& path, const std::exception& error) override;
     // A folder below the selection passed over for why, or a selected one
     // the walk does not enter: a walk that takes away what it walked keeps it.
     virtual void OnPassedOver(const QString& /*folder*/, const std::exception& /*why*/) {}

@@ -137,13 +137,21 @@ TEST(DirSearch, HookOrderOnSmallTrees)
         {"nested folders, leave with their own paths",
          {r + "/a", r + "/one.txt"},
          {"enter a", "enter a/b", "file a/b/deep.txt", "leave a/b", "leave a", "file one.txt", "finish"}},
-        {"a folder named with a dot is passed over", {r + "/.", r + "/one.txt"}, {"file one.txt", "finish"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingWalker w(r);
         w.WalkList(c.list);
         EXPECT_EQ(w.Events, c.events);
+    }
+    // A listed path that ends in "/." or "/.." names no entry of its folder:
+    // declined, never passed over unseen; a walker that goes on past it
+    // says so in OnUnlisted.
+    for (const QString& dots : {r + "/.", r + "/a/.."}) {
+        SCOPED_TRACE(dots.toStdString());
+        RecordingWalker w(r);
+        EXPECT_THROW(w.WalkList({dots, r + "/one.txt"}), RefusedListedPath);
+        EXPECT_EQ(w.Events, QStringList());
     }
 }
 

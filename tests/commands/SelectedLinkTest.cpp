@@ -1,8 +1,9 @@
 // A selected path that ends in "/" after a link to a folder ("lnk/") names
 // the link, and the "/" would lead every look and step through it into the
-// folder it leads to. Each walker that takes a selection declines that path
-// alone, naming it, and goes on with the rest; nothing in the folder the
-// link leads to is read into a result, changed or removed. The silent
+// folder it leads to; one that ends in "/." or "/.." names a folder by a way
+// no walk gives an entry. Each walker that takes a selection declines such
+// a path alone, naming it, and goes on with the rest; nothing in the folder
+// it leads to is read into a result, changed or removed. The silent
 // clean-up removes the link itself.
 #include "ResultFixture.h"
 #include "TrashHome.h"
@@ -32,7 +33,7 @@ using SelectedLink = WithFtpServer<ResultTest>;
 
 } // namespace
 
-TEST_F(SelectedLink, ATrailingSlashNeverLeadsAWalkerThroughALink)
+TEST_F(SelectedLink, ATrailingSlashOrDotsNeverLeadAWalkerAstray)
 {
     questions.ReadOnly = [](const QString&, const platform::Event*) { return mr::YesToAll; };
     ModifyAllSettings touch;
@@ -41,7 +42,20 @@ TEST_F(SelectedLink, ATrailingSlashNeverLeadsAWalkerThroughALink)
     touch.ExecDir = true;
     touch.ChangeDateTime = true;
     touch.LastWriteTime = platform::kUnixEpochFileTime + 1500000000ULL * 10000000ULL;
-    const QString lnk = P("sel/lnk/");
+    struct Picked {
+        const char* what;
+        QString path; // declined
+        QString leadsTo;  // stays as it was
+        const char* reason;
+    };
+    const char* const dots = "末尾が「/.」か「/..」のパスは項目を指さないため扱いません";
+    const Picked picks[] = {
+        {"a link and a trailing slash", P("sel/lnk/"), P("outside"),
+         "末尾が「/」のパスはシンボリックリンクの先をたどるため扱いません"},
+        {"a folder and \"/.\"", P("sel/sub/."), P("sel/sub"), dots},
+        {"a folder and \"/..\"", P("sel/sub/.."), P("sel/sub"), dots},
+    };
+    QString lnk; // the path picked
     const QString dst = P("dst");
     struct Case {
         const char* name;
@@ -111,32 +125,37 @@ TEST_F(SelectedLink, ATrailingSlashNeverLeadsAWalkerThroughALink)
          },
          [&] { return server.Read(QStringLiteral("up/z.txt")) == QByteArray("inside"); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Dir(P("outside"));
-        File(P("outside/f.txt"), "outside");
-        Dir(P("outside/sub"));
-        File(P("outside/sub/g.txt"), "outside");
-        Dir(P("sel"));
-        Link(P("outside"), P("sel/lnk"));
-        File(P("sel/z.txt"), "inside");
-        Dir(dst);
-        QDir().mkpath(server.Local(QStringLiteral("up")));
-        const auto before = SnapshotOf(P("outside"));
-        const qsizetype from = log.Lines().size();
-        c.run();
-        const QString lines = log.Lines().mid(from).join(u'\n');
-        EXPECT_EQ(SnapshotOf(P("outside")), before) << lines.toStdString();
-        EXPECT_TRUE(lines.contains(lnk + QStringLiteral(" .... 失敗: 末尾が「/」のパスはシンボリックリンクの先をたどるため扱いません")))
-            << lines.toStdString();
-        EXPECT_TRUE(c.restWentOn()) << lines.toStdString();
-        EXPECT_TRUE(QDir(dst).entryList({QStringLiteral("lnk")}, QDir::AllEntries | QDir::System).isEmpty());
-        EXPECT_TRUE(QFileInfo(P("sel/lnk")).isSymLink());
-        EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("up/lnk"))));
-        for (const char* made : {"sel", "outside", "dst"})
-            QDir(P(QString::fromLatin1(made))).removeRecursively();
-        QDir(server.Local(QStringLiteral("up"))).removeRecursively();
-        window.Results.clear();
+    for (const Picked& picked : picks) {
+        lnk = picked.path;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(picked.what) + ", " + c.name);
+            Dir(P("outside"));
+            File(P("outside/f.txt"), "outside");
+            Dir(P("outside/sub"));
+            File(P("outside/sub/g.txt"), "outside");
+            Dir(P("sel"));
+            Link(P("outside"), P("sel/lnk"));
+            Dir(P("sel/sub"));
+            File(P("sel/sub/f.txt"), "outside");
+            File(P("sel/z.txt"), "inside");
+            Dir(dst);
+            QDir().mkpath(server.Local(QStringLiteral("up")));
+            const auto before = SnapshotOf(picked.leadsTo);
+            const qsizetype from = log.Lines().size();
+            c.run();
+            const QString lines = log.Lines().mid(from).join(u'\n');
+            EXPECT_EQ(SnapshotOf(picked.leadsTo), before) << lines.toStdString();
+            EXPECT_TRUE(lines.contains(lnk + QStringLiteral(" .... 失敗: ") + QString::fromUtf8(picked.reason)))
+                << lines.toStdString();
+            EXPECT_TRUE(c.restWentOn()) << lines.toStdString();
+            EXPECT_TRUE(QDir(dst).entryList({QStringLiteral("lnk")}, QDir::AllEntries | QDir::System).isEmpty());
+            EXPECT_TRUE(QFileInfo(P("sel/lnk")).isSymLink());
+            EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("up/lnk"))));
+            for (const char* made : {"sel", "outside", "dst"})
+                QDir(P(QString::fromLatin1(made))).removeRecursively();
+            QDir(server.Local(QStringLiteral("up"))).removeRecursively();
+            window.Results.clear();
+        }
     }
 
     // The silent clean-up takes the link itself.

@@ -1299,10 +1299,12 @@ void TFormMain::OnPostStart()
         ListTabFolder(TabSetRight->Frame(i));
     OpLog()->Info(QStringLiteral("Version ") + GetProgramVersionText(programPath_, false));
     Action("ActionUpdateConfig")->trigger();
-    if (Action("ActionUpdateConfig")->Tag != kRestartAfterUpdate) {
-        OpLog()->Info(QStringLiteral("Ready."));
-        Timer1->start();
-    }
+    // A restart the user cancelled at the close's question, or one that
+    // failed to start, leaves this instance running as any other start.
+    if (Action("ActionUpdateConfig")->Tag == kRestartAfterUpdate && restarting_)
+        return;
+    OpLog()->Info(QStringLiteral("Ready."));
+    Timer1->start();
 }
 
 // ---------------------------------------------------------------- closing
@@ -1402,6 +1404,7 @@ void TFormMain::ActionRestartExecute(TVeskAction*)
         throw Exception(QStringLiteral("再起動に失敗しました: ") + programPath_);
     SaveConfig2Flag = false;
     closeDecided_ = true;
+    restarting_ = true;
     close();
 }
 

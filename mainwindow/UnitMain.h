@@ -295,6 +295,8 @@ private:
     // The restart has asked the close's questions: the close that follows
     // does not ask again.
     bool closeDecided_ = false;
+    // The new program has started and this one is closing.
+    bool restarting_ = false;
     StartupOptions options_;
     std::unique_ptr<TNavigationActions> navigation_;
     std::unique_ptr<TSpecialFolderActions> specialFolders_;

@@ -141,7 +141,10 @@ private:
     ShowTextFileFunction previousViewer_;
 
     QString Base() const { return dir_->path() + QStringLiteral("/cfg/vesk2_t"); }
-    std::unique_ptr<TFormMain> Start(const QStringList& extra = {}, const QString& program = QString())
+    // beforePostStart: what the test sets on the window before its
+    // post-start step runs.
+    std::unique_ptr<TFormMain> Start(const QStringList& extra = {}, const QString& program = QString(),
+                                     const std::function<void(TFormMain&)>& beforePostStart = {})
     {
         QStringList args{QStringLiteral("/basedir=") + dir_->path() + QStringLiteral("/cfg"), QStringLiteral("/cfg=t")};
         args << extra;
@@ -152,6 +155,8 @@ private:
             restarts_ << path;
             return true;
         };
+        if (beforePostStart)
+            beforePostStart(*w);
         w->show();
         QCoreApplication::processEvents(); // the post-start step
         return w;
@@ -342,6 +347,39 @@ private slots:
         QVERIFY(w->Timer1->isActive());
         Flush(w.get());
         QVERIFY(w->MemoLog->toPlainText().endsWith(QStringLiteral("Ready.")));
+    }
+
+    // A restart the migration asks for that the user keeps from closing
+    // the window, or that fails to start, leaves this instance running as
+    // any other start: "Ready." in the log and the timer on.
+    void migrationRestartThatDoesNotHappenLeavesTheWindowReady_data()
+    {
+        QTest::addColumn<bool>("startFails");
+        QTest::newRow("the close refused") << false;
+        QTest::newRow("the new program fails to start") << true;
+    }
+    void migrationRestartThatDoesNotHappenLeavesTheWindowReady()
+    {
+        QFETCH(bool, startFails);
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        // A binding the new version gives to another command: the
+        // migration removes it and asks for the restart.
+        WriteIni(Base() + QStringLiteral(".key"), QStringLiteral("[KeyBind]\nActionDelete=0x70\n"));
+        int queued = startFails ? 0 : 1;
+        auto w = Start({}, QString(), [&](TFormMain& window) {
+            window.QueueCount = [&] { return queued; };
+            if (startFails)
+                window.RestartProgram = [](const QString&, const QStringList&) { return false; };
+        });
+        QCOMPARE(questions_.Texts.value(0), QStringLiteral("設定を更新しました。\r\n\r\n再起動します。"));
+        QCOMPARE(questions_.Texts.size(), 2); // the close's refusal, or the failure shown
+        QVERIFY(restarts_.isEmpty());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->Timer1->isActive());
+        Flush(w.get());
+        const QString log = w->MemoLog->toPlainText();
+        QVERIFY2(log.endsWith(QStringLiteral("Ready.")), qPrintable(log));
+        queued = 0;
     }
 
     void programActionsThroughTheWindow()

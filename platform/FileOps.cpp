@@ -799,14 +799,6 @@ void SetFolderTimes(const OpenFolder& folder, FILETIME64 lastAccessTime, FILETIM
     if (::utimensat(AT_FDCWD, ProcPathOf(folder.Fd()).c_str(), times, 0) != 0) Throw(errno, folder.Path());
 }
 
-void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime)
-{
-    timespec times[2];
-    times[0] = lastAccessTime ? TimespecFromFileTime(lastAccessTime) : timespec{0, UTIME_OMIT};
-    times[1] = lastWriteTime ? TimespecFromFileTime(lastWriteTime) : timespec{0, UTIME_OMIT};
-    if (::utimensat(AT_FDCWD, ToNativeName(path).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) Throw(errno, path);
-}
-
 namespace {
 
 // SetLastWriteTime for name relative to dir (AT_FDCWD for a path); path

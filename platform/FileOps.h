@@ -152,10 +152,8 @@ void RemoveDirectory(const QString& path);
 void SetFileAttributes(const QString& path, std::uint32_t attributes);
 // The same for the entry name (one part) of an open folder.
 void SetFileAttributesIn(const OpenFolder& folder, const QString& name, std::uint32_t attributes);
-// Sets the last access and last write times (0 keeps a time) of the entry
-// itself, not following a link. The creation time cannot be set here.
-void SetFileTimes(const QString& path, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime);
-// The same for an open folder, through its descriptor.
+// Sets the last access and last write times (0 keeps a time) of an open
+// folder, through its descriptor. The creation time cannot be set here.
 void SetFolderTimes(const OpenFolder& folder, FILETIME64 lastAccessTime, FILETIME64 lastWriteTime);
 // Sets the last write time of the entry itself (not following a link) to
 // exactly time: every value is a time here, 0 is 1601-01-01. A time the file

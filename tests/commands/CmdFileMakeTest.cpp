@@ -232,7 +232,7 @@ TEST_F(CmdFileMakeTest, ModifyLogsSuccessOnlyForWhatItDid)
         File(file, "data", c.mode);
         if (c.link)
             Link(file, P(name));
-        platform::SetFileTimes(P(name), 0, platform::FileTimeFromDateTime(whole));
+        platform::SetLastWriteTime(P(name), platform::FileTimeFromDateTime(whole));
         kelnor::FileData e = Entry(P(name));
         questions.Modify = [&](ModifyQuestion& q) {
             c.answer(q);

@@ -57,8 +57,8 @@ protected:
     }
     void SetTimes(FILETIME64 source, FILETIME64 dest)
     {
-        platform::SetFileTimes(d + "/src.txt", 0, source);
-        platform::SetFileTimes(d + "/dst.txt", 0, dest);
+        platform::SetLastWriteTime(d + "/src.txt", source);
+        platform::SetLastWriteTime(d + "/dst.txt", dest);
     }
     platform::FindData Source()
     {

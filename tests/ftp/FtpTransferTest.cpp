@@ -175,11 +175,11 @@ TEST_F(Conflicts, DownloadOntoAnExistingFile)
     for (const ConflictCase& c : kConflictCases) {
         SCOPED_TRACE(c.Name);
         server.MakeFile(QStringLiteral("f.txt"), "new");
-        platform::SetFileTimes(server.Local(QStringLiteral("f.txt")), 0, c.SourceTime);
+        platform::SetLastWriteTime(server.Local(QStringLiteral("f.txt")), c.SourceTime);
         WriteFile(local + QStringLiteral("/f.txt"), "old");
         WriteFile(local + QStringLiteral("/taken.txt"), "taken");
         QFile::remove(local + QStringLiteral("/free.txt"));
-        platform::SetFileTimes(local + QStringLiteral("/f.txt"), 0, kOld);
+        platform::SetLastWriteTime(local + QStringLiteral("/f.txt"), kOld);
         answers.Asked.clear();
         answers.Conflicts.assign(c.Script.begin(), c.Script.end());
         CopyOptions o;
@@ -359,11 +359,11 @@ TEST_F(Conflicts, UploadOntoAnExistingFile)
     for (const ConflictCase& c : kConflictCases) {
         SCOPED_TRACE(c.Name);
         WriteFile(local + QStringLiteral("/f.txt"), "new");
-        platform::SetFileTimes(local + QStringLiteral("/f.txt"), 0, c.SourceTime);
+        platform::SetLastWriteTime(local + QStringLiteral("/f.txt"), c.SourceTime);
         server.MakeFile(QStringLiteral("f.txt"), "old");
         server.MakeFile(QStringLiteral("taken.txt"), "taken");
         QFile::remove(server.Local(QStringLiteral("free.txt")));
-        platform::SetFileTimes(server.Local(QStringLiteral("f.txt")), 0, kOld);
+        platform::SetLastWriteTime(server.Local(QStringLiteral("f.txt")), kOld);
         answers.Asked.clear();
         answers.Conflicts.assign(c.Script.begin(), c.Script.end());
         CopyOptions o;
@@ -448,8 +448,8 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
         const FILETIME64 now = platform::FileTimeFromDateTime(QDateTime::currentDateTimeUtc());
         const FILETIME64 newer = now - 60 * kMinute;
         const FILETIME64 older = now - 180 * kMinute;
-        platform::SetFileTimes(mine, 0, c.Upload ? newer : older);
-        platform::SetFileTimes(server.Local(c.File), 0, c.Upload ? older : newer);
+        platform::SetLastWriteTime(mine, c.Upload ? newer : older);
+        platform::SetLastWriteTime(server.Local(c.File), c.Upload ? older : newer);
         CopyOptions o;
         o.ConfrictMode = c.Mode;
         std::unique_ptr<TFileOperationThread> w;

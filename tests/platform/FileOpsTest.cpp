@@ -798,14 +798,17 @@ TEST(FileOps, AttributesAndTimesFollowTheLinuxRule)
     ASSERT_EQ(::symlink("ro", N(d + "/rolink").c_str()), 0);
     EXPECT_EQ(ErrnoOf([&] { SetFileAttributes(d + "/rolink", FILE_ATTRIBUTE_READONLY); }), 0);
 
+    // A folder's times go through its descriptor; 0 keeps a time.
     const FILETIME64 access = kUnixEpochFileTime + 10000000ULL * 1000, write = kUnixEpochFileTime + 10000000ULL * 2000;
-    SetFileTimes(d + "/f", access, write);
+    ASSERT_TRUE(QDir().mkpath(d + "/sub"));
+    const OpenFolder sub(d + "/sub", false);
+    SetFolderTimes(sub, access, write);
     FindData fd;
-    ASSERT_TRUE(GetFindData(d + "/f", fd));
+    ASSERT_TRUE(GetFindData(d + "/sub", fd));
     EXPECT_EQ(fd.LastAccessTime, access);
     EXPECT_EQ(fd.LastWriteTime, write);
-    SetFileTimes(d + "/f", 0, write + 10000000);
-    ASSERT_TRUE(GetFindData(d + "/f", fd));
+    SetFolderTimes(sub, 0, write + 10000000);
+    ASSERT_TRUE(GetFindData(d + "/sub", fd));
     EXPECT_EQ(fd.LastAccessTime, access);
     EXPECT_EQ(fd.LastWriteTime, write + 10000000);
 }

@@ -1,9 +1,9 @@
 // The folder-macro frame.
 #include "controls/FrameSelectDirMacro.h"
+#include "platform/FileOps.h"
 #include "tests/foundation/FakeFolderPicker.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,7 +23,7 @@ void SelectDirMacroFrameTest::FrameShowsTheExpansionAndKeepsTheMacro_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QString temp = QDir::tempPath();
+    QString temp = platform::TempPath();
     if (!temp.endsWith(u'/'))
         temp += u'/';
     QTest::newRow("temp macro") << "$(TEMP)spi" << temp + QStringLiteral("spi");
@@ -66,7 +66,7 @@ void SelectDirMacroFrameTest::FrameBrowseReplacesTheMacroWithThePlainFolder()
     int fired = 0;
     frame.OnDirChange = [&](TFrameSelectDirMacro*) { ++fired; };
     frame.ButtonRef->click();
-    QString temp = QDir::tempPath();
+    QString temp = platform::TempPath();
     if (!temp.endsWith(u'/'))
         temp += u'/';
     QCOMPARE(picker.Seen.Path, temp); // starts at the expanded folder

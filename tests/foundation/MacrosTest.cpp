@@ -3,6 +3,7 @@
 #include "foundation/PathUtil.h"
 #include "platform/ArgumentList.h"
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
 #include "TestApp.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ protected:
 TEST(FolderMacros, EscapesAndNamesFollowTheOnePassRule)
 {
     EnsureTestApp();
-    const QString temp = QDir::tempPath() + QLatin1Char('/');
+    const QString temp = platform::TempPath() + QLatin1Char('/');
     const QString prog = QCoreApplication::applicationDirPath();
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("$$(WIN)"), QStringLiteral("$(WIN)")},

@@ -22,6 +22,7 @@
 #include "mainwindow/TabSet.h"
 #include "platform/ArgumentList.h"
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/VeskAction.h"
 #include "platform/NativeName.h"
@@ -1106,7 +1107,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(w->TabSetLeft->Count(), toTemp ? tabs : tabs + 1);
         if (toTemp)
-            QCOMPARE(f->FileList->GetPath(), kelnor::IncludeTrailingPathDelimiter(QDir::tempPath()) + QLatin1Char('*'));
+            QCOMPARE(f->FileList->GetPath(), kelnor::IncludeTrailingPathDelimiter(platform::TempPath()) + QLatin1Char('*'));
         // F7, the primary of the action that takes Ctrl+N, shows it on the bar.
         QCOMPARE(w->FuncKeyTable()[0][6], w->Action(toTemp ? "ActionChTemp" : "ActionNewTab"));
         questions_.Texts.clear();

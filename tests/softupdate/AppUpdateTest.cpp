@@ -6,6 +6,7 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "platform/Exception.h"
+#include "platform/FileOps.h"
 #include "platform/SingleInstance.h"
 #include "softupdate/AppUpdate1.h"
 #include "softupdate/AppUpdate2.h"
@@ -363,7 +364,7 @@ TEST(AppUpdateClient, SetupNamesTheRunFolder)
     EXPECT_FALSE(QFileInfo::exists(client.TempDir)); // only named
     o.TempBaseDir.clear();
     client.Setup(o);
-    EXPECT_TRUE(client.TempDir.startsWith(QDir::tempPath() + "/vup"));
+    EXPECT_TRUE(client.TempDir.startsWith(platform::TempPath() + "/vup"));
     o.TempBaseDir = base.filePath("missing");
     try {
         client.Setup(o);

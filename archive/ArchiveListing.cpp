@@ -172,6 +172,14 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
     // just delivered is skipped without a look-up.
     if (slash >= 0 && !lastFolder_.isEmpty() && view.left(slash) == lastFolder_)
         return false;
+    // An extraction refuses a name with any part that is not a plain name
+    // ("ok/./a.txt", "x//y.txt", "ok/../b.txt"): nothing of it is listed,
+    // not even the folder its first part would make, which would hold
+    // nothing that opens. (An entry without a name is none of these.)
+    if (!fullName.isEmpty() && !IsPlainPath(fullName.endsWith(u'/') ? fullName.chopped(1) : fullName)) {
+        ReportHidden(fullName);
+        return false;
+    }
     QString name = ownRecord ? QStringLiteral(".") // the listed folder's own record; the view drops it
                              : (slash >= 0 ? view.left(slash) : view).toString();
     platform::FindData d;
@@ -185,17 +193,6 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
         if (a.GetOriginalSize(size) == 1)
             d.Size = size;
         folder = (d.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
-    }
-    if (!ownRecord && !IsPlainName(name)) {
-        // Said once, so the user knows the archive holds more than is shown.
-        const QString whole = fullName.toString();
-        const QString key = archive_ + QLatin1Char('\0') + whole;
-        if (!reported_.contains(key)) {
-            reported_.insert(key);
-            if (TLog* log = OperationLog())
-                log->Info(QStringLiteral("名前が不正なため表示しない項目があります: %1 (%2)").arg(whole, archive_));
-        }
-        return false;
     }
     if (folder) {
         if (folderNames_.contains(name))
@@ -217,6 +214,18 @@ bool TArchiveListing::Take(TArchiver& a, platform::FindData* record, bool first)
     return true;
 }
 
+void TArchiveListing::ReportHidden(QStringView fullName)
+{
+    // Said once, so the user knows the archive holds more than is shown.
+    const QString whole = fullName.toString();
+    const QString key = archive_ + QLatin1Char('\0') + whole;
+    if (reported_.contains(key))
+        return;
+    reported_.insert(key);
+    if (TLog* log = OperationLog())
+        log->Info(QStringLiteral("名前が不正なため表示しない項目があります: %1 (%2)").arg(whole, archive_));
+}
+
 bool TArchiveListing::OwnRecord(TArchiver& a, platform::FindData* record)
 {
     if (prefix_.isEmpty())
@@ -231,10 +240,11 @@ bool TArchiveListing::OwnRecord(TArchiver& a, platform::FindData* record)
         QStringView name(name_.data());
         if (name.endsWith(u'/'))
             name.chop(1);
-        if (name != folder)
+        // A file of the same name is another entry: the folder's own
+        // record may still follow.
+        if (name != folder
+            || (static_cast<std::uint32_t>(a.GetAttribute()) & platform::FILE_ATTRIBUTE_DIRECTORY) == 0)
             continue;
-        if ((static_cast<std::uint32_t>(a.GetAttribute()) & platform::FILE_ATTRIBUTE_DIRECTORY) == 0)
-            return false;
         platform::FindData d;
         d.Name = QStringLiteral("."); // the listed folder's own record; the view drops it
         d.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;

@@ -9,7 +9,10 @@
 // whose names differ only in case are two folders here). A name that is not
 // a plain name (empty, ".", "..", holding a NUL) is never delivered, and an
 // entry outside the listed folder is skipped even when the library's
-// wildcard let it through; the first time a listing hides an entry for its
+// wildcard let it through. An entry whose name has a part that is not a
+// plain name ("a//b", "a/./b", "a/../b") is not listed at all, nor is a
+// folder made for it: an extraction refuses such a name, and what the
+// listing shows opens. The first time a listing hides an entry for its
 // name, the entry's whole name goes to the operation log. GUI thread; one
 // listing at a time per object.
 #include "archive/Archiver.h"
@@ -73,6 +76,8 @@ private:
     bool Advance();
     // Reads the current entry into record; false when it is not delivered.
     bool Take(TArchiver& a, platform::FindData* record, bool first);
+    // Names an entry hidden for its name in the log, once per archive.
+    void ReportHidden(QStringView fullName);
     // The own record of the folder prefix_ names, found by its name; false
     // when the archive records no such folder.
     bool OwnRecord(TArchiver& a, platform::FindData* record);

@@ -85,11 +85,19 @@ QString CombinePath(const QString& base, const QString& name, QChar separator)
     return result;
 }
 
-bool IsPlainName(const QString& name)
+bool IsPlainName(QStringView name)
 {
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+    if (name.isEmpty() || name == u"." || name == u"..")
         return false;
     return !name.contains(u'/') && !name.contains(QChar(u'\0'));
+}
+
+bool IsPlainPath(QStringView name)
+{
+    for (const QStringView part : name.tokenize(u'/'))
+        if (!IsPlainName(part))
+            return false;
+    return true;
 }
 
 QString GetSpecialFolderPath(int csidl)

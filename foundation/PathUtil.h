@@ -12,7 +12,10 @@ QString CombinePath(const QString& base, const QString& name, QChar separator = 
 // typed text) may become one entry of a local folder: not empty, not "." or
 // "..", no "/" and no NUL. Every caller that builds a local path from such a
 // name asks this first; a path so built stays inside its folder.
-bool IsPlainName(const QString& name);
+bool IsPlainName(QStringView name);
+// True when every "/"-separated part of name is a plain name: a path below a
+// folder that stays below it ("a/b", not "a//b", "a/./b", "a/../b" or "/a").
+bool IsPlainPath(QStringView name);
 
 // Special folders by their shell number (CSIDL). Throws OsError (ENOENT)
 // for a number this platform has no folder for.

@@ -1,8 +1,9 @@
 // The pane's listing of one folder inside an archive over entry names and
 // sizes that come from the bytes: the first line is the folder's pattern, the
 // others the entries as a library reports them. Whatever the names say, a
-// delivered entry is a plain name (or the way out, "..", first), and a
-// folder comes at most once, also where the listing breaks off.
+// delivered entry is a plain name (or the way out, "..", first), a folder
+// comes at most once, also where the listing breaks off, and a folder a
+// whole listing shows opens.
 #include "FakeArchiver.h"
 #include "archive/ArchiveListing.h"
 #include "foundation/PathUtil.h"
@@ -21,8 +22,9 @@ struct Fed {
 };
 
 // The names delivered for the folder, through the library's own wildcard or
-// through masks; nothing for a folder that cannot be listed.
-QStringList List(const Fed& fed, const QString& inner, bool masks)
+// through masks; nothing for a folder that cannot be listed. The folders
+// among them go to folders, when given.
+QStringList List(const Fed& fed, const QString& inner, bool masks, QSet<QString>* folders = nullptr)
 {
     // Handed to the listing when it looks for an archiver; a pattern that
     // leads out of the archive never gets that far.
@@ -45,17 +47,18 @@ QStringList List(const Fed& fed, const QString& inner, bool masks)
         return {}; // nothing to list, a pattern that leads out of the archive, a mask no pattern
     }
     QStringList names;
-    QSet<QString> folders;
+    QSet<QString> seen;
+    QSet<QString>& folderNames = folders ? *folders : seen;
     kelnor::FileData e;
     try {
         while (listing.Next(e)) {
             const bool up = names.isEmpty() && e.GetName() == QStringLiteral("..");
             if (!up && !IsPlainName(e.GetName()))
                 __builtin_trap();
-            if (e.IsDirectory()) {
-                if (folders.contains(e.GetName()))
+            if (e.IsDirectory() && !up) {
+                if (folderNames.contains(e.GetName()))
                     __builtin_trap();
-                folders.insert(e.GetName());
+                folderNames.insert(e.GetName());
             }
             names.append(e.GetName());
         }
@@ -80,12 +83,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fed fed;
     fed.entries = lines.mid(0, 4096);
     fed.size = static_cast<std::int64_t>(size);
-    const QStringList direct = List(fed, inner, false);
+    QSet<QString> folders;
+    const QStringList direct = List(fed, inner, false, &folders);
     const QStringList masked = List(fed, inner, true);
     // A folder listed whole ("*" after it) gives the same entries either way,
     // whatever its name holds: only the wildcard is a pattern.
     const QString wildcard = inner.mid(inner.lastIndexOf(u'/') + 1);
-    if ((wildcard == QStringLiteral("*") || wildcard.isEmpty()) && direct != masked)
+    const bool whole = wildcard == QStringLiteral("*") || wildcard.isEmpty();
+    if (whole && direct != masked)
         __builtin_trap();
+    // What opens is what was listed: each folder (a few) lists at least its
+    // way out.
+    if (!whole)
+        return 0;
+    const QString prefix = inner.left(inner.lastIndexOf(u'/') + 1);
+    int opened = 0;
+    for (const QString& name : direct.mid(1)) {
+        if (!folders.contains(name) || ++opened > 8)
+            continue;
+        if (List(fed, prefix + name + QStringLiteral("/*"), false).isEmpty())
+            __builtin_trap();
+    }
     return 0;
 }

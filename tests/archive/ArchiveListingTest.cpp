@@ -64,7 +64,7 @@ TEST(ArchiveListing, FoldersAreSynthesisedOnceAndFilesListedDirectly)
         {"case differs", {"Img/1.png", "img/2.png"}, "*", {"..", "Img", "img"}},
         {"folders interleaved", {"a/1.txt", "b/1.txt", "a/2.txt", "b/2.txt", "a/3.txt"}, "*", {"..", "a", "b"}},
         {"sibling that the wildcard matches", {"a?b/in.txt", "axb/out.txt"}, "a?b/*", {"..", "in.txt"}},
-        {"hostile names", {"../up.txt", "/etc/passwd", "ok.txt", "a//b", "./x"}, "*", {"..", "ok.txt", "a"}},
+        {"hostile names", {"../up.txt", "/etc/passwd", "ok.txt", "a//b", "./x"}, "*", {"..", "ok.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,6 +74,42 @@ TEST(ArchiveListing, FoldersAreSynthesisedOnceAndFilesListedDirectly)
         fake->attributes[QStringLiteral("docs/img/")] = 0x10;
         fake->attributes[QStringLiteral("docs/img/old/")] = 0x10;
         EXPECT_EQ(Names(ListFolder(fake, QString::fromUtf8(c.inner))), c.expected);
+    }
+}
+
+// A folder shows only where an entry below it has a name an extraction
+// takes: one made of names with ".", ".." or empty parts would list, and
+// then fail to open as "Not a directory". Every folder listed opens.
+TEST(ArchiveListing, EveryFolderListedOpens)
+{
+    struct Case {
+        const char* what;
+        QStringList entries;
+        QStringList root;               // the root's listing
+        std::map<QString, QStringList> folders; // each folder's
+    };
+    const Case cases[] = {
+        {"a \".\" part", {"ok/./a.txt", "top.txt"}, {"..", "top.txt"}, {}},
+        {"a \"..\" part", {"ok/../b.txt", "top.txt"}, {"..", "top.txt"}, {}},
+        {"an empty part", {"x//y.txt", "top.txt"}, {"..", "top.txt"}, {}},
+        {"beside a plain entry", {"ok/./b.txt", "ok/a.txt", "ok/sub//c.txt"}, {"..", "ok"}, {{"ok", {"..", "a.txt"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto list = [&](const QString& inner) {
+            auto* fake = new FakeArchiver;
+            fake->entries = c.entries;
+            return Names(ListFolder(fake, inner));
+        };
+        const QStringList root = list(QStringLiteral("*"));
+        EXPECT_EQ(root, c.root);
+        for (const QString& name : root.mid(1)) {
+            if (!c.folders.count(name))
+                continue;
+            QStringList inside;
+            EXPECT_NO_THROW(inside = list(name + QStringLiteral("/*"))) << name.toStdString();
+            EXPECT_EQ(inside, c.folders.at(name));
+        }
     }
 }
 

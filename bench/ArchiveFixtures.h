@@ -26,12 +26,17 @@ inline QString BenchFolder(const QString& name)
 }
 
 // A pax tar of regular files (mode 0644, one fixed time), each filled with
-// 'b' to its size; closed when the writer goes.
+// 'b' to its size, and of hard links to them; gzip-compressed where asked.
+// Closed when the writer goes.
 class FilledTar {
 public:
-    explicit FilledTar(const QString& path) : a_(archive_write_new()), chunk_(std::size_t(1) << 20, 'b')
+    enum Compression { Plain, Gzip };
+    explicit FilledTar(const QString& path, Compression compression = Plain)
+        : a_(archive_write_new()), chunk_(std::size_t(1) << 20, 'b')
     {
         archive_write_set_format_pax_restricted(a_);
+        if (compression == Gzip)
+            archive_write_add_filter_gzip(a_);
         archive_write_open_filename(a_, path.toLocal8Bit().constData());
     }
     ~FilledTar()
@@ -56,6 +61,20 @@ public:
             archive_write_data(a_, chunk_.data(), n);
             done += static_cast<std::int64_t>(n);
         }
+        archive_entry_free(e);
+    }
+
+    // A hard link name to the entry target added before.
+    void AddHardLink(const std::string& name, const std::string& target)
+    {
+        archive_entry* e = archive_entry_new();
+        archive_entry_copy_pathname(e, name.c_str());
+        archive_entry_copy_hardlink(e, target.c_str());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, 0);
+        archive_entry_set_mtime(e, 1700000000, 0);
+        archive_write_header(a_, e);
         archive_entry_free(e);
     }
 

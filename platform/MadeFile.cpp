@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <random>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -19,12 +21,35 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 
 timespec TimeOf(const struct statx_timestamp& t) { return timespec{t.tv_sec, static_cast<long>(t.tv_nsec)}; }
 
+// Whether a handle of this type names the file itself. FUSE's names the node
+// the kernel was given for one name: each name of a file has its own, and a
+// name looked up again after the kernel let its node go gets a new one. Its
+// types are XFS's too, so the file system of the entry decides; where it
+// cannot be told, no handle is kept (the other fields still tell the file).
+bool HandleNamesTheFile(int at, const char* name, int flags, int handleType)
+{
+    constexpr int kInode64Generation = 0x81, kInode64GenerationParent = 0x82; // FUSE's, and 64-bit XFS's
+    if (handleType != kInode64Generation && handleType != kInode64GenerationParent)
+        return true;
+    const int fd = (flags & AT_EMPTY_PATH) ? at : ::openat(at, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct statfs fs {};
+    const bool told = ::fstatfs(fd, &fs) == 0;
+    if (fd != at)
+        ::close(fd);
+    return told && fs.f_type != FUSE_SUPER_MAGIC;
+}
+
 // flags: AT_EMPTY_PATH for fd itself, else AT_SYMLINK_NOFOLLOW.
 bool Read(int at, const char* name, int flags, FileIdentity& identity)
 {
     identity = FileIdentity{};
     struct statx st {};
-    if (::statx(at, name, flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+    // Asked of the file system itself: one that caches attributes per name
+    // (FUSE) shows, through one name, a change time a link made through
+    // another moved only once its cache expires.
+    if (::statx(at, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
         return false;
     // The handle carries the inode's generation, which a reused inode
     // number does not share.
@@ -33,7 +58,8 @@ bool Read(int at, const char* name, int flags, FileIdentity& identity)
     handle->handle_bytes = FileIdentity::kHandleRoom;
     int mount = 0;
     const int saved = errno;
-    if (::name_to_handle_at(at, name, handle, &mount, flags & AT_EMPTY_PATH) == 0) {
+    if (::name_to_handle_at(at, name, handle, &mount, flags & AT_EMPTY_PATH) == 0
+        && HandleNamesTheFile(at, name, flags, handle->handle_type)) {
         identity.HandleType = handle->handle_type;
         identity.HandleSize = handle->handle_bytes;
         std::memcpy(identity.Handle, handle->f_handle, handle->handle_bytes);
@@ -171,6 +197,14 @@ int NameWithoutReplacing(int fromFolder, const char* from, int toFolder, const c
     if (takenBack)
         *takenBack = removal;
     return err;
+}
+
+int CloseChecked(int fd)
+{
+    const int probe = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0 || ::close(probe) != 0)
+        return errno;
+    return 0;
 }
 
 std::string ProcPathOf(int fd)

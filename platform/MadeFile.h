@@ -4,8 +4,13 @@
 // program finished writing: inode numbers are reused at once (ext4 gives a
 // freed one to the next file made in the folder), and a file can be written
 // into in place. So an identity holds more than device and inode: the file
-// system's handle (inode and generation) where it gives one, the birth time
-// where statx has one, and the change time and size the program left.
+// system's handle (inode and generation) where it gives one that names the
+// file, the birth time where statx has one, and the change time and size the
+// program left. Every name of a file gives the same identity, so one read
+// through a name (or a descriptor) may be compared at another: FUSE's handle,
+// which differs per name and changes when the kernel looks a name up again,
+// is not kept, and the fields are asked of the file system itself, not of
+// the attributes the kernel cached for one name.
 // Plain POSIX and Linux, no Qt: the program and the archiver libraries share
 // it. No function here throws.
 #include <cstdint>
@@ -85,6 +90,13 @@ MadeFileRemoval RemoveMadeFile(int folder, const char* name, const FileIdentity&
 // made, and takenBack (when given) receives how that went.
 int NameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to,
                          std::optional<MadeFileRemoval>* takenBack = nullptr);
+
+// Closes a duplicate of fd: 0, or the errno that close reports. A file
+// system that writes only at a close (NFS, FUSE) reports a write that
+// failed at every close of a descriptor, not only the last, so a file is
+// checked this way before it is given its name while fd still holds it (a
+// file without a name has nothing else).
+int CloseChecked(int fd);
 
 // The path in /proc that leads to what fd holds, whatever its names are by
 // then: a file made without a name, a link held itself.

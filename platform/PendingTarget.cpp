@@ -151,6 +151,11 @@ void PendingTarget::CommitOver(const std::string& target, const LookedEntry& rep
 
 void PendingTarget::CommitNew(const std::string& target, const QString& display)
 {
+    // A close may report a write that failed: checked before the name is
+    // given, while the descriptor still holds the file.
+    if (fd_ >= 0) {
+        if (const int err = CloseChecked(fd_)) throw OsError(err, display);
+    }
     if (unnamed_) {
         // A link never replaces: an existing name fails with EEXIST.
         if (::linkat(AT_FDCWD, ProcPathOf(fd_).c_str(), folder_, target.c_str(), AT_SYMLINK_FOLLOW) != 0)

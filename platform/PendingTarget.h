@@ -86,7 +86,9 @@ public:
     // never replaced (EEXIST), and the file stays pending. Made() is then
     // the file under its name; released. A file without a name is linked
     // there from its descriptor; one with a hidden name is renamed by the
-    // no-replace rename (MadeFile.h).
+    // no-replace rename (MadeFile.h). Either only once a close checked out
+    // (CloseChecked): a write the file system reports at a close fails the
+    // commit, and the file stays pending.
     void CommitNew(const std::string& target, const QString& display);
 
 private:

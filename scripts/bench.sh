@@ -40,6 +40,8 @@ PAIRS = [
     ("BM_Encode60s_Gogo", "BM_Encode60s_LameCommand", "MP3 of 60 s stereo, 128 kbit/s", "lame"),
     ("BM_List100k_Binding", "BM_List100k_BsdtarTf", "list a 100,000-entry zip", "bsdtar -tf"),
     ("BM_ExtractTree_Library", "BM_ExtractTree_BsdtarXf", "extract a tree from a zip", "bsdtar -xf"),
+    ("BM_ExtractLinks_Library", "BM_ExtractLinks_BsdtarXf", "extract 20,000 files + 20,000 hard links (.tar.gz)", "bsdtar -xf"),
+    ("BM_ExtractLinks_Library", "BM_ExtractLinksPlain_Library", "the same, beside 40,000 plain files", "plain files"),
     ("BM_ArchivePane_Open100k", "BM_ArchivePane_BsdtarTf100k", "open a 100,000-entry zip as a pane", "bsdtar -tf"),
     ("BM_ArchivePane_CopyOut1GiB", "BM_ArchivePane_BsdtarXf1GiB", "copy a 1 GiB tar out of a pane", "bsdtar -xf"),
     ("BM_Download_TFtpEx", "BM_Download_Curl", "FTP download of 1 GiB", "curl"),

@@ -4,6 +4,7 @@
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
 #include "shims/archiver/ShimRead.h"
+#include "shims/archiver/ShimReport.h"
 #include "shims/archiver/ShimStream.h"
 
 #include <archive.h>
@@ -196,9 +197,10 @@ struct FolderTime {
 // An entry made by the extraction: a file is written without a name where
 // the file system allows and nothing waits for the stream's check, else a
 // file or a link is written under a hidden temporary name in its folder; it
-// is given its own name once its data checked out (without replacing, unless
-// the command overwrites), so the name never holds part of a file, nor one
-// of damaged data, even after a kill (which leaves a hidden name). What is
+// is given its own name once its data checked out and the file was closed
+// (a close may report a write that failed), without replacing unless the
+// command overwrites, so the name never holds part of a file, nor one of
+// damaged data, even after a kill (which leaves a hidden name). What is
 // removed or renamed must still be the file as the extraction left it
 // (made): a file saved under the name meanwhile, or written into, is kept
 // and named.
@@ -206,7 +208,10 @@ struct Waiting {
     std::u16string name;
     std::vector<std::string> parts;
     std::string temp; // the hidden name it is made under
+    // As read when it was made. Once it waits, the identity of its file is
+    // kept by the extractor (Made), one for all the file's names.
     platform::FileIdentity made;
+    bool waits = false;
     // Another name of its file is made by the extraction (a hard link), so
     // a rename may find its own file under the name, and the other names'
     // identities move with it.
@@ -220,6 +225,21 @@ struct Waiting {
                + platform::Utf16FromNativeName(temp);
     }
 };
+
+// A file by device and inode: the key of the one identity its names share.
+struct FileKey {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileKey&) const = default;
+};
+struct FileKeyHash {
+    size_t operator()(const FileKey& k) const
+    {
+        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.inode) * 0x9E3779B97F4A7C15ULL
+                                          ^ static_cast<std::uint64_t>(k.device));
+    }
+};
+FileKey KeyOf(const platform::FileIdentity& identity) { return {identity.Device, identity.Inode}; }
 
 class Extractor {
 public:
@@ -246,10 +266,11 @@ public:
         Outcome(code);
     }
 
-    // An entry that could not be written, with the system's reason.
+    // An entry that could not be written, with the system's reason: a full
+    // destination said as such.
     void CannotWrite(const std::u16string& name, int error)
     {
-        Note(u"cannot write (" + platform::Utf16FromNativeName(std::strerror(error)) + u")", name, kArcErrWrite);
+        Note(WriteFailure(u"cannot write", error), name, kArcErrWrite);
     }
 
     // An entry whose data the library found damaged, with its reason.
@@ -370,9 +391,12 @@ public:
                 return true;
         } else if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
-            if (target == nullptr
-                || !MakeTemp(parent, w, true, [&](const char* temp) { return symlinkat(target, parent, temp); })) {
+            if (target == nullptr) {
                 Note(u"cannot write", name, kArcErrWrite);
+                return true;
+            }
+            if (!MakeTemp(parent, w, true, [&](const char* temp) { return symlinkat(target, parent, temp); })) {
+                CannotWrite(name, errno);
                 return true;
             }
         } else if (type != AE_IFREG) {
@@ -407,6 +431,7 @@ public:
         }
         waiting_.clear();
         waitingIndex_.clear();
+        files_.clear();
     }
 
 private:
@@ -422,16 +447,29 @@ private:
             damage_ = why;
     }
 
+    // w waits for the stream's check; its file's identity, as read last
+    // (a link's is read after the link moved the change time), stands for
+    // all the file's names from now on.
     void Wait(Waiting&& w)
     {
+        w.waits = true;
+        files_[KeyOf(w.made)] = w.made;
         waitingIndex_[w.name] = waiting_.size();
         waiting_.push_back(std::move(w));
+    }
+
+    // The identity of w's file as the extraction left it: the one its names
+    // share while they wait, else the one read when it was made.
+    const platform::FileIdentity& Made(const Waiting& w) const
+    {
+        return w.waits ? files_.at(KeyOf(w.made)) : w.made;
     }
 
     // A regular file: made without a name where the file system allows and
     // nothing waits for the stream's check (linked under its name from its
     // descriptor once written), else under a hidden name (renamed once
-    // written, or once the stream checked out). false: stop reading.
+    // written, or once the stream checked out). Either way it is named only
+    // once closed, or its close checked. false: stop reading.
     bool File(archive* a, archive_entry* entry, int parent, const timespec times[2], Waiting& w)
     {
         int fd = -1;
@@ -462,27 +500,54 @@ private:
             fchmod(fd, archive_entry_perm(entry) & 0777);
             futimens(fd, times);
         }
-        if (rc == DataResult::Ok && !wholeStream_) {
-            const bool named = w.temp.empty() ? PlaceUnnamed(parent, fd, w) : Place(w, fd);
-            if (named)
-                CloseNamed(fd, w);
-            else
-                close(fd);
-            return true;
-        }
+        if (w.temp.empty())
+            return NameUnnamed(parent, fd, rc, w);
         // As the extraction leaves it: what a removal or a later rename
         // checks. Unknown, it cannot be told from a file saved there later.
-        if (!w.temp.empty() && !platform::ReadIdentity(fd, w.made) && rc == DataResult::Ok)
-            rc = DataResult::WriteFailed;
+        if (!platform::ReadIdentity(fd, w.made) && rc == DataResult::Ok)
+            rc = Failed(errno);
         if (close(fd) != 0 && rc == DataResult::Ok)
-            rc = DataResult::WriteFailed;
+            rc = Failed(errno);
         if (rc != DataResult::Ok) {
-            if (!w.temp.empty())
-                Remove(parent, w);
+            Remove(parent, w);
             return DataFailed(rc, w.name);
         }
-        Wait(std::move(w));
+        if (wholeStream_)
+            Wait(std::move(w));
+        else
+            Place(w, -1);
         return true;
+    }
+
+    // Names the file without a name open at fd, written with rc, once a
+    // close checked out, and closes it. A close may report a write the file
+    // system could make only then (NFS, FUSE): such a file never takes the
+    // name, nor the place of a file there. The file has no name but its
+    // descriptor, so a duplicate is closed (CloseChecked).
+    bool NameUnnamed(int parent, int fd, DataResult rc, Waiting& w)
+    {
+        if (rc == DataResult::Ok) {
+            if (const int error = platform::CloseChecked(fd))
+                rc = Failed(error);
+        }
+        if (rc != DataResult::Ok) {
+            close(fd); // nothing else holds the file: it goes
+            return DataFailed(rc, w.name);
+        }
+        const bool named = PlaceUnnamed(parent, fd, w);
+        // Its data checked out at the close before: one that fails now is
+        // told, and the file named stays (taking it away would lose the one
+        // it replaced too).
+        if (close(fd) != 0 && named)
+            CannotWrite(w.name, errno);
+        return true;
+    }
+
+    // A write that failed with error: its reason is kept for the report.
+    DataResult Failed(int error)
+    {
+        writeError_ = error;
+        return DataResult::WriteFailed;
     }
 
     // false: stop reading the archive.
@@ -503,6 +568,8 @@ private:
             Note(u"password missing or wrong", name, kArcErrPassword);
             return false;
         case DataResult::WriteFailed:
+            CannotWrite(name, writeError_);
+            return true;
         case DataResult::Ok:
             break;
         }
@@ -557,10 +624,11 @@ private:
                           && MakeTemp(ownParent, w, true, [&](const char* temp) {
                                  return linkat(targetParent, targetParts.back().c_str(), ownParent, temp, 0);
                              });
+        const int error = errno;
         if (ownParent >= 0)
             close(ownParent);
         if (!made) {
-            Note(u"cannot link", w.name, kArcErrWrite);
+            Note(WriteFailure(u"cannot link", error), w.name, kArcErrWrite);
             return false;
         }
         w.linked = true;
@@ -571,13 +639,13 @@ private:
     }
 
     // A link made or removed, or a rename, moves the file's change time: the
-    // entries waiting on the same file, as it was before, follow it.
+    // names waiting on the same file, as it was before, follow it, all at
+    // once through the identity they share.
     void Moved(const platform::FileIdentity& before, const platform::FileIdentity& after)
     {
-        const platform::FileIdentity was = before; // may be one of them
-        for (Waiting& o : waiting_)
-            if (o.made == was)
-                o.made = after;
+        const auto it = files_.find(KeyOf(before));
+        if (it != files_.end() && it->second == before)
+            it->second = after;
     }
 
     // Removes what was made for w unless something else stands at its name
@@ -585,7 +653,7 @@ private:
     void Remove(int parent, const Waiting& w)
     {
         platform::FileIdentity remaining;
-        const platform::FileIdentity made = w.made;
+        const platform::FileIdentity made = Made(w);
         switch (platform::RemoveMadeFile(parent, w.temp.c_str(), made, &remaining)) {
         case platform::MadeFileRemoval::Removed:
             Moved(made, remaining);
@@ -624,26 +692,6 @@ private:
         return Place(w, fd);
     }
 
-    // Closes the file just named: a close that fails (a write the file
-    // system reports only now) leaves it written in part, so its name goes
-    // again while it still holds that file.
-    void CloseNamed(int fd, const Waiting& w)
-    {
-        struct stat made {};
-        const bool known = fstat(fd, &made) == 0;
-        if (close(fd) == 0)
-            return;
-        const int error = errno;
-        int parent = -1;
-        struct stat now {};
-        const char* base = w.parts.back().c_str();
-        if (known && tree_.Parent(w.parts, false, parent) == SafeTree::Ok
-            && fstatat(parent, base, &now, AT_SYMLINK_NOFOLLOW) == 0
-            && platform::IsSameEntry(now, platform::LookedAt(made)))
-            unlinkat(parent, base, 0);
-        CannotWrite(w.name, error);
-    }
-
     // Gives the file made under w.temp its name, only while that hidden name
     // still holds it: compared with its descriptor fd where it is in hand,
     // else with the identity read when it was written. True once named.
@@ -653,7 +701,7 @@ private:
         bool held = tree_.Parent(w.parts, false, parent) == SafeTree::Ok;
         if (held)
             held = fd >= 0 ? platform::NameHoldsEntry(parent, w.temp.c_str(), fd)
-                           : platform::IsStillMade(parent, w.temp.c_str(), w.made);
+                           : platform::IsStillMade(parent, w.temp.c_str(), Made(w));
         if (!held) {
             Note(u"cannot write (its file was replaced meanwhile)", w.Shown(), kArcErrWrite);
             return false;
@@ -664,22 +712,24 @@ private:
             error = renameat(parent, w.temp.c_str(), parent, base) == 0 ? 0 : errno;
         else
             error = platform::NameWithoutReplacing(parent, w.temp.c_str(), parent, base); // never over one that came
-        if (fd >= 0 && (error != 0 || w.linked))
+        // A file in hand is read now: linking its hidden name moved its
+        // change time.
+        if (fd >= 0 && error != 0)
             platform::ReadIdentity(fd, w.made);
+        const platform::FileIdentity made = Made(w);
         if (error == 0) {
             if (!w.linked)
                 return true;
             // A rename onto another link of the same file does nothing and
             // succeeds: the hidden name is still there, and goes. The other
-            // names' identities follow the change time the rename moved.
-            const platform::FileIdentity made = w.made;
+            // names' identity follows the change time the rename moved.
             platform::RemoveMadeFile(parent, w.temp.c_str(), made);
             platform::FileIdentity placed;
             if (platform::ReadIdentityAt(parent, base, placed))
                 Moved(made, placed);
             return true;
         }
-        platform::RemoveMadeFile(parent, w.temp.c_str(), w.made);
+        platform::RemoveMadeFile(parent, w.temp.c_str(), made);
         PlaceFailed(w, error);
         return false;
     }
@@ -751,7 +801,7 @@ private:
             while (left > 0) {
                 const ssize_t n = pwrite(fd, p, left, at);
                 if (n <= 0)
-                    return DataResult::WriteFailed;
+                    return Failed(n < 0 ? errno : EIO);
                 p += n;
                 left -= static_cast<size_t>(n);
                 at += n;
@@ -765,7 +815,7 @@ private:
             return DataResult::SizeBelied;
         // Only a hole at the end leaves the file short of its length.
         if (end > written && ftruncate(fd, end) != 0)
-            return DataResult::WriteFailed;
+            return Failed(errno);
         return DataResult::Ok;
     }
 
@@ -776,6 +826,11 @@ private:
     std::vector<FolderTime> folders_;
     std::vector<Waiting> waiting_;
     std::unordered_map<std::u16string, size_t> waitingIndex_;
+    // The identity of each file whose names wait, one for all its names
+    // (Made): a link, a removal or a rename that moves the file's change
+    // time is followed once, however many names the file has.
+    std::unordered_map<FileKey, platform::FileIdentity, FileKeyHash> files_;
+    int writeError_ = 0; // the errno of the last DataResult::WriteFailed
     std::minstd_rand random_;
     std::u16string failure_;
     std::u16string damage_;

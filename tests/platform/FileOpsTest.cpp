@@ -278,6 +278,45 @@ TEST(FileOps, TheDestinationsNameHoldsTheWholeCopyOrWhatWasThereBefore)
     }
 }
 
+// A close may report a write the file system made only then (NFS, FUSE): a
+// copy whose close fails never takes the name, not even for a moment, and
+// leaves what was there, on every route. Here the first close of the copy's
+// file fails with EIO.
+TEST(FileOps, ACopyWhoseCloseFailsNeverTakesTheName)
+{
+    for (const routes::Route& route : routes::kRoutes) {
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(std::string(route.what) + (existed ? ", replacing" : ", a new name"));
+            const routes::OnRoute on(route);
+            const CopyPair pair(existed);
+            struct stat source {}, old {};
+            ASSERT_EQ(::stat(N(pair.src).c_str(), &source), 0);
+            ::stat(N(pair.dst).c_str(), &old);
+            bool failed = false;
+            std::string atClose = "<no close failed>";
+            routes::closeHook = [&](int fd) {
+                struct stat st {};
+                const bool copy = !failed && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == source.st_dev
+                                  && st.st_ino != source.st_ino && st.st_ino != old.st_ino
+                                  && (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+                if (!copy) return routes::CloseNow(fd);
+                failed = true;
+                atClose = ReadFile(pair.dst);
+                routes::CloseNow(fd);
+                errno = EIO;
+                return -1;
+            };
+            const Failure failure = FailureOf([&] { CopyFileWithProgress(pair.src, pair.dst, nullptr, nullptr); });
+            routes::closeHook = nullptr;
+            EXPECT_EQ(failure.err, EIO);
+            const std::string before = existed ? "old" : "<missing>";
+            EXPECT_EQ(atClose, before) << "the name changed before the copy was closed";
+            EXPECT_EQ(ReadFile(pair.dst), before);
+            EXPECT_EQ(Listing(pair.dir.path()).join(' ').toStdString(), existed ? "dst src" : "src");
+        }
+    }
+}
+
 TEST(FileOps, ASourceChangedWhileCopiedFailsTheCopyNamingItAndLeavesNoCopy)
 {
     struct Case {
@@ -719,29 +758,33 @@ TEST(FileOps, TheFallbackRenameTakesBackOnlyItsOwnNewName)
         {"the old name deleted meanwhile", OldDeleted, "<missing>", "abc", ENOENT,
          "新しい名前のファイルは変更されたため、削除せずに残しました"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir dir;
-        const QString oldPath = dir.path() + "/old", newPath = dir.path() + "/new";
-        WriteFile(oldPath, "abc");
-        const int folder = ::open(N(dir.path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(folder, 0);
-        unlinkHook = [&](const char* path) {
-            if (path != N(oldPath)) return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
-            if (c.meanwhile == NewSavedOver) reused::SaveOverDeleted(folder, "new", "xyz");
-            if (c.meanwhile == OldDeleted) ::syscall(SYS_unlinkat, AT_FDCWD, path, 0);
-            errno = c.err;
-            return -1;
-        };
-        const routes::OnRoute on(routes::kRoutes[2]); // linked and unlinked
-        const Failure failure = FailureOf([&] { RenameNoReplace(oldPath, newPath); });
-        unlinkHook = nullptr;
-        ::close(folder);
-        EXPECT_EQ(failure.err, c.err);
-        const QString plain = OsError(c.err, oldPath).Message();
-        EXPECT_EQ(failure.message.toStdString(), (c.note ? plain + "\n" + c.note + ": " + newPath : plain).toStdString());
-        EXPECT_EQ(ReadFile(oldPath), c.oldLeft);
-        EXPECT_EQ(ReadFile(newPath), c.newLeft);
+    // On FUSE each name of a file has a handle of its own: the new name is
+    // still told as the file linked.
+    for (const routes::Route& route : {routes::kRoutes[2], routes::kFuse}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(route.what) + ", " + c.what);
+            QTemporaryDir dir;
+            const QString oldPath = dir.path() + "/old", newPath = dir.path() + "/new";
+            WriteFile(oldPath, "abc");
+            const int folder = ::open(N(dir.path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(folder, 0);
+            unlinkHook = [&](const char* path) {
+                if (path != N(oldPath)) return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+                if (c.meanwhile == NewSavedOver) reused::SaveOverDeleted(folder, "new", "xyz");
+                if (c.meanwhile == OldDeleted) ::syscall(SYS_unlinkat, AT_FDCWD, path, 0);
+                errno = c.err;
+                return -1;
+            };
+            const routes::OnRoute on(route); // linked and unlinked
+            const Failure failure = FailureOf([&] { RenameNoReplace(oldPath, newPath); });
+            unlinkHook = nullptr;
+            ::close(folder);
+            EXPECT_EQ(failure.err, c.err);
+            const QString plain = OsError(c.err, oldPath).Message();
+            EXPECT_EQ(failure.message.toStdString(), (c.note ? plain + "\n" + c.note + ": " + newPath : plain).toStdString());
+            EXPECT_EQ(ReadFile(oldPath), c.oldLeft);
+            EXPECT_EQ(ReadFile(newPath), c.newLeft);
+        }
     }
 }
 

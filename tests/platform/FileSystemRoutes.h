@@ -9,6 +9,14 @@
 // hooks, ExactSwap.h, where the binary has them too). A test may also act at
 // each renameat2 itself (renameHook), or at each one the route refuses
 // (onRefused: another program acting between a look and the fallback).
+//
+// Two more ways of a file system, on request: a FUSE file system's
+// identities (nodeHandles: every name_to_handle_at gives a handle of a new
+// node, as FUSE does for each name of a file and for a name looked up again,
+// fstatfs says FUSE, and a statx not forced through to the file system gives
+// the attributes it gave for that name first, as FUSE's cache of each name's
+// attributes does for a while), and a close that fails (closeHook: every
+// close of the binary goes there, CloseNow making the real one).
 #include <functional>
 
 namespace routes {
@@ -22,16 +30,25 @@ int RenameNow(int fromDir, const char* from, int toDir, const char* to, unsigned
 // Where set, runs at every renameat2 the route refuses, with its names.
 inline std::function<void(int, const char*, int, const char*)> onRefused;
 
+inline bool nodeHandles = false;
+// Forgets the attributes kept for nodeHandles.
+void ForgetAttributes();
+inline std::function<int(int)> closeHook;
+int CloseNow(int fd);
+
 struct Route {
     const char* what;
     bool unnamed;   // files made without a name
     bool noReplace; // the no-replace rename
+    bool nodeHandles = false;
 };
 inline constexpr Route kRoutes[] = {
     {"files made without a name", true, true},
     {"hidden names, renamed without replacing", false, true},
     {"hidden names, linked and unlinked", false, false},
 };
+// A FUSE file system as bindfs is: the last route, with FUSE's handles.
+inline constexpr Route kFuse = {"FUSE: a node per name, hidden names linked and unlinked", false, false, true};
 
 // Takes a route for one scope.
 struct OnRoute {
@@ -39,8 +56,13 @@ struct OnRoute {
     {
         refuseUnnamedFiles = !r.unnamed;
         refuseNoReplaceRename = !r.noReplace;
+        nodeHandles = r.nodeHandles;
     }
-    ~OnRoute() { refuseUnnamedFiles = refuseNoReplaceRename = false; }
+    ~OnRoute()
+    {
+        refuseUnnamedFiles = refuseNoReplaceRename = nodeHandles = false;
+        ForgetAttributes();
+    }
     OnRoute(const OnRoute&) = delete;
     OnRoute& operator=(const OnRoute&) = delete;
 };

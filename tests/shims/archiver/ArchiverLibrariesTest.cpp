@@ -7,6 +7,7 @@
 #include "foundation/Config1.h"
 #include "foundation/DelimitedText.h"
 #include "platform/Exception.h"
+#include "platform/MadeFile.h"
 #include "shims/archiver/ArchiverExports.h"
 #include "tests/platform/FileSystemRoutes.h"
 #include "tests/platform/PipeFeed.h"
@@ -18,20 +19,24 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -776,38 +781,180 @@ TEST_F(ArchiverLibraries, HardLinksComeOutAsLinksOfOneFileAndLeaveNoHiddenName)
          "new"},
         {"links in a damaged compressed tar", {a, b, c}, "gzip", {}, false, true, kArcErrBroken, {}, ""},
     };
+    // A FUSE file system (bindfs) gives each name of a file a node of its
+    // own, and a new one once a name is looked up again; it makes no file
+    // without a name and has no no-replace rename. An identity read through
+    // one name is compared at another, and later.
     auto binding = Binding("7-ZIP32.DLL");
     int n = 0;
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        const QString tar = root + QStringLiteral("links%1.tar").arg(n);
-        ASSERT_TRUE(fixture::WriteArchive(tar, "tar", k.items));
-        QString archive = tar;
-        if (k.filter) {
-            QByteArray bytes = fixture::Compressed(ReadFile(tar), k.filter);
-            if (k.damaged)
-                bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 0x55);
-            archive += QStringLiteral(".gz");
-            ASSERT_TRUE(fixture::WriteBytes(archive, bytes));
+    for (const routes::Route& route : {routes::kRoutes[0], routes::kFuse}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(route.what) + ", " + k.what);
+            std::optional<routes::OnRoute> on(route);
+            const QString tar = root + QStringLiteral("links%1.tar").arg(n);
+            ASSERT_TRUE(fixture::WriteArchive(tar, "tar", k.items));
+            QString archive = tar;
+            if (k.filter) {
+                QByteArray bytes = fixture::Compressed(ReadFile(tar), k.filter);
+                if (k.damaged)
+                    bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 0x55);
+                archive += QStringLiteral(".gz");
+                ASSERT_TRUE(fixture::WriteBytes(archive, bytes));
+            }
+            const QString target = Fresh(QStringLiteral("links-%1").arg(n++));
+            for (const Existing& e : k.existing) {
+                if (e.content)
+                    ASSERT_TRUE(fixture::WriteBytes(target + QString::fromUtf8(e.name), e.content));
+                else
+                    ASSERT_EQ(::link((target + QString::fromUtf8(e.linkOf)).toLocal8Bit().constData(),
+                                     (target + QString::fromUtf8(e.name)).toLocal8Bit().constData()),
+                              0);
+            }
+            std::vector<char16_t> output(4096);
+            const QString line = QString::fromUtf8(k.overwrite ? "x -r0 -aoa -y " : "x ") + ArchiverPathField(archive)
+                                 + u' ' + ArchiverPathField(target) + QStringLiteral(" *");
+            EXPECT_EQ(binding->Command(nullptr, line, output.data(), 4096), k.result)
+                << QString::fromUtf16(output.data()).toStdString();
+            on.reset();
+            EXPECT_EQ(EntriesBelow(target), k.left);
+            for (const QString& name : k.left) {
+                EXPECT_EQ(InodeOf(target + name), InodeOf(target + k.left.front())) << name.toStdString();
+                EXPECT_EQ(ReadFile(target + name), k.content) << name.toStdString();
+            }
         }
-        const QString target = Fresh(QStringLiteral("links-%1").arg(n++));
-        for (const Existing& e : k.existing) {
-            if (e.content)
-                ASSERT_TRUE(fixture::WriteBytes(target + QString::fromUtf8(e.name), e.content));
-            else
-                ASSERT_EQ(::link((target + QString::fromUtf8(e.linkOf)).toLocal8Bit().constData(),
-                                 (target + QString::fromUtf8(e.name)).toLocal8Bit().constData()),
-                          0);
+    }
+}
+
+// A bind mount through FUSE (bindfs) for one test; Error() says why there is
+// none (no bindfs, no /dev/fuse, no right to mount).
+class BindfsMount {
+public:
+    BindfsMount(const QString& source, const QString& at) : at_(at)
+    {
+        QDir().mkpath(source);
+        QDir().mkpath(at);
+        QProcess bindfs;
+        bindfs.start(QStringLiteral("bindfs"), {source, at});
+        if (!bindfs.waitForFinished(30000) || bindfs.exitStatus() != QProcess::NormalExit) {
+            error_ = "bindfs is not installed, or did not end: " + bindfs.errorString().toStdString();
+            return;
         }
+        mounted_ = bindfs.exitCode() == 0;
+        if (!mounted_)
+            error_ = "bindfs cannot mount here: " + bindfs.readAllStandardError().trimmed().toStdString();
+    }
+    ~BindfsMount()
+    {
+        if (mounted_ && QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), at_}) != 0)
+            ::umount2(at_.toLocal8Bit().constData(), MNT_DETACH);
+    }
+    BindfsMount(const BindfsMount&) = delete;
+    BindfsMount& operator=(const BindfsMount&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    QString at_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// The same on a real FUSE file system, where FUSE is to be had (not in CI:
+// the seam above stands in there). Besides a handle per name, bindfs keeps
+// the attributes of each name for a second: a change time moved through one
+// name shows through another only later.
+TEST_F(ArchiverLibraries, HardLinksComeOutOnARealFuseFileSystem)
+{
+    const BindfsMount mount(root + QStringLiteral("under"), root + QStringLiteral("fuse"));
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.Error();
+    using fixture::Item;
+    const std::vector<Item> items = {{"a.txt", "new"},
+                                     {"b.txt", "", Item::Hardlink, "a.txt"},
+                                     {"d/c.txt", "", Item::Hardlink, "a.txt"},
+                                     {"e.txt", "e"},
+                                     {"f.txt", "", Item::Hardlink, "e.txt"}};
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("links.tar"), "tar", items));
+    ASSERT_TRUE(fixture::WriteBytes(root + QStringLiteral("links.tar.gz"),
+                                    fixture::Compressed(ReadFile(root + QStringLiteral("links.tar")), "gzip")));
+    auto binding = Binding("7-ZIP32.DLL");
+    for (const char* archive : {"links.tar", "links.tar.gz"}) {
+        SCOPED_TRACE(archive);
+        const QString name = QString::fromUtf8(archive);
+        const QString target = root + QStringLiteral("fuse/out-") + name + u'/';
+        ASSERT_TRUE(QDir().mkpath(target));
         std::vector<char16_t> output(4096);
-        const QString line = QString::fromUtf8(k.overwrite ? "x -r0 -aoa -y " : "x ") + ArchiverPathField(archive)
-                             + u' ' + ArchiverPathField(target) + QStringLiteral(" *");
-        EXPECT_EQ(binding->Command(nullptr, line, output.data(), 4096), k.result)
+        EXPECT_EQ(binding->Command(nullptr, QStringLiteral("x ") + ArchiverPathField(root + name) + u' '
+                                                + ArchiverPathField(target) + QStringLiteral(" *"),
+                                   output.data(), 4096),
+                  0)
             << QString::fromUtf16(output.data()).toStdString();
-        EXPECT_EQ(EntriesBelow(target), k.left);
-        for (const QString& name : k.left) {
-            EXPECT_EQ(InodeOf(target + name), InodeOf(target + k.left.front())) << name.toStdString();
-            EXPECT_EQ(ReadFile(target + name), k.content) << name.toStdString();
+        // Seen beneath the mount, as the disk holds it.
+        const QString under = root + QStringLiteral("under/out-") + name + u'/';
+        EXPECT_EQ(EntriesBelow(under), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("d"),
+                                                    QStringLiteral("d/c.txt"), QStringLiteral("e.txt"),
+                                                    QStringLiteral("f.txt")}));
+        for (const char* link : {"b.txt", "d/c.txt"})
+            EXPECT_EQ(InodeOf(under + QString::fromUtf8(link)), InodeOf(under + QStringLiteral("a.txt"))) << link;
+        EXPECT_EQ(InodeOf(under + QStringLiteral("f.txt")), InodeOf(under + QStringLiteral("e.txt")));
+        EXPECT_EQ(ReadFile(under + QStringLiteral("d/c.txt")), "new");
+    }
+}
+
+// A close may report a write the file system made only then (NFS, FUSE):
+// the file whose close fails takes neither its name nor the place of the
+// file there, which stays as it was, on every road of every library (a
+// plain archive and a compressed tar, a new name and an overwrite, each
+// route a file system allows). Here the first close of each file the
+// extraction writes fails with EIO.
+TEST_F(ArchiverLibraries, AFileWhoseCloseFailsNeverTakesTheNameNorTheOldFilesPlace)
+{
+    struct Case {
+        const char* format;
+        const char* dll;
+    };
+    const Case cases[] = {
+        {"zip", "UNZIP32.DLL"}, {"7z", "7-ZIP32.DLL"}, {"tar", "7-ZIP32.DLL"}, {"tar.gz", "7-ZIP32.DLL"}};
+    int n = 0;
+    for (const routes::Route& route : routes::kRoutes) {
+        for (const Case& c : cases) {
+            for (const bool overwrite : {false, true}) {
+                SCOPED_TRACE(std::string(route.what) + ", " + c.dll + " " + c.format
+                             + (overwrite ? ", over a file" : ", new"));
+                const routes::OnRoute on(route);
+                const QString archive = root + QStringLiteral("closing.") + QString::fromUtf8(c.format);
+                ASSERT_TRUE(fixture::WriteArchive(archive, c.format, {{"a.txt", "new"}}));
+                const QString target = Fresh(QStringLiteral("closing-%1").arg(n++));
+                const QByteArray before = overwrite ? QByteArray("old") : QByteArray("<missing>");
+                if (overwrite) {
+                    ASSERT_TRUE(fixture::WriteBytes(target + QStringLiteral("a.txt"), "old"));
+                }
+                const std::string folder = QFileInfo(target).canonicalFilePath().toStdString() + '/';
+                std::set<ino_t> failed;
+                QByteArray atClose = "<no close failed>";
+                routes::closeHook = [&](int fd) {
+                    char path[PATH_MAX + 1] = {};
+                    struct stat st {};
+                    const bool written = ::readlink(platform::ProcPathOf(fd).c_str(), path, PATH_MAX) > 0
+                                         && std::string(path).rfind(folder, 0) == 0 && ::fstat(fd, &st) == 0
+                                         && S_ISREG(st.st_mode) && (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+                    if (!written || !failed.insert(st.st_ino).second)
+                        return routes::CloseNow(fd);
+                    atClose = ReadFile(target + QStringLiteral("a.txt"));
+                    routes::CloseNow(fd);
+                    errno = EIO;
+                    return -1;
+                };
+                auto ope = Ope(c.dll);
+                const bool extracted = ope->ExtractFile(archive, target, QStringLiteral("a.txt"), overwrite);
+                routes::closeHook = nullptr;
+                EXPECT_FALSE(extracted);
+                EXPECT_EQ(ope->LastResult, kArcErrWrite);
+                EXPECT_EQ(ope->LastOther, QStringList{QStringLiteral("cannot write (Input/output error): a.txt")});
+                EXPECT_EQ(atClose, before) << "the name changed before the file was closed";
+                EXPECT_EQ(ReadFile(target + QStringLiteral("a.txt")), before);
+                EXPECT_EQ(EntriesBelow(target), overwrite ? QStringList{QStringLiteral("a.txt")} : QStringList());
+            }
         }
     }
 }

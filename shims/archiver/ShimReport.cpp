@@ -1,0 +1,19 @@
+#include "shims/archiver/ShimReport.h"
+
+#include "platform/NativeNameUtf16.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace arcshim {
+
+bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+std::u16string WriteFailure(std::u16string_view what, int error)
+{
+    if (DestinationFull(error))
+        return std::u16string(kDestinationFull);
+    return std::u16string(what) + u" (" + platform::Utf16FromNativeName(std::strerror(error)) + u")";
+}
+
+} // namespace arcshim

@@ -1,0 +1,17 @@
+#pragma once
+// Words the extraction and the pack share in their reports.
+#include <string>
+#include <string_view>
+
+namespace arcshim {
+
+// The reason of a write that failed with error (an errno): a destination
+// with no room left (the file system full, or the user's quota used up) is
+// said as such, "the destination is full"; anything else is what failed
+// with the system's words, "<what> (<why>)".
+std::u16string WriteFailure(std::u16string_view what, int error);
+// Whether error says the destination has no room left.
+bool DestinationFull(int error);
+inline constexpr std::u16string_view kDestinationFull = u"the destination is full";
+
+} // namespace arcshim

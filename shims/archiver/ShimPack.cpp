@@ -5,6 +5,7 @@
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
 #include "shims/archiver/ShimRead.h"
+#include "shims/archiver/ShimReport.h"
 #include "shims/archiver/ShimStream.h"
 #include "shims/archiver/ShimZipNames.h"
 
@@ -256,6 +257,17 @@ private:
         return code;
     }
 
+    // A write into the new archive failed while rel went in: a full
+    // destination is the archive's, not the entry's; anything else is told
+    // with the entry.
+    int WriteFailedAt(const std::string& rel)
+    {
+        if (!DestinationFull(archive_errno(w_)))
+            return Failed(u"cannot write", ErrorText(w_), rel, kArcErrWrite);
+        report_ += std::u16string(kDestinationFull) + u'\n';
+        return kArcErrWrite;
+    }
+
     // An entry that is no longer the one looked at (another program put
     // something else under its name, or wrote into it): nothing of it may go
     // into the archive under the name listed.
@@ -316,7 +328,7 @@ private:
     {
         archive_entry_copy_pathname(entry, rel.c_str());
         if (archive_write_header(w_, entry) < ARCHIVE_WARN)
-            return Failed(u"cannot write", ErrorText(w_), rel, kArcErrWrite);
+            return WriteFailedAt(rel);
         return 0;
     }
 
@@ -382,7 +394,7 @@ private:
                 return Failed(u"cannot read", SystemError(errno), rel, kArcErrNotFound);
             }
             if (archive_write_data(w_, buf.data(), static_cast<size_t>(n)) < 0)
-                return Failed(u"cannot write", ErrorText(w_), rel, kArcErrWrite);
+                return WriteFailedAt(rel);
             at += n;
         }
     }
@@ -412,12 +424,16 @@ int StreamFailed(const DecodedStream& stream, std::u16string& report)
     return kArcErrNotSupported;
 }
 
-// libarchive's text for a failed write into the new archive.
+// libarchive's text for a failed write into the new archive; a full
+// destination said as such.
 int WriteFailed(archive* w, std::u16string& report)
 {
     const char* why = archive_error_string(w);
-    report += u"cannot write the new archive: " + platform::Utf16FromNativeName(why != nullptr ? why : "write error")
-              + u'\n';
+    if (DestinationFull(archive_errno(w)))
+        report += std::u16string(kDestinationFull) + u'\n';
+    else
+        report += u"cannot write the new archive: "
+                  + platform::Utf16FromNativeName(why != nullptr ? why : "write error") + u'\n';
     return kArcErrWrite;
 }
 
@@ -593,7 +609,8 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     std::string temp;
     const int fd = place.Open(ToNative(cmd.archive)) ? MakeBeside(place, temp) : -1;
     if (fd < 0) {
-        report += u"cannot create the archive: " + SystemError(errno) + u'\n';
+        report += (DestinationFull(errno) ? std::u16string(kDestinationFull)
+                                          : u"cannot create the archive: " + SystemError(errno)) + u'\n';
         return kArcErrWrite;
     }
     Writer w(archive_write_new());
@@ -648,7 +665,8 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     platform::ReadIdentity(fd, made);
     const bool closed = close(fd) == 0;
     if (rc == 0 && !closed) {
-        report += u"cannot write the new archive: " + SystemError(errno) + u'\n';
+        report += (DestinationFull(errno) ? std::u16string(kDestinationFull)
+                                          : u"cannot write the new archive: " + SystemError(errno)) + u'\n';
         rc = kArcErrWrite;
     }
     const std::u16string shownTemp = platform::Utf16FromNativeName(place.prefix + temp);

@@ -5,6 +5,7 @@
 #include "../foundation/TestApp.h"
 #include "../shims/archiver/ArchiveFixtures.h"
 #include "../platform/TempFolderActs.h"
+#include "../platform/TmpfsMount.h"
 #include "archive/ArchiveListing.h"
 #include "archive/ArchiverFactory.h"
 #include "filelist/core/FormatFileSize.h"
@@ -501,6 +502,56 @@ TEST_F(CmdArcTest, UnpackingNamesWhatItCouldNotWriteAndWhy)
             << lines.join(u'\n').toStdString();
         EXPECT_TRUE(QFileInfo(dest + QStringLiteral("c.txt")).isDir() || ReadFile(dest + QStringLiteral("c.txt")) == "gamma");
     }
+}
+
+// A destination with no room left is said as such, as the encoder says it:
+// the pack's item names the archive it could not write, the unpack's the
+// entry, never a source entry with libarchive's "Write error" nor a bare
+// "書き込めません". Nothing written in part stays.
+TEST_F(CmdArcTest, AFullDestinationIsSaidToBeFull)
+{
+    const QString full = root + QStringLiteral("full");
+    TmpfsMount mount(full); // 8 MiB
+    TMPFS_OR_SKIP(mount);
+    {
+        QFile filler(full + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 16, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const QString src = Fresh(QStringLiteral("src"));
+    const std::string noise = fixture::Noise(1 << 20, 5);
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("big.bin"), QByteArray::fromStdString(noise)));
+    struct Pack {
+        const char* name;
+        const char* dll;
+        const char* options;
+    };
+    const Pack packs[] = {{"x.zip", "7-ZIP32.DLL", "-tzip"}, {"x.7z", "7-ZIP32.DLL", "-t7z"}, {"x.tgz", "TAR32.DLL", "-z6"}};
+    for (const Pack& p : packs) {
+        SCOPED_TRACE(p.name);
+        questions.PackDialog = [&](PackQuestion& q) {
+            q.FileName = QString::fromUtf8(p.name);
+            q.DllName = QString::fromUtf8(p.dll);
+            q.PackOption = QString::fromUtf8(p.options);
+            return mr::Ok;
+        };
+        const qsizetype seen = log.Lines().size();
+        EXPECT_FALSE(arc->Pack(src, {QStringLiteral("big.bin")}, full + QStringLiteral("/p")));
+        const QStringList lines = log.Lines().mid(seen);
+        EXPECT_TRUE(lines.contains(QStringLiteral("Pack: ") + QString::fromUtf8(p.name)
+                                   + QStringLiteral(" .... 失敗: 記憶媒体の容量不足です")))
+            << lines.join(u'\n').toStdString();
+    }
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("r.zip"), "zip", {{"big.bin", noise}}));
+    const qsizetype seen = log.Lines().size();
+    arc->UnPack({root + QStringLiteral("r.zip")}, {full + u'/'});
+    const QStringList lines = log.Lines().mid(seen);
+    EXPECT_TRUE(lines.contains(QStringLiteral("UnPack: r.zip .... 失敗: 記憶媒体の容量不足です: big.bin")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(full).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("filler")});
 }
 
 // Damaged headers read as entries without a name: nothing to write or to

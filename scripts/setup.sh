@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth fonts-noto-cjk libxcb1-dev
   lame
   libarchive-tools gcab
+  bindfs
   openssl curl
 )
 missing=()

@@ -41,7 +41,18 @@
 // not the one listed, a file that is not the entry its header was made
 // from or was written into meanwhile) fails the pack, "folder changed while
 // packed: <name>" or "file changed while packed: <name>", kArcErrNotFound.
+// Progress (our addition, platform/ArcProgress.h): a thread that registered
+// a callback with PfxSetProgressCallback hears each entry begin, its data go
+// and the archive file be read, on that thread, while its command or its
+// OpenArchive runs. A non-zero answer stops the work within the block it is
+// on: a command then returns kArcErrStopped with the output "stopped by the
+// caller"; a pack leaves no new archive (nor the file written beside it) and
+// the old one as it was; an extraction leaves the files it had named, whole,
+// and nothing of the entry it was on (a compressed tar's entries, which wait
+// for the stream's check, none at all); an OpenArchive fails, its
+// GetLastOpenErrorW "stopped by the caller".
 #include "platform/ArcFileTime.h"
+#include "platform/ArcProgress.h"
 
 #include <cstdint>
 
@@ -63,6 +74,7 @@ enum : int {
     kArcErrBuffer = 0x800C,       // the caller's buffer is too small
     kArcErrBusy = 0x800D,         // a command is already running
     kArcErrKept = 0x800E,         // existing files kept, not written (see below)
+    kArcErrStopped = 0x800F,      // the caller's progress callback asked to stop (see below)
 };
 
 // The function numbers of QueryFunctionList: 1 when the library exports it.
@@ -103,6 +115,7 @@ enum : int { kArcAttrReadOnly = 0x01, kArcAttrHidden = 0x02, kArcAttrDirectory =
 //   std::uint16_t PfxGetVersion()                    version * 100
 //   std::uint16_t PfxGetSubVersion()                 libunlha32 and lib7-zip32 only
 //   int  PfxGetRunning()                             1 while a command runs
+//   void PfxSetProgressCallback(ArcProgressProc proc, void* user)  for this thread's work; null: none
 //   int  PfxCheckArchive[A|W](const T* path, int mode)   1: ours
 //   int  PfxQueryFunctionList(int function)
 //   std::uint32_t PfxOpenArchive[A|W](void* owner, const T* path, std::uint32_t mode)  0: failed

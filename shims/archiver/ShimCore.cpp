@@ -5,6 +5,7 @@
 #include "platform/NativeNameUtf16.h"
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
+#include "shims/archiver/ShimProgress.h"
 #include "shims/archiver/ShimRead.h"
 #include "shims/archiver/ShimStream.h"
 
@@ -230,6 +231,7 @@ const std::u16string& LastOpenError() { return g_openError; }
 std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
 {
     ThreadUtf8Locale utf8;
+    progress::Scope scope;
     g_openError.clear();
     CheckedReader checked = TakeChecked(dialect, path);
     DataReader& data = checked.data;
@@ -247,6 +249,10 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
         if (rc == ARCHIVE_EOF)
             break;
         if (rc < ARCHIVE_WARN) {
+            if (progress::Stopped()) {
+                g_openError = progress::kStoppedText;
+                return 0;
+            }
             if (r)
                 g_openError = ErrorText(r.get());
             if (const std::u16string damage = DamagedCompressedTar(dialect, path); !damage.empty())
@@ -259,6 +265,10 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
         }
         ListedEntry& e = arc->entries.emplace_back(); // filled in place
         e.name = EntryName(entry);
+        if (!progress::Entry(e.name, 0)) {
+            g_openError = progress::kStoppedText;
+            return 0;
+        }
         e.sizeSet = archive_entry_size_is_set(entry) != 0;
         e.size = e.sizeSet ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
         e.written = TimeOf(archive_entry_mtime_is_set(entry), archive_entry_mtime(entry), archive_entry_mtime_nsec(entry));
@@ -369,6 +379,24 @@ int GetArchiveMethod(std::uint32_t handle, std::u16string& method)
     return 0;
 }
 
+namespace {
+
+int RunParsed(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
+{
+    switch (cmd.operation) {
+    case Operation::Extract:
+        return Extract(dialect, cmd, report);
+    case Operation::Pack:
+        return Pack(dialect, cmd, report);
+    case Operation::SelfExtracting:
+        report = u"self-extracting archives are not made on this platform";
+        return kArcErrNotSupported;
+    }
+    return kArcErrCommand;
+}
+
+} // namespace
+
 int RunCommand(Dialect dialect, std::u16string_view line, std::u16string& report)
 {
     int expected = 0;
@@ -386,16 +414,15 @@ int RunCommand(Dialect dialect, std::u16string_view line, std::u16string& report
         report = u"command line not understood";
         return rc;
     }
-    switch (cmd.operation) {
-    case Operation::Extract:
-        return Extract(dialect, cmd, report);
-    case Operation::Pack:
-        return Pack(dialect, cmd, report);
-    case Operation::SelfExtracting:
-        report = u"self-extracting archives are not made on this platform";
-        return kArcErrNotSupported;
+    progress::Scope scope;
+    const int rc = RunParsed(dialect, cmd, report);
+    // What the stop broke off is no damage and no failure of its own: the
+    // operation has taken back what it left unfinished.
+    if (rc != 0 && progress::Stopped()) {
+        report = std::u16string(progress::kStoppedText) + u'\n';
+        return kArcErrStopped;
     }
-    return kArcErrCommand;
+    return rc;
 }
 
 bool IsRunning() { return g_running.load() != 0; }

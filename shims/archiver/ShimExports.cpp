@@ -9,6 +9,7 @@
 #include "platform/NativeNameUtf16.h"
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimCore.h"
+#include "shims/archiver/ShimProgress.h"
 
 #include <algorithm>
 #include <cstring>
@@ -223,6 +224,12 @@ ARC_API int ARC_NAME(GetLastOpenErrorW)(char16_t* buffer, int size)
 }
 #endif
 ARC_API int ARC_NAME(GetRunning)() { return arcshim::IsRunning() ? 1 : 0; }
+// The progress of this thread's commands and archive opens; an addition of
+// this platform (platform/ArcProgress.h).
+ARC_API void ARC_NAME(SetProgressCallback)(ArcProgressProc proc, void* user)
+{
+    arcshim::progress::SetCallback(proc, user);
+}
 ARC_API int ARC_NAME(QueryFunctionList)(int function) { return QueryFunction(function); }
 
 #if ARC_COMMAND_ONLY

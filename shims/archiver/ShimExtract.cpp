@@ -3,6 +3,7 @@
 #include "platform/NativeNameUtf16.h"
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
+#include "shims/archiver/ShimProgress.h"
 #include "shims/archiver/ShimRead.h"
 #include "shims/archiver/ShimReport.h"
 #include "shims/archiver/ShimStream.h"
@@ -795,6 +796,11 @@ private:
             }
             if (offset < 0 || (sized && offset + static_cast<std::int64_t>(size) > claimed))
                 return DataResult::SizeBelied;
+            // A stop breaks the reading off here; the file goes as a failed one does.
+            if (!progress::Data(size)) {
+                failure_ = progress::kStoppedText;
+                return DataResult::Unreadable;
+            }
             const char* p = static_cast<const char*>(block);
             size_t left = size;
             off_t at = offset;
@@ -843,6 +849,13 @@ private:
 };
 
 std::u16string Count(size_t n) { return platform::Utf16FromNativeName(std::to_string(n)); }
+
+// The entry about to be extracted, to the caller's progress; false: stop.
+bool ReportEntry(archive_entry* entry, const std::u16string& name)
+{
+    const bool sized = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0;
+    return progress::Entry(name, sized ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0);
+}
 
 // After the reading broke off at damage (a solid block that cannot be decoded
 // on, a data block that fails its checksum), the entries from index from on
@@ -925,6 +938,11 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             if (!IsSafeRelativeName(name)) {
                 x.Note(u"refused (not a relative name)", name, kArcErrRefused);
                 continue;
+            }
+            if (!ReportEntry(entry, name)) {
+                result = kArcErrStopped;
+                stopped = true;
+                break;
             }
             if (!x.Entry(r.reader.get(), entry, name)) {
                 stopped = true;

@@ -4,6 +4,7 @@
 #include "platform/RegularFile.h"
 #include "shims/archiver/ArchiverExports.h"
 #include "shims/archiver/ShimOperations.h"
+#include "shims/archiver/ShimProgress.h"
 #include "shims/archiver/ShimRead.h"
 #include "shims/archiver/ShimReport.h"
 #include "shims/archiver/ShimStream.h"
@@ -193,6 +194,20 @@ bool OpenFolderAt(int dir, const char* name, bool follow, Held& out)
     return out.fd >= 0 && fstat(out.fd, &out.st) == 0;
 }
 
+// A source entry about to be packed, to the caller's progress; false: stop.
+bool ReportEntry(const std::string& rel, const struct stat& st)
+{
+    const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return progress::Entry(platform::Utf16FromNativeName(rel), size);
+}
+
+// An entry of the existing archive about to be carried over; false: stop.
+bool ReportCarried(archive_entry* entry)
+{
+    const bool sized = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0;
+    return progress::Entry(EntryName(entry), sized ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0);
+}
+
 class Packer {
 public:
     Packer(archive* w, std::u16string& report) : w_(w), report_(report)
@@ -214,6 +229,8 @@ public:
         }
         if (!written_.insert(rel).second)
             return 0;
+        if (!ReportEntry(rel, st))
+            return kArcErrStopped;
         const platform::LookedEntry looked = platform::LookedAt(st);
         if (S_ISDIR(st.st_mode))
             return AddFolder(folder, name, rel, looked, st, recurse);
@@ -396,6 +413,8 @@ private:
             if (archive_write_data(w_, buf.data(), static_cast<size_t>(n)) < 0)
                 return WriteFailedAt(rel);
             at += n;
+            if (!progress::Data(static_cast<std::uint64_t>(n)))
+                return kArcErrStopped;
         }
     }
 
@@ -479,6 +498,8 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
         archive_entry_copy_pathname(entry, stored.Take(name).c_str());
         if (replaced.count(ToNative(EntryName(entry))) != 0)
             continue;
+        if (!ReportCarried(entry))
+            return kArcErrStopped;
         if (archive_write_header(w, entry) < ARCHIVE_WARN)
             return WriteFailed(w, report);
         // A size in a header is a claim; the new archive's header repeats it,
@@ -498,6 +519,8 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
                 break;
             if (archive_write_data(w, buf.data(), static_cast<size_t>(n)) != n)
                 return WriteFailed(w, report);
+            if (!progress::Data(static_cast<std::uint64_t>(n)))
+                return kArcErrStopped;
         }
         if (sized && copied != claimed)
             return Damaged(u"the data does not match the size in the header", report);

@@ -1,12 +1,19 @@
 #include "shims/archiver/ShimRead.h"
 
 #include "platform/NativeNameUtf16.h"
+#include "shims/archiver/ShimProgress.h"
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace arcshim {
@@ -44,7 +51,112 @@ bool DecodeCp932(std::string_view bytes, std::u16string& out)
     return true;
 }
 
+// The archive file under a reader: read, skipped and sought through a
+// descriptor of our own, so that every read reports how far the reading is
+// and hears a stop asked for meanwhile (a solid block skipped, a long
+// listing), which libarchive's own file reader would not.
+class FileSource {
+public:
+    static int Open(archive* a, const std::string& path)
+    {
+        auto source = std::make_unique<FileSource>();
+        source->path_ = path;
+        // Opened as libarchive's own file reader opens it; only a regular
+        // file is skipped and sought in.
+        source->fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (source->fd_ < 0 || fstat(source->fd_, &st) != 0) {
+            archive_set_error(a, errno, "Failed to open '%s'", path.c_str());
+            return ARCHIVE_FATAL;
+        }
+        source->regular_ = S_ISREG(st.st_mode);
+        source->size_ = source->regular_ ? static_cast<std::uint64_t>(st.st_size) : 0;
+        archive_read_set_callback_data(a, source.get());
+        archive_read_set_read_callback(a, Read);
+        archive_read_set_skip_callback(a, Skip);
+        if (source->regular_)
+            archive_read_set_seek_callback(a, Seek);
+        archive_read_set_close_callback(a, Close);
+        // The reader owns it from here; its close callback frees it, also
+        // when the open fails.
+        source.release();
+        return archive_read_open1(a);
+    }
+    ~FileSource()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+private:
+    bool Stopped(archive* a)
+    {
+        if (progress::Archive(at_, size_))
+            return false;
+        archive_set_error(a, ECANCELED, "%s", progress::kStoppedReason);
+        return true;
+    }
+    static la_ssize_t Read(archive* a, void* client, const void** buffer)
+    {
+        auto* self = static_cast<FileSource*>(client);
+        if (self->Stopped(a))
+            return -1;
+        *buffer = self->buffer_.data();
+        for (;;) {
+            const ssize_t n = read(self->fd_, self->buffer_.data(), self->buffer_.size());
+            if (n >= 0) {
+                self->at_ += static_cast<std::uint64_t>(n);
+                return n;
+            }
+            if (errno != EINTR) {
+                archive_set_error(a, errno, "Error reading '%s'", self->path_.c_str());
+                return -1;
+            }
+        }
+    }
+    static la_int64_t Skip(archive* a, void* client, la_int64_t request)
+    {
+        auto* self = static_cast<FileSource*>(client);
+        // 0: libarchive reads on instead (and a read after a stop fails).
+        if (!self->regular_ || self->Stopped(a))
+            return 0;
+        const off_t to = lseek(self->fd_, static_cast<off_t>(request), SEEK_CUR);
+        if (to < 0)
+            return 0;
+        const la_int64_t skipped = static_cast<la_int64_t>(static_cast<std::uint64_t>(to) - self->at_);
+        self->at_ = static_cast<std::uint64_t>(to);
+        return skipped;
+    }
+    static la_int64_t Seek(archive* a, void* client, la_int64_t offset, int whence)
+    {
+        auto* self = static_cast<FileSource*>(client);
+        if (self->Stopped(a))
+            return ARCHIVE_FATAL;
+        const off_t to = lseek(self->fd_, static_cast<off_t>(offset), whence);
+        if (to < 0) {
+            archive_set_error(a, errno, "Error seeking in '%s'", self->path_.c_str());
+            return ARCHIVE_FATAL;
+        }
+        self->at_ = static_cast<std::uint64_t>(to);
+        return to;
+    }
+    static int Close(archive*, void* client)
+    {
+        delete static_cast<FileSource*>(client);
+        return ARCHIVE_OK;
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    bool regular_ = false;
+    std::uint64_t size_ = 0;
+    std::uint64_t at_ = 0;
+    std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+};
+
 } // namespace
+
+int OpenFileSource(archive* a, const std::string& nativePath) { return FileSource::Open(a, nativePath); }
 
 void ReaderDeleter::operator()(archive* a) const { archive_read_free(a); }
 
@@ -96,7 +208,7 @@ Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16str
                   std::u16string* error)
 {
     Reader r = NewReader(dialect, password);
-    if (archive_read_open_filename(r.get(), ToNative(path).c_str(), 64 * 1024) != ARCHIVE_OK) {
+    if (OpenFileSource(r.get(), ToNative(path)) != ARCHIVE_OK) {
         if (error != nullptr)
             *error = ErrorText(r.get());
         return nullptr;

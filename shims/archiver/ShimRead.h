@@ -25,6 +25,11 @@ Reader NewReader(Dialect dialect, const std::u16string& password = {});
 // offered for encrypted entries.
 Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password = {},
                   std::u16string* error = nullptr);
+// Opens the reader a (made, not yet opened) over the file at nativePath
+// through a descriptor of its own, as libarchive's file reader would: every
+// read reports how far the reading is (progress::Archive), and a stop asked
+// for fails the read that hears it. libarchive's result of the open.
+int OpenFileSource(archive* a, const std::string& nativePath);
 // Whether the format the reader found belongs to this library.
 bool FormatIsOurs(Dialect dialect, archive* a);
 

@@ -2,6 +2,7 @@
 
 #include "platform/NativeNameUtf16.h"
 #include "platform/RegularFile.h"
+#include "shims/archiver/ShimProgress.h"
 
 #include <archive.h>
 #include <fcntl.h>
@@ -26,6 +27,13 @@ bool DecodedStream::Fail(std::string why, bool overLimit)
         overLimit_ = overLimit;
     }
     return false;
+}
+
+void DecodedStream::KnowFile(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) == 0)
+        fileSize_ = static_cast<std::uint64_t>(st.st_size);
 }
 
 bool DecodedStream::Next(const void*& data, size_t& size)
@@ -261,12 +269,14 @@ class MemberStream : public DecodedStream {
 public:
     MemberStream(int fd, std::unique_ptr<Codec> codec) : fd_(fd), codec_(std::move(codec)), in_(kBlock), out_(kBlock)
     {
+        KnowFile(fd);
     }
     ~MemberStream() override { close(fd_); }
     MemberStream(const MemberStream&) = delete;
     MemberStream& operator=(const MemberStream&) = delete;
 
     std::string Method() const override { return codec_->Name(); }
+    std::uint64_t FileRead() const override { return fileRead_; }
 
 protected:
     std::uint64_t FailedMemberStart() const override { return memberStart_; }
@@ -347,6 +357,7 @@ private:
             if (n == 0)
                 eof_ = true;
             held_ += static_cast<size_t>(n);
+            fileRead_ += static_cast<std::uint64_t>(n);
         }
         return true;
     }
@@ -381,6 +392,7 @@ private:
     std::uint64_t memberStart_ = 0; // where the member being read began in the stream
     std::string broken_; // a failure met after data that is still to go out
     bool brokenOverLimit_ = false;
+    std::uint64_t fileRead_ = 0;
 };
 
 // Any other compression through libarchive's own decoders, read as one raw
@@ -391,6 +403,7 @@ public:
     // stream that fails with why.
     FilterStream(int fd, Reader inner, const char* why) : fd_{fd}, inner_(std::move(inner))
     {
+        KnowFile(fd);
         if (why != nullptr)
             Fail(why);
         if (inner_ && archive_filter_count(inner_.get()) > 1)
@@ -399,6 +412,11 @@ public:
     }
 
     std::string Method() const override { return method_; }
+    std::uint64_t FileRead() const override
+    {
+        const la_int64_t n = inner_ ? archive_filter_bytes(inner_.get(), -1) : 0;
+        return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+    }
 
 protected:
     bool Read(const void*& data, size_t& size) override
@@ -496,6 +514,11 @@ std::unique_ptr<DecodedStream> OpenDecoded(const std::string& path)
 la_ssize_t ReadDecoded(archive* a, void* client, const void** buffer)
 {
     auto* stream = static_cast<DecodedStream*>(client);
+    // A stop fails the read without failing the stream: nothing is damaged.
+    if (!progress::Archive(stream->FileRead(), stream->FileSize())) {
+        archive_set_error(a, ECANCELED, "%s", progress::kStoppedReason);
+        return -1;
+    }
     size_t size = 0;
     if (!stream->Next(*buffer, size)) {
         archive_set_error(a, EILSEQ, "%s", stream->Error().c_str());

@@ -56,6 +56,10 @@ public:
     bool OverLimit() const { return overLimit_; }
     // The bytes delivered so far.
     std::uint64_t Decoded() const { return decoded_; }
+    // How much of the compressed file is read so far, and its size: how far
+    // the reading is.
+    virtual std::uint64_t FileRead() const { return 0; }
+    std::uint64_t FileSize() const { return fileSize_; }
     // The compression's name as a method text shows it ("gzip", "xz"); empty
     // when not known.
     virtual std::string Method() const = 0;
@@ -76,11 +80,14 @@ protected:
     virtual std::uint64_t FailedMemberStart() const { return 0; }
     // The first failure stays: its reason, and whether it was a memory limit.
     bool Fail(std::string why, bool overLimit = false);
+    // The compressed file is the one open at fd: FileSize() is its size.
+    void KnowFile(int fd);
 
 private:
     std::string error_;
     bool overLimit_ = false;
     std::uint64_t decoded_ = 0;
+    std::uint64_t fileSize_ = 0;
     std::string note_;
 };
 

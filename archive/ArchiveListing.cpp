@@ -2,6 +2,7 @@
 
 #include "archive/ArchiverFactory.h"
 #include "archive/ArchiverOpe.h"
+#include "archive/ArchiverProgress.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Config1.h"
 #include "foundation/Log.h"
@@ -45,7 +46,12 @@ QString MethodDetail(TArchiver& a)
 
 QString ArchiveStatusDetail(TArchiver& archiver, void* window, const QString& archive)
 {
-    if (archiver.GetRunning() == 1 || !archiver.OpenArchive(window, archive))
+    if (archiver.GetRunning() == 1)
+        return QString();
+    // Opening reads a large archive whole: behind the progress window.
+    bool opened = false;
+    ArchiverProgress::Run(archiver, [&] { opened = archiver.OpenArchive(window, archive); });
+    if (!opened)
         return QString();
     QString detail;
     try {
@@ -99,9 +105,19 @@ bool TArchiveListing::Start(const QString& archive, const QString& innerPattern)
         return false;
     bool opened = false;
     try {
-        if (!a->OpenArchive(Window, archive))
-            throw kelnor::EArchiveUnreadable(archive, a->GetDllName(), a->LastOpenError());
-        opened = true;
+        // A large archive is read whole here: behind the progress window,
+        // which can stop it. Why the open failed is kept by the library for
+        // the thread that opened.
+        QString why;
+        const bool stopped = ArchiverProgress::Run(*a, [&] {
+            opened = a->OpenArchive(Window, archive);
+            if (!opened)
+                why = a->LastOpenError();
+        });
+        if (!opened && stopped)
+            throw kelnor::EListingStopped();
+        if (!opened)
+            throw kelnor::EArchiveUnreadable(archive, a->GetDllName(), why);
         const qsizetype slash = innerPattern.lastIndexOf(u'/');
         prefix_ = slash < 0 ? QString() : innerPattern.left(slash + 1);
         int rc = 0;
@@ -345,6 +361,8 @@ QString TArchiveListing::RootPath(const kelnor::ListingPlace& place) const
 {
     return place.innerFolder.isEmpty() ? kelnor::LocalFolderPath(QStringLiteral("/")) : PathInRoot(place, QString());
 }
+
+bool TArchiveListing::MayList(const kelnor::FileData& entry) const { return entry.IsDirectory(); }
 
 QString TArchiveListing::StatusText(const kelnor::ListingPlace& place) const
 {

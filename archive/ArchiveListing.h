@@ -42,8 +42,9 @@ public:
     // that reads the archive, a busy one, or nothing in the folder: OsError
     // ENOTDIR; an
     // archiver that accepts it but cannot open it: EArchiveUnreadable with
-    // the library's reason. Exceptions from the archiver pass on after it was
-    // closed.
+    // the library's reason. The archive is read behind the progress window
+    // (ArchiverProgress.h); stopped there: EListingStopped. Exceptions from
+    // the archiver pass on after it was closed.
     const kelnor::ListingTraits& Traits() const override
     {
         return kelnor::StandardListingTraits(kelnor::ListingKind::Archive);
@@ -57,6 +58,9 @@ public:
     QString RelativePath(const kelnor::ListingPlace& place, const QString& relative) const override;
     // Inside the archive its root; at its root, the root of this machine.
     QString RootPath(const kelnor::ListingPlace& place) const override;
+    // Only a folder: a file inside an archive is no archive that can be
+    // listed, and trying would read the whole archive before the file opens.
+    bool MayList(const kelnor::FileData& entry) const override;
     // "Archive: (<library>) <archive's name> ", then ArchiveStatusDetail:
     // read by the last listing of that archive, else by opening it again.
     QString StatusText(const kelnor::ListingPlace& place) const override;
@@ -104,5 +108,6 @@ private:
 // The archive part of a pane's status bar: the archive file's size
 // ("1.500MB ", when the library gives it) followed by the compression method
 // of the first entry listed (when the library gives one). Empty when the
-// library is busy or cannot open the archive. Opens and closes the archive.
+// library is busy or cannot open the archive (or the user stopped the
+// opening in its progress window). Opens and closes the archive.
 QString ArchiveStatusDetail(TArchiver& archiver, void* window, const QString& archive);

@@ -15,6 +15,8 @@ TArchiver::TArchiver(const QString& dllName, const QString& folder)
 
 TArchiver::~TArchiver() = default;
 
+bool TArchiver::SetProgressCallback(ArcProgressProc, void*) { return false; }
+
 QString TArchiver::WildcardToRegex(const QString& mask)
 {
     QString out;

@@ -7,14 +7,17 @@
 //
 // Every operation that reaches the library binds its export first and throws
 // OsError (the loader's text, "\r\n", the export name) when it cannot; the
-// library's result codes are passed through. GUI thread only; an object
-// serves one listing, check or command and is then deleted. An archive left
-// open is closed by the destructor.
+// library's result codes are passed through. One thread at a time: the GUI
+// thread, and a command's own thread while the GUI thread waits for it
+// (archive/ArchiverProgress.h); an object serves one listing, check or
+// command and is then deleted. An archive left open is closed by the
+// destructor.
 //
 // Calling order of a listing: GetRunning (1: busy, give up), OpenArchive,
 // FindFirst or FindFirstMasks, then while the result is 0 read the entry's
 // fields and call FindNext or FindNextMasks; CloseArchive.
 #include "foundation/AutoDll.h"
+#include "platform/ArcProgress.h"
 #include "platform/FileTime.h"
 
 #include <QString>
@@ -37,6 +40,10 @@ public:
     // Runs one command line; 0 is success. output (may be null, size 0)
     // receives the library's output text, size in characters.
     virtual int Command(void* ownerWindow, const QString& commandLine, char16_t* output, int size) = 0;
+    // Registers proc for the progress of the commands and archive opens of
+    // the calling thread (null: none). False when the library reports no
+    // progress: its work then cannot be followed or stopped.
+    virtual bool SetProgressCallback(ArcProgressProc proc, void* user);
     // 1 when the library can handle the file.
     virtual int CheckArchive(const QString& path) = 0;
     virtual int QueryFunctionList(int function) = 0;

@@ -197,6 +197,21 @@ int TArchiverBinding::Command(void* owner, const QString& line, char16_t* output
     return rc;
 }
 
+bool SetLibraryProgressCallback(TAutoDll& library, const char* exportName, ArcProgressProc proc, void* user)
+{
+    // Looked up without throwing: an outside library has no such export.
+    void* export_ = library.TAutoDll::GetProc(exportName);
+    if (export_ == nullptr)
+        return false;
+    reinterpret_cast<void (*)(ArcProgressProc, void*)>(export_)(proc, user);
+    return true;
+}
+
+bool TArchiverBinding::SetProgressCallback(ArcProgressProc proc, void* user)
+{
+    return SetLibraryProgressCallback(*this, ExportName("SetProgressCallback", false).constData(), proc, user);
+}
+
 int TArchiverBinding::CheckArchive(const QString& path)
 {
     if (UseWide()) {
@@ -420,6 +435,11 @@ int TZip32JDll::Command(void* owner, const QString& line, char16_t* output, int 
     if (output != nullptr)
         NarrowToWideInPlace(output, size);
     return rc;
+}
+
+bool TZip32JDll::SetProgressCallback(ArcProgressProc proc, void* user)
+{
+    return SetLibraryProgressCallback(*this, "ZipSetProgressCallback", proc, user);
 }
 
 int TZip32JDll::QueryFunctionList(int function)

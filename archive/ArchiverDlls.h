@@ -42,6 +42,7 @@ public:
     int GetVersion() override;
     int GetRunning() override;
     int Command(void* ownerWindow, const QString& commandLine, char16_t* output, int size) override;
+    bool SetProgressCallback(ArcProgressProc proc, void* user) override;
     int CheckArchive(const QString& path) override;
     int QueryFunctionList(int function) override;
     bool OpenArchive(void* ownerWindow, const QString& path) override;
@@ -104,6 +105,7 @@ public:
     int GetVersion() override;
     int GetRunning() override;
     int Command(void* ownerWindow, const QString& commandLine, char16_t* output, int size) override;
+    bool SetProgressCallback(ArcProgressProc proc, void* user) override;
     int CheckArchive(const QString&) override { return 0; }
     int QueryFunctionList(int function) override;
     bool OpenArchive(void*, const QString&) override { return false; }
@@ -123,6 +125,10 @@ public:
     int GetAttribute() override { return 0; }
     virtual int QueryEncryption();
 };
+
+// Registers proc through the library's <exportName> (our addition; a
+// library without it reports no progress): false when it has none.
+bool SetLibraryProgressCallback(TAutoDll& library, const char* exportName, ArcProgressProc proc, void* user);
 
 // Local wall-clock FILETIME to UTC, and a DOS date and time to a local
 // FILETIME; false for a value that is no valid time.

@@ -1,5 +1,6 @@
 #include "archive/ArchiverOpe.h"
 
+#include "archive/ArchiverProgress.h"
 #include "platform/ArgumentList.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
@@ -77,7 +78,8 @@ bool TArchiverOpeCommon::Send(const QString& line)
     LastMessage.clear();
     LastOther.clear();
     std::vector<char16_t> output(kOutputChars, u'\0');
-    LastResult = Binding->Command(OwnerWindow, line, output.data(), kOutputChars);
+    // The library works on a thread of its own behind the progress window.
+    ArchiverProgress::Run(*Binding, [&] { LastResult = Binding->Command(OwnerWindow, line, output.data(), kOutputChars); });
     // The counts and the reason come first in the output, the names after.
     static const QString kKeptCount = QStringLiteral("existing files kept: ");
     static const QString kKept = QStringLiteral("kept: ");

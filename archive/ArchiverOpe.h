@@ -5,7 +5,9 @@
 // library's command line and sends it through its binding's Command. An operation answers true only when
 // the library returned 0; false when it failed, reported itself busy, or the
 // class offers no such operation. OsError from binding an export and from
-// deleting a file passes out.
+// deleting a file passes out. The library works on a thread of its own while
+// the progress window shows how far it is (archive/ArchiverProgress.h); a
+// stop there ends the command with kArchiverStopped.
 //
 // Command lines: fields joined by single blanks. A path field is quoted, and
 // inside it a quote or backslash is escaped ("\"", "\\"), so a name can never
@@ -122,6 +124,9 @@ private:
 inline constexpr int kArchiverPasswordError = 0x8009;
 // Existing files kept, not written (see LastKept).
 inline constexpr int kArchiverKept = 0x800E;
+// The user stopped the command in the progress window: the library took back
+// what it left unfinished.
+inline constexpr int kArchiverStopped = 0x800F;
 
 // Fields of a command line.
 QString ArchiverPathField(const QString& path, const QString& prefix = QString());

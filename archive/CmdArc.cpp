@@ -266,6 +266,16 @@ QString PackFailureText(const TArchiverOpe& ope)
     return QStringLiteral("エラーコード 0x%1").arg(ope.LastResult, 0, 16);
 }
 
+bool Stopped(const TArchiverOpe& ope) { return ope.LastResult == kArchiverStopped; }
+
+// The user stopped the library's work: the item and the operation say 中止,
+// not 失敗; nothing more is begun.
+void LogStopped(TLog1& log)
+{
+    log.Append(QStringLiteral("中止"));
+    log.Abort();
+}
+
 void LogFailure(TLog1& log, const TArchiverOpe& ope)
 {
     const QString why = FailureText(ope);
@@ -439,6 +449,10 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
                 copySources << target + entry;
                 copyDestinations << destinations.value(i);
                 log.Success(UncheckedText(*ope));
+            } else if (Stopped(*ope)) {
+                // Nothing is copied; the extraction folder goes with what it holds.
+                LogStopped(log);
+                return false;
             } else {
                 LogFailure(log, *ope);
             }
@@ -490,6 +504,13 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
             }
             if (ok) {
                 log.Success(UncheckedText(*ope));
+            } else if (Stopped(*ope)) {
+                // The archives after it are not begun; what it had named
+                // whole stays, and shows.
+                LogStopped(log);
+                failed << archives.mid(i);
+                refresh = true;
+                break;
             } else {
                 LogFailure(log, *ope);
                 failed << archive;
@@ -610,6 +631,8 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
         const bool ok = ope && ope->Pack(archive, sourceFolder, names, options, q.SfxOption);
         if (ok)
             log.Success(UncheckedText(*ope));
+        else if (ope && Stopped(*ope))
+            LogStopped(log);
         else if (ope)
             log.Fail(PackFailureText(*ope));
         else

@@ -4,8 +4,14 @@
 // (mainwindow/PaneCommands.h) make an instance bound to the archiver that
 // listed the archive (DllName), the archive's path (ArchiveFile) and the
 // program's temporary folder (TempFolder). The window's own instance serves
-// UnPack and Pack on local panes. Everything runs on the GUI thread; only the
-// copy out of the extraction folder runs on a queued local copy worker.
+// UnPack and Pack on local panes. The operations run on the GUI thread; each
+// call into an archiver library works on a thread of its own behind the modal
+// progress window, which shows how far it is and stops it (its button, Esc):
+// the item and the operation then say 中止 in the log, nothing more is begun,
+// a stopped pack leaves no archive (an existing one as it was), a stopped
+// extraction only the files it had named whole, and a stopped copy out or
+// local copy nothing. The copy out of the extraction folder runs on a local
+// copy worker, synchronous or queued.
 //
 // An encrypted entry is extracted with the password that Questions() asks
 // for (once per operation); the password reaches the library only. No entry

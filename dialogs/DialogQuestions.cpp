@@ -12,6 +12,7 @@
 
 #include <QColorDialog>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -116,6 +117,25 @@ int RunMessageBox(const QString& text, const QString& caption, MsgButtons button
     if (cancel && cancel->IsSet())
         return mr::Cancel;
     return clicked ? ResultOf(box.standardButton(clicked)) : mr::Cancel;
+}
+
+// Waits up to ms for the watched work to end, the events processed but the
+// user's input held back (no action may start meanwhile); true when it ended.
+bool EndsWithin(const ThreadProgressWatch& watch, int ms)
+{
+    if (watch.State() != ThreadRunning)
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (watch.State() != ThreadRunning)
+            loop.quit();
+    });
+    poll.start();
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return watch.State() != ThreadRunning;
 }
 
 } // namespace
@@ -225,6 +245,16 @@ ThreadAddAnswer DialogQuestions::AskThreadAdd()
 
 int DialogQuestions::ShowThreadProgress(const ThreadProgressWatch& watch)
 {
+    TFormThreadProgress dialog(nullptr, watch);
+    return dialog.exec();
+}
+
+int DialogQuestions::ShowArchiverProgress(const ThreadProgressWatch& watch)
+{
+    // A window that would flash for a small file is not shown.
+    constexpr int kWindowDelayMs = 300;
+    if (EndsWithin(watch, kWindowDelayMs))
+        return mr::Ok;
     TFormThreadProgress dialog(nullptr, watch);
     return dialog.exec();
 }

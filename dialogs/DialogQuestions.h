@@ -14,6 +14,9 @@ public:
     int AskFtpStoreInPlace(const QString& path, const platform::Event* cancel) override;
     ThreadAddAnswer AskThreadAdd() override;
     int ShowThreadProgress(const ThreadProgressWatch& watch) override;
+    // Work that ends within a moment shows no window; the window repaints
+    // meanwhile and the keys wait for it.
+    int ShowArchiverProgress(const ThreadProgressWatch& watch) override;
     // TFormModify, TFormModifyAll and TFormHash (DialogQuestionsForms.cpp).
     int AskModify(ModifyQuestion& q) override;
     int AskModifyAll(ModifyAllQuestion& q) override;

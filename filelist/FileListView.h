@@ -102,7 +102,10 @@ public:
     // "<path>\nディレクトリが変更できません。\n..._|￣|○\n\n" (plus the system's
     // message for a local folder) when it cannot be listed; the previous
     // listing then stays. Throws OsError when no archiver serves an archive.
-    // Throws EListingIncomplete when reading broke off after the listing began.
+    // Throws EListingIncomplete when reading broke off after the listing began,
+    // EListingStopped when the user stopped it in its progress window. A
+    // listing asked for while one is under way (a refresh that came while a
+    // large archive was read) is not made: the one under way reads afresh.
     void SetPath(const QString& path);
     // Stands at path without listing it, as its source describes it
     // (ListingSource::PlaceOf): no entries, not complete, the source's
@@ -111,7 +114,8 @@ public:
     // off line connects then).
     bool ShowUnlisted(const QString& path);
     // Lists the listed path again; falls back to the program's folder once
-    // when that fails, except on a server (the pane stays and it throws).
+    // when that fails, except on a server and when the user stopped it (the
+    // pane stays and it throws).
     void Refresh();
     // Asks the watch thread for a refresh; honoured for archive and FTP panes
     // (no armed notification) and when forced. A forced refresh lists the
@@ -383,6 +387,9 @@ private:
     std::uint64_t selDirBytes_ = 0;
     bool listingComplete_ = true;
     bool forcedRefresh_ = false; // the next WMDirChanged lists whatever is selected
+    // A listing is under way: one that reads behind a progress window (a
+    // large archive) lets events in meanwhile.
+    bool listing_ = false;
 
     ListingPlace place_;
     ListingTraits traits_;

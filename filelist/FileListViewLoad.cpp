@@ -95,6 +95,12 @@ bool TFileListView::ShowUnlisted(const QString& path)
 void TFileListView::SetPath(const QString& path)
 {
     HandleNeeded();
+    if (listing_) return;
+    struct Listing {
+        bool& flag;
+        explicit Listing(bool& f) : flag(f) { flag = true; }
+        ~Listing() { flag = false; }
+    } listing(listing_);
     ListingSource& source = SourceFor(path);
     ListingPlace place;
     source.Open(path, place);

@@ -53,6 +53,9 @@ void TFileListView::Refresh()
         // The folder is there and shown as far as it could be read; going
         // elsewhere would hide the error's cause.
         throw;
+    } catch (const EListingStopped&) {
+        // The user's own stop: the pane stays as it was.
+        throw;
     } catch (const Exception&) {
         // A server that refused, or a login the user cancelled, is no reason
         // to leave the server: the pane stays, the log says why.

@@ -2,6 +2,9 @@
 
 #include "foundation/ModalResult.h"
 
+#include <chrono>
+#include <thread>
+
 int UserQuestions::MessageBox(const QString&, const QString&, MsgButtons, MsgIcon)
 {
     return mr::Cancel;
@@ -35,6 +38,14 @@ ThreadAddAnswer UserQuestions::AskThreadAdd()
 int UserQuestions::ShowThreadProgress(const ThreadProgressWatch&)
 {
     return mr::Cancel;
+}
+
+int UserQuestions::ShowArchiverProgress(const ThreadProgressWatch& watch)
+{
+    // The work never waits for this thread, so a plain wait cannot hang.
+    while (watch.State() == ThreadRunning)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return mr::Ok;
 }
 
 int UserQuestions::AskModify(ModifyQuestion&)

@@ -60,6 +60,9 @@ void TNavigationActions::ActionOpenExecute(TVeskAction* sender)
         } catch (const platform::SpecialFileError&) {
             // A FIFO under an archive's name: no program is to read it either.
             throw;
+        } catch (const kelnor::EListingStopped&) {
+            // The user stopped the reading: nothing else is opened.
+            throw;
         } catch (const Exception&) {
             // Not a folder nor an archive we can list: handled below.
         }

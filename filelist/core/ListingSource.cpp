@@ -78,6 +78,8 @@ EArchiveUnreadable::EArchiveUnreadable(const QString& archive, const QString& li
 {
 }
 
+EListingStopped::EListingStopped() : Exception(QStringLiteral("中止しました。")) {}
+
 bool ArchiveFileOnPath(const QString& path, QString& archiveFile, FileData* archiveEntry)
 {
     QString candidate = path;

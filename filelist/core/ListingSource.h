@@ -145,6 +145,13 @@ public:
     EArchiveUnreadable(const QString& archive, const QString& library, const QString& reason);
 };
 
+// The user stopped a listing that read behind its progress window (a large
+// archive): "中止しました。". The pane keeps what it showed, also on a refresh.
+class EListingStopped : public Exception {
+public:
+    EListingStopped();
+};
+
 // The one choice of a source for a typed path: an "ftp://" address is
 // remote; a path whose folder exists is local; a path running through a
 // file (the nearest existing path up from it is no folder) is inside that

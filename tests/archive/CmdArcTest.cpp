@@ -56,6 +56,13 @@ public:
     int AskPack(PackQuestion& q) override { return PackDialog ? PackDialog(q) : mr::Cancel; }
     std::function<int(EncodeMp3Question&)> Mp3;
     int AskEncodeMp3(EncodeMp3Question& q) override { return Mp3 ? Mp3(q) : mr::Cancel; }
+    // The progress window over each call into a library; without an
+    // answer, the wait of the base.
+    std::function<int(const ThreadProgressWatch&)> ArchiverProgress;
+    int ShowArchiverProgress(const ThreadProgressWatch& w) override
+    {
+        return ArchiverProgress ? ArchiverProgress(w) : UserQuestions::ShowArchiverProgress(w);
+    }
 };
 
 class RefreshCounter : public QObject {
@@ -1000,6 +1007,127 @@ TEST_F(CmdArcTest, CopyOutThatBreaksOffLeavesNoExtractionFolder)
         }
         EXPECT_EQ(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
         EXPECT_FALSE(QFile::exists(dest + QStringLiteral("s.txt")));
+    }
+}
+
+// 中止 or Esc in the progress window of the library's work: the window of
+// the n-th call (from 1) asks for the stop at once, the others wait for
+// their work. A stopped pack leaves nothing and the old archive as it was, a
+// stopped unpack what came before it, a stopped copy out or local copy
+// nothing at all; the log says 中止, never 失敗, and nothing more is begun.
+TEST_F(CmdArcTest, StoppingInTheProgressWindowLeavesNothingHalfDone)
+{
+    int windows = 0;
+    const auto stopWindow = [&](int n) {
+        windows = 0;
+        questions.ArchiverProgress = [&windows, n](const ThreadProgressWatch& w) {
+            const bool stop = ++windows == n;
+            if (stop)
+                w.Stop();
+            EXPECT_TRUE(WaitUntil([&] { return w.State() == ThreadEnded; }, 60000));
+            return stop ? mr::Cancel : mr::Ok;
+        };
+    };
+    const auto tree = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const auto linesSince = [&](qsizetype seen) { return log.Lines().mid(seen); };
+    const QString src = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("big.bin"), QByteArray::fromStdString(fixture::Noise(1 << 20, 1))));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("f.txt"), "file"));
+    const QString out = Fresh(QStringLiteral("out"));
+    ASSERT_TRUE(fixture::WriteArchive(out + QStringLiteral("old.zip"), "zip", {{"old.txt", "old"}}));
+    const QByteArray old = ReadFile(out + QStringLiteral("old.zip"));
+    Pump();
+    window.Count = 0;
+
+    {
+        SCOPED_TRACE("pack");
+        struct Case {
+            const char* dll;
+            const char* options;
+            const char* name;
+        };
+        for (const Case& c : {Case{"7-ZIP32.DLL", "-t7z", "new.7z"}, Case{"7-ZIP32.DLL", "-tzip", "old.zip"},
+                              Case{"TAR32.DLL", "", "new.tar.gz"}, Case{"ZIP32J.DLL", "", "new.zip"}}) {
+            SCOPED_TRACE(c.name);
+            questions.PackDialog = [&](PackQuestion& q) {
+                q.FileName = QString::fromUtf8(c.name);
+                q.DllName = QString::fromUtf8(c.dll);
+                q.PackOption = QString::fromUtf8(c.options);
+                return mr::Ok;
+            };
+            stopWindow(1);
+            const qsizetype seen = log.Lines().size();
+            EXPECT_FALSE(arc->Pack(src, {QStringLiteral("big.bin"), QStringLiteral("f.txt")}, out + QStringLiteral("p")));
+            EXPECT_EQ(windows, 1);
+            EXPECT_EQ(tree(out), QStringList{QStringLiteral("old.zip")});
+            EXPECT_EQ(ReadFile(out + QStringLiteral("old.zip")), old);
+            const QStringList lines = linesSince(seen);
+            EXPECT_TRUE(lines.contains(QStringLiteral("Pack: %1 .... 中止").arg(QString::fromUtf8(c.name))))
+                << lines.join(u'\n').toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("Pack 中止"))) << lines.join(u'\n').toStdString();
+            EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("失敗"))) << lines.join(u'\n').toStdString();
+        }
+        Pump();
+        EXPECT_EQ(window.Count, 0);
+    }
+    {
+        SCOPED_TRACE("unpack");
+        ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("one.zip"), "zip", {{"one.txt", "1"}}));
+        ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("two.7z"), "7z", {{"two.txt", "2"}}));
+        ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("three.tar.gz"), "tar.gz", {{"three.txt", "3"}}));
+        const QString dest = Fresh(QStringLiteral("dest"));
+        const QStringList archives{root + QStringLiteral("one.zip"), root + QStringLiteral("two.7z"),
+                                   root + QStringLiteral("three.tar.gz")};
+        stopWindow(2);
+        const qsizetype seen = log.Lines().size();
+        EXPECT_EQ(arc->UnPack(archives, {dest, dest, dest}), archives.mid(1));
+        EXPECT_EQ(windows, 2);
+        EXPECT_EQ(tree(dest), QStringList{QStringLiteral("one.txt")});
+        const QStringList lines = linesSince(seen);
+        const QString all = lines.join(u'\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("UnPack: one.zip .... 成功"))) << all.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("UnPack: two.7z .... 中止"))) << all.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("UnPack 中止"))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("three"))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("失敗"))) << all.toStdString();
+        Pump();
+        EXPECT_EQ(window.Count, 1);
+    }
+    arc->DllName = QStringLiteral("7-ZIP32.DLL");
+    arc->ArchiveFile = root + QStringLiteral("x.zip");
+    ASSERT_TRUE(fixture::WriteArchive(arc->ArchiveFile, "zip", kTree));
+    const QString tmp = root + QStringLiteral("tmp");
+    const QStringList tmpBefore = tree(tmp);
+    {
+        SCOPED_TRACE("copy out");
+        const QString dest = Fresh(QStringLiteral("copied"));
+        stopWindow(2);
+        const qsizetype seen = log.Lines().size();
+        EXPECT_FALSE(arc->Copy(true, {QStringLiteral("a.txt"), QStringLiteral("docs/")},
+                               {dest + QStringLiteral("a.txt"), dest + QStringLiteral("docs")}, nullptr, nullptr,
+                               mr::Cancel));
+        EXPECT_EQ(windows, 2);
+        EXPECT_EQ(tree(dest), QStringList());
+        EXPECT_EQ(tree(tmp), tmpBefore);
+        const QStringList lines = linesSince(seen);
+        const QString all = lines.join(u'\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("UnPackCopy: docs .... 中止"))) << all.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("UnPackCopy 中止"))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("失敗"))) << all.toStdString();
+    }
+    {
+        SCOPED_TRACE("local copy");
+        stopWindow(1);
+        try {
+            arc->GetLocalCopy(true, QStringLiteral("docs/b.txt"));
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("解凍に失敗または中止しました。"));
+        }
+        EXPECT_EQ(windows, 1);
+        EXPECT_EQ(tree(tmp), tmpBefore);
     }
 }
 

@@ -106,6 +106,18 @@ public:
     }
     std::function<int(PackQuestion&)> Pack;
     int AskPack(PackQuestion& q) override { return Pack ? Pack(q) : mr::Cancel; }
+    // The progress window of an archiver's work: counted, and stopped at once
+    // when asked to.
+    int ArchiverWindows = 0;
+    bool StopArchiverWork = false;
+    int ShowArchiverProgress(const ThreadProgressWatch& w) override
+    {
+        ++ArchiverWindows;
+        if (StopArchiverWork)
+            w.Stop();
+        UserQuestions::ShowArchiverProgress(w);
+        return StopArchiverWork ? mr::Cancel : mr::Ok;
+    }
 };
 
 // Answers the actions' dialogs and counts what was asked.
@@ -360,6 +372,8 @@ private slots:
         questions_.RenameTo.clear();
         questions_.Pack = nullptr;
         questions_.WaitOutProgress = false;
+        questions_.ArchiverWindows = 0;
+        questions_.StopArchiverWork = false;
         previousQuestions_ = SetQuestions(&questions_);
         dialogs_ = new FakeDialogs;
         previousDialogs_ = SetMainDialogs(dialogs_);
@@ -1143,6 +1157,42 @@ private slots:
         QCOMPARE(started, (QStringList{QStringLiteral("xdg-open"), Left() + QStringLiteral("/a.txt")}));
         QCOMPARE(LeftView()->Cursor(), a + 1);
         QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/*"));
+    }
+
+    // Enter in an archive pane. A folder is read behind the progress window;
+    // stopped there, the action ends: the pane stays, the user is told, the
+    // cursor stays. A file is not read as a folder first: its one window is
+    // its extraction's.
+    void openInAnArchivePaneReadsOnceAndStops()
+    {
+        QVERIFY(MakeArchive(Left() + QStringLiteral("/x.zip"),
+                            {{QStringLiteral("a.txt"), "alpha"}, {QStringLiteral("docs/b.txt"), "beta"}}));
+        Start();
+        QStringList started;
+        w_->StartProgram = [&](const QString& program, const QStringList& args, const QString&) {
+            started << program << args;
+            return true;
+        };
+        LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("x.zip")));
+        Key(Qt::Key_Return);
+        QCOMPARE(LeftView()->PaneKind(), kelnor::ListingKind::Archive);
+        const QString inside = LeftView()->GetPath();
+
+        questions_.StopArchiverWork = true;
+        const int docs = IndexOf(LeftView(), QStringLiteral("docs"));
+        LeftView()->SetCursor(docs);
+        Key(Qt::Key_Return);
+        QCOMPARE(LeftView()->GetPath(), inside);
+        QCOMPARE(LeftView()->Cursor(), docs);
+        QCOMPARE(questions_.Texts, QStringList{QStringLiteral("中止しました。")});
+
+        questions_.StopArchiverWork = false;
+        questions_.ArchiverWindows = 0;
+        LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("a.txt")));
+        Key(Qt::Key_Return);
+        QCOMPARE(questions_.ArchiverWindows, 1);
+        QCOMPARE(started.size(), 2);
+        QCOMPARE(ReadFile(started[1]), QStringLiteral("alpha"));
     }
 
     // Enter on an entry of an FTP pane: a folder, and a link that leads to

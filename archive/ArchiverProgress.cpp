@@ -1,0 +1,102 @@
+#include "archive/ArchiverProgress.h"
+
+#include "archive/Archiver.h"
+#include "filelist/core/FormatFileSize.h"
+#include "foundation/UserQuestions.h"
+
+#include <exception>
+#include <thread>
+
+namespace {
+
+QString Percent(std::uint64_t done, std::uint64_t total)
+{
+    return QString::number(std::min<std::uint64_t>(done, total) * 100 / total) + u'%';
+}
+
+} // namespace
+
+bool ArchiverProgress::Run(TArchiver& binding, const std::function<void()>& call)
+{
+    ArchiverProgress progress;
+    std::atomic<int> state{ThreadRunning};
+    std::exception_ptr error;
+    const auto work = [&] {
+        try {
+            const bool reports = binding.SetProgressCallback(&ArchiverProgress::Callback, &progress);
+            struct Unregister {
+                TArchiver& binding;
+                bool reports;
+                ~Unregister()
+                {
+                    if (reports)
+                        binding.SetProgressCallback(nullptr, nullptr);
+                }
+            } unregister{binding, reports};
+            call();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        state = ThreadEnded;
+    };
+    // The call begins once the window first looks at it, so that a stop
+    // asked for before that is the first thing it hears.
+    std::thread worker;
+    const auto begin = [&] {
+        if (!worker.joinable())
+            worker = std::thread(work);
+    };
+    ThreadProgressWatch watch;
+    watch.State = [&] {
+        begin();
+        return state.load();
+    };
+    watch.Stop = [&progress] { progress.Stop(); };
+    watch.Progress = [&progress] { return progress.Text(); };
+    try {
+        Questions().ShowArchiverProgress(watch);
+    } catch (...) {
+        // The call must not outlive what it works on.
+        progress.Stop();
+        begin();
+        worker.join();
+        throw;
+    }
+    // A window that closed before the end asked for the stop already, or
+    // was one that did not wait: the call ends first. One that never looked
+    // lets it run.
+    if (worker.joinable() && state.load() != ThreadEnded)
+        progress.Stop();
+    begin();
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+    return progress.stop_.load();
+}
+
+int ArchiverProgress::Callback(const ArcProgress* progress, void* user)
+{
+    auto* self = static_cast<ArchiverProgress*>(user);
+    // A record shorter than ours comes from a library of another kind: only
+    // the answer goes back.
+    if (progress != nullptr && progress->size >= sizeof(ArcProgress)) {
+        const std::lock_guard<std::mutex> guard(self->lock_);
+        if (progress->state == kArcProgressEntry)
+            self->entry_ = progress->entry != nullptr ? QString::fromUtf16(progress->entry) : QString();
+        self->last_ = *progress;
+        self->last_.entry = nullptr; // valid during the call only
+    }
+    return self->stop_.load() ? 1 : 0;
+}
+
+QString ArchiverProgress::Text() const
+{
+    const std::lock_guard<std::mutex> guard(lock_);
+    QString entry = entry_;
+    if (last_.entrySize > 0)
+        entry += QStringLiteral("  ") + Percent(last_.entryDone, last_.entrySize);
+    QString counts = QStringLiteral("%1 件  %2B").arg(last_.entries).arg(kelnor::FormatFileSize(last_.bytes));
+    if (last_.archiveSize > 0)
+        counts += QStringLiteral("  (全体 ") + Percent(last_.archiveDone, last_.archiveSize) + u')';
+    return entry + u'\n' + counts;
+}

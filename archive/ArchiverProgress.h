@@ -1,0 +1,41 @@
+#pragma once
+// One call into an archiver library run where the window stays alive: on a
+// thread of its own, while the GUI thread shows the progress window
+// (Questions().ShowArchiverProgress, modal, so one operation at a time as
+// before). The library's progress callback, registered on that thread,
+// fills what the window shows (the entry, how many entries and bytes, how
+// much of the archive is read), and the window's stop (its button, Esc) is
+// the callback's answer; the library then ends the call, kArchiverStopped.
+// The call begins once the window first asks for its state; its caller
+// waits for it: whatever the window answers, Run returns only once the call
+// has ended.
+#include "platform/ArcProgress.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+class TArchiver;
+
+class ArchiverProgress {
+public:
+    // Runs call (which uses binding only) with binding's progress callback
+    // registered on its thread; returns when it has ended: true when the
+    // window asked it to stop (it may have ended first). An exception of call
+    // passes on.
+    static bool Run(TArchiver& binding, const std::function<void()>& call);
+
+    // The window's text: the entry on one line, the counts on the next.
+    QString Text() const;
+    void Stop() { stop_ = true; }
+
+private:
+    static int Callback(const ArcProgress* progress, void* user);
+
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;
+    QString entry_;
+    ArcProgress last_{};
+};

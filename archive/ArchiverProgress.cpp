@@ -95,7 +95,10 @@ QString ArchiverProgress::Text() const
     QString entry = entry_;
     if (last_.entrySize > 0)
         entry += QStringLiteral("  ") + Percent(last_.entryDone, last_.entrySize);
-    QString counts = QStringLiteral("%1 件  %2B").arg(last_.entries).arg(kelnor::FormatFileSize(last_.bytes));
+    // A listing reads headers only: no bytes to tell.
+    QString counts = QStringLiteral("%1 件").arg(last_.entries);
+    if (last_.bytes > 0)
+        counts += QStringLiteral("  ") + kelnor::FormatFileSize(last_.bytes) + u'B';
     if (last_.archiveSize > 0)
         counts += QStringLiteral("  (全体 ") + Percent(last_.archiveDone, last_.archiveSize) + u')';
     return entry + u'\n' + counts;

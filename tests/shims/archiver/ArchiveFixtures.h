@@ -369,6 +369,13 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// The file's bytes, or "<missing>".
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 // bsdtar's listing of the archive, the outside reference.
 inline QStringList BsdtarList(const QString& archive)
 {

@@ -30,12 +30,6 @@ QString BinDir()
     return env.isEmpty() ? QString::fromUtf8(VESK2_DEFAULT_BIN_DIR) : QString::fromLocal8Bit(env);
 }
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
 // The callback of the test's thread: records what it hears and answers stop
@@ -174,7 +168,7 @@ TEST_F(ArchiverStop, StoppedPackLeavesNoArchiveAndTheOldOneAsItWas)
             struct stat old {};
             if (c.existing != nullptr) {
                 ASSERT_TRUE(fixture::WriteArchive(archive, c.existing, {{"old.txt", "old"}}));
-                before = ReadFile(archive);
+                before = fixture::ReadBytes(archive);
                 ASSERT_EQ(stat(QFile::encodeName(archive).constData(), &old), 0);
             }
             const QStringList there = Tree(out);
@@ -191,7 +185,7 @@ TEST_F(ArchiverStop, StoppedPackLeavesNoArchiveAndTheOldOneAsItWas)
             // archive the same file with the same bytes.
             EXPECT_EQ(Tree(out), there);
             if (c.existing != nullptr) {
-                EXPECT_EQ(ReadFile(archive), before);
+                EXPECT_EQ(fixture::ReadBytes(archive), before);
                 struct stat now {};
                 ASSERT_EQ(stat(QFile::encodeName(archive).constData(), &now), 0);
                 EXPECT_EQ(now.st_ino, old.st_ino);
@@ -251,7 +245,7 @@ TEST_F(ArchiverStop, StoppedExtractionLeavesOnlyWholeFilesAndNothingHidden)
                     if (name.endsWith(u'/'))
                         continue;
                     ASSERT_TRUE(content.count(name)) << name.toStdString();
-                    EXPECT_EQ(ReadFile(dest + name), content[name]) << name.toStdString();
+                    EXPECT_EQ(fixture::ReadBytes(dest + name), content[name]) << name.toStdString();
                 }
                 // Nothing from the stop on; before it, everything on the
                 // routes that name each file as it is done.

@@ -95,6 +95,8 @@ bool TFileListView::ShowUnlisted(const QString& path)
 void TFileListView::SetPath(const QString& path)
 {
     HandleNeeded();
+    // A refresh that comes while a listing reads behind its progress window
+    // would list this pane inside that listing: the one under way reads afresh.
     if (listing_) return;
     struct Listing {
         bool& flag;

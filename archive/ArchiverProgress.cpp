@@ -3,6 +3,7 @@
 #include "archive/Archiver.h"
 #include "filelist/core/FormatFileSize.h"
 #include "foundation/UserQuestions.h"
+#include "platform/Event.h"
 
 #include <exception>
 #include <thread>
@@ -20,6 +21,7 @@ bool ArchiverProgress::Run(TArchiver& binding, const std::function<void()>& call
 {
     ArchiverProgress progress;
     std::atomic<int> state{ThreadRunning};
+    platform::Event ended;
     std::exception_ptr error;
     const auto work = [&] {
         try {
@@ -38,6 +40,7 @@ bool ArchiverProgress::Run(TArchiver& binding, const std::function<void()>& call
             error = std::current_exception();
         }
         state = ThreadEnded;
+        ended.Set();
     };
     // The call begins once the window first looks at it, so that a stop
     // asked for before that is the first thing it hears.
@@ -53,6 +56,10 @@ bool ArchiverProgress::Run(TArchiver& binding, const std::function<void()>& call
     };
     watch.Stop = [&progress] { progress.Stop(); };
     watch.Progress = [&progress] { return progress.Text(); };
+    watch.Wait = [&](int ms) {
+        begin();
+        return ended.Wait(ms);
+    };
     try {
         Questions().ShowArchiverProgress(watch);
     } catch (...) {

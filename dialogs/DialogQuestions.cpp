@@ -123,7 +123,9 @@ int RunMessageBox(const QString& text, const QString& caption, MsgButtons button
 // user's input held back (no action may start meanwhile); true when it ended.
 bool EndsWithin(const ThreadProgressWatch& watch, int ms)
 {
-    if (watch.State() != ThreadRunning)
+    // Most work is done within a few milliseconds: waited for at once.
+    constexpr int kQuickMs = 20;
+    if (watch.Wait ? watch.Wait(kQuickMs) : watch.State() != ThreadRunning)
         return true;
     QEventLoop loop;
     QTimer poll;

@@ -67,6 +67,9 @@ struct ThreadProgressWatch {
     std::function<int()> State;
     std::function<void()> Stop;
     std::function<QString()> Progress = {};
+    // Where given: waits up to ms (negative: to the end) for the end without
+    // looking again and again; true once it has ended.
+    std::function<bool(int ms)> Wait = {};
 };
 
 // The modify dialog of one entry. The date and time edits come back as the

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -213,48 +214,67 @@ TEST_F(ArchiverStop, StoppedExtractionLeavesOnlyWholeFilesAndNothingHidden)
         const char* format;
         const char* dll;
         bool waitsForTheStream; // a compressed tar: nothing is named before its end
+        bool overwrites;        // also run over an old d/big.bin, which must stay
     };
     const Case cases[] = {
-        {"zip", "7-ZIP32.DLL", false},
-        {"7z", "7-ZIP32.DLL", false},
-        {"tar", "TAR32.DLL", false},
-        {"tar.gz", "TAR32.DLL", true},
+        {"zip", "7-ZIP32.DLL", false, true},
+        {"7z", "7-ZIP32.DLL", false, true},
+        {"tar", "TAR32.DLL", false, false},
+        {"tar.gz", "TAR32.DLL", true, false},
     };
+    const QByteArray old("old big");
     for (const Case& c : cases) {
         const QString archive = root + QStringLiteral("in.") + QString::fromUtf8(c.format);
         ASSERT_TRUE(fixture::WriteArchive(archive, c.format, items));
         for (const routes::Route& route : routes::kRoutes) {
             for (const StopPoint& point : kStopPoints) {
-                SCOPED_TRACE(std::string(c.format) + ", " + route.what + ", " + point.what);
-                const routes::OnRoute on(route);
-                const QString dest = Fresh(QStringLiteral("x-%1-%2-%3")
-                                               .arg(QString::fromUtf8(c.format))
-                                               .arg(&route - routes::kRoutes)
-                                               .arg(&point - kStopPoints));
-                Listener listener;
-                listener.When = point.rule;
-                TArchiver& b = Registered(QString::fromUtf8(c.dll), listener);
-                QString output;
-                const QString line = (QByteArray(c.dll) == "TAR32.DLL" ? QStringLiteral("-x ") : QStringLiteral("x "))
-                                     + ArchiverPathField(archive) + u' ' + ArchiverPathField(dest) + QStringLiteral(" *");
-                EXPECT_EQ(Run(b, line, output), kArcErrStopped) << output.toStdString();
-                EXPECT_EQ(output, QStringLiteral("stopped by the caller\n"));
-                const QStringList left = Tree(dest);
-                EXPECT_TRUE(left.filter(QStringLiteral(".vesk2")).isEmpty()) << left.join(u' ').toStdString();
-                for (const QString& name : left) {
-                    if (name.endsWith(u'/'))
+                for (const bool over : {false, true}) {
+                    if (over && !c.overwrites)
                         continue;
-                    ASSERT_TRUE(content.count(name)) << name.toStdString();
-                    EXPECT_EQ(fixture::ReadBytes(dest + name), content[name]) << name.toStdString();
+                    SCOPED_TRACE(std::string(c.format) + ", " + route.what + ", " + point.what
+                                 + (over ? ", over an old file" : ""));
+                    const routes::OnRoute on(route);
+                    const QString dest = Fresh(QStringLiteral("x-%1-%2-%3-%4")
+                                                   .arg(QString::fromUtf8(c.format))
+                                                   .arg(&route - routes::kRoutes)
+                                                   .arg(&point - kStopPoints)
+                                                   .arg(over));
+                    std::map<QString, QByteArray> expected = content;
+                    if (over) {
+                        QDir().mkpath(dest + QStringLiteral("d"));
+                        ASSERT_TRUE(fixture::WriteBytes(dest + QStringLiteral("d/big.bin"), old));
+                        expected[QStringLiteral("d/big.bin")] = old;
+                    }
+                    Listener listener;
+                    listener.When = point.rule;
+                    TArchiver& b = Registered(QString::fromUtf8(c.dll), listener);
+                    QString output;
+                    const QString command = QByteArray(c.dll) == "TAR32.DLL" ? QStringLiteral("-x ")
+                                            : over                          ? QStringLiteral("x -r0 -aoa -y ")
+                                                                            : QStringLiteral("x ");
+                    const QString line
+                        = command + ArchiverPathField(archive) + u' ' + ArchiverPathField(dest) + QStringLiteral(" *");
+                    EXPECT_EQ(Run(b, line, output), kArcErrStopped) << output.toStdString();
+                    EXPECT_EQ(output, QStringLiteral("stopped by the caller\n"));
+                    const QStringList left = Tree(dest);
+                    EXPECT_TRUE(left.filter(QStringLiteral(".vesk2")).isEmpty()) << left.join(u' ').toStdString();
+                    for (const QString& name : left) {
+                        if (name.endsWith(u'/'))
+                            continue;
+                        ASSERT_TRUE(expected.count(name)) << name.toStdString();
+                        EXPECT_EQ(fixture::ReadBytes(dest + name), expected[name]) << name.toStdString();
+                    }
+                    // Nothing from the stop on (the old file as it was);
+                    // before it, everything on the routes that name each
+                    // file as it is done.
+                    EXPECT_EQ(left.contains(QStringLiteral("d/big.bin")), over);
+                    EXPECT_TRUE(left.filter(QRegularExpression(QStringLiteral("^d/b[0-9]"))).isEmpty())
+                        << left.join(u' ').toStdString();
+                    if (c.waitsForTheStream)
+                        EXPECT_EQ(left, QStringList());
+                    else
+                        EXPECT_TRUE(left.contains(QStringLiteral("a3.txt"))) << left.join(u' ').toStdString();
                 }
-                // Nothing from the stop on; before it, everything on the
-                // routes that name each file as it is done.
-                EXPECT_FALSE(left.contains(QStringLiteral("d/big.bin")));
-                EXPECT_TRUE(left.filter(QStringLiteral("d/b")).isEmpty()) << left.join(u' ').toStdString();
-                if (c.waitsForTheStream)
-                    EXPECT_EQ(left, QStringList());
-                else
-                    EXPECT_TRUE(left.contains(QStringLiteral("a3.txt"))) << left.join(u' ').toStdString();
             }
         }
     }

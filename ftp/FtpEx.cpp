@@ -1087,7 +1087,6 @@ void TFtpEx::ListDir(bool /*details*/)
     // The last listing goes first: a pane that lists its folder again
     // would otherwise hold two.
     FtpListItems().swap(DirectoryListing);
-    ListingShowedDots = false;
     const auto tooLarge = [] { return Exception(QStringLiteral("一覧が大きすぎます")); };
     FtpListItems items;
     std::optional<ftplisting::ListingParser> parser;
@@ -1138,7 +1137,6 @@ void TFtpEx::ListDir(bool /*details*/)
     if (withOptions && (code == 550 || code == 501)) listWith("LIST", false);
     CheckReply();
     LogUnreadLines(*parser, decoder ? &*decoder : nullptr);
-    const bool dots = parser->ShowedDots();
     const auto linkArrow = [](const FtpListItem& item) { return item.NameIs == FtpListedName::LinkArrow; };
     if (!mlsd && mlsd_ && std::any_of(items.begin(), items.end(), linkArrow)) {
         // A link line that does not tell where the link's name ends: the
@@ -1157,7 +1155,6 @@ void TFtpEx::ListDir(bool /*details*/)
     }
     ftplisting::MarkSharedNames(items);
     DirectoryListing = std::move(items);
-    ListingShowedDots = dots;
 }
 
 QString TFtpEx::GetCurrentDir()
@@ -1465,6 +1462,34 @@ std::int64_t TFtpEx::SizeEx(const QString& name, TIdFTPTransferType type)
     bool ok = false;
     const std::int64_t size = LastCmdResult.Text.value(0).trimmed().toLongLong(&ok);
     return ok ? size : -1;
+}
+
+std::uint16_t TFtpEx::MdtmEx(const QString& path)
+{
+    const QByteArray line = Encoded(QStringLiteral("MDTM"), path);
+    ReopenIfEnded(!path.startsWith(u'/'));
+    Command(line);
+    return static_cast<std::uint16_t>(LastCmdResult.NumericCode);
+}
+
+FtpPresence TFtpEx::MlstEx(const QString& path, FtpListItem& out)
+{
+    if (!mlsd_) return FtpPresence::Unknown;
+    const QByteArray line = Encoded(QStringLiteral("MLST"), path);
+    ReopenIfEnded(!path.startsWith(u'/'));
+    Command(line);
+    const int code = LastCmdResult.NumericCode;
+    if (code / 100 != 2) {
+        ThrowIfEnded();
+        return code == 550 ? FtpPresence::Absent : FtpPresence::Unknown;
+    }
+    // The facts stand on the one line that begins with a blank; the name
+    // after them is not needed.
+    for (const QString& text : LastCmdResult.Text) {
+        if (!text.startsWith(u' ')) continue;
+        return ftplisting::ParseMlsdLine(text.mid(1).toLatin1(), out) ? FtpPresence::Present : FtpPresence::Unknown;
+    }
+    return FtpPresence::Unknown;
 }
 
 void TFtpEx::ThrowIfEnded() const

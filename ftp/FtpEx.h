@@ -185,9 +185,6 @@ public:
 
     // --- Results ----------------------------------------------------------------
     FtpListItems DirectoryListing;
-    // The last listing held "." or ".." (which DirectoryListing leaves out):
-    // it shows the names that begin with "." (ListingParser::ShowedDots).
-    bool ListingShowedDots = false;
     TIdReplyRFC LastCmdResult;
     QString SystemDesc;
     TIdReplyRFC LoginMsg;
@@ -308,6 +305,16 @@ public:
     // gives no size (or refuses TYPE A). A reply that ends the session
     // (421) is no such answer: ThrowIfEnded.
     std::int64_t SizeEx(const QString& name, TIdFTPTransferType type = ftBinary);
+    // MDTM of path: the reply's code (LastCmdResult holds the reply); never
+    // raises for a reply. Unlike QuoteEx it leaves the transfer type known.
+    std::uint16_t MdtmEx(const QString& path);
+    // MLST of path where the server offers it (FEAT): Present with the
+    // entry's facts in out (its type, size and time, UTC), Absent where the
+    // server answers 550 (no entry it lets the user see: a refusal looks
+    // the same), Unknown where it offers no MLST (nothing is sent) or
+    // answers otherwise. A reply that ends the session is no answer
+    // (ThrowIfEnded); transport failures pass on.
+    FtpPresence MlstEx(const QString& path, FtpListItem& out);
     // Where the last reply ended the session (a 421), or the server closed
     // it: the session is lost, FtpTransportError in the server's words. A
     // question whose refusal means "no answer" asks this before taking it so.

@@ -43,7 +43,7 @@ FILETIME64 ListItemFileTime(const FtpListItem& item, std::int64_t timeZoneMinute
 QString MdtmTimeText(TFtpEx& connection, const QString& path)
 {
     try {
-        if (connection.QuoteEx(QStringLiteral("MDTM ") + path) != 213) {
+        if (connection.MdtmEx(path) != 213) {
             // A reply that ended the session (a 421) says nothing about the
             // time either: the session is lost, in the server's words.
             connection.ThrowIfEnded();

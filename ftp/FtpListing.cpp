@@ -766,12 +766,6 @@ struct ListingParser::State {
     bool blankAfter = false;
     QList<QByteArray> unread;
     qsizetype unreadCount = 0;
-    bool dots = false;
-
-    void NoteDots(const QString& name)
-    {
-        if (name == QLatin1String(".") || name == QLatin1String("..")) dots = true;
-    }
 
     void Flush(FtpListItems& items, bool cut)
     {
@@ -783,15 +777,13 @@ struct ListingParser::State {
     }
 };
 
-ListingParser::ListingParser(bool mlsd, const QDate& today) : state_(new State{mlsd, today, {}, {}, false, {}, 0, false}) {}
+ListingParser::ListingParser(bool mlsd, const QDate& today) : state_(new State{mlsd, today, {}, {}, false, {}, 0}) {}
 
 ListingParser::~ListingParser() = default;
 
 const QList<QByteArray>& ListingParser::UnreadLines() const { return state_->unread; }
 
 qsizetype ListingParser::UnreadCount() const { return state_->unreadCount; }
-
-bool ListingParser::ShowedDots() const { return state_->dots; }
 
 void ListingParser::ParseLines(QByteArrayView all, FtpListItems& items)
 {
@@ -812,11 +804,9 @@ void ListingParser::ParseLines(QByteArrayView all, FtpListItems& items)
             // holds a line break, or nothing; at the listing's end nothing.
             st.Flush(items, st.blankAfter);
             if (IsAcceptableName(item.FileName)) st.pending = std::move(item);
-            else st.NoteDots(item.FileName);
             break;
         case LineKind::Header:
             st.Flush(items, false);
-            st.NoteDots(item.FileName);
             break;
         case LineKind::Blank:
             st.blankAfter = st.pending.has_value();

@@ -137,10 +137,6 @@ public:
     static constexpr qsizetype kUnreadBytes = 256;
     const QList<QByteArray>& UnreadLines() const;
     qsizetype UnreadCount() const;
-    // Whether a line named "." or ".." came (an ls-style line, or MLSD's
-    // "cdir" and "pdir"), which no item keeps: a listing that holds them
-    // shows the names that begin with ".", as "ls -a" does.
-    bool ShowedDots() const;
 
 private:
     struct State;

@@ -62,7 +62,14 @@ RemoteFolder MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remot
 {
     RemoteFolder made = RemoteFolder::There;
     ::MakeMissingFolders(
-        source, destination, [&](const QString& folder) { return connection.ChangeDirTest(folder); },
+        source, destination,
+        [&](const QString& folder) {
+            // Asked once per folder: a file after another in it finds it known.
+            if (remote.KnownThere(folder)) return true;
+            if (!connection.ChangeDirTest(folder)) return false;
+            remote.FolderThere(folder);
+            return true;
+        },
         [&](const QString&, const QString& folder) {
             made = MakeRemoteFolder(connection, remote, worker, folder);
             return made == RemoteFolder::There;

@@ -23,6 +23,11 @@ bool IsDotName(const QString& name) { return name.startsWith(u'.') && name != QL
 
 QString CaseKey(const QString& name) { return name.toCaseFolded(); }
 
+// The last reply says there is no such file: 550, as every server answers
+// SIZE, MDTM and MLST of a name it does not have (and some a name the user
+// may not see: only a folder that vouches makes it an answer).
+bool SaysNoSuchFile(const TFtpEx& connection) { return connection.LastCmdResult.NumericCode == 550; }
+
 } // namespace
 
 void FtpRemoteLookup::Folder::Add(const platform::FindData& fd)
@@ -62,8 +67,6 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
     try {
         TSearchRecFtp rec;
         ftpsearch::ListFolder(connection_, folder, rec);
-        // "." and "..": the server lists as "ls -a" does.
-        f.ShowsDotNames = connection_->ListingShowedDots;
         for (const FtpListItem& item : *rec.Items) {
             if (item.FileName == QLatin1String(".")) continue;
             if (IsDotName(item.FileName)) f.ShowsDotNames = true;
@@ -139,6 +142,17 @@ bool FtpRemoteLookup::AnswersForEach(const QString& folder, const Folder& f, con
 FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,
                                    QString* time, const FtpNameLock* held)
 {
+    const FtpPresence presence = LookAt(path, fresh, out, size, time, held);
+    // The folder's listing is kept in step with what the looks find, so a
+    // name found taken is never free by the listing alone.
+    Folder& f = folders_[Parent(path)];
+    if (presence == FtpPresence::Present && f.Tried && !f.Names.count(out.Name)) f.Add(out);
+    return presence;
+}
+
+FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,
+                                     QString* time, const FtpNameLock* held)
+{
     if (time) time->clear();
     const auto mdtm = [&] {
         QString text = MdtmTimeText(*connection_, path);
@@ -158,8 +172,12 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
         MakeFtpFindData(out, f.ListedAs(name), mdtm(), size, MdtmZoneShift(*connection_));
         return FtpPresence::Present;
     }
-    if (fresh || !f.Tried) ListFolder(folder, f);
-    const auto entry = f.Names.find(name);
+    bool noFile = SaysNoSuchFile(*connection_);
+    // A look anew lists the folder only where the name's own answer does
+    // not vouch: the listing grows with the folder, the answer does not.
+    const bool listAnew = fresh && !(noFile && Vouches(f));
+    if (listAnew || !f.Tried) ListFolder(folder, f);
+    const auto entry = fresh && !listAnew ? f.Names.end() : f.Names.find(name);
     if (entry != f.Names.end()) {
         out = entry->second;
         const bool isFolder = out.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY;
@@ -174,20 +192,36 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     if (!f.Listed && FolderAbsent(folder, fresh)) return FtpPresence::Absent;
     // SIZE said nothing: the name itself is asked about, since a server
     // may resolve it to an entry the listing names otherwise.
-    const QString text = mdtm();
+    QString text;
+    if (!noFile) {
+        text = mdtm();
+        noFile = text.isEmpty() && SaysNoSuchFile(*connection_);
+    }
     MakeFtpFindData(out, f.ListedAs(name), text, -1, MdtmZoneShift(*connection_));
     if (!text.isEmpty()) return FtpPresence::Present;
-    // A folder may be left out of the listing; it takes the CWD.
+    // A folder may be left out of the listing, and SIZE and MDTM do not
+    // see it: MLST names whatever is there, else it takes the CWD. Its
+    // "no such entry" leaves a name the listing holds in another form to
+    // the rule for such twins below.
+    const QStringList twins = f.Twins(name, QString());
+    const bool vouches = Vouches(f) && twins.isEmpty();
+    FtpListItem item;
+    const FtpPresence machine = connection_->MlstEx(path, item);
+    if (machine == FtpPresence::Present) {
+        TakeMlstEntry(path, f.ListedAs(name), item, out, size);
+        return FtpPresence::Present;
+    }
+    if (machine == FtpPresence::Absent && vouches) return FtpPresence::Absent;
     if (connection_->ChangeDirTest(path)) {
         FolderThere(path);
         out.Size = 0;
         out.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
         return FtpPresence::Present;
     }
+    if (noFile && vouches) return FtpPresence::Absent;
     // A server that folds names would take this name for one the listing
     // holds in another form, unless it answers for that one and not for
     // this.
-    const QStringList twins = f.Twins(name, QString());
     if (!twins.isEmpty() && !AnswersForEach(folder, f, twins)) return FtpPresence::Unknown;
     const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames);
     // A server that answers SIZE for this folder's files answers it for
@@ -200,10 +234,40 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     return f.Made && !put && !othersMayHave ? FtpPresence::Absent : FtpPresence::Unknown;
 }
 
+void FtpRemoteLookup::TakeMlstEntry(const QString& path, const QString& name, const FtpListItem& item,
+                                    platform::FindData& out, std::int64_t& size)
+{
+    out = platform::FindData{};
+    out.Name = name;
+    out.CreationTime = out.LastAccessTime = out.LastWriteTime = ListItemFileTime(item, connection_->TimeZoneMinutes);
+    if (item.ItemType == ditDirectory) {
+        FolderThere(path);
+        out.Size = 0;
+        out.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
+        return;
+    }
+    out.Size = item.Size >= 0 ? static_cast<std::uint64_t>(item.Size) : UnknownFileSize;
+    if (item.Size >= 0) size = item.Size;
+}
+
 FtpPresence FtpRemoteLookup::Find(const QString& path, platform::FindData& out, const FtpNameLock* held)
 {
     std::int64_t size = -1;
     return Look(path, false, out, size, nullptr, held);
+}
+
+FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData& out, const FtpNameLock* held)
+{
+    const QString name = platform::LastPart(path);
+    const QString folder = Parent(path);
+    Folder& f = folders_[folder];
+    if (!f.Tried) ListFolder(folder, f);
+    const bool shows = f.Listed && (!IsDotName(name) || f.ShowsDotNames);
+    // Another job of this program may have stored the name since the
+    // listing was taken: the name itself is asked.
+    const bool stale = held && held->OthersLetGoSince(f.ListedAt);
+    if (shows && !stale && !f.Names.count(name) && f.Twins(name, QString()).isEmpty()) return FtpPresence::Absent;
+    return Find(path, out, held);
 }
 
 FtpPresence FtpRemoteLookup::Presence(const QString& path)
@@ -257,6 +321,34 @@ FtpPresence FtpRemoteLookup::Now(const QString& path, std::int64_t* size)
     const FtpPresence presence = Look(path, true, found, known);
     if (size) *size = presence == FtpPresence::Present ? known : -1;
     return presence;
+}
+
+FtpPresence FtpRemoteLookup::FileNow(const QString& path)
+{
+    Folder& f = folders_[Parent(path)];
+    if (!Vouches(f) || !f.Twins(platform::LastPart(path), QString()).isEmpty()) return Now(path);
+    FtpPresence presence = FtpPresence::Unknown;
+    FtpListItem item;
+    if (connection_->SizeEx(path) >= 0) presence = FtpPresence::Present;
+    else if (SaysNoSuchFile(*connection_)) presence = FtpPresence::Absent;
+    else if (!MdtmTimeText(*connection_, path).isEmpty()) presence = FtpPresence::Present;
+    else if (SaysNoSuchFile(*connection_)) presence = FtpPresence::Absent;
+    else presence = connection_->MlstEx(path, item);
+    if (presence == FtpPresence::Unknown) return Now(path);
+    if (presence == FtpPresence::Present && f.Tried && !f.Names.count(platform::LastPart(path))) {
+        // Taken since the listing: never free by the listing alone again.
+        platform::FindData fd;
+        fd.Name = platform::LastPart(path);
+        fd.Size = UnknownFileSize;
+        f.Add(fd);
+    }
+    return presence;
+}
+
+bool FtpRemoteLookup::KnownThere(const QString& path) const
+{
+    const auto f = folders_.find(path);
+    return f != folders_.end() && f->second.There;
 }
 
 void FtpRemoteLookup::Stored(const QString& path)

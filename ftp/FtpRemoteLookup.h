@@ -1,36 +1,50 @@
 #pragma once
 // FtpRemoteLookup: what is at a remote path, as the conflict rules and the
 // move checks need it. Listings leave names out (dot-names on many servers,
-// everything in a folder that refuses LIST), and SIZE or MDTM answer "no
-// such file" and "not here" alike, so a name is absent only where something
-// the server said shows it: a listing that would show it, or SIZE refused
-// in a folder whose files it answers. Where nothing tells, the answer is
-// Unknown, which every caller treats as a name that may be taken.
+// everything in a folder that refuses LIST), and a refusal of SIZE or MDTM
+// may mean "no such file" or "not allowed here", so a name is absent only
+// where something the server said vouches for it. A folder vouches for the
+// server's 550 ("no such file") to a question about one of its names where
+// the server listed it for this operation, or made it for it: the user may
+// see into it. Where nothing tells, the answer is Unknown, which every
+// caller treats as a name that may be taken.
 //   1. SIZE answers: a file, with its size.
 //   2. The folder's listing shows it: an entry, with the listing's size.
 //   3. No listing, and the folder itself is absent: absent.
-//   4. MDTM answers (asked whenever SIZE gave nothing): a file of unknown
-//      size. CWD to it works: a folder.
-//   5. A listed name folds to it, and the server does not answer for
+//   4. MDTM answers (asked where SIZE said neither a size nor 550): a file
+//      of unknown size.
+//   5. MLST answers (where the server offers it): the entry it names, a
+//      folder or a file; its 550 in a folder that vouches, where the
+//      listing holds no twin (step 7): absent. Where MLST tells nothing,
+//      CWD to it works: a folder.
+//   6. SIZE or MDTM answered 550 in a folder that vouches, step 5 found no
+//      folder, and the listing holds no twin: absent.
+//   7. A listed name folds to it, and the server does not answer for
 //      each such twin by its own name (SIZE or MDTM of a file, CWD of a
 //      folder): unknown.
-//   6. The listing was had and would show the name (not a dot-name, or the
-//      listing shows dot-names: it holds one, or "." or ".." as "ls -a"
-//      lists them), or SIZE answered for another file of the folder:
-//      absent.
-//   7. The folder is one this operation made (FolderMade), and the name is
+//   8. The listing was had and would show the name (not a dot-name, or the
+//      listing shows dot-names: it holds one; "." and ".." alone do not
+//      tell, as servers list them and leave the rest out), or SIZE
+//      answered for another file of the folder: absent.
+//   9. The folder is one this operation made (FolderMade), and the name is
 //      none it stored there since (in any form a server folding names takes
 //      for it): absent. It held nothing when the server
 //      made it; another client may store there meanwhile, as it may after
 //      any look, and a held name (FtpNameLock) another job of this program
 //      let go of since is not taken for absent by this step.
-//   8. Otherwise unknown.
+//  10. Otherwise unknown.
+// A name costs a few questions of its own (SIZE, then MLST or CWD where
+// SIZE says no such file; none for a file to be stored under a name the
+// listing vouches for: FindForFile), never a listing: the folder is listed
+// once and its listing kept in step with what the operation itself stores
+// or takes away there. The "Now" calls look anew; FileNow asks the one
+// name alone wherever its answer vouches.
 // Servers fold names: letter case, trailing blanks and dots (Windows), and
 // Unicode composition (a name in NFD is its NFC form). A name the listing
 // holds only in such another form ("Case.txt" or "case.txt." for
 // "case.txt") is unknown, since such a server takes one for the other,
 // unless the server answers for the listed twin and not for the name: then
-// it keeps them apart, and the name is new (step 5). A listing that holds
+// it keeps them apart, and the name is new (step 7). A listing that holds
 // two names differing in case alone does not show the server tells them
 // apart: a case-blind layer over a disk that keeps case lists both. Where
 // the name is found, out names the file as the listing holds it
@@ -38,15 +52,14 @@
 // A folder is never absent by a listing alone: servers leave folders out
 // on purpose (one the user may not read, a drop box that takes only STOR
 // and rename). It is absent only where its parent's listing would show it,
-// does not, and CWD into it is refused, or where its parent is absent; a
+// does not, and the server has no such entry (MLST's 550 where the parent
+// vouches) or refuses CWD into it, or where its parent is absent; a
 // folder whose MKD was refused without anything showing it (FolderUnsure)
 // is not absent. A folder that took CWD, that the operation made or stored
 // a file in, or that a listing shows, is there.
-// Listings are taken once per folder (Find) and kept in step with what the
-// operation itself stores or takes away there; the "Now" calls list anew.
-// A look for a name the caller holds (FtpNameLock) lists the folder anew
-// where another job of this program let go of that name since the listing
-// was taken: it may have stored there.
+// A look for a name the caller holds (FtpNameLock) looks anew where another
+// job of this program let go of that name since the listing was taken: it
+// may have stored there.
 // Every step passes transport failures on: a broken connection tells
 // nothing; so does a stop. A refusal is an answer and never passes on.
 #include "ftp/FtpEx.h"
@@ -71,6 +84,13 @@ public:
     // UnknownFileTime. held, when given, holds path (see above). Throws the
     // connection's transport failures only.
     FtpPresence Find(const QString& path, platform::FindData& out, const FtpNameLock* held = nullptr);
+    // Find for a file to be stored at path, whose rename onto the name is
+    // preceded by FileNow: a name the folder's listing would show and does
+    // not, in no other form a server folding names takes for it, is free
+    // without a question of its own (step 8 before the others: a folder
+    // at the name refuses the file, and what another client stored since
+    // FileNow finds). Otherwise as Find.
+    FtpPresence FindForFile(const QString& path, platform::FindData& out, const FtpNameLock* held = nullptr);
     FtpPresence Presence(const QString& path) override;
     // What stands at path besides the entry at self, whose name differs from
     // path's in letter case alone (DiffersInCaseAlone): on a server that
@@ -97,6 +117,14 @@ public:
     // size, when given, receives the file's size or -1 when none is known.
     // Transport failures pass on.
     FtpPresence Now(const QString& path, std::int64_t* size = nullptr);
+    // Whether a file stands at path now, for a rename that gives a file
+    // that name (a folder there refuses it): SIZE, then MDTM, then MLST,
+    // and where none of them vouches (steps 1, 4 to 6; a twin listed
+    // leaves it to step 7), Now. Transport failures pass on.
+    FtpPresence FileNow(const QString& path);
+    // Whether the folder at path is known to be there (made or found by
+    // this operation, or a file was stored in it).
+    bool KnownThere(const QString& path) const;
     // The operation has put an entry at path, or taken the one there away.
     void Stored(const QString& path);
     void Removed(const QString& path);
@@ -122,7 +150,7 @@ private:
         bool Tried = false;         // a listing was asked for
         bool Listed = false;        // and the server gave one
         std::uint64_t ListedAt = 0; // FtpNameLock::Now() as it was asked for
-        bool ShowsDotNames = false; // it held a name beginning with ".", or "." or ".."
+        bool ShowsDotNames = false; // it held a name beginning with "." (not "." or "..")
         bool SizeAnswers = false;   // SIZE answered for a file here
         bool There = false;         // the folder itself is known to be there
         bool Unsure = false;        // its MKD was refused, nothing shows it
@@ -152,10 +180,19 @@ private:
     // Whether folder is known to be absent (the rule above); fresh lists
     // its parent anew.
     bool FolderAbsent(const QString& folder, bool fresh);
+    // Whether the server's 550 about a name in f says no such file (above).
+    static bool Vouches(const Folder& f) { return f.Listed || f.Made; }
     // time, when given, receives the MDTM answer asked on the way (empty:
     // none asked, or none given).
     FtpPresence Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,
                      QString* time = nullptr, const FtpNameLock* held = nullptr);
+    // Look without the note it takes of what it found.
+    FtpPresence LookAt(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size, QString* time,
+                       const FtpNameLock* held);
+    // The entry MLST found at path (named name), into out; size receives a
+    // file's size where the facts give one.
+    void TakeMlstEntry(const QString& path, const QString& name, const FtpListItem& item, platform::FindData& out,
+                       std::int64_t& size);
 
     TFtpEx* connection_;
     std::map<QString, Folder> folders_;

@@ -124,7 +124,7 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
             return ViaTemp::Kept;
         };
         // Another client may have stored this name while ours went up.
-        if (!replacing && Remote.Now(destination) != FtpPresence::Absent && !decideAgain(destination))
+        if (!replacing && Remote.FileNow(destination) != FtpPresence::Absent && !decideAgain(destination))
             return keepTheirs();
         // An ASCII transfer changes the size on the way.
         const std::int64_t sent = Connection->TransferType == ftBinary ? size : -1;
@@ -270,7 +270,7 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         bool replacing = false;
         const DestinationLookup lookup = [this, &replacing](const QString& path, platform::FindData& out) {
             Held.Hold(*Connection, path, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
-            return replacing = Remote.Find(path, out, &Held) != FtpPresence::Absent;
+            return replacing = Remote.FindForFile(path, out, &Held) != FtpPresence::Absent;
         };
         const auto decide = [&](QString& path) {
             const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};

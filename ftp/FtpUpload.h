@@ -28,13 +28,19 @@
 //   else the folder's listing. A hidden file that a stop or a broken
 //   session leaves is deleted over a new session where the old one is gone,
 //   and named only when that fails too.
-// - Whether the remote file exists is asked with SIZE; where SIZE gives no
-//   answer, the folder's listing decides (listed once per folder), so a
-//   server that refuses SIZE never has a file overwritten unasked. An
+// - Whether the remote file exists: the folder's listing, taken once per
+//   folder and job and kept in step with what the job stores there, shows
+//   it or vouches for its absence; where it cannot (a dot-name it leaves
+//   out, a folder it refuses, a name it holds in another form), the name
+//   itself is asked (SIZE, MDTM, MLST or CWD), and it is free only where an
+//   answer vouches for that (FtpRemoteLookup.h): a server that refuses SIZE,
+//   or a listing that leaves dot-names out, never has a file overwritten
+//   unasked. What a file costs does not grow with its folder. An
 //   existing file goes through the conflict rules with its size and MDTM
 //   time (unknown when MDTM fails); a renamed destination is looked at again.
 //   A name found free is looked at once more just before the rename that
-//   gives the file its name: one another client stored meanwhile goes
+//   gives the file its name, by the name alone where its answer vouches
+//   (FtpRemoteLookup::FileNow): one another client stored meanwhile goes
 //   through the conflict rules then (FTP has no rename that refuses an
 //   existing name, so this narrows the window to a round trip). From the
 //   first look at a name to the rename that gives the file that name, the

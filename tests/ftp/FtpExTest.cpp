@@ -685,7 +685,8 @@ TEST(FtpExServerEnds, LettingGoOfASessionTheServerEndedLogsWhy)
 
 // A session that ends while a path is tried with CWD is no answer: not "no
 // folder", not "absent", and nothing is renamed on it. The server hangs up
-// on the CWD of a name its listing does not show.
+// on the CWD of a name its listing does not show, and offers no MLST, which
+// would tell in its place.
 TEST(FtpExServerEnds, SessionEndedAtTheCwdStepIsNoAnswer)
 {
     const QString name = QStringLiteral("/pub/new.txt");
@@ -706,7 +707,7 @@ TEST(FtpExServerEnds, SessionEndedAtTheCwdStepIsNoAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FtpServer server({QStringLiteral("--hang-up-on"), QStringLiteral("CWD ") + name});
+        FtpServer server({QStringLiteral("--hang-up-on"), QStringLiteral("CWD ") + name, QStringLiteral("--no-mlst")});
         ASSERT_GT(server.Port(), 0);
         server.MakeFile(QStringLiteral("pub/a.txt"), "abc");
         TFtpEx conn;

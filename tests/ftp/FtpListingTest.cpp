@@ -380,33 +380,6 @@ TEST(FtpListing, TotalLinesInOtherLanguagesAreHeaders)
     }
 }
 
-// "." and ".." are never items, but a listing that holds them says so: it
-// shows the names beginning with ".".
-TEST(FtpListing, AListingSaysWhetherItHeldDotAndDotDot)
-{
-    const struct {
-        const char* what;
-        bool mlsd;
-        QByteArray listing;
-        bool dots;
-    } cases[] = {
-        {"ls -a of an empty folder", false,
-         "total 8\r\ndrwxr-xr-x 2 u g 4096 Jun 14 10:00 .\r\ndrwxr-xr-x 5 u g 4096 Jun 14 10:00 ..\r\n", true},
-        {"ls without -a", false, "total 4\r\n-rw-r--r-- 1 u g 2 Jun 14 10:00 plain\r\n", false},
-        {"MLSD with cdir and pdir", true, "type=cdir;sizd=4096; .\r\ntype=pdir;sizd=4096; ..\r\n", true},
-        {"MLSD without", true, "type=file;size=2; plain\r\n", false},
-        {"a cdir named by its path", true, "type=cdir;sizd=4096; /home/u\r\n", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ftplisting::ListingParser parser(c.mlsd, kToday);
-        FtpListItems items;
-        parser.Add(c.listing, items);
-        parser.Finish(items);
-        EXPECT_EQ(parser.ShowedDots(), c.dots);
-    }
-}
-
 // Lines no parser reads are counted past the few kept for the log.
 TEST(FtpListing, UnreadLinesAreBoundedButCounted)
 {

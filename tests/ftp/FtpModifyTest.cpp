@@ -548,8 +548,8 @@ TEST_F(FtpModify, BulkRenameNeverReplacesAndRefusesNamesThatAreNotPlain)
 
 // Renames never replace, whether the server answers SIZE or not: where it
 // does not, the folder's listing finds the name; a dot-name the listing
-// leaves out is asked about with MDTM, and where nothing tells it is taken
-// as there. A new name that differs in letter case alone is the entry
+// leaves out is asked about with MDTM or MLST, and where nothing tells it is
+// taken as there. A new name that differs in letter case alone is the entry
 // itself to SIZE, MDTM and CWD on a server that ignores case: the listing
 // decides, and the rename goes ahead unless another entry has the name.
 TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
@@ -569,7 +569,8 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
     const QStringList blind{QStringLiteral("--fold-names")};
     const QStringList blindNoSize = blind + noSize;
     const QStringList dotsUnlisted = noSize + QStringList{QStringLiteral("--hide-dot-names")};
-    const QStringList nothingTells = dotsUnlisted + QStringList{QStringLiteral("--refuse"), QStringLiteral("MDTM")};
+    const QStringList nothingTells =
+        dotsUnlisted + QStringList{QStringLiteral("--refuse"), QStringLiteral("MDTM"), QStringLiteral("--no-mlst")};
     const Case cases[] = {
         {"one entry, SIZE", {}, F2, "b.txt", false},
         {"one entry, no SIZE", noSize, F2, "b.txt", false},

@@ -94,6 +94,14 @@ private:
     QTemporaryDir dir_;
 };
 
+// The command lines a server of the tests took (its --command-log file).
+inline QStringList CommandsTaken(const QString& logPath)
+{
+    QFile f(logPath);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 // The scripted server of ftp_hostile_server.py: listings that name entries
 // outside their folder, endless greetings and replies, strangers on the
 // data port.

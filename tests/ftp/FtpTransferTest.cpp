@@ -420,10 +420,10 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
         // Without SIZE the listing shows the file exists: kept.
         {"upload, no SIZE", noSize, true, ConfrictNothing, {}, "old", 0},
         // A dot-name the listing leaves out: MDTM finds it; where nothing
-        // tells, it is taken as there, of unknown time.
+        // tells (nor MLST), it is taken as there, of unknown time.
         {"upload, no SIZE, dot-names not listed", hiddenDots + noSize, true, ConfrictNothing, {}, "old", 0, htaccess},
-        {"upload, no SIZE nor MDTM, dot-names not listed",
-         hiddenDots + noSize + noMdtm,
+        {"upload, no SIZE, MDTM nor MLST, dot-names not listed",
+         hiddenDots + noSize + noMdtm + QStringList{QStringLiteral("--no-mlst")},
          true,
          ConfrictOverwriteNewer,
          {{mr::YesToAll, ConfrictOverwriteNewer, {}}},
@@ -551,12 +551,12 @@ TEST(FtpShortDownload, AFileShorterThanTheServerSaidIsNeverNamed)
 }
 
 // A dot-file published again with "overwrite when newer": where it is not
-// there it goes up without a question. A listing that holds "." and ".."
-// (LIST -alL on vsftpd) shows the dot-names, also in a folder that holds
-// no other; a folder the upload made itself holds only what it stored
-// there, also where no listing shows dot-names and neither SIZE nor MDTM
-// answers. Where a listing hides them and nothing else tells, a dot-file
-// that is there stays, with the reason.
+// there it goes up without a question. The server's "no such file" to SIZE
+// or MLST vouches for that in a folder it lists (vsftpd's LIST -alL), also
+// one that holds no other dot-name; a folder the upload made itself holds
+// only what it stored there, also where no listing shows dot-names and
+// nothing answers for the name. Where a listing hides them and nothing else
+// tells, a dot-file that is there stays, with the reason.
 TEST(FtpTransferDotNames, ADotFileNotThereGoesUpWithOverwriteWhenNewer)
 {
     EnsureTestApp();
@@ -565,6 +565,8 @@ TEST(FtpTransferDotNames, ADotFileNotThereGoesUpWithOverwriteWhenNewer)
     const QStringList hidden{QStringLiteral("--hide-dot-names")};
     const QStringList noSizeNorMdtm{QStringLiteral("--refuse"), QStringLiteral("SIZE"), QStringLiteral("--refuse"),
                                     QStringLiteral("MDTM")};
+    // Nor MLST: nothing answers for the name.
+    const QStringList noLook = noSizeNorMdtm + QStringList{QStringLiteral("--no-mlst")};
     const QString alL = QStringLiteral("-alL");
     struct Case {
         const char* what;
@@ -578,8 +580,8 @@ TEST(FtpTransferDotNames, ADotFileNotThereGoesUpWithOverwriteWhenNewer)
         {"vsftpd, a new folder", vsftpd, alL, true, false, "new"},
         {"vsftpd, a folder with no other dot-name", vsftpd, alL, false, false, "new"},
         {"vsftpd, no SIZE nor MDTM, a folder with no other dot-name", vsftpd + noSizeNorMdtm, alL, false, false, "new"},
-        {"dot-names never listed, no SIZE nor MDTM, a new folder", hidden + noSizeNorMdtm, {}, true, false, "new"},
-        {"dot-names never listed, no SIZE nor MDTM, .env there", hidden + noSizeNorMdtm, {}, false, true, "old"},
+        {"dot-names never listed, no SIZE, MDTM nor MLST, a new folder", hidden + noLook, {}, true, false, "new"},
+        {"dot-names never listed, no SIZE, MDTM nor MLST, .env there", hidden + noLook, {}, false, true, "old"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -608,6 +610,161 @@ TEST(FtpTransferDotNames, ADotFileNotThereGoesUpWithOverwriteWhenNewer)
         EXPECT_EQ(answers.Asked.size(), c.envThere ? 1 : 0) << text.toStdString();
         EXPECT_TRUE(w.Succeeded) << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("日付が不明")), c.envThere) << text.toStdString();
+    }
+    ResetCommandState();
+}
+
+// A server whose listing holds "." and ".." but leaves out every other
+// dot-name, and which answers neither SIZE nor MDTM (nor offers MLST):
+// nothing tells whether /site/.htaccess is there, so the upload (under "do
+// nothing", and under "overwrite when newer", which asks), the upload-move
+// and a rename onto that name keep the server's file. index.html, which the
+// listing would show, goes up without a question.
+TEST(FtpTransferDotNames, ADotFileNothingVouchesForIsNeverReplaced)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    enum Via { Upload, UploadMove, Rename };
+    struct Case {
+        const char* What;
+        Via How;
+        int Mode;
+        std::vector<Answers::Conflict> Script;
+        int Questions;
+    };
+    const Case cases[] = {
+        {"upload, do nothing", Upload, ConfrictNothing, {}, 0},
+        {"upload, overwrite when newer", Upload, ConfrictOverwriteNewer, {{mr::YesToAll, ConfrictOverwriteNewer, {}}}, 1},
+        {"upload-move, do nothing", UploadMove, ConfrictNothing, {}, 0},
+        {"rename onto it", Rename, ConfrictNothing, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        CapturedLog log;
+        FtpServer server({QStringLiteral("--dots-without-dot-names"), QStringLiteral("--no-mlst"),
+                          QStringLiteral("--refuse"), QStringLiteral("SIZE"), QStringLiteral("--refuse"),
+                          QStringLiteral("MDTM")});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("site/.htaccess"), "theirs");
+        server.MakeFile(QStringLiteral("site/a.txt"), "a");
+        server.MakeFile(QStringLiteral("site/draft.txt"), "draft");
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.ListOpt = QStringLiteral("-alL");
+        Answers answers;
+        answers.Conflicts.assign(c.Script.begin(), c.Script.end());
+        QTemporaryDir dir;
+        const QString local = dir.path() + QStringLiteral("/site");
+        WriteFile(local + QStringLiteral("/.htaccess"), "mine");
+        WriteFile(local + QStringLiteral("/index.html"), "index");
+        bool succeeded = false;
+        if (c.How == Rename) {
+            PaneWindow window;
+            NotifyWindow(window);
+            pane.Connect();
+            succeeded = RenameOneEntry(pane, window, QStringLiteral("/site"), QStringLiteral("draft.txt"),
+                                       QStringLiteral(".htaccess"));
+            EXPECT_EQ(server.Read(QStringLiteral("site/draft.txt")), QByteArray("draft"));
+        } else {
+            std::unique_ptr<TFileOperationThread> w;
+            if (c.How == Upload) {
+                CopyOptions o;
+                o.ConfrictMode = c.Mode;
+                w = std::make_unique<TFtpUpload>(&pane, QStringList{local}, QStringList{QStringLiteral("/site")}, nullptr,
+                                                 &o, mr::YesToAll, CurrentOperationContext());
+            } else {
+                MoveOptions o;
+                o.ConfrictMode = c.Mode;
+                w = std::make_unique<TFtpUploadMove>(&pane, QStringList{local}, QStringList{QStringLiteral("/site")},
+                                                     nullptr, &o, mr::YesToAll, CurrentOperationContext());
+            }
+            RunWorker(*w);
+            succeeded = w->Succeeded;
+            EXPECT_EQ(server.Read(QStringLiteral("site/index.html")), QByteArray("index")) << Joined(log).toStdString();
+            // What is kept on the server stays here too.
+            EXPECT_EQ(ReadFile(local + QStringLiteral("/.htaccess")), QByteArray("mine"));
+        }
+        const QString text = Joined(log);
+        EXPECT_EQ(server.Read(QStringLiteral("site/.htaccess")), QByteArray("theirs")) << text.toStdString();
+        EXPECT_EQ(answers.Asked.size(), c.Questions) << text.toStdString();
+        if (c.How == Rename) {
+            EXPECT_FALSE(succeeded);
+            EXPECT_TRUE(text.contains(QStringLiteral("既に存在するかどうか確かめられないためRenameできません")))
+                << text.toStdString();
+        }
+        ResetCommandState();
+    }
+}
+
+// What an upload costs on the server does not grow with the destination
+// folder: each folder is looked at once, then each file costs a few
+// commands and one data connection, whether the folder held 10 entries or
+// 5,000; the same for the upload-move, and for a site of folders, where
+// each folder costs one look more.
+TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    enum Kind { Upload, UploadMove, Site };
+    struct Case {
+        const char* What;
+        Kind How;
+        int Existing;        // entries in /up before
+        int CommandsPerFile; // at most
+    };
+    const Case cases[] = {
+        {"upload into a folder of 10", Upload, 10, 8},
+        {"upload into a folder of 5,000", Upload, 5000, 8},
+        {"upload-move into a folder of 5,000", UploadMove, 5000, 11},
+        {"a site of four folders", Site, 0, 8},
+    };
+    constexpr int kFiles = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        CapturedLog log;
+        QTemporaryDir dir;
+        const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+        FtpServer server({QStringLiteral("--command-log"), commandLog});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeDir(QStringLiteral("up"));
+        for (int i = 0; i < c.Existing; ++i) server.MakeFile(QStringLiteral("up/old%1.txt").arg(i), "old");
+        TFtpEx pane;
+        server.Configure(pane);
+        QStringList sources, dests, expected;
+        const int folders = c.How == Site ? 5 : 0;
+        for (int i = 0; i < kFiles; ++i) {
+            const QString rel = c.How == Site ? QStringLiteral("site/d%1/f%2.txt").arg(i % 4).arg(i) : QStringLiteral("f%1.txt").arg(i);
+            WriteFile(dir.path() + QStringLiteral("/src/") + rel, "file " + QByteArray::number(i));
+            expected << rel;
+            if (c.How != Site) {
+                sources << dir.path() + QStringLiteral("/src/") + rel;
+                dests << QStringLiteral("/up/") + rel;
+            }
+        }
+        if (c.How == Site) {
+            sources << dir.path() + QStringLiteral("/src/site");
+            dests << QStringLiteral("/up/site");
+        }
+        std::unique_ptr<TFileOperationThread> w;
+        if (c.How == UploadMove)
+            w = std::make_unique<TFtpUploadMove>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
+                                                 CurrentOperationContext());
+        else
+            w = std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
+                                             CurrentOperationContext());
+        RunWorker(*w);
+        EXPECT_TRUE(w->Succeeded) << Joined(log).toStdString();
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(server.Read(QStringLiteral("up/") + expected[i]), "file " + QByteArray::number(i));
+        const QStringList taken = CommandsTaken(commandLog);
+        const auto dataConnections = std::count_if(taken.begin(), taken.end(), [](const QString& line) {
+            const QString verb = line.section(u' ', 0, 0).toUpper();
+            return verb == QLatin1String("PASV") || verb == QLatin1String("EPSV") || verb == QLatin1String("PORT")
+                   || verb == QLatin1String("EPRT");
+        });
+        // The log-in, and a look at each folder, besides the files.
+        EXPECT_LE(taken.size(), 12 + c.CommandsPerFile * kFiles + 8 * folders) << taken.join(u'\n').toStdString();
+        EXPECT_LE(dataConnections, kFiles + folders + 1) << taken.join(u'\n').toStdString();
     }
     ResetCommandState();
 }

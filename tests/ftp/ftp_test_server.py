@@ -673,6 +673,39 @@ def add_vsftpd_list(handler):
     handler.abstracted_fs = VsftpdFS
 
 
+def add_dots_without_dot_names(handler):
+    """LIST lists "." and ".." first and leaves out every other name
+    beginning with ".", whatever its options: a listing that holds the dot
+    lines without showing dot-names. MLSD lists every name, as before."""
+    base_list = handler.ftp_LIST
+    base_fs = handler.abstracted_fs
+
+    def ftp_LIST(self, path):
+        self._listing_folder = self.fs.isdir(path)
+        return base_list(self, path)
+
+    class DotsFS(base_fs):
+        def format_list(self, basedir, listing, ignore_err=True):
+            if getattr(self.cmd_channel, "_listing_folder", False):
+                listing = [".", ".."] + [n for n in listing if not n.startswith(".")]
+            return base_fs.format_list(self, basedir, listing, ignore_err)
+
+    handler.ftp_LIST = ftp_LIST
+    handler.abstracted_fs = DotsFS
+
+
+def log_commands(handler, path):
+    """Appends each command line to the file path, as the server takes it."""
+    before = handler.pre_process_command
+
+    def note(self, line, cmd, arg):
+        with open(path, "a") as f:
+            f.write(line + "\n")
+        return before(self, line, cmd, arg)
+
+    handler.pre_process_command = note
+
+
 def hold_renames_for_retr(handler, seconds):
     """A RETR waits, at most seconds, until another session's rename onto
     its file has come; it opens the file, and that rename is taken up then,
@@ -864,6 +897,9 @@ def main():
     p.add_argument("--hold-rename-for-retr", type=float, default=0,
                    help="a RETR waits until another session's rename onto its file has come, that rename taken up"
                         " once the RETR opened the file; each wait at most these seconds")
+    p.add_argument("--dots-without-dot-names", action="store_true",
+                   help="LIST lists \".\" and \"..\" but leaves out every other name beginning with \".\"")
+    p.add_argument("--command-log", default=None, help="a file each command line is appended to")
     p.add_argument("--mode-guards", action="store_true",
                    help="a folder without the owner's write bit takes no store, rename or removal in it (550)")
     a = p.parse_args()
@@ -1138,6 +1174,10 @@ def main():
         hold_renames_for_retr(Handler, a.hold_rename_for_retr)
     if a.mode_guards:
         add_mode_guards(Handler)
+    if a.dots_without_dot_names:
+        add_dots_without_dot_names(Handler)
+    if a.command_log:
+        log_commands(Handler, a.command_log)
     Handler.authorizer = auth
     # Names pass as bytes, as on most Unix servers: a Shift_JIS name on the
     # wire is a Shift_JIS name on disk.

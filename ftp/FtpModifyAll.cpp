@@ -8,6 +8,7 @@
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpNameLock.h"
+#include "ftp/FtpOwnRenames.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "platform/Exception.h"
 
@@ -78,6 +79,7 @@ void ftpmodify::RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, con
     if (!caseOnly && connection.ChangeDirTest(to)) throw DeclinedError(kExists);
     BesidesSource probe(lookup, from, held);
     connection.RenameEx(from, to, &probe);
+    FtpOwnRenames::Record(connection, from, to);
     lookup.Removed(from);
     lookup.Stored(to);
 }

@@ -8,6 +8,7 @@
 #include "ftp/FtpFindData.h"
 #include "ftp/FtpListing.h"
 #include "ftp/FtpMakeDir.h"
+#include "ftp/FtpOwnRenames.h"
 #include "platform/Exception.h"
 
 #include <QScopeGuard>
@@ -162,6 +163,7 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
         std::rethrow_exception(placed.Refusal);
     }
     Log->Success(FtpWithNote(placed.Reply, notes.Text()));
+    FtpOwnRenames::Record(*Connection, source, destination);
     Remote.Removed(source);
     Remote.Stored(destination);
 }
@@ -193,6 +195,7 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
             platform::FindData there;
             if (Remote.Find(destination, there, &Held) == FtpPresence::Absent) {
                 Connection->RenameEx(source, destination);
+                FtpOwnRenames::Record(*Connection, source, destination);
                 Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
                 Remote.Removed(source);
                 Remote.Stored(destination);

@@ -46,9 +46,9 @@ std::uint64_t NextId()
     return next++;
 }
 
-// The server as connected to, each part of the path as a server that folds
-// names takes it.
-QString KeyOf(const TFtpEx& server, const QString& path)
+} // namespace
+
+QString FtpNameKey(const TFtpEx& server, const QString& path)
 {
     QStringList parts = path.split(u'/');
     for (QString& part : parts) part = ftplisting::FoldedName(part);
@@ -58,13 +58,11 @@ QString KeyOf(const TFtpEx& server, const QString& path)
     return where + u'\n' + parts.join(u'/');
 }
 
-} // namespace
-
 FtpNameLock::FtpNameLock() : id_(NextId()) {}
 
 void FtpNameLock::Hold(const TFtpEx& server, const QString& path, const std::function<void()>& checkStop)
 {
-    const QString key = KeyOf(server, path);
+    const QString key = FtpNameKey(server, path);
     if (key == held_) return;
     Release();
     HeldNames& names = Held();

@@ -35,6 +35,10 @@
 
 class TFtpEx;
 
+// A name as held: the server as connected to, and each part of the path as
+// a server that folds names takes it.
+QString FtpNameKey(const TFtpEx& server, const QString& path);
+
 class FtpNameLock {
 public:
     FtpNameLock();

@@ -8,6 +8,7 @@
 #include "foundation/UserQuestions.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
+#include "ftp/FtpOwnRenames.h"
 #include "platform/Exception.h"
 
 #include <algorithm>
@@ -71,7 +72,8 @@ TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection)
 
 TDirFtpUpload::TDirFtpUpload(TFtpUpload* thread, TFtpEx* connection, const QString& optionText)
     : TDirSearchWinToFtp(*thread, connection), Thread(thread), Filters(thread->Criteria), Remote(connection),
-      Placer(*connection, Remote, [this](const QString& path) { return RemoveOwnFile(path); })
+      Placer(*connection, Remote, [this](const QString& path) { return RemoveOwnFile(path); }),
+      started_(FtpOwnRenames::Now())
 {
     Thread->AddTotalSize(1);
     if (TLog* log = Thread->Context().Log)
@@ -108,6 +110,42 @@ bool TDirFtpUpload::RemoveOwnFile(const QString& path)
     return Placer.Remove(path);
 }
 
+QString TDirFtpUpload::MovedAway(const QString& folder) const
+{
+    const auto entered = entered_.find(folder);
+    const QString now =
+        FtpOwnRenames::WhereNow(*Connection, folder, entered != entered_.end() ? entered->second : started_);
+    return now == folder ? QString() : now;
+}
+
+QString TDirFtpUpload::MovedReason(const QString& from, const QString& to)
+{
+    return QStringLiteral("保存先をほかの処理が移動したため保存しません(") + from + QStringLiteral(" → ") + to
+           + QLatin1Char(')');
+}
+
+bool TDirFtpUpload::DeclineMovedAway(const QString& kind, const QString& name, const QString& destination)
+{
+    const QString folderNow = MovedAway(Parent(destination));
+    if (folderNow.isEmpty()) return false;
+    Log->BeginItem(kind, name);
+    FailItem(*Thread, MovedReason(Parent(destination), folderNow));
+    return true;
+}
+
+bool TDirFtpUpload::InRefusedFolder(const QString& path) const
+{
+    for (const QString& folder : refusedFolders_)
+        if (path.startsWith(folder + u'/')) return true;
+    return false;
+}
+
+void TDirFtpUpload::FolderTakesNoStore(const QString& destination, const QString& why)
+{
+    FailItem(*Thread, why);
+    refusedFolders_.insert(Parent(destination));
+}
+
 TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QString& destination, std::int64_t size,
                                                    bool& replacing, const DecideAgain& decideAgain, Notes& notes,
                                                    QString& reply)
@@ -115,6 +153,7 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
     const QString temp = FtpHiddenBeside(destination, "up");
     const std::int64_t begun = Thread->TransfersBegun;
     const std::int64_t asked = Connection->TransfersAsked;
+    const std::uint64_t storedAt = FtpOwnRenames::Now();
     try {
         SendLocal(source, temp);
         reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
@@ -141,6 +180,13 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
     } catch (Exception& e) {
         const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
         if (Thread->TransfersBegun == begun && failure == FtpFailure::Refused) {
+            // Refused before any data moved, in a folder another job of
+            // this program has moved away: nothing of ours is there.
+            const QString folderNow = MovedAway(Parent(destination));
+            if (!folderNow.isEmpty()) {
+                reply = MovedReason(Parent(destination), folderNow);
+                return ViaTemp::Moved;
+            }
             // Refused before any data moved: the hidden name itself, as on
             // hosts that allow no name beginning with ".". One that was made
             // all the same goes again.
@@ -166,6 +212,17 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
         RemoveOwnFile(temp);
         throw;
     }
+    // Refused where the hidden file is no more: another job of this program
+    // moved it, or its folder, away meanwhile. It stays where it went,
+    // named; the server refused no hidden name, so the walk's later files
+    // keep that route.
+    const QString tempNow = FtpOwnRenames::WhereNow(*Connection, temp, storedAt);
+    if (!tempNow.isEmpty() && tempNow != temp) {
+        notes.Hidden << tempNow;
+        const QString folderNow = MovedAway(Parent(destination));
+        reply = folderNow.isEmpty() ? MovedReason(temp, tempNow) : MovedReason(Parent(destination), folderNow);
+        return ViaTemp::Moved;
+    }
     if (!RemoveOwnFile(temp)) {
         notes.Hidden << temp;
         keepsHidden_ = true;
@@ -189,6 +246,10 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
             if (!notes.Text().isEmpty()) Log->Append(notes.Text());
             reply.clear();
             return false;
+        case ViaTemp::Moved:
+            FailItem(*Thread, reply + notes.Text());
+            reply.clear();
+            return false;
         case ViaTemp::NotTaken:
             break;
         }
@@ -200,7 +261,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
             // likely it is not there, and no other way of storing helps.
             Notes rest = notes;
             rest.TempRefused.clear();
-            FailItem(*Thread, notes.TempRefused + rest.Text());
+            FolderTakesNoStore(destination, notes.TempRefused + rest.Text());
             reply.clear();
             return false;
         }
@@ -255,6 +316,9 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         FailItem(*Thread, platform::GoneEntryError(source));
         return false;
     }
+    // Nothing more is tried in a folder that took no store: its lines say why.
+    if (InRefusedFolder(destination)) return false;
+    if (DeclineMovedAway(QStringLiteral("FtpUpload"), find.Name, destination)) return false;
     const RemoteFolder folder =
         Thread->Options.NoMakeEmptyDir ? MakeMissingRemoteFolders(*Connection, Remote, *Thread, source, destination) : RemoteFolder::There;
 
@@ -307,6 +371,9 @@ bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString& source, 
 
 bool TDirFtpUpload::EnterFolder(const QString& destination)
 {
+    if (InRefusedFolder(destination)) return false;
+    if (DeclineMovedAway(QStringLiteral("FtpMakeDir"), destination, destination)) return false;
+    entered_[destination] = FtpOwnRenames::Now();
     if (!Thread->Options.NoMakeEmptyDir && MakeRemoteFolder(*Connection, Remote, *Thread, destination) == RemoteFolder::Blocked) return false;
     Thread->AddTotalSize(1);
     return true;

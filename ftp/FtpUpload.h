@@ -50,7 +50,15 @@
 // - A folder MKD cannot make is entered only where it may be there: where a
 //   file holds its name nothing inside is tried; where nothing shows it
 //   (a drop box that takes only STOR), every name inside is unknown, and a
-//   refused store there fails the item with the server's reply.
+//   refused store there fails the item with the server's reply: the folder
+//   is most likely not there, and nothing more is tried in it or below it
+//   (its "FtpMakeDir" line and that item say why, as one line says it for a
+//   local folder that cannot be listed).
+// - A folder another job of this program moves away meanwhile (a move
+//   within the server, a rename: FtpOwnRenames.h) takes nothing more: the
+//   hidden file on its way is named where it went, the folder's other files
+//   and folders fail their items saying so, nothing is made again at the
+//   old place, and the walk's other folders keep the hidden-name route.
 // - A file that cannot be sent fails its item and the walk goes on: a name
 //   the site's encoding cannot carry (or holding a line break), and a local
 //   entry that is no regular file (FIFO, socket, device, also through a
@@ -76,6 +84,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 
 class TFtpUpload : public TFtpThread {
 public:
@@ -156,7 +166,7 @@ private:
     // found there), false to keep the server's file (the item's log line
     // says why).
     using DecideAgain = FtpPutInPlace::DecideAgain;
-    enum class ViaTemp { Stored, NotTaken, Kept };
+    enum class ViaTemp { Stored, NotTaken, Kept, Moved };
 
     // Stores source (size bytes) at destination (replacing: a file is, or
     // may be, there, and the conflict rules chose to replace it; else
@@ -172,7 +182,10 @@ private:
     // not, with the hidden file gone or in notes and the old file where it
     // was (the caller begins no other store after a stop); Kept where
     // decideAgain kept a file that appeared meanwhile (the hidden one gone
-    // or in notes); throws what broke off, with notes naming what stays.
+    // or in notes); Moved where another job of this program moved the
+    // folder (or the hidden file) away meanwhile: reply says so, and notes
+    // name the hidden file where it is now; throws what broke off, with
+    // notes naming what stays.
     ViaTemp StoreViaTemp(const QString& source, QString& destination, std::int64_t size, bool& replacing,
                          const DecideAgain& decideAgain, Notes& notes, QString& reply);
     // Deletes a file this upload put on the server; false when it may still
@@ -185,9 +198,37 @@ private:
     // stop, else within the read time-out.
     bool RemoveOwnFileAnew(const QString& path);
 
+    // Where another job of this program has moved folder, or a folder
+    // above it, since the walk went into it (FtpOwnRenames); empty where
+    // none has.
+    QString MovedAway(const QString& folder) const;
+    // Why nothing more is stored at path, whose folder from was moved to
+    // to by another job of this program.
+    static QString MovedReason(const QString& from, const QString& to);
+    // Where destination's folder has been moved away (MovedAway), nothing
+    // is made or stored at the old place: an item of kind for name fails,
+    // saying where it went; true then.
+    bool DeclineMovedAway(const QString& kind, const QString& name, const QString& destination);
+    // Whether path lies in a folder that took no store (refusedFolders_).
+    bool InRefusedFolder(const QString& path) const;
+    // A store into destination, whose folder nothing showed there, was
+    // refused: that file's item fails with the reply (why) and nothing
+    // more is tried in the folder.
+    void FolderTakesNoStore(const QString& destination, const QString& why);
+
     // The server refused a hidden name or a rename onto a new name: the
     // walk's later new names are stored straight.
     bool newNamesDirect_ = false;
+    // Folders whose MKD was refused, that nothing showed there, and whose
+    // first store was refused too: most likely not there. Nothing more is
+    // tried in them or below them; their "FtpMakeDir" line and that file's
+    // say why, as one line says it for a local folder that cannot be
+    // listed.
+    std::set<QString> refusedFolders_;
+    // When the walk went into each destination folder (FtpOwnRenames::Now),
+    // and when it began, for the folders it did not go into.
+    std::map<QString, std::uint64_t> entered_;
+    const std::uint64_t started_;
     // The user agreed to every later straight store onto an old file.
     bool inPlaceForAll_ = false;
     // A hidden file stayed that could not be deleted: once the user agreed

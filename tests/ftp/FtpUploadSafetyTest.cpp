@@ -7,10 +7,12 @@
 
 #include "foundation/OperationOptions.h"
 #include "ftp/FtpDownload.h"
+#include "ftp/FtpModifyAll.h"
 #include "ftp/FtpMove.h"
 #include "ftp/FtpUpload.h"
 #include "ftp/FtpUploadMove.h"
 
+#include <QRegularExpression>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,7 +81,7 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
     const QStringList hidden{QStringLiteral("--hide"), QStringLiteral("in")};
     const QStringList noMkdInUp{QStringLiteral("--no-list"), QStringLiteral("up"), QStringLiteral("--no-list-perm"),
                                 QStringLiteral("elrdfwMT")};
-    enum Layout { FileHoldsName, DropBox, NoSuchFolder };
+    enum Layout { FileHoldsName, DropBox, NoSuchFolder, NoSuchFolderOfMany };
     struct Case {
         const char* Name;
         QStringList ServerArgs;
@@ -98,6 +100,7 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
         {"drop box hidden, keeping by the setting", dropBox + hidden, DropBox, ConfrictNothing, mr::YesToAll, {}, "theirs", 0},
         {"drop box hidden, overwrite chosen", dropBox + hidden, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictOverwrite}}, "mine", 1},
         {"refused MKD, no such folder", noMkdInUp, NoSuchFolder, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
+        {"refused MKD, no such folder, many files", noMkdInUp, NoSuchFolderOfMany, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -131,14 +134,25 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
                 EXPECT_TRUE(line.endsWith(QStringLiteral("コピー先が不明"))) << line.toStdString();
             break;
         case NoSuchFolder:
+        case NoSuchFolderOfMany:
             server.MakeDir(QStringLiteral("up"));
             WriteFile(dir.path() + QStringLiteral("/sub/a.txt"), "mine");
+            if (c.Where == NoSuchFolderOfMany) {
+                WriteFile(dir.path() + QStringLiteral("/sub/b.txt"), "mine");
+                WriteFile(dir.path() + QStringLiteral("/sub/c.txt"), "mine");
+            }
             WriteFile(dir.path() + QStringLiteral("/z.txt"), "arrives");
             run = Upload(pane, {dir.path() + QStringLiteral("/sub"), dir.path() + QStringLiteral("/z.txt")},
                          {QStringLiteral("/up/sub"), QStringLiteral("/up/z.txt")}, c.Mode, c.Answer);
             EXPECT_TRUE(run.Log.contains(QStringLiteral("失敗: 550-No such file"))) << run.Log.toStdString();
             EXPECT_EQ(server.Read(QStringLiteral("up/z.txt")), QByteArray("arrives")) << run.Log.toStdString();
             EXPECT_EQ(NamesIn(server, QStringLiteral("up")), QStringList{QStringLiteral("z.txt")});
+            // The first store shows the folder is not there: the rest of it
+            // is not tried, its MKD's line and that file's say why.
+            EXPECT_EQ(run.Log.count(QRegularExpression(QStringLiteral("^FtpUpload: [abc]\\.txt \\.\\.\\.\\.$"),
+                                                       QRegularExpression::MultilineOption)),
+                      1)
+                << run.Log.toStdString();
             break;
         }
         EXPECT_EQ(run.Succeeded, c.Succeeds) << run.Log.toStdString();
@@ -566,4 +580,55 @@ TEST_F(UploadSafety, DownloadOfANameThatCannotBeSentFailsAlone)
     QFile z(dir.path() + QStringLiteral("/z.txt"));
     ASSERT_TRUE(z.open(QIODevice::ReadOnly)) << Joined(log).toStdString();
     EXPECT_EQ(z.readAll(), QByteArray("arrives"));
+}
+
+// Another job of this program (a rename in the pane) moves the folder an
+// upload is storing into, while a file of it is on its way: the hidden file
+// is named where it went, nothing of the folder is stored at its old place
+// or straight under a name, and the upload's next folder still takes its
+// file under a hidden name first.
+TEST_F(UploadSafety, AFolderMovedAwayByAnotherJobKeepsTheHiddenRoute)
+{
+    QTemporaryDir dir;
+    const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+    FtpServer server({QStringLiteral("--command-log"), commandLog});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeDir(QStringLiteral("dst"));
+    const QByteArray data(300000, 'x');
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        WriteFile(dir.path() + QStringLiteral("/src/sub/") + QLatin1String(name), data);
+    WriteFile(dir.path() + QStringLiteral("/src/other/d.bin"), data);
+    TFtpEx pane, other;
+    server.Configure(pane);
+    server.Configure(other);
+    ProgressAnswers answers;
+    CapturedLog log;
+    MeanwhileInTransfer<TFtpUpload> w(&pane,
+                                      {dir.path() + QStringLiteral("/src/sub"), dir.path() + QStringLiteral("/src/other")},
+                                      {QStringLiteral("/dst/sub"), QStringLiteral("/dst/other")}, nullptr, nullptr,
+                                      mr::YesToAll, CurrentOperationContext());
+    w.Meanwhile = [&] {
+        other.Connect();
+        FtpRemoteLookup lookup(&other);
+        ftpmodify::RenameNoReplace(other, lookup, QStringLiteral("/dst/sub"), QStringLiteral("/dst/moved"), {});
+        other.Disconnect();
+    };
+    RunWorker(w);
+    const QString text = Joined(log);
+    EXPECT_FALSE(w.Succeeded);
+    EXPECT_EQ(NamesIn(server, QStringLiteral("dst")), (QStringList{QStringLiteral("moved"), QStringLiteral("other")}))
+        << text.toStdString();
+    const QStringList left = NamesIn(server, QStringLiteral("dst/moved"));
+    ASSERT_EQ(left.size(), 1) << text.toStdString();
+    EXPECT_TRUE(left.first().startsWith(QStringLiteral(".vesk2-up-")));
+    EXPECT_EQ(server.Read(QStringLiteral("dst/moved/") + left.first()), data);
+    EXPECT_TRUE(text.contains(QStringLiteral("/dst/moved/") + left.first())) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("失敗: 保存先をほかの処理が移動したため保存しません(/dst/sub → /dst/moved)")), 3)
+        << text.toStdString();
+    EXPECT_EQ(server.Read(QStringLiteral("dst/other/d.bin")), data) << text.toStdString();
+    const QStringList taken = CommandsTaken(commandLog);
+    EXPECT_EQ(taken.filter(QRegularExpression(QStringLiteral("^STOR /dst/other/\\.vesk2-up-"))).size(), 1)
+        << taken.join(u'\n').toStdString();
+    EXPECT_TRUE(taken.filter(QRegularExpression(QStringLiteral("^STOR /dst/[a-z]+/[a-d]\\.bin"))).isEmpty())
+        << taken.join(u'\n').toStdString();
 }

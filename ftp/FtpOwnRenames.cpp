@@ -1,0 +1,68 @@
+#include "ftp/FtpOwnRenames.h"
+
+#include "ftp/FtpNameLock.h"
+
+#include <QStringList>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+struct Rename {
+    std::uint64_t At = 0;
+    QString FromKey;        // FtpNameKey of the old path
+    qsizetype FromParts = 0; // the old path's parts, "/" separated
+    QString To;
+};
+
+struct Renames {
+    std::mutex Mutex;
+    std::deque<Rename> List;
+    std::uint64_t Clock = 0;
+    // List tells nothing before this point: older renames were dropped.
+    std::uint64_t Floor = 0;
+};
+
+constexpr std::size_t kRenamesKept = 4096;
+
+Renames& All()
+{
+    static Renames renames;
+    return renames;
+}
+
+} // namespace
+
+std::uint64_t FtpOwnRenames::Now()
+{
+    Renames& all = All();
+    const std::lock_guard lock(all.Mutex);
+    return all.Clock;
+}
+
+void FtpOwnRenames::Record(const TFtpEx& server, const QString& from, const QString& to)
+{
+    Rename r{0, FtpNameKey(server, from), from.split(u'/').size(), to};
+    Renames& all = All();
+    const std::lock_guard lock(all.Mutex);
+    r.At = ++all.Clock;
+    all.List.push_back(std::move(r));
+    if (all.List.size() <= kRenamesKept) return;
+    all.Floor = all.List.front().At;
+    all.List.pop_front();
+}
+
+QString FtpOwnRenames::WhereNow(const TFtpEx& server, const QString& path, std::uint64_t since)
+{
+    Renames& all = All();
+    const std::lock_guard lock(all.Mutex);
+    if (since < all.Floor) return {};
+    QString now = path;
+    for (const Rename& r : all.List) {
+        if (r.At <= since) continue;
+        const QString key = FtpNameKey(server, now);
+        if (key == r.FromKey) now = r.To;
+        else if (key.startsWith(r.FromKey + u'/')) now = r.To + u'/' + now.split(u'/').mid(r.FromParts).join(u'/');
+    }
+    return now;
+}

@@ -1,6 +1,8 @@
 // The FTP download worker against curl on the same local pyftpdlib server in
 // the same run: a tree of 2,000 small files (curl fetches the same files
-// with one process over one connection) and one 1 GiB file. The worker runs
+// with one process over one connection) and one 1 GiB file; and the upload
+// worker against curl storing the same tree (curl: one process, one
+// connection, a -T for each file). The worker runs
 // as the program runs it: a private connection made and closed by the
 // worker, the walk, SIZE and RETR per file. Fixtures live in
 // $VESK2_BENCH_DIR (default: the temporary folder) and go at exit.
@@ -20,6 +22,7 @@
 #include "FtpBenchServer.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpUpload.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -55,7 +58,23 @@ public:
         return lingering_->Port();
     }
     QString Local() const { return local_.path(); }
+    // The server's own folder.
+    QString Root() const { return root_.path(); }
     QString Url(const QString& path) const { return process_->Url(path); }
+    // The curl configuration that stores the local tree (Local()/uptree)
+    // at /uptree.
+    QString CurlUploadConfig() const
+    {
+        const QString path = local_.filePath(QStringLiteral("uptree.curlrc"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) {
+            QTextStream out(&f);
+            for (const QString& rel : files_)
+                out << "upload-file = \"" << local_.filePath(QStringLiteral("uptree/") + rel) << "\"\nurl = \""
+                    << Url(QStringLiteral("/uptree/") + rel) << "\"\n";
+        }
+        return path;
+    }
     // The curl configuration that fetches the whole tree into target.
     QString CurlConfig(const QString& target) const
     {
@@ -78,10 +97,15 @@ private:
         for (int d = 0; d < kFolders; ++d) {
             const QString folder = QStringLiteral("d%1").arg(d, 2, 10, QLatin1Char('0'));
             QDir().mkpath(root_.filePath(QStringLiteral("tree/") + folder));
+            QDir().mkpath(local_.filePath(QStringLiteral("uptree/") + folder));
             for (int i = 0; i < kFilesPerFolder; ++i) {
                 const QString rel = folder + QStringLiteral("/f%1.dat").arg(i, 3, 10, QLatin1Char('0'));
-                QFile f(root_.filePath(QStringLiteral("tree/") + rel));
-                if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(512 + (i * 37) % 2048, char('a' + d)));
+                const QByteArray data(512 + (i * 37) % 2048, char('a' + d));
+                for (const QString& path : {root_.filePath(QStringLiteral("tree/") + rel),
+                                            local_.filePath(QStringLiteral("uptree/") + rel)}) {
+                    QFile f(path);
+                    if (f.open(QIODevice::WriteOnly)) f.write(data);
+                }
                 files_ << rel;
             }
         }
@@ -171,6 +195,40 @@ void BM_Tree2000_Curl(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
 }
 
+// The local tree stored at /uptree, made anew each time.
+void BM_Tree2000_FtpUpload(benchmark::State& state)
+{
+    const QString remote = Server::Get().Root() + QStringLiteral("/uptree");
+    WaitForTimeWaitToClear();
+    for (auto _ : state) {
+        Clear(state, remote);
+        TFtpEx pane;
+        ftpbench::Configure(pane, Server::Get().Port(), false);
+        TFtpUpload worker(&pane, {Server::Get().Local() + QStringLiteral("/uptree")}, {QStringLiteral("/uptree")},
+                          nullptr, nullptr, 14, OperationContext{});
+        worker.StartNow();
+        worker.WaitIfStarted();
+        if (!worker.Succeeded) state.SkipWithError("upload failed");
+    }
+    QDir(remote).removeRecursively();
+    state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
+}
+
+void BM_Tree2000_CurlUpload(benchmark::State& state)
+{
+    const QString remote = Server::Get().Root() + QStringLiteral("/uptree");
+    const QString config = Server::Get().CurlUploadConfig();
+    WaitForTimeWaitToClear();
+    for (auto _ : state) {
+        Clear(state, remote);
+        if (!Curl({QStringLiteral("--ftp-create-dirs"), QStringLiteral("-P"), QStringLiteral("127.0.0.1"),
+                   QStringLiteral("-K"), config}))
+            state.SkipWithError("curl failed");
+    }
+    QDir(remote).removeRecursively();
+    state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
+}
+
 void BM_Big1GiB_FtpDownload(benchmark::State& state)
 {
     const QString target = Server::Get().Local() + QStringLiteral("/big.bin");
@@ -201,5 +259,7 @@ BENCHMARK(BM_Tree2000_FtpDownload)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_Tree2000_FtpDownloadPassive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Tree2000_FtpDownloadLingering)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Tree2000_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Tree2000_FtpUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Tree2000_CurlUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Big1GiB_FtpDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Big1GiB_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

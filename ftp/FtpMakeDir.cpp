@@ -3,6 +3,7 @@
 #include "commands/MissingFolders.h"
 #include "commands/OperationEnd.h"
 #include "foundation/Log.h"
+#include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "platform/Exception.h"
@@ -27,6 +28,14 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFile
             return RemoteFolder::Blocked;
         }
         if (failure != FtpFailure::Refused) throw;
+        // Inside a folder nothing has shown there yet, a refusal is most
+        // likely that folder's: every question after it would only be
+        // refused too (and some servers answer a refused CWD slowly).
+        if (remote.MayBeMissing(CombinePath(path, QStringLiteral(".."), u'/'))) {
+            remote.FolderUnsure(path);
+            FailItem(worker, e);
+            return RemoteFolder::Unsure;
+        }
         const QString reply = e.Message().simplified();
         // "550 File exists." is said of a file too: only a folder takes CWD.
         if (connection.ChangeDirTest(path)) {

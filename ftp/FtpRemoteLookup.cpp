@@ -172,6 +172,13 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
         MakeFtpFindData(out, f.ListedAs(name), mdtm(), size, MdtmZoneShift(*connection_));
         return FtpPresence::Present;
     }
+    // In a folder whose MKD was refused and that nothing has shown, only
+    // the name's own SIZE could tell: every other question would be
+    // refused too (and some servers answer a refused CWD slowly).
+    if (f.Unsure && !f.There) {
+        MakeFtpFindData(out, name, QString(), -1, 0);
+        return FtpPresence::Unknown;
+    }
     bool noFile = SaysNoSuchFile(*connection_);
     // A look anew lists the folder only where the name's own answer does
     // not vouch: the listing grows with the folder, the answer does not.
@@ -261,6 +268,7 @@ FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData
     const QString name = platform::LastPart(path);
     const QString folder = Parent(path);
     Folder& f = folders_[folder];
+    if (f.Unsure && !f.There) return Find(path, out, held);
     if (!f.Tried) ListFolder(folder, f);
     const bool shows = f.Listed && (!IsDotName(name) || f.ShowsDotNames);
     // Another job of this program may have stored the name since the

@@ -9,30 +9,32 @@
 // see into it. Where nothing tells, the answer is Unknown, which every
 // caller treats as a name that may be taken.
 //   1. SIZE answers: a file, with its size.
-//   2. The folder's listing shows it: an entry, with the listing's size.
-//   3. No listing, and the folder itself is absent: absent.
-//   4. MDTM answers (asked where SIZE said neither a size nor 550): a file
+//   2. The folder's MKD was refused and nothing has shown it there since
+//      (FolderUnsure): unknown. Any other question would be refused too.
+//   3. The folder's listing shows it: an entry, with the listing's size.
+//   4. No listing, and the folder itself is absent: absent.
+//   5. MDTM answers (asked where SIZE said neither a size nor 550): a file
 //      of unknown size.
-//   5. MLST answers (where the server offers it): the entry it names, a
+//   6. MLST answers (where the server offers it): the entry it names, a
 //      folder or a file; its 550 in a folder that vouches, where the
-//      listing holds no twin (step 7): absent. Where MLST tells nothing,
+//      listing holds no twin (step 8): absent. Where MLST tells nothing,
 //      CWD to it works: a folder.
-//   6. SIZE or MDTM answered 550 in a folder that vouches, step 5 found no
+//   7. SIZE or MDTM answered 550 in a folder that vouches, step 6 found no
 //      folder, and the listing holds no twin: absent.
-//   7. A listed name folds to it, and the server does not answer for
+//   8. A listed name folds to it, and the server does not answer for
 //      each such twin by its own name (SIZE or MDTM of a file, CWD of a
 //      folder): unknown.
-//   8. The listing was had and would show the name (not a dot-name, or the
+//   9. The listing was had and would show the name (not a dot-name, or the
 //      listing shows dot-names: it holds one; "." and ".." alone do not
 //      tell, as servers list them and leave the rest out), or SIZE
 //      answered for another file of the folder: absent.
-//   9. The folder is one this operation made (FolderMade), and the name is
+//  10. The folder is one this operation made (FolderMade), and the name is
 //      none it stored there since (in any form a server folding names takes
 //      for it): absent. It held nothing when the server
 //      made it; another client may store there meanwhile, as it may after
 //      any look, and a held name (FtpNameLock) another job of this program
 //      let go of since is not taken for absent by this step.
-//  10. Otherwise unknown.
+//  11. Otherwise unknown.
 // A name costs a few questions of its own (SIZE, then MLST or CWD where
 // SIZE says no such file; none for a file to be stored under a name the
 // listing vouches for: FindForFile), never a listing: the folder is listed
@@ -44,7 +46,7 @@
 // holds only in such another form ("Case.txt" or "case.txt." for
 // "case.txt") is unknown, since such a server takes one for the other,
 // unless the server answers for the listed twin and not for the name: then
-// it keeps them apart, and the name is new (step 7). A listing that holds
+// it keeps them apart, and the name is new (step 8). A listing that holds
 // two names differing in case alone does not show the server tells them
 // apart: a case-blind layer over a disk that keeps case lists both. Where
 // the name is found, out names the file as the listing holds it
@@ -87,7 +89,7 @@ public:
     // Find for a file to be stored at path, whose rename onto the name is
     // preceded by FileNow: a name the folder's listing would show and does
     // not, in no other form a server folding names takes for it, is free
-    // without a question of its own (step 8 before the others: a folder
+    // without a question of its own (step 9 before the others: a folder
     // at the name refuses the file, and what another client stored since
     // FileNow finds). Otherwise as Find.
     FtpPresence FindForFile(const QString& path, platform::FindData& out, const FtpNameLock* held = nullptr);
@@ -119,8 +121,8 @@ public:
     FtpPresence Now(const QString& path, std::int64_t* size = nullptr);
     // Whether a file stands at path now, for a rename that gives a file
     // that name (a folder there refuses it): SIZE, then MDTM, then MLST,
-    // and where none of them vouches (steps 1, 4 to 6; a twin listed
-    // leaves it to step 7), Now. Transport failures pass on.
+    // and where none of them vouches (steps 1, 5 to 7; a twin listed
+    // leaves it to step 8), Now. Transport failures pass on.
     FtpPresence FileNow(const QString& path);
     // Whether the folder at path is known to be there (made or found by
     // this operation, or a file was stored in it).
@@ -131,7 +133,7 @@ public:
     // A folder is at path: the operation made it, or found it there.
     void FolderThere(const QString& path);
     // The operation made the folder at path (MKD answered): it holds what
-    // the operation stores there since (step 7).
+    // the operation stores there since (step 10).
     void FolderMade(const QString& path);
     // MKD of path was refused and nothing shows whether a folder is there
     // (a drop box that takes only STOR): the names in it are unknown.

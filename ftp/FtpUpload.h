@@ -49,8 +49,9 @@
 //   then finds this one's file.
 // - A folder MKD cannot make is entered only where it may be there: where a
 //   file holds its name nothing inside is tried; where nothing shows it
-//   (a drop box that takes only STOR), every name inside is unknown, and a
-//   refused store there fails the item with the server's reply: the folder
+//   (a drop box that takes only STOR), every name inside is unknown (asked
+//   with SIZE alone), and a refused store there fails the item with the
+//   server's reply: the folder
 //   is most likely not there, and nothing more is tried in it or below it
 //   (its "FtpMakeDir" line and that item say why, as one line says it for a
 //   local folder that cannot be listed).

@@ -101,17 +101,19 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
         {"drop box hidden, overwrite chosen", dropBox + hidden, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictOverwrite}}, "mine", 1},
         {"refused MKD, no such folder", noMkdInUp, NoSuchFolder, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
         {"refused MKD, no such folder, many files", noMkdInUp, NoSuchFolderOfMany, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
+        {"refused MKD, no such folder, many files kept", noMkdInUp, NoSuchFolderOfMany, ConfrictNothing, mr::YesToAll, {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        FtpServer server(c.ServerArgs);
+        QTemporaryDir dir;
+        const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+        FtpServer server(c.ServerArgs + QStringList{QStringLiteral("--command-log"), commandLog});
         ASSERT_GT(server.Port(), 0);
         TFtpEx pane;
         server.Configure(pane);
         Answers answers;
         answers.StoreInPlace = mr::Yes;
         answers.Conflicts.assign(c.Script.begin(), c.Script.end());
-        QTemporaryDir dir;
         Outcome run;
         switch (c.Where) {
         case FileHoldsName:
@@ -144,15 +146,25 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
             WriteFile(dir.path() + QStringLiteral("/z.txt"), "arrives");
             run = Upload(pane, {dir.path() + QStringLiteral("/sub"), dir.path() + QStringLiteral("/z.txt")},
                          {QStringLiteral("/up/sub"), QStringLiteral("/up/z.txt")}, c.Mode, c.Answer);
-            EXPECT_TRUE(run.Log.contains(QStringLiteral("失敗: 550-No such file"))) << run.Log.toStdString();
+            EXPECT_TRUE(run.Log.contains(QStringLiteral("FtpMakeDir: /up/sub .... 失敗: 550-Not enough privileges.")))
+                << run.Log.toStdString();
             EXPECT_EQ(server.Read(QStringLiteral("up/z.txt")), QByteArray("arrives")) << run.Log.toStdString();
             EXPECT_EQ(NamesIn(server, QStringLiteral("up")), QStringList{QStringLiteral("z.txt")});
-            // The first store shows the folder is not there: the rest of it
-            // is not tried, its MKD's line and that file's say why.
-            EXPECT_EQ(run.Log.count(QRegularExpression(QStringLiteral("^FtpUpload: [abc]\\.txt \\.\\.\\.\\.$"),
-                                                       QRegularExpression::MultilineOption)),
-                      1)
-                << run.Log.toStdString();
+            if (c.Mode == ConfrictOverwrite) {
+                EXPECT_TRUE(run.Log.contains(QStringLiteral("失敗: 550-No such file"))) << run.Log.toStdString();
+                // The first store shows the folder is not there: the rest of
+                // it is not tried, its MKD's line and that file's say why.
+                if (c.Where == NoSuchFolderOfMany) {
+                    EXPECT_EQ(run.Log.count(QRegularExpression(QStringLiteral("^FtpUpload: [abc]\\.txt \\.\\.\\.\\.$"),
+                                                               QRegularExpression::MultilineOption)),
+                              1)
+                        << run.Log.toStdString();
+                }
+            }
+            // Nothing in it is asked about with a CWD of its own: each file
+            // costs no refusal that a server answers slowly.
+            EXPECT_LE(CommandsTaken(commandLog).filter(QRegularExpression(QStringLiteral("^CWD "))).size(), 3)
+                << CommandsTaken(commandLog).join(u'\n').toStdString();
             break;
         }
         EXPECT_EQ(run.Succeeded, c.Succeeds) << run.Log.toStdString();

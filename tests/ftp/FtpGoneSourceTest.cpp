@@ -7,8 +7,6 @@
 // that held what failed.
 #include "FtpWorkerFixture.h"
 
-#include "ftp/FtpUpload.h"
-#include "ftp/FtpUploadMove.h"
 #include "platform/NativeName.h"
 #include "tests/platform/ExactSwap.h"
 
@@ -108,13 +106,7 @@ TEST_F(FtpGoneSource, TheItemFailsAloneNamedAndTheLaterItemsGoUp)
             const qsizetype logged = log.Lines().size();
             bool succeeded = true;
             {
-                std::unique_ptr<TFileOperationThread> w;
-                if (move)
-                    w = std::make_unique<TFtpUploadMove>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
-                                                         CurrentOperationContext());
-                else
-                    w = std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
-                                                     CurrentOperationContext());
+                const std::unique_ptr<TFileOperationThread> w = UploadWorker(move, pane, sources, dests);
                 RunWorker(*w);
                 succeeded = w->Succeeded;
             }

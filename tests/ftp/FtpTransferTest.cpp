@@ -745,13 +745,7 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
             sources << dir.path() + QStringLiteral("/src/site");
             dests << QStringLiteral("/up/site");
         }
-        std::unique_ptr<TFileOperationThread> w;
-        if (c.How == UploadMove)
-            w = std::make_unique<TFtpUploadMove>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
-                                                 CurrentOperationContext());
-        else
-            w = std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
-                                             CurrentOperationContext());
+        const std::unique_ptr<TFileOperationThread> w = UploadWorker(c.How == UploadMove, pane, sources, dests);
         RunWorker(*w);
         EXPECT_TRUE(w->Succeeded) << Joined(log).toStdString();
         for (int i = 0; i < kFiles; ++i)

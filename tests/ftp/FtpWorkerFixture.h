@@ -20,6 +20,7 @@
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpThread.h"
 #include "ftp/FtpUpload.h"
+#include "ftp/FtpUploadMove.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -85,6 +86,18 @@ inline void RunWorker(TFileOperationThread& worker)
     ASSERT_TRUE(worker.IsFinished());
     worker.WaitIfStarted();
     QCoreApplication::sendPostedEvents();
+}
+
+// The upload (move: the upload-move) of sources to dests with the default
+// filters and options, each conflict settled by the rule without a question.
+inline std::unique_ptr<TFileOperationThread> UploadWorker(bool move, TFtpEx& pane, const QStringList& sources,
+                                                          const QStringList& dests)
+{
+    if (move)
+        return std::make_unique<TFtpUploadMove>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
+                                                CurrentOperationContext());
+    return std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
+                                        CurrentOperationContext());
 }
 
 // A transfer worker that stops itself at the first piece of the transfer.

@@ -647,11 +647,9 @@ def hold_renames_for_look(handler, seconds):
     short_loop_waits()
 
 
-def add_vsftpd_list(handler):
-    """LIST takes its ls options as vsftpd does: without "a" a folder's
-    listing leaves out the names beginning with ".", with "a" it lists "."
-    and ".." first and every name. MLSD lists every name, as before."""
-    take_list_options(handler)
+def shape_folder_listing(handler, names):
+    """LIST of a folder lists what names(channel, listing) gives for the
+    folder's names; LIST of a file and MLSD are left as they are."""
     base_list = handler.ftp_LIST
     base_fs = handler.abstracted_fs
 
@@ -659,39 +657,36 @@ def add_vsftpd_list(handler):
         self._listing_folder = self.fs.isdir(path)
         return base_list(self, path)
 
-    class VsftpdFS(base_fs):
+    class ShapedFS(base_fs):
         def format_list(self, basedir, listing, ignore_err=True):
             channel = self.cmd_channel
             if getattr(channel, "_listing_folder", False):
-                if "a" in getattr(channel, "_list_options", ""):
-                    listing = [".", ".."] + list(listing)
-                else:
-                    listing = [n for n in listing if not n.startswith(".")]
+                listing = names(channel, listing)
             return base_fs.format_list(self, basedir, listing, ignore_err)
 
     handler.ftp_LIST = ftp_LIST
-    handler.abstracted_fs = VsftpdFS
+    handler.abstracted_fs = ShapedFS
+
+
+def add_vsftpd_list(handler):
+    """LIST takes its ls options as vsftpd does: without "a" a folder's
+    listing leaves out the names beginning with ".", with "a" it lists "."
+    and ".." first and every name. MLSD lists every name, as before."""
+    take_list_options(handler)
+
+    def names(channel, listing):
+        if "a" in getattr(channel, "_list_options", ""):
+            return [".", ".."] + list(listing)
+        return [n for n in listing if not n.startswith(".")]
+
+    shape_folder_listing(handler, names)
 
 
 def add_dots_without_dot_names(handler):
     """LIST lists "." and ".." first and leaves out every other name
     beginning with ".", whatever its options: a listing that holds the dot
     lines without showing dot-names. MLSD lists every name, as before."""
-    base_list = handler.ftp_LIST
-    base_fs = handler.abstracted_fs
-
-    def ftp_LIST(self, path):
-        self._listing_folder = self.fs.isdir(path)
-        return base_list(self, path)
-
-    class DotsFS(base_fs):
-        def format_list(self, basedir, listing, ignore_err=True):
-            if getattr(self.cmd_channel, "_listing_folder", False):
-                listing = [".", ".."] + [n for n in listing if not n.startswith(".")]
-            return base_fs.format_list(self, basedir, listing, ignore_err)
-
-    handler.ftp_LIST = ftp_LIST
-    handler.abstracted_fs = DotsFS
+    shape_folder_listing(handler, lambda channel, listing: [".", ".."] + [n for n in listing if not n.startswith(".")])
 
 
 def log_commands(handler, path):

@@ -133,11 +133,14 @@ bool TDirFtpUpload::DeclineMovedAway(const QString& kind, const QString& name, c
     return true;
 }
 
-bool TDirFtpUpload::InRefusedFolder(const QString& path) const
+bool TDirFtpUpload::DeclineInRefusedFolder(const QString& kind, const QString& name, const QString& destination)
 {
-    for (const QString& folder : refusedFolders_)
-        if (path.startsWith(folder + u'/')) return true;
-    return false;
+    const bool refused = std::any_of(refusedFolders_.begin(), refusedFolders_.end(),
+                                     [&](const QString& folder) { return destination.startsWith(folder + u'/'); });
+    if (!refused) return false;
+    Log->BeginItem(kind, name);
+    FailItem(*Thread, QStringLiteral("フォルダを作れないため保存しません"));
+    return true;
 }
 
 void TDirFtpUpload::FolderTakesNoStore(const QString& destination, const QString& why)
@@ -316,8 +319,8 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         FailItem(*Thread, platform::GoneEntryError(source));
         return false;
     }
-    // Nothing more is tried in a folder that took no store: its lines say why.
-    if (InRefusedFolder(destination)) return false;
+    // Nothing more is tried in a folder that took no store.
+    if (DeclineInRefusedFolder(QStringLiteral("FtpUpload"), find.Name, destination)) return false;
     if (DeclineMovedAway(QStringLiteral("FtpUpload"), find.Name, destination)) return false;
     const RemoteFolder folder =
         Thread->Options.NoMakeEmptyDir ? MakeMissingRemoteFolders(*Connection, Remote, *Thread, source, destination) : RemoteFolder::There;
@@ -371,7 +374,7 @@ bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString& source, 
 
 bool TDirFtpUpload::EnterFolder(const QString& destination)
 {
-    if (InRefusedFolder(destination)) return false;
+    if (DeclineInRefusedFolder(QStringLiteral("FtpMakeDir"), destination, destination)) return false;
     if (DeclineMovedAway(QStringLiteral("FtpMakeDir"), destination, destination)) return false;
     entered_[destination] = FtpOwnRenames::Now();
     if (!Thread->Options.NoMakeEmptyDir && MakeRemoteFolder(*Connection, Remote, *Thread, destination) == RemoteFolder::Blocked) return false;

@@ -51,10 +51,9 @@
 //   file holds its name nothing inside is tried; where nothing shows it
 //   (a drop box that takes only STOR), every name inside is unknown (asked
 //   with SIZE alone), and a refused store there fails the item with the
-//   server's reply: the folder
-//   is most likely not there, and nothing more is tried in it or below it
-//   (its "FtpMakeDir" line and that item say why, as one line says it for a
-//   local folder that cannot be listed).
+//   server's reply: the folder is most likely not there, and nothing more
+//   is tried in it or below it; each later file and folder there fails its
+//   item as where the folder could not be made.
 // - A folder another job of this program moves away meanwhile (a move
 //   within the server, a rename: FtpOwnRenames.h) takes nothing more: the
 //   hidden file on its way is named where it went, the folder's other files
@@ -210,8 +209,10 @@ private:
     // is made or stored at the old place: an item of kind for name fails,
     // saying where it went; true then.
     bool DeclineMovedAway(const QString& kind, const QString& name, const QString& destination);
-    // Whether path lies in a folder that took no store (refusedFolders_).
-    bool InRefusedFolder(const QString& path) const;
+    // Where destination lies in a folder that took no store
+    // (refusedFolders_), nothing is tried there: an item of kind for name
+    // fails, as one does where the folder could not be made; true then.
+    bool DeclineInRefusedFolder(const QString& kind, const QString& name, const QString& destination);
     // A store into destination, whose folder nothing showed there, was
     // refused: that file's item fails with the reply (why) and nothing
     // more is tried in the folder.
@@ -222,9 +223,8 @@ private:
     bool newNamesDirect_ = false;
     // Folders whose MKD was refused, that nothing showed there, and whose
     // first store was refused too: most likely not there. Nothing more is
-    // tried in them or below them; their "FtpMakeDir" line and that file's
-    // say why, as one line says it for a local folder that cannot be
-    // listed.
+    // tried in them or below them: each later item there fails without a
+    // command sent, and the "FtpMakeDir" line and the first file's say why.
     std::set<QString> refusedFolders_;
     // When the walk went into each destination folder (FtpOwnRenames::Now),
     // and when it began, for the folders it did not go into.

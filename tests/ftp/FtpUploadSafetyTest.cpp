@@ -153,12 +153,16 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
             if (c.Mode == ConfrictOverwrite) {
                 EXPECT_TRUE(run.Log.contains(QStringLiteral("失敗: 550-No such file"))) << run.Log.toStdString();
                 // The first store shows the folder is not there: the rest of
-                // it is not tried, its MKD's line and that file's say why.
+                // it is not tried, yet each file fails, saying why.
                 if (c.Where == NoSuchFolderOfMany) {
                     EXPECT_EQ(run.Log.count(QRegularExpression(QStringLiteral("^FtpUpload: [abc]\\.txt \\.\\.\\.\\.$"),
                                                                QRegularExpression::MultilineOption)),
-                              1)
+                              3)
                         << run.Log.toStdString();
+                    EXPECT_EQ(run.Log.count(QStringLiteral("失敗: フォルダを作れないため保存しません")), 2)
+                        << run.Log.toStdString();
+                    EXPECT_LE(CommandsTaken(commandLog).filter(QRegularExpression(QStringLiteral("^STOR "))).size(), 3)
+                        << CommandsTaken(commandLog).join(u'\n').toStdString();
                 }
             }
             // Nothing in it is asked about with a CWD of its own: each file

@@ -112,6 +112,10 @@ void IniDocument::Parse(const QString& text)
             if (!current) current = &AddSection(name);
             continue;
         }
+        // A line that opens like a section and does not close is damage, not
+        // a key: written back, it could read as a section and take the keys
+        // after it away from theirs.
+        if (line.startsWith(u'[')) continue;
         const qsizetype eq = line.indexOf(u'=');
         if (!current || eq <= 0) continue;
         const QString name = line.left(eq).trimmed();

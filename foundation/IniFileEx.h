@@ -29,8 +29,8 @@
 
 // The parsed form of an INI text. Comment lines (";") are kept where they
 // stand, among the keys of their section or before the first section, and
-// written back there (a key added goes after them); blank lines and lines
-// without "=" are dropped; names and values are trimmed; a repeated section
+// written back there (a key added goes after them); blank lines, lines
+// without "=" and lines that open with "[" but are no section are dropped; names and values are trimmed; a repeated section
 // is merged into the first, and a repeated key keeps its first value. A
 // value with a blank at an edge is written in double quotes, and a quoted
 // text whose inside begins or ends with a blank or a quote reads as that

@@ -72,6 +72,23 @@ TEST_F(IniFileExTest, ParsingSkipsCommentsBlankAndStrayLinesAndMergesRepeats)
     EXPECT_EQ(values, QStringList({"key=value with blanks", "other=2"}));
 }
 
+// A damaged line that opens like a section but ends in a quoted value is
+// no key: kept, its value written back unquoted would close it as a section
+// and the keys after it would be read in that one.
+TEST_F(IniFileExTest, ADamagedSectionLineNeverTakesTheKeysAfterIt)
+{
+    WriteFile(Path(), "[S]\nkey=1\n[odd=\"\"a]\"\nafter=2\n");
+    TMemIniFileEx ini(Path());
+    ini.UpdateFile();
+    TMemIniFileEx back(Path());
+    QStringList sections;
+    back.ReadSections(sections);
+    EXPECT_EQ(sections, QStringList({"S"}));
+    QStringList values;
+    back.ReadSectionValues("S", values);
+    EXPECT_EQ(values, QStringList({"key=1", "after=2"}));
+}
+
 // Comment lines are the user's: saved again, each stands where it stood
 // among the keys that remain, whatever was written, added or deleted.
 TEST_F(IniFileExTest, CommentLinesStayInTheirPlaces)

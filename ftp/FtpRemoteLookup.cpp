@@ -36,6 +36,15 @@ void FtpRemoteLookup::Folder::Add(const platform::FindData& fd)
     Names[fd.Name] = fd;
 }
 
+void FtpRemoteLookup::Folder::Taken(const QString& name)
+{
+    if (!Tried) return;
+    platform::FindData fd;
+    fd.Name = name;
+    fd.Size = UnknownFileSize;
+    Add(fd);
+}
+
 void FtpRemoteLookup::Folder::Erase(const QString& name)
 {
     if (!Names.erase(name)) return;
@@ -175,7 +184,7 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     // In a folder whose MKD was refused and that nothing has shown, only
     // the name's own SIZE could tell: every other question would be
     // refused too (and some servers answer a refused CWD slowly).
-    if (f.Unsure && !f.There) {
+    if (f.MayBeMissing()) {
         MakeFtpFindData(out, name, QString(), -1, 0);
         return FtpPresence::Unknown;
     }
@@ -268,7 +277,7 @@ FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData
     const QString name = platform::LastPart(path);
     const QString folder = Parent(path);
     Folder& f = folders_[folder];
-    if (f.Unsure && !f.There) return Find(path, out, held);
+    if (f.MayBeMissing()) return Find(path, out, held);
     if (!f.Tried) ListFolder(folder, f);
     const bool shows = f.Listed && (!IsDotName(name) || f.ShowsDotNames);
     // Another job of this program may have stored the name since the
@@ -333,8 +342,9 @@ FtpPresence FtpRemoteLookup::Now(const QString& path, std::int64_t* size)
 
 FtpPresence FtpRemoteLookup::FileNow(const QString& path)
 {
+    const QString name = platform::LastPart(path);
     Folder& f = folders_[Parent(path)];
-    if (!Vouches(f) || !f.Twins(platform::LastPart(path), QString()).isEmpty()) return Now(path);
+    if (!Vouches(f) || !f.Twins(name, QString()).isEmpty()) return Now(path);
     FtpPresence presence = FtpPresence::Unknown;
     FtpListItem item;
     if (connection_->SizeEx(path) >= 0) presence = FtpPresence::Present;
@@ -343,13 +353,8 @@ FtpPresence FtpRemoteLookup::FileNow(const QString& path)
     else if (SaysNoSuchFile(*connection_)) presence = FtpPresence::Absent;
     else presence = connection_->MlstEx(path, item);
     if (presence == FtpPresence::Unknown) return Now(path);
-    if (presence == FtpPresence::Present && f.Tried && !f.Names.count(platform::LastPart(path))) {
-        // Taken since the listing: never free by the listing alone again.
-        platform::FindData fd;
-        fd.Name = platform::LastPart(path);
-        fd.Size = UnknownFileSize;
-        f.Add(fd);
-    }
+    // Taken since the listing: never free by the listing alone again.
+    if (presence == FtpPresence::Present && !f.Names.count(name)) f.Taken(name);
     return presence;
 }
 
@@ -366,11 +371,7 @@ void FtpRemoteLookup::Stored(const QString& path)
     const auto cached = folders_.find(Parent(path));
     if (cached == folders_.end()) return;
     if (cached->second.Made) cached->second.Put.insert(ftplisting::FoldedName(platform::LastPart(path)));
-    if (!cached->second.Tried) return;
-    platform::FindData fd;
-    fd.Name = platform::LastPart(path);
-    fd.Size = UnknownFileSize;
-    cached->second.Add(fd);
+    cached->second.Taken(platform::LastPart(path));
 }
 
 void FtpRemoteLookup::Removed(const QString& path)
@@ -405,7 +406,7 @@ void FtpRemoteLookup::FolderUnsure(const QString& path)
 bool FtpRemoteLookup::MayBeMissing(const QString& path) const
 {
     const auto f = folders_.find(path);
-    return f != folders_.end() && f->second.Unsure && !f->second.There;
+    return f != folders_.end() && f->second.MayBeMissing();
 }
 
 std::int64_t FtpRemoteLookup::SizeNow(const QString& path, QString& time)

@@ -162,7 +162,12 @@ private:
         std::multimap<QString, QString> Folds; // FoldedName of each name of Names -> the name
         std::map<QString, FtpListedName> Doubtful; // listed names a listing does not vouch for
         void Add(const platform::FindData& fd);
+        // A file of unknown size now holds name (in place of what the
+        // listing said of it), where a listing was asked for.
+        void Taken(const QString& name);
         void Erase(const QString& name);
+        // Its MKD was refused and nothing since showed it there.
+        bool MayBeMissing() const { return Unsure && !There; }
         // The names of Names other than name and besides that a server
         // folding names would take for name.
         QStringList Twins(const QString& name, const QString& besides) const;

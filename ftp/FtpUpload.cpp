@@ -124,22 +124,21 @@ QString TDirFtpUpload::MovedReason(const QString& from, const QString& to)
            + QLatin1Char(')');
 }
 
-bool TDirFtpUpload::DeclineMovedAway(const QString& kind, const QString& name, const QString& destination)
-{
-    const QString folderNow = MovedAway(Parent(destination));
-    if (folderNow.isEmpty()) return false;
-    Log->BeginItem(kind, name);
-    FailItem(*Thread, MovedReason(Parent(destination), folderNow));
-    return true;
-}
-
-bool TDirFtpUpload::DeclineInRefusedFolder(const QString& kind, const QString& name, const QString& destination)
+QString TDirFtpUpload::WhyNotThere(const QString& destination) const
 {
     const bool refused = std::any_of(refusedFolders_.begin(), refusedFolders_.end(),
                                      [&](const QString& folder) { return destination.startsWith(folder + u'/'); });
-    if (!refused) return false;
+    if (refused) return QStringLiteral("フォルダを作れないため保存しません");
+    const QString folderNow = MovedAway(Parent(destination));
+    return folderNow.isEmpty() ? QString() : MovedReason(Parent(destination), folderNow);
+}
+
+bool TDirFtpUpload::Declines(const QString& kind, const QString& name, const QString& destination)
+{
+    const QString why = WhyNotThere(destination);
+    if (why.isEmpty()) return false;
     Log->BeginItem(kind, name);
-    FailItem(*Thread, QStringLiteral("フォルダを作れないため保存しません"));
+    FailItem(*Thread, why);
     return true;
 }
 
@@ -319,9 +318,8 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         FailItem(*Thread, platform::GoneEntryError(source));
         return false;
     }
-    // Nothing more is tried in a folder that took no store.
-    if (DeclineInRefusedFolder(QStringLiteral("FtpUpload"), find.Name, destination)) return false;
-    if (DeclineMovedAway(QStringLiteral("FtpUpload"), find.Name, destination)) return false;
+    // Nothing more is tried in a folder that took no store, or was moved away.
+    if (Declines(QStringLiteral("FtpUpload"), find.Name, destination)) return false;
     const RemoteFolder folder =
         Thread->Options.NoMakeEmptyDir ? MakeMissingRemoteFolders(*Connection, Remote, *Thread, source, destination) : RemoteFolder::There;
 
@@ -374,8 +372,7 @@ bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString& source, 
 
 bool TDirFtpUpload::EnterFolder(const QString& destination)
 {
-    if (DeclineInRefusedFolder(QStringLiteral("FtpMakeDir"), destination, destination)) return false;
-    if (DeclineMovedAway(QStringLiteral("FtpMakeDir"), destination, destination)) return false;
+    if (Declines(QStringLiteral("FtpMakeDir"), destination, destination)) return false;
     entered_[destination] = FtpOwnRenames::Now();
     if (!Thread->Options.NoMakeEmptyDir && MakeRemoteFolder(*Connection, Remote, *Thread, destination) == RemoteFolder::Blocked) return false;
     Thread->AddTotalSize(1);

@@ -205,14 +205,14 @@ private:
     // Why nothing more is stored at path, whose folder from was moved to
     // to by another job of this program.
     static QString MovedReason(const QString& from, const QString& to);
-    // Where destination's folder has been moved away (MovedAway), nothing
-    // is made or stored at the old place: an item of kind for name fails,
-    // saying where it went; true then.
-    bool DeclineMovedAway(const QString& kind, const QString& name, const QString& destination);
-    // Where destination lies in a folder that took no store
-    // (refusedFolders_), nothing is tried there: an item of kind for name
-    // fails, as one does where the folder could not be made; true then.
-    bool DeclineInRefusedFolder(const QString& kind, const QString& name, const QString& destination);
+    // Why nothing is made or stored at destination: it lies in a folder
+    // that took no store (refusedFolders_), as where the folder could not
+    // be made, or its folder has been moved away (MovedAway), saying where
+    // it went. Empty where neither holds.
+    QString WhyNotThere(const QString& destination) const;
+    // Where WhyNotThere gives a reason, an item of kind for name fails with
+    // it; true then.
+    bool Declines(const QString& kind, const QString& name, const QString& destination);
     // A store into destination, whose folder nothing showed there, was
     // refused: that file's item fails with the reply (why) and nothing
     // more is tried in the folder.

@@ -3,6 +3,7 @@
 #include "ftp/FtpNameLock.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -57,12 +58,17 @@ QString FtpOwnRenames::WhereNow(const TFtpEx& server, const QString& path, std::
     Renames& all = All();
     const std::lock_guard lock(all.Mutex);
     if (since < all.Floor) return {};
+    // The list is in the order of At.
+    const auto first = std::partition_point(all.List.begin(), all.List.end(),
+                                            [since](const Rename& r) { return r.At <= since; });
     QString now = path;
-    for (const Rename& r : all.List) {
-        if (r.At <= since) continue;
-        const QString key = FtpNameKey(server, now);
-        if (key == r.FromKey) now = r.To;
-        else if (key.startsWith(r.FromKey + u'/')) now = r.To + u'/' + now.split(u'/').mid(r.FromParts).join(u'/');
+    if (first == all.List.end()) return now;
+    QString key = FtpNameKey(server, now);
+    for (auto r = first; r != all.List.end(); ++r) {
+        if (key == r->FromKey) now = r->To;
+        else if (key.startsWith(r->FromKey + u'/')) now = r->To + u'/' + now.split(u'/').mid(r->FromParts).join(u'/');
+        else continue;
+        key = FtpNameKey(server, now);
     }
     return now;
 }

@@ -20,6 +20,7 @@
 // run's have gone: the side that runs later is not charged for the earlier
 // one.
 #include "FtpBenchServer.h"
+#include "foundation/ModalResult.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpUpload.h"
@@ -123,7 +124,7 @@ bool Download(const QString& source, const QString& target, bool passive = true,
 {
     TFtpEx pane;
     ftpbench::Configure(pane, lingering ? Server::Get().LingeringPort() : Server::Get().Port(), passive);
-    TFtpDownload worker(&pane, {source}, {target}, nullptr, nullptr, 14, OperationContext{});
+    TFtpDownload worker(&pane, {source}, {target}, nullptr, nullptr, mr::YesToAll, OperationContext{});
     worker.StartNow();
     worker.WaitIfStarted();
     return worker.Succeeded;
@@ -205,7 +206,7 @@ void BM_Tree2000_FtpUpload(benchmark::State& state)
         TFtpEx pane;
         ftpbench::Configure(pane, Server::Get().Port(), false);
         TFtpUpload worker(&pane, {Server::Get().Local() + QStringLiteral("/uptree")}, {QStringLiteral("/uptree")},
-                          nullptr, nullptr, 14, OperationContext{});
+                          nullptr, nullptr, mr::YesToAll, OperationContext{});
         worker.StartNow();
         worker.WaitIfStarted();
         if (!worker.Succeeded) state.SkipWithError("upload failed");

@@ -850,13 +850,6 @@ private:
 
 std::u16string Count(size_t n) { return platform::Utf16FromNativeName(std::to_string(n)); }
 
-// The entry about to be extracted, to the caller's progress; false: stop.
-bool ReportEntry(archive_entry* entry, const std::u16string& name)
-{
-    const bool sized = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0;
-    return progress::Entry(name, sized ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0);
-}
-
 // After the reading broke off at damage (a solid block that cannot be decoded
 // on, a data block that fails its checksum), the entries from index from on
 // did not come out either. A second reader that reads headers only, and no

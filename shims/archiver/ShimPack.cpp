@@ -195,17 +195,10 @@ bool OpenFolderAt(int dir, const char* name, bool follow, Held& out)
 }
 
 // A source entry about to be packed, to the caller's progress; false: stop.
-bool ReportEntry(const std::string& rel, const struct stat& st)
+bool ReportSource(const std::string& rel, const struct stat& st)
 {
     const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     return progress::Entry(platform::Utf16FromNativeName(rel), size);
-}
-
-// An entry of the existing archive about to be carried over; false: stop.
-bool ReportCarried(archive_entry* entry)
-{
-    const bool sized = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0;
-    return progress::Entry(EntryName(entry), sized ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0);
 }
 
 class Packer {
@@ -229,7 +222,7 @@ public:
         }
         if (!written_.insert(rel).second)
             return 0;
-        if (!ReportEntry(rel, st))
+        if (!ReportSource(rel, st))
             return kArcErrStopped;
         const platform::LookedEntry looked = platform::LookedAt(st);
         if (S_ISDIR(st.st_mode))
@@ -496,9 +489,10 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
         if (name == nullptr || *name == '\0')
             return Damaged(u"an entry's name cannot be read", report);
         archive_entry_copy_pathname(entry, stored.Take(name).c_str());
-        if (replaced.count(ToNative(EntryName(entry))) != 0)
+        const std::u16string carried = EntryName(entry);
+        if (replaced.count(ToNative(carried)) != 0)
             continue;
-        if (!ReportCarried(entry))
+        if (!ReportEntry(entry, carried))
             return kArcErrStopped;
         if (archive_write_header(w, entry) < ARCHIVE_WARN)
             return WriteFailed(w, report);

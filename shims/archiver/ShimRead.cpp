@@ -237,6 +237,12 @@ bool FormatIsOurs(Dialect dialect, archive* a)
     return false;
 }
 
+bool ReportEntry(archive_entry* entry, const std::u16string& name)
+{
+    const bool sized = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0;
+    return progress::Entry(name, sized ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0);
+}
+
 std::u16string NormaliseName(std::u16string name)
 {
     while (name.size() > 1 && name.back() == u'/')

@@ -37,6 +37,10 @@ bool FormatIsOurs(Dialect dialect, archive* a);
 // decoded, else each byte kept by the native-name rule. Normalised: no "./"
 // in front, no "/" behind.
 std::u16string EntryName(archive_entry* entry);
+// The entry about to be read, by its name as EntryName gives it, to the
+// caller's progress with the data size its header claims (0: none); false:
+// the caller asked to stop.
+bool ReportEntry(archive_entry* entry, const std::u16string& name);
 std::u16string NormaliseName(std::u16string name);
 // A name that may become a path below a folder: not absolute, no "."/".."
 // component, no empty component, no NUL.

@@ -45,8 +45,6 @@ struct EntryDeleter {
 };
 using Entry = std::unique_ptr<archive_entry, EntryDeleter>;
 
-std::u16string SystemError(int error) { return platform::Utf16FromNativeName(std::strerror(error)); }
-
 bool EndsWith(const std::u16string& s, std::u16string_view tail)
 {
     return s.size() >= tail.size() && std::u16string_view(s).substr(s.size() - tail.size()) == tail;
@@ -436,16 +434,21 @@ int StreamFailed(const DecodedStream& stream, std::u16string& report)
     return kArcErrNotSupported;
 }
 
-// libarchive's text for a failed write into the new archive; a full
-// destination said as such.
+// A report line for what failed with the new archive, "<what>: <why>"; a
+// full destination (error) said as such.
+std::u16string ArchiveFailure(std::u16string_view what, int error, const std::u16string& why)
+{
+    if (DestinationFull(error))
+        return std::u16string(kDestinationFull) + u'\n';
+    return std::u16string(what) + u": " + why + u'\n';
+}
+
+// libarchive's text for a failed write into the new archive.
 int WriteFailed(archive* w, std::u16string& report)
 {
     const char* why = archive_error_string(w);
-    if (DestinationFull(archive_errno(w)))
-        report += std::u16string(kDestinationFull) + u'\n';
-    else
-        report += u"cannot write the new archive: "
-                  + platform::Utf16FromNativeName(why != nullptr ? why : "write error") + u'\n';
+    report += ArchiveFailure(u"cannot write the new archive", archive_errno(w),
+                             platform::Utf16FromNativeName(why != nullptr ? why : "write error"));
     return kArcErrWrite;
 }
 
@@ -626,8 +629,8 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     std::string temp;
     const int fd = place.Open(ToNative(cmd.archive)) ? MakeBeside(place, temp) : -1;
     if (fd < 0) {
-        report += (DestinationFull(errno) ? std::u16string(kDestinationFull)
-                                          : u"cannot create the archive: " + SystemError(errno)) + u'\n';
+        const int error = errno;
+        report += ArchiveFailure(u"cannot create the archive", error, SystemError(error));
         return kArcErrWrite;
     }
     Writer w(archive_write_new());
@@ -682,8 +685,8 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     platform::ReadIdentity(fd, made);
     const bool closed = close(fd) == 0;
     if (rc == 0 && !closed) {
-        report += (DestinationFull(errno) ? std::u16string(kDestinationFull)
-                                          : u"cannot write the new archive: " + SystemError(errno)) + u'\n';
+        const int error = errno;
+        report += ArchiveFailure(u"cannot write the new archive", error, SystemError(error));
         rc = kArcErrWrite;
     }
     const std::u16string shownTemp = platform::Utf16FromNativeName(place.prefix + temp);

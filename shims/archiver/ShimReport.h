@@ -10,6 +10,8 @@ namespace arcshim {
 // said as such, "the destination is full"; anything else is what failed
 // with the system's words, "<what> (<why>)".
 std::u16string WriteFailure(std::u16string_view what, int error);
+// The system's words for error (an errno).
+std::u16string SystemError(int error);
 // Whether error says the destination has no room left.
 bool DestinationFull(int error);
 inline constexpr std::u16string_view kDestinationFull = u"the destination is full";

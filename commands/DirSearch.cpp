@@ -121,9 +121,7 @@ namespace {
 // go through it. The entry itself is looked at without the "/".
 bool LinkBeforeTrailingSlash(const QString& path)
 {
-    QString entry = path;
-    while (entry.size() > 1 && entry.endsWith(u'/'))
-        entry.chop(1);
+    const QString entry = platform::WithoutTrailingSlashes(path);
     if (entry.size() == path.size() || entry == QStringLiteral("/"))
         return false;
     struct stat st {};
@@ -134,10 +132,7 @@ bool LinkBeforeTrailingSlash(const QString& path)
 
 void dirsearch::RefuseDotsPath(const QString& path)
 {
-    QString entry = path;
-    while (entry.size() > 1 && entry.endsWith(u'/'))
-        entry.chop(1);
-    if (!IsDots(platform::LastPart(entry)))
+    if (!IsDots(platform::LastPart(platform::WithoutTrailingSlashes(path))))
         return;
     throw RefusedListedPath(OsError::WholeMessage{}, EINVAL,
                             QStringLiteral("末尾が「/.」か「/..」のパスは項目を指さないため扱いません(") + path
@@ -313,9 +308,7 @@ void TDirDeleteSilent::OnLeaveDir(const platform::FindData& find, const QString&
 bool DeleteTreeSilently(const QString& folder)
 {
     // A link at the path goes itself: a trailing "/" would lead through it.
-    QString path = folder;
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
+    const QString path = platform::WithoutTrailingSlashes(folder);
     struct stat st {};
     if (::stat(platform::ToNativeName(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return true;

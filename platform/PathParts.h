@@ -13,6 +13,14 @@ inline QString LastPart(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+// path without the "/"s it ends with; the root stays "/".
+inline QString WithoutTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
 // Everything before the last "/": the folder holding the entry ("." when
 // there is no "/", "/" for an entry of the root).
 inline QString FolderPart(const QString& path)

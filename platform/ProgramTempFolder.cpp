@@ -6,6 +6,7 @@
 #include "platform/MadeFile.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,10 +75,7 @@ OwnFolders& Known()
 // would be followed.
 std::string NativeFolder(const QString& path)
 {
-    QString folder = path;
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return ToNativeName(folder);
+    return ToNativeName(WithoutTrailingSlashes(path));
 }
 
 QString NewToken()
@@ -158,17 +156,25 @@ QString ProvenToken(const QString& path, LookedEntry& id)
     return token;
 }
 
-// Whether the open folder fd lists nothing but "." and "..".
-bool HoldsNothing(int fd)
+// The listing of the open folder fd through a descriptor of its own, so
+// that fd stays as it is; null when it cannot be read.
+DIR* ListingOfOpenFolder(int fd)
 {
     const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0)
-        return false;
+        return nullptr;
     DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
+    if (!dir)
         ::close(listFd);
+    return dir;
+}
+
+// Whether the open folder fd lists nothing but "." and "..".
+bool HoldsNothing(int fd)
+{
+    DIR* dir = ListingOfOpenFolder(fd);
+    if (!dir)
         return false;
-    }
     bool empty = true;
     errno = 0;
     while (const dirent* e = ::readdir(dir)) {
@@ -229,9 +235,7 @@ bool WriteMarker(const OpenFolder& folder, const QString& token)
 // that held it when it proved to be the one made.
 std::unique_ptr<OpenFolder> MakeOwnFolder(const QString& parent, const QString& prefix)
 {
-    QString folder = parent.isEmpty() ? TempPath() : parent;
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
+    QString folder = WithoutTrailingSlashes(parent.isEmpty() ? TempPath() : parent);
     // Made where no link leads, so that a restart can hand it on.
     const QString resolved = QFileInfo(folder).canonicalFilePath();
     if (!resolved.isEmpty())
@@ -430,14 +434,9 @@ enum class WalkAct { Look, Remove };
 bool WalkFolder(int fd, const QString& path, const std::string& relative, const TempFileRemover& onFile, WalkAct act,
                 int depth)
 {
-    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
+    DIR* dir = ListingOfOpenFolder(fd);
+    if (!dir)
         return false;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return false;
-    }
     std::vector<std::string> names;
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;

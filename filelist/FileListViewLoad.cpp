@@ -10,6 +10,8 @@
 #include "foundation/AppEvents.h"
 #include "foundation/ExceptionText.h"
 
+#include <QScopedValueRollback>
+
 namespace kelnor {
 
 void TFileListView::HandOutJobs(bool local)
@@ -98,11 +100,7 @@ void TFileListView::SetPath(const QString& path)
     // A refresh that comes while a listing reads behind its progress window
     // would list this pane inside that listing: the one under way reads afresh.
     if (listing_) return;
-    struct Listing {
-        bool& flag;
-        explicit Listing(bool& f) : flag(f) { flag = true; }
-        ~Listing() { flag = false; }
-    } listing(listing_);
+    const QScopedValueRollback<bool> listing(listing_, true);
     ListingSource& source = SourceFor(path);
     ListingPlace place;
     source.Open(path, place);

@@ -125,7 +125,7 @@ bool EndsWithin(const ThreadProgressWatch& watch, int ms)
 {
     // Most work is done within a few milliseconds: waited for at once.
     constexpr int kQuickMs = 20;
-    if (watch.Wait ? watch.Wait(kQuickMs) : watch.State() != ThreadRunning)
+    if (watch.Wait(kQuickMs))
         return true;
     QEventLoop loop;
     QTimer poll;

@@ -2,9 +2,6 @@
 
 #include "foundation/ModalResult.h"
 
-#include <chrono>
-#include <thread>
-
 int UserQuestions::MessageBox(const QString&, const QString&, MsgButtons, MsgIcon)
 {
     return mr::Cancel;
@@ -43,12 +40,7 @@ int UserQuestions::ShowThreadProgress(const ThreadProgressWatch&)
 int UserQuestions::ShowArchiverProgress(const ThreadProgressWatch& watch)
 {
     // The work never waits for this thread, so a plain wait cannot hang.
-    if (watch.Wait) {
-        watch.Wait(-1);
-        return mr::Ok;
-    }
-    while (watch.State() == ThreadRunning)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    watch.Wait(-1);
     return mr::Ok;
 }
 

@@ -67,8 +67,8 @@ struct ThreadProgressWatch {
     std::function<int()> State;
     std::function<void()> Stop;
     std::function<QString()> Progress = {};
-    // Where given: waits up to ms (negative: to the end) for the end without
-    // looking again and again; true once it has ended.
+    // An archiver's work: waits up to ms (negative: to the end) for the end
+    // without looking again and again; true once it has ended.
     std::function<bool(int ms)> Wait = {};
 };
 

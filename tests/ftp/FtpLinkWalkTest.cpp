@@ -634,18 +634,21 @@ TEST_F(SiteWalks, AnEntryPastTheCutFailsAloneAndTheRestGoesOn)
 // --- A data connection that cannot be opened -------------------------------------------------
 
 // A server that refuses passive mode (PASV and EPSV) with the site set to
-// use it, or active mode (PORT and EPRT) with the site set to that: every
-// job fails with the cause the connection box gives, never taking the
-// refusal for one of the folder or of the hidden upload name. Nothing is
-// stored, removed or changed, and no conflict is asked about.
+// use it, or active mode (PORT and EPRT) with the site set to that, or
+// answers every listing and transfer "425 Can't open data connection":
+// every job fails with the cause the connection box gives, never taking
+// the refusal for one of the folder or of the hidden upload name. Nothing
+// is stored, removed or changed, and no conflict is asked about.
 TEST_F(SiteWalks, AJobWhoseDataConnectionCannotOpenFailsWithWhy)
 {
     const QStringList noPassive{QStringLiteral("--refuse"), QStringLiteral("PASV"), QStringLiteral("--refuse"),
                                 QStringLiteral("EPSV")};
     const QStringList noActive{QStringLiteral("--refuse"), QStringLiteral("PORT"), QStringLiteral("--refuse"),
                                QStringLiteral("EPRT")};
+    const QStringList no425{QStringLiteral("--data-425")};
     const QString passiveNote = QStringLiteral("パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください");
     const QString activeNote = QStringLiteral("アクティブモードを拒否されました");
+    const QString said425 = QStringLiteral("425-Can't open data connection.");
     struct Row {
         const char* Name;
         Op Operation;
@@ -653,6 +656,7 @@ TEST_F(SiteWalks, AJobWhoseDataConnectionCannotOpenFailsWithWhy)
         const char* Source;
         const char* Destination;
         bool Passive;
+        bool Answers425 = false;
     };
     const Row rows[] = {
         {"upload, keep existing", Op::Upload, ConfrictNothing, "<local>/up", "/up", true},
@@ -670,10 +674,12 @@ TEST_F(SiteWalks, AJobWhoseDataConnectionCannotOpenFailsWithWhy)
         {"upload, active mode", Op::Upload, ConfrictOverwrite, "<local>/up", "/up", false},
         {"copy, active mode", Op::Download, ConfrictOverwrite, "/up", "<local>/up", false},
         {"delete, active mode", Op::Delete, ConfrictNothing, "/up", "", false},
+        {"upload, keep existing, 425", Op::Upload, ConfrictNothing, "<local>/up", "/up", true, true},
+        {"copy, 425", Op::Download, ConfrictOverwrite, "/up", "<local>/up", true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        FtpServer server(row.Passive ? noPassive : noActive);
+        FtpServer server(row.Answers425 ? no425 : row.Passive ? noPassive : noActive);
         ASSERT_GT(server.Port(), 0);
         server.MakeFile(QStringLiteral("up/old.txt"), "theirs");
         server.MakeFile(QStringLiteral("up/sub/deep.txt"), "theirs");
@@ -696,7 +702,8 @@ TEST_F(SiteWalks, AJobWhoseDataConnectionCannotOpenFailsWithWhy)
         const QString text = out.Log.join(u'\n');
 
         EXPECT_FALSE(out.Succeeded) << text.toStdString();
-        EXPECT_TRUE(text.contains(row.Passive ? passiveNote : activeNote)) << text.toStdString();
+        EXPECT_TRUE(text.contains(row.Answers425 ? said425 : row.Passive ? passiveNote : activeNote))
+            << text.toStdString();
         EXPECT_EQ(TreeOf(server.Root()), before) << text.toStdString();
         EXPECT_EQ(Mode(server, QStringLiteral("up/old.txt")), 0644u);
         EXPECT_EQ(TreeOf(dir.path()), localBefore) << text.toStdString();

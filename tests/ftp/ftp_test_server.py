@@ -927,6 +927,8 @@ def main():
                         " once the RETR opened the file; each wait at most these seconds")
     p.add_argument("--dots-without-dot-names", action="store_true",
                    help="LIST lists \".\" and \"..\" but leaves out every other name beginning with \".\"")
+    p.add_argument("--data-425", action="store_true",
+                   help="every listing and transfer is answered 425, as by a server that cannot open the data connection")
     p.add_argument("--list-cap", type=int, default=0,
                    help="LIST and MLSD stop at this many names and say so in their 226 (Pure-FTPd's cap)")
     p.add_argument("--command-log", default=None, help="a file each command line is appended to")
@@ -1206,6 +1208,17 @@ def main():
         add_mode_guards(Handler)
     if a.dots_without_dot_names:
         add_dots_without_dot_names(Handler)
+    if a.data_425:
+        transfers = {"LIST", "NLST", "MLSD", "RETR", "STOR", "APPE", "STOU"}
+        taking = Handler.pre_process_command
+
+        def no_data(self, line, cmd, arg):
+            if cmd in transfers:
+                self.respond("425 Can't open data connection.")
+                return
+            return taking(self, line, cmd, arg)
+
+        Handler.pre_process_command = no_data
     if a.list_cap:
         add_list_cap(Handler, a.list_cap)
     if a.command_log:

@@ -94,8 +94,10 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
                         scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
                     }
                 } catch (const Exception& e) {
-                    // A lost session ends the whole change: the rename is not tried on it.
-                    if (ClassifyFtpFailure(e, *Connection) == FtpFailure::Lost) throw;
+                    // A lost session, or one that opens no data connection,
+                    // ends the whole change: the rename is not tried on it.
+                    const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
+                    if (failure == FtpFailure::Lost || failure == FtpFailure::NoData) throw;
                     scope.FailException(e);
                 }
             }
@@ -120,7 +122,8 @@ bool TCmdFtp::Modify(const QString& folder, kelnor::FileData* entry)
                     ftpmodify::RenameNoReplace(*Connection, lookup, InFolder(folder, oldName), to, checkStop);
                     scope.Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
                 } catch (const Exception& e) {
-                    if (ClassifyFtpFailure(e, *Connection) == FtpFailure::Lost) throw;
+                    const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
+                    if (failure == FtpFailure::Lost || failure == FtpFailure::NoData) throw;
                     scope.FailException(e);
                 }
             }

@@ -46,7 +46,8 @@ TDirSearchFtp::TDirSearchFtp(TFileOperationThread& worker, TFtpEx* connection, c
     Delimiter = u'/';
     // Logged as a failed item in FindFirstInDir; the walk goes on.
     PassOverUnlisted = true;
-    ftpsearch::ListFolder(Connection, folder, Listing, Links);
+    // Only the selected entries are looked for here.
+    ftpsearch::ListFolder(Connection, folder, Listing, Links, FtpCutListing::Part);
     path_.Start(Connection, Links, folder, Listing.Items);
 }
 
@@ -88,17 +89,25 @@ bool MayBeLineOf(const FtpListItem& line, const QString& name)
 // shows as a folder is vouched for; one it leaves out, or a refused LIST,
 // leaves MLSD's word. A folder one of its lines may be, without telling
 // (LinkArrow), cannot be told from a link: its name is not vouched for.
-void TakeListMarks(TFtpEx& connection, FtpWalkListing& items)
+// A LIST cut short fails as cut says; where a part serves, an entry it
+// leaves out may be a link beyond the cut, and is dropped (cutBy then holds
+// why, where it held nothing).
+void TakeListMarks(TFtpEx& connection, FtpWalkListing& items, FtpCutListing cut, std::exception_ptr& cutBy)
 {
     const auto asks = [](const FtpWalkEntry& e) { return !e.IsUnixItem && e.Kind() != FtpEntryKind::Link; };
     if (std::none_of(items.begin(), items.end(), asks)) return;
     FtpListItems lines;
+    bool part = false;
     try {
         connection.ListDirLinksMarked();
         lines.swap(connection.DirectoryListing);
     } catch (const Exception& e) {
-        if (ClassifyFtpFailure(e, connection) != FtpFailure::Refused) throw;
-        return;
+        const FtpFailure failure = ClassifyFtpFailure(e, connection);
+        if (failure == FtpFailure::Refused) return;
+        if (failure != FtpFailure::Cut || cut != FtpCutListing::Part) throw;
+        lines.swap(connection.DirectoryListing);
+        part = true;
+        if (!cutBy) cutBy = std::current_exception();
     }
     QHash<QString, const FtpListItem*> byName;
     std::vector<const FtpListItem*> untold;
@@ -109,9 +118,15 @@ void TakeListMarks(TFtpEx& connection, FtpWalkListing& items)
         if (line.NameIs == FtpListedName::Exact) byName.insert(line.FileName, &line);
         else if (line.NameIs == FtpListedName::LinkArrow) untold.push_back(&line);
     }
-    for (FtpWalkEntry& entry : items) {
+    std::vector<bool> beyondCut(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        FtpWalkEntry& entry = items[i];
         if (!asks(entry)) continue;
         const auto found = byName.constFind(entry.FileName);
+        if (found == byName.cend() && part) {
+            beyondCut[i] = true;
+            continue;
+        }
         if (found == byName.cend()) {
             const auto mayBe = [&](const FtpListItem* line) { return MayBeLineOf(*line, entry.FileName); };
             if (entry.IsFolder() && entry.NameIs == FtpListedName::Exact
@@ -130,6 +145,11 @@ void TakeListMarks(TFtpEx& connection, FtpWalkListing& items)
             entry.SetKind(FtpEntryKind::Folder);
         if (entry.PermissionDisplay().isEmpty()) entry.Texts = line.Texts;
     }
+    if (!part) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!beyondCut[i]) items[kept++] = std::move(items[i]);
+    items.resize(kept);
 }
 
 // The folder holding folder on the server; none for the root and for a
@@ -143,7 +163,8 @@ QString ParentFolder(const QString& folder)
 
 } // namespace
 
-void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRecFtp& rec, FtpFolderLinks links)
+void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRecFtp& rec, FtpFolderLinks links,
+                           FtpCutListing cut)
 {
     rec = TSearchRecFtp{};
     Connection->ChangeDirEx(folder);
@@ -151,15 +172,20 @@ void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRec
     // Never "-L" here: a server that passes it on lists a link by its target.
     // That holds for the LIST sent where MLSD was wanted and is not offered.
     const bool marked = checked && !Connection->ListsWithMlsd();
-    if (marked)
-        Connection->ListDirLinksMarked();
-    else
-        Connection->ListDir(true);
+    try {
+        if (marked)
+            Connection->ListDirLinksMarked();
+        else
+            Connection->ListDir(true);
+    } catch (const Exception& e) {
+        if (cut != FtpCutListing::Part || ClassifyFtpFailure(e, *Connection) != FtpFailure::Cut) throw;
+        rec.Cut = std::current_exception();
+    }
     auto items = std::make_shared<FtpWalkListing>();
     items->reserve(Connection->DirectoryListing.size());
     for (FtpListItem& item : Connection->DirectoryListing) items->emplace_back(std::move(item));
     FtpListItems().swap(Connection->DirectoryListing);
-    if (checked && !marked) TakeListMarks(*Connection, *items);
+    if (checked && !marked) TakeListMarks(*Connection, *items, cut, rec.Cut);
     if (items->empty()) {
         // An empty folder; the walk passes over ".".
         FtpWalkEntry dot;
@@ -187,10 +213,21 @@ bool ftpsearch::LeadsToFolder(TFtpEx& connection, const FtpWalkEntry& entry, con
 FtpEntryKind ftpsearch::CheckedKind(TFtpEx& connection, const QString& folder, const QString& name)
 {
     TSearchRecFtp rec;
-    ListFolder(&connection, folder, rec, FtpFolderLinks::Checked);
+    ListFolder(&connection, folder, rec, FtpFolderLinks::Checked, FtpCutListing::Part);
     for (const FtpWalkEntry& entry : *rec.Items)
         if (entry.FileName == name) return entry.Kind();
+    if (rec.Cut) std::rethrow_exception(rec.Cut);
     return FtpEntryKind::File;
+}
+
+void ftpsearch::RefuseUnlistedInCut(const TSearchRecFtp& rec)
+{
+    if (!rec.Cut) return;
+    try {
+        std::rethrow_exception(rec.Cut);
+    } catch (const Exception& e) {
+        throw RefusedListedPath(OsError::WholeMessage{}, 0, e.Lines(), QStringLiteral("\r\n"));
+    }
 }
 
 // --- The path being walked -----------------------------------------------------------
@@ -240,7 +277,7 @@ void ftpsearch::WalkPath::ListAbove()
             // Folders above the user's own may be closed to him: from one
             // that cannot be listed up, nothing is compared.
             const FtpFailure failure = ClassifyFtpFailure(e, *connection_);
-            if (failure == FtpFailure::Lost || failure == FtpFailure::Stopped) throw;
+            if (failure == FtpFailure::Lost || failure == FtpFailure::NoData || failure == FtpFailure::Stopped) throw;
             break;
         }
         above.push_back(MakeStep(folder, rec.Items));
@@ -348,6 +385,7 @@ void TDirSearchFtp::FindFirst(const QString& path, TSearchRecFtp& rec)
             return;
         }
     }
+    ftpsearch::RefuseUnlistedInCut(Listing);
     throw Exception(NotFound(path));
 }
 
@@ -378,7 +416,12 @@ bool ftpsearch::PassesOver(const std::exception& e, const TFtpEx& connection)
 {
     if (IsFtpWalkCut(e)) return true;
     const FtpFailure failure = ClassifyFtpFailure(e, connection);
-    return failure == FtpFailure::Refused || failure == FtpFailure::Unsendable;
+    return failure == FtpFailure::Refused || failure == FtpFailure::Cut || failure == FtpFailure::Unsendable;
+}
+
+bool ftpsearch::PassesOverSelected(const std::exception& e, const TFtpEx& connection)
+{
+    return IsFtpWalkCut(e) || ClassifyFtpFailure(e, connection) == FtpFailure::Cut;
 }
 
 bool ftpsearch::RemoveEmptiedFolder(TFtpEx& connection, TFileOperationThread& worker, KeptFolders& kept,

@@ -14,14 +14,18 @@
 // need not list "." and ".."). A folder whose CWD or listing fails is a
 // failure: a selected folder ends the walk with that error. Below it the
 // failure is classified once (ClassifyFtpFailure): a folder the server
-// refused, or whose name cannot be sent, is passed over (OnPassedOver), and
+// refused, cut the listing of short, or whose name cannot be sent, is
+// passed over (OnPassedOver), and
 // its "List" item fails and so does the operation, through the local walks'
 // one body (PassOverUnlistedFolder, commands/OperationEnd.h), instead of
 // showing the folder as empty; a stop, a broken
 // connection or a local error ends the walk with its own error, whatever
-// folder it met it on. A folder the walk does not enter (FtpWalkCut) is
-// passed over so wherever it stands, a selected one too (no OnLeaveDir
-// follows for it), and the next selected entry is walked.
+// folder it met it on. A folder the walk does not enter (FtpWalkCut), or
+// whose listing the server cut short, is passed over so wherever it
+// stands, a selected one too (no OnLeaveDir follows for it), and the next
+// selected entry is walked. The selection's own folder is listed for its
+// entries alone: a part the server cut short serves, and a selected entry
+// not in it fails alone in the server's words.
 //
 // No link a listing marks is entered. A link that a listing shows as a
 // folder cannot be told from one, except where it leads back up: every walk
@@ -85,6 +89,9 @@ using FtpWalkListing = std::vector<FtpWalkEntry>;
 
 struct TSearchRecFtp {
     std::shared_ptr<const FtpWalkListing> Items;
+    // Where the server cut the listing short and the walk took the part
+    // (FtpCutListing::Part): its FtpListingCut. Null for a whole listing.
+    std::exception_ptr Cut;
     int Index = 0;
     // The current entry, as the walk template reads it.
     std::uint32_t Attr = 0; // the folder bit for folders only: links are files
@@ -115,6 +122,17 @@ enum class FtpFolderLinks {
     // counts or changes modes lists so: an entry a listing marks a link is
     // never entered, and one no listing marks is what the server calls it.
     Checked,
+};
+
+// What a walk makes of a listing the server cut short (FtpListingCut).
+enum class FtpCutListing {
+    // The folder's listing fails with the server's words: a walk through
+    // its entries never takes a part for the folder.
+    Fails,
+    // The entries that came are kept, TSearchRecFtp::Cut says the rest is
+    // not known: for finding named entries (the selection's own folder, a
+    // look-up), where one that is not among them fails as not listed.
+    Part,
 };
 
 // A folder a walk does not enter although the listing calls it one (see
@@ -191,19 +209,30 @@ private:
 
 // Changes into folder and lists it into rec, standing at its first entry. An
 // empty listing gives one "." entry, which every walk passes over. Throws
-// the connection's errors.
+// the connection's errors; a listing cut short as cut says (on an MLSD site
+// a Checked part holds only the entries its LIST beside it marks too).
 void ListFolder(TFtpEx* connection, const QString& folder, TSearchRecFtp& rec,
-                FtpFolderLinks links = FtpFolderLinks::AsListed);
+                FtpFolderLinks links = FtpFolderLinks::AsListed, FtpCutListing cut = FtpCutListing::Fails);
+// Where rec's listing was cut short (FtpCutListing::Part), an entry the
+// part does not hold cannot be told absent: throws RefusedListedPath in the
+// server's words (the item that fails names the entry). Nothing otherwise.
+void RefuseUnlistedInCut(const TSearchRecFtp& rec);
 // A folder below the selection that failed with e is passed over: the
-// server refused it or its name cannot be sent. Anything else ends the walk.
+// server refused it, cut its listing short, or its name cannot be sent.
+// Anything else ends the walk.
 bool PassesOver(const std::exception& e, const TFtpEx& connection);
+// A selected folder that failed with e is passed over alone (its item
+// failed), and the next selected entry walked: the walk does not enter it
+// (FtpWalkCut), or the server cut its listing short.
+bool PassesOverSelected(const std::exception& e, const TFtpEx& connection);
 // Whether the link entry at path leads to a folder: FolderLink does; of a
 // Link the server's CWD tells (the connection may stand in it afterwards),
 // and a name that cannot be sent does not (the step that sends it fails).
 // Throws a stop, a broken connection or a local error.
 bool LeadsToFolder(TFtpEx& connection, const FtpWalkEntry& entry, const QString& path);
 // The kind of the entry name in folder as a Checked walk takes it; File
-// where the listing does not show it. Throws the connection's errors.
+// where the listing does not show it. Throws the connection's errors, and
+// where the listing was cut short without it, that listing's FtpListingCut.
 FtpEntryKind CheckedKind(TFtpEx& connection, const QString& folder, const QString& name);
 // An entry whose name its listing does not vouch for (two entries of it
 // share the name, it cannot tell where the name ends, or a listing beside
@@ -236,7 +265,10 @@ protected:
     bool FindNext(TSearchRecFtp& rec) override;
     void FindClose(TSearchRecFtp& rec) override;
     bool EndsWalk(const std::exception& error) const override;
-    bool PassesOverListedFolder(const std::exception& error) const override { return IsFtpWalkCut(error); }
+    bool PassesOverListedFolder(const std::exception& error) const override
+    {
+        return ftpsearch::PassesOverSelected(error, *Connection);
+    }
     // A selected path the walk declines as written fails alone, and the
     // walk goes on.
     bool OnUnlisted(const QString& path, const std::exception& error) override;

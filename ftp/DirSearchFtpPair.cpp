@@ -25,7 +25,8 @@ TDirSearchFtpToWin::TDirSearchFtpToWin(TFileOperationThread& worker, TFtpEx* con
     // A folder below the selection that cannot be listed is logged as a
     // failed item (FindFirstInDir) and the walk goes on.
     PassOverUnlisted = true;
-    ftpsearch::ListFolder(Connection, Folder, Listing, Links);
+    // Only the selected entries are looked for here.
+    ftpsearch::ListFolder(Connection, Folder, Listing, Links, FtpCutListing::Part);
     path_.Start(Connection, Links, Folder, Listing.Items);
 }
 
@@ -43,6 +44,7 @@ void TDirSearchFtpToWin::FindFirst(const QString& path, TSearchRecFtp& rec)
             return;
         }
     }
+    ftpsearch::RefuseUnlistedInCut(Listing);
     throw Exception(QStringList{QStringLiteral("ファイルが存在しません"), path}, QStringLiteral("\r\n"));
 }
 

@@ -7,7 +7,9 @@
 //
 // TDirSearchFtpToWin: remote sources, local destinations. The sources'
 //   folder is listed once, at construction, and every source must be an
-//   entry of that listing ("ファイルが存在しません\r\n" + path otherwise).
+//   entry of that listing ("ファイルが存在しません\r\n" + path otherwise;
+//   where the server cut that listing short, one not in it fails alone in
+//   the server's words).
 //   The connection may stand in any folder it listed or looked into: every
 //   step names its full path.
 // TDirSearchWinToFtp (on TDirSearchWinToUnix): local sources, remote
@@ -18,8 +20,10 @@
 // told), but its "List" item fails, and so does the operation
 // (PassOverUnlistedFolder, commands/OperationEnd.h), so the operation
 // reports it instead of taking it for an empty folder. A remote folder is passed over so only where the server
-// refused it or its name cannot be sent (ftpsearch::PassesOver), or that the
-// walk does not enter (ftpsearch::WalkPath; a selected folder too); a stop, a
+// refused it, cut its listing short, or its name cannot be sent
+// (ftpsearch::PassesOver), or that the walk does not enter
+// (ftpsearch::WalkPath) or whose listing the server cut short, a selected
+// folder too (ftpsearch::PassesOverSelected); a stop, a
 // broken connection or a local error ends the walk with its own error. Entry
 // names are as the source side gives them: a walker that builds a local path
 // from a remote name checks that it is a plain name first.
@@ -48,7 +52,10 @@ protected:
     bool FindNext(TSearchRecFtp& rec) override;
     void FindClose(TSearchRecFtp& rec) override;
     bool EndsWalk(const std::exception& error) const override;
-    bool PassesOverListedFolder(const std::exception& error) const override { return IsFtpWalkCut(error); }
+    bool PassesOverListedFolder(const std::exception& error) const override
+    {
+        return ftpsearch::PassesOverSelected(error, *Connection);
+    }
     // A selected path the walk declines as written fails alone, and the
     // walk goes on.
     bool OnUnlisted(const QString& path, const std::exception& error) override;

@@ -943,19 +943,22 @@ FtpSocket TFtpEx::OpenPassive()
     if (port <= 0 || port > 65535) {
         // Refused; or a port nobody can connect to, which is no refusal.
         const int code = LastCmdResult.NumericCode;
-        if (code != 227 && code != 229) {
-            FtpRefused refused(LastCmdResult);
-            // A session the server ended (421) refused nothing.
-            if (Connected())
-                refused.AddNote(QStringLiteral(" (パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください)"));
-            throw refused;
-        }
-        throw Exception(ReplyMessage(LastCmdResult));
+        // A session the server ended (421) refused nothing.
+        if (!Connected()) throw FtpRefused(LastCmdResult);
+        FtpNoDataConnection none(ReplyLines(LastCmdResult), QStringLiteral("\r\n"));
+        if (code != 227 && code != 229)
+            none.AddNote(QStringLiteral(" (パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください)"));
+        throw none;
     }
     if (peer.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(peer).sin_port = htons(static_cast<uint16_t>(port));
     else reinterpret_cast<sockaddr_in6&>(peer).sin6_port = htons(static_cast<uint16_t>(port));
     FtpSocket data;
-    data.ConnectAddress(peer, len, ReadTimeout);
+    try {
+        data.ConnectAddress(peer, len, ReadTimeout);
+    } catch (const FtpTransportError& e) {
+        // Nothing was sent for it: the session is in step.
+        throw FtpNoDataConnection(e.Message());
+    }
     return data;
 }
 
@@ -977,8 +980,21 @@ FtpSocket TFtpEx::OpenActiveListener()
         inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6&>(local).sin6_addr, host, sizeof host);
         Command("EPRT |2|" + QByteArray(host) + '|' + QByteArray::number(port) + '|');
     }
-    CheckReply();
-    return listener;
+    const int code = LastCmdResult.NumericCode;
+    if (code >= 200 && code < 300) return listener;
+    // A session the server ended (421) refused nothing.
+    if (!Connected()) throw FtpRefused(LastCmdResult);
+    FtpNoDataConnection refused(ReplyLines(LastCmdResult), QStringLiteral("\r\n"));
+    refused.AddNote(QStringLiteral(" (アクティブモードを拒否されました: 「Passiveモード」にチェックを入れてください)"));
+    throw refused;
+}
+
+void TFtpEx::ThrowIfNoDataConnection() const
+{
+    // "425 Can't open data connection": the server could not reach the
+    // data connection, or take ours; no folder or name was refused.
+    if (LastCmdResult.NumericCode == 425 && Connected())
+        throw FtpNoDataConnection(ReplyLines(LastCmdResult), QStringLiteral("\r\n"));
 }
 
 void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
@@ -1000,7 +1016,10 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
             throw Exception(QStringLiteral("データを送る前に転送の完了が応答されました: ") + ReplyMessage(LastCmdResult));
         return kind == 1 || answered;
     };
-    if (!goesOn()) return; // refused: the caller checks the reply
+    if (!goesOn()) {
+        ThrowIfNoDataConnection();
+        return; // refused: the caller checks the reply
+    }
     if (!Passive) {
         // Only the server may connect, as passive mode only connects to it.
         sockaddr_storage server{};
@@ -1012,7 +1031,10 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
             FtpSocket accepted = data.Accept(ReadTimeout, server, answered ? nullptr : &control_);
             if (!accepted.IsOpen()) {
                 ReadReply();
-                if (!goesOn()) return;
+                if (!goesOn()) {
+                    ThrowIfNoDataConnection();
+                    return;
+                }
                 accepted = data.Accept(ReadTimeout, server);
             }
             data = std::move(accepted);
@@ -1136,6 +1158,7 @@ void TFtpEx::ListDir(bool /*details*/)
     const int code = LastCmdResult.NumericCode;
     if (withOptions && (code == 550 || code == 501)) listWith("LIST", false);
     CheckReply();
+    const std::optional<TIdReplyRFC> cut = ListingCutShort(LastCmdResult) ? std::optional(LastCmdResult) : std::nullopt;
     LogUnreadLines(*parser, decoder ? &*decoder : nullptr);
     const auto linkArrow = [](const FtpListItem& item) { return item.NameIs == FtpListedName::LinkArrow; };
     if (!mlsd && mlsd_ && std::any_of(items.begin(), items.end(), linkArrow)) {
@@ -1149,12 +1172,24 @@ void TFtpEx::ListDir(bool /*details*/)
                 return DecodeName(piece.toLatin1(), decoder ? &*decoder : nullptr);
             });
         } catch (const std::exception& e) {
-            if (ClassifyFtpFailure(e, *this) != FtpFailure::Refused) throw;
+            // Cut short, it cannot tell every name either: the names stay
+            // as the LIST lines leave them, not vouched for.
+            const FtpFailure failure = ClassifyFtpFailure(e, *this);
+            if (failure != FtpFailure::Refused && failure != FtpFailure::Cut) throw;
         }
         items = std::move(listed);
     }
     ftplisting::MarkSharedNames(items);
     DirectoryListing = std::move(items);
+    if (cut) throw FtpListingCut(*cut);
+}
+
+bool ListingCutShort(const TIdReplyRFC& reply)
+{
+    if (reply.NumericCode / 100 != 2) return false;
+    return std::any_of(reply.Text.begin(), reply.Text.end(), [](const QString& line) {
+        return line.contains(QLatin1String("truncat"), Qt::CaseInsensitive);
+    });
 }
 
 QString TFtpEx::GetCurrentDir()
@@ -1550,6 +1585,11 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
 
 FtpRefused::FtpRefused(const TIdReplyRFC& reply) : Exception(ReplyLines(reply), QStringLiteral("\r\n")) {}
 
+FtpListingCut::FtpListingCut(const TIdReplyRFC& reply) : Exception(ReplyLines(reply), QStringLiteral("\r\n"))
+{
+    AddNote(QStringLiteral(" (サーバーが一覧を途中で打ち切ったため、フォルダの一覧は不完全です)"));
+}
+
 FtpStopped::FtpStopped() : Exception(QStringLiteral("中止")) {}
 
 FtpStopped::FtpStopped(const QString& message) : Exception(message) {}
@@ -1560,6 +1600,8 @@ FtpFailure ClassifyFtpFailure(const std::exception& e, const TFtpEx& connection)
     if (dynamic_cast<const FtpUnsendable*>(&e)) return FtpFailure::Unsendable;
     // No later command on the session can be answered either.
     if (dynamic_cast<const FtpTransportError*>(&e) || !connection.Connected()) return FtpFailure::Lost;
+    if (dynamic_cast<const FtpNoDataConnection*>(&e)) return FtpFailure::NoData;
+    if (dynamic_cast<const FtpListingCut*>(&e)) return FtpFailure::Cut;
     if (dynamic_cast<const FtpRefused*>(&e)) return FtpFailure::Refused;
     return FtpFailure::Local;
 }

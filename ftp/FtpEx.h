@@ -75,8 +75,16 @@
 //   user (ShownLines: errors, ReplyMessage, the status log) masks it where
 //   it stands as a word of its own, and so does an error that quotes a
 //   line no reply could be read from.
-// - A PASV and EPSV that the server refuses fail with its reply and a note
-//   that passive mode was refused.
+// - A data connection that cannot be opened raises FtpNoDataConnection,
+//   the session in step: PASV and EPSV refused (its reply and a note that
+//   passive mode was refused), the connect to the port they name failing,
+//   PORT or EPRT refused (its reply and a note that active mode was
+//   refused), and a transfer command answered 425 ("Can't open data
+//   connection"). It is no refusal of the folder or the name: every later
+//   listing and transfer of the session would fail alike.
+// - A listing whose final reply says the server cut it short
+//   (ListingCutShort) raises FtpListingCut once DirectoryListing holds
+//   what came: nothing takes a part for the whole folder unasked.
 // - A download in binary type, or one whose data carried no line end, is
 //   named only with as many bytes as the server said the file holds (the
 //   size asked, SIZE, and the size its opening reply gives): otherwise it
@@ -252,6 +260,10 @@ public:
     // that would come back from the server as another name.
     QByteArray NameEncode(const QString& text) const;
 
+    // LIST (with the site's options) or MLSD of the current folder into
+    // DirectoryListing. A listing the server cut short raises FtpListingCut
+    // with DirectoryListing holding the entries that came; a caller that
+    // can use them (the pane, a look for one name) asks ClassifyFtpFailure.
     void ListDir(bool details);
     // Whether ListDir lists with MLSD: UseMLIS, and the server offers it.
     // Otherwise it sends LIST with the site's options.
@@ -419,8 +431,12 @@ private:
     void SetType(TIdFTPTransferType type);
     // SetType without raising for a refusal: false, the reply kept.
     bool TrySetType(TIdFTPTransferType type);
+    // The data connection of passive mode, connected; of active mode, the
+    // listener the server is told of. FtpNoDataConnection where none opens.
     FtpSocket OpenPassive();
     FtpSocket OpenActiveListener();
+    // A transfer command answered 425: FtpNoDataConnection.
+    void ThrowIfNoDataConnection() const;
     // Runs a data command: body moves the bytes and returns how many it
     // moved (a reading body reads to the end of the data; a writing one
     // half-closes after its last byte). Leaves the final reply in
@@ -494,6 +510,31 @@ public:
 // that follows, there and on the later lines (an echo cut short).
 QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets);
 
+// The server cut a listing short, and said so in its final reply
+// (ListingCutShort). The message is the reply, with a note that the listing
+// is not the whole folder. The entries that came are in DirectoryListing:
+// each is there, and what is not among them is not known.
+class FtpListingCut : public Exception {
+public:
+    explicit FtpListingCut(const TIdReplyRFC& reply);
+};
+// No data connection could be opened for a listing or transfer (see the
+// contract above); the message says why, in the server's words where it
+// answered. The session stays in step, but nothing that needs a data
+// connection can go on it: a job fails with it, never taking it for a
+// refusal of the folder or the name it was for.
+class FtpNoDataConnection : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Whether reply, the final reply to a LIST or MLSD that the server took,
+// says the listing was cut short: one of its lines has "truncat" in it, in
+// any letter case ("226 Output truncated to 10000 matches", the cap of
+// Pure-FTPd). A server that cuts a listing without a word (ProFTPD's
+// "ListOptions maxfiles", vsftpd has no cap) cannot be told from a whole one.
+bool ListingCutShort(const TIdReplyRFC& reply);
+
 // What an error an FTP step met means for the walk or item that met it.
 // Each error is classified once, here: every catch that decides how a walk
 // or an item goes on after an FTP step asks this, and none tells the kinds
@@ -509,11 +550,17 @@ QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secret
 // file named, and the caller checks for a stop before it goes on.
 enum class FtpFailure {
     Refused,    // the server's own "no" (FtpRefused); the session goes on
+    // A listing the server cut short (FtpListingCut): its folder is not
+    // walked (its item fails with the server's words), the session goes on.
+    Cut,
+    // No data connection opens (FtpNoDataConnection): no listing or
+    // transfer can go on the session, the job fails with why.
+    NoData,
     Lost,       // transport failure or closed session: nothing later is answered
     Stopped,    // the user's stop
     Unsendable, // the name cannot be sent: this item fails, the rest goes on
     Local,      // a local error (OsError) or one of our own checks
 };
-// Lost wins over Refused: a refusal on a session closed since (a 421) is
-// no answer the walk can go on from.
+// Lost wins over Refused, Cut and NoData: a refusal on a session closed
+// since (a 421) is no answer the walk can go on from.
 FtpFailure ClassifyFtpFailure(const std::exception& e, const TFtpEx& connection);

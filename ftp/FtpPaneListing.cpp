@@ -162,7 +162,7 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
         if (goingUp) path = EnterNearest(c, path);
         else if (!path.isEmpty()) c.ChangeDirEx(path);
         changed = true;
-        c.ListDir(true);
+        ListWhatComes(c);
         path = c.GetCurrentDir();
     } catch (const std::exception& e) {
         Fail(e);
@@ -177,6 +177,17 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
     listedFolder_ = path;
     listedLinks_.clear();
     return true;
+}
+
+void TFtpPaneListing::ListWhatComes(TFtpEx& c)
+{
+    try {
+        c.ListDir(true);
+    } catch (const std::exception& e) {
+        if (ClassifyFtpFailure(e, c) != FtpFailure::Cut) throw;
+        // What came is shown; the log says it is not the whole folder.
+        WriteError(e);
+    }
 }
 
 void TFtpPaneListing::Fail(const std::exception& e)

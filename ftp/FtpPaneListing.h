@@ -4,7 +4,8 @@
 // user moves on the same host as the same user (one the server closed logs
 // in again at the next listing, without the dialog), and dropped when a
 // listing needs a new one, when the server refuses the folder (not a link
-// of the folder shown, which may lead to a file), when the pane leaves
+// of the folder shown, which may lead to a file) or every data connection
+// (the dialog is where passive mode is set), when the pane leaves
 // FTP or takes another pane's listing (Leave), and with the source.
 //
 // The connection dialog is reached through AskConnect, so the logic runs
@@ -138,6 +139,10 @@ private:
     static QString EnterNearest(TFtpEx& c, QString path);
     // A listing's failure: to the log, and kept for the box.
     void Fail(const std::exception& e);
+    // Lists the folder c stands in: a listing the server cut short is shown
+    // as far as it came, the log saying so in the server's words (a part is
+    // all there is to show); anything else passes on.
+    static void ListWhatComes(TFtpEx& c);
 
     // What the pane's connection was made for: a new connection to the same
     // address (after the server dropped it, say) is made with the same site.

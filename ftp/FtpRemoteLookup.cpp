@@ -73,9 +73,13 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
     f.Listed = false;
     f.ListedAt = FtpNameLock::Now();
     f.ShowsDotNames = false;
+    f.Cut = false;
     try {
         TSearchRecFtp rec;
-        ftpsearch::ListFolder(connection_, folder, rec);
+        // A part the server cut short holds entries that are there; what it
+        // leaves out is not known (Cut).
+        ftpsearch::ListFolder(connection_, folder, rec, FtpFolderLinks::AsListed, FtpCutListing::Part);
+        f.Cut = bool(rec.Cut);
         for (const FtpListItem& item : *rec.Items) {
             if (item.FileName == QLatin1String(".")) continue;
             if (IsDotName(item.FileName)) f.ShowsDotNames = true;
@@ -109,7 +113,7 @@ bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
     if (fresh || !p.Tried) ListFolder(parent, p);
     if (p.Names.count(name)) return false;
     if (!p.Listed) return FolderAbsent(parent, fresh);
-    if (IsDotName(name) && !p.ShowsDotNames) return false;
+    if (p.Cut || (IsDotName(name) && !p.ShowsDotNames)) return false;
     // Not listed where it would be: only CWD tells a folder left out of
     // the listing from none.
     if (!connection_->ChangeDirTest(folder)) return true;
@@ -239,7 +243,7 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     // holds in another form, unless it answers for that one and not for
     // this.
     if (!twins.isEmpty() && !AnswersForEach(folder, f, twins)) return FtpPresence::Unknown;
-    const bool listingShows = f.Listed && (!IsDotName(name) || f.ShowsDotNames);
+    const bool listingShows = f.Listed && !f.Cut && (!IsDotName(name) || f.ShowsDotNames);
     // A server that answers SIZE for this folder's files answers it for
     // every file there.
     if (listingShows || f.SizeAnswers) return FtpPresence::Absent;
@@ -279,7 +283,7 @@ FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData
     Folder& f = folders_[folder];
     if (f.MayBeMissing()) return Find(path, out, held);
     if (!f.Tried) ListFolder(folder, f);
-    const bool shows = f.Listed && (!IsDotName(name) || f.ShowsDotNames);
+    const bool shows = f.Listed && !f.Cut && (!IsDotName(name) || f.ShowsDotNames);
     // Another job of this program may have stored the name since the
     // listing was taken: the name itself is asked.
     const bool stale = held && held->OthersLetGoSince(f.ListedAt);
@@ -298,7 +302,7 @@ FtpPresence FtpRemoteLookup::PresenceBesides(const QString& path, const QString&
     platform::FindData found;
     if (!DiffersInCaseAlone(path, self)) return Find(path, found, held);
     Folder& f = Listing(Parent(path), held);
-    if (!f.Listed || !f.Names.count(platform::LastPart(self))) return FtpPresence::Unknown;
+    if (!f.Listed || f.Cut || !f.Names.count(platform::LastPart(self))) return FtpPresence::Unknown;
     if (f.Names.count(platform::LastPart(path))) return FtpPresence::Present;
     const QStringList twins = f.Twins(platform::LastPart(path), platform::LastPart(self));
     // Beside another entry of the name in some case, SIZE, MDTM and CWD of

@@ -24,10 +24,13 @@
 //   8. A listed name folds to it, and the server does not answer for
 //      each such twin by its own name (SIZE or MDTM of a file, CWD of a
 //      folder): unknown.
-//   9. The listing was had and would show the name (not a dot-name, or the
-//      listing shows dot-names: it holds one; "." and ".." alone do not
-//      tell, as servers list them and leave the rest out), or SIZE
-//      answered for another file of the folder: absent.
+//   9. The listing was had whole and would show the name (not a dot-name,
+//      or the listing shows dot-names: it holds one; "." and ".." alone do
+//      not tell, as servers list them and leave the rest out), or SIZE
+//      answered for another file of the folder: absent. A listing the
+//      server cut short (FtpListingCut) shows what it holds and nothing
+//      absent; it still vouches for a 550 (the user may see into the
+//      folder), its twins being those it holds.
 //  10. The folder is one this operation made (FolderMade), and the name is
 //      none it stored there since (in any form a server folding names takes
 //      for it): absent. It held nothing when the server
@@ -151,6 +154,7 @@ private:
         std::map<QString, platform::FindData> Names;
         bool Tried = false;         // a listing was asked for
         bool Listed = false;        // and the server gave one
+        bool Cut = false;           // short, and said so: it shows no name absent
         std::uint64_t ListedAt = 0; // FtpNameLock::Now() as it was asked for
         bool ShowsDotNames = false; // it held a name beginning with "." (not "." or "..")
         bool SizeAnswers = false;   // SIZE answered for a file here

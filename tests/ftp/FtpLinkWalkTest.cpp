@@ -1,7 +1,9 @@
 // The FTP walks go into every folder the server lists, never into a link a
 // listing marks, and never back up into a folder above them, however the
-// server lists; against pyftpdlib in the listing styles of common servers,
-// with the server's disk as the verdict.
+// server lists; they never take a listing the server cut short for the
+// folder, and fail where no data connection opens; against pyftpdlib in
+// the listing styles of common servers, with the server's disk as the
+// verdict.
 #include "FtpWorkerFixture.h"
 
 #include "foundation/FtpModifyQuestions.h"
@@ -302,7 +304,20 @@ TEST_F(DeepTree, FolderPastTheDepthBoundIsReportedNotSilentlyCut)
 // --- Each folder walk on servers whose listings cannot mark a link ----------------------
 
 // The operations a row runs, each with the worker of the program.
-enum class Op { Delete, DeleteTxt, MoveOnto, MoveTxt, MoveWithoutGit, Download, DownloadMove, Size, Modify };
+enum class Op {
+    Delete,
+    DeleteTxt,
+    MoveOnto,
+    MoveTxt,
+    MoveWithoutGit,
+    Download,
+    DownloadMove,
+    Size,
+    Modify,
+    Search,
+    Upload,
+    UploadMove
+};
 
 struct Site {
     const char* Name;
@@ -337,13 +352,16 @@ protected:
         FindCriteria withoutGit;
         withoutGit.ExcDirPattern = QStringLiteral(".git");
         const auto ctx = CurrentOperationContext();
+        CopyOptions copy;
+        copy.ConfrictMode = Conflict;
+        MoveOptions move;
+        move.ConfrictMode = Conflict;
         std::unique_ptr<TFileOperationThread> w;
         switch (op) {
         case Op::Delete: w = std::make_unique<TFtpDelete>(&pane, sources, nullptr, nullptr, ctx); break;
         case Op::DeleteTxt: w = std::make_unique<TFtpDelete>(&pane, sources, &txt, nullptr, ctx); break;
         case Op::MoveOnto:
-            w = std::make_unique<TFtpMove>(&pane, sources, destinations, nullptr, nullptr, mr::YesToAll,
-                                           ctx);
+            w = std::make_unique<TFtpMove>(&pane, sources, destinations, nullptr, &move, LastAnswer, ctx);
             break;
         case Op::MoveTxt:
             w = std::make_unique<TFtpMove>(&pane, sources, destinations, &txt, nullptr, mr::YesToAll, ctx);
@@ -353,12 +371,17 @@ protected:
                                            mr::YesToAll, ctx);
             break;
         case Op::Download:
-            w = std::make_unique<TFtpDownload>(&pane, sources, destinations, nullptr, nullptr,
-                                               mr::YesToAll, ctx);
+            w = std::make_unique<TFtpDownload>(&pane, sources, destinations, nullptr, &copy, LastAnswer, ctx);
             break;
         case Op::DownloadMove:
-            w = std::make_unique<TFtpDownloadMove>(&pane, sources, destinations, nullptr, nullptr,
-                                                   mr::YesToAll, ctx);
+            w = std::make_unique<TFtpDownloadMove>(&pane, sources, destinations, nullptr, &move, LastAnswer, ctx);
+            break;
+        case Op::Search: w = std::make_unique<TFtpSearch>(&pane, sources, nullptr, ctx); break;
+        case Op::Upload:
+            w = std::make_unique<TFtpUpload>(&pane, sources, destinations, nullptr, &copy, LastAnswer, ctx);
+            break;
+        case Op::UploadMove:
+            w = std::make_unique<TFtpUploadMove>(&pane, sources, destinations, nullptr, &move, LastAnswer, ctx);
             break;
         case Op::Size: w = std::make_unique<TFtpCalcDir>(&pane, sources, ctx); break;
         case Op::Modify: {
@@ -393,6 +416,10 @@ protected:
     }
 
     CapturedLog log;
+    // The conflict mode of the jobs that copy or move, and the first
+    // remembered answer (YesToAll: the mode without a question).
+    int Conflict = ConfrictNothing;
+    int LastAnswer = mr::YesToAll;
 };
 
 const Site kUnmarkingSites[] = {
@@ -487,6 +514,202 @@ TEST_F(SiteWalks, EveryFolderWalkWorksWhereNoListingMarksLinks)
                 for (const char* f : {"work/proj/.git/HEAD", "work/proj/notes.txt", "work/proj/src/b.c"})
                     EXPECT_EQ(Mode(server, QString::fromLatin1(f)), 0600u) << f;
             }
+        }
+    }
+}
+
+// --- A listing the server cut short --------------------------------------------------------
+
+// A server that stops LIST and MLSD at 5 names and says so only in its
+// final reply, as Pure-FTPd does at 10,000: no walk takes the part for the
+// folder. Each fails the folder's item in the server's words and leaves
+// the folder's files as they were (nothing copied, moved, removed, counted,
+// found or changed there); the upload finds a file past the cut by its own
+// name and sends nothing for it.
+TEST_F(SiteWalks, AListingTheServerCutShortIsNeverTakenForTheFolder)
+{
+    const QString commands = QDir::temp().filePath(QStringLiteral("vesk2-cut-listing-%1.log").arg(::getpid()));
+    struct Row {
+        const char* Name;
+        Op Operation;
+        bool UseMlsd;
+        const char* Source;
+        const char* Destination;
+        bool Succeeds;
+    };
+    const Row rows[] = {
+        {"copy", Op::Download, false, "/big", "<local>/big", false},
+        {"copy, MLSD", Op::Download, true, "/big", "<local>/big", false},
+        {"download-move", Op::DownloadMove, false, "/big", "<local>/big", false},
+        {"move onto a folder that is there", Op::MoveOnto, false, "/big", "/dst/big", false},
+        {"delete", Op::Delete, false, "/big", "", false},
+        {"delete, MLSD", Op::Delete, true, "/big", "", false},
+        {"size", Op::Size, false, "/big", "", false},
+        {"search", Op::Search, false, "/big", "", false},
+        {"bulk modify", Op::Modify, false, "/big", "", false},
+        // f7.txt lies past the cut: kept, as the mode says, and never sent.
+        {"upload of a file past the cut", Op::Upload, false, "<local>/f7.txt", "/big/f7.txt", true},
+        {"upload of a file past the cut, MLSD", Op::Upload, true, "<local>/f7.txt", "/big/f7.txt", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QFile::remove(commands);
+        FtpServer server({QStringLiteral("--list-cap"), QStringLiteral("5"), QStringLiteral("--command-log"), commands});
+        ASSERT_GT(server.Port(), 0);
+        for (int i = 0; i < 8; ++i) server.MakeFile(QStringLiteral("big/f%1.txt").arg(i), "theirs");
+        server.MakeDir(QStringLiteral("dst/big"));
+        for (int i = 0; i < 8; ++i) ::chmod(platform::ToNativeName(server.Local(QStringLiteral("big/f%1.txt").arg(i))).c_str(), 0644);
+        const Tree before = TreeOf(server.Root());
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/f7.txt"), "ours");
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.UseMLIS = row.UseMlsd;
+        const auto local = [&](const char* path) {
+            return QString::fromLatin1(path).replace(QStringLiteral("<local>"), dir.path());
+        };
+        const Outcome out = Run(row.Operation, pane, local(row.Source), local(row.Destination));
+        const QString text = out.Log.join(u'\n');
+
+        EXPECT_EQ(out.Succeeded, row.Succeeds) << text.toStdString();
+        EXPECT_EQ(TreeOf(server.Root()), before) << text.toStdString();
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(Mode(server, QStringLiteral("big/f%1.txt").arg(i)), 0644u);
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/big/f0.txt")));
+        if (row.Operation == Op::Search) {
+            EXPECT_FALSE(text.contains(QStringLiteral("/big/f0.txt"))) << text.toStdString();
+        }
+        if (row.Operation == Op::Upload) {
+            const QStringList taken = CommandsTaken(commands);
+            EXPECT_FALSE(taken.filter(QStringLiteral("STOR")).size()) << taken.join(u'\n').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("List: /big .... 失敗: 226-Options: -l")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Output truncated to 5 matches")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("フォルダの一覧は不完全です"))) << text.toStdString();
+        if (row.Operation == Op::Size) {
+            EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("big"), 0, 0, 0, SizeCounted::Partly)))
+                << text.toStdString();
+        }
+    }
+    QFile::remove(commands);
+}
+
+// Entries picked in a folder whose listing the server cut short: one in the
+// part is dealt with, one past the cut fails alone in the server's words
+// (never "not there"), and the job goes on past it.
+TEST_F(SiteWalks, AnEntryPastTheCutFailsAloneAndTheRestGoesOn)
+{
+    for (const Op op : {Op::Delete, Op::Download, Op::Size}) {
+        SCOPED_TRACE(int(op));
+        FtpServer server({QStringLiteral("--list-cap"), QStringLiteral("5")});
+        ASSERT_GT(server.Port(), 0);
+        for (int i = 0; i < 8; ++i) server.MakeFile(QStringLiteral("big/f%1.txt").arg(i), "f");
+        QTemporaryDir dir;
+        TFtpEx pane;
+        server.Configure(pane);
+        const Outcome out = Run(op, pane, {QStringLiteral("/big/f7.txt"), QStringLiteral("/big/f1.txt")},
+                                {dir.path() + QStringLiteral("/f7.txt"), dir.path() + QStringLiteral("/f1.txt")});
+        const QString text = out.Log.join(u'\n');
+
+        EXPECT_FALSE(out.Succeeded) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("List: /big/f7.txt .... 失敗: 226-Options: -l"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Output truncated to 5 matches"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("ファイルが存在しません"))) << text.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(server.Local(QStringLiteral("big/f7.txt"))));
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/f7.txt")));
+        switch (op) {
+        case Op::Delete: EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("big/f1.txt")))); break;
+        case Op::Download: EXPECT_EQ(ReadLocalFile(dir.path() + QStringLiteral("/f1.txt")), QByteArray("f")); break;
+        default:
+            EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("[Current]"), 1, 0, 1)))
+                << text.toStdString();
+            break;
+        }
+    }
+}
+
+// --- A data connection that cannot be opened -------------------------------------------------
+
+// A server that refuses passive mode (PASV and EPSV) with the site set to
+// use it, or active mode (PORT and EPRT) with the site set to that, or
+// answers every listing and transfer "425 Can't open data connection":
+// every job fails with the cause the connection box gives, never taking
+// the refusal for one of the folder or of the hidden upload name. Nothing
+// is stored, removed or changed, and no conflict is asked about.
+TEST_F(SiteWalks, AJobWhoseDataConnectionCannotOpenFailsWithWhy)
+{
+    const QStringList noPassive{QStringLiteral("--refuse"), QStringLiteral("PASV"), QStringLiteral("--refuse"),
+                                QStringLiteral("EPSV")};
+    const QStringList noActive{QStringLiteral("--refuse"), QStringLiteral("PORT"), QStringLiteral("--refuse"),
+                               QStringLiteral("EPRT")};
+    const QStringList no425{QStringLiteral("--data-425")};
+    const QString passiveNote = QStringLiteral("パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください");
+    const QString activeNote = QStringLiteral("アクティブモードを拒否されました");
+    const QString said425 = QStringLiteral("425-Can't open data connection.");
+    struct Row {
+        const char* Name;
+        Op Operation;
+        int Mode;
+        const char* Source;
+        const char* Destination;
+        bool Passive;
+        bool Answers425 = false;
+    };
+    const Row rows[] = {
+        {"upload, keep existing", Op::Upload, ConfrictNothing, "<local>/up", "/up", true},
+        {"upload, overwrite", Op::Upload, ConfrictOverwrite, "<local>/up", "/up", true},
+        {"upload, overwrite newer", Op::Upload, ConfrictOverwriteNewer, "<local>/up", "/up", true},
+        {"upload of a file, keep existing", Op::Upload, ConfrictNothing, "<local>/up/new.txt", "/up/new.txt", true},
+        {"upload-move, overwrite", Op::UploadMove, ConfrictOverwrite, "<local>/up", "/up", true},
+        {"copy", Op::Download, ConfrictOverwrite, "/up", "<local>/up", true},
+        {"download-move", Op::DownloadMove, ConfrictOverwrite, "/up", "<local>/up", true},
+        {"move onto a folder that is there", Op::MoveOnto, ConfrictOverwrite, "/up", "/dst/up", true},
+        {"delete", Op::Delete, ConfrictNothing, "/up", "", true},
+        {"size", Op::Size, ConfrictNothing, "/up", "", true},
+        {"search", Op::Search, ConfrictNothing, "/up", "", true},
+        {"bulk modify", Op::Modify, ConfrictNothing, "/up", "", true},
+        {"upload, active mode", Op::Upload, ConfrictOverwrite, "<local>/up", "/up", false},
+        {"copy, active mode", Op::Download, ConfrictOverwrite, "/up", "<local>/up", false},
+        {"delete, active mode", Op::Delete, ConfrictNothing, "/up", "", false},
+        {"upload, keep existing, 425", Op::Upload, ConfrictNothing, "<local>/up", "/up", true, true},
+        {"copy, 425", Op::Download, ConfrictOverwrite, "/up", "<local>/up", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FtpServer server(row.Answers425 ? no425 : row.Passive ? noPassive : noActive);
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("up/old.txt"), "theirs");
+        server.MakeFile(QStringLiteral("up/sub/deep.txt"), "theirs");
+        server.MakeDir(QStringLiteral("dst/up"));
+        ::chmod(platform::ToNativeName(server.Local(QStringLiteral("up/old.txt"))).c_str(), 0644);
+        const Tree before = TreeOf(server.Root());
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/up/old.txt"), "ours");
+        WriteFile(dir.path() + QStringLiteral("/up/new.txt"), "ours");
+        const Tree localBefore = TreeOf(dir.path());
+        ConflictAnswers answers;
+        TFtpEx pane;
+        server.Configure(pane, row.Passive);
+        Conflict = row.Mode;
+        LastAnswer = 0; // a conflict would be asked about
+        const auto local = [&](const char* path) {
+            return QString::fromLatin1(path).replace(QStringLiteral("<local>"), dir.path());
+        };
+        const Outcome out = Run(row.Operation, pane, local(row.Source), local(row.Destination));
+        const QString text = out.Log.join(u'\n');
+
+        EXPECT_FALSE(out.Succeeded) << text.toStdString();
+        EXPECT_TRUE(text.contains(row.Answers425 ? said425 : row.Passive ? passiveNote : activeNote))
+            << text.toStdString();
+        EXPECT_EQ(TreeOf(server.Root()), before) << text.toStdString();
+        EXPECT_EQ(Mode(server, QStringLiteral("up/old.txt")), 0644u);
+        EXPECT_EQ(TreeOf(dir.path()), localBefore) << text.toStdString();
+        EXPECT_TRUE(answers.Info.isEmpty()) << answers.Info.join(u'\n').toStdString();
+        if (row.Operation == Op::Search) {
+            EXPECT_FALSE(text.contains(QStringLiteral("/up/old.txt"))) << text.toStdString();
         }
     }
 }

@@ -304,6 +304,49 @@ TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
     }
 }
 
+// A server that stops a listing at 5 names and says so only in its final
+// reply (Pure-FTPd's cap): the pane shows what came, and its log says, in
+// the server's words, that the listing is not the whole folder; a folder
+// within the cap is listed without a word.
+TEST(FtpPaneListingCutShort, ThePaneShowsWhatCameAndTheLogSaysItIsIncomplete)
+{
+    FtpServer server({QStringLiteral("--list-cap"), QStringLiteral("5")});
+    ASSERT_GT(server.Port(), 0);
+    for (int i = 0; i < 8; ++i) server.MakeFile(QStringLiteral("big/f%1.txt").arg(i), "f");
+    for (int i = 0; i < 5; ++i) server.MakeFile(QStringLiteral("small/f%1.txt").arg(i), "f");
+    for (const bool mlsd : {false, true}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
+        TFtpPaneListing pane([mlsd](const QString& host, int port, const QString& user, const QString& path, int,
+                                    FtpConnectSettings& s) {
+            s.Host = host;
+            s.Port = port;
+            s.User = user;
+            s.Password = QStringLiteral("secret");
+            s.Dir = path;
+            s.Passive = true;
+            s.UseMLST = mlsd;
+            s.ReadTimeoutSeconds = 20;
+            return true;
+        });
+        for (const char* folder : {"big", "small"}) {
+            SCOPED_TRACE(folder);
+            CapturedLog log;
+            kelnor::ListingPlace place;
+            pane.Open(QStringLiteral("ftp://user@127.0.0.1:%1/%2").arg(server.Port()).arg(QLatin1String(folder)), place);
+            QStringList names;
+            kelnor::FileData e;
+            while (names.size() < 100 && pane.Next(e)) names << e.GetName();
+            pane.Close();
+            const QString text = log.Lines().join(u'\n');
+            names.sort();
+            EXPECT_EQ(names, (QStringList{"..", "f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
+            const bool cut = QLatin1String(folder) == QLatin1String("big");
+            EXPECT_EQ(text.contains(QStringLiteral("Output truncated to 5 matches")), cut) << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("フォルダの一覧は不完全です")), cut) << text.toStdString();
+        }
+    }
+}
+
 // A server that waits after a listing's last byte, here 6 s, until the
 // client closes the data connection, and only then answers (ProFTPD as
 // shipped): the pane lists its folder, and goes on to another, at once, as

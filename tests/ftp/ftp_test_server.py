@@ -689,6 +689,39 @@ def add_dots_without_dot_names(handler):
     shape_folder_listing(handler, lambda channel, listing: [".", ".."] + [n for n in listing if not n.startswith(".")])
 
 
+def add_list_cap(handler, cap):
+    """LIST and MLSD of a folder stop at cap names, as Pure-FTPd's do at
+    10,000, and say so only in their final reply ("226 Output truncated to
+    cap matches"); a folder of cap names or fewer is listed whole."""
+    before = handler.pre_process_command
+    base_fs = handler.abstracted_fs
+    answer = handler.respond
+
+    def note_command(self, line, cmd, arg):
+        self._capped_listing = cmd in ("LIST", "MLSD")
+        self._listing_cut = False
+        return before(self, line, cmd, arg)
+
+    class CappedFS(base_fs):
+        def listdir(self, path):
+            names = base_fs.listdir(self, path)
+            channel = self.cmd_channel
+            if not getattr(channel, "_capped_listing", False) or len(names) <= cap:
+                return names
+            channel._listing_cut = True
+            return sorted(names)[:cap]
+
+    def respond(self, resp, *args, **kwargs):
+        if resp.startswith("226") and getattr(self, "_listing_cut", False):
+            self._listing_cut = False
+            resp = "226-Options: -l\r\n226 Output truncated to %d matches" % cap
+        return answer(self, resp, *args, **kwargs)
+
+    handler.pre_process_command = note_command
+    handler.abstracted_fs = CappedFS
+    handler.respond = respond
+
+
 def log_commands(handler, path):
     """Appends each command line to the file path, as the server takes it."""
     before = handler.pre_process_command
@@ -894,6 +927,10 @@ def main():
                         " once the RETR opened the file; each wait at most these seconds")
     p.add_argument("--dots-without-dot-names", action="store_true",
                    help="LIST lists \".\" and \"..\" but leaves out every other name beginning with \".\"")
+    p.add_argument("--data-425", action="store_true",
+                   help="every listing and transfer is answered 425, as by a server that cannot open the data connection")
+    p.add_argument("--list-cap", type=int, default=0,
+                   help="LIST and MLSD stop at this many names and say so in their 226 (Pure-FTPd's cap)")
     p.add_argument("--command-log", default=None, help="a file each command line is appended to")
     p.add_argument("--mode-guards", action="store_true",
                    help="a folder without the owner's write bit takes no store, rename or removal in it (550)")
@@ -1171,6 +1208,19 @@ def main():
         add_mode_guards(Handler)
     if a.dots_without_dot_names:
         add_dots_without_dot_names(Handler)
+    if a.data_425:
+        transfers = {"LIST", "NLST", "MLSD", "RETR", "STOR", "APPE", "STOU"}
+        taking = Handler.pre_process_command
+
+        def no_data(self, line, cmd, arg):
+            if cmd in transfers:
+                self.respond("425 Can't open data connection.")
+                return
+            return taking(self, line, cmd, arg)
+
+        Handler.pre_process_command = no_data
+    if a.list_cap:
+        add_list_cap(Handler, a.list_cap)
     if a.command_log:
         log_commands(Handler, a.command_log)
     Handler.authorizer = auth

@@ -373,13 +373,15 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         e.AddNote(notes.Text());
         throw;
     }
+    // The store's own reply, before OnStored asks anything more.
+    reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
     // The plain name went where the hidden one did not: the server refuses
     // the hidden name, and the walk's later new names go straight.
     if (hiddenRefused) newNamesDirect_ = true;
     Remote.StoredFile(destination);
     OnStored(destination);
     notes.InPlace = replacing;
-    reply = FtpWithNote(TFtpEx::ReplyMessage(Connection->LastCmdResult), notes.Text());
+    reply = FtpWithNote(reply, notes.Text());
     return true;
 }
 

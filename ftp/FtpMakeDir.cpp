@@ -55,8 +55,12 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFile
             return RemoteFolder::There;
         }
         // A refusal alone proves nothing: a folder the listing leaves out
-        // may refuse MKD and CWD and still take STOR.
-        remote.FolderUnsure(path);
+        // may refuse MKD and CWD and still take STOR. Only where the
+        // server vouches that nothing stands there are its names absent.
+        if (remote.NoEntryAt(path))
+            remote.FolderNotThere(path);
+        else
+            remote.FolderUnsure(path);
         FailItem(worker, e);
         return RemoteFolder::Unsure;
     }

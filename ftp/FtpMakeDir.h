@@ -23,8 +23,10 @@ enum class RemoteFolder {
 // a folder of that name: the item says the folder is used as it is, with
 // the reply, and counts neither way. Refused where a file holds the name:
 // the item fails, saying so; so does a name that cannot be sent. Otherwise
-// the item fails with the reply and remote learns the folder is unsure; so
-// at once, without those looks, where the parent is unsure itself. A
+// the item fails with the reply and remote learns the folder is unsure
+// (not there, where the server vouches no entry stands at its path:
+// FtpRemoteLookup::NoEntryAt); so at once, without those looks, where the
+// parent is unsure itself. A
 // failed item fails the operation too (FailItem, commands/OperationEnd.h):
 // whatever is not There. remote learns of a folder made or found.
 // Transport failures and the stop pass on.

@@ -48,14 +48,18 @@ std::uint64_t NextId()
 
 } // namespace
 
+QString FtpServerKey(const TFtpEx& server)
+{
+    const QString where = server.ServerAddress();
+    // Never connected: nothing is looked at or stored over it either.
+    return where.isEmpty() ? server.Host.toCaseFolded() + u':' + QString::number(server.Port) : where;
+}
+
 QString FtpNameKey(const TFtpEx& server, const QString& path)
 {
     QStringList parts = path.split(u'/');
     for (QString& part : parts) part = ftplisting::FoldedName(part);
-    QString where = server.ServerAddress();
-    // Never connected: nothing is looked at or stored over it either.
-    if (where.isEmpty()) where = server.Host.toCaseFolded() + u':' + QString::number(server.Port);
-    return where + u'\n' + parts.join(u'/');
+    return FtpServerKey(server) + u'\n' + parts.join(u'/');
 }
 
 FtpNameLock::FtpNameLock() : id_(NextId()) {}

@@ -35,6 +35,9 @@
 
 class TFtpEx;
 
+// The server as connected to (TFtpEx::ServerAddress), whatever name was
+// typed for it; before any connection, the name and port typed.
+QString FtpServerKey(const TFtpEx& server);
 // A name as held: the server as connected to, and each part of the path as
 // a server that folds names takes it.
 QString FtpNameKey(const TFtpEx& server, const QString& path);

@@ -11,8 +11,8 @@ namespace {
 
 struct Rename {
     std::uint64_t At = 0;
-    QString FromKey;        // FtpNameKey of the old path
-    qsizetype FromParts = 0; // the old path's parts, "/" separated
+    QString Server; // FtpServerKey
+    QString From;
     QString To;
 };
 
@@ -43,7 +43,7 @@ std::uint64_t FtpOwnRenames::Now()
 
 void FtpOwnRenames::Record(const TFtpEx& server, const QString& from, const QString& to)
 {
-    Rename r{0, FtpNameKey(server, from), from.split(u'/').size(), to};
+    Rename r{0, FtpServerKey(server), from, to};
     Renames& all = All();
     const std::lock_guard lock(all.Mutex);
     r.At = ++all.Clock;
@@ -62,13 +62,11 @@ QString FtpOwnRenames::WhereNow(const TFtpEx& server, const QString& path, std::
     const auto first = std::partition_point(all.List.begin(), all.List.end(),
                                             [since](const Rename& r) { return r.At <= since; });
     QString now = path;
-    if (first == all.List.end()) return now;
-    QString key = FtpNameKey(server, now);
+    const QString key = FtpServerKey(server);
     for (auto r = first; r != all.List.end(); ++r) {
-        if (key == r->FromKey) now = r->To;
-        else if (key.startsWith(r->FromKey + u'/')) now = r->To + u'/' + now.split(u'/').mid(r->FromParts).join(u'/');
-        else continue;
-        key = FtpNameKey(server, now);
+        if (r->Server != key) continue;
+        if (now == r->From) now = r->To;
+        else if (now.startsWith(r->From + u'/')) now = r->To + now.mid(r->From.size());
     }
     return now;
 }

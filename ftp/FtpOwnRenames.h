@@ -5,8 +5,12 @@
 // where it went: an upload whose folder was moved away names its hidden
 // file where it is now, rather than taking the server for one that refuses
 // such files. Renames of other clients are not known; one server typed two
-// ways is one server, as for FtpNameLock. Process-wide; the latest few
-// thousand are kept.
+// ways is one server, as for FtpNameLock. Paths are matched as they were
+// sent, letter case and all: nothing tells whether a server folds names, and
+// on one that does not, a move of /dst/PKG leaves /dst/pkg where it was (a
+// folder moved under another spelling of its path on a server that folds
+// names is then found as any folder gone: FtpRemoteLookup::FolderGone).
+// Process-wide; the latest few thousand are kept.
 #include <QString>
 #include <cstdint>
 

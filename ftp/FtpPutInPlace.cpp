@@ -29,6 +29,10 @@ QString FtpStoreNotes::Text() const
     if (!UnsureFrom.isEmpty())
         text += QStringLiteral(" (名前の変更が済んだか確かめられません: ") + UnsureFrom + QStringLiteral(" → ") + UnsureTo
                 + QLatin1Char(')');
+    if (!WentAway.isEmpty())
+        text += QStringLiteral(" (一時ファイルは保存先のフォルダとともにほかのプログラムに移動または削除されました: ") + WentAway
+                + QLatin1Char(')');
+    if (!ModeNotKept.isEmpty()) text += QStringLiteral(" (") + ModeNotKept + QLatin1Char(')');
     return text;
 }
 
@@ -155,6 +159,19 @@ FtpPutInPlace::Result FtpPutInPlace::Put(const QString& from, const QString& to,
     if (!removeAside_(aside)) notes.Hidden << aside;
     result.How = Placed::Done;
     return result;
+}
+
+bool FtpPutInPlace::LookAgain(QString& to, bool& replacing, const DecideAgain& decideAgain, const QString& busy,
+                              const QString& own)
+{
+    for (int round = 1; !replacing; ++round) {
+        if (remote_.FileNow(to, own) == FtpPresence::Absent) return true;
+        // Free at the last look, taken (or untold) now: another client
+        // stored it meanwhile, and the conflict rules decide again.
+        if (round == kDecideRounds) throw Exception(busy);
+        if (!decideAgain(to)) return false;
+    }
+    return true;
 }
 
 FtpPutInPlace::Result FtpPutInPlace::PutDeciding(const QString& from, QString& to, std::int64_t size, bool& replacing,

@@ -1,5 +1,6 @@
 #include "ftp/FtpRemoteLookup.h"
 
+#include "filelist/core/FileData.h"
 #include "foundation/PathUtil.h"
 #include "ftp/DirSearchFtp.h"
 #include "ftp/FtpEx.h"
@@ -9,6 +10,7 @@
 #include "platform/PathParts.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,16 +21,30 @@ QString Parent(const QString& path)
     return folder.isEmpty() && path.startsWith(u'/') ? QStringLiteral("/") : folder;
 }
 
-bool IsDotName(const QString& name) { return name.startsWith(u'.') && name != QLatin1String(".") && name != QLatin1String(".."); }
-
 QString CaseKey(const QString& name) { return name.toCaseFolded(); }
 
 // The last reply says there is no such file: 550, as every server answers
 // SIZE, MDTM and MLST of a name it does not have (and some a name the user
-// may not see: only a folder that vouches makes it an answer).
+// may not see: only the same question's answer for a name the folder holds
+// makes it one, SaysAbsent).
 bool SaysNoSuchFile(const TFtpEx& connection) { return connection.LastCmdResult.NumericCode == 550; }
 
+// The entry's type and permission bits as st_mode holds them, where the
+// listing gives them (an ls-style column, MLSD's UNIX.mode); 0 otherwise. A
+// link's own bits say nothing of its target.
+std::uint32_t ShownMode(const FtpListItem& item)
+{
+    unsigned bits = 0;
+    if (item.ItemType == ditSymbolicLink || !kelnor::ModeStringToBits(item.PermissionDisplay(), bits)) return 0;
+    return (item.ItemType == ditDirectory ? S_IFDIR : S_IFREG) | bits;
+}
+
 } // namespace
+
+bool FtpRemoteLookup::Folder::WouldShow(const QString& name) const
+{
+    return Listed && !Cut && (!platform::IsHiddenName(name) || ShowsDotNames);
+}
 
 void FtpRemoteLookup::Folder::Add(const platform::FindData& fd)
 {
@@ -74,15 +90,22 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
     f.ListedAt = FtpNameLock::Now();
     f.ShowsDotNames = false;
     f.Cut = false;
+    f.Modeless = false;
+    f.ListedFile.clear();
     try {
         TSearchRecFtp rec;
         // A part the server cut short holds entries that are there; what it
         // leaves out is not known (Cut).
         ftpsearch::ListFolder(connection_, folder, rec, FtpFolderLinks::AsListed, FtpCutListing::Part);
         f.Cut = bool(rec.Cut);
+        // A LIST in the DOS style (IIS) has no permission column: the
+        // server keeps no modes.
+        f.Modeless = !connection_->ListsWithMlsd() && !rec.Items->empty()
+                     && std::none_of(rec.Items->begin(), rec.Items->end(),
+                                     [](const FtpListItem& item) { return item.IsUnixItem; });
         for (const FtpListItem& item : *rec.Items) {
             if (item.FileName == QLatin1String(".")) continue;
-            if (IsDotName(item.FileName)) f.ShowsDotNames = true;
+            if (platform::IsHiddenName(item.FileName)) f.ShowsDotNames = true;
             platform::FindData fd;
             fd.Name = item.FileName;
             // A file the listing gives no size for has none to compare.
@@ -91,6 +114,9 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
             fd.CreationTime = fd.LastAccessTime = fd.LastWriteTime =
                 ListItemFileTime(item, connection_->TimeZoneMinutes);
             if (item.ItemType == ditDirectory) fd.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
+            fd.Mode = ShownMode(item);
+            if (f.ListedFile.isEmpty() && item.ItemType == ditFile && item.NameIs == FtpListedName::Exact)
+                f.ListedFile = item.FileName;
             f.Add(fd);
             if (item.NameIs != FtpListedName::Exact) f.Doubtful.emplace(item.FileName, item.NameIs);
         }
@@ -106,14 +132,16 @@ bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
 {
     // The root is there; a relative path names no folder to look for.
     if (!folder.startsWith(u'/') || folder == QLatin1String("/")) return false;
-    if (folders_[folder].There || folders_[folder].Unsure) return false;
+    const Folder& self = folders_[folder];
+    if (self.There) return false;
+    if (self.Unsure) return self.NoneThere;
     const QString name = platform::LastPart(folder);
     const QString parent = Parent(folder);
     Folder& p = folders_[parent];
     if (fresh || !p.Tried) ListFolder(parent, p);
     if (p.Names.count(name)) return false;
     if (!p.Listed) return FolderAbsent(parent, fresh);
-    if (p.Cut || (IsDotName(name) && !p.ShowsDotNames)) return false;
+    if (!p.WouldShow(name)) return false;
     // Not listed where it would be: only CWD tells a folder left out of
     // the listing from none.
     if (!connection_->ChangeDirTest(folder)) return true;
@@ -163,23 +191,59 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     return presence;
 }
 
+FtpPresence FtpRemoteLookup::Ask(Probe p, const QString& path)
+{
+    switch (p) {
+    case Probe::Size:
+        if (connection_->SizeEx(path) >= 0) return FtpPresence::Present;
+        break;
+    case Probe::Mdtm:
+        if (!MdtmTimeText(*connection_, path).isEmpty()) return FtpPresence::Present;
+        break;
+    case Probe::Mlst: {
+        FtpListItem item;
+        return connection_->MlstEx(path, item);
+    }
+    }
+    return SaysNoSuchFile(*connection_) ? FtpPresence::Absent : FtpPresence::Unknown;
+}
+
+bool FtpRemoteLookup::SaysAbsent(const QString& folder, Folder& f, Probe p, const QString& own)
+{
+    Answering& known = f.Of(p);
+    if (known == Answering::Answers) return true;
+    if (known == Answering::Refuses) return false;
+    // A file of the operation's own is there for sure; a listed one may be
+    // gone since, so its refusal leaves the question open for the next.
+    const QString mine = !own.isEmpty() ? own : f.Own.isEmpty() ? QString() : CombinePath(folder, f.Own, u'/');
+    if (!mine.isEmpty()) {
+        known = Ask(p, mine) == FtpPresence::Present ? Answering::Answers : Answering::Refuses;
+    } else {
+        if (known == Answering::RefusedListed || f.ListedFile.isEmpty()) return false;
+        known = Ask(p, CombinePath(folder, f.ListedFile, u'/')) == FtpPresence::Present ? Answering::Answers
+                                                                                       : Answering::RefusedListed;
+    }
+    return known == Answering::Answers;
+}
+
 FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,
                                      QString* time, const FtpNameLock* held)
 {
     if (time) time->clear();
-    const auto mdtm = [&] {
-        QString text = MdtmTimeText(*connection_, path);
-        if (time) *time = text;
-        return text;
-    };
     const QString name = platform::LastPart(path);
     const QString folder = Parent(path);
     Folder& f = folders_[folder];
+    const auto mdtm = [&] {
+        QString text = MdtmTimeText(*connection_, path);
+        if (time) *time = text;
+        if (!text.isEmpty()) f.Of(Probe::Mdtm) = Answering::Answers;
+        return text;
+    };
     // Another job may have stored the name since the listing was taken.
     if (held && f.Tried && held->OthersLetGoSince(f.ListedAt)) fresh = true;
     size = connection_->SizeEx(path);
     if (size >= 0) {
-        f.SizeAnswers = true;
+        f.Of(Probe::Size) = Answering::Answers;
         // The file found is named as the server has it, for the question.
         if (!fresh && !f.Tried) ListFolder(folder, f);
         MakeFtpFindData(out, f.ListedAs(name), mdtm(), size, MdtmZoneShift(*connection_));
@@ -190,12 +254,13 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     // refused too (and some servers answer a refused CWD slowly).
     if (f.MayBeMissing()) {
         MakeFtpFindData(out, name, QString(), -1, 0);
-        return FtpPresence::Unknown;
+        return f.NoneThere ? FtpPresence::Absent : FtpPresence::Unknown;
     }
-    bool noFile = SaysNoSuchFile(*connection_);
-    // A look anew lists the folder only where the name's own answer does
-    // not vouch: the listing grows with the folder, the answer does not.
-    const bool listAnew = fresh && !(noFile && Vouches(f));
+    bool noFile = SaysNoSuchFile(*connection_) && SaysAbsent(folder, f, Probe::Size, QString());
+    // A look anew lists the folder only where the name's own answer
+    // vouches for nothing: the listing grows with the folder, the answer
+    // does not.
+    const bool listAnew = fresh && !noFile;
     if (listAnew || !f.Tried) ListFolder(folder, f);
     const auto entry = fresh && !listAnew ? f.Names.end() : f.Names.find(name);
     if (entry != f.Names.end()) {
@@ -205,17 +270,22 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
         // The listing's time is the server's clock to the minute at best;
         // MDTM is exact where the server has it.
         const QString text = mdtm();
-        if (!text.isEmpty()) MakeFtpFindData(out, name, text, isFolder ? 0 : size, MdtmZoneShift(*connection_));
+        if (!text.isEmpty()) {
+            const std::uint32_t mode = out.Mode;
+            MakeFtpFindData(out, name, text, isFolder ? 0 : size, MdtmZoneShift(*connection_));
+            out.Mode = mode;
+        }
         return FtpPresence::Present;
     }
     // Nothing is in a folder that is not there.
     if (!f.Listed && FolderAbsent(folder, fresh)) return FtpPresence::Absent;
-    // SIZE said nothing: the name itself is asked about, since a server
-    // may resolve it to an entry the listing names otherwise.
+    // SIZE's 550 told nothing: the name itself is asked about, since a
+    // server may resolve it to an entry the listing names otherwise, or
+    // refuse SIZE where it answers MDTM (ProFTPD's <Limit SIZE>).
     QString text;
     if (!noFile) {
         text = mdtm();
-        noFile = text.isEmpty() && SaysNoSuchFile(*connection_);
+        noFile = text.isEmpty() && SaysNoSuchFile(*connection_) && SaysAbsent(folder, f, Probe::Mdtm, QString());
     }
     MakeFtpFindData(out, f.ListedAs(name), text, -1, MdtmZoneShift(*connection_));
     if (!text.isEmpty()) return FtpPresence::Present;
@@ -224,29 +294,29 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     // "no such entry" leaves a name the listing holds in another form to
     // the rule for such twins below.
     const QStringList twins = f.Twins(name, QString());
-    const bool vouches = Vouches(f) && twins.isEmpty();
     FtpListItem item;
     const FtpPresence machine = connection_->MlstEx(path, item);
     if (machine == FtpPresence::Present) {
+        f.Of(Probe::Mlst) = Answering::Answers;
         TakeMlstEntry(path, f.ListedAs(name), item, out, size);
         return FtpPresence::Present;
     }
-    if (machine == FtpPresence::Absent && vouches) return FtpPresence::Absent;
+    if (machine == FtpPresence::Absent && twins.isEmpty() && SaysAbsent(folder, f, Probe::Mlst, QString()))
+        return FtpPresence::Absent;
     if (connection_->ChangeDirTest(path)) {
         FolderThere(path);
         out.Size = 0;
         out.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
         return FtpPresence::Present;
     }
-    if (noFile && vouches) return FtpPresence::Absent;
+    if (noFile && twins.isEmpty()) return FtpPresence::Absent;
     // A server that folds names would take this name for one the listing
     // holds in another form, unless it answers for that one and not for
     // this.
     if (!twins.isEmpty() && !AnswersForEach(folder, f, twins)) return FtpPresence::Unknown;
-    const bool listingShows = f.Listed && !f.Cut && (!IsDotName(name) || f.ShowsDotNames);
     // A server that answers SIZE for this folder's files answers it for
     // every file there.
-    if (listingShows || f.SizeAnswers) return FtpPresence::Absent;
+    if (f.WouldShow(name) || f.Of(Probe::Size) == Answering::Answers) return FtpPresence::Absent;
     // A folder this operation made holds what it stored there, unless
     // another job of this program stored the name since.
     const bool othersMayHave = held && held->OthersLetGoSince(f.MadeAt);
@@ -260,6 +330,7 @@ void FtpRemoteLookup::TakeMlstEntry(const QString& path, const QString& name, co
     out = platform::FindData{};
     out.Name = name;
     out.CreationTime = out.LastAccessTime = out.LastWriteTime = ListItemFileTime(item, connection_->TimeZoneMinutes);
+    out.Mode = ShownMode(item);
     if (item.ItemType == ditDirectory) {
         FolderThere(path);
         out.Size = 0;
@@ -283,11 +354,10 @@ FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData
     Folder& f = folders_[folder];
     if (f.MayBeMissing()) return Find(path, out, held);
     if (!f.Tried) ListFolder(folder, f);
-    const bool shows = f.Listed && !f.Cut && (!IsDotName(name) || f.ShowsDotNames);
     // Another job of this program may have stored the name since the
     // listing was taken: the name itself is asked.
     const bool stale = held && held->OthersLetGoSince(f.ListedAt);
-    if (shows && !stale && !f.Names.count(name) && f.Twins(name, QString()).isEmpty()) return FtpPresence::Absent;
+    if (f.WouldShow(name) && !stale && !f.Names.count(name) && f.Twins(name, QString()).isEmpty()) return FtpPresence::Absent;
     return Find(path, out, held);
 }
 
@@ -344,22 +414,74 @@ FtpPresence FtpRemoteLookup::Now(const QString& path, std::int64_t* size)
     return presence;
 }
 
-FtpPresence FtpRemoteLookup::FileNow(const QString& path)
+FtpPresence FtpRemoteLookup::FileNow(const QString& path, const QString& own)
 {
     const QString name = platform::LastPart(path);
-    Folder& f = folders_[Parent(path)];
-    if (!Vouches(f) || !f.Twins(name, QString()).isEmpty()) return Now(path);
+    const QString folder = Parent(path);
+    Folder& f = folders_[folder];
+    if (f.MayBeMissing() || !f.Twins(name, QString()).isEmpty()) return Now(path);
     FtpPresence presence = FtpPresence::Unknown;
-    FtpListItem item;
-    if (connection_->SizeEx(path) >= 0) presence = FtpPresence::Present;
-    else if (SaysNoSuchFile(*connection_)) presence = FtpPresence::Absent;
-    else if (!MdtmTimeText(*connection_, path).isEmpty()) presence = FtpPresence::Present;
-    else if (SaysNoSuchFile(*connection_)) presence = FtpPresence::Absent;
-    else presence = connection_->MlstEx(path, item);
+    for (const Probe p : {Probe::Size, Probe::Mdtm, Probe::Mlst}) {
+        // Refused for a file of ours: refused for this one too, whatever is there.
+        if (f.Of(p) == Answering::Refuses) continue;
+        const FtpPresence said = Ask(p, path);
+        if (said == FtpPresence::Present) {
+            f.Of(p) = Answering::Answers;
+            presence = said;
+            break;
+        }
+        if (said == FtpPresence::Absent && SaysAbsent(folder, f, p, own)) {
+            presence = said;
+            break;
+        }
+    }
     if (presence == FtpPresence::Unknown) return Now(path);
     // Taken since the listing: never free by the listing alone again.
     if (presence == FtpPresence::Present && !f.Names.count(name)) f.Taken(name);
     return presence;
+}
+
+bool FtpRemoteLookup::NoEntryAt(const QString& path)
+{
+    const QString folder = Parent(path);
+    Folder& f = folders_[folder];
+    if (!f.Twins(platform::LastPart(path), QString()).isEmpty()) return false;
+    FtpListItem item;
+    if (connection_->MlstEx(path, item) != FtpPresence::Absent) return false;
+    return SaysAbsent(folder, f, Probe::Mlst, QString());
+}
+
+bool FtpRemoteLookup::FolderGone(const QString& path)
+{
+    if (!path.startsWith(u'/') || path == QLatin1String("/")) return false;
+    if (connection_->ChangeDirTest(path)) {
+        FolderThere(path);
+        return false;
+    }
+    const QString parent = Parent(path);
+    Folder& p = folders_[parent];
+    ListFolder(parent, p);
+    const QString name = platform::LastPart(path);
+    if (p.Names.count(name) || !p.WouldShow(name) || !p.Twins(name, QString()).isEmpty()) return false;
+    Removed(path);
+    return true;
+}
+
+FtpShownMode FtpRemoteLookup::ModeOf(const QString& path)
+{
+    const QString name = platform::LastPart(path);
+    Folder& f = folders_[Parent(path)];
+    if (!f.Tried) ListFolder(Parent(path), f);
+    const auto entry = f.Names.find(name);
+    if (entry != f.Names.end() && entry->second.Mode)
+        return {.Is = FtpShownMode::Kind::Shown, .Bits = entry->second.Mode & 07777u};
+    FtpListItem item;
+    if (connection_->MlstEx(path, item) == FtpPresence::Present) {
+        const std::uint32_t mode = ShownMode(item);
+        if (mode && item.ItemType == ditFile) return {.Is = FtpShownMode::Kind::Shown, .Bits = mode & 07777u};
+    }
+    if (f.Listed && f.Modeless) return {.Is = FtpShownMode::Kind::NoModes};
+    return {};
 }
 
 bool FtpRemoteLookup::KnownThere(const QString& path) const
@@ -378,12 +500,19 @@ void FtpRemoteLookup::Stored(const QString& path)
     cached->second.Taken(platform::LastPart(path));
 }
 
+void FtpRemoteLookup::StoredFile(const QString& path)
+{
+    Stored(path);
+    folders_[Parent(path)].Own = platform::LastPart(path);
+}
+
 void FtpRemoteLookup::Removed(const QString& path)
 {
     const auto cached = folders_.find(Parent(path));
     if (cached != folders_.end()) {
         cached->second.Erase(platform::LastPart(path));
         cached->second.Put.erase(ftplisting::FoldedName(platform::LastPart(path)));
+        if (cached->second.Own == platform::LastPart(path)) cached->second.Own.clear();
     }
     const auto self = folders_.find(path);
     if (self != folders_.end()) self->second.There = self->second.Made = false;
@@ -404,7 +533,17 @@ void FtpRemoteLookup::FolderMade(const QString& path)
 
 void FtpRemoteLookup::FolderUnsure(const QString& path)
 {
-    folders_[path].Unsure = true;
+    Folder& f = folders_[path];
+    f.Unsure = true;
+    // Nothing is in a folder inside one that is not there.
+    const auto parent = folders_.find(Parent(path));
+    if (parent != folders_.end() && parent->second.MayBeMissing() && parent->second.NoneThere) f.NoneThere = true;
+}
+
+void FtpRemoteLookup::FolderNotThere(const QString& path)
+{
+    Folder& f = folders_[path];
+    f.Unsure = f.NoneThere = true;
 }
 
 bool FtpRemoteLookup::MayBeMissing(const QString& path) const

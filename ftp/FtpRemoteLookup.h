@@ -1,36 +1,42 @@
 #pragma once
 // FtpRemoteLookup: what is at a remote path, as the conflict rules and the
 // move checks need it. Listings leave names out (dot-names on many servers,
-// everything in a folder that refuses LIST), and a refusal of SIZE or MDTM
-// may mean "no such file" or "not allowed here", so a name is absent only
-// where something the server said vouches for it. A folder vouches for the
-// server's 550 ("no such file") to a question about one of its names where
-// the server listed it for this operation, or made it for it: the user may
-// see into it. Where nothing tells, the answer is Unknown, which every
-// caller treats as a name that may be taken.
+// everything in a folder that refuses LIST), and a refusal of SIZE, MDTM or
+// MLST may mean "no such file" or "not allowed here" (ProFTPD's upload-only
+// folders answer SIZE of a file they have "550 Operation not permitted"),
+// so a name is absent only where something the server said vouches for it.
+// The 550 of a question (SIZE, MDTM, MLST) about a name vouches for its
+// absence only where that same question has answered for a name the
+// folder holds: a file this operation stored there (the upload's own hidden
+// file right after its store, or the name it stored last), else a file the
+// folder's listing shows. Each question is asked about such a name once per
+// folder; one refused there for a file of this operation's own is not
+// asked again in that folder. Where nothing tells, the answer is Unknown,
+// which every caller treats as a name that may be taken.
 //   1. SIZE answers: a file, with its size.
 //   2. The folder's MKD was refused and nothing has shown it there since
-//      (FolderUnsure): unknown. Any other question would be refused too.
+//      (FolderUnsure): unknown; absent where the server vouched that no
+//      entry stands at the folder's path (FolderNotThere). Any other
+//      question would be refused too.
 //   3. The folder's listing shows it: an entry, with the listing's size.
 //   4. No listing, and the folder itself is absent: absent.
-//   5. MDTM answers (asked where SIZE said neither a size nor 550): a file
-//      of unknown size.
+//   5. MDTM answers (asked where SIZE's 550 does not vouch): a file of
+//      unknown size.
 //   6. MLST answers (where the server offers it): the entry it names, a
-//      folder or a file; its 550 in a folder that vouches, where the
-//      listing holds no twin (step 8): absent. Where MLST tells nothing,
-//      CWD to it works: a folder.
-//   7. SIZE or MDTM answered 550 in a folder that vouches, step 6 found no
-//      folder, and the listing holds no twin: absent.
+//      folder or a file; its 550 where it vouches (above) and the listing
+//      holds no twin (step 8): absent. Where MLST tells nothing, CWD to it
+//      works: a folder.
+//   7. SIZE or MDTM answered a 550 that vouches, step 6 found no folder,
+//      and the listing holds no twin: absent.
 //   8. A listed name folds to it, and the server does not answer for
 //      each such twin by its own name (SIZE or MDTM of a file, CWD of a
 //      folder): unknown.
-//   9. The listing was had whole and would show the name (not a dot-name,
-//      or the listing shows dot-names: it holds one; "." and ".." alone do
-//      not tell, as servers list them and leave the rest out), or SIZE
-//      answered for another file of the folder: absent. A listing the
-//      server cut short (FtpListingCut) shows what it holds and nothing
-//      absent; it still vouches for a 550 (the user may see into the
-//      folder), its twins being those it holds.
+//   9. The listing was had whole and would show the name (WouldShow: not
+//      a dot-name, or the listing shows dot-names: it holds one; "." and
+//      ".." alone do not tell, as servers list them and leave the rest
+//      out), or SIZE answered for another file of the folder: absent. A
+//      listing the server cut short (FtpListingCut) shows what it holds
+//      and nothing absent.
 //  10. The folder is one this operation made (FolderMade), and the name is
 //      none it stored there since (in any form a server folding names takes
 //      for it): absent. It held nothing when the server
@@ -38,12 +44,13 @@
 //      any look, and a held name (FtpNameLock) another job of this program
 //      let go of since is not taken for absent by this step.
 //  11. Otherwise unknown.
-// A name costs a few questions of its own (SIZE, then MLST or CWD where
-// SIZE says no such file; none for a file to be stored under a name the
-// listing vouches for: FindForFile), never a listing: the folder is listed
-// once and its listing kept in step with what the operation itself stores
-// or takes away there. The "Now" calls look anew; FileNow asks the one
-// name alone wherever its answer vouches.
+// A name costs a few questions of its own (SIZE, then MDTM and MLST or CWD
+// where SIZE's 550 does not vouch; none for a file to be stored under a
+// name the listing vouches for: FindForFile), never a listing: the folder
+// is listed once and its listing kept in step with what the operation
+// itself stores or takes away there. The "Now" calls look anew; FileNow
+// asks the one name alone wherever its answer vouches, and lists the
+// folder anew only where none does.
 // Servers fold names: letter case, trailing blanks and dots (Windows), and
 // Unicode composition (a name in NFD is its NFC form). A name the listing
 // holds only in such another form ("Case.txt" or "case.txt." for
@@ -57,11 +64,12 @@
 // A folder is never absent by a listing alone: servers leave folders out
 // on purpose (one the user may not read, a drop box that takes only STOR
 // and rename). It is absent only where its parent's listing would show it,
-// does not, and the server has no such entry (MLST's 550 where the parent
-// vouches) or refuses CWD into it, or where its parent is absent; a
-// folder whose MKD was refused without anything showing it (FolderUnsure)
-// is not absent. A folder that took CWD, that the operation made or stored
-// a file in, or that a listing shows, is there.
+// does not, and the server has no such entry (MLST's 550 where it vouches)
+// or refuses CWD into it, or where its parent is absent; a folder whose
+// MKD was refused without anything showing it (FolderUnsure) is not
+// absent, unless the server vouched that nothing stands there
+// (FolderNotThere). A folder that took CWD, that the operation made or
+// stored a file in, or that a listing shows, is there.
 // A look for a name the caller holds (FtpNameLock) looks anew where another
 // job of this program let go of that name since the listing was taken: it
 // may have stored there.
@@ -77,6 +85,17 @@
 #include <set>
 
 class FtpNameLock;
+
+// The permission bits of a file as the server shows them (ModeOf).
+struct FtpShownMode {
+    enum class Kind {
+        Shown,   // Bits holds them
+        NoModes, // the server keeps none (its LIST has no permission column: DOS style)
+        Unknown, // it shows modes, but none for this name
+    };
+    Kind Is = Kind::Unknown;
+    unsigned Bits = 0; // the twelve bits: special bits, owner, group, others
+};
 
 class FtpRemoteLookup : public FtpEntryProbe {
 public:
@@ -122,25 +141,55 @@ public:
     // size, when given, receives the file's size or -1 when none is known.
     // Transport failures pass on.
     FtpPresence Now(const QString& path, std::int64_t* size = nullptr);
-    // Whether a file stands at path now, for a rename that gives a file
-    // that name (a folder there refuses it): SIZE, then MDTM, then MLST,
-    // and where none of them vouches (steps 1, 5 to 7; a twin listed
-    // leaves it to step 8), Now. Transport failures pass on.
-    FtpPresence FileNow(const QString& path);
+    // Whether a file stands at path now, for a rename or a store that gives
+    // a file that name (a folder there refuses it): SIZE, then MDTM, then
+    // MLST, each where it has not been refused for a file of the
+    // operation's own there, the first that answers for it or whose 550
+    // vouches deciding; where none does (a twin listed, or the folder's MKD
+    // refused, leave it to the steps above), Now. own, when given, is a
+    // file of the caller's that the folder holds (its hidden file just
+    // stored), the name a 550 is tested against first. Transport failures
+    // pass on.
+    FtpPresence FileNow(const QString& path, const QString& own = QString());
+    // Whether the server vouches that no entry stands at path: MLST
+    // answers 550 for it where its 550 vouches (above), and no name of the
+    // listing folds to it. SIZE and MDTM cannot tell: they refuse a folder
+    // that is there. Transport failures pass on.
+    bool NoEntryAt(const QString& path);
+    // Whether the folder at path, which was there, is gone now (another
+    // program moved or removed it): CWD into it is refused, and its parent,
+    // listed anew, would show it and does not. The lookup then takes it
+    // for removed. Transport failures pass on.
+    bool FolderGone(const QString& path);
+    // The permission bits the file at path had where the lookup found it:
+    // the folder's listing (the permission column of LIST, MLSD's
+    // UNIX.mode), else MLST's UNIX.mode where the server offers MLST. A
+    // name found by SIZE or MDTM alone (a dot-name a plain LIST leaves
+    // out) has none shown unless MLST gives them. Transport failures pass
+    // on.
+    FtpShownMode ModeOf(const QString& path);
     // Whether the folder at path is known to be there (made or found by
     // this operation, or a file was stored in it).
     bool KnownThere(const QString& path) const;
     // The operation has put an entry at path, or taken the one there away.
     void Stored(const QString& path);
     void Removed(const QString& path);
+    // Stored, of a file: the questions a 550 is tested against are asked
+    // of it there (above).
+    void StoredFile(const QString& path);
     // A folder is at path: the operation made it, or found it there.
     void FolderThere(const QString& path);
     // The operation made the folder at path (MKD answered): it holds what
     // the operation stores there since (step 10).
     void FolderMade(const QString& path);
     // MKD of path was refused and nothing shows whether a folder is there
-    // (a drop box that takes only STOR): the names in it are unknown.
+    // (a drop box that takes only STOR): the names in it are unknown; in
+    // a folder the server vouched is not there (FolderNotThere), absent.
     void FolderUnsure(const QString& path);
+    // MKD of path was refused and the server vouches that no entry stands
+    // there (NoEntryAt): the names in it are absent, and a store there
+    // most likely refused.
+    void FolderNotThere(const QString& path);
     // Whether the folder at path may be missing: its MKD was refused and
     // nothing since showed it there.
     bool MayBeMissing(const QString& path) const;
@@ -150,6 +199,16 @@ public:
     std::int64_t SizeNow(const QString& path, QString& time);
 
 private:
+    // The questions the lookup asks about a name.
+    enum class Probe { Size, Mdtm, Mlst };
+    // What a question is known to do for the names a folder holds.
+    enum class Answering : std::uint8_t {
+        Untold,        // nothing asked yet
+        Answers,       // it answered for a name the folder holds: its 550 says no such file
+        Refuses,       // refused for a file of the operation's own there: its 550 tells nothing
+        RefusedListed, // refused for a file the listing showed (gone since, perhaps): a file
+                       // of the operation's own may still tell
+    };
     struct Folder {
         std::map<QString, platform::FindData> Names;
         bool Tried = false;         // a listing was asked for
@@ -157,9 +216,13 @@ private:
         bool Cut = false;           // short, and said so: it shows no name absent
         std::uint64_t ListedAt = 0; // FtpNameLock::Now() as it was asked for
         bool ShowsDotNames = false; // it held a name beginning with "." (not "." or "..")
-        bool SizeAnswers = false;   // SIZE answered for a file here
+        bool Modeless = false;      // a LIST of entries none of which has a permission column
+        QString ListedFile;         // a plain file it showed, exactly named
+        QString Own;                // the name the operation stored here last
+        Answering Answers[3] = {};  // by Probe
         bool There = false;         // the folder itself is known to be there
         bool Unsure = false;        // its MKD was refused, nothing shows it
+        bool NoneThere = false;     // and the server vouched no entry stands at its path
         bool Made = false;          // this operation made it
         std::uint64_t MadeAt = 0;   // FtpNameLock::Now() as it was made
         std::set<QString> Put;      // names the operation stored here since, folded
@@ -172,6 +235,9 @@ private:
         void Erase(const QString& name);
         // Its MKD was refused and nothing since showed it there.
         bool MayBeMissing() const { return Unsure && !There; }
+        // Whether its listing, had, would show name where it stood there.
+        bool WouldShow(const QString& name) const;
+        Answering& Of(Probe p) { return Answers[static_cast<int>(p)]; }
         // The names of Names other than name and besides that a server
         // folding names would take for name.
         QStringList Twins(const QString& name, const QString& besides) const;
@@ -191,8 +257,14 @@ private:
     // Whether folder is known to be absent (the rule above); fresh lists
     // its parent anew.
     bool FolderAbsent(const QString& folder, bool fresh);
-    // Whether the server's 550 about a name in f says no such file (above).
-    static bool Vouches(const Folder& f) { return f.Listed || f.Made; }
+    // What the question p says of path: Present where it answers for it,
+    // Absent for its 550, Unknown for any other reply (or where the server
+    // does not offer it: nothing is sent).
+    FtpPresence Ask(Probe p, const QString& path);
+    // Whether the 550 that p just gave for a name in folder (f) says no such
+    // file (above): p answers for own, else for the name the operation
+    // stored there last, else for a file of the listing; each asked once.
+    bool SaysAbsent(const QString& folder, Folder& f, Probe p, const QString& own);
     // time, when given, receives the MDTM answer asked on the way (empty:
     // none asked, or none given).
     FtpPresence Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,

@@ -1,6 +1,7 @@
 #include "ftp/FtpUpload.h"
 
 #include "commands/OperationEnd.h"
+#include "filelist/core/FileData.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
@@ -8,6 +9,7 @@
 #include "foundation/UserQuestions.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
+#include "ftp/FtpModifyAll.h"
 #include "ftp/FtpOwnRenames.h"
 #include "platform/Exception.h"
 
@@ -17,6 +19,16 @@
 namespace {
 
 QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
+
+// Why a file is not stored where another client keeps storing its name.
+QString BusyName() { return QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため保存できません"); }
+
+// Why nothing more is stored in folder, which another program moved or
+// removed while the upload went on.
+QString GoneReason(const QString& folder)
+{
+    return QStringLiteral("保存先のフォルダがなくなったため保存しません(") + folder + QLatin1Char(')');
+}
 
 } // namespace
 
@@ -126,9 +138,8 @@ QString TDirFtpUpload::MovedReason(const QString& from, const QString& to)
 
 QString TDirFtpUpload::WhyNotThere(const QString& destination) const
 {
-    const bool refused = std::any_of(refusedFolders_.begin(), refusedFolders_.end(),
-                                     [&](const QString& folder) { return destination.startsWith(folder + u'/'); });
-    if (refused) return QStringLiteral("フォルダを作れないため保存しません");
+    for (const auto& [folder, why] : closedFolders_)
+        if (destination.startsWith(folder + u'/')) return why;
     const QString folderNow = MovedAway(Parent(destination));
     return folderNow.isEmpty() ? QString() : MovedReason(Parent(destination), folderNow);
 }
@@ -145,7 +156,36 @@ bool TDirFtpUpload::Declines(const QString& kind, const QString& name, const QSt
 void TDirFtpUpload::FolderTakesNoStore(const QString& destination, const QString& why)
 {
     FailItem(*Thread, why);
-    refusedFolders_.insert(Parent(destination));
+    closedFolders_.emplace(Parent(destination), QStringLiteral("フォルダを作れないため保存しません"));
+}
+
+bool TDirFtpUpload::FolderWentAway(const QString& destination, QString& reply)
+{
+    const QString folder = Parent(destination);
+    if (!Remote.FolderGone(folder)) return false;
+    reply = GoneReason(folder);
+    closedFolders_.emplace(folder, reply);
+    return true;
+}
+
+void TDirFtpUpload::KeepMode(const QString& temp, const QString& destination, Notes& notes)
+{
+    notes.ModeNotKept.clear();
+    const FtpShownMode mode = Remote.ModeOf(destination);
+    // A server that shows no modes keeps none to lose.
+    if (mode.Is == FtpShownMode::Kind::NoModes) return;
+    if (mode.Is == FtpShownMode::Kind::Unknown) {
+        notes.ModeNotKept = QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません");
+        return;
+    }
+    const QString digits = kelnor::ModeBitsToOctal(mode.Bits);
+    try {
+        Connection->SiteEx(FtpChmodCommand(digits, temp));
+    } catch (const Exception& e) {
+        if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) throw;
+        notes.ModeNotKept =
+            QStringLiteral("置き換えたファイルのパーミッション(%1)を引き継げませんでした: ").arg(digits) + e.Message().trimmed();
+    }
 }
 
 TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QString& destination, std::int64_t size,
@@ -160,18 +200,26 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
         SendLocal(source, temp);
         reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
         OnStored(temp);
+        // The folder took a file: it is there, whatever its MKD said.
+        Remote.FolderThere(Parent(temp));
         const auto keepTheirs = [&] {
+            notes.ModeNotKept.clear();
             if (!RemoveOwnFile(temp)) notes.Hidden << temp;
             return ViaTemp::Kept;
         };
         // Another client may have stored this name while ours went up.
-        if (!replacing && Remote.FileNow(destination) != FtpPresence::Absent && !decideAgain(destination))
-            return keepTheirs();
+        if (!Placer.LookAgain(destination, replacing, decideAgain, BusyName(), temp)) return keepTheirs();
+        // A file replaced by a rename would take the mode the server gives
+        // a new file: ours takes the old one's first.
+        if (replacing) KeepMode(temp, destination, notes);
+        const DecideAgain decideAndLook = [&](QString& to) {
+            if (!decideAgain(to) || !Placer.LookAgain(to, replacing, decideAgain, BusyName(), temp)) return false;
+            if (replacing) KeepMode(temp, to, notes);
+            return true;
+        };
         // An ASCII transfer changes the size on the way.
         const std::int64_t sent = Connection->TransferType == ftBinary ? size : -1;
-        switch (Placer.PutDeciding(temp, destination, sent, replacing, notes, decideAgain,
-                                   QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため保存できません"))
-                    .How) {
+        switch (Placer.PutDeciding(temp, destination, sent, replacing, notes, decideAndLook, BusyName()).How) {
         case FtpPutInPlace::Placed::Done:
             return ViaTemp::Stored;
         case FtpPutInPlace::Placed::Taken:
@@ -190,8 +238,9 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
                 return ViaTemp::Moved;
             }
             // Refused before any data moved: the hidden name itself, as on
-            // hosts that allow no name beginning with ".". One that was made
-            // all the same goes again.
+            // hosts that allow no name beginning with ".", or the folder
+            // (the plain store tells). One that was made all the same goes
+            // again.
             notes.TempRefused = TFtpEx::ReplyMessage(Connection->LastCmdResult).trimmed();
             if (Remote.Now(temp) == FtpPresence::Present && !RemoveOwnFile(temp)) notes.Hidden << temp;
             return ViaTemp::NotTaken;
@@ -214,6 +263,8 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
         RemoveOwnFile(temp);
         throw;
     }
+    // Not renamed: the old file keeps its mode.
+    notes.ModeNotKept.clear();
     // Refused where the hidden file is no more: another job of this program
     // moved it, or its folder, away meanwhile. It stays where it went,
     // named; the server refused no hidden name, so the walk's later files
@@ -223,6 +274,13 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
         notes.Hidden << tempNow;
         const QString folderNow = MovedAway(Parent(destination));
         reply = folderNow.isEmpty() ? MovedReason(temp, tempNow) : MovedReason(Parent(destination), folderNow);
+        return ViaTemp::Moved;
+    }
+    // Another program moved the folder away (or removed it): the hidden
+    // file went with it, to where this one cannot tell. It is named as it
+    // was stored; nothing more is stored in that folder.
+    if (FolderWentAway(destination, reply)) {
+        notes.WentAway = temp;
         return ViaTemp::Moved;
     }
     if (!RemoveOwnFile(temp)) {
@@ -237,10 +295,13 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
 {
     Notes notes;
     const bool viaTemp = replacing ? !(inPlaceForAll_ && keepsHidden_) : !newNamesDirect_;
+    // The hidden name was refused here: the plain store tells whether the
+    // server refuses that name or the folder.
+    bool hiddenRefused = false;
     if (viaTemp) {
         switch (StoreViaTemp(source, destination, size, replacing, decideAgain, notes, reply)) {
         case ViaTemp::Stored:
-            Remote.Stored(destination);
+            Remote.StoredFile(destination);
             reply = FtpWithNote(reply, notes.Text());
             return true;
         case ViaTemp::Kept:
@@ -258,19 +319,19 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         // Stopped while the hidden file was removed: no other way of
         // storing begins.
         Thread->CheckStop<FtpStopped>(msg::AbortAll + notes.Text());
-        if (!notes.TempRefused.isEmpty() && Remote.MayBeMissing(Parent(destination))) {
-            // A folder whose MKD was refused took no store either: most
-            // likely it is not there, and no other way of storing helps.
-            Notes rest = notes;
-            rest.TempRefused.clear();
-            FolderTakesNoStore(destination, notes.TempRefused + rest.Text());
-            reply.clear();
-            return false;
-        }
-        // This server does not take the file that way here: a new name goes
-        // straight onto its name, as a plain STOR does, and so do the walk's
-        // later new names.
-        newNamesDirect_ = true;
+        hiddenRefused = !notes.TempRefused.isEmpty();
+        // A rename refused: this server does not take the file that way
+        // here, and the walk's later new names go straight onto their
+        // names, as a plain STOR does.
+        if (!hiddenRefused) newNamesDirect_ = true;
+    }
+    // Right before a store straight onto a name found free, the name alone
+    // is looked at again, as before a rename: another client may have
+    // stored there since the folder's listing.
+    if (!Placer.LookAgain(destination, replacing, decideAgain, BusyName())) {
+        if (!notes.Text().isEmpty()) Log->Append(notes.Text());
+        reply.clear();
+        return false;
     }
     if (replacing) {
         // Straight onto the old file, which a broken transfer leaves cut:
@@ -288,16 +349,39 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
     try {
         SendLocal(source, destination);
     } catch (Exception& e) {
+        // Refused under its plain name too, before any data moved: the
+        // refusal is the folder's, not the hidden name's.
+        if (hiddenRefused && Thread->TransfersBegun == begun
+            && ClassifyFtpFailure(e, *Connection) == FtpFailure::Refused) {
+            const QString why = FtpWithNote(e.Message(), notes.Text());
+            // A folder whose MKD was refused: most likely it is not there,
+            // and nothing more is tried in it.
+            if (Remote.MayBeMissing(Parent(destination))) {
+                FolderTakesNoStore(destination, why);
+                reply.clear();
+                return false;
+            }
+            if (FolderWentAway(destination, reply)) {
+                FailItem(*Thread, reply + QStringLiteral(" (") + why.trimmed() + QLatin1Char(')'));
+                reply.clear();
+                return false;
+            }
+        }
         // A new file the server began is ours: what arrived of it goes
         // again. One refused before it began may be somebody else's.
         if (Thread->TransfersBegun != begun && (replacing || !RemoveOwnFile(destination))) notes.Cut = destination;
         e.AddNote(notes.Text());
         throw;
     }
-    Remote.Stored(destination);
+    // The store's own reply, before OnStored asks anything more.
+    reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
+    // The plain name went where the hidden one did not: the server refuses
+    // the hidden name, and the walk's later new names go straight.
+    if (hiddenRefused) newNamesDirect_ = true;
+    Remote.StoredFile(destination);
     OnStored(destination);
     notes.InPlace = replacing;
-    reply = FtpWithNote(TFtpEx::ReplyMessage(Connection->LastCmdResult), notes.Text());
+    reply = FtpWithNote(reply, notes.Text());
     return true;
 }
 

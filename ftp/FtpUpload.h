@@ -13,14 +13,29 @@
 //   rename is refused because a file stands there now was stored meanwhile
 //   by another client: the conflict rules decide again, and "do nothing"
 //   keeps that file.
+// - A file that replaces another by the rename would take the mode the
+//   server gives a new file (vsftpd as shipped: 0600): the hidden file takes
+//   the old one's first (SITE CHMOD), as the folder's listing showed it
+//   (else MLST's UNIX.mode: FtpRemoteLookup::ModeOf). Where the mode is not
+//   known (a name a probe alone found, a dot-name a plain LIST leaves out,
+//   on a server without MLST) or the server does not take the CHMOD, the
+//   file is still replaced, as the user chose, and its item line says its
+//   mode was not kept; a server whose listing shows no modes at all (DOS
+//   style) has none to keep. A store straight onto the old file keeps it
+//   anyway.
 // - Where the server will not take the file that way (the rename or the
 //   hidden name is refused), a new name is stored straight onto its name,
 //   and so is every later new name of the walk: one that breaks off is
-//   deleted again. A replacement tries the hidden name first, whatever
-//   happened to other files; it is stored straight onto the old file only
-//   once the user agreed (AskFtpStoreInPlace), and then keeps what arrived.
-//   (After yes to all, a server that keeps the hidden copies it refuses to
-//   rename is not given another one.)
+//   deleted again. Where the hidden name was refused, the walk goes that way
+//   only once the plain name went through: a plain store refused too is the
+//   folder's refusal, not the name's. Right before each straight store of a
+//   name found free, the name alone is looked at again, as before a rename
+//   (FtpPutInPlace::LookAgain): one another client stored meanwhile goes
+//   through the conflict rules. A replacement tries the hidden name first,
+//   whatever happened to other files; it is stored straight onto the old
+//   file only once the user agreed (AskFtpStoreInPlace), and then keeps
+//   what arrived. (After yes to all, a server that keeps the hidden copies
+//   it refuses to rename is not given another one.)
 // - A rename the server answers with a refusal is looked at again: where
 //   the files are afterwards decides whether it happened. Every hidden or
 //   cut-off file that an upload leaves on the server is named in its log
@@ -34,8 +49,9 @@
 //   out, a folder it refuses, a name it holds in another form), the name
 //   itself is asked (SIZE, MDTM, MLST or CWD), and it is free only where an
 //   answer vouches for that (FtpRemoteLookup.h): a server that refuses SIZE,
-//   or a listing that leaves dot-names out, never has a file overwritten
-//   unasked. What a file costs does not grow with its folder. An
+//   answers 550 where it means "not allowed" (ProFTPD's upload-only
+//   folders), or a listing that leaves dot-names out, never has a file
+//   overwritten unasked. What a file costs does not grow with its folder. An
 //   existing file goes through the conflict rules with its size and MDTM
 //   time (unknown when MDTM fails); a renamed destination is looked at again.
 //   A name found free is looked at once more just before the rename that
@@ -50,15 +66,22 @@
 // - A folder MKD cannot make is entered only where it may be there: where a
 //   file holds its name nothing inside is tried; where nothing shows it
 //   (a drop box that takes only STOR), every name inside is unknown (asked
-//   with SIZE alone), and a refused store there fails the item with the
-//   server's reply: the folder is most likely not there, and nothing more
-//   is tried in it or below it; each later file and folder there fails its
-//   item as where the folder could not be made.
+//   with SIZE alone), and absent where the server vouches that nothing
+//   stands at the folder's path (no conflict question about a folder just
+//   shown missing). A refused store there (the hidden name, then the plain
+//   one, with the question that applies) fails the item with the server's
+//   reply: the folder is most likely not there, and nothing more is tried
+//   in it or below it; each later file and folder there fails its item as
+//   where the folder could not be made.
 // - A folder another job of this program moves away meanwhile (a move
 //   within the server, a rename: FtpOwnRenames.h) takes nothing more: the
 //   hidden file on its way is named where it went, the folder's other files
 //   and folders fail their items saying so, nothing is made again at the
 //   old place, and the walk's other folders keep the hidden-name route.
+//   A folder another program moves away (or removes) meanwhile takes the
+//   hidden file with it, to where this program cannot tell: the item fails
+//   saying so and names the hidden file as it was stored, and nothing more
+//   is stored in that folder.
 // - A file that cannot be sent fails its item and the walk goes on: a name
 //   the site's encoding cannot carry (or holding a line break), and a local
 //   entry that is no regular file (FIFO, socket, device, also through a
@@ -85,7 +108,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 
 class TFtpUpload : public TFtpThread {
 public:
@@ -183,9 +205,10 @@ private:
     // was (the caller begins no other store after a stop); Kept where
     // decideAgain kept a file that appeared meanwhile (the hidden one gone
     // or in notes); Moved where another job of this program moved the
-    // folder (or the hidden file) away meanwhile: reply says so, and notes
-    // name the hidden file where it is now; throws what broke off, with
-    // notes naming what stays.
+    // folder (or the hidden file) away meanwhile, or another program moved
+    // or removed the folder: reply says so, and notes name the hidden file
+    // where it is now (or as it was stored, where that is not known);
+    // throws what broke off, with notes naming what stays.
     ViaTemp StoreViaTemp(const QString& source, QString& destination, std::int64_t size, bool& replacing,
                          const DecideAgain& decideAgain, Notes& notes, QString& reply);
     // Deletes a file this upload put on the server; false when it may still
@@ -206,9 +229,8 @@ private:
     // to by another job of this program.
     static QString MovedReason(const QString& from, const QString& to);
     // Why nothing is made or stored at destination: it lies in a folder
-    // that took no store (refusedFolders_), as where the folder could not
-    // be made, or its folder has been moved away (MovedAway), saying where
-    // it went. Empty where neither holds.
+    // closed to the walk (closedFolders_), or its folder has been moved
+    // away (MovedAway), saying where it went. Empty where neither holds.
     QString WhyNotThere(const QString& destination) const;
     // Where WhyNotThere gives a reason, an item of kind for name fails with
     // it; true then.
@@ -217,15 +239,26 @@ private:
     // refused: that file's item fails with the reply (why) and nothing
     // more is tried in the folder.
     void FolderTakesNoStore(const QString& destination, const QString& why);
+    // Whether destination's folder, once there, is gone now (another
+    // program moved or removed it: FtpRemoteLookup::FolderGone): reply then
+    // says so, and nothing more is tried in the folder.
+    bool FolderWentAway(const QString& destination, QString& reply);
+    // Gives the hidden file temp the mode the file at destination, which it
+    // is to replace, showed (FtpRemoteLookup::ModeOf), by SITE CHMOD; where
+    // that cannot be done, notes say why. Transport failures and the stop
+    // pass on.
+    void KeepMode(const QString& temp, const QString& destination, Notes& notes);
 
     // The server refused a hidden name or a rename onto a new name: the
     // walk's later new names are stored straight.
     bool newNamesDirect_ = false;
-    // Folders whose MKD was refused, that nothing showed there, and whose
-    // first store was refused too: most likely not there. Nothing more is
-    // tried in them or below them: each later item there fails without a
-    // command sent, and the "FtpMakeDir" line and the first file's say why.
-    std::set<QString> refusedFolders_;
+    // Folders nothing more is tried in, nor below them, each with the
+    // reason every later item there fails with, without a command sent:
+    // those whose MKD was refused, that nothing showed there, and whose
+    // first store was refused too (most likely not there: the "FtpMakeDir"
+    // line and the first file's say why), and those another program moved
+    // or removed meanwhile.
+    std::map<QString, QString> closedFolders_;
     // When the walk went into each destination folder (FtpOwnRenames::Now),
     // and when it began, for the folders it did not go into.
     std::map<QString, std::uint64_t> entered_;

@@ -27,11 +27,6 @@ timespec ToTimespec(const struct statx_timestamp& t)
     return ts;
 }
 
-bool IsHiddenName(const QString& name)
-{
-    return name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String("..");
-}
-
 // The same test on a native name, before it is converted.
 bool IsHiddenNativeName(const char* n)
 {
@@ -107,6 +102,11 @@ QString BaseName(const QString& path)
 }
 
 } // namespace
+
+bool IsHiddenName(const QString& name)
+{
+    return name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String("..");
+}
 
 bool GetFindData(const QString& path, FindData& out)
 {

@@ -29,6 +29,11 @@ enum FileAttribute : std::uint32_t {
 };
 inline constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
+// Whether name is hidden: it begins with "." and is not "." or "..". The
+// same rule serves names on FTP servers, which leave such names out of a
+// plain LIST.
+bool IsHiddenName(const QString& name);
+
 struct FindData {
     QString Name;                 // the entry's own name, no folder
     std::uint32_t Attributes = 0;

@@ -699,8 +699,10 @@ TEST(FtpTransferDotNames, ADotFileNothingVouchesForIsNeverReplaced)
 // What an upload costs on the server does not grow with the destination
 // folder: each folder is looked at once, then each file costs a few
 // commands and one data connection, whether the folder held 10 entries or
-// 5,000; the same for the upload-move, and for a site of folders, where
-// each folder costs one look more.
+// 5,000; the same for the upload-move, for a site of folders, where each
+// folder costs one look more, and for a server whose SIZE is denied (its
+// 550 tells nothing there: MDTM's, once it answered for a file of the
+// upload's own, does).
 TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
 {
     EnsureTestApp();
@@ -711,12 +713,15 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
         Kind How;
         int Existing;        // entries in /up before
         int CommandsPerFile; // at most
+        QStringList ServerArgs = {};
     };
     const Case cases[] = {
         {"upload into a folder of 10", Upload, 10, 8},
         {"upload into a folder of 5,000", Upload, 5000, 8},
         {"upload-move into a folder of 5,000", UploadMove, 5000, 11},
         {"a site of four folders", Site, 0, 8},
+        {"upload into a folder of 5,000, SIZE denied", Upload, 5000, 8,
+         {QStringLiteral("--deny-probe"), QStringLiteral("SIZE")}},
     };
     constexpr int kFiles = 20;
     for (const Case& c : cases) {
@@ -724,7 +729,7 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
         CapturedLog log;
         QTemporaryDir dir;
         const QString commandLog = dir.path() + QStringLiteral("/commands.log");
-        FtpServer server({QStringLiteral("--command-log"), commandLog});
+        FtpServer server(c.ServerArgs + QStringList{QStringLiteral("--command-log"), commandLog});
         ASSERT_GT(server.Port(), 0);
         server.MakeDir(QStringLiteral("up"));
         for (int i = 0; i < c.Existing; ++i) server.MakeFile(QStringLiteral("up/old%1.txt").arg(i), "old");

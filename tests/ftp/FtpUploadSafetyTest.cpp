@@ -70,10 +70,14 @@ protected:
 // nothing inside is asked about or stored. A folder nothing can see into (a
 // drop box with rights "fw": STOR and rename only), shown in the listing
 // of "/" or hidden from it, holds another client's file: every name in it
-// is unknown, asked about or kept, and a store there shows it is there. A
-// refused MKD of a folder that does not exist fails its files with the
-// server's reply, without the question meant for a refused rename, and the
-// rest arrives.
+// is unknown, asked about or kept, and a store there shows it is there;
+// where the server refuses the hidden name, the plain store goes there
+// once, with the question a store straight onto a file asks. A refused MKD
+// of a folder that does not exist fails its files with the server's reply
+// (the plain store tried once, with that question, where a file may be
+// there), and the rest arrives; where the server vouches that nothing
+// stands at the folder's path (MLST's 550 beside a file it answers for),
+// its files are not asked about at all.
 TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
 {
     const QStringList dropBox{QStringLiteral("--no-list"), QStringLiteral("in"), QStringLiteral("--no-list-perm"),
@@ -92,16 +96,23 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
         QByteArray ServerHolds;                  // in/x afterwards (drop box)
         int Questions;
         bool Succeeds = false; // a drop box its parent lists is there: MKD's refusal is no failure
+        int InPlaceAsked = 0;  // the question before a store straight onto a file
+        bool Beside = false;   // /up holds a file besides (NoSuchFolder)
     };
+    const QStringList dotNamesRefused{QStringLiteral("--no-dot-names")};
     const Case cases[] = {
         {"a file holds the folder's name", {}, FileHoldsName, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
         {"drop box shown, asking, kept", dropBox, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, "theirs", 1, true},
         {"drop box hidden, asking, kept", dropBox + hidden, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, "theirs", 1},
         {"drop box hidden, keeping by the setting", dropBox + hidden, DropBox, ConfrictNothing, mr::YesToAll, {}, "theirs", 0},
         {"drop box hidden, overwrite chosen", dropBox + hidden, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictOverwrite}}, "mine", 1},
-        {"refused MKD, no such folder", noMkdInUp, NoSuchFolder, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
-        {"refused MKD, no such folder, many files", noMkdInUp, NoSuchFolderOfMany, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
+        {"drop box hidden, hidden name refused, overwrite chosen", dropBox + hidden + dotNamesRefused, DropBox,
+         ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictOverwrite}}, "mine", 1, false, 1},
+        {"refused MKD, no such folder", noMkdInUp, NoSuchFolder, ConfrictOverwrite, mr::YesToAll, {}, {}, 0, false, 1},
+        {"refused MKD, no such folder, many files", noMkdInUp, NoSuchFolderOfMany, ConfrictOverwrite, mr::YesToAll, {}, {}, 0, false, 1},
         {"refused MKD, no such folder, many files kept", noMkdInUp, NoSuchFolderOfMany, ConfrictNothing, mr::YesToAll, {}, {}, 0},
+        {"refused MKD, no such folder beside a file, asking", noMkdInUp, NoSuchFolderOfMany, ConfrictOverwrite,
+         mr::Cancel, {}, {}, 0, false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -138,6 +149,7 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
         case NoSuchFolder:
         case NoSuchFolderOfMany:
             server.MakeDir(QStringLiteral("up"));
+            if (c.Beside) server.MakeFile(QStringLiteral("up/other.txt"), "other");
             WriteFile(dir.path() + QStringLiteral("/sub/a.txt"), "mine");
             if (c.Where == NoSuchFolderOfMany) {
                 WriteFile(dir.path() + QStringLiteral("/sub/b.txt"), "mine");
@@ -149,7 +161,9 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
             EXPECT_TRUE(run.Log.contains(QStringLiteral("FtpMakeDir: /up/sub .... 失敗: 550-Not enough privileges.")))
                 << run.Log.toStdString();
             EXPECT_EQ(server.Read(QStringLiteral("up/z.txt")), QByteArray("arrives")) << run.Log.toStdString();
-            EXPECT_EQ(NamesIn(server, QStringLiteral("up")), QStringList{QStringLiteral("z.txt")});
+            const QStringList upHolds = c.Beside ? QStringList{QStringLiteral("other.txt"), QStringLiteral("z.txt")}
+                                                 : QStringList{QStringLiteral("z.txt")};
+            EXPECT_EQ(NamesIn(server, QStringLiteral("up")), upHolds);
             if (c.Mode == ConfrictOverwrite) {
                 EXPECT_TRUE(run.Log.contains(QStringLiteral("失敗: 550-No such file"))) << run.Log.toStdString();
                 // The first store shows the folder is not there: the rest of
@@ -173,7 +187,196 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
         }
         EXPECT_EQ(run.Succeeded, c.Succeeds) << run.Log.toStdString();
         EXPECT_EQ(answers.Info.size() / 4, c.Questions) << run.Log.toStdString();
-        EXPECT_TRUE(answers.StoreInPlaceAsked.isEmpty()) << run.Log.toStdString();
+        EXPECT_EQ(answers.StoreInPlaceAsked.size(), c.InPlaceAsked) << run.Log.toStdString();
+    }
+}
+
+// A 550 that may mean "not allowed" (ProFTPD's <Limit SIZE> DenyAll, or
+// <Limit READ> in an upload-only folder, answers SIZE of a file it has
+// "550 ...: Operation not permitted", and MDTM 213) never vouches for a
+// name's absence. Under "do nothing" the server's file is kept by the
+// upload, the upload-move (whose local file stays too), the move within and
+// the rename, where another client stored the name after the job's listing,
+// and where a dot-name a plain LIST leaves out was there from the start. A
+// server that refuses the hidden name (Pure-FTPd -x) has each name looked
+// at right before its plain store. new.txt, which nothing holds, goes up.
+TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
+{
+    enum Via { Upload, UploadMove, MoveWithin, Rename };
+    const auto args = [](std::initializer_list<const char*> words) {
+        QStringList out;
+        for (const char* w : words) out << QString::fromLatin1(w);
+        return out;
+    };
+    const QStringList noSize = args({"--deny-probe", "SIZE"});
+    const QStringList noSizeNorMdtm = noSize + args({"--deny-probe", "MDTM"});
+    const QStringList noQuestion = noSizeNorMdtm + args({"--deny-probe", "MLST"});
+    const QStringList storedLater = args({"--write-after-list", "up/f.txt"});
+    // A plain LIST (no options) leaves dot-names out, and no MLST: only
+    // SIZE and MDTM can tell of /up/.htaccess.
+    const QStringList dotsUnlisted = args({"--vsftpd-list", "--no-mlst"});
+    const QStringList hiddenNameRefused = args({"--no-dot-names"});
+    struct Case {
+        const char* Name;
+        QStringList ServerArgs;
+        Via How;
+        QString Target;          // the name in /up the job stores, "theirs" kept there
+        bool TheirsFromStart;    // else another client stores it after the job's listing
+    };
+    const Case cases[] = {
+        {"upload, SIZE denied", noSize + storedLater, Upload, QStringLiteral("f.txt"), false},
+        {"upload, SIZE and MDTM denied: MLST tells", noSizeNorMdtm + storedLater, Upload, QStringLiteral("f.txt"), false},
+        {"upload, SIZE, MDTM and MLST denied: a listing anew tells", noQuestion + storedLater, Upload,
+         QStringLiteral("f.txt"), false},
+        {"upload-move, SIZE denied", noSize + storedLater, UploadMove, QStringLiteral("f.txt"), false},
+        {"upload, SIZE denied, a dot-name unlisted: MDTM tells", noSize + dotsUnlisted, Upload,
+         QStringLiteral(".htaccess"), true},
+        {"upload, SIZE and MDTM denied, a dot-name unlisted: nothing tells", noSizeNorMdtm + dotsUnlisted, Upload,
+         QStringLiteral(".htaccess"), true},
+        {"upload-move, SIZE denied, a dot-name unlisted", noSize + dotsUnlisted, UploadMove,
+         QStringLiteral(".htaccess"), true},
+        {"move within, SIZE denied, a dot-name unlisted", noSize + dotsUnlisted, MoveWithin,
+         QStringLiteral(".htaccess"), true},
+        {"rename, SIZE denied, a dot-name unlisted", noSize + dotsUnlisted, Rename, QStringLiteral(".htaccess"), true},
+        {"upload, hidden name refused", hiddenNameRefused + storedLater, Upload, QStringLiteral("f.txt"), false},
+        {"upload-move, hidden name refused", hiddenNameRefused + storedLater, UploadMove, QStringLiteral("f.txt"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FtpServer server(c.ServerArgs);
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("up/a.txt"), "a");
+        if (c.TheirsFromStart) server.MakeFile(QStringLiteral("up/") + c.Target, "theirs");
+        TFtpEx pane;
+        server.Configure(pane);
+        Answers answers;
+        QTemporaryDir dir;
+        const QString mine = dir.path() + u'/' + c.Target;
+        const QString fresh = dir.path() + QStringLiteral("/new.txt");
+        WriteFile(mine, "mine");
+        WriteFile(fresh, "new");
+        CapturedLog log;
+        bool succeeded = true;
+        if (c.How == Upload || c.How == UploadMove) {
+            std::unique_ptr<TFileOperationThread> w;
+            const QStringList sources{mine, fresh};
+            const QStringList dests{QStringLiteral("/up/") + c.Target, QStringLiteral("/up/new.txt")};
+            if (c.How == Upload) {
+                CopyOptions o;
+                o.ConfrictMode = ConfrictNothing;
+                w = std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, &o, mr::YesToAll,
+                                                 CurrentOperationContext());
+            } else {
+                MoveOptions o;
+                o.ConfrictMode = ConfrictNothing;
+                w = std::make_unique<TFtpUploadMove>(&pane, sources, dests, nullptr, &o, mr::YesToAll,
+                                                     CurrentOperationContext());
+            }
+            RunWorker(*w);
+            EXPECT_EQ(server.Read(QStringLiteral("up/new.txt")), QByteArray("new")) << Joined(log).toStdString();
+            // Its line gives the store's reply, whichever way it went.
+            EXPECT_TRUE(Joined(log).contains(QStringLiteral("FtpUpload: new.txt .... 成功: 226-")))
+                << Joined(log).toStdString();
+            // What the server keeps stays here; what went up is gone here.
+            EXPECT_TRUE(QFileInfo::exists(mine));
+            EXPECT_EQ(QFileInfo::exists(fresh), c.How == Upload);
+        } else if (c.How == MoveWithin) {
+            server.MakeFile(QStringLiteral("src/f.txt"), "mine");
+            MoveOptions o;
+            o.ConfrictMode = ConfrictNothing;
+            TFtpMove w(&pane, {QStringLiteral("/src/f.txt")}, {QStringLiteral("/up/") + c.Target}, nullptr, &o,
+                       mr::YesToAll, CurrentOperationContext());
+            RunWorker(w);
+            EXPECT_EQ(server.Read(QStringLiteral("src/f.txt")), QByteArray("mine"));
+        } else {
+            PaneWindow window;
+            NotifyWindow(window);
+            pane.Connect();
+            succeeded = RenameOneEntry(pane, window, QStringLiteral("/up"), QStringLiteral("a.txt"), c.Target);
+            EXPECT_EQ(server.Read(QStringLiteral("up/a.txt")), QByteArray("a"));
+        }
+        const QString text = Joined(log);
+        EXPECT_EQ(server.Read(QStringLiteral("up/") + c.Target), QByteArray("theirs")) << text.toStdString();
+        if (c.How == Rename)
+            EXPECT_FALSE(succeeded);
+        else
+            EXPECT_TRUE(text.contains(QStringLiteral("中止:なにもしない"))) << text.toStdString();
+        // No hidden file stays.
+        for (const QString& name : NamesIn(server, QStringLiteral("up")))
+            EXPECT_FALSE(name.startsWith(QStringLiteral(".vesk2-"))) << text.toStdString();
+        ResetCommandState();
+    }
+}
+
+// A file an upload replaces keeps the mode it had, though the hidden file
+// that takes its name by a rename was made with the mode a new file gets
+// (umask 077 here, as vsftpd's: 0600): .htaccess stays 0644, run.cgi 0755,
+// whether the listing (LIST -alL, MLSD's UNIX.mode) or MLST showed the
+// mode. Where the server does not take SITE CHMOD, or nothing shows the
+// mode (a dot-name a plain LIST leaves out, no MLST), the file is still
+// replaced and its line says the mode was not kept.
+TEST_F(UploadSafety, AReplacedFileKeepsItsMode)
+{
+    const QString refused = QStringLiteral("置き換えたファイルのパーミッション(0644)を引き継げませんでした: 202");
+    const QString unknown = QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません");
+    struct Case {
+        const char* Name;
+        QStringList ServerArgs;
+        QString ListOpt;
+        bool UseMlsd;
+        int Htaccess;        // its mode afterwards
+        QString HtaccessSays; // on its line
+        int RunCgi;
+    };
+    const QStringList vsftpd{QStringLiteral("--vsftpd-list")};
+    const QStringList modeFacts{QStringLiteral("--unix-mode-facts")};
+    const Case cases[] = {
+        {"LIST -alL", vsftpd, QStringLiteral("-alL"), false, 0644, {}, 0755},
+        {"MLSD", modeFacts, {}, true, 0644, {}, 0755},
+        {"a plain LIST, MLST tells", vsftpd + modeFacts, {}, false, 0644, {}, 0755},
+        {"SITE CHMOD answered 202", vsftpd + QStringList{QStringLiteral("--site-202")}, QStringLiteral("-alL"), false,
+         0600, refused, 0600},
+        {"a plain LIST, no MLST", vsftpd + QStringList{QStringLiteral("--no-mlst")}, {}, false, 0600, unknown, 0755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FtpServer server(c.ServerArgs + QStringList{QStringLiteral("--umask"), QStringLiteral("077")});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("site/.htaccess"), "old");
+        server.MakeFile(QStringLiteral("site/run.cgi"), "old");
+        QFile::setPermissions(server.Local(QStringLiteral("site/.htaccess")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(server.Local(QStringLiteral("site/run.cgi")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.ListOpt = c.ListOpt;
+        pane.UseMLIS = c.UseMlsd;
+        Answers answers;
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/site/.htaccess"), "new");
+        WriteFile(dir.path() + QStringLiteral("/site/run.cgi"), "new");
+        const Outcome run = Upload(pane, {dir.path() + QStringLiteral("/site")}, {QStringLiteral("/site")},
+                                   ConfrictOverwrite, mr::YesToAll);
+        EXPECT_TRUE(run.Succeeded) << run.Log.toStdString();
+        const auto modeOf = [&](const char* name) {
+            struct stat st {};
+            if (::stat(server.Local(QStringLiteral("site/") + QLatin1String(name)).toLocal8Bit().constData(), &st) != 0)
+                return -1;
+            return int(st.st_mode & 07777);
+        };
+        for (const char* name : {".htaccess", "run.cgi"})
+            EXPECT_EQ(server.Read(QStringLiteral("site/") + QLatin1String(name)), QByteArray("new")) << name;
+        EXPECT_EQ(modeOf(".htaccess"), c.Htaccess) << run.Log.toStdString();
+        EXPECT_EQ(modeOf("run.cgi"), c.RunCgi) << run.Log.toStdString();
+        const QString line = run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: .htaccess")).join(u'\n');
+        if (c.HtaccessSays.isEmpty())
+            EXPECT_FALSE(run.Log.contains(QStringLiteral("パーミッション"))) << run.Log.toStdString();
+        else
+            EXPECT_TRUE(line.contains(c.HtaccessSays)) << run.Log.toStdString();
+        EXPECT_EQ(NamesIn(server, QStringLiteral("site")), (QStringList{QStringLiteral(".htaccess"), QStringLiteral("run.cgi")}));
     }
 }
 
@@ -640,6 +843,84 @@ TEST_F(UploadSafety, AFolderMovedAwayByAnotherJobKeepsTheHiddenRoute)
     EXPECT_EQ(server.Read(QStringLiteral("dst/moved/") + left.first()), data);
     EXPECT_TRUE(text.contains(QStringLiteral("/dst/moved/") + left.first())) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("失敗: 保存先をほかの処理が移動したため保存しません(/dst/sub → /dst/moved)")), 3)
+        << text.toStdString();
+    EXPECT_EQ(server.Read(QStringLiteral("dst/other/d.bin")), data) << text.toStdString();
+    const QStringList taken = CommandsTaken(commandLog);
+    EXPECT_EQ(taken.filter(QRegularExpression(QStringLiteral("^STOR /dst/other/\\.vesk2-up-"))).size(), 1)
+        << taken.join(u'\n').toStdString();
+    EXPECT_TRUE(taken.filter(QRegularExpression(QStringLiteral("^STOR /dst/[a-z]+/[a-d]\\.bin"))).isEmpty())
+        << taken.join(u'\n').toStdString();
+}
+
+// On a server that keeps letter case apart, another job of this program
+// moving /dst/PKG away while an upload stores into /dst/pkg leaves that
+// upload alone: every file arrives.
+TEST_F(UploadSafety, AFolderOfAnotherCaseMovedAwayLeavesTheUploadAlone)
+{
+    FtpServer server;
+    ASSERT_GT(server.Port(), 0);
+    server.MakeFile(QStringLiteral("dst/PKG/keep.txt"), "theirs");
+    server.MakeDir(QStringLiteral("dst/pkg"));
+    QTemporaryDir dir;
+    const QByteArray data(300000, 'x');
+    for (const char* name : {"a.bin", "b.bin"}) WriteFile(dir.path() + QStringLiteral("/pkg/") + QLatin1String(name), data);
+    TFtpEx pane, other;
+    server.Configure(pane);
+    server.Configure(other);
+    ProgressAnswers answers;
+    CapturedLog log;
+    MeanwhileInTransfer<TFtpUpload> w(&pane, {dir.path() + QStringLiteral("/pkg")}, {QStringLiteral("/dst/pkg")},
+                                      nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+    w.Meanwhile = [&] {
+        other.Connect();
+        FtpRemoteLookup lookup(&other);
+        ftpmodify::RenameNoReplace(other, lookup, QStringLiteral("/dst/PKG"), QStringLiteral("/dst/moved"), {});
+        other.Disconnect();
+    };
+    RunWorker(w);
+    const QString text = Joined(log);
+    EXPECT_TRUE(w.Succeeded) << text.toStdString();
+    EXPECT_EQ(NamesIn(server, QStringLiteral("dst")), (QStringList{QStringLiteral("moved"), QStringLiteral("pkg")}));
+    EXPECT_EQ(NamesIn(server, QStringLiteral("dst/pkg")), (QStringList{QStringLiteral("a.bin"), QStringLiteral("b.bin")}))
+        << text.toStdString();
+    EXPECT_EQ(server.Read(QStringLiteral("dst/moved/keep.txt")), QByteArray("theirs"));
+}
+
+// Another program moves the folder an upload is storing into while a file
+// of it is on its way: the hidden file goes with the folder, and the
+// file's line names it; the folder's other files fail saying the folder is
+// gone, nothing is made again at its old place, and the next folder still
+// takes its file under a hidden name first.
+TEST_F(UploadSafety, AFolderMovedAwayByAnotherProgramNamesTheHiddenFile)
+{
+    QTemporaryDir dir;
+    const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+    FtpServer server({QStringLiteral("--command-log"), commandLog});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeDir(QStringLiteral("dst"));
+    const QByteArray data(300000, 'x');
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        WriteFile(dir.path() + QStringLiteral("/src/sub/") + QLatin1String(name), data);
+    WriteFile(dir.path() + QStringLiteral("/src/other/d.bin"), data);
+    TFtpEx pane;
+    server.Configure(pane);
+    ProgressAnswers answers;
+    CapturedLog log;
+    MeanwhileInTransfer<TFtpUpload> w(&pane,
+                                      {dir.path() + QStringLiteral("/src/sub"), dir.path() + QStringLiteral("/src/other")},
+                                      {QStringLiteral("/dst/sub"), QStringLiteral("/dst/other")}, nullptr, nullptr,
+                                      mr::YesToAll, CurrentOperationContext());
+    w.Meanwhile = [&] { ASSERT_TRUE(QDir().rename(server.Local(QStringLiteral("dst/sub")), server.Local(QStringLiteral("dst/moved")))); };
+    RunWorker(w);
+    const QString text = Joined(log);
+    EXPECT_FALSE(w.Succeeded);
+    EXPECT_EQ(NamesIn(server, QStringLiteral("dst")), (QStringList{QStringLiteral("moved"), QStringLiteral("other")}))
+        << text.toStdString();
+    const QStringList left = NamesIn(server, QStringLiteral("dst/moved"));
+    ASSERT_EQ(left.size(), 1) << text.toStdString();
+    EXPECT_TRUE(left.first().startsWith(QStringLiteral(".vesk2-up-")));
+    EXPECT_TRUE(text.contains(QStringLiteral("/dst/sub/") + left.first())) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("失敗: 保存先のフォルダがなくなったため保存しません(/dst/sub)")), 3)
         << text.toStdString();
     EXPECT_EQ(server.Read(QStringLiteral("dst/other/d.bin")), data) << text.toStdString();
     const QStringList taken = CommandsTaken(commandLog);

@@ -241,6 +241,27 @@ def add_mlsd_without_size(handler):
     handler.__init__ = init
 
 
+def add_unix_mode_facts(handler):
+    """MLSD and MLST give each entry's UNIX.mode in octal digits ("0644"),
+    as ProFTPD and Pure-FTPd do."""
+    base_init = handler.__init__
+    base_fs = handler.abstracted_fs
+
+    def init(self, *args, **kwargs):
+        base_init(self, *args, **kwargs)
+        if "unix.mode" in self._available_facts and "unix.mode" not in self._current_facts:
+            self._current_facts = self._current_facts + ["unix.mode"]
+
+    class OctalModeFS(base_fs):
+        def format_mlsx(self, *args, **kwargs):
+            # Python's oct() writes "0o644".
+            for line in base_fs.format_mlsx(self, *args, **kwargs):
+                yield line.replace(b"unix.mode=0o", b"unix.mode=0")
+
+    handler.__init__ = init
+    handler.abstracted_fs = OctalModeFS
+
+
 def add_links_as_targets(handler):
     """Every LIST shows a link as what it points at ("d" for a link to a
     folder, whatever the options), as a server set to hide links does."""
@@ -793,6 +814,49 @@ def add_mode_guards(handler):
     handler.pre_process_command = guarded
 
 
+def deny_probes(handler, verbs):
+    """verbs (SIZE, MDTM, MLST) are answered "550 <name>: Operation not
+    permitted" for every name, files the server has among them, as ProFTPD
+    answers them under <Limit SIZE> DenyAll (or <Limit READ> in a drop
+    folder): a 550 that means "not allowed", not "no such file"."""
+    before = handler.pre_process_command
+
+    def denied(self, line, cmd, arg):
+        if cmd in verbs and self.authenticated:
+            self.respond("550 %s: Operation not permitted" % arg)
+            return
+        return before(self, line, cmd, arg)
+
+    handler.pre_process_command = denied
+
+
+def write_after_listing(handler, root, names):
+    """Once a listing (LIST, MLSD, NLST) has been answered, another client
+    stores "theirs" at each of names (relative to root), once: a name taken
+    after the client's listing."""
+    before = handler.pre_process_command
+    answer = handler.respond
+    left = list(names)
+
+    def note(self, line, cmd, arg):
+        self._listing = cmd in ("LIST", "MLSD", "NLST")
+        return before(self, line, cmd, arg)
+
+    def respond(self, resp, *args, **kwargs):
+        result = answer(self, resp, *args, **kwargs)
+        if resp.startswith("226") and getattr(self, "_listing", False):
+            self._listing = False
+            while left:
+                path = os.path.join(root, left.pop(0))
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(b"theirs")
+        return result
+
+    handler.pre_process_command = note
+    handler.respond = respond
+
+
 def add_strict_pass(handler):
     """PASS takes only the line right after USER, as RFC 959 has it; after
     any other it is "503 Bad sequence of commands.", as strict servers
@@ -872,6 +936,7 @@ def main():
     p.add_argument("--case-blind", action="store_true",
                    help="names match ignoring case (with --refuse SIZE: a server that tells nothing but its listing)")
     p.add_argument("--mlsd-without-size", action="store_true", help="MLSD entries carry no size fact")
+    p.add_argument("--unix-mode-facts", action="store_true", help="MLSD and MLST give each entry's UNIX.mode")
     p.add_argument("--links-as-targets", action="store_true",
                    help="LIST shows every link as what it points at, a link to a folder as \"d\"")
     p.add_argument("--list-without-dot-names", action="store_true",
@@ -932,6 +997,12 @@ def main():
     p.add_argument("--list-cap", type=int, default=0,
                    help="LIST and MLSD stop at this many names and say so in their 226 (Pure-FTPd's cap)")
     p.add_argument("--command-log", default=None, help="a file each command line is appended to")
+    p.add_argument("--deny-probe", action="append", default=[],
+                   help="a question (SIZE, MDTM, MLST) answered \"550 ...: Operation not permitted\" for every name,"
+                        " as ProFTPD under <Limit SIZE> DenyAll")
+    p.add_argument("--write-after-list", action="append", default=[],
+                   help="a name below the root another client stores \"theirs\" at once a listing was answered")
+    p.add_argument("--umask", default=None, help="the umask of the files the server makes (\"077\", as vsftpd's)")
     p.add_argument("--mode-guards", action="store_true",
                    help="a folder without the owner's write bit takes no store, rename or removal in it (550)")
     a = p.parse_args()
@@ -1138,6 +1209,8 @@ def main():
         add_case_blind(Handler)
     if a.mlsd_without_size:
         add_mlsd_without_size(Handler)
+    if a.unix_mode_facts:
+        add_unix_mode_facts(Handler)
     if a.upload_rate or a.upload_reply_delay:
         slow_line(Handler, a.upload_rate, a.upload_reply_delay)
     if a.idle_timeout:
@@ -1221,6 +1294,12 @@ def main():
         Handler.pre_process_command = no_data
     if a.list_cap:
         add_list_cap(Handler, a.list_cap)
+    if a.deny_probe:
+        deny_probes(Handler, {verb.upper() for verb in a.deny_probe})
+    if a.write_after_list:
+        write_after_listing(Handler, a.root, a.write_after_list)
+    if a.umask:
+        os.umask(int(a.umask, 8))
     if a.command_log:
         log_commands(Handler, a.command_log)
     Handler.authorizer = auth

@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpPwdReply.h"
+#include "ftp/FtpReplyText.h"
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
@@ -236,120 +237,7 @@ bool IsLogInVerb(const QString& verb)
     return false;
 }
 
-// word, case folded, holds a piece of secret (folded): a run of three of
-// its characters (all of a shorter secret), or, without the punctuation
-// around it that the secret lacks, is a part of it.
-bool HoldsPiece(const QString& word, const QString& secret)
-{
-    const qsizetype run = std::min<qsizetype>(3, secret.size());
-    for (qsizetype i = 0; i + run <= word.size(); ++i)
-        if (secret.contains(QStringView(word).mid(i, run))) return true;
-    const auto around = [&](QChar c) { return !c.isLetterOrNumber() && !secret.contains(c); };
-    qsizetype b = 0, e = word.size();
-    while (b < e && around(word[b])) ++b;
-    while (e > b && around(word[e - 1])) --e;
-    return e > b && secret.contains(QStringView(word).mid(b, e - b));
-}
-
-// lines with each place where a secret stands whole, in any letter case,
-// as "****": a server that quotes it writes it as a word of its own, so a
-// secret inside a longer word (the letters or digits beside it not its
-// own) is left, and the words a reply is made of stay readable.
-QStringList MaskQuotedSecrets(const QStringList& lines, const QStringList& secrets)
-{
-    QStringList out = lines;
-    for (QString& line : out) {
-        for (const QString& secret : secrets) {
-            if (secret.isEmpty()) continue;
-            for (qsizetype at = line.indexOf(secret, 0, Qt::CaseInsensitive); at >= 0;
-                 at = line.indexOf(secret, at, Qt::CaseInsensitive)) {
-                const qsizetype end = at + secret.size();
-                const bool inWord = (at > 0 && line[at - 1].isLetterOrNumber() && secret.front().isLetterOrNumber()) ||
-                                    (end < line.size() && line[end].isLetterOrNumber() && secret.back().isLetterOrNumber());
-                if (inWord) {
-                    ++at;
-                    continue;
-                }
-                line.replace(at, secret.size(), QStringLiteral("****"));
-                at += 4;
-            }
-        }
-    }
-    return out;
-}
-
-// The lines of a reply as an error shows them: joined with CR LF they are
-// TFtpEx::ReplyMessage, the last line's end included.
-QStringList ReplyLines(const TIdReplyRFC& reply)
-{
-    const QString code = QString::number(reply.NumericCode) + QLatin1Char('-');
-    if (reply.Text.isEmpty()) return {code};
-    QStringList lines = TFtpEx::ShownLines(reply);
-    lines.first().prepend(code);
-    lines.append(QString());
-    return lines;
-}
-
 } // namespace
-
-QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets)
-{
-    QStringList folded;
-    for (const QString& s : secrets)
-        if (!s.isEmpty()) folded << s.toCaseFolded();
-    const auto holds = [&](const QString& word) {
-        const QString w = word.toCaseFolded();
-        return std::any_of(folded.begin(), folded.end(), [&](const QString& s) { return HoldsPiece(w, s); });
-    };
-    static const QRegularExpression verb(QStringLiteral("\\b(PASS|ACCT)\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    // Each line as its words and the blanks between them.
-    std::vector<QStringList> words;
-    std::vector<QStringList> gaps;
-    bool echoed = false;
-    for (const QString& line : lines) {
-        QString text = line;
-        // An echo of the command cut short: all that follows the verb goes,
-        // there and on every later line.
-        if (echoed) text = QStringLiteral("****");
-        else if (const QRegularExpressionMatch m = verb.match(text); m.hasMatch()) {
-            text = text.left(m.capturedEnd()) + QStringLiteral(" ****");
-            echoed = true;
-        }
-        QStringList w, g;
-        qsizetype at = 0;
-        for (QRegularExpressionMatchIterator it = blanks.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            w << text.mid(at, m.capturedStart() - at);
-            g << m.captured();
-            at = m.capturedEnd();
-        }
-        w << text.mid(at);
-        words.push_back(w);
-        gaps.push_back(g);
-    }
-    std::vector<std::vector<bool>> hide(words.size());
-    for (size_t i = 0; i < words.size(); ++i) {
-        hide[i].resize(static_cast<size_t>(words[i].size()));
-        for (qsizetype j = 0; j < words[i].size(); ++j) hide[i][static_cast<size_t>(j)] = holds(words[i][j]);
-        // An echo broken over lines: the word a line ends with and the one
-        // the next begins with may be two halves of one piece.
-        if (i > 0 && holds(words[i - 1].last() + words[i].first())) {
-            hide[i - 1].back() = true;
-            hide[i].front() = true;
-        }
-    }
-    QStringList masked;
-    for (size_t i = 0; i < words.size(); ++i) {
-        QString text;
-        for (qsizetype j = 0; j < words[i].size(); ++j) {
-            const QString& word = words[i][j];
-            text += (hide[i][static_cast<size_t>(j)] && !word.isEmpty() ? QStringLiteral("****") : word) + gaps[i].value(j);
-        }
-        masked << text;
-    }
-    return masked;
-}
 
 TFtpEx::TFtpEx() = default;
 
@@ -360,15 +248,9 @@ void TFtpEx::LogStatus(const QString& text)
     if (TLog* log = OperationLog()) log->Info(QStringLiteral("Remote(FTP): ") + text);
 }
 
-QString TFtpEx::ReplyMessage(const TIdReplyRFC& reply)
-{
-    return ReplyLines(reply).join(QStringLiteral("\r\n"));
-}
+QString TFtpEx::ReplyMessage(const TIdReplyRFC& reply) { return FtpReplyMessage(reply); }
 
-QStringList TFtpEx::ShownLines(const TIdReplyRFC& reply)
-{
-    return MaskQuotedSecrets(reply.Text, reply.Secrets);
-}
+QStringList TFtpEx::ShownLines(const TIdReplyRFC& reply) { return FtpShownLines(reply); }
 
 // --- Names ---------------------------------------------------------------------
 
@@ -562,7 +444,7 @@ void TFtpEx::DecodeReply(TIdReplyRFC& reply) const
 void TFtpEx::LetGo(const std::optional<TIdReplyRFC>& parting) noexcept
 {
     if (parting)
-        for (const QString& line : ReplyLines(*parting))
+        for (const QString& line : FtpReplyLines(*parting))
             if (!line.isEmpty()) LogStatus(line);
     Drop();
     ended_ = true;
@@ -773,7 +655,7 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
         if (unasked && unasked->NumericCode == kClosingReply) {
             ended_ = loggedIn_;
             Drop();
-            throw FtpTransportError(ReplyLines(*unasked), QStringLiteral("\r\n"));
+            throw FtpTransportError(FtpReplyLines(*unasked), QStringLiteral("\r\n"));
         }
         Drop();
         throw FtpTransportError(QStringLiteral("応答が命令と合わないため切断しました"));
@@ -1494,7 +1376,7 @@ FtpPresence TFtpEx::MlstEx(const QString& path, FtpListItem& out)
 
 void TFtpEx::ThrowIfEnded() const
 {
-    if (!Connected()) throw FtpTransportError(ReplyLines(LastCmdResult), QStringLiteral("\r\n"));
+    if (!Connected()) throw FtpTransportError(FtpReplyLines(LastCmdResult), QStringLiteral("\r\n"));
 }
 
 void TFtpEx::MakeDirEx(const QString& path)
@@ -1548,7 +1430,7 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
     CheckReply();
 }
 
-FtpRefused::FtpRefused(const TIdReplyRFC& reply) : Exception(ReplyLines(reply), QStringLiteral("\r\n")) {}
+FtpRefused::FtpRefused(const TIdReplyRFC& reply) : Exception(FtpReplyLines(reply), QStringLiteral("\r\n")) {}
 
 FtpStopped::FtpStopped() : Exception(QStringLiteral("中止")) {}
 

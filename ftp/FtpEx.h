@@ -86,6 +86,7 @@
 // worker (ShareSession): the worker holds it while it runs, and the
 // command tester does not send while it is held.
 #include "ftp/FtpListing.h"
+#include "ftp/FtpReplyText.h"
 #include "ftp/FtpSocket.h"
 
 #include <QStringList>
@@ -334,13 +335,8 @@ public:
 
     // The status log line ("Remote(FTP): " + text) in the operation log.
     static void LogStatus(const QString& text);
-    // The reply as the error texts show it: code, "-", each line + CR LF;
-    // its secrets masked (ShownLines).
+    // FtpReplyMessage and FtpShownLines (ftp/FtpReplyText.h).
     static QString ReplyMessage(const TIdReplyRFC& reply);
-    // The reply's text lines as the user may see them: each place where a
-    // secret of it stands whole, as a word of its own in any letter case,
-    // masked ("****"; the replies to the log-in are masked harder as they
-    // are read). The one door for a reply's text to a log or a message.
     static QStringList ShownLines(const TIdReplyRFC& reply);
 
     std::mutex& SessionMutex() { return sessionMutex_; }
@@ -486,13 +482,6 @@ class FtpUnsendable : public Exception {
 public:
     using Exception::Exception;
 };
-
-// The lines of a reply with every echo of the secrets masked as "****":
-// each word that holds a piece of one, in any letter case (three of its
-// characters in a row, or a part of it standing alone), also where an echo
-// is broken over two lines; and wherever a line names PASS or ACCT, all
-// that follows, there and on the later lines (an echo cut short).
-QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets);
 
 // What an error an FTP step met means for the walk or item that met it.
 // Each error is classified once, here: every catch that decides how a walk

@@ -34,7 +34,7 @@ private:
 QString MaskFtpCommand(const QString& command);
 // The lines of the server's reply to command as the log shows them: for
 // PASS and ACCT, every echo of the argument masked (MaskSecretEchoes in
-// ftp/FtpEx.h: copies and pieces in any letter case, cut short or broken
+// ftp/FtpReplyText.h: copies and pieces in any letter case, cut short or broken
 // over lines, with or without the verb). Any other command's lines come
 // back as they are.
 QStringList MaskFtpReply(const QString& command, const QStringList& lines);

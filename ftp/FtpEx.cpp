@@ -1473,8 +1473,9 @@ void TFtpEx::SiteEx(const QString& command)
     ReopenIfEnded(true);
     Command(line);
     // "202 Command not implemented, superfluous at this site": nothing was
-    // done, so only 200 counts.
-    if (LastCmdResult.NumericCode != 200) throw FtpRefused(LastCmdResult);
+    // done. Any other 2xx is the server's yes (SITE HELP answers 214).
+    const int code = LastCmdResult.NumericCode;
+    if (code / 100 != 2 || code == 202) throw FtpRefused(LastCmdResult);
 }
 
 void TFtpEx::ListDirLinksMarked()

@@ -329,8 +329,8 @@ public:
     // anything is renamed: DeclinedError, the program's own refusal.
     void RenameEx(const QString& oldName, const QString& newName, FtpEntryProbe* refuseExisting = nullptr);
     std::uint16_t QuoteEx(const QString& command);
-    // SITE with the command text; raises the reply Exception for any reply
-    // but 200, a 202 ("superfluous at this site", nothing done) included.
+    // SITE with the command text; raises the reply Exception for a reply
+    // outside 2xx and for 202 ("superfluous at this site": nothing done).
     void SiteEx(const QString& command);
 
     // The status log line ("Remote(FTP): " + text) in the operation log.

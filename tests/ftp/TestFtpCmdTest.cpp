@@ -264,6 +264,50 @@ private slots:
         QVERIFY(QFileInfo::exists(idle.Local(QStringLiteral("sub/x.txt"))));
     }
 
+    // SITE through the tester: a yes of the server's is logged as Quote
+    // logs it (SITE HELP's 214 too); 202 (nothing done) and what is no 2xx
+    // show the error and log only the command.
+    void siteRepliesOtherThanAYesShowAnError_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("200") << QStringList{} << QStringLiteral("CHMOD 644 a.txt") << QStringLiteral("200") << false;
+        QTest::newRow("214") << QStringList{} << QStringLiteral("HELP") << QStringLiteral("214") << false;
+        QTest::newRow("202") << QStringList{QStringLiteral("--site-202")} << QStringLiteral("CHMOD 644 a.txt")
+                             << QStringLiteral("202") << true;
+        QTest::newRow("500") << QStringList{} << QStringLiteral("BOGUS") << QStringLiteral("500") << true;
+    }
+    void siteRepliesOtherThanAYesShowAnError()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, command);
+        QFETCH(QString, code);
+        QFETCH(bool, refused);
+        FtpServer site(options);
+        QVERIFY(site.Port() > 0);
+        site.MakeFile(QStringLiteral("a.txt"), "a");
+        TFtpEx c;
+        site.Configure(c);
+        c.Connect();
+        log.reset(); // the log from here on
+        log = std::make_unique<CapturedLog>();
+        FakeQuestions questions;
+        TFormTestFtpCmd f(nullptr, &c);
+        Send(f, command, 1);
+        const QStringList lines = log->Lines();
+        QCOMPARE(lines.value(0), QStringLiteral("> ") + command);
+        QCOMPARE(questions.Asked.size(), refused ? 1 : 0);
+        if (refused) {
+            QVERIFY2(questions.Asked[0].Text.startsWith(code + u' ') || questions.Asked[0].Text.startsWith(code + u'-'),
+                     qPrintable(questions.Asked[0].Text));
+            QVERIFY(!lines.contains(code));
+        } else {
+            QCOMPARE(lines.last(), code);
+        }
+    }
+
     void busySharedSessionSendsNothing()
     {
         FakeQuestions questions;

@@ -443,9 +443,16 @@ void TFtpEx::DecodeReply(TIdReplyRFC& reply) const
 
 void TFtpEx::LetGo(const std::optional<TIdReplyRFC>& parting) noexcept
 {
-    if (parting)
-        for (const QString& line : FtpReplyLines(*parting))
-            if (!line.isEmpty()) LogStatus(line);
+    parting_.clear();
+    if (parting) {
+        try {
+            for (const QString& line : FtpReplyLines(*parting))
+                if (!line.isEmpty()) parting_ << line;
+        } catch (...) {
+            parting_.clear();
+        }
+        for (const QString& line : parting_) LogStatus(line);
+    }
     Drop();
     ended_ = true;
 }
@@ -480,12 +487,13 @@ void TFtpEx::ReopenIfEnded(bool inFolder)
         // Where the old session stood, which the log-in forgets.
         const QString stoodIn = folder_;
         const bool unknown = folderUnknown_;
+        const QStringList parting = parting_;
         try {
             Connect();
         } catch (const FtpStopped&) {
             throw;
         } catch (const Exception& e) {
-            throw FtpTransportError(ReopenFailure(e), QStringLiteral("\r\n"));
+            throw FtpTransportError(ReopenFailure(e, parting), QStringLiteral("\r\n"));
         }
         folder_ = stoodIn;
         folderUnknown_ = unknown;
@@ -507,10 +515,19 @@ void TFtpEx::ReopenIfEnded(bool inFolder)
     away_ = false;
 }
 
-QStringList TFtpEx::ReopenFailure(const Exception& e)
+QStringList TFtpEx::ReopenFailure(const Exception& e, const QStringList& parting)
 {
     const QStringList why = e.Lines();
-    return QStringList{QStringLiteral("接続し直せませんでした: ") + why.value(0)} + why.mid(1);
+    QStringList lines = QStringList{QStringLiteral("接続し直せませんでした: ") + why.value(0)} + why.mid(1);
+    if (parting.isEmpty()) return lines;
+    // The server's own words go with it: the user reads this failure, not
+    // the status log.
+    const bool ended = lines.last().isEmpty();
+    if (ended) lines.removeLast();
+    lines << QStringLiteral("サーバーが接続を閉じたときの応答: ") + parting.first();
+    lines += parting.mid(1);
+    if (ended) lines << QString();
+    return lines;
 }
 
 void TFtpEx::StandIn(const QString& folder)
@@ -582,7 +599,7 @@ const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, 
         Drop();
         // The line it could not read is quoted, masked as replies are.
         if (!Password.isEmpty() && !dynamic_cast<const FtpTimeoutError*>(&e)) {
-            const QStringList shown = MaskQuotedSecrets(e.Lines(), {Password});
+            const QStringList shown = MaskSecrets(e.Lines(), {Password});
             if (shown != e.Lines()) throw FtpTransportError(shown);
         }
         throw;
@@ -665,7 +682,8 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
     FtpSocket::StopTest stop;
     if (StopRequested) stop = [&] { return stopped = stopped || StopRequested(); };
     // The replies to the log-in's commands may echo the password, whole or
-    // in pieces: masked before anything can show them.
+    // (PASS's and ACCT's) the command cut short: masked before anything can
+    // show them.
     const qsizetype space = line.indexOf(' ');
     const QString verb = QString::fromLatin1(line.left(space < 0 ? line.size() : space));
     QStringList secrets;
@@ -679,16 +697,18 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
     try {
         if (firstReply) ReadReplyUnless({}, stop);
         else ReadFinalReply({}, stop, QStringLiteral("応答が準備中のまま終わりません"));
+    SecretEcho echo = SecretEcho::Quoted;
     } catch (const FtpTransportError& e) {
         if (stopped) throw FtpStopped();
         // A line that is no reply is quoted in the error.
         if (!secrets.isEmpty()) {
-            const QString masked = MaskSecretEchoes({e.Message()}, secrets).join(QString());
+            const QString masked = MaskSecrets({e.Message()}, secrets, echo).join(QString());
+            echo = SecretEcho::Command;
             if (masked != e.Message()) throw FtpTransportError(masked);
         }
         throw;
     }
-    if (!secrets.isEmpty()) LastCmdResult.Text = MaskSecretEchoes(LastCmdResult.Text, secrets);
+    if (!secrets.isEmpty()) LastCmdResult.Text = MaskSecrets(LastCmdResult.Text, secrets, echo);
     return LastCmdResult;
 }
 
@@ -722,6 +742,7 @@ void TFtpEx::Connect()
     try {
         // A server that keeps saying "wait" is given the time-out in all;
         // a stop (of a job logging in again), the grace.
+    parting_.clear();
         const auto deadline = WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeout));
         bool stopped = false;
         FtpSocket::StopTest stop;

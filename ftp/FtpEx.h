@@ -68,13 +68,14 @@
 // - Nothing logs a password: the status log names states, not commands,
 //   and a user name or password that cannot go out in the site's encoding
 //   is refused without quoting it. The replies to USER, PASS and ACCT are
-//   masked (MaskSecretEchoes) as they are read, so no error, LoginMsg or
-//   LastCmdResult made from them holds a piece of the password. Every
+//   masked as they are read (MaskSecrets, ftp/FtpReplyText.h; PASS's and
+//   ACCT's also where they echo the command cut short), so no error,
+//   LoginMsg or LastCmdResult made from them holds the password. Every
 //   other reply keeps its text (its numbers and paths are read), and
 //   carries the password as its secret: every text made of it for the
-//   user (ShownLines: errors, ReplyMessage, the status log) masks it where
-//   it stands as a word of its own, and so does an error that quotes a
-//   line no reply could be read from.
+//   user (FtpShownLines: errors, FtpReplyMessage, the status log) masks it
+//   by the same rule, and so does an error that quotes a line no reply
+//   could be read from.
 // - A PASV and EPSV that the server refuses fail with its reply and a note
 //   that passive mode was refused.
 // - A download in binary type, or one whose data carried no line end, is
@@ -373,7 +374,9 @@ private:
     // Of readings, the absolute path a change into it proves the folder
     // the PWD line named: PWD answers that line again there. The session
     // stands where the last change took it (StandIn); none where no
-    // reading is proved.
+    // reading is proved, and where a change was taken, the session has
+    // strayed (Away::Strayed): a relative step is refused until a step
+    // names its folder again.
     std::optional<QString> ProvePwdReading(const QStringList& readings, const QString& line);
     // A download's bytes against the sizes the server gave (GetEx).
     void RequireWholeDownload(const QString& remoteName, std::int64_t sizeAsked) const;
@@ -456,8 +459,11 @@ private:
     // step led where no answer named.
     QString folder_;
     bool folderUnknown_ = false;
-    // Logged in again since, and not back there yet.
-    bool away_ = false;
+    // Not where the last step led, and why: logged in again since and not
+    // back there yet; or taken elsewhere by a proof that proved no reading
+    // (ProvePwdReading), the folder left not known.
+    enum class Away { No, LoggedInAgain, Strayed };
+    Away away_ = Away::No;
     std::mutex sessionMutex_;
 };
 

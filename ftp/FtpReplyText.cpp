@@ -1,116 +1,122 @@
 #include "ftp/FtpReplyText.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <vector>
 
 namespace {
 
-// word, case folded, holds a piece of secret (folded): a run of three of
-// its characters (all of a shorter secret), or, without the punctuation
-// around it that the secret lacks, is a part of it.
-bool HoldsPiece(const QString& word, const QString& secret)
+// text with each character case folded, as many UTF-16 units as text: a
+// character whose folded form would take another number stays.
+std::u16string Folded(QStringView text)
 {
-    const qsizetype run = std::min<qsizetype>(3, secret.size());
-    for (qsizetype i = 0; i + run <= word.size(); ++i)
-        if (secret.contains(QStringView(word).mid(i, run))) return true;
-    const auto around = [&](QChar c) { return !c.isLetterOrNumber() && !secret.contains(c); };
-    qsizetype b = 0, e = word.size();
-    while (b < e && around(word[b])) ++b;
-    while (e > b && around(word[e - 1])) --e;
-    return e > b && secret.contains(QStringView(word).mid(b, e - b));
+    std::u16string out(text.utf16(), static_cast<std::size_t>(text.size()));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < out.size() && QChar::isLowSurrogate(out[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, out[i + 1]));
+            if (QChar::requiresSurrogates(folded)) {
+                out[i] = QChar::highSurrogate(folded);
+                out[i + 1] = QChar::lowSurrogate(folded);
+            }
+            ++i;
+            continue;
+        }
+        const char32_t folded = QChar::toCaseFolded(char32_t(c));
+        if (!QChar::requiresSurrogates(folded)) out[i] = char16_t(folded);
+    }
+    return out;
+}
+
+bool IsWordChar(char16_t c) { return QChar(c).isLetterOrNumber(); }
+
+// Marks in hide each place of text where secret (both folded) stands as a
+// word of its own; a position in breaks (a line's start) is a word's edge
+// whatever stands before it. Knuth-Morris-Pratt: linear in text.
+void MarkWhole(const std::u16string& text, const std::vector<bool>& breaks, const std::u16string& secret,
+               std::vector<bool>& hide)
+{
+    const std::size_t m = secret.size();
+    std::vector<std::size_t> border(m, 0);
+    for (std::size_t i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && secret[i] != secret[k]) k = border[k - 1];
+        if (secret[i] == secret[k]) ++k;
+        border[i] = k;
+    }
+    const bool wordStart = IsWordChar(secret.front());
+    const bool wordEnd = IsWordChar(secret.back());
+    for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != secret[k]) k = border[k - 1];
+        if (text[i] == secret[k]) ++k;
+        if (k < m) continue;
+        k = border[m - 1];
+        const std::size_t at = i + 1 - m, end = i + 1;
+        const bool edgeBefore = !wordStart || at == 0 || breaks[at] || !IsWordChar(text[at - 1]);
+        const bool edgeAfter = !wordEnd || end == text.size() || breaks[end] || !IsWordChar(text[end]);
+        if (!edgeBefore || !edgeAfter) continue;
+        for (std::size_t j = at; j < end; ++j) hide[j] = true;
+    }
 }
 
 } // namespace
 
-QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets)
+QStringList MaskSecrets(const QStringList& lines, const QStringList& secrets, SecretEcho echo)
 {
-    QStringList folded;
-    for (const QString& s : secrets)
-        if (!s.isEmpty()) folded << s.toCaseFolded();
-    const auto holds = [&](const QString& word) {
-        const QString w = word.toCaseFolded();
-        return std::any_of(folded.begin(), folded.end(), [&](const QString& s) { return HoldsPiece(w, s); });
-    };
-    static const QRegularExpression verb(QStringLiteral("\\b(PASS|ACCT)\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    // Each line as its words and the blanks between them.
-    std::vector<QStringList> words;
-    std::vector<QStringList> gaps;
-    bool echoed = false;
-    for (const QString& line : lines) {
-        QString text = line;
+    static const QString mask = QStringLiteral("****");
+    QStringList kept = lines;
+    if (echo == SecretEcho::Command) {
         // An echo of the command cut short: all that follows the verb goes,
         // there and on every later line.
-        if (echoed) text = QStringLiteral("****");
-        else if (const QRegularExpressionMatch m = verb.match(text); m.hasMatch()) {
-            text = text.left(m.capturedEnd()) + QStringLiteral(" ****");
-            echoed = true;
-        }
-        QStringList w, g;
-        qsizetype at = 0;
-        for (QRegularExpressionMatchIterator it = blanks.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            w << text.mid(at, m.capturedStart() - at);
-            g << m.captured();
-            at = m.capturedEnd();
-        }
-        w << text.mid(at);
-        words.push_back(w);
-        gaps.push_back(g);
-    }
-    std::vector<std::vector<bool>> hide(words.size());
-    for (size_t i = 0; i < words.size(); ++i) {
-        hide[i].resize(static_cast<size_t>(words[i].size()));
-        for (qsizetype j = 0; j < words[i].size(); ++j) hide[i][static_cast<size_t>(j)] = holds(words[i][j]);
-        // An echo broken over lines: the word a line ends with and the one
-        // the next begins with may be two halves of one piece.
-        if (i > 0 && holds(words[i - 1].last() + words[i].first())) {
-            hide[i - 1].back() = true;
-            hide[i].front() = true;
+        static const QRegularExpression verb(QStringLiteral("\\b(PASS|ACCT)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const QRegularExpressionMatch m = verb.match(kept[i]);
+            if (!m.hasMatch()) continue;
+            kept[i] = kept[i].left(m.capturedEnd()) + u' ' + mask;
+            for (qsizetype j = i + 1; j < kept.size(); ++j) kept[j] = mask;
+            break;
         }
     }
-    QStringList masked;
-    for (size_t i = 0; i < words.size(); ++i) {
-        QString text;
-        for (qsizetype j = 0; j < words[i].size(); ++j) {
-            const QString& word = words[i][j];
-            text += (hide[i][static_cast<size_t>(j)] && !word.isEmpty() ? QStringLiteral("****") : word) + gaps[i].value(j);
-        }
-        masked << text;
+    // The lines as one text, each line's start marked: a secret a line end
+    // breaks stands in it whole.
+    std::u16string text;
+    std::vector<bool> breaks;
+    for (const QString& line : kept) {
+        breaks.resize(text.size() + 1, false);
+        breaks[text.size()] = true;
+        text += Folded(line);
     }
-    return masked;
-}
-
-QStringList MaskQuotedSecrets(const QStringList& lines, const QStringList& secrets)
-{
-    QStringList out = lines;
-    for (QString& line : out) {
-        for (const QString& secret : secrets) {
-            if (secret.isEmpty()) continue;
-            for (qsizetype at = line.indexOf(secret, 0, Qt::CaseInsensitive); at >= 0;
-                 at = line.indexOf(secret, at, Qt::CaseInsensitive)) {
-                const qsizetype end = at + secret.size();
-                const bool inWord = (at > 0 && line[at - 1].isLetterOrNumber() && secret.front().isLetterOrNumber()) ||
-                                    (end < line.size() && line[end].isLetterOrNumber() && secret.back().isLetterOrNumber());
-                if (inWord) {
-                    ++at;
-                    continue;
-                }
-                line.replace(at, secret.size(), QStringLiteral("****"));
-                at += 4;
-            }
+    breaks.resize(text.size() + 1, false);
+    breaks[text.size()] = true;
+    std::vector<bool> hide(text.size(), false);
+    bool any = false;
+    for (const QString& secret : secrets) {
+        if (secret.isEmpty()) continue;
+        MarkWhole(text, breaks, Folded(secret), hide);
+        any = true;
+    }
+    if (!any) return kept;
+    QStringList out;
+    out.reserve(kept.size());
+    std::size_t at = 0;
+    for (const QString& line : kept) {
+        QString shown;
+        for (qsizetype i = 0; i < line.size(); ++i, ++at) {
+            if (!hide[at]) shown += line[i];
+            else if (i == 0 || !hide[at - 1]) shown += mask;
         }
+        out << shown;
     }
     return out;
 }
 
 QStringList FtpReplyLines(const TIdReplyRFC& reply)
 {
-    const QString code = QString::number(reply.NumericCode) + QLatin1Char('-');
-    if (reply.Text.isEmpty()) return {code};
+    // As the server wrote it: a reply of one line "550 text", one of
+    // several "550-" first.
+    const QString code = QString::number(reply.NumericCode);
+    if (reply.Text.isEmpty()) return {code, QString()};
     QStringList lines = FtpShownLines(reply);
-    lines.first().prepend(code);
+    lines.first().prepend(code + (lines.size() > 1 ? u'-' : u' '));
     lines.append(QString());
     return lines;
 }
@@ -122,5 +128,5 @@ QString FtpReplyMessage(const TIdReplyRFC& reply)
 
 QStringList FtpShownLines(const TIdReplyRFC& reply)
 {
-    return MaskQuotedSecrets(reply.Text, reply.Secrets);
+    return MaskSecrets(reply.Text, reply.Secrets);
 }

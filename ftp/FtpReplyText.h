@@ -6,25 +6,29 @@
 #include <QString>
 #include <QStringList>
 
-// The lines of a reply with every echo of the secrets masked as "****":
-// each word that holds a piece of one, in any letter case (three of its
-// characters in a row, or a part of it standing alone), also where an echo
-// is broken over two lines; and wherever a line names PASS or ACCT, all
-// that follows, there and on the later lines (an echo cut short).
-QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets);
-// lines with each place where a secret stands whole, in any letter case,
-// as "****": a server that quotes it writes it as a word of its own, so a
-// secret inside a longer word (the letters or digits beside it not its
-// own) is left, and the words a reply is made of stay readable.
-QStringList MaskQuotedSecrets(const QStringList& lines, const QStringList& secrets);
-// The lines of a reply as an error shows them: joined with CR LF they are
-// FtpReplyMessage, the last line's end included.
+// Where a secret may stand in a reply besides where it stands whole.
+enum class SecretEcho {
+    Quoted,  // nowhere else: any reply
+    Command, // the reply to the PASS or ACCT that carried it, which may echo that command cut short
+};
+// The one masking rule for whatever a reply shows: each place where a secret
+// stands whole, in any letter case, as a word of its own (a letter or digit
+// beside it does not stand beside a letter or digit of its own end: a word
+// that only holds it is left, so the words a reply is made of stay
+// readable), also where a line end breaks it, becomes "****". With
+// SecretEcho::Command, wherever a line names PASS or ACCT, all that follows
+// does too, there and on the later lines. The work is linear in the
+// lines' length for each secret.
+QStringList MaskSecrets(const QStringList& lines, const QStringList& secrets, SecretEcho echo = SecretEcho::Quoted);
+// The lines of a reply as an error shows them, its secrets masked
+// (FtpShownLines): the code and a blank before a reply of one line
+// ("550 text"), the code and "-" before the first of several; an empty
+// line last, for the last line's end.
 QStringList FtpReplyLines(const TIdReplyRFC& reply);
-// The reply as the error texts show it: code, "-", each line + CR LF;
-// its secrets masked (FtpShownLines).
+// FtpReplyLines joined with CR LF: each line + CR LF, as the errors and the
+// logs take a text of several lines (Exception's lines, TLog1::Success).
 QString FtpReplyMessage(const TIdReplyRFC& reply);
-// The reply's text lines as the user may see them: each place where a
-// secret of it stands whole, as a word of its own in any letter case,
-// masked ("****"; the replies to the log-in are masked harder as they
-// are read). The one door for a reply's text to a log or a message.
+// The reply's text lines as the user may see them, its secrets masked
+// (MaskSecrets; the replies to the log-in are masked as they are read).
+// The one door for a reply's text to a log or a message.
 QStringList FtpShownLines(const TIdReplyRFC& reply);

@@ -142,7 +142,7 @@ TEST_F(FtpExTest, RefusedRepliesRaiseCodeAndTextAndKeepTheSession)
 {
     ftp.Connect();
     const QString cwd = ErrorOf([&] { ftp.ChangeDirEx(QStringLiteral("/nope")); });
-    EXPECT_TRUE(cwd.startsWith(QLatin1String("550-"))) << cwd.toStdString();
+    EXPECT_TRUE(cwd.startsWith(QLatin1String("550 "))) << cwd.toStdString();
     EXPECT_TRUE(cwd.endsWith(QLatin1String("\r\n")));
     EXPECT_TRUE(ftp.Connected());
     EXPECT_EQ(ftp.GetCurrentDir(), QStringLiteral("/"));
@@ -152,8 +152,8 @@ TEST_F(FtpExTest, RefusedRepliesRaiseCodeAndTextAndKeepTheSession)
     EXPECT_TRUE(ftp.ChangeDirTest(QStringLiteral("/pub")));
     EXPECT_EQ(ftp.GetCurrentDir(), QStringLiteral("/pub"));
 
-    EXPECT_TRUE(ErrorOf([&] { ftp.DeleteEx(QStringLiteral("missing")); }).startsWith(QLatin1String("550-")));
-    EXPECT_TRUE(ErrorOf([&] { ftp.RemoveDirEx(QStringLiteral("missing")); }).startsWith(QLatin1String("550-")));
+    EXPECT_TRUE(ErrorOf([&] { ftp.DeleteEx(QStringLiteral("missing")); }).startsWith(QLatin1String("550 ")));
+    EXPECT_TRUE(ErrorOf([&] { ftp.RemoveDirEx(QStringLiteral("missing")); }).startsWith(QLatin1String("550 ")));
     EXPECT_TRUE(ErrorOf([&] { ftp.SiteEx(QStringLiteral("NOSUCH")); }).startsWith(QLatin1String("50")));
     EXPECT_EQ(ftp.QuoteEx(QStringLiteral("NOOP")), 200);
     EXPECT_EQ(ftp.QuoteEx(QStringLiteral("BOGUS")), 500);
@@ -164,7 +164,7 @@ TEST_F(FtpExTest, WrongPasswordIsRefusedAndLeavesNoConnection)
 {
     ftp.Password = QStringLiteral("wrong");
     const QString error = ErrorOf([&] { ftp.Connect(); });
-    EXPECT_TRUE(error.startsWith(QLatin1String("530-"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QLatin1String("530 "))) << error.toStdString();
     EXPECT_FALSE(ftp.Connected());
 }
 
@@ -353,7 +353,7 @@ TEST(FtpExLingeringClose, TransfersEndAtOnceAndAFailureAfterTheDataStillFails)
             });
             EXPECT_LT(t.elapsed(), 3000);
             if (c.failsAfterData) {
-                EXPECT_TRUE(error.startsWith(QLatin1String("451-"))) << error.toStdString();
+                EXPECT_TRUE(error.startsWith(QLatin1String("451 "))) << error.toStdString();
                 EXPECT_FALSE(QFile::exists(down));
             } else {
                 EXPECT_EQ(error, QString());
@@ -486,7 +486,7 @@ TEST_F(FtpExTest, RepliesReadAsNamesDoAndKeepTheirBytes)
         EXPECT_EQ(conn.LastCmdResult.Text.value(0), u'"' + folder + QStringLiteral("\" is the current directory."));
         conn.MakeDirEx(folder + QStringLiteral("/new"));
         EXPECT_EQ(TFtpEx::ReplyMessage(conn.LastCmdResult),
-                  QStringLiteral("257-\"") + folder + QStringLiteral("/new\" directory created.\r\n"));
+                  QStringLiteral("257 \"") + folder + QStringLiteral("/new\" directory created.\r\n"));
         // The path a reply names goes back as its bytes.
         const std::optional<QString> named = QuotedPathOf(conn.LastCmdResult.Text.value(0));
         ASSERT_TRUE(named);
@@ -679,7 +679,7 @@ TEST(FtpExServerEnds, LettingGoOfASessionTheServerEndedLogsWhy)
     ASSERT_FALSE(conn.Connected());
     CapturedLog log;
     conn.Disconnect();
-    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Remote(FTP): 421-Control connection timed out.")))
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Remote(FTP): 421 Control connection timed out.")))
         << log.Lines().join(u'\n').toStdString();
 }
 
@@ -1198,7 +1198,7 @@ TEST(FtpExHostile, PreliminaryRepliesAreReadPastToTheFinalOne)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " after " + count);
             EXPECT_EQ(ErrorOf([&] { c.done(conn); }), QString());
-            EXPECT_EQ(ErrorOf([&] { c.refused(conn); }), QStringLiteral("550-refused\r\n"));
+            EXPECT_EQ(ErrorOf([&] { c.refused(conn); }), QStringLiteral("550 refused\r\n"));
             EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/"));
         }
     }
@@ -1233,9 +1233,10 @@ TEST(FtpExHostile, ListingAnsweredDoneWithoutAPreliminaryReplyIsStillRead)
 }
 
 // A server that echoes the password in its reply to PASS, in the shapes
-// servers use: no piece of it (three characters in a row, any letter case)
-// reaches the log-in's error or LoginMsg, which the pane and the workers
-// log; the rest of the reply stays readable.
+// servers use: it never reaches the log-in's error or LoginMsg, which the
+// pane and the workers log, whole (any letter case, also broken over
+// lines), nor the echo of the command cut short after "PASS"; the rest of
+// the reply stays readable, a word that only holds a piece of it too.
 TEST(FtpExHostile, APasswordEchoedAtTheLogInIsMaskedInErrorAndMessage)
 {
     struct Case {
@@ -1244,12 +1245,12 @@ TEST(FtpExHostile, APasswordEchoedAtTheLogInIsMaskedInErrorAndMessage)
         QStringList login; // the 230's lines
     };
     const Case cases[] = {
-        {"whole", QStringLiteral("530-Login incorrect for PASS ****\r\n"), {}},
-        {"capitals", QStringLiteral("530-**** rejected\r\n"), {}},
+        {"whole", QStringLiteral("530 Login incorrect for PASS ****\r\n"), {}},
+        {"capitals", QStringLiteral("530 **** rejected\r\n"), {}},
         {"split", QStringLiteral("530-Login incorrect for PASS ****\r\n****\r\n****\r\n"), {}},
-        {"cut", QStringLiteral("530-not understood: 'PASS ****\r\n"), {}},
-        {"bare", QStringLiteral("530-bad ****\r\n****\r\n"), {}},
-        {"welcome", QString(), {QStringLiteral("Hello, ****"), QStringLiteral("**** is weak"), QStringLiteral("in")}},
+        {"cut", QStringLiteral("530 not understood: 'PASS ****\r\n"), {}},
+        {"bare", QStringLiteral("530-bad ****\r\n****?\r\n"), {}},
+        {"welcome", QString(), {QStringLiteral("Hello, ****!"), QStringLiteral("HUNT is weak"), QStringLiteral("in")}},
     };
     const QString password = QStringLiteral("hunter2");
     for (const Case& c : cases) {
@@ -1265,9 +1266,7 @@ TEST(FtpExHostile, APasswordEchoedAtTheLogInIsMaskedInErrorAndMessage)
         EXPECT_EQ(conn.LoginMsg.Text, c.login);
         QStringList shown = log.Lines() + conn.LoginMsg.Text + conn.LastCmdResult.Text;
         shown << error;
-        for (const QString& text : shown)
-            for (qsizetype i = 0; i + 3 <= password.size(); ++i)
-                EXPECT_FALSE(text.contains(password.mid(i, 3), Qt::CaseInsensitive)) << text.toStdString();
+        for (const QString& text : shown) EXPECT_FALSE(text.contains(password, Qt::CaseInsensitive)) << text.toStdString();
     }
 }
 
@@ -1351,7 +1350,7 @@ TEST(FtpExHostile, ActiveTransferRefusedInsteadOfConnectingEndsWithTheServersRep
         conn.Connect();
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(ErrorOf([&] { c.act(conn); }), QStringLiteral("425-Can't open data connection.\r\n"));
+        EXPECT_EQ(ErrorOf([&] { c.act(conn); }), QStringLiteral("425 Can't open data connection.\r\n"));
         EXPECT_LT(timer.elapsed(), 3000);
         ASSERT_TRUE(conn.Connected());
         EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/"));
@@ -1372,7 +1371,7 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
     ASSERT_GT(server.Port(), 0);
     QTemporaryDir local;
     const QString reopened = QStringLiteral("Remote(FTP): サーバーが接続を閉じたため接続し直します");
-    const QString timeout = QStringLiteral("Remote(FTP): 421-Timeout.");
+    const QString timeout = QStringLiteral("Remote(FTP): 421 Timeout.");
     const auto names = [](TFtpEx& c) {
         QStringList n;
         for (const FtpListItem& i : c.DirectoryListing) n << i.FileName;
@@ -1424,15 +1423,16 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
     }
 
     // The log-in again refused, or its greeting never done: the failure
-    // says that logging in again failed and why; the server's parting
-    // words, no cause of it, are in the status log before.
+    // says that logging in again failed and why, and then the words the
+    // server ended the session with, which are in the status log before.
     struct Refused {
         const char* greetings;
         QString first;
     };
     const Refused refusals[] = {
-        {"normal,busy", QStringLiteral("接続し直せませんでした: 421-Too many users, try later.\r\n")},
-        {"normal,slow-1xx", QStringLiteral("接続し直せませんでした: タイムアウトしました")},
+        {"normal,busy",
+         QStringLiteral("接続し直せませんでした: 421 Too many users, try later.\r\n") + parting + QStringLiteral("\r\n")},
+        {"normal,slow-1xx", QStringLiteral("接続し直せませんでした: タイムアウトしました\r\n") + parting},
     };
     for (const Refused& r : refusals) {
         SCOPED_TRACE(r.greetings);
@@ -1448,6 +1448,7 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
         t.start();
         while (conn.Connected() && t.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_FALSE(conn.Connected());
+    const QString parting = QStringLiteral("サーバーが接続を閉じたときの応答: 421 Timeout.");
         for (const QString& want : {r.first, QStringLiteral("接続されていません")}) {
             try {
                 conn.ChangeDirEx(QStringLiteral("/text"));
@@ -1481,6 +1482,31 @@ TEST_F(FtpExTest, StatusLogNeverShowsThePassword)
 TEST(FtpExSettings, TransferTypeByMode)
 {
     struct Case {
+// The log-in's reply as the session keeps it (LoginMsg): the password where
+// it stands whole as a word of its own is masked; a word that only holds a
+// piece of it stays.
+TEST(FtpExReplies, TheLogInReplyMasksThePasswordWholeAndNothingElse)
+{
+    struct Case {
+        const char* said;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"Current directory is /srv/secretive", "Current directory is /srv/secretive"},
+        {"Current directory is /home/secret/www", "Current directory is /home/****/www"},
+        {"Welcome, your password SECRET is weak", "Welcome, your password **** is weak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        FtpServer server({QStringLiteral("--login-message"), QString::fromLatin1(c.said)});
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Connect();
+        EXPECT_EQ(conn.LoginMsg.Text, QStringList{QString::fromLatin1(c.kept)});
+    }
+}
+
         int mode;
         QString exts;
         QString name;
@@ -1572,3 +1598,8 @@ TEST(FtpExSettings, ReplyMessageListsEveryLine)
 }
 
 } // namespace
+// A reply as the errors show it: each line, the code before the first as
+// the server writes it ("550 " for a reply of one line, "550-" for one that
+// goes on).
+    reply.Text = {QStringLiteral("No such file.")};
+    EXPECT_EQ(TFtpEx::ReplyMessage(reply), QStringLiteral("550 No such file.\r\n"));

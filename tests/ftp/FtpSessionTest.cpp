@@ -5,6 +5,7 @@
 #include "foundation/ExceptionText.h"
 #include "foundation/Messages.h"
 #include "foundation/OperationOptions.h"
+#include "ftp/FtpDelete.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpMove.h"
 #include "ftp/FtpPaneListing.h"
@@ -18,7 +19,7 @@
 namespace {
 
 const QString kReopened = QStringLiteral("Remote(FTP): サーバーが接続を閉じたため接続し直します");
-const QString kIdle421 = QStringLiteral("Remote(FTP): 421-Control connection timed out.");
+const QString kIdle421 = QStringLiteral("Remote(FTP): 421 Control connection timed out.");
 
 // Runs the worker, giving it limitMs; one still running then is stopped
 // (and waited for) so that a failing run ends soon. The time it took.
@@ -380,6 +381,32 @@ TEST(FtpSessionFolder, AFolderWhosePwdReadsTwoWaysIsTheOneTheSessionWentTo)
     }
 }
 
+// A server's reply of several lines (here DELE's: "250-File removed." then
+// "250 Done.") is logged as lines: the first on the item's line, the
+// others each a line of its own, no line holding the line ends as "\r\n".
+TEST(FtpSessionReplies, AReplyOfSeveralLinesIsLoggedALineEach)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    FtpServer server({QStringLiteral("--multi-line-reply"), QStringLiteral("DELE")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeFile(QStringLiteral("f.txt"), "f");
+    TFtpEx pane;
+    server.Configure(pane);
+    pane.Connect();
+    CapturedLog log;
+    TFtpDelete job(&pane, {QStringLiteral("/f.txt")}, nullptr, nullptr, CurrentOperationContext());
+    RunWithin(job, 20000);
+    EXPECT_TRUE(job.Succeeded);
+    EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("f.txt"))));
+    const QStringList lines = log.Lines();
+    const qsizetype item = lines.indexOf(QStringLiteral("FtpDelete: f.txt .... 成功: 250-File removed."));
+    ASSERT_GE(item, 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.value(item + 1), QStringLiteral("Done."));
+    for (const QString& line : lines) EXPECT_FALSE(line.contains(QLatin1String("\\r"))) << line.toStdString();
+    ResetCommandState();
+}
+
 // An upload that replaces a file: the question is answered after the
 // server has ended the idle session (421), and its log-in again is refused
 // (421, too many users). No STOR went out, so no hidden file was begun: the
@@ -420,8 +447,8 @@ TEST(FtpUploadLostSession, ASessionLostBeforeTheStoreNamesNoHiddenFile)
     RunWithin(job, 20000);
     const QString text = log.Lines().join(u'\n');
     EXPECT_FALSE(job.Succeeded);
-    EXPECT_TRUE(text.contains(QStringLiteral("421-Timeout."))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("接続し直せませんでした: 421-Too many users, try later."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("421 Timeout."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("接続し直せませんでした: 421 Too many users, try later."))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("一時ファイルが残っています"))) << text.toStdString();
     EXPECT_EQ(QDir(store.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.txt")});
     ResetCommandState();

@@ -162,15 +162,25 @@ private slots:
         QTest::addColumn<QStringList>("logged");
         const QString pass = QStringLiteral("PASS hunter2");
         QTest::newRow("whole") << pass << QStringList{QStringLiteral("Login incorrect: hunter2.")}
-                               << QStringList{QStringLiteral("Login incorrect: ****")};
+                               << QStringList{QStringLiteral("Login incorrect: ****.")};
         QTest::newRow("capitals") << pass << QStringList{QStringLiteral("HUNTER2 rejected")}
                                   << QStringList{QStringLiteral("**** rejected")};
-        QTest::newRow("cut, no verb") << pass << QStringList{QStringLiteral("bad password 'hun")}
-                                      << QStringList{QStringLiteral("bad password ****")};
         QTest::newRow("split, no verb") << pass << QStringList{QStringLiteral("bad: hu"), QStringLiteral("nter2 given")}
                                         << QStringList{QStringLiteral("bad: ****"), QStringLiteral("**** given")};
         QTest::newRow("glued") << QStringLiteral("acct Hunter2") << QStringList{QStringLiteral("pw=HUNTER2;ok")}
-                               << QStringList{QStringLiteral("****")};
+                               << QStringList{QStringLiteral("pw=****;ok")};
+        QTest::newRow("in a path") << pass << QStringList{QStringLiteral("Current directory is /home/hunter2/www")}
+                                   << QStringList{QStringLiteral("Current directory is /home/****/www")};
+        // Only the password whole is masked: a word that holds a part of it,
+        // or that it is a part of, stays.
+        QTest::newRow("parts of it") << pass
+                                     << QStringList{QStringLiteral("Current directory is /home/hunter"),
+                                                    QStringLiteral("hunter22 nter2 'hun")}
+                                     << QStringList{QStringLiteral("Current directory is /home/hunter"),
+                                                    QStringLiteral("hunter22 nter2 'hun")};
+        QTest::newRow("a short one") << QStringLiteral("PASS is")
+                                     << QStringList{QStringLiteral("This is the current directory: /list/this")}
+                                     << QStringList{QStringLiteral("This **** the current directory: /list/this")};
         QTest::newRow("other command") << QStringLiteral("NOOP hunter2") << QStringList{QStringLiteral("hunter2")}
                                        << QStringList{QStringLiteral("hunter2")};
     }
@@ -221,10 +231,10 @@ private slots:
         Send(f, QStringLiteral("NOOP"), 0);
         Send(f, QStringLiteral("KICK"), 1);
         const QStringList lines = log->Lines();
-        QVERIFY2(lines.contains(QStringLiteral("Remote(FTP): 421-Timeout for the session with password ****.")),
+        QVERIFY2(lines.contains(QStringLiteral("Remote(FTP): 421 Timeout for the session with password ****.")),
                  qPrintable(lines.join(u'\n')));
         QCOMPARE(questions.Asked.size(), 1);
-        QVERIFY2(questions.Asked[0].Text.contains(QStringLiteral("421-Kicked, password ****")),
+        QVERIFY2(questions.Asked[0].Text.contains(QStringLiteral("421 Kicked, password ****")),
                  qPrintable(questions.Asked[0].Text));
         for (const QString& line : lines) QVERIFY2(!line.contains(QLatin1String("Hunter2x")), qPrintable(line));
     }

@@ -883,6 +883,9 @@ def main():
     p.add_argument("--pwd-style", choices=("undoubled", "unquoted"), default=None,
                    help="PWD names the folder as other servers write it: between quotes with a quote in it as it"
                         " is (257 \"/q\"x\" is your current location), or with no quotes at all (257 /q)")
+    p.add_argument("--multi-line-reply", action="append", default=[],
+                   help="a command (\"DELE\") whose final replies come as two lines, the second \"Done.\"")
+    p.add_argument("--login-message", default=None, help="the text of the 230 reply to a log-in")
     p.add_argument("--announce-size", action="store_true",
                    help="a RETR's opening reply names the file's size: 150 Opening BINARY mode data connection"
                         " for f (n bytes).")
@@ -900,7 +903,7 @@ def main():
     a = p.parse_args()
 
     auth = DummyAuthorizer()
-    auth.add_user(a.user, a.password, a.root, perm="elradfmwMT")
+    auth.add_user(a.user, a.password, a.root, perm="elradfmwMT", msg_login=a.login_message or "Login successful.")
     # Users of upload folders, same password: one that may not rename ("f"),
     # one that may not delete ("d"), one that may do neither, one that only
     # reads.
@@ -1154,6 +1157,22 @@ def main():
                 self.respond("257 %s" % self.fs.cwd)
 
         Handler.ftp_PWD = ftp_PWD
+    if a.multi_line_reply:
+        answer = Handler.respond
+        before_multi = Handler.pre_process_command
+
+        def note_verb(self, line, cmd, arg):
+            self._multi = cmd in a.multi_line_reply
+            return before_multi(self, line, cmd, arg)
+
+        def respond(self, resp, *args, **kwargs):
+            if getattr(self, "_multi", False) and resp[:1] in "2345":
+                self._multi = False
+                resp = "%s-%s\r\n%s Done." % (resp[:3], resp[4:], resp[:3])
+            return answer(self, resp, *args, **kwargs)
+
+        Handler.pre_process_command = note_verb
+        Handler.respond = respond
     if a.announce_size:
         add_announced_size(Handler)
     if a.syst:

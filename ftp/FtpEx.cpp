@@ -497,14 +497,24 @@ void TFtpEx::ReopenIfEnded(bool inFolder)
         }
         folder_ = stoodIn;
         folderUnknown_ = unknown;
-        away_ = unknown || !stoodIn.isEmpty();
+        away_ = unknown || !stoodIn.isEmpty() ? Away::LoggedInAgain : Away::No;
     }
-    if (!inFolder || !away_) return;
+    if (!inFolder || away_ == Away::No) return;
     // A relative name, or the current folder, means the folder the user
-    // stood in: never the one the new session logged in to.
+    // stood in: never the one the new session logged in to, nor one a proof
+    // went through.
+    if (away_ == Away::Strayed)
+        throw DeclinedError(QStringLiteral("PWDの応答からフォルダを確かめられず、それまでのフォルダに戻れないため実行しません"
+                                           "(絶対パスで指定するか、フォルダを移動し直してください)"));
     if (folderUnknown_)
         throw DeclinedError(QStringLiteral("サーバーが接続を閉じたため接続し直しましたが、それまでのフォルダが分からないため実行しません"
                                            "(絶対パスで指定するか、フォルダを移動し直してください)"));
+    GoBack();
+}
+
+void TFtpEx::GoBack()
+{
+    LogStatus(QStringLiteral("元のフォルダに戻ります: ") + folder_);
     Command(Encoded(QStringLiteral("CWD"), folder_));
     if (LastCmdResult.NumericCode / 100 != 2) {
         FtpRefused refused(LastCmdResult);
@@ -512,7 +522,7 @@ void TFtpEx::ReopenIfEnded(bool inFolder)
                         + folder_ + QLatin1Char(')'));
         throw refused;
     }
-    away_ = false;
+    away_ = Away::No;
 }
 
 QStringList TFtpEx::ReopenFailure(const Exception& e, const QStringList& parting)
@@ -534,7 +544,7 @@ void TFtpEx::StandIn(const QString& folder)
 {
     folder_ = folder;
     folderUnknown_ = false;
-    away_ = false;
+    away_ = Away::No;
 }
 
 void TFtpEx::LearnFolder(const QString& sent)
@@ -553,7 +563,7 @@ void TFtpEx::LearnFolder(const QString& sent)
     // Not known until something tells.
     folder_.clear();
     folderUnknown_ = true;
-    away_ = false;
+    away_ = Away::No;
     std::optional<QString> named;
     try {
         if (Connected() && !midway && Command("PWD").NumericCode == 257) named = FolderOfPwd(expected, absolute);
@@ -687,23 +697,23 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
     const qsizetype space = line.indexOf(' ');
     const QString verb = QString::fromLatin1(line.left(space < 0 ? line.size() : space));
     QStringList secrets;
+    SecretEcho echo = SecretEcho::Quoted;
     if (IsLogInVerb(verb)) {
         secrets << Password;
         if (space >= 0 && verb.compare(QLatin1String("USER"), Qt::CaseInsensitive) != 0) {
             const QByteArray argument = line.mid(space + 1);
             secrets << QString::fromLatin1(argument) << NameDecode(argument);
+            echo = SecretEcho::Command;
         }
     }
     try {
         if (firstReply) ReadReplyUnless({}, stop);
         else ReadFinalReply({}, stop, QStringLiteral("応答が準備中のまま終わりません"));
-    SecretEcho echo = SecretEcho::Quoted;
     } catch (const FtpTransportError& e) {
         if (stopped) throw FtpStopped();
         // A line that is no reply is quoted in the error.
         if (!secrets.isEmpty()) {
             const QString masked = MaskSecrets({e.Message()}, secrets, echo).join(QString());
-            echo = SecretEcho::Command;
             if (masked != e.Message()) throw FtpTransportError(masked);
         }
         throw;
@@ -732,9 +742,10 @@ void TFtpEx::Connect()
     Drop();
     // A log-in tried is the one try a session the server ended gets.
     ended_ = false;
+    parting_.clear();
     folder_.clear();
     folderUnknown_ = false;
-    away_ = false;
+    away_ = Away::No;
     LogStatus(QStringLiteral("Resolving hostname %1.").arg(Host));
     LogStatus(QStringLiteral("Connecting to %1.").arg(Host));
     control_.ConnectHost(Host, Port, WaitMs());
@@ -742,7 +753,6 @@ void TFtpEx::Connect()
     try {
         // A server that keeps saying "wait" is given the time-out in all;
         // a stop (of a job logging in again), the grace.
-    parting_.clear();
         const auto deadline = WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeout));
         bool stopped = false;
         FtpSocket::StopTest stop;
@@ -1094,15 +1104,32 @@ std::optional<QString> TFtpEx::FolderOfPwd(const QString& expected, bool sent)
 
 std::optional<QString> TFtpEx::ProvePwdReading(const QStringList& readings, const QString& line)
 {
-    for (const QString& reading : readings) {
-        if (!reading.startsWith(u'/')) continue;
-        try {
-            if (!ChangeDirTest(reading)) continue;
-        } catch (const FtpUnsendable&) {
-            continue;
+    bool moved = false;
+    // The session stands in a folder the proof went to, which no step of
+    // the caller's asked for, and the one it left is not known: also where
+    // the proof broke off (a stop, a session lost).
+    const auto strayed = [&] {
+        if (!moved) return;
+        folder_.clear();
+        folderUnknown_ = true;
+        away_ = Away::Strayed;
+    };
+    try {
+        for (const QString& reading : readings) {
+            if (!reading.startsWith(u'/')) continue;
+            try {
+                if (!ChangeDirTest(reading)) continue;
+            } catch (const FtpUnsendable&) {
+                continue;
+            }
+            moved = true;
+            if (Command("PWD").NumericCode == 257 && LastCmdResult.Text.value(0) == line) return reading;
         }
-        if (Command("PWD").NumericCode == 257 && LastCmdResult.Text.value(0) == line) return reading;
+    } catch (...) {
+        strayed();
+        throw;
     }
+    strayed();
     return std::nullopt;
 }
 
@@ -1480,6 +1507,11 @@ std::uint16_t TFtpEx::QuoteEx(const QString& command)
     const bool up = verb.compare(QLatin1String("CDUP"), Qt::CaseInsensitive) == 0 ||
                     verb.compare(QLatin1String("XCUP"), Qt::CaseInsensitive) == 0;
     ReopenIfEnded(!argument.startsWith(u'/') && !ActsInNoFolder(verb));
+    // PWD names the folder the next command acts in: after a log-in again,
+    // the one the session stood in, where it is known.
+    const bool names = verb.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+                       verb.compare(QLatin1String("XPWD"), Qt::CaseInsensitive) == 0;
+    if (names && away_ == Away::LoggedInAgain && !folderUnknown_) GoBack();
     Command(line);
     // A raw TYPE may have changed the type under us, a raw CWD the folder.
     currentType_ = -1;

@@ -14,11 +14,14 @@
 //   or after a relative step (a raw CWD, CDUP, USER... through QuoteEx
 //   too) the folder PWD names; where PWD is refused or names no absolute
 //   path, the folder is not known. A PWD reply is read every way servers
-//   write it (PwdReadings: a quote doubled or not, no quotes at all); the
-//   reading that names the folder the session should stand in is taken,
-//   and where none does, the path a CWD sent outweighs the reply. With no
-//   such folder, a reply read more than one way names the reading that a
-//   change into it proves (PWD answers the same line there), or nothing.
+//   write it (PwdReadings: a quote doubled or not, no quotes at all, with
+//   or without words after the path); the reading that names the folder
+//   the session should stand in is taken, and where none does, the path a
+//   CWD sent outweighs the reply. With no such folder, a reply read more
+//   than one way names the reading that a change into it proves (PWD
+//   answers the same line there), or nothing; a proof that changed folder
+//   and proved nothing leaves the session where no step asked, so a
+//   relative step is refused (DeclinedError) until one names the folder.
 // - A session the server ended (its 421, or its side of the connection
 //   closed) is found before anything is sent on it: every operation then
 //   logs in again first, once, and says so in the status log after the
@@ -27,12 +30,14 @@
 //   not known, or the server refuses the way back, such an operation is
 //   refused with the reason (DeclinedError, or the server's reply with a
 //   note) and nothing runs in another folder; one that names an absolute
-//   path, or acts in no folder (a raw NOOP, SYST, PWD), still runs. A
-//   log-in that fails is that operation's failure (FtpTransportError: that
-//   logging in again failed and why; the server's parting words are in
-//   the status log already), and the next one does not try again. Nothing
-//   sent on the old session goes again: a 421 in reply to a command, or a
-//   session that ends while a command awaits its reply, is that command's
+//   path, or acts in no folder (a raw NOOP, SYST, PWD), still runs. A raw
+//   PWD goes back first where the folder is known, so it names the folder
+//   the next command acts in. A log-in that fails is that operation's
+//   failure (FtpTransportError: that logging in again failed and why, then
+//   the words the server ended the session with, which the status log has
+//   too), and the next one does not try again. Nothing sent on the old
+//   session goes again: a 421 in reply to a command, or a session that
+//   ends while a command awaits its reply, is that command's
 //   FtpTransportError (in the server's words), and the next operation
 //   logs in again.
 // - Reply texts are decoded by the rule names are (NameDecode): a server's
@@ -352,6 +357,9 @@ private:
     // stood in, or refuses the operation where it cannot. Unread bytes
     // that are no 421 drop the session: out of step.
     void ReopenIfEnded(bool inFolder);
+    // Back to folder_ after a log-in again (ReopenIfEnded), said in the
+    // status log; the server's refusal, with a note, where it cannot.
+    void GoBack();
     // The session stands in folder (an absolute path).
     void StandIn(const QString& folder);
     // After a step that may have moved the session: the folder PWD names,
@@ -360,9 +368,10 @@ private:
     // LastCmdResult stays the step's reply; a stop passes on.
     void LearnFolder(const QString& sent);
     // The lines of a log-in again that failed with e: that logging in again
-    // failed, and why. (The server's parting words went to the status log
-    // as they came: they are no cause of this.)
-    static QStringList ReopenFailure(const Exception& e);
+    // failed, and why; then the server's parting words (its lines, none
+    // where it said nothing), which the user would otherwise find only in
+    // the status log.
+    static QStringList ReopenFailure(const Exception& e, const QStringList& parting);
     // The folder the PWD reply in LastCmdResult names (PwdReadings), where
     // the session should stand in expected (an absolute path; empty: no
     // folder is expected): the reading that names expected; else, where
@@ -454,6 +463,10 @@ private:
     Encoding encoding_ = Encoding::None;
     // The server ended the session; no log-in has been tried since.
     bool ended_ = false;
+    // The lines of the reply the server ended the session with, unasked (as
+    // FtpReplyLines, without the last line's end); empty where it said
+    // nothing, and once a log-in is tried.
+    QStringList parting_;
     // Where the session stands: folder_ (an absolute path); with neither
     // set nor folderUnknown_, the folder it logged in to; folderUnknown_: a
     // step led where no answer named.

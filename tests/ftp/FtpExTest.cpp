@@ -1089,7 +1089,18 @@ TEST(FtpExReplies, PwdLinesReadEveryWayServersWriteThem)
         {R"("/" is your "current" directory)", {QStringLiteral("/"), QStringLiteral("/\" is your \"current")}, "/",
          "/"},
         {"/sub", {QStringLiteral("/sub")}, "/sub", "/sub"},
-        {"/sub is the current directory", {QStringLiteral("/sub")}, "/sub/../sub", "/sub"},
+        // No quotes and words after the path: only the folder tells where
+        // the path ends.
+        {"/sub is the current directory",
+         {QStringLiteral("/sub"), QStringLiteral("/sub is"), QStringLiteral("/sub is the"),
+          QStringLiteral("/sub is the current"), QStringLiteral("/sub is the current directory")},
+         "/sub/../sub", "/sub"},
+        {"/my files is the current directory.",
+         {QStringLiteral("/my"), QStringLiteral("/my files"), QStringLiteral("/my files is"),
+          QStringLiteral("/my files is the"), QStringLiteral("/my files is the current"),
+          QStringLiteral("/my files is the current directory.")},
+         "/my files", "/my files"},
+        {"/a  b", {QStringLiteral("/a"), QStringLiteral("/a  b")}, "/a  b", "/a  b"},
         {"/a/q\"x", {QStringLiteral("/a/q\"x")}, "/a/q\"x", "/a/q\"x"},
         {R"("deeper" is here)", {QStringLiteral("deeper")}, "/a/deeper", nullptr},
         {R"("" is odd)", {}, "/", nullptr},
@@ -1103,6 +1114,13 @@ TEST(FtpExReplies, PwdLinesReadEveryWayServersWriteThem)
         const std::optional<QString> named = PwdReadingOf(readings, QString::fromLatin1(c.sent));
         EXPECT_EQ(named, c.named ? std::optional<QString>(QString::fromLatin1(c.named)) : std::nullopt);
     }
+    // A line of many words gives its first ones, and a long one no more
+    // than its bound of characters in all.
+    EXPECT_EQ(PwdReadings(QStringLiteral("/a") + QStringLiteral(" b").repeated(100)).size(), kMaxPwdReadings);
+    const QStringList longWords = PwdReadings(QStringLiteral("/") + QString(200000, u'x') + QStringLiteral(" y z"));
+    EXPECT_EQ(longWords.size(), 3);
+    const QStringList tooLong = PwdReadings(QStringLiteral("/") + QString(400000, u'x') + QStringLiteral(" y z"));
+    EXPECT_EQ(tooLong.size(), 2);
 }
 
 // In active mode the data connection must come from the server: a stranger
@@ -1429,6 +1447,7 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
         const char* greetings;
         QString first;
     };
+    const QString parting = QStringLiteral("サーバーが接続を閉じたときの応答: 421 Timeout.");
     const Refused refusals[] = {
         {"normal,busy",
          QStringLiteral("接続し直せませんでした: 421 Too many users, try later.\r\n") + parting + QStringLiteral("\r\n")},
@@ -1448,7 +1467,6 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
         t.start();
         while (conn.Connected() && t.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_FALSE(conn.Connected());
-    const QString parting = QStringLiteral("サーバーが接続を閉じたときの応答: 421 Timeout.");
         for (const QString& want : {r.first, QStringLiteral("接続されていません")}) {
             try {
                 conn.ChangeDirEx(QStringLiteral("/text"));
@@ -1464,24 +1482,6 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
     }
 }
 
-TEST_F(FtpExTest, StatusLogNeverShowsThePassword)
-{
-    FtpServer secret({QStringLiteral("--password"), QStringLiteral("TopSecretWord")});
-    ASSERT_GT(secret.Port(), 0);
-    CapturedLog log;
-    TFtpEx conn;
-    secret.Configure(conn);
-    conn.Password = QStringLiteral("TopSecretWord");
-    conn.Connect();
-    conn.Disconnect();
-    const QStringList lines = log.Lines();
-    EXPECT_TRUE(lines.contains(QStringLiteral("Remote(FTP): Connected.")));
-    for (const QString& line : lines) EXPECT_FALSE(line.contains(QLatin1String("TopSecretWord")));
-}
-
-TEST(FtpExSettings, TransferTypeByMode)
-{
-    struct Case {
 // The log-in's reply as the session keeps it (LoginMsg): the password where
 // it stands whole as a word of its own is masked; a word that only holds a
 // piece of it stays.
@@ -1507,6 +1507,24 @@ TEST(FtpExReplies, TheLogInReplyMasksThePasswordWholeAndNothingElse)
     }
 }
 
+TEST_F(FtpExTest, StatusLogNeverShowsThePassword)
+{
+    FtpServer secret({QStringLiteral("--password"), QStringLiteral("TopSecretWord")});
+    ASSERT_GT(secret.Port(), 0);
+    CapturedLog log;
+    TFtpEx conn;
+    secret.Configure(conn);
+    conn.Password = QStringLiteral("TopSecretWord");
+    conn.Connect();
+    conn.Disconnect();
+    const QStringList lines = log.Lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Remote(FTP): Connected.")));
+    for (const QString& line : lines) EXPECT_FALSE(line.contains(QLatin1String("TopSecretWord")));
+}
+
+TEST(FtpExSettings, TransferTypeByMode)
+{
+    struct Case {
         int mode;
         QString exts;
         QString name;
@@ -1589,17 +1607,17 @@ TEST(FtpExSettings, AssignCopiesSettingsAndSameConnectionComparesExactly)
     EXPECT_FALSE(a.SameConnection(b));
 }
 
+// A reply as the errors show it: each line, the code before the first as
+// the server writes it ("550 " for a reply of one line, "550-" for one that
+// goes on).
 TEST(FtpExSettings, ReplyMessageListsEveryLine)
 {
     TIdReplyRFC reply;
     reply.NumericCode = 550;
     reply.Text = {QStringLiteral("first"), QStringLiteral("second")};
     EXPECT_EQ(TFtpEx::ReplyMessage(reply), QStringLiteral("550-first\r\nsecond\r\n"));
+    reply.Text = {QStringLiteral("No such file.")};
+    EXPECT_EQ(TFtpEx::ReplyMessage(reply), QStringLiteral("550 No such file.\r\n"));
 }
 
 } // namespace
-// A reply as the errors show it: each line, the code before the first as
-// the server writes it ("550 " for a reply of one line, "550-" for one that
-// goes on).
-    reply.Text = {QStringLiteral("No such file.")};
-    EXPECT_EQ(TFtpEx::ReplyMessage(reply), QStringLiteral("550 No such file.\r\n"));

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Each way of reading it names a path written in the line, as it
             // stands or with its quotes doubled, and finds itself again.
             const QStringList readings = PwdReadings(first);
-            if (readings.size() > 3) std::abort();
+            if (readings.size() > std::max<qsizetype>(3, kMaxPwdReadings)) std::abort();
             for (const QString& reading : readings) {
                 QString doubled = reading;
                 doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));

@@ -318,6 +318,40 @@ private slots:
         }
     }
 
+    // After the server ended the idle session (421), the tester's PWD logs
+    // in again and names the folder the session stood in, which its next
+    // commands act in: it goes back there first, and the log says so. A
+    // relative CWD and DELE then remove the file in that folder's sub, not
+    // the one below the folder logged in to.
+    void afterALogInAgainPwdNamesTheFolderTheNextCommandsActIn()
+    {
+        FtpServer idle({QStringLiteral("--idle-421"), QStringLiteral("1")});
+        QVERIFY(idle.Port() > 0);
+        idle.MakeFile(QStringLiteral("sub/x.txt"), "home's");
+        idle.MakeFile(QStringLiteral("gone2/sub/x.txt"), "pane's");
+        TFtpEx c;
+        idle.Configure(c);
+        c.Connect();
+        c.ChangeDirEx(QStringLiteral("/gone2"));
+        QElapsedTimer t;
+        t.start();
+        while (c.Connected() && t.elapsed() < 10000) QThread::msleep(20);
+        QVERIFY(!c.Connected());
+        FakeQuestions questions;
+        TFormTestFtpCmd f(nullptr, &c);
+        Send(f, QStringLiteral("PWD"), 0);
+        const QStringList lines = log->Lines();
+        QCOMPARE(lines.last(), QStringLiteral("257"));
+        QVERIFY2(lines.contains(QStringLiteral("\"/gone2\" is the current directory.")), qPrintable(lines.join(u'\n')));
+        QVERIFY2(lines.contains(QStringLiteral("Remote(FTP): 元のフォルダに戻ります: /gone2")), qPrintable(lines.join(u'\n')));
+        Send(f, QStringLiteral("CWD sub"), 0);
+        Send(f, QStringLiteral("DELE x.txt"), 0);
+        QCOMPARE(log->Lines().last(), QStringLiteral("250"));
+        QVERIFY(questions.Asked.isEmpty());
+        QVERIFY(!QFileInfo::exists(idle.Local(QStringLiteral("gone2/sub/x.txt"))));
+        QCOMPARE(idle.Read(QStringLiteral("sub/x.txt")), QByteArray("home's"));
+    }
+
     void busySharedSessionSendsNothing()
     {
         FakeQuestions questions;

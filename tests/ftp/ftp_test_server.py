@@ -880,9 +880,12 @@ def main():
                    help="PASS after any line but USER is answered 503 (bad sequence of commands)")
     p.add_argument("--pwd-names-last-part", action="store_true",
                    help="PWD names only the last part of the folder (257 \"deeper\"), no absolute path")
-    p.add_argument("--pwd-style", choices=("undoubled", "unquoted"), default=None,
+    p.add_argument("--pwd-style", choices=("undoubled", "unquoted", "remark", "remark-changing"), default=None,
                    help="PWD names the folder as other servers write it: between quotes with a quote in it as it"
-                        " is (257 \"/q\"x\" is your current location), or with no quotes at all (257 /q)")
+                        " is (257 \"/q\"x\" is your current location), with no quotes at all (257 /q), with no"
+                        " quotes and words after it (257 /q is the current directory.), or so with a count of the"
+                        " PWDs answered after them, which no two answers share")
+    p.add_argument("--home-folder", default=None, help="a folder below the root each session begins in")
     p.add_argument("--multi-line-reply", action="append", default=[],
                    help="a command (\"DELE\") whose final replies come as two lines, the second \"Done.\"")
     p.add_argument("--login-message", default=None, help="the text of the 230 reply to a log-in")
@@ -1153,10 +1156,20 @@ def main():
         def ftp_PWD(self, line):
             if a.pwd_style == "undoubled":
                 self.respond('257 "%s" is your current location' % self.fs.cwd)
-            else:
+            elif a.pwd_style == "unquoted":
                 self.respond("257 %s" % self.fs.cwd)
+            elif a.pwd_style == "remark":
+                self.respond("257 %s is the current directory." % self.fs.cwd)
+            else:
+                self._pwds = getattr(self, "_pwds", 0) + 1
+                self.respond("257 %s is the current directory (%d)." % (self.fs.cwd, self._pwds))
 
         Handler.ftp_PWD = ftp_PWD
+    if a.home_folder:
+        def on_login(self, username):
+            self.fs.cwd = "/" + a.home_folder.strip("/")
+
+        Handler.on_login = on_login
     if a.multi_line_reply:
         answer = Handler.respond
         before_multi = Handler.pre_process_command

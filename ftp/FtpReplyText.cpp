@@ -1,29 +1,35 @@
 #include "ftp/FtpReplyText.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-// text with each character case folded, as many UTF-16 units as text: a
-// character whose folded form would take another number stays.
-std::u16string Folded(QStringView text)
+// text from from on with each character case folded in place: a
+// character whose folded form would take another number of units stays.
+void FoldFrom(std::u16string& text, std::size_t from)
 {
-    std::u16string out(text.utf16(), static_cast<std::size_t>(text.size()));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const char16_t c = out[i];
-        if (QChar::isHighSurrogate(c) && i + 1 < out.size() && QChar::isLowSurrogate(out[i + 1])) {
-            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, out[i + 1]));
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1]));
             if (QChar::requiresSurrogates(folded)) {
-                out[i] = QChar::highSurrogate(folded);
-                out[i + 1] = QChar::lowSurrogate(folded);
+                text[i] = QChar::highSurrogate(folded);
+                text[i + 1] = QChar::lowSurrogate(folded);
             }
             ++i;
             continue;
         }
         const char32_t folded = QChar::toCaseFolded(char32_t(c));
-        if (!QChar::requiresSurrogates(folded)) out[i] = char16_t(folded);
+        if (!QChar::requiresSurrogates(folded)) text[i] = char16_t(folded);
     }
+}
+
+std::u16string Folded(QStringView text)
+{
+    std::u16string out(text.utf16(), static_cast<std::size_t>(text.size()));
+    FoldFrom(out, 0);
     return out;
 }
 
@@ -33,7 +39,7 @@ bool IsWordChar(char16_t c) { return QChar(c).isLetterOrNumber(); }
 // word of its own; a position in breaks (a line's start) is a word's edge
 // whatever stands before it. Knuth-Morris-Pratt: linear in text.
 void MarkWhole(const std::u16string& text, const std::vector<bool>& breaks, const std::u16string& secret,
-               std::vector<bool>& hide)
+               std::vector<char>& hide)
 {
     const std::size_t m = secret.size();
     std::vector<std::size_t> border(m, 0);
@@ -53,7 +59,7 @@ void MarkWhole(const std::u16string& text, const std::vector<bool>& breaks, cons
         const bool edgeBefore = !wordStart || at == 0 || breaks[at] || !IsWordChar(text[at - 1]);
         const bool edgeAfter = !wordEnd || end == text.size() || breaks[end] || !IsWordChar(text[end]);
         if (!edgeBefore || !edgeAfter) continue;
-        for (std::size_t j = at; j < end; ++j) hide[j] = true;
+        std::fill(hide.begin() + static_cast<std::ptrdiff_t>(at), hide.begin() + static_cast<std::ptrdiff_t>(end), 1);
     }
 }
 
@@ -76,35 +82,49 @@ QStringList MaskSecrets(const QStringList& lines, const QStringList& secrets, Se
             break;
         }
     }
+    if (std::all_of(secrets.begin(), secrets.end(), [](const QString& secret) { return secret.isEmpty(); }))
+        return kept;
     // The lines as one text, each line's start marked: a secret a line end
     // breaks stands in it whole.
+    std::size_t total = 0;
+    for (const QString& line : kept) total += static_cast<std::size_t>(line.size());
     std::u16string text;
-    std::vector<bool> breaks;
+    text.reserve(total);
+    std::vector<bool> breaks(total + 1, false);
     for (const QString& line : kept) {
-        breaks.resize(text.size() + 1, false);
-        breaks[text.size()] = true;
-        text += Folded(line);
+        const std::size_t from = text.size();
+        breaks[from] = true;
+        text.append(reinterpret_cast<const char16_t*>(line.utf16()), static_cast<std::size_t>(line.size()));
+        FoldFrom(text, from);
     }
-    breaks.resize(text.size() + 1, false);
-    breaks[text.size()] = true;
-    std::vector<bool> hide(text.size(), false);
-    bool any = false;
-    for (const QString& secret : secrets) {
-        if (secret.isEmpty()) continue;
-        MarkWhole(text, breaks, Folded(secret), hide);
-        any = true;
-    }
-    if (!any) return kept;
+    breaks[total] = true;
+    std::vector<char> hide(text.size(), 0);
+    for (const QString& secret : secrets)
+        if (!secret.isEmpty()) MarkWhole(text, breaks, Folded(secret), hide);
     QStringList out;
     out.reserve(kept.size());
+    std::u16string shown;
     std::size_t at = 0;
     for (const QString& line : kept) {
-        QString shown;
-        for (qsizetype i = 0; i < line.size(); ++i, ++at) {
-            if (!hide[at]) shown += line[i];
-            else if (i == 0 || !hide[at - 1]) shown += mask;
+        const auto n = static_cast<std::size_t>(line.size());
+        const auto first = hide.begin() + static_cast<std::ptrdiff_t>(at);
+        if (std::find(first, first + static_cast<std::ptrdiff_t>(n), 1) == first + static_cast<std::ptrdiff_t>(n)) {
+            out << line;
+            at += n;
+            continue;
         }
-        out << shown;
+        const auto* chars = reinterpret_cast<const char16_t*>(line.utf16());
+        shown.clear();
+        for (std::size_t i = 0; i < n;) {
+            std::size_t end = i;
+            const char masked = hide[at + i];
+            while (end < n && hide[at + end] == masked) ++end;
+            if (masked) shown.append(u"****");
+            else shown.append(chars + i, end - i);
+            i = end;
+        }
+        out << QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size()));
+        at += n;
     }
     return out;
 }

@@ -3,10 +3,12 @@
 // entries (the connection's LIST with its parse beside curl fetching the
 // same LIST). The listing and the download run again against a server
 // whose data connections end with a lingering close: they take as long.
+// And the masking of the password in a hostile server's replies.
 // The fixtures live in $VESK2_BENCH_DIR (default: the temporary folder),
 // are made once per run and removed at exit.
 #include "ftp/FtpEx.h"
 #include "ftp/FtpPaneListing.h"
+#include "ftp/FtpReplyText.h"
 #include "ftp/FtpSocket.h"
 
 #include "FtpBenchServer.h"
@@ -158,6 +160,44 @@ void BM_Parse20k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
+// The password masked in a hostile server's reply of n lines as long as a
+// reply's may be (1 MiB in all for 16): each line the password "a" as every
+// other word (where each mask used to move the rest of the line), or words
+// that hold pieces of a longer one. As every reply is shown (FtpShownLines),
+// and as the log-in's replies are read (MaskSecrets, the command's echo
+// too). The time per byte stays flat as n grows, where the allocator keeps
+// the megabytes in its heap (GLIBC_TUNABLES=glibc.malloc.mmap_threshold=
+// 67108864); with its default it maps them afresh each time past 128 KiB,
+// and the first touch of each page is what costs.
+QStringList HostileReplyLines(int n, const QString& unit)
+{
+    QString line;
+    while (line.size() < 60000) line += unit;
+    return QStringList(n, line);
+}
+
+const QString kEveryOtherWord = QStringLiteral("a ");
+const QString kPieces = QStringLiteral("hunter2 Hunter22 hun ter2 HUNTER2, /home/hunter2/x ");
+
+void MaskShown(benchmark::State& state, const QString& unit, const QString& secret)
+{
+    const TIdReplyRFC reply{550, HostileReplyLines(int(state.range(0)), unit), {secret}};
+    for (auto _ : state) benchmark::DoNotOptimize(FtpShownLines(reply));
+    state.SetBytesProcessed(state.iterations() * state.range(0) * reply.Text.value(0).size());
+}
+
+void MaskLogIn(benchmark::State& state, const QString& unit, const QString& secret)
+{
+    const QStringList lines = HostileReplyLines(int(state.range(0)), unit);
+    for (auto _ : state) benchmark::DoNotOptimize(MaskSecrets(lines, {secret}, SecretEcho::Command));
+    state.SetBytesProcessed(state.iterations() * state.range(0) * lines.value(0).size());
+}
+
+void BM_MaskHostileReply(benchmark::State& state) { MaskShown(state, kEveryOtherWord, QStringLiteral("a")); }
+void BM_MaskHostileLogInReply(benchmark::State& state) { MaskLogIn(state, kEveryOtherWord, QStringLiteral("a")); }
+void BM_MaskReplyOfPieces(benchmark::State& state) { MaskShown(state, kPieces, QStringLiteral("Hunter2")); }
+void BM_MaskLogInReplyOfPieces(benchmark::State& state) { MaskLogIn(state, kPieces, QStringLiteral("Hunter2")); }
+
 } // namespace
 
 // Each pair side by side, ours first; curl's time includes its start-up and
@@ -172,5 +212,9 @@ BENCHMARK(BM_List20k_Curl)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRea
 BENCHMARK(BM_List20k_TFtpExLingering)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_List20k_ServerOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Parse20k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskHostileReply)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskHostileLogInReply)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskReplyOfPieces)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskLogInReplyOfPieces)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

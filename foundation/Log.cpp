@@ -307,7 +307,9 @@ void TLog1::Success(const QString& text)
 {
     ++SuccessCount;
     StartOutcome();
-    Append(text.isEmpty() ? QStringLiteral("成功") : QStringLiteral("成功: ") + text);
+    QStringList lines = ReportLines(text);
+    const QString first = lines.isEmpty() ? QString() : lines.takeFirst();
+    AppendLines(first.isEmpty() ? QStringLiteral("成功") : QStringLiteral("成功: ") + first, lines);
 }
 
 void TLog1::Fail(const QString& text)

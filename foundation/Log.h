@@ -135,6 +135,9 @@ public:
     // already starts a new line, "<Name> 成功|失敗...". Every line goes
     // through TLog::Write, so a line break in a name is shown, not written.
     void BeginItem(const QString& action, const QString& target);
+    // text may be a report of several lines, each ended by CR LF (a
+    // server's reply of several lines, ReportLines): its first line goes on
+    // the item's line, the others follow as lines of their own.
     void Success(const QString& text = QString());
     void Fail(const QString& text = QString());
     // Fail with the first line of the message (ExceptionLines); its other

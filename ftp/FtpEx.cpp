@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "ftp/FtpPwdReply.h"
+#include "ftp/FtpReplyText.h"
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
@@ -236,120 +237,7 @@ bool IsLogInVerb(const QString& verb)
     return false;
 }
 
-// word, case folded, holds a piece of secret (folded): a run of three of
-// its characters (all of a shorter secret), or, without the punctuation
-// around it that the secret lacks, is a part of it.
-bool HoldsPiece(const QString& word, const QString& secret)
-{
-    const qsizetype run = std::min<qsizetype>(3, secret.size());
-    for (qsizetype i = 0; i + run <= word.size(); ++i)
-        if (secret.contains(QStringView(word).mid(i, run))) return true;
-    const auto around = [&](QChar c) { return !c.isLetterOrNumber() && !secret.contains(c); };
-    qsizetype b = 0, e = word.size();
-    while (b < e && around(word[b])) ++b;
-    while (e > b && around(word[e - 1])) --e;
-    return e > b && secret.contains(QStringView(word).mid(b, e - b));
-}
-
-// lines with each place where a secret stands whole, in any letter case,
-// as "****": a server that quotes it writes it as a word of its own, so a
-// secret inside a longer word (the letters or digits beside it not its
-// own) is left, and the words a reply is made of stay readable.
-QStringList MaskQuotedSecrets(const QStringList& lines, const QStringList& secrets)
-{
-    QStringList out = lines;
-    for (QString& line : out) {
-        for (const QString& secret : secrets) {
-            if (secret.isEmpty()) continue;
-            for (qsizetype at = line.indexOf(secret, 0, Qt::CaseInsensitive); at >= 0;
-                 at = line.indexOf(secret, at, Qt::CaseInsensitive)) {
-                const qsizetype end = at + secret.size();
-                const bool inWord = (at > 0 && line[at - 1].isLetterOrNumber() && secret.front().isLetterOrNumber()) ||
-                                    (end < line.size() && line[end].isLetterOrNumber() && secret.back().isLetterOrNumber());
-                if (inWord) {
-                    ++at;
-                    continue;
-                }
-                line.replace(at, secret.size(), QStringLiteral("****"));
-                at += 4;
-            }
-        }
-    }
-    return out;
-}
-
-// The lines of a reply as an error shows them: joined with CR LF they are
-// TFtpEx::ReplyMessage, the last line's end included.
-QStringList ReplyLines(const TIdReplyRFC& reply)
-{
-    const QString code = QString::number(reply.NumericCode) + QLatin1Char('-');
-    if (reply.Text.isEmpty()) return {code};
-    QStringList lines = TFtpEx::ShownLines(reply);
-    lines.first().prepend(code);
-    lines.append(QString());
-    return lines;
-}
-
 } // namespace
-
-QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets)
-{
-    QStringList folded;
-    for (const QString& s : secrets)
-        if (!s.isEmpty()) folded << s.toCaseFolded();
-    const auto holds = [&](const QString& word) {
-        const QString w = word.toCaseFolded();
-        return std::any_of(folded.begin(), folded.end(), [&](const QString& s) { return HoldsPiece(w, s); });
-    };
-    static const QRegularExpression verb(QStringLiteral("\\b(PASS|ACCT)\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    // Each line as its words and the blanks between them.
-    std::vector<QStringList> words;
-    std::vector<QStringList> gaps;
-    bool echoed = false;
-    for (const QString& line : lines) {
-        QString text = line;
-        // An echo of the command cut short: all that follows the verb goes,
-        // there and on every later line.
-        if (echoed) text = QStringLiteral("****");
-        else if (const QRegularExpressionMatch m = verb.match(text); m.hasMatch()) {
-            text = text.left(m.capturedEnd()) + QStringLiteral(" ****");
-            echoed = true;
-        }
-        QStringList w, g;
-        qsizetype at = 0;
-        for (QRegularExpressionMatchIterator it = blanks.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            w << text.mid(at, m.capturedStart() - at);
-            g << m.captured();
-            at = m.capturedEnd();
-        }
-        w << text.mid(at);
-        words.push_back(w);
-        gaps.push_back(g);
-    }
-    std::vector<std::vector<bool>> hide(words.size());
-    for (size_t i = 0; i < words.size(); ++i) {
-        hide[i].resize(static_cast<size_t>(words[i].size()));
-        for (qsizetype j = 0; j < words[i].size(); ++j) hide[i][static_cast<size_t>(j)] = holds(words[i][j]);
-        // An echo broken over lines: the word a line ends with and the one
-        // the next begins with may be two halves of one piece.
-        if (i > 0 && holds(words[i - 1].last() + words[i].first())) {
-            hide[i - 1].back() = true;
-            hide[i].front() = true;
-        }
-    }
-    QStringList masked;
-    for (size_t i = 0; i < words.size(); ++i) {
-        QString text;
-        for (qsizetype j = 0; j < words[i].size(); ++j) {
-            const QString& word = words[i][j];
-            text += (hide[i][static_cast<size_t>(j)] && !word.isEmpty() ? QStringLiteral("****") : word) + gaps[i].value(j);
-        }
-        masked << text;
-    }
-    return masked;
-}
 
 TFtpEx::TFtpEx() = default;
 
@@ -360,15 +248,9 @@ void TFtpEx::LogStatus(const QString& text)
     if (TLog* log = OperationLog()) log->Info(QStringLiteral("Remote(FTP): ") + text);
 }
 
-QString TFtpEx::ReplyMessage(const TIdReplyRFC& reply)
-{
-    return ReplyLines(reply).join(QStringLiteral("\r\n"));
-}
+QString TFtpEx::ReplyMessage(const TIdReplyRFC& reply) { return FtpReplyMessage(reply); }
 
-QStringList TFtpEx::ShownLines(const TIdReplyRFC& reply)
-{
-    return MaskQuotedSecrets(reply.Text, reply.Secrets);
-}
+QStringList TFtpEx::ShownLines(const TIdReplyRFC& reply) { return FtpShownLines(reply); }
 
 // --- Names ---------------------------------------------------------------------
 
@@ -561,9 +443,16 @@ void TFtpEx::DecodeReply(TIdReplyRFC& reply) const
 
 void TFtpEx::LetGo(const std::optional<TIdReplyRFC>& parting) noexcept
 {
-    if (parting)
-        for (const QString& line : ReplyLines(*parting))
-            if (!line.isEmpty()) LogStatus(line);
+    parting_.clear();
+    if (parting) {
+        try {
+            for (const QString& line : FtpReplyLines(*parting))
+                if (!line.isEmpty()) parting_ << line;
+        } catch (...) {
+            parting_.clear();
+        }
+        for (const QString& line : parting_) LogStatus(line);
+    }
     Drop();
     ended_ = true;
 }
@@ -598,23 +487,34 @@ void TFtpEx::ReopenIfEnded(bool inFolder)
         // Where the old session stood, which the log-in forgets.
         const QString stoodIn = folder_;
         const bool unknown = folderUnknown_;
+        const QStringList parting = parting_;
         try {
             Connect();
         } catch (const FtpStopped&) {
             throw;
         } catch (const Exception& e) {
-            throw FtpTransportError(ReopenFailure(e), QStringLiteral("\r\n"));
+            throw FtpTransportError(ReopenFailure(e, parting), QStringLiteral("\r\n"));
         }
         folder_ = stoodIn;
         folderUnknown_ = unknown;
-        away_ = unknown || !stoodIn.isEmpty();
+        away_ = unknown || !stoodIn.isEmpty() ? Away::LoggedInAgain : Away::No;
     }
-    if (!inFolder || !away_) return;
+    if (!inFolder || away_ == Away::No) return;
     // A relative name, or the current folder, means the folder the user
-    // stood in: never the one the new session logged in to.
+    // stood in: never the one the new session logged in to, nor one a proof
+    // went through.
+    if (away_ == Away::Strayed)
+        throw DeclinedError(QStringLiteral("PWDの応答からフォルダを確かめられず、それまでのフォルダに戻れないため実行しません"
+                                           "(絶対パスで指定するか、フォルダを移動し直してください)"));
     if (folderUnknown_)
         throw DeclinedError(QStringLiteral("サーバーが接続を閉じたため接続し直しましたが、それまでのフォルダが分からないため実行しません"
                                            "(絶対パスで指定するか、フォルダを移動し直してください)"));
+    GoBack();
+}
+
+void TFtpEx::GoBack()
+{
+    LogStatus(QStringLiteral("元のフォルダに戻ります: ") + folder_);
     Command(Encoded(QStringLiteral("CWD"), folder_));
     if (LastCmdResult.NumericCode / 100 != 2) {
         FtpRefused refused(LastCmdResult);
@@ -622,20 +522,29 @@ void TFtpEx::ReopenIfEnded(bool inFolder)
                         + folder_ + QLatin1Char(')'));
         throw refused;
     }
-    away_ = false;
+    away_ = Away::No;
 }
 
-QStringList TFtpEx::ReopenFailure(const Exception& e)
+QStringList TFtpEx::ReopenFailure(const Exception& e, const QStringList& parting)
 {
     const QStringList why = e.Lines();
-    return QStringList{QStringLiteral("接続し直せませんでした: ") + why.value(0)} + why.mid(1);
+    QStringList lines = QStringList{QStringLiteral("接続し直せませんでした: ") + why.value(0)} + why.mid(1);
+    if (parting.isEmpty()) return lines;
+    // The server's own words go with it: the user reads this failure, not
+    // the status log.
+    const bool ended = lines.last().isEmpty();
+    if (ended) lines.removeLast();
+    lines << QStringLiteral("サーバーが接続を閉じたときの応答: ") + parting.first();
+    lines += parting.mid(1);
+    if (ended) lines << QString();
+    return lines;
 }
 
 void TFtpEx::StandIn(const QString& folder)
 {
     folder_ = folder;
     folderUnknown_ = false;
-    away_ = false;
+    away_ = Away::No;
 }
 
 void TFtpEx::LearnFolder(const QString& sent)
@@ -654,7 +563,7 @@ void TFtpEx::LearnFolder(const QString& sent)
     // Not known until something tells.
     folder_.clear();
     folderUnknown_ = true;
-    away_ = false;
+    away_ = Away::No;
     std::optional<QString> named;
     try {
         if (Connected() && !midway && Command("PWD").NumericCode == 257) named = FolderOfPwd(expected, absolute);
@@ -700,7 +609,7 @@ const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, 
         Drop();
         // The line it could not read is quoted, masked as replies are.
         if (!Password.isEmpty() && !dynamic_cast<const FtpTimeoutError*>(&e)) {
-            const QStringList shown = MaskQuotedSecrets(e.Lines(), {Password});
+            const QStringList shown = MaskSecrets(e.Lines(), {Password});
             if (shown != e.Lines()) throw FtpTransportError(shown);
         }
         throw;
@@ -773,7 +682,7 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
         if (unasked && unasked->NumericCode == kClosingReply) {
             ended_ = loggedIn_;
             Drop();
-            throw FtpTransportError(ReplyLines(*unasked), QStringLiteral("\r\n"));
+            throw FtpTransportError(FtpReplyLines(*unasked), QStringLiteral("\r\n"));
         }
         Drop();
         throw FtpTransportError(QStringLiteral("応答が命令と合わないため切断しました"));
@@ -783,15 +692,18 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
     FtpSocket::StopTest stop;
     if (StopRequested) stop = [&] { return stopped = stopped || StopRequested(); };
     // The replies to the log-in's commands may echo the password, whole or
-    // in pieces: masked before anything can show them.
+    // (PASS's and ACCT's) the command cut short: masked before anything can
+    // show them.
     const qsizetype space = line.indexOf(' ');
     const QString verb = QString::fromLatin1(line.left(space < 0 ? line.size() : space));
     QStringList secrets;
+    SecretEcho echo = SecretEcho::Quoted;
     if (IsLogInVerb(verb)) {
         secrets << Password;
         if (space >= 0 && verb.compare(QLatin1String("USER"), Qt::CaseInsensitive) != 0) {
             const QByteArray argument = line.mid(space + 1);
             secrets << QString::fromLatin1(argument) << NameDecode(argument);
+            echo = SecretEcho::Command;
         }
     }
     try {
@@ -801,12 +713,12 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
         if (stopped) throw FtpStopped();
         // A line that is no reply is quoted in the error.
         if (!secrets.isEmpty()) {
-            const QString masked = MaskSecretEchoes({e.Message()}, secrets).join(QString());
+            const QString masked = MaskSecrets({e.Message()}, secrets, echo).join(QString());
             if (masked != e.Message()) throw FtpTransportError(masked);
         }
         throw;
     }
-    if (!secrets.isEmpty()) LastCmdResult.Text = MaskSecretEchoes(LastCmdResult.Text, secrets);
+    if (!secrets.isEmpty()) LastCmdResult.Text = MaskSecrets(LastCmdResult.Text, secrets, echo);
     return LastCmdResult;
 }
 
@@ -830,9 +742,10 @@ void TFtpEx::Connect()
     Drop();
     // A log-in tried is the one try a session the server ended gets.
     ended_ = false;
+    parting_.clear();
     folder_.clear();
     folderUnknown_ = false;
-    away_ = false;
+    away_ = Away::No;
     LogStatus(QStringLiteral("Resolving hostname %1.").arg(Host));
     LogStatus(QStringLiteral("Connecting to %1.").arg(Host));
     control_.ConnectHost(Host, Port, WaitMs());
@@ -1226,15 +1139,32 @@ std::optional<QString> TFtpEx::FolderOfPwd(const QString& expected, bool sent)
 
 std::optional<QString> TFtpEx::ProvePwdReading(const QStringList& readings, const QString& line)
 {
-    for (const QString& reading : readings) {
-        if (!reading.startsWith(u'/')) continue;
-        try {
-            if (!ChangeDirTest(reading)) continue;
-        } catch (const FtpUnsendable&) {
-            continue;
+    bool moved = false;
+    // The session stands in a folder the proof went to, which no step of
+    // the caller's asked for, and the one it left is not known: also where
+    // the proof broke off (a stop, a session lost).
+    const auto strayed = [&] {
+        if (!moved) return;
+        folder_.clear();
+        folderUnknown_ = true;
+        away_ = Away::Strayed;
+    };
+    try {
+        for (const QString& reading : readings) {
+            if (!reading.startsWith(u'/')) continue;
+            try {
+                if (!ChangeDirTest(reading)) continue;
+            } catch (const FtpUnsendable&) {
+                continue;
+            }
+            moved = true;
+            if (Command("PWD").NumericCode == 257 && LastCmdResult.Text.value(0) == line) return reading;
         }
-        if (Command("PWD").NumericCode == 257 && LastCmdResult.Text.value(0) == line) return reading;
+    } catch (...) {
+        strayed();
+        throw;
     }
+    strayed();
     return std::nullopt;
 }
 
@@ -1529,7 +1459,7 @@ FtpPresence TFtpEx::MlstEx(const QString& path, FtpListItem& out)
 
 void TFtpEx::ThrowIfEnded() const
 {
-    if (!Connected()) throw FtpTransportError(ReplyLines(LastCmdResult), QStringLiteral("\r\n"));
+    if (!Connected()) throw FtpTransportError(FtpReplyLines(LastCmdResult), QStringLiteral("\r\n"));
 }
 
 void TFtpEx::MakeDirEx(const QString& path)
@@ -1583,7 +1513,7 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
     CheckReply();
 }
 
-FtpRefused::FtpRefused(const TIdReplyRFC& reply) : Exception(ReplyLines(reply), QStringLiteral("\r\n")) {}
+FtpRefused::FtpRefused(const TIdReplyRFC& reply) : Exception(FtpReplyLines(reply), QStringLiteral("\r\n")) {}
 
 FtpListingCut::FtpListingCut(const TIdReplyRFC& reply) : Exception(ReplyLines(reply), QStringLiteral("\r\n"))
 {
@@ -1619,6 +1549,11 @@ std::uint16_t TFtpEx::QuoteEx(const QString& command)
     const bool up = verb.compare(QLatin1String("CDUP"), Qt::CaseInsensitive) == 0 ||
                     verb.compare(QLatin1String("XCUP"), Qt::CaseInsensitive) == 0;
     ReopenIfEnded(!argument.startsWith(u'/') && !ActsInNoFolder(verb));
+    // PWD names the folder the next command acts in: after a log-in again,
+    // the one the session stood in, where it is known.
+    const bool names = verb.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+                       verb.compare(QLatin1String("XPWD"), Qt::CaseInsensitive) == 0;
+    if (names && away_ == Away::LoggedInAgain && !folderUnknown_) GoBack();
     Command(line);
     // A raw TYPE may have changed the type under us, a raw CWD the folder.
     currentType_ = -1;
@@ -1633,8 +1568,9 @@ void TFtpEx::SiteEx(const QString& command)
     ReopenIfEnded(true);
     Command(line);
     // "202 Command not implemented, superfluous at this site": nothing was
-    // done, so only 200 counts.
-    if (LastCmdResult.NumericCode != 200) throw FtpRefused(LastCmdResult);
+    // done. Any other 2xx is the server's yes (SITE HELP answers 214).
+    const int code = LastCmdResult.NumericCode;
+    if (code / 100 != 2 || code == 202) throw FtpRefused(LastCmdResult);
 }
 
 void TFtpEx::ListDirLinksMarked()

@@ -14,11 +14,14 @@
 //   or after a relative step (a raw CWD, CDUP, USER... through QuoteEx
 //   too) the folder PWD names; where PWD is refused or names no absolute
 //   path, the folder is not known. A PWD reply is read every way servers
-//   write it (PwdReadings: a quote doubled or not, no quotes at all); the
-//   reading that names the folder the session should stand in is taken,
-//   and where none does, the path a CWD sent outweighs the reply. With no
-//   such folder, a reply read more than one way names the reading that a
-//   change into it proves (PWD answers the same line there), or nothing.
+//   write it (PwdReadings: a quote doubled or not, no quotes at all, with
+//   or without words after the path); the reading that names the folder
+//   the session should stand in is taken, and where none does, the path a
+//   CWD sent outweighs the reply. With no such folder, a reply read more
+//   than one way names the reading that a change into it proves (PWD
+//   answers the same line there), or nothing; a proof that changed folder
+//   and proved nothing leaves the session where no step asked, so a
+//   relative step is refused (DeclinedError) until one names the folder.
 // - A session the server ended (its 421, or its side of the connection
 //   closed) is found before anything is sent on it: every operation then
 //   logs in again first, once, and says so in the status log after the
@@ -27,12 +30,14 @@
 //   not known, or the server refuses the way back, such an operation is
 //   refused with the reason (DeclinedError, or the server's reply with a
 //   note) and nothing runs in another folder; one that names an absolute
-//   path, or acts in no folder (a raw NOOP, SYST, PWD), still runs. A
-//   log-in that fails is that operation's failure (FtpTransportError: that
-//   logging in again failed and why; the server's parting words are in
-//   the status log already), and the next one does not try again. Nothing
-//   sent on the old session goes again: a 421 in reply to a command, or a
-//   session that ends while a command awaits its reply, is that command's
+//   path, or acts in no folder (a raw NOOP, SYST, PWD), still runs. A raw
+//   PWD goes back first where the folder is known, so it names the folder
+//   the next command acts in. A log-in that fails is that operation's
+//   failure (FtpTransportError: that logging in again failed and why, then
+//   the words the server ended the session with, which the status log has
+//   too), and the next one does not try again. Nothing sent on the old
+//   session goes again: a 421 in reply to a command, or a session that
+//   ends while a command awaits its reply, is that command's
 //   FtpTransportError (in the server's words), and the next operation
 //   logs in again.
 // - Reply texts are decoded by the rule names are (NameDecode): a server's
@@ -68,13 +73,14 @@
 // - Nothing logs a password: the status log names states, not commands,
 //   and a user name or password that cannot go out in the site's encoding
 //   is refused without quoting it. The replies to USER, PASS and ACCT are
-//   masked (MaskSecretEchoes) as they are read, so no error, LoginMsg or
-//   LastCmdResult made from them holds a piece of the password. Every
+//   masked as they are read (MaskSecrets, ftp/FtpReplyText.h; PASS's and
+//   ACCT's also where they echo the command cut short), so no error,
+//   LoginMsg or LastCmdResult made from them holds the password. Every
 //   other reply keeps its text (its numbers and paths are read), and
 //   carries the password as its secret: every text made of it for the
-//   user (ShownLines: errors, ReplyMessage, the status log) masks it where
-//   it stands as a word of its own, and so does an error that quotes a
-//   line no reply could be read from.
+//   user (FtpShownLines: errors, FtpReplyMessage, the status log) masks it
+//   by the same rule, and so does an error that quotes a line no reply
+//   could be read from.
 // - A data connection that cannot be opened raises FtpNoDataConnection,
 //   the session in step: PASV and EPSV refused (its reply and a note that
 //   passive mode was refused), the connect to the port they name failing,
@@ -94,6 +100,7 @@
 // worker (ShareSession): the worker holds it while it runs, and the
 // command tester does not send while it is held.
 #include "ftp/FtpListing.h"
+#include "ftp/FtpReplyText.h"
 #include "ftp/FtpSocket.h"
 
 #include <QStringList>
@@ -340,19 +347,14 @@ public:
     // anything is renamed: DeclinedError, the program's own refusal.
     void RenameEx(const QString& oldName, const QString& newName, FtpEntryProbe* refuseExisting = nullptr);
     std::uint16_t QuoteEx(const QString& command);
-    // SITE with the command text; raises the reply Exception for any reply
-    // but 200, a 202 ("superfluous at this site", nothing done) included.
+    // SITE with the command text; raises the reply Exception for a reply
+    // outside 2xx and for 202 ("superfluous at this site": nothing done).
     void SiteEx(const QString& command);
 
     // The status log line ("Remote(FTP): " + text) in the operation log.
     static void LogStatus(const QString& text);
-    // The reply as the error texts show it: code, "-", each line + CR LF;
-    // its secrets masked (ShownLines).
+    // FtpReplyMessage and FtpShownLines (ftp/FtpReplyText.h).
     static QString ReplyMessage(const TIdReplyRFC& reply);
-    // The reply's text lines as the user may see them: each place where a
-    // secret of it stands whole, as a word of its own in any letter case,
-    // masked ("****"; the replies to the log-in are masked harder as they
-    // are read). The one door for a reply's text to a log or a message.
     static QStringList ShownLines(const TIdReplyRFC& reply);
 
     std::mutex& SessionMutex() { return sessionMutex_; }
@@ -367,6 +369,9 @@ private:
     // stood in, or refuses the operation where it cannot. Unread bytes
     // that are no 421 drop the session: out of step.
     void ReopenIfEnded(bool inFolder);
+    // Back to folder_ after a log-in again (ReopenIfEnded), said in the
+    // status log; the server's refusal, with a note, where it cannot.
+    void GoBack();
     // The session stands in folder (an absolute path).
     void StandIn(const QString& folder);
     // After a step that may have moved the session: the folder PWD names,
@@ -375,9 +380,10 @@ private:
     // LastCmdResult stays the step's reply; a stop passes on.
     void LearnFolder(const QString& sent);
     // The lines of a log-in again that failed with e: that logging in again
-    // failed, and why. (The server's parting words went to the status log
-    // as they came: they are no cause of this.)
-    static QStringList ReopenFailure(const Exception& e);
+    // failed, and why; then the server's parting words (its lines, none
+    // where it said nothing), which the user would otherwise find only in
+    // the status log.
+    static QStringList ReopenFailure(const Exception& e, const QStringList& parting);
     // The folder the PWD reply in LastCmdResult names (PwdReadings), where
     // the session should stand in expected (an absolute path; empty: no
     // folder is expected): the reading that names expected; else, where
@@ -389,7 +395,9 @@ private:
     // Of readings, the absolute path a change into it proves the folder
     // the PWD line named: PWD answers that line again there. The session
     // stands where the last change took it (StandIn); none where no
-    // reading is proved.
+    // reading is proved, and where a change was taken, the session has
+    // strayed (Away::Strayed): a relative step is refused until a step
+    // names its folder again.
     std::optional<QString> ProvePwdReading(const QStringList& readings, const QString& line);
     // A download's bytes against the sizes the server gave (GetEx).
     void RequireWholeDownload(const QString& remoteName, std::int64_t sizeAsked) const;
@@ -471,13 +479,20 @@ private:
     Encoding encoding_ = Encoding::None;
     // The server ended the session; no log-in has been tried since.
     bool ended_ = false;
+    // The lines of the reply the server ended the session with, unasked (as
+    // FtpReplyLines, without the last line's end); empty where it said
+    // nothing, and once a log-in is tried.
+    QStringList parting_;
     // Where the session stands: folder_ (an absolute path); with neither
     // set nor folderUnknown_, the folder it logged in to; folderUnknown_: a
     // step led where no answer named.
     QString folder_;
     bool folderUnknown_ = false;
-    // Logged in again since, and not back there yet.
-    bool away_ = false;
+    // Not where the last step led, and why: logged in again since and not
+    // back there yet; or taken elsewhere by a proof that proved no reading
+    // (ProvePwdReading), the folder left not known.
+    enum class Away { No, LoggedInAgain, Strayed };
+    Away away_ = Away::No;
     std::mutex sessionMutex_;
 };
 
@@ -502,13 +517,6 @@ class FtpUnsendable : public Exception {
 public:
     using Exception::Exception;
 };
-
-// The lines of a reply with every echo of the secrets masked as "****":
-// each word that holds a piece of one, in any letter case (three of its
-// characters in a row, or a part of it standing alone), also where an echo
-// is broken over two lines; and wherever a line names PASS or ACCT, all
-// that follows, there and on the later lines (an echo cut short).
-QStringList MaskSecretEchoes(const QStringList& lines, const QStringList& secrets);
 
 // The server cut a listing short, and said so in its final reply
 // (ListingCutShort). The message is the reply, with a note that the listing

@@ -1,5 +1,7 @@
 #include "ftp/FtpPwdReply.h"
 
+#include <utility>
+
 namespace {
 
 // A quote at i ends a word: a blank or the end of the line follows it.
@@ -27,6 +29,40 @@ void Add(QStringList& readings, const QString& reading)
     if (!reading.isEmpty() && !readings.contains(reading)) readings << reading;
 }
 
+// The path from the quote at open to the next quote not doubled, a doubled
+// quote read as one, and where that quote stands; none where no quote
+// closes it.
+std::optional<std::pair<QString, qsizetype>> QuotedFrom(const QString& line, qsizetype open)
+{
+    QString path;
+    for (qsizetype i = open + 1; i < line.size(); ++i) {
+        if (line[i] != u'"') {
+            path += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == u'"') {
+            path += u'"';
+            ++i;
+        } else {
+            return std::pair{path, i};
+        }
+    }
+    return std::nullopt;
+}
+
+// An unquoted path, text beginning with "/", and what may follow it: text
+// itself where no blank is in it; else each part of it that ends where a
+// word does, the shortest first, and the whole, within the bounds.
+void AddUnquoted(QStringList& readings, const QString& text)
+{
+    qsizetype chars = 0;
+    for (qsizetype end = 1; end <= text.size() && readings.size() < kMaxPwdReadings; ++end) {
+        const bool wordEnds = end == text.size() || (text[end].isSpace() && !text[end - 1].isSpace());
+        if (!wordEnds) continue;
+        chars += end;
+        if (chars > kMaxPwdReadingChars) return;
+        Add(readings, text.left(end));
+    }
+}
+
 // The path's parts without empty and "." ones, ".." taking one away: the
 // same folder written one way.
 QString Normalized(const QString& path)
@@ -45,31 +81,26 @@ QString Normalized(const QString& path)
 
 } // namespace
 
+std::optional<QString> QuotedPathOf(const QString& line)
+{
+    const qsizetype open = line.indexOf(u'"');
+    if (open < 0) return std::nullopt;
+    if (const std::optional<std::pair<QString, qsizetype>> quoted = QuotedFrom(line, open)) return quoted->first;
+    return std::nullopt;
+}
+
 QStringList PwdReadings(const QString& line)
 {
     QStringList readings;
     const QString text = line.trimmed();
     const qsizetype open = line.indexOf(u'"');
     if (text.startsWith(u'/') || open < 0) {
-        qsizetype end = 0;
-        while (end < text.size() && !text[end].isSpace()) ++end;
-        if (text.startsWith(u'/')) Add(readings, text.left(end));
+        if (text.startsWith(u'/')) AddUnquoted(readings, text);
         return readings;
     }
     // The standard reading: to the first quote that is not doubled.
-    QString strict;
-    qsizetype close = -1;
-    for (qsizetype i = open + 1; i < line.size(); ++i) {
-        if (line[i] != u'"') {
-            strict += line[i];
-        } else if (i + 1 < line.size() && line[i + 1] == u'"') {
-            strict += u'"';
-            ++i;
-        } else {
-            close = i;
-            break;
-        }
-    }
+    const std::optional<std::pair<QString, qsizetype>> strict = QuotedFrom(line, open);
+    const qsizetype close = strict ? strict->second : -1;
     qsizetype last = -1;
     for (qsizetype i = line.size() - 1; i > open; --i) {
         if (line[i] == u'"' && EndsWord(line, i)) {
@@ -77,7 +108,7 @@ QStringList PwdReadings(const QString& line)
             break;
         }
     }
-    if (close >= 0 && (EndsWord(line, close) || last < 0)) Add(readings, strict);
+    if (strict && (EndsWord(line, close) || last < 0)) Add(readings, strict->first);
     if (last < 0) return readings;
     const QString span = line.mid(open + 1, last - open - 1);
     if (const std::optional<QString> one = Undoubled(span)) Add(readings, *one);

@@ -3,22 +3,36 @@
 // folder in more than one way: between quotes with a quote in it doubled,
 // between quotes with a quote in it as it is (so the line alone cannot
 // tell `"/q"x" is here` from a folder /q and a remark), or with no quotes
-// at all ("257 /sub"). A session that knows where it should stand takes
-// the reading that names that folder; one that does not, takes a reading
-// only where there is one.
+// at all ("257 /sub", "257 /my files is the current directory.", where
+// only the folder tells where its path ends). A session that knows where
+// it should stand takes the reading that names that folder; one that does
+// not, takes a reading only where there is one.
 #include <QString>
 #include <QStringList>
 #include <optional>
 
+// The most readings of an unquoted line PwdReadings gives, and the most
+// characters they hold in all: a path with more blanks than that is read
+// only where the session knows it.
+inline constexpr qsizetype kMaxPwdReadings = 32;
+inline constexpr qsizetype kMaxPwdReadingChars = qsizetype(1) << 20;
+
+// The path a reply line names as the standard writes it (a 257 to PWD or
+// MKD): from its first double quote to the next one that is not doubled, a
+// doubled quote standing for one; the comment after it may hold quotes of
+// its own. None without such a path.
+std::optional<QString> QuotedPathOf(const QString& line);
+
 // The folders the line may name, distinct, the likeliest first: the path
-// from the first quote up to the next one not doubled (a doubled quote
-// standing for one); the text up to the last quote that ends a word, with
-// doubled quotes read as one and as it stands; for a line that begins
-// with "/" or holds no quote, its first word where that is an absolute
-// path. A quote ends a word where a blank or
-// the end of the line follows it; the first reading counts only where its
-// quote does, unless no other quote does. Empty readings are left out.
-// The work is linear in the line's length.
+// from the first quote up to the next one not doubled (QuotedPathOf); the
+// text up to the last quote that ends a word, with doubled quotes read as
+// one and as it stands; for a line that begins with "/" or holds no quote,
+// where it begins with "/": the line where it has no blank, else each part
+// of it that ends where a word does, the shortest first, up to the whole
+// line (at most kMaxPwdReadings of them). A quote ends a word where a
+// blank or the end of the line follows it; the first reading counts only
+// where its quote does, unless no other quote does. Empty readings are
+// left out. The work is linear in the line's length.
 QStringList PwdReadings(const QString& line);
 
 // The reading that names folder (an absolute path): folder itself, or the

@@ -448,24 +448,6 @@ int FtpSocket::LocalPort() const
     return LocalAddress(addr, len) ? PortOf(addr) : 0;
 }
 
-std::optional<QString> QuotedPathOf(const QString& line)
-{
-    const qsizetype open = line.indexOf(u'"');
-    if (open < 0) return std::nullopt;
-    QString path;
-    for (qsizetype i = open + 1; i < line.size(); ++i) {
-        if (line[i] != u'"') {
-            path += line[i];
-        } else if (i + 1 < line.size() && line[i + 1] == u'"') {
-            path += u'"';
-            ++i;
-        } else {
-            return path;
-        }
-    }
-    return std::nullopt;
-}
-
 TIdReplyRFC FtpSocket::ReadReply(int timeoutMs, const Deadline& deadline, const StopTest& stopped, int graceMs)
 {
     // One deadline for the whole reply: the time-out from now or the one

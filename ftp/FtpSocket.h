@@ -34,11 +34,6 @@ struct TIdReplyRFC {
     QStringList Secrets;
 };
 
-// The path a 257 reply line names (RFC 959): from its first double quote to
-// the next one that is not doubled, a doubled quote standing for one; the
-// comment after it may hold quotes of its own. None without such a path.
-std::optional<QString> QuotedPathOf(const QString& line);
-
 class FtpSocket {
 public:
     FtpSocket() = default;

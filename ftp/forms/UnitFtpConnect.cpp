@@ -157,8 +157,8 @@ void TFormFtpConnect::Build()
 void TFormFtpConnect::Fill(const QString& server, const QString& user, const QString& folder,
                            const QList<FtpSite>& sites, const QString& anonymousPass, int pickedSite, int port)
 {
-    // The dialog's own title, or the name of the saved site it was filled from.
-    setWindowTitle(QStringLiteral("ConnectFTP"));
+    // "unknown" until a saved site with a name of its own fills it.
+    setWindowTitle(QStringLiteral("unknown"));
     LabeledEditServerName->setText(server);
     LabeledEditUserName->setText(user);
     LabeledEditDir->setText(folder);

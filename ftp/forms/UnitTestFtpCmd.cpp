@@ -53,7 +53,7 @@ QStringList MaskFtpReply(const QString& command, const QStringList& lines)
 {
     const SecretCommand c = SecretCommandOf(command);
     if (c.Verb.isEmpty()) return lines;
-    return MaskSecretEchoes(lines, {c.Secret});
+    return MaskSecrets(lines, {c.Secret}, SecretEcho::Command);
 }
 
 QString MaskFtpCommand(const QString& command)

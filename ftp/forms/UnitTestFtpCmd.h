@@ -33,8 +33,8 @@ private:
 // their verb, their argument becomes "****".
 QString MaskFtpCommand(const QString& command);
 // The lines of the server's reply to command as the log shows them: for
-// PASS and ACCT, every echo of the argument masked (MaskSecretEchoes in
-// ftp/FtpEx.h: copies and pieces in any letter case, cut short or broken
-// over lines, with or without the verb). Any other command's lines come
-// back as they are.
+// PASS and ACCT, every echo of the argument masked (MaskSecrets in
+// ftp/FtpReplyText.h with SecretEcho::Command: whole in any letter case,
+// also broken over lines, and all after the verb where the server echoes
+// the command cut short). Any other command's lines come back as they are.
 QStringList MaskFtpReply(const QString& command, const QStringList& lines);

@@ -253,6 +253,32 @@ TEST_F(LogTest, OperationScopeWritesStartItemsAndEndWithFailCount)
                      }));
 }
 
+// A success report of several lines, each ended by CR LF (a server's reply
+// of several lines): its first line on the item's line, the others each a
+// line of their own; a lone line feed in a line is shown, not written.
+TEST_F(LogTest, SuccessWithAReportOfSeveralLinesWritesEachAsALine)
+{
+    Receiver r;
+    TLog log(QString(), LogDebug, &r, appevent::OpLogLines, nullptr, LogInfo);
+    {
+        TLog1 scope(QStringLiteral("FtpDelete"), &log);
+        scope.BeginItem(QStringLiteral("FtpDelete"), QStringLiteral("/f.txt"));
+        scope.Success(QStringLiteral("250-File removed.\r\nDone.\r\n"));
+        scope.BeginItem(QStringLiteral("FtpDelete"), QStringLiteral("/g.txt"));
+        scope.Success(QStringLiteral("250 a\nb\r\n"));
+    }
+    QStringList taken;
+    log.TakeBuffer(taken);
+    EXPECT_EQ(taken, QStringList({
+                         QStringLiteral("1FtpDelete: /f.txt ...."),
+                         QStringLiteral("1FtpDelete: /f.txt .... 成功: 250-File removed."),
+                         QStringLiteral("1Done."),
+                         QStringLiteral("1FtpDelete: /g.txt ...."),
+                         QStringLiteral("1FtpDelete: /g.txt .... 成功: 250 a\\nb"),
+                         QStringLiteral("1FtpDelete 終了"),
+                     }));
+}
+
 TEST_F(LogTest, LineBreaksInANameAreEscapedSoOneItemIsOneLine)
 {
     Receiver r;

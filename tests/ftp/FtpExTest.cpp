@@ -142,7 +142,7 @@ TEST_F(FtpExTest, RefusedRepliesRaiseCodeAndTextAndKeepTheSession)
 {
     ftp.Connect();
     const QString cwd = ErrorOf([&] { ftp.ChangeDirEx(QStringLiteral("/nope")); });
-    EXPECT_TRUE(cwd.startsWith(QLatin1String("550-"))) << cwd.toStdString();
+    EXPECT_TRUE(cwd.startsWith(QLatin1String("550 "))) << cwd.toStdString();
     EXPECT_TRUE(cwd.endsWith(QLatin1String("\r\n")));
     EXPECT_TRUE(ftp.Connected());
     EXPECT_EQ(ftp.GetCurrentDir(), QStringLiteral("/"));
@@ -152,8 +152,8 @@ TEST_F(FtpExTest, RefusedRepliesRaiseCodeAndTextAndKeepTheSession)
     EXPECT_TRUE(ftp.ChangeDirTest(QStringLiteral("/pub")));
     EXPECT_EQ(ftp.GetCurrentDir(), QStringLiteral("/pub"));
 
-    EXPECT_TRUE(ErrorOf([&] { ftp.DeleteEx(QStringLiteral("missing")); }).startsWith(QLatin1String("550-")));
-    EXPECT_TRUE(ErrorOf([&] { ftp.RemoveDirEx(QStringLiteral("missing")); }).startsWith(QLatin1String("550-")));
+    EXPECT_TRUE(ErrorOf([&] { ftp.DeleteEx(QStringLiteral("missing")); }).startsWith(QLatin1String("550 ")));
+    EXPECT_TRUE(ErrorOf([&] { ftp.RemoveDirEx(QStringLiteral("missing")); }).startsWith(QLatin1String("550 ")));
     EXPECT_TRUE(ErrorOf([&] { ftp.SiteEx(QStringLiteral("NOSUCH")); }).startsWith(QLatin1String("50")));
     EXPECT_EQ(ftp.QuoteEx(QStringLiteral("NOOP")), 200);
     EXPECT_EQ(ftp.QuoteEx(QStringLiteral("BOGUS")), 500);
@@ -164,7 +164,7 @@ TEST_F(FtpExTest, WrongPasswordIsRefusedAndLeavesNoConnection)
 {
     ftp.Password = QStringLiteral("wrong");
     const QString error = ErrorOf([&] { ftp.Connect(); });
-    EXPECT_TRUE(error.startsWith(QLatin1String("530-"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QLatin1String("530 "))) << error.toStdString();
     EXPECT_FALSE(ftp.Connected());
 }
 
@@ -353,7 +353,7 @@ TEST(FtpExLingeringClose, TransfersEndAtOnceAndAFailureAfterTheDataStillFails)
             });
             EXPECT_LT(t.elapsed(), 3000);
             if (c.failsAfterData) {
-                EXPECT_TRUE(error.startsWith(QLatin1String("451-"))) << error.toStdString();
+                EXPECT_TRUE(error.startsWith(QLatin1String("451 "))) << error.toStdString();
                 EXPECT_FALSE(QFile::exists(down));
             } else {
                 EXPECT_EQ(error, QString());
@@ -486,7 +486,7 @@ TEST_F(FtpExTest, RepliesReadAsNamesDoAndKeepTheirBytes)
         EXPECT_EQ(conn.LastCmdResult.Text.value(0), u'"' + folder + QStringLiteral("\" is the current directory."));
         conn.MakeDirEx(folder + QStringLiteral("/new"));
         EXPECT_EQ(TFtpEx::ReplyMessage(conn.LastCmdResult),
-                  QStringLiteral("257-\"") + folder + QStringLiteral("/new\" directory created.\r\n"));
+                  QStringLiteral("257 \"") + folder + QStringLiteral("/new\" directory created.\r\n"));
         // The path a reply names goes back as its bytes.
         const std::optional<QString> named = QuotedPathOf(conn.LastCmdResult.Text.value(0));
         ASSERT_TRUE(named);
@@ -679,7 +679,7 @@ TEST(FtpExServerEnds, LettingGoOfASessionTheServerEndedLogsWhy)
     ASSERT_FALSE(conn.Connected());
     CapturedLog log;
     conn.Disconnect();
-    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Remote(FTP): 421-Control connection timed out.")))
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Remote(FTP): 421 Control connection timed out.")))
         << log.Lines().join(u'\n').toStdString();
 }
 
@@ -1089,7 +1089,18 @@ TEST(FtpExReplies, PwdLinesReadEveryWayServersWriteThem)
         {R"("/" is your "current" directory)", {QStringLiteral("/"), QStringLiteral("/\" is your \"current")}, "/",
          "/"},
         {"/sub", {QStringLiteral("/sub")}, "/sub", "/sub"},
-        {"/sub is the current directory", {QStringLiteral("/sub")}, "/sub/../sub", "/sub"},
+        // No quotes and words after the path: only the folder tells where
+        // the path ends.
+        {"/sub is the current directory",
+         {QStringLiteral("/sub"), QStringLiteral("/sub is"), QStringLiteral("/sub is the"),
+          QStringLiteral("/sub is the current"), QStringLiteral("/sub is the current directory")},
+         "/sub/../sub", "/sub"},
+        {"/my files is the current directory.",
+         {QStringLiteral("/my"), QStringLiteral("/my files"), QStringLiteral("/my files is"),
+          QStringLiteral("/my files is the"), QStringLiteral("/my files is the current"),
+          QStringLiteral("/my files is the current directory.")},
+         "/my files", "/my files"},
+        {"/a  b", {QStringLiteral("/a"), QStringLiteral("/a  b")}, "/a  b", "/a  b"},
         {"/a/q\"x", {QStringLiteral("/a/q\"x")}, "/a/q\"x", "/a/q\"x"},
         {R"("deeper" is here)", {QStringLiteral("deeper")}, "/a/deeper", nullptr},
         {R"("" is odd)", {}, "/", nullptr},
@@ -1103,6 +1114,13 @@ TEST(FtpExReplies, PwdLinesReadEveryWayServersWriteThem)
         const std::optional<QString> named = PwdReadingOf(readings, QString::fromLatin1(c.sent));
         EXPECT_EQ(named, c.named ? std::optional<QString>(QString::fromLatin1(c.named)) : std::nullopt);
     }
+    // A line of many words gives its first ones, and a long one no more
+    // than its bound of characters in all.
+    EXPECT_EQ(PwdReadings(QStringLiteral("/a") + QStringLiteral(" b").repeated(100)).size(), kMaxPwdReadings);
+    const QStringList longWords = PwdReadings(QStringLiteral("/") + QString(200000, u'x') + QStringLiteral(" y z"));
+    EXPECT_EQ(longWords.size(), 3);
+    const QStringList tooLong = PwdReadings(QStringLiteral("/") + QString(400000, u'x') + QStringLiteral(" y z"));
+    EXPECT_EQ(tooLong.size(), 2);
 }
 
 // In active mode the data connection must come from the server: a stranger
@@ -1198,7 +1216,7 @@ TEST(FtpExHostile, PreliminaryRepliesAreReadPastToTheFinalOne)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " after " + count);
             EXPECT_EQ(ErrorOf([&] { c.done(conn); }), QString());
-            EXPECT_EQ(ErrorOf([&] { c.refused(conn); }), QStringLiteral("550-refused\r\n"));
+            EXPECT_EQ(ErrorOf([&] { c.refused(conn); }), QStringLiteral("550 refused\r\n"));
             EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/"));
         }
     }
@@ -1233,9 +1251,10 @@ TEST(FtpExHostile, ListingAnsweredDoneWithoutAPreliminaryReplyIsStillRead)
 }
 
 // A server that echoes the password in its reply to PASS, in the shapes
-// servers use: no piece of it (three characters in a row, any letter case)
-// reaches the log-in's error or LoginMsg, which the pane and the workers
-// log; the rest of the reply stays readable.
+// servers use: it never reaches the log-in's error or LoginMsg, which the
+// pane and the workers log, whole (any letter case, also broken over
+// lines), nor the echo of the command cut short after "PASS"; the rest of
+// the reply stays readable, a word that only holds a piece of it too.
 TEST(FtpExHostile, APasswordEchoedAtTheLogInIsMaskedInErrorAndMessage)
 {
     struct Case {
@@ -1244,12 +1263,12 @@ TEST(FtpExHostile, APasswordEchoedAtTheLogInIsMaskedInErrorAndMessage)
         QStringList login; // the 230's lines
     };
     const Case cases[] = {
-        {"whole", QStringLiteral("530-Login incorrect for PASS ****\r\n"), {}},
-        {"capitals", QStringLiteral("530-**** rejected\r\n"), {}},
+        {"whole", QStringLiteral("530 Login incorrect for PASS ****\r\n"), {}},
+        {"capitals", QStringLiteral("530 **** rejected\r\n"), {}},
         {"split", QStringLiteral("530-Login incorrect for PASS ****\r\n****\r\n****\r\n"), {}},
-        {"cut", QStringLiteral("530-not understood: 'PASS ****\r\n"), {}},
-        {"bare", QStringLiteral("530-bad ****\r\n****\r\n"), {}},
-        {"welcome", QString(), {QStringLiteral("Hello, ****"), QStringLiteral("**** is weak"), QStringLiteral("in")}},
+        {"cut", QStringLiteral("530 not understood: 'PASS ****\r\n"), {}},
+        {"bare", QStringLiteral("530-bad ****\r\n****?\r\n"), {}},
+        {"welcome", QString(), {QStringLiteral("Hello, ****!"), QStringLiteral("HUNT is weak"), QStringLiteral("in")}},
     };
     const QString password = QStringLiteral("hunter2");
     for (const Case& c : cases) {
@@ -1265,9 +1284,7 @@ TEST(FtpExHostile, APasswordEchoedAtTheLogInIsMaskedInErrorAndMessage)
         EXPECT_EQ(conn.LoginMsg.Text, c.login);
         QStringList shown = log.Lines() + conn.LoginMsg.Text + conn.LastCmdResult.Text;
         shown << error;
-        for (const QString& text : shown)
-            for (qsizetype i = 0; i + 3 <= password.size(); ++i)
-                EXPECT_FALSE(text.contains(password.mid(i, 3), Qt::CaseInsensitive)) << text.toStdString();
+        for (const QString& text : shown) EXPECT_FALSE(text.contains(password, Qt::CaseInsensitive)) << text.toStdString();
     }
 }
 
@@ -1351,7 +1368,7 @@ TEST(FtpExHostile, ActiveTransferRefusedInsteadOfConnectingEndsWithTheServersRep
         conn.Connect();
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(ErrorOf([&] { c.act(conn); }), QStringLiteral("425-Can't open data connection.\r\n"));
+        EXPECT_EQ(ErrorOf([&] { c.act(conn); }), QStringLiteral("425 Can't open data connection.\r\n"));
         EXPECT_LT(timer.elapsed(), 3000);
         ASSERT_TRUE(conn.Connected());
         EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/"));
@@ -1372,7 +1389,7 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
     ASSERT_GT(server.Port(), 0);
     QTemporaryDir local;
     const QString reopened = QStringLiteral("Remote(FTP): サーバーが接続を閉じたため接続し直します");
-    const QString timeout = QStringLiteral("Remote(FTP): 421-Timeout.");
+    const QString timeout = QStringLiteral("Remote(FTP): 421 Timeout.");
     const auto names = [](TFtpEx& c) {
         QStringList n;
         for (const FtpListItem& i : c.DirectoryListing) n << i.FileName;
@@ -1424,15 +1441,17 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
     }
 
     // The log-in again refused, or its greeting never done: the failure
-    // says that logging in again failed and why; the server's parting
-    // words, no cause of it, are in the status log before.
+    // says that logging in again failed and why, and then the words the
+    // server ended the session with, which are in the status log before.
     struct Refused {
         const char* greetings;
         QString first;
     };
+    const QString parting = QStringLiteral("サーバーが接続を閉じたときの応答: 421 Timeout.");
     const Refused refusals[] = {
-        {"normal,busy", QStringLiteral("接続し直せませんでした: 421-Too many users, try later.\r\n")},
-        {"normal,slow-1xx", QStringLiteral("接続し直せませんでした: タイムアウトしました")},
+        {"normal,busy",
+         QStringLiteral("接続し直せませんでした: 421 Too many users, try later.\r\n") + parting + QStringLiteral("\r\n")},
+        {"normal,slow-1xx", QStringLiteral("接続し直せませんでした: タイムアウトしました\r\n") + parting},
     };
     for (const Refused& r : refusals) {
         SCOPED_TRACE(r.greetings);
@@ -1460,6 +1479,31 @@ TEST(FtpExHostile, AStepOnASessionTheServerEndedLogsInAgainOnce)
         EXPECT_EQ(log.Lines().count(reopened), 1) << log.Lines().join(u'\n').toStdString();
         EXPECT_TRUE(log.Lines().contains(timeout)) << log.Lines().join(u'\n').toStdString();
         EXPECT_LT(log.Lines().indexOf(timeout), log.Lines().indexOf(reopened));
+    }
+}
+
+// The log-in's reply as the session keeps it (LoginMsg): the password where
+// it stands whole as a word of its own is masked; a word that only holds a
+// piece of it stays.
+TEST(FtpExReplies, TheLogInReplyMasksThePasswordWholeAndNothingElse)
+{
+    struct Case {
+        const char* said;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"Current directory is /srv/secretive", "Current directory is /srv/secretive"},
+        {"Current directory is /home/secret/www", "Current directory is /home/****/www"},
+        {"Welcome, your password SECRET is weak", "Welcome, your password **** is weak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        FtpServer server({QStringLiteral("--login-message"), QString::fromLatin1(c.said)});
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.Connect();
+        EXPECT_EQ(conn.LoginMsg.Text, QStringList{QString::fromLatin1(c.kept)});
     }
 }
 
@@ -1563,12 +1607,17 @@ TEST(FtpExSettings, AssignCopiesSettingsAndSameConnectionComparesExactly)
     EXPECT_FALSE(a.SameConnection(b));
 }
 
+// A reply as the errors show it: each line, the code before the first as
+// the server writes it ("550 " for a reply of one line, "550-" for one that
+// goes on).
 TEST(FtpExSettings, ReplyMessageListsEveryLine)
 {
     TIdReplyRFC reply;
     reply.NumericCode = 550;
     reply.Text = {QStringLiteral("first"), QStringLiteral("second")};
     EXPECT_EQ(TFtpEx::ReplyMessage(reply), QStringLiteral("550-first\r\nsecond\r\n"));
+    reply.Text = {QStringLiteral("No such file.")};
+    EXPECT_EQ(TFtpEx::ReplyMessage(reply), QStringLiteral("550 No such file.\r\n"));
 }
 
 } // namespace

@@ -40,7 +40,7 @@ private slots:
     void emptyAddressGivesDefaultsAndAnonymous()
     {
         TFormFtpConnect f(nullptr, QStringLiteral("ftp.example"), QString(), QStringLiteral("/pub"), {}, kAnon);
-        QCOMPARE(f.windowTitle(), QStringLiteral("ConnectFTP"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("unknown"));
         QCOMPARE(f.LabeledEditServerName->text(), QStringLiteral("ftp.example"));
         QCOMPARE(f.LabeledEditUserName->text(), QStringLiteral("anonymous"));
         QCOMPARE(f.LabeledEditPassword->text(), kAnon);
@@ -90,8 +90,30 @@ private slots:
             QVERIFY(f.LabeledEditListOpt->isEnabled());
         }
         TFormFtpConnect only(nullptr, QStringLiteral("host"), QStringLiteral("alice"), QString(), {upper}, kAnon);
-        QCOMPARE(only.windowTitle(), QStringLiteral("ConnectFTP"));
+        QCOMPARE(only.windowTitle(), QStringLiteral("unknown"));
         QCOMPARE(only.LabeledEditPassword->text(), QString());
+    }
+
+    // The caption names the saved site that filled the dialog; with none,
+    // or one saved without a name, it says "unknown".
+    void captionNamesTheSiteOrSaysUnknown_data()
+    {
+        QTest::addColumn<QString>("siteName");
+        QTest::addColumn<QString>("siteUser");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("a named site") << QStringLiteral("home") << QStringLiteral("alice") << QStringLiteral("home");
+        QTest::newRow("a site without a name") << QString() << QStringLiteral("alice") << QStringLiteral("unknown");
+        QTest::newRow("no site for the user") << QStringLiteral("home") << QStringLiteral("bob")
+                                              << QStringLiteral("unknown");
+    }
+    void captionNamesTheSiteOrSaysUnknown()
+    {
+        QFETCH(QString, siteName);
+        QFETCH(QString, siteUser);
+        QFETCH(QString, caption);
+        TFormFtpConnect f(nullptr, QStringLiteral("host"), QStringLiteral("alice"), QString(),
+                          {Site(siteName, QStringLiteral("host"), siteUser)}, kAnon);
+        QCOMPARE(f.windowTitle(), caption);
     }
 
     // Sites that share server and user: the one picked fills the dialog;

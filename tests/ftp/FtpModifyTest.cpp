@@ -706,7 +706,7 @@ TEST(FtpChmodReplies, OnlyA200IsDoneAndThreeDigitsGoWhereTheyDo)
         const QString text = log.Lines().join(u'\n');
         EXPECT_EQ(text.contains(QStringLiteral("成功")), c.done) << text.toStdString();
         if (!c.done) {
-            EXPECT_TRUE(text.contains(QStringLiteral("失敗: 202-"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("失敗: 202 "))) << text.toStdString();
         }
     }
     ResetCommandState();

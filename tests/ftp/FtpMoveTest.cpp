@@ -439,16 +439,16 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
         // The session ends (421) as the proof asks MDTM: a lost session,
         // not a changed file.
         {"session lost at the proof's MDTM, download", lostAtMdtm, false, 0, text, false,
-         "421-Session ended by the test server."},
+         "421 Session ended by the test server."},
         {"session lost at the proof's MDTM, upload", lostAtMdtm, true, 0, text, false,
-         "421-Session ended by the test server."},
+         "421 Session ended by the test server."},
         // And as it asks SIZE: the listing's size from before is no proof.
         {"session lost at the proof's SIZE, download", lostAtSize, false, 0, text, false,
-         "421-Session ended by the test server."},
+         "421 Session ended by the test server."},
         {"session lost at the proof's SIZE, download, no MDTM", lostAtSize + noMdtm, false, 0, text, false,
-         "421-Session ended by the test server."},
+         "421 Session ended by the test server."},
         {"session lost at the proof's SIZE, upload", lostAtSize, true, 0, text, false,
-         "421-Session ended by the test server."},
+         "421 Session ended by the test server."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -240,8 +240,8 @@ bool AwaitEnd(const TFtpEx& session)
 // A folder the pane cannot show: after the lines it always has, the error
 // says why, as the log does: passive mode refused (and how to do without
 // it), a server that is not there, and, where the server ended the pane's
-// session before it went, why logging in again failed (not the old
-// session's parting words).
+// session before it went, why logging in again failed and the words the
+// server ended the session with.
 TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
 {
     const QString refused = QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
@@ -260,7 +260,8 @@ TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
         {"the session ended idle, then the server went",
          {QStringLiteral("--idle-421"), QStringLiteral("1")},
          true,
-         {QStringLiteral("接続し直せませんでした: ") + QStringLiteral("127.0.0.1: ") + refused}},
+         {QStringLiteral("接続し直せませんでした: ") + QStringLiteral("127.0.0.1: ") + refused,
+          QStringLiteral("サーバーが接続を閉じたときの応答: 421 Control connection timed out.")}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.What);
@@ -300,7 +301,9 @@ TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
             EXPECT_TRUE(error.contains(says)) << error.toStdString();
             EXPECT_TRUE(text.contains(says)) << text.toStdString();
         }
-        EXPECT_FALSE(error.contains(QStringLiteral("421"))) << error.toStdString();
+        if (!r.ListedFirst) {
+            EXPECT_FALSE(error.contains(QStringLiteral("421"))) << error.toStdString();
+        }
     }
 }
 
@@ -572,7 +575,7 @@ TEST_F(FtpPaneListingTest, CancelOrFailureLeavesNoConnection)
     const int before = asked;
     EXPECT_FALSE(List(QStringLiteral("user"), QStringLiteral("/missing")).found);
     EXPECT_FALSE(pane.FtpConnection);
-    EXPECT_TRUE(log.Lines().join(u'\n').contains(QLatin1String("550-")));
+    EXPECT_TRUE(log.Lines().join(u'\n').contains(QLatin1String("550 ")));
     ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub")).found);
     EXPECT_EQ(asked, before + 1);
 

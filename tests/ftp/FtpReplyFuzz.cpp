@@ -1,12 +1,15 @@
 // libFuzzer target: any bytes as what a server sends on the control
 // connection, read reply by reply as the client reads them from its socket,
-// and the folders each reply's first line would name as an answer to PWD.
+// the folders each reply's first line would name as an answer to PWD, and
+// the reply with a secret masked.
 #include "ftp/FtpPwdReply.h"
+#include "ftp/FtpReplyText.h"
 #include "ftp/FtpSocket.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -44,13 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Each way of reading it names a path written in the line, as it
             // stands or with its quotes doubled, and finds itself again.
             const QStringList readings = PwdReadings(first);
-            if (readings.size() > 3) std::abort();
+            if (readings.size() > std::max<qsizetype>(3, kMaxPwdReadings)) std::abort();
             for (const QString& reading : readings) {
                 QString doubled = reading;
                 doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
                 if (reading.isEmpty() || (!first.contains(reading) && !first.contains(doubled))) std::abort();
                 if (PwdReadingOf(readings, reading) != reading) std::abort();
             }
+            // Masked, a reply keeps its lines, and no word that is the secret.
+            const QStringList masked = MaskSecrets(reply.Text, {QStringLiteral("Pw1")}, SecretEcho::Command);
+            if (masked.size() != reply.Text.size()) std::abort();
+            for (const QString& line : masked)
+                for (const QString& word : line.split(u' '))
+                    if (word.compare(QLatin1String("pw1"), Qt::CaseInsensitive) == 0) std::abort();
             if (lines > size) // every line of a reply came from at least one byte
                 std::abort();
         }

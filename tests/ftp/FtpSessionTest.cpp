@@ -5,6 +5,7 @@
 #include "foundation/ExceptionText.h"
 #include "foundation/Messages.h"
 #include "foundation/OperationOptions.h"
+#include "ftp/FtpDelete.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpMove.h"
 #include "ftp/FtpPaneListing.h"
@@ -18,7 +19,7 @@
 namespace {
 
 const QString kReopened = QStringLiteral("Remote(FTP): サーバーが接続を閉じたため接続し直します");
-const QString kIdle421 = QStringLiteral("Remote(FTP): 421-Control connection timed out.");
+const QString kIdle421 = QStringLiteral("Remote(FTP): 421 Control connection timed out.");
 
 // Runs the worker, giving it limitMs; one still running then is stopped
 // (and waited for) so that a failing run ends soon. The time it took.
@@ -380,6 +381,133 @@ TEST(FtpSessionFolder, AFolderWhosePwdReadsTwoWaysIsTheOneTheSessionWentTo)
     }
 }
 
+// A folder "my files" beside a folder "my", each with its own x.txt, on
+// servers that write PWD with quotes (a quote in it doubled or not), with
+// none, and with none and words after the path ("257 /my files is the
+// current directory."). However the session came to "my files" (the
+// folder it logged in to, as a pane opened at the server's address without
+// a path finds it; a CWD by its path; a raw relative CWD, as the command
+// tester sends it), it names "my files", and after the server ended the
+// session idle a DELE by a relative name removes my files/x.txt. Where no
+// two PWD answers are alike, nothing proves a reading of a line that has
+// more than one: the folder stays unknown and the DELE is refused. The
+// server's disk is the verdict: my/x.txt is never the one removed.
+TEST(FtpSessionFolder, AFolderWithABlankIsTheOneTheSessionWentToHoweverPwdIsWritten)
+{
+    EnsureTestApp();
+    const QString folder = QStringLiteral("/my files");
+    enum class Reach { Pane, LogIn, Cwd, RawCwd };
+    struct Way {
+        const char* What;
+        Reach How;
+        bool NeedsProof; // nothing the session sent names the folder
+    };
+    const Way ways[] = {{"a pane at the server's address", Reach::Pane, true},
+                        {"the folder logged in to", Reach::LogIn, true},
+                        {"CWD by its path", Reach::Cwd, false},
+                        {"a raw relative CWD", Reach::RawCwd, true}};
+    struct Style {
+        const char* Name;
+        bool Proves; // a change into a reading proves it
+    };
+    const Style styles[] = {
+        {"", true}, {"undoubled", true}, {"unquoted", true}, {"remark", true}, {"remark-changing", false}};
+    for (const Style& style : styles) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(*style.Name ? style.Name : "doubled") + ", " + way.What);
+            const bool known = style.Proves || !way.NeedsProof;
+            QStringList options{QStringLiteral("--idle-421"), QStringLiteral("1")};
+            if (*style.Name) options << QStringLiteral("--pwd-style") << QString::fromLatin1(style.Name);
+            if (way.How == Reach::Pane || way.How == Reach::LogIn)
+                options << QStringLiteral("--home-folder") << QStringLiteral("my files");
+            FtpServer server(options);
+            ASSERT_GT(server.Port(), 0);
+            server.MakeFile(QStringLiteral("my files/x.txt"), "mine");
+            server.MakeFile(QStringLiteral("my/x.txt"), "decoy");
+            TFtpPaneListing pane([](const QString& host, int port, const QString& user, const QString& path, int,
+                                    FtpConnectSettings& s) {
+                s.Host = host;
+                s.Port = port;
+                s.User = user;
+                s.Password = QStringLiteral("secret");
+                s.Dir = path;
+                s.Passive = true;
+                s.ReadTimeoutSeconds = 20;
+                return true;
+            });
+            TFtpEx own;
+            server.Configure(own);
+            TFtpEx* c = &own;
+            QString named;
+            try {
+                if (way.How == Reach::Pane) {
+                    kelnor::ListingPlace place;
+                    pane.Open(QStringLiteral("ftp://user@127.0.0.1:%1").arg(server.Port()), place);
+                    QStringList names;
+                    for (kelnor::FileData e; names.size() < 100 && pane.Next(e);) names << e.GetName();
+                    pane.Close();
+                    EXPECT_EQ(names, (QStringList{QStringLiteral(".."), QStringLiteral("x.txt")}));
+                    named = place.innerFolder;
+                    ASSERT_TRUE(pane.FtpConnection);
+                    c = pane.FtpConnection.get();
+                } else {
+                    own.Connect();
+                    if (way.How == Reach::Cwd) own.ChangeDirEx(folder);
+                    if (way.How == Reach::RawCwd) {
+                        EXPECT_EQ(own.QuoteEx(QStringLiteral("CWD my files")), 250);
+                    }
+                    named = own.GetCurrentDir();
+                }
+            } catch (const std::exception& e) {
+                named = ExceptionText(e);
+            }
+            if (known) {
+                EXPECT_EQ(named, folder);
+            } else {
+                EXPECT_NE(named, folder);
+                EXPECT_NE(named, QStringLiteral("/my"));
+            }
+            if (way.How == Reach::Pane && !known) continue; // the pane let its connection go
+            ASSERT_TRUE(AwaitEnd(*c));
+            QString error;
+            try {
+                c->DeleteEx(QStringLiteral("x.txt"));
+            } catch (const std::exception& e) {
+                error = ExceptionText(e);
+            }
+            EXPECT_EQ(server.Read(QStringLiteral("my/x.txt")), QByteArray("decoy"));
+            EXPECT_EQ(QFileInfo::exists(server.Local(QStringLiteral("my files/x.txt"))), !known) << error.toStdString();
+            EXPECT_EQ(error.contains(QStringLiteral("実行しません")), !known) << error.toStdString();
+        }
+    }
+}
+
+// A server's reply of several lines (here DELE's: "250-File removed." then
+// "250 Done.") is logged as lines: the first on the item's line, the
+// others each a line of its own, no line holding the line ends as "\r\n".
+TEST(FtpSessionReplies, AReplyOfSeveralLinesIsLoggedALineEach)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    FtpServer server({QStringLiteral("--multi-line-reply"), QStringLiteral("DELE")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeFile(QStringLiteral("f.txt"), "f");
+    TFtpEx pane;
+    server.Configure(pane);
+    pane.Connect();
+    CapturedLog log;
+    TFtpDelete job(&pane, {QStringLiteral("/f.txt")}, nullptr, nullptr, CurrentOperationContext());
+    RunWithin(job, 20000);
+    EXPECT_TRUE(job.Succeeded);
+    EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("f.txt"))));
+    const QStringList lines = log.Lines();
+    const qsizetype item = lines.indexOf(QStringLiteral("FtpDelete: f.txt .... 成功: 250-File removed."));
+    ASSERT_GE(item, 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.value(item + 1), QStringLiteral("Done."));
+    for (const QString& line : lines) EXPECT_FALSE(line.contains(QLatin1String("\\r"))) << line.toStdString();
+    ResetCommandState();
+}
+
 // An upload that replaces a file: the question is answered after the
 // server has ended the idle session (421), and its log-in again is refused
 // (421, too many users). No STOR went out, so no hidden file was begun: the
@@ -420,8 +548,8 @@ TEST(FtpUploadLostSession, ASessionLostBeforeTheStoreNamesNoHiddenFile)
     RunWithin(job, 20000);
     const QString text = log.Lines().join(u'\n');
     EXPECT_FALSE(job.Succeeded);
-    EXPECT_TRUE(text.contains(QStringLiteral("421-Timeout."))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("接続し直せませんでした: 421-Too many users, try later."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("421 Timeout."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("接続し直せませんでした: 421 Too many users, try later."))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("一時ファイルが残っています"))) << text.toStdString();
     EXPECT_EQ(QDir(store.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.txt")});
     ResetCommandState();

@@ -838,7 +838,7 @@ TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeaves
             }
             EXPECT_TRUE(text.contains(QStringLiteral("中止:なにもしない"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("成功: 226"))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("FtpMakeDir: /incoming .... 既存のフォルダを使います: 550-")))
+            EXPECT_TRUE(text.contains(QStringLiteral("FtpMakeDir: /incoming .... 既存のフォルダを使います: 550 ")))
                 << text.toStdString();
         }
         EXPECT_EQ(server.Read(QStringLiteral("incoming/report.txt")), theirs) << log.Lines().join(u'\n').toStdString();
@@ -1014,10 +1014,10 @@ TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
 {
     EnsureTestApp();
     ResetCommandState();
-    const QString stored = QStringLiteral("226-Transfer complete.");
-    const QString refused = QStringLiteral("550-Not enough privileges.");
+    const QString stored = QStringLiteral("226 Transfer complete.");
+    const QString refused = QStringLiteral("550 Not enough privileges.");
     const QString kept = QStringLiteral("中止:一時ファイルからの置き換えができません");
-    const QString hiddenRefused = QStringLiteral("一時ファイル名での保存が拒否されました: 550-Prohibited file name.");
+    const QString hiddenRefused = QStringLiteral("一時ファイル名での保存が拒否されました: 550 Prohibited file name.");
     const QStringList refuseReplace{QStringLiteral("--no-replace-rename")};
     const QStringList lyingRename{QStringLiteral("--no-replace-rename"), QStringLiteral("--rename-answers-550")};
     const QStringList hiddenDots{QStringLiteral("--hide-dot-names")};

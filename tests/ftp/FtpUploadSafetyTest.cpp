@@ -158,14 +158,14 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
             WriteFile(dir.path() + QStringLiteral("/z.txt"), "arrives");
             run = Upload(pane, {dir.path() + QStringLiteral("/sub"), dir.path() + QStringLiteral("/z.txt")},
                          {QStringLiteral("/up/sub"), QStringLiteral("/up/z.txt")}, c.Mode, c.Answer);
-            EXPECT_TRUE(run.Log.contains(QStringLiteral("FtpMakeDir: /up/sub .... 失敗: 550-Not enough privileges.")))
+            EXPECT_TRUE(run.Log.contains(QStringLiteral("FtpMakeDir: /up/sub .... 失敗: 550 Not enough privileges.")))
                 << run.Log.toStdString();
             EXPECT_EQ(server.Read(QStringLiteral("up/z.txt")), QByteArray("arrives")) << run.Log.toStdString();
             const QStringList upHolds = c.Beside ? QStringList{QStringLiteral("other.txt"), QStringLiteral("z.txt")}
                                                  : QStringList{QStringLiteral("z.txt")};
             EXPECT_EQ(NamesIn(server, QStringLiteral("up")), upHolds);
             if (c.Mode == ConfrictOverwrite) {
-                EXPECT_TRUE(run.Log.contains(QStringLiteral("失敗: 550-No such file"))) << run.Log.toStdString();
+                EXPECT_TRUE(run.Log.contains(QStringLiteral("失敗: 550 No such file"))) << run.Log.toStdString();
                 // The first store shows the folder is not there: the rest of
                 // it is not tried, yet each file fails, saying why.
                 if (c.Where == NoSuchFolderOfMany) {

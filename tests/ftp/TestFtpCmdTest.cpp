@@ -162,15 +162,25 @@ private slots:
         QTest::addColumn<QStringList>("logged");
         const QString pass = QStringLiteral("PASS hunter2");
         QTest::newRow("whole") << pass << QStringList{QStringLiteral("Login incorrect: hunter2.")}
-                               << QStringList{QStringLiteral("Login incorrect: ****")};
+                               << QStringList{QStringLiteral("Login incorrect: ****.")};
         QTest::newRow("capitals") << pass << QStringList{QStringLiteral("HUNTER2 rejected")}
                                   << QStringList{QStringLiteral("**** rejected")};
-        QTest::newRow("cut, no verb") << pass << QStringList{QStringLiteral("bad password 'hun")}
-                                      << QStringList{QStringLiteral("bad password ****")};
         QTest::newRow("split, no verb") << pass << QStringList{QStringLiteral("bad: hu"), QStringLiteral("nter2 given")}
                                         << QStringList{QStringLiteral("bad: ****"), QStringLiteral("**** given")};
         QTest::newRow("glued") << QStringLiteral("acct Hunter2") << QStringList{QStringLiteral("pw=HUNTER2;ok")}
-                               << QStringList{QStringLiteral("****")};
+                               << QStringList{QStringLiteral("pw=****;ok")};
+        QTest::newRow("in a path") << pass << QStringList{QStringLiteral("Current directory is /home/hunter2/www")}
+                                   << QStringList{QStringLiteral("Current directory is /home/****/www")};
+        // Only the password whole is masked: a word that holds a part of it,
+        // or that it is a part of, stays.
+        QTest::newRow("parts of it") << pass
+                                     << QStringList{QStringLiteral("Current directory is /home/hunter"),
+                                                    QStringLiteral("hunter22 nter2 'hun")}
+                                     << QStringList{QStringLiteral("Current directory is /home/hunter"),
+                                                    QStringLiteral("hunter22 nter2 'hun")};
+        QTest::newRow("a short one") << QStringLiteral("PASS is")
+                                     << QStringList{QStringLiteral("This is the current directory: /list/this")}
+                                     << QStringList{QStringLiteral("This **** the current directory: /list/this")};
         QTest::newRow("other command") << QStringLiteral("NOOP hunter2") << QStringList{QStringLiteral("hunter2")}
                                        << QStringList{QStringLiteral("hunter2")};
     }
@@ -221,10 +231,10 @@ private slots:
         Send(f, QStringLiteral("NOOP"), 0);
         Send(f, QStringLiteral("KICK"), 1);
         const QStringList lines = log->Lines();
-        QVERIFY2(lines.contains(QStringLiteral("Remote(FTP): 421-Timeout for the session with password ****.")),
+        QVERIFY2(lines.contains(QStringLiteral("Remote(FTP): 421 Timeout for the session with password ****.")),
                  qPrintable(lines.join(u'\n')));
         QCOMPARE(questions.Asked.size(), 1);
-        QVERIFY2(questions.Asked[0].Text.contains(QStringLiteral("421-Kicked, password ****")),
+        QVERIFY2(questions.Asked[0].Text.contains(QStringLiteral("421 Kicked, password ****")),
                  qPrintable(questions.Asked[0].Text));
         for (const QString& line : lines) QVERIFY2(!line.contains(QLatin1String("Hunter2x")), qPrintable(line));
     }
@@ -262,6 +272,84 @@ private slots:
         QVERIFY2(questions.Asked[0].Text.contains(QStringLiteral("それまでのフォルダが分からないため実行しません")),
                  qPrintable(questions.Asked[0].Text));
         QVERIFY(QFileInfo::exists(idle.Local(QStringLiteral("sub/x.txt"))));
+    }
+
+    // SITE through the tester: a yes of the server's is logged as Quote
+    // logs it (SITE HELP's 214 too); 202 (nothing done) and what is no 2xx
+    // show the error and log only the command.
+    void siteRepliesOtherThanAYesShowAnError_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("200") << QStringList{} << QStringLiteral("CHMOD 644 a.txt") << QStringLiteral("200") << false;
+        QTest::newRow("214") << QStringList{} << QStringLiteral("HELP") << QStringLiteral("214") << false;
+        QTest::newRow("202") << QStringList{QStringLiteral("--site-202")} << QStringLiteral("CHMOD 644 a.txt")
+                             << QStringLiteral("202") << true;
+        QTest::newRow("500") << QStringList{} << QStringLiteral("BOGUS") << QStringLiteral("500") << true;
+    }
+    void siteRepliesOtherThanAYesShowAnError()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, command);
+        QFETCH(QString, code);
+        QFETCH(bool, refused);
+        FtpServer site(options);
+        QVERIFY(site.Port() > 0);
+        site.MakeFile(QStringLiteral("a.txt"), "a");
+        TFtpEx c;
+        site.Configure(c);
+        c.Connect();
+        log.reset(); // the log from here on
+        log = std::make_unique<CapturedLog>();
+        FakeQuestions questions;
+        TFormTestFtpCmd f(nullptr, &c);
+        Send(f, command, 1);
+        const QStringList lines = log->Lines();
+        QCOMPARE(lines.value(0), QStringLiteral("> ") + command);
+        QCOMPARE(questions.Asked.size(), refused ? 1 : 0);
+        if (refused) {
+            QVERIFY2(questions.Asked[0].Text.startsWith(code + u' ') || questions.Asked[0].Text.startsWith(code + u'-'),
+                     qPrintable(questions.Asked[0].Text));
+            QVERIFY(!lines.contains(code));
+        } else {
+            QCOMPARE(lines.last(), code);
+        }
+    }
+
+    // After the server ended the idle session (421), the tester's PWD logs
+    // in again and names the folder the session stood in, which its next
+    // commands act in: it goes back there first, and the log says so. A
+    // relative CWD and DELE then remove the file in that folder's sub, not
+    // the one below the folder logged in to.
+    void afterALogInAgainPwdNamesTheFolderTheNextCommandsActIn()
+    {
+        FtpServer idle({QStringLiteral("--idle-421"), QStringLiteral("1")});
+        QVERIFY(idle.Port() > 0);
+        idle.MakeFile(QStringLiteral("sub/x.txt"), "home's");
+        idle.MakeFile(QStringLiteral("gone2/sub/x.txt"), "pane's");
+        TFtpEx c;
+        idle.Configure(c);
+        c.Connect();
+        c.ChangeDirEx(QStringLiteral("/gone2"));
+        QElapsedTimer t;
+        t.start();
+        while (c.Connected() && t.elapsed() < 10000) QThread::msleep(20);
+        QVERIFY(!c.Connected());
+        FakeQuestions questions;
+        TFormTestFtpCmd f(nullptr, &c);
+        Send(f, QStringLiteral("PWD"), 0);
+        const QStringList lines = log->Lines();
+        QCOMPARE(lines.last(), QStringLiteral("257"));
+        QVERIFY2(lines.contains(QStringLiteral("\"/gone2\" is the current directory.")), qPrintable(lines.join(u'\n')));
+        QVERIFY2(lines.contains(QStringLiteral("Remote(FTP): 元のフォルダに戻ります: /gone2")), qPrintable(lines.join(u'\n')));
+        Send(f, QStringLiteral("CWD sub"), 0);
+        Send(f, QStringLiteral("DELE x.txt"), 0);
+        QCOMPARE(log->Lines().last(), QStringLiteral("250"));
+        QVERIFY(questions.Asked.isEmpty());
+        QVERIFY(!QFileInfo::exists(idle.Local(QStringLiteral("gone2/sub/x.txt"))));
+        QCOMPARE(idle.Read(QStringLiteral("sub/x.txt")), QByteArray("home's"));
     }
 
     void busySharedSessionSendsNothing()

@@ -978,9 +978,15 @@ def main():
                    help="PASS after any line but USER is answered 503 (bad sequence of commands)")
     p.add_argument("--pwd-names-last-part", action="store_true",
                    help="PWD names only the last part of the folder (257 \"deeper\"), no absolute path")
-    p.add_argument("--pwd-style", choices=("undoubled", "unquoted"), default=None,
+    p.add_argument("--pwd-style", choices=("undoubled", "unquoted", "remark", "remark-changing"), default=None,
                    help="PWD names the folder as other servers write it: between quotes with a quote in it as it"
-                        " is (257 \"/q\"x\" is your current location), or with no quotes at all (257 /q)")
+                        " is (257 \"/q\"x\" is your current location), with no quotes at all (257 /q), with no"
+                        " quotes and words after it (257 /q is the current directory.), or so with a count of the"
+                        " PWDs answered after them, which no two answers share")
+    p.add_argument("--home-folder", default=None, help="a folder below the root each session begins in")
+    p.add_argument("--multi-line-reply", action="append", default=[],
+                   help="a command (\"DELE\") whose final replies come as two lines, the second \"Done.\"")
+    p.add_argument("--login-message", default=None, help="the text of the 230 reply to a log-in")
     p.add_argument("--announce-size", action="store_true",
                    help="a RETR's opening reply names the file's size: 150 Opening BINARY mode data connection"
                         " for f (n bytes).")
@@ -1008,7 +1014,7 @@ def main():
     a = p.parse_args()
 
     auth = DummyAuthorizer()
-    auth.add_user(a.user, a.password, a.root, perm="elradfmwMT")
+    auth.add_user(a.user, a.password, a.root, perm="elradfmwMT", msg_login=a.login_message or "Login successful.")
     # Users of upload folders, same password: one that may not rename ("f"),
     # one that may not delete ("d"), one that may do neither, one that only
     # reads.
@@ -1260,10 +1266,36 @@ def main():
         def ftp_PWD(self, line):
             if a.pwd_style == "undoubled":
                 self.respond('257 "%s" is your current location' % self.fs.cwd)
-            else:
+            elif a.pwd_style == "unquoted":
                 self.respond("257 %s" % self.fs.cwd)
+            elif a.pwd_style == "remark":
+                self.respond("257 %s is the current directory." % self.fs.cwd)
+            else:
+                self._pwds = getattr(self, "_pwds", 0) + 1
+                self.respond("257 %s is the current directory (%d)." % (self.fs.cwd, self._pwds))
 
         Handler.ftp_PWD = ftp_PWD
+    if a.home_folder:
+        def on_login(self, username):
+            self.fs.cwd = "/" + a.home_folder.strip("/")
+
+        Handler.on_login = on_login
+    if a.multi_line_reply:
+        answer = Handler.respond
+        before_multi = Handler.pre_process_command
+
+        def note_verb(self, line, cmd, arg):
+            self._multi = cmd in a.multi_line_reply
+            return before_multi(self, line, cmd, arg)
+
+        def respond(self, resp, *args, **kwargs):
+            if getattr(self, "_multi", False) and resp[:1] in "2345":
+                self._multi = False
+                resp = "%s-%s\r\n%s Done." % (resp[:3], resp[4:], resp[:3])
+            return answer(self, resp, *args, **kwargs)
+
+        Handler.pre_process_command = note_verb
+        Handler.respond = respond
     if a.announce_size:
         add_announced_size(Handler)
     if a.syst:

@@ -266,7 +266,7 @@ QString PackFailureText(const TArchiverOpe& ope)
     return QStringLiteral("エラーコード 0x%1").arg(ope.LastResult, 0, 16);
 }
 
-bool Stopped(const TArchiverOpe& ope) { return ope.LastResult == kArchiverStopped; }
+bool Stopped(const TArchiverOpe& ope) { return ope.LastResult == kArcErrStopped; }
 
 // The user stopped the library's work: the item and the operation say 中止,
 // not 失敗; nothing more is begun.
@@ -316,7 +316,7 @@ bool TCmdArc::ExtractWithPassword(TArchiverOpe& ope, bool folder, const QString&
     };
     if (run())
         return true;
-    if (ope.LastResult != kArchiverPasswordError || declined)
+    if (ope.LastResult != kArcErrPassword || declined)
         return false;
     // Asked once per operation: a wrong password fails the entry.
     PasswordQuestion q;
@@ -494,7 +494,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
                 continue;
             }
             bool ok = ope->ExtractAll(archive, folders.value(i));
-            if (!ok && ope->LastResult == kArchiverPasswordError) {
+            if (!ok && ope->LastResult == kArcErrPassword) {
                 PasswordQuestion q;
                 q.Archive = EntryName(archive);
                 if (Questions().AskPassword(q) == mr::Ok && !q.Password.isEmpty()) {
@@ -516,7 +516,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
                 failed << archive;
                 // Kept files, or damaged entries of an archive whose other
                 // entries were written: what was written shows.
-                refresh = refresh || ope->LastResult == kArchiverKept || MetDamage(*ope);
+                refresh = refresh || ope->LastResult == kArcErrKept || MetDamage(*ope);
             }
         } catch (const std::exception& e) {
             // One archive's failure does not stop the others.

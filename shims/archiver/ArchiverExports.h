@@ -53,29 +53,9 @@
 // GetLastOpenErrorW "stopped by the caller".
 #include "platform/ArcFileTime.h"
 #include "platform/ArcProgress.h"
+#include "platform/ArcResult.h"
 
 #include <cstdint>
-
-// Results besides 0 (success); the find functions return kArcEnd after the
-// last entry.
-enum : int {
-    kArcEnd = -1,
-    kArcErrCommand = 0x8001,      // not a command line of this library
-    kArcErrNotSupported = 0x8002, // format, operation or switch not available here
-    kArcErrArchiveOpen = 0x8003,  // the archive cannot be opened
-    kArcErrNotArchive = 0x8004,   // not an archive of this library's kinds
-    kArcErrBroken = 0x8005,       // damaged archive or read error
-    kArcErrWrite = 0x8006,        // a target or the new archive cannot be written
-    kArcErrRefused = 0x8007,      // entries refused as unsafe names
-    kArcErrNotFound = 0x8008,     // a named entry or source file does not exist
-    kArcErrPassword = 0x8009,     // password missing or wrong
-    kArcErrHandle = 0x800A,       // not an open archive handle
-    kArcErrNoEntry = 0x800B,      // no current entry
-    kArcErrBuffer = 0x800C,       // the caller's buffer is too small
-    kArcErrBusy = 0x800D,         // a command is already running
-    kArcErrKept = 0x800E,         // existing files kept, not written (see below)
-    kArcErrStopped = 0x800F,      // the caller's progress callback asked to stop (see below)
-};
 
 // The function numbers of QueryFunctionList: 1 when the library exports it.
 enum : int {

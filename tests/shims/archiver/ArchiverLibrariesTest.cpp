@@ -1254,10 +1254,10 @@ TEST_F(ArchiverLibraries, EncryptedZipOpensOnlyWithItsPassword)
             const QString target = Fresh(QStringLiteral("locked-") + QString::fromUtf8(method) + QString::fromUtf8(dll));
             auto ope = Ope(dll);
             EXPECT_FALSE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));
-            EXPECT_EQ(ope->LastResult, kArchiverPasswordError);
+            EXPECT_EQ(ope->LastResult, kArcErrPassword);
             ope->Password = QStringLiteral("wrong");
             EXPECT_FALSE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));
-            EXPECT_EQ(ope->LastResult, kArchiverPasswordError);
+            EXPECT_EQ(ope->LastResult, kArcErrPassword);
             EXPECT_FALSE(QFile::exists(target + QStringLiteral("secret.txt")));
             ope->Password = QStringLiteral("pa ss\"word");
             EXPECT_TRUE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));

@@ -856,19 +856,13 @@ QString TempPath()
     return QStringLiteral("/tmp");
 }
 
-namespace {
-std::string TempTemplate(const QString& prefix, const QString& folder)
+QString MakeTempDirectory(const QString& prefix, const QString& folder)
 {
     QString base = folder.isEmpty() ? TempPath() : folder;
     if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
-    return ToNativeName(base + prefix) + "XXXXXX";
-}
-} // namespace
-
-QString MakeTempDirectory(const QString& prefix, const QString& folder)
-{
-    std::string name = TempTemplate(prefix, folder);
-    if (!::mkdtemp(name.data())) Throw(errno, folder.isEmpty() ? TempPath() : folder);
+    const std::string name = MakeUnderFreshName(
+        ToNativeName(base + prefix), [](const std::string& fresh) { return ::mkdir(fresh.c_str(), 0700) == 0; });
+    if (name.empty()) Throw(errno, folder.isEmpty() ? TempPath() : folder);
     return FromNativeName(name);
 }
 

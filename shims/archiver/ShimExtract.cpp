@@ -11,7 +11,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +18,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -187,6 +185,10 @@ int OpenDestination(const std::u16string& folder)
     return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// The hidden names an extraction makes its entries under: this and six
+// random letters or digits.
+constexpr char kHiddenPrefix[] = ".vesk2-x";
+
 // What WriteData answers besides 0.
 enum class DataResult { Ok, SizeBelied, Damaged, Unreadable, Password, WriteFailed };
 
@@ -247,7 +249,7 @@ public:
     // wholeStream: the data is checked only at the end of the archive's
     // stream (a compressed tar), so nothing is put in place before that.
     Extractor(int root, const ParsedCommand& cmd, bool wholeStream, std::u16string& report)
-        : tree_(root), cmd_(cmd), wholeStream_(wholeStream), report_(report), random_(std::random_device{}())
+        : tree_(root), cmd_(cmd), wholeStream_(wholeStream), report_(report)
     {
     }
 
@@ -473,29 +475,18 @@ private:
     // once closed, or its close checked. false: stop reading.
     bool File(archive* a, archive_entry* entry, int parent, const timespec times[2], Waiting& w)
     {
-        int fd = -1;
-        bool unnamed = unnamed_ && !wholeStream_;
-        if (unnamed) {
-            fd = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-            // A file system that makes no file without a name: hidden names
-            // from here on.
-            if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-                unnamed = unnamed_ = false;
-        }
-        if (!unnamed) {
-            const bool made = MakeTemp(parent, w, false, [&](const char* temp) {
-                fd = openat(parent, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-                return fd < 0 ? -1 : 0;
-            });
-            if (!made && fd >= 0) {
-                close(fd);
-                fd = -1;
-            }
-        }
+        const bool unnamed = unnamed_ && !wholeStream_;
+        const int fd = platform::MakeNewFile(
+            parent, kHiddenPrefix, unnamed ? platform::NewFileName::UnnamedWherePossible : platform::NewFileName::Hidden,
+            w.temp);
         if (fd < 0) {
             CannotWrite(w.name, errno);
             return true;
         }
+        // A file system that makes no file without a name: hidden names from
+        // here on.
+        if (unnamed && !w.temp.empty())
+            unnamed_ = false;
         DataResult rc = WriteData(a, entry, fd);
         if (rc == DataResult::Ok) {
             fchmod(fd, archive_entry_perm(entry) & 0777);
@@ -578,29 +569,23 @@ private:
         return true;
     }
 
-    // Creates the entry under a fresh hidden name in parent; create makes it
+    // Creates a link under a fresh hidden name in parent; create makes it
     // at the name it is given (-1 with errno, EEXIST to try another name).
-    // Its identity is read at once where asked (a link's; a file's is read
-    // from its descriptor once written).
+    // Its identity is read at once where asked (a link's; a file in hand is
+    // read from its descriptor).
     template <typename Create>
     bool MakeTemp(int parent, Waiting& w, bool readIdentity, Create create)
     {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char temp[32];
-            snprintf(temp, sizeof temp, ".vesk2-x%08x", static_cast<unsigned>(random_()));
-            if (create(temp) != 0) {
-                if (errno == EEXIST)
-                    continue;
-                return false;
-            }
-            if (readIdentity && !platform::ReadIdentityAt(parent, temp, w.made)) {
-                unlinkat(parent, temp, 0);
-                return false;
-            }
-            w.temp = temp;
-            return true;
+        const std::string temp = platform::MakeUnderFreshName(
+            kHiddenPrefix, [&](const std::string& fresh) { return create(fresh.c_str()) == 0; });
+        if (temp.empty())
+            return false;
+        if (readIdentity && !platform::ReadIdentityAt(parent, temp.c_str(), w.made)) {
+            unlinkat(parent, temp.c_str(), 0);
+            return false;
         }
-        return false;
+        w.temp = temp;
+        return true;
     }
 
     bool HardLink(int parent, const char* hard, Waiting& w)
@@ -837,7 +822,6 @@ private:
     // time is followed once, however many names the file has.
     std::unordered_map<FileKey, platform::FileIdentity, FileKeyHash> files_;
     int writeError_ = 0; // the errno of the last DataResult::WriteFailed
-    std::minstd_rand random_;
     std::u16string failure_;
     std::u16string damage_;
     int result_ = 0;

@@ -590,14 +590,7 @@ struct ArchivePlace {
 // "<archive>.XXXXXX", made exclusively in the folder held; -1 with errno.
 int MakeBeside(const ArchivePlace& place, std::string& temp)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = place.name + '.' + platform::RandomLetters(6);
-        const int fd = openat(place.fd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    return platform::MakeNewFile(place.fd, place.name + '.', platform::NewFileName::Hidden, temp);
 }
 
 } // namespace

@@ -41,16 +41,23 @@
 // not the one listed, a file that is not the entry its header was made
 // from or was written into meanwhile) fails the pack, "folder changed while
 // packed: <name>" or "file changed while packed: <name>", kArcErrNotFound.
+// A pack whose new archive cannot be
+// written (its close included, where a 7z archive is assembled) fails at
+// once and leaves nothing; a full destination says "the destination is
+// full".
 // Progress (our addition, platform/ArcProgress.h): a thread that registered
 // a callback with PfxSetProgressCallback hears each entry begin, its data go
 // and the archive file be read, on that thread, while its command or its
-// OpenArchive runs. A non-zero answer stops the work within the block it is
-// on: a command then returns kArcErrStopped with the output "stopped by the
-// caller"; a pack leaves no new archive (nor the file written beside it) and
-// the old one as it was; an extraction leaves the files it had named, whole,
-// and nothing of the entry it was on (a compressed tar's entries, which wait
-// for the stream's check, none at all); an OpenArchive fails, its
-// GetLastOpenErrorW "stopped by the caller".
+// OpenArchive runs, and is asked again every megabyte a pack writes (a 7z
+// archive is written whole at its end). A non-zero answer stops the work
+// within the block it is on: a command then returns kArcErrStopped with the
+// output "stopped by the caller"; a pack leaves no new archive (nor the
+// file written beside it) and the old one as it was; an extraction leaves
+// the files it had named, whole, and nothing of the entry it was on (a
+// compressed tar's entries, which wait for the stream's check, none at
+// all), and of the folders it made those that are still empty and still
+// the ones made go again; an OpenArchive fails, its GetLastOpenErrorW
+// "stopped by the caller".
 #include "platform/ArcFileTime.h"
 #include "platform/ArcProgress.h"
 #include "platform/ArcResult.h"

@@ -68,14 +68,17 @@ public:
         for (size_t i = 0; i < count; ++i) {
             int next = openat(cur, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next < 0 && errno == ENOENT && create) {
-                if (mkdirat(cur, parts[i].c_str(), 0755) == 0)
-                    made_.emplace_back(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-                else if (errno != EEXIST) {
+                const bool made = mkdirat(cur, parts[i].c_str(), 0755) == 0;
+                if (!made && errno != EEXIST) {
                     error_ = errno;
                     close(cur);
                     return Failed;
                 }
                 next = openat(cur, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                struct stat st {};
+                if (made && next >= 0 && fstat(next, &st) == 0)
+                    made_.push_back({{parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i) + 1},
+                                     platform::LookedAt(st)});
             }
             if (next < 0) {
                 error_ = errno;
@@ -99,26 +102,39 @@ public:
         cachedFd_ = -1;
         cachedKey_.clear();
     }
-    // A folder made for an entry of its own.
-    void Made(const std::vector<std::string>& parts) { made_.push_back(parts); }
+    // A folder made for an entry of its own, in the folder parent.
+    void Made(const std::vector<std::string>& parts, int parent)
+    {
+        struct stat st {};
+        if (fstatat(parent, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            made_.push_back({parts, platform::LookedAt(st)});
+    }
     // Removes the folders this tree made, deepest last made first, where they
-    // are still empty.
+    // are still the folders made and still empty: a folder that holds
+    // anything by now (a file the run finished, or one of another program)
+    // stays, and so does one that took a made folder's name meanwhile.
     void RemoveMade()
     {
         for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
             int parent = -1;
-            if (Parent(*it, false, parent) == Ok)
-                unlinkat(parent, it->back().c_str(), AT_REMOVEDIR);
+            const char* name = it->parts.back().c_str();
+            if (Parent(it->parts, false, parent) == Ok && platform::StillLookedEntryAt(parent, name, it->looked))
+                unlinkat(parent, name, AT_REMOVEDIR);
         }
         made_.clear();
     }
 
 private:
+    struct MadeFolder {
+        std::vector<std::string> parts;
+        platform::LookedEntry looked; // as made: a folder is told by device and inode
+    };
+
     int root_;
     int error_ = 0;
     std::string cachedKey_;
     int cachedFd_ = -1;
-    std::vector<std::vector<std::string>> made_;
+    std::vector<MadeFolder> made_;
 };
 
 std::vector<std::string> SplitParts(const std::u16string& name)
@@ -365,7 +381,7 @@ public:
                     CannotWrite(name, errno);
                     return true;
                 }
-                tree_.Made(parts);
+                tree_.Made(parts, parent);
             }
             if (exists && !S_ISDIR(existing.st_mode)) {
                 Note(u"cannot write (a file is there)", name, kArcErrWrite);
@@ -417,7 +433,8 @@ public:
 
     // After the last entry: what waited for the stream's check is put in
     // place when it checked out, else removed with the folders made for it,
-    // and each such entry is named.
+    // and each such entry is named. A run its caller stopped takes back the
+    // folders it made that stayed empty, on every route.
     void Finish(bool streamSound)
     {
         if (streamSound) {
@@ -429,9 +446,9 @@ public:
                 Discard(w);
                 NotExtracted(w.name);
             }
-            if (wholeStream_)
-                tree_.RemoveMade();
         }
+        if ((!streamSound && wholeStream_) || progress::Stopped())
+            tree_.RemoveMade();
         waiting_.clear();
         waitingIndex_.clear();
         files_.clear();

@@ -13,6 +13,7 @@
 #include "tests/platform/PipeFeed.h"
 #include "tests/platform/NameWrites.h"
 #include "tests/platform/ReusedInode.h"
+#include "tests/platform/TmpfsMount.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,12 +29,15 @@
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -1557,4 +1561,137 @@ TEST_F(ArchiverLibraries, ArchiveCutShortIsNamedWithTheLibrarysReason)
     kelnor::ListingPlace place;
     EXPECT_THROW(listing.Open(root + QStringLiteral("plain.zip/*"), place), OsError);
     SetConfig1(nullptr);
+}
+
+namespace {
+
+// The outcome of a command run in a child process that must end within
+// limit: one that goes on for ever is killed there, and the test fails
+// rather than hangs.
+struct Bounded {
+    bool ended = false;
+    int rc = -1;
+    QString output;
+};
+
+Bounded RunBounded(TArchiver& b, const QString& line, std::chrono::seconds limit)
+{
+    Bounded out;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return out;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char16_t> text(8192, u'\0');
+        const int rc = b.Command(nullptr, line, text.data(), static_cast<int>(text.size()));
+        // Past any write hook the test set.
+        routes::WriteNow(report[1], &rc, sizeof rc);
+        routes::WriteNow(report[1], text.data(), std::char_traits<char16_t>::length(text.data()) * sizeof(char16_t));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    QByteArray bytes;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{report[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            out.ended = n == 0;
+            break;
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(report[0]);
+    if (!out.ended)
+        ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (out.ended && bytes.size() >= static_cast<qsizetype>(sizeof(int))) {
+        std::memcpy(&out.rc, bytes.constData(), sizeof(int));
+        out.output = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + sizeof(int)),
+                                        (bytes.size() - static_cast<qsizetype>(sizeof(int))) / 2);
+    }
+    return out;
+}
+
+// What a folder holds (hidden names too), sorted.
+QStringList Names(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+// A 7z archive is assembled at its writer's close, whose writes may fail:
+// the disk fills up, or a write fails (EIO). The pack fails at once, a full
+// disk said as such, and leaves nothing: never its temporary archive, nor a
+// writer going round for ever. Zip and tar packs, which fail while their
+// entries go in, alike.
+TEST_F(ArchiverLibraries, APackWhoseArchiveCannotBeWrittenEndsAtOnceAndLeavesNothing)
+{
+    const QString src = Fresh(QStringLiteral("src"));
+    // A folder (an entry without data) and a file no compression makes
+    // small, more than the room left.
+    ASSERT_TRUE(QDir().mkpath(src + QStringLiteral("sub")));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("sub/big.bin"), QByteArray::fromStdString(fixture::Noise(1 << 20, 9))));
+    const QString small = root + QStringLiteral("small");
+    TmpfsMount mount(small);
+    TMPFS_OR_SKIP(mount);
+    {
+        // Full but for 300 KB.
+        QFile filler(small + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 16, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        ASSERT_TRUE(filler.resize(filler.size() - 300 * 1024));
+    }
+    const QString eio = Fresh(QStringLiteral("eio"));
+    struct Pack {
+        const char* dll;
+        const char* command;
+        const char* name;
+    };
+    const Pack packs[] = {
+        {"7-ZIP32.DLL", "a -t7z -r0", "x.7z"}, {"7-ZIP32.DLL", "a -tzip -r0", "x.zip"}, {"TAR32.DLL", "-c", "x.tar"}};
+    for (const Pack& p : packs) {
+        for (const bool full : {true, false}) {
+            SCOPED_TRACE(std::string(p.name) + (full ? ", the disk fills up" : ", a write fails with EIO"));
+            const QString folder = full ? small + u'/' : eio;
+            const QStringList before = Names(folder);
+            // Every write into the folder past its first 100,000 bytes fails.
+            const std::string under = QFileInfo(folder).canonicalFilePath().toStdString() + '/';
+            std::uint64_t written = 0;
+            if (!full) {
+                routes::writeHook = [&](int fd, const void* buffer, size_t length) -> ssize_t {
+                    char path[PATH_MAX + 1] = {};
+                    if (::readlink(platform::ProcPathOf(fd).c_str(), path, PATH_MAX) <= 0
+                        || std::string(path).rfind(under, 0) != 0)
+                        return routes::WriteNow(fd, buffer, length);
+                    if (written + length > 100000) {
+                        errno = EIO;
+                        return -1;
+                    }
+                    written += length;
+                    return routes::WriteNow(fd, buffer, length);
+                };
+            }
+            auto b = Binding(p.dll);
+            const Bounded run = RunBounded(*b,
+                                           QString::fromUtf8(p.command) + u' '
+                                               + ArchiverPathField(folder + QString::fromUtf8(p.name)) + u' '
+                                               + ArchiverPathField(root) + u' ' + ArchiverPathField(QStringLiteral("src/*")),
+                                           std::chrono::seconds(60));
+            routes::writeHook = nullptr;
+            ASSERT_TRUE(run.ended) << "the pack did not end";
+            EXPECT_EQ(run.rc, kArcErrWrite) << run.output.toStdString();
+            if (full) {
+                EXPECT_TRUE(run.output.contains(QStringLiteral("the destination is full"))) << run.output.toStdString();
+            }
+            EXPECT_EQ(Names(folder), before);
+        }
+    }
 }

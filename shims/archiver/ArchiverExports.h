@@ -41,7 +41,14 @@
 // not the one listed, a file that is not the entry its header was made
 // from or was written into meanwhile) fails the pack, "folder changed while
 // packed: <name>" or "file changed while packed: <name>", kArcErrNotFound.
-// A pack whose new archive cannot be
+// An archive's name (of CheckArchive, OpenArchive, a command's archive)
+// must lead to a regular file: a FIFO, socket or device there is refused
+// before anything opens it, never waited on. CheckArchive then answers 0,
+// OpenArchive fails with GetLastOpenErrorW "<path>: not a regular file (a
+// FIFO, socket or device)", an extraction returns kArcErrArchiveOpen with
+// "cannot open the archive: " and that text, and a pack adding to it
+// kArcErrArchiveOpen with "the existing archive cannot be read: " and that
+// text, before it writes anything. A pack whose new archive cannot be
 // written (its close included, where a 7z archive is assembled) fails at
 // once and leaves nothing; a full destination says "the destination is
 // full".

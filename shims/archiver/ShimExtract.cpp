@@ -878,6 +878,10 @@ void NameTheRest(Dialect dialect, const ParsedCommand& cmd, size_t from, Extract
 
 int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
 {
+    if (const std::u16string refused = ArchiveRefusal(cmd.archive); !refused.empty()) {
+        report = u"cannot open the archive: " + refused;
+        return kArcErrArchiveOpen;
+    }
     std::u16string why;
     DataReader r = OpenDataReader(dialect, cmd.archive, cmd.hasPassword ? cmd.password : std::u16string(), &why);
     if (!r.reader) {

@@ -672,6 +672,12 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         sources.emplace_back(ToNative(NormaliseName(p.text)), p.kind == NamePattern::Folder || cmd.recurse);
     }
 
+    // What stands at the archive's name is read to be added to: a FIFO,
+    // socket or device there is refused before anything is written.
+    if (const std::u16string refused = ArchiveRefusal(cmd.archive); !refused.empty()) {
+        report += u"the existing archive cannot be read: " + refused + u'\n';
+        return kArcErrArchiveOpen;
+    }
     ArchivePlace place;
     std::string temp;
     const int fd = place.Open(ToNative(cmd.archive)) ? MakeBeside(place, temp) : -1;

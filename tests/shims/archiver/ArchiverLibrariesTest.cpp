@@ -9,8 +9,8 @@
 #include "platform/Exception.h"
 #include "platform/MadeFile.h"
 #include "shims/archiver/ArchiverExports.h"
+#include "tests/platform/FifoTrap.h"
 #include "tests/platform/FileSystemRoutes.h"
-#include "tests/platform/PipeFeed.h"
 #include "tests/platform/NameWrites.h"
 #include "tests/platform/ReusedInode.h"
 #include "tests/platform/TmpfsMount.h"
@@ -1086,41 +1086,55 @@ TEST_F(ArchiverLibraries, AddingToADamagedArchiveLeavesItAsItWas)
     }
 }
 
-// The archive added to comes through a pipe: while the pack waits on it,
-// with the new archive under way beside it, the test saves a file of its own
-// over the new archive's temporary name, then cuts the old archive short.
-// The pack fails; the file saved meanwhile stays, and the library names it.
+// While the pack carries the archive added to over, with the new archive
+// under way beside it, another program saves a file of its own over the new
+// archive's temporary name; the old archive is cut short. The pack fails;
+// the file saved meanwhile stays, and the library names it.
 TEST_F(ArchiverLibraries, FailedPackKeepsAFileSavedOverItsTemporaryNameMeanwhile)
 {
     const QString base = Fresh(QStringLiteral("src"));
     ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("new.txt"), "new"));
-    // Half of it is more than a pipe holds: the feed ends only after the
-    // pack has opened the archive again for its carry-over (it first opens
-    // it to see whether it is compressed), so the end is met there.
+    // The archive added to is cut short inside its entry's data: the pack
+    // fails carrying it over, once that entry has begun.
     ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("made.tar"), "tar", {{"old.bin", fixture::Noise(2 * 1024 * 1024, 3)}}));
-    const QByteArray old = ReadFile(root + QStringLiteral("made.tar"));
+    const QByteArray whole = ReadFile(root + QStringLiteral("made.tar"));
     const QString archive = root + QStringLiteral("x.tar");
-    ASSERT_EQ(::mkfifo(archive.toLocal8Bit().constData(), 0600), 0);
-    auto ope = Ope("TAR32.DLL");
-    bool packed = true;
-    std::thread pack([&] { packed = ope->Pack(archive, base, {QStringLiteral("new.txt")}, QString(), QString()); });
-    // The pack reads the old archive once the new one is under way.
-    const int feed = pipefeed::Open(archive.toLocal8Bit().constData(), 30000);
-    const QStringList temps = QDir(root).entryList({QStringLiteral("x.tar.*")}, QDir::Files | QDir::Hidden);
-    const int folder = ::open(root.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (feed >= 0 && temps.size() == 1)
-        reused::SaveOverDeleted(folder, temps[0].toLocal8Bit().constData(), "mine");
-    ::close(folder);
-    const bool fed = feed >= 0 && pipefeed::Write(feed, old.left(old.size() / 2).toStdString(), 30000);
-    pipefeed::End(archive.toLocal8Bit().constData(), feed);
-    pack.join();
-    ASSERT_TRUE(fed);
+    ASSERT_TRUE(fixture::WriteBytes(archive, whole.left(whole.size() / 2)));
+    const QByteArray old = ReadFile(archive);
+    // As the old entry begins to go over, another program saves a file of
+    // its own under the pack's temporary name.
+    struct SaveOver {
+        QString root;
+        QStringList temps;
+        static int Callback(const ArcProgress* p, void* user)
+        {
+            auto* self = static_cast<SaveOver*>(user);
+            if (p->state != kArcProgressEntry || QString::fromUtf16(p->entry) != QStringLiteral("old.bin")
+                || !self->temps.isEmpty())
+                return 0;
+            self->temps = QDir(self->root).entryList({QStringLiteral("x.tar.*")}, QDir::Files | QDir::Hidden);
+            const int folder = ::open(self->root.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (self->temps.size() == 1)
+                reused::SaveOverDeleted(folder, self->temps[0].toLocal8Bit().constData(), "mine");
+            ::close(folder);
+            return 0;
+        }
+    } saveOver{root, {}};
+    auto b = Binding("TAR32.DLL");
+    ASSERT_TRUE(b->SetProgressCallback(&SaveOver::Callback, &saveOver));
+    std::vector<char16_t> output(4096);
+    const int rc = b->Command(nullptr,
+                              QStringLiteral("-c ") + ArchiverPathField(archive) + u' ' + ArchiverPathField(base) + u' '
+                                  + ArchiverPathField(QStringLiteral("new.txt")),
+                              output.data(), 4096);
+    b->SetProgressCallback(nullptr, nullptr);
+    const QStringList& temps = saveOver.temps;
     ASSERT_EQ(temps.size(), 1) << temps.join(u' ').toStdString();
-    EXPECT_FALSE(packed);
-    EXPECT_EQ(ope->LastResult, kArcErrBroken);
+    EXPECT_EQ(rc, kArcErrBroken);
     EXPECT_EQ(ReadFile(root + temps[0]), "mine");
-    EXPECT_TRUE(ope->LastMessage.contains(QStringLiteral("changed by another program): ") + root + temps[0]))
-        << ope->LastMessage.toStdString();
+    EXPECT_TRUE(QString::fromUtf16(output.data()).contains(QStringLiteral("changed by another program): ") + root + temps[0]))
+        << QString::fromUtf16(output.data()).toStdString();
+    EXPECT_EQ(ReadFile(archive), old);
     EXPECT_EQ(QDir(root).entryList({QStringLiteral("x.tar*")}, QDir::Files | QDir::System | QDir::Hidden),
               (QStringList{QStringLiteral("x.tar"), temps[0]}));
 }
@@ -1693,5 +1707,49 @@ TEST_F(ArchiverLibraries, APackWhoseArchiveCannotBeWrittenEndsAtOnceAndLeavesNot
             }
             EXPECT_EQ(Names(folder), before);
         }
+    }
+}
+
+// A FIFO where an archive is expected is refused before anything opens it,
+// by every entry point of every library that takes an archive's name (the
+// check, the open, an extraction and a pack adding to it): at once, named,
+// never waited on. The trap lets a reader that waits go after three
+// seconds, so that the old wait fails the test rather than hanging it.
+TEST_F(ArchiverLibraries, AFifoAtAnArchivesNameIsRefusedAtOnceByEveryEntryPoint)
+{
+    const QString src = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("a.txt"), "a"));
+    const QString dest = Fresh(QStringLiteral("dest"));
+    struct Library {
+        const char* dll;
+        const char* name;
+        const char* pack; // the pack's options, or null where the library makes none
+    };
+    const Library libraries[] = {
+        {"7-ZIP32.DLL", "f.zip", "-tzip"}, {"UNZIP32.DLL", "f.zip", nullptr}, {"TAR32.DLL", "f.tar", ""},
+        {"UNLHA32.DLL", "f.lzh", nullptr}, {"CAB32.DLL", "f.cab", nullptr},   {"UNRAR32.DLL", "f.rar", nullptr},
+    };
+    for (const Library& l : libraries) {
+        SCOPED_TRACE(l.dll);
+        const QString fifo = Fresh(QStringLiteral("fifo-%1").arg(QString::fromUtf8(l.dll))) + QString::fromUtf8(l.name);
+        const QString refused = fifo + QStringLiteral(": not a regular file (a FIFO, socket or device)");
+        const FifoTrap trap(fifo.toStdString());
+        ASSERT_TRUE(trap.Made());
+        auto b = Binding(l.dll);
+        EXPECT_EQ(b->CheckArchive(fifo), 0);
+        EXPECT_FALSE(b->OpenArchive(nullptr, fifo));
+        EXPECT_EQ(b->LastOpenError(), refused);
+        auto ope = Ope(l.dll);
+        EXPECT_FALSE(ope->ExtractAll(fifo, dest));
+        EXPECT_EQ(ope->LastResult, kArcErrArchiveOpen);
+        EXPECT_EQ(ope->LastOther, QStringList{QStringLiteral("cannot open the archive: ") + refused});
+        if (l.pack != nullptr) {
+            EXPECT_FALSE(ope->Pack(fifo, src, {QStringLiteral("a.txt")}, QString::fromUtf8(l.pack), QString()));
+            EXPECT_EQ(ope->LastResult, kArcErrArchiveOpen);
+            EXPECT_EQ(ope->LastOther, QStringList{QStringLiteral("the existing archive cannot be read: ") + refused});
+        }
+        EXPECT_FALSE(trap.Waited()) << "a library waited on the FIFO";
+        EXPECT_EQ(Names(QFileInfo(fifo).path()), QStringList{QString::fromUtf8(l.name)});
+        EXPECT_EQ(Names(dest), QStringList());
     }
 }

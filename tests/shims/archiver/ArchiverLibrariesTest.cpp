@@ -1697,8 +1697,8 @@ TEST_F(ArchiverLibraries, APackWhoseArchiveCannotBeWrittenEndsAtOnceAndLeavesNot
             const Bounded run = RunBounded(*b,
                                            QString::fromUtf8(p.command) + u' '
                                                + ArchiverPathField(folder + QString::fromUtf8(p.name)) + u' '
-                                               + ArchiverPathField(root) + u' ' + ArchiverPathField(QStringLiteral("src/*")),
-                                           std::chrono::seconds(60));
+                                               + ArchiverPathField(root) + u' ' + ArchiverPathField(QStringLiteral("src/sub/*")),
+                                           std::chrono::seconds(30));
             routes::writeHook = nullptr;
             ASSERT_TRUE(run.ended) << "the pack did not end";
             EXPECT_EQ(run.rc, kArcErrWrite) << run.output.toStdString();

@@ -599,12 +599,27 @@ public:
     explicit ArchiveOutput(int fd) : fd_(fd) {}
 
     // Opens w over the descriptor; libarchive's result.
-    int Open(archive* w) { return archive_write_open2(w, this, nullptr, Write, nullptr, nullptr); }
+    int Open(archive* w) { return archive_write_open2(w, this, Opened, Write, nullptr, nullptr); }
     void Refuse() { refused_ = true; }
 
 private:
     // Bytes written between two asks of the caller's progress.
     static constexpr std::uint64_t kAskEvery = 1024 * 1024;
+
+    // As libarchive's descriptor writer sets up a regular file: the archive
+    // never takes itself in, and its last block is not padded.
+    static int Opened(archive* w, void* client)
+    {
+        struct stat st {};
+        if (fstat(static_cast<ArchiveOutput*>(client)->fd_, &st) != 0) {
+            archive_set_error(w, errno, "%s", std::strerror(errno));
+            return ARCHIVE_FATAL;
+        }
+        archive_write_set_skip_file(w, st.st_dev, st.st_ino);
+        if (archive_write_get_bytes_in_last_block(w) < 0)
+            archive_write_set_bytes_in_last_block(w, 1);
+        return ARCHIVE_OK;
+    }
 
     static la_ssize_t Write(archive* w, void* client, const void* buffer, size_t length)
     {

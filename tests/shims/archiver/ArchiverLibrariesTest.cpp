@@ -308,6 +308,10 @@ TEST_F(ArchiverLibraries, PackRoundTripsReadBackByBsdtar)
         EXPECT_EQ(ReadFile(target + QStringLiteral("sub/deeper/b.txt")), "beta");
         EXPECT_EQ(ReadFile(target + QStringLiteral("名前.txt")), "namae");
     }
+    // A file, not a tape: a tar ends with its end records, its last block
+    // not padded out to a whole 10 KiB.
+    EXPECT_LT(QFileInfo(root + QStringLiteral("x.tar")).size(), 10240);
+    EXPECT_EQ(QFileInfo(root + QStringLiteral("x.tar")).size() % 512, 0);
     // Adding to an archive that is there keeps what it held.
     const QString archive = root + QStringLiteral("x.zip");
     ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("later.txt"), "later"));

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiverRegistry.h"
 #include "platform/Exception.h"
+#include "platform/OpenForReading.h"
 
 const QStringList& KnownArchiverDlls()
 {
@@ -23,6 +24,9 @@ std::unique_ptr<TArchiver> CreateArchiverDll(const QString& dllName, const QStri
 std::unique_ptr<TArchiver> FindArchiverForFile(const QString& archive, const QStringList& names,
                                                const QStringList& folders)
 {
+    // Each library's check opens the file, on the caller's thread: a FIFO
+    // would hold it until a writer came.
+    platform::RefuseSpecialFile(archive);
     for (qsizetype i = 0; i < names.size(); ++i) {
         try {
             std::unique_ptr<TArchiver> binding = CreateArchiverDll(names[i], folders.value(i));

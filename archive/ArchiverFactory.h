@@ -18,7 +18,9 @@ const QStringList& KnownArchiverDlls();
 // binding throws (its library is missing).
 std::unique_ptr<TArchiver> CreateArchiverDll(const QString& dllName, const QString& folder);
 // The binding of the first configured DLL whose CheckArchive answers 1; null
-// when none does. Never throws for a missing or refusing DLL.
+// when none does. Never throws for a missing or refusing DLL. A FIFO,
+// socket or device at archive is no file to check: SpecialFileError
+// (platform/OpenForReading.h), before any library opens it.
 std::unique_ptr<TArchiver> FindArchiverForFile(const QString& archive, const QStringList& names,
                                                const QStringList& folders);
 // Appends the GetDllName of every configured DLL whose library loads. The
@@ -31,5 +33,7 @@ std::unique_ptr<TArchiverOpe> CreateArchiverOpe(void* ownerWindow, const QString
 // owns it; null (the binding stays with the caller) for null or a library
 // the registry does not know.
 std::unique_ptr<TArchiverOpe> CreateArchiverOpeFor(void* ownerWindow, std::unique_ptr<TArchiver>& binding);
+// The same for the first library that reads archive (FindArchiverForFile,
+// whose refusal of a special file passes out).
 std::unique_ptr<TArchiverOpe> CreateArchiverOpeForFile(void* ownerWindow, const QString& archive,
                                                        const QStringList& names, const QStringList& folders);

@@ -7,7 +7,10 @@
 // class offers no such operation. OsError from binding an export and from
 // deleting a file passes out. The library works on a thread of its own while
 // the progress window shows how far it is (archive/ArchiverProgress.h); a
-// stop there ends the command with kArchiverStopped.
+// stop there ends the command with kArcErrStopped. LastResult holds the
+// library's result (platform/ArcResult.h): kArcErrPassword for an entry
+// that needs a password it was not given (or a wrong one), kArcErrKept for
+// existing files kept (LastKept), kArcErrStopped for a stop.
 //
 // Command lines: fields joined by single blanks. A path field is quoted, and
 // inside it a quote or backslash is escaped ("\"", "\\"), so a name can never
@@ -16,6 +19,7 @@
 // mask of a name is the name with "/" appended unless it ends with one,
 // followed by "*".
 #include "archive/Archiver.h"
+#include "platform/ArcResult.h"
 
 #include <QString>
 #include <QStringList>
@@ -118,15 +122,6 @@ private:
 
     const ArchiverOpeTraits& traits_;
 };
-
-// What our libraries answer when an entry needs a password it was not given
-// (or a wrong one).
-inline constexpr int kArchiverPasswordError = 0x8009;
-// Existing files kept, not written (see LastKept).
-inline constexpr int kArchiverKept = 0x800E;
-// The user stopped the command in the progress window: the library took back
-// what it left unfinished.
-inline constexpr int kArchiverStopped = 0x800F;
 
 // Fields of a command line.
 QString ArchiverPathField(const QString& path, const QString& prefix = QString());

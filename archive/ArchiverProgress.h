@@ -5,7 +5,7 @@
 // before). The library's progress callback, registered on that thread,
 // fills what the window shows (the entry, how many entries and bytes, how
 // much of the archive is read), and the window's stop (its button, Esc) is
-// the callback's answer; the library then ends the call, kArchiverStopped.
+// the callback's answer; the library then ends the call, kArcErrStopped.
 // The call begins once the window first asks for its state; its caller
 // waits for it: whatever the window answers, Run returns only once the call
 // has ended.

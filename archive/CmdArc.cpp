@@ -25,6 +25,7 @@
 #include "platform/FindFile.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/OpenForReading.h"
 #include "platform/PathParts.h"
 #include "platform/ProgramTempFolder.h"
 
@@ -266,7 +267,7 @@ QString PackFailureText(const TArchiverOpe& ope)
     return QStringLiteral("エラーコード 0x%1").arg(ope.LastResult, 0, 16);
 }
 
-bool Stopped(const TArchiverOpe& ope) { return ope.LastResult == kArchiverStopped; }
+bool Stopped(const TArchiverOpe& ope) { return ope.LastResult == kArcErrStopped; }
 
 // The user stopped the library's work: the item and the operation say 中止,
 // not 失敗; nothing more is begun.
@@ -316,7 +317,7 @@ bool TCmdArc::ExtractWithPassword(TArchiverOpe& ope, bool folder, const QString&
     };
     if (run())
         return true;
-    if (ope.LastResult != kArchiverPasswordError || declined)
+    if (ope.LastResult != kArcErrPassword || declined)
         return false;
     // Asked once per operation: a wrong password fails the entry.
     PasswordQuestion q;
@@ -338,6 +339,9 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
                                     QStringLiteral("アーカイバが不明です: %1").arg(DllName)});
     if (!StaysInside(path))
         throw Exception(QStringLiteral("解凍に失敗または中止しました。"));
+    // The archive may have been replaced since it was listed: a FIFO is
+    // declined before the library would wait on it.
+    platform::RefuseSpecialFile(ArchiveFile);
     const std::unique_ptr<platform::OpenFolder> held = platform::HoldProgramTempFolder(TempFolder);
     const QString target = WithSlash(held->Path());
     const QString canonicalTemp = QFileInfo(target).canonicalFilePath();
@@ -408,6 +412,7 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
         return false;
     ExtractionFolder folder;
     try {
+        platform::RefuseSpecialFile(archiveFile);
         const std::unique_ptr<platform::OpenFolder> held = platform::HoldProgramTempFolder(TempFolder);
         for (int attempt = 0; attempt < 5 && folder.Path().isEmpty(); ++attempt) {
             try {
@@ -494,7 +499,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
                 continue;
             }
             bool ok = ope->ExtractAll(archive, folders.value(i));
-            if (!ok && ope->LastResult == kArchiverPasswordError) {
+            if (!ok && ope->LastResult == kArcErrPassword) {
                 PasswordQuestion q;
                 q.Archive = EntryName(archive);
                 if (Questions().AskPassword(q) == mr::Ok && !q.Password.isEmpty()) {
@@ -516,7 +521,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
                 failed << archive;
                 // Kept files, or damaged entries of an archive whose other
                 // entries were written: what was written shows.
-                refresh = refresh || ope->LastResult == kArchiverKept || MetDamage(*ope);
+                refresh = refresh || ope->LastResult == kArcErrKept || MetDamage(*ope);
             }
         } catch (const std::exception& e) {
             // One archive's failure does not stop the others.
@@ -616,6 +621,9 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
             log.Fail(QStringLiteral("ファイル名として使えない名前です: %1").arg(q.FileName));
             return false;
         }
+        // An archive at the name is added to, read first: a FIFO, socket
+        // or device there is declined before anything is asked or packed.
+        platform::RefuseSpecialFile(archive);
         QString options = q.PackOption;
         if (WantsPassword(q.DllName, options)) {
             PasswordQuestion p;
@@ -640,6 +648,9 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
         if (log.SuccessCount > 0)
             PostRefreshOtherPane();
         return ok;
+    } catch (const DeclinedError& e) {
+        log.FailException(e);
+        return false;
     } catch (const Exception&) {
         log.Abort();
         if (log.SuccessCount > 0)

@@ -42,8 +42,9 @@ public:
     // when the extraction fails or no archiver of that name can be made (and
     // for an entry that is a symbolic link, with a line that names it and
     // where it leads: what it leads to was not extracted with it, and nothing
-    // is opened or written through it), and the factories' errors ("DLL not
-    // found").
+    // is opened or written through it), the factories' errors ("DLL not
+    // found"), and SpecialFileError where a FIFO, socket or device took the
+    // archive's place (platform/OpenForReading.h): never waited on.
     QString GetLocalCopy(bool sync, const QString& path) override;
     // sources: paths inside the archive, a folder ending in "/". Extracts
     // them into a fresh folder below TempFolder and hands them to a local copy

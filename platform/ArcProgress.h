@@ -4,9 +4,9 @@
 // The caller registers a callback for the calls of its own thread
 // (<prefix>SetProgressCallback); the library calls it on that thread while a
 // command or the opening of an archive runs, and a non-zero answer stops the
-// work (the command then returns kArcErrStopped). One type for the library
-// and its caller, so that the call through the looked-up pointer has the
-// export's own type.
+// work (the command then returns kArcErrStopped, platform/ArcResult.h). One
+// type for the library and its caller, so that the call through the
+// looked-up pointer has the export's own type.
 #include <cstdint>
 
 // What changed since the last report.

@@ -81,14 +81,6 @@ std::string ReadLinkTarget(int dir, const std::string& name)
     }
 }
 
-// A hidden name for a link made before it is renamed into place.
-std::string LinkTempName(int attempt)
-{
-    char name[48];
-    std::snprintf(name, sizeof name, ".vesk2-link-%d-%d", static_cast<int>(::getpid()), attempt);
-    return name;
-}
-
 // Where a destination goes: its name in an open folder, the caller's or the
 // one its path leads to now (opened here).
 struct Target {
@@ -175,12 +167,10 @@ void CopySymLink(int dir, const std::string& name, const Target& t, const struct
     if (target.empty()) Throw(errno ? errno : EINVAL, source);
     bool quiet = false;
     if (Report(routine, data, quiet, 0, 0, CALLBACK_STREAM_SWITCH, -1, -1)) Throw(ECANCELED, source);
-    std::string tmp;
-    for (int attempt = 0;; ++attempt) {
-        tmp = LinkTempName(attempt);
-        if (::symlinkat(target.c_str(), t.dir, tmp.c_str()) == 0) break;
-        if (errno != EEXIST || attempt > 1000) Throw(errno, t.shown);
-    }
+    // Made under a hidden name, renamed into place below.
+    const std::string tmp = MakeUnderFreshName(
+        ".vesk2-link-", [&](const std::string& fresh) { return ::symlinkat(target.c_str(), t.dir, fresh.c_str()) == 0; });
+    if (tmp.empty()) Throw(errno, t.shown);
     const timespec times[2] = {ss.st_atim, ss.st_mtim};
     ::utimensat(t.dir, tmp.c_str(), times, AT_SYMLINK_NOFOLLOW); // best effort, as for cp -P
     // The link held by a descriptor tells its identity, after the rename too.
@@ -856,19 +846,13 @@ QString TempPath()
     return QStringLiteral("/tmp");
 }
 
-namespace {
-std::string TempTemplate(const QString& prefix, const QString& folder)
+QString MakeTempDirectory(const QString& prefix, const QString& folder)
 {
     QString base = folder.isEmpty() ? TempPath() : folder;
     if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
-    return ToNativeName(base + prefix) + "XXXXXX";
-}
-} // namespace
-
-QString MakeTempDirectory(const QString& prefix, const QString& folder)
-{
-    std::string name = TempTemplate(prefix, folder);
-    if (!::mkdtemp(name.data())) Throw(errno, folder.isEmpty() ? TempPath() : folder);
+    const std::string name = MakeUnderFreshName(
+        ToNativeName(base + prefix), [](const std::string& fresh) { return ::mkdir(fresh.c_str(), 0700) == 0; });
+    if (name.empty()) Throw(errno, folder.isEmpty() ? TempPath() : folder);
     return FromNativeName(name);
 }
 

@@ -220,6 +220,9 @@ bool CanNameUnnamedFiles()
     return can;
 }
 
+namespace {
+
+// count random letters and digits.
 std::string RandomLetters(int count)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -228,6 +231,41 @@ std::string RandomLetters(int count)
     for (int i = 0; i < count; ++i)
         text += letters[random() % (sizeof letters - 1)];
     return text;
+}
+
+// How often a random name may be taken before the folder is given up on.
+constexpr int kNameTries = 100;
+
+} // namespace
+
+std::string MakeUnderFreshName(const std::string& prefix, const std::function<bool(const std::string&)>& make)
+{
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        std::string name = prefix + RandomLetters(6);
+        if (make(name))
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+int MakeNewFile(int folder, const std::string& prefix, NewFileName how, std::string& name)
+{
+    name.clear();
+    if (how == NewFileName::UnnamedWherePossible && CanNameUnnamedFiles()) {
+        const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        // A file system that makes no file without a name: a hidden one.
+        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+            return fd;
+    }
+    int fd = -1;
+    name = MakeUnderFreshName(prefix, [&](const std::string& fresh) {
+        fd = ::openat(folder, fresh.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return fd >= 0;
+    });
+    return fd;
 }
 
 } // namespace platform

@@ -15,6 +15,7 @@
 // it. No function here throws.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -105,7 +106,27 @@ std::string ProcPathOf(int fd);
 // its entry in /proc, which must be mounted. Where not, files get hidden
 // names from the start.
 bool CanNameUnnamedFiles();
-// count random letters and digits, for a fresh name.
-std::string RandomLetters(int count);
+
+// The one way a fresh name is made: prefix (a path, or a name in the open
+// folder make works in) and six random letters or digits, tried until make
+// makes its entry at the name it is given, exclusively (false with errno
+// EEXIST when the name is taken), a hundred names at most. The name made;
+// empty, with errno, when make failed otherwise or every name was taken
+// (EEXIST).
+std::string MakeUnderFreshName(const std::string& prefix, const std::function<bool(const std::string&)>& make);
+
+enum class NewFileName {
+    UnnamedWherePossible, // no name where the file system makes such a file (O_TMPFILE), else a hidden one
+    Hidden,               // a hidden name from the start
+};
+// The one way a file on its way to its place is made: a new file (mode
+// 0600, open for reading and writing, never through a link) in the open
+// folder folder (AT_FDCWD, for Hidden only: prefix is a path), as how
+// says; a hidden name is
+// prefix and six random letters or digits (MakeUnderFreshName). The
+// descriptor, or -1 with errno; name receives the name made, empty for a
+// file without one (which a file system that makes none never gives: it
+// gets a hidden name, and only an error of another kind fails).
+int MakeNewFile(int folder, const std::string& prefix, NewFileName how, std::string& name);
 
 } // namespace platform

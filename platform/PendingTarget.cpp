@@ -17,39 +17,17 @@ namespace platform {
 
 namespace {
 
-// ".vesk2-<kind>-" and six random letters or digits.
-std::string HiddenName(const char* kind)
-{
-    return std::string(".vesk2-") + kind + "-" + RandomLetters(6);
-}
-
-// How often a random name may be taken before the folder is given up on.
-constexpr int kNameTries = 100;
+// ".vesk2-<kind>-", which six random letters or digits follow.
+std::string HiddenPrefix(const char* kind) { return std::string(".vesk2-") + kind + "-"; }
 
 } // namespace
 
 PendingTarget::PendingTarget(int folder, const char* kind, const QString& display)
     : fd_(-1), folder_(folder), kind_(kind)
 {
-    if (CanNameUnnamedFiles()) {
-        fd_ = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            unnamed_ = true;
-            return;
-        }
-        // A file system that makes no file without a name: a hidden one.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw OsError(errno, display);
-    }
-    for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        std::string name = HiddenName(kind);
-        fd_ = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            path_ = std::move(name);
-            return;
-        }
-        if (errno != EEXIST) throw OsError(errno, display);
-    }
-    throw OsError(EEXIST, display);
+    fd_ = MakeNewFile(folder, HiddenPrefix(kind), NewFileName::UnnamedWherePossible, path_);
+    if (fd_ < 0) throw OsError(errno, display);
+    unnamed_ = path_.empty();
 }
 
 PendingTarget::~PendingTarget() { Discard(); }
@@ -82,9 +60,9 @@ MadeFileRemoval PendingTarget::Discard()
 std::string PendingTarget::MakeBeside(const std::string& target, const char* kind, const QString& display, int& fd)
 {
     const std::size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : target.substr(0, slash);
-    std::string name = folder + (folder == "/" ? "" : "/") + ".vesk2-" + kind + "-XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name;
+    fd = MakeNewFile(AT_FDCWD, folder + HiddenPrefix(kind), NewFileName::Hidden, name);
     if (fd < 0) throw OsError(errno, display);
     return name;
 }
@@ -93,16 +71,12 @@ void PendingTarget::Name(const QString& display)
 {
     if (!unnamed_) return;
     const std::string proc = ProcPathOf(fd_);
-    for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        std::string name = HiddenName(kind_);
-        if (::linkat(AT_FDCWD, proc.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            path_ = std::move(name);
-            unnamed_ = false;
-            return;
-        }
-        if (errno != EEXIST) throw OsError(errno, display);
-    }
-    throw OsError(EEXIST, display);
+    std::string name = MakeUnderFreshName(HiddenPrefix(kind_), [&](const std::string& fresh) {
+        return ::linkat(AT_FDCWD, proc.c_str(), folder_, fresh.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    if (name.empty()) throw OsError(errno, display);
+    path_ = std::move(name);
+    unnamed_ = false;
 }
 
 int PendingTarget::CloseFd()

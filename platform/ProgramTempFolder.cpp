@@ -241,17 +241,12 @@ std::unique_ptr<OpenFolder> MakeOwnFolder(const QString& parent, const QString& 
     if (!resolved.isEmpty())
         folder = resolved;
     const OpenFolder held(folder, true);
-    std::string name;
-    QString path;
-    for (int attempt = 0;; ++attempt) {
-        name = ToNativeName(prefix) + RandomLetters(6);
-        path = held.PathOf(FromNativeName(name));
-        // Owner-only from the start: nobody else works in it meanwhile.
-        if (::mkdirat(held.Fd(), name.c_str(), 0700) == 0)
-            break;
-        if (errno != EEXIST || attempt == 99)
-            ThrowLastOsError(folder);
-    }
+    // Owner-only from the start: nobody else works in it meanwhile.
+    const std::string name = MakeUnderFreshName(
+        ToNativeName(prefix), [&](const std::string& fresh) { return ::mkdirat(held.Fd(), fresh.c_str(), 0700) == 0; });
+    if (name.empty())
+        ThrowLastOsError(folder);
+    const QString path = held.PathOf(FromNativeName(name));
     std::unique_ptr<OpenFolder> made = HoldMadeFolder(held, name, path);
     const auto fail = [&](int err) {
         ::unlinkat(made->Fd(), kProgramTempMarker, 0);
@@ -328,7 +323,7 @@ Successors& Replaced()
 QStringList LineOf(const Successors& s, const QString& path)
 {
     QStringList line{QDir::cleanPath(path)};
-    // Each name is made once by mkdtemp; the bound only guards the loop.
+    // Each name is made once, exclusively; the bound only guards the loop.
     for (size_t steps = 0; steps < s.next.size(); ++steps) {
         const auto it = s.next.find(line.last());
         if (it == s.next.end())

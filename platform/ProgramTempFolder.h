@@ -1,6 +1,6 @@
 #pragma once
-// The program's own temporary folder. It is made with mkdtemp (a fresh,
-// owner-only folder) and carries a marker file holding a random token. The
+// The program's own temporary folder. It is made under a fresh name,
+// owner-only, and carries a marker file holding a random token. The
 // marker alone proves nothing: it comes along when someone copies such a
 // folder, and any archive can carry one. So a folder counts as the
 // program's own only while this process knows it: one it made, or one

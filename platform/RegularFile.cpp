@@ -43,6 +43,9 @@ int OpenRegularFileAt(int dirfd, const char* name, int flags, struct stat* opene
             return -1;
         }
         if (IsSameEntry(now, looked)) {
+            // A regular file: from here on its reads wait as any file's do.
+            if (!(flags & O_NONBLOCK))
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             if (opened)
                 *opened = now;
             return fd;

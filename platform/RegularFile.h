@@ -21,8 +21,9 @@ bool LookAtRegularFile(int dirfd, const char* name, int flags, struct stat& st);
 // Opens name for reading once LookAtRegularFile calls it a regular file, and
 // keeps the descriptor only while the file opened has the device and inode
 // looked at. The open is made with O_NONBLOCK, so that whatever took the
-// name in between never makes it wait; flags are added to it (O_NOFOLLOW,
-// say). Another regular file that took the name in between is looked at
+// name in between never makes it wait, which the regular file then loses
+// unless flags asks for it; flags are added to it (O_NOFOLLOW, say).
+// Another regular file that took the name in between is looked at
 // again, a few times. Returns the descriptor, the caller's to close, with
 // opened (when given) its fstat; or -1 with errno: as LookAtRegularFile,
 // the error of open or fstat, or EAGAIN when the name held another file at

@@ -4,6 +4,7 @@
 #include "platform/Iconv.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/MadeFile.h"
 #include "platform/OpenForReading.h"
 #include "platform/PathParts.h"
 #include "platform/PendingTarget.h"
@@ -256,12 +257,12 @@ void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode
     if (::stat(native.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
         && (!(existing.st_mode & S_IWUSR) || ::access(native.c_str(), W_OK) != 0))
         throw OsError(EACCES, path);
-    std::string tmp = native + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    std::string tmp;
+    const int fd = MakeNewFile(AT_FDCWD, native + ".", NewFileName::Hidden, tmp);
     if (fd < 0) ThrowLastOsError(path);
     // Any failure removes it again, while it is still the file written here.
     PendingTarget pending(tmp, fd);
-    // mkstemp gives 0600; a normal file takes the mode the umask allows.
+    // Made 0600; a normal file takes the mode the umask allows.
     if (mode == FileMode::Normal && ::fchmod(fd, NewFileMode()) != 0) ThrowLastOsError(path);
     if (!WriteAll(fd, bytes)) ThrowLastOsError(path);
     if (::fsync(fd) != 0) ThrowLastOsError(path);

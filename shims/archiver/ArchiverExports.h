@@ -41,41 +41,35 @@
 // not the one listed, a file that is not the entry its header was made
 // from or was written into meanwhile) fails the pack, "folder changed while
 // packed: <name>" or "file changed while packed: <name>", kArcErrNotFound.
+// An archive's name (of CheckArchive, OpenArchive, a command's archive)
+// must lead to a regular file: a FIFO, socket or device there is refused
+// before anything opens it, never waited on. CheckArchive then answers 0,
+// OpenArchive fails with GetLastOpenErrorW "<path>: not a regular file (a
+// FIFO, socket or device)", an extraction returns kArcErrArchiveOpen with
+// "cannot open the archive: " and that text, and a pack adding to it
+// kArcErrArchiveOpen with "the existing archive cannot be read: " and that
+// text, before it writes anything. A pack whose new archive cannot be
+// written (its close included, where a 7z archive is assembled) fails at
+// once and leaves nothing; a full destination says "the destination is
+// full".
 // Progress (our addition, platform/ArcProgress.h): a thread that registered
 // a callback with PfxSetProgressCallback hears each entry begin, its data go
 // and the archive file be read, on that thread, while its command or its
-// OpenArchive runs. A non-zero answer stops the work within the block it is
-// on: a command then returns kArcErrStopped with the output "stopped by the
-// caller"; a pack leaves no new archive (nor the file written beside it) and
-// the old one as it was; an extraction leaves the files it had named, whole,
-// and nothing of the entry it was on (a compressed tar's entries, which wait
-// for the stream's check, none at all); an OpenArchive fails, its
-// GetLastOpenErrorW "stopped by the caller".
+// OpenArchive runs, and is asked again every megabyte a pack writes (a 7z
+// archive is written whole at its end). A non-zero answer stops the work
+// within the block it is on: a command then returns kArcErrStopped with the
+// output "stopped by the caller"; a pack leaves no new archive (nor the
+// file written beside it) and the old one as it was; an extraction leaves
+// the files it had named, whole, and nothing of the entry it was on (a
+// compressed tar's entries, which wait for the stream's check, none at
+// all), and of the folders it made those that are still empty and still
+// the ones made go again; an OpenArchive fails, its GetLastOpenErrorW
+// "stopped by the caller".
 #include "platform/ArcFileTime.h"
 #include "platform/ArcProgress.h"
+#include "platform/ArcResult.h"
 
 #include <cstdint>
-
-// Results besides 0 (success); the find functions return kArcEnd after the
-// last entry.
-enum : int {
-    kArcEnd = -1,
-    kArcErrCommand = 0x8001,      // not a command line of this library
-    kArcErrNotSupported = 0x8002, // format, operation or switch not available here
-    kArcErrArchiveOpen = 0x8003,  // the archive cannot be opened
-    kArcErrNotArchive = 0x8004,   // not an archive of this library's kinds
-    kArcErrBroken = 0x8005,       // damaged archive or read error
-    kArcErrWrite = 0x8006,        // a target or the new archive cannot be written
-    kArcErrRefused = 0x8007,      // entries refused as unsafe names
-    kArcErrNotFound = 0x8008,     // a named entry or source file does not exist
-    kArcErrPassword = 0x8009,     // password missing or wrong
-    kArcErrHandle = 0x800A,       // not an open archive handle
-    kArcErrNoEntry = 0x800B,      // no current entry
-    kArcErrBuffer = 0x800C,       // the caller's buffer is too small
-    kArcErrBusy = 0x800D,         // a command is already running
-    kArcErrKept = 0x800E,         // existing files kept, not written (see below)
-    kArcErrStopped = 0x800F,      // the caller's progress callback asked to stop (see below)
-};
 
 // The function numbers of QueryFunctionList: 1 when the library exports it.
 enum : int {

@@ -207,6 +207,8 @@ int CheckArchive(Dialect dialect, const std::u16string& path)
 {
     ThreadUtf8Locale utf8;
     ReleaseChecked();
+    if (!ArchiveRefusal(path).empty())
+        return 0;
     struct stat before {};
     const bool known = stat(ToNative(path).c_str(), &before) == 0;
     // Read as an extraction reads it: a compressed file through our decoders.
@@ -232,7 +234,9 @@ std::uint32_t OpenArchive(Dialect dialect, const std::u16string& path)
 {
     ThreadUtf8Locale utf8;
     progress::Scope scope;
-    g_openError.clear();
+    g_openError = ArchiveRefusal(path);
+    if (!g_openError.empty())
+        return 0;
     CheckedReader checked = TakeChecked(dialect, path);
     DataReader& data = checked.data;
     archive_entry* entry = checked.first;

@@ -11,7 +11,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +18,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,14 +68,17 @@ public:
         for (size_t i = 0; i < count; ++i) {
             int next = openat(cur, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next < 0 && errno == ENOENT && create) {
-                if (mkdirat(cur, parts[i].c_str(), 0755) == 0)
-                    made_.emplace_back(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-                else if (errno != EEXIST) {
+                const bool made = mkdirat(cur, parts[i].c_str(), 0755) == 0;
+                if (!made && errno != EEXIST) {
                     error_ = errno;
                     close(cur);
                     return Failed;
                 }
                 next = openat(cur, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                struct stat st {};
+                if (made && next >= 0 && fstat(next, &st) == 0)
+                    made_.push_back({{parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i) + 1},
+                                     platform::LookedAt(st)});
             }
             if (next < 0) {
                 error_ = errno;
@@ -101,26 +102,39 @@ public:
         cachedFd_ = -1;
         cachedKey_.clear();
     }
-    // A folder made for an entry of its own.
-    void Made(const std::vector<std::string>& parts) { made_.push_back(parts); }
+    // A folder made for an entry of its own, in the folder parent.
+    void Made(const std::vector<std::string>& parts, int parent)
+    {
+        struct stat st {};
+        if (fstatat(parent, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            made_.push_back({parts, platform::LookedAt(st)});
+    }
     // Removes the folders this tree made, deepest last made first, where they
-    // are still empty.
+    // are still the folders made and still empty: a folder that holds
+    // anything by now (a file the run finished, or one of another program)
+    // stays, and so does one that took a made folder's name meanwhile.
     void RemoveMade()
     {
         for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
             int parent = -1;
-            if (Parent(*it, false, parent) == Ok)
-                unlinkat(parent, it->back().c_str(), AT_REMOVEDIR);
+            const char* name = it->parts.back().c_str();
+            if (Parent(it->parts, false, parent) == Ok && platform::StillLookedEntryAt(parent, name, it->looked))
+                unlinkat(parent, name, AT_REMOVEDIR);
         }
         made_.clear();
     }
 
 private:
+    struct MadeFolder {
+        std::vector<std::string> parts;
+        platform::LookedEntry looked; // as made: a folder is told by device and inode
+    };
+
     int root_;
     int error_ = 0;
     std::string cachedKey_;
     int cachedFd_ = -1;
-    std::vector<std::vector<std::string>> made_;
+    std::vector<MadeFolder> made_;
 };
 
 std::vector<std::string> SplitParts(const std::u16string& name)
@@ -187,6 +201,10 @@ int OpenDestination(const std::u16string& folder)
     return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// The hidden names an extraction makes its entries under: this and six
+// random letters or digits.
+constexpr char kHiddenPrefix[] = ".vesk2-x";
+
 // What WriteData answers besides 0.
 enum class DataResult { Ok, SizeBelied, Damaged, Unreadable, Password, WriteFailed };
 
@@ -247,7 +265,7 @@ public:
     // wholeStream: the data is checked only at the end of the archive's
     // stream (a compressed tar), so nothing is put in place before that.
     Extractor(int root, const ParsedCommand& cmd, bool wholeStream, std::u16string& report)
-        : tree_(root), cmd_(cmd), wholeStream_(wholeStream), report_(report), random_(std::random_device{}())
+        : tree_(root), cmd_(cmd), wholeStream_(wholeStream), report_(report)
     {
     }
 
@@ -363,7 +381,7 @@ public:
                     CannotWrite(name, errno);
                     return true;
                 }
-                tree_.Made(parts);
+                tree_.Made(parts, parent);
             }
             if (exists && !S_ISDIR(existing.st_mode)) {
                 Note(u"cannot write (a file is there)", name, kArcErrWrite);
@@ -415,7 +433,8 @@ public:
 
     // After the last entry: what waited for the stream's check is put in
     // place when it checked out, else removed with the folders made for it,
-    // and each such entry is named.
+    // and each such entry is named. A run its caller stopped takes back the
+    // folders it made that stayed empty, on every route.
     void Finish(bool streamSound)
     {
         if (streamSound) {
@@ -427,9 +446,9 @@ public:
                 Discard(w);
                 NotExtracted(w.name);
             }
-            if (wholeStream_)
-                tree_.RemoveMade();
         }
+        if ((!streamSound && wholeStream_) || progress::Stopped())
+            tree_.RemoveMade();
         waiting_.clear();
         waitingIndex_.clear();
         files_.clear();
@@ -473,29 +492,18 @@ private:
     // once closed, or its close checked. false: stop reading.
     bool File(archive* a, archive_entry* entry, int parent, const timespec times[2], Waiting& w)
     {
-        int fd = -1;
-        bool unnamed = unnamed_ && !wholeStream_;
-        if (unnamed) {
-            fd = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-            // A file system that makes no file without a name: hidden names
-            // from here on.
-            if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-                unnamed = unnamed_ = false;
-        }
-        if (!unnamed) {
-            const bool made = MakeTemp(parent, w, false, [&](const char* temp) {
-                fd = openat(parent, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-                return fd < 0 ? -1 : 0;
-            });
-            if (!made && fd >= 0) {
-                close(fd);
-                fd = -1;
-            }
-        }
+        const bool unnamed = unnamed_ && !wholeStream_;
+        const int fd = platform::MakeNewFile(
+            parent, kHiddenPrefix, unnamed ? platform::NewFileName::UnnamedWherePossible : platform::NewFileName::Hidden,
+            w.temp);
         if (fd < 0) {
             CannotWrite(w.name, errno);
             return true;
         }
+        // A file system that makes no file without a name: hidden names from
+        // here on.
+        if (unnamed && !w.temp.empty())
+            unnamed_ = false;
         DataResult rc = WriteData(a, entry, fd);
         if (rc == DataResult::Ok) {
             fchmod(fd, archive_entry_perm(entry) & 0777);
@@ -578,29 +586,23 @@ private:
         return true;
     }
 
-    // Creates the entry under a fresh hidden name in parent; create makes it
+    // Creates a link under a fresh hidden name in parent; create makes it
     // at the name it is given (-1 with errno, EEXIST to try another name).
-    // Its identity is read at once where asked (a link's; a file's is read
-    // from its descriptor once written).
+    // Its identity is read at once where asked (a link's; a file in hand is
+    // read from its descriptor).
     template <typename Create>
     bool MakeTemp(int parent, Waiting& w, bool readIdentity, Create create)
     {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char temp[32];
-            snprintf(temp, sizeof temp, ".vesk2-x%08x", static_cast<unsigned>(random_()));
-            if (create(temp) != 0) {
-                if (errno == EEXIST)
-                    continue;
-                return false;
-            }
-            if (readIdentity && !platform::ReadIdentityAt(parent, temp, w.made)) {
-                unlinkat(parent, temp, 0);
-                return false;
-            }
-            w.temp = temp;
-            return true;
+        const std::string temp = platform::MakeUnderFreshName(
+            kHiddenPrefix, [&](const std::string& fresh) { return create(fresh.c_str()) == 0; });
+        if (temp.empty())
+            return false;
+        if (readIdentity && !platform::ReadIdentityAt(parent, temp.c_str(), w.made)) {
+            unlinkat(parent, temp.c_str(), 0);
+            return false;
         }
-        return false;
+        w.temp = temp;
+        return true;
     }
 
     bool HardLink(int parent, const char* hard, Waiting& w)
@@ -837,7 +839,6 @@ private:
     // time is followed once, however many names the file has.
     std::unordered_map<FileKey, platform::FileIdentity, FileKeyHash> files_;
     int writeError_ = 0; // the errno of the last DataResult::WriteFailed
-    std::minstd_rand random_;
     std::u16string failure_;
     std::u16string damage_;
     int result_ = 0;
@@ -877,6 +878,10 @@ void NameTheRest(Dialect dialect, const ParsedCommand& cmd, size_t from, Extract
 
 int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
 {
+    if (const std::u16string refused = ArchiveRefusal(cmd.archive); !refused.empty()) {
+        report = u"cannot open the archive: " + refused;
+        return kArcErrArchiveOpen;
+    }
     std::u16string why;
     DataReader r = OpenDataReader(dialect, cmd.archive, cmd.hasPassword ? cmd.password : std::u16string(), &why);
     if (!r.reader) {

@@ -586,18 +586,80 @@ struct ArchivePlace {
     }
 };
 
+// Where the writer's output goes: the new archive's descriptor, written
+// through a callback of our own rather than libarchive's own descriptor
+// writer. A 7z archive is assembled whole at the writer's close, out of
+// what it compressed into a file of its own meanwhile: the close may write
+// for minutes, and a stop asked for then is heard here, at the next
+// megabyte. Once the pack has failed, nothing more is written (Refuse): a
+// close that only frees the writer's buffers never goes on filling the
+// medium.
+class ArchiveOutput {
+public:
+    explicit ArchiveOutput(int fd) : fd_(fd) {}
+
+    // Opens w over the descriptor; libarchive's result.
+    int Open(archive* w) { return archive_write_open2(w, this, Opened, Write, nullptr, nullptr); }
+    void Refuse() { refused_ = true; }
+
+private:
+    // Bytes written between two asks of the caller's progress.
+    static constexpr std::uint64_t kAskEvery = 1024 * 1024;
+
+    // As libarchive's descriptor writer sets up a regular file: the archive
+    // never takes itself in, and its last block is not padded.
+    static int Opened(archive* w, void* client)
+    {
+        struct stat st {};
+        if (fstat(static_cast<ArchiveOutput*>(client)->fd_, &st) != 0) {
+            archive_set_error(w, errno, "%s", std::strerror(errno));
+            return ARCHIVE_FATAL;
+        }
+        archive_write_set_skip_file(w, st.st_dev, st.st_ino);
+        if (archive_write_get_bytes_in_last_block(w) < 0)
+            archive_write_set_bytes_in_last_block(w, 1);
+        return ARCHIVE_OK;
+    }
+
+    static la_ssize_t Write(archive* w, void* client, const void* buffer, size_t length)
+    {
+        auto* self = static_cast<ArchiveOutput*>(client);
+        if (self->refused_) {
+            archive_set_error(w, ECANCELED, "the pack has failed: nothing more is written");
+            return -1;
+        }
+        if (self->sinceAsked_ >= kAskEvery) {
+            self->sinceAsked_ = 0;
+            // No entry's data moves here; the answer is what counts.
+            if (!progress::Data(0)) {
+                archive_set_error(w, ECANCELED, "%s", progress::kStoppedReason);
+                return -1;
+            }
+        }
+        for (;;) {
+            const ssize_t n = write(self->fd_, buffer, length);
+            if (n > 0) {
+                self->sinceAsked_ += static_cast<std::uint64_t>(n);
+                return n;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            const int error = n < 0 ? errno : EIO;
+            archive_set_error(w, error, "%s", std::strerror(error));
+            return -1;
+        }
+    }
+
+    int fd_;
+    bool refused_ = false;
+    std::uint64_t sinceAsked_ = 0;
+};
+
 // A new file (mode 0600) beside the archive under a fresh name
 // "<archive>.XXXXXX", made exclusively in the folder held; -1 with errno.
 int MakeBeside(const ArchivePlace& place, std::string& temp)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = place.name + '.' + platform::RandomLetters(6);
-        const int fd = openat(place.fd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    return platform::MakeNewFile(place.fd, place.name + '.', platform::NewFileName::Hidden, temp);
 }
 
 } // namespace
@@ -625,6 +687,12 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         sources.emplace_back(ToNative(NormaliseName(p.text)), p.kind == NamePattern::Folder || cmd.recurse);
     }
 
+    // What stands at the archive's name is read to be added to: a FIFO,
+    // socket or device there is refused before anything is written.
+    if (const std::u16string refused = ArchiveRefusal(cmd.archive); !refused.empty()) {
+        report += u"the existing archive cannot be read: " + refused + u'\n';
+        return kArcErrArchiveOpen;
+    }
     ArchivePlace place;
     std::string temp;
     const int fd = place.Open(ToNative(cmd.archive)) ? MakeBeside(place, temp) : -1;
@@ -634,12 +702,13 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         return kArcErrWrite;
     }
     Writer w(archive_write_new());
+    ArchiveOutput output(fd);
     // The old archive whose entries the new one carries over (none: a new
     // archive): only that file is replaced.
     platform::LookedEntry carried;
     int rc = Configure(w.get(), cmd, plan, report);
     bool opened = false;
-    if (rc == 0 && archive_write_open_fd(w.get(), fd) != ARCHIVE_OK)
+    if (rc == 0 && output.Open(w.get()) != ARCHIVE_OK)
         rc = WriteFailed(w.get(), report);
     else if (rc == 0)
         opened = true;
@@ -665,13 +734,20 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             rc = CarryOver(dialect, cmd.archive, w.get(), packer.Written(), report);
         }
     }
-    if (rc == 0 && archive_write_close(w.get()) != ARCHIVE_OK)
-        rc = WriteFailed(w.get(), report);
+    // A close that fails has failed the pack, once: a writer closed again
+    // would run its close anew over what the failed one left (a 7z writer
+    // then goes round for ever).
+    if (rc == 0 && archive_write_close(w.get()) != ARCHIVE_OK) {
+        rc = progress::Stopped() ? kArcErrStopped : WriteFailed(w.get(), report);
+        opened = false;
+    }
     // A pack that failed writes nothing more: a writer would fill the entry
     // it was in up to the size its header claimed, which an archive of a few
-    // bytes sets to gigabytes. Closed after that, it frees its buffers (it
-    // does not when freed failed); the rest goes with the temporary file.
+    // bytes sets to gigabytes, and a 7z writer would assemble the whole
+    // archive. Closed after that, it frees its buffers (it does not when
+    // freed failed); the rest goes with the temporary file.
     if (rc != 0 && opened) {
+        output.Refuse();
         archive_write_fail(w.get());
         archive_write_close(w.get());
     }

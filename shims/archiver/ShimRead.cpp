@@ -1,6 +1,7 @@
 #include "shims/archiver/ShimRead.h"
 
 #include "platform/NativeNameUtf16.h"
+#include "platform/RegularFile.h"
 #include "shims/archiver/ShimProgress.h"
 
 #include <archive.h>
@@ -51,6 +52,14 @@ bool DecodeCp932(std::string_view bytes, std::u16string& out)
     return true;
 }
 
+// Why the archive at path was not opened (error), as the reader tells it.
+std::string NotOpenedWhy(const std::string& path, int error)
+{
+    if (error == EINVAL)
+        return path + ": " + kNotRegularReason;
+    return "Failed to open '" + path + "': " + std::strerror(error);
+}
+
 // The archive file under a reader: read, skipped and sought through a
 // descriptor of our own, so that every read reports how far the reading is
 // and hears a stop asked for meanwhile (a solid block skipped, a long
@@ -61,21 +70,19 @@ public:
     {
         auto source = std::make_unique<FileSource>();
         source->path_ = path;
-        // Opened as libarchive's own file reader opens it; only a regular
-        // file is skipped and sought in.
-        source->fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // A regular file only, looked at before it is opened and opened
+        // without waiting: a FIFO would hold the thread until a writer came.
         struct stat st {};
-        if (source->fd_ < 0 || fstat(source->fd_, &st) != 0) {
-            archive_set_error(a, errno, "Failed to open '%s'", path.c_str());
+        source->fd_ = platform::OpenRegularFileAt(AT_FDCWD, path.c_str(), 0, &st);
+        if (source->fd_ < 0) {
+            archive_set_error(a, errno, "%s", NotOpenedWhy(path, errno).c_str());
             return ARCHIVE_FATAL;
         }
-        source->regular_ = S_ISREG(st.st_mode);
-        source->size_ = source->regular_ ? static_cast<std::uint64_t>(st.st_size) : 0;
+        source->size_ = static_cast<std::uint64_t>(st.st_size);
         archive_read_set_callback_data(a, source.get());
         archive_read_set_read_callback(a, Read);
         archive_read_set_skip_callback(a, Skip);
-        if (source->regular_)
-            archive_read_set_seek_callback(a, Seek);
+        archive_read_set_seek_callback(a, Seek);
         archive_read_set_close_callback(a, Close);
         // The reader owns it from here; its close callback frees it, also
         // when the open fails.
@@ -118,7 +125,7 @@ private:
     {
         auto* self = static_cast<FileSource*>(client);
         // 0: libarchive reads on instead (and a read after a stop fails).
-        if (!self->regular_ || self->Stopped(a))
+        if (self->Stopped(a))
             return 0;
         const off_t to = lseek(self->fd_, static_cast<off_t>(request), SEEK_CUR);
         if (to < 0)
@@ -148,7 +155,6 @@ private:
 
     std::string path_;
     int fd_ = -1;
-    bool regular_ = false;
     std::uint64_t size_ = 0;
     std::uint64_t at_ = 0;
     std::vector<char> buffer_ = std::vector<char>(64 * 1024);
@@ -157,6 +163,15 @@ private:
 } // namespace
 
 int OpenFileSource(archive* a, const std::string& nativePath) { return FileSource::Open(a, nativePath); }
+
+std::u16string ArchiveRefusal(const std::u16string& path)
+{
+    const std::string native = ToNative(path);
+    struct stat st {};
+    if (platform::LookAtRegularFile(AT_FDCWD, native.c_str(), 0, st) || errno != EINVAL)
+        return {};
+    return platform::Utf16FromNativeName(NotOpenedWhy(native, EINVAL));
+}
 
 void ReaderDeleter::operator()(archive* a) const { archive_read_free(a); }
 

@@ -26,10 +26,18 @@ Reader NewReader(Dialect dialect, const std::u16string& password = {});
 Reader OpenReader(Dialect dialect, const std::u16string& path, const std::u16string& password = {},
                   std::u16string* error = nullptr);
 // Opens the reader a (made, not yet opened) over the file at nativePath
-// through a descriptor of its own, as libarchive's file reader would: every
-// read reports how far the reading is (progress::Archive), and a stop asked
-// for fails the read that hears it. libarchive's result of the open.
+// through a descriptor of its own: a regular file only (a link followed),
+// looked at first and opened without waiting, so that a FIFO, socket or
+// device under the name is refused, never waited on. Every read reports how
+// far the reading is (progress::Archive), and a stop asked for fails the
+// read that hears it. libarchive's result of the open.
 int OpenFileSource(archive* a, const std::string& nativePath);
+// The one look every entry point that takes an archive's name makes first:
+// empty when the name is no FIFO, socket or device (a link followed), else
+// why it is refused, "<path>: not a regular file (a FIFO, socket or
+// device)". A missing file or a folder is left to the open, which says so.
+std::u16string ArchiveRefusal(const std::u16string& path);
+inline constexpr char kNotRegularReason[] = "not a regular file (a FIFO, socket or device)";
 // Whether the format the reader found belongs to this library.
 bool FormatIsOurs(Dialect dialect, archive* a);
 

@@ -51,8 +51,8 @@ public:
         if (!IsPlainName(name)) throw Exception(QStringLiteral("不正なファイル名です: ") + name);
         for (const StagedFile& f : files_)
             if (f.name == name) throw Exception(QStringLiteral("ファイル名が重複しています: ") + name);
-        std::string temp = dir_ + "/.vesk2-update-XXXXXX";
-        const int fd = ::mkstemp(temp.data());
+        std::string temp;
+        const int fd = platform::MakeNewFile(AT_FDCWD, dir_ + "/.vesk2-update-", platform::NewFileName::Hidden, temp);
         if (fd < 0) throw OsError(errno, QString::fromStdString(dir_));
         files_.push_back({name, std::make_unique<platform::PendingTarget>(std::move(temp), fd)});
         write(fd);

@@ -42,7 +42,7 @@ public:
         std::atomic<int> count{0};
     };
     explicit EndlessArchiver(Opening* opening = nullptr) : opening_(opening) {}
-    int Command(void*, const QString&, char16_t*, int) override { return Work() ? kArchiverStopped : 0; }
+    int Command(void*, const QString&, char16_t*, int) override { return Work() ? kArcErrStopped : 0; }
     bool OpenArchive(void*, const QString&) override
     {
         ++opening_->count;
@@ -143,7 +143,7 @@ void ArchiverProgressTest::StopsWhileTheWindowStaysAlive()
     timer.start();
     QVERIFY(!ope.ExtractAll(QStringLiteral("/a/x.zip"), QStringLiteral("/t/")));
     timer.stop();
-    QCOMPARE(ope.LastResult, kArchiverStopped);
+    QCOMPARE(ope.LastResult, kArcErrStopped);
     QVERIFY(ticks > 0);
     QVERIFY2(shown.startsWith(QStringLiteral("docs/big.bin")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("件")), qPrintable(shown));

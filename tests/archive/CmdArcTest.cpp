@@ -5,6 +5,7 @@
 #include "../foundation/TestApp.h"
 #include "../shims/archiver/ArchiveFixtures.h"
 #include "../platform/TempFolderActs.h"
+#include "../platform/FifoTrap.h"
 #include "../platform/TmpfsMount.h"
 #include "archive/ArchiveListing.h"
 #include "archive/ArchiverFactory.h"
@@ -1159,6 +1160,62 @@ TEST_F(CmdArcTest, StatusDetailOfRealArchives)
         ASSERT_TRUE(listing.LastDetail(archive, listed));
         EXPECT_EQ(listed, detail);
     }
+}
+
+// A FIFO where an archive is expected (named like one, or put in the place
+// of the archive a pane lists) is declined before any library opens it:
+// named, at once, and the rest goes on. The trap lets a reader that waits
+// go after three seconds, so that the old wait fails the test rather than
+// hanging it.
+TEST_F(CmdArcTest, AFifoWhereAnArchiveIsExpectedIsDeclinedAndNamed)
+{
+    ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("r.zip"), "zip", kTree));
+    const QString src = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("n.txt"), "n"));
+    const QString fifo = Fresh(QStringLiteral("fifo")) + QStringLiteral("f.zip");
+    const QString declined = fifo + QStringLiteral(": 特殊ファイル(FIFO・ソケット・デバイス)は読み込みません");
+    const FifoTrap trap(fifo.toStdString());
+    ASSERT_TRUE(trap.Made());
+
+    // The unpack: the FIFO failed and named, the archive after it unpacked.
+    const QString dest = Fresh(QStringLiteral("dest"));
+    qsizetype seen = log.Lines().size();
+    EXPECT_EQ(arc->UnPack({fifo, root + QStringLiteral("r.zip")}, {dest, dest}), QStringList{fifo});
+    QStringList lines = log.Lines().mid(seen);
+    EXPECT_TRUE(lines.contains(QStringLiteral("UnPack: f.zip .... 失敗: ") + declined)) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(ReadFile(dest + QStringLiteral("docs/deep/c.txt")), "gamma");
+
+    // An entry opened, and copied out, of the archive a pane lists.
+    arc->DllName = QStringLiteral("7-ZIP32.DLL");
+    arc->ArchiveFile = fifo;
+    try {
+        arc->GetLocalCopy(true, QStringLiteral("a.txt"));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), declined);
+    }
+    seen = log.Lines().size();
+    EXPECT_FALSE(arc->Copy(true, {QStringLiteral("a.txt")}, {Fresh(QStringLiteral("out")) + QStringLiteral("a.txt")},
+                           nullptr, nullptr, mr::YesToAll));
+    lines = log.Lines().mid(seen);
+    EXPECT_TRUE(lines.contains(declined)) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(root + QStringLiteral("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+
+    // A pack adding to it.
+    questions.PackDialog = [](PackQuestion& q) {
+        q.FileName = QStringLiteral("f.zip");
+        q.DllName = QStringLiteral("7-ZIP32.DLL");
+        q.PackOption = QStringLiteral("-tzip");
+        return mr::Ok;
+    };
+    seen = log.Lines().size();
+    EXPECT_FALSE(arc->Pack(src, {QStringLiteral("n.txt")}, root + QStringLiteral("fifo/p")));
+    lines = log.Lines().mid(seen);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Pack: f.zip .... 失敗: ") + declined)) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(root + QStringLiteral("fifo")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("f.zip")});
+    EXPECT_FALSE(trap.Waited()) << "the FIFO was waited on";
 }
 
 } // namespace

@@ -24,6 +24,7 @@ namespace {
 using OpenAtFn = int (*)(int, const char*, int, ...);
 using RenameAt2Fn = int (*)(int, const char*, int, const char*, unsigned);
 using CloseFn = int (*)(int);
+using WriteFn = ssize_t (*)(int, const void*, size_t);
 using FstatfsFn = int (*)(int, struct statfs*);
 using NameToHandleFn = int (*)(int, const char*, struct file_handle*, int*, int);
 using StatxFn = int (*)(int, const char*, int, unsigned, struct statx*);
@@ -107,6 +108,19 @@ extern "C" int close(int fd)
     if (routes::closeHook)
         return routes::closeHook(fd);
     return routes::CloseNow(fd);
+}
+
+ssize_t routes::WriteNow(int fd, const void* buffer, size_t length)
+{
+    static const auto next = Next<WriteFn>("write");
+    return next(fd, buffer, length);
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t length)
+{
+    if (routes::writeHook)
+        return routes::writeHook(fd, buffer, length);
+    return routes::WriteNow(fd, buffer, length);
 }
 
 extern "C" int fstatfs(int fd, struct statfs* buf) noexcept

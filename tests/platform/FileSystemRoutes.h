@@ -15,9 +15,11 @@
 // node, as FUSE does for each name of a file and for a name looked up again,
 // fstatfs says FUSE, and a statx not forced through to the file system gives
 // the attributes it gave for that name first, as FUSE's cache of each name's
-// attributes does for a while), and a close that fails (closeHook: every
-// close of the binary goes there, CloseNow making the real one).
+// attributes does for a while), a close that fails (closeHook: every close
+// of the binary goes there, CloseNow making the real one), and a write that
+// fails (writeHook, WriteNow alike).
 #include <functional>
+#include <sys/types.h>
 
 namespace routes {
 
@@ -35,6 +37,8 @@ inline bool nodeHandles = false;
 void ForgetAttributes();
 inline std::function<int(int)> closeHook;
 int CloseNow(int fd);
+inline std::function<ssize_t(int, const void*, size_t)> writeHook;
+ssize_t WriteNow(int fd, const void* buffer, size_t length);
 
 struct Route {
     const char* what;

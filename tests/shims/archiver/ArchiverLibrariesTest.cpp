@@ -9,10 +9,11 @@
 #include "platform/Exception.h"
 #include "platform/MadeFile.h"
 #include "shims/archiver/ArchiverExports.h"
+#include "tests/platform/FifoTrap.h"
 #include "tests/platform/FileSystemRoutes.h"
-#include "tests/platform/PipeFeed.h"
 #include "tests/platform/NameWrites.h"
 #include "tests/platform/ReusedInode.h"
+#include "tests/platform/TmpfsMount.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,12 +29,15 @@
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -304,6 +308,10 @@ TEST_F(ArchiverLibraries, PackRoundTripsReadBackByBsdtar)
         EXPECT_EQ(ReadFile(target + QStringLiteral("sub/deeper/b.txt")), "beta");
         EXPECT_EQ(ReadFile(target + QStringLiteral("名前.txt")), "namae");
     }
+    // A file, not a tape: a tar ends with its end records, its last block
+    // not padded out to a whole 10 KiB.
+    EXPECT_LT(QFileInfo(root + QStringLiteral("x.tar")).size(), 10240);
+    EXPECT_EQ(QFileInfo(root + QStringLiteral("x.tar")).size() % 512, 0);
     // Adding to an archive that is there keeps what it held.
     const QString archive = root + QStringLiteral("x.zip");
     ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("later.txt"), "later"));
@@ -1082,41 +1090,55 @@ TEST_F(ArchiverLibraries, AddingToADamagedArchiveLeavesItAsItWas)
     }
 }
 
-// The archive added to comes through a pipe: while the pack waits on it,
-// with the new archive under way beside it, the test saves a file of its own
-// over the new archive's temporary name, then cuts the old archive short.
-// The pack fails; the file saved meanwhile stays, and the library names it.
+// While the pack carries the archive added to over, with the new archive
+// under way beside it, another program saves a file of its own over the new
+// archive's temporary name; the old archive is cut short. The pack fails;
+// the file saved meanwhile stays, and the library names it.
 TEST_F(ArchiverLibraries, FailedPackKeepsAFileSavedOverItsTemporaryNameMeanwhile)
 {
     const QString base = Fresh(QStringLiteral("src"));
     ASSERT_TRUE(fixture::WriteBytes(base + QStringLiteral("new.txt"), "new"));
-    // Half of it is more than a pipe holds: the feed ends only after the
-    // pack has opened the archive again for its carry-over (it first opens
-    // it to see whether it is compressed), so the end is met there.
+    // The archive added to is cut short inside its entry's data: the pack
+    // fails carrying it over, once that entry has begun.
     ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("made.tar"), "tar", {{"old.bin", fixture::Noise(2 * 1024 * 1024, 3)}}));
-    const QByteArray old = ReadFile(root + QStringLiteral("made.tar"));
+    const QByteArray whole = ReadFile(root + QStringLiteral("made.tar"));
     const QString archive = root + QStringLiteral("x.tar");
-    ASSERT_EQ(::mkfifo(archive.toLocal8Bit().constData(), 0600), 0);
-    auto ope = Ope("TAR32.DLL");
-    bool packed = true;
-    std::thread pack([&] { packed = ope->Pack(archive, base, {QStringLiteral("new.txt")}, QString(), QString()); });
-    // The pack reads the old archive once the new one is under way.
-    const int feed = pipefeed::Open(archive.toLocal8Bit().constData(), 30000);
-    const QStringList temps = QDir(root).entryList({QStringLiteral("x.tar.*")}, QDir::Files | QDir::Hidden);
-    const int folder = ::open(root.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (feed >= 0 && temps.size() == 1)
-        reused::SaveOverDeleted(folder, temps[0].toLocal8Bit().constData(), "mine");
-    ::close(folder);
-    const bool fed = feed >= 0 && pipefeed::Write(feed, old.left(old.size() / 2).toStdString(), 30000);
-    pipefeed::End(archive.toLocal8Bit().constData(), feed);
-    pack.join();
-    ASSERT_TRUE(fed);
+    ASSERT_TRUE(fixture::WriteBytes(archive, whole.left(whole.size() / 2)));
+    const QByteArray old = ReadFile(archive);
+    // As the old entry begins to go over, another program saves a file of
+    // its own under the pack's temporary name.
+    struct SaveOver {
+        QString root;
+        QStringList temps;
+        static int Callback(const ArcProgress* p, void* user)
+        {
+            auto* self = static_cast<SaveOver*>(user);
+            if (p->state != kArcProgressEntry || QString::fromUtf16(p->entry) != QStringLiteral("old.bin")
+                || !self->temps.isEmpty())
+                return 0;
+            self->temps = QDir(self->root).entryList({QStringLiteral("x.tar.*")}, QDir::Files | QDir::Hidden);
+            const int folder = ::open(self->root.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (self->temps.size() == 1)
+                reused::SaveOverDeleted(folder, self->temps[0].toLocal8Bit().constData(), "mine");
+            ::close(folder);
+            return 0;
+        }
+    } saveOver{root, {}};
+    auto b = Binding("TAR32.DLL");
+    ASSERT_TRUE(b->SetProgressCallback(&SaveOver::Callback, &saveOver));
+    std::vector<char16_t> output(4096);
+    const int rc = b->Command(nullptr,
+                              QStringLiteral("-c ") + ArchiverPathField(archive) + u' ' + ArchiverPathField(base) + u' '
+                                  + ArchiverPathField(QStringLiteral("new.txt")),
+                              output.data(), 4096);
+    b->SetProgressCallback(nullptr, nullptr);
+    const QStringList& temps = saveOver.temps;
     ASSERT_EQ(temps.size(), 1) << temps.join(u' ').toStdString();
-    EXPECT_FALSE(packed);
-    EXPECT_EQ(ope->LastResult, kArcErrBroken);
+    EXPECT_EQ(rc, kArcErrBroken);
     EXPECT_EQ(ReadFile(root + temps[0]), "mine");
-    EXPECT_TRUE(ope->LastMessage.contains(QStringLiteral("changed by another program): ") + root + temps[0]))
-        << ope->LastMessage.toStdString();
+    EXPECT_TRUE(QString::fromUtf16(output.data()).contains(QStringLiteral("changed by another program): ") + root + temps[0]))
+        << QString::fromUtf16(output.data()).toStdString();
+    EXPECT_EQ(ReadFile(archive), old);
     EXPECT_EQ(QDir(root).entryList({QStringLiteral("x.tar*")}, QDir::Files | QDir::System | QDir::Hidden),
               (QStringList{QStringLiteral("x.tar"), temps[0]}));
 }
@@ -1254,10 +1276,10 @@ TEST_F(ArchiverLibraries, EncryptedZipOpensOnlyWithItsPassword)
             const QString target = Fresh(QStringLiteral("locked-") + QString::fromUtf8(method) + QString::fromUtf8(dll));
             auto ope = Ope(dll);
             EXPECT_FALSE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));
-            EXPECT_EQ(ope->LastResult, kArchiverPasswordError);
+            EXPECT_EQ(ope->LastResult, kArcErrPassword);
             ope->Password = QStringLiteral("wrong");
             EXPECT_FALSE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));
-            EXPECT_EQ(ope->LastResult, kArchiverPasswordError);
+            EXPECT_EQ(ope->LastResult, kArcErrPassword);
             EXPECT_FALSE(QFile::exists(target + QStringLiteral("secret.txt")));
             ope->Password = QStringLiteral("pa ss\"word");
             EXPECT_TRUE(ope->ExtractFile(archive, target, QStringLiteral("secret.txt"), true));
@@ -1557,4 +1579,181 @@ TEST_F(ArchiverLibraries, ArchiveCutShortIsNamedWithTheLibrarysReason)
     kelnor::ListingPlace place;
     EXPECT_THROW(listing.Open(root + QStringLiteral("plain.zip/*"), place), OsError);
     SetConfig1(nullptr);
+}
+
+namespace {
+
+// The outcome of a command run in a child process that must end within
+// limit: one that goes on for ever is killed there, and the test fails
+// rather than hangs.
+struct Bounded {
+    bool ended = false;
+    int rc = -1;
+    QString output;
+};
+
+Bounded RunBounded(TArchiver& b, const QString& line, std::chrono::seconds limit)
+{
+    Bounded out;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return out;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char16_t> text(8192, u'\0');
+        const int rc = b.Command(nullptr, line, text.data(), static_cast<int>(text.size()));
+        // Past any write hook the test set.
+        routes::WriteNow(report[1], &rc, sizeof rc);
+        routes::WriteNow(report[1], text.data(), std::char_traits<char16_t>::length(text.data()) * sizeof(char16_t));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    QByteArray bytes;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{report[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            out.ended = n == 0;
+            break;
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(report[0]);
+    if (!out.ended)
+        ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (out.ended && bytes.size() >= static_cast<qsizetype>(sizeof(int))) {
+        std::memcpy(&out.rc, bytes.constData(), sizeof(int));
+        out.output = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + sizeof(int)),
+                                        (bytes.size() - static_cast<qsizetype>(sizeof(int))) / 2);
+    }
+    return out;
+}
+
+// What a folder holds (hidden names too), sorted.
+QStringList Names(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+// A 7z archive is assembled at its writer's close, whose writes may fail:
+// the disk fills up, or a write fails (EIO). The pack fails at once, a full
+// disk said as such, and leaves nothing: never its temporary archive, nor a
+// writer going round for ever. Zip and tar packs, which fail while their
+// entries go in, alike.
+TEST_F(ArchiverLibraries, APackWhoseArchiveCannotBeWrittenEndsAtOnceAndLeavesNothing)
+{
+    const QString src = Fresh(QStringLiteral("src"));
+    // A folder (an entry without data) and a file no compression makes
+    // small, more than the room left.
+    ASSERT_TRUE(QDir().mkpath(src + QStringLiteral("sub")));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("sub/big.bin"), QByteArray::fromStdString(fixture::Noise(1 << 20, 9))));
+    const QString small = root + QStringLiteral("small");
+    TmpfsMount mount(small);
+    TMPFS_OR_SKIP(mount);
+    {
+        // Full but for 300 KB.
+        QFile filler(small + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 16, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        ASSERT_TRUE(filler.resize(filler.size() - 300 * 1024));
+    }
+    const QString eio = Fresh(QStringLiteral("eio"));
+    struct Pack {
+        const char* dll;
+        const char* command;
+        const char* name;
+    };
+    const Pack packs[] = {
+        {"7-ZIP32.DLL", "a -t7z -r0", "x.7z"}, {"7-ZIP32.DLL", "a -tzip -r0", "x.zip"}, {"TAR32.DLL", "-c", "x.tar"}};
+    for (const Pack& p : packs) {
+        for (const bool full : {true, false}) {
+            SCOPED_TRACE(std::string(p.name) + (full ? ", the disk fills up" : ", a write fails with EIO"));
+            const QString folder = full ? small + u'/' : eio;
+            const QStringList before = Names(folder);
+            // Every write into the folder past its first 100,000 bytes fails.
+            const std::string under = QFileInfo(folder).canonicalFilePath().toStdString() + '/';
+            std::uint64_t written = 0;
+            if (!full) {
+                routes::writeHook = [&](int fd, const void* buffer, size_t length) -> ssize_t {
+                    char path[PATH_MAX + 1] = {};
+                    if (::readlink(platform::ProcPathOf(fd).c_str(), path, PATH_MAX) <= 0
+                        || std::string(path).rfind(under, 0) != 0)
+                        return routes::WriteNow(fd, buffer, length);
+                    if (written + length > 100000) {
+                        errno = EIO;
+                        return -1;
+                    }
+                    written += length;
+                    return routes::WriteNow(fd, buffer, length);
+                };
+            }
+            auto b = Binding(p.dll);
+            const Bounded run = RunBounded(*b,
+                                           QString::fromUtf8(p.command) + u' '
+                                               + ArchiverPathField(folder + QString::fromUtf8(p.name)) + u' '
+                                               + ArchiverPathField(root) + u' ' + ArchiverPathField(QStringLiteral("src/sub/*")),
+                                           std::chrono::seconds(30));
+            routes::writeHook = nullptr;
+            ASSERT_TRUE(run.ended) << "the pack did not end";
+            EXPECT_EQ(run.rc, kArcErrWrite) << run.output.toStdString();
+            if (full) {
+                EXPECT_TRUE(run.output.contains(QStringLiteral("the destination is full"))) << run.output.toStdString();
+            }
+            EXPECT_EQ(Names(folder), before);
+        }
+    }
+}
+
+// A FIFO where an archive is expected is refused before anything opens it,
+// by every entry point of every library that takes an archive's name (the
+// check, the open, an extraction and a pack adding to it): at once, named,
+// never waited on. The trap lets a reader that waits go after three
+// seconds, so that the old wait fails the test rather than hanging it.
+TEST_F(ArchiverLibraries, AFifoAtAnArchivesNameIsRefusedAtOnceByEveryEntryPoint)
+{
+    const QString src = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("a.txt"), "a"));
+    const QString dest = Fresh(QStringLiteral("dest"));
+    struct Library {
+        const char* dll;
+        const char* name;
+        const char* pack; // the pack's options, or null where the library makes none
+    };
+    const Library libraries[] = {
+        {"7-ZIP32.DLL", "f.zip", "-tzip"}, {"UNZIP32.DLL", "f.zip", nullptr}, {"TAR32.DLL", "f.tar", ""},
+        {"UNLHA32.DLL", "f.lzh", nullptr}, {"CAB32.DLL", "f.cab", nullptr},   {"UNRAR32.DLL", "f.rar", nullptr},
+    };
+    for (const Library& l : libraries) {
+        SCOPED_TRACE(l.dll);
+        const QString fifo = Fresh(QStringLiteral("fifo-%1").arg(QString::fromUtf8(l.dll))) + QString::fromUtf8(l.name);
+        const QString refused = fifo + QStringLiteral(": not a regular file (a FIFO, socket or device)");
+        const FifoTrap trap(fifo.toStdString());
+        ASSERT_TRUE(trap.Made());
+        auto b = Binding(l.dll);
+        EXPECT_EQ(b->CheckArchive(fifo), 0);
+        EXPECT_FALSE(b->OpenArchive(nullptr, fifo));
+        EXPECT_EQ(b->LastOpenError(), refused);
+        auto ope = Ope(l.dll);
+        EXPECT_FALSE(ope->ExtractAll(fifo, dest));
+        EXPECT_EQ(ope->LastResult, kArcErrArchiveOpen);
+        EXPECT_EQ(ope->LastOther, QStringList{QStringLiteral("cannot open the archive: ") + refused});
+        if (l.pack != nullptr) {
+            EXPECT_FALSE(ope->Pack(fifo, src, {QStringLiteral("a.txt")}, QString::fromUtf8(l.pack), QString()));
+            EXPECT_EQ(ope->LastResult, kArcErrArchiveOpen);
+            EXPECT_EQ(ope->LastOther, QStringList{QStringLiteral("the existing archive cannot be read: ") + refused});
+        }
+        EXPECT_FALSE(trap.Waited()) << "a library waited on the FIFO";
+        EXPECT_EQ(Names(QFileInfo(fifo).path()), QStringList{QString::fromUtf8(l.name)});
+        EXPECT_EQ(Names(dest), QStringList());
+    }
 }

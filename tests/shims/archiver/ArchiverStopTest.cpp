@@ -5,6 +5,7 @@
 #include "ArchiveFixtures.h"
 #include "archive/ArchiverFactory.h"
 #include "archive/ArchiverOpe.h"
+#include "platform/MadeFile.h"
 #include "shims/archiver/ArchiverExports.h"
 #include "tests/platform/FileSystemRoutes.h"
 
@@ -15,10 +16,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <thread>
@@ -266,8 +271,10 @@ TEST_F(ArchiverStop, StoppedExtractionLeavesOnlyWholeFilesAndNothingHidden)
                     }
                     // Nothing from the stop on (the old file as it was);
                     // before it, everything on the routes that name each
-                    // file as it is done.
+                    // file as it is done. The folder the run made and left
+                    // empty goes with it; one that was there stays.
                     EXPECT_EQ(left.contains(QStringLiteral("d/big.bin")), over);
+                    EXPECT_EQ(left.contains(QStringLiteral("d/")), over) << left.join(u' ').toStdString();
                     EXPECT_TRUE(left.filter(QRegularExpression(QStringLiteral("^d/b[0-9]"))).isEmpty())
                         << left.join(u' ').toStdString();
                     if (c.waitsForTheStream)
@@ -278,6 +285,86 @@ TEST_F(ArchiverStop, StoppedExtractionLeavesOnlyWholeFilesAndNothingHidden)
             }
         }
     }
+}
+
+// A 7z archive is assembled whole at its writer's close, out of what was
+// compressed meanwhile: on a slow medium that takes a while, and a stop
+// asked for then is heard within a second. The pack leaves nothing.
+TEST_F(ArchiverStop, AStopWhileA7zArchiveIsAssembledIsHeard)
+{
+    const QString src = Fresh(QStringLiteral("src"));
+    constexpr std::uint64_t kSize = 16 * kMiB;
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("big.bin"), QByteArray::fromStdString(fixture::Noise(kSize, 4))));
+    const QString out = Fresh(QStringLiteral("out"));
+    const std::string under = QFileInfo(out).canonicalFilePath().toStdString() + '/';
+    // The first write into the archive's folder asks for the stop; each
+    // write there takes 2 ms.
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> assembled{0};
+    std::chrono::steady_clock::time_point asked;
+    routes::writeHook = [&](int fd, const void* buffer, size_t length) -> ssize_t {
+        char path[PATH_MAX + 1] = {};
+        if (::readlink(platform::ProcPathOf(fd).c_str(), path, PATH_MAX) > 0 && std::string(path).rfind(under, 0) == 0) {
+            if (!stop.exchange(true))
+                asked = std::chrono::steady_clock::now();
+            assembled += length;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return routes::WriteNow(fd, buffer, length);
+    };
+    Listener listener;
+    listener.When = [&](const ArcProgress&, const QString&) { return stop.load(); };
+    TArchiver& b = Registered(QStringLiteral("7-ZIP32.DLL"), listener);
+    QString output;
+    const int rc = Run(b, QStringLiteral("a -t7z -mx=0 -r0 ") + ArchiverPathField(out + QStringLiteral("a.7z")) + u' '
+                              + ArchiverPathField(root) + u' ' + ArchiverPathField(QStringLiteral("src/*")),
+                       output);
+    const auto ended = std::chrono::steady_clock::now();
+    routes::writeHook = nullptr;
+    ASSERT_TRUE(stop.load()) << "nothing was written into the archive's folder";
+    EXPECT_EQ(rc, kArcErrStopped) << output.toStdString();
+    EXPECT_EQ(output, QStringLiteral("stopped by the caller\n"));
+    EXPECT_LT(ended - asked, std::chrono::seconds(1));
+    EXPECT_LT(assembled.load(), kSize / 2);
+    EXPECT_EQ(Tree(out), QStringList());
+}
+
+// A stopped extraction takes back only the folders it made that are still
+// empty and still the ones it made: a folder another program put in the
+// place of one made, or a file it saved into one, stays.
+TEST_F(ArchiverStop, StoppedExtractionRemovesOnlyTheEmptyFoldersItMade)
+{
+    const std::vector<fixture::Item> items = {
+        {"p1", "", fixture::Item::Folder}, {"p2", "", fixture::Item::Folder}, {"p3", "", fixture::Item::Folder},
+        {"p3/q", "", fixture::Item::Folder}, {"p4", "", fixture::Item::Folder}, {"p1/a.txt", "a"},
+        {"big.bin", fixture::Noise(4 * kMiB, 11)}, {"p2/b.txt", "b"},
+    };
+    const QString archive = root + QStringLiteral("folders.zip");
+    ASSERT_TRUE(fixture::WriteArchive(archive, "zip", items));
+    const QString dest = Fresh(QStringLiteral("dest"));
+    Listener listener;
+    // Inside big.bin: p1 holds a.txt by then, p2, p3 and p4 are empty;
+    // another program saves a file into p2 and puts a folder of its own in
+    // p3's place. p4 alone goes.
+    listener.When = [&](const ArcProgress& p, const QString& entry) {
+        if (entry != QStringLiteral("big.bin") || p.entryDone < kMiB)
+            return false;
+        EXPECT_TRUE(fixture::WriteBytes(dest + QStringLiteral("p2/mine.txt"), "mine"));
+        EXPECT_TRUE(QDir().rename(dest + QStringLiteral("p3"), dest + QStringLiteral("p3-old")));
+        EXPECT_TRUE(QDir().mkdir(dest + QStringLiteral("p3")));
+        return true;
+    };
+    TArchiver& b = Registered(QStringLiteral("7-ZIP32.DLL"), listener);
+    QString output;
+    EXPECT_EQ(Run(b, QStringLiteral("x ") + ArchiverPathField(archive) + u' ' + ArchiverPathField(dest) + QStringLiteral(" *"),
+                  output),
+              kArcErrStopped)
+        << output.toStdString();
+    // p3-old is the folder made, under a name the run did not give it: it
+    // is looked for under its own name only.
+    EXPECT_EQ(Tree(dest), (QStringList{QStringLiteral("p1/"), QStringLiteral("p1/a.txt"), QStringLiteral("p2/"),
+                                       QStringLiteral("p2/mine.txt"), QStringLiteral("p3-old/"),
+                                       QStringLiteral("p3-old/q/"), QStringLiteral("p3/")}));
 }
 
 TEST_F(ArchiverStop, ProgressNamesEveryEntryAndByteAndTheArchiveRead)

@@ -2,6 +2,8 @@
 
 #include "archive/Archiver.h"
 #include "filelist/core/FormatFileSize.h"
+#include "foundation/ListingHold.h"
+#include "foundation/SessionEnd.h"
 #include "foundation/UserQuestions.h"
 #include "platform/Event.h"
 
@@ -19,6 +21,8 @@ QString Percent(std::uint64_t done, std::uint64_t total)
 
 bool ArchiverProgress::Run(TArchiver& binding, const std::function<void()>& call)
 {
+    // Released last, once the call has ended: the panes that waited list then.
+    const HeldListings held;
     ArchiverProgress progress;
     std::atomic<int> state{ThreadRunning};
     platform::Event ended;
@@ -93,6 +97,9 @@ int ArchiverProgress::Callback(const ArcProgress* progress, void* user)
         self->last_ = *progress;
         self->last_.entry = nullptr; // valid during the call only
     }
+    // The session's end stops the work as the window's stop does.
+    if (SessionEnding())
+        self->stop_ = true;
     return self->stop_.load() ? 1 : 0;
 }
 

@@ -90,10 +90,11 @@ int ArchiverProgress::Callback(const ArcProgress* progress, void* user)
     auto* self = static_cast<ArchiverProgress*>(user);
     // A record shorter than ours comes from a library of another kind: only
     // the answer goes back.
-    if (progress != nullptr && progress->size >= sizeof(ArcProgress)) {
+    if (progress != nullptr && progress->size >= sizeof(ArcProgress)
+        && self->wanted_.load(std::memory_order_relaxed) && self->wanted_.exchange(false)) {
         const std::lock_guard<std::mutex> guard(self->lock_);
-        if (progress->state == kArcProgressEntry)
-            self->entry_ = progress->entry != nullptr ? QString::fromUtf16(progress->entry) : QString();
+        // The name of the entry the work is on, whatever changed.
+        self->entry_ = progress->entry != nullptr ? QString::fromUtf16(progress->entry) : QString();
         self->last_ = *progress;
         self->last_.entry = nullptr; // valid during the call only
     }
@@ -105,6 +106,7 @@ int ArchiverProgress::Callback(const ArcProgress* progress, void* user)
 
 QString ArchiverProgress::Text() const
 {
+    wanted_ = true;
     const std::lock_guard<std::mutex> guard(lock_);
     QString entry = entry_;
     if (last_.entrySize > 0)

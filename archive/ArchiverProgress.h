@@ -34,7 +34,8 @@ public:
     // first). An exception of call passes on.
     static bool Run(TArchiver& binding, const std::function<void()>& call);
 
-    // The window's text: the entry on one line, the counts on the next.
+    // The window's text: the entry on one line, the counts on the next, as
+    // the library reported them when the window last looked (or first).
     QString Text() const;
     void Stop() { stop_ = true; }
 
@@ -42,6 +43,11 @@ private:
     static int Callback(const ArcProgress* progress, void* user);
 
     std::atomic<bool> stop_{false};
+    // A library reports every entry; the window looks a few times a second.
+    // A report is kept only when the window has looked since the last one
+    // was, so that a listing of many entries costs a flag per entry rather
+    // than a lock and a copy of its name.
+    mutable std::atomic<bool> wanted_{true};
     mutable std::mutex lock_;
     QString entry_;
     ArcProgress last_{};

@@ -71,8 +71,8 @@ public:
     }
 };
 
-// SIGTERM, SIGINT and SIGHUP end the session: the main window closes like
-// by its close box, so the state is saved, and the work under way stops
+// SIGTERM, SIGINT and SIGHUP end the session: the main window closes as by
+// its close box, so the state is saved, and the work under way stops
 // without a box after it (TFormMain::EndSession); the handler only writes a
 // byte that the event loop reads.
 int g_signalPipe[2] = {-1, -1};

@@ -1181,7 +1181,8 @@ void TFormMain::ApplicationEvents1Exception(const std::exception& e)
     const QString text = ErrorText(e);
     if (TLog* log = OpLog())
         log->InfoLines(ExceptionLines(e));
-    // A work the session's end stopped says so in the log only.
+    // Once the session ends (a work it stopped, anything after) the log
+    // alone says it.
     if (!SessionEnding())
         Questions().MessageBox(text, QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
 }

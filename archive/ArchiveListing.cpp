@@ -5,6 +5,7 @@
 #include "archive/ArchiverProgress.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Config1.h"
+#include "foundation/ListingHold.h"
 #include "foundation/Log.h"
 #include "filelist/core/IconList.h"
 #include "filelist/core/ListPaths.h"
@@ -46,7 +47,8 @@ QString MethodDetail(TArchiver& a)
 
 QString ArchiveStatusDetail(TArchiver& archiver, void* window, const QString& archive)
 {
-    if (archiver.GetRunning() == 1)
+    // Another work of the window's is under way: this one waits for no other.
+    if (archiver.GetRunning() == 1 || Listings().Held())
         return QString();
     // Opening reads a large archive whole: behind the progress window.
     bool opened = false;
@@ -101,8 +103,12 @@ bool TArchiveListing::Start(const QString& archive, const QString& innerPattern)
     // wait for a writer with the window frozen.
     platform::RefuseSpecialFile(archive);
     std::unique_ptr<TArchiver> a = finder_(archive);
-    if (!a || a->GetRunning() == 1)
+    if (!a)
         return false;
+    // Busy with another work of the window's, this library or any: the
+    // archive is there all the same.
+    if (a->GetRunning() == 1 || Listings().Held())
+        throw kelnor::EListingBusy();
     bool opened = false;
     try {
         // A large archive is read whole here: behind the progress window,

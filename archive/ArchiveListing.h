@@ -39,12 +39,12 @@ public:
     // rest is the folder inside it and the mask ("docs/img/*", "*" at the
     // root). The archive stays open, owned by the listing, until Close. The
     // listing starts with ".." (the archive file's own record). No archiver
-    // that reads the archive, a busy one, or nothing in the folder: OsError
-    // ENOTDIR; an
+    // that reads the archive, or nothing in the folder: OsError ENOTDIR; an
     // archiver that accepts it but cannot open it: EArchiveUnreadable with
-    // the library's reason. The archive is read behind the progress window
-    // (ArchiverProgress.h); stopped there: EListingStopped. Exceptions from
-    // the archiver pass on after it was closed.
+    // the library's reason; the library busy, or another library work of
+    // the window's under way: EListingBusy. The archive is read behind the
+    // progress window (ArchiverProgress.h); stopped there: EListingStopped.
+    // Exceptions from the archiver pass on after it was closed.
     const kelnor::ListingTraits& Traits() const override
     {
         return kelnor::StandardListingTraits(kelnor::ListingKind::Archive);
@@ -108,6 +108,7 @@ private:
 // The archive part of a pane's status bar: the archive file's size
 // ("1.500MB ", when the library gives it) followed by the compression method
 // of the first entry listed (when the library gives one). Empty when the
-// library is busy or cannot open the archive (or the user stopped the
-// opening in its progress window). Opens and closes the archive.
+// library is busy (or another library work of the window's is under way) or
+// cannot open the archive (or the user stopped the opening in its progress
+// window). Opens and closes the archive.
 QString ArchiveStatusDetail(TArchiver& archiver, void* window, const QString& archive);

@@ -2,6 +2,8 @@
 
 #include "archive/Archiver.h"
 #include "filelist/core/FormatFileSize.h"
+#include "foundation/ListingHold.h"
+#include "foundation/SessionEnd.h"
 #include "foundation/UserQuestions.h"
 #include "platform/Event.h"
 
@@ -19,6 +21,8 @@ QString Percent(std::uint64_t done, std::uint64_t total)
 
 bool ArchiverProgress::Run(TArchiver& binding, const std::function<void()>& call)
 {
+    // Released last, once the call has ended: the panes that waited list then.
+    const HeldListings held;
     ArchiverProgress progress;
     std::atomic<int> state{ThreadRunning};
     platform::Event ended;
@@ -86,18 +90,23 @@ int ArchiverProgress::Callback(const ArcProgress* progress, void* user)
     auto* self = static_cast<ArchiverProgress*>(user);
     // A record shorter than ours comes from a library of another kind: only
     // the answer goes back.
-    if (progress != nullptr && progress->size >= sizeof(ArcProgress)) {
+    if (progress != nullptr && progress->size >= sizeof(ArcProgress)
+        && self->wanted_.load(std::memory_order_relaxed) && self->wanted_.exchange(false)) {
         const std::lock_guard<std::mutex> guard(self->lock_);
-        if (progress->state == kArcProgressEntry)
-            self->entry_ = progress->entry != nullptr ? QString::fromUtf16(progress->entry) : QString();
+        // The name of the entry the work is on, whatever changed.
+        self->entry_ = progress->entry != nullptr ? QString::fromUtf16(progress->entry) : QString();
         self->last_ = *progress;
         self->last_.entry = nullptr; // valid during the call only
     }
+    // The session's end stops the work as the window's stop does.
+    if (SessionEnding())
+        self->stop_ = true;
     return self->stop_.load() ? 1 : 0;
 }
 
 QString ArchiverProgress::Text() const
 {
+    wanted_ = true;
     const std::lock_guard<std::mutex> guard(lock_);
     QString entry = entry_;
     if (last_.entrySize > 0)

@@ -12,6 +12,7 @@
 #include "foundation/AppEvents.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/widgets/ColorPaint.h"
+#include "foundation/SessionEnd.h"
 #include "foundation/UserQuestions.h"
 
 #include <QApplication>
@@ -112,14 +113,13 @@ bool TFileListView::event(QEvent* e)
     if (t == appevent::ListRefresh || t == appevent::ListItemsDone) {
         const int wParam = static_cast<int>(static_cast<appevent::AppEvent*>(e)->WParam);
         // Exceptions never cross the event loop: a refresh that fails twice
-        // is shown as the main window shows any other error.
+        // is shown as the main window shows any other error, except once the
+        // session ends (a listing stopped by it).
         try {
             if (t == appevent::ListRefresh) WMDirChanged(wParam);
             else WMInfoArrived(wParam);
-        } catch (const Exception& ex) {
-            Questions().MessageBox(ex.Message(), QString(), MsgButtons::Ok, MsgIcon::Error);
         } catch (const std::exception& ex) {
-            Questions().MessageBox(ExceptionText(ex), QString(), MsgButtons::Ok, MsgIcon::Error);
+            if (!SessionEnding()) Questions().MessageBox(ExceptionText(ex), QString(), MsgButtons::Ok, MsgIcon::Error);
         }
         return true;
     }

@@ -103,9 +103,10 @@ public:
     // message for a local folder) when it cannot be listed; the previous
     // listing then stays. Throws OsError when no archiver serves an archive.
     // Throws EListingIncomplete when reading broke off after the listing began,
-    // EListingStopped when the user stopped it in its progress window. A
-    // listing asked for while one is under way (a refresh that came while a
-    // large archive was read) is not made: the one under way reads afresh.
+    // EListingStopped when the user stopped it in its progress window,
+    // EListingBusy when the archive's library works for another job. A
+    // listing asked for inside this pane's own (while a large archive is
+    // read) is not made: the one under way reads afresh.
     void SetPath(const QString& path);
     // Stands at path without listing it, as its source describes it
     // (ListingSource::PlaceOf): no entries, not complete, the source's
@@ -115,7 +116,9 @@ public:
     bool ShowUnlisted(const QString& path);
     // Lists the listed path again; falls back to the program's folder once
     // when that fails, except on a server and when the user stopped it (the
-    // pane stays and it throws).
+    // pane stays and it throws). A library busy with the window's own work
+    // is no failure: the pane stays and lists once that work has ended
+    // (foundation/ListingHold.h).
     void Refresh();
     // Asks the watch thread for a refresh; honoured for archive and FTP panes
     // (no armed notification) and when forced. A forced refresh lists the
@@ -336,6 +339,8 @@ protected:
 
     // Paints every row that intersects rect (rect.top moves down as it goes).
     virtual void DrawItem(QPainter& p, QRect& rect);
+    // The refresh message; while a library works for the window it waits
+    // for the work's end (foundation/ListingHold.h).
     virtual void WMDirChanged(int wParam);
     virtual void WMInfoArrived(int wParam);
     void Resize();

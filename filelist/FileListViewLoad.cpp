@@ -97,8 +97,10 @@ bool TFileListView::ShowUnlisted(const QString& path)
 void TFileListView::SetPath(const QString& path)
 {
     HandleNeeded();
-    // A refresh that comes while a listing reads behind its progress window
-    // would list this pane inside that listing: the one under way reads afresh.
+    // A listing asked for inside this pane's own, which reads behind its
+    // progress window, is not begun: the one under way reads afresh. (A
+    // refresh by the pane's watch or another job waits for the end of that
+    // work instead: foundation/ListingHold.h.)
     if (listing_) return;
     const QScopedValueRollback<bool> listing(listing_, true);
     ListingSource& source = SourceFor(path);

@@ -7,6 +7,7 @@
 #include "filelist/core/ListPaths.h"
 #include "filelist/core/ViewsLock.h"
 #include "filelist/core/WatchDirThread.h"
+#include "foundation/ListingHold.h"
 #include "foundation/PathUtil.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,9 @@ QString TFileListView::GetFolderTitle() const { return Source().FolderTitle(plac
 
 void TFileListView::WMDirChanged(int)
 {
+    // While a library works for the window no pane lists: the refresh comes
+    // back once the work has ended, and is judged then.
+    if (Listings().Defer(this)) return;
     // A refresh would rebuild the entries unselected; one that was forced
     // is wanted all the same.
     const bool forced = std::exchange(forcedRefresh_, false);
@@ -56,6 +60,10 @@ void TFileListView::Refresh()
     } catch (const EListingStopped&) {
         // The user's own stop: the pane stays as it was.
         throw;
+    } catch (const EListingBusy&) {
+        // The folder is there; its library works for another job. The pane
+        // stays, and lists once that work has ended.
+        if (!Listings().Defer(this)) throw;
     } catch (const Exception&) {
         // A server that refused, or a login the user cancelled, is no reason
         // to leave the server: the pane stays, the log says why.

@@ -71,9 +71,10 @@ public:
     }
 };
 
-// SIGTERM, SIGINT and SIGHUP close the main window like its close box, so
-// the state is saved when the session ends; the handler only writes a byte
-// that the event loop reads.
+// SIGTERM, SIGINT and SIGHUP end the session: the main window closes as by
+// its close box, so the state is saved, and the work under way stops
+// without a box after it (TFormMain::EndSession); the handler only writes a
+// byte that the event loop reads.
 int g_signalPipe[2] = {-1, -1};
 
 void OnStopSignal(int)
@@ -91,7 +92,7 @@ std::unique_ptr<QSocketNotifier> WatchStopSignals(TFormMain* main)
         char buffer[16];
         while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        main->close();
+        main->EndSession();
     });
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;

@@ -23,6 +23,7 @@
 #include "foundation/widgets/OwnerDraw.h"
 #include "foundation/VersionInfo.h"
 #include "foundation/ProgramStartup.h"
+#include "foundation/SessionEnd.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/ActionTable.h"
@@ -1180,7 +1181,10 @@ void TFormMain::ApplicationEvents1Exception(const std::exception& e)
     const QString text = ErrorText(e);
     if (TLog* log = OpLog())
         log->InfoLines(ExceptionLines(e));
-    Questions().MessageBox(text, QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
+    // Once the session ends (a work it stopped, anything after) the log
+    // alone says it.
+    if (!SessionEnding())
+        Questions().MessageBox(text, QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
 }
 
 void TFormMain::Timer1Timer()
@@ -1309,6 +1313,12 @@ void TFormMain::OnPostStart()
 
 // ---------------------------------------------------------------- closing
 
+void TFormMain::EndSession()
+{
+    ::EndSession();
+    close();
+}
+
 bool TFormMain::FormCloseQuery()
 {
     if (QueueCount && QueueCount() != 0) {
@@ -1338,6 +1348,12 @@ bool TFormMain::AskAboutChangedCopies()
         named << changed[i].Path;
     if (changed.size() > kNamed)
         named << QStringLiteral("ほか %1 件").arg(changed.size() - kNamed);
+    // Nobody answers at the session's end: the user's changes stay.
+    if (SessionEnding()) {
+        if (TLog* log = OpLog())
+            log->InfoLines(QStringList{QStringLiteral("作業用ディレクトリに変更されたコピーを残しました")} + named);
+        return true;
+    }
     const int answer = Questions().MessageBox(
         QStringLiteral("作業用ディレクトリに変更されたコピーがあります\r\n\r\n") + named.join(QStringLiteral("\r\n"))
             + QStringLiteral("\r\n\r\n残しますか？\r\n"

@@ -131,6 +131,7 @@ public:
     // ---- logs and events ----
     bool FlushLogToMemo(QPlainTextEdit* memo, TLog* log);
     void ShowSearchResult(const appevent::AppEvent* message);
+    // Logs the error and shows it, except once the session ends.
     void ApplicationEvents1Exception(const std::exception& e);
     void FormMouseDown(int x, int y);
     // Flushes the logs and shows the panes' connection state. Never throws
@@ -139,9 +140,13 @@ public:
     void OnPostStart();
 
     // ---- closing ----
+    // The session ends (the program entry's SIGTERM, SIGHUP, SIGINT):
+    // foundation/SessionEnd.h, then the close as by the close box.
+    void EndSession();
     bool FormCloseQuery();
     // The close's question on the copies the user changed in TempFolder:
-    // false when the user cancels the close.
+    // false when the user cancels the close. At the session's end nothing
+    // is asked: they stay, and the log says where.
     bool AskAboutChangedCopies();
     // The close's questions, both: false when the close is refused or the
     // user cancels it.

@@ -11,6 +11,7 @@
 #include "foundation/Log.h"
 #include "foundation/Macros.h"
 #include "foundation/ModalResult.h"
+#include "foundation/SessionEnd.h"
 #include "foundation/UserQuestions.h"
 #include "mainwindow/ActionDialogs.h"
 #include "mainwindow/PaneSelection.h"
@@ -292,7 +293,8 @@ void TViewerActions::HandleException(const std::exception& e)
     const QString text = QString::fromUtf8(e.what());
     if (TLog* log = OperationLog())
         log->Error(e);
-    Questions().MessageBox(text, QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
+    if (!SessionEnding())
+        Questions().MessageBox(text, QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
 }
 
 void TViewerActions::Connect()

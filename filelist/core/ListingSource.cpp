@@ -80,6 +80,8 @@ EArchiveUnreadable::EArchiveUnreadable(const QString& archive, const QString& li
 
 EListingStopped::EListingStopped() : Exception(QStringLiteral("中止しました。")) {}
 
+EListingBusy::EListingBusy() : Exception(QStringLiteral("アーカイバは別の処理を実行中です。")) {}
+
 bool ArchiveFileOnPath(const QString& path, QString& archiveFile, FileData* archiveEntry)
 {
     QString candidate = path;

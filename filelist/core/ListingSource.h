@@ -152,6 +152,15 @@ public:
     EListingStopped();
 };
 
+// The library that reads the archive works for another job of the program
+// (an entry opened for viewing): "アーカイバは別の処理を実行中です。". The
+// folder is there all the same: a pane keeps what it showed, and a refresh
+// is made once that work ends (foundation/ListingHold.h).
+class EListingBusy : public Exception {
+public:
+    EListingBusy();
+};
+
 // The one choice of a source for a typed path: an "ftp://" address is
 // remote; a path whose folder exists is local; a path running through a
 // file (the nearest existing path up from it is no folder) is inside that

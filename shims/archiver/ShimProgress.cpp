@@ -12,9 +12,16 @@ struct ThreadProgress {
     ArcProgress record{};
 };
 
-thread_local ThreadProgress t;
+// Each use looks the thread's record up once: a listing reports every entry,
+// and every access of a thread_local with a constructor costs a call in a
+// shared library.
+ThreadProgress& Local()
+{
+    thread_local ThreadProgress t;
+    return t;
+}
 
-bool Report(std::uint32_t state)
+bool Report(ThreadProgress& t, std::uint32_t state)
 {
     if (t.stopped)
         return false;
@@ -27,7 +34,7 @@ bool Report(std::uint32_t state)
     return !t.stopped;
 }
 
-void Reset()
+void Reset(ThreadProgress& t)
 {
     t.stopped = false;
     t.entry.clear();
@@ -38,37 +45,43 @@ void Reset()
 
 void SetCallback(ArcProgressProc proc, void* user)
 {
+    ThreadProgress& t = Local();
     t.proc = proc;
     t.user = user;
 }
 
-Scope::Scope() { Reset(); }
+Scope::Scope() { Reset(Local()); }
 
-Scope::~Scope() { Reset(); }
+Scope::~Scope() { Reset(Local()); }
 
 bool Entry(const std::u16string& name, std::uint64_t size)
 {
-    t.entry = name;
+    ThreadProgress& t = Local();
+    // Nobody reads the name without a callback.
+    if (t.proc != nullptr)
+        t.entry = name;
     t.record.entrySize = size;
     t.record.entryDone = 0;
     ++t.record.entries;
-    return Report(kArcProgressEntry);
+    return Report(t, kArcProgressEntry);
 }
 
 bool Data(std::uint64_t bytes)
 {
+    ThreadProgress& t = Local();
     t.record.entryDone += bytes;
     t.record.bytes += bytes;
-    return Report(kArcProgressData);
+    return Report(t, kArcProgressData);
 }
 
 bool Archive(std::uint64_t done, std::uint64_t size)
 {
+    ThreadProgress& t = Local();
     t.record.archiveDone = done;
     t.record.archiveSize = size;
-    return Report(kArcProgressArchive);
+    return Report(t, kArcProgressArchive);
 }
 
-bool Stopped() { return t.stopped; }
+bool Stopped() { return Local().stopped; }
 
 } // namespace arcshim::progress

@@ -137,18 +137,20 @@ TEST(ArchiveListing, RecordsCarrySizesAttributesAndTheLibrarysName)
 
 TEST(ArchiveListing, OpenFailsAndChangesNothingWhenNothingCanBeListed)
 {
+    // Unreadable and busy are said as such, not as "no folder".
+    enum class Said { NoFolder, Unreadable, Busy };
     struct Case {
         const char* what;
         QStringList entries;
         int running;
         bool opens;
-        bool unreadable; // said as such, not as "no folder"
+        Said said;
     };
     const Case cases[] = {
-        {"busy", {"sub/a"}, 1, true, false},
-        {"cannot open", {"sub/a"}, 0, false, true},
-        {"empty archive", {}, 0, true, false},
-        {"nothing in the folder", {"other/a"}, 0, true, false},
+        {"busy", {"sub/a"}, 1, true, Said::Busy},
+        {"cannot open", {"sub/a"}, 0, false, Said::Unreadable},
+        {"empty archive", {}, 0, true, Said::NoFolder},
+        {"nothing in the folder", {"other/a"}, 0, true, Said::NoFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,8 +162,10 @@ TEST(ArchiveListing, OpenFailsAndChangesNothingWhenNothingCanBeListed)
         kelnor::ListingPlace place;
         place.path = QStringLiteral("untouched");
         const QString path = FakeArchiveFile() + QStringLiteral("/sub/*");
-        if (c.unreadable)
+        if (c.said == Said::Unreadable)
             EXPECT_THROW(listing.Open(path, place), kelnor::EArchiveUnreadable);
+        else if (c.said == Said::Busy)
+            EXPECT_THROW(listing.Open(path, place), kelnor::EListingBusy);
         else
             EXPECT_THROW(listing.Open(path, place), OsError);
         EXPECT_EQ(place.path, QStringLiteral("untouched"));

@@ -10,8 +10,12 @@
 #include "dialogs/UnitThreadProgress.h"
 #include "filelist/FileListView.h"
 #include "filelist/core/LocalListing.h"
+#include "foundation/AppEvents.h"
+#include "foundation/SessionEnd.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -41,7 +45,16 @@ public:
         bool quick = false; // at once, else read until stopped
         std::atomic<int> count{0};
     };
-    explicit EndlessArchiver(Opening* opening = nullptr) : opening_(opening) {}
+    // One library, loaded once by the process: busy while any of its
+    // bindings works.
+    struct Library {
+        std::atomic<int> working{0};
+    };
+    explicit EndlessArchiver(Opening* opening = nullptr, Library* library = nullptr)
+        : opening_(opening), library_(library)
+    {
+    }
+    int GetRunning() override { return library_ != nullptr && library_->working.load() > 0 ? 1 : 0; }
     int Command(void*, const QString&, char16_t*, int) override { return Work() ? kArcErrStopped : 0; }
     bool OpenArchive(void*, const QString&) override
     {
@@ -53,6 +66,19 @@ private:
     // True when the callback stopped it.
     bool Work()
     {
+        struct Busy {
+            Library* library;
+            explicit Busy(Library* l) : library(l)
+            {
+                if (library != nullptr)
+                    ++library->working;
+            }
+            ~Busy()
+            {
+                if (library != nullptr)
+                    --library->working;
+            }
+        } busy(library_);
         ArcProgress p{};
         p.size = sizeof p;
         p.state = kArcProgressEntry;
@@ -74,6 +100,7 @@ private:
     static constexpr int kReports = 10000;
 
     Opening* opening_;
+    Library* library_;
     ArcProgressProc proc_ = nullptr;
     void* user_ = nullptr;
 };
@@ -88,6 +115,22 @@ TFormThreadProgress* ShownProgressWindow()
 
 using StopAction = std::function<void(TFormThreadProgress&)>;
 
+QStringList Names(const kelnor::TFileListView& view)
+{
+    QStringList names;
+    for (int i = 0; i < view.GetCount(); ++i)
+        names << view.GetFileName(i);
+    return names;
+}
+
+// The 7-ZIP32.DLL operations over a binding of the test's.
+std::unique_ptr<TArchiverOpeCommon> Operations(std::unique_ptr<TArchiver> binding)
+{
+    const ArchiverEntry* entry = FindArchiverEntry(QStringLiteral("7-ZIP32.DLL"));
+    return entry == nullptr ? nullptr
+                            : std::make_unique<TArchiverOpeCommon>(*entry->operations, nullptr, std::move(binding));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(StopAction)
@@ -96,10 +139,16 @@ class ArchiverProgressTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { previous_ = SetQuestions(&dialogs_); }
-    void cleanup() { SetQuestions(previous_); }
+    void cleanup()
+    {
+        SetQuestions(previous_);
+        ResetSessionEnd();
+    }
     void StopsWhileTheWindowStaysAlive_data();
     void StopsWhileTheWindowStaysAlive();
     void StoppedListingKeepsThePane();
+    void RefreshDuringLibraryWorkWaitsForItsEnd();
+    void SessionEndStopsTheWork();
 
 private:
     DialogQuestions dialogs_;
@@ -118,10 +167,8 @@ void ArchiverProgressTest::StopsWhileTheWindowStaysAlive_data()
 void ArchiverProgressTest::StopsWhileTheWindowStaysAlive()
 {
     QFETCH(StopAction, stop);
-    auto fake = std::make_unique<EndlessArchiver>();
-    const ArchiverEntry* entry = FindArchiverEntry(QStringLiteral("7-ZIP32.DLL"));
-    QVERIFY(entry != nullptr);
-    TArchiverOpeCommon ope(*entry->operations, nullptr, std::move(fake));
+    const auto ope = Operations(std::make_unique<EndlessArchiver>());
+    QVERIFY(ope != nullptr);
 
     // A timer of the window's own thread: it must fire while the library
     // works, find the progress window showing the entry, and stop the work.
@@ -141,9 +188,9 @@ void ArchiverProgressTest::StopsWhileTheWindowStaysAlive()
         stayedAfterTheStop = form->isVisible();
     });
     timer.start();
-    QVERIFY(!ope.ExtractAll(QStringLiteral("/a/x.zip"), QStringLiteral("/t/")));
+    QVERIFY(!ope->ExtractAll(QStringLiteral("/a/x.zip"), QStringLiteral("/t/")));
     timer.stop();
-    QCOMPARE(ope.LastResult, kArcErrStopped);
+    QCOMPARE(ope->LastResult, kArcErrStopped);
     QVERIFY(ticks > 0);
     QVERIFY2(shown.startsWith(QStringLiteral("docs/big.bin")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("件")), qPrintable(shown));
@@ -200,6 +247,106 @@ void ArchiverProgressTest::StoppedListingKeepsThePane()
     timer.stop();
     QCOMPARE(opening.count.load(), before + 1);
     QCOMPARE(view.GetPath(), FakeArchiveFile() + QStringLiteral("/*"));
+}
+
+// While the library works for the window (behind the progress window),
+// refreshes reach two panes: one inside an archive of that library, which
+// answers busy, and a local one whose selection would hold a change back,
+// as the pane holding an archive that is unpacked. Neither lists meanwhile
+// nor leaves its folder; once the work has ended, and the selection is
+// cleared as the unpack clears it, each lists once and shows the change.
+void ArchiverProgressTest::RefreshDuringLibraryWorkWaitsForItsEnd()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    EndlessArchiver::Library library;
+    EndlessArchiver::Opening opening;
+    opening.quick = true;
+    auto source = std::make_shared<TArchiveListing>([&](const QString&) {
+        auto fake = std::make_unique<EndlessArchiver>(&opening, &library);
+        fake->entries = {QStringLiteral("a.txt")};
+        return std::unique_ptr<TArchiver>(std::move(fake));
+    });
+    kelnor::TFileListView archivePane;
+    archivePane.SetListingSource(std::make_shared<kelnor::LocalListing>());
+    archivePane.SetListingSource(source);
+    const QString inside = FakeArchiveFile() + QStringLiteral("/*");
+    archivePane.SetPath(inside);
+    kelnor::TFileListView localPane;
+    localPane.SetListingSource(std::make_shared<kelnor::LocalListing>());
+    QFile held(dir.filePath(QStringLiteral("held.zip")));
+    QVERIFY(held.open(QIODevice::WriteOnly));
+    held.close();
+    const QString local = dir.path() + QStringLiteral("/*");
+    localPane.SetPath(local);
+    localPane.SelNoAutoUpdate = true;
+    const int heldIndex = int(Names(localPane).indexOf(QStringLiteral("held.zip")));
+    QVERIFY(heldIndex >= 0);
+    localPane.SetSelected(heldIndex, true);
+    const int listings = opening.count.load();
+
+    const auto ope = Operations(std::make_unique<EndlessArchiver>(nullptr, &library));
+    QVERIFY(ope != nullptr);
+    bool delivered = false;
+    QStringList shownMeanwhile;
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        TFormThreadProgress* form = ShownProgressWindow();
+        if (form == nullptr || delivered || library.working.load() == 0)
+            return;
+        delivered = true;
+        QFile made(dir.filePath(QStringLiteral("new.txt")));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.close();
+        // As the watch and another job's end deliver them.
+        for (kelnor::TFileListView* pane : {&archivePane, &localPane}) {
+            appevent::AppEvent refresh(appevent::ListRefresh, 0, 0);
+            QCoreApplication::sendEvent(pane, &refresh);
+        }
+        // A refresh made all the same finds the library busy.
+        archivePane.Refresh();
+        QTest::qWait(300);
+        shownMeanwhile = Names(localPane);
+        QTest::keyClick(form, Qt::Key_Escape);
+    });
+    timer.start();
+    QVERIFY(!ope->ExtractAll(QStringLiteral("/a/x.zip"), QStringLiteral("/t/")));
+    timer.stop();
+    QVERIFY(delivered);
+    QCOMPARE(opening.count.load(), listings);
+    QVERIFY2(!shownMeanwhile.contains(QStringLiteral("new.txt")), qPrintable(shownMeanwhile.join(u' ')));
+    QCOMPARE(archivePane.GetPath(), inside);
+    QCOMPARE(localPane.GetPath(), local);
+
+    localPane.SetSelected(heldIndex, false);
+    QTRY_VERIFY(Names(localPane).contains(QStringLiteral("new.txt")));
+    QTRY_COMPARE(opening.count.load(), listings + 1);
+    QCOMPARE(archivePane.GetPath(), inside);
+    QTest::qWait(200);
+    QCOMPARE(opening.count.load(), listings + 1);
+}
+
+// The session's end (SIGTERM, a log-out) stops a library's work as the
+// window's stop does, without anyone touching the window.
+void ArchiverProgressTest::SessionEndStopsTheWork()
+{
+    const auto ope = Operations(std::make_unique<EndlessArchiver>());
+    QVERIFY(ope != nullptr);
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (ShownProgressWindow() != nullptr)
+            EndSession();
+    });
+    timer.start();
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(!ope->ExtractAll(QStringLiteral("/a/x.zip"), QStringLiteral("/t/")));
+    timer.stop();
+    QCOMPARE(ope->LastResult, kArcErrStopped);
+    QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(ShownProgressWindow() == nullptr);
 }
 
 QTEST_MAIN(ArchiverProgressTest)

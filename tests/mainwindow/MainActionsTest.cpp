@@ -19,7 +19,9 @@
 #include "dialogs/UnitSearchFileResult.h"
 #include "filelist/FileListView.h"
 #include "filelist/core/FormatFileSize.h"
+#include "foundation/AppEvents.h"
 #include "foundation/ModalResult.h"
+#include "foundation/SessionEnd.h"
 #include "foundation/UserQuestions.h"
 #include "ftp/forms/UnitFtpConnect.h"
 #include "platform/FileOps.h"
@@ -107,15 +109,24 @@ public:
     std::function<int(PackQuestion&)> Pack;
     int AskPack(PackQuestion& q) override { return Pack ? Pack(q) : mr::Cancel; }
     // The progress window of an archiver's work: counted, and stopped at once
-    // when asked to.
+    // when asked to. InArchiverWindow runs in the first window, before its
+    // work begins, as the window's events would; a window opened inside it
+    // (a second work begun meanwhile) is counted in MostArchiverWindows.
     int ArchiverWindows = 0;
     bool StopArchiverWork = false;
+    std::function<void(const ThreadProgressWatch&)> InArchiverWindow;
+    int OpenArchiverWindows = 0;
+    int MostArchiverWindows = 0;
     int ShowArchiverProgress(const ThreadProgressWatch& w) override
     {
         ++ArchiverWindows;
+        MostArchiverWindows = std::max(MostArchiverWindows, ++OpenArchiverWindows);
+        if (InArchiverWindow && OpenArchiverWindows == 1)
+            InArchiverWindow(w);
         if (StopArchiverWork)
             w.Stop();
         UserQuestions::ShowArchiverProgress(w);
+        --OpenArchiverWindows;
         return StopArchiverWork ? mr::Cancel : mr::Ok;
     }
 };
@@ -374,6 +385,8 @@ private slots:
         questions_.WaitOutProgress = false;
         questions_.ArchiverWindows = 0;
         questions_.StopArchiverWork = false;
+        questions_.InArchiverWindow = nullptr;
+        questions_.OpenArchiverWindows = questions_.MostArchiverWindows = 0;
         previousQuestions_ = SetQuestions(&questions_);
         dialogs_ = new FakeDialogs;
         previousDialogs_ = SetMainDialogs(dialogs_);
@@ -383,6 +396,7 @@ private slots:
         if (w_)
             WaitQueueEmpty();
         w_.reset();
+        ResetSessionEnd();
         SetMainDialogs(previousDialogs_);
         delete dialogs_;
         SetQuestions(previousQuestions_);
@@ -1195,6 +1209,161 @@ private slots:
         QCOMPARE(ReadFile(started[1]), QStringLiteral("alpha"));
     }
 
+    // While an archiver works for the window (an unpack, an entry opened for
+    // viewing), a change reaches a pane of each kind, on either side: the
+    // pane holding the archive that is unpacked (its selection holds the
+    // change back until the unpack clears it), the other pane on a local
+    // folder, inside an archive or on a server, and the archive pane whose
+    // entry is viewed. No pane lists while the work runs, none leaves its
+    // folder, and each shows the change once the work has ended.
+    void refreshDuringArchiveWorkIsMadeOnceItEnds_data()
+    {
+        QTest::addColumn<bool>("unpack"); // the work: else the view of a.txt inside x.zip in the left pane
+        QTest::addColumn<bool>("left");   // the changed pane: the left, active one, else the right
+        QTest::addColumn<QString>("kind"); // of the changed pane: local, archive, server
+        QTest::newRow("unpack, the pane holding the archive") << true << true << QStringLiteral("local");
+        QTest::newRow("view, the archive pane viewed") << false << true << QStringLiteral("archive");
+        QTest::newRow("view, the other pane on a folder") << false << false << QStringLiteral("local");
+        QTest::newRow("view, the other pane in an archive") << false << false << QStringLiteral("archive");
+        QTest::newRow("view, the other pane on a server") << false << false << QStringLiteral("server");
+    }
+    void refreshDuringArchiveWorkIsMadeOnceItEnds()
+    {
+        QFETCH(bool, unpack);
+        QFETCH(bool, left);
+        QFETCH(QString, kind);
+        using Items = QList<QPair<QString, QByteArray>>;
+        const Items xzip{{QStringLiteral("a.txt"), "alpha"}};
+        const Items added{{QStringLiteral("new.txt"), "new"}};
+        QVERIFY(MakeArchive(Left() + QStringLiteral("/x.zip"), xzip));
+        std::unique_ptr<FtpServer> server;
+        if (kind == QStringLiteral("server")) {
+            server = std::make_unique<FtpServer>();
+            QVERIFY(server->Port() > 0);
+            server->MakeFile(QStringLiteral("pub/in.txt"), "inside");
+        }
+        Start();
+        QStringList started;
+        w_->StartProgram = [&started](const QString& program, const QStringList& args, const QString&) {
+            started << program << args;
+            return true;
+        };
+        questions_.WaitOutProgress = true;
+        TFileListView* changed = left ? LeftView() : RightView();
+        // Where the change is made, and how the pane hears of it: a local
+        // folder's watch sees it; the others are asked to refresh, as a
+        // job's end asks.
+        std::function<void()> change;
+        if (!left && kind == QStringLiteral("archive")) {
+            const Items yzip{{QStringLiteral("b.txt"), "beta"}};
+            const QString y = Right() + QStringLiteral("/y.zip");
+            QVERIFY(MakeArchive(y, yzip));
+            RightView()->SetPath(y + QStringLiteral("/*"));
+            change = [y, yzip, added] { MakeArchive(y, yzip + added); };
+        } else if (kind == QStringLiteral("server")) {
+            OnNextModal([](QDialog* d) {
+                auto* c = static_cast<TFormFtpConnect*>(d);
+                c->LabeledEditPassword->setText(QStringLiteral("secret"));
+                c->CheckBoxPassive->setChecked(true);
+                c->ButtonOk->click();
+            });
+            RightView()->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server->Port()));
+            change = [&server] { server->MakeFile(QStringLiteral("pub/new.txt"), "new"); };
+        } else if (kind == QStringLiteral("archive")) {
+            const QString x = Left() + QStringLiteral("/x.zip");
+            change = [x, xzip, added] { MakeArchive(x, xzip + added); };
+        } else {
+            const QString file = (left ? Left() : Right()) + QStringLiteral("/new.txt");
+            change = [file] { MakeFile(file, "new"); };
+        }
+        if (unpack) {
+            Select(LeftView(), {QStringLiteral("x.zip")});
+        } else {
+            LeftView()->SetPath(Left() + QStringLiteral("/x.zip/*"));
+            LeftView()->SetCursor(IndexOf(LeftView(), QStringLiteral("a.txt")));
+        }
+        const QString path = changed->GetPath();
+        QVERIFY(!Names(changed).contains(QStringLiteral("new.txt")));
+
+        bool hooked = false;
+        QStringList meanwhile;
+        QString pathMeanwhile;
+        questions_.InArchiverWindow = [&](const ThreadProgressWatch&) {
+            if (std::exchange(hooked, true))
+                return;
+            change();
+            if (kind != QStringLiteral("local"))
+                QCoreApplication::postEvent(w_.get(), new appevent::AppEvent(appevent::RefreshPanes, left ? 1 : 2, 0));
+            QTest::qWait(500);
+            meanwhile = Names(changed);
+            pathMeanwhile = changed->GetPath();
+        };
+        if (unpack)
+            w_->Action("ActionUnPack")->Execute();
+        else
+            Key(Qt::Key_Return);
+        QVERIFY(hooked);
+        QCOMPARE(questions_.MostArchiverWindows, 1);
+        QCOMPARE(pathMeanwhile, path);
+        QVERIFY2(!meanwhile.contains(QStringLiteral("new.txt")), qPrintable(meanwhile.join(u' ')));
+        QTRY_VERIFY_WITH_TIMEOUT(Names(changed).contains(QStringLiteral("new.txt")), 5000);
+        QCOMPARE(changed->GetPath(), path);
+        QCOMPARE(questions_.Texts.join(u'|'), QString());
+        if (!unpack)
+            QCOMPARE(started.size(), 2);
+    }
+
+    // The session's end (SIGTERM, a log-out) while an archive is entered,
+    // while an archive pane is refreshed, and while an entry is extracted
+    // for viewing: the work stops (as the quit's closing of its window stops
+    // it), and nothing is asked or shown; the pane stays, nothing is
+    // opened, and once the window has gone nothing of the program's is left
+    // in the temporary folder.
+    void sessionEndDuringArchiveWorkAsksNothing_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("entering an archive") << QStringLiteral("enter");
+        QTest::newRow("refreshing an archive pane") << QStringLiteral("refresh");
+        QTest::newRow("viewing an entry") << QStringLiteral("view");
+    }
+    void sessionEndDuringArchiveWorkAsksNothing()
+    {
+        QFETCH(QString, work);
+        QVERIFY(MakeArchive(Left() + QStringLiteral("/x.zip"),
+                            {{QStringLiteral("a.txt"), "alpha"}, {QStringLiteral("docs/b.txt"), "beta"}}));
+        Start();
+        QStringList started;
+        w_->StartProgram = [&started](const QString& program, const QStringList& args, const QString&) {
+            started << program << args;
+            return true;
+        };
+        if (work != QStringLiteral("enter"))
+            LeftView()->SetPath(Left() + QStringLiteral("/x.zip/*"));
+        const QString path = LeftView()->GetPath();
+        const QString temp = w_->TempFolder;
+        bool ended = false;
+        questions_.InArchiverWindow = [&](const ThreadProgressWatch& w) {
+            ended = true;
+            w_->EndSession();
+            w.Stop();
+        };
+        if (work == QStringLiteral("refresh")) {
+            LeftView()->RequestRefresh(true);
+            QTRY_VERIFY(ended);
+        } else {
+            LeftView()->SetCursor(IndexOf(LeftView(), work == QStringLiteral("enter") ? QStringLiteral("x.zip") : QStringLiteral("a.txt")));
+            Key(Qt::Key_Return);
+        }
+        QVERIFY(ended);
+        QCoreApplication::processEvents();
+        QCOMPARE(questions_.Texts.join(u'|'), QString());
+        QCOMPARE(started, QStringList());
+        QCOMPARE(LeftView()->GetPath(), path);
+        QVERIFY(!w_->isVisible());
+        w_.reset();
+        QVERIFY2(!QFileInfo::exists(temp), qPrintable(temp));
+    }
+
     // Enter on an entry of an FTP pane: a folder, and a link that leads to
     // one, are listed; a file, and a link that leads to one, are viewed as a
     // local copy. The pane keeps its connection either way, and says nothing.
@@ -1256,18 +1425,23 @@ private slots:
 
     // A copy of an archive or server entry that the user changed is never
     // removed at the quit without a word: the question names it, keeping it
-    // leaves it where it is, and cancelling keeps the window open.
+    // leaves it where it is, and cancelling keeps the window open. At the
+    // session's end nobody answers: the copy stays, the log names it, and
+    // nothing is asked.
     void quitAsksBeforeRemovingAnEditedCopy_data()
     {
         QTest::addColumn<bool>("ftp");
         QTest::addColumn<bool>("edited");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("unchanged copy") << false << false << int(mr::No) << false;
-        QTest::newRow("edited copy, kept") << false << true << int(mr::Yes) << true;
-        QTest::newRow("edited copy, removed") << false << true << int(mr::No) << false;
-        QTest::newRow("edited copy, quit cancelled") << false << true << int(mr::Cancel) << true;
-        QTest::newRow("edited server copy, kept") << true << true << int(mr::Yes) << true;
+        QTest::addColumn<bool>("sessionEnds");
+        QTest::newRow("unchanged copy") << false << false << int(mr::No) << false << false;
+        QTest::newRow("edited copy, kept") << false << true << int(mr::Yes) << true << false;
+        QTest::newRow("edited copy, removed") << false << true << int(mr::No) << false << false;
+        QTest::newRow("edited copy, quit cancelled") << false << true << int(mr::Cancel) << true << false;
+        QTest::newRow("edited server copy, kept") << true << true << int(mr::Yes) << true << false;
+        QTest::newRow("edited copy, the session ends") << false << true << int(mr::No) << true << true;
+        QTest::newRow("unchanged copy, the session ends") << false << false << int(mr::No) << false << true;
     }
     void quitAsksBeforeRemovingAnEditedCopy()
     {
@@ -1275,6 +1449,7 @@ private slots:
         QFETCH(bool, edited);
         QFETCH(int, answer);
         QFETCH(bool, kept);
+        QFETCH(bool, sessionEnds);
         std::unique_ptr<FtpServer> server;
         MakeInside(ftp, server);
         if (QTest::currentTestFailed()) return;
@@ -1291,10 +1466,17 @@ private slots:
             MakeFile(copy, "my edits");
         questions_.Texts.clear();
         questions_.Answer = answer;
-        QCOMPARE(w_->close(), answer != mr::Cancel);
+        if (sessionEnds) {
+            w_->EndSession();
+            QVERIFY(!w_->isVisible());
+            if (edited)
+                QVERIFY2(OpLog().contains(copy), qPrintable(OpLog()));
+        } else {
+            QCOMPARE(w_->close(), answer != mr::Cancel);
+        }
         w_.reset();
-        QCOMPARE(questions_.Texts.size(), edited ? 1 : 0);
-        if (edited)
+        QCOMPARE(questions_.Texts.size(), edited && !sessionEnds ? 1 : 0);
+        if (edited && !sessionEnds)
             QVERIFY2(questions_.Texts[0].contains(copy), qPrintable(questions_.Texts[0]));
         QCOMPARE(QFileInfo::exists(copy), kept);
         if (kept)

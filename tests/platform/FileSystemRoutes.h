@@ -15,8 +15,11 @@
 // node, as FUSE does for each name of a file and for a name looked up again,
 // fstatfs says FUSE, and a statx not forced through to the file system gives
 // the attributes it gave for that name first, as FUSE's cache of each name's
-// attributes does for a while), and a close that fails (closeHook: every
-// close of the binary goes there, CloseNow making the real one).
+// attributes does for a while), a close that fails (closeHook: every
+// close of the binary goes there, CloseNow making the real one), and a slow
+// medium (beforeRead: runs before every read, with the descriptor and the
+// number of bytes asked, and may take its time).
+#include <cstddef>
 #include <functional>
 
 namespace routes {
@@ -35,6 +38,7 @@ inline bool nodeHandles = false;
 void ForgetAttributes();
 inline std::function<int(int)> closeHook;
 int CloseNow(int fd);
+inline std::function<void(int, size_t)> beforeRead;
 
 struct Route {
     const char* what;

@@ -17,6 +17,7 @@
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/VersionComponents.h"
 #include "mainwindow/VeskAction.h"
+#include "platform/DesktopEntry.h"
 #include "platform/Exception.h"
 #include "platform/ProgramTempFolder.h"
 #include "softupdate/TextViewerHook.h"
@@ -185,7 +186,10 @@ void TSoftUpdateActions::ActionMakeBootShortcutExecute(TVeskAction* sender)
         != mr::Yes)
         return;
     TCommand* local = services_.Commands()->CmdFile();
-    local->MakeShortCut({programPath_}, {s.LinkPath}, s.Argument.isEmpty() ? QStringList() : QStringList{s.Argument});
+    // The program's own shortcut: made again, it replaces the one there
+    // (an older program path, say).
+    local->MakeShortCut({programPath_}, {s.LinkPath}, s.Argument.isEmpty() ? QStringList() : QStringList{s.Argument},
+                        platform::ExistingShortcut::Replace);
 }
 
 void TSoftUpdateActions::ActionCheckFileExecute()

@@ -186,8 +186,9 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
                 tabs->Frame(i)->ApplyConfig(true, true);
     } catch (...) {
         services_.Detach();
-    // Pictures already shown keep their own copies.
-    UnloadSpiPlugins();
+        // No destructor follows: the plug-ins the configuration loaded go
+        // here. Pictures already shown keep their own copies.
+        UnloadSpiPlugins();
         throw;
     }
 
@@ -202,6 +203,8 @@ TFormMain::~TFormMain()
     // The backends stop and delete every thread still queued (which may use
     // the temporary folder), then the logs and settings go.
     services_.Detach();
+    // Pictures already shown keep their own copies.
+    UnloadSpiPlugins();
     // Every folder that stood for the temporary folder goes (only while it
     // is the program's own); a restart hands on the one that stands now.
     if (!TempFolder.isEmpty()) {

@@ -328,6 +328,9 @@ private slots:
             auto w = Start({}, prog + QStringLiteral("/vesk2"));
             QVERIFY2(SpiPluginsLoaded(), c.what);
             QVERIFY2(GetSpiPluginCount() == c.loaded, c.what);
+            // The window takes them away with it.
+            w.reset();
+            QVERIFY2(!SpiPluginsLoaded(), c.what);
         }
     }
 

@@ -76,7 +76,7 @@ bool TSoftUpdateActions::RunUpdateWindowDefault(int job)
     c.OperationLog = services_.OpLog();
     c.Config = Config1();
     c.ProgramPath = programPath_;
-    c.TempFolder = host_.ProgramTempFolder();
+    c.TempFolder = host_.HoldProgramTempFolder()->Path();
     c.TempToken = platform::ProgramTempFolderToken(c.TempFolder);
     c.InstanceName = InstanceMutexName();
     c.CommandLine = StartupCommandLine();
@@ -154,7 +154,7 @@ void TSoftUpdateActions::ActionVersionExecute()
     VersionWindowContext c;
     c.ProgramPath = programPath_;
     c.SettingsBase = services_.SettingsBase();
-    c.TempFolder = host_.ProgramTempFolder();
+    c.TempFolder = host_.HoldProgramTempFolder()->Path();
     c.CommandLine = StartupCommandLine();
     c.Config = Config1();
     c.Icon = ProgramIcon();

@@ -234,7 +234,10 @@ TCmdArc* TFormMain::CmdArc() const { return services_.Commands()->CmdArc(); }
 
 QString TFormMain::ProgramFolder() const { return WithTrailingSlash(QFileInfo(programPath_).absolutePath()); }
 
-QString TFormMain::ProgramTempFolder() const { return platform::HoldProgramTempFolder(TempFolder)->Path(); }
+std::unique_ptr<platform::OpenFolder> TFormMain::HoldProgramTempFolder() const
+{
+    return platform::HoldProgramTempFolder(TempFolder);
+}
 
 TVeskAction* TFormMain::Action(const char* name) const
 {

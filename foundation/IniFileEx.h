@@ -12,8 +12,8 @@
 // that is not of its type (a hand edit, a damaged file) gives the caller's
 // default, and the first time each such value is met the operation log
 // names it (file, section, key and text; standard error where the process
-// has no log): one bad key never ends the start or a dialog. Files are read and written by the rule of
-// platform/TextFile.h: a file without a byte-order mark reads as UTF-8 with
+// has no log): one bad key never ends the start or a dialog. Files are read
+// and written by the rule of platform/TextFile.h: a file without a byte-order mark reads as UTF-8 with
 // any byte that forms no UTF-8 kept, or as CP932 when it is the older
 // program's; it is saved in the form it was read in (a new file as UTF-8
 // without mark) where that reads back as the same text, else as UTF-8 with
@@ -24,10 +24,9 @@
 #include "platform/TextFile.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
-
-#include <QSet>
 
 #include <memory>
 #include <mutex>

@@ -9,7 +9,6 @@
 #include "platform/ProgramFolder.h"
 #include "settingslib/ConfExports.h"
 
-
 #include <string>
 
 namespace {

@@ -136,7 +136,6 @@ private:
     unsigned long crc_ = 0;
 };
 
-
 } // namespace
 
 int AlgorithmCount()

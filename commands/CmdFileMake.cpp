@@ -144,7 +144,8 @@ bool TCmdFile::Modify(const QString& folder, kelnor::FileData* entry)
     return log.FailCount == 0;
 }
 
-bool TCmdFile::MakeShortCut(const QStringList& targets, const QStringList& linkPaths, const QStringList& arguments)
+bool TCmdFile::MakeShortCut(const QStringList& targets, const QStringList& linkPaths, const QStringList& arguments,
+                            platform::ExistingShortcut existing)
 {
     OperationName = QStringLiteral("MakeShortCut");
     TLog1 log(OperationName, OperationLog());
@@ -157,7 +158,7 @@ bool TCmdFile::MakeShortCut(const QStringList& targets, const QStringList& linkP
                 throw Exception(QStringLiteral("ショートカットのパスがありません: %1").arg(targets[i]));
             const QStringList args =
                 i < arguments.size() ? platform::SplitArguments(arguments[i]) : QStringList();
-            platform::WriteDesktopEntry(link, targets[i], args, ParentFolder(targets[i]));
+            platform::WriteDesktopEntry(link, targets[i], args, ParentFolder(targets[i]), existing);
             log.Success();
         } catch (const Exception& e) {
             log.FailException(e);

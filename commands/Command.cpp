@@ -73,7 +73,7 @@ bool TCommand::ModifyAll(bool, const QStringList&)
     NotSupported();
 }
 
-bool TCommand::MakeShortCut(const QStringList&, const QStringList&, const QStringList&)
+bool TCommand::MakeShortCut(const QStringList&, const QStringList&, const QStringList&, platform::ExistingShortcut)
 {
     NotSupported();
 }

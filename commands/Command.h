@@ -6,6 +6,8 @@
 // Constructing a command stores the owner window and notify message in the
 // command state (the last one wins); destroying the last live command deletes
 // every queued worker, stopping each and waiting for it.
+#include "platform/DesktopEntry.h"
+
 #include <QEvent>
 #include <QString>
 #include <QStringList>
@@ -42,8 +44,10 @@ public:
     virtual bool MakeFile(const QString& path);
     virtual bool Modify(const QString& folder, kelnor::FileData* entry);
     virtual bool ModifyAll(bool sync, const QStringList& sources);
-    virtual bool MakeShortCut(const QStringList& targets, const QStringList& linkPaths,
-                              const QStringList& arguments);
+    // existing: what each shortcut does with an entry at its path (the
+    // user's refused, the program's own replaced).
+    virtual bool MakeShortCut(const QStringList& targets, const QStringList& linkPaths, const QStringList& arguments,
+                              platform::ExistingShortcut existing = platform::ExistingShortcut::Refuse);
     virtual bool RenameVolumeLabel(const QString& rootPath);
     virtual bool CalcDir(bool sync, const QStringList& sources);
     virtual bool Search(bool sync, const QStringList& folders, const FindCriteria* criteria);

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TFileHash::TFileHash(const QString& hashType, const QStringList& sources, const QStringList& verifyValues)
     : TLocalFileOperationThread(QStringLiteral("Hash"), CurrentOperationContext()), HashType(hashType), Sources(sources),
@@ -66,15 +67,27 @@ int DefaultHashTypeIndex(int count)
 
 namespace {
 
-// A file another program wrote, cut or saved over while the library read
-// it gives a digest of no state it ever had: the item fails, naming it. The
-// library follows a link, and so does the look.
+// A file another program wrote, cut or saved over while it was read gives a
+// digest of no state it ever had: the item fails, naming it. The open
+// followed a link, and so does the look.
 void ThrowIfChangedWhileHashed(const QString& path, const platform::LookedEntry& looked)
 {
     struct stat now {};
     if (::stat(platform::ToNativeName(path).c_str(), &now) == 0 && platform::IsLookedEntry(now, looked))
         return;
     throw OsError(OsError::WholeMessage{}, EAGAIN, QStringLiteral("%1: ハッシュの計算中にファイルが変更されました").arg(path));
+}
+
+// The descriptor of the file being hashed, closed on every way out.
+struct OpenFile {
+    const int Fd;
+    ~OpenFile() { ::close(Fd); }
+};
+
+// Asked by the library before each read of a file.
+int StopAsked(void* worker)
+{
+    return static_cast<const TFileOperationThread*>(worker)->IsCancelled() ? 1 : 0;
 }
 
 } // namespace
@@ -84,7 +97,9 @@ void TFileHash::Execute()
     try {
         BeginOperation();
         TAutoDllEx dll(QStringLiteral("hash.dll"), DllFolder, true);
-        // All seven must be there, although two are not called here.
+        // All seven must be there, although two are not called here, and
+        // the one that hashes a descriptor the worker opened itself: only
+        // that one can be stopped inside a file.
         TDllStdProcR<int> getHashCount(dll, "GetHashCount");
         TDllStdProc3R<int, const int, char*, const int> getHashName(dll, "GetHashName");
         TDllStdProc1R<void*, const char*> createHash(dll, "CreateHash");
@@ -92,6 +107,7 @@ void TFileHash::Execute()
         TDllStdProc2R<int, void*, const char16_t*> hashFile(dll, "HashFileW");
         TDllStdProc1R<unsigned char*, void*> getValue(dll, "GetValue");
         TDllStdProc1R<unsigned long, void*> getSize(dll, "GetSize");
+        TDllStdProc4R<int, void*, int, int (*)(void*), void*> hashDescriptor(dll, "HashDescriptor");
 
         const QByteArray type = HashType.toUtf8();
         errno = 0;
@@ -107,14 +123,20 @@ void TFileHash::Execute()
             const QString& path = Sources[i];
             try {
                 SetStatusText(path, true);
-                // The library refuses a FIFO with a bare errno; looked at
-                // here, it is refused with the message every reader gives,
-                // and the look is what the file must still be at the end.
-                const platform::LookedEntry looked = platform::RefuseSpecialFile(path);
+                // Opened here, a FIFO or device refused unopened with the
+                // message every reader gives; the library reads the
+                // descriptor and asks about a stop between its reads.
+                const OpenFile file{platform::OpenForReading(path)};
+                struct stat opened {};
+                if (::fstat(file.Fd, &opened) != 0)
+                    ThrowLastOsError(path);
                 errno = 0;
-                if (hashFile(handle, reinterpret_cast<const char16_t*>(path.utf16())) != 1)
-                    ThrowLastOsError();
-                ThrowIfChangedWhileHashed(path, looked);
+                if (hashDescriptor(handle, file.Fd, &StopAsked, this) != 1) {
+                    if (errno == ECANCELED && IsCancelled())
+                        throw Exception(msg::Abort);
+                    ThrowLastOsError(path);
+                }
+                ThrowIfChangedWhileHashed(path, platform::LookedAt(opened));
                 const unsigned char* value = getValue(handle);
                 const unsigned long size = getSize(handle);
                 const QString digest =
@@ -128,6 +150,10 @@ void TFileHash::Execute()
                     log->Info(line);
             } catch (const Exception& e) {
                 Log->Line = QStringLiteral("Error:") + path;
+                // A stop ends the operation here, as before the next file:
+                // this file is logged 中止, and no digest of it.
+                if (IsCancelled())
+                    throw;
                 FailItem(*this, e);
             }
             AddDoneSize(1);

@@ -12,6 +12,14 @@
 // last write time, device or inode differ at the end from the look before),
 // "<path>: ハッシュの計算中にファイルが変更されました": its digest would be of no
 // state the file ever had.
+//
+// The worker opens each file itself (a FIFO or device is refused unopened)
+// and hands the library the descriptor, which it reads in pieces, asking
+// between two reads whether the worker was stopped: a stop is heard inside
+// a long file too, within about a tenth of a second of reading whatever
+// the medium's speed. The file being read then gets "Error:<path> 失敗:
+// 中止" and no digest, and the operation ends as a stop between two files
+// ends it.
 #include "commands/LocalFileSteps.h"
 
 #include <QString>

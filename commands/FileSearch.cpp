@@ -108,7 +108,7 @@ void TDirSearchFile::Finish()
 
 void TDirSearchFile::SetStatus()
 {
-    StatusLine = QStringLiteral("%1 [%2 Hit]").arg(SearchTitle).arg(HitCount);
+    StatusLine = QStringLiteral("%1 [%2 Hit]").arg(SearchTitle, QString::number(HitCount));
     Thread->SetStatusText(StatusLine, false);
 }
 

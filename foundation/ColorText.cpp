@@ -91,12 +91,19 @@ bool ColorToIdent(TColor color, QString& ident)
     return false;
 }
 
+bool TryStringToColor(const QString& text, TColor& color)
+{
+    if (IdentToColor(text, color)) return true;
+    int value;
+    if (!TryStrToInt(text, value)) return false;
+    color = value;
+    return true;
+}
+
 TColor StringToColor(const QString& text)
 {
     TColor color;
-    if (IdentToColor(text, color)) return color;
-    int value;
-    if (TryStrToInt(text, value)) return value;
+    if (TryStringToColor(text, color)) return color;
     throw EConvertError(QStringLiteral("'%1' は有効な整数値ではありません").arg(text));
 }
 

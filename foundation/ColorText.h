@@ -78,5 +78,7 @@ bool IdentToColor(const QString& ident, TColor& color);
 bool ColorToIdent(TColor color, QString& ident);
 // Name or integer. Throws EConvertError naming the text.
 TColor StringToColor(const QString& text);
+// The same, false for a text that is neither.
+bool TryStringToColor(const QString& text, TColor& color);
 // The name when the colour has one, else "0x" and eight upper-case hex digits.
 QString ColorToString(TColor color);

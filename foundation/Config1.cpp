@@ -69,7 +69,7 @@ QString TConfig1::Read(const StringSetting& s) const
 
 TColor TConfig1::Read(const ColorSetting& s) const
 {
-    return StringToColor(ReadString(Sec(s.section), Sec(s.key), Sec(s.def)));
+    return ReadColor(Sec(s.section), Sec(s.key), Sec(s.def));
 }
 
 int TConfig1::ReadCount(const IntSetting& s) const

@@ -217,8 +217,9 @@ public:
     // Never saves.
     ~TConfig1() override = default;
 
-    // Colour getters throw EConvertError for a text that is neither a colour
-    // name nor an integer; they do not fall back to the default.
+    // A value that does not read as its type (a colour text that is neither
+    // a colour name nor an integer, say) gives the key's default, and is
+    // named in the operation log (TCustomIniFile).
     // Log
     int GetLogDebug() const { return Read(config1::LogDebug); }
     int GetLogMax() const { return Read(config1::LogMax); }

@@ -2,9 +2,7 @@
 
 #include "foundation/DelimitedText.h"
 #include "foundation/ValueText.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "platform/TextFile.h"
 
 #include <unordered_map>
 
@@ -73,24 +71,28 @@ std::vector<LostKey> KeysLostToEarlierCommands(const std::vector<std::vector<TSh
     return lost;
 }
 
-void WriteCommandListForKeyDialog(const QString& fileName, const QList<ActionEntry>& actions)
+void WriteCommandListForKeyDialog(const platform::OpenFolder& folder, const QString& name,
+                                  const QList<ActionEntry>& actions)
 {
-    // A failure here shows as the write error below.
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
     std::vector<TKeyBind> records;
     for (const ActionEntry& a : actions) {
         if (!a.IsAction || IsInternal(a))
             continue;
         records.push_back({a.Name, a.Caption, a.Hint, a.Category, ShortCutCodeList(a.ShortCut, a.SecondaryShortCuts)});
     }
-    WriteKeyBindList(fileName, records);
+    platform::ReplaceWithTextFile(folder, name, KeyBindListText(records), platform::TextEncoding::Ansi,
+                                  platform::FileMode::OwnerOnly);
 }
 
 void WriteKeyBindList(const QString& fileName, const std::vector<TKeyBind>& records)
 {
-    // Updated in place, as the file was before: keys of a longer earlier list
-    // may remain behind the last record; readers stop at Count.
-    TMemIniFile ini(fileName);
+    platform::WriteTextFile(fileName, KeyBindListText(records), platform::TextEncoding::Ansi,
+                            platform::FileMode::OwnerOnly);
+}
+
+QString KeyBindListText(const std::vector<TKeyBind>& records)
+{
+    TMemIniFile ini{QString()};
     ini.WriteInteger(kSection, QStringLiteral("Count"), static_cast<int>(records.size()));
     for (size_t i = 0; i < records.size(); ++i) {
         const QString n = QString::number(i);
@@ -101,7 +103,7 @@ void WriteKeyBindList(const QString& fileName, const std::vector<TKeyBind>& reco
         ini.WriteString(kSection, n + QStringLiteral("Category"), r.Category);
         ini.WriteString(kSection, n + QStringLiteral("Key"), r.ShortCuts);
     }
-    ini.UpdateFile();
+    return ini.GetText();
 }
 
 std::vector<TKeyBind> ReadKeyBindList(const QString& fileName)

@@ -16,6 +16,10 @@
 #include <cstddef>
 #include <vector>
 
+namespace platform {
+class OpenFolder;
+}
+
 // One command: name, caption, hint, category and its shortcut list (codes in
 // the command-list file, display texts for the key-list viewer).
 struct TKeyBind {
@@ -76,11 +80,16 @@ struct LostKey {
 // commands: the codes of each command in list order, primary first.
 std::vector<LostKey> KeysLostToEarlierCommands(const std::vector<std::vector<TShortCut>>& commands);
 
-// Writes the command list for the key-binding dialog: every action whose
-// category is not "Internal", numbered without gaps. Creates the folder.
-// Throws OsError when the file cannot be written.
-void WriteCommandListForKeyDialog(const QString& fileName, const QList<ActionEntry>& actions);
-// Writes records as a command-list file, updating the file in place.
+// Writes the command list for the key-binding dialog as name in the folder
+// held (the program's temporary folder), through its descriptor: every
+// action whose category is not "Internal", numbered without gaps. The list
+// an earlier call left there is replaced whole. Throws OsError when the
+// file cannot be written.
+void WriteCommandListForKeyDialog(const platform::OpenFolder& folder, const QString& name,
+                                  const QList<ActionEntry>& actions);
+// The text of a command-list file holding records.
+QString KeyBindListText(const std::vector<TKeyBind>& records);
+// Writes records as a command-list file at fileName, whole.
 void WriteKeyBindList(const QString& fileName, const std::vector<TKeyBind>& records);
 // Reads records 0 to Count - 1 of a command-list file (missing: none).
 std::vector<TKeyBind> ReadKeyBindList(const QString& fileName);

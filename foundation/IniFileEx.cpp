@@ -1,5 +1,7 @@
 #include "foundation/IniFileEx.h"
 
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
 #include "foundation/ValueText.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
@@ -215,9 +217,43 @@ bool IniDocument::EraseSection(const QString& section)
 
 // ---- TCustomIniFile: typed values over strings ----
 
+template <class T, class Parse>
+T TCustomIniFile::ReadTyped(const QString& section, const QString& ident, T def, const char* what, Parse parse) const
+{
+    const QString text = ReadString(section, ident, QString());
+    if (text.isEmpty()) return def;
+    T value;
+    if (parse(text, value)) return value;
+    ReportUnreadable(section, ident, text, what);
+    return def;
+}
+
+void TCustomIniFile::ReportUnreadable(const QString& section, const QString& ident, const QString& text,
+                                      const char* what) const
+{
+    {
+        const std::lock_guard lock(reportedLock_);
+        const QString seen = Fold(section) + u'\n' + Fold(ident) + u'\n' + text;
+        if (reported_.contains(seen)) return;
+        reported_.insert(seen);
+    }
+    // One pass of arg: a % in the text stays as it is.
+    const QString line = QStringLiteral("設定ファイル %1 の [%2] %3=%4 は%5ではありません。既定値を使います")
+                             .arg(FileName(), section, ident, text, QString::fromUtf8(what));
+    if (TLog* log = OperationLog())
+        log->Write(LogError, line);
+    else
+        qWarning("vesk2: %s", qUtf8Printable(line));
+}
+
 int TCustomIniFile::ReadInteger(const QString& section, const QString& ident, int def) const
 {
-    return StrToIntDef(ReadString(section, ident, QString()), def);
+    return ReadTyped(section, ident, def, "有効な整数値", TryStrToInt);
+}
+
+TColor TCustomIniFile::ReadColor(const QString& section, const QString& ident, const QString& def) const
+{
+    return ReadTyped(section, ident, StringToColor(def), "有効な色", TryStringToColor);
 }
 
 void TCustomIniFile::WriteInteger(const QString& section, const QString& ident, int value)
@@ -237,26 +273,22 @@ void TCustomIniFile::WriteBool(const QString& section, const QString& ident, boo
 
 TDateTime TCustomIniFile::ReadDate(const QString& section, const QString& ident, TDateTime def) const
 {
-    TDateTime v;
-    return TryStrToDate(ReadString(section, ident, QString()), v) ? v : def;
+    return ReadTyped(section, ident, def, "有効な日付", TryStrToDate);
 }
 
 TDateTime TCustomIniFile::ReadDateTime(const QString& section, const QString& ident, TDateTime def) const
 {
-    TDateTime v;
-    return TryStrToDateTime(ReadString(section, ident, QString()), v) ? v : def;
+    return ReadTyped(section, ident, def, "有効な日時", TryStrToDateTime);
 }
 
 double TCustomIniFile::ReadFloat(const QString& section, const QString& ident, double def) const
 {
-    double v;
-    return TryStrToFloat(ReadString(section, ident, QString()), v) ? v : def;
+    return ReadTyped(section, ident, def, "有効な数値", TryStrToFloat);
 }
 
 TDateTime TCustomIniFile::ReadTime(const QString& section, const QString& ident, TDateTime def) const
 {
-    TDateTime v;
-    return TryStrToTime(ReadString(section, ident, QString()), v) ? v : def;
+    return ReadTyped(section, ident, def, "有効な時刻", TryStrToTime);
 }
 
 void TCustomIniFile::WriteDate(const QString& section, const QString& ident, TDateTime value)

@@ -8,21 +8,28 @@
 // Section and key names match without regard to case; keys keep file order;
 // a new key goes to the end of its section, a new section to the end of the
 // file. Value forms are those of ValueText.h (integers decimal or "0x"/"$"
-// hex, bools as 1/0). Files are read and written by the rule of
-// platform/TextFile.h: a file without a byte-order mark reads as UTF-8 with
+// hex, bools as 1/0), colours those of ColorText.h. A typed read of a value
+// that is not of its type (a hand edit, a damaged file) gives the caller's
+// default, and the first time each such value is met the operation log
+// names it (file, section, key and text; standard error where the process
+// has no log): one bad key never ends the start or a dialog. Files are read
+// and written by the rule of platform/TextFile.h: a file without a byte-order mark reads as UTF-8 with
 // any byte that forms no UTF-8 kept, or as CP932 when it is the older
 // program's; it is saved in the form it was read in (a new file as UTF-8
 // without mark) where that reads back as the same text, else as UTF-8 with
 // its mark (EncodeTextLike), with owner-only permissions. Platform errors on
 // reading or writing a file throw (OsError).
+#include "foundation/ColorText.h"
 #include "platform/FileTime.h"
 #include "platform/TextFile.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <vector>
@@ -110,6 +117,9 @@ public:
     virtual void WriteDateTime(const QString& section, const QString& ident, TDateTime value);
     virtual void WriteFloat(const QString& section, const QString& ident, double value);
     virtual void WriteTime(const QString& section, const QString& ident, TDateTime value);
+    // A colour name or integer (ColorText.h); def is a colour text, which
+    // must read as one.
+    TColor ReadColor(const QString& section, const QString& ident, const QString& def) const;
     // Key names of a section, in order (cleared first).
     virtual void ReadSection(const QString& section, QStringList& strings) const = 0;
     // Section names, in order (cleared first).
@@ -133,7 +143,16 @@ protected:
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
 
 private:
+    // The typed reads: text read as the type by parse, else def, with the
+    // value named once (what: "有効な整数値", ...). An empty value is a
+    // missing one.
+    template <class T, class Parse>
+    T ReadTyped(const QString& section, const QString& ident, T def, const char* what, Parse parse) const;
+    void ReportUnreadable(const QString& section, const QString& ident, const QString& text, const char* what) const;
+
     QString fileName_;
+    mutable std::mutex reportedLock_;
+    mutable QSet<QString> reported_; // section, key and text of each value named
 };
 
 // The whole file in memory. Reads and writes of the store are guarded by a

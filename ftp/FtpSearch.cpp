@@ -55,7 +55,7 @@ void TDirFtpSearch::Finish()
 
 void TDirFtpSearch::SetStatus()
 {
-    StatusLine = QStringLiteral("%1 [%2 Hit]").arg(SearchTitle).arg(HitCount);
+    StatusLine = QStringLiteral("%1 [%2 Hit]").arg(SearchTitle, QString::number(HitCount));
     Thread.SetStatusText(StatusLine, false);
 }
 

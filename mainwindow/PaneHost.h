@@ -3,6 +3,8 @@
 // panes. The main window implements it; tests give a fake with two frames.
 // Every call runs on the GUI thread; a call that can fail throws Exception
 // with the system's message.
+#include "platform/OpenFolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,8 +46,10 @@ public:
     // The path history, newest first, and clearing it.
     virtual QStringList PathHistory() const = 0;
     virtual void ClearPathHistory() = 0;
-    // The program's temporary folder.
-    virtual QString ProgramTempFolder() const = 0;
+    // The program's temporary folder, held: what goes into it is made
+    // through the descriptor while the caller keeps the hold (Path() for
+    // one who only shows or opens it).
+    virtual std::unique_ptr<platform::OpenFolder> HoldProgramTempFolder() const = 0;
     // Writes the state file when the settings keep it (after a dialog stored
     // its history there).
     virtual void UpdateStateFile() = 0;

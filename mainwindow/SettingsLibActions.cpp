@@ -9,8 +9,6 @@
 #include "platform/ProgramFolder.h"
 #include "settingslib/ConfExports.h"
 
-#include <QDir>
-
 #include <string>
 
 namespace {
@@ -100,11 +98,12 @@ void TSettingsLibActions::ActionConfigExecute()
 
 void TSettingsLibActions::ActionKeyConfigExecute()
 {
-    QString folder = host_.ProgramTempFolder();
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    const QString list = folder + QStringLiteral("KeyConfig.ini");
-    WriteCommandListForKeyDialog(list, target_.ActionEntries());
+    // Held for the call: the list is written into the folder held, through
+    // its descriptor, and read there by the library.
+    const std::unique_ptr<platform::OpenFolder> temp = host_.HoldProgramTempFolder();
+    const QString name = QStringLiteral("KeyConfig.ini");
+    WriteCommandListForKeyDialog(*temp, name, target_.ActionEntries());
+    const QString list = temp->PathOf(name);
     const int result = library_().KeyConfig(host_.Window(), services_.SettingsBase() + QStringLiteral(".key"), list);
     if (!(result & kConfSaved))
         return;

@@ -54,7 +54,7 @@ void TSpecialFolderActions::ActionChDirExecute(TVeskAction* sender)
         if (host_.Dialogs().InputQuery(QStringLiteral("直接移動"), QStringLiteral("パスを入力"), text))
             target = kelnor::TypedListPath(text);
     } else if (sender == host_.Action("ActionChVeskTemp")) {
-        target = kelnor::IncludeTrailingPathDelimiter(host_.ProgramTempFolder()) + QLatin1Char('*');
+        target = kelnor::IncludeTrailingPathDelimiter(host_.HoldProgramTempFolder()->Path()) + QLatin1Char('*');
     } else if (sender == host_.Action("ActionChTemp")) {
         // The system's temporary folder; no name is made in it.
         target = kelnor::IncludeTrailingPathDelimiter(platform::TempPath()) + QLatin1Char('*');

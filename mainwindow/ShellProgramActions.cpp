@@ -60,7 +60,7 @@ void OpenAndWatch(QObject* owner, const QString& program, const QStringList& arg
         if ((status != QProcess::NormalExit || code != 0) && clock->elapsed() < kOpenerVerdictMs) {
             // The opener's last line says why; the lines before name what it tried.
             const QString err = QString::fromLocal8Bit(p->readAllStandardError()).trimmed().section(u'\n', -1);
-            tell(err.isEmpty() ? QStringLiteral("%1 の終了コード %2").arg(p->program()).arg(code) : err);
+            tell(err.isEmpty() ? QStringLiteral("%1 の終了コード %2").arg(p->program(), QString::number(code)) : err);
         }
         p->deleteLater();
     });

@@ -17,6 +17,7 @@
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/VersionComponents.h"
 #include "mainwindow/VeskAction.h"
+#include "platform/DesktopEntry.h"
 #include "platform/Exception.h"
 #include "platform/ProgramTempFolder.h"
 #include "softupdate/TextViewerHook.h"
@@ -75,7 +76,7 @@ bool TSoftUpdateActions::RunUpdateWindowDefault(int job)
     c.OperationLog = services_.OpLog();
     c.Config = Config1();
     c.ProgramPath = programPath_;
-    c.TempFolder = host_.ProgramTempFolder();
+    c.TempFolder = host_.HoldProgramTempFolder()->Path();
     c.TempToken = platform::ProgramTempFolderToken(c.TempFolder);
     c.InstanceName = InstanceMutexName();
     c.CommandLine = StartupCommandLine();
@@ -153,7 +154,7 @@ void TSoftUpdateActions::ActionVersionExecute()
     VersionWindowContext c;
     c.ProgramPath = programPath_;
     c.SettingsBase = services_.SettingsBase();
-    c.TempFolder = host_.ProgramTempFolder();
+    c.TempFolder = host_.HoldProgramTempFolder()->Path();
     c.CommandLine = StartupCommandLine();
     c.Config = Config1();
     c.Icon = ProgramIcon();
@@ -185,7 +186,10 @@ void TSoftUpdateActions::ActionMakeBootShortcutExecute(TVeskAction* sender)
         != mr::Yes)
         return;
     TCommand* local = services_.Commands()->CmdFile();
-    local->MakeShortCut({programPath_}, {s.LinkPath}, s.Argument.isEmpty() ? QStringList() : QStringList{s.Argument});
+    // The program's own shortcut: made again, it replaces the one there
+    // (an older program path, say).
+    local->MakeShortCut({programPath_}, {s.LinkPath}, s.Argument.isEmpty() ? QStringList() : QStringList{s.Argument},
+                        platform::ExistingShortcut::Replace);
 }
 
 void TSoftUpdateActions::ActionCheckFileExecute()

@@ -187,8 +187,9 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
                 tabs->Frame(i)->ApplyConfig(true, true);
     } catch (...) {
         services_.Detach();
-    // Pictures already shown keep their own copies.
-    UnloadSpiPlugins();
+        // No destructor follows: the plug-ins the configuration loaded go
+        // here. Pictures already shown keep their own copies.
+        UnloadSpiPlugins();
         throw;
     }
 
@@ -203,6 +204,8 @@ TFormMain::~TFormMain()
     // The backends stop and delete every thread still queued (which may use
     // the temporary folder), then the logs and settings go.
     services_.Detach();
+    // Pictures already shown keep their own copies.
+    UnloadSpiPlugins();
     // Every folder that stood for the temporary folder goes (only while it
     // is the program's own); a restart hands on the one that stands now.
     if (!TempFolder.isEmpty()) {
@@ -232,7 +235,10 @@ TCmdArc* TFormMain::CmdArc() const { return services_.Commands()->CmdArc(); }
 
 QString TFormMain::ProgramFolder() const { return WithTrailingSlash(QFileInfo(programPath_).absolutePath()); }
 
-QString TFormMain::ProgramTempFolder() const { return platform::HoldProgramTempFolder(TempFolder)->Path(); }
+std::unique_ptr<platform::OpenFolder> TFormMain::HoldProgramTempFolder() const
+{
+    return platform::HoldProgramTempFolder(TempFolder);
+}
 
 TVeskAction* TFormMain::Action(const char* name) const
 {

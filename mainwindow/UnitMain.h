@@ -170,7 +170,7 @@ public:
     // one where that is gone or not the program's own
     // (platform::HoldProgramTempFolder). Throws OsError when none can be
     // made, Exception before there is one.
-    QString ProgramTempFolder() const override;
+    std::unique_ptr<platform::OpenFolder> HoldProgramTempFolder() const override;
     void UpdateStateFile() override;
     bool StartOutsideProgram(const QString& program, const QStringList& args, const QString& folder) override;
     // Whether the shortcut keys are off because the path box or a log page

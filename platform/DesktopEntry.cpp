@@ -88,7 +88,7 @@ QString DesktopEntryText(const QString& name, const QString& target, const QStri
 }
 
 void WriteDesktopEntry(const QString& linkPath, const QString& target, const QStringList& arguments,
-                       const QString& workingDirectory)
+                       const QString& workingDirectory, ExistingShortcut existing)
 {
     QString name = LastPart(linkPath);
     if (name.endsWith(QStringLiteral(".desktop")))
@@ -98,9 +98,11 @@ void WriteDesktopEntry(const QString& linkPath, const QString& target, const QSt
     const std::string native = ToNativeName(target);
     struct stat st {};
     const bool program = ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.c_str(), X_OK) == 0;
-    WriteNewTextFile(linkPath,
-                     DesktopEntryText(name, target, arguments, workingDirectory, program || !arguments.isEmpty()),
-                     TextEncoding::Ansi);
+    const QString text = DesktopEntryText(name, target, arguments, workingDirectory, program || !arguments.isEmpty());
+    if (existing == ExistingShortcut::Replace)
+        ReplaceWithTextFile(linkPath, text, TextEncoding::Ansi);
+    else
+        WriteNewTextFile(linkPath, text, TextEncoding::Ansi);
 }
 
 } // namespace platform

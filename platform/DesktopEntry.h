@@ -29,11 +29,20 @@ QString DesktopEntryText(const QString& name, const QString& target, const QStri
 QString DesktopEntryText(const QString& name, const QString& target, const QStringList& arguments,
                          const QString& workingDirectory, bool launcher);
 
-// Writes it to linkPath as a new file (WriteNewTextFile): whatever stands
-// there already, a symbolic link included, is refused with EEXIST and left
-// as it was. A shortcut to an executable file is a launcher even without
-// arguments. Throws OsError.
+// What a shortcut does with an entry already at its path.
+enum class ExistingShortcut {
+    // A shortcut the user makes: whatever stands there, a symbolic link
+    // included, is refused with EEXIST and left as it was (WriteNewTextFile).
+    Refuse,
+    // The program's own shortcut, made again: a file or a link at its name
+    // is replaced whole, the link as a name, never written through
+    // (ReplaceWithTextFile).
+    Replace,
+};
+
+// Writes it to linkPath, whole before it takes the name. A shortcut to an
+// executable file is a launcher even without arguments. Throws OsError.
 void WriteDesktopEntry(const QString& linkPath, const QString& target, const QStringList& arguments,
-                       const QString& workingDirectory);
+                       const QString& workingDirectory, ExistingShortcut existing = ExistingShortcut::Refuse);
 
 } // namespace platform

@@ -23,7 +23,7 @@ QString NotTheFolderListed(const QString& path)
 
 } // namespace
 
-OpenFolder::OpenFolder(const QString& path, bool followLink) : path_(path), followLink_(followLink)
+OpenFolder::OpenFolder(const QString& path, bool followLink) : path_(path)
 {
     // O_PATH: the descriptor only names the folder for the *at calls, which
     // check the rights as the path would.
@@ -33,7 +33,7 @@ OpenFolder::OpenFolder(const QString& path, bool followLink) : path_(path), foll
 }
 
 OpenFolder::OpenFolder(const OpenFolder& parent, const QString& name, const QString& path, bool followLink)
-    : path_(path), followLink_(followLink)
+    : path_(path)
 {
     fd_ = ::openat(parent.Fd(), ToNativeName(name).c_str(),
                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
@@ -41,7 +41,7 @@ OpenFolder::OpenFolder(const OpenFolder& parent, const QString& name, const QStr
     ReadIdentity();
 }
 
-OpenFolder::OpenFolder(int fd, const QString& path) : path_(path), followLink_(false), fd_(fd)
+OpenFolder::OpenFolder(int fd, const QString& path) : path_(path), fd_(fd)
 {
     ReadIdentity();
 }
@@ -87,18 +87,14 @@ std::unique_ptr<OpenFolder> OpenFolder::ToWriteIn(const OpenFolder& parent, cons
     int fd = ::openat(parent.Fd(), n.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | nofollow);
     if (fd < 0 && errno == EACCES) fd = ::openat(parent.Fd(), n.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
     if (fd < 0) throw OsError(errno, path);
-    std::unique_ptr<OpenFolder> folder(new OpenFolder(fd, path));
-    folder->followLink_ = followLink;
-    return folder;
+    return std::unique_ptr<OpenFolder>(new OpenFolder(fd, path));
 }
 
 std::unique_ptr<OpenFolder> OpenFolder::Copy() const
 {
     const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) throw OsError(errno, path_);
-    std::unique_ptr<OpenFolder> copy(new OpenFolder(fd, path_));
-    copy->followLink_ = followLink_;
-    return copy;
+    return std::unique_ptr<OpenFolder>(new OpenFolder(fd, path_));
 }
 
 std::shared_ptr<const OpenFolder> KeepCopy(const OpenFolder& folder, std::shared_ptr<const OpenFolder>& kept)

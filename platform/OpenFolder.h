@@ -35,7 +35,6 @@ public:
 
     int Fd() const { return fd_; }
     const QString& Path() const { return path_; }
-    bool FollowsLink() const { return followLink_; }
     // The path a name in it had when the folder was opened, for messages.
     QString PathOf(const QString& name) const;
     // The folder held as it was opened, for telling whether a path, or
@@ -67,7 +66,6 @@ private:
     void ReadIdentity();
 
     QString path_;
-    bool followLink_;
     int fd_;
     LookedEntry looked_;
 };

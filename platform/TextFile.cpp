@@ -271,16 +271,46 @@ void WriteBinaryFile(const QString& path, const QByteArray& bytes, FileMode mode
     pending.Release();
 }
 
+namespace {
+
+enum class AtName { New, Replace };
+
+// Written whole first, then named: never through a link that stands at the
+// name, dangling or not. A new file never replaces (a link to its
+// descriptor, or the no-replace rename); a replacing one is renamed over
+// the name. path names the file in errors.
+void WriteWholeTextFile(const OpenFolder& folder, const QString& name, const QString& path, const QString& text,
+                        TextEncoding encoding, AtName at, FileMode mode)
+{
+    const std::string native = ToNativeName(name);
+    PendingTarget made(folder.Fd(), "new", path);
+    if (!WriteAll(made.Fd(), EncodeText(text, encoding))) throw OsError(errno, path);
+    // Made 0600; a normal file takes the mode the umask allows.
+    if (mode == FileMode::Normal && ::fchmod(made.Fd(), NewFileMode()) != 0) throw OsError(errno, path);
+    if (at == AtName::New)
+        made.CommitNew(native, path);
+    else
+        made.CommitTo(native, path);
+}
+
+} // namespace
+
 void WriteNewTextFile(const QString& path, const QString& text, TextEncoding encoding)
 {
     const OpenFolder folder(FolderPart(path), true);
-    const std::string name = ToNativeName(LastPart(path));
-    // Written whole first, then named: a link never replaces, nor follows a
-    // link that stands at the name, dangling or not.
-    PendingTarget made(folder.Fd(), "new", path);
-    if (!WriteAll(made.Fd(), EncodeText(text, encoding))) throw OsError(errno, path);
-    if (::fchmod(made.Fd(), NewFileMode()) != 0) throw OsError(errno, path);
-    made.CommitNew(name, path);
+    WriteWholeTextFile(folder, LastPart(path), path, text, encoding, AtName::New, FileMode::Normal);
+}
+
+void ReplaceWithTextFile(const QString& path, const QString& text, TextEncoding encoding, FileMode mode)
+{
+    const OpenFolder folder(FolderPart(path), true);
+    WriteWholeTextFile(folder, LastPart(path), path, text, encoding, AtName::Replace, mode);
+}
+
+void ReplaceWithTextFile(const OpenFolder& folder, const QString& name, const QString& text, TextEncoding encoding,
+                         FileMode mode)
+{
+    WriteWholeTextFile(folder, name, folder.PathOf(name), text, encoding, AtName::Replace, mode);
 }
 
 bool WriteAll(int fd, const QByteArray& bytes)

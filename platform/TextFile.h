@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class OpenFolder;
+
 enum class TextEncoding {
     Ansi,    // no byte-order mark: UTF-8 written, UTF-8 or CP932 read
     Utf8,    // UTF-8 with its byte-order mark
@@ -85,6 +87,16 @@ QByteArray ReadBinaryFile(const QString& path);
 // allows. A failure removes what was written, while it is still the one
 // made. Throws OsError.
 void WriteNewTextFile(const QString& path, const QString& text, TextEncoding encoding);
+// The same for a file of the program's own at path, which replaces whatever
+// stands there once the text is whole: a file, or a symbolic link, which is
+// replaced as a name (what it leads to is neither written nor touched),
+// never written through. A folder there stays (the rename's error).
+// OwnerOnly keeps mode 0600. Throws OsError.
+void ReplaceWithTextFile(const QString& path, const QString& text, TextEncoding encoding,
+                         FileMode mode = FileMode::Normal);
+// The same for name (one part) in the folder held, through its descriptor.
+void ReplaceWithTextFile(const OpenFolder& folder, const QString& name, const QString& text, TextEncoding encoding,
+                         FileMode mode = FileMode::Normal);
 
 // Writes all of bytes to the descriptor (an interrupted write goes on);
 // false, with errno set, when a write fails.

@@ -82,22 +82,11 @@ LabeledEdit* Text(TFormConfig& f, QWidget* parent, const char* name, const QStri
     return edit;
 }
 
-// A stored colour text that is no colour shows the default, so one damaged
-// key does not keep the whole dialog from opening.
-TColor ReadColor(const TConfig1& c, const ColorSetting& s)
-{
-    try {
-        return c.Read(s);
-    } catch (const EConvertError&) {
-        return StringToColor(QString::fromLatin1(s.def));
-    }
-}
-
 // glass: one of the glass page's colours (restart, preview).
 ColorBox* Colour(TFormConfig& f, QWidget* parent, const char* name, const ColorSetting& s, bool glass = false)
 {
     auto* box = Named(new ColorBox(parent), name);
-    f.Bindings.push_back({[&f, box, &s] { box->SetSelected(ReadColor(*f.DlgConfig1, s)); },
+    f.Bindings.push_back({[&f, box, &s] { box->SetSelected(f.DlgConfig1->Read(s)); },
                           [&f, box, &s] { f.DlgConfig1->WriteDef(s, box->Selected()); }});
     if (glass)
         QObject::connect(box, &ColorBox::SelectedChanged, &f, [&f] { f.GlassControlChange(); });

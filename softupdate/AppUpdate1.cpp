@@ -87,6 +87,7 @@ bool TAppUpdate1::Execute()
                                                       QLatin1String(updater::kFileTypeFileCopy), localPath,
                                                       programFolder});
     if (!ConfirmRestart()) return false;
+    CheckWrittenInTempDir({localPath, ini});
     platform::StartDetached(programFolder + QLatin1String(kUpdaterFileName), {ini}, programFolder);
     KeepTempDir = true;
     return true;

@@ -114,6 +114,8 @@ bool TAppUpdate2::Execute()
                                                       QLatin1String(updater::kFileTypeCabExtract), DownloadedFile,
                                                       programFolder});
     if (!ConfirmRestart()) return false;
+    // Written by their paths: run only from the folder made for them.
+    CheckWrittenInTempDir({DownloadedFile, updater, ini});
     platform::StartDetached(updater, {ini}, TempDir);
     KeepTempDir = true;
     return true;

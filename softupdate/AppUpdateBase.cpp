@@ -7,6 +7,9 @@
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/NativeName.h"
+#include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
+#include "platform/ProgramTempFolder.h"
 #include "platform/TickCount.h"
 #include "softupdate/UpdateLibraryBinding.h"
 
@@ -88,19 +91,32 @@ void TAppUpdateBase::CheckProgramFolderWritable(const QString& folder)
                     QStringLiteral("\r\n"));
 }
 
-void TAppUpdateBase::PrepareTempDir()
+void TAppUpdateBase::PrepareTempDir(const platform::OpenFolder* base)
 {
     const QString dir = TempDir.chopped(1);
-    if (QFileInfo(dir).exists() || QFileInfo(dir).isSymLink()) DeleteDirectory(dir);
+    // A leftover of an earlier run goes; with a folder held, only one in it.
+    if ((QFileInfo(dir).exists() || QFileInfo(dir).isSymLink()) && (!base || platform::IsInFolder(*base, dir)))
+        DeleteDirectory(dir);
     // Made fresh and owner-only; a name someone else made in between is refused.
-    if (::mkdir(platform::ToNativeName(dir).c_str(), 0700) != 0) throw OsError(errno, dir);
+    const int made = base ? ::mkdirat(base->Fd(), platform::ToNativeName(platform::LastPart(dir)).c_str(), 0700)
+                          : ::mkdir(platform::ToNativeName(dir).c_str(), 0700);
+    if (made != 0) throw OsError(errno, dir);
+}
+
+void TAppUpdateBase::CheckWrittenInTempDir(const QStringList& paths) const
+{
+    if (!tempBase_) return;
+    for (const QString& path : paths)
+        if (!platform::IsInFolder(*tempBase_, path))
+            throw Exception(QStringLiteral("一時フォルダが入れ替わりました: ") + path);
 }
 
 UpdateInstanceHolder TAppUpdateBase::StartRun(UpdateLibraryBinding& lib, const TAppUpdateOptionBase& option)
 {
     KeepTempDir = false;
     Cancel = false;
-    PrepareTempDir();
+    tempBase_ = option.TempBase;
+    PrepareTempDir(tempBase_);
     const ProxyArguments proxy =
         ProxyArgumentsFor(option.ProxyType, option.ProxyServer, option.ProxyPort, option.ProxyLocalDirect);
     return lib.CreateInstance(option.UserAgent, proxy.useProxyText ? &proxy.proxy : nullptr, proxy.bypass,

@@ -13,12 +13,16 @@
 #include "platform/Exception.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
 class TLog;
 class UpdateInstanceHolder;
 class UpdateLibraryBinding;
+namespace platform {
+class OpenFolder;
+}
 
 // The user ended the run: a question declined, or "中止" pressed. The run
 // ends quietly ("Update: 中止"), also when the stop broke off a transfer.
@@ -42,6 +46,11 @@ struct TAppUpdateOptionBase {
     QString Title;
     QString ExePath;
     QString TempBaseDir;
+    // Where set, the folder TempBaseDir names, held by the caller for the
+    // run (not owned): TempDir is made in it through its descriptor, and
+    // what is written into TempDir by path must be found there before it
+    // is used.
+    const platform::OpenFolder* TempBase = nullptr;
     QString TempPrefix;
     QString UserAgent;
     int ProxyType = 0;
@@ -95,8 +104,13 @@ protected:
     // Throws Exception with the reason when the program folder cannot be
     // written, so that nothing is fetched that could not be installed.
     static void CheckProgramFolderWritable(const QString& folder);
-    // Empties and makes TempDir (owner-only). Throws OsError.
-    void PrepareTempDir();
+    // Empties and makes TempDir (owner-only), in base through its
+    // descriptor where a folder is held for the run. Throws OsError.
+    void PrepareTempDir(const platform::OpenFolder* base);
+    // Throws Exception unless each path, written into TempDir by its path,
+    // is in the folder held for the run, not in one another program put
+    // under its path meanwhile. Nothing to check where no folder is held.
+    void CheckWrittenInTempDir(const QStringList& paths) const;
     // The start of every run once the exports are bound: clears Cancel and
     // KeepTempDir, empties and makes TempDir, and creates the library
     // instance for the option's connection with OnProgress as its progress
@@ -108,6 +122,9 @@ protected:
     // The update library's result log, a log line for each of its lines.
     void WriteInfoLines(const QString& libraryLog);
     void WriteDebug(const QString& text);
+
+private:
+    const platform::OpenFolder* tempBase_ = nullptr; // the run's, from its option
 };
 
 // The copy-progress shape the library calls; data is the client.

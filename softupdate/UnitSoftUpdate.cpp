@@ -189,8 +189,10 @@ QString TFormSoftUpdate::BaseTempFolder()
 {
     // The program's own folder that stands for it now: one that is gone or
     // not the program's own gives way to a fresh one, which the restarted
-    // program is then handed with its token.
-    const QString folder = platform::HoldProgramTempFolder(context_.TempFolder)->Path();
+    // program is then handed with its token. Held for the run: the run's
+    // folder is made in it through the descriptor.
+    heldTemp_ = platform::HoldProgramTempFolder(context_.TempFolder);
+    const QString folder = heldTemp_->Path();
     if (folder != context_.TempFolder) {
         context_.TempFolder = folder;
         context_.TempToken = platform::ProgramTempFolderToken(folder);
@@ -209,6 +211,7 @@ void TFormSoftUpdate::UpdateVesk()
     o.Title = QFileInfo(context_.ProgramPath).fileName();
     o.ExePath = context_.ProgramPath;
     o.TempBaseDir = BaseTempFolder();
+    o.TempBase = heldTemp_.get();
     o.TempPrefix = QStringLiteral("vupdate");
     o.MutexName = context_.InstanceName;
     o.ExecParam = context_.CommandLine + QStringLiteral(" ")

@@ -11,6 +11,7 @@
 // program update (TAppUpdateVesk over TAppUpdate2).
 #include "controls/DialogForm.h"
 #include "platform/Exception.h"
+#include "platform/OpenFolder.h"
 #include "softupdate/AppUpdate2.h"
 
 #include <memory>
@@ -82,9 +83,11 @@ private:
     void UpdateVesk();
     void ButtonStopClick();
     void Log(const QString& text);
-    // The main window's temporary folder, made when it is missing.
+    // The main window's temporary folder, made when it is missing, and held
+    // (heldTemp_) for the run.
     QString BaseTempFolder();
 
     SoftUpdateContext context_;
+    std::unique_ptr<platform::OpenFolder> heldTemp_;
     bool running_ = false;
 };

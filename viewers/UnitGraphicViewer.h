@@ -89,7 +89,6 @@ public:
     QString ListEntry;
 
     int Zoom() const { return zoom_; }
-    bool UseGdiplus() const { return useGdiplus_; }
     const QString& FileName() const { return fileName_; }
     const TPicture& Picture() const { return picture_; }
     // The text of the properties box.

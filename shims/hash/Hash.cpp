@@ -55,6 +55,20 @@ extern "C" int HashFileW(void* handle, const char16_t* path)
     }
 }
 
+extern "C" int HashDescriptor(void* handle, int fd, int (*stopped)(void* context), void* context)
+{
+    if (handle == nullptr || fd < 0) {
+        errno = EINVAL;
+        return 0;
+    }
+    try {
+        return static_cast<HashObject*>(handle)->HashFd(fd, stopped, context) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return 0;
+    }
+}
+
 extern "C" unsigned char* GetValue(void* handle)
 {
     if (handle == nullptr) return nullptr;

@@ -24,6 +24,16 @@ HASH_API void* CreateHash(const char* name);
 // errno on failure (missing file, folder: EISDIR, FIFO or device: EINVAL),
 // after which the value is empty.
 HASH_API int HashFileW(void* handle, const char16_t* path);
+// Hashes what fd reads from where it stands to its end, for a caller that
+// opened the file itself (only a regular file, looked at first) and must be
+// able to stop in the middle of a long one. The descriptor stays the
+// caller's: it is never closed here. The reads take at most 256 KiB, fewer
+// while reads are slow (each aims at a tenth of a second), so that the
+// time between two asks stays short whatever the medium's speed. stopped,
+// when given, is asked with context before every read; nonzero ends the
+// hash: 0 with ECANCELED. 1 on success; 0 with errno on failure, after
+// which the value is empty.
+HASH_API int HashDescriptor(void* handle, int fd, int (*stopped)(void* context), void* context);
 // The digest of the last file; GetSize bytes, valid until the next call on
 // the same handle.
 HASH_API unsigned char* GetValue(void* handle);

@@ -2,7 +2,10 @@
 
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <iterator>
 #include <openssl/evp.h>
@@ -19,6 +22,51 @@ static_assert(EVP_MAX_MD_SIZE <= 64, "HashObject::value_ holds every digest");
 
 // Big enough to keep the read calls rare, small enough for many threads.
 constexpr size_t kReadSize = 256 * 1024;
+// The least a read asks for, and what the first asks for.
+constexpr size_t kLeastRead = 4 * 1024;
+constexpr size_t kFirstRead = 64 * 1024;
+// What one read may take: the caller asks about a stop between two reads.
+constexpr std::int64_t kReadAimNs = 100'000'000;
+
+std::int64_t MonotonicNs()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The size of the next read. A read takes the medium's answer time plus its
+// bytes at the medium's speed, and only the second part shrinks with a
+// smaller read. After a read that took longer than the aim the next asks
+// for half, down to kLeastRead; once halving did not make a read faster (a
+// medium that answers late whatever the size: a smaller read would only
+// make the whole slower), reads stop shrinking for this file. After a read
+// within the aim, or once reads stop shrinking, the next asks for twice, up
+// to kReadSize. A read on a slow medium then takes about the aim (at most
+// twice), and a fast one is read in the largest pieces from the third on.
+class ReadPace {
+public:
+    size_t Size() const { return size_; }
+    void Took(std::int64_t ns)
+    {
+        if (halved_ && ns > lastNs_ * 3 / 4)
+            answersLate_ = true;
+        halved_ = false;
+        lastNs_ = ns;
+        if (ns > kReadAimNs && !answersLate_ && size_ > kLeastRead) {
+            size_ /= 2;
+            halved_ = true;
+        } else if (ns <= kReadAimNs || answersLate_) {
+            size_ = std::min(kReadSize, size_ * 2);
+        }
+    }
+
+private:
+    size_t size_ = kFirstRead;
+    std::int64_t lastNs_ = 0;
+    bool halved_ = false;      // the last read asked for half the one before
+    bool answersLate_ = false; // halving did not help
+};
 
 struct Algorithm {
     const char* name;      // as listed to the user
@@ -126,21 +174,32 @@ bool HashObject::HashFile(const char* nativePath)
     size_ = 0;
     const platform::RegularFileReader file(nativePath);
     if (!file.IsOpen()) return false;
-    const int fd = file.Fd();
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return HashFd(file.Fd(), nullptr, nullptr);
+}
 
+bool HashObject::HashFd(int fd, StopAsk stopped, void* context)
+{
+    size_ = 0;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (buffer_.empty()) buffer_.resize(kReadSize);
     if (!Start()) {
         errno = EIO;
         return false;
     }
+    ReadPace pace;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer_.data(), buffer_.size());
+        if (stopped && stopped(context) != 0) {
+            errno = ECANCELED;
+            return false;
+        }
+        const std::int64_t began = MonotonicNs();
+        const ssize_t n = ::read(fd, buffer_.data(), pace.Size());
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
+        pace.Took(MonotonicNs() - began);
         if (!Update(buffer_.data(), static_cast<size_t>(n))) {
             errno = EIO;
             return false;

@@ -14,6 +14,11 @@ public:
 
     // Digest of the file; false with errno set (and an empty value) on failure.
     bool HashFile(const char* nativePath);
+    // Digest of what fd reads to its end, as HashDescriptor (Hash.h) says:
+    // stopped (when given) is asked before each read, and a stop fails with
+    // ECANCELED.
+    using StopAsk = int (*)(void* context);
+    bool HashFd(int fd, StopAsk stopped, void* context);
     const unsigned char* Value() const { return value_.data(); }
     unsigned long Size() const { return static_cast<unsigned long>(size_); }
 

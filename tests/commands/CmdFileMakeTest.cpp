@@ -341,62 +341,74 @@ TEST_F(CmdFileMakeTest, ShortcutsAreDesktopEntriesAndAFailedOneDoesNotStopTheRes
     EXPECT_TRUE(Logged("MakeShortCut 終了 fail:1"));
 }
 
-// A shortcut is made only where nothing stands: a file, a symbolic link or a
-// link that leads nowhere fails the item with the reason and stays as it
-// was, and so does what the link leads to. It takes its name only whole.
-TEST_F(CmdFileMakeTest, ShortcutNeverReplacesNorWritesThroughWhatStandsAtItsPath)
+// A shortcut the user makes is made only where nothing stands: a file, a
+// symbolic link or a link that leads nowhere fails the item with the reason
+// and stays as it was, and so does what the link leads to. The program's
+// own shortcut, made again, replaces a file or a link at its name, the link
+// as a name: what it leads to is never written. Either takes its name only
+// whole; a folder at the name always stays.
+TEST_F(CmdFileMakeTest, ShortcutIsRefusedOrReplacedWholeAtAnOccupiedPathNeverWrittenThrough)
 {
     struct Case {
         const char* name;
         std::function<void(const QString& link)> before;
-        bool made;
+        bool refused; // made by the user's action
+        bool replaced; // made by the program's own
     };
     const Case cases[] = {
-        {"nothing there", [](const QString&) {}, true},
-        {"a file", [](const QString& link) { File(link, "mine"); }, false},
+        {"nothing there", [](const QString&) {}, false, false},
+        {"a file", [](const QString& link) { File(link, "mine"); }, true, false},
         {"a link to a file",
          [&](const QString& link) {
              File(P("linked"), "mine");
              Link(P("linked"), link);
          },
-         false},
-        {"a dangling link", [&](const QString& link) { Link(P("nowhere"), link); }, false},
+         true, false},
+        {"a dangling link", [&](const QString& link) { Link(P("nowhere"), link); }, true, false},
+        {"a folder", [](const QString& link) { Dir(link); }, true, true},
     };
     File(P("target"), "t");
     int i = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString name = QStringLiteral("s%1.desktop").arg(++i);
-        const QString link = P(name);
-        c.before(link);
-        struct stat was {};
-        ::lstat(N(link).c_str(), &was);
-        NameWrites writes(N(QFileInfo(link).path()));
-        ASSERT_TRUE(writes.Watching());
-        EXPECT_EQ(cmd->MakeShortCut({P("target")}, {link}, {}), c.made);
-        // Written whole first, then named: a kill never leaves half a
-        // shortcut, and no hidden name stays.
-        EXPECT_EQ(writes.Written().count(N(name)), 0u);
-        EXPECT_TRUE(QDir(QFileInfo(link).path())
-                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                        .filter(QStringLiteral(".vesk2-"))
-                        .isEmpty());
-        if (c.made) {
-            EXPECT_TRUE(platform::ReadTextFile(link).text.contains("Type=Link\n"));
-            EXPECT_TRUE(Logged("MakeShortCut: " + name + " .... 成功"));
-            continue;
+    for (const platform::ExistingShortcut existing :
+         {platform::ExistingShortcut::Refuse, platform::ExistingShortcut::Replace}) {
+        const bool replacing = existing == platform::ExistingShortcut::Replace;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (replacing ? ", the program's own" : ", the user's"));
+            const bool made = !(replacing ? c.replaced : c.refused);
+            const QString name = QStringLiteral("s%1.desktop").arg(++i);
+            const QString link = P(name);
+            ::unlink(N(P("linked")).c_str());
+            c.before(link);
+            struct stat was {};
+            ::lstat(N(link).c_str(), &was);
+            NameWrites writes(N(QFileInfo(link).path()));
+            ASSERT_TRUE(writes.Watching());
+            EXPECT_EQ(cmd->MakeShortCut({P("target")}, {link}, {}, existing), made);
+            // Written whole first, then named: a kill never leaves half a
+            // shortcut, and no hidden name stays.
+            EXPECT_EQ(writes.Written().count(N(name)), 0u);
+            EXPECT_TRUE(QDir(QFileInfo(link).path())
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                            .filter(QStringLiteral(".vesk2-"))
+                            .isEmpty());
+            EXPECT_EQ(Read(P("linked")), Exists(P("linked")) ? "mine" : "<missing>");
+            EXPECT_FALSE(Exists(P("nowhere")));
+            struct stat is {};
+            ASSERT_EQ(::lstat(N(link).c_str(), &is), 0);
+            if (made) {
+                EXPECT_TRUE(S_ISREG(is.st_mode));
+                EXPECT_TRUE(platform::ReadTextFile(link).text.contains("Type=Link\n"));
+                EXPECT_TRUE(Logged("MakeShortCut: " + name + " .... 成功"));
+                continue;
+            }
+            EXPECT_EQ(LinesStartingWith("MakeShortCut: " + name + " .... 失敗: " + link + ": ").size(), 1)
+                << log.Lines().join(u'\n').toStdString();
+            EXPECT_EQ(is.st_ino, was.st_ino);
+            EXPECT_EQ(is.st_mode, was.st_mode);
+            if (S_ISREG(is.st_mode)) {
+                EXPECT_EQ(Read(link), "mine");
+            }
         }
-        EXPECT_EQ(LinesStartingWith("MakeShortCut: " + name + " .... 失敗: " + link + ": ").size(), 1)
-            << log.Lines().join(u'\n').toStdString();
-        struct stat is {};
-        ASSERT_EQ(::lstat(N(link).c_str(), &is), 0);
-        EXPECT_EQ(is.st_ino, was.st_ino);
-        EXPECT_EQ(is.st_mode, was.st_mode);
-        if (S_ISREG(is.st_mode)) {
-            EXPECT_EQ(Read(link), "mine");
-        }
-        EXPECT_EQ(Read(P("linked")), Exists(P("linked")) ? "mine" : "<missing>");
-        EXPECT_FALSE(Exists(P("nowhere")));
     }
     EXPECT_EQ(Read(P("target")), "t");
 }

@@ -280,6 +280,23 @@ TEST_F(SearchTest, CountGoesToBothLogsAndTheTitleToTheWindow)
     EXPECT_EQ(progress.StatusText, "*.txt(除外=a*) [1 Hit]");
 }
 
+// The pattern is the user's text: a "%1" in it is shown as typed, in the
+// status line and the window's title alike.
+TEST_F(SearchTest, ThePatternIsShownAsTypedWithItsPercentSigns)
+{
+    Dir(P("r"));
+    File(P("r/a%1.txt"));
+    const FindCriteria c = Files("a%1*");
+    TFileSearch worker({P("r")}, &c);
+    Run(worker);
+
+    ASSERT_EQ(window.Results.size(), 1u);
+    EXPECT_EQ(window.Results[0].Caption, "検索結果:a%1*");
+    OperationProgress progress;
+    worker.GetProgress(progress);
+    EXPECT_EQ(progress.StatusText, "a%1* [1 Hit]");
+}
+
 TEST_F(SearchTest, NoHitLogsZeroAndOpensNoWindow)
 {
     Dir(P("r"));

@@ -2,12 +2,15 @@
 #include "foundation/widgets/ColorPaint.h"
 #include "foundation/PasswordScramble.h"
 
+#include "LogTestUtil.h"
 #include "SettingsTestUtil.h"
+#include "foundation/Config2.h"
 #include "platform/NativeName.h"
 
 #include <QColor>
 
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <thread>
@@ -232,15 +235,75 @@ TEST_F(Config1Test, ColourTextsAreNamesOrIntegers)
     for (const char* bad : {"xyz", "", "clBlackish", "0x"}) EXPECT_THROW(StringToColor(bad), EConvertError) << bad;
 }
 
-TEST_F(Config1Test, AnUnknownColourTextRaisesInsteadOfFallingBack)
+// A value that is not of its key's type (a hand edit, a damaged file) never
+// ends the start nor a dialog: every typed read gives the key's default, and
+// the log names the file, section, key and text once, however often the key
+// is read. The settings file, its records, the state file and the store's
+// own reads alike.
+TEST_F(Config1Test, AValueNotOfItsTypeGivesTheDefaultAndIsNamedOnceInTheLog)
 {
-    WriteFile(Path(), "[List]\nColorLine=xyz\n");
-    TConfig1 c(Path());
-    try {
-        c.GetListColorLine();
-        FAIL() << "no error";
-    } catch (const EConvertError& e) {
-        EXPECT_TRUE(e.Message().contains("xyz"));
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* text;
+        const char* what;
+        std::function<bool(const QString& file)> readsDefault;
+    };
+    // Each reads the key twice through one store: true when both gave the default.
+    const auto config1 = [](auto read) {
+        return [read](const QString& f) {
+            const TConfig1 c(f);
+            return read(c) && read(c);
+        };
+    };
+    const auto store = [](auto read) {
+        return [read](const QString& f) {
+            const TMemIniFile c(f);
+            return read(c) && read(c);
+        };
+    };
+    const Case cases[] = {
+        {"List", "ColorLine", "xyz", "有効な色", config1([](const TConfig1& c) { return c.GetListColorLine() == clRed; })},
+        {"Log", "FontColor", "#", "有効な色",
+         config1([](const TConfig1& c) { return c.GetLogFontColor() == clWindowText; })},
+        // A % in the text is shown as it stands.
+        {"List", "CountLeft", "two%1", "有効な整数値", config1([](const TConfig1& c) { return c.GetListCountLeft() == 2; })},
+        {"App", "GlassMode", "yes", "有効な整数値", config1([](const TConfig1& c) { return c.GetGlassMode(); })},
+        {"FTP", "0Port", "21a", "有効な整数値", config1([](const TConfig1& c) { return c.GetFtpSite(0).Port == 21; })},
+        {"FTP", "Count", "many", "有効な整数値", config1([](const TConfig1& c) { return c.GetFtpCount() == 0; })},
+        {"SelectFile", "ic0", "maybe", "有効な整数値",
+         [](const QString& f) {
+             TConfig2 c(f);
+             c.WriteInteger(QStringLiteral("SelectFile"), QStringLiteral("Count"), 1);
+             const bool def = DefaultSelectCriteria.FileIgnoreCase;
+             return c.GetSelectFileHistory().at(0).Criteria.FileIgnoreCase == def
+                    && c.GetSelectFileHistory().at(0).Criteria.FileIgnoreCase == def;
+         }},
+        {"DeskTop", "Left", "0x", "有効な整数値",
+         [](const QString& f) {
+             const TConfig2 c(f);
+             return c.GetLeft(7) == 7 && c.GetLeft(7) == 7;
+         }},
+        {"S", "F", "1.5.2", "有効な数値", store([](const TMemIniFile& c) { return c.ReadFloat("S", "F", 2.5) == 2.5; })},
+        {"S", "D", "2024-13-45", "有効な日付",
+         store([](const TMemIniFile& c) { return c.ReadDate("S", "D", TDateTime(3)) == TDateTime(3); })},
+        {"S", "T", "25:00", "有効な時刻",
+         store([](const TMemIniFile& c) { return c.ReadTime("S", "T", TDateTime(0.5)) == TDateTime(0.5); })},
+        {"S", "DT", "soon", "有効な日時",
+         store([](const TMemIniFile& c) { return c.ReadDateTime("S", "DT", TDateTime(4)) == TDateTime(4); })},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        const QString file = Path(QStringLiteral("bad%1.ini").arg(++n));
+        WriteFile(file, QStringLiteral("[%1]\n%2=%3\n").arg(QLatin1String(c.section), QLatin1String(c.key),
+                                                             QString::fromUtf8(c.text)));
+        CapturedLog log;
+        EXPECT_TRUE(c.readsDefault(file));
+        const QString line = QStringLiteral("設定ファイル ") + file + QStringLiteral(" の [") + c.section
+                             + QStringLiteral("] ") + c.key + u'=' + QString::fromUtf8(c.text) + QStringLiteral(" は")
+                             + QString::fromUtf8(c.what) + QStringLiteral("ではありません。既定値を使います");
+        EXPECT_EQ(log.Lines(), QStringList{line});
     }
 }
 

@@ -3,7 +3,9 @@
 #include <array>
 
 #include "foundation/IniFileEx.h"
+#include "platform/OpenFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -45,7 +47,9 @@ TEST_F(ConfigKeyTest, CommandListNumbersEligibleActionsWithoutGaps)
         Action("ActionLower", "internal", 0x2E),
     };
     const QString file = Path("tmp/sub/KeyConfig.ini");
-    WriteCommandListForKeyDialog(file, actions);
+    QDir().mkpath(Path("tmp/sub"));
+    const platform::OpenFolder folder(Path("tmp/sub"), false);
+    WriteCommandListForKeyDialog(folder, QStringLiteral("KeyConfig.ini"), actions);
 
     TMemIniFile ini(file);
     EXPECT_EQ(ini.ReadString(QStringLiteral("KeyBind"), QStringLiteral("Count"), QString()), QStringLiteral("3"));
@@ -63,8 +67,8 @@ TEST_F(ConfigKeyTest, CommandListNumbersEligibleActionsWithoutGaps)
     EXPECT_EQ(keys.mid(0, 6), QStringList({QStringLiteral("Count"), QStringLiteral("0ActionName"), QStringLiteral("0Name"),
                                            QStringLiteral("0About"), QStringLiteral("0Category"), QStringLiteral("0Key")}));
 
-    // A shorter list later leaves the old tail, which readers ignore.
-    WriteCommandListForKeyDialog(file, {Action("ActionInternal", "Internal", 0x74)});
+    // A shorter list later replaces the longer one.
+    WriteCommandListForKeyDialog(folder, QStringLiteral("KeyConfig.ini"), {Action("ActionInternal", "Internal", 0x74)});
     EXPECT_TRUE(ReadKeyBindList(file).empty());
     EXPECT_EQ(TMemIniFile(file).ReadString(QStringLiteral("KeyBind"), QStringLiteral("Count"), QString()),
               QStringLiteral("0"));

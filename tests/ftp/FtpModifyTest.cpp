@@ -176,6 +176,18 @@ TEST_F(FtpModify, SearchReportsItsHitsAlsoWhenItFailsAndNothingWithoutHits)
     EXPECT_TRUE(log.Lines().contains(QStringLiteral("0 Hit")));
 }
 
+// The pattern is the user's text: a "%1" in it is shown as typed.
+TEST_F(FtpModify, SearchStatusShowsThePatternAsTyped)
+{
+    server.MakeFile(QStringLiteral("top/a.txt"), "x");
+    pane.Connect();
+    FindCriteria c;
+    c.FilePattern = QStringLiteral("a%1");
+    TFtpSearch worker(&pane, {QStringLiteral("/top/a.txt")}, &c, CurrentOperationContext());
+    TDirFtpSearch walker(worker, &pane, &c, QStringLiteral("/top"));
+    EXPECT_EQ(walker.StatusLine, QStringLiteral("a%1 [0 Hit]"));
+}
+
 // A hit is an address the pane can open again: the user when there is one,
 // the port when it is not 21, as the pane's own address.
 TEST_F(FtpModify, HitAddressesNameTheUserAndPortAsThePaneDoes)

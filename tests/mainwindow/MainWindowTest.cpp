@@ -39,6 +39,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -272,6 +273,25 @@ private slots:
         QVERIFY(!QDir(temp).exists());
     }
 
+    // A hand-edited or damaged settings file never ends the start: a value
+    // that is not of its key's type gives the key's default, and the log
+    // says which section, key and text.
+    void aValueNotOfItsTypeStartsWithItsDefaultNamedInTheLog()
+    {
+        QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));
+        WriteIni(Base() + QStringLiteral(".ini"),
+                 QStringLiteral("[App]\nGlassMode=0\n[List]\nColorLine=xyz\nCountLeft=two\n"));
+        auto w = Start();
+        QCOMPARE(w->TabSetLeft->Count(), 2);
+        QCOMPARE(w->TabSetLeft->Frame(0)->FileList->ColorLine(), QColor(255, 0, 0));
+        Flush(w.get());
+        const QString log = w->MemoLog->toPlainText();
+        for (const char* named : {"[List] ColorLine=xyz は有効な色ではありません。既定値を使います",
+                                  "[List] CountLeft=two は有効な整数値ではありません。既定値を使います"})
+            QVERIFY2(log.contains(QString::fromUtf8(named)), qPrintable(log));
+        QVERIFY(log.endsWith(QStringLiteral("Ready.")));
+    }
+
     // A relative plug-in folder lies below the program's folder: plug-ins in
     // the folder the program was started from are never loaded.
     void relativePicturePluginFolderLiesBelowTheProgram()
@@ -308,6 +328,9 @@ private slots:
             auto w = Start({}, prog + QStringLiteral("/vesk2"));
             QVERIFY2(SpiPluginsLoaded(), c.what);
             QVERIFY2(GetSpiPluginCount() == c.loaded, c.what);
+            // The window takes them away with it.
+            w.reset();
+            QVERIFY2(!SpiPluginsLoaded(), c.what);
         }
     }
 

@@ -458,22 +458,36 @@ private slots:
                                                 + link + QStringLiteral(")\r\n\r\n設定保存先は") + where));
         QVERIFY(!QFile::exists(link));
 
-        // Yes: a launcher entry; a second run leaves it and says why.
+        // Yes: a launcher entry.
         questions_->Answer = mr::Yes;
         a->trigger();
         QCOMPARE(host_->Shown, QStringList{});
-        const QString text = QString::fromUtf8(Read(link));
+        const QByteArray made = Read(link);
+        const QString text = QString::fromUtf8(made);
         QVERIFY2(text.startsWith(QStringLiteral("[Desktop Entry]\n")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("\nType=Application\n")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("\nExec=") + Program() + exec + u'\n'), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("\nPath=") + Prog() + u'\n'));
         QVERIFY(OpLog().join(u'\n').contains(QStringLiteral("MakeShortCut: ") + file + QStringLiteral(" .... 成功")));
-        Write(link, "mine");
+        // Made again, it replaces the one there (an older program's, say)
+        // whole; a link planted at its name is replaced as a name, and what
+        // it leads to is never written.
+        Write(link, "[Desktop Entry]\nExec=/old/vesk2\n");
         a->trigger();
-        QCOMPARE(Read(link), QByteArray("mine"));
-        QVERIFY(OpLog().join(u'\n').contains(QStringLiteral("MakeShortCut: ") + file + QStringLiteral(" .... 失敗: ") + link));
+        QCOMPARE(Read(link), made);
+        const QString elsewhere = dir_->path() + QStringLiteral("/elsewhere");
+        Write(elsewhere, "kept");
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(elsewhere, link));
+        a->trigger();
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QCOMPARE(Read(link), made);
+        QCOMPARE(Read(elsewhere), QByteArray("kept"));
+        const QStringList again = OpLog();
+        QCOMPARE(again.filter(QStringLiteral("MakeShortCut: ") + file + QStringLiteral(" .... 成功")).size(), 2);
+        QVERIFY2(again.filter(QStringLiteral(" .... 失敗")).isEmpty(), qPrintable(again.join(u'\n')));
         // Only Desktop Entry files land on the desktop.
-        QCOMPARE(QDir(Desktop()).entryList(QDir::Files), QStringList{file});
+        QCOMPARE(QDir(Desktop()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{file});
     }
 
     // ---- the executable-header check ----

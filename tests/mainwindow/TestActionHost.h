@@ -7,6 +7,7 @@
 #include "mainwindow/VeskAction.h"
 #include "platform/Exception.h"
 
+#include <QDir>
 #include <QWidget>
 
 #include <map>
@@ -40,7 +41,11 @@ public:
     QWidget* Window() override { return &window; }
     QStringList PathHistory() const override { return {}; }
     void ClearPathHistory() override {}
-    QString ProgramTempFolder() const override { return Temp; }
+    std::unique_ptr<platform::OpenFolder> HoldProgramTempFolder() const override
+    {
+        QDir().mkpath(Temp);
+        return std::make_unique<platform::OpenFolder>(Temp, true);
+    }
     void UpdateStateFile() override {}
     bool StartOutsideProgram(const QString&, const QStringList&, const QString&) override { return false; }
 

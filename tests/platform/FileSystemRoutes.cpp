@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -25,6 +26,7 @@ using OpenAtFn = int (*)(int, const char*, int, ...);
 using RenameAt2Fn = int (*)(int, const char*, int, const char*, unsigned);
 using CloseFn = int (*)(int);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
+using ReadFn = ssize_t (*)(int, void*, size_t);
 using FstatfsFn = int (*)(int, struct statfs*);
 using NameToHandleFn = int (*)(int, const char*, struct file_handle*, int*, int);
 using StatxFn = int (*)(int, const char*, int, unsigned, struct statx*);
@@ -121,6 +123,21 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t length)
     if (routes::writeHook)
         return routes::writeHook(fd, buffer, length);
     return routes::WriteNow(fd, buffer, length);
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size)
+{
+    static const auto next = Next<ReadFn>("read");
+    if (routes::beforeRead)
+        routes::beforeRead(fd, size);
+    return next(fd, buffer, size);
+}
+
+extern "C" ssize_t __read_chk(int fd, void* buffer, size_t size, size_t room)
+{
+    if (size > room)
+        std::abort();
+    return read(fd, buffer, size);
 }
 
 extern "C" int fstatfs(int fd, struct statfs* buf) noexcept

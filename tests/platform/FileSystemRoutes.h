@@ -16,8 +16,11 @@
 // fstatfs says FUSE, and a statx not forced through to the file system gives
 // the attributes it gave for that name first, as FUSE's cache of each name's
 // attributes does for a while), a close that fails (closeHook: every close
-// of the binary goes there, CloseNow making the real one), and a write that
-// fails (writeHook, WriteNow alike).
+// of the binary goes there, CloseNow making the real one), a write that
+// fails (writeHook, WriteNow alike), and a slow medium (beforeRead: runs
+// before every read, with the descriptor and the number of bytes asked, and
+// may take its time).
+#include <cstddef>
 #include <functional>
 #include <sys/types.h>
 
@@ -39,6 +42,7 @@ inline std::function<int(int)> closeHook;
 int CloseNow(int fd);
 inline std::function<ssize_t(int, const void*, size_t)> writeHook;
 ssize_t WriteNow(int fd, const void* buffer, size_t length);
+inline std::function<void(int, size_t)> beforeRead;
 
 struct Route {
     const char* what;

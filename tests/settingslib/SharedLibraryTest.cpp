@@ -7,8 +7,10 @@
 #include "foundation/AutoDll.h"
 #include "foundation/ModalResult.h"
 #include "platform/Exception.h"
+#include "platform/OpenFolder.h"
 #include "settingslib/ConfExports.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,9 +46,11 @@ private slots:
     {
         const QString keyFile = dir.filePath(QStringLiteral("vesk2.key"));
         const QString commandList = dir.filePath(QStringLiteral("tmp/KeyConfig.ini"));
-        WriteCommandListForKeyDialog(commandList, {ActionEntry{true, QStringLiteral("ActionCopy"),
-                                                               QStringLiteral("コピー"), QStringLiteral("copy"),
-                                                               QStringLiteral("File"), 0x0043, {}}});
+        QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+        WriteCommandListForKeyDialog(platform::OpenFolder(dir.filePath(QStringLiteral("tmp")), false),
+                                     QStringLiteral("KeyConfig.ini"),
+                                     {ActionEntry{true, QStringLiteral("ActionCopy"), QStringLiteral("コピー"),
+                                                  QStringLiteral("copy"), QStringLiteral("File"), 0x0043, {}}});
         QWidget host;
         host.resize(800, 600);
         host.show();

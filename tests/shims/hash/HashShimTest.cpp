@@ -1,15 +1,19 @@
 #include "platform/NativeNameUtf16.h"
+#include "tests/platform/FileSystemRoutes.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,7 @@ struct HashLibrary {
     unsigned char* (*GetValue)(void*) = nullptr;
     unsigned long (*GetSize)(void*) = nullptr;
     void (*CloseHash)(void*) = nullptr;
+    int (*HashDescriptor)(void*, int, int (*)(void*), void*) = nullptr;
 
     HashLibrary()
     {
@@ -35,6 +40,7 @@ struct HashLibrary {
         Bind(HashFileW, "HashFileW");
         Bind(GetValue, "GetValue");
         Bind(GetSize, "GetSize");
+        Bind(HashDescriptor, "HashDescriptor");
     }
     ~HashLibrary()
     {
@@ -48,7 +54,7 @@ struct HashLibrary {
     bool Complete() const
     {
         return module && GetHashCount && GetHashName && CreateHash && HashFileW && GetValue && GetSize
-            && CloseHash;
+            && CloseHash && HashDescriptor;
     }
 };
 
@@ -79,6 +85,11 @@ protected:
         errno = 0;
         const std::u16string u = platform::Utf16FromNativeName(path);
         if (lib_.HashFileW(handle, u.c_str()) != 1) return "error:" + std::to_string(errno);
+        return Value(handle);
+    }
+
+    std::string Value(void* handle)
+    {
         const unsigned char* value = lib_.GetValue(handle);
         const unsigned long size = lib_.GetSize(handle);
         std::string text;
@@ -202,5 +213,97 @@ TEST_F(HashShim, OneHandleHashesFileAfterFileIndependently)
     EXPECT_EQ(Digest(handle, abc), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(Digest(handle, sjis), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(Digest(handle, abc), "900150983cd24fb0d6963f7d28e17f72");
+    lib_.CloseHash(handle);
+}
+
+// The worker opens the file and hands the library its descriptor: hashed
+// from where it stands, left open for the caller, and a stop asked before a
+// read ends the hash without a digest.
+TEST_F(HashShim, ADescriptorIsHashedFromWhereItStandsAndAStopEndsIt)
+{
+    const std::string million = Write("million.txt", "xyz" + std::string(1000000, 'a'));
+    void* handle = lib_.CreateHash("SHA-256");
+    ASSERT_NE(handle, nullptr);
+    const int fd = ::open(million.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
+    struct Asks {
+        int asked = 0;
+        int stopAt = -1; // the ask that answers "stop"; -1: none
+    };
+    const auto stopped = [](void* context) {
+        auto* a = static_cast<Asks*>(context);
+        return a->asked++ == a->stopAt ? 1 : 0;
+    };
+    Asks whole;
+    ASSERT_EQ(lib_.HashDescriptor(handle, fd, stopped, &whole), 1);
+    EXPECT_EQ(Value(handle), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_GT(whole.asked, 3) << "asked before every read of the file";
+    EXPECT_EQ(::fcntl(fd, F_GETFD), FD_CLOEXEC) << "the descriptor stays the caller's";
+
+    for (const int at : {0, 2}) {
+        SCOPED_TRACE(at);
+        ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+        Asks asks{.stopAt = at};
+        errno = 0;
+        EXPECT_EQ(lib_.HashDescriptor(handle, fd, stopped, &asks), 0);
+        EXPECT_EQ(errno, ECANCELED);
+        EXPECT_EQ(asks.asked, at + 1) << "no read after the stop";
+        EXPECT_EQ(lib_.GetSize(handle), 0u) << "no digest of part of the file";
+    }
+    ::close(fd);
+    lib_.CloseHash(handle);
+}
+
+// How much each read asks for, on three media (the reads made slow by
+// tests/platform/FileSystemRoutes.h): a fast one is read in the largest
+// pieces; one that answers late whatever the size too, as a smaller read
+// would only slow the whole; one that gives few bytes a second in pieces
+// that take about a tenth of a second each (at most twice that), so that
+// the time between two asks about a stop stays short.
+TEST_F(HashShim, ReadsKeepToATenthOfASecondWhereThatHelpsAndAreLargestElsewhere)
+{
+    using namespace std::chrono;
+    struct Medium {
+        const char* what;
+        milliseconds perRead;
+        std::size_t bytesPerSecond; // 0: no wait for the bytes
+        std::size_t most;           // what a read from the fifth on may ask for
+        std::size_t least;          // and must ask for at least (a busy machine may stall one)
+    };
+    const Medium media[] = {
+        {"fast", milliseconds(0), 0, 256 * 1024, 128 * 1024},
+        {"answers after 150 ms", milliseconds(150), 0, 256 * 1024, 128 * 1024},
+        {"256 KiB a second", milliseconds(0), 256 * 1024, 51 * 1024, 4 * 1024},
+    };
+    const std::string file = Write("big", std::string(8 << 20, 'a'));
+    void* handle = lib_.CreateHash("MD5");
+    ASSERT_NE(handle, nullptr);
+    for (const Medium& m : media) {
+        SCOPED_TRACE(m.what);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::vector<std::size_t> asked;
+        routes::beforeRead = [&](int readFd, std::size_t size) {
+            if (readFd != fd)
+                return;
+            asked.push_back(size);
+            auto wait = duration_cast<microseconds>(m.perRead);
+            if (m.bytesPerSecond)
+                wait += microseconds(size * 1'000'000 / m.bytesPerSecond);
+            std::this_thread::sleep_for(wait);
+        };
+        // Eight reads, then a stop.
+        int asks = 0;
+        const auto stopAfterEight = [](void* context) { return ++*static_cast<int*>(context) > 8 ? 1 : 0; };
+        EXPECT_EQ(lib_.HashDescriptor(handle, fd, stopAfterEight, &asks), 0);
+        routes::beforeRead = nullptr;
+        ::close(fd);
+        ASSERT_EQ(asked.size(), 8u);
+        for (std::size_t i = 4; i < asked.size(); ++i) {
+            EXPECT_LE(asked[i], m.most) << "read " << i;
+            EXPECT_GE(asked[i], m.least) << "read " << i;
+        }
+    }
     lib_.CloseHash(handle);
 }

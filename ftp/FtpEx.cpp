@@ -858,7 +858,7 @@ FtpSocket TFtpEx::OpenPassive()
         const int code = LastCmdResult.NumericCode;
         // A session the server ended (421) refused nothing.
         if (!Connected()) throw FtpRefused(LastCmdResult);
-        FtpNoDataConnection none(ReplyLines(LastCmdResult), QStringLiteral("\r\n"));
+        FtpNoDataConnection none(FtpReplyLines(LastCmdResult), QStringLiteral("\r\n"));
         if (code != 227 && code != 229)
             none.AddNote(QStringLiteral(" (パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください)"));
         throw none;
@@ -897,7 +897,7 @@ FtpSocket TFtpEx::OpenActiveListener()
     if (code >= 200 && code < 300) return listener;
     // A session the server ended (421) refused nothing.
     if (!Connected()) throw FtpRefused(LastCmdResult);
-    FtpNoDataConnection refused(ReplyLines(LastCmdResult), QStringLiteral("\r\n"));
+    FtpNoDataConnection refused(FtpReplyLines(LastCmdResult), QStringLiteral("\r\n"));
     refused.AddNote(QStringLiteral(" (アクティブモードを拒否されました: 「Passiveモード」にチェックを入れてください)"));
     throw refused;
 }
@@ -907,7 +907,7 @@ void TFtpEx::ThrowIfNoDataConnection() const
     // "425 Can't open data connection": the server could not reach the
     // data connection, or take ours; no folder or name was refused.
     if (LastCmdResult.NumericCode == 425 && Connected())
-        throw FtpNoDataConnection(ReplyLines(LastCmdResult), QStringLiteral("\r\n"));
+        throw FtpNoDataConnection(FtpReplyLines(LastCmdResult), QStringLiteral("\r\n"));
 }
 
 void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
@@ -1515,7 +1515,7 @@ void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryPr
 
 FtpRefused::FtpRefused(const TIdReplyRFC& reply) : Exception(FtpReplyLines(reply), QStringLiteral("\r\n")) {}
 
-FtpListingCut::FtpListingCut(const TIdReplyRFC& reply) : Exception(ReplyLines(reply), QStringLiteral("\r\n"))
+FtpListingCut::FtpListingCut(const TIdReplyRFC& reply) : Exception(FtpReplyLines(reply), QStringLiteral("\r\n"))
 {
     AddNote(QStringLiteral(" (サーバーが一覧を途中で打ち切ったため、フォルダの一覧は不完全です)"));
 }

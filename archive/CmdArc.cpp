@@ -44,10 +44,7 @@ namespace {
 // The name a path gives, a folder's trailing "/" left out.
 QString EntryName(const QString& path)
 {
-    QString p = path;
-    while (p.endsWith(u'/'))
-        p.chop(1);
-    return platform::LastPart(p);
+    return platform::LastPart(platform::WithoutTrailingSlashes(path));
 }
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
@@ -72,9 +69,7 @@ QString LinkTarget(const QString& path)
 // part is a plain name.
 bool StaysInside(const QString& entry)
 {
-    QString e = entry;
-    while (e.endsWith(u'/'))
-        e.chop(1);
+    const QString e = platform::WithoutTrailingSlashes(entry);
     if (e.isEmpty())
         return false;
     for (const QString& part : e.split(u'/'))

@@ -41,18 +41,8 @@ void WriteOptionLine(const QString& criteria, const QString& options)
 void MakeChosenFolder(TLocalFileOperationThread& worker, const QString& chosen, const QString& source,
                       const QString& destination, const std::function<void()>& beforeMaking)
 {
-    // The listed entry's pair: both climb in step to the chosen folder.
-    QString s = source;
-    QString d = destination;
-    for (;;) {
-        const QString up = CombinePath(d, QStringLiteral(".."), u'/');
-        if (up == chosen || up.isEmpty() || up == d)
-            break;
-        s = CombinePath(s, QStringLiteral(".."), u'/');
-        d = up;
-    }
     bool first = true;
-    MakeMissingFolders(s, d, FolderExists, [&](const QString& templateFolder, const QString& path) {
+    MakeMissingChosenFolder(chosen, source, destination, FolderExists, [&](const QString& templateFolder, const QString& path) {
         if (first && beforeMaking)
             beforeMaking();
         first = false;

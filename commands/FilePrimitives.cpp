@@ -205,9 +205,7 @@ QString GetRealPathName(const QString& path)
 {
     // Linux keeps every name as it was written, so an existing path is
     // already in its stored form.
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
+    const QString p = platform::WithoutTrailingSlashes(path);
     struct stat st {};
     if (::lstat(platform::ToNativeName(p).c_str(), &st) == 0)
         return p;

@@ -2,25 +2,11 @@
 
 #include "commands/OperationEnd.h"
 #include "foundation/PathUtil.h"
-
-namespace {
-
-QString ParentOf(const QString& path)
-{
-    return CombinePath(path, QStringLiteral(".."), u'/');
-}
-
-// One form for a folder path: ".." resolved, doubled and trailing "/" gone.
-QString FolderKey(const QString& path)
-{
-    return ParentOf(CombinePath(path, QStringLiteral("x"), u'/'));
-}
-
-} // namespace
+#include "platform/PathParts.h"
 
 void KeptFolders::MarkParentOf(const QString& path)
 {
-    const QString parent = ParentOf(path); // already in the one form
+    const QString parent = FolderKey(platform::ParentPath(path));
     if (KeepDirs.isEmpty() || KeepDirs.last() != parent)
         KeepDirs.append(parent);
 }

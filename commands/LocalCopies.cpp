@@ -8,6 +8,7 @@
 #include "platform/MadeFile.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 #include "platform/ProgramTempFolder.h"
 
 #include <QFile>
@@ -183,10 +184,7 @@ namespace {
 
 std::string NativeFolderPrefix(const QString& folder)
 {
-    std::string prefix = platform::ToNativeName(folder);
-    while (prefix.size() > 1 && prefix.back() == '/')
-        prefix.pop_back();
-    return prefix + '/';
+    return platform::ToNativeName(platform::WithoutTrailingSlashes(folder)) + '/';
 }
 
 constexpr char kHandOverName[] = ".vesk2-copies";

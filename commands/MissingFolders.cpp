@@ -1,29 +1,23 @@
 #include "commands/MissingFolders.h"
 
-#include "foundation/PathUtil.h"
+#include "platform/PathParts.h"
 
 #include <algorithm>
-
-namespace {
-
-QString ParentOf(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
-
-} // namespace
 
 void MakeMissingFolders(const QString& source, const QString& destination,
                         const std::function<bool(const QString& folder)>& exists,
                         const std::function<bool(const QString& sourceFolder, const QString& folder)>& make)
 {
-    const qsizetype passes = std::min(ParentOf(source).size(), ParentOf(destination).size());
+    const qsizetype passes = std::min(platform::ParentPath(source).size(), platform::ParentPath(destination).size());
     for (qsizetype pass = 0; pass < passes; ++pass) {
-        QString s = ParentOf(source);
-        QString d = ParentOf(destination);
+        QString s = platform::ParentPath(source);
+        QString d = platform::ParentPath(destination);
         if (s.isEmpty() || d.isEmpty() || exists(d))
             return;
         // Climb to the topmost folder that is missing.
         for (;;) {
-            const QString ps = ParentOf(s);
-            const QString pd = ParentOf(d);
+            const QString ps = platform::ParentPath(s);
+            const QString pd = platform::ParentPath(d);
             if (ps.isEmpty() || pd.isEmpty() || pd == d || exists(pd))
                 break;
             s = ps;
@@ -32,4 +26,18 @@ void MakeMissingFolders(const QString& source, const QString& destination,
         if (!make(s, d))
             return;
     }
+}
+
+void MakeMissingChosenFolder(const QString& chosen, const QString& source, const QString& destination,
+                             const std::function<bool(const QString& folder)>& exists,
+                             const std::function<bool(const QString& sourceFolder, const QString& folder)>& make)
+{
+    // The listed entry's pair: both climb in step.
+    QString s = source;
+    QString d = destination;
+    for (QString up = platform::ParentPath(d); up != chosen && !up.isEmpty(); up = platform::ParentPath(d)) {
+        s = platform::ParentPath(s);
+        d = up;
+    }
+    MakeMissingFolders(s, d, exists, make);
 }

@@ -12,3 +12,10 @@
 void MakeMissingFolders(const QString& source, const QString& destination,
                         const std::function<bool(const QString& folder)>& exists,
                         const std::function<bool(const QString& sourceFolder, const QString& folder)>& make);
+
+// The same for the folder a listed entry goes into, chosen, when it is not
+// there: the entry's source and destination first climb in step until the
+// destination lies in chosen.
+void MakeMissingChosenFolder(const QString& chosen, const QString& source, const QString& destination,
+                             const std::function<bool(const QString& folder)>& exists,
+                             const std::function<bool(const QString& sourceFolder, const QString& folder)>& make);

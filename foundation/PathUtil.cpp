@@ -3,6 +3,7 @@
 #include "foundation/Messages.h"
 #include "platform/ArgumentList.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,6 +84,11 @@ QString CombinePath(const QString& base, const QString& name, QChar separator)
     if (result != QString(separator) && result.endsWith(separator) && !nameEmpty)
         result.chop(1);
     return result;
+}
+
+QString FolderKey(const QString& path)
+{
+    return platform::ParentPath(CombinePath(path, QStringLiteral("x"), u'/'));
 }
 
 bool IsPlainName(QStringView name)

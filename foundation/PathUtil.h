@@ -13,6 +13,9 @@ QString CombinePath(const QString& base, const QString& name, QChar separator = 
 // "..", no "/" and no NUL. Every caller that builds a local path from such a
 // name asks this first; a path so built stays inside its folder.
 bool IsPlainName(QStringView name);
+// One form of a "/" folder path, to compare folders by: ".." resolved,
+// doubled and trailing "/" gone.
+QString FolderKey(const QString& path);
 // True when every "/"-separated part of name is a plain name: a path below a
 // folder that stays below it ("a/b", not "a//b", "a/./b", "a/../b" or "/a").
 bool IsPlainPath(QStringView name);

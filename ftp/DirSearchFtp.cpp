@@ -24,12 +24,6 @@ QString NotFound(const QString& what)
     return QStringLiteral("ファイルが存在しません(") + what + QLatin1Char(')');
 }
 
-QString WithoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
-    return path;
-}
-
 } // namespace
 
 void TSearchRecFtp::Load()
@@ -152,15 +146,6 @@ void TakeListMarks(TFtpEx& connection, FtpWalkListing& items, FtpCutListing cut,
     items.resize(kept);
 }
 
-// The folder holding folder on the server; none for the root and for a
-// relative path.
-QString ParentFolder(const QString& folder)
-{
-    if (!folder.startsWith(u'/') || folder == QLatin1String("/")) return QString();
-    const qsizetype slash = folder.lastIndexOf(u'/');
-    return slash == 0 ? QStringLiteral("/") : folder.left(slash);
-}
-
 } // namespace
 
 void ftpsearch::ListFolder(TFtpEx* Connection, const QString& folder, TSearchRecFtp& rec, FtpFolderLinks links,
@@ -235,7 +220,7 @@ void ftpsearch::RefuseUnlistedInCut(const TSearchRecFtp& rec)
 ftpsearch::WalkPath::Step ftpsearch::WalkPath::MakeStep(const QString& folder,
                                                         std::shared_ptr<const FtpWalkListing> listing)
 {
-    Step step{.Folder = WithoutTrailingSlash(folder), .Listing = std::move(listing), .Keys = {}, .ByName = {}};
+    Step step{.Folder = platform::WithoutTrailingSlashes(folder), .Listing = std::move(listing), .Keys = {}, .ByName = {}};
     for (const FtpWalkEntry& item : *step.Listing) {
         if (dirsearch::IsDots(item.FileName)) continue;
         step.Keys.emplace_back(item.FileName, int(item.Kind()), item.Size, item.ModifiedDate);
@@ -268,7 +253,8 @@ void ftpsearch::WalkPath::ListAbove()
     std::vector<Step> above;
     QString folder = steps_[own_].Folder;
     for (int level = 0; level < kMaxWalkDepth; ++level) {
-        folder = ParentFolder(folder);
+        // Up to the root; a relative path has none above it to list.
+        folder = folder.startsWith(u'/') ? platform::ParentPath(folder) : QString();
         if (folder.isEmpty()) break;
         TSearchRecFtp rec;
         try {
@@ -403,7 +389,7 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
         // Below the selection the walk passes such a folder over, and any it
         // does not enter; say so.
         const bool selected =
-            WithoutTrailingSlash(CombinePath(folder, QStringLiteral(".."), u'/')) == WithoutTrailingSlash(Folder);
+            platform::ParentPath(folder) == platform::WithoutTrailingSlashes(Folder);
         if ((!selected || PassesOverListedFolder(e)) && !EndsWalk(e)) {
             PassOverUnlistedFolder(worker_, folder, e);
             OnPassedOver(folder, e);

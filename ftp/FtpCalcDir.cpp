@@ -1,7 +1,7 @@
 #include "ftp/FtpCalcDir.h"
 
-#include "foundation/PathUtil.h"
 #include "ftp/DirSearchFtp.h"
+#include "platform/PathParts.h"
 
 TFtpCalcDir::TFtpCalcDir(TFtpEx* connection, const QStringList& sources, const OperationContext& context)
     : TFtpThread(connection, QStringLiteral("FtpCalcDir"), context), Sources(sources)
@@ -14,7 +14,7 @@ void TFtpCalcDir::Execute()
 {
     RunFtpOperation(-1, [this] {
         if (Sources.isEmpty()) return;
-        const QString start = CombinePath(Sources.first(), QStringLiteral(".."), u'/');
+        const QString start = platform::ParentPath(Sources.first());
         TDirFtpCalcDir walker(*this, Connection(), start);
         try {
             walker.WalkList(Sources);

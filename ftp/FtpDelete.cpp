@@ -2,15 +2,9 @@
 
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
-#include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
-
-namespace {
-
-QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
-
-} // namespace
+#include "platform/PathParts.h"
 
 TFtpDelete::TFtpDelete(TFtpEx* connection, const QStringList& sources, const FindCriteria* criteria,
                        const DeleteOptions* options, const OperationContext& context)
@@ -25,7 +19,7 @@ void TFtpDelete::Execute()
 {
     RunFtpOperation(1, [this] {
         if (Sources.isEmpty()) return;
-        TDirFtpDelete walker(this, Connection(), Parent(Sources.first()));
+        TDirFtpDelete walker(this, Connection(), platform::ParentPath(Sources.first()));
         walker.WalkList(Sources);
     });
 }
@@ -86,7 +80,7 @@ bool TDirFtpDelete::RemovedAsLink(const FtpWalkEntry& find, const QString& path)
 
 void TDirFtpDelete::OnLeaveDir(const FtpWalkEntry& find, const QString& path)
 {
-    Connection->ChangeDirEx(Parent(path));
+    Connection->ChangeDirEx(platform::ParentPath(path));
     Thread->CheckStop<FtpStopped>(msg::Abort);
     if (Thread->Options.NoDelEmptyDir || Kept.TakeIfKept(path)) return;
     Log->BeginItem(QStringLiteral("DeleteDirFtp"), path);

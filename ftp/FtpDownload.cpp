@@ -22,8 +22,6 @@
 
 namespace {
 
-QString RemoteParent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
-
 bool LocalFolderExists(const QString& path)
 {
     const std::uint32_t attr = platform::GetFileAttributes(path);
@@ -55,7 +53,7 @@ void TFtpDownload::Execute()
 {
     RunFtpOperation(2, [this] {
         if (Sources.isEmpty()) return;
-        TDirFtpDownload walker(this, Connection(), RemoteParent(Sources.first()));
+        TDirFtpDownload walker(this, Connection(), platform::ParentPath(Sources.first()));
         walker.WalkList(Sources, Dests);
     });
 }
@@ -128,15 +126,7 @@ HeldDestination::MakeFolder TDirFtpDownload::MakeLocalDir(const QString& path)
 
 void TDirFtpDownload::MakeChosenFolder(const QString& chosen, const QString& source, const QString& destination)
 {
-    // The listed entry's pair: both climb in step to the chosen folder.
-    QString s = source;
-    QString d = destination;
-    for (QString up = CombinePath(d, QStringLiteral(".."), u'/'); up != chosen && !up.isEmpty() && up != d;
-         up = CombinePath(d, QStringLiteral(".."), u'/')) {
-        s = RemoteParent(s);
-        d = up;
-    }
-    ::MakeMissingFolders(s, d, LocalFolderExists, [this](const QString&, const QString& f) {
+    ::MakeMissingChosenFolder(chosen, source, destination, LocalFolderExists, [this](const QString&, const QString& f) {
         Log->BeginItem(QStringLiteral("MakeDir"), f);
         try {
             platform::MakeDirectory(f);

@@ -2,21 +2,15 @@
 
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
-#include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
 #include "ftp/FtpMoveProof.h"
 #include "ftp/FtpMoveSteps.h"
 #include "platform/Exception.h"
 #include "platform/FindFile.h"
+#include "platform/PathParts.h"
 
 #include <QScopeGuard>
-
-namespace {
-
-QString RemoteParent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
-
-} // namespace
 
 TFtpDownloadMove::TFtpDownloadMove(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
                                    const FindCriteria* criteria, const MoveOptions* options, int lastAnswer,
@@ -33,7 +27,7 @@ void TFtpDownloadMove::Execute()
 {
     RunFtpOperation(3, [this] {
         if (Sources.isEmpty()) return;
-        TDirFtpDownloadMove walker(this, Connection(), RemoteParent(Sources.first()));
+        TDirFtpDownloadMove walker(this, Connection(), platform::ParentPath(Sources.first()));
         walker.WalkList(Sources, Dests);
     });
 }
@@ -116,7 +110,7 @@ bool TDirFtpDownloadMove::OnEnterDir(const FtpWalkEntry& find, QString& source, 
 void TDirFtpDownloadMove::OnLeaveDir(const FtpWalkEntry& find, QString& source)
 {
     Dest.Leave();
-    Connection->ChangeDirEx(RemoteParent(source));
+    Connection->ChangeDirEx(platform::ParentPath(source));
     Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Mover->MoveOpts.NoMoveEmptyDir && !Kept.TakeIfKept(source)) {
         Log->BeginItem(QStringLiteral("FtpDeleteDir"), source);

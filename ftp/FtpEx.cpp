@@ -12,6 +12,7 @@
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
 #include "platform/OpenForReading.h"
+#include "platform/PathParts.h"
 #include "platform/RegularFile.h"
 
 #include <QRegularExpression>
@@ -1176,12 +1177,10 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
     if (exists && !canOverwrite && !resume) throw OsError(EEXIST, localPath);
     if (!(resume && exists && st.st_size > 0)) {
         // Into the folder the path leads to now, held for the download.
-        const qsizetype slash = localPath.lastIndexOf(u'/');
-        const QString name = localPath.mid(slash + 1);
+        const QString name = platform::LastPart(localPath);
         std::unique_ptr<platform::OpenFolder> folder;
         try {
-            folder = std::make_unique<platform::OpenFolder>(
-                slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : localPath.left(slash), true);
+            folder = std::make_unique<platform::OpenFolder>(platform::FolderPart(localPath), true);
         } catch (const OsError& e) {
             throw OsError(e.Errno(), localPath);
         }

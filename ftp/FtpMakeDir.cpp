@@ -3,11 +3,11 @@
 #include "commands/MissingFolders.h"
 #include "commands/OperationEnd.h"
 #include "foundation/Log.h"
-#include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "platform/Exception.h"
 #include "platform/FindFile.h"
+#include "platform/PathParts.h"
 
 QString FileHoldsFolderName(const QString& folder)
 {
@@ -31,7 +31,7 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFile
         // Inside a folder nothing has shown there yet, a refusal is most
         // likely that folder's: every question after it would only be
         // refused too (and some servers answer a refused CWD slowly).
-        if (remote.MayBeMissing(CombinePath(path, QStringLiteral(".."), u'/'))) {
+        if (remote.MayBeMissing(platform::ParentPath(path))) {
             remote.FolderUnsure(path);
             FailItem(worker, e);
             return RemoteFolder::Unsure;

@@ -11,6 +11,7 @@
 #include "ftp/FtpOwnRenames.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 #include <memory>
 
@@ -97,7 +98,7 @@ void TFtpModifyAll::Execute()
 {
     RunFtpOperation(1, [this] {
         if (Sources.isEmpty()) return;
-        const QString start = CombinePath(Sources.first(), QStringLiteral(".."), u'/');
+        const QString start = platform::ParentPath(Sources.first());
         // The server's refusal of the folder's listing or of a rename ends
         // the change, but nobody stopped it: it reads as the failure it is.
         const auto refused = [this](const Exception& e) {

@@ -10,18 +10,10 @@
 #include "ftp/FtpMakeDir.h"
 #include "ftp/FtpOwnRenames.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 #include <QScopeGuard>
 #include <optional>
-
-namespace {
-
-QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
-
-// One form for a folder path: ".." resolved, doubled and trailing "/" gone.
-QString FolderKey(const QString& path) { return Parent(CombinePath(path, QStringLiteral("x"), u'/')); }
-
-} // namespace
 
 // --- TDirSearchFtpToFtp ------------------------------------------------------------------
 
@@ -55,7 +47,7 @@ void TFtpMove::Execute()
 {
     RunFtpOperation(3, [this] {
         if (Sources.isEmpty()) return;
-        TDirFtpMove walker(this, Connection(), Parent(Sources.first()));
+        TDirFtpMove walker(this, Connection(), platform::ParentPath(Sources.first()));
         walker.WalkList(Sources, Dests);
     });
 }
@@ -229,7 +221,7 @@ void TDirFtpMove::OnLeaveDir(const FtpWalkEntry& find, QString& source)
     if (!Thread->Options.NoMoveEmptyDir && !Kept.TakeIfKept(source)) {
         // Out of the folder first: some servers will not remove the folder
         // they stand in.
-        Connection->ChangeDirEx(Parent(source));
+        Connection->ChangeDirEx(platform::ParentPath(source));
         Log->BeginItem(QStringLiteral("FtpRemoveDir"), find.FileName);
         Thread->SetStatusText(find.FileName, true);
         if (ftpsearch::RemoveEmptiedFolder(*Connection, *Thread, Kept, source)) Remote.Removed(source);

@@ -10,6 +10,7 @@
 #include "filelist/core/ListPaths.h"
 #include "foundation/PathUtil.h"
 #include "platform/FileTime.h"
+#include "platform/PathParts.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -211,7 +212,7 @@ QString TFtpPaneListing::EnterNearest(TFtpEx& c, QString path)
             c.ChangeDirEx(path);
             return path;
         } catch (const std::exception& e) {
-            const QString up = CombinePath(path, QStringLiteral(".."), u'/');
+            const QString up = platform::ParentPath(path);
             if (ClassifyFtpFailure(e, c) != FtpFailure::Refused || up.isEmpty() || up == path) throw;
             WriteError(e);
             WriteInfo(QStringLiteral("フォルダに移動できないため上のフォルダへ移動します: ") + up);
@@ -331,9 +332,7 @@ QString TFtpPaneListing::RootPath(const kelnor::ListingPlace& place) const
 
 QString TFtpPaneListing::FolderTitle(const kelnor::ListingPlace& place) const
 {
-    QString f = place.innerFolder;
-    if (f.size() > 1 && f.endsWith(QLatin1Char('/'))) f.chop(1);
-    const QString name = kelnor::ExtractUnixFileName(f);
+    const QString name = kelnor::ExtractUnixFileName(platform::WithoutTrailingSlashes(place.innerFolder));
     return name.isEmpty() ? place.innerFolder : name;
 }
 
@@ -342,13 +341,13 @@ QString TFtpPaneListing::FileFolder(const QString& file, QString& name) const
     QString scheme, user, host, serverPath;
     kelnor::ParseFtpUrl(file, scheme, user, host, serverPath);
     name = kelnor::ExtractUnixFileName(serverPath);
-    return RootAddress(scheme, user, host) + CombinePath(serverPath, QStringLiteral(".."), u'/');
+    return RootAddress(scheme, user, host) + platform::ParentPath(serverPath);
 }
 
 std::optional<QString> TFtpPaneListing::FolderLeft(const kelnor::ListingPlace& from,
                                                    const kelnor::ListingPlace& to) const
 {
-    if (CombinePath(from.innerFolder, QStringLiteral(".."), u'/') != to.innerFolder) return std::nullopt;
+    if (platform::ParentPath(from.innerFolder) != to.innerFolder) return std::nullopt;
     return kelnor::ExtractUnixFileName(from.innerFolder);
 }
 

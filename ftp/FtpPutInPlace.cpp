@@ -4,6 +4,7 @@
 #include "ftp/FtpEx.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 #include <QRandomGenerator>
 
@@ -38,7 +39,7 @@ QString FtpStoreNotes::Text() const
 
 QString FtpHiddenBeside(const QString& path, const char* kind)
 {
-    return CombinePath(CombinePath(path, QStringLiteral(".."), u'/'),
+    return CombinePath(platform::ParentPath(path),
                        QStringLiteral(".vesk2-%1-%2")
                            .arg(QLatin1String(kind))
                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')),

@@ -14,10 +14,11 @@
 
 namespace {
 
-QString Parent(const QString& path)
+// The folder whose listing answers for path; the root, which no folder
+// holds, is looked for in its own.
+QString ListedIn(const QString& path)
 {
-    const QString folder = CombinePath(path, QStringLiteral(".."), u'/');
-    // The root's entries: "/" is a folder to list like any other.
+    const QString folder = platform::ParentPath(path);
     return folder.isEmpty() && path.startsWith(u'/') ? QStringLiteral("/") : folder;
 }
 
@@ -136,7 +137,7 @@ bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
     if (self.There) return false;
     if (self.Unsure) return self.NoneThere;
     const QString name = platform::LastPart(folder);
-    const QString parent = Parent(folder);
+    const QString parent = ListedIn(folder);
     Folder& p = folders_[parent];
     if (fresh || !p.Tried) ListFolder(parent, p);
     if (p.Names.count(name)) return false;
@@ -186,7 +187,7 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     const FtpPresence presence = LookAt(path, fresh, out, size, time, held);
     // The folder's listing is kept in step with what the looks find, so a
     // name found taken is never free by the listing alone.
-    Folder& f = folders_[Parent(path)];
+    Folder& f = folders_[ListedIn(path)];
     if (presence == FtpPresence::Present && f.Tried && !f.Names.count(out.Name)) f.Add(out);
     return presence;
 }
@@ -231,7 +232,7 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
 {
     if (time) time->clear();
     const QString name = platform::LastPart(path);
-    const QString folder = Parent(path);
+    const QString folder = ListedIn(path);
     Folder& f = folders_[folder];
     const auto mdtm = [&] {
         QString text = MdtmTimeText(*connection_, path);
@@ -350,7 +351,7 @@ FtpPresence FtpRemoteLookup::Find(const QString& path, platform::FindData& out, 
 FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData& out, const FtpNameLock* held)
 {
     const QString name = platform::LastPart(path);
-    const QString folder = Parent(path);
+    const QString folder = ListedIn(path);
     Folder& f = folders_[folder];
     if (f.MayBeMissing()) return Find(path, out, held);
     if (!f.Tried) ListFolder(folder, f);
@@ -371,7 +372,7 @@ FtpPresence FtpRemoteLookup::PresenceBesides(const QString& path, const QString&
 {
     platform::FindData found;
     if (!DiffersInCaseAlone(path, self)) return Find(path, found, held);
-    Folder& f = Listing(Parent(path), held);
+    Folder& f = Listing(ListedIn(path), held);
     if (!f.Listed || f.Cut || !f.Names.count(platform::LastPart(self))) return FtpPresence::Unknown;
     if (f.Names.count(platform::LastPart(path))) return FtpPresence::Present;
     const QStringList twins = f.Twins(platform::LastPart(path), platform::LastPart(self));
@@ -385,13 +386,13 @@ FtpPresence FtpRemoteLookup::PresenceBesides(const QString& path, const QString&
 
 bool FtpRemoteLookup::DiffersInCaseAlone(const QString& a, const QString& b)
 {
-    return a != b && Parent(a) == Parent(b) && CaseKey(platform::LastPart(a)) == CaseKey(platform::LastPart(b));
+    return a != b && ListedIn(a) == ListedIn(b) && CaseKey(platform::LastPart(a)) == CaseKey(platform::LastPart(b));
 }
 
 bool FtpRemoteLookup::MayTakeForATwin(const QString& path)
 {
-    Folder& f = folders_[Parent(path)];
-    if (!f.Tried) ListFolder(Parent(path), f);
+    Folder& f = folders_[ListedIn(path)];
+    if (!f.Tried) ListFolder(ListedIn(path), f);
     // An entry of its own name: the server keeps it apart from its twins.
     if (f.Names.count(platform::LastPart(path))) return false;
     return connection_->ChangeDirTest(path);
@@ -399,8 +400,8 @@ bool FtpRemoteLookup::MayTakeForATwin(const QString& path)
 
 FtpListedName FtpRemoteLookup::ListedAs(const QString& path)
 {
-    Folder& f = folders_[Parent(path)];
-    if (!f.Tried) ListFolder(Parent(path), f);
+    Folder& f = folders_[ListedIn(path)];
+    if (!f.Tried) ListFolder(ListedIn(path), f);
     const auto doubt = f.Doubtful.find(platform::LastPart(path));
     return doubt == f.Doubtful.end() ? FtpListedName::Exact : doubt->second;
 }
@@ -417,7 +418,7 @@ FtpPresence FtpRemoteLookup::Now(const QString& path, std::int64_t* size)
 FtpPresence FtpRemoteLookup::FileNow(const QString& path, const QString& own)
 {
     const QString name = platform::LastPart(path);
-    const QString folder = Parent(path);
+    const QString folder = ListedIn(path);
     Folder& f = folders_[folder];
     if (f.MayBeMissing() || !f.Twins(name, QString()).isEmpty()) return Now(path);
     FtpPresence presence = FtpPresence::Unknown;
@@ -443,7 +444,7 @@ FtpPresence FtpRemoteLookup::FileNow(const QString& path, const QString& own)
 
 bool FtpRemoteLookup::NoEntryAt(const QString& path)
 {
-    const QString folder = Parent(path);
+    const QString folder = ListedIn(path);
     Folder& f = folders_[folder];
     if (!f.Twins(platform::LastPart(path), QString()).isEmpty()) return false;
     FtpListItem item;
@@ -458,7 +459,7 @@ bool FtpRemoteLookup::FolderGone(const QString& path)
         FolderThere(path);
         return false;
     }
-    const QString parent = Parent(path);
+    const QString parent = ListedIn(path);
     Folder& p = folders_[parent];
     ListFolder(parent, p);
     const QString name = platform::LastPart(path);
@@ -470,8 +471,8 @@ bool FtpRemoteLookup::FolderGone(const QString& path)
 FtpShownMode FtpRemoteLookup::ModeOf(const QString& path)
 {
     const QString name = platform::LastPart(path);
-    Folder& f = folders_[Parent(path)];
-    if (!f.Tried) ListFolder(Parent(path), f);
+    Folder& f = folders_[ListedIn(path)];
+    if (!f.Tried) ListFolder(ListedIn(path), f);
     const auto entry = f.Names.find(name);
     if (entry != f.Names.end() && entry->second.Mode)
         return {.Is = FtpShownMode::Kind::Shown, .Bits = entry->second.Mode & 07777u};
@@ -493,8 +494,8 @@ bool FtpRemoteLookup::KnownThere(const QString& path) const
 void FtpRemoteLookup::Stored(const QString& path)
 {
     // What the server took a file into is a folder that is there.
-    FolderThere(Parent(path));
-    const auto cached = folders_.find(Parent(path));
+    FolderThere(ListedIn(path));
+    const auto cached = folders_.find(ListedIn(path));
     if (cached == folders_.end()) return;
     if (cached->second.Made) cached->second.Put.insert(ftplisting::FoldedName(platform::LastPart(path)));
     cached->second.Taken(platform::LastPart(path));
@@ -503,12 +504,12 @@ void FtpRemoteLookup::Stored(const QString& path)
 void FtpRemoteLookup::StoredFile(const QString& path)
 {
     Stored(path);
-    folders_[Parent(path)].Own = platform::LastPart(path);
+    folders_[ListedIn(path)].Own = platform::LastPart(path);
 }
 
 void FtpRemoteLookup::Removed(const QString& path)
 {
-    const auto cached = folders_.find(Parent(path));
+    const auto cached = folders_.find(ListedIn(path));
     if (cached != folders_.end()) {
         cached->second.Erase(platform::LastPart(path));
         cached->second.Put.erase(ftplisting::FoldedName(platform::LastPart(path)));
@@ -536,7 +537,7 @@ void FtpRemoteLookup::FolderUnsure(const QString& path)
     Folder& f = folders_[path];
     f.Unsure = true;
     // Nothing is in a folder inside one that is not there.
-    const auto parent = folders_.find(Parent(path));
+    const auto parent = folders_.find(ListedIn(path));
     if (parent != folders_.end() && parent->second.MayBeMissing() && parent->second.NoneThere) f.NoneThere = true;
 }
 

@@ -3,10 +3,10 @@
 #include "commands/FileSearch.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
-#include "foundation/PathUtil.h"
 #include "ftp/FtpAddress.h"
 #include "ftp/FtpEx.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 TFtpSearch::TFtpSearch(TFtpEx* connection, const QStringList& sources, const FindCriteria* criteria,
                        const OperationContext& context)
@@ -21,7 +21,7 @@ void TFtpSearch::Execute()
 {
     RunFtpOperation(-1, [this] {
         if (Sources.isEmpty()) return;
-        const QString start = CombinePath(Sources.first(), QStringLiteral(".."), u'/');
+        const QString start = platform::ParentPath(Sources.first());
         TDirFtpSearch walker(*this, Connection(), &Criteria, start);
         WalkThenFinish([&] { walker.WalkList(Sources); }, [&] { walker.Finish(); });
     });

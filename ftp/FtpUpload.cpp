@@ -5,20 +5,18 @@
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
-#include "foundation/PathUtil.h"
 #include "foundation/UserQuestions.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
 #include "ftp/FtpModifyAll.h"
 #include "ftp/FtpOwnRenames.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace {
-
-QString Parent(const QString& path) { return CombinePath(path, QStringLiteral(".."), u'/'); }
 
 // Why a file is not stored where another client keeps storing its name.
 QString BusyName() { return QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため保存できません"); }
@@ -140,8 +138,8 @@ QString TDirFtpUpload::WhyNotThere(const QString& destination) const
 {
     for (const auto& [folder, why] : closedFolders_)
         if (destination.startsWith(folder + u'/')) return why;
-    const QString folderNow = MovedAway(Parent(destination));
-    return folderNow.isEmpty() ? QString() : MovedReason(Parent(destination), folderNow);
+    const QString folderNow = MovedAway(platform::ParentPath(destination));
+    return folderNow.isEmpty() ? QString() : MovedReason(platform::ParentPath(destination), folderNow);
 }
 
 bool TDirFtpUpload::Declines(const QString& kind, const QString& name, const QString& destination)
@@ -156,12 +154,12 @@ bool TDirFtpUpload::Declines(const QString& kind, const QString& name, const QSt
 void TDirFtpUpload::FolderTakesNoStore(const QString& destination, const QString& why)
 {
     FailItem(*Thread, why);
-    closedFolders_.emplace(Parent(destination), QStringLiteral("フォルダを作れないため保存しません"));
+    closedFolders_.emplace(platform::ParentPath(destination), QStringLiteral("フォルダを作れないため保存しません"));
 }
 
 bool TDirFtpUpload::FolderWentAway(const QString& destination, QString& reply)
 {
-    const QString folder = Parent(destination);
+    const QString folder = platform::ParentPath(destination);
     if (!Remote.FolderGone(folder)) return false;
     reply = GoneReason(folder);
     closedFolders_.emplace(folder, reply);
@@ -201,7 +199,7 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
         reply = TFtpEx::ReplyMessage(Connection->LastCmdResult);
         OnStored(temp);
         // The folder took a file: it is there, whatever its MKD said.
-        Remote.FolderThere(Parent(temp));
+        Remote.FolderThere(platform::ParentPath(temp));
         const auto keepTheirs = [&] {
             notes.ModeNotKept.clear();
             if (!RemoveOwnFile(temp)) notes.Hidden << temp;
@@ -232,9 +230,9 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
         if (Thread->TransfersBegun == begun && failure == FtpFailure::Refused) {
             // Refused before any data moved, in a folder another job of
             // this program has moved away: nothing of ours is there.
-            const QString folderNow = MovedAway(Parent(destination));
+            const QString folderNow = MovedAway(platform::ParentPath(destination));
             if (!folderNow.isEmpty()) {
-                reply = MovedReason(Parent(destination), folderNow);
+                reply = MovedReason(platform::ParentPath(destination), folderNow);
                 return ViaTemp::Moved;
             }
             // Refused before any data moved: the hidden name itself, as on
@@ -272,8 +270,8 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
     const QString tempNow = FtpOwnRenames::WhereNow(*Connection, temp, storedAt);
     if (!tempNow.isEmpty() && tempNow != temp) {
         notes.Hidden << tempNow;
-        const QString folderNow = MovedAway(Parent(destination));
-        reply = folderNow.isEmpty() ? MovedReason(temp, tempNow) : MovedReason(Parent(destination), folderNow);
+        const QString folderNow = MovedAway(platform::ParentPath(destination));
+        reply = folderNow.isEmpty() ? MovedReason(temp, tempNow) : MovedReason(platform::ParentPath(destination), folderNow);
         return ViaTemp::Moved;
     }
     // Another program moved the folder away (or removed it): the hidden
@@ -356,7 +354,7 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
             const QString why = FtpWithNote(e.Message(), notes.Text());
             // A folder whose MKD was refused: most likely it is not there,
             // and nothing more is tried in it.
-            if (Remote.MayBeMissing(Parent(destination))) {
+            if (Remote.MayBeMissing(platform::ParentPath(destination))) {
                 FolderTakesNoStore(destination, why);
                 reply.clear();
                 return false;

@@ -671,10 +671,8 @@ void MakeDirectoryLike(const QString& templateFolder, const QString& path)
 {
     struct stat ts {};
     if (::stat(ToNativeName(templateFolder).c_str(), &ts) != 0) Throw(errno, templateFolder);
-    QString folder = path;
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
-    const QString parentPath = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : folder.left(slash);
+    const QString folder = WithoutTrailingSlashes(path);
+    const QString parentPath = FolderPart(folder);
     // Made in the folder that holds it and given its mode through the
     // folder made, never through whatever its name holds by then.
     std::unique_ptr<OpenFolder> parent;
@@ -684,7 +682,7 @@ void MakeDirectoryLike(const QString& templateFolder, const QString& path)
         Throw(e.Errno(), path);
     }
     const mode_t mode = ts.st_mode & 07777;
-    MakeFolderIn(*parent, folder.mid(slash + 1), path, &mode);
+    MakeFolderIn(*parent, LastPart(folder), path, &mode);
 }
 
 void MakeEmptyFile(const QString& path)
@@ -839,9 +837,7 @@ QString TempPath()
     const char* env = std::getenv("TMPDIR");
     struct stat st {};
     if (env && *env == '/' && ::stat(env, &st) == 0 && S_ISDIR(st.st_mode)) {
-        QString p = FromNativeName(env);
-        while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
-        return p;
+        return WithoutTrailingSlashes(FromNativeName(env));
     }
     return QStringLiteral("/tmp");
 }
@@ -858,8 +854,7 @@ QString MakeTempDirectory(const QString& prefix, const QString& folder)
 
 QString CanonicalPath(const QString& path)
 {
-    std::string head = ToNativeName(path);
-    while (head.size() > 1 && head.back() == '/') head.pop_back();
+    std::string head = ToNativeName(WithoutTrailingSlashes(path));
     std::string tail;
     for (;;) {
         if (char* real = ::realpath(head.c_str(), nullptr)) {

@@ -1,6 +1,7 @@
 #include "platform/FindFile.h"
 
 #include "platform/NativeName.h"
+#include "platform/PathParts.h"
 #include "platform/SpreadWork.h"
 
 #include <cerrno>
@@ -95,10 +96,7 @@ bool Unreachable(int err)
 
 QString BaseName(const QString& path)
 {
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
-    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? p : p.mid(slash + 1);
+    return LastPart(WithoutTrailingSlashes(path));
 }
 
 } // namespace

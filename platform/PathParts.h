@@ -3,6 +3,7 @@
 // address alike). A step on an entry goes through the folder holding it and
 // names the entry there by its last part.
 #include <QString>
+#include <string>
 
 namespace platform {
 
@@ -21,12 +22,32 @@ inline QString WithoutTrailingSlashes(QString path)
     return path;
 }
 
+// The same for a native path's bytes.
+inline std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 // Everything before the last "/": the folder holding the entry ("." when
 // there is no "/", "/" for an entry of the root).
 inline QString FolderPart(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The folder holding the entry path names, by its text: the part before its
+// last name without the "/"s that end it ("/" for an entry of the root;
+// empty for the root itself and for a name with no "/"). A ".." in the path
+// is a name like any other: the server, not the text, says where it leads.
+inline QString ParentPath(const QString& path)
+{
+    const QString entry = WithoutTrailingSlashes(path);
+    const qsizetype slash = entry.lastIndexOf(u'/');
+    if (slash < 0 || entry.size() == 1) return QString();
+    return WithoutTrailingSlashes(entry.left(slash + 1));
 }
 
 // Whether path lies below folder, by their text.

@@ -5,6 +5,7 @@
 #include "platform/MountPoints.h"
 #include "platform/NativeName.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 #include "platform/TakenBack.h"
 #include "platform/TextFile.h"
 
@@ -43,9 +44,7 @@ std::string HomeFolder()
 std::string HomeTrash()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base = (xdg && *xdg == '/') ? std::string(xdg) : HomeFolder() + "/.local/share";
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return base + "/Trash";
+    return WithoutTrailingSlashes((xdg && *xdg == '/') ? std::string(xdg) : HomeFolder() + "/.local/share") + "/Trash";
 }
 
 // mkdir -p with the given mode for the folders it creates.
@@ -176,11 +175,11 @@ QByteArray EscapePath(const std::string& path)
     return out;
 }
 
-std::string BaseName(std::string path)
+std::string BaseName(const std::string& path)
 {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string entry = WithoutTrailingSlashes(path);
+    const size_t slash = entry.find_last_of('/');
+    return slash == std::string::npos ? entry : entry.substr(slash + 1);
 }
 
 } // namespace

@@ -816,46 +816,58 @@ TEST_F(SiteWalks, ASelectedLinkBackUpListedAsAFolderIsPassedOverAndTheRestGoesOn
 
 // A selected path that ends in "/." or "/.." names a folder by a way no walk
 // gives an entry: each remote walker declines it, named, and deals with the
-// selected file beside it; nothing of the folder it names is touched.
+// selected files beside it, also when it is the first one selected (the
+// walk starts in the folder holding it, not in the one it names); nothing of
+// the folder it names is touched.
 TEST_F(SiteWalks, ASelectedPathEndingInDotsIsDeclinedAndTheRestGoesOn)
 {
     const Op ops[] = {Op::Delete, Op::MoveOnto, Op::Download, Op::DownloadMove, Op::Size, Op::Modify};
     for (const char* dots : {"/t/sel/.", "/t/sel/.."}) {
         for (const Op op : ops) {
-            SCOPED_TRACE(std::string(dots) + ", operation " + std::to_string(int(op)));
-            FtpServer server;
-            ASSERT_GT(server.Port(), 0);
-            server.MakeFile(QStringLiteral("t/sel/e.txt"), "e");
-            server.MakeFile(QStringLiteral("t/sel/f.txt"), "f");
-            server.MakeFile(QStringLiteral("t/sel/keep/k.txt"), "kept");
-            server.MakeFile(QStringLiteral("t/other.txt"), "other's");
-            QDir().mkpath(server.Local(QStringLiteral("dst")));
-            QTemporaryDir dir;
-            TFtpEx pane;
-            server.Configure(pane);
-            const QString picked = QString::fromLatin1(dots);
-            const QString to = op == Op::MoveOnto ? QStringLiteral("/dst") : dir.path();
-            // Between two files of the folder the selection is in.
-            const Outcome out =
-                Run(op, pane, {QStringLiteral("/t/sel/e.txt"), picked, QStringLiteral("/t/sel/f.txt")},
-                    {to + QStringLiteral("/e.txt"), to + QStringLiteral("/d"), to + QStringLiteral("/f.txt")});
-            const QString text = out.Log.join(u'\n');
+            for (const bool first : {false, true}) {
+                SCOPED_TRACE(std::string(dots) + ", operation " + std::to_string(int(op)) + (first ? ", first" : ""));
+                FtpServer server;
+                ASSERT_GT(server.Port(), 0);
+                server.MakeFile(QStringLiteral("t/sel/e.txt"), "e");
+                server.MakeFile(QStringLiteral("t/sel/f.txt"), "f");
+                server.MakeFile(QStringLiteral("t/sel/keep/k.txt"), "kept");
+                server.MakeFile(QStringLiteral("t/other.txt"), "other's");
+                QDir().mkpath(server.Local(QStringLiteral("dst")));
+                QTemporaryDir dir;
+                TFtpEx pane;
+                server.Configure(pane);
+                const QString picked = QString::fromLatin1(dots);
+                const QString to = op == Op::MoveOnto ? QStringLiteral("/dst") : dir.path();
+                // Between two files of the folder the selection is in, or before them.
+                QStringList sources{QStringLiteral("/t/sel/e.txt"), picked, QStringLiteral("/t/sel/f.txt")};
+                QStringList dests{to + QStringLiteral("/e.txt"), to + QStringLiteral("/d"),
+                                  to + QStringLiteral("/f.txt")};
+                if (first) {
+                    sources.swapItemsAt(0, 1);
+                    dests.swapItemsAt(0, 1);
+                }
+                const Outcome out = Run(op, pane, sources, dests);
+                const QString text = out.Log.join(u'\n');
 
-            EXPECT_FALSE(out.Succeeded) << text.toStdString();
-            EXPECT_TRUE(text.contains(picked + QStringLiteral(" .... 失敗: 末尾が「/.」か「/..」のパスは項目を指さないため扱いません")))
-                << text.toStdString();
-            EXPECT_EQ(server.Read(QStringLiteral("t/sel/keep/k.txt")), QByteArray("kept"));
-            EXPECT_EQ(server.Read(QStringLiteral("t/other.txt")), QByteArray("other's"));
-            EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/d")));
-            EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("dst/d"))));
-            switch (op) {
-            case Op::Download: EXPECT_EQ(ReadLocalFile(dir.path() + QStringLiteral("/f.txt")), QByteArray("f")); break;
-            case Op::Size:
-                EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("[Current]"), 2, 0, 2)))
+                EXPECT_FALSE(out.Succeeded) << text.toStdString();
+                EXPECT_TRUE(text.contains(
+                    picked + QStringLiteral(" .... 失敗: 末尾が「/.」か「/..」のパスは項目を指さないため扱いません")))
                     << text.toStdString();
-                break;
-            case Op::Modify: EXPECT_EQ(Mode(server, QStringLiteral("t/sel/f.txt")), 0600u); break;
-            default: EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("t/sel/f.txt")))); break;
+                EXPECT_EQ(server.Read(QStringLiteral("t/sel/keep/k.txt")), QByteArray("kept"));
+                EXPECT_EQ(server.Read(QStringLiteral("t/other.txt")), QByteArray("other's"));
+                EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/d")));
+                EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("dst/d"))));
+                switch (op) {
+                case Op::Download:
+                    EXPECT_EQ(ReadLocalFile(dir.path() + QStringLiteral("/f.txt")), QByteArray("f"));
+                    break;
+                case Op::Size:
+                    EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("[Current]"), 2, 0, 2)))
+                        << text.toStdString();
+                    break;
+                case Op::Modify: EXPECT_EQ(Mode(server, QStringLiteral("t/sel/f.txt")), 0600u); break;
+                default: EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("t/sel/f.txt")))); break;
+                }
             }
         }
     }

@@ -204,16 +204,7 @@ TEST(FtpPaneListingPwd, ThePaneStandsInTheFolderItWentTo)
         server.MakeFile(QStringLiteral("q\"x/in-qx.txt"), "qx");
         server.MakeFile(QStringLiteral("q/in-q.txt"), "q");
         server.MakeDir(QStringLiteral("sub"));
-        TFtpPaneListing pane([](const QString& host, int port, const QString& user, const QString& path, int,
-                                FtpConnectSettings& s) {
-            s.Host = host;
-            s.Port = port;
-            s.User = user;
-            s.Password = QStringLiteral("secret");
-            s.Dir = path;
-            s.Passive = true;
-            return true;
-        });
+        TFtpPaneListing pane(AnswerConnect());
         for (const QString& folder : {QStringLiteral("/q\"x"), QStringLiteral("/sub")}) {
             kelnor::ListingPlace place;
             pane.Open(QStringLiteral("ftp://user@127.0.0.1:%1").arg(server.Port()) + folder, place);
@@ -269,17 +260,7 @@ TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
         const int port = server->Port();
         ASSERT_GT(port, 0);
         server->MakeDir(QStringLiteral("pub"));
-        TFtpPaneListing pane([](const QString& host, int p, const QString& user, const QString& path, int,
-                                FtpConnectSettings& s) {
-            s.Host = host;
-            s.Port = p;
-            s.User = user;
-            s.Password = QStringLiteral("secret");
-            s.Dir = path;
-            s.Passive = true;
-            s.ReadTimeoutSeconds = 10;
-            return true;
-        });
+        TFtpPaneListing pane(AnswerConnect([](FtpConnectSettings& s) { s.ReadTimeoutSeconds = 10; }));
         const QString address = QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(port);
         kelnor::ListingPlace place;
         if (r.ListedFirst) {
@@ -319,18 +300,10 @@ TEST(FtpPaneListingCutShort, ThePaneShowsWhatCameAndTheLogSaysItIsIncomplete)
     for (int i = 0; i < 5; ++i) server.MakeFile(QStringLiteral("small/f%1.txt").arg(i), "f");
     for (const bool mlsd : {false, true}) {
         SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
-        TFtpPaneListing pane([mlsd](const QString& host, int port, const QString& user, const QString& path, int,
-                                    FtpConnectSettings& s) {
-            s.Host = host;
-            s.Port = port;
-            s.User = user;
-            s.Password = QStringLiteral("secret");
-            s.Dir = path;
-            s.Passive = true;
+        TFtpPaneListing pane(AnswerConnect([mlsd](FtpConnectSettings& s) {
             s.UseMLST = mlsd;
             s.ReadTimeoutSeconds = 20;
-            return true;
-        });
+        }));
         for (const char* folder : {"big", "small"}) {
             SCOPED_TRACE(folder);
             CapturedLog log;
@@ -362,18 +335,10 @@ TEST(FtpPaneListingLingeringClose, ThePaneListsAtOnce)
         ASSERT_GT(server.Port(), 0);
         server.MakeFile(QStringLiteral("pub/a.txt"), "abc");
         server.MakeDir(QStringLiteral("pub/sub"));
-        TFtpPaneListing pane([](const QString& host, int port, const QString& user, const QString& path, int,
-                                FtpConnectSettings& s) {
-            s.Host = host;
-            s.Port = port;
-            s.User = user;
-            s.Password = QStringLiteral("secret");
-            s.Dir = path;
-            s.Passive = true;
+        TFtpPaneListing pane(AnswerConnect([](FtpConnectSettings& s) {
             s.ListOpt = QStringLiteral("-alL");
             s.ReadTimeoutSeconds = 20;
-            return true;
-        });
+        }));
         for (const char* folder : {"/pub", "/pub/sub", "/pub"}) {
             SCOPED_TRACE(folder);
             kelnor::ListingPlace place;

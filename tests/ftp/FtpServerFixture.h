@@ -4,8 +4,9 @@
 // share (GoogleTest and QtTest alike).
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
-#include "tests/foundation/LogTestUtil.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpPaneListing.h"
+#include "tests/foundation/LogTestUtil.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <ostream>
 
 // A server script of the tests on 127.0.0.1 and a free port: it prints
@@ -93,6 +95,23 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// A pane's connect box as a test answers it: the address's host, port, user
+// and folder, the test password, passive mode; then what the case changes.
+inline TFtpPaneListing::AskConnect AnswerConnect(std::function<void(FtpConnectSettings&)> change = {})
+{
+    return [change = std::move(change)](const QString& host, int port, const QString& user, const QString& path, int,
+                                        FtpConnectSettings& s) {
+        s.Host = host;
+        s.Port = port;
+        s.User = user;
+        s.Password = QStringLiteral("secret");
+        s.Dir = path;
+        s.Passive = true;
+        if (change) change(s);
+        return true;
+    };
+}
 
 // The command lines a server of the tests took (its --command-log file).
 inline QStringList CommandsTaken(const QString& logPath)

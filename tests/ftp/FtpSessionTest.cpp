@@ -117,19 +117,12 @@ TEST_P(DroppedSession, TheNextJobAndThePanesNextListingLogInAgain)
         WriteFile(local.path() + u'/' + name, data);
         CapturedLog log;
         int asked = 0;
-        TFtpPaneListing pane([&](const QString& host, int port, const QString& user, const QString& path, int,
-                                 FtpConnectSettings& s) {
+        TFtpPaneListing pane(AnswerConnect([&](FtpConnectSettings& s) {
             ++asked;
-            s.Host = host;
-            s.Port = port;
-            s.User = user;
-            s.Password = QStringLiteral("secret");
-            s.Dir = path;
             s.Passive = r.Passive;
             s.ShareSession = r.Shared;
             s.ReadTimeoutSeconds = 10;
-            return true;
-        });
+        }));
         const QString address = QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server->Port());
         kelnor::ListingPlace place;
         pane.Open(address, place);
@@ -424,17 +417,7 @@ TEST(FtpSessionFolder, AFolderWithABlankIsTheOneTheSessionWentToHoweverPwdIsWrit
             ASSERT_GT(server.Port(), 0);
             server.MakeFile(QStringLiteral("my files/x.txt"), "mine");
             server.MakeFile(QStringLiteral("my/x.txt"), "decoy");
-            TFtpPaneListing pane([](const QString& host, int port, const QString& user, const QString& path, int,
-                                    FtpConnectSettings& s) {
-                s.Host = host;
-                s.Port = port;
-                s.User = user;
-                s.Password = QStringLiteral("secret");
-                s.Dir = path;
-                s.Passive = true;
-                s.ReadTimeoutSeconds = 20;
-                return true;
-            });
+            TFtpPaneListing pane(AnswerConnect([](FtpConnectSettings& s) { s.ReadTimeoutSeconds = 20; }));
             TFtpEx own;
             server.Configure(own);
             TFtpEx* c = &own;

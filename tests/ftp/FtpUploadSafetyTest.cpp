@@ -801,57 +801,6 @@ TEST_F(UploadSafety, DownloadOfANameThatCannotBeSentFailsAlone)
     EXPECT_EQ(z.readAll(), QByteArray("arrives"));
 }
 
-// Another job of this program (a rename in the pane) moves the folder an
-// upload is storing into, while a file of it is on its way: the hidden file
-// is named where it went, nothing of the folder is stored at its old place
-// or straight under a name, and the upload's next folder still takes its
-// file under a hidden name first.
-TEST_F(UploadSafety, AFolderMovedAwayByAnotherJobKeepsTheHiddenRoute)
-{
-    QTemporaryDir dir;
-    const QString commandLog = dir.path() + QStringLiteral("/commands.log");
-    FtpServer server({QStringLiteral("--command-log"), commandLog});
-    ASSERT_GT(server.Port(), 0);
-    server.MakeDir(QStringLiteral("dst"));
-    const QByteArray data(300000, 'x');
-    for (const char* name : {"a.bin", "b.bin", "c.bin"})
-        WriteFile(dir.path() + QStringLiteral("/src/sub/") + QLatin1String(name), data);
-    WriteFile(dir.path() + QStringLiteral("/src/other/d.bin"), data);
-    TFtpEx pane, other;
-    server.Configure(pane);
-    server.Configure(other);
-    ProgressAnswers answers;
-    CapturedLog log;
-    MeanwhileInTransfer<TFtpUpload> w(&pane,
-                                      {dir.path() + QStringLiteral("/src/sub"), dir.path() + QStringLiteral("/src/other")},
-                                      {QStringLiteral("/dst/sub"), QStringLiteral("/dst/other")}, nullptr, nullptr,
-                                      mr::YesToAll, CurrentOperationContext());
-    w.Meanwhile = [&] {
-        other.Connect();
-        FtpRemoteLookup lookup(&other);
-        ftpmodify::RenameNoReplace(other, lookup, QStringLiteral("/dst/sub"), QStringLiteral("/dst/moved"), {});
-        other.Disconnect();
-    };
-    RunWorker(w);
-    const QString text = Joined(log);
-    EXPECT_FALSE(w.Succeeded);
-    EXPECT_EQ(NamesIn(server, QStringLiteral("dst")), (QStringList{QStringLiteral("moved"), QStringLiteral("other")}))
-        << text.toStdString();
-    const QStringList left = NamesIn(server, QStringLiteral("dst/moved"));
-    ASSERT_EQ(left.size(), 1) << text.toStdString();
-    EXPECT_TRUE(left.first().startsWith(QStringLiteral(".vesk2-up-")));
-    EXPECT_EQ(server.Read(QStringLiteral("dst/moved/") + left.first()), data);
-    EXPECT_TRUE(text.contains(QStringLiteral("/dst/moved/") + left.first())) << text.toStdString();
-    EXPECT_EQ(text.count(QStringLiteral("失敗: 保存先をほかの処理が移動したため保存しません(/dst/sub → /dst/moved)")), 3)
-        << text.toStdString();
-    EXPECT_EQ(server.Read(QStringLiteral("dst/other/d.bin")), data) << text.toStdString();
-    const QStringList taken = CommandsTaken(commandLog);
-    EXPECT_EQ(taken.filter(QRegularExpression(QStringLiteral("^STOR /dst/other/\\.vesk2-up-"))).size(), 1)
-        << taken.join(u'\n').toStdString();
-    EXPECT_TRUE(taken.filter(QRegularExpression(QStringLiteral("^STOR /dst/[a-z]+/[a-d]\\.bin"))).isEmpty())
-        << taken.join(u'\n').toStdString();
-}
-
 // On a server that keeps letter case apart, another job of this program
 // moving /dst/PKG away while an upload stores into /dst/pkg leaves that
 // upload alone: every file arrives.
@@ -886,46 +835,73 @@ TEST_F(UploadSafety, AFolderOfAnotherCaseMovedAwayLeavesTheUploadAlone)
     EXPECT_EQ(server.Read(QStringLiteral("dst/moved/keep.txt")), QByteArray("theirs"));
 }
 
-// Another program moves the folder an upload is storing into while a file
-// of it is on its way: the hidden file goes with the folder, and the
-// file's line names it; the folder's other files fail saying the folder is
-// gone, nothing is made again at its old place, and the next folder still
-// takes its file under a hidden name first.
-TEST_F(UploadSafety, AFolderMovedAwayByAnotherProgramNamesTheHiddenFile)
+// Another job of this program (a rename in the pane) or another program
+// moves the folder an upload is storing into, while a file of it is on its
+// way: the hidden file goes with the folder and the file's line names it;
+// the folder's other files fail saying why, nothing of the folder is stored
+// at its old place or straight under a name, and the upload's next folder
+// still takes its file under a hidden name first.
+TEST_F(UploadSafety, AFolderMovedAwayWhileStoredIntoNamesTheHiddenFile)
 {
-    QTemporaryDir dir;
-    const QString commandLog = dir.path() + QStringLiteral("/commands.log");
-    FtpServer server({QStringLiteral("--command-log"), commandLog});
-    ASSERT_GT(server.Port(), 0);
-    server.MakeDir(QStringLiteral("dst"));
-    const QByteArray data(300000, 'x');
-    for (const char* name : {"a.bin", "b.bin", "c.bin"})
-        WriteFile(dir.path() + QStringLiteral("/src/sub/") + QLatin1String(name), data);
-    WriteFile(dir.path() + QStringLiteral("/src/other/d.bin"), data);
-    TFtpEx pane;
-    server.Configure(pane);
-    ProgressAnswers answers;
-    CapturedLog log;
-    MeanwhileInTransfer<TFtpUpload> w(&pane,
-                                      {dir.path() + QStringLiteral("/src/sub"), dir.path() + QStringLiteral("/src/other")},
-                                      {QStringLiteral("/dst/sub"), QStringLiteral("/dst/other")}, nullptr, nullptr,
-                                      mr::YesToAll, CurrentOperationContext());
-    w.Meanwhile = [&] { ASSERT_TRUE(QDir().rename(server.Local(QStringLiteral("dst/sub")), server.Local(QStringLiteral("dst/moved")))); };
-    RunWorker(w);
-    const QString text = Joined(log);
-    EXPECT_FALSE(w.Succeeded);
-    EXPECT_EQ(NamesIn(server, QStringLiteral("dst")), (QStringList{QStringLiteral("moved"), QStringLiteral("other")}))
-        << text.toStdString();
-    const QStringList left = NamesIn(server, QStringLiteral("dst/moved"));
-    ASSERT_EQ(left.size(), 1) << text.toStdString();
-    EXPECT_TRUE(left.first().startsWith(QStringLiteral(".vesk2-up-")));
-    EXPECT_TRUE(text.contains(QStringLiteral("/dst/sub/") + left.first())) << text.toStdString();
-    EXPECT_EQ(text.count(QStringLiteral("失敗: 保存先のフォルダがなくなったため保存しません(/dst/sub)")), 3)
-        << text.toStdString();
-    EXPECT_EQ(server.Read(QStringLiteral("dst/other/d.bin")), data) << text.toStdString();
-    const QStringList taken = CommandsTaken(commandLog);
-    EXPECT_EQ(taken.filter(QRegularExpression(QStringLiteral("^STOR /dst/other/\\.vesk2-up-"))).size(), 1)
-        << taken.join(u'\n').toStdString();
-    EXPECT_TRUE(taken.filter(QRegularExpression(QStringLiteral("^STOR /dst/[a-z]+/[a-d]\\.bin"))).isEmpty())
-        << taken.join(u'\n').toStdString();
+    struct Row {
+        const char* What;
+        bool ByThisProgram;
+        const char* NamedIn; // where the line names the hidden file
+        const char* Says;
+    };
+    const Row rows[] = {
+        {"another job", true, "/dst/moved/", "失敗: 保存先をほかの処理が移動したため保存しません(/dst/sub → /dst/moved)"},
+        {"another program", false, "/dst/sub/", "失敗: 保存先のフォルダがなくなったため保存しません(/dst/sub)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        QTemporaryDir dir;
+        const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+        FtpServer server({QStringLiteral("--command-log"), commandLog});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeDir(QStringLiteral("dst"));
+        const QByteArray data(300000, 'x');
+        for (const char* name : {"a.bin", "b.bin", "c.bin"})
+            WriteFile(dir.path() + QStringLiteral("/src/sub/") + QLatin1String(name), data);
+        WriteFile(dir.path() + QStringLiteral("/src/other/d.bin"), data);
+        TFtpEx pane, other;
+        server.Configure(pane);
+        server.Configure(other);
+        ProgressAnswers answers;
+        CapturedLog log;
+        MeanwhileInTransfer<TFtpUpload> w(
+            &pane, {dir.path() + QStringLiteral("/src/sub"), dir.path() + QStringLiteral("/src/other")},
+            {QStringLiteral("/dst/sub"), QStringLiteral("/dst/other")}, nullptr, nullptr, mr::YesToAll,
+            CurrentOperationContext());
+        w.Meanwhile = [&] {
+            if (!row.ByThisProgram) {
+                ASSERT_TRUE(QDir().rename(server.Local(QStringLiteral("dst/sub")), server.Local(QStringLiteral("dst/moved"))));
+                return;
+            }
+            other.Connect();
+            FtpRemoteLookup lookup(&other);
+            ftpmodify::RenameNoReplace(other, lookup, QStringLiteral("/dst/sub"), QStringLiteral("/dst/moved"), {});
+            other.Disconnect();
+        };
+        RunWorker(w);
+        const QString text = Joined(log);
+        EXPECT_FALSE(w.Succeeded);
+        EXPECT_EQ(NamesIn(server, QStringLiteral("dst")), (QStringList{QStringLiteral("moved"), QStringLiteral("other")}))
+            << text.toStdString();
+        const QStringList left = NamesIn(server, QStringLiteral("dst/moved"));
+        ASSERT_EQ(left.size(), 1) << text.toStdString();
+        EXPECT_TRUE(left.first().startsWith(QStringLiteral(".vesk2-up-")));
+        if (row.ByThisProgram) {
+            EXPECT_EQ(server.Read(QStringLiteral("dst/moved/") + left.first()), data);
+        }
+        EXPECT_TRUE(text.contains(QLatin1String(row.NamedIn) + left.first())) << text.toStdString();
+        EXPECT_EQ(text.count(QString::fromUtf8(row.Says)), 3) << text.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("dst/other/d.bin")), data) << text.toStdString();
+        const QStringList taken = CommandsTaken(commandLog);
+        EXPECT_EQ(taken.filter(QRegularExpression(QStringLiteral("^STOR /dst/other/\\.vesk2-up-"))).size(), 1)
+            << taken.join(u'\n').toStdString();
+        EXPECT_TRUE(taken.filter(QRegularExpression(QStringLiteral("^STOR /dst/[a-z]+/[a-d]\\.bin"))).isEmpty())
+            << taken.join(u'\n').toStdString();
+    }
 }
+

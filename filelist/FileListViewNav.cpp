@@ -7,7 +7,9 @@
 #include "filelist/core/ListPaths.h"
 #include "filelist/core/ViewsLock.h"
 #include "filelist/core/WatchDirThread.h"
+#include "foundation/AppLogs.h"
 #include "foundation/ListingHold.h"
+#include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 
 #include <QCoreApplication>
@@ -64,10 +66,13 @@ void TFileListView::Refresh()
         // The folder is there; its library works for another job. The pane
         // stays, and lists once that work has ended.
         if (!Listings().Defer(this)) throw;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         // A server that refused, or a login the user cancelled, is no reason
         // to leave the server: the pane stays, the log says why.
         if (traits_.AddressPaths) throw;
+        // A folder gone, or an archive that is no longer one: the pane leaves
+        // it, and the log says why.
+        if (TLog* log = OperationLog()) log->Error(e);
         SetPath(IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath()) + QLatin1Char('*'));
     }
 }

@@ -2,6 +2,9 @@
 #include "filelist/core/GetIconInfoThread.h"
 #include "filelist/core/GetMetaInfoThread.h"
 #include "filelist/core/ListPaths.h"
+#include "foundation/AppEvents.h"
+#include "foundation/AppLogs.h"
+#include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "filelist/core/WatchDirThread.h"
 #include "platform/NativeName.h"
@@ -385,6 +388,26 @@ void FileListViewTest::aMissingFolderRaisesAndKeepsThePreviousListing()
     TFileListView fresh;
     fresh.Refresh();
     QCOMPARE(fresh.GetFolder(), QCoreApplication::applicationDirPath());
+
+    // A refresh of a folder that went, or of an archive replaced by a FIFO,
+    // leaves it for the program's folder, and the log names the cause.
+    for (const bool fifo : {false, true}) {
+        QTemporaryDir gone;
+        const QString place = gone.path() + "/a";
+        QVERIFY(QDir().mkdir(place));
+        TFileListView left;
+        left.SetPath(place + "/*");
+        QVERIFY(QDir().rmdir(place));
+        if (fifo) QCOMPARE(::mkfifo(QFile::encodeName(place).constData(), 0600), 0);
+        TLog log(QString(), 0, new QObject(this), appevent::FromWmApp(30), nullptr, 3);
+        SetOperationLog(&log);
+        left.Refresh();
+        SetOperationLog(nullptr);
+        QCOMPARE(left.GetFolder(), QCoreApplication::applicationDirPath());
+        QStringList lines;
+        log.TakeBuffer(lines);
+        QVERIFY2(lines.join('\n').contains(place), qPrintable(lines.join('\n')));
+    }
 }
 
 void FileListViewTest::aFolderChangedOnDiskIsListedAgainWithinASecond()

@@ -648,7 +648,7 @@ TEST_F(SiteWalks, AJobWhoseDataConnectionCannotOpenFailsWithWhy)
     const QStringList no425{QStringLiteral("--data-425")};
     const QString passiveNote = QStringLiteral("パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください");
     const QString activeNote = QStringLiteral("アクティブモードを拒否されました");
-    const QString said425 = QStringLiteral("425-Can't open data connection.");
+    const QString said425 = QStringLiteral("425 Can't open data connection.");
     struct Row {
         const char* Name;
         Op Operation;

@@ -276,7 +276,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
             RunWorker(*w);
             EXPECT_EQ(server.Read(QStringLiteral("up/new.txt")), QByteArray("new")) << Joined(log).toStdString();
             // Its line gives the store's reply, whichever way it went.
-            EXPECT_TRUE(Joined(log).contains(QStringLiteral("FtpUpload: new.txt .... 成功: 226-")))
+            EXPECT_TRUE(Joined(log).contains(QStringLiteral("FtpUpload: new.txt .... 成功: 226 ")))
                 << Joined(log).toStdString();
             // What the server keeps stays here; what went up is gone here.
             EXPECT_TRUE(QFileInfo::exists(mine));

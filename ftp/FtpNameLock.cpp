@@ -83,6 +83,27 @@ void FtpNameLock::Hold(const TFtpEx& server, const QString& path, const std::fun
     }
 }
 
+bool FtpNameLock::TryHold(const TFtpEx& server, const QString& path)
+{
+    const QString key = FtpNameKey(server, path);
+    if (key == held_) return true;
+    Release();
+    HeldNames& names = Held();
+    const std::lock_guard lock(names.Mutex);
+    if (names.Keys.count(key)) return false;
+    names.Keys.insert(key);
+    held_ = key;
+    return true;
+}
+
+void FtpNameLock::TakeOver(FtpNameLock& other)
+{
+    if (&other == this) return;
+    Release();
+    held_ = std::move(other.held_);
+    other.held_.clear();
+}
+
 void FtpNameLock::Release() noexcept
 {
     if (held_.isEmpty()) return;

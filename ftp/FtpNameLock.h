@@ -27,8 +27,11 @@
 // (ftplisting::FoldedName: case, trailing blanks and dots, Unicode
 // composition), since such a server stores two spellings onto one file (on
 // one that tells them apart this costs at most a wait).
-// Each object holds at most one name, so jobs never wait on each other in a
-// circle. An object belongs to one thread.
+// Each object holds at most one name. A job that keeps several names held
+// at once (one object each: the upload-move's files that wait for their
+// proof) never waits for another while it holds them (TryHold, and lets
+// them go first), so jobs never wait on each other in a circle. An object
+// belongs to one thread.
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -55,6 +58,12 @@ public:
     // wait with nothing held.
     void Hold(const TFtpEx& server, const QString& path, const std::function<void()>& checkStop);
     void Release() noexcept;
+    // Holds path as Hold does where no other holder has it, and returns
+    // true; false, with nothing held and nothing waited for, otherwise.
+    bool TryHold(const TFtpEx& server, const QString& path);
+    // Takes over the name other holds, which then holds none: the name is
+    // not let go meanwhile.
+    void TakeOver(FtpNameLock& other);
 
     // A point in the order in which names are let go, process-wide: taken
     // when a folder is listed, for OthersLetGoSince.

@@ -553,9 +553,42 @@ bool FtpRemoteLookup::MayBeMissing(const QString& path) const
     return f != folders_.end() && f->second.MayBeMissing();
 }
 
-std::int64_t FtpRemoteLookup::SizeNow(const QString& path, QString& time)
+std::int64_t FtpRemoteLookup::AskedSize(const QString& path, QString& time)
 {
+    time.clear();
+    const std::int64_t size = connection_->SizeEx(path);
+    if (size < 0) return -1;
+    Folder& f = folders_[Parent(path)];
+    f.Of(Probe::Size) = Answering::Answers;
+    time = MdtmTimeText(*connection_, path);
+    if (!time.isEmpty()) f.Of(Probe::Mdtm) = Answering::Answers;
+    return size;
+}
+
+void FtpRemoteLookup::ListAnew(const QString& folder)
+{
+    ListFolder(folder, folders_[folder]);
+}
+
+std::int64_t FtpRemoteLookup::ListedSize(const QString& path, QString* time, bool& cut)
+{
+    cut = false;
+    if (time) time->clear();
+    const Folder& f = folders_[Parent(path)];
+    const auto entry = f.Names.find(platform::LastPart(path));
+    if (entry != f.Names.end()) {
+        // A folder there, or a file the listing gives no size for: nothing
+        // to compare.
+        const platform::FindData& listed = entry->second;
+        if ((listed.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY) || listed.Size == UnknownFileSize) return -1;
+        if (time) *time = MdtmTimeText(*connection_, path);
+        return static_cast<std::int64_t>(listed.Size);
+    }
+    if (f.Listed && f.Cut) {
+        cut = true;
+        return -1;
+    }
     platform::FindData found;
     std::int64_t size = -1;
-    return Look(path, true, found, size, &time) == FtpPresence::Present ? size : -1;
+    return Look(path, false, found, size, time) == FtpPresence::Present ? size : -1;
 }

@@ -193,10 +193,21 @@ public:
     // Whether the folder at path may be missing: its MKD was refused and
     // nothing since showed it there.
     bool MayBeMissing(const QString& path) const;
-    // The size of the file at path as the server has it now; -1 when no
-    // file is known there. time receives the server's MDTM answer for path
-    // in that same look (empty: none). Transport failures pass on.
-    std::int64_t SizeNow(const QString& path, QString& time);
+    // The size of the file at path as its own SIZE gives it now, with the
+    // server's MDTM answer for path in time (empty: none); -1, with nothing
+    // more asked, where SIZE gives none: then the folder's listing tells
+    // (ListAnew, ListedSize), one listing for every file stored there
+    // meanwhile. Transport failures pass on.
+    std::int64_t AskedSize(const QString& path, QString& time);
+    // Lists folder anew, for ListedSize. Transport failures pass on.
+    void ListAnew(const QString& folder);
+    // The size of the file at path as the listing ListAnew took of its
+    // folder shows it, else as the name's own questions tell (MDTM, MLST:
+    // a listing may leave the name out); -1 where nothing tells. time, when
+    // given, receives the server's MDTM answer for path (empty: none). cut:
+    // the listing was cut short and does not show the name, which it
+    // proves nothing of; nothing is asked then. Transport failures pass on.
+    std::int64_t ListedSize(const QString& path, QString* time, bool& cut);
 
 private:
     // The questions the lookup asks about a name.

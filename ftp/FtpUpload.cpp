@@ -391,6 +391,11 @@ void TDirFtpUpload::OnFile(const platform::FindData& find, QString& source, QStr
     Held.Release();
 }
 
+void TDirFtpUpload::HoldName(const QString& path)
+{
+    Held.Hold(*Connection, path, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
+}
+
 bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& source, QString& destination)
 {
     if (find.Gone) {
@@ -416,7 +421,7 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         // cannot tell of every name.
         bool replacing = false;
         const DestinationLookup lookup = [this, &replacing](const QString& path, platform::FindData& out) {
-            Held.Hold(*Connection, path, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
+            HoldName(path);
             return replacing = Remote.FindForFile(path, out, &Held) != FtpPresence::Absent;
         };
         const auto decide = [&](QString& path) {

@@ -170,6 +170,9 @@ protected:
     // its own name when stored straight), just stored: a move takes here
     // what is to prove it. The last call of a file is the one that holds.
     virtual void OnStored(const QString& /*path*/) {}
+    // Holds path in Held for the file in hand (its destination, from the
+    // look at it on), waiting while another job holds it.
+    virtual void HoldName(const QString& path);
 
     TFtpUpload* const Thread;
     const NameFilter Filters;

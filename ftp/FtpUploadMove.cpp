@@ -13,8 +13,10 @@
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathParts.h"
 
 #include <QScopeGuard>
+#include <set>
 
 TFtpUploadMove::TFtpUploadMove(TFtpEx* connection, const QStringList& sources, const QStringList& dests,
                                const FindCriteria* criteria, const MoveOptions* options, int lastAnswer,
@@ -52,26 +54,41 @@ void TDirFtpUploadMove::OnStored(const QString& path)
     timeStored_ = MdtmTimeText(*Connection, path);
 }
 
-void TDirFtpUploadMove::CheckUploaded(const QString& source, const QString& destination)
+void TDirFtpUploadMove::HoldName(const QString& path)
+{
+    // Holding the waiting files' names, the walk never waits for another:
+    // two jobs would wait on each other in a circle.
+    if (waiting_.empty() || Held.TryHold(*Connection, path)) {
+        TDirFtpUpload::HoldName(path);
+        return;
+    }
+    ProveWaiting([](const QString&) { return true; });
+    // The file in hand's line again, after the lines of those proven.
+    Log->BeginItem(QStringLiteral("FtpUpload"), inHand_);
+    TDirFtpUpload::HoldName(path);
+}
+
+void TDirFtpUploadMove::CheckUploaded(const StoredFile& file, std::int64_t remoteSize, const QString& timeNow)
 {
     // What the walk read and sent, never the name looked up again: by now
     // it may lead elsewhere.
-    if (Sent.WhileSent != SentFile::Unchanged)
-        throw DeclinedError(QStringLiteral("転送中に変更されたため削除しません(") + source + QLatin1Char(')'));
+    if (file.Sent.WhileSent != SentFile::Unchanged)
+        throw DeclinedError(QStringLiteral("転送中に変更されたため削除しません(") + file.Source + QLatin1Char(')'));
     FtpMoveProof proof;
-    proof.LocalSize = Sent.File.Size;
-    proof.Sent = sent_;
+    proof.LocalSize = file.Sent.File.Size;
+    proof.Sent = file.Bytes;
     proof.System = Connection->SystemDesc;
-    proof.RemotePath = destination;
-    // The look at the size asks MDTM too: its answer is the time now.
-    proof.RemoteSize = Remote.SizeNow(destination, proof.TimeNow);
+    proof.RemotePath = file.Destination;
+    proof.RemoteSize = remoteSize;
+    proof.TimeNow = timeNow;
     // A server that counts the line ends it converts says so here.
-    if (sent_.LineEnds > 0) proof.TextSize = Connection->SizeEx(destination, ftASCII);
-    proof.TimeTaken = timeStored_;
+    if (file.Bytes.LineEnds > 0) proof.TextSize = Connection->SizeEx(file.Destination, ftASCII);
+    proof.TimeTaken = file.TimeStored;
     Log->Append(CheckMoveProof(proof));
 }
 
 bool TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
+                                    const platform::OpenFolder* in, const platform::LookedEntry& sent,
                                     const std::function<void()>& check)
 {
     Log->BeginItem(folder ? QStringLiteral("DelDir") : QStringLiteral("DelFile"), find.Name);
@@ -79,8 +96,7 @@ bool TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QStrin
     if (check) check();
     // Through the folder held, and only the entry listed (a folder) or sent
     // (a file), unchanged since.
-    const platform::OpenFolder* in = Here();
-    platform::CheckLookedEntry(in, path, folder ? find.Looked : Sent.Entry);
+    platform::CheckLookedEntry(in, path, folder ? find.Looked : sent);
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY)
         && !localsteps::ForceReadOnly(*Thread, find, path, Mover->ReadOnlyChoice, Mover->ReadOnlyAnswer, nullptr, in))
         return false;
@@ -92,6 +108,77 @@ bool TDirFtpUploadMove::DeleteLocal(const platform::FindData& find, const QStrin
     return true;
 }
 
+bool TDirFtpUploadMove::Wait(StoredFile& file)
+{
+    const QString folder = platform::WithoutTrailingSlashes(platform::FolderPart(file.Source));
+    const platform::OpenFolder* here = Here();
+    // Waiting files of a folder the walk is no longer in, or under another
+    // hold of it, go first: the walk holds only the folders on its way.
+    ProveWaiting([&](const QString& waits) { return waits != folder && !platform::IsBelow(folder, waits); });
+    if (!waiting_.empty() && waiting_.back().Folder == folder) {
+        const Waiting& last = waiting_.back();
+        if (!here != !last.In || (here && !platform::IsSameEntry(here->Looked(), last.In->Looked())))
+            ProveWaiting([&](const QString& waits) { return waits == folder; });
+    }
+    if (waiting_.empty() || waiting_.back().Folder != folder) {
+        Waiting batch;
+        batch.Folder = folder;
+        if (here) {
+            try {
+                batch.In = here->Copy();
+            } catch (const OsError&) {
+                // Out of descriptors, say: this file is proven now.
+                return false;
+            }
+        }
+        waiting_.push_back(std::move(batch));
+    }
+    Waiting& batch = waiting_.back();
+    batch.Names.push_back(std::make_unique<FtpNameLock>());
+    batch.Names.back()->TakeOver(Held);
+    batch.Files.push_back(std::move(file));
+    return true;
+}
+
+void TDirFtpUploadMove::ProveWaiting(const std::function<bool(const QString&)>& goes)
+{
+    while (!waiting_.empty() && goes(waiting_.back().Folder)) {
+        Waiting& batch = waiting_.back();
+        // One listing of each folder the files went to, taken once all of
+        // them are there.
+        std::set<QString> listed;
+        for (const StoredFile& file : batch.Files) {
+            const QString remote = platform::FolderPart(file.Destination);
+            if (listed.insert(remote).second) Remote.ListAnew(remote);
+        }
+        for (std::size_t i = 0; i < batch.Files.size(); ++i) {
+            const StoredFile& file = batch.Files[i];
+            Thread->CheckStop<FtpStopped>(msg::AbortAll);
+            Kept.Done(*Thread, file.Source, [&] {
+                return DeleteLocal(file.Find, file.Source, false, batch.In.get(), file.Sent.Entry,
+                                   [&] { CheckListed(file); });
+            });
+            batch.Names[i]->Release();
+        }
+        waiting_.pop_back();
+    }
+}
+
+void TDirFtpUploadMove::CheckListed(const StoredFile& file)
+{
+    if (file.Sent.WhileSent != SentFile::Unchanged) CheckUploaded(file, -1, QString());
+    bool cut = false;
+    QString timeNow;
+    // A server that gave no time at the store gives none now.
+    const std::int64_t size = Remote.ListedSize(file.Destination, file.TimeStored.isEmpty() ? nullptr : &timeNow, cut);
+    if (cut)
+        throw DeclinedError(QStringLiteral("サーバーが一覧を途中で切ったため確かめられず削除しません(") + file.Destination
+                            + QLatin1Char(')'));
+    CheckUploaded(file, size, timeNow);
+}
+
+void TDirFtpUploadMove::OnFinish() { ProveWaiting([](const QString&) { return true; }); }
+
 void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, QString& destination)
 {
     // The name stays held through the local delete: until then the other
@@ -101,13 +188,30 @@ void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, 
     if (!Kept.Passes(Filters.FilePasses(find.Name), source)) return;
     sent_ = {};
     timeStored_.clear();
+    inHand_ = find.Name;
     // A file the conflict rules or the read-only question leave here, or one
     // the program declines to delete, stays with its folder; the walk goes on.
     Kept.Done(*Thread, source, [&] {
         if (!UploadFile(find, source, destination)) return false;
         // Stopped once the file is up: it stays here too.
         Thread->CheckStop<FtpStopped>(msg::AbortAll);
-        return DeleteLocal(find, source, false, [&] { CheckUploaded(source, destination); });
+        StoredFile file{find, source, destination, Sent, sent_, timeStored_};
+        // Where SIZE answers for it, its own questions prove it now;
+        // otherwise it waits for its folder's listing.
+        std::int64_t size = -1;
+        QString timeNow;
+        if (file.Sent.WhileSent == SentFile::Unchanged) {
+            size = Remote.AskedSize(destination, timeNow);
+            if (size < 0 && Wait(file)) return true;
+        }
+        return DeleteLocal(find, source, false, Here(), file.Sent.Entry, [&] {
+            if (size >= 0 || file.Sent.WhileSent != SentFile::Unchanged) {
+                CheckUploaded(file, size, timeNow);
+                return;
+            }
+            Remote.ListAnew(platform::FolderPart(destination));
+            CheckListed(file);
+        });
     });
 }
 
@@ -143,8 +247,10 @@ bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& sour
 void TDirFtpUploadMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     Thread->CheckStop<FtpStopped>(msg::AbortAll);
+    const QString folder = platform::WithoutTrailingSlashes(source);
+    ProveWaiting([&](const QString& waits) { return waits == folder || platform::IsBelow(waits, folder); });
     Unlocked.LeaveEmptied(*Thread, source, Here(), find, Mover->MoveOpts.NoMoveEmptyDir, Kept,
-                          [&](const platform::FindData& now, bool) { return DeleteLocal(now, source, true); });
+                          [&](const platform::FindData& now, bool) { return DeleteLocal(now, source, true, Here()); });
     Thread->AddDoneSize(1);
 }
 

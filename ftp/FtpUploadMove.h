@@ -20,9 +20,21 @@
 //   its open; TDirSearchWinToFtp::Sent), as a folder only while it is the
 //   one listed (ChangedEntryError). Nothing of the local side is looked up
 //   by its path again: what was read and sent is what counts.
+// - The proof costs a few questions of the file's own name where SIZE
+//   answers for it. Where it does not, the folder's listing gives the size:
+//   the files of a local folder wait for their proof until the walk leaves
+//   that folder (or the walk ends, for the listed files), and are proven
+//   together by one listing of each remote folder they went to, taken then,
+//   so the proofs cost the folder's size once, not once per file. A file
+//   stays where that listing was cut short without showing it. Each waiting
+//   file keeps a copy of the walk's held folder, through which it is
+//   removed.
 // - The destination's name stays held (FtpNameLock.h) through the local
 //   delete, so another job of this program storing the same name waits
-//   until this file is moved, then finds it on the server.
+//   until this file is moved, then finds it on the server; the names of the
+//   files that wait for their proof stay held with them. The walk never
+//   waits for a name while it holds those: where another job holds the name
+//   in hand, the waiting files are proven first, then the walk waits.
 // - A stop that arrives once a file is up keeps that file: it then exists
 //   on both sides.
 // - The conflict question and the read-only question each have their own
@@ -44,6 +56,8 @@
 #include "ftp/FtpUpload.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TFtpUploadMove : public TFtpUpload {
 public:
@@ -86,19 +100,56 @@ protected:
     // and so does every folder above it.
     bool OnUnlisted(const QString& source, const std::exception& error) override;
 
+    // The files still waiting for their proof go first (OnLeaveDir's).
+    void OnFinish() override;
+
     void OnStored(const QString& path) override;
+    void HoldName(const QString& path) override;
 
 private:
+    // A file stored, as its proof and its local delete take it.
+    struct StoredFile {
+        platform::FindData Find;
+        QString Source;
+        QString Destination;
+        SentFile Sent;
+        FtpTransferBytes Bytes; // its transfer's
+        QString TimeStored;     // the server's MDTM time once stored (empty: none)
+    };
+    // The stored files of one local folder whose proof waits for the
+    // listing of the folders they went to, with their names held.
+    struct Waiting {
+        QString Folder;                          // the local folder's path
+        std::unique_ptr<platform::OpenFolder> In; // the walk's held folder, copied; null: by paths
+        std::vector<StoredFile> Files;
+        std::vector<std::unique_ptr<FtpNameLock>> Names;
+    };
+
     // Throws DeclinedError, with the local file in place, unless the upload
-    // is proven whole; logs what was compared.
-    void CheckUploaded(const QString& source, const QString& destination);
+    // is proven whole by the server's size and time now (remoteSize -1:
+    // unknown); logs what was compared.
+    void CheckUploaded(const StoredFile& file, std::int64_t remoteSize, const QString& timeNow);
     // The local delete step ("DelFile" or "DelDir"): check (when given) on
-    // its item line, then whether the name still holds the file sent (Sent)
-    // or the folder listed (find.Looked; ChangedEntryError otherwise), then
-    // the read-only question, then the deletion, all through Here(). False
-    // where the read-only question kept the entry.
+    // its item line, then whether the name still holds the file sent
+    // (sent) or the folder listed (find.Looked; ChangedEntryError
+    // otherwise), then the read-only question, then the deletion, all
+    // through in (Here() for a folder). False where the read-only question
+    // kept the entry.
     bool DeleteLocal(const platform::FindData& find, const QString& path, bool folder,
+                     const platform::OpenFolder* in, const platform::LookedEntry& sent = {},
                      const std::function<void()>& check = {});
+    // The check of file's delete by the listing of its remote folder,
+    // taken since the file was stored (FtpRemoteLookup::ListAnew).
+    void CheckListed(const StoredFile& file);
+    // Takes file, stored now, with the name held, to wait for its proof:
+    // false where it cannot wait (the folder held cannot be copied), to be
+    // proven now.
+    bool Wait(StoredFile& file);
+    // Proves the files that wait, from the innermost folder out, while
+    // goes(folder) says that folder's go now (each its own line; a file not
+    // proven stays, with its folder), and lets their names go. Stops are
+    // heard between files.
+    void ProveWaiting(const std::function<bool(const QString&)>& goes);
 
     TFtpUploadMove* const Mover;
     KeptFolders Kept;
@@ -109,4 +160,8 @@ private:
     // (empty: none).
     FtpTransferBytes sent_;
     QString timeStored_;
+    // The file in hand, for its line again where waiting files were
+    // proven meanwhile.
+    QString inHand_;
+    std::vector<Waiting> waiting_; // outermost folder first
 };

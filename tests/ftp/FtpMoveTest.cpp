@@ -603,6 +603,81 @@ TEST(FtpMoveProof, ACountOtherThanTheWiresKeepsTheSourceAndNamesThePathAsItIs)
     }
 }
 
+// A server that answers neither SIZE nor MDTM, and offers no MLST: the
+// listing of each folder proves its files, taken once they are all there.
+// A file another client changed after its store (a byte more) stays here,
+// and so does its folder, while the rest goes; a listing the server cut
+// short proves nothing of the names it leaves out: they stay, and say so,
+// while the files of a folder listed whole go.
+TEST(FtpMoveProof, FilesSizeDoesNotAnswerForAreProvenByTheirFoldersListing)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    const QStringList noProbes{QStringLiteral("--deny-probe"), QStringLiteral("SIZE"), QStringLiteral("--deny-probe"),
+                               QStringLiteral("MDTM"), QStringLiteral("--no-mlst")};
+    struct Case {
+        const char* Name;
+        QStringList ServerArgs;
+        int Listed;              // old files in /up/src, listed before ours ("0old…")
+        QStringList Stay;        // the sources that stay
+        const char* StayingSays; // on the line of each
+    };
+    const Case cases[] = {
+        {"all proven", noProbes, 0, {}, nullptr},
+        {"one changed after its store", noProbes + QStringList{QStringLiteral("--grow-after-rename"), QStringLiteral("b.txt")},
+         0, {QStringLiteral("b.txt")}, "サイズが一致しないため削除しません"},
+        // MLST tells the upload each name is free; the proof's listing, of
+        // more than three names, is cut.
+        {"listing cut short",
+         QStringList{QStringLiteral("--deny-probe"), QStringLiteral("SIZE"), QStringLiteral("--deny-probe"),
+                     QStringLiteral("MDTM"), QStringLiteral("--list-cap"), QStringLiteral("3")},
+         3,
+         {QStringLiteral("a.txt"), QStringLiteral("b.txt")}, "サーバーが一覧を途中で切ったため確かめられず削除しません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CapturedLog log;
+        FtpServer server(c.ServerArgs);
+        ASSERT_GT(server.Port(), 0);
+        for (int i = 0; i < c.Listed; ++i) server.MakeFile(QStringLiteral("up/src/0old%1").arg(i), "old");
+        server.MakeDir(QStringLiteral("up"));
+        TFtpEx pane;
+        server.Configure(pane);
+        QTemporaryDir dir;
+        const Tree tree = {
+            {QStringLiteral("src"), "<dir>"},
+            {QStringLiteral("src/a.txt"), "alpha"},
+            {QStringLiteral("src/b.txt"), "beta"},
+            {QStringLiteral("src/sub"), "<dir>"},
+            {QStringLiteral("src/sub/c.txt"), "gamma"},
+        };
+        MakeTree(dir.path(), tree);
+        TFtpUploadMove w(&pane, {dir.path() + QStringLiteral("/src")}, {QStringLiteral("/up/src")}, nullptr, nullptr,
+                         mr::YesToAll, CurrentOperationContext());
+        RunWorker(w);
+        const QString text = Joined(log);
+        EXPECT_EQ(w.Succeeded, c.Stay.isEmpty()) << text.toStdString();
+        const Tree here = TreeOf(dir.path());
+        for (const QString& rel : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("sub/c.txt")}) {
+            const QByteArray bytes = At(tree, QStringLiteral("src/") + rel);
+            const bool stays = c.Stay.contains(rel);
+            EXPECT_EQ(At(here, QStringLiteral("src/") + rel), stays ? bytes : QByteArray("<missing>"))
+                << rel.toStdString() << "\n" << text.toStdString();
+            if (stays)
+                EXPECT_TRUE(text.contains(QStringLiteral("DelFile: ") + rel + QStringLiteral(" .... 失敗"))) << text.toStdString();
+            else
+                EXPECT_EQ(server.Read(QStringLiteral("up/src/") + rel), bytes) << rel.toStdString();
+        }
+        if (c.StayingSays) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.StayingSays))) << text.toStdString();
+        }
+        // A folder goes once emptied, and only then.
+        EXPECT_EQ(QFileInfo::exists(dir.path() + QStringLiteral("/src")), !c.Stay.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/src/sub")));
+    }
+    ResetCommandState();
+}
+
 // A user who may not rename still moves files onto existing ones once he
 // agrees to storing straight onto them; declined, or for one who may not
 // store, both sides stay as they were.

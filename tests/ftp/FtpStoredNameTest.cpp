@@ -89,6 +89,7 @@ TEST_F(StoredNames, TwoJobsStoringOneNameNeverBothSucceed)
         Job jobs[2];
         const char* secondHost = "127.0.0.1";
         QStringList serverArgs = {};
+        bool secondReversed = false; // the second job stores the names last first
     };
     const QStringList listingAlone{QStringLiteral("--refuse"), QStringLiteral("SIZE"), QStringLiteral("--refuse"),
                                    QStringLiteral("MDTM")};
@@ -106,6 +107,10 @@ TEST_F(StoredNames, TwoJobsStoringOneNameNeverBothSucceed)
         {"move within and move within, no SIZE nor MDTM", {Job::MoveWithin, Job::MoveWithin}, "127.0.0.1",
          listingAlone},
         {"upload and bulk rename, no SIZE nor MDTM", {Job::Upload, Job::BulkRename}, "127.0.0.1", listingAlone},
+        // The files wait for their folder's listing with their names held:
+        // each job, finding a name the other holds, lets its own go first.
+        {"upload-move and upload-move, no SIZE nor MDTM, in opposite orders", {Job::UploadMove, Job::UploadMove},
+         "127.0.0.1", listingAlone, true},
     };
     const auto nameOf = [](int i) { return QStringLiteral("n%1.txt").arg(i); };
     // Equal sizes: no size tells one job's file from the other's.
@@ -121,7 +126,8 @@ TEST_F(StoredNames, TwoJobsStoringOneNameNeverBothSucceed)
         // the server's path below its root.
         QString from[2][kNames];
         for (int j = 0; j < 2; ++j) {
-            for (int i = 0; i < kNames; ++i) {
+            for (int k = 0; k < kNames; ++k) {
+                const int i = j == 1 && c.secondReversed ? kNames - 1 - k : k;
                 dests[j] << QStringLiteral("/up/") + nameOf(i);
                 switch (c.jobs[j]) {
                 case Job::Upload:

@@ -768,6 +768,58 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
     ResetCommandState();
 }
 
+// On a server that answers neither SIZE nor MDTM and offers no MLST, only
+// a folder's listing proves a file moved: the upload-move of 30 files into
+// a folder of 2,000, flat and in a folder of their own, lists each folder
+// once for all its files' proofs, beyond what the upload itself lists.
+TEST(FtpTransferCost, TheMovesProofListsEachFolderOnceWhereNothingElseTells)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    constexpr int kFiles = 30;
+    const auto listingsOf = [&](bool move, bool inAFolder) {
+        CapturedLog log;
+        QTemporaryDir dir;
+        const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+        FtpServer server({QStringLiteral("--deny-probe"), QStringLiteral("SIZE"), QStringLiteral("--deny-probe"),
+                          QStringLiteral("MDTM"), QStringLiteral("--no-mlst"), QStringLiteral("--command-log"), commandLog});
+        EXPECT_GT(server.Port(), 0);
+        for (int i = 0; i < 2000; ++i) server.MakeFile(QStringLiteral("up/old%1.txt").arg(i), "old");
+        TFtpEx pane;
+        server.Configure(pane);
+        QStringList sources, dests;
+        for (int i = 0; i < kFiles; ++i)
+            WriteFile(dir.path() + QStringLiteral("/src/f%1.txt").arg(i), "file " + QByteArray::number(i));
+        if (inAFolder) {
+            sources << dir.path() + QStringLiteral("/src");
+            dests << QStringLiteral("/up/src");
+        } else {
+            for (int i = 0; i < kFiles; ++i) {
+                sources << dir.path() + QStringLiteral("/src/f%1.txt").arg(i);
+                dests << QStringLiteral("/up/f%1.txt").arg(i);
+            }
+        }
+        const std::unique_ptr<TFileOperationThread> w = UploadWorker(move, pane, sources, dests);
+        RunWorker(*w);
+        EXPECT_TRUE(w->Succeeded) << Joined(log).toStdString();
+        const QString folder = inAFolder ? QStringLiteral("up/src/") : QStringLiteral("up/");
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(server.Read(folder + QStringLiteral("f%1.txt").arg(i)), "file " + QByteArray::number(i));
+        // Moved: nothing of the source is left.
+        EXPECT_EQ(QFileInfo::exists(dir.path() + QStringLiteral("/src/f0.txt")), !move);
+        const QStringList taken = CommandsTaken(commandLog);
+        return std::count_if(taken.begin(), taken.end(), [](const QString& line) {
+            const QString verb = line.section(u' ', 0, 0).toUpper();
+            return verb == QLatin1String("LIST") || verb == QLatin1String("MLSD") || verb == QLatin1String("NLST");
+        });
+    };
+    for (const bool inAFolder : {false, true}) {
+        SCOPED_TRACE(inAFolder ? "in a folder of their own" : "flat");
+        EXPECT_LE(listingsOf(true, inAFolder), listingsOf(false, inAFolder) + 1);
+    }
+    ResetCommandState();
+}
+
 // A drop box: a folder the user may enter, store and rename in, but not
 // list, SIZE or MDTM in, which the server may also leave out of the root's
 // listing. Another client's incoming/report.txt is there: whether the

@@ -830,6 +830,25 @@ def deny_probes(handler, verbs):
     handler.pre_process_command = denied
 
 
+def grow_after_rename(handler, names):
+    """Once a rename onto a file named one of names (its last part) is
+    done, another client adds a byte to that file: a file changed between
+    its store and a move's proof."""
+    rename = handler.ftp_RNTO
+
+    def ftp_RNTO(self, path):
+        result = rename(self, path)
+        if self._last_response.startswith("250") and os.path.basename(path) in names:
+            try:
+                with open(path, "ab") as f:
+                    f.write(b"+")
+            except OSError:
+                pass
+        return result
+
+    handler.ftp_RNTO = ftp_RNTO
+
+
 def write_after_listing(handler, root, names):
     """Once a listing (LIST, MLSD, NLST) has been answered, another client
     stores "theirs" at each of names (relative to root), once: a name taken
@@ -1008,6 +1027,8 @@ def main():
                         " as ProFTPD under <Limit SIZE> DenyAll")
     p.add_argument("--write-after-list", action="append", default=[],
                    help="a name below the root another client stores \"theirs\" at once a listing was answered")
+    p.add_argument("--grow-after-rename", action="append", default=[],
+                   help="a name (its last part) another client adds a byte to once a rename onto it is done")
     p.add_argument("--umask", default=None, help="the umask of the files the server makes (\"077\", as vsftpd's)")
     p.add_argument("--mode-guards", action="store_true",
                    help="a folder without the owner's write bit takes no store, rename or removal in it (550)")
@@ -1328,6 +1349,8 @@ def main():
         add_list_cap(Handler, a.list_cap)
     if a.deny_probe:
         deny_probes(Handler, {verb.upper() for verb in a.deny_probe})
+    if a.grow_after_rename:
+        grow_after_rename(Handler, set(a.grow_after_rename))
     if a.write_after_list:
         write_after_listing(Handler, a.root, a.write_after_list)
     if a.umask:

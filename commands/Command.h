@@ -18,7 +18,7 @@ struct CopyOptions;
 struct MoveOptions;
 struct DeleteOptions;
 namespace kelnor {
-struct FileData;
+class FileData;
 }
 
 class TCommand {

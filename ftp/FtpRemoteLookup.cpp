@@ -558,7 +558,7 @@ std::int64_t FtpRemoteLookup::AskedSize(const QString& path, QString& time)
     time.clear();
     const std::int64_t size = connection_->SizeEx(path);
     if (size < 0) return -1;
-    Folder& f = folders_[Parent(path)];
+    Folder& f = folders_[ListedIn(path)];
     f.Of(Probe::Size) = Answering::Answers;
     time = MdtmTimeText(*connection_, path);
     if (!time.isEmpty()) f.Of(Probe::Mdtm) = Answering::Answers;
@@ -574,7 +574,7 @@ std::int64_t FtpRemoteLookup::ListedSize(const QString& path, QString* time, boo
 {
     cut = false;
     if (time) time->clear();
-    const Folder& f = folders_[Parent(path)];
+    const Folder& f = folders_[ListedIn(path)];
     const auto entry = f.Names.find(platform::LastPart(path));
     if (entry != f.Names.end()) {
         // A folder there, or a file the listing gives no size for: nothing

@@ -283,7 +283,9 @@ TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
             EXPECT_TRUE(text.contains(says)) << text.toStdString();
         }
         if (!r.ListedFirst) {
-            EXPECT_FALSE(error.contains(QStringLiteral("421"))) << error.toStdString();
+            // "421 " as a reply starts: the address's port may hold the digits.
+            EXPECT_FALSE(error.contains(QStringLiteral("421 "))) << error.toStdString();
+            EXPECT_FALSE(error.contains(QStringLiteral("サーバーが接続を閉じたときの応答"))) << error.toStdString();
         }
     }
 }

@@ -103,10 +103,13 @@ std::unique_ptr<QSocketNotifier> WatchStopSignals(TFormMain* main)
     return notifier;
 }
 
+// Once the loop has ended the end is under way: the state is still being
+// saved, so a session manager repeating its signal must not cut that save
+// in half (a stop it means to force is SIGKILL).
 void StopWatchingSignals()
 {
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::signal(sig, SIG_DFL);
+        ::signal(sig, SIG_IGN);
     for (int& fd : g_signalPipe) {
         if (fd >= 0)
             ::close(fd);

@@ -60,6 +60,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -2030,8 +2031,18 @@ private slots:
         closing.waitForFinished();
     }
 
+    void programSavesItsStateWhenTheSessionEnds_data()
+    {
+        QTest::addColumn<int>("repeatAfterMs");
+        QTest::newRow("one signal") << -1;
+        // A session manager that repeats its signal while the state is saved.
+        for (int ms : {0, 5, 20, 40})
+            QTest::newRow(qPrintable(QStringLiteral("again after %1 ms").arg(ms))) << ms;
+    }
+
     void programSavesItsStateWhenTheSessionEnds()
     {
+        QFETCH(int, repeatAfterMs);
         const QString program = qEnvironmentVariable("VESK2_BIN_DIR") + QStringLiteral("/vesk2");
         if (!QFile::exists(program))
             QSKIP("the program is not built");
@@ -2047,10 +2058,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QDir(tmp).entryList({QStringLiteral("vesk2*")}, QDir::Dirs).size(), 1, 10000);
         QTest::qWait(500);
         p.terminate(); // SIGTERM closes the window like its close box
+        if (repeatAfterMs >= 0) {
+            QThread::msleep(static_cast<unsigned long>(repeatAfterMs));
+            p.terminate();
+        }
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(ReadAll(dir_->path() + QStringLiteral("/vesk2_e.in2")).contains(QStringLiteral("[DeskTop]")));
+        // Nothing half saved beside the state files.
+        QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral("vesk2_e.*.*")}, QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(QFile::permissions(dir_->path() + QStringLiteral("/vesk2_e.in2")) & (QFile::ReadOther | QFile::ReadGroup),
                  QFile::Permissions());
         QVERIFY(QDir(tmp).entryList({QStringLiteral("vesk2*")}, QDir::Dirs).isEmpty()); // temporary folder removed

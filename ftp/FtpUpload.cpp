@@ -347,14 +347,12 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
     try {
         SendLocal(source, destination);
     } catch (Exception& e) {
-        // Refused under its plain name too, before any data moved: the
-        // refusal is the folder's, not the hidden name's.
-        if (hiddenRefused && Thread->TransfersBegun == begun
-            && ClassifyFtpFailure(e, *Connection) == FtpFailure::Refused) {
+        if (Thread->TransfersBegun == begun && ClassifyFtpFailure(e, *Connection) == FtpFailure::Refused) {
             const QString why = FtpWithNote(e.Message(), notes.Text());
-            // A folder whose MKD was refused: most likely it is not there,
-            // and nothing more is tried in it.
-            if (Remote.MayBeMissing(platform::ParentPath(destination))) {
+            // Refused under its plain name too, in a folder whose MKD was
+            // refused: most likely it is not there, and nothing more is
+            // tried in it.
+            if (hiddenRefused && Remote.MayBeMissing(platform::ParentPath(destination))) {
                 FolderTakesNoStore(destination, why);
                 reply.clear();
                 return false;
@@ -364,6 +362,12 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
                 reply.clear();
                 return false;
             }
+            // The folder is there: the server refuses this name (a host
+            // that allows no dot-name, a name its rules forbid) or this
+            // file. It fails alone, in the server's words; the walk goes on.
+            FailItem(*Thread, why);
+            reply.clear();
+            return false;
         }
         // A new file the server began is ours: what arrived of it goes
         // again. One refused before it began may be somebody else's.

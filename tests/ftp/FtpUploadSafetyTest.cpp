@@ -309,6 +309,73 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
     }
 }
 
+// A server that refuses a name (a host that allows no dot-name refuses
+// .env, hidden name and plain alike; its listing shows a dot-name, so it
+// vouches that .env is not there) fails that file alone, in its words:
+// the files before and after it go up, by a folder's walk or a selection in
+// any order, and the upload-move keeps only the refused file here.
+TEST_F(UploadSafety, ANameTheServerRefusesFailsAloneAndTheRestGoesOn)
+{
+    struct Case {
+        const char* Name;
+        QStringList Names; // selected in this order; empty: the folder pack
+        bool Move;
+    };
+    const Case cases[] = {
+        {"the refused name first", {QStringLiteral(".env"), QStringLiteral("a.txt"), QStringLiteral("b.txt")}, false},
+        {"the refused name between", {QStringLiteral("a.txt"), QStringLiteral(".env"), QStringLiteral("b.txt")}, false},
+        {"a folder's walk", {}, false},
+        {"upload-move, the refused name first", {QStringLiteral(".env"), QStringLiteral("a.txt"), QStringLiteral("b.txt")},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FtpServer server({QStringLiteral("--no-dot-names")});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("up/.keep"), "");
+        TFtpEx pane;
+        server.Configure(pane);
+        QTemporaryDir dir;
+        const QString local = dir.path() + QStringLiteral("/pack");
+        for (const char* name : {".env", "a.txt", "b.txt"})
+            WriteFile(local + u'/' + QString::fromLatin1(name), QByteArray("data of ") + name);
+        QStringList sources{local}, dests{QStringLiteral("/up/pack")};
+        QString upIn = QStringLiteral("up/pack/");
+        if (!c.Names.isEmpty()) {
+            sources.clear();
+            dests.clear();
+            for (const QString& name : c.Names) {
+                sources << local + u'/' + name;
+                dests << QStringLiteral("/up/") + name;
+            }
+            upIn = QStringLiteral("up/");
+        }
+        CapturedLog log;
+        std::unique_ptr<TFileOperationThread> w;
+        if (c.Move) {
+            MoveOptions o;
+            o.ConfrictMode = ConfrictNothing;
+            w = std::make_unique<TFtpUploadMove>(&pane, sources, dests, nullptr, &o, mr::YesToAll,
+                                                 CurrentOperationContext());
+        } else {
+            CopyOptions o;
+            o.ConfrictMode = ConfrictNothing;
+            w = std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, &o, mr::YesToAll, CurrentOperationContext());
+        }
+        RunWorker(*w);
+        const QString text = Joined(log);
+        EXPECT_FALSE(w->Succeeded);
+        for (const char* name : {"a.txt", "b.txt"})
+            EXPECT_EQ(server.Read(upIn + QString::fromLatin1(name)), QByteArray("data of ") + name) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("FtpUpload: .env .... 失敗: 550"))) << text.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("/.env")));
+        EXPECT_EQ(QFileInfo::exists(local + QStringLiteral("/a.txt")), !c.Move);
+        for (const QString& name : NamesIn(server, upIn.chopped(1)))
+            EXPECT_TRUE(!name.startsWith(u'.') || name == QLatin1String(".keep")) << text.toStdString();
+        ResetCommandState();
+    }
+}
+
 // A file an upload replaces keeps the mode it had, though the hidden file
 // that takes its name by a rename was made with the mode a new file gets
 // (umask 077 here, as vsftpd's: 0600): .htaccess stays 0644, run.cgi 0755,

@@ -259,20 +259,10 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         CapturedLog log;
         bool succeeded = true;
         if (c.How == Upload || c.How == UploadMove) {
-            std::unique_ptr<TFileOperationThread> w;
             const QStringList sources{mine, fresh};
             const QStringList dests{QStringLiteral("/up/") + c.Target, QStringLiteral("/up/new.txt")};
-            if (c.How == Upload) {
-                CopyOptions o;
-                o.ConfrictMode = ConfrictNothing;
-                w = std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, &o, mr::YesToAll,
-                                                 CurrentOperationContext());
-            } else {
-                MoveOptions o;
-                o.ConfrictMode = ConfrictNothing;
-                w = std::make_unique<TFtpUploadMove>(&pane, sources, dests, nullptr, &o, mr::YesToAll,
-                                                     CurrentOperationContext());
-            }
+            const std::unique_ptr<TFileOperationThread> w =
+                UploadWorker(c.How == UploadMove, pane, sources, dests, ConfrictNothing);
             RunWorker(*w);
             EXPECT_EQ(server.Read(QStringLiteral("up/new.txt")), QByteArray("new")) << Joined(log).toStdString();
             // Its line gives the store's reply, whichever way it went.
@@ -351,17 +341,7 @@ TEST_F(UploadSafety, ANameTheServerRefusesFailsAloneAndTheRestGoesOn)
             upIn = QStringLiteral("up/");
         }
         CapturedLog log;
-        std::unique_ptr<TFileOperationThread> w;
-        if (c.Move) {
-            MoveOptions o;
-            o.ConfrictMode = ConfrictNothing;
-            w = std::make_unique<TFtpUploadMove>(&pane, sources, dests, nullptr, &o, mr::YesToAll,
-                                                 CurrentOperationContext());
-        } else {
-            CopyOptions o;
-            o.ConfrictMode = ConfrictNothing;
-            w = std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, &o, mr::YesToAll, CurrentOperationContext());
-        }
+        const std::unique_ptr<TFileOperationThread> w = UploadWorker(c.Move, pane, sources, dests, ConfrictNothing);
         RunWorker(*w);
         const QString text = Joined(log);
         EXPECT_FALSE(w->Succeeded);

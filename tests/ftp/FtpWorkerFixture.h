@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -89,14 +90,20 @@ inline void RunWorker(TFileOperationThread& worker)
 }
 
 // The upload (move: the upload-move) of sources to dests with the default
-// filters and options, each conflict settled by the rule without a question.
+// filters and options (or the conflict mode given; the worker copies its
+// options), each conflict settled by the rule without a question.
 inline std::unique_ptr<TFileOperationThread> UploadWorker(bool move, TFtpEx& pane, const QStringList& sources,
-                                                          const QStringList& dests)
+                                                          const QStringList& dests, std::optional<int> conflictMode = {})
 {
-    if (move)
-        return std::make_unique<TFtpUploadMove>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
-                                                CurrentOperationContext());
-    return std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
+    if (move) {
+        MoveOptions o;
+        if (conflictMode) o.ConfrictMode = *conflictMode;
+        return std::make_unique<TFtpUploadMove>(&pane, sources, dests, nullptr, conflictMode ? &o : nullptr,
+                                                mr::YesToAll, CurrentOperationContext());
+    }
+    CopyOptions o;
+    if (conflictMode) o.ConfrictMode = *conflictMode;
+    return std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, conflictMode ? &o : nullptr, mr::YesToAll,
                                         CurrentOperationContext());
 }
 

@@ -119,6 +119,11 @@ TFormMain::TFormMain(TAppServices& services, const QStringList& args, const QStr
     KeyboardState = [] { return QGuiApplication::queryKeyboardModifiers(); };
     RunsElevated = [] { return ::geteuid() == 0; };
     QueueCount = [] { return GetOperationThreadCount(); };
+    StopQueue = [] {
+        for (int i = 0; i < GetOperationThreadCount(); ++i)
+            StopOperationThreadAt(i);
+        PumpOperationThreads();
+    };
     RestartProgram = [](const QString& program, const QStringList& arguments) {
         return StartRestartedInstance(program, arguments);
     };
@@ -1322,12 +1327,25 @@ void TFormMain::OnPostStart()
 void TFormMain::EndSession()
 {
     ::EndSession();
+    if (StopQueue)
+        StopQueue();
     close();
 }
 
 bool TFormMain::FormCloseQuery()
 {
     if (QueueCount && QueueCount() != 0) {
+        // Nobody answers at the session's end: the queue was asked to stop,
+        // and the window closes once it has (a worker hears a stop within
+        // a second).
+        if (SessionEnding()) {
+            QTimer::singleShot(200, this, [this] {
+                if (StopQueue)
+                    StopQueue();
+                close();
+            });
+            return false;
+        }
         Questions().MessageBox(QStringLiteral("処理中のため終了できません\r\nスレッド処理が終了するまで待つか、中断させてから終了してください"),
                                QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Information);
         return false;

@@ -205,8 +205,11 @@ public:
     // How a pane is asked to re-read its folder (WM_APP+20); tests watch it.
     std::function<void(TFrameFileList* frame, bool force)> RefreshFrame;
     // The number of threads in the operation queue; closing is refused while
-    // it is not 0.
+    // it is not 0, but at the session's end, which stops them (StopQueue)
+    // and closes once they have ended.
     std::function<int()> QueueCount;
+    // Asks every queued thread to stop and removes those that have ended.
+    std::function<void()> StopQueue;
 
     // Controls (public for the frames, the dialogs and the tests).
     QWidget* CoolBar1 = nullptr;

@@ -9,6 +9,7 @@
 #include "foundation/IniFileEx.h"
 #include "foundation/FtpModifyQuestions.h"
 #include "foundation/Log.h"
+#include "foundation/SessionEnd.h"
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "ftp/forms/UnitFtpConnect.h"
@@ -59,6 +60,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
@@ -1662,6 +1664,26 @@ private slots:
         QVERIFY(questions_.Texts.value(0).startsWith(QStringLiteral("処理中のため終了できません")));
         queued = 0;
         QVERIFY(w->close());
+    }
+
+    // The session's end with workers queued asks nothing: it stops them and
+    // the window closes once they have ended.
+    void sessionEndStopsTheQueueAndClosesOnceItHasEnded()
+    {
+        auto w = Start();
+        const auto reset = qScopeGuard([] { ResetSessionEnd(); });
+        int queued = 2, stops = 0;
+        w->QueueCount = [&] { return queued; };
+        w->StopQueue = [&] {
+            // The workers end at the second look.
+            if (++stops == 2)
+                queued = 0;
+        };
+        w->EndSession();
+        QCOMPARE(stops, 1);
+        QVERIFY(w->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+        QCOMPARE(questions_.Texts, QStringList());
     }
 
     // A restart that cannot close starts nothing: no second program waits

@@ -67,7 +67,8 @@ void MarkWhole(const std::u16string& text, const std::vector<bool>& breaks, cons
 
 QStringList MaskSecrets(const QStringList& lines, const QStringList& secrets, SecretEcho echo)
 {
-    static const QString mask = QStringLiteral("****");
+    static constexpr char16_t kMask[] = u"****";
+    static const QString mask = QString::fromUtf16(kMask);
     QStringList kept = lines;
     if (echo == SecretEcho::Command) {
         // An echo of the command cut short: all that follows the verb goes,
@@ -119,7 +120,7 @@ QStringList MaskSecrets(const QStringList& lines, const QStringList& secrets, Se
             std::size_t end = i;
             const char masked = hide[at + i];
             while (end < n && hide[at + end] == masked) ++end;
-            if (masked) shown.append(u"****");
+            if (masked) shown.append(kMask);
             else shown.append(chars + i, end - i);
             i = end;
         }

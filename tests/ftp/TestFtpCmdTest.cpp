@@ -137,9 +137,7 @@ private slots:
         QVERIFY(echoing.Port() > 0);
         TFtpEx c;
         echoing.Configure(c);
-        c.Connect();
-        log.reset(); // the log from here on
-        log = std::make_unique<CapturedLog>();
+        ConnectAndLogFromHere(c);
         FakeQuestions questions;
         TFormTestFtpCmd f(nullptr, &c);
         Send(f, command, 0);
@@ -300,9 +298,7 @@ private slots:
         site.MakeFile(QStringLiteral("a.txt"), "a");
         TFtpEx c;
         site.Configure(c);
-        c.Connect();
-        log.reset(); // the log from here on
-        log = std::make_unique<CapturedLog>();
+        ConnectAndLogFromHere(c);
         FakeQuestions questions;
         TFormTestFtpCmd f(nullptr, &c);
         Send(f, command, 1);
@@ -366,6 +362,15 @@ private slots:
     }
 
 private:
+    // Connects c and captures the log from here on, the old capture gone
+    // first.
+    void ConnectAndLogFromHere(TFtpEx& c)
+    {
+        c.Connect();
+        log.reset();
+        log = std::make_unique<CapturedLog>();
+    }
+
     std::unique_ptr<FtpServer> server;
     std::unique_ptr<TFtpEx> conn;
     std::unique_ptr<CapturedLog> log;

@@ -32,7 +32,7 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFile
         // likely that folder's: every question after it would only be
         // refused too (and some servers answer a refused CWD slowly).
         if (remote.MayBeMissing(platform::ParentPath(path))) {
-            remote.FolderUnsure(path);
+            remote.MkdRefused(path);
             FailItem(worker, e);
             return RemoteFolder::Unsure;
         }
@@ -57,15 +57,11 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFile
         // A refusal alone proves nothing: a folder the listing leaves out
         // may refuse MKD and CWD and still take STOR. Only where the
         // server vouches that nothing stands there are its names absent.
-        if (remote.NoEntryAt(path))
-            remote.FolderNotThere(path);
-        else
-            remote.FolderUnsure(path);
+        remote.MkdRefused(path);
         FailItem(worker, e);
         return RemoteFolder::Unsure;
     }
     log.Success(TFtpEx::ReplyMessage(connection.LastCmdResult));
-    remote.Stored(path);
     remote.FolderMade(path);
     return RemoteFolder::There;
 }

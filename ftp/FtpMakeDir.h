@@ -24,8 +24,7 @@ enum class RemoteFolder {
 // the reply, and counts neither way. Refused where a file holds the name:
 // the item fails, saying so; so does a name that cannot be sent. Otherwise
 // the item fails with the reply and remote learns the folder is unsure
-// (not there, where the server vouches no entry stands at its path:
-// FtpRemoteLookup::NoEntryAt); so at once, without those looks, where the
+// (FtpRemoteLookup::MkdRefused); so at once, without those looks, where the
 // parent is unsure itself. A
 // failed item fails the operation too (FailItem, commands/OperationEnd.h):
 // whatever is not There. remote learns of a folder made or found.

@@ -24,12 +24,6 @@ QString ListedIn(const QString& path)
 
 QString CaseKey(const QString& name) { return name.toCaseFolded(); }
 
-// The last reply says there is no such file: 550, as every server answers
-// SIZE, MDTM and MLST of a name it does not have (and some a name the user
-// may not see: only the same question's answer for a name the folder holds
-// makes it one, SaysAbsent).
-bool SaysNoSuchFile(const TFtpEx& connection) { return connection.LastCmdResult.NumericCode == 550; }
-
 // The entry's type and permission bits as st_mode holds them, where the
 // listing gives them (an ls-style column, MLSD's UNIX.mode); 0 otherwise. A
 // link's own bits say nothing of its target.
@@ -139,15 +133,16 @@ bool FtpRemoteLookup::FolderAbsent(const QString& folder, bool fresh)
     const QString name = platform::LastPart(folder);
     const QString parent = ListedIn(folder);
     Folder& p = folders_[parent];
-    if (fresh || !p.Tried) ListFolder(parent, p);
+    if (fresh)
+        ListFolder(parent, p);
+    else
+        Listing(parent);
     if (p.Names.count(name)) return false;
     if (!p.Listed) return FolderAbsent(parent, fresh);
     if (!p.WouldShow(name)) return false;
     // Not listed where it would be: only CWD tells a folder left out of
     // the listing from none.
-    if (!connection_->ChangeDirTest(folder)) return true;
-    FolderThere(folder);
-    return false;
+    return Ask(Probe::Cwd, folder).Is != FtpPresence::Present;
 }
 
 QString FtpRemoteLookup::Folder::ListedAs(const QString& name) const
@@ -164,6 +159,40 @@ FtpRemoteLookup::Folder& FtpRemoteLookup::Listing(const QString& folder, const F
     return f;
 }
 
+FtpRemoteLookup::Said FtpRemoteLookup::Ask(Probe p, const QString& path)
+{
+    Said said;
+    switch (p) {
+    case Probe::Size:
+        said.Size = connection_->SizeEx(path);
+        if (said.Size >= 0) said.Is = FtpPresence::Present;
+        break;
+    case Probe::Mdtm:
+        said.Time = MdtmTimeText(*connection_, path);
+        if (!said.Time.isEmpty()) said.Is = FtpPresence::Present;
+        break;
+    case Probe::Mlst:
+        said.Is = connection_->MlstEx(path, said.Entry);
+        break;
+    case Probe::Cwd:
+        said.Is = connection_->ChangeDirTest(path) ? FtpPresence::Present : FtpPresence::Unknown;
+        break;
+    }
+    // 550, as every server answers SIZE and MDTM of a name it does not
+    // have (and some of a name the user may not see: only the same
+    // question's answer for a name the folder holds makes it one,
+    // SaysAbsent). MlstEx reads its own.
+    if ((p == Probe::Size || p == Probe::Mdtm) && said.Is != FtpPresence::Present
+        && connection_->LastCmdResult.NumericCode == 550)
+        said.Is = FtpPresence::Absent;
+    if (said.Is != FtpPresence::Present) return said;
+    if (p == Probe::Cwd)
+        FolderThere(path);
+    else
+        folders_[ListedIn(path)].Of(p) = Answering::Answers;
+    return said;
+}
+
 bool FtpRemoteLookup::AnswersForEach(const QString& folder, const Folder& f, const QStringList& twins)
 {
     // Each answer costs a command: a listing with more such twins than this
@@ -174,8 +203,9 @@ bool FtpRemoteLookup::AnswersForEach(const QString& folder, const Folder& f, con
         const QString path = CombinePath(folder, twin, u'/');
         const auto entry = f.Names.find(twin);
         const bool isFolder = entry != f.Names.end() && (entry->second.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY);
-        const bool answers = isFolder ? connection_->ChangeDirTest(path)
-                                      : connection_->SizeEx(path) >= 0 || !MdtmTimeText(*connection_, path).isEmpty();
+        const bool answers = isFolder ? Ask(Probe::Cwd, path).Is == FtpPresence::Present
+                                      : Ask(Probe::Size, path).Is == FtpPresence::Present
+                                            || Ask(Probe::Mdtm, path).Is == FtpPresence::Present;
         if (!answers) return false;
     }
     return true;
@@ -192,23 +222,6 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     return presence;
 }
 
-FtpPresence FtpRemoteLookup::Ask(Probe p, const QString& path)
-{
-    switch (p) {
-    case Probe::Size:
-        if (connection_->SizeEx(path) >= 0) return FtpPresence::Present;
-        break;
-    case Probe::Mdtm:
-        if (!MdtmTimeText(*connection_, path).isEmpty()) return FtpPresence::Present;
-        break;
-    case Probe::Mlst: {
-        FtpListItem item;
-        return connection_->MlstEx(path, item);
-    }
-    }
-    return SaysNoSuchFile(*connection_) ? FtpPresence::Absent : FtpPresence::Unknown;
-}
-
 bool FtpRemoteLookup::SaysAbsent(const QString& folder, Folder& f, Probe p, const QString& own)
 {
     Answering& known = f.Of(p);
@@ -218,11 +231,11 @@ bool FtpRemoteLookup::SaysAbsent(const QString& folder, Folder& f, Probe p, cons
     // gone since, so its refusal leaves the question open for the next.
     const QString mine = !own.isEmpty() ? own : f.Own.isEmpty() ? QString() : CombinePath(folder, f.Own, u'/');
     if (!mine.isEmpty()) {
-        known = Ask(p, mine) == FtpPresence::Present ? Answering::Answers : Answering::Refuses;
+        known = Ask(p, mine).Is == FtpPresence::Present ? Answering::Answers : Answering::Refuses;
     } else {
         if (known == Answering::RefusedListed || f.ListedFile.isEmpty()) return false;
-        known = Ask(p, CombinePath(folder, f.ListedFile, u'/')) == FtpPresence::Present ? Answering::Answers
-                                                                                       : Answering::RefusedListed;
+        known = Ask(p, CombinePath(folder, f.ListedFile, u'/')).Is == FtpPresence::Present ? Answering::Answers
+                                                                                          : Answering::RefusedListed;
     }
     return known == Answering::Answers;
 }
@@ -235,19 +248,18 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     const QString folder = ListedIn(path);
     Folder& f = folders_[folder];
     const auto mdtm = [&] {
-        QString text = MdtmTimeText(*connection_, path);
-        if (time) *time = text;
-        if (!text.isEmpty()) f.Of(Probe::Mdtm) = Answering::Answers;
-        return text;
+        const Said said = Ask(Probe::Mdtm, path);
+        if (time) *time = said.Time;
+        return said;
     };
     // Another job may have stored the name since the listing was taken.
     if (held && f.Tried && held->OthersLetGoSince(f.ListedAt)) fresh = true;
-    size = connection_->SizeEx(path);
-    if (size >= 0) {
-        f.Of(Probe::Size) = Answering::Answers;
+    const Said sized = Ask(Probe::Size, path);
+    size = sized.Size;
+    if (sized.Is == FtpPresence::Present) {
         // The file found is named as the server has it, for the question.
-        if (!fresh && !f.Tried) ListFolder(folder, f);
-        MakeFtpFindData(out, f.ListedAs(name), mdtm(), size, MdtmZoneShift(*connection_));
+        if (!fresh) Listing(folder);
+        MakeFtpFindData(out, f.ListedAs(name), mdtm().Time, size, MdtmZoneShift(*connection_));
         return FtpPresence::Present;
     }
     // In a folder whose MKD was refused and that nothing has shown, only
@@ -257,7 +269,7 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
         MakeFtpFindData(out, name, QString(), -1, 0);
         return f.NoneThere ? FtpPresence::Absent : FtpPresence::Unknown;
     }
-    bool noFile = SaysNoSuchFile(*connection_) && SaysAbsent(folder, f, Probe::Size, QString());
+    bool noFile = sized.Is == FtpPresence::Absent && SaysAbsent(folder, f, Probe::Size, QString());
     // A look anew lists the folder only where the name's own answer
     // vouches for nothing: the listing grows with the folder, the answer
     // does not.
@@ -270,7 +282,7 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
         if (!isFolder && out.Size != UnknownFileSize) size = static_cast<std::int64_t>(out.Size);
         // The listing's time is the server's clock to the minute at best;
         // MDTM is exact where the server has it.
-        const QString text = mdtm();
+        const QString text = mdtm().Time;
         if (!text.isEmpty()) {
             const std::uint32_t mode = out.Mode;
             MakeFtpFindData(out, name, text, isFolder ? 0 : size, MdtmZoneShift(*connection_));
@@ -285,8 +297,9 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     // refuse SIZE where it answers MDTM (ProFTPD's <Limit SIZE>).
     QString text;
     if (!noFile) {
-        text = mdtm();
-        noFile = text.isEmpty() && SaysNoSuchFile(*connection_) && SaysAbsent(folder, f, Probe::Mdtm, QString());
+        const Said dated = mdtm();
+        text = dated.Time;
+        noFile = dated.Is == FtpPresence::Absent && SaysAbsent(folder, f, Probe::Mdtm, QString());
     }
     MakeFtpFindData(out, f.ListedAs(name), text, -1, MdtmZoneShift(*connection_));
     if (!text.isEmpty()) return FtpPresence::Present;
@@ -295,17 +308,14 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     // "no such entry" leaves a name the listing holds in another form to
     // the rule for such twins below.
     const QStringList twins = f.Twins(name, QString());
-    FtpListItem item;
-    const FtpPresence machine = connection_->MlstEx(path, item);
-    if (machine == FtpPresence::Present) {
-        f.Of(Probe::Mlst) = Answering::Answers;
-        TakeMlstEntry(path, f.ListedAs(name), item, out, size);
+    const Said machine = Ask(Probe::Mlst, path);
+    if (machine.Is == FtpPresence::Present) {
+        TakeMlstEntry(path, f.ListedAs(name), machine.Entry, out, size);
         return FtpPresence::Present;
     }
-    if (machine == FtpPresence::Absent && twins.isEmpty() && SaysAbsent(folder, f, Probe::Mlst, QString()))
+    if (machine.Is == FtpPresence::Absent && twins.isEmpty() && SaysAbsent(folder, f, Probe::Mlst, QString()))
         return FtpPresence::Absent;
-    if (connection_->ChangeDirTest(path)) {
-        FolderThere(path);
+    if (Ask(Probe::Cwd, path).Is == FtpPresence::Present) {
         out.Size = 0;
         out.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
         return FtpPresence::Present;
@@ -354,7 +364,7 @@ FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData
     const QString folder = ListedIn(path);
     Folder& f = folders_[folder];
     if (f.MayBeMissing()) return Find(path, out, held);
-    if (!f.Tried) ListFolder(folder, f);
+    Listing(folder);
     // Another job of this program may have stored the name since the
     // listing was taken: the name itself is asked.
     const bool stale = held && held->OthersLetGoSince(f.ListedAt);
@@ -391,17 +401,15 @@ bool FtpRemoteLookup::DiffersInCaseAlone(const QString& a, const QString& b)
 
 bool FtpRemoteLookup::MayTakeForATwin(const QString& path)
 {
-    Folder& f = folders_[ListedIn(path)];
-    if (!f.Tried) ListFolder(ListedIn(path), f);
+    const Folder& f = Listing(ListedIn(path));
     // An entry of its own name: the server keeps it apart from its twins.
     if (f.Names.count(platform::LastPart(path))) return false;
-    return connection_->ChangeDirTest(path);
+    return Ask(Probe::Cwd, path).Is == FtpPresence::Present;
 }
 
 FtpListedName FtpRemoteLookup::ListedAs(const QString& path)
 {
-    Folder& f = folders_[ListedIn(path)];
-    if (!f.Tried) ListFolder(ListedIn(path), f);
+    const Folder& f = Listing(ListedIn(path));
     const auto doubt = f.Doubtful.find(platform::LastPart(path));
     return doubt == f.Doubtful.end() ? FtpListedName::Exact : doubt->second;
 }
@@ -425,13 +433,8 @@ FtpPresence FtpRemoteLookup::FileNow(const QString& path, const QString& own)
     for (const Probe p : {Probe::Size, Probe::Mdtm, Probe::Mlst}) {
         // Refused for a file of ours: refused for this one too, whatever is there.
         if (f.Of(p) == Answering::Refuses) continue;
-        const FtpPresence said = Ask(p, path);
-        if (said == FtpPresence::Present) {
-            f.Of(p) = Answering::Answers;
-            presence = said;
-            break;
-        }
-        if (said == FtpPresence::Absent && SaysAbsent(folder, f, p, own)) {
+        const FtpPresence said = Ask(p, path).Is;
+        if (said == FtpPresence::Present || (said == FtpPresence::Absent && SaysAbsent(folder, f, p, own))) {
             presence = said;
             break;
         }
@@ -447,18 +450,14 @@ bool FtpRemoteLookup::NoEntryAt(const QString& path)
     const QString folder = ListedIn(path);
     Folder& f = folders_[folder];
     if (!f.Twins(platform::LastPart(path), QString()).isEmpty()) return false;
-    FtpListItem item;
-    if (connection_->MlstEx(path, item) != FtpPresence::Absent) return false;
+    if (Ask(Probe::Mlst, path).Is != FtpPresence::Absent) return false;
     return SaysAbsent(folder, f, Probe::Mlst, QString());
 }
 
 bool FtpRemoteLookup::FolderGone(const QString& path)
 {
     if (!path.startsWith(u'/') || path == QLatin1String("/")) return false;
-    if (connection_->ChangeDirTest(path)) {
-        FolderThere(path);
-        return false;
-    }
+    if (Ask(Probe::Cwd, path).Is == FtpPresence::Present) return false;
     const QString parent = ListedIn(path);
     Folder& p = folders_[parent];
     ListFolder(parent, p);
@@ -470,16 +469,14 @@ bool FtpRemoteLookup::FolderGone(const QString& path)
 
 FtpShownMode FtpRemoteLookup::ModeOf(const QString& path)
 {
-    const QString name = platform::LastPart(path);
-    Folder& f = folders_[ListedIn(path)];
-    if (!f.Tried) ListFolder(ListedIn(path), f);
-    const auto entry = f.Names.find(name);
+    const Folder& f = Listing(ListedIn(path));
+    const auto entry = f.Names.find(platform::LastPart(path));
     if (entry != f.Names.end() && entry->second.Mode)
         return {.Is = FtpShownMode::Kind::Shown, .Bits = entry->second.Mode & 07777u};
-    FtpListItem item;
-    if (connection_->MlstEx(path, item) == FtpPresence::Present) {
-        const std::uint32_t mode = ShownMode(item);
-        if (mode && item.ItemType == ditFile) return {.Is = FtpShownMode::Kind::Shown, .Bits = mode & 07777u};
+    const Said machine = Ask(Probe::Mlst, path);
+    if (machine.Is == FtpPresence::Present) {
+        const std::uint32_t mode = ShownMode(machine.Entry);
+        if (mode && machine.Entry.ItemType == ditFile) return {.Is = FtpShownMode::Kind::Shown, .Bits = mode & 07777u};
     }
     if (f.Listed && f.Modeless) return {.Is = FtpShownMode::Kind::NoModes};
     return {};
@@ -526,25 +523,25 @@ void FtpRemoteLookup::FolderThere(const QString& path)
 
 void FtpRemoteLookup::FolderMade(const QString& path)
 {
+    Stored(path);
     Folder& f = folders_[path];
     f.There = f.Made = true;
     f.MadeAt = FtpNameLock::Now();
     f.Put.clear();
 }
 
-void FtpRemoteLookup::FolderUnsure(const QString& path)
+void FtpRemoteLookup::MkdRefused(const QString& path)
 {
+    // Inside a folder nothing has shown there yet, the refusal is most
+    // likely that folder's: every question would only be refused too (and
+    // some servers answer a refused CWD slowly). Nothing is in a folder
+    // inside one that is not there.
+    const auto parent = folders_.find(ListedIn(path));
+    const bool parentMissing = parent != folders_.end() && parent->second.MayBeMissing();
+    const bool noneThere = parentMissing ? parent->second.NoneThere : NoEntryAt(path);
     Folder& f = folders_[path];
     f.Unsure = true;
-    // Nothing is in a folder inside one that is not there.
-    const auto parent = folders_.find(ListedIn(path));
-    if (parent != folders_.end() && parent->second.MayBeMissing() && parent->second.NoneThere) f.NoneThere = true;
-}
-
-void FtpRemoteLookup::FolderNotThere(const QString& path)
-{
-    Folder& f = folders_[path];
-    f.Unsure = f.NoneThere = true;
+    f.NoneThere = noneThere;
 }
 
 bool FtpRemoteLookup::MayBeMissing(const QString& path) const
@@ -556,13 +553,10 @@ bool FtpRemoteLookup::MayBeMissing(const QString& path) const
 std::int64_t FtpRemoteLookup::AskedSize(const QString& path, QString& time)
 {
     time.clear();
-    const std::int64_t size = connection_->SizeEx(path);
-    if (size < 0) return -1;
-    Folder& f = folders_[ListedIn(path)];
-    f.Of(Probe::Size) = Answering::Answers;
-    time = MdtmTimeText(*connection_, path);
-    if (!time.isEmpty()) f.Of(Probe::Mdtm) = Answering::Answers;
-    return size;
+    const Said sized = Ask(Probe::Size, path);
+    if (sized.Is != FtpPresence::Present) return -1;
+    time = Ask(Probe::Mdtm, path).Time;
+    return sized.Size;
 }
 
 void FtpRemoteLookup::ListAnew(const QString& folder)
@@ -581,7 +575,7 @@ std::int64_t FtpRemoteLookup::ListedSize(const QString& path, QString* time, boo
         // to compare.
         const platform::FindData& listed = entry->second;
         if ((listed.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY) || listed.Size == UnknownFileSize) return -1;
-        if (time) *time = MdtmTimeText(*connection_, path);
+        if (time) *time = Ask(Probe::Mdtm, path).Time;
         return static_cast<std::int64_t>(listed.Size);
     }
     if (f.Listed && f.Cut) {

@@ -1,10 +1,33 @@
 #pragma once
 // FtpRemoteLookup: what is at a remote path, as the conflict rules and the
-// move checks need it. Listings leave names out (dot-names on many servers,
-// everything in a folder that refuses LIST), and a refusal of SIZE, MDTM or
-// MLST may mean "no such file" or "not allowed here" (ProFTPD's upload-only
-// folders answer SIZE of a file they have "550 Operation not permitted"),
-// so a name is absent only where something the server said vouches for it.
+// move checks need it.
+//
+// Entrances, and the steps (below) each takes:
+//   Find, Presence         steps 1-11, the folder listed once per operation
+//   FindForFile            step 9 first where it tells (a file is to be
+//                          stored, and FileNow looks again before its name
+//                          is given); otherwise as Find
+//   PresenceBesides        the listing alone for a name that differs from
+//                          the entry's own in case alone; otherwise as Find
+//   Now                    steps 1-11, the folder listed anew unless SIZE's
+//                          550 vouches
+//   FileNow                SIZE, MDTM, MLST of the name (steps 1, 5, 6, 7)
+//                          where their 550 vouches; otherwise as Now
+//   ListedSize             the listing ListAnew took; otherwise as Find
+//   AskedSize              SIZE, then MDTM, of the name alone
+//   ListedAs, ModeOf,      the folder's listing (ModeOf: then MLST);
+//   MayTakeForATwin        MayTakeForATwin: then CWD
+//   FolderGone             CWD, then the parent listed anew
+// What the operation itself did or found is noted by Stored, StoredFile,
+// Removed, FolderThere, FolderMade and MkdRefused, and asked by KnownThere
+// and MayBeMissing. Every question to the server goes through Ask, which
+// notes what it answered; the listings through ListFolder.
+//
+// Why. Listings leave names out (dot-names on many servers, everything in
+// a folder that refuses LIST), and a refusal of SIZE, MDTM or MLST may mean
+// "no such file" or "not allowed here" (ProFTPD's upload-only folders
+// answer SIZE of a file they have "550 Operation not permitted"), so a name
+// is absent only where something the server said vouches for it.
 // The 550 of a question (SIZE, MDTM, MLST) about a name vouches for its
 // absence only where that same question has answered for a name the
 // folder holds: a file this operation stored there (the upload's own hidden
@@ -15,9 +38,9 @@
 // which every caller treats as a name that may be taken.
 //   1. SIZE answers: a file, with its size.
 //   2. The folder's MKD was refused and nothing has shown it there since
-//      (FolderUnsure): unknown; absent where the server vouched that no
-//      entry stands at the folder's path (FolderNotThere). Any other
-//      question would be refused too.
+//      (MkdRefused): unknown; absent where the server vouched that no
+//      entry stands at the folder's path. Any other question would be
+//      refused too.
 //   3. The folder's listing shows it: an entry, with the listing's size.
 //   4. No listing, and the folder itself is absent: absent.
 //   5. MDTM answers (asked where SIZE's 550 does not vouch): a file of
@@ -66,10 +89,10 @@
 // and rename). It is absent only where its parent's listing would show it,
 // does not, and the server has no such entry (MLST's 550 where it vouches)
 // or refuses CWD into it, or where its parent is absent; a folder whose
-// MKD was refused without anything showing it (FolderUnsure) is not
-// absent, unless the server vouched that nothing stands there
-// (FolderNotThere). A folder that took CWD, that the operation made or
-// stored a file in, or that a listing shows, is there.
+// MKD was refused without anything showing it is not absent, unless the
+// server vouched that nothing stands there (MkdRefused). A folder that
+// took CWD, that the operation made or stored a file in, or that a listing
+// shows, is there.
 // A look for a name the caller holds (FtpNameLock) looks anew where another
 // job of this program let go of that name since the listing was taken: it
 // may have stored there.
@@ -151,11 +174,6 @@ public:
     // stored), the name a 550 is tested against first. Transport failures
     // pass on.
     FtpPresence FileNow(const QString& path, const QString& own = QString());
-    // Whether the server vouches that no entry stands at path: MLST
-    // answers 550 for it where its 550 vouches (above), and no name of the
-    // listing folds to it. SIZE and MDTM cannot tell: they refuse a folder
-    // that is there. Transport failures pass on.
-    bool NoEntryAt(const QString& path);
     // Whether the folder at path, which was there, is gone now (another
     // program moved or removed it): CWD into it is refused, and its parent,
     // listed anew, would show it and does not. The lookup then takes it
@@ -168,31 +186,33 @@ public:
     // out) has none shown unless MLST gives them. Transport failures pass
     // on.
     FtpShownMode ModeOf(const QString& path);
-    // Whether the folder at path is known to be there (made or found by
-    // this operation, or a file was stored in it).
-    bool KnownThere(const QString& path) const;
+
     // The operation has put an entry at path, or taken the one there away.
     void Stored(const QString& path);
     void Removed(const QString& path);
     // Stored, of a file: the questions a 550 is tested against are asked
     // of it there (above).
     void StoredFile(const QString& path);
-    // A folder is at path: the operation made it, or found it there.
+    // A folder is at path: the operation found it there.
     void FolderThere(const QString& path);
-    // The operation made the folder at path (MKD answered): it holds what
-    // the operation stores there since (step 10).
+    // The operation made the folder at path (MKD answered): it is stored
+    // there, and holds what the operation stores there since (step 10).
     void FolderMade(const QString& path);
     // MKD of path was refused and nothing shows whether a folder is there
-    // (a drop box that takes only STOR): the names in it are unknown; in
-    // a folder the server vouched is not there (FolderNotThere), absent.
-    void FolderUnsure(const QString& path);
-    // MKD of path was refused and the server vouches that no entry stands
-    // there (NoEntryAt): the names in it are absent, and a store there
-    // most likely refused.
-    void FolderNotThere(const QString& path);
+    // (a drop box that takes only STOR): the names in it are unknown (step
+    // 2). Where the server vouches that no entry stands there (MLST's 550
+    // where it vouches, no twin listed), or the parent is such a folder,
+    // they are absent, and a store there most likely refused. Where the
+    // parent's own MKD was refused and nothing showed it, nothing more is
+    // asked. Transport failures pass on.
+    void MkdRefused(const QString& path);
+    // Whether the folder at path is known to be there (made or found by
+    // this operation, or a file was stored in it).
+    bool KnownThere(const QString& path) const;
     // Whether the folder at path may be missing: its MKD was refused and
     // nothing since showed it there.
     bool MayBeMissing(const QString& path) const;
+
     // The size of the file at path as its own SIZE gives it now, with the
     // server's MDTM answer for path in time (empty: none); -1, with nothing
     // more asked, where SIZE gives none: then the folder's listing tells
@@ -211,7 +231,18 @@ public:
 
 private:
     // The questions the lookup asks about a name.
-    enum class Probe { Size, Mdtm, Mlst };
+    enum class Probe { Size, Mdtm, Mlst, Cwd };
+    // What a question said of a path.
+    struct Said {
+        // Present: it answered for the path (CWD: a folder); Absent: 550,
+        // which vouches for nothing by itself (SaysAbsent); Unknown: any
+        // other reply, or a question the server does not offer (nothing
+        // is sent).
+        FtpPresence Is = FtpPresence::Unknown;
+        std::int64_t Size = -1; // SIZE's answer
+        QString Time;           // MDTM's answer
+        FtpListItem Entry;      // MLST's facts
+    };
     // What a question is known to do for the names a folder holds.
     enum class Answering : std::uint8_t {
         Untold,        // nothing asked yet
@@ -230,7 +261,7 @@ private:
         bool Modeless = false;      // a LIST of entries none of which has a permission column
         QString ListedFile;         // a plain file it showed, exactly named
         QString Own;                // the name the operation stored here last
-        Answering Answers[3] = {};  // by Probe
+        Answering Answers[3] = {};  // by Probe (SIZE, MDTM, MLST)
         bool There = false;         // the folder itself is known to be there
         bool Unsure = false;        // its MKD was refused, nothing shows it
         bool NoneThere = false;     // and the server vouched no entry stands at its path
@@ -256,11 +287,16 @@ private:
         // folds); else name.
         QString ListedAs(const QString& name) const;
     };
+    // The one way a question goes to the server: p about path, and what
+    // it said noted (an answer for a name of a folder: that p answers
+    // there; CWD taken: a folder is there). Transport failures pass on.
+    Said Ask(Probe p, const QString& path);
     // Lists folder into f (f.Listed false when the server refused).
     void ListFolder(const QString& folder, Folder& f);
-    // The listing of folder, taken anew where it may be older than
-    // another job's store of the name held (FtpNameLock::OthersLetGoSince).
-    Folder& Listing(const QString& folder, const FtpNameLock* held);
+    // The listing of folder, taken where none was yet, and anew where it
+    // may be older than another job's store of the name held
+    // (FtpNameLock::OthersLetGoSince).
+    Folder& Listing(const QString& folder, const FtpNameLock* held = nullptr);
     // Whether the server answers for each of twins in folder by its own
     // name, as a file (SIZE, MDTM) or a folder (CWD): it has told no such
     // answer for the name they fold to, so it keeps them apart.
@@ -268,14 +304,15 @@ private:
     // Whether folder is known to be absent (the rule above); fresh lists
     // its parent anew.
     bool FolderAbsent(const QString& folder, bool fresh);
-    // What the question p says of path: Present where it answers for it,
-    // Absent for its 550, Unknown for any other reply (or where the server
-    // does not offer it: nothing is sent).
-    FtpPresence Ask(Probe p, const QString& path);
     // Whether the 550 that p just gave for a name in folder (f) says no such
     // file (above): p answers for own, else for the name the operation
     // stored there last, else for a file of the listing; each asked once.
     bool SaysAbsent(const QString& folder, Folder& f, Probe p, const QString& own);
+    // Whether the server vouches that no entry stands at path: MLST
+    // answers 550 for it where its 550 vouches (above), and no name of the
+    // listing folds to it. SIZE and MDTM cannot tell: they refuse a folder
+    // that is there.
+    bool NoEntryAt(const QString& path);
     // time, when given, receives the MDTM answer asked on the way (empty:
     // none asked, or none given).
     FtpPresence Look(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,

@@ -25,13 +25,6 @@
 
 namespace {
 
-// The folder that holds path ("/" for an entry of the root).
-QString ParentFolder(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 QString JoinFolder(const QString& folder, const QString& name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
@@ -53,7 +46,7 @@ bool TCmdFile::MakeDir(const QString& path, bool inherit)
     const std::unique_ptr<TIFOperation> op = CreateFileOperationObject(nullptr, false, CurrentOperationContext().ElevatedOperationMode);
     try {
         if (inherit)
-            MakeDirectoryLike(op.get(), ParentFolder(path), path);
+            MakeDirectoryLike(op.get(), platform::ParentPath(path), path);
         else
             MakeDirectory(op.get(), path);
         log.Success();
@@ -134,7 +127,7 @@ bool TCmdFile::Modify(const QString& folder, kelnor::FileData* entry)
             // The typed name must stay an entry of this folder.
             if (!IsPlainName(q.Name))
                 throw Exception(QStringLiteral("ファイル名として使えない名前です: %1").arg(q.Name));
-            RenameEntry(op.get(), path, JoinFolder(ParentFolder(path), q.Name));
+            RenameEntry(op.get(), path, JoinFolder(platform::ParentPath(path), q.Name));
         });
     }
     // Forced: with entries marked an ordinary refresh waits, and the pane
@@ -158,7 +151,7 @@ bool TCmdFile::MakeShortCut(const QStringList& targets, const QStringList& linkP
                 throw Exception(QStringLiteral("ショートカットのパスがありません: %1").arg(targets[i]));
             const QStringList args =
                 i < arguments.size() ? platform::SplitArguments(arguments[i]) : QStringList();
-            platform::WriteDesktopEntry(link, targets[i], args, ParentFolder(targets[i]), existing);
+            platform::WriteDesktopEntry(link, targets[i], args, platform::ParentPath(targets[i]), existing);
             log.Success();
         } catch (const Exception& e) {
             log.FailException(e);

@@ -6,6 +6,7 @@
 #include "foundation/OperationOptions.h"
 #include "foundation/PathUtil.h"
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 #include <functional>
 
@@ -120,7 +121,7 @@ ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const
         // so the question comes again.
         QString renamed = destination;
         if (IsPlainName(newName))
-            renamed = CombinePath(CombinePath(destination, QStringLiteral(".."), delimiter), newName, delimiter);
+            renamed = CombinePath(platform::ParentPath(destination), newName, delimiter);
         return Decide(ConflictAction::LookAgain, choice, renamed, QString());
     }
     default:

@@ -101,8 +101,7 @@ TFileCopy::~TFileCopy()
 
 bool TFileCopy::TakesSource(const QString& source) const
 {
-    return PostAction == DelDirSilent && !PostActionDir.isEmpty() &&
-           source.startsWith(PostActionDir.endsWith(u'/') ? PostActionDir : PostActionDir + u'/');
+    return PostAction == DelDirSilent && !PostActionDir.isEmpty() && platform::IsBelow(source, PostActionDir);
 }
 
 void TFileCopy::RunPostAction()

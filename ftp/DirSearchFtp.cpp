@@ -336,10 +336,7 @@ void ftpsearch::WalkPath::Enter(const QString& folder, std::shared_ptr<const Ftp
 {
     if (steps_.empty()) return; // not started: nothing to hold it against
     Step step = MakeStep(folder, std::move(listing));
-    const auto above = [&](const Step& s) {
-        if (s.Folder == QLatin1String("/")) return step.Folder.size() > 1 && step.Folder.startsWith(u'/');
-        return step.Folder.startsWith(s.Folder + u'/');
-    };
+    const auto above = [&](const Step& s) { return platform::IsBelow(step.Folder, s.Folder); };
     while (steps_.size() > own_ + 1 && !above(steps_.back())) steps_.pop_back();
     if (static_cast<int>(steps_.size() - own_) > kMaxWalkDepth)
         throw FtpWalkCut(QStringLiteral("フォルダの階層が深すぎるため入りません(%1階層まで)").arg(kMaxWalkDepth));

@@ -26,8 +26,7 @@ bool TDirSearchFtpToFtp::Inside(const QString& source, const QString& destinatio
 {
     const QString s = FolderKey(source);
     const QString d = FolderKey(destination);
-    if (d == s) return true;
-    return d.startsWith(s.endsWith(u'/') ? s : s + u'/');
+    return d == s || platform::IsBelow(d, s);
 }
 
 // --- TFtpMove ----------------------------------------------------------------------------

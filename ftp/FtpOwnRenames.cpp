@@ -1,6 +1,7 @@
 #include "ftp/FtpOwnRenames.h"
 
 #include "ftp/FtpNameLock.h"
+#include "platform/PathParts.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -66,7 +67,7 @@ QString FtpOwnRenames::WhereNow(const TFtpEx& server, const QString& path, std::
     for (auto r = first; r != all.List.end(); ++r) {
         if (r->Server != key) continue;
         if (now == r->From) now = r->To;
-        else if (now.startsWith(r->From + u'/')) now = r->To + now.mid(r->From.size());
+        else if (platform::IsBelow(now, r->From)) now = r->To + now.mid(r->From.size());
     }
     return now;
 }

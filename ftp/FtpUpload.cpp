@@ -137,7 +137,7 @@ QString TDirFtpUpload::MovedReason(const QString& from, const QString& to)
 QString TDirFtpUpload::WhyNotThere(const QString& destination) const
 {
     for (const auto& [folder, why] : closedFolders_)
-        if (destination.startsWith(folder + u'/')) return why;
+        if (platform::IsBelow(destination, folder)) return why;
     const QString folderNow = MovedAway(platform::ParentPath(destination));
     return folderNow.isEmpty() ? QString() : MovedReason(platform::ParentPath(destination), folderNow);
 }

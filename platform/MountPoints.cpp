@@ -1,6 +1,7 @@
 #include "platform/MountPoints.h"
 
 #include "platform/NativeName.h"
+#include "platform/PathParts.h"
 
 #include <QFile>
 
@@ -65,7 +66,7 @@ QString MountPointOf(const QString& path)
     for (const QString& mp : MountPoints()) {
         if (mp.size() <= best.size())
             continue;
-        if (path == mp || path.startsWith(mp + QLatin1Char('/')))
+        if (path == mp || IsBelow(path, mp))
             best = mp;
     }
     return best;

@@ -81,14 +81,6 @@ QString Normalized(const QString& path)
 
 } // namespace
 
-std::optional<QString> QuotedPathOf(const QString& line)
-{
-    const qsizetype open = line.indexOf(u'"');
-    if (open < 0) return std::nullopt;
-    if (const std::optional<std::pair<QString, qsizetype>> quoted = QuotedFrom(line, open)) return quoted->first;
-    return std::nullopt;
-}
-
 QStringList PwdReadings(const QString& line)
 {
     QStringList readings;

@@ -17,14 +17,9 @@
 inline constexpr qsizetype kMaxPwdReadings = 32;
 inline constexpr qsizetype kMaxPwdReadingChars = qsizetype(1) << 20;
 
-// The path a reply line names as the standard writes it (a 257 to PWD or
-// MKD): from its first double quote to the next one that is not doubled, a
-// doubled quote standing for one; the comment after it may hold quotes of
-// its own. None without such a path.
-std::optional<QString> QuotedPathOf(const QString& line);
-
 // The folders the line may name, distinct, the likeliest first: the path
-// from the first quote up to the next one not doubled (QuotedPathOf); the
+// as the standard writes it (a 257 to PWD or MKD), from the first quote up
+// to the next one not doubled, a doubled quote read as one; the
 // text up to the last quote that ends a word, with doubled quotes read as
 // one and as it stands; for a line that begins with "/" or holds no quote,
 // where it begins with "/": the line where it has no blank, else each part

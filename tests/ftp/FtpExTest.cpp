@@ -488,9 +488,8 @@ TEST_F(FtpExTest, RepliesReadAsNamesDoAndKeepTheirBytes)
         EXPECT_EQ(TFtpEx::ReplyMessage(conn.LastCmdResult),
                   QStringLiteral("257 \"") + folder + QStringLiteral("/new\" directory created.\r\n"));
         // The path a reply names goes back as its bytes.
-        const std::optional<QString> named = QuotedPathOf(conn.LastCmdResult.Text.value(0));
-        ASSERT_TRUE(named);
-        EXPECT_EQ(conn.NameEncode(*named), "/pub/" + c.onDisk + "/new");
+        const QString named = PwdReadings(conn.LastCmdResult.Text.value(0)).value(0);
+        EXPECT_EQ(conn.NameEncode(named), "/pub/" + c.onDisk + "/new");
         EXPECT_EQ(conn.GetCurrentDir(), folder);
         conn.Disconnect();
         ::rmdir((pub + c.onDisk.toStdString() + "/new").c_str());
@@ -1031,26 +1030,6 @@ TEST(FtpExHostile, GreetingsAndRepliesAreBounded)
 // directory.
 TEST(FtpExReplies, PwdNamesTheFolderUpToTheFirstQuoteNotDoubled)
 {
-    struct Case {
-        const char* line;
-        std::optional<QString> path;
-    };
-    const Case cases[] = {
-        {R"("/pub" is the current directory.)", QStringLiteral("/pub")},
-        {R"("/pub" is your "current" directory)", QStringLiteral("/pub")},
-        {R"("/a""b" is here)", QStringLiteral("/a\"b")},
-        {R"("/""x""" is "here")", QStringLiteral("/\"x\"")},
-        {R"(MKD done: "/new" made)", QStringLiteral("/new")},
-        {R"("" is odd)", QString()},
-        {R"(no quotes at all)", std::nullopt},
-        {R"("/not closed)", std::nullopt},
-        {R"("/a"")", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(QuotedPathOf(QString::fromLatin1(c.line)), c.path);
-    }
-
     HostileServer server;
     ASSERT_GT(server.Port(), 0);
     TFtpEx conn;
@@ -1102,6 +1081,14 @@ TEST(FtpExReplies, PwdLinesReadEveryWayServersWriteThem)
          "/my files", "/my files"},
         {"/a  b", {QStringLiteral("/a"), QStringLiteral("/a  b")}, "/a  b", "/a  b"},
         {"/a/q\"x", {QStringLiteral("/a/q\"x")}, "/a/q\"x", "/a/q\"x"},
+        // The comment after the path may quote words of its own.
+        {R"("/pub" is your "current" directory)", {QStringLiteral("/pub"), QStringLiteral("/pub\" is your \"current")},
+         "/pub", "/pub"},
+        {R"("/""x""" is "here")", {QStringLiteral("/\"x\""), QStringLiteral("/\"\"x\"\"\" is \"here")}, "/\"x\"",
+         "/\"x\""},
+        {R"(MKD done: "/new" made)", {QStringLiteral("/new")}, "/new", "/new"},
+        // A quote left open after a doubled one: only the line as it stands.
+        {R"("/a"")", {QStringLiteral("/a\"")}, "/a", nullptr},
         {R"("deeper" is here)", {QStringLiteral("deeper")}, "/a/deeper", nullptr},
         {R"("" is odd)", {}, "/", nullptr},
         {R"("/not closed)", {}, "/", nullptr},

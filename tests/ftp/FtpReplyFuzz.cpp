@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -33,17 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (reply.NumericCode < 0 || reply.NumericCode > 999 || reply.Text.isEmpty())
                 std::abort();
             lines += static_cast<std::size_t>(reply.Text.size());
-            // The folder a 257 reply names, quoted again, stands in the line
-            // from its first quote on, and no quote follows the closing one.
             const QString& first = reply.Text.first();
-            if (const std::optional<QString> path = QuotedPathOf(first)) {
-                QString quoted = *path;
-                quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-                const QString from = first.mid(first.indexOf(QLatin1Char('"')));
-                if (!from.startsWith(quoted) || from.mid(quoted.size()).startsWith(QLatin1Char('"')))
-                    std::abort();
-            }
             // Each way of reading it names a path written in the line, as it
             // stands or with its quotes doubled, and finds itself again.
             const QStringList readings = PwdReadings(first);

@@ -94,10 +94,13 @@ void FtpRemoteLookup::ListFolder(const QString& folder, Folder& f)
         ftpsearch::ListFolder(connection_, folder, rec, FtpFolderLinks::AsListed, FtpCutListing::Part);
         f.Cut = bool(rec.Cut);
         // A LIST in the DOS style (IIS) has no permission column: the
-        // server keeps no modes.
-        f.Modeless = !connection_->ListsWithMlsd() && !rec.Items->empty()
-                     && std::none_of(rec.Items->begin(), rec.Items->end(),
-                                     [](const FtpListItem& item) { return item.IsUnixItem; });
+        // server keeps no modes. An empty folder (the walk's "." alone)
+        // shows no style at all.
+        const auto entries = [](const FtpListItem& item) { return !dirsearch::IsDots(item.FileName); };
+        f.Modeless = !connection_->ListsWithMlsd() && std::any_of(rec.Items->begin(), rec.Items->end(), entries)
+                     && std::none_of(rec.Items->begin(), rec.Items->end(), [&](const FtpListItem& item) {
+                            return entries(item) && item.IsUnixItem;
+                        });
         for (const FtpListItem& item : *rec.Items) {
             if (item.FileName == QLatin1String(".")) continue;
             if (platform::IsHiddenName(item.FileName)) f.ShowsDotNames = true;

@@ -427,6 +427,49 @@ TEST_F(UploadSafety, AReplacedFileKeepsItsMode)
     }
 }
 
+// Another client stores late.txt (mode 0640) right after the upload's
+// listing showed its folder empty. Replaced under "overwrite", the file
+// takes the mode MLST shows; where nothing shows it (a plain LIST, no
+// MLST) its line says the mode was not kept: an empty listing is no sign
+// of a server that keeps no modes.
+TEST_F(UploadSafety, AFileStoredAfterAnEmptyListingKeepsItsModeOrSaysSo)
+{
+    const QString unknown = QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません");
+    struct Case {
+        const char* Name;
+        QStringList ServerArgs;
+        int Mode; // late.txt's afterwards
+        bool SaysUnknown;
+    };
+    const QStringList vsftpd{QStringLiteral("--vsftpd-list")};
+    const Case cases[] = {
+        {"a plain LIST, no MLST", vsftpd + QStringList{QStringLiteral("--no-mlst")}, 0600, true},
+        {"MLST tells", vsftpd + QStringList{QStringLiteral("--unix-mode-facts")}, 0640, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FtpServer server(c.ServerArgs + QStringList{QStringLiteral("--umask"), QStringLiteral("077"),
+                                                    QStringLiteral("--write-after-list"), QStringLiteral("site/late.txt")});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeDir(QStringLiteral("site"));
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.ListOpt.clear();
+        pane.UseMLIS = false;
+        Answers answers;
+        QTemporaryDir dir;
+        WriteFile(dir.path() + QStringLiteral("/late.txt"), "new");
+        const Outcome run = Upload(pane, {dir.path() + QStringLiteral("/late.txt")}, {QStringLiteral("/site/late.txt")},
+                                   ConfrictOverwrite, mr::YesToAll);
+        EXPECT_TRUE(run.Succeeded) << run.Log.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("site/late.txt")), QByteArray("new")) << run.Log.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(server.Local(QStringLiteral("site/late.txt")).toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(int(st.st_mode & 07777), c.Mode) << run.Log.toStdString();
+        EXPECT_EQ(run.Log.contains(unknown), c.SaysUnknown) << run.Log.toStdString();
+    }
+}
+
 // A server that matches names ignoring case and answers no SIZE: its
 // listing holds Case.txt, and case.txt (or CASE.TXT) is that file. Under
 // "do nothing" the upload and the move within keep it.

@@ -851,8 +851,8 @@ def grow_after_rename(handler, names):
 
 def write_after_listing(handler, root, names):
     """Once a listing (LIST, MLSD, NLST) has been answered, another client
-    stores "theirs" at each of names (relative to root), once: a name taken
-    after the client's listing."""
+    stores "theirs" at each of names (relative to root), once, with mode
+    0640: a name taken after the client's listing."""
     before = handler.pre_process_command
     answer = handler.respond
     left = list(names)
@@ -870,6 +870,7 @@ def write_after_listing(handler, root, names):
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "wb") as f:
                     f.write(b"theirs")
+                os.chmod(path, 0o640)
         return result
 
     handler.pre_process_command = note

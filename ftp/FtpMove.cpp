@@ -116,11 +116,13 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
     // The destination is held from its look through the rename, and each
     // look under the lock is a look anew.
     const auto release = qScopeGuard([this] { Held.Release(); });
-    // A name the server cannot tell about may be taken: the conflict rule decides.
+    // A name the server cannot tell about may be taken: the conflict rule
+    // decides. The folder's listing vouches for a free name, as for an
+    // upload: the name alone is looked at again right before the rename.
     bool replacing = false;
     const auto lookup = [this, &replacing](const QString& path, platform::FindData& out) {
         Held.Hold(*Connection, path, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
-        return replacing = Remote.Find(path, out, &Held) != FtpPresence::Absent;
+        return replacing = Remote.FindForFile(path, out, &Held) != FtpPresence::Absent;
     };
     std::optional<platform::FindData> sourceFind;
     const auto decide = [&](QString& path) {
@@ -139,10 +141,16 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
     };
     if (!decide(destination)) return keep();
     const std::int64_t size = find.Size >= 0 && !find.IsLink() ? find.Size : -1;
+    const QString busy = QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため移動できません");
+    // A name found free is asked about alone right before the rename:
+    // another client may have stored it since the listing.
+    const FtpPutInPlace::DecideAgain decideAndLook = [&](QString& to) {
+        return decide(to) && Placer.LookAgain(to, replacing, decide, busy);
+    };
     FtpPutInPlace::Result placed;
     try {
-        placed = Placer.PutDeciding(source, destination, size, replacing, notes, decide,
-                                    QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため移動できません"));
+        if (!Placer.LookAgain(destination, replacing, decide, busy)) return keep();
+        placed = Placer.PutDeciding(source, destination, size, replacing, notes, decideAndLook, busy);
     } catch (const Exception&) {
         // What the server keeps besides, on the item's line.
         if (!notes.Text().isEmpty()) Log->Append(notes.Text());
@@ -156,7 +164,7 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
     Log->Success(FtpWithNote(placed.Reply, notes.Text()));
     FtpOwnRenames::Record(*Connection, source, destination);
     Remote.Removed(source);
-    Remote.Stored(destination);
+    Remote.StoredFile(destination);
 }
 
 bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination)

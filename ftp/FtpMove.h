@@ -15,8 +15,13 @@
 //   all it holds.
 // - A file whose name is taken at the destination goes through the conflict
 //   rules with both files' sizes and times; a renamed destination is looked
-//   at again. Whether a name is taken is asked with SIZE, else the folder's
-//   listing decides, so a rename never replaces a file unasked. Each file
+//   at again. Whether a name is taken is told as for an upload: the
+//   destination folder's listing, taken once per job, vouches for a name it
+//   would show (else the name's own questions: FtpRemoteLookup::FindForFile),
+//   and a name found free is asked about alone once more right before its
+//   rename (FtpRemoteLookup::FileNow, tested against the file this move put
+//   there last), so a rename never replaces a file unasked and a file costs
+//   a probe and the rename, never a CWD of its own. Each file
 //   and each folder moved whole holds its destination's name (FtpNameLock.h)
 //   from its look through its rename, so another job of this program that
 //   stores the same name waits and then finds it taken.

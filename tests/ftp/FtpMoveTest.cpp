@@ -13,8 +13,10 @@
 #include "ftp/FtpUploadMove.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
+#include "platform/PathParts.h"
 #include "tests/commands/UnlistableFolder.h"
 
+#include <QElapsedTimer>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -1168,6 +1170,53 @@ TEST(FtpDeleteFirst, DeleGoesOnlyToAFolderTheWalkWouldRemove)
         EXPECT_TRUE(w.Succeeded) << log.Lines().join(u'\n').toStdString();
         EXPECT_EQ(TreeOf(server.Root()), c.Left) << log.Lines().join(u'\n').toStdString();
     }
+    ResetCommandState();
+}
+
+// A server that answers each refused CWD later than the last (Pure-FTPd
+// adds 0.1 s each time, then drops the session): 40 files moved into an
+// empty folder take a few times what their plain renames (RNFR, RNTO) take
+// on the same server in the same run, not a wait that grows per file.
+TEST(FtpMoveCost, ASlowerRefusalOfEachCwdDoesNotSlowTheMove)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    constexpr int kFiles = 40;
+    CapturedLog log;
+    FtpServer server({QStringLiteral("--slow-refused-cwd"), QStringLiteral("0.02")});
+    ASSERT_GT(server.Port(), 0);
+    QStringList sources, dests;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        server.MakeFile(QStringLiteral("src/") + name, "file " + QByteArray::number(i));
+        sources << QStringLiteral("/src/") + name;
+        dests << QStringLiteral("/dst/") + name;
+    }
+    server.MakeDir(QStringLiteral("dst"));
+    server.MakeDir(QStringLiteral("aside"));
+    // The same files renamed by a plain client, out and back.
+    TFtpEx plain;
+    server.Configure(plain);
+    plain.Connect();
+    QElapsedTimer t;
+    t.start();
+    for (const QString& source : sources) plain.RenameEx(source, QStringLiteral("/aside/") + platform::LastPart(source));
+    for (const QString& source : sources) plain.RenameEx(QStringLiteral("/aside/") + platform::LastPart(source), source);
+    const qint64 plainMs = t.elapsed() / 2;
+    plain.Disconnect();
+
+    TFtpEx pane;
+    server.Configure(pane);
+    TFtpMove w(&pane, sources, dests, nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
+    t.restart();
+    RunWorker(w);
+    const qint64 moveMs = t.elapsed();
+    EXPECT_TRUE(w.Succeeded) << Joined(log).toStdString();
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(server.Read(QStringLiteral("dst/f%1.txt").arg(i)), "file " + QByteArray::number(i));
+    // Before, each file waited on a refused CWD: 0.02 s × (1 + … + 40),
+    // 16 s in all.
+    EXPECT_LE(moveMs, 5 * plainMs + 2000) << "plain renames " << plainMs << " ms";
     ResetCommandState();
 }
 

@@ -9,6 +9,7 @@
 #include "ftp/CmdFtp.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpDownloadMove.h"
+#include "ftp/FtpMove.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpUpload.h"
 #include "ftp/FtpUploadMove.h"
@@ -702,12 +703,15 @@ TEST(FtpTransferDotNames, ADotFileNothingVouchesForIsNeverReplaced)
 // 5,000; the same for the upload-move, for a site of folders, where each
 // folder costs one look more, and for a server whose SIZE is denied (its
 // 550 tells nothing there: MDTM's, once it answered for a file of the
-// upload's own, does).
+// upload's own, does). The move within the server costs what the upload
+// does less the transfer: a probe and the rename, into an empty folder as
+// into a full one. No file asks for a folder of its name (CWD), which some
+// servers refuse slower each time.
 TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
 {
     EnsureTestApp();
     ResetCommandState();
-    enum Kind { Upload, UploadMove, Site };
+    enum Kind { Upload, UploadMove, Site, Within };
     struct Case {
         const char* What;
         Kind How;
@@ -722,6 +726,8 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
         {"a site of four folders", Site, 0, 8},
         {"upload into a folder of 5,000, SIZE denied", Upload, 5000, 8,
          {QStringLiteral("--deny-probe"), QStringLiteral("SIZE")}},
+        {"move within into an empty folder", Within, 0, 4},
+        {"move within into a folder of 5,000", Within, 5000, 4},
     };
     constexpr int kFiles = 20;
     for (const Case& c : cases) {
@@ -739,10 +745,12 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
         const int folders = c.How == Site ? 5 : 0;
         for (int i = 0; i < kFiles; ++i) {
             const QString rel = c.How == Site ? QStringLiteral("site/d%1/f%2.txt").arg(i % 4).arg(i) : QStringLiteral("f%1.txt").arg(i);
-            WriteFile(dir.path() + QStringLiteral("/src/") + rel, "file " + QByteArray::number(i));
+            const QByteArray data = "file " + QByteArray::number(i);
+            if (c.How == Within) server.MakeFile(QStringLiteral("src/") + rel, data);
+            else WriteFile(dir.path() + QStringLiteral("/src/") + rel, data);
             expected << rel;
             if (c.How != Site) {
-                sources << dir.path() + QStringLiteral("/src/") + rel;
+                sources << (c.How == Within ? QStringLiteral("/src/") : dir.path() + QStringLiteral("/src/")) + rel;
                 dests << QStringLiteral("/up/") + rel;
             }
         }
@@ -750,7 +758,10 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
             sources << dir.path() + QStringLiteral("/src/site");
             dests << QStringLiteral("/up/site");
         }
-        const std::unique_ptr<TFileOperationThread> w = UploadWorker(c.How == UploadMove, pane, sources, dests);
+        const std::unique_ptr<TFileOperationThread> w =
+            c.How == Within ? std::make_unique<TFtpMove>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
+                                                         CurrentOperationContext())
+                            : UploadWorker(c.How == UploadMove, pane, sources, dests);
         RunWorker(*w);
         EXPECT_TRUE(w->Succeeded) << Joined(log).toStdString();
         for (int i = 0; i < kFiles; ++i)
@@ -764,6 +775,9 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
         // The log-in, and a look at each folder, besides the files.
         EXPECT_LE(taken.size(), 12 + c.CommandsPerFile * kFiles + 8 * folders) << taken.join(u'\n').toStdString();
         EXPECT_LE(dataConnections, kFiles + folders + 1) << taken.join(u'\n').toStdString();
+        // Into the folders listed, and a few for the first file of a folder.
+        EXPECT_LE(taken.filter(QRegularExpression(QStringLiteral("^CWD "))).size(), 6 + folders)
+            << taken.join(u'\n').toStdString();
     }
     ResetCommandState();
 }

@@ -830,6 +830,28 @@ def deny_probes(handler, verbs):
     handler.pre_process_command = denied
 
 
+def slow_refused_cwd(handler, step):
+    """Each CWD the server refuses is answered step seconds later than the
+    session's last refused one (the first after step), as Pure-FTPd slows a
+    client that keeps asking for folders it does not have; every other
+    reply comes at once."""
+    change = handler.ftp_CWD
+
+    def ftp_CWD(self, path):
+        if os.path.isdir(path):
+            return change(self, path)
+        self._refused_cwds = getattr(self, "_refused_cwds", 0) + 1
+
+        def answer():
+            if not getattr(self, "_closed", False):
+                change(self, path)
+
+        self.ioloop.call_later(step * self._refused_cwds, answer)
+
+    handler.ftp_CWD = ftp_CWD
+    short_loop_waits()
+
+
 def grow_after_rename(handler, names):
     """Once a rename onto a file named one of names (its last part) is
     done, another client adds a byte to that file: a file changed between
@@ -1030,6 +1052,8 @@ def main():
                    help="a name below the root another client stores \"theirs\" at once a listing was answered")
     p.add_argument("--grow-after-rename", action="append", default=[],
                    help="a name (its last part) another client adds a byte to once a rename onto it is done")
+    p.add_argument("--slow-refused-cwd", type=float, default=0,
+                   help="seconds each refused CWD is answered later than the session's last refused one (Pure-FTPd)")
     p.add_argument("--umask", default=None, help="the umask of the files the server makes (\"077\", as vsftpd's)")
     p.add_argument("--mode-guards", action="store_true",
                    help="a folder without the owner's write bit takes no store, rename or removal in it (550)")
@@ -1352,6 +1376,8 @@ def main():
         deny_probes(Handler, {verb.upper() for verb in a.deny_probe})
     if a.grow_after_rename:
         grow_after_rename(Handler, set(a.grow_after_rename))
+    if a.slow_refused_cwd:
+        slow_refused_cwd(Handler, a.slow_refused_cwd)
     if a.write_after_list:
         write_after_listing(Handler, a.root, a.write_after_list)
     if a.umask:

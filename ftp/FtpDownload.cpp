@@ -7,6 +7,7 @@
 #include "foundation/PathUtil.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpFindData.h"
+#include "ftp/FtpPutInPlace.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/LookedEntry.h"
@@ -202,12 +203,16 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
     // What the rules looked at, for the commit: nothing may replace a local
     // file other than the one the user agreed to replace.
     platform::LookedEntry looked;
-    const DestinationLookup look = [&looked, &folder](const QString& path, platform::FindData& out) {
+    mode_t lookedMode = 0;
+    const DestinationLookup look = [&looked, &lookedMode, &folder](const QString& path, platform::FindData& out) {
         looked = {};
         if (!platform::GetFindDataAt(folder.Fd(), platform::LastPart(path), out)) return false;
         looked = out.Looked;
+        lookedMode = out.Mode;
         return true;
     };
+    // What the file replaced had that the new contents do not take.
+    QString note;
     platform::ExistingTarget existing = platform::ExistingTarget::Keep;
     // The conflict rules for what stands at destination now; false: the
     // file stays on the server.
@@ -240,6 +245,8 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
                 if (platform::StillLookedEntryAt(folder.Fd(), target.c_str(), looked)) {
                     file.CommitTo(target, destination);
                     Placed = file.Made();
+                    if (const QString lost = platform::SpecialBitsNotKept(lookedMode); !lost.isEmpty())
+                        note = QStringLiteral(" (") + lost + QLatin1Char(')');
                     return true;
                 }
                 lookedNow = errno;
@@ -265,7 +272,7 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
         }
     }, asked);
     if (!placed) return false;
-    if (!Thread->IsCancelled()) Log->Success(TFtpEx::ReplyMessage(Connection->LastCmdResult));
+    if (!Thread->IsCancelled()) Log->Success(FtpWithNote(TFtpEx::ReplyMessage(Connection->LastCmdResult), note));
     return true;
 }
 

@@ -1218,7 +1218,7 @@ bool TFtpEx::GetEx(const QString& remoteName, const platform::OpenFolder& folder
     platform::PendingTarget pending(folder.Fd(), "ftp", localPath); // removed unless committed
     Retrieve(name, pending.Fd(), 0, localPath);
     RequireWholeDownload(remoteName, sizeAsked);
-    ::fchmod(pending.Fd(), exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
+    ::fchmod(pending.Fd(), exists ? platform::ModeForNewContents(st.st_mode) : (0666 & ~ProcessUmask()));
     return commit(pending);
 }
 

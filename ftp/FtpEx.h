@@ -300,7 +300,9 @@ public:
     // DeclinedError "…: ダウンロード中にサーバーのファイルが変わりました…"
     // otherwise); false when commit dropped it. What commit throws passes
     // on, the pending file removed. A read-only file at name is refused as
-    // above, before anything is sent.
+    // above, before anything is sent. The file takes the mode of the file
+    // at name, less setuid and setgid (platform::ModeForNewContents), else
+    // a new file's.
     bool GetEx(const QString& remoteName, const platform::OpenFolder& folder, const QString& name,
                const DownloadCommit& commit, std::int64_t sizeAsked = -1);
     // Sends a regular file (a link to one is that file); a link to a folder

@@ -12,6 +12,7 @@
 #include "ftp/FtpOwnRenames.h"
 #include "platform/Exception.h"
 #include "platform/PathParts.h"
+#include "platform/PendingTarget.h"
 
 #include <algorithm>
 #include <chrono>
@@ -176,14 +177,17 @@ void TDirFtpUpload::KeepMode(const QString& temp, const QString& destination, No
         notes.ModeNotKept = QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません");
         return;
     }
-    const QString digits = kelnor::ModeBitsToOctal(mode.Bits);
+    // New contents never take the old one's setuid or setgid.
+    const QString digits = kelnor::ModeBitsToOctal(platform::ModeForNewContents(mode.Bits));
     try {
         Connection->SiteEx(FtpChmodCommand(digits, temp));
     } catch (const Exception& e) {
         if (ClassifyFtpFailure(e, *Connection) != FtpFailure::Refused) throw;
         notes.ModeNotKept =
             QStringLiteral("置き換えたファイルのパーミッション(%1)を引き継げませんでした: ").arg(digits) + e.Message().trimmed();
+        return;
     }
+    notes.ModeNotKept = platform::SpecialBitsNotKept(mode.Bits);
 }
 
 TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QString& destination, std::int64_t size,

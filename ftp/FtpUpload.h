@@ -16,7 +16,9 @@
 // - A file that replaces another by the rename would take the mode the
 //   server gives a new file (vsftpd as shipped: 0600): the hidden file takes
 //   the old one's first (SITE CHMOD), as the folder's listing showed it
-//   (else MLST's UNIX.mode: FtpRemoteLookup::ModeOf). Where the mode is not
+//   (else MLST's UNIX.mode: FtpRemoteLookup::ModeOf), less setuid and
+//   setgid, which new contents never take: the line names those the old
+//   file had (platform::ModeForNewContents). Where the mode is not
 //   known (a name a probe alone found, a dot-name a plain LIST leaves out,
 //   on a server without MLST) or the server does not take the CHMOD, the
 //   file is still replaced, as the user chose, and its item line says its

@@ -5,6 +5,8 @@
 #include "platform/OpenFolder.h"
 #include "platform/TakenBack.h"
 
+#include <QStringList>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +181,17 @@ mode_t NewFileMode()
         return m;
     }();
     return 0666 & ~mask;
+}
+
+mode_t ModeForNewContents(mode_t old) { return old & 07777 & ~mode_t(S_ISUID | S_ISGID); }
+
+QString SpecialBitsNotKept(mode_t old)
+{
+    QStringList bits;
+    if (old & S_ISUID) bits << QStringLiteral("setuid");
+    if (old & S_ISGID) bits << QStringLiteral("setgid");
+    if (bits.isEmpty()) return {};
+    return QStringLiteral("置き換えたファイルの %1 は新しい内容には付けていません").arg(bits.join(QStringLiteral(", ")));
 }
 
 } // namespace platform

@@ -115,4 +115,12 @@ private:
 // the temporary name starts out with 0600.
 mode_t NewFileMode();
 
+// The permission bits new contents take where they replace a file whose
+// bits were old: old's, less setuid and setgid, which were given to the
+// old contents (a write by the owner drops them on a local disk too).
+mode_t ModeForNewContents(mode_t old);
+// For the line of such a replacement: the bits old had that the new
+// contents lack ("setuid", "setgid"), named; empty where it had neither.
+QString SpecialBitsNotKept(mode_t old);
+
 } // namespace platform

@@ -98,7 +98,7 @@ public:
         if (!pending_) return Download::Failed;
         struct stat old {};
         const std::string target = platform::ToNativeName(path_);
-        const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : platform::NewFileMode();
+        const mode_t mode = ::stat(target.c_str(), &old) == 0 ? platform::ModeForNewContents(old.st_mode) : platform::NewFileMode();
         if (::fchmod(pending_->Fd(), mode) != 0 || pending_->CloseFd() != 0) return Download::Failed;
         if (rules_.accept && !rules_.accept(platform::FromNativeName(pending_->Path()))) return Download::Failed;
         // Made read-only while the body came.

@@ -24,6 +24,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -231,6 +232,49 @@ TEST_F(Conflicts, DownloadLeavesAReadOnlyFileAsALocalCopyDoes)
         EXPECT_EQ(TreeOf(local).size(), 2u) << "no temporary file stays";
         EXPECT_TRUE(LogText().contains(local + QStringLiteral("/ro.txt"))) << LogText().toStdString();
         QFile::setPermissions(local + QStringLiteral("/ro.txt"), QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+// A download over a local file gives the new contents that file's mode
+// less setuid and setgid, which belonged to the old contents (a write by
+// the owner drops them too), and its line names the bits not kept.
+TEST_F(Conflicts, ADownloadOverASetuidFileDropsTheBitAndSaysSo)
+{
+    struct Case {
+        const char* Name;
+        mode_t Before;
+        mode_t After;
+        QString Says; // on its line; empty: nothing about bits
+    };
+    const Case cases[] = {
+        {"run.cgi", 04755, 0755, QStringLiteral("置き換えたファイルの setuid は新しい内容には付けていません")},
+        {"both.cgi", 06750, 0750, QStringLiteral("置き換えたファイルの setuid, setgid は新しい内容には付けていません")},
+        {"plain.sh", 0750, 0750, {}},
+    };
+    QStringList sources, dests;
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.Name);
+        server.MakeFile(name, "new");
+        WriteFile(local + u'/' + name, "old");
+        ASSERT_EQ(::chmod((local + u'/' + name).toLocal8Bit().constData(), c.Before), 0);
+        sources << u'/' + name;
+        dests << local + u'/' + name;
+    }
+    CopyOptions o;
+    o.ConfrictMode = ConfrictOverwrite;
+    EXPECT_TRUE(Download(sources, dests, &o)) << LogText().toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = local + u'/' + QString::fromLatin1(c.Name);
+        EXPECT_EQ(ReadFile(path), QByteArray("new"));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.After);
+        const QString line = LogText().split(u'\n').filter(QStringLiteral("FtpDownload: ") + QLatin1String(c.Name)).join(u'\n');
+        if (c.Says.isEmpty())
+            EXPECT_FALSE(line.contains(QStringLiteral("set"))) << line.toStdString();
+        else
+            EXPECT_TRUE(line.contains(c.Says)) << line.toStdString();
     }
 }
 

@@ -360,13 +360,16 @@ TEST_F(UploadSafety, ANameTheServerRefusesFailsAloneAndTheRestGoesOn)
 // that takes its name by a rename was made with the mode a new file gets
 // (umask 077 here, as vsftpd's: 0600): .htaccess stays 0644, run.cgi 0755,
 // whether the listing (LIST -alL, MLSD's UNIX.mode) or MLST showed the
-// mode. Where the server does not take SITE CHMOD, or nothing shows the
-// mode (a dot-name a plain LIST leaves out, no MLST), the file is still
-// replaced and its line says the mode was not kept.
+// mode; suid.cgi (4755) becomes 0755, since new contents never take the
+// old one's setuid, and its line says so. Where the server does not take
+// SITE CHMOD, or nothing shows the mode (a dot-name a plain LIST leaves
+// out, no MLST), the file is still replaced and its line says the mode was
+// not kept.
 TEST_F(UploadSafety, AReplacedFileKeepsItsMode)
 {
     const QString refused = QStringLiteral("置き換えたファイルのパーミッション(0644)を引き継げませんでした: 202");
     const QString unknown = QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません");
+    const QString noSetuid = QStringLiteral("置き換えたファイルの setuid は新しい内容には付けていません");
     struct Case {
         const char* Name;
         QStringList ServerArgs;
@@ -375,36 +378,36 @@ TEST_F(UploadSafety, AReplacedFileKeepsItsMode)
         int Htaccess;        // its mode afterwards
         QString HtaccessSays; // on its line
         int RunCgi;
+        int SuidCgi;
+        QString SuidCgiSays;
     };
     const QStringList vsftpd{QStringLiteral("--vsftpd-list")};
     const QStringList modeFacts{QStringLiteral("--unix-mode-facts")};
     const Case cases[] = {
-        {"LIST -alL", vsftpd, QStringLiteral("-alL"), false, 0644, {}, 0755},
-        {"MLSD", modeFacts, {}, true, 0644, {}, 0755},
-        {"a plain LIST, MLST tells", vsftpd + modeFacts, {}, false, 0644, {}, 0755},
+        {"LIST -alL", vsftpd, QStringLiteral("-alL"), false, 0644, {}, 0755, 0755, noSetuid},
+        {"MLSD", modeFacts, {}, true, 0644, {}, 0755, 0755, noSetuid},
+        {"a plain LIST, MLST tells", vsftpd + modeFacts, {}, false, 0644, {}, 0755, 0755, noSetuid},
         {"SITE CHMOD answered 202", vsftpd + QStringList{QStringLiteral("--site-202")}, QStringLiteral("-alL"), false,
-         0600, refused, 0600},
-        {"a plain LIST, no MLST", vsftpd + QStringList{QStringLiteral("--no-mlst")}, {}, false, 0600, unknown, 0755},
+         0600, refused, 0600, 0600, QStringLiteral("置き換えたファイルのパーミッション(0755)を引き継げませんでした: 202")},
+        {"a plain LIST, no MLST", vsftpd + QStringList{QStringLiteral("--no-mlst")}, {}, false, 0600, unknown, 0755,
+         0755, noSetuid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         FtpServer server(c.ServerArgs + QStringList{QStringLiteral("--umask"), QStringLiteral("077")});
         ASSERT_GT(server.Port(), 0);
-        server.MakeFile(QStringLiteral("site/.htaccess"), "old");
-        server.MakeFile(QStringLiteral("site/run.cgi"), "old");
-        QFile::setPermissions(server.Local(QStringLiteral("site/.htaccess")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        QFile::setPermissions(server.Local(QStringLiteral("site/run.cgi")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        const std::pair<const char*, mode_t> old[] = {{".htaccess", 0644}, {"run.cgi", 0755}, {"suid.cgi", 04755}};
+        for (const auto& [name, mode] : old) {
+            server.MakeFile(QStringLiteral("site/") + QLatin1String(name), "old");
+            ASSERT_EQ(::chmod(server.Local(QStringLiteral("site/") + QLatin1String(name)).toLocal8Bit().constData(), mode), 0);
+        }
         TFtpEx pane;
         server.Configure(pane);
         pane.ListOpt = c.ListOpt;
         pane.UseMLIS = c.UseMlsd;
         Answers answers;
         QTemporaryDir dir;
-        WriteFile(dir.path() + QStringLiteral("/site/.htaccess"), "new");
-        WriteFile(dir.path() + QStringLiteral("/site/run.cgi"), "new");
+        for (const auto& [name, mode] : old) WriteFile(dir.path() + QStringLiteral("/site/") + QLatin1String(name), "new");
         const Outcome run = Upload(pane, {dir.path() + QStringLiteral("/site")}, {QStringLiteral("/site")},
                                    ConfrictOverwrite, mr::YesToAll);
         EXPECT_TRUE(run.Succeeded) << run.Log.toStdString();
@@ -414,16 +417,22 @@ TEST_F(UploadSafety, AReplacedFileKeepsItsMode)
                 return -1;
             return int(st.st_mode & 07777);
         };
-        for (const char* name : {".htaccess", "run.cgi"})
+        for (const auto& [name, mode] : old)
             EXPECT_EQ(server.Read(QStringLiteral("site/") + QLatin1String(name)), QByteArray("new")) << name;
         EXPECT_EQ(modeOf(".htaccess"), c.Htaccess) << run.Log.toStdString();
         EXPECT_EQ(modeOf("run.cgi"), c.RunCgi) << run.Log.toStdString();
-        const QString line = run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: .htaccess")).join(u'\n');
+        EXPECT_EQ(modeOf("suid.cgi"), c.SuidCgi) << run.Log.toStdString();
+        const auto lineOf = [&](const char* name) {
+            return run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: ") + QLatin1String(name)).join(u'\n');
+        };
         if (c.HtaccessSays.isEmpty())
-            EXPECT_FALSE(run.Log.contains(QStringLiteral("パーミッション"))) << run.Log.toStdString();
+            EXPECT_FALSE(lineOf(".htaccess").contains(QStringLiteral("パーミッション"))) << run.Log.toStdString();
         else
-            EXPECT_TRUE(line.contains(c.HtaccessSays)) << run.Log.toStdString();
-        EXPECT_EQ(NamesIn(server, QStringLiteral("site")), (QStringList{QStringLiteral(".htaccess"), QStringLiteral("run.cgi")}));
+            EXPECT_TRUE(lineOf(".htaccess").contains(c.HtaccessSays)) << run.Log.toStdString();
+        EXPECT_FALSE(lineOf("run.cgi").contains(QStringLiteral("setuid"))) << run.Log.toStdString();
+        EXPECT_TRUE(lineOf("suid.cgi").contains(c.SuidCgiSays)) << run.Log.toStdString();
+        EXPECT_EQ(NamesIn(server, QStringLiteral("site")),
+                  (QStringList{QStringLiteral(".htaccess"), QStringLiteral("run.cgi"), QStringLiteral("suid.cgi")}));
     }
 }
 

@@ -6,6 +6,7 @@ standard input closes (so it never outlives the test that started it).
 import argparse
 import errno
 import os
+import re
 import select
 import shutil
 import socket
@@ -253,10 +254,18 @@ def add_unix_mode_facts(handler):
             self._current_facts = self._current_facts + ["unix.mode"]
 
     class OctalModeFS(base_fs):
-        def format_mlsx(self, *args, **kwargs):
-            # Python's oct() writes "0o644".
-            for line in base_fs.format_mlsx(self, *args, **kwargs):
-                yield line.replace(b"unix.mode=0o", b"unix.mode=0")
+        def format_mlsx(self, basedir, listing, *args, **kwargs):
+            # Python's oct() writes "0o644", and pyftpdlib gives the nine
+            # permission bits alone: the servers give setuid, setgid and
+            # sticky too ("04755").
+            for line in base_fs.format_mlsx(self, basedir, listing, *args, **kwargs):
+                name = line.split(b"; ", 1)[-1].rstrip(b"\r\n").decode("utf8", "surrogateescape")
+                try:
+                    mode = os.lstat(os.path.join(basedir, name)).st_mode & 0o7777
+                    line = re.sub(rb"unix\.mode=0o[0-7]+", b"unix.mode=0%o" % mode, line)
+                except OSError:
+                    line = line.replace(b"unix.mode=0o", b"unix.mode=0")
+                yield line
 
     handler.__init__ = init
     handler.abstracted_fs = OctalModeFS

@@ -392,6 +392,12 @@ TEST(FileOps, CopyReplacesAWritableTargetButNotAReadOnlyOne)
     WriteFile(d + "/readonly", "old", 0444);
     CopyFileWithProgress(d + "/src", d + "/writable", nullptr, nullptr);
     EXPECT_EQ(ReadFile(d + "/writable"), "new");
+    // The copy's mode is its source's: a setuid target's bit goes with it.
+    WriteFile(d + "/setuid", "old", 04755);
+    CopyFileWithProgress(d + "/src", d + "/setuid", nullptr, nullptr);
+    struct stat st {};
+    ASSERT_EQ(::stat(N(d + "/setuid").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0644));
     EXPECT_EQ(ErrnoOf([&] { CopyFileWithProgress(d + "/src", d + "/readonly", nullptr, nullptr); }), EACCES);
     EXPECT_EQ(ReadFile(d + "/readonly"), "old");
     ::mkdir(N(d + "/folder").c_str(), 0755);

@@ -19,10 +19,16 @@
 // PORT listener keeps one port), so each tree run starts once the previous
 // run's have gone: the side that runs later is not charged for the earlier
 // one.
+//
+// The move within the server of 1,000 files (one folder into another, as a
+// selection of 1,000 files in a pane) is timed beside python3's ftplib
+// renaming the same files (RNFR, RNTO each) in one session; the files go
+// back on the server's disk between runs, untimed.
 #include "FtpBenchServer.h"
 #include "foundation/ModalResult.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpMove.h"
 #include "ftp/FtpUpload.h"
 
 #include <QByteArray>
@@ -34,6 +40,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +49,9 @@ using ftpbench::kBigSize;
 
 constexpr int kFolders = 20;
 constexpr int kFilesPerFolder = 100;
+constexpr int kMoved = 1000;
+
+QString MovedName(int i) { return QStringLiteral("f%1.dat").arg(i, 4, 10, QLatin1Char('0')); }
 
 class Server {
 public:
@@ -109,6 +119,12 @@ private:
                 }
                 files_ << rel;
             }
+        }
+        QDir().mkpath(root_.filePath(QStringLiteral("movesrc")));
+        QDir().mkpath(root_.filePath(QStringLiteral("movedst")));
+        for (int i = 0; i < kMoved; ++i) {
+            QFile f(root_.filePath(QStringLiteral("movesrc/") + MovedName(i)));
+            if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(100 + i % 300, 'm'));
         }
         process_ = std::make_unique<ftpbench::ServerProcess>(root_.path());
     }
@@ -230,6 +246,64 @@ void BM_Tree2000_CurlUpload(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
 }
 
+// The fixtures' writes (a gigabyte among them) reach the disk before a
+// move is timed: renames wait behind their write-back, and would charge
+// whichever side runs first.
+void SettleDisk() { ::sync(); }
+
+// The moved files back in /movesrc, on the server's disk, untimed.
+void MoveBack(benchmark::State& state)
+{
+    state.PauseTiming();
+    const QString root = Server::Get().Root();
+    for (int i = 0; i < kMoved; ++i)
+        QFile::rename(root + QStringLiteral("/movedst/") + MovedName(i), root + QStringLiteral("/movesrc/") + MovedName(i));
+    state.ResumeTiming();
+}
+
+void BM_Move1000_FtpMove(benchmark::State& state)
+{
+    QStringList sources, dests;
+    for (int i = 0; i < kMoved; ++i) {
+        sources << QStringLiteral("/movesrc/") + MovedName(i);
+        dests << QStringLiteral("/movedst/") + MovedName(i);
+    }
+    Server::Get();
+    SettleDisk();
+    for (auto _ : state) {
+        TFtpEx pane;
+        ftpbench::Configure(pane, Server::Get().Port());
+        TFtpMove worker(&pane, sources, dests, nullptr, nullptr, mr::YesToAll, OperationContext{});
+        worker.StartNow();
+        worker.WaitIfStarted();
+        if (!worker.Succeeded) state.SkipWithError("move failed");
+        MoveBack(state);
+    }
+    state.SetItemsProcessed(state.iterations() * kMoved);
+}
+
+void BM_Move1000_FtplibRename(benchmark::State& state)
+{
+    const QString script = QStringLiteral(
+        "import ftplib, sys\n"
+        "f = ftplib.FTP()\n"
+        "f.connect('127.0.0.1', int(sys.argv[1]))\n"
+        "f.login('user', 'secret')\n"
+        "for i in range(int(sys.argv[2])):\n"
+        "    f.rename('/movesrc/f%04d.dat' % i, '/movedst/f%04d.dat' % i)\n"
+        "f.quit()\n");
+    Server::Get();
+    SettleDisk();
+    for (auto _ : state) {
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"), script, QString::number(Server::Get().Port()), QString::number(kMoved)})
+            != 0)
+            state.SkipWithError("ftplib failed");
+        MoveBack(state);
+    }
+    state.SetItemsProcessed(state.iterations() * kMoved);
+}
+
 void BM_Big1GiB_FtpDownload(benchmark::State& state)
 {
     const QString target = Server::Get().Local() + QStringLiteral("/big.bin");
@@ -262,5 +336,7 @@ BENCHMARK(BM_Tree2000_FtpDownloadLingering)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_Tree2000_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Tree2000_FtpUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Tree2000_CurlUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Move1000_FtpMove)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Move1000_FtplibRename)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Big1GiB_FtpDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Big1GiB_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -54,6 +54,7 @@ PAIRS = [
     ("BM_Tree2000_FtpDownloadPassive", "BM_Tree2000_Curl", "the same, worker in passive mode", "curl"),
     ("BM_Tree2000_FtpDownloadLingering", "BM_Tree2000_FtpDownload", "the same, server with a lingering close", "plain server"),
     ("BM_Tree2000_FtpUpload", "BM_Tree2000_CurlUpload", "FTP upload of 2,000 files", "curl"),
+    ("BM_Move1000_FtpMove", "BM_Move1000_FtplibRename", "FTP move within of 1,000 files", "ftplib"),
     ("BM_Big1GiB_FtpDownload", "BM_Big1GiB_Curl", "FTP worker download of 1 GiB", "curl"),
     ("BM_UpdateGetFile_256MiB", "BM_curl_256MiB", "update download of 256 MiB", "curl"),
     ("BM_Viewer_OpenJpeg24MPToFittedPaint", "BM_QImageReader_Jpeg24MP", "open a 24 MP JPEG", "QImageReader"),

@@ -1,5 +1,6 @@
 #include "commands/CopyConflict.h"
 
+#include "commands/QuestionTurns.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
@@ -78,12 +79,22 @@ CopyConflictQuestion ConflictQuestion(const CopyConflictAsk& ask, const platform
 CopyConflictReply QuestionsAsker::AskCopyConflict(const CopyConflictAsk& ask)
 {
     CopyConflictQuestion q = ConflictQuestion(ask, nullptr);
+    const QuestionTurns::Hold turn;
     const int result = Questions().AskCopyConflict(q);
     return CopyConflictReply{result, q.ConfrictMode, q.NewName};
 }
 
-int QuestionsAsker::AskDeleteReadOnly(const QString& name) { return Questions().AskDeleteReadOnly(name, nullptr); }
-int QuestionsAsker::AskMoveReadOnly(const QString& name) { return Questions().AskMoveReadOnly(name, nullptr); }
+int QuestionsAsker::AskDeleteReadOnly(const QString& name)
+{
+    const QuestionTurns::Hold turn;
+    return Questions().AskDeleteReadOnly(name, nullptr);
+}
+
+int QuestionsAsker::AskMoveReadOnly(const QString& name)
+{
+    const QuestionTurns::Hold turn;
+    return Questions().AskMoveReadOnly(name, nullptr);
+}
 
 ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const platform::FindData& destFind,
                                      const QString& destination, RememberedChoice choice, OperationAsker& asker,

@@ -54,7 +54,8 @@ public:
 CopyConflictQuestion ConflictQuestion(const CopyConflictAsk& ask, const platform::Event* cancel);
 
 // The asker of an operation that runs on the GUI thread itself: it asks
-// through Questions() at once.
+// through Questions() at once, holding the question's turn
+// (QuestionTurns.h) so that a worker's question waits until it is answered.
 class QuestionsAsker : public OperationAsker {
 public:
     CopyConflictReply AskCopyConflict(const CopyConflictAsk& ask) override;

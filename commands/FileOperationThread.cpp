@@ -1,5 +1,6 @@
 #include "commands/FileOperationThread.h"
 
+#include "commands/QuestionTurns.h"
 #include "foundation/AppLogs.h"
 #include "foundation/ModalResult.h"
 #include "foundation/OperationOptions.h"
@@ -13,6 +14,7 @@
 
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -194,10 +196,23 @@ std::uint32_t TFileOperationThread::CopyProgressRoutine(std::int64_t totalFileSi
 
 bool TFileOperationThread::Synchronize(const std::function<void()>& fn)
 {
+    return HandOver(fn, GuiCall::Plain);
+}
+
+bool TFileOperationThread::SynchronizeQuestion(const std::function<void()>& question)
+{
+    return HandOver(question, GuiCall::Question);
+}
+
+bool TFileOperationThread::HandOver(const std::function<void()>& fn, GuiCall kind)
+{
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || OnGuiThread()) {
         // No GUI thread to hand over to (a test without an application), or
         // already on it.
+        std::optional<QuestionTurns::Hold> turn;
+        if (app && kind == GuiCall::Question)
+            turn.emplace();
         fn();
         return true;
     }
@@ -207,35 +222,37 @@ bool TFileOperationThread::Synchronize(const std::function<void()>& fn)
     auto call = std::make_shared<SyncCall>();
     call->fn = fn;
     call->cancel = &CancelEvent;
-    QMetaObject::invokeMethod(
-        app,
-        [call] {
-            {
-                std::lock_guard lock(call->mutex);
-                if (call->state != SyncCall::Queued)
-                    return; // the worker gave up
-                if (call->cancel->IsSet()) {
-                    // Stopped meanwhile: never show it a question.
-                    call->state = SyncCall::Abandoned;
-                    call->done.Set();
-                    return;
-                }
-                call->state = SyncCall::Running;
+    auto run = [call] {
+        {
+            std::lock_guard lock(call->mutex);
+            if (call->state != SyncCall::Queued)
+                return; // the worker gave up
+            if (call->cancel->IsSet()) {
+                // Stopped meanwhile: never show it a question.
+                call->state = SyncCall::Abandoned;
+                call->done.Set();
+                return;
             }
-            try {
-                call->fn();
-            } catch (...) {
-                // Exceptions never cross the event loop: the worker rethrows.
-                call->error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(call->mutex);
-                call->state = SyncCall::Done;
-            }
-            call->done.Set();
-        },
-        Qt::QueuedConnection);
+            call->state = SyncCall::Running;
+        }
+        try {
+            call->fn();
+        } catch (...) {
+            // Exceptions never cross the event loop: the worker rethrows.
+            call->error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(call->mutex);
+            call->state = SyncCall::Done;
+        }
+        call->done.Set();
+    };
+    if (kind == GuiCall::Question)
+        QMetaObject::invokeMethod(app, [run] { GetQuestionTurns().Ask(run); }, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(app, run, Qt::QueuedConnection);
 
+    // A question waiting for its turn is still Queued: a stop gives it up.
     while (!call->done.Wait(20)) {
         if (!IsCancelled())
             continue;
@@ -260,7 +277,7 @@ CopyConflictReply TFileOperationThread::AskCopyConflict(const CopyConflictAsk& a
 {
     CopyConflictQuestion q = ConflictQuestion(ask, &CancelEvent);
     int result = mr::Cancel;
-    if (!Synchronize([&] { result = Questions().AskCopyConflict(q); }))
+    if (!SynchronizeQuestion([&] { result = Questions().AskCopyConflict(q); }))
         return CopyConflictReply{mr::Cancel, ask.ConfrictMode, ask.NewName};
     // The new name is joined to the destination folder: a path typed there
     // must not lead the entry anywhere else.
@@ -272,7 +289,7 @@ CopyConflictReply TFileOperationThread::AskCopyConflict(const CopyConflictAsk& a
 int TFileOperationThread::AskDeleteReadOnly(const QString& name)
 {
     int result = mr::Cancel;
-    if (!Synchronize([&] { result = Questions().AskDeleteReadOnly(name, &CancelEvent); }))
+    if (!SynchronizeQuestion([&] { result = Questions().AskDeleteReadOnly(name, &CancelEvent); }))
         return mr::Cancel;
     return result;
 }
@@ -280,7 +297,7 @@ int TFileOperationThread::AskDeleteReadOnly(const QString& name)
 int TFileOperationThread::AskMoveReadOnly(const QString& name)
 {
     int result = mr::Cancel;
-    if (!Synchronize([&] { result = Questions().AskMoveReadOnly(name, &CancelEvent); }))
+    if (!SynchronizeQuestion([&] { result = Questions().AskMoveReadOnly(name, &CancelEvent); }))
         return mr::Cancel;
     return result;
 }

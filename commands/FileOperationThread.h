@@ -13,9 +13,10 @@
 //
 // The worker writes its progress under ProgressLock; the GUI copies it with
 // GetProgress(). Questions to the user go to the GUI thread through
-// Synchronize(), which gives up once the worker is stopped, and every wait
-// for a worker on the GUI thread keeps the event loop running, so a worker
-// blocked in a question never deadlocks the program.
+// SynchronizeQuestion(), one operation's question on screen at a time, which
+// gives up once the worker is stopped, and every wait for a worker on the
+// GUI thread keeps the event loop running, so a worker blocked in a question
+// never deadlocks the program.
 //
 // A derived worker whose Execute() uses members of its own calls
 // TerminateAndWait() first thing in its destructor, so that those members
@@ -118,10 +119,15 @@ public:
     // call up; once fn runs, the call waits for it to finish (a question sees
     // CancelEvent and closes itself). Called on the GUI thread, fn runs at once.
     bool Synchronize(const std::function<void()>& fn);
+    // The same for a question to the user, which takes its turn
+    // (QuestionTurns.h): while another operation's question is on screen it
+    // waits until that one is answered, and a stop meanwhile gives it up
+    // unshown (false).
+    bool SynchronizeQuestion(const std::function<void()>& question);
 
     // --- Questions (worker thread) ------------------------------------------
     // OperationAsker: each runs the question on the GUI thread through
-    // Synchronize(). A stopped worker gets mr::Cancel without a question. A
+    // SynchronizeQuestion(). A stopped worker gets mr::Cancel without a question. A
     // rename answer whose new name is not a plain file name throws Exception.
     CopyConflictReply AskCopyConflict(const CopyConflictAsk& ask) override;
     int AskDeleteReadOnly(const QString& name) override;
@@ -152,6 +158,8 @@ protected:
     void TerminateAndWait();
 
 private:
+    enum class GuiCall { Plain, Question };
+    bool HandOver(const std::function<void()>& fn, GuiCall kind);
     void Run();
 
     const OperationContext context_;

@@ -54,7 +54,7 @@ void TFtpUpload::Execute()
 int TFtpUpload::AskStoreInPlace(const QString& path)
 {
     int result = mr::Cancel;
-    if (!Synchronize([&] { result = Questions().AskFtpStoreInPlace(path, &CancelEvent); })) return mr::Cancel;
+    if (!SynchronizeQuestion([&] { result = Questions().AskFtpStoreInPlace(path, &CancelEvent); })) return mr::Cancel;
     return result;
 }
 

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -220,6 +222,132 @@ TEST_F(FileOperationThreadTest, ReadOnlyQuestionPassesTheNameAndTheAnswer)
     ASSERT_TRUE(WaitUntil([&] { return w.IsFinished(); }));
     EXPECT_EQ(asked, "ro.txt");
     EXPECT_EQ(answer, mr::No);
+}
+
+enum class Asks { Conflict, DeleteReadOnly, MoveReadOnly };
+
+// Asks who's question of the kind; the answer.
+int AskAs(OperationAsker& asker, Asks kind, const QString& who)
+{
+    platform::FindData find;
+    find.Name = who;
+    switch (kind) {
+    case Asks::Conflict:
+        return asker.AskCopyConflict({find, find, who, 0}).Result;
+    case Asks::DeleteReadOnly:
+        return asker.AskDeleteReadOnly(who);
+    case Asks::MoveReadOnly:
+        return asker.AskMoveReadOnly(who);
+    }
+    return -1;
+}
+
+// Two operations each asking: the first's question stays open, its loop
+// running as a dialog's does, while the second operation asks. The second
+// question is shown only once the first is answered, and each answer goes
+// to its own operation.
+TEST_F(FileOperationThreadTest, AQuestionThatComesWhileAnotherIsOpenIsShownOnceThatOneIsAnswered)
+{
+    struct Case {
+        const char* name;
+        bool firstOnGuiThread; // an operation that runs there, as the encoder's
+        Asks first;
+        Asks second;
+    };
+    const Case cases[] = {
+        {"two conflicts", false, Asks::Conflict, Asks::Conflict},
+        {"a read-only deletion, then a conflict", false, Asks::DeleteReadOnly, Asks::Conflict},
+        {"a conflict, then a read-only move", false, Asks::Conflict, Asks::MoveReadOnly},
+        {"a conflict on the GUI thread, then a worker's read-only deletion", true, Asks::Conflict,
+         Asks::DeleteReadOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorker second("Second");
+        std::atomic<bool> secondAsking{false};
+        std::atomic<int> secondAnswer{-1};
+        second.Body = [&](FakeWorker& self) {
+            secondAsking = true;
+            secondAnswer = AskAs(self, c.second, "second");
+            self.Release.Set();
+        };
+        QStringList shown;
+        int open = 0;
+        int mostOpen = 0;
+        auto answer = [&](const QString& who) {
+            mostOpen = std::max(mostOpen, ++open);
+            shown << who;
+            if (who == "first") {
+                second.StartNow();
+                EXPECT_TRUE(WaitUntil([&] { return secondAsking.load(); }));
+                WaitUntil([] { return false; }, 200);
+            }
+            --open;
+            return who == "first" ? mr::Yes : mr::YesToAll;
+        };
+        questions.Conflict = [&](CopyConflictQuestion& q) { return answer(q.Source.Name); };
+        questions.ReadOnly = [&](const QString& name, const platform::Event*) {
+            return answer(name.startsWith("move: ") ? name.mid(6) : name);
+        };
+
+        int firstAnswer = -1;
+        if (c.firstOnGuiThread) {
+            QuestionsAsker asker;
+            firstAnswer = AskAs(asker, c.first, "first");
+        } else {
+            FakeWorker first("First");
+            first.Body = [&](FakeWorker& self) {
+                firstAnswer = AskAs(self, c.first, "first");
+                self.Release.Set();
+            };
+            first.StartNow();
+            ASSERT_TRUE(WaitUntil([&] { return first.IsFinished(); }));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return second.IsFinished(); }));
+        EXPECT_EQ(shown, QStringList({"first", "second"}));
+        EXPECT_EQ(mostOpen, 1);
+        EXPECT_EQ(firstAnswer, mr::Yes);
+        EXPECT_EQ(secondAnswer, mr::YesToAll);
+    }
+}
+
+// The operation whose question waits behind another's is stopped: its wait
+// ends at once, while the other question is still open, and its question is
+// never shown, then or later.
+TEST_F(FileOperationThreadTest, AStopEndsTheWaitOfAQuestionBehindAnotherAndItIsNeverShown)
+{
+    FakeWorker second("Second");
+    std::atomic<bool> secondAsking{false};
+    std::atomic<int> secondAnswer{-1};
+    second.Body = [&](FakeWorker& self) {
+        secondAsking = true;
+        secondAnswer = self.AskCopyConflict({}).Result;
+    };
+    QStringList shown;
+    questions.Conflict = [&](CopyConflictQuestion& q) {
+        shown << q.NewName;
+        if (q.NewName == "first") {
+            second.StartNow();
+            EXPECT_TRUE(WaitUntil([&] { return secondAsking.load(); }));
+            WaitUntil([] { return false; }, 100);
+            second.Stop();
+            EXPECT_TRUE(WaitUntil([&] { return second.IsFinished(); }, 1000));
+        }
+        return mr::Yes;
+    };
+    FakeWorker first("First");
+    std::atomic<int> firstAnswer{-1};
+    first.Body = [&](FakeWorker& self) {
+        firstAnswer = self.AskCopyConflict({{}, {}, "first", 0}).Result;
+        self.Release.Set();
+    };
+    first.StartNow();
+    ASSERT_TRUE(WaitUntil([&] { return first.IsFinished(); }));
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(firstAnswer, mr::Yes);
+    EXPECT_EQ(secondAnswer, mr::Cancel);
+    EXPECT_FALSE(second.Succeeded);
+    EXPECT_EQ(shown, QStringList{"first"});
 }
 
 TEST_F(FileOperationThreadTest, ExceptionInAGuiCallReachesTheWorker)

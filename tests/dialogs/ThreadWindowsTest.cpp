@@ -10,6 +10,7 @@
 #include "dialogs/UnitThreadAdd.h"
 #include "dialogs/UnitThreadProgress.h"
 #include "foundation/ModalResult.h"
+#include "foundation/OperationOptions.h"
 #include "tests/commands/FakeWorker.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 
@@ -667,6 +669,70 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(raw->IsFinished(), 5000);
         QVERIFY(dialogSeen);
         QCOMPARE(answer.load(), mr::Cancel);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        SetQuestions(previous);
+    }
+
+    // Two operations meet a conflict at once: the second one's dialog opens
+    // only once the first one's is answered, never over it, and each answer
+    // reaches its own operation.
+    void conflictDialogsOfTwoOperationsComeOneAfterTheOther()
+    {
+        DialogQuestions real;
+        UserQuestions* previous = SetQuestions(&real);
+        struct Asking {
+            FakeWorker Worker;
+            std::atomic<bool> Asked{false};
+            CopyConflictReply Reply;
+            explicit Asking(const QString& name) : Worker(name)
+            {
+                Worker.Body = [this, name](FakeWorker& self) {
+                    Asked = true;
+                    Reply = self.AskCopyConflict({Entry(name, 5, 2), Entry(name, 3, 1), name, 0});
+                    self.Release.Set();
+                };
+            }
+        } first(QStringLiteral("first.txt")), second(QStringLiteral("second.txt"));
+        auto shown = [] {
+            QStringList names;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<TFormCopyConfrict*>(w); d && d->isVisible())
+                    names << d->EditNewFname->text();
+            return names;
+        };
+        QStringList whileFirstOpen;
+        QStringList afterFirst;
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TFormCopyConfrict*>(modal);
+            QVERIFY(dialog);
+            second.Worker.StartNow();
+            // Once the second has asked and its call had time to come in,
+            // the first is answered: overwrite, this conflict.
+            auto* poll = new QTimer(dialog);
+            poll->setInterval(10);
+            QObject::connect(poll, &QTimer::timeout, dialog, [&, dialog, poll] {
+                if (!second.Asked)
+                    return;
+                poll->stop();
+                QTimer::singleShot(300, dialog, [&, dialog] {
+                    whileFirstOpen = shown();
+                    OnNextModal([&](QWidget* next) {
+                        afterFirst = shown();
+                        QTest::keyClick(next, Qt::Key_Escape);
+                    });
+                    dialog->SetChoice(ConfrictOverwrite);
+                    dialog->ButtonOk->click();
+                });
+            });
+            poll->start();
+        });
+        first.Worker.StartNow();
+        QTRY_VERIFY_WITH_TIMEOUT(first.Worker.IsFinished() && second.Worker.IsFinished(), 10000);
+        QCOMPARE(whileFirstOpen, QStringList{"first.txt"});
+        QCOMPARE(afterFirst, QStringList{"second.txt"});
+        QCOMPARE(first.Reply.Result, mr::Yes);
+        QCOMPARE(first.Reply.ConfrictMode, ConfrictOverwrite);
+        QCOMPARE(second.Reply.Result, mr::Cancel);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         SetQuestions(previous);
     }

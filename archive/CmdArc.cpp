@@ -145,6 +145,7 @@ QString ReasonText(const QString& line)
         {"cannot link (", "リンクを作れません ("},
         {"cannot link", "リンクを作れません"},
         {"the destination is full", "記憶媒体の容量不足です"},
+        {"the temporary folder is full", "一時フォルダの記憶媒体の容量不足です"},
         {"not found", "見つかりません"},
         {"folder changed while packed", "圧縮中にフォルダが変更されました"},
         {"file changed while packed", "圧縮中にファイルが変更されました"},

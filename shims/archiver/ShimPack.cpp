@@ -199,9 +199,111 @@ bool ReportSource(const std::string& rel, const struct stat& st)
     return progress::Entry(platform::Utf16FromNativeName(rel), size);
 }
 
+// A report line for what failed with the new archive, "<what>: <why>"; a
+// full destination (error) said as such.
+std::u16string ArchiveFailure(std::u16string_view what, int error, const std::u16string& why)
+{
+    if (DestinationFull(error))
+        return std::u16string(kDestinationFull) + u'\n';
+    return std::u16string(what) + u": " + why + u'\n';
+}
+
+// The folder libarchive's writers keep their temporary files in, read as
+// they read it: TMPDIR as it stands, else /tmp.
+std::u16string WritersTemporaryFolder()
+{
+    const char* env = std::getenv("TMPDIR");
+    return platform::Utf16FromNativeName(env != nullptr ? env : "/tmp");
+}
+
+// Where the writer's output goes: the new archive's descriptor, written
+// through a callback of our own rather than libarchive's own descriptor
+// writer. A 7z archive is assembled whole at the writer's close, out of
+// what it compressed into a file of its own meanwhile: the close may write
+// for minutes, and a stop asked for then is heard here, at the next
+// megabyte. Once the pack has failed, nothing more is written (Refuse): a
+// close that only frees the writer's buffers never goes on filling the
+// medium.
+class ArchiveOutput {
+public:
+    explicit ArchiveOutput(int fd) : fd_(fd) {}
+
+    // Opens w over the descriptor; libarchive's result.
+    int Open(archive* w) { return archive_write_open2(w, this, Opened, Write, nullptr, nullptr); }
+    void Refuse() { refused_ = true; }
+
+    // The report line for a write of the writer w that failed, "<what>:
+    // <why>". A full medium is the destination's when a write into the
+    // archive failed; else the writer met it in its own temporary stream
+    // (a 7z writer keeps what it compressed in a file of its own until its
+    // close), which lives in the temporary folder, whatever the destination.
+    std::u16string FailureLine(archive* w, std::u16string_view what) const
+    {
+        const int error = archive_errno(w);
+        if (DestinationFull(error) && !failed_)
+            return std::u16string(kTemporaryFolderFull) + u": " + WritersTemporaryFolder() + u'\n';
+        const char* why = archive_error_string(w);
+        return ArchiveFailure(what, error, platform::Utf16FromNativeName(why != nullptr ? why : "write error"));
+    }
+
+private:
+    // Bytes written between two asks of the caller's progress.
+    static constexpr std::uint64_t kAskEvery = 1024 * 1024;
+
+    // As libarchive's descriptor writer sets up a regular file: the archive
+    // never takes itself in, and its last block is not padded.
+    static int Opened(archive* w, void* client)
+    {
+        struct stat st {};
+        if (fstat(static_cast<ArchiveOutput*>(client)->fd_, &st) != 0) {
+            archive_set_error(w, errno, "%s", std::strerror(errno));
+            return ARCHIVE_FATAL;
+        }
+        archive_write_set_skip_file(w, st.st_dev, st.st_ino);
+        if (archive_write_get_bytes_in_last_block(w) < 0)
+            archive_write_set_bytes_in_last_block(w, 1);
+        return ARCHIVE_OK;
+    }
+
+    static la_ssize_t Write(archive* w, void* client, const void* buffer, size_t length)
+    {
+        auto* self = static_cast<ArchiveOutput*>(client);
+        if (self->refused_) {
+            archive_set_error(w, ECANCELED, "the pack has failed: nothing more is written");
+            return -1;
+        }
+        if (self->sinceAsked_ >= kAskEvery) {
+            self->sinceAsked_ = 0;
+            // No entry's data moves here; the answer is what counts.
+            if (!progress::Data(0)) {
+                archive_set_error(w, ECANCELED, "%s", progress::kStoppedReason);
+                return -1;
+            }
+        }
+        for (;;) {
+            const ssize_t n = write(self->fd_, buffer, length);
+            if (n > 0) {
+                self->sinceAsked_ += static_cast<std::uint64_t>(n);
+                return n;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            const int error = n < 0 ? errno : EIO;
+            archive_set_error(w, error, "%s", std::strerror(error));
+            self->failed_ = true;
+            return -1;
+        }
+    }
+
+    int fd_;
+    bool refused_ = false;
+    bool failed_ = false; // a write into the archive failed
+    std::uint64_t sinceAsked_ = 0;
+};
+
 class Packer {
 public:
-    Packer(archive* w, std::u16string& report) : w_(w), report_(report)
+    Packer(archive* w, const ArchiveOutput& output, std::u16string& report) : w_(w), output_(output), report_(report)
     {
         disk_.reset(archive_read_disk_new());
         archive_read_disk_set_standard_lookup(disk_.get());
@@ -266,13 +368,13 @@ private:
     }
 
     // A write into the new archive failed while rel went in: a full
-    // destination is the archive's, not the entry's; anything else is told
-    // with the entry.
+    // medium is the archive's, not the entry's; anything else is told with
+    // the entry.
     int WriteFailedAt(const std::string& rel)
     {
         if (!DestinationFull(archive_errno(w_)))
             return Failed(u"cannot write", ErrorText(w_), rel, kArcErrWrite);
-        report_ += std::u16string(kDestinationFull) + u'\n';
+        report_ += output_.FailureLine(w_, u"cannot write");
         return kArcErrWrite;
     }
 
@@ -410,6 +512,7 @@ private:
     }
 
     archive* w_;
+    const ArchiveOutput& output_;
     std::u16string& report_;
     std::unique_ptr<archive, DiskDeleter> disk_;
     std::set<std::string> written_;
@@ -434,21 +537,10 @@ int StreamFailed(const DecodedStream& stream, std::u16string& report)
     return kArcErrNotSupported;
 }
 
-// A report line for what failed with the new archive, "<what>: <why>"; a
-// full destination (error) said as such.
-std::u16string ArchiveFailure(std::u16string_view what, int error, const std::u16string& why)
-{
-    if (DestinationFull(error))
-        return std::u16string(kDestinationFull) + u'\n';
-    return std::u16string(what) + u": " + why + u'\n';
-}
-
 // libarchive's text for a failed write into the new archive.
-int WriteFailed(archive* w, std::u16string& report)
+int WriteFailed(archive* w, const ArchiveOutput& output, std::u16string& report)
 {
-    const char* why = archive_error_string(w);
-    report += ArchiveFailure(u"cannot write the new archive", archive_errno(w),
-                             platform::Utf16FromNativeName(why != nullptr ? why : "write error"));
+    report += output.FailureLine(w, u"cannot write the new archive");
     return kArcErrWrite;
 }
 
@@ -456,8 +548,8 @@ int WriteFailed(archive* w, std::u16string& report)
 // except those the command packs again, each under the name it was stored
 // with. Damaged data fails the pack: it is never carried into an archive
 // whose checks would then vouch for it.
-int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std::set<std::string>& replaced,
-              std::u16string& report)
+int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const ArchiveOutput& output,
+              const std::set<std::string>& replaced, std::u16string& report)
 {
     std::u16string why;
     DataReader r = OpenDataReader(dialect, path, {}, &why);
@@ -498,7 +590,7 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
         if (!ReportEntry(entry, carried))
             return kArcErrStopped;
         if (archive_write_header(w, entry) < ARCHIVE_WARN)
-            return WriteFailed(w, report);
+            return WriteFailed(w, output, report);
         // A size in a header is a claim; the new archive's header repeats it,
         // and its writer would fill up what the data does not bear out.
         const bool sized = archive_entry_size_is_set(entry) != 0;
@@ -515,7 +607,7 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const std
             if (sized && copied > claimed)
                 break;
             if (archive_write_data(w, buf.data(), static_cast<size_t>(n)) != n)
-                return WriteFailed(w, report);
+                return WriteFailed(w, output, report);
             if (!progress::Data(static_cast<std::uint64_t>(n)))
                 return kArcErrStopped;
         }
@@ -586,75 +678,6 @@ struct ArchivePlace {
     }
 };
 
-// Where the writer's output goes: the new archive's descriptor, written
-// through a callback of our own rather than libarchive's own descriptor
-// writer. A 7z archive is assembled whole at the writer's close, out of
-// what it compressed into a file of its own meanwhile: the close may write
-// for minutes, and a stop asked for then is heard here, at the next
-// megabyte. Once the pack has failed, nothing more is written (Refuse): a
-// close that only frees the writer's buffers never goes on filling the
-// medium.
-class ArchiveOutput {
-public:
-    explicit ArchiveOutput(int fd) : fd_(fd) {}
-
-    // Opens w over the descriptor; libarchive's result.
-    int Open(archive* w) { return archive_write_open2(w, this, Opened, Write, nullptr, nullptr); }
-    void Refuse() { refused_ = true; }
-
-private:
-    // Bytes written between two asks of the caller's progress.
-    static constexpr std::uint64_t kAskEvery = 1024 * 1024;
-
-    // As libarchive's descriptor writer sets up a regular file: the archive
-    // never takes itself in, and its last block is not padded.
-    static int Opened(archive* w, void* client)
-    {
-        struct stat st {};
-        if (fstat(static_cast<ArchiveOutput*>(client)->fd_, &st) != 0) {
-            archive_set_error(w, errno, "%s", std::strerror(errno));
-            return ARCHIVE_FATAL;
-        }
-        archive_write_set_skip_file(w, st.st_dev, st.st_ino);
-        if (archive_write_get_bytes_in_last_block(w) < 0)
-            archive_write_set_bytes_in_last_block(w, 1);
-        return ARCHIVE_OK;
-    }
-
-    static la_ssize_t Write(archive* w, void* client, const void* buffer, size_t length)
-    {
-        auto* self = static_cast<ArchiveOutput*>(client);
-        if (self->refused_) {
-            archive_set_error(w, ECANCELED, "the pack has failed: nothing more is written");
-            return -1;
-        }
-        if (self->sinceAsked_ >= kAskEvery) {
-            self->sinceAsked_ = 0;
-            // No entry's data moves here; the answer is what counts.
-            if (!progress::Data(0)) {
-                archive_set_error(w, ECANCELED, "%s", progress::kStoppedReason);
-                return -1;
-            }
-        }
-        for (;;) {
-            const ssize_t n = write(self->fd_, buffer, length);
-            if (n > 0) {
-                self->sinceAsked_ += static_cast<std::uint64_t>(n);
-                return n;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            const int error = n < 0 ? errno : EIO;
-            archive_set_error(w, error, "%s", std::strerror(error));
-            return -1;
-        }
-    }
-
-    int fd_;
-    bool refused_ = false;
-    std::uint64_t sinceAsked_ = 0;
-};
-
 // A new file (mode 0600) beside the archive under a fresh name
 // "<archive>.XXXXXX", made exclusively in the folder held; -1 with errno.
 int MakeBeside(const ArchivePlace& place, std::string& temp)
@@ -709,11 +732,11 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     int rc = Configure(w.get(), cmd, plan, report);
     bool opened = false;
     if (rc == 0 && output.Open(w.get()) != ARCHIVE_OK)
-        rc = WriteFailed(w.get(), report);
+        rc = WriteFailed(w.get(), output, report);
     else if (rc == 0)
         opened = true;
     if (rc == 0) {
-        Packer packer(w.get(), report);
+        Packer packer(w.get(), output, report);
         Held held;
         // The base folder as the caller names it; below it, nothing is
         // followed but the parts of a name the command gives.
@@ -731,14 +754,14 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         struct stat st {};
         if (rc == 0 && fstatat(place.fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             carried = platform::LookedAt(st);
-            rc = CarryOver(dialect, cmd.archive, w.get(), packer.Written(), report);
+            rc = CarryOver(dialect, cmd.archive, w.get(), output, packer.Written(), report);
         }
     }
     // A close that fails has failed the pack, once: a writer closed again
     // would run its close anew over what the failed one left (a 7z writer
     // then goes round for ever).
     if (rc == 0 && archive_write_close(w.get()) != ARCHIVE_OK) {
-        rc = progress::Stopped() ? kArcErrStopped : WriteFailed(w.get(), report);
+        rc = progress::Stopped() ? kArcErrStopped : WriteFailed(w.get(), output, report);
         opened = false;
     }
     // A pack that failed writes nothing more: a writer would fill the entry

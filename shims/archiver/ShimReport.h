@@ -15,5 +15,8 @@ std::u16string SystemError(int error);
 // Whether error says the destination has no room left.
 bool DestinationFull(int error);
 inline constexpr std::u16string_view kDestinationFull = u"the destination is full";
+// A full medium under a writer's own temporary stream, followed by ": " and
+// the temporary folder: it is not the destination that has no room.
+inline constexpr std::u16string_view kTemporaryFolderFull = u"the temporary folder is full";
 
 } // namespace arcshim

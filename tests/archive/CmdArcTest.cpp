@@ -515,7 +515,9 @@ TEST_F(CmdArcTest, UnpackingNamesWhatItCouldNotWriteAndWhy)
 // A destination with no room left is said as such, as the encoder says it:
 // the pack's item names the archive it could not write, the unpack's the
 // entry, never a source entry with libarchive's "Write error" nor a bare
-// "書き込めません". Nothing written in part stays.
+// "書き込めません". Nothing written in part stays. A 7z pack keeps what it
+// compressed in the temporary folder until its close: that folder full is
+// said to be the temporary folder's, with its path, not the destination's.
 TEST_F(CmdArcTest, AFullDestinationIsSaidToBeFull)
 {
     const QString full = root + QStringLiteral("full");
@@ -535,23 +537,37 @@ TEST_F(CmdArcTest, AFullDestinationIsSaidToBeFull)
         const char* name;
         const char* dll;
         const char* options;
+        bool temporaryFull; // into a folder with room, the temporary folder full
     };
-    const Pack packs[] = {{"x.zip", "7-ZIP32.DLL", "-tzip"}, {"x.7z", "7-ZIP32.DLL", "-t7z"}, {"x.tgz", "TAR32.DLL", "-z6"}};
+    const Pack packs[] = {{"x.zip", "7-ZIP32.DLL", "-tzip", false},
+                          {"x.7z", "7-ZIP32.DLL", "-t7z", false},
+                          {"x.tgz", "TAR32.DLL", "-z6", false},
+                          {"x.7z", "7-ZIP32.DLL", "-t7z", true}};
+    const QString roomy = Fresh(QStringLiteral("roomy"));
+    const QByteArray tmpdir = qgetenv("TMPDIR");
     for (const Pack& p : packs) {
-        SCOPED_TRACE(p.name);
+        SCOPED_TRACE(std::string(p.name) + (p.temporaryFull ? ", the temporary folder full" : ""));
         questions.PackDialog = [&](PackQuestion& q) {
             q.FileName = QString::fromUtf8(p.name);
             q.DllName = QString::fromUtf8(p.dll);
             q.PackOption = QString::fromUtf8(p.options);
             return mr::Ok;
         };
+        if (p.temporaryFull)
+            qputenv("TMPDIR", QFile::encodeName(full));
         const qsizetype seen = log.Lines().size();
-        EXPECT_FALSE(arc->Pack(src, {QStringLiteral("big.bin")}, full + QStringLiteral("/p")));
+        EXPECT_FALSE(arc->Pack(src, {QStringLiteral("big.bin")}, (p.temporaryFull ? roomy : full + u'/') + u'p'));
+        if (tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdir);
         const QStringList lines = log.Lines().mid(seen);
-        EXPECT_TRUE(lines.contains(QStringLiteral("Pack: ") + QString::fromUtf8(p.name)
-                                   + QStringLiteral(" .... 失敗: 記憶媒体の容量不足です")))
+        const QString why = p.temporaryFull ? QStringLiteral("一時フォルダの記憶媒体の容量不足です: ") + full
+                                            : QStringLiteral("記憶媒体の容量不足です");
+        EXPECT_TRUE(lines.contains(QStringLiteral("Pack: ") + QString::fromUtf8(p.name) + QStringLiteral(" .... 失敗: ") + why))
             << lines.join(u'\n').toStdString();
     }
+    EXPECT_EQ(QDir(roomy).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     ASSERT_TRUE(fixture::WriteArchive(root + QStringLiteral("r.zip"), "zip", {{"big.bin", noise}}));
     const qsizetype seen = log.Lines().size();
     arc->UnPack({root + QStringLiteral("r.zip")}, {full + u'/'});

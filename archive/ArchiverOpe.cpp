@@ -75,6 +75,8 @@ bool TArchiverOpeCommon::Send(const QString& line)
     LastUnchecked.clear();
     LastTrailingDamage.clear();
     LastMemoryLimit.clear();
+    LastLeftOutCount = 0;
+    LastLeftOut.clear();
     LastMessage.clear();
     LastOther.clear();
     std::vector<char16_t> output(kOutputChars, u'\0');
@@ -91,6 +93,8 @@ bool TArchiverOpeCommon::Send(const QString& line)
     static const QString kTrailingDamage = QStringLiteral("trailing damage: ");
     static const QString kMemoryLimit = QStringLiteral("memory limit: ");
     static const QString kDamagedArchive = QStringLiteral("damaged archive: "); // LastDamage says it
+    static const QString kLeftOutCount = QStringLiteral("entries left out: ");
+    static const QString kLeftOut = QStringLiteral("left out (");
     const QString text = QString::fromUtf16(output.data());
     QStringList lines = text.split(u'\n');
     // Empty, or a line the buffer cut short; a one-line reason has no line
@@ -102,6 +106,10 @@ bool TArchiverOpeCommon::Send(const QString& line)
             LastUnchecked = l.mid(kUnchecked.size());
         } else if (l.startsWith(kTrailingDamage)) {
             LastTrailingDamage = l.mid(kTrailingDamage.size());
+        } else if (l.startsWith(kLeftOutCount)) {
+            LastLeftOutCount = l.mid(kLeftOutCount.size()).toInt();
+        } else if (l.startsWith(kLeftOut)) {
+            LastLeftOut << l;
         } else if (LastResult == 0) {
             continue;
         } else if (l.startsWith(kKeptCount)) {
@@ -126,6 +134,7 @@ bool TArchiverOpeCommon::Send(const QString& line)
             LastOther << l;
         }
     }
+    LastLeftOutCount = std::max(LastLeftOutCount, int(LastLeftOut.size()));
     if (LastResult == 0)
         return true;
     LastKeptCount = std::max(LastKeptCount, int(LastKept.size()));

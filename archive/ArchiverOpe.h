@@ -74,6 +74,12 @@ public:
     // The archive's compressed stream asks for more memory than the
     // library's decoder may take (no damage), in its words.
     QString LastMemoryLimit;
+    // Set also when the pack succeeded: the entries the library left out of
+    // the archive (a FIFO, socket or device, which has no content to pack),
+    // how many, and a line for each its output had room for, "left out
+    // (<kind>): <name>".
+    int LastLeftOutCount = 0;
+    QStringList LastLeftOut;
     // The library's output of the last command that failed, its lines joined
     // by " / ": its reason where none of the fields above says it; after a
     // pack that sent no command, why it did not.

@@ -141,6 +141,9 @@ QString ReasonText(const QString& line)
         {"refused (not a relative name)", "展開先の外を指す名前は書き込みません"},
         {"refused (link target)", "展開先の外を指すリンクは作りません"},
         {"skipped (not a file)", "ファイルではないため飛ばしました"},
+        {"left out (a FIFO)", "特殊ファイル(FIFO)は圧縮しません"},
+        {"left out (a socket)", "特殊ファイル(ソケット)は圧縮しません"},
+        {"left out (a device)", "特殊ファイル(デバイス)は圧縮しません"},
         {"password missing or wrong", "パスワードがないか違います"},
         {"cannot link (", "リンクを作れません ("},
         {"cannot link", "リンクを作れません"},
@@ -261,6 +264,26 @@ QString PackFailureText(const TArchiverOpe& ope)
     if (!ope.LastMessage.isEmpty())
         return ReasonText(ope.LastMessage);
     return QStringLiteral("エラーコード 0x%1").arg(ope.LastResult, 0, 16);
+}
+
+// Each entry a pack left out: an item of its own that failed with the
+// reason, so that the end line counts it; those the library's output had no
+// room to name, one item with their count.
+void LogLeftOut(TLog1& log, const TArchiverOpe& ope)
+{
+    const QString pack = QStringLiteral("Pack");
+    for (const QString& line : ope.LastLeftOut) {
+        // "left out (<kind>): <name>"
+        const qsizetype end = line.indexOf(QStringLiteral("): "));
+        log.BeginItem(pack, line.mid(end + 3));
+        log.Fail(ReasonText(line.left(end + 1)));
+    }
+    const int unnamed = ope.LastLeftOutCount - int(ope.LastLeftOut.size());
+    if (unnamed <= 0)
+        return;
+    log.BeginItem(pack, QStringLiteral("ほか%1件").arg(unnamed));
+    log.Fail(QStringLiteral("特殊ファイル(FIFO・ソケット・デバイス)は圧縮しません"));
+    log.FailCount += unnamed - 1;
 }
 
 bool Stopped(const TArchiverOpe& ope) { return ope.LastResult == kArcErrStopped; }
@@ -633,9 +656,10 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
         }
         std::unique_ptr<TArchiverOpe> ope = MakeOpe(q.DllName);
         const bool ok = ope && ope->Pack(archive, sourceFolder, names, options, q.SfxOption);
-        if (ok)
+        if (ok) {
             log.Success(UncheckedText(*ope));
-        else if (ope && Stopped(*ope))
+            LogLeftOut(log, *ope);
+        } else if (ope && Stopped(*ope))
             LogStopped(log);
         else if (ope)
             log.Fail(PackFailureText(*ope));

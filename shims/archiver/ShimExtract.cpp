@@ -849,8 +849,6 @@ private:
     bool unnamed_ = platform::CanNameUnnamedFiles(); // files made without a name, while the file system allows
 };
 
-std::u16string Count(size_t n) { return platform::Utf16FromNativeName(std::to_string(n)); }
-
 // After the reading broke off at damage (a solid block that cannot be decoded
 // on, a data block that fails its checksum), the entries from index from on
 // did not come out either. A second reader that reads headers only, and no

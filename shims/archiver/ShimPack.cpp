@@ -320,6 +320,8 @@ public:
             report_ += u"not found: " + platform::Utf16FromNativeName(rel) + u'\n';
             return kArcErrNotFound;
         }
+        if (const std::u16string_view kind = SpecialKind(st.st_mode); !kind.empty())
+            return LeaveOut(kind, rel);
         if (!written_.insert(rel).second)
             return 0;
         if (!ReportSource(rel, st))
@@ -329,7 +331,7 @@ public:
             return AddFolder(folder, name, rel, looked, st, recurse);
         if (S_ISREG(st.st_mode))
             return AddFile(folder, name, rel, looked, st);
-        // A link, FIFO, socket or device: a header alone, from the look.
+        // A link: a header alone, from the look.
         Entry entry(archive_entry_new());
         archive_entry_copy_stat(entry.get(), &st);
         NameOwners(entry.get(), st);
@@ -358,6 +360,7 @@ public:
     }
 
     const std::set<std::string>& Written() const { return written_; }
+    size_t LeftOut() const { return leftOut_.size(); }
 
 private:
     // "<what> (<why>): <name>", as an extraction names its entries.
@@ -365,6 +368,30 @@ private:
     {
         report_ += std::u16string(what) + u" (" + why + u"): " + platform::Utf16FromNativeName(rel) + u'\n';
         return code;
+    }
+
+    // "a FIFO", "a socket" or "a device" for a special file, which has no
+    // content to pack (a FIFO would only wait for a writer); empty for
+    // anything else.
+    static std::u16string_view SpecialKind(mode_t mode)
+    {
+        if (S_ISFIFO(mode))
+            return u"a FIFO";
+        if (S_ISSOCK(mode))
+            return u"a socket";
+        if (S_ISCHR(mode) || S_ISBLK(mode))
+            return u"a device";
+        return {};
+    }
+
+    // A special file is left out, named with its kind, and the pack goes
+    // on. Not taken as written: an entry of that name in the archive added
+    // to stays as it was.
+    int LeaveOut(std::u16string_view kind, const std::string& rel)
+    {
+        if (leftOut_.insert(rel).second)
+            report_ += u"left out (" + std::u16string(kind) + u"): " + platform::Utf16FromNativeName(rel) + u'\n';
+        return 0;
     }
 
     // A write into the new archive failed while rel went in: a full
@@ -516,6 +543,7 @@ private:
     std::u16string& report_;
     std::unique_ptr<archive, DiskDeleter> disk_;
     std::set<std::string> written_;
+    std::set<std::string> leftOut_;
 };
 
 // The report of an existing archive whose data fails a check: the "damage:"
@@ -729,6 +757,7 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     // The old archive whose entries the new one carries over (none: a new
     // archive): only that file is replaced.
     platform::LookedEntry carried;
+    size_t leftOut = 0;
     int rc = Configure(w.get(), cmd, plan, report);
     bool opened = false;
     if (rc == 0 && output.Open(w.get()) != ARCHIVE_OK)
@@ -756,6 +785,7 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             carried = platform::LookedAt(st);
             rc = CarryOver(dialect, cmd.archive, w.get(), output, packer.Written(), report);
         }
+        leftOut = packer.LeftOut();
     }
     // A close that fails has failed the pack, once: a writer closed again
     // would run its close anew over what the failed one left (a 7z writer
@@ -817,8 +847,13 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         if (error != 0)
             rc = kArcErrWrite;
     }
-    if (rc == 0)
+    if (rc == 0) {
+        // First, so that a caller whose buffer is too short for every name
+        // still learns how many are missing from the archive.
+        if (leftOut > 0)
+            report.insert(0, u"entries left out: " + Count(leftOut) + u'\n');
         return rc;
+    }
     switch (platform::RemoveMadeFile(place.fd, temp.c_str(), made)) {
     case platform::MadeFileRemoval::Changed:
         report += u"not removed (changed by another program): " + shownTemp + u'\n';

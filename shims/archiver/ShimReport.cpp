@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace arcshim {
 
@@ -17,5 +18,7 @@ std::u16string WriteFailure(std::u16string_view what, int error)
 }
 
 std::u16string SystemError(int error) { return platform::Utf16FromNativeName(std::strerror(error)); }
+
+std::u16string Count(size_t n) { return platform::Utf16FromNativeName(std::to_string(n)); }
 
 } // namespace arcshim

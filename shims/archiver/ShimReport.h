@@ -1,5 +1,6 @@
 #pragma once
 // Words the extraction and the pack share in their reports.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,8 @@ namespace arcshim {
 std::u16string WriteFailure(std::u16string_view what, int error);
 // The system's words for error (an errno).
 std::u16string SystemError(int error);
+// A count as a report gives it, in decimal digits.
+std::u16string Count(size_t n);
 // Whether error says the destination has no room left.
 bool DestinationFull(int error);
 inline constexpr std::u16string_view kDestinationFull = u"the destination is full";

@@ -27,7 +27,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <iostream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -720,6 +724,62 @@ TEST_F(CmdArcTest, PackRoundTripsReadBackByBsdtar)
     EXPECT_FALSE(arc->Pack(src, {QStringLiteral("f.txt")}, out + QStringLiteral("x")));
     Pump();
     EXPECT_EQ(window.Count, 0);
+}
+
+// A FIFO or a socket among what is packed has no content to pack: each is
+// left out, whatever the format, and named in the log with its kind as an
+// item that failed, so that the log's end counts it; the rest goes in. An
+// entry of that name in the archive added to stays as it was.
+TEST_F(CmdArcTest, FifosAndSocketsAreLeftOutOfAPackAndNamedInItsLog)
+{
+    const QString src = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(QDir().mkpath(src + QStringLiteral("d")));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("d/a.txt"), "alpha"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(src + QStringLiteral("d/p")).constData(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray sockPath = QFile::encodeName(src + QStringLiteral("d/s"));
+    ASSERT_LT(size_t(sockPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, sockPath.constData(), size_t(sockPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
+    const QString out = Fresh(QStringLiteral("out"));
+    struct Case {
+        const char* dll;
+        const char* options;
+        const char* name;
+        const char* format; // of the archive added to
+    };
+    const Case cases[] = {{"7-ZIP32.DLL", "-tzip", "x.zip", "zip"},
+                          {"7-ZIP32.DLL", "-t7z", "x.7z", "7z"},
+                          {"TAR32.DLL", "", "x.tar", "tar"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = out + QString::fromUtf8(c.name);
+        ASSERT_TRUE(fixture::WriteArchive(archive, c.format, {{"d/p", "an earlier pack's file"}}));
+        questions.PackDialog = [&](PackQuestion& q) {
+            q.FileName = QString::fromUtf8(c.name);
+            q.DllName = QString::fromUtf8(c.dll);
+            q.PackOption = QString::fromUtf8(c.options);
+            return mr::Ok;
+        };
+        const qsizetype seen = log.Lines().size();
+        EXPECT_TRUE(arc->Pack(src, {QStringLiteral("d")}, out + QStringLiteral("proposed")));
+        const QString item = QStringLiteral("Pack: ") + QString::fromUtf8(c.name) + QStringLiteral(" ....");
+        EXPECT_EQ(log.Lines().mid(seen),
+                  (QStringList{QStringLiteral("Pack 開始"), item, item + QStringLiteral(" 成功"),
+                               QStringLiteral("Pack: d/p ...."),
+                               QStringLiteral("Pack: d/p .... 失敗: 特殊ファイル(FIFO)は圧縮しません"),
+                               QStringLiteral("Pack: d/s ...."),
+                               QStringLiteral("Pack: d/s .... 失敗: 特殊ファイル(ソケット)は圧縮しません"),
+                               QStringLiteral("Pack 終了 fail:2")}));
+        QStringList names = fixture::BsdtarList(archive);
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("d"), QStringLiteral("d/a.txt"), QStringLiteral("d/p")}));
+        EXPECT_EQ(fixture::BsdtarRead(archive, QStringLiteral("d/p")), "an earlier pack's file");
+    }
 }
 
 // A pack that fails says why in its log line: the damage of the archive it

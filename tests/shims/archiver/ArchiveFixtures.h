@@ -392,4 +392,14 @@ inline QStringList BsdtarList(const QString& archive)
     return names;
 }
 
+// The entry's content as bsdtar reads it, or "<bsdtar failed>".
+inline QByteArray BsdtarRead(const QString& archive, const QString& name)
+{
+    QProcess p;
+    p.start(QStringLiteral("bsdtar"), {QStringLiteral("-xOf"), archive, name});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QByteArray("<bsdtar failed>");
+    return p.readAllStandardOutput();
+}
+
 } // namespace fixture

@@ -35,7 +35,8 @@ public:
     bool MakeFile(const QString& path) override;
     bool Modify(const QString& folder, kelnor::FileData* entry) override;
     bool MakeShortCut(const QStringList& targets, const QStringList& linkPaths, const QStringList& arguments,
-                      platform::ExistingShortcut existing = platform::ExistingShortcut::Refuse) override;
+                      platform::ExistingShortcut existing = platform::ExistingShortcut::Refuse,
+                      QStringList* failures = nullptr) override;
     bool RenameVolumeLabel(const QString& rootPath) override;
     // The dialog ones ask through Questions() first: ModifyAll returns true
     // and Hash false when it is cancelled (CmdFileWorkers.cpp).

@@ -8,6 +8,7 @@
 #include "commands/OperationQueue.h"
 #include "filelist/core/FileData.h"
 #include "foundation/AppLogs.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "foundation/Messages.h"
 #include "foundation/ModalResult.h"
@@ -138,7 +139,7 @@ bool TCmdFile::Modify(const QString& folder, kelnor::FileData* entry)
 }
 
 bool TCmdFile::MakeShortCut(const QStringList& targets, const QStringList& linkPaths, const QStringList& arguments,
-                            platform::ExistingShortcut existing)
+                            platform::ExistingShortcut existing, QStringList* failures)
 {
     OperationName = QStringLiteral("MakeShortCut");
     TLog1 log(OperationName, OperationLog());
@@ -155,6 +156,8 @@ bool TCmdFile::MakeShortCut(const QStringList& targets, const QStringList& linkP
             log.Success();
         } catch (const Exception& e) {
             log.FailException(e);
+            if (failures)
+                failures->append(ExceptionText(e));
         }
     }
     if (log.SuccessCount > 0)

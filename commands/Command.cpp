@@ -73,7 +73,8 @@ bool TCommand::ModifyAll(bool, const QStringList&)
     NotSupported();
 }
 
-bool TCommand::MakeShortCut(const QStringList&, const QStringList&, const QStringList&, platform::ExistingShortcut)
+bool TCommand::MakeShortCut(const QStringList&, const QStringList&, const QStringList&, platform::ExistingShortcut,
+                            QStringList*)
 {
     NotSupported();
 }

@@ -45,9 +45,11 @@ public:
     virtual bool Modify(const QString& folder, kelnor::FileData* entry);
     virtual bool ModifyAll(bool sync, const QStringList& sources);
     // existing: what each shortcut does with an entry at its path (the
-    // user's refused, the program's own replaced).
+    // user's refused, the program's own replaced). failures, when given,
+    // gets the text of each link's failure, as the log gives it.
     virtual bool MakeShortCut(const QStringList& targets, const QStringList& linkPaths, const QStringList& arguments,
-                              platform::ExistingShortcut existing = platform::ExistingShortcut::Refuse);
+                              platform::ExistingShortcut existing = platform::ExistingShortcut::Refuse,
+                              QStringList* failures = nullptr);
     virtual bool RenameVolumeLabel(const QString& rootPath);
     virtual bool CalcDir(bool sync, const QStringList& sources);
     virtual bool Search(bool sync, const QStringList& folders, const FindCriteria* criteria);

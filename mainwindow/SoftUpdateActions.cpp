@@ -188,8 +188,15 @@ void TSoftUpdateActions::ActionMakeBootShortcutExecute(TVeskAction* sender)
     TCommand* local = services_.Commands()->CmdFile();
     // The program's own shortcut: made again, it replaces the one there
     // (an older program path, say).
-    local->MakeShortCut({programPath_}, {s.LinkPath}, s.Argument.isEmpty() ? QStringList() : QStringList{s.Argument},
-                        platform::ExistingShortcut::Replace);
+    QStringList failures;
+    if (local->MakeShortCut({programPath_}, {s.LinkPath},
+                            s.Argument.isEmpty() ? QStringList() : QStringList{s.Argument},
+                            platform::ExistingShortcut::Replace, &failures))
+        return;
+    // The user who said yes is told, in the error box; the log has the
+    // item already.
+    Questions().MessageBox(failures.join(QStringLiteral("\r\n")), QStringLiteral("vesk2"), MsgButtons::Ok,
+                           MsgIcon::Error);
 }
 
 void TSoftUpdateActions::ActionCheckFileExecute()

@@ -490,6 +490,43 @@ private slots:
         QCOMPARE(QDir(Desktop()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{file});
     }
 
+    // A launch shortcut that cannot be made after the user said yes: the
+    // error box says why, beside the log's failed item, and nothing is
+    // left on the desktop.
+    void launchShortcutThatCannotBeMadeIsShownInTheErrorBox_data()
+    {
+        QTest::addColumn<bool>("desktopMissing");
+        QTest::addColumn<QString>("named"); // the path the box names, after the desktop's
+        QTest::addColumn<int>("error");     // what the box and the log say
+        QTest::newRow("no desktop folder") << true << QString() << ENOENT;
+        QTest::newRow("a folder at the shortcut's name") << false << "/vesk2_def.desktop" << EISDIR;
+    }
+    void launchShortcutThatCannotBeMadeIsShownInTheErrorBox()
+    {
+        QFETCH(bool, desktopMissing);
+        QFETCH(QString, named);
+        QFETCH(int, error);
+        MakeProgramFolder();
+        Build();
+        const QString link = Desktop() + QStringLiteral("/vesk2_def.desktop");
+        if (desktopMissing)
+            QVERIFY(QDir(Desktop()).removeRecursively());
+        else
+            QVERIFY(QDir().mkpath(link));
+        questions_->Answer = mr::Yes;
+        host_->Action("ActionMakeBootShortcutDef")->trigger();
+        QCOMPARE(questions_->Asked.size(), 2);
+        const AskedBox& box = questions_->Asked[1];
+        QCOMPARE(box.Icon, MsgIcon::Error);
+        QCOMPARE(box.Buttons, MsgButtons::Ok);
+        QVERIFY2(box.Text.startsWith(Desktop() + named + QStringLiteral(": ")), qPrintable(box.Text));
+        QVERIFY2(box.Text.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(box.Text));
+        const QStringList log = OpLog();
+        QCOMPARE(log.filter(QStringLiteral("MakeShortCut: vesk2_def.desktop .... 失敗")).size(), 1);
+        QCOMPARE(host_->Shown, QStringList{});
+        QCOMPARE(QFileInfo(link).isFile(), false);
+    }
+
     // ---- the executable-header check ----
 
     void checkFileReportGoesToTheResultLog_data()

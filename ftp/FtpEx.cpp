@@ -1098,14 +1098,6 @@ void TFtpEx::ListDir(bool /*details*/)
     if (cut) throw FtpListingCut(*cut);
 }
 
-bool ListingCutShort(const TIdReplyRFC& reply)
-{
-    if (reply.NumericCode / 100 != 2) return false;
-    return std::any_of(reply.Text.begin(), reply.Text.end(), [](const QString& line) {
-        return line.contains(QLatin1String("truncat"), Qt::CaseInsensitive);
-    });
-}
-
 QString TFtpEx::GetCurrentDir()
 {
     ReopenIfEnded(true);

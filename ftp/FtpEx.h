@@ -538,13 +538,6 @@ public:
     using Exception::Exception;
 };
 
-// Whether reply, the final reply to a LIST or MLSD that the server took,
-// says the listing was cut short: one of its lines has "truncat" in it, in
-// any letter case ("226 Output truncated to 10000 matches", the cap of
-// Pure-FTPd). A server that cuts a listing without a word (ProFTPD's
-// "ListOptions maxfiles", vsftpd has no cap) cannot be told from a whole one.
-bool ListingCutShort(const TIdReplyRFC& reply);
-
 // What an error an FTP step met means for the walk or item that met it.
 // Each error is classified once, here: every catch that decides how a walk
 // or an item goes on after an FTP step asks this, and none tells the kinds

@@ -151,3 +151,47 @@ QStringList FtpShownLines(const TIdReplyRFC& reply)
 {
     return MaskSecrets(reply.Text, reply.Secrets);
 }
+
+namespace {
+
+// A word of a reply's own, as ListingCutShort reads it: its punctuation at
+// either end left off, letters only, beginning with "truncat".
+bool SaysTruncated(QStringView word)
+{
+    static const QString kEnds = QStringLiteral(".,;:!?()[]<>'");
+    while (!word.isEmpty() && kEnds.contains(word.front())) word = word.mid(1);
+    while (!word.isEmpty() && kEnds.contains(word.back())) word.chop(1);
+    if (!word.startsWith(QLatin1String("truncat"), Qt::CaseInsensitive)) return false;
+    return std::all_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); });
+}
+
+// Whether a word of line outside its quotes says the listing was cut.
+bool LineSaysTruncated(const QString& line)
+{
+    const qsizetype n = line.size();
+    qsizetype wordStart = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        const bool end = i == n;
+        const QChar c = end ? QChar() : line[i];
+        if (!end && c != u'"' && !c.isSpace()) continue;
+        if (SaysTruncated(QStringView(line).mid(wordStart, i - wordStart))) return true;
+        if (!end && c == u'"') {
+            // Past the quoted text: its closing quote is one not doubled.
+            for (++i; i < n; ++i) {
+                if (line[i] != u'"') continue;
+                if (i + 1 < n && line[i + 1] == u'"') ++i;
+                else break;
+            }
+        }
+        wordStart = i + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ListingCutShort(const TIdReplyRFC& reply)
+{
+    if (reply.NumericCode / 100 != 2) return false;
+    return std::any_of(reply.Text.begin(), reply.Text.end(), LineSaysTruncated);
+}

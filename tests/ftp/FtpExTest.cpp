@@ -1040,6 +1040,38 @@ TEST(FtpExReplies, PwdNamesTheFolderUpToTheFirstQuoteNotDoubled)
     EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/say \"hi\""));
 }
 
+// A listing is cut short only by the server's own words: never by a word
+// inside a path the final reply names, quoted or not.
+TEST(FtpExReplies, AListingIsCutOnlyByTheServersOwnWords)
+{
+    struct Case {
+        int code;
+        QStringList lines;
+        bool cut;
+    };
+    const Case cases[] = {
+        // Pure-FTPd's cap, as it writes it.
+        {226, {QStringLiteral("Options: -l"), QStringLiteral("Output truncated to 10000 matches")}, true},
+        {226, {QStringLiteral("Output truncated to 2000 matches")}, true},
+        {226, {QStringLiteral(R"("/logs": listing TRUNCATED.)")}, true},
+        {226, {QStringLiteral("Transfer complete")}, false},
+        {550, {QStringLiteral("Output truncated to 5 matches")}, false},
+        // A path with the word in it, as servers name what they listed.
+        {226, {QStringLiteral(R"(Successfully transferred "/truncated-logs")")}, false},
+        {226, {QStringLiteral(R"(Successfully transferred "/old-Truncated-logs")")}, false},
+        {226, {QStringLiteral(R"(Successfully transferred "/logs truncated")")}, false},
+        {226, {QStringLiteral(R"(Successfully transferred "/a ""truncated"" b")")}, false},
+        {226, {QStringLiteral(R"(Successfully transferred "/not closed truncated)")}, false},
+        {226, {QStringLiteral("Options: -a -l"), QStringLiteral(R"(Listed "/TRUNCATED" whole)")}, false},
+        {226, {QStringLiteral("Transfer complete for /truncated-logs")}, false},
+        {250, {QStringLiteral("Closing data connection, sent C:\\truncated")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.join(u'|').toStdString());
+        EXPECT_EQ(ListingCutShort(TIdReplyRFC{c.code, c.lines, {}}), c.cut);
+    }
+}
+
 // A PWD line as servers write it: every way it reads, the likeliest first;
 // and which reading names the folder a session went to (as sent, or the
 // same path written otherwise). The ways a quote in the name is written

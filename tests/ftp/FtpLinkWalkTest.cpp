@@ -415,6 +415,15 @@ protected:
         QDir().mkpath(server.Root());
     }
 
+    // The server's disk holds tree alone.
+    static void Plant(const FtpServer& server, const Tree& tree)
+    {
+        Reset(server);
+        for (const auto& [rel, data] : tree)
+            if (data == "<dir>") server.MakeDir(rel);
+            else server.MakeFile(rel, data);
+    }
+
     CapturedLog log;
     // The conflict mode of the jobs that copy or move, and the first
     // remembered answer (YesToAll: the mode without a question).
@@ -493,10 +502,7 @@ TEST_F(SiteWalks, EveryFolderWalkWorksWhereNoListingMarksLinks)
         ASSERT_GT(server.Port(), 0);
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(site.Name) + ": " + row.Name);
-            Reset(server);
-            for (const auto& [rel, data] : start)
-                if (data == "<dir>") server.MakeDir(rel);
-                else server.MakeFile(rel, data);
+            Plant(server, start);
             QTemporaryDir dir;
             TFtpEx pane;
             server.Configure(pane);
@@ -595,6 +601,72 @@ TEST_F(SiteWalks, AListingTheServerCutShortIsNeverTakenForTheFolder)
         }
     }
     QFile::remove(commands);
+}
+
+// A server that names the folder it listed in its final reply, as FileZilla
+// Server does ("226 Successfully transferred "/truncated-logs""): a folder
+// whose path holds the word is listed whole, and every walk takes it so.
+TEST_F(SiteWalks, AWholeListingWhoseReplyNamesTheFolderIsTakenWhole)
+{
+    const Tree start{{"dst", "<dir>"},
+                     {"dst/old-Truncated-logs", "<dir>"},
+                     {"logs", "<dir>"},
+                     {"logs/old-Truncated-logs", "<dir>"},
+                     {"logs/old-Truncated-logs/a.txt", "a"},
+                     {"logs/old-Truncated-logs/truncated", "<dir>"},
+                     {"logs/old-Truncated-logs/truncated/b.txt", "b"}};
+    const QStringList moved{"logs/old-Truncated-logs", "logs/old-Truncated-logs/a.txt",
+                            "logs/old-Truncated-logs/truncated", "logs/old-Truncated-logs/truncated/b.txt"};
+    Tree movedWithin = Without(start, moved);
+    movedWithin.insert({{"dst/old-Truncated-logs/a.txt", "a"},
+                        {"dst/old-Truncated-logs/truncated", "<dir>"}, {"dst/old-Truncated-logs/truncated/b.txt", "b"}});
+    const Tree local{{"old-Truncated-logs", "<dir>"},
+                     {"old-Truncated-logs/a.txt", "a"},
+                     {"old-Truncated-logs/truncated", "<dir>"},
+                     {"old-Truncated-logs/truncated/b.txt", "b"}};
+    struct Row {
+        const char* Name;
+        Op Operation;
+        bool UseMlsd;
+        const char* Destination;
+        Tree Server;
+        Tree Local;
+    };
+    const Row rows[] = {
+        {"copy", Op::Download, false, "<local>/old-Truncated-logs", start, local},
+        {"copy, MLSD", Op::Download, true, "<local>/old-Truncated-logs", start, local},
+        {"download-move", Op::DownloadMove, false, "<local>/old-Truncated-logs", Without(start, moved), local},
+        {"move onto a folder that is there", Op::MoveOnto, false, "/dst/old-Truncated-logs", movedWithin, {}},
+        {"delete", Op::Delete, false, "", Without(start, moved), {}},
+        {"size", Op::Size, false, "", start, {}},
+        {"search", Op::Search, false, "", start, {}},
+        {"bulk modify", Op::Modify, false, "", start, {}},
+    };
+    FtpServer server({QStringLiteral("--list-end-reply"), QStringLiteral("226 Successfully transferred \"%s\"")});
+    ASSERT_GT(server.Port(), 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Plant(server, start);
+        QTemporaryDir dir;
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.UseMLIS = row.UseMlsd;
+        const QString destination = QString::fromLatin1(row.Destination).replace(QStringLiteral("<local>"), dir.path());
+        const Outcome out = Run(row.Operation, pane, QStringLiteral("/logs/old-Truncated-logs"), destination);
+        const QString text = out.Log.join(u'\n');
+
+        EXPECT_TRUE(out.Succeeded) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("フォルダの一覧は不完全です"))) << text.toStdString();
+        EXPECT_EQ(TreeOf(server.Root()), row.Server) << text.toStdString();
+        EXPECT_EQ(TreeOf(dir.path()), row.Local);
+        if (row.Operation == Op::Size) {
+            EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("old-Truncated-logs"), 2, 1, 2)))
+                << text.toStdString();
+        }
+        if (row.Operation == Op::Modify) {
+            EXPECT_EQ(Mode(server, QStringLiteral("logs/old-Truncated-logs/truncated/b.txt")), 0600u);
+        }
+    }
 }
 
 // Entries picked in a folder whose listing the server cut short: one in the

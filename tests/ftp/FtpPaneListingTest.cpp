@@ -293,24 +293,39 @@ TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
 // A server that stops a listing at 5 names and says so only in its final
 // reply (Pure-FTPd's cap): the pane shows what came, and its log says, in
 // the server's words, that the listing is not the whole folder; a folder
-// within the cap is listed without a word.
+// within the cap is listed without a word, and so is one whose path the
+// final reply names with the word in it (FileZilla Server's manner).
 TEST(FtpPaneListingCutShort, ThePaneShowsWhatCameAndTheLogSaysItIsIncomplete)
 {
-    FtpServer server({QStringLiteral("--list-cap"), QStringLiteral("5")});
-    ASSERT_GT(server.Port(), 0);
-    for (int i = 0; i < 8; ++i) server.MakeFile(QStringLiteral("big/f%1.txt").arg(i), "f");
-    for (int i = 0; i < 5; ++i) server.MakeFile(QStringLiteral("small/f%1.txt").arg(i), "f");
-    for (const bool mlsd : {false, true}) {
-        SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
-        TFtpPaneListing pane(AnswerConnect([mlsd](FtpConnectSettings& s) {
-            s.UseMLST = mlsd;
-            s.ReadTimeoutSeconds = 20;
-        }));
-        for (const char* folder : {"big", "small"}) {
-            SCOPED_TRACE(folder);
+    const QStringList capped{QStringLiteral("--list-cap"), QStringLiteral("5")};
+    const QStringList namesFolder{QStringLiteral("--list-end-reply"), QStringLiteral("226 Successfully transferred \"%s\"")};
+    struct Row {
+        const char* Folder;
+        const QStringList& Options;
+        int Files;
+        bool Cut;
+    };
+    const Row rows[] = {
+        {"big", capped, 8, true},
+        {"small", capped, 5, false},
+        {"truncated-logs", namesFolder, 5, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Folder);
+        FtpServer server(row.Options);
+        ASSERT_GT(server.Port(), 0);
+        for (int i = 0; i < row.Files; ++i)
+            server.MakeFile(QStringLiteral("%1/f%2.txt").arg(QLatin1String(row.Folder)).arg(i), "f");
+        for (const bool mlsd : {false, true}) {
+            SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
+            TFtpPaneListing pane(AnswerConnect([mlsd](FtpConnectSettings& s) {
+                s.UseMLST = mlsd;
+                s.ReadTimeoutSeconds = 20;
+            }));
             CapturedLog log;
             kelnor::ListingPlace place;
-            pane.Open(QStringLiteral("ftp://user@127.0.0.1:%1/%2").arg(server.Port()).arg(QLatin1String(folder)), place);
+            pane.Open(QStringLiteral("ftp://user@127.0.0.1:%1/%2").arg(server.Port()).arg(QLatin1String(row.Folder)),
+                      place);
             QStringList names;
             kelnor::FileData e;
             while (names.size() < 100 && pane.Next(e)) names << e.GetName();
@@ -318,9 +333,8 @@ TEST(FtpPaneListingCutShort, ThePaneShowsWhatCameAndTheLogSaysItIsIncomplete)
             const QString text = log.Lines().join(u'\n');
             names.sort();
             EXPECT_EQ(names, (QStringList{"..", "f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
-            const bool cut = QLatin1String(folder) == QLatin1String("big");
-            EXPECT_EQ(text.contains(QStringLiteral("Output truncated to 5 matches")), cut) << text.toStdString();
-            EXPECT_EQ(text.contains(QStringLiteral("フォルダの一覧は不完全です")), cut) << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("Output truncated to 5 matches")), row.Cut) << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("フォルダの一覧は不完全です")), row.Cut) << text.toStdString();
         }
     }
 }

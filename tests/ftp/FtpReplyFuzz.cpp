@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as what a server sends on the control
 // connection, read reply by reply as the client reads them from its socket,
-// the folders each reply's first line would name as an answer to PWD, and
-// the reply with a secret masked.
+// the folders each reply's first line would name as an answer to PWD, the
+// reply with a secret masked, and whether it says a listing was cut short.
 #include "ftp/FtpPwdReply.h"
 #include "ftp/FtpReplyText.h"
 #include "ftp/FtpSocket.h"
@@ -49,6 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const QString& line : masked)
                 for (const QString& word : line.split(u' '))
                     if (word.compare(QLatin1String("pw1"), Qt::CaseInsensitive) == 0) std::abort();
+            // A path the reply names in quotes, whatever it holds, never
+            // says the listing was cut.
+            TIdReplyRFC named = reply;
+            QString quoted = first;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            named.Text.append(QStringLiteral("Successfully transferred \"") + quoted + QLatin1Char('"'));
+            if (ListingCutShort(named) != ListingCutShort(reply)) std::abort();
             if (lines > size) // every line of a reply came from at least one byte
                 std::abort();
         }

@@ -752,6 +752,32 @@ def add_list_cap(handler, cap):
     handler.respond = respond
 
 
+def add_list_end_reply(handler, text):
+    """The final reply to a LIST or MLSD that lists the whole folder is text,
+    "%s" in it the folder listed, as FileZilla Server names it:
+    '226 Successfully transferred "%s"'."""
+    before = handler.pre_process_command
+    answer = handler.respond
+
+    def note_command(self, line, cmd, arg):
+        listed = None
+        if cmd in ("LIST", "MLSD"):
+            folder = arg.partition(" ")[2] if arg.startswith("-") else arg
+            listed = self.fs.ftpnorm(folder) if folder else self.fs.cwd
+        self._listed_folder = listed
+        return before(self, line, cmd, arg)
+
+    def respond(self, resp, *args, **kwargs):
+        listed = getattr(self, "_listed_folder", None)
+        if resp.startswith("226") and listed is not None:
+            self._listed_folder = None
+            resp = text.replace("%s", listed)
+        return answer(self, resp, *args, **kwargs)
+
+    handler.pre_process_command = note_command
+    handler.respond = respond
+
+
 def log_commands(handler, path):
     """Appends each command line to the file path, as the server takes it."""
     before = handler.pre_process_command
@@ -1053,6 +1079,9 @@ def main():
                    help="every listing and transfer is answered 425, as by a server that cannot open the data connection")
     p.add_argument("--list-cap", type=int, default=0,
                    help="LIST and MLSD stop at this many names and say so in their 226 (Pure-FTPd's cap)")
+    p.add_argument("--list-end-reply", default=None,
+                   help="the final reply to a whole listing, \"%%s\" in it the folder listed"
+                        " ('226 Successfully transferred \"%%s\"', as FileZilla Server's)")
     p.add_argument("--command-log", default=None, help="a file each command line is appended to")
     p.add_argument("--deny-probe", action="append", default=[],
                    help="a question (SIZE, MDTM, MLST) answered \"550 ...: Operation not permitted\" for every name,"
@@ -1379,6 +1408,8 @@ def main():
             return taking(self, line, cmd, arg)
 
         Handler.pre_process_command = no_data
+    if a.list_end_reply:
+        add_list_end_reply(Handler, a.list_end_reply)
     if a.list_cap:
         add_list_cap(Handler, a.list_cap)
     if a.deny_probe:

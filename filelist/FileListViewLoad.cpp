@@ -127,7 +127,7 @@ void TFileListView::SetPath(const QString& path)
         FileData e;
         while (source.Next(e)) entries_.push_back(std::move(e));
     } catch (const std::exception& ex) {
-        listingError = CannotListLines(path, ExceptionLines(ex));
+        listingError = CannotListLines(path, ExceptionLines(ex), ListingFailure::ReadEntries);
     }
     source.Close();
     // The listing grew by doubling; a large folder keeps no spare room.

@@ -41,6 +41,12 @@ constexpr int kQuitTimeoutMs = 2000;
 // command, or to none, after which the server is gone.
 constexpr int kClosingReply = 421;
 
+// How to do without passive mode, where it fails: what it says and why.
+QString PassiveModeNote(const QString& why)
+{
+    return QStringLiteral(" (") + why + QStringLiteral(": 「Passiveモード」のチェックを外してください)");
+}
+
 // What the server has taken of count bytes: an upload's bytes it has not
 // acknowledged yet are still on their way.
 std::int64_t TakenByPeer(const FtpSocket& data, TWorkMode mode, std::int64_t count)
@@ -861,17 +867,24 @@ FtpSocket TFtpEx::OpenPassive()
         if (!Connected()) throw FtpRefused(LastCmdResult);
         FtpNoDataConnection none(FtpReplyLines(LastCmdResult), QStringLiteral("\r\n"));
         if (code != 227 && code != 229)
-            none.AddNote(QStringLiteral(" (パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください)"));
+            none.AddNote(PassiveModeNote(QStringLiteral("パッシブモードを拒否されました")));
         throw none;
     }
     if (peer.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(peer).sin_port = htons(static_cast<uint16_t>(port));
     else reinterpret_cast<sockaddr_in6&>(peer).sin6_port = htons(static_cast<uint16_t>(port));
     FtpSocket data;
     try {
-        data.ConnectAddress(peer, len, ReadTimeout);
+        // A port that never answers is waited for the time-out, or till a stop.
+        data.ConnectAddress(peer, len, ReadTimeout, [this] {
+            if (StopRequested && StopRequested()) throw FtpStopped();
+        });
     } catch (const FtpTransportError& e) {
-        // Nothing was sent for it: the session is in step.
-        throw FtpNoDataConnection(e.Message());
+        // Nothing was sent for it: the session is in step. A port that
+        // refuses or never answers (a firewall between) is passive mode
+        // failing as surely as a refused PASV.
+        FtpNoDataConnection none(e.Message());
+        none.AddNote(PassiveModeNote(QStringLiteral("パッシブモードのデータ接続ができません")));
+        throw none;
     }
     return data;
 }

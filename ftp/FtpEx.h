@@ -83,8 +83,10 @@
 //   could be read from.
 // - A data connection that cannot be opened raises FtpNoDataConnection,
 //   the session in step: PASV and EPSV refused (its reply and a note that
-//   passive mode was refused), the connect to the port they name failing,
-//   PORT or EPRT refused (its reply and a note that active mode was
+//   passive mode was refused), the connect to the port they name failing
+//   or not answering within ReadTimeout (why, and the same note on passive
+//   mode; a stop, StopRequested, ends that wait as FtpStopped), PORT or
+//   EPRT refused (its reply and a note that active mode was
 //   refused), and a transfer command answered 425 ("Can't open data
 //   connection"). It is no refusal of the folder or the name: every later
 //   listing and transfer of the session would fail alike.

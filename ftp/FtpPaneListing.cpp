@@ -93,6 +93,7 @@ void TFtpPaneListing::Leave() noexcept
 bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
 {
     failure_.clear();
+    failed_ = kelnor::ListingFailure::ChangeFolder;
     QString hostName;
     int port = 0;
     QString badPort;
@@ -159,14 +160,18 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
     }
     TFtpEx& c = *FtpConnection;
     bool changed = false;
+    bool listed = false;
     try {
         if (goingUp) path = EnterNearest(c, path);
         else if (!path.isEmpty()) c.ChangeDirEx(path);
         changed = true;
         ListWhatComes(c);
+        listed = true;
         path = c.GetCurrentDir();
     } catch (const std::exception& e) {
-        Fail(e);
+        // The server took the change of folder: the box says the listing
+        // failed (passive mode refused, the server's own failure), not it.
+        Fail(e, changed && !listed ? kelnor::ListingFailure::ReadEntries : kelnor::ListingFailure::ChangeFolder);
         const FtpFailure failure = ClassifyFtpFailure(e, c);
         // Lost: the connection stays; one that lost its step has closed
         // itself. A link may lead to a file: the server's "no folder" for it
@@ -191,10 +196,11 @@ void TFtpPaneListing::ListWhatComes(TFtpEx& c)
     }
 }
 
-void TFtpPaneListing::Fail(const std::exception& e)
+void TFtpPaneListing::Fail(const std::exception& e, kelnor::ListingFailure failed)
 {
     WriteError(e);
     failure_ = ExceptionLines(e);
+    failed_ = failed;
 }
 
 bool TFtpPaneListing::IsAboveListed(const QString& path) const
@@ -236,7 +242,7 @@ void TFtpPaneListing::Open(const QString& path, kelnor::ListingPlace& place)
     if (!kelnor::ParseFtpUrl(path, scheme, user, host, serverPath)) throw Exception(kelnor::CannotListLines(path));
     // The box says why, as the log does.
     if (!ListFolder(user, host, serverPath))
-        throw Exception(kelnor::CannotListLines(kelnor::FtpUrlWithoutPassword(path), failure_));
+        throw Exception(kelnor::CannotListLines(kelnor::FtpUrlWithoutPassword(path), failure_, failed_));
     // Listings never carry ".." (the parsers drop it): the pane's own parent
     // entry comes first.
     kelnor::SetUnixFindText(record_.name, QStringLiteral(".."));

@@ -67,7 +67,9 @@ public:
     // The pane's source: "ftp://[user@]host[:port]/path". A refused
     // connection, a cancelled dialog or a folder the server refuses throws
     // (the reason is in the operation log and, but for a cancel, in the
-    // error after its first lines); going up from the folder listed last,
+    // error after its first lines, which say whether the way there or the
+    // listing of the folder it went to failed); going up from the folder
+    // listed last,
     // a folder the server no longer has gives way to the nearest one
     // above it that the server takes; an address whose port no
     // connection can use (":70000") throws that refusal before any dialog;
@@ -137,8 +139,9 @@ private:
     // Changes into path, or, where the server refuses it, into the nearest
     // folder above that it takes; that folder. What else fails passes on.
     static QString EnterNearest(TFtpEx& c, QString path);
-    // A listing's failure: to the log, and kept for the box.
-    void Fail(const std::exception& e);
+    // A listing's failure: to the log, and kept for the box with what
+    // failed.
+    void Fail(const std::exception& e, kelnor::ListingFailure failed = kelnor::ListingFailure::ChangeFolder);
     // Lists the folder c stands in: a listing the server cut short is shown
     // as far as it came, the log saying so in the server's words (a part is
     // all there is to show); anything else passes on.
@@ -163,8 +166,10 @@ private:
     QString listedFolder_;
     QSet<QString> listedLinks_;
     // Why the last listing failed, as the log says it; empty: it did not,
-    // or the user cancelled.
+    // or the user cancelled. And what failed: the way there (the connection,
+    // the change of folder) or the listing of the folder it went to.
     QStringList failure_;
+    kelnor::ListingFailure failed_ = kelnor::ListingFailure::ChangeFolder;
     std::array<SharedTexts, 8> shared_;
     size_t nextShared_ = 0;
 };

@@ -137,14 +137,18 @@ void FtpSocket::ShutdownWrite() noexcept
     if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
 }
 
-void FtpSocket::WaitFor(short events, int timeoutMs)
+void FtpSocket::WaitFor(short events, int timeoutMs, const WaitTick& tick)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     pollfd p{fd_, events, 0};
     for (;;) {
-        const int r = ::poll(&p, 1, timeoutMs);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) throw FtpTimeoutError(QStringLiteral("タイムアウトしました"));
+        const int r = ::poll(&p, 1, int(tick ? std::min<long long>(kWaitSliceMs, left) : left));
         if (r > 0) return;
-        if (r == 0) throw FtpTimeoutError(QStringLiteral("タイムアウトしました"));
-        if (errno != EINTR) throw FtpTransportError(ErrnoText(errno));
+        if (r < 0 && errno != EINTR) throw FtpTransportError(ErrnoText(errno));
+        if (tick) tick();
     }
 }
 
@@ -212,7 +216,7 @@ void FtpSocket::ConnectHost(const QString& host, int port, int timeoutMs)
     throw FtpTransportError(host + QStringLiteral(": ") + lastError);
 }
 
-void FtpSocket::ConnectAddress(const sockaddr_storage& addr, socklen_t len, int timeoutMs)
+void FtpSocket::ConnectAddress(const sockaddr_storage& addr, socklen_t len, int timeoutMs, const WaitTick& tick)
 {
     Close();
     fd_ = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -225,7 +229,7 @@ void FtpSocket::ConnectAddress(const sockaddr_storage& addr, socklen_t len, int 
             throw FtpTransportError(ErrnoText(err));
         }
         try {
-            WaitFor(POLLOUT, timeoutMs);
+            WaitFor(POLLOUT, timeoutMs, tick);
         } catch (...) {
             Close();
             throw;

@@ -36,6 +36,9 @@ struct TIdReplyRFC {
 
 class FtpSocket {
 public:
+    // Called about every 100 ms while a wait lasts; may throw to end it.
+    using WaitTick = std::function<void()>;
+
     FtpSocket() = default;
     // Takes over a connected stream socket (closed with this object).
     static FtpSocket Adopt(int fd);
@@ -48,8 +51,9 @@ public:
     // Resolves host and connects within timeoutMs.
     void ConnectHost(const QString& host, int port, int timeoutMs);
     // Connects to an address already resolved (the data connection goes to
-    // the control connection's peer).
-    void ConnectAddress(const sockaddr_storage& addr, socklen_t len, int timeoutMs);
+    // the control connection's peer). tick, when given, runs about every
+    // 100 ms of the wait and may throw to end it.
+    void ConnectAddress(const sockaddr_storage& addr, socklen_t len, int timeoutMs, const WaitTick& tick = {});
     // Listens on addr's host with a port from [portMin, portMax] (0, 0: any).
     void Listen(const sockaddr_storage& addr, socklen_t len, int portMin, int portMax);
     // Accepts one connection from a listening socket within timeoutMs, and
@@ -69,9 +73,6 @@ public:
     void Close() noexcept;
     // Half-close: tells the peer that no more data comes.
     void ShutdownWrite() noexcept;
-
-    // Called about every 100 ms while a wait lasts; may throw to end it.
-    using WaitTick = std::function<void()>;
 
     // Writes everything. A wait for room ends after timeoutMs of silence:
     // while the peer still takes bytes (acknowledges them, opens its
@@ -118,7 +119,8 @@ public:
     int LocalPort() const;
 
 private:
-    void WaitFor(short events, int timeoutMs);
+    // Waits timeoutMs at most for events; tick as ConnectAddress's.
+    void WaitFor(short events, int timeoutMs, const WaitTick& tick);
     // Waits for something to read: timeoutMs of silence at most, and never
     // past deadline, which is read again each round (tick may move it).
     // tick, when given, runs at every wake (at least every 100 ms, and

@@ -66,9 +66,11 @@ std::optional<QString> ListingSource::FolderLeft(const ListingPlace& from, const
     return ExtractFileName(left);
 }
 
-QStringList CannotListLines(const QString& path, const QStringList& reason)
+QStringList CannotListLines(const QString& path, const QStringList& reason, ListingFailure failed)
 {
-    return QStringList{path, QStringLiteral("ディレクトリが変更できません。"), QStringLiteral("..._|￣|○"), QString()}
+    const QString heading = failed == ListingFailure::ReadEntries ? QStringLiteral("フォルダの一覧を取得できません。")
+                                                                  : QStringLiteral("ディレクトリが変更できません。");
+    return QStringList{path, heading, QStringLiteral("..._|￣|○"), QString()}
            + (reason.isEmpty() ? QStringList{QString()} : reason);
 }
 

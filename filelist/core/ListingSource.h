@@ -130,10 +130,17 @@ public:
 // "<folder>/*", a root is "/*".
 QString LocalFolderPath(const QString& folder);
 
+// What failed where a location cannot be listed: going there (the folder
+// refused or not found, or no connection to its server), or reading its
+// entries once there (a server that took the change of folder and not its
+// listing, a read that broke off).
+enum class ListingFailure { ChangeFolder, ReadEntries };
 // The message of a location that cannot be listed, a line each:
-// "<path>", "ディレクトリが変更できません。", "..._|￣|○", "", then the lines of
-// reason (an empty line when there is none).
-QStringList CannotListLines(const QString& path, const QStringList& reason = {});
+// "<path>", "ディレクトリが変更できません。" (ChangeFolder) or
+// "フォルダの一覧を取得できません。" (ReadEntries), "..._|￣|○", "", then the
+// lines of reason (an empty line when there is none).
+QStringList CannotListLines(const QString& path, const QStringList& reason = {},
+                            ListingFailure failed = ListingFailure::ChangeFolder);
 
 // An archive that its library accepts but cannot read (damaged, cut short).
 // Unlike a file that is no archive, this is said to the user rather than

@@ -748,6 +748,8 @@ void FileListViewTest::aListingThatBreaksOffIsReportedNotShownAsComplete()
         QFAIL("no exception");
     } catch (const EListingIncomplete& e) {
         QVERIFY(e.Message().contains("接続が切れました"));
+        // The pane went there: what failed is the listing, not the change.
+        QVERIFY(e.Message().startsWith("ftp://u@host/pub\nフォルダの一覧を取得できません。\n"));
     }
     QCOMPARE(ftp->closed, 1);
     QCOMPARE(v.GetCount(), 2);

@@ -950,6 +950,27 @@ TEST(FtpExSlowReplies, StopEndsACommandWhoseReplyDribbles)
     }
 }
 
+// A passive port that never answers is waited for no longer than a stop:
+// the wait ends within a second of it, and the session, which sent nothing
+// for the port, stays in step.
+TEST(FtpExSlowReplies, StopEndsTheWaitForAPassivePortThatNeverAnswers)
+{
+    FtpServer server({QStringLiteral("--dead-passive")});
+    ASSERT_GT(server.Port(), 0);
+    TFtpEx conn;
+    server.Configure(conn);
+    conn.ReadTimeout = 30000;
+    conn.Connect();
+    QElapsedTimer asked;
+    asked.start();
+    conn.StopRequested = [&] { return asked.elapsed() > 500; };
+    const QString error = ErrorOf([&] { conn.ListDir(true); });
+    EXPECT_LT(asked.elapsed(), 500 + 3000);
+    EXPECT_EQ(error, QStringLiteral("中止"));
+    conn.StopRequested = nullptr;
+    EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/"));
+}
+
 // A reply whose bytes come every 50 ms never leaves the reader a quiet
 // moment: the stop and the whole reply's deadline still end the read.
 TEST(FtpExSlowReplies, AReplyWithoutPausesStillEndsByTheStopOrTheDeadline)

@@ -706,52 +706,68 @@ TEST_F(SiteWalks, AnEntryPastTheCutFailsAloneAndTheRestGoesOn)
 // --- A data connection that cannot be opened -------------------------------------------------
 
 // A server that refuses passive mode (PASV and EPSV) with the site set to
-// use it, or active mode (PORT and EPRT) with the site set to that, or
-// answers every listing and transfer "425 Can't open data connection":
-// every job fails with the cause the connection box gives, never taking
-// the refusal for one of the folder or of the hidden upload name. Nothing
-// is stored, removed or changed, and no conflict is asked about.
+// use it, or names a passive port that never answers, or refuses active
+// mode (PORT and EPRT) with the site set to that, or answers every listing
+// and transfer "425 Can't open data connection": every job fails with the
+// cause the connection box gives, never taking the refusal for one of the
+// folder or of the hidden upload name. Nothing is stored, removed or
+// changed, and no conflict is asked about.
 TEST_F(SiteWalks, AJobWhoseDataConnectionCannotOpenFailsWithWhy)
 {
-    const QStringList noPassive{QStringLiteral("--refuse"), QStringLiteral("PASV"), QStringLiteral("--refuse"),
-                                QStringLiteral("EPSV")};
-    const QStringList noActive{QStringLiteral("--refuse"), QStringLiteral("PORT"), QStringLiteral("--refuse"),
-                               QStringLiteral("EPRT")};
-    const QStringList no425{QStringLiteral("--data-425")};
-    const QString passiveNote = QStringLiteral("パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください");
-    const QString activeNote = QStringLiteral("アクティブモードを拒否されました");
-    const QString said425 = QStringLiteral("425 Can't open data connection.");
+    enum class Fault { NoPassive, DeadPassive, NoActive, Answers425 };
+    struct Kind {
+        QStringList Options;
+        bool Passive;
+        QString Says;
+    };
+    const std::map<Fault, Kind> kinds{
+        {Fault::NoPassive,
+         {{QStringLiteral("--refuse"), QStringLiteral("PASV"), QStringLiteral("--refuse"), QStringLiteral("EPSV")},
+          true,
+          QStringLiteral("パッシブモードを拒否されました: 「Passiveモード」のチェックを外してください")}},
+        {Fault::DeadPassive,
+         {{QStringLiteral("--dead-passive")},
+          true,
+          QStringLiteral("タイムアウトしました (パッシブモードのデータ接続ができません: 「Passiveモード」のチェックを外してください)")}},
+        {Fault::NoActive,
+         {{QStringLiteral("--refuse"), QStringLiteral("PORT"), QStringLiteral("--refuse"), QStringLiteral("EPRT")},
+          false,
+          QStringLiteral("アクティブモードを拒否されました")}},
+        {Fault::Answers425, {{QStringLiteral("--data-425")}, true, QStringLiteral("425 Can't open data connection.")}},
+    };
     struct Row {
         const char* Name;
         Op Operation;
         int Mode;
         const char* Source;
         const char* Destination;
-        bool Passive;
-        bool Answers425 = false;
+        Fault Server = Fault::NoPassive;
     };
     const Row rows[] = {
-        {"upload, keep existing", Op::Upload, ConfrictNothing, "<local>/up", "/up", true},
-        {"upload, overwrite", Op::Upload, ConfrictOverwrite, "<local>/up", "/up", true},
-        {"upload, overwrite newer", Op::Upload, ConfrictOverwriteNewer, "<local>/up", "/up", true},
-        {"upload of a file, keep existing", Op::Upload, ConfrictNothing, "<local>/up/new.txt", "/up/new.txt", true},
-        {"upload-move, overwrite", Op::UploadMove, ConfrictOverwrite, "<local>/up", "/up", true},
-        {"copy", Op::Download, ConfrictOverwrite, "/up", "<local>/up", true},
-        {"download-move", Op::DownloadMove, ConfrictOverwrite, "/up", "<local>/up", true},
-        {"move onto a folder that is there", Op::MoveOnto, ConfrictOverwrite, "/up", "/dst/up", true},
-        {"delete", Op::Delete, ConfrictNothing, "/up", "", true},
-        {"size", Op::Size, ConfrictNothing, "/up", "", true},
-        {"search", Op::Search, ConfrictNothing, "/up", "", true},
-        {"bulk modify", Op::Modify, ConfrictNothing, "/up", "", true},
-        {"upload, active mode", Op::Upload, ConfrictOverwrite, "<local>/up", "/up", false},
-        {"copy, active mode", Op::Download, ConfrictOverwrite, "/up", "<local>/up", false},
-        {"delete, active mode", Op::Delete, ConfrictNothing, "/up", "", false},
-        {"upload, keep existing, 425", Op::Upload, ConfrictNothing, "<local>/up", "/up", true, true},
-        {"copy, 425", Op::Download, ConfrictOverwrite, "/up", "<local>/up", true, true},
+        {"upload, keep existing", Op::Upload, ConfrictNothing, "<local>/up", "/up"},
+        {"upload, overwrite", Op::Upload, ConfrictOverwrite, "<local>/up", "/up"},
+        {"upload, overwrite newer", Op::Upload, ConfrictOverwriteNewer, "<local>/up", "/up"},
+        {"upload of a file, keep existing", Op::Upload, ConfrictNothing, "<local>/up/new.txt", "/up/new.txt"},
+        {"upload-move, overwrite", Op::UploadMove, ConfrictOverwrite, "<local>/up", "/up"},
+        {"copy", Op::Download, ConfrictOverwrite, "/up", "<local>/up"},
+        {"download-move", Op::DownloadMove, ConfrictOverwrite, "/up", "<local>/up"},
+        {"move onto a folder that is there", Op::MoveOnto, ConfrictOverwrite, "/up", "/dst/up"},
+        {"delete", Op::Delete, ConfrictNothing, "/up", ""},
+        {"size", Op::Size, ConfrictNothing, "/up", ""},
+        {"search", Op::Search, ConfrictNothing, "/up", ""},
+        {"bulk modify", Op::Modify, ConfrictNothing, "/up", ""},
+        {"upload, active mode", Op::Upload, ConfrictOverwrite, "<local>/up", "/up", Fault::NoActive},
+        {"copy, active mode", Op::Download, ConfrictOverwrite, "/up", "<local>/up", Fault::NoActive},
+        {"delete, active mode", Op::Delete, ConfrictNothing, "/up", "", Fault::NoActive},
+        {"upload, keep existing, 425", Op::Upload, ConfrictNothing, "<local>/up", "/up", Fault::Answers425},
+        {"copy, 425", Op::Download, ConfrictOverwrite, "/up", "<local>/up", Fault::Answers425},
+        {"upload, passive port never answers", Op::Upload, ConfrictNothing, "<local>/up", "/up", Fault::DeadPassive},
+        {"copy, passive port never answers", Op::Download, ConfrictOverwrite, "/up", "<local>/up", Fault::DeadPassive},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        FtpServer server(row.Answers425 ? no425 : row.Passive ? noPassive : noActive);
+        const Kind& kind = kinds.at(row.Server);
+        FtpServer server(kind.Options);
         ASSERT_GT(server.Port(), 0);
         server.MakeFile(QStringLiteral("up/old.txt"), "theirs");
         server.MakeFile(QStringLiteral("up/sub/deep.txt"), "theirs");
@@ -764,7 +780,9 @@ TEST_F(SiteWalks, AJobWhoseDataConnectionCannotOpenFailsWithWhy)
         const Tree localBefore = TreeOf(dir.path());
         ConflictAnswers answers;
         TFtpEx pane;
-        server.Configure(pane, row.Passive);
+        server.Configure(pane, kind.Passive);
+        // The passive port that never answers is waited for this long.
+        if (row.Server == Fault::DeadPassive) pane.ReadTimeout = 2000;
         Conflict = row.Mode;
         LastAnswer = 0; // a conflict would be asked about
         const auto local = [&](const char* path) {
@@ -774,8 +792,7 @@ TEST_F(SiteWalks, AJobWhoseDataConnectionCannotOpenFailsWithWhy)
         const QString text = out.Log.join(u'\n');
 
         EXPECT_FALSE(out.Succeeded) << text.toStdString();
-        EXPECT_TRUE(text.contains(row.Answers425 ? said425 : row.Passive ? passiveNote : activeNote))
-            << text.toStdString();
+        EXPECT_TRUE(text.contains(kind.Says)) << text.toStdString();
         EXPECT_EQ(TreeOf(server.Root()), before) << text.toStdString();
         EXPECT_EQ(Mode(server, QStringLiteral("up/old.txt")), 0644u);
         EXPECT_EQ(TreeOf(dir.path()), localBefore) << text.toStdString();

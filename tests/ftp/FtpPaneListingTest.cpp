@@ -228,31 +228,53 @@ bool AwaitEnd(const TFtpEx& session)
     return !session.Connected();
 }
 
-// A folder the pane cannot show: after the lines it always has, the error
-// says why, as the log does: passive mode refused (and how to do without
-// it), a server that is not there, and, where the server ended the pane's
+// A folder the pane cannot show: the error's first lines say what failed,
+// the way there (no server, a folder refused) or the listing of the folder
+// the server took the change into (passive mode refused or its port never
+// answering, and how to do without it; the server's own failure); after
+// them it says why, as the log does: where the server ended the pane's
 // session before it went, why logging in again failed and the words the
 // server ended the session with.
 TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
 {
     const QString refused = QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
+    const QString withoutPassive = QStringLiteral("「Passiveモード」のチェックを外してください");
+    // What failed, as the error's second line says it.
+    static constexpr const char* toFolder = "ディレクトリが変更できません。";
+    static constexpr const char* listing = "フォルダの一覧を取得できません。";
+    // What the server does before the pane opens the folder.
+    enum class Server { Stays, Gone, ListsThenGoes };
     struct Row {
         const char* What;
-        QStringList Options;
-        bool ListedFirst; // the pane shows the folder, the server ends the session idle and goes
-        QStringList Says;
+        QStringList Options = {};
+        const char* Folder = "pub";
+        Server Does = Server::Stays;
+        const char* Failed = toFolder;
+        QStringList Says = {};
+        int TimeoutSeconds = 10;
     };
     const Row rows[] = {
-        {"PASV and EPSV refused",
-         {QStringLiteral("--refuse"), QStringLiteral("PASV"), QStringLiteral("--refuse"), QStringLiteral("EPSV")},
-         false,
-         {QStringLiteral("パッシブモードを拒否されました"), QStringLiteral("「Passiveモード」のチェックを外してください")}},
-        {"no server", {}, false, {refused}},
-        {"the session ended idle, then the server went",
-         {QStringLiteral("--idle-421"), QStringLiteral("1")},
-         true,
-         {QStringLiteral("接続し直せませんでした: ") + QStringLiteral("127.0.0.1: ") + refused,
-          QStringLiteral("サーバーが接続を閉じたときの応答: 421 Control connection timed out.")}},
+        {.What = "PASV and EPSV refused",
+         .Options = {QStringLiteral("--refuse"), QStringLiteral("PASV"), QStringLiteral("--refuse"), QStringLiteral("EPSV")},
+         .Failed = listing,
+         .Says = {QStringLiteral("パッシブモードを拒否されました"), withoutPassive}},
+        {.What = "a passive port that never answers",
+         .Options = {QStringLiteral("--dead-passive")},
+         .Failed = listing,
+         .Says = {QStringLiteral("タイムアウトしました"), QStringLiteral("パッシブモードのデータ接続ができません"),
+                  withoutPassive},
+         .TimeoutSeconds = 2},
+        {.What = "the server fails the listing",
+         .Options = {QStringLiteral("--listing-fails"), QStringLiteral("500 OOPS: vsf_sysutil_recv_peek: no data")},
+         .Failed = listing,
+         .Says = {QStringLiteral("500 OOPS: vsf_sysutil_recv_peek: no data")}},
+        {.What = "no such folder", .Folder = "missing", .Says = {QStringLiteral("550 ")}},
+        {.What = "no server", .Does = Server::Gone, .Says = {refused}},
+        {.What = "the session ended idle, then the server went",
+         .Options = {QStringLiteral("--idle-421"), QStringLiteral("1")},
+         .Does = Server::ListsThenGoes,
+         .Says = {QStringLiteral("接続し直せませんでした: ") + QStringLiteral("127.0.0.1: ") + refused,
+                  QStringLiteral("サーバーが接続を閉じたときの応答: 421 Control connection timed out.")}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.What);
@@ -260,15 +282,15 @@ TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
         const int port = server->Port();
         ASSERT_GT(port, 0);
         server->MakeDir(QStringLiteral("pub"));
-        TFtpPaneListing pane(AnswerConnect([](FtpConnectSettings& s) { s.ReadTimeoutSeconds = 10; }));
-        const QString address = QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(port);
+        TFtpPaneListing pane(AnswerConnect([&r](FtpConnectSettings& s) { s.ReadTimeoutSeconds = r.TimeoutSeconds; }));
+        const QString address = QStringLiteral("ftp://user@127.0.0.1:%1/%2").arg(port).arg(QLatin1String(r.Folder));
         kelnor::ListingPlace place;
-        if (r.ListedFirst) {
+        if (r.Does == Server::ListsThenGoes) {
             pane.Open(address, place);
             pane.Close();
             ASSERT_TRUE(AwaitEnd(*pane.FtpConnection));
         }
-        if (r.Options.isEmpty() || r.ListedFirst) server.reset();
+        if (r.Does != Server::Stays) server.reset();
         CapturedLog log;
         QString error;
         try {
@@ -277,12 +299,13 @@ TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
             error = e.Message();
         }
         const QString text = log.Lines().join(u'\n');
-        EXPECT_TRUE(error.startsWith(kelnor::CannotListLines(address).join(u'\n'))) << error.toStdString();
+        const QString heading = address + u'\n' + QString::fromUtf8(r.Failed) + QStringLiteral("\n..._|￣|○\n\n");
+        EXPECT_TRUE(error.startsWith(heading)) << error.toStdString();
         for (const QString& says : r.Says) {
             EXPECT_TRUE(error.contains(says)) << error.toStdString();
             EXPECT_TRUE(text.contains(says)) << text.toStdString();
         }
-        if (!r.ListedFirst) {
+        if (r.Does != Server::ListsThenGoes) {
             // "421 " as a reply starts: the address's port may hold the digits.
             EXPECT_FALSE(error.contains(QStringLiteral("421 "))) << error.toStdString();
             EXPECT_FALSE(error.contains(QStringLiteral("サーバーが接続を閉じたときの応答"))) << error.toStdString();

@@ -778,6 +778,27 @@ def add_list_end_reply(handler, text):
     handler.respond = respond
 
 
+def add_dead_passive(handler):
+    """PASV and EPSV name a port that never answers, as one behind a firewall
+    that drops what comes: a listener whose queue is full and never taken
+    from, so a connect to it waits without a reply."""
+    dead = socket.socket()
+    dead.bind(("127.0.0.1", 0))
+    dead.listen(0)
+    port = dead.getsockname()[1]
+    # The queue takes one connection more than its length: this one fills it.
+    handler._dead_passive = (dead, socket.create_connection(("127.0.0.1", port)))
+
+    def ftp_PASV(self, line):
+        self.respond("227 Entering passive mode (127,0,0,1,%d,%d)." % (port // 256, port % 256))
+
+    def ftp_EPSV(self, line):
+        self.respond("229 Entering extended passive mode (|||%d|)." % port)
+
+    handler.ftp_PASV = ftp_PASV
+    handler.ftp_EPSV = ftp_EPSV
+
+
 def log_commands(handler, path):
     """Appends each command line to the file path, as the server takes it."""
     before = handler.pre_process_command
@@ -1082,6 +1103,10 @@ def main():
     p.add_argument("--list-end-reply", default=None,
                    help="the final reply to a whole listing, \"%%s\" in it the folder listed"
                         " ('226 Successfully transferred \"%%s\"', as FileZilla Server's)")
+    p.add_argument("--dead-passive", action="store_true",
+                   help="PASV and EPSV name a port a connect to is never answered at (a firewall that drops it)")
+    p.add_argument("--listing-fails", default=None,
+                   help="the reply to every LIST, NLST and MLSD (\"500 OOPS: ...\", as vsftpd fails)")
     p.add_argument("--command-log", default=None, help="a file each command line is appended to")
     p.add_argument("--deny-probe", action="append", default=[],
                    help="a question (SIZE, MDTM, MLST) answered \"550 ...: Operation not permitted\" for every name,"
@@ -1408,6 +1433,18 @@ def main():
             return taking(self, line, cmd, arg)
 
         Handler.pre_process_command = no_data
+    if a.listing_fails:
+        listing = Handler.pre_process_command
+
+        def fail_listing(self, line, cmd, arg):
+            if cmd in ("LIST", "NLST", "MLSD"):
+                self.respond(a.listing_fails)
+                return
+            return listing(self, line, cmd, arg)
+
+        Handler.pre_process_command = fail_listing
+    if a.dead_passive:
+        add_dead_passive(Handler)
     if a.list_end_reply:
         add_list_end_reply(Handler, a.list_end_reply)
     if a.list_cap:

@@ -2,6 +2,7 @@
 
 #include "commands/DirSearch.h"
 #include "commands/MissingFolders.h"
+#include "commands/OperationEnd.h"
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
@@ -214,12 +215,14 @@ bool TDirCopy::OnEnterDir(const platform::FindData& find, QString& source, QStri
     return true;
 }
 
-void TDirCopy::OnLeaveDir(const platform::FindData& find, QString&)
+void TDirCopy::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     Thread->CheckStop(msg::AbortAll);
     // Its files are written before the folder gets its times.
     Copies.Finish();
-    Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); });
+    LogTakenBack(Thread->Log.get(),
+                 Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); },
+                            LeavesUnlisted(Unlisted, source)));
     Thread->AddDoneSize(1);
 }
 
@@ -227,5 +230,6 @@ bool TDirCopy::OnUnlisted(const QString& source, const std::exception& e)
 {
     // Its files already written are settled first, for the log's order.
     Copies.Finish();
+    Unlisted = source;
     return PassOverUnlistedFolder(*Thread, source, e);
 }

@@ -88,6 +88,9 @@ private:
     // The destination folders, held; each gets its source's times when the
     // walk leaves it, after its contents are written (they change them).
     HeldDestination Dest;
+    // The folder whose listing failed last (OnUnlisted), till it is left:
+    // the folder made for it goes again where it is still empty.
+    QString Unlisted;
     // Small files go to helper threads; everything else in the walk waits
     // until they are settled, so the log and the folders' times come in
     // walk order.

@@ -1,6 +1,7 @@
 #include "commands/FileMove.h"
 
 #include "commands/FileCopy.h"
+#include "commands/OperationEnd.h"
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
 #include "foundation/Log.h"
@@ -174,7 +175,9 @@ bool TDirMove::MoveWhole(const platform::FindData& find, const QString& source, 
 void TDirMove::OnLeaveDir(const platform::FindData& find, QString& source)
 {
     Thread->CheckStop(msg::AbortAll);
-    Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); });
+    LogTakenBack(Thread->Log.get(),
+                 Dest.Leave([&](const platform::OpenFolder& folder) { Thread->KeepFolderTimes(find, folder); },
+                            LeavesUnlisted(Unlisted, source)));
     const auto remove = [&](const platform::FindData& now, bool) {
         return Thread->DeleteDir(now, source, false, Thread->Options.ConfrictMode, Thread->LastAnswer, Here());
     };
@@ -191,5 +194,6 @@ bool TDirMove::OnUnlisted(const QString& source, const std::exception& e)
 {
     // Never removed: what is inside was not seen, let alone moved.
     Kept.Mark(source);
+    Unlisted = source;
     return PassOverUnlistedFolder(*Thread, source, e);
 }

@@ -95,6 +95,9 @@ private:
     // The destination folders, held; each gets its source's times when the
     // walk leaves it.
     HeldDestination Dest;
+    // The folder whose listing failed last (OnUnlisted), till it is left:
+    // the folder made for it goes again where it is still empty.
+    QString Unlisted;
     // The read-only question of a source folder about to be emptied has its
     // own remembered choice: a yes to it must not become an overwrite of the
     // conflicts that follow.

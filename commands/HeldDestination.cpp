@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 #include <sys/stat.h>
 
 HeldDestination::Level* HeldDestination::LevelOf(const QString& destination)
@@ -47,19 +48,20 @@ bool HeldDestination::Enter(const QString& destination, MakeFolder make, bool no
     return true;
 }
 
-void HeldDestination::Leave(const std::function<void(const platform::OpenFolder&)>& last, IfMade ifMade)
+QString HeldDestination::Leave(const std::function<void(const platform::OpenFolder&)>& last, IfMade ifMade)
 {
     if (levels_.empty())
-        return;
+        return {};
     Level& top = levels_.back();
     std::unique_ptr<platform::OpenFolder> folder = std::move(top.Folder);
     const bool throughLink = top.ThroughLink;
     const bool made = top.Now == Level::Held && top.Fresh;
     const platform::LookedEntry looked = top.Looked;
-    const QString name = platform::LastPart(top.Path);
+    const QString path = top.Path;
+    const QString name = platform::LastPart(path);
     levels_.pop_back();
     if (!folder)
-        return;
+        return {};
     if (last && !throughLink)
         last(*folder);
     const platform::OpenFolder* parentFolder = nullptr;
@@ -78,14 +80,16 @@ void HeldDestination::Leave(const std::function<void(const platform::OpenFolder&
         parentFolder = parent.Folder.get();
     }
     if (ifMade != IfMade::RemoveEmpty || !made || !parentFolder)
-        return;
+        return {};
     folder.reset();
     // Only the folder made, and only while empty: the system refuses the
     // removal of one that holds anything.
     const std::string n = platform::ToNativeName(name);
     struct stat st {};
-    if (::fstatat(parentFolder->Fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && platform::IsSameEntry(st, looked))
-        ::unlinkat(parentFolder->Fd(), n.c_str(), AT_REMOVEDIR);
+    if (::fstatat(parentFolder->Fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && platform::IsSameEntry(st, looked)
+        && ::unlinkat(parentFolder->Fd(), n.c_str(), AT_REMOVEDIR) == 0)
+        return path;
+    return {};
 }
 
 void HeldDestination::FindAgain(int i)
@@ -215,4 +219,10 @@ platform::LookedEntry HeldDestination::MadeFolder(const QString& folder) const
         if (level.Path == folder && level.Now == Level::Held && level.Fresh)
             return level.Looked;
     return {};
+}
+
+HeldDestination::IfMade LeavesUnlisted(QString& unlisted, const QString& leaving)
+{
+    return std::exchange(unlisted, QString()) == leaving ? HeldDestination::IfMade::RemoveEmpty
+                                                         : HeldDestination::IfMade::Keep;
 }

@@ -60,9 +60,11 @@ public:
     // folder the walk passed over without leaving it (one whose listing
     // failed) is left, without last, when the walk names an entry beside it.
     // RemoveEmpty takes a folder this walk made away again, while it is
-    // still that folder and empty (a walk that declined to go into it).
+    // still that folder and empty (a walk that declined to go into it, or
+    // could not list what was to go into it). Returns the path of the
+    // folder taken away; empty where none was.
     enum class IfMade { Keep, RemoveEmpty };
-    void Leave(const std::function<void(const platform::OpenFolder&)>& last = {}, IfMade ifMade = IfMade::Keep);
+    QString Leave(const std::function<void(const platform::OpenFolder&)>& last = {}, IfMade ifMade = IfMade::Keep);
 
     // Makes the folders an entry at destination goes into that are not made
     // yet (a filtered walk's), top down, calling beforeMaking once before the
@@ -109,3 +111,9 @@ private:
     Level chosen_;
     std::vector<Level> levels_;
 };
+
+// How a pair walk leaves the source folder it leaves now, where unlisted is
+// the source folder whose listing failed last (the walker's OnUnlisted,
+// cleared here): a folder made for one whose listing failed is taken back
+// while empty, so no empty folder stands for a copy that never came.
+HeldDestination::IfMade LeavesUnlisted(QString& unlisted, const QString& leaving);

@@ -58,6 +58,14 @@ bool PassOverRefusedListedPath(TFileOperationThread& worker, const QString& path
     return dynamic_cast<const RefusedListedPath*>(&e) && PassOverUnlistedFolder(worker, path, e);
 }
 
+void LogTakenBack(TLog1* log, const QString& folder)
+{
+    if (!log || folder.isEmpty())
+        return;
+    log->BeginItem(QStringLiteral("DelDir"), folder);
+    log->Success();
+}
+
 void FailItem(TFileOperationThread& worker, const std::exception& e)
 {
     worker.Succeeded = false;

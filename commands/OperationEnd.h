@@ -32,6 +32,11 @@ bool PassOverUnlistedFolder(TFileOperationThread& worker, const QString& folder,
 // PassOverUnlistedFolder says, and true; false for any other error.
 bool PassOverRefusedListedPath(TFileOperationThread& worker, const QString& path, const std::exception& e);
 
+// A folder the walk made and took away again, empty (HeldDestination::Leave
+// returned its path): an item "DelDir" naming it, 成功, after the one that
+// made it; nothing for an empty path or without a log.
+void LogTakenBack(TLog1* log, const QString& folder);
+
 // The worker's current item fails with e alone and the operation is marked
 // failed, for a walk that goes on.
 void FailItem(TFileOperationThread& worker, const std::exception& e);

@@ -295,12 +295,17 @@ bool TDirFtpDownload::EnterFolder(const QString& destination)
     return true;
 }
 
-void TDirFtpDownload::OnPassedOver(const QString&, const std::exception& why)
+void TDirFtpDownload::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
 {
-    // A folder the walk itself will not go into (a link back up) keeps no
-    // copy; one the server would not list keeps its copy, empty, beside the
-    // failure that names it.
-    Dest.Leave({}, IsFtpWalkCut(why) ? HeldDestination::IfMade::RemoveEmpty : HeldDestination::IfMade::Keep);
+    try {
+        TDirSearchFtpToWin::FindFirstInDir(folder, rec);
+    } catch (...) {
+        // Whatever kept the walk out (the server's refusal or cut, the
+        // walk's own bound, a broken connection), the failure names the
+        // folder: an empty one beside it would read as its copy.
+        LogTakenBack(Log, Dest.Leave({}, HeldDestination::IfMade::RemoveEmpty));
+        throw;
+    }
 }
 
 void TDirFtpDownload::OnLeaveDir(const FtpWalkEntry&, QString&)

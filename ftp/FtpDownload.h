@@ -99,9 +99,11 @@ protected:
     void OnFile(const FtpWalkEntry& find, QString& source, QString& destination) override;
     bool OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination) override;
     void OnLeaveDir(const FtpWalkEntry& find, QString& source) override;
-    // A folder entered but passed over: its local folder is left, and taken
-    // away again where the walk itself declined to go in and left it empty.
-    void OnPassedOver(const QString& folder, const std::exception& why) override;
+    // Lists folder as the base does. Where that fails, whether the walk
+    // passes the folder over or ends there, its local folder is left, and
+    // taken away again where this walk made it and it is still that folder
+    // and empty: no empty folder stands for a copy that never came.
+    void FindFirstInDir(const QString& folder, TSearchRecFtp& rec) override;
 
     // One file that passed the filters: the missing folders (NoMakeEmptyDir),
     // its item line, the conflict rule and the download. False when the rule

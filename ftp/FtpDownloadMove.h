@@ -66,11 +66,7 @@ protected:
     bool OnEnterDir(const FtpWalkEntry& find, QString& source, QString& destination) override;
     void OnLeaveDir(const FtpWalkEntry& find, QString& source) override;
     // A folder that could not be listed stays, and so do its parents.
-    void OnPassedOver(const QString& folder, const std::exception& why) override
-    {
-        Kept.MarkParentOf(folder);
-        TDirFtpDownload::OnPassedOver(folder, why);
-    }
+    void OnPassedOver(const QString& folder, const std::exception&) override { Kept.MarkParentOf(folder); }
 
     void OnTransferBegins(const QString& source) override;
 

@@ -1,6 +1,7 @@
 // A folder inside the tree that cannot be listed fails every walking
 // operation with a message that names it, the walk goes on past it, and
-// nothing is taken for done that the walk never saw.
+// nothing is taken for done that the walk never saw: no empty copy of it
+// stands in the target.
 #include "ResultFixture.h"
 #include "UnlistableFolder.h"
 #include "commands/DirSearch.h"
@@ -35,6 +36,9 @@ struct WalkerCase {
     // operation takes it (source, target, the search hits, the size table).
     std::function<bool(const QString& source, const QString& target, const QString& hits, const QStringList& table)>
         tookZ;
+    // Whether it makes the folders of the tree in the target: never one for
+    // the folder it could not list, which would read as its copy.
+    bool makesFolders = false;
 };
 
 const std::uint64_t kTouchedTime = platform::kUnixEpochFileTime + 1000000000ULL * 10000000ULL;
@@ -69,7 +73,8 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
          {"", "locked"},
          [](const QString& s, const QString& t, const QString&, const QStringList&) {
              return Read(t + "/z") == "z" && !Exists(s + "/z");
-         }},
+         },
+         true},
         {"copy", false,
          [](const QString& s, const QString& t) {
              return std::make_unique<TFileCopy>(QStringList{s}, QStringList{t}, nullptr, nullptr, mr::Cancel);
@@ -77,7 +82,8 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
          {"", "locked"},
          [](const QString& s, const QString& t, const QString&, const QStringList&) {
              return Read(t + "/z") == "z" && Read(s + "/z") == "z";
-         }},
+         },
+         true},
         {"delete", false,
          [](const QString& s, const QString&) {
              return std::make_unique<TFileDelete>(QStringList{s}, nullptr, nullptr, mr::Cancel, false);
@@ -163,6 +169,10 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
             for (const QString& kept : c.keptInSource)
                 EXPECT_TRUE(Exists(kept.isEmpty() ? source : source + "/" + kept)) << kept.toStdString();
             EXPECT_EQ(Read(source + "/locked/inner"), "inner");
+            if (c.makesFolders) {
+                EXPECT_TRUE(Exists(target)) << lines.join('\n').toStdString();
+                EXPECT_FALSE(Exists(target + "/locked")) << lines.join('\n').toStdString();
+            }
             const QString hits = window.Results.empty() ? QString() : window.Results.back().Hits;
             EXPECT_TRUE(c.tookZ(source, target, hits, results.Entries().mid(tableFrom)))
                 << lines.join('\n').toStdString();

@@ -530,8 +530,9 @@ TEST_F(SiteWalks, EveryFolderWalkWorksWhereNoListingMarksLinks)
 // final reply, as Pure-FTPd does at 10,000: no walk takes the part for the
 // folder. Each fails the folder's item in the server's words and leaves
 // the folder's files as they were (nothing copied, moved, removed, counted,
-// found or changed there); the upload finds a file past the cut by its own
-// name and sends nothing for it.
+// found or changed there, and no empty local folder made for it stays,
+// while one that was there before does); the upload finds a file past the
+// cut by its own name and sends nothing for it.
 TEST_F(SiteWalks, AListingTheServerCutShortIsNeverTakenForTheFolder)
 {
     const QString commands = QDir::temp().filePath(QStringLiteral("vesk2-cut-listing-%1.log").arg(::getpid()));
@@ -542,9 +543,13 @@ TEST_F(SiteWalks, AListingTheServerCutShortIsNeverTakenForTheFolder)
         const char* Source;
         const char* Destination;
         bool Succeeds;
+        Tree LocalMade = {}; // besides what was there
     };
     const Row rows[] = {
         {"copy", Op::Download, false, "/big", "<local>/big", false},
+        {"copy into a folder that is there", Op::Download, false, "/big", "<local>/there", false},
+        {"copy of a folder holding it", Op::Download, false, "/holder", "<local>/holder", false,
+         {{"holder", "<dir>"}, {"holder/a.txt", "a"}}},
         {"copy, MLSD", Op::Download, true, "/big", "<local>/big", false},
         {"download-move", Op::DownloadMove, false, "/big", "<local>/big", false},
         {"move onto a folder that is there", Op::MoveOnto, false, "/big", "/dst/big", false},
@@ -563,11 +568,16 @@ TEST_F(SiteWalks, AListingTheServerCutShortIsNeverTakenForTheFolder)
         FtpServer server({QStringLiteral("--list-cap"), QStringLiteral("5"), QStringLiteral("--command-log"), commands});
         ASSERT_GT(server.Port(), 0);
         for (int i = 0; i < 8; ++i) server.MakeFile(QStringLiteral("big/f%1.txt").arg(i), "theirs");
+        for (int i = 0; i < 8; ++i) server.MakeFile(QStringLiteral("holder/big/f%1.txt").arg(i), "theirs");
+        server.MakeFile(QStringLiteral("holder/a.txt"), "a");
         server.MakeDir(QStringLiteral("dst/big"));
         for (int i = 0; i < 8; ++i) ::chmod(platform::ToNativeName(server.Local(QStringLiteral("big/f%1.txt").arg(i))).c_str(), 0644);
         const Tree before = TreeOf(server.Root());
         QTemporaryDir dir;
         WriteFile(dir.path() + QStringLiteral("/f7.txt"), "ours");
+        QDir(dir.path()).mkdir(QStringLiteral("there"));
+        Tree localAfter = TreeOf(dir.path());
+        localAfter.insert(row.LocalMade.begin(), row.LocalMade.end());
         TFtpEx pane;
         server.Configure(pane);
         pane.UseMLIS = row.UseMlsd;
@@ -581,7 +591,13 @@ TEST_F(SiteWalks, AListingTheServerCutShortIsNeverTakenForTheFolder)
         EXPECT_EQ(TreeOf(server.Root()), before) << text.toStdString();
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(Mode(server, QStringLiteral("big/f%1.txt").arg(i)), 0644u);
-        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/big/f0.txt")));
+        EXPECT_EQ(TreeOf(dir.path()), localAfter) << text.toStdString();
+        // The local folder made for the cut one, and taken back, is named.
+        const QString made = QLatin1String(row.Source) == QLatin1String("/holder") ? local("<local>/holder/big")
+                                                                                    : local(row.Destination);
+        const bool takenBack = (row.Operation == Op::Download || row.Operation == Op::DownloadMove)
+                               && !made.endsWith(QStringLiteral("/there"));
+        EXPECT_EQ(text.contains(QStringLiteral("DelDir: %1 .... 成功").arg(made)), takenBack) << text.toStdString();
         if (row.Operation == Op::Search) {
             EXPECT_FALSE(text.contains(QStringLiteral("/big/f0.txt"))) << text.toStdString();
         }
@@ -590,8 +606,9 @@ TEST_F(SiteWalks, AListingTheServerCutShortIsNeverTakenForTheFolder)
             EXPECT_FALSE(taken.filter(QStringLiteral("STOR")).size()) << taken.join(u'\n').toStdString();
             continue;
         }
-        EXPECT_TRUE(text.contains(QStringLiteral("List: /big .... 失敗: 226-Options: -l")))
-            << text.toStdString();
+        const QString cut = QLatin1String(row.Source) == QLatin1String("/holder") ? QStringLiteral("/holder/big")
+                                                                                   : QString::fromLatin1(row.Source);
+        EXPECT_TRUE(text.contains(QStringLiteral("List: %1 .... 失敗: 226-Options: -l").arg(cut))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Output truncated to 5 matches")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("フォルダの一覧は不完全です"))) << text.toStdString();

@@ -1469,7 +1469,8 @@ TEST(FtpTransferTypes, AsciiConvertsLineEndsAndBinaryDoesNot)
 // A folder below the selection that cannot be listed, on the server for a
 // download and on the local disk for an upload (unlistable for root too):
 // it is passed over, the rest of the selection is copied, and the operation
-// fails naming it. A move keeps it and the folder that holds it. A
+// fails naming it; the download takes back the empty local folder it made
+// for it. A move keeps it and the folder that holds it. A
 // connection that breaks on such a folder is no unlisted folder: the walk
 // ends there with the connection's error, and nothing after it is taken.
 TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
@@ -1556,12 +1557,13 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
             EXPECT_EQ(TreeOf(sourceRoot).count(QStringLiteral("last.txt")), 1u);
             continue;
         }
-        const Tree copied{{QStringLiteral("last.txt"), "l"},
-                          {QStringLiteral("top"), "<dir>"},
-                          {QStringLiteral("top/a.txt"), "a"},
-                          {QStringLiteral("top/locked"), "<dir>"},
-                          {QStringLiteral("top/z"), "<dir>"},
-                          {QStringLiteral("top/z/after.txt"), "z"}};
+        Tree copied{{QStringLiteral("last.txt"), "l"},
+                    {QStringLiteral("top"), "<dir>"},
+                    {QStringLiteral("top/a.txt"), "a"},
+                    {QStringLiteral("top/z"), "<dir>"},
+                    {QStringLiteral("top/z/after.txt"), "z"}};
+        // A local folder made for it goes again, empty; the server's stays.
+        if (up) copied.insert({QStringLiteral("top/locked"), "<dir>"});
         EXPECT_EQ(TreeOf(targetRoot), copied) << text.toStdString();
         if (move) {
             EXPECT_EQ(TreeOf(sourceRoot), (Tree{{QStringLiteral("top"), "<dir>"},

@@ -48,17 +48,7 @@ bool TDirModifyAll::NewName(const QString& name, QString& result) const
 {
     if (!Settings.ChgFName)
         return false;
-    switch (Rule.Mode) {
-    case ChgFNameZeroFill:
-        return ChgFileNameZeroFill(name, Rule.NumericIdx, Rule.FillCnt, Rule.Part, result);
-    case ChgFNameZeroSuppress:
-        return ChgFileNameZeroSuppress(name, Rule.NumericIdx, Rule.Part, result);
-    case ChgFNameReplace:
-        return Rule.Regex ? RegexReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result)
-                          : WildcardReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result);
-    default:
-        return false;
-    }
+    return RenameByRule(Rule, name, result);
 }
 
 bool TDirModifyAll::OnEnterDir(const platform::FindData& find, const QString& path)

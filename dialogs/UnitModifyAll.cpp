@@ -444,16 +444,15 @@ unsigned TFormModifyAll::GetAttribClear() const
     return GroupBoxAttrib->UncheckedBits();
 }
 
-void TFormModifyAll::GetSimpleReplacePattern(bool& regex, QString& pattern, QString& replacement) const
-{
-    SimpleReplaceRule(ChgFNameReplace1ComboBoxSrc->currentText(), ChgFNameReplace1ComboBoxDst->currentText(), regex,
-                      pattern, replacement);
-}
-
 ModifyAllParams TFormModifyAll::GetChgFNameRule() const
 {
+    return PageRule(PageControlChgFName->currentIndex());
+}
+
+ModifyAllParams TFormModifyAll::PageRule(int page) const
+{
     ModifyAllParams rule;
-    switch (PageControlChgFName->currentIndex()) {
+    switch (page) {
     case kZeroFill:
         rule.Mode = ChgFNameZeroFill;
         rule.NumericIdx = FieldToInt(ChgFNameZeroFillComboBoxIdx->currentText());
@@ -474,10 +473,9 @@ ModifyAllParams TFormModifyAll::GetChgFNameRule() const
         rule.Part = ChgFNameReplaceRadioGroupPart->ItemIndex();
         break;
     case kReplace1:
-        rule.Mode = ChgFNameReplace;
-        GetSimpleReplacePattern(rule.Regex, rule.Src, rule.Dst);
-        rule.IgnoreCase = ChgFNameReplace1CheckBoxIgnoreCase->isChecked();
-        rule.Part = ChgFNameReplace1RadioGroupPart->ItemIndex();
+        rule = SimpleReplaceRule(ChgFNameReplace1ComboBoxSrc->currentText(), ChgFNameReplace1ComboBoxDst->currentText(),
+                                 ChgFNameReplace1CheckBoxIgnoreCase->isChecked(),
+                                 ChgFNameReplace1RadioGroupPart->ItemIndex());
         break;
     default:
         break;
@@ -672,51 +670,32 @@ void RunTest(LabeledEdit* result, Rule rule)
 
 } // namespace
 
+// Each page's test applies the rule the workers get from that page.
 void TFormModifyAll::ChgFNameZeroFillButtonTestClick()
 {
     RunTest(ChgFNameZeroFillEditTestDst, [this](QString& name) {
-        return ChgFileNameZeroFill(ChgFNameZeroFillEditTestSrc->text(),
-                                   FieldToInt(ChgFNameZeroFillComboBoxIdx->currentText()),
-                                   FieldToInt(ChgFNameZeroFillComboBoxFillCnt->currentText()),
-                                   ChgFNameZeroFillRadioGroupPart->ItemIndex(), name);
+        return RenameByRule(PageRule(kZeroFill), ChgFNameZeroFillEditTestSrc->text(), name);
     });
 }
 
 void TFormModifyAll::ChgFNameZeroSuppressButtonTestClick()
 {
     RunTest(ChgFNameZeroSuppressEditTestDst, [this](QString& name) {
-        return ChgFileNameZeroSuppress(ChgFNameZeroSuppressEditTestSrc->text(),
-                                       FieldToInt(ChgFNameZeroSuppressComboBoxIdx->currentText()),
-                                       ChgFNameZeroSuppressRadioGroupPart->ItemIndex(), name);
+        return RenameByRule(PageRule(kZeroSuppress), ChgFNameZeroSuppressEditTestSrc->text(), name);
     });
 }
 
 void TFormModifyAll::ChgFNameReplace1ButtonTestClick()
 {
     RunTest(ChgFNameReplace1EditTestDst, [this](QString& name) {
-        bool regex = false;
-        QString pattern;
-        QString replacement;
-        GetSimpleReplacePattern(regex, pattern, replacement);
-        const QString sample = ChgFNameReplace1EditTestSrc->text();
-        const bool ic = ChgFNameReplace1CheckBoxIgnoreCase->isChecked();
-        const int part = ChgFNameReplace1RadioGroupPart->ItemIndex();
-        return regex ? RegexReplaceName(sample, pattern, replacement, ic, part, name)
-                     : WildcardReplaceName(sample, pattern, replacement, ic, part, name);
+        return RenameByRule(PageRule(kReplace1), ChgFNameReplace1EditTestSrc->text(), name);
     });
 }
 
 void TFormModifyAll::ChgFNameReplaceButtonTestClick()
 {
     RunTest(ChgFNameReplaceEditTestDst, [this](QString& name) {
-        const QString sample = ChgFNameReplaceEditTestSrc->text();
-        const QString pattern = ChgFNameReplaceComboBoxSrc->currentText();
-        const QString replacement = ChgFNameReplaceComboBoxDst->currentText();
-        const bool ic = ChgFNameReplaceCheckBoxIgnoreCase->isChecked();
-        const int part = ChgFNameReplaceRadioGroupPart->ItemIndex();
-        return ChgFNameReplaceCheckBoxRegex->isChecked()
-                   ? RegexReplaceName(sample, pattern, replacement, ic, part, name)
-                   : WildcardReplaceName(sample, pattern, replacement, ic, part, name);
+        return RenameByRule(PageRule(kReplace), ChgFNameReplaceEditTestSrc->text(), name);
     });
 }
 

@@ -36,12 +36,10 @@ public:
     // Attribute bits to set (checked boxes) and to clear (unchecked boxes).
     unsigned GetAttribSet() const;
     unsigned GetAttribClear() const;
-    // The simple-replace page as a rule. The user's texts are taken
-    // literally: the pattern is a regular expression in which every special
-    // character of the text is escaped, so regex is always true.
-    void GetSimpleReplacePattern(bool& regex, QString& pattern, QString& replacement) const;
     // The rule of the active rename page (ChgFNameCheckBox says whether to
-    // rename at all). Throws Exception when a number field is no integer.
+    // rename at all); the simple page's texts are taken as written
+    // (SimpleReplaceRule.h). Throws Exception when a number field is no
+    // integer.
     ModifyAllParams GetChgFNameRule() const;
 
     QCheckBox* ChgFNameCheckBox;
@@ -127,6 +125,8 @@ protected:
     bool RecordsRuleWithoutRename = true;
 
 private:
+    // The rule of rename page page, as its test applies it.
+    ModifyAllParams PageRule(int page) const;
     void BuildPages();
     void LoadChgFNameParam();
     // Saves every field; a fill count that is no integer keeps the stored

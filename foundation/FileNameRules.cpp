@@ -1,5 +1,7 @@
 #include "foundation/FileNameRules.h"
 
+#include "foundation/ModifyAllParams.h"
+#include "foundation/SimpleReplaceRule.h"
 #include "foundation/WideRegex.h"
 #include "platform/Exception.h"
 
@@ -227,6 +229,38 @@ bool WildcardReplaceName(const QString& name, const QString& wildcard, const QSt
                          int part, QString& result)
 {
     return RegexReplaceName(name, WildcardToRegex(wildcard), replacement, ignoreCase, part, result);
+}
+
+bool LiteralReplaceName(const QString& name, const QString& text, const QString& replacement, bool ignoreCase,
+                        int part, QString& result)
+{
+    // The first group takes as much as it can: the last occurrence is found.
+    const boost::wregex re = CompileWideRegex(QStringLiteral("(.*)") + EscapeRegexLiteral(text) + QStringLiteral("(.*)"),
+                                              ignoreCase);
+    const NamePart chosen(name, part);
+    const std::wstring wide = ToWide(chosen.text);
+    boost::wsmatch m;
+    if (!boost::regex_match(wide, m, re))
+        return false;
+    result = chosen.Reassemble(FromWide(m[1]) + replacement + FromWide(m[2]));
+    return true;
+}
+
+bool RenameByRule(const ModifyAllParams& rule, const QString& name, QString& result)
+{
+    switch (rule.Mode) {
+    case ChgFNameZeroFill:
+        return ChgFileNameZeroFill(name, rule.NumericIdx, rule.FillCnt, rule.Part, result);
+    case ChgFNameZeroSuppress:
+        return ChgFileNameZeroSuppress(name, rule.NumericIdx, rule.Part, result);
+    case ChgFNameReplace:
+        return rule.Regex ? RegexReplaceName(name, rule.Src, rule.Dst, rule.IgnoreCase, rule.Part, result)
+                          : WildcardReplaceName(name, rule.Src, rule.Dst, rule.IgnoreCase, rule.Part, result);
+    case ChgFNameReplaceLiteral:
+        return LiteralReplaceName(name, rule.Src, rule.Dst, rule.IgnoreCase, rule.Part, result);
+    default:
+        return false;
+    }
 }
 
 QString WildcardToRegex(const QString& wildcard)

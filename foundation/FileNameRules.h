@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 
+struct ModifyAllParams;
+
 int ChgFileNameMaxNumericIndex();
 // The most digits a zero fill may ask for: a name holds no more bytes (255)
 // and every digit is one.
@@ -37,6 +39,17 @@ bool RegexReplaceName(const QString& name, const QString& pattern, const QString
                       int part, QString& result);
 bool WildcardReplaceName(const QString& name, const QString& wildcard, const QString& replacement, bool ignoreCase,
                          int part, QString& result);
+// The last occurrence of text in the chosen part becomes replacement, both
+// taken as written: text is no pattern, and replacement holds no group
+// reference or case change. ignoreCase folds as the patterns do. False when
+// the part does not hold text.
+bool LiteralReplaceName(const QString& name, const QString& text, const QString& replacement, bool ignoreCase,
+                        int part, QString& result);
+
+// The new name by the rule that rule.Mode names (ModifyAllParams.h), as the
+// bulk-rename workers and the dialogs' tests apply it; false for a Mode that
+// changes no name. Throws what that rule throws.
+bool RenameByRule(const ModifyAllParams& rule, const QString& name, QString& result);
 
 // "*" is any text; "?" is a literal question mark; "(" ")" "{" "}" pass
 // through, so parentheses make groups a replacement can use; "|" separates

@@ -8,14 +8,17 @@
 inline constexpr int ChgFNameZeroFill = 0;
 inline constexpr int ChgFNameZeroSuppress = 1;
 inline constexpr int ChgFNameReplace = 2;
+// The simple replace: the last occurrence of Src, as written, becomes Dst, as
+// written (SimpleReplaceRule.h). Regex is not read.
+inline constexpr int ChgFNameReplaceLiteral = 3;
 
 struct ModifyAllParams {
-    int Mode = -1;        // ChgFNameZeroFill, ChgFNameZeroSuppress, ChgFNameReplace; other values change no name
+    int Mode = -1;        // one of the four above; other values change no name
     int NumericIdx = 1;   // zero fill and zero suppress: which number in the name, from 1
     int FillCnt = 0;      // zero fill: digits to fill to
     bool Regex = false;   // replace: Src is a regular expression, else a wildcard pattern
-    QString Src;          // replace: pattern the chosen part must match as a whole
-    QString Dst;          // replace: new text, with $n, \U$n and \L$n group references
+    QString Src;          // replace: pattern the chosen part must match as a whole (literal: the text)
+    QString Dst;          // replace: new text, with $n, \U$n and \L$n group references (literal: as written)
     bool IgnoreCase = false;
     int Part = 0;         // 0 whole name, 1 name without extension, 2 extension with its period
 

@@ -13,11 +13,13 @@ QString EscapeRegexLiteral(const QString& text)
     return out;
 }
 
-void SimpleReplaceRule(const QString& text, const QString& replacement, bool& regex, QString& pattern,
-                       QString& format)
+ModifyAllParams SimpleReplaceRule(const QString& text, const QString& replacement, bool ignoreCase, int part)
 {
-    regex = true;
-    // The first group takes as much as it can: the last occurrence is replaced.
-    pattern = QStringLiteral("(.*)") + EscapeRegexLiteral(text) + QStringLiteral("(.*)");
-    format = QStringLiteral("$1") + replacement + QStringLiteral("$2");
+    ModifyAllParams rule;
+    rule.Mode = ChgFNameReplaceLiteral;
+    rule.Src = text;
+    rule.Dst = replacement;
+    rule.IgnoreCase = ignoreCase;
+    rule.Part = part;
+    return rule;
 }

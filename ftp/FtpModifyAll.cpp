@@ -130,23 +130,8 @@ TDirFtpModifyAll::TDirFtpModifyAll(TFtpModifyAll& thread, TFtpEx* connection, co
 bool TDirFtpModifyAll::NewName(const QString& name, QString& result) const
 {
     if (!Settings.ChgFName) return false;
-    bool changed = false;
-    switch (Rule.Mode) {
-    case ChgFNameZeroFill:
-        changed = ChgFileNameZeroFill(name, Rule.NumericIdx, Rule.FillCnt, Rule.Part, result);
-        break;
-    case ChgFNameZeroSuppress:
-        changed = ChgFileNameZeroSuppress(name, Rule.NumericIdx, Rule.Part, result);
-        break;
-    case ChgFNameReplace:
-        changed = Rule.Regex ? RegexReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result)
-                             : WildcardReplaceName(name, Rule.Src, Rule.Dst, Rule.IgnoreCase, Rule.Part, result);
-        break;
-    default:
-        return false;
-    }
     // The same name again is nothing to do.
-    return changed && result != name;
+    return RenameByRule(Rule, name, result) && result != name;
 }
 
 void TDirFtpModifyAll::ChangePermission(const FtpWalkEntry& find, const QString& path)

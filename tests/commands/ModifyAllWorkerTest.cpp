@@ -7,6 +7,7 @@
 #include "foundation/SimpleReplaceRule.h"
 #include "platform/FindFile.h"
 #include "platform/NativeName.h"
+#include "tests/foundation/SimpleReplaceCases.h"
 
 #include <QRegularExpression>
 
@@ -21,8 +22,6 @@
 using namespace tree;
 
 namespace {
-
-using ModifyAllTest = ResultTest;
 
 const FILETIME64 kTime = platform::kUnixEpochFileTime + 1000000000ULL * 10000000ULL; // 2001-09-09
 
@@ -57,6 +56,33 @@ ModifyAllSettings Renaming(bool subDir, bool files = true, bool dirs = true)
     s.ChgFName = true;
     return s;
 }
+
+// The names of a folder as bytes.
+std::set<std::string> NamesOnDisk(const QString& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(platform::ToNativeName(folder).c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+class ModifyAllTest : public ResultTest {
+protected:
+    // Renames name, the one file of the new folder folder, by rule, with
+    // nothing else to change; true when the worker succeeded.
+    bool RenameAlone(const QString& folder, const QString& name, const ModifyAllParams& rule)
+    {
+        Dir(folder);
+        File(folder + u'/' + name, "kept");
+        TFileModifyAll worker({folder + u'/' + name}, Renaming(false), rule);
+        Run(worker);
+        return worker.Succeeded;
+    }
+};
 
 } // namespace
 
@@ -350,10 +376,7 @@ TEST_F(ModifyAllTest, SimpleReplaceRenamesByTheLiteralText)
 {
     File(P("q(a|b)$\\.txt"), "1");
     File(P("qa.txt"), "2"); // would match if the text were taken as a pattern
-    ModifyAllParams rule;
-    rule.Mode = 2;
-    rule.Part = 1;
-    SimpleReplaceRule("(a|b)$\\", "x", rule.Regex, rule.Src, rule.Dst);
+    const ModifyAllParams rule = SimpleReplaceRule("(a|b)$\\", "x", true, 1);
     TFileModifyAll worker({P("q(a|b)$\\.txt"), P("qa.txt")}, Renaming(false), rule);
     Run(worker);
     EXPECT_TRUE(worker.Succeeded);
@@ -361,22 +384,18 @@ TEST_F(ModifyAllTest, SimpleReplaceRenamesByTheLiteralText)
     EXPECT_EQ(Read(P("qa.txt")), "2");
 }
 
-namespace {
-
-// The names of a folder as bytes.
-std::set<std::string> NamesOnDisk(const QString& folder)
+// "$0" once gave "aa_b.txtb.txt" and "\U" upper-cased the rest of the name,
+// each logged as done.
+TEST_F(ModifyAllTest, SimpleReplaceWritesTheReplacementAsTyped)
 {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(platform::ToNativeName(folder).c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.insert(e->d_name);
-        ::closedir(d);
+    for (const SimpleReplaceCase& c : kSimpleReplaceCases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = P(QString::number(&c - kSimpleReplaceCases));
+        EXPECT_TRUE(RenameAlone(folder, QString::fromUtf8(c.name), SimpleReplaceRule(c.text, c.replacement, true, 0)));
+        EXPECT_EQ(NamesOnDisk(folder), std::set<std::string>{c.renamed});
     }
-    return names;
 }
 
-} // namespace
 
 // A name that is not UTF-8 keeps its bytes through every rule: Latin-1,
 // Shift_JIS with an ASCII second byte ("ソ" is 83 5C), a code page 932 twin
@@ -414,12 +433,7 @@ TEST_F(ModifyAllTest, RenamesKeepTheBytesOfNamesThatAreNotUtf8)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString folder = P(QString::number(&c - cases));
-        Dir(folder);
-        const QString path = folder + u'/' + platform::FromNativeName(c.name);
-        File(path, "kept");
-        TFileModifyAll worker({path}, Renaming(false), c.rule);
-        Run(worker);
-        EXPECT_TRUE(worker.Succeeded);
+        EXPECT_TRUE(RenameAlone(folder, platform::FromNativeName(c.name), c.rule));
         EXPECT_EQ(NamesOnDisk(folder), std::set<std::string>{c.renamed});
         EXPECT_EQ(Read(folder + u'/' + platform::FromNativeName(c.renamed)), "kept");
         // Names that are not UTF-8 are beyond the temporary folder's clean-up.

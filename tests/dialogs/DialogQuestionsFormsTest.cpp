@@ -158,13 +158,7 @@ void DialogQuestionsFormsTest::ModifyAllReturnsTheSimpleReplaceRuleLiterally()
     });
     QCOMPARE(questions.AskModifyAll(q), mr::Ok);
     QVERIFY(q.ChgFName);
-    QCOMPARE(q.Rule.Mode, 2);
-    QVERIFY(q.Rule.Regex);
-    bool regex = false;
-    QString pattern, format;
-    SimpleReplaceRule(QStringLiteral("(a|b)$\\"), QStringLiteral("x"), regex, pattern, format);
-    QCOMPARE(q.Rule.Src, pattern);
-    QCOMPARE(q.Rule.Dst, format);
+    QVERIFY(q.Rule == SimpleReplaceRule(QStringLiteral("(a|b)$\\"), QStringLiteral("x"), true, 0));
     QVERIFY(q.SubDir);
     QVERIFY(q.AttribChanged);
     QCOMPARE(q.AttribClear & 0x01u, 0x01u);

@@ -7,6 +7,9 @@
 #include "controls/RadioGroup.h"
 #include "controls/TimeStampGroup.h"
 #include "dialogs/UnitModifyAll.h"
+#include "foundation/SimpleReplaceRule.h"
+#include "tests/foundation/SimpleReplaceCases.h"
+
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -334,6 +337,9 @@ void ModifyAllTest::SimpleReplaceTakesTheTextLiterally_data()
     QTest::newRow("star is no wildcard") << "abc.txt" << "*" << "x" << "(not change)";
     QTest::newRow("star itself") << "a*c.txt" << "*" << "b" << "abc.txt";
     QTest::newRow("dot and brackets") << "v[1].2.txt" << "[1]." << "1_" << "v1_2.txt";
+    for (const SimpleReplaceCase& c : kSimpleReplaceCases)
+        QTest::newRow(c.what) << QString::fromUtf8(c.name) << QString::fromUtf8(c.text)
+                              << QString::fromUtf8(c.replacement) << QString::fromUtf8(c.renamed);
 }
 
 void ModifyAllTest::SimpleReplaceTakesTheTextLiterally()
@@ -353,10 +359,8 @@ void ModifyAllTest::SimpleReplaceTakesTheTextLiterally()
     QCOMPARE(dlg.ChgFNameReplace1EditTestDst->text(), result);
     QVERIFY(questions.Asked.isEmpty());
 
-    // The caller's rule gives the same answer.
-    const ModifyAllParams rule = dlg.GetChgFNameRule();
-    QCOMPARE(rule.Mode, 2);
-    QVERIFY(rule.Regex);
+    // The caller hands the workers the same rule.
+    QVERIFY(dlg.GetChgFNameRule() == SimpleReplaceRule(src, dst, true, 0));
 }
 
 void ModifyAllTest::OkRecordsTheActiveReplacePage()

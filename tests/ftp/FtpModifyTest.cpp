@@ -9,6 +9,7 @@
 #include "ftp/FtpModifyAll.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "foundation/FtpModifyQuestions.h"
+#include "foundation/SimpleReplaceRule.h"
 #include "ftp/FtpSearch.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
@@ -392,6 +393,7 @@ TEST_F(FtpModify, BulkRenameByEachRule)
          {"a-b_c.txt"}},
         {"wildcard", rule(ChgFNameReplace, 0, 0, false, "(*).TXT", "\\U$1.md", 0), {"note.txt"}, {"NOTE.md"}},
         {"extension only", rule(ChgFNameReplace, 0, 0, false, ".*", ".bak", 2), {"f.c", "g.h"}, {"f.bak", "g.bak"}},
+        {"simple replace, as typed", SimpleReplaceRule("_", "$0\\U", true, 0), {"a_b.txt"}, {"a$0\\Ub.txt"}},
     };
     FtpModifyAllSettings s;
     s.ChgFName = true;

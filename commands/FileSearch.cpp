@@ -59,7 +59,7 @@ void WalkThenFinish(const std::function<void()>& walk, const std::function<void(
         std::rethrow_exception(error);
 }
 
-void SendSearchResult(TFileOperationThread& worker, const QString& title, const QString& hits)
+void SendSearchResult(TFileOperationThread& worker, const QString& title, const QStringList& hits)
 {
     QObject* const owner = worker.Context().OwnerWindow;
     if (!owner)
@@ -76,11 +76,9 @@ void SendSearchResult(TFileOperationThread& worker, const QString& title, const 
         QCoreApplication::postEvent(owner, new SearchResultEvent(caption, hits));
 }
 
-SearchResultEvent::SearchResultEvent(const QString& caption, const QString& hits)
+SearchResultEvent::SearchResultEvent(const QString& caption, const QStringList& hits)
     : appevent::AppEvent(appevent::SearchResult), Caption(caption), Hits(hits)
 {
-    WParam = reinterpret_cast<quintptr>(Caption.utf16());
-    LParam = reinterpret_cast<qintptr>(Hits.utf16());
 }
 
 TDirSearchFile::TDirSearchFile(TFileSearch* thread, const FindCriteria* criteria)
@@ -119,7 +117,7 @@ void TDirSearchFile::OnFile(const platform::FindData& find, const QString& path)
         return;
     if (TLog* log = Thread->Context().ResultLog)
         log->Info(path);
-    HitList += path + QStringLiteral("\r\n");
+    HitList.append(path);
     ++HitCount;
     SetStatus();
 }

@@ -33,13 +33,14 @@ protected:
     void Execute() override;
 };
 
-// The search result as the main window receives it: WParam and LParam point
-// to the zero-terminated UTF-16 caption and hit list, which the event owns.
+// The search result as the main window receives it: the caption and the
+// hits, one path each (a name may hold a line break, so the hits are no
+// text of lines).
 class SearchResultEvent : public appevent::AppEvent {
 public:
-    SearchResultEvent(const QString& caption, const QString& hits);
+    SearchResultEvent(const QString& caption, const QStringList& hits);
     const QString Caption;
-    const QString Hits;
+    const QStringList Hits;
 };
 
 // What a search shows as its title: the file pattern, with "(除外=...)" when
@@ -55,7 +56,7 @@ void WalkThenFinish(const std::function<void()>& walk, const std::function<void(
 // context, where there is one: sent while the worker waits, as the window
 // expects; a stopped worker gets no call into the GUI thread and posts it
 // (the event owns its texts). Throws what the call into the GUI thread throws.
-void SendSearchResult(TFileOperationThread& worker, const QString& title, const QString& hits);
+void SendSearchResult(TFileOperationThread& worker, const QString& title, const QStringList& hits);
 
 class TDirSearchFile : public TDirSearchWin {
 public:
@@ -68,7 +69,7 @@ public:
     void Finish();
 
     QString SearchTitle; // the file pattern, with "(除外=...)" when one is excluded
-    QString HitList;     // every hit's full path and CR LF
+    QStringList HitList; // every hit's full path, in the order found
     QString StatusLine;
     std::uint64_t HitCount = 0;
 

@@ -1,12 +1,18 @@
 #include "dialogs/UnitSearchFileResult.h"
 
 #include "controls/WindowPlacement.h"
+#include "foundation/Log.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// The path a row stands for; its text may show it with marks.
+constexpr int kPathRole = Qt::UserRole;
+} // namespace
 
 TFormSearchFileResult::TFormSearchFileResult(QWidget* owner, kelnor::TFileListView* targetList)
     : TFormSearchFileResult(owner, FileListTargetOf(targetList))
@@ -46,18 +52,13 @@ TFormSearchFileResult::TFormSearchFileResult(QWidget* owner, FileListTarget targ
         CentreFormOn(this, owner->window()->frameGeometry());
 }
 
-void TFormSearchFileResult::SetLines(const QString& text)
+void TFormSearchFileResult::SetLines(const QStringList& paths)
 {
     ListBoxFiles->clear();
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    for (const QString& path : paths) {
+        auto* item = new QListWidgetItem(OneLineName(path), ListBoxFiles);
+        item->setData(kPathRole, path);
     }
-    // A text ending in a line break has no empty last line.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    ListBoxFiles->addItems(lines);
 }
 
 void TFormSearchFileResult::ListBoxFilesClick()
@@ -68,7 +69,7 @@ void TFormSearchFileResult::ListBoxFilesClick()
     // The pane whose list this was may have been closed since.
     if (!TargetList.Alive() || !TargetList.GoToFile)
         return;
-    TargetList.GoToFile(item->text());
+    TargetList.GoToFile(item->data(kPathRole).toString());
 }
 
 void TFormSearchFileResult::ButtonCloseClick()

@@ -4,6 +4,7 @@
 // closed, and stops acting once the target list is gone.
 #include "dialogs/FileListTarget.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QListWidget;
@@ -17,8 +18,9 @@ public:
     // The same over any list that answers GoToFile (tests).
     TFormSearchFileResult(QWidget* owner, FileListTarget target);
 
-    // One full path per line.
-    void SetLines(const QString& text);
+    // One row per path: a line break in a name is shown as a mark
+    // (OneLineName), and a click goes to the path itself.
+    void SetLines(const QStringList& paths);
 
     QListWidget* ListBoxFiles;
     QWidget* Panel1;

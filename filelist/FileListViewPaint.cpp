@@ -81,13 +81,6 @@ QString DateText(FILETIME64 ft)
     return QString::asprintf(" %04d/%02d/%02d %02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute());
 }
 
-// A name holding a character that would end its line is drawn with it in
-// the log's notation, so it stays on its row and reads as the name it is.
-QString ShownName(const QString& name)
-{
-    return ShowCharacters(name, BreaksLine);
-}
-
 // The start of text made of the whole letters that fit in width: a letter
 // cut at the dots would show half of itself where no fill covers it (glass).
 QString WholeLettersIn(const QFontMetrics& fm, const QString& text, int width)
@@ -189,8 +182,8 @@ void TFileListView::DrawIcon(QPainter& p, const QRect& square, int icon, std::ui
 void TFileListView::DrawRow(QPainter& p, const FileData& e, int index, int top, int rh, int dots)
 {
     const ThreadFields tf = ReadThreadFields(e);
-    const QString stemText = QLatin1Char(' ') + ShownName(e.Stem().toString());
-    const QString extText = ShownName(e.Extension().toString()) + QLatin1Char(' ');
+    const QString stemText = QLatin1Char(' ') + OneLineName(e.Stem().toString());
+    const QString extText = OneLineName(e.Extension().toString()) + QLatin1Char(' ');
     const QString sizeText = e.IsDirectory() ? QStringLiteral(" <DIR> ")
                              : e.SizeKnown() ? QLatin1Char(' ') + FormatFileSize(e.size) + QLatin1Char(' ')
                                              : QString();
@@ -294,7 +287,7 @@ void TFileListView::UpdateOverlapHint(const QRect& row)
     if (!isEnabled() || !hint_ || !hasFocus()) return;
     try {
         const int index = RowFromY(row.left(), row.top());
-        const QString name = ShownName(GetFileName(index));
+        const QString name = OneLineName(GetFileName(index));
         const int iconWidth = drawImage_ ? RowHeight() : 0;
         if (secName_ && fontMetrics().horizontalAdvance(QLatin1Char(' ') + name + QLatin1Char(' '))
                             > secName_->Width - iconWidth) {

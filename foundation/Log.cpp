@@ -90,6 +90,11 @@ bool BreaksLine(char16_t c)
         || c == 0x2028 || c == 0x2029;           // line and paragraph separators
 }
 
+QString OneLineName(const QString& name)
+{
+    return ShowCharacters(name, BreaksLine);
+}
+
 namespace {
 
 // The characters that may not stand in a log line as they are. The

@@ -42,6 +42,10 @@ QString ShowCharacters(const QString& text, bool (*hidden)(char16_t));
 // text drawn at all): C0 and C1 controls, DEL, U+2028 and U+2029. Every text
 // shown on one line shows them.
 bool BreaksLine(char16_t c);
+// A name or path as one row of a list: the characters BreaksLine names in
+// the log's notation ("a", LF, "b" shows as "a\\nb"), so a name never takes
+// two rows; the text itself when it holds none.
+QString OneLineName(const QString& name);
 // The lines of a report that a library of ours ends with CR LF each, for
 // TLog::WriteLines: cut at CR LF only (a lone CR or LF stays in its line, to
 // be shown), without the empty line after the last CR LF.

@@ -65,7 +65,7 @@ void TDirFtpSearch::OnFile(const FtpWalkEntry& find, const QString& path)
     if (!NamePasses(find.FileName, FileSearch.get(), FileExclude.get())) return;
     const QString address = HitAddress(path);
     if (TLog* log = Thread.Context().Log) log->Info(address);
-    HitList += address + QStringLiteral("\r\n");
+    HitList.append(address);
     ++HitCount;
     SetStatus();
 }

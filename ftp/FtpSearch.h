@@ -50,7 +50,7 @@ public:
     QString HitAddress(const QString& path) const;
 
     QString SearchTitle; // the file pattern, with "(除外=...)" when one is excluded
-    QString HitList;     // every hit's address and CR LF
+    QStringList HitList; // every hit's address, in the order found
     QString StatusLine;
     std::uint64_t HitCount = 0;
 

@@ -3,6 +3,7 @@
 #include "archive/CmdArc.h"
 
 #include "commands/Command.h"
+#include "commands/FileSearch.h"
 #include "commands/OperationQueue.h"
 #include "dialogs/FrameOperationThreads.h"
 #include "dialogs/UnitSearchFileResult.h"
@@ -1167,10 +1168,9 @@ bool TFormMain::FlushLogToMemo(QPlainTextEdit* memo, TLog* log)
 void TFormMain::ShowSearchResult(const appevent::AppEvent* message)
 {
     TFrameFileList* frame = GetActiveFrame();
-    // wParam and lParam point to the sender's zero-terminated UTF-16 caption
-    // and hit list; the sender waits until both are copied here.
-    const auto* caption = message ? reinterpret_cast<const char16_t*>(message->WParam) : nullptr;
-    const auto* hits = message ? reinterpret_cast<const char16_t*>(message->LParam) : nullptr;
+    const auto* result = dynamic_cast<const SearchResultEvent*>(message);
+    if (!result)
+        return;
     FileListTarget target;
     target.List = frame->FileList;
     QPointer<kelnor::TFileListView> list = frame->FileList;
@@ -1182,8 +1182,8 @@ void TFormMain::ShowSearchResult(const appevent::AppEvent* message)
         return list && list->SelectByPrefix(text, filesOnly, ignoreCase);
     };
     auto* form = new TFormSearchFileResult(this, target);
-    form->setWindowTitle(caption ? QString::fromUtf16(caption) : QString());
-    form->SetLines(hits ? QString::fromUtf16(hits) : QString());
+    form->setWindowTitle(result->Caption);
+    form->SetLines(result->Hits);
     form->show();
 }
 

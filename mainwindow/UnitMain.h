@@ -130,6 +130,8 @@ public:
 
     // ---- logs and events ----
     bool FlushLogToMemo(QPlainTextEdit* memo, TLog* log);
+    // A search's hits in a window of their own (SearchResultEvent of
+    // commands/FileSearch.h; another event of the type shows nothing).
     void ShowSearchResult(const appevent::AppEvent* message);
     // Logs the error and shows it, except once the session ends.
     void ApplicationEvents1Exception(const std::exception& e);

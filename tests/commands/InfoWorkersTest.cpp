@@ -255,9 +255,7 @@ TEST_F(SearchTest, HitsFollowTheNameFilters)
             continue;
         }
         ASSERT_EQ(window.Results.size(), 1u);
-        QStringList got = window.Results[0].Hits.split(QStringLiteral("\r\n"));
-        EXPECT_EQ(got.takeLast(), QString()); // every hit ends in CR LF
-        EXPECT_EQ(Sorted(got), Sorted(expected));
+        EXPECT_EQ(Sorted(window.Results[0].Hits), Sorted(expected));
     }
 }
 
@@ -274,7 +272,7 @@ TEST_F(SearchTest, CountGoesToBothLogsAndTheTitleToTheWindow)
     EXPECT_EQ(results.Entries(), QStringList({P("r/x.txt"), "1 Hit"}));
     ASSERT_EQ(window.Results.size(), 1u);
     EXPECT_EQ(window.Results[0].Caption, "検索結果:*.txt(除外=a*)");
-    EXPECT_EQ(window.Results[0].Hits, P("r/x.txt") + "\r\n");
+    EXPECT_EQ(window.Results[0].Hits, QStringList{P("r/x.txt")});
     OperationProgress progress;
     worker.GetProgress(progress);
     EXPECT_EQ(progress.StatusText, "*.txt(除外=a*) [1 Hit]");
@@ -328,7 +326,7 @@ TEST_F(SearchTest, HitsBeforeAMissingSourceAreStillReported)
     Run(worker);
     EXPECT_FALSE(worker.Succeeded);
     ASSERT_EQ(window.Results.size(), 1u);
-    EXPECT_EQ(window.Results[0].Hits, P("r/x.txt") + "\r\n");
+    EXPECT_EQ(window.Results[0].Hits, QStringList{P("r/x.txt")});
 }
 
 TEST_F(SearchTest, StoppedSearchStillHandsOverItsHits)
@@ -351,7 +349,7 @@ TEST_F(SearchTest, StoppedSearchStillHandsOverItsHits)
 
     EXPECT_EQ(results.Entries(), QStringList({P("r/x.txt"), "1 Hit"}));
     ASSERT_EQ(window.Results.size(), 1u);
-    EXPECT_EQ(window.Results[0].Hits, P("r/x.txt") + "\r\n");
+    EXPECT_EQ(window.Results[0].Hits, QStringList{P("r/x.txt")});
 }
 
 namespace {

@@ -29,13 +29,13 @@ public:
     QStringList Entries() { return Lines(); }
 };
 
-// Records refresh notifications and copies the texts of search results, as
-// the main window must before its handler returns.
+// Records refresh notifications and copies search results, as the main
+// window must before its handler returns.
 class ResultWindow : public RefreshRecorder {
 public:
     struct Result {
         QString Caption;
-        QString Hits;
+        QStringList Hits;
     };
     std::vector<Result> Results;
 
@@ -44,9 +44,8 @@ protected:
     {
         if (e->type() != appevent::SearchResult)
             return RefreshRecorder::event(e);
-        auto* m = static_cast<appevent::AppEvent*>(e);
-        Results.push_back({QString::fromUtf16(reinterpret_cast<const char16_t*>(m->WParam)),
-                           QString::fromUtf16(reinterpret_cast<const char16_t*>(m->LParam))});
+        const auto* m = static_cast<SearchResultEvent*>(e);
+        Results.push_back({m->Caption, m->Hits});
         return true;
     }
 };

@@ -105,7 +105,7 @@ TEST_F(SelectedLink, ATrailingSlashOrDotsNeverLeadAWalkerAstray)
          [&] {
              QString hits;
              for (const ResultWindow::Result& r : window.Results)
-                 hits += r.Hits;
+                 hits += r.Hits.join(u'\n');
              return hits.contains(QStringLiteral("z.txt")) && !hits.contains(QStringLiteral("f.txt"));
          }},
         {"bulk modify",

@@ -34,7 +34,8 @@ struct WalkerCase {
     QStringList keptInSource;
     // Whether the walk went on to the file "z" after the folder, as the
     // operation takes it (source, target, the search hits, the size table).
-    std::function<bool(const QString& source, const QString& target, const QString& hits, const QStringList& table)>
+    std::function<bool(const QString& source, const QString& target, const QStringList& hits,
+                       const QStringList& table)>
         tookZ;
     // Whether it makes the folders of the tree in the target: never one for
     // the folder it could not list, which would read as its copy.
@@ -71,7 +72,7 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
              return std::make_unique<TFileMove>(QStringList{s}, QStringList{t}, nullptr, nullptr, mr::Cancel);
          },
          {"", "locked"},
-         [](const QString& s, const QString& t, const QString&, const QStringList&) {
+         [](const QString& s, const QString& t, const QStringList&, const QStringList&) {
              return Read(t + "/z") == "z" && !Exists(s + "/z");
          },
          true},
@@ -80,7 +81,7 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
              return std::make_unique<TFileCopy>(QStringList{s}, QStringList{t}, nullptr, nullptr, mr::Cancel);
          },
          {"", "locked"},
-         [](const QString& s, const QString& t, const QString&, const QStringList&) {
+         [](const QString& s, const QString& t, const QStringList&, const QStringList&) {
              return Read(t + "/z") == "z" && Read(s + "/z") == "z";
          },
          true},
@@ -89,13 +90,13 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
              return std::make_unique<TFileDelete>(QStringList{s}, nullptr, nullptr, mr::Cancel, false);
          },
          {"", "locked"},
-         [](const QString& s, const QString&, const QString&, const QStringList&) {
+         [](const QString& s, const QString&, const QStringList&, const QStringList&) {
              return !Exists(s + "/z");
          }},
         {"size", false,
          [](const QString& s, const QString&) { return std::make_unique<TFileCalcDir>(QStringList{s}); },
          {},
-         [](const QString& s, const QString&, const QString&, const QStringList& table) {
+         [](const QString& s, const QString&, const QStringList&, const QStringList& table) {
              // "a" and "z", and the folder itself with nothing counted in it.
              return table.contains(TDirCalc::Row(s.section(u'/', -1), SizeCount{2, 1, 2}, TDirCalc::Counted::Partly));
          }},
@@ -109,15 +110,15 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
              return std::make_unique<TFileSearch>(QStringList{s}, &everything);
          },
          {},
-         [](const QString& s, const QString&, const QString& hits, const QStringList&) {
-             return hits.split(QStringLiteral("\r\n")).contains(s + "/z");
+         [](const QString& s, const QString&, const QStringList& hits, const QStringList&) {
+             return hits.contains(s + "/z");
          }},
         {"bulk modify", false,
          [](const QString& s, const QString&) {
              return std::make_unique<TFileModifyAll>(QStringList{s}, TouchEverything(), ModifyAllParams{});
          },
          {},
-         [](const QString& s, const QString&, const QString&, const QStringList&) {
+         [](const QString& s, const QString&, const QStringList&, const QStringList&) {
              return WriteTime(s + "/z") == kTouchedTime;
          }},
     };
@@ -173,7 +174,7 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
                 EXPECT_TRUE(Exists(target)) << lines.join('\n').toStdString();
                 EXPECT_FALSE(Exists(target + "/locked")) << lines.join('\n').toStdString();
             }
-            const QString hits = window.Results.empty() ? QString() : window.Results.back().Hits;
+            const QStringList hits = window.Results.empty() ? QStringList() : window.Results.back().Hits;
             EXPECT_TRUE(c.tookZ(source, target, hits, results.Entries().mid(tableFrom)))
                 << lines.join('\n').toStdString();
         }

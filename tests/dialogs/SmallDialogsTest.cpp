@@ -180,13 +180,17 @@ void SmallDialogsTest::SearchResultClickGoesToTheFile()
     FakeList list;
     auto* w = new TFormSearchFileResult(nullptr, list.Target());
     w->setWindowTitle(QStringLiteral("検索結果"));
-    w->SetLines(QStringLiteral("/tmp/a/one.txt\r\n/tmp/b/two.txt\r\n"));
+    // A name may hold a line break: still one row, shown with its mark, and
+    // one target.
+    w->SetLines({QStringLiteral("/tmp/a/one.txt"), QStringLiteral("/tmp/b/two\r\nlines.txt"),
+                 QStringLiteral("/tmp/c/three.txt")});
     w->show();
-    QCOMPARE(w->ListBoxFiles->count(), 2);
+    QCOMPARE(w->ListBoxFiles->count(), 3);
     QListWidgetItem* item = w->ListBoxFiles->item(1);
+    QCOMPARE(item->text(), QStringLiteral("/tmp/b/two\\r\\nlines.txt"));
     QTest::mouseClick(w->ListBoxFiles->viewport(), Qt::LeftButton, {},
                       w->ListBoxFiles->visualItemRect(item).center());
-    QCOMPARE(list.Calls, QStringList{QStringLiteral("goto:/tmp/b/two.txt")});
+    QCOMPARE(list.Calls, QStringList{QStringLiteral("goto:/tmp/b/two\r\nlines.txt")});
     w->close();
 }
 
@@ -194,7 +198,7 @@ void SmallDialogsTest::SearchResultOfAClosedPaneTouchesNoList()
 {
     FakeList list;
     auto* w = new TFormSearchFileResult(nullptr, list.Target());
-    w->SetLines(QStringLiteral("/tmp/a/one.txt"));
+    w->SetLines({QStringLiteral("/tmp/a/one.txt")});
     w->show();
     delete list.Object; // the pane's tab was closed
     QListWidgetItem* item = w->ListBoxFiles->item(0);
@@ -344,7 +348,7 @@ void SmallDialogsTest::SearchResultClickSwitchesARealListToTheFilesFolder()
     kelnor::TFileListView list;
     list.SetPath(dir.path() + QStringLiteral("/b/*"));
     auto* w = new TFormSearchFileResult(nullptr, &list);
-    w->SetLines(dir.path() + QStringLiteral("/a/Target.TXT\r\n"));
+    w->SetLines({dir.path() + QStringLiteral("/a/Target.TXT")});
     w->show();
     QListWidgetItem* item = w->ListBoxFiles->item(0);
     QTest::mouseClick(w->ListBoxFiles->viewport(), Qt::LeftButton, {},
@@ -361,7 +365,7 @@ void SmallDialogsTest::SearchResultOutlivesItsRealList()
     auto* list = new kelnor::TFileListView;
     list->SetPath(dir.path() + QStringLiteral("/b/*"));
     QPointer<TFormSearchFileResult> w = new TFormSearchFileResult(nullptr, list);
-    w->SetLines(dir.path() + QStringLiteral("/a/Target.TXT"));
+    w->SetLines({dir.path() + QStringLiteral("/a/Target.TXT")});
     w->show();
     delete list; // its tab was closed
     QListWidgetItem* item = w->ListBoxFiles->item(0);

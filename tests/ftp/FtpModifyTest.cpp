@@ -26,7 +26,7 @@ namespace {
 class Window : public PaneWindow {
 public:
     QStringList Captions;
-    QStringList Hits;
+    QStringList Hits; // of every result, in order
 
 protected:
     bool event(QEvent* e) override
@@ -145,9 +145,7 @@ TEST_F(FtpModify, SearchFindsByTheNameFiltersAndHandsTheHitsToTheWindow)
         RunWorker(worker);
         EXPECT_TRUE(worker.Succeeded);
         ASSERT_EQ(window.Captions, QStringList{c.caption});
-        QStringList got = window.Hits.first().split(QStringLiteral("\r\n"));
-        EXPECT_EQ(got.takeLast(), QString()) << "every hit ends with CR LF";
-        EXPECT_EQ(Sorted(got), c.hits);
+        EXPECT_EQ(Sorted(window.Hits), c.hits);
         EXPECT_TRUE(window.Panes.empty()) << "a search refreshes no pane";
         const QStringList lines = log.Lines();
         EXPECT_TRUE(lines.contains(QStringLiteral("%1 Hit").arg(c.hits.size())));
@@ -164,7 +162,7 @@ TEST_F(FtpModify, SearchReportsItsHitsAlsoWhenItFailsAndNothingWithoutHits)
                               CurrentOperationContext());
         RunWorker(everything);
         EXPECT_FALSE(everything.Succeeded);
-        EXPECT_EQ(window.Hits, QStringList{QStringLiteral("ftp://user@127.0.0.1:%1/top/a.txt\r\n").arg(server.Port())});
+        EXPECT_EQ(window.Hits, QStringList{QStringLiteral("ftp://user@127.0.0.1:%1/top/a.txt").arg(server.Port())});
         EXPECT_TRUE(log.Lines().contains(QStringLiteral("FtpSearch 中止")));
     }
     window.Hits.clear();
@@ -1020,7 +1018,7 @@ TEST_F(Backend, SearchRunsBehindTheProgressWindowWhenSynchronous)
     FindCriteria all;
     EXPECT_TRUE(cmd.Search(true, {QStringLiteral("/o/a.txt")}, &all));
     EXPECT_EQ(answers.ProgressShown, 1);
-    EXPECT_EQ(window.Hits, QStringList{QStringLiteral("ftp://user@127.0.0.1:%1/o/a.txt\r\n").arg(server.Port())});
+    EXPECT_EQ(window.Hits, QStringList{QStringLiteral("ftp://user@127.0.0.1:%1/o/a.txt").arg(server.Port())});
 }
 
 } // namespace

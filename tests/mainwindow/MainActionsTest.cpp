@@ -706,6 +706,33 @@ private slots:
         result->close();
     }
 
+    // A name holding a line break once took two rows, and a click on the
+    // second sent the pane to "/*": one row per hit, the break shown as a
+    // mark, and the click goes to the file itself.
+    void searchHitWhoseNameBreaksTheLineIsOneRowAndOneTarget()
+    {
+        const QString name = QStringLiteral("two\r\nlines.txt");
+        MakeFile(Left() + QStringLiteral("/tree/sub/") + name, "x");
+        Start();
+        LeftView()->SetPath(Left() + QStringLiteral("/tree/*"));
+        dialogs_->OnFind = [](FindRequest& r) {
+            r.Criteria.FilePattern = QStringLiteral("two*");
+            return int(mr::Ok);
+        };
+        Key(Qt::Key_F, Qt::ShiftModifier);
+        WaitQueueEmpty();
+        TFormSearchFileResult* result = nullptr;
+        QTRY_VERIFY((result = w_->findChild<TFormSearchFileResult*>()) != nullptr);
+        QTRY_COMPARE(result->ListBoxFiles->count(), 1);
+        QCOMPARE(result->ListBoxFiles->item(0)->text(), Left() + QStringLiteral("/tree/sub/two\\r\\nlines.txt"));
+        LeftView()->SetPath(Left() + QStringLiteral("/*"));
+        result->ListBoxFiles->setCurrentRow(0);
+        result->ListBoxFilesClick();
+        QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/tree/sub/*"));
+        QCOMPARE(LeftView()->GetFileName(LeftView()->Cursor()), name);
+        result->close();
+    }
+
     // ---- navigation ----
 
     void parentAndRootRestoreTheCursor()

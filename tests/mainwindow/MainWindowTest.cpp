@@ -1,5 +1,6 @@
 // The main window built from an empty and from a prepared settings folder,
 // driven offscreen: events, tabs, the function-key bar, closing and saving.
+#include "commands/FileSearch.h"
 #include "controls/LabeledEdit.h"
 #include "filelist/FileListView.h"
 #include "filelist/core/ListPaths.h"
@@ -668,15 +669,11 @@ private slots:
 
         // A search's hits open a result window each time; the texts are copied.
         {
-            std::u16string caption = u"検索結果: *.txt";
-            std::u16string hits = u"/a/x.txt\r\n/b/y.txt\r\n";
-            QCoreApplication::sendEvent(w.get(), new appevent::AppEvent(appevent::SearchResult,
-                                                                        reinterpret_cast<quintptr>(caption.c_str()),
-                                                                        reinterpret_cast<qintptr>(hits.c_str())));
-            QCoreApplication::sendEvent(w.get(), new appevent::AppEvent(appevent::SearchResult,
-                                                                        reinterpret_cast<quintptr>(caption.c_str()),
-                                                                        reinterpret_cast<qintptr>(hits.c_str())));
-            caption.assign(u"gone");
+            auto result = std::make_unique<SearchResultEvent>(QStringLiteral("検索結果: *.txt"),
+                                                              QStringList{"/a/x.txt", "/b/y.txt"});
+            QCoreApplication::sendEvent(w.get(), result.get());
+            QCoreApplication::sendEvent(w.get(), result.get());
+            result.reset();
             const auto forms = w->findChildren<TFormSearchFileResult*>();
             QCOMPARE(forms.size(), 2);
             QCOMPARE(forms[0]->windowTitle(), QStringLiteral("検索結果: *.txt"));
@@ -690,7 +687,8 @@ private slots:
         QCOMPARE(questions_.Texts.value(0), QStringLiteral("フレーム取得失敗"));
         Flush(w.get());
         QVERIFY(w->MemoLog->toPlainText().endsWith(QStringLiteral("フレーム取得失敗")));
-        QCoreApplication::sendEvent(w.get(), new appevent::AppEvent(appevent::SearchResult, 0, 0));
+        SearchResultEvent none{QString(), QStringList()};
+        QCoreApplication::sendEvent(w.get(), &none);
         QCOMPARE(questions_.Texts.size(), 2);
     }
 

@@ -1,39 +1,24 @@
 #include "foundation/widgets/SelectDirDlg.h"
 
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
+#include "foundation/widgets/FolderPickerDialog.h"
 
 namespace {
 
-// The platform's folder dialog. Qt's own dialog (not the desktop's) so
-// that the comment can stand above the tree.
-class FileDialogPicker : public IFolderPicker {
+// The program's own picker: Qt's folder dialog leaves out names that are
+// not UTF-8, which this platform lists everywhere.
+class OwnFolderPicker : public IFolderPicker {
 public:
     bool PickFolder(const FolderPickRequest& r, QString& chosen) override
     {
-        QFileDialog dialog(r.Owner);
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        if (!r.Title.isEmpty())
-            dialog.setWindowTitle(r.Title);
-        if (!r.Comment.isEmpty())
-            dialog.setLabelText(QFileDialog::LookIn, r.Comment);
-        if (!r.Path.isEmpty() && QFileInfo(r.Path).isDir())
-            dialog.setDirectory(r.Path);
+        FolderPickerDialog dialog(r.Owner, r.Title, r.Comment, r.Path);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        const QStringList files = dialog.selectedFiles();
-        if (files.isEmpty())
-            return false;
-        chosen = QDir::cleanPath(files.first());
+        chosen = dialog.Chosen();
         return true;
     }
 };
 
-FileDialogPicker g_platformPicker;
+OwnFolderPicker g_platformPicker;
 IFolderPicker* g_picker = nullptr;
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// The folder picker: a caption, a text above the folder tree, an initial
-// folder; returns the chosen folder's path. The dialog itself sits behind
+// The folder picker: a caption, a text above the folder list, an initial
+// folder; returns the chosen folder's path, also one whose name is not
+// UTF-8 (FolderPickerDialog.h). The dialog itself sits behind
 // IFolderPicker, so tests answer it without a modal window.
 #include <QString>
 #include <cstdint>
@@ -10,7 +11,7 @@ class QWidget;
 struct FolderPickRequest {
     QWidget* Owner = nullptr;
     QString Title;   // window caption; empty: the dialog's own
-    QString Comment; // text above the tree (at most 32766 characters)
+    QString Comment; // text above the list (at most 32766 characters)
     QString Path;    // initial folder; empty or missing: the dialog's default
     std::uint32_t Options = 1;
 };
@@ -22,8 +23,8 @@ public:
     virtual bool PickFolder(const FolderPickRequest& request, QString& chosen) = 0;
 };
 
-// Installs the picker Execute uses; null restores the platform's folder
-// dialog. Returns the previous one (null for the platform's).
+// Installs the picker Execute uses; null restores the program's folder
+// dialog. Returns the previous one (null for the program's).
 IFolderPicker* SetFolderPicker(IFolderPicker* picker);
 
 class TSelectDirDlg {

@@ -1,14 +1,24 @@
+#include "foundation/widgets/FolderPickerDialog.h"
 #include "foundation/widgets/SelectDirDlg.h"
+#include "platform/NativeName.h"
 #include "tests/foundation/FakeFolderPicker.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,47 +61,203 @@ TEST(SelectDirDlg, CancelLeavesPathAsItWas)
     EXPECT_EQ(dlg.Path, QStringLiteral("/keep"));
 }
 
-// The platform's dialog, driven as a user would: it opens at Path, shows the
-// caption and comment, and OK on another folder returns that folder.
-TEST(SelectDirDlg, PlatformDialogOpensAtPathAndReturnsTheChosenFolder)
+namespace {
+
+void WaitListed(FolderPickerDialog* dialog)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!dialog->Listed() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The picker TSelectDirDlg::Execute opens, once its folder is listed.
+FolderPickerDialog* OpenPicker()
+{
+    auto* dialog = qobject_cast<FolderPickerDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<FolderPickerDialog*>(w); d && d->isVisible())
+                dialog = d;
+    }
+    if (dialog) {
+        WaitListed(dialog);
+        return dialog;
+    }
+    // Another dialog is not one the test can drive: it is closed, so the
+    // test fails rather than waits.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+            d->reject();
+    return nullptr;
+}
+
+// Closes a picker a driver left open (a failed step), so the test fails
+// rather than waits.
+struct CloseIfOpen {
+    QPointer<QDialog> dialog;
+    ~CloseIfOpen()
+    {
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
+};
+
+QStringList Rows(const QListWidget* list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}
+
+QListWidgetItem* RowOf(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+} // namespace
+
+// The program's dialog, driven as a user would: it opens at Path, shows the
+// caption and comment, and OK on a clicked subfolder returns that folder.
+TEST(SelectDirDlg, ProgramDialogOpensAtPathAndReturnsTheChosenFolder)
 {
     App();
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Another")));
+    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("file.txt"))).open(QIODevice::WriteOnly));
     const QString sub = dir.path() + QStringLiteral("/sub");
 
     QString title;
     QString openedAt;
+    QStringList rows;
     bool commentShown = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                    dialog = d;
-        }
+        FolderPickerDialog* dialog = OpenPicker();
         ASSERT_NE(dialog, nullptr);
+        CloseIfOpen guard{dialog};
         title = dialog->windowTitle();
-        openedAt = dialog->directory().absolutePath();
+        openedAt = dialog->Current();
+        rows = Rows(dialog->ListFolders);
         for (QLabel* label : dialog->findChildren<QLabel*>())
-            commentShown |= label->text() == QStringLiteral("保存先を選んでください");
-        dialog->selectFile(sub);
-        static_cast<QDialog*>(dialog)->accept(); // as the OK button does
+            commentShown |= label->isVisible() && label->text() == QStringLiteral("保存先を選んでください");
+        QListWidgetItem* item = RowOf(dialog->ListFolders, QStringLiteral("sub"));
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(dialog->ListFolders->viewport(), Qt::LeftButton, {},
+                          dialog->ListFolders->visualItemRect(item).center());
+        dialog->ButtonOk->click();
     });
     TSelectDirDlg dlg(nullptr);
     dlg.Title = QStringLiteral("フォルダの選択");
     dlg.Comment = QStringLiteral("保存先を選んでください");
-    dlg.Path = dir.path();
+    dlg.Path = dir.path() + u'/';
     ASSERT_TRUE(dlg.Execute());
     EXPECT_EQ(title, QStringLiteral("フォルダの選択"));
-    EXPECT_EQ(openedAt, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(openedAt, dir.path());
+    // Folders only, the parent first.
+    EXPECT_EQ(rows, QStringList({"..", "Another", "sub"}));
     EXPECT_TRUE(commentShown);
     EXPECT_EQ(dlg.Path, sub);
 
     QTimer::singleShot(0, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            qobject_cast<QDialog*>(w)->reject();
+        if (FolderPickerDialog* dialog = OpenPicker())
+            dialog->ButtonCancel->click();
     });
     EXPECT_FALSE(dlg.Execute());
     EXPECT_EQ(dlg.Path, sub);
+}
+
+// Qt's own folder dialog left out every name that is not UTF-8: such a
+// folder is listed, entered and returned with its bytes, and a name holding
+// a line break takes one row with its mark.
+TEST(SelectDirDlg, NamesThatAreNotUtf8OrBreakTheLineArePickedAsTheyAre)
+{
+    App();
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        std::string name; // bytes on disk
+        QString shown;    // the row
+    };
+    const Case cases[] = {
+        {"Latin-1", "caf\xe9", platform::FromNativeName("caf\xe9")},
+        {"Shift_JIS", "\x83\x5c\x83\x74", platform::FromNativeName("\x83\x5c\x83\x74")},
+        {"line break", "two\nlines", QStringLiteral("two\\nlines")},
+    };
+    const std::string base = platform::ToNativeName(dir.path());
+    for (const Case& c : cases)
+        ASSERT_EQ(::mkdir((base + '/' + c.name).c_str(), 0700), 0) << c.what;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString entered;
+        QStringList rows;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            FolderPickerDialog* dialog = OpenPicker();
+            ASSERT_NE(dialog, nullptr);
+            CloseIfOpen guard{dialog};
+            rows = Rows(dialog->ListFolders);
+            QListWidgetItem* item = RowOf(dialog->ListFolders, c.shown);
+            ASSERT_NE(item, nullptr);
+            // Enter opens the folder and does not also press OK.
+            dialog->ListFolders->setCurrentItem(item);
+            QTest::keyClick(dialog->ListFolders, Qt::Key_Return);
+            stayedOpen = dialog->isVisible();
+            WaitListed(dialog);
+            entered = dialog->Current();
+            dialog->ButtonOk->click();
+        });
+        TSelectDirDlg dlg(nullptr);
+        dlg.Path = dir.path();
+        ASSERT_TRUE(dlg.Execute());
+        EXPECT_EQ(rows.size(), 4) << rows.join(u'|').toStdString();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(entered, dlg.Path);
+        EXPECT_EQ(platform::ToNativeName(dlg.Path), base + '/' + c.name);
+        struct stat st {};
+        EXPECT_EQ(::stat(platform::ToNativeName(dlg.Path).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+    }
+    // Names that are not UTF-8 are beyond the temporary folder's clean-up.
+    for (const Case& c : cases)
+        ::rmdir((base + '/' + c.name).c_str());
+}
+
+// A start that is no folder opens the home folder; OK on a typed path that
+// is no folder says so and keeps the picker open; a typed folder is opened
+// by Enter and taken by Enter again.
+TEST(SelectDirDlg, TypedPathIsTakenOnlyWhenItIsAFolder)
+{
+    App();
+    QTemporaryDir dir;
+    QString openedAt;
+    QString status;
+    bool stayedOpen = false;
+    bool listedTyped = false;
+    QTimer::singleShot(0, [&] {
+        FolderPickerDialog* dialog = OpenPicker();
+        ASSERT_NE(dialog, nullptr);
+        CloseIfOpen guard{dialog};
+        openedAt = dialog->Current();
+        dialog->EditPath->setText(dir.path() + QStringLiteral("/missing"));
+        dialog->ButtonOk->click();
+        stayedOpen = dialog->isVisible();
+        status = dialog->LabelStatus->text();
+        // Enter on a typed folder opens it, and on the open folder is OK.
+        dialog->EditPath->setText(dir.path() + u'/');
+        QTest::keyClick(dialog->EditPath, Qt::Key_Return);
+        WaitListed(dialog);
+        listedTyped = dialog->isVisible() && dialog->Current() == dir.path();
+        QTest::keyClick(dialog->EditPath, Qt::Key_Return);
+    });
+    TSelectDirDlg dlg(nullptr);
+    dlg.Path = dir.path() + QStringLiteral("/missing");
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(openedAt, QDir::homePath());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(status, QStringLiteral("フォルダではありません: ") + dir.path() + QStringLiteral("/missing"));
+    EXPECT_TRUE(listedTyped);
+    EXPECT_EQ(dlg.Path, dir.path());
 }

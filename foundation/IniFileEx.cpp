@@ -263,7 +263,14 @@ void TCustomIniFile::WriteInteger(const QString& section, const QString& ident, 
 
 bool TCustomIniFile::ReadBool(const QString& section, const QString& ident, bool def) const
 {
-    return ReadInteger(section, ident, def ? 1 : 0) != 0;
+    // Any integer reads (not 0 is yes); the log names the two values a
+    // yes/no key is written with, not an integer.
+    return ReadTyped(section, ident, def, "1(はい)か0(いいえ)", [](const QString& text, bool& value) {
+        int number = 0;
+        if (!TryStrToInt(text, number)) return false;
+        value = number != 0;
+        return true;
+    });
 }
 
 void TCustomIniFile::WriteBool(const QString& section, const QString& ident, bool value)

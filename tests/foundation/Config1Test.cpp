@@ -268,10 +268,13 @@ TEST_F(Config1Test, AValueNotOfItsTypeGivesTheDefaultAndIsNamedOnceInTheLog)
          config1([](const TConfig1& c) { return c.GetLogFontColor() == clWindowText; })},
         // A % in the text is shown as it stands.
         {"List", "CountLeft", "two%1", "有効な整数値", config1([](const TConfig1& c) { return c.GetListCountLeft() == 2; })},
-        {"App", "GlassMode", "yes", "有効な整数値", config1([](const TConfig1& c) { return c.GetGlassMode(); })},
+        // A yes/no key names the values it takes.
+        {"App", "GlassMode", "yes", "1(はい)か0(いいえ)", config1([](const TConfig1& c) { return c.GetGlassMode(); })},
+        {"FTP", "0Passive", "on", "1(はい)か0(いいえ)",
+         config1([](const TConfig1& c) { return !c.GetFtpSite(0).Passive; })},
         {"FTP", "0Port", "21a", "有効な整数値", config1([](const TConfig1& c) { return c.GetFtpSite(0).Port == 21; })},
         {"FTP", "Count", "many", "有効な整数値", config1([](const TConfig1& c) { return c.GetFtpCount() == 0; })},
-        {"SelectFile", "ic0", "maybe", "有効な整数値",
+        {"SelectFile", "ic0", "maybe", "1(はい)か0(いいえ)",
          [](const QString& f) {
              TConfig2 c(f);
              c.WriteInteger(QStringLiteral("SelectFile"), QStringLiteral("Count"), 1);

@@ -4,7 +4,6 @@
 #include "foundation/ModalResult.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/ValueText.h"
-#include "foundation/widgets/OwnerDraw.h"
 #include "platform/FileTime.h"
 #include "platform/TextFile.h"
 #include "settingslib/HandlerGuard.h"
@@ -52,8 +51,9 @@ TFormKeyBind::TFormKeyBind(QWidget* owner, const std::vector<TKeyBind>& keyBinds
     for (const auto& [category, records] : groups) {
         AddCategoryRow(ListViewKeyBind, category);
         for (const TKeyBind& r : records) {
-            auto* item = new QTreeWidgetItem(ListViewKeyBind,
-                                             QStringList{CaptionWithoutAccelerator(r.Caption), r.ShortCuts, r.Hint});
+            // The caption as given, accelerator marks and all ("コピー(&C)"),
+            // as the saved files carry it.
+            auto* item = new QTreeWidgetItem(ListViewKeyBind, QStringList{r.Caption, r.ShortCuts, r.Hint});
             for (int c = 0; c < 3; ++c)
                 item->setToolTip(c, item->text(c)); // whole, also where a column cuts it
         }

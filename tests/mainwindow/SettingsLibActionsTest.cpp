@@ -20,9 +20,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -118,6 +121,17 @@ private:
     OwnRuntimeFolder runtime_;
     QTemporaryDir dir_;
     QString Base() const { return dir_.filePath(QStringLiteral("vesk2")); }
+
+    // The program's main window over the settings folder cfg, with the real
+    // settings library, shown.
+    static std::unique_ptr<TFormMain> StartMainWindow(TAppServices& services, const QString& cfg)
+    {
+        auto w = std::make_unique<TFormMain>(services, QStringList{QStringLiteral("/basedir=") + cfg, QStringLiteral("/cfg=t")},
+                                             QCoreApplication::applicationFilePath());
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
 
     struct Fixture {
         SmallHost host;
@@ -220,10 +234,7 @@ private slots:
         AnsweringQuestions questions;
         TAppServices services;
         const QString cfg = dir_.filePath(QStringLiteral("cfg"));
-        auto w = std::make_unique<TFormMain>(services, QStringList{QStringLiteral("/basedir=") + cfg, QStringLiteral("/cfg=t")},
-                                             QCoreApplication::applicationFilePath());
-        w->show();
-        QCoreApplication::processEvents();
+        auto w = StartMainWindow(services, cfg);
         TVeskAction* copy = w->Action("ActionCopy");
         QVERIFY(copy);
         QVERIFY(copy->ShortCut() != 0x4042);
@@ -253,6 +264,41 @@ private slots:
         QCOMPARE(TConfigKey(cfg + QStringLiteral("/vesk2_t.key")).ReadKey(QStringLiteral("ActionCopy")),
                  QStringLiteral("0x4042"));
         QVERIFY(QFile::exists(w->TempFolder + QStringLiteral("/KeyConfig.ini")));
+        w->close();
+    }
+
+    // The key list and the key editor's command list both carry a caption
+    // as the command has it, accelerator mark and all; the key list once
+    // showed and saved "コピー".
+    void keyListAndCommandListCarryCaptionsAsGiven()
+    {
+        AnsweringQuestions questions;
+        TAppServices services;
+        auto w = StartMainWindow(services, dir_.filePath(QStringLiteral("cfg")));
+        QCOMPARE(w->Action("ActionCopy")->text(), QStringLiteral("コピー(&C)"));
+
+        QStringList shown;
+        const auto captions = [&shown](QDialog* dialog) {
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("ListViewKeyBind"));
+            QVERIFY(list);
+            for (QTreeWidgetItemIterator it(list); *it; ++it)
+                shown << (*it)->text(0);
+            dialog->reject();
+        };
+        OnNextModal(captions);
+        w->Action("ActionKeyBindList")->trigger();
+        QVERIFY(shown.contains(QStringLiteral("コピー(&C)")));
+        QVERIFY(!shown.contains(QStringLiteral("コピー")));
+
+        shown.clear();
+        OnNextModal(captions);
+        w->Action("ActionKeyConfig")->trigger();
+        QVERIFY(shown.contains(QStringLiteral("コピー(&C)")));
+        const std::vector<TKeyBind> listed = ReadKeyBindList(w->TempFolder + QStringLiteral("/KeyConfig.ini"));
+        const auto copy = std::find_if(listed.begin(), listed.end(),
+                                       [](const TKeyBind& r) { return r.ActionName == QStringLiteral("ActionCopy"); });
+        QVERIFY(copy != listed.end());
+        QCOMPARE(copy->Caption, QStringLiteral("コピー(&C)"));
         w->close();
     }
 };

@@ -359,14 +359,16 @@ private slots:
         QCOMPARE(empty.ListViewKeyBind->topLevelItemCount(), 0);
     }
 
-    void keyListShowsCaptionsAsTextAndWhole()
+    // A caption is the record's as given, its accelerator mark shown: the
+    // list once showed "ドライブA" for "ドライブA(&1)".
+    void keyListShowsCaptionsAsGivenAndWhole()
     {
         const char* longCaption = "グラフィックビュアで開く(&G)...";
         TFormKeyBind form(nullptr, {Command("ActionChDriveA", "ChDrive", "Num 1, Ctrl+F1, Ctrl+Shift+Alt+F12", "ドライブA(&1)"),
                                     Command("ActionGraphicViewer", "Tool", "G", longCaption)});
-        QVERIFY(RowOf(form.ListViewKeyBind, QStringLiteral("ドライブA")));
+        QVERIFY(RowOf(form.ListViewKeyBind, QStringLiteral("ドライブA(&1)")));
         const QFontMetrics metrics(form.ListViewKeyBind->font());
-        const QString shown = QString::fromUtf8(longCaption).remove(QStringLiteral("(&G)"));
+        const QString shown = QString::fromUtf8(longCaption);
         QVERIFY(RowOf(form.ListViewKeyBind, shown));
         QVERIFY(form.ListViewKeyBind->columnWidth(0) > metrics.horizontalAdvance(shown));
         QVERIFY(form.ListViewKeyBind->columnWidth(1)
@@ -402,7 +404,7 @@ private slots:
         questions.SaveAs = dir.filePath(name);
         questions.FilterIndex = filter;
         WriteAll(questions.SaveAs, QByteArray(5000, 'x')); // replaced completely
-        // The caption's "&&" is one "&" on screen and in the file.
+        // The caption as given, on screen and in the file: its "&&" stays two.
         TFormKeyBind form(nullptr, {Command("ActionQ", "編", "Ctrl+Q", "a<b>&&\"c'")});
         form.ButtonSave->click();
         QCOMPARE(questions.Offered.FileName, QStringLiteral("key_bind_list.html"));
@@ -413,11 +415,11 @@ private slots:
         const QString text = QString::fromUtf8(bytes);
         if (html) {
             QVERIFY(text.startsWith(QStringLiteral("<html>\r\n<head><meta")));
-            QVERIFY(text.contains(QStringLiteral("<tr><td>a&lt;b&gt;&amp;&quot;c'</td><td>Ctrl+Q</td>")));
+            QVERIFY(text.contains(QStringLiteral("<tr><td>a&lt;b&gt;&amp;&amp;&quot;c'</td><td>Ctrl+Q</td>")));
             QVERIFY(text.endsWith(QStringLiteral("</body></html>")));
         } else {
             QVERIFY(text.startsWith(QStringLiteral("vesk2 KeyBindList\r\n\r\n概要 | キー | 説明\r\n[編]\r\n")));
-            QVERIFY(text.contains(QStringLiteral("a<b>&\"c' | Ctrl+Q | hint of ActionQ\r\n")));
+            QVERIFY(text.contains(QStringLiteral("a<b>&&\"c' | Ctrl+Q | hint of ActionQ\r\n")));
         }
         QVERIFY(!text.contains(QStringLiteral("xxxxx")));
     }

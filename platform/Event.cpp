@@ -2,12 +2,16 @@
 
 namespace platform {
 
+Event::~Event()
+{
+    // Waits for a Set still inside its lock.
+    std::lock_guard lock(mutex_);
+}
+
 void Event::Set()
 {
-    {
-        std::lock_guard lock(mutex_);
-        set_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    set_ = true;
     if (manual_) cv_.notify_all(); else cv_.notify_one();
 }
 

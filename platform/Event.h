@@ -1,5 +1,8 @@
 #pragma once
 // The Windows event object: manual or automatic reset, wait with a timeout.
+// A thread that sees the event set (Wait or IsSet) may destroy it at once:
+// Set signals under the lock, and the destructor takes the lock, so Set has
+// returned from its last touch of the event before the event goes.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +14,7 @@ class Event {
 public:
     explicit Event(bool manualReset = true, bool initialState = false)
         : manual_(manualReset), set_(initialState) {}
+    ~Event();
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 

@@ -4,6 +4,7 @@
 #include "commands/OperationEnd.h"
 #include "foundation/Log.h"
 #include "ftp/FtpEx.h"
+#include "ftp/FtpRefusal.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "platform/Exception.h"
 #include "platform/FindFile.h"
@@ -15,7 +16,7 @@ QString FileHoldsFolderName(const QString& folder)
 }
 
 RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
-                              const QString& path)
+                              const QString& path, QString* declines)
 {
     TLog1& log = *worker.Log;
     log.BeginItem(QStringLiteral("FtpMakeDir"), path);
@@ -28,11 +29,12 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFile
             return RemoteFolder::Blocked;
         }
         if (failure != FtpFailure::Refused) throw;
+        const FtpRefusal words = RefusalOf(connection.LastCmdResult.Text, path);
         // Inside a folder nothing has shown there yet, a refusal is most
         // likely that folder's: every question after it would only be
         // refused too (and some servers answer a refused CWD slowly).
         if (remote.MayBeMissing(platform::ParentPath(path))) {
-            remote.MkdRefused(path);
+            remote.MkdRefused(path, words);
             FailItem(worker, e);
             return RemoteFolder::Unsure;
         }
@@ -54,10 +56,19 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFile
             log.Append(QStringLiteral("既存のフォルダを使います: ") + reply);
             return RemoteFolder::There;
         }
+        if (words == FtpRefusal::NameRefused) {
+            // The host refuses the folder's name itself (a dot-name where
+            // none is allowed): nothing can be stored in it, and nothing in
+            // it is asked about.
+            FailItem(worker, e);
+            if (declines) *declines = QStringLiteral("フォルダを作れないため保存しません (") + reply + QLatin1Char(')');
+            return RemoteFolder::Blocked;
+        }
         // A refusal alone proves nothing: a folder the listing leaves out
         // may refuse MKD and CWD and still take STOR. Only where the
-        // server vouches that nothing stands there are its names absent.
-        remote.MkdRefused(path);
+        // server vouches that nothing stands there are its names absent;
+        // where it says it exists, it is there, though nothing shows it.
+        remote.MkdRefused(path, words);
         FailItem(worker, e);
         return RemoteFolder::Unsure;
     }

@@ -4,7 +4,9 @@
 // that is there, and many leave folders out of their listings, so a
 // refusal is looked at before the folder counts as missing; and a server's
 // "exists" may be about a file, so only a change into the folder makes it
-// one.
+// one to use as it is. An "exists" nothing else shows (a drop box hidden
+// from its folder's listing) is no absence: each name in it is what its own
+// answers say.
 #include <QString>
 
 class TFileOperationThread;
@@ -15,7 +17,9 @@ class FtpRemoteLookup;
 enum class RemoteFolder {
     There,     // made, or there all the same: go in
     Unsure,    // refused, nothing shows a folder or a file: go in, every name there unknown
-    Blocked,   // a file holds the name, or it cannot be sent: nothing inside can be stored
+               // unless its own answers tell
+    Blocked,   // a file holds the name, the name cannot be sent or the host refuses it: nothing
+               // inside can be stored
 };
 
 // MKD of path as an item of the worker's log. Made: the item succeeds with
@@ -24,13 +28,15 @@ enum class RemoteFolder {
 // the reply, and counts neither way. Refused where a file holds the name:
 // the item fails, saying so; so does a name that cannot be sent. Otherwise
 // the item fails with the reply and remote learns the folder is unsure
-// (FtpRemoteLookup::MkdRefused); so at once, without those looks, where the
-// parent is unsure itself. A
-// failed item fails the operation too (FailItem, commands/OperationEnd.h):
-// whatever is not There. remote learns of a folder made or found.
-// Transport failures and the stop pass on.
+// (FtpRemoteLookup::MkdRefused, by the reply's words); so at once, without
+// those looks, where the parent is unsure itself. Refused in words that
+// refuse the name itself (ftp/FtpRefusal.h) where nothing shows an entry
+// there: Blocked, and declines, when given, receives the reason each entry
+// inside fails with. A failed item fails the operation too (FailItem,
+// commands/OperationEnd.h): whatever is not There. remote learns of a
+// folder made or found. Transport failures and the stop pass on.
 RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
-                              const QString& path);
+                              const QString& path, QString* declines = nullptr);
 
 // The folders destination's parent still lacks, made top down
 // (commands/MissingFolders.h) with MakeRemoteFolder; the passes end at the

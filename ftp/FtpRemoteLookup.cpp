@@ -38,7 +38,17 @@ std::uint32_t ShownMode(const FtpListItem& item)
 
 bool FtpRemoteLookup::Folder::WouldShow(const QString& name) const
 {
-    return Listed && !Cut && (!platform::IsHiddenName(name) || ShowsDotNames);
+    return Listed && !Cut && !Unseen && (!platform::IsHiddenName(name) || ShowsDotNames);
+}
+
+bool FtpRemoteLookup::Folder::Withheld(const QString& name) const
+{
+    const auto refused = RefusedBy.find(name);
+    if (refused == RefusedBy.end()) return false;
+    for (const Probe p : {Probe::Size, Probe::Mdtm, Probe::Mlst})
+        if ((refused->second & (1u << static_cast<int>(p))) && Answers[static_cast<int>(p)] != Answering::Denies)
+            return true;
+    return false;
 }
 
 void FtpRemoteLookup::Folder::Add(const platform::FindData& fd)
@@ -181,13 +191,19 @@ FtpRemoteLookup::Said FtpRemoteLookup::Ask(Probe p, const QString& path)
         said.Is = connection_->ChangeDirTest(path) ? FtpPresence::Present : FtpPresence::Unknown;
         break;
     }
-    // 550, as every server answers SIZE and MDTM of a name it does not
-    // have (and some of a name the user may not see: only the same
-    // question's answer for a name the folder holds makes it one,
-    // SaysAbsent). MlstEx reads its own.
-    if ((p == Probe::Size || p == Probe::Mdtm) && said.Is != FtpPresence::Present
-        && connection_->LastCmdResult.NumericCode == 550)
-        said.Is = FtpPresence::Absent;
+    // 550, as every server answers SIZE, MDTM and MLST of a name it does
+    // not have, and many of a name the user may not see: the words tell.
+    // MlstEx gives Absent for its own 550 alone: a server without MLST is
+    // sent nothing, and the last reply is another question's.
+    const bool refused = p == Probe::Mlst ? said.Is == FtpPresence::Absent
+                                          : p != Probe::Cwd && said.Is != FtpPresence::Present
+                                                && connection_->LastCmdResult.NumericCode == 550;
+    if (refused) {
+        said.Words = RefusalOf(connection_->LastCmdResult.Text, path);
+        said.Withholds = said.Words != FtpRefusal::NoSuchEntry && said.Words != FtpRefusal::Unclear;
+        said.Is = said.Withholds ? FtpPresence::Unknown : FtpPresence::Absent;
+        if (said.Withholds) folders_[ListedIn(path)].RefusedBy[platform::LastPart(path)] |= 1u << static_cast<int>(p);
+    }
     if (said.Is != FtpPresence::Present) return said;
     if (p == Probe::Cwd)
         FolderThere(path);
@@ -225,22 +241,42 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     return presence;
 }
 
-bool FtpRemoteLookup::SaysAbsent(const QString& folder, Folder& f, Probe p, const QString& own)
+FtpRemoteLookup::Answering FtpRemoteLookup::Learned(const QString& folder, Folder& f, Probe p, const QString& own)
 {
     Answering& known = f.Of(p);
-    if (known == Answering::Answers) return true;
-    if (known == Answering::Refuses) return false;
     // A file of the operation's own is there for sure; a listed one may be
     // gone since, so its refusal leaves the question open for the next.
     const QString mine = !own.isEmpty() ? own : f.Own.isEmpty() ? QString() : CombinePath(folder, f.Own, u'/');
+    if (known != Answering::Untold && (known != Answering::RefusedListed || mine.isEmpty())) return known;
     if (!mine.isEmpty()) {
-        known = Ask(p, mine).Is == FtpPresence::Present ? Answering::Answers : Answering::Refuses;
-    } else {
-        if (known == Answering::RefusedListed || f.ListedFile.isEmpty()) return false;
-        known = Ask(p, CombinePath(folder, f.ListedFile, u'/')).Is == FtpPresence::Present ? Answering::Answers
-                                                                                          : Answering::RefusedListed;
+        const Said said = Ask(p, mine);
+        known = said.Is == FtpPresence::Present ? Answering::Answers
+                : said.Withholds                ? Answering::Denies
+                : said.Is == FtpPresence::Absent ? Answering::Misleads
+                                                 : Answering::Refuses;
+        return known;
     }
-    return known == Answering::Answers;
+    if (known == Answering::RefusedListed) return known;
+    Listing(folder);
+    if (f.ListedFile.isEmpty()) return known;
+    const Said said = Ask(p, CombinePath(folder, f.ListedFile, u'/'));
+    known = said.Is == FtpPresence::Present ? Answering::Answers
+            : said.Withholds                ? Answering::Denies
+                                            : Answering::RefusedListed;
+    return known;
+}
+
+bool FtpRemoteLookup::Vouches(const QString& folder, Folder& f, Probe p, const Said& said, const QString& own)
+{
+    if (said.Withholds) {
+        // Whether the question withholds every file here, or this name.
+        Learned(folder, f, p, own);
+        return false;
+    }
+    if (said.Is != FtpPresence::Absent) return false;
+    if (said.Words == FtpRefusal::NoSuchEntry) return f.Of(p) != Answering::Misleads;
+    const Answering known = Learned(folder, f, p, own);
+    return known == Answering::Answers || known == Answering::Untold;
 }
 
 FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,
@@ -272,7 +308,7 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
         MakeFtpFindData(out, name, QString(), -1, 0);
         return f.NoneThere ? FtpPresence::Absent : FtpPresence::Unknown;
     }
-    bool noFile = sized.Is == FtpPresence::Absent && SaysAbsent(folder, f, Probe::Size, QString());
+    bool noFile = Vouches(folder, f, Probe::Size, sized, QString());
     // A look anew lists the folder only where the name's own answer
     // vouches for nothing: the listing grows with the folder, the answer
     // does not.
@@ -302,7 +338,7 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     if (!noFile) {
         const Said dated = mdtm();
         text = dated.Time;
-        noFile = dated.Is == FtpPresence::Absent && SaysAbsent(folder, f, Probe::Mdtm, QString());
+        noFile = Vouches(folder, f, Probe::Mdtm, dated, QString());
     }
     MakeFtpFindData(out, f.ListedAs(name), text, -1, MdtmZoneShift(*connection_));
     if (!text.isEmpty()) return FtpPresence::Present;
@@ -316,8 +352,7 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
         TakeMlstEntry(path, f.ListedAs(name), machine.Entry, out, size);
         return FtpPresence::Present;
     }
-    if (machine.Is == FtpPresence::Absent && twins.isEmpty() && SaysAbsent(folder, f, Probe::Mlst, QString()))
-        return FtpPresence::Absent;
+    if (twins.isEmpty() && Vouches(folder, f, Probe::Mlst, machine, QString())) return FtpPresence::Absent;
     if (Ask(Probe::Cwd, path).Is == FtpPresence::Present) {
         out.Size = 0;
         out.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
@@ -328,9 +363,7 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     // holds in another form, unless it answers for that one and not for
     // this.
     if (!twins.isEmpty() && !AnswersForEach(folder, f, twins)) return FtpPresence::Unknown;
-    // A server that answers SIZE for this folder's files answers it for
-    // every file there.
-    if (f.WouldShow(name) || f.Of(Probe::Size) == Answering::Answers) return FtpPresence::Absent;
+    if (noFile || (f.WouldShow(name) && !f.Withheld(name))) return FtpPresence::Absent;
     // A folder this operation made holds what it stored there, unless
     // another job of this program stored the name since.
     const bool othersMayHave = held && held->OthersLetGoSince(f.MadeAt);
@@ -371,7 +404,8 @@ FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData
     // Another job of this program may have stored the name since the
     // listing was taken: the name itself is asked.
     const bool stale = held && held->OthersLetGoSince(f.ListedAt);
-    if (f.WouldShow(name) && !stale && !f.Names.count(name) && f.Twins(name, QString()).isEmpty()) return FtpPresence::Absent;
+    if (f.WouldShow(name) && !f.Withheld(name) && !stale && !f.Names.count(name) && f.Twins(name, QString()).isEmpty())
+        return FtpPresence::Absent;
     return Find(path, out, held);
 }
 
@@ -435,10 +469,11 @@ FtpPresence FtpRemoteLookup::FileNow(const QString& path, const QString& own)
     FtpPresence presence = FtpPresence::Unknown;
     for (const Probe p : {Probe::Size, Probe::Mdtm, Probe::Mlst}) {
         // Refused for a file of ours: refused for this one too, whatever is there.
-        if (f.Of(p) == Answering::Refuses) continue;
-        const FtpPresence said = Ask(p, path).Is;
-        if (said == FtpPresence::Present || (said == FtpPresence::Absent && SaysAbsent(folder, f, p, own))) {
-            presence = said;
+        const Answering known = f.Of(p);
+        if (known == Answering::Refuses || known == Answering::Denies || known == Answering::Misleads) continue;
+        const Said said = Ask(p, path);
+        if (said.Is == FtpPresence::Present || Vouches(folder, f, p, said, own)) {
+            presence = said.Is;
             break;
         }
     }
@@ -453,8 +488,7 @@ bool FtpRemoteLookup::NoEntryAt(const QString& path)
     const QString folder = ListedIn(path);
     Folder& f = folders_[folder];
     if (!f.Twins(platform::LastPart(path), QString()).isEmpty()) return false;
-    if (Ask(Probe::Mlst, path).Is != FtpPresence::Absent) return false;
-    return SaysAbsent(folder, f, Probe::Mlst, QString());
+    return Vouches(folder, f, Probe::Mlst, Ask(Probe::Mlst, path), QString());
 }
 
 bool FtpRemoteLookup::FolderGone(const QString& path)
@@ -516,7 +550,7 @@ void FtpRemoteLookup::Removed(const QString& path)
         if (cached->second.Own == platform::LastPart(path)) cached->second.Own.clear();
     }
     const auto self = folders_.find(path);
-    if (self != folders_.end()) self->second.There = self->second.Made = false;
+    if (self != folders_.end()) self->second.There = self->second.Made = self->second.Unseen = false;
 }
 
 void FtpRemoteLookup::FolderThere(const QString& path)
@@ -533,8 +567,16 @@ void FtpRemoteLookup::FolderMade(const QString& path)
     f.Put.clear();
 }
 
-void FtpRemoteLookup::MkdRefused(const QString& path)
+void FtpRemoteLookup::MkdRefused(const QString& path, FtpRefusal words)
 {
+    if (words == FtpRefusal::Exists) {
+        // The server says it stands there, and shows nothing of it: a drop
+        // box hidden from its folder's listing. Its own listing, where it
+        // gives one, shows no name absent.
+        Folder& f = folders_[path];
+        f.There = f.Unseen = true;
+        return;
+    }
     // Inside a folder nothing has shown there yet, the refusal is most
     // likely that folder's: every question would only be refused too (and
     // some servers answer a refused CWD slowly). Nothing is in a folder

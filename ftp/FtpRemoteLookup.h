@@ -24,18 +24,33 @@
 // notes what it answered; the listings through ListFolder.
 //
 // Why. Listings leave names out (dot-names on many servers, everything in
-// a folder that refuses LIST), and a refusal of SIZE, MDTM or MLST may mean
-// "no such file" or "not allowed here" (ProFTPD's upload-only folders
-// answer SIZE of a file they have "550 Operation not permitted"), so a name
-// is absent only where something the server said vouches for it.
-// The 550 of a question (SIZE, MDTM, MLST) about a name vouches for its
-// absence only where that same question has answered for a name the
-// folder holds: a file this operation stored there (the upload's own hidden
-// file right after its store, or the name it stored last), else a file the
-// folder's listing shows. Each question is asked about such a name once per
-// folder; one refused there for a file of this operation's own is not
-// asked again in that folder. Where nothing tells, the answer is Unknown,
-// which every caller treats as a name that may be taken.
+// a folder that refuses LIST, a name the user may not read where the host
+// hides it), and a refusal is of one name, not of its folder: where the
+// user may not read *.php, ProFTPD answers SIZE of index.php "550 <path>:
+// Operation not permitted" (MLST "550 Unable to handle command"), SIZE of
+// index.html beside it 213, and SIZE of a name it does not have "550
+// <path>: No such file or directory". So a name is absent only by what the
+// server said of that name, read by the words of its 550
+// (ftp/FtpRefusal.h; Vouches), or by a listing that would show it:
+//   - Words that say the user may not (or that refuse the name, or that an
+//     entry stands there) never vouch, whatever another name's answer: the
+//     next question is asked. Where the same question is refused so for a
+//     file the folder holds (Denies: a rule of the folder's, <Limit SIZE>),
+//     such a refusal says nothing of the name; otherwise the name is
+//     withheld, and no listing vouches for its absence (step 9).
+//   - "No such file" vouches, unless the same question said so of a file
+//     of the operation's own there (Misleads).
+//   - Words that say neither ("Could not get file size.", "Can't check for
+//     file existence") vouch where that same question answers for a file
+//     the folder holds: one this operation stored there (the upload's own
+//     hidden file right after its store, or the name it stored last), else
+//     one the folder's listing shows, asked once per folder; and where the
+//     folder, listed, holds no file to ask about (an empty folder: the
+//     name's own answer is all there is). Not where it was refused for
+//     such a file.
+// A question refused there for a file of this operation's own is not asked
+// again in that folder. Where nothing tells, the answer is Unknown, which
+// every caller treats as a name that may be taken.
 //   1. SIZE answers: a file, with its size.
 //   2. The folder's MKD was refused and nothing has shown it there since
 //      (MkdRefused): unknown; absent where the server vouched that no
@@ -57,9 +72,10 @@
 //   9. The listing was had whole and would show the name (WouldShow: not
 //      a dot-name, or the listing shows dot-names: it holds one; "." and
 //      ".." alone do not tell, as servers list them and leave the rest
-//      out), or SIZE answered for another file of the folder: absent. A
-//      listing the server cut short (FtpListingCut) shows what it holds
-//      and nothing absent.
+//      out), and the name is not withheld (above): absent. A listing the
+//      server cut short (FtpListingCut), and one of a folder whose MKD said
+//      it exists while nothing showed it, shows what it holds and nothing
+//      absent.
 //  10. The folder is one this operation made (FolderMade), and the name is
 //      none it stored there since (in any form a server folding names takes
 //      for it): absent. It held nothing when the server
@@ -91,14 +107,16 @@
 // or refuses CWD into it, or where its parent is absent; a folder whose
 // MKD was refused without anything showing it is not absent, unless the
 // server vouched that nothing stands there (MkdRefused). A folder that
-// took CWD, that the operation made or stored a file in, or that a listing
-// shows, is there.
+// took CWD, that the operation made or stored a file in, that a listing
+// shows, or whose MKD the server refused in words that say it exists
+// ("File exists": a drop box hidden from its folder's listing), is there.
 // A look for a name the caller holds (FtpNameLock) looks anew where another
 // job of this program let go of that name since the listing was taken: it
 // may have stored there.
 // Every step passes transport failures on: a broken connection tells
 // nothing; so does a stop. A refusal is an answer and never passes on.
 #include "ftp/FtpEx.h"
+#include "ftp/FtpRefusal.h"
 #include "platform/FindFile.h"
 
 #include <QString>
@@ -198,14 +216,16 @@ public:
     // The operation made the folder at path (MKD answered): it is stored
     // there, and holds what the operation stores there since (step 10).
     void FolderMade(const QString& path);
-    // MKD of path was refused and nothing shows whether a folder is there
-    // (a drop box that takes only STOR): the names in it are unknown (step
-    // 2). Where the server vouches that no entry stands there (MLST's 550
-    // where it vouches, no twin listed), or the parent is such a folder,
-    // they are absent, and a store there most likely refused. Where the
-    // parent's own MKD was refused and nothing showed it, nothing more is
-    // asked. Transport failures pass on.
-    void MkdRefused(const QString& path);
+    // MKD of path was refused in words (ftp/FtpRefusal.h) and nothing
+    // shows whether a folder is there (a drop box that takes only STOR):
+    // the names in it are unknown (step 2). Where the words say it exists,
+    // it is there, each name in it known only by its own answers. Where the
+    // server vouches that no entry stands there (MLST's 550 where it
+    // vouches, no twin listed), or the parent is such a folder, they are
+    // absent, and a store there most likely refused. Where the parent's own
+    // MKD was refused and nothing showed it, nothing more is asked.
+    // Transport failures pass on.
+    void MkdRefused(const QString& path, FtpRefusal words);
     // Whether the folder at path is known to be there (made or found by
     // this operation, or a file was stored in it).
     bool KnownThere(const QString& path) const;
@@ -234,22 +254,28 @@ private:
     enum class Probe { Size, Mdtm, Mlst, Cwd };
     // What a question said of a path.
     struct Said {
-        // Present: it answered for the path (CWD: a folder); Absent: 550,
-        // which vouches for nothing by itself (SaysAbsent); Unknown: any
-        // other reply, or a question the server does not offer (nothing
-        // is sent).
+        // Present: it answered for the path (CWD: a folder); Absent: a 550
+        // in words that may say there is no such entry, which Vouches
+        // weighs; Unknown: any other reply, a 550 that withholds, or a
+        // question the server does not offer (nothing is sent).
         FtpPresence Is = FtpPresence::Unknown;
-        std::int64_t Size = -1; // SIZE's answer
-        QString Time;           // MDTM's answer
-        FtpListItem Entry;      // MLST's facts
+        FtpRefusal Words = FtpRefusal::Unclear; // of a 550
+        bool Withholds = false;                 // a 550 in words that never vouch (above)
+        std::int64_t Size = -1;                 // SIZE's answer
+        QString Time;                           // MDTM's answer
+        FtpListItem Entry;                      // MLST's facts
     };
     // What a question is known to do for the names a folder holds.
     enum class Answering : std::uint8_t {
         Untold,        // nothing asked yet
-        Answers,       // it answered for a name the folder holds: its 550 says no such file
-        Refuses,       // refused for a file of the operation's own there: its 550 tells nothing
-        RefusedListed, // refused for a file the listing showed (gone since, perhaps): a file
-                       // of the operation's own may still tell
+        Answers,       // it answered for a file the folder holds
+        Denies,        // refused in words that never vouch for a file the folder holds: a
+                       // rule of the folder's, which says nothing of a name refused so
+        Misleads,      // said "no such file" of a file of the operation's own there: no 550
+                       // of it vouches here
+        Refuses,       // refused otherwise for a file of the operation's own there
+        RefusedListed, // refused otherwise for a file the listing showed (gone since,
+                       // perhaps): a file of the operation's own may still tell
     };
     struct Folder {
         std::map<QString, platform::FindData> Names;
@@ -258,6 +284,8 @@ private:
         bool Cut = false;           // short, and said so: it shows no name absent
         std::uint64_t ListedAt = 0; // FtpNameLock::Now() as it was asked for
         bool ShowsDotNames = false; // it held a name beginning with "." (not "." or "..")
+        bool Unseen = false;        // its MKD said it exists, and nothing showed it: its
+                                    // listing shows no name absent
         bool Modeless = false;      // a LIST of entries none of which has a permission column
         QString ListedFile;         // a plain file it showed, exactly named
         QString Own;                // the name the operation stored here last
@@ -270,6 +298,8 @@ private:
         std::set<QString> Put;      // names the operation stored here since, folded
         std::multimap<QString, QString> Folds; // FoldedName of each name of Names -> the name
         std::map<QString, FtpListedName> Doubtful; // listed names a listing does not vouch for
+        std::map<QString, std::uint8_t> RefusedBy; // names a question withheld (Said::Withholds):
+                                                   // the questions, a bit each by Probe
         void Add(const platform::FindData& fd);
         // A file of unknown size now holds name (in place of what the
         // listing said of it), where a listing was asked for.
@@ -279,6 +309,9 @@ private:
         bool MayBeMissing() const { return Unsure && !There; }
         // Whether its listing, had, would show name where it stood there.
         bool WouldShow(const QString& name) const;
+        // Whether a question withheld name, other than one that withholds
+        // every file here (Denies): no listing vouches for its absence.
+        bool Withheld(const QString& name) const;
         Answering& Of(Probe p) { return Answers[static_cast<int>(p)]; }
         // The names of Names other than name and besides that a server
         // folding names would take for name.
@@ -304,10 +337,15 @@ private:
     // Whether folder is known to be absent (the rule above); fresh lists
     // its parent anew.
     bool FolderAbsent(const QString& folder, bool fresh);
-    // Whether the 550 that p just gave for a name in folder (f) says no such
-    // file (above): p answers for own, else for the name the operation
-    // stored there last, else for a file of the listing; each asked once.
-    bool SaysAbsent(const QString& folder, Folder& f, Probe p, const QString& own);
+    // Whether what p said of a name in folder (f) vouches for its absence
+    // (above); own, when given, is a file of the caller's there, asked
+    // about first. A refusal that never vouches is weighed too (Denies).
+    bool Vouches(const QString& folder, Folder& f, Probe p, const Said& said, const QString& own);
+    // What p is known to do in folder (f), learned where untold by asking
+    // it of own, else of the name the operation stored there last, else of
+    // a file of the listing (listed first where it was not): Untold where
+    // there is none.
+    Answering Learned(const QString& folder, Folder& f, Probe p, const QString& own);
     // Whether the server vouches that no entry stands at path: MLST
     // answers 550 for it where its 550 vouches (above), and no name of the
     // listing folds to it. SIZE and MDTM cannot tell: they refuse a folder

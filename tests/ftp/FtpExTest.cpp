@@ -3,6 +3,7 @@
 #include "foundation/ExceptionText.h"
 #include "ftp/FtpFindData.h"
 #include "ftp/FtpPwdReply.h"
+#include "ftp/FtpRefusal.h"
 #include "ftp/FtpRemoteLookup.h"
 
 #include "platform/NativeName.h"
@@ -1161,6 +1162,54 @@ TEST(FtpExReplies, PwdLinesReadEveryWayServersWriteThem)
     EXPECT_EQ(longWords.size(), 3);
     const QStringList tooLong = PwdReadings(QStringLiteral("/") + QString(400000, u'x') + QStringLiteral(" y z"));
     EXPECT_EQ(tooLong.size(), 2);
+}
+
+// What a 550's words say of the name it was asked about, as servers word
+// it: words that say "not allowed" win wherever they stand, even inside
+// the name; "no such file" counts only in the server's own words.
+TEST(FtpExReplies, ARefusalIsReadByItsOwnWords)
+{
+    struct Case {
+        const char* line;
+        const char* path;
+        FtpRefusal is;
+    };
+    const Case cases[] = {
+        // ProFTPD: SIZE and MDTM, MLST, MKD, PathDenyFilter.
+        {"/site/index.php: Operation not permitted", "/site/index.php", FtpRefusal::NotAllowed},
+        {"Unable to handle command", "/site/index.php", FtpRefusal::NotAllowed},
+        {"/site/x.php: No such file or directory", "/site/x.php", FtpRefusal::NoSuchEntry},
+        {"'/site/x.txt' cannot be listed", "/site/x.txt", FtpRefusal::Unclear},
+        {"/site/sub: not a regular file", "/site/sub", FtpRefusal::Exists},
+        {"/up/drop: File exists", "/up/drop", FtpRefusal::Exists},
+        {"/up/.git: Forbidden filename", "/up/.git", FtpRefusal::NameRefused},
+        // vsftpd.
+        {"Permission denied.", "/site/index.php", FtpRefusal::NotAllowed},
+        {"Could not get file size.", "/site/.env", FtpRefusal::Unclear},
+        {"Create directory operation failed.", "/site/sub", FtpRefusal::Unclear},
+        // Pure-FTPd.
+        {"Can't check for file existence", "/site/.env", FtpRefusal::Unclear},
+        {"I can only retrieve regular files", "/site/sub", FtpRefusal::Exists},
+        {"Can't create directory: File exists", "/site/sub", FtpRefusal::Exists},
+        // pyftpdlib, the scripted server.
+        {"/up/x is not retrievable.", "/up/x", FtpRefusal::Unclear},
+        {"Not enough privileges.", "/up/x", FtpRefusal::NotAllowed},
+        {"Prohibited file name.", "/up/.env", FtpRefusal::NameRefused},
+        // IIS, FileZilla Server.
+        {"The system cannot find the file specified.", "/x", FtpRefusal::NoSuchEntry},
+        {"Access is denied.", "/x", FtpRefusal::NotAllowed},
+        {"The filename, directory name, or volume label syntax is incorrect.", "/x", FtpRefusal::NameRefused},
+        {"File not found", "/x", FtpRefusal::NoSuchEntry},
+        // A name's words are not the server's.
+        {"/up/No such file: Operation not permitted", "/up/No such file", FtpRefusal::NotAllowed},
+        {"/up/not found.txt is not retrievable.", "/up/not found.txt", FtpRefusal::Unclear},
+        {"not found.txt: something odd", "/up/not found.txt", FtpRefusal::Unclear},
+        {"/up/denied.txt: No such file or directory", "/up/denied.txt", FtpRefusal::NotAllowed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(RefusalOf({QString::fromLatin1(c.line)}, QString::fromLatin1(c.path)), c.is);
+    }
 }
 
 // In active mode the data connection must come from the server: a stranger

@@ -1,8 +1,10 @@
 // libFuzzer target: any bytes as what a server sends on the control
 // connection, read reply by reply as the client reads them from its socket,
-// the folders each reply's first line would name as an answer to PWD, the
-// reply with a secret masked, and whether it says a listing was cut short.
+// the folders each reply's first line would name as an answer to PWD, what
+// its words say as a refusal, the reply with a secret masked, and whether it
+// says a listing was cut short.
 #include "ftp/FtpPwdReply.h"
+#include "ftp/FtpRefusal.h"
 #include "ftp/FtpReplyText.h"
 #include "ftp/FtpSocket.h"
 
@@ -43,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (reading.isEmpty() || (!first.contains(reading) && !first.contains(doubled))) std::abort();
                 if (PwdReadingOf(readings, reading) != reading) std::abort();
             }
+            // A refusal that says the user is denied never reads as one that
+            // may vouch for a name's absence, whatever name it quotes.
+            const FtpRefusal words = RefusalOf(reply.Text, first.section(u' ', 0, 0));
+            if (reply.Text.join(u'\n').contains(QLatin1String("denied"), Qt::CaseInsensitive)
+                && words != FtpRefusal::NotAllowed && words != FtpRefusal::NameRefused)
+                std::abort();
             // Masked, a reply keeps its lines, and no word that is the secret.
             const QStringList masked = MaskSecrets(reply.Text, {QStringLiteral("Pw1")}, SecretEcho::Command);
             if (masked.size() != reply.Text.size()) std::abort();

@@ -598,10 +598,12 @@ TEST(FtpShortDownload, AFileShorterThanTheServerSaidIsNeverNamed)
 // A dot-file published again with "overwrite when newer": where it is not
 // there it goes up without a question. The server's "no such file" to SIZE
 // or MLST vouches for that in a folder it lists (vsftpd's LIST -alL), also
-// one that holds no other dot-name; a folder the upload made itself holds
-// only what it stored there, also where no listing shows dot-names and
-// nothing answers for the name. Where a listing hides them and nothing else
-// tells, a dot-file that is there stays, with the reason.
+// one that holds no other dot-name, and one that holds nothing at all
+// (LIST -a shows "." and ".." alone, no MLST: only the name's own SIZE
+// tells); a folder the upload made itself holds only what it stored there,
+// also where no listing shows dot-names and nothing answers for the name.
+// Where a listing hides them and nothing else tells, a dot-file that is
+// there stays, with the reason.
 TEST(FtpTransferDotNames, ADotFileNotThereGoesUpWithOverwriteWhenNewer)
 {
     EnsureTestApp();
@@ -613,27 +615,31 @@ TEST(FtpTransferDotNames, ADotFileNotThereGoesUpWithOverwriteWhenNewer)
     // Nor MLST: nothing answers for the name.
     const QStringList noLook = noSizeNorMdtm + QStringList{QStringLiteral("--no-mlst")};
     const QString alL = QStringLiteral("-alL");
+    enum Blog { New, Empty, HoldsAFile };
     struct Case {
         const char* what;
         QStringList serverArgs;
         QString listOptions;
-        bool newFolder;   // /blog is made by the upload; else it holds a.txt (and .env, when there)
+        Blog folder;      // made by the upload, there and empty, or holding a.txt (and .env, when there)
         bool envThere;    // an older .env, "old", is in /blog already
         QByteArray env;   // /blog/.env afterwards
     };
     const Case cases[] = {
-        {"vsftpd, a new folder", vsftpd, alL, true, false, "new"},
-        {"vsftpd, a folder with no other dot-name", vsftpd, alL, false, false, "new"},
-        {"vsftpd, no SIZE nor MDTM, a folder with no other dot-name", vsftpd + noSizeNorMdtm, alL, false, false, "new"},
-        {"dot-names never listed, no SIZE, MDTM nor MLST, a new folder", hidden + noLook, {}, true, false, "new"},
-        {"dot-names never listed, no SIZE, MDTM nor MLST, .env there", hidden + noLook, {}, false, true, "old"},
+        {"vsftpd, a new folder", vsftpd, alL, New, false, "new"},
+        {"vsftpd, a folder with no other dot-name", vsftpd, alL, HoldsAFile, false, "new"},
+        {"vsftpd, no SIZE nor MDTM, a folder with no other dot-name", vsftpd + noSizeNorMdtm, alL, HoldsAFile, false, "new"},
+        {"vsftpd as shipped, LIST -a, an empty folder", vsftpd + QStringList{QStringLiteral("--no-mlst")},
+         QStringLiteral("-a"), Empty, false, "new"},
+        {"dot-names never listed, no SIZE, MDTM nor MLST, a new folder", hidden + noLook, {}, New, false, "new"},
+        {"dot-names never listed, no SIZE, MDTM nor MLST, .env there", hidden + noLook, {}, HoldsAFile, true, "old"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CapturedLog log;
         FtpServer server(c.serverArgs);
         ASSERT_GT(server.Port(), 0);
-        if (!c.newFolder) server.MakeFile(QStringLiteral("blog/a.txt"), "a");
+        if (c.folder == Empty) server.MakeDir(QStringLiteral("blog"));
+        if (c.folder == HoldsAFile) server.MakeFile(QStringLiteral("blog/a.txt"), "a");
         if (c.envThere) server.MakeFile(QStringLiteral("blog/.env"), "old");
         TFtpEx pane;
         server.Configure(pane);

@@ -73,11 +73,15 @@ protected:
 // is unknown, asked about or kept, and a store there shows it is there;
 // where the server refuses the hidden name, the plain store goes there
 // once, with the question a store straight onto a file asks. A refused MKD
-// of a folder that does not exist fails its files with the server's reply
-// (the plain store tried once, with that question, where a file may be
-// there), and the rest arrives; where the server vouches that nothing
-// stands at the folder's path (MLST's 550 beside a file it answers for),
-// its files are not asked about at all.
+// of a folder that does not exist fails its files with the server's reply,
+// and the rest arrives; where the server vouches that nothing stands at
+// the folder's path (its MLST answers "No such file or directory"), its
+// files are not asked about at all. A drop box hidden beside a file the
+// server answers for (ProFTPD's <Limit READ DIRS> DenyAll with
+// HideNoAccess, a host that allows no dot-name), whose MKD says "File
+// exists", is there whatever its neighbour's answers: another client's
+// report.txt in it is kept, new.txt's own "No such file or directory" lets
+// it in.
 TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
 {
     const QStringList dropBox{QStringLiteral("--no-list"), QStringLiteral("in"), QStringLiteral("--no-list-perm"),
@@ -85,7 +89,7 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
     const QStringList hidden{QStringLiteral("--hide"), QStringLiteral("in")};
     const QStringList noMkdInUp{QStringLiteral("--no-list"), QStringLiteral("up"), QStringLiteral("--no-list-perm"),
                                 QStringLiteral("elrdfwMT")};
-    enum Layout { FileHoldsName, DropBox, NoSuchFolder, NoSuchFolderOfMany };
+    enum Layout { FileHoldsName, DropBox, DropBoxBesideAFile, NoSuchFolder, NoSuchFolderOfMany };
     struct Case {
         const char* Name;
         QStringList ServerArgs;
@@ -108,11 +112,14 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
         {"drop box hidden, overwrite chosen", dropBox + hidden, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictOverwrite}}, "mine", 1},
         {"drop box hidden, hidden name refused, overwrite chosen", dropBox + hidden + dotNamesRefused, DropBox,
          ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictOverwrite}}, "mine", 1, false, 1},
-        {"refused MKD, no such folder", noMkdInUp, NoSuchFolder, ConfrictOverwrite, mr::YesToAll, {}, {}, 0, false, 1},
-        {"refused MKD, no such folder, many files", noMkdInUp, NoSuchFolderOfMany, ConfrictOverwrite, mr::YesToAll, {}, {}, 0, false, 1},
+        {"refused MKD, no such folder", noMkdInUp, NoSuchFolder, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
+        {"refused MKD, no such folder, many files", noMkdInUp, NoSuchFolderOfMany, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
         {"refused MKD, no such folder, many files kept", noMkdInUp, NoSuchFolderOfMany, ConfrictNothing, mr::YesToAll, {}, {}, 0},
         {"refused MKD, no such folder beside a file, asking", noMkdInUp, NoSuchFolderOfMany, ConfrictOverwrite,
          mr::Cancel, {}, {}, 0, false, 0, true},
+        {"drop box hidden beside a file, MKD says it exists, hidden name refused, keeping by the setting",
+         QStringList{QStringLiteral("--withhold"), QStringLiteral("up/drop")} + dotNamesRefused, DropBoxBesideAFile,
+         ConfrictNothing, mr::YesToAll, {}, "theirs", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -146,6 +153,18 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
             for (const QString& line : answers.Info.mid(2))
                 EXPECT_TRUE(line.endsWith(QStringLiteral("コピー先が不明"))) << line.toStdString();
             break;
+        case DropBoxBesideAFile: {
+            server.MakeFile(QStringLiteral("up/index.html"), "index");
+            server.MakeFile(QStringLiteral("up/drop/report.txt"), "theirs");
+            WriteFile(dir.path() + QStringLiteral("/drop/report.txt"), "mine");
+            WriteFile(dir.path() + QStringLiteral("/drop/new.txt"), "new");
+            run = Upload(pane, {dir.path() + QStringLiteral("/drop")}, {QStringLiteral("/up/drop")}, c.Mode, c.Answer);
+            EXPECT_EQ(server.Read(QStringLiteral("up/drop/report.txt")), c.ServerHolds) << run.Log.toStdString();
+            EXPECT_EQ(server.Read(QStringLiteral("up/drop/new.txt")), QByteArray("new")) << run.Log.toStdString();
+            const QString line = run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: report.txt")).join(u'\n');
+            EXPECT_TRUE(line.contains(QStringLiteral("中止:なにもしない"))) << run.Log.toStdString();
+            break;
+        }
         case NoSuchFolder:
         case NoSuchFolderOfMany:
             server.MakeDir(QStringLiteral("up"));
@@ -200,6 +219,11 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
 // and where a dot-name a plain LIST leaves out was there from the start. A
 // server that refuses the hidden name (Pure-FTPd -x) has each name looked
 // at right before its plain store. new.txt, which nothing holds, goes up.
+// A refusal is of one name: where the server answers for a.txt and keeps
+// index.php or .htaccess from the user (ProFTPD's <Limit READ DIRS>
+// DenyAll on *.php or .ht*, its listing leaving them out), its "Operation
+// not permitted" keeps them under each conflict answer, while its "No such
+// file or directory" lets a new .htpasswd go up beside them.
 TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
 {
     enum Via { Upload, UploadMove, MoveWithin, Rename };
@@ -216,12 +240,20 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
     // SIZE and MDTM can tell of /up/.htaccess.
     const QStringList dotsUnlisted = args({"--vsftpd-list", "--no-mlst"});
     const QStringList hiddenNameRefused = args({"--no-dot-names"});
+    const QStringList phpWithheld = args({"--withhold", "up/*.php"});
+    const QStringList htWithheld = args({"--withhold", "up/.ht*"});
     struct Case {
         const char* Name;
         QStringList ServerArgs;
         Via How;
         QString Target;          // the name in /up the job stores, "theirs" kept there
         bool TheirsFromStart;    // else another client stores it after the job's listing
+        QString Fresh = QStringLiteral("new.txt"); // a name nothing holds, which goes up
+        int Mode = ConfrictNothing;
+        int Answer = mr::YesToAll;               // mr::YesToAll: the mode without asking
+        std::vector<std::pair<int, int>> Script = {}; // answers to the conflict question
+        int Asked = 0;
+        QString Says = QStringLiteral("中止:なにもしない");
     };
     const Case cases[] = {
         {"upload, SIZE denied", noSize + storedLater, Upload, QStringLiteral("f.txt"), false},
@@ -241,6 +273,19 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"upload, hidden name refused", hiddenNameRefused + storedLater, Upload, QStringLiteral("f.txt"), false},
         {"upload-move, hidden name refused", hiddenNameRefused + storedLater, UploadMove, QStringLiteral("f.txt"),
          false},
+        {"upload, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true},
+        {"upload, a dot-name withheld, a new one beside it", htWithheld, Upload, QStringLiteral(".htaccess"), true,
+         QStringLiteral(".htpasswd")},
+        {"upload asking, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true,
+         QStringLiteral("new.txt"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1},
+        {"upload, overwrite when newer, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true,
+         QStringLiteral("new.txt"), ConfrictOverwriteNewer, mr::YesToAll, {{mr::YesToAll, ConfrictOverwriteNewer}}, 1,
+         QStringLiteral("中止:日付が不明")},
+        {"upload-move, a dot-name withheld", htWithheld, UploadMove, QStringLiteral(".htaccess"), true},
+        {"move within, a name withheld", phpWithheld, MoveWithin, QStringLiteral("index.php"), true},
+        {"rename, a name withheld", phpWithheld, Rename, QStringLiteral("index.php"), true},
+        {"upload, hidden name refused, a name withheld", phpWithheld + hiddenNameRefused, Upload,
+         QStringLiteral("index.php"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -251,22 +296,28 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         TFtpEx pane;
         server.Configure(pane);
         Answers answers;
+        answers.Conflicts.assign(c.Script.begin(), c.Script.end());
         QTemporaryDir dir;
         const QString mine = dir.path() + u'/' + c.Target;
-        const QString fresh = dir.path() + QStringLiteral("/new.txt");
+        const QString fresh = dir.path() + u'/' + c.Fresh;
         WriteFile(mine, "mine");
         WriteFile(fresh, "new");
         CapturedLog log;
         bool succeeded = true;
         if (c.How == Upload || c.How == UploadMove) {
             const QStringList sources{mine, fresh};
-            const QStringList dests{QStringLiteral("/up/") + c.Target, QStringLiteral("/up/new.txt")};
+            const QStringList dests{QStringLiteral("/up/") + c.Target, QStringLiteral("/up/") + c.Fresh};
+            CopyOptions asking;
+            asking.ConfrictMode = c.Mode;
             const std::unique_ptr<TFileOperationThread> w =
-                UploadWorker(c.How == UploadMove, pane, sources, dests, ConfrictNothing);
+                c.Answer == mr::YesToAll
+                    ? UploadWorker(c.How == UploadMove, pane, sources, dests, c.Mode)
+                    : std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, &asking, c.Answer,
+                                                   CurrentOperationContext());
             RunWorker(*w);
-            EXPECT_EQ(server.Read(QStringLiteral("up/new.txt")), QByteArray("new")) << Joined(log).toStdString();
+            EXPECT_EQ(server.Read(QStringLiteral("up/") + c.Fresh), QByteArray("new")) << Joined(log).toStdString();
             // Its line gives the store's reply, whichever way it went.
-            EXPECT_TRUE(Joined(log).contains(QStringLiteral("FtpUpload: new.txt .... 成功: 226 ")))
+            EXPECT_TRUE(Joined(log).contains(QStringLiteral("FtpUpload: ") + c.Fresh + QStringLiteral(" .... 成功: 226 ")))
                 << Joined(log).toStdString();
             // What the server keeps stays here; what went up is gone here.
             EXPECT_TRUE(QFileInfo::exists(mine));
@@ -288,10 +339,11 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         }
         const QString text = Joined(log);
         EXPECT_EQ(server.Read(QStringLiteral("up/") + c.Target), QByteArray("theirs")) << text.toStdString();
+        EXPECT_EQ(answers.Info.size() / 4, c.Asked) << text.toStdString();
         if (c.How == Rename)
             EXPECT_FALSE(succeeded);
         else
-            EXPECT_TRUE(text.contains(QStringLiteral("中止:なにもしない"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.Says)) << text.toStdString();
         // No hidden file stays.
         for (const QString& name : NamesIn(server, QStringLiteral("up")))
             EXPECT_FALSE(name.startsWith(QStringLiteral(".vesk2-"))) << text.toStdString();

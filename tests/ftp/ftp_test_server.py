@@ -908,6 +908,54 @@ def slow_refused_cwd(handler, step):
     short_loop_waits()
 
 
+def withhold(handler, root, patterns):
+    """Paths below root matching one of patterns (fnmatch on the path below
+    root: "site/*.php", "up/drop"), and all below them, are kept from
+    reading and listing as ProFTPD keeps them under <Limit READ DIRS>
+    DenyAll: SIZE and MDTM answer "550 <path>: Operation not permitted" for
+    a file that is there and "550 <path>: No such file or directory" for one
+    that is not, MLST "550 Unable to handle command", CWD "550 <path>: No
+    such file or directory", RETR "550 <path>: Operation not permitted"; a
+    listing of such a folder is empty, and listings leave such names out.
+    STOR, RNFR, RNTO, MKD and DELE go on as usual."""
+    import fnmatch
+    top = os.path.realpath(root)
+    before = handler.pre_process_command
+    base_fs = handler.abstracted_fs
+
+    def held(path):
+        rel = os.path.relpath(os.path.realpath(path), top)
+        if rel == "." or rel.startswith(".."):
+            return False
+        parts = rel.split(os.sep)
+        return any(fnmatch.fnmatchcase("/".join(parts[:i]), p) for i in range(1, len(parts) + 1) for p in patterns)
+
+    def guarded(self, line, cmd, arg):
+        if self.authenticated and arg and cmd in ("SIZE", "MDTM", "MLST", "CWD", "XCWD", "RETR"):
+            try:
+                path = self.fs.ftp2fs(arg)
+            except Exception:
+                path = None
+            if path is not None and held(path):
+                if cmd == "MLST":
+                    self.respond("550 Unable to handle command")
+                elif cmd in ("CWD", "XCWD") or (cmd != "RETR" and not os.path.lexists(path)):
+                    self.respond("550 %s: No such file or directory" % arg)
+                else:
+                    self.respond("550 %s: Operation not permitted" % arg)
+                return
+        return before(self, line, cmd, arg)
+
+    class WithholdingFS(base_fs):
+        def listdir(self, path):
+            if held(path):
+                return []
+            return [n for n in base_fs.listdir(self, path) if not held(os.path.join(path, n))]
+
+    handler.pre_process_command = guarded
+    handler.abstracted_fs = WithholdingFS
+
+
 def grow_after_rename(handler, names):
     """Once a rename onto a file named one of names (its last part) is
     done, another client adds a byte to that file: a file changed between
@@ -1111,6 +1159,10 @@ def main():
     p.add_argument("--deny-probe", action="append", default=[],
                    help="a question (SIZE, MDTM, MLST) answered \"550 ...: Operation not permitted\" for every name,"
                         " as ProFTPD under <Limit SIZE> DenyAll")
+    p.add_argument("--withhold", action="append", default=[],
+                   help="a path below the root (fnmatch: \"site/*.php\", \"up/drop\") kept, with all below it, from"
+                        " reading and listing, in ProFTPD's words: SIZE and MDTM 550 \"Operation not permitted\" where"
+                        " it is there, \"No such file or directory\" where not; MLST 550 \"Unable to handle command\"")
     p.add_argument("--write-after-list", action="append", default=[],
                    help="a name below the root another client stores \"theirs\" at once a listing was answered")
     p.add_argument("--grow-after-rename", action="append", default=[],
@@ -1451,6 +1503,8 @@ def main():
         add_list_cap(Handler, a.list_cap)
     if a.deny_probe:
         deny_probes(Handler, {verb.upper() for verb in a.deny_probe})
+    if a.withhold:
+        withhold(Handler, a.root, a.withhold)
     if a.grow_after_rename:
         grow_after_rename(Handler, set(a.grow_after_rename))
     if a.slow_refused_cwd:

@@ -1,0 +1,65 @@
+#include "ftp/FtpRefusal.h"
+
+#include "platform/PathParts.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QRegularExpression Words(const char* pattern)
+{
+    return QRegularExpression(QLatin1String(pattern), QRegularExpression::CaseInsensitiveOption);
+}
+
+bool WordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// text without each place where name stands whole: never out of a word
+// ("x" out of "syntax").
+QString WithoutWhole(const QString& text, const QString& name)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at)) {
+        const qsizetype end = at + name.size();
+        const bool whole = (at == 0 || !WordChar(text[at - 1]) || !WordChar(name.front()))
+                           && (end == text.size() || !WordChar(text[end]) || !WordChar(name.back()));
+        if (!whole) {
+            ++at;
+            continue;
+        }
+        out += QStringView(text).mid(from, at - from);
+        from = at = end;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+} // namespace
+
+FtpRefusal RefusalOf(const QStringList& lines, const QString& path)
+{
+    static const QRegularExpression nameRefused =
+        Words(R"(\b(forbidden|prohibited|invalid|illegal|bad|disallowed)\s+(file\s*|directory\s*|folder\s*)?name)"
+              R"(|\b(file\s*|directory\s*|folder\s*)?name\s+(is\s+)?(forbidden|prohibited|invalid|illegal|)"
+              R"(not\s+allowed|disallowed)\b|\bsyntax\s+is\s+incorrect)");
+    static const QRegularExpression notAllowed =
+        Words(R"(not\s+permitted|permission|denied|not\s+allowed|forbidden|prohibited|unable\s+to\s+handle|)"
+              R"(privilege|authori[sz]|refused|no\s+access)");
+    static const QRegularExpression noSuchEntry =
+        Words(R"(\bno\s+such\b|\bnot\s+found\b|n['o]?t\s+exists?\b|)"
+              R"(\b(cannot|can't|could\s+not|couldn't|unable\s+to)\s+find\b)");
+    static const QRegularExpression exists =
+        Words(R"(\bexists\b|\balready\s+exist|not\s+a\s+(regular|plain)\s+file|only\s+retrieve\s+regular\s+files|)"
+              R"(\bis\s+a\s+directory\b|\bnot\s+a\s+file\b)");
+    const QString said = lines.join(u'\n');
+    // The server's own words: a name may hold any of them.
+    QString own = said;
+    if (!path.isEmpty()) own.remove(path);
+    if (const QString name = platform::LastPart(path); !name.isEmpty()) own = WithoutWhole(own, name);
+    if (nameRefused.match(own).hasMatch()) return FtpRefusal::NameRefused;
+    if (notAllowed.match(said).hasMatch()) return FtpRefusal::NotAllowed;
+    if (noSuchEntry.match(own).hasMatch()) return FtpRefusal::NoSuchEntry;
+    if (exists.match(said).hasMatch()) return FtpRefusal::Exists;
+    return FtpRefusal::Unclear;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// What the words of a server's 550 say of the name it was asked about. The
+// code alone is the same for "no such file" and "not allowed": ProFTPD
+// answers SIZE of a file the user may not read "550 <path>: Operation not
+// permitted" and of one that is not there "550 <path>: No such file or
+// directory", beside files whose SIZE it answers; vsftpd's "550 Could not
+// get file size." says neither. Only the words tell the cases apart, and
+// servers word each in many ways, so a reading is chosen conservatively: a
+// word that says "not allowed" anywhere in the reply (even inside the
+// name it quotes) makes it NotAllowed, and "no such file" counts only in
+// the server's own words, the path and name it was asked about taken out.
+// The work is linear in the reply's length.
+#include <QString>
+#include <QStringList>
+
+enum class FtpRefusal {
+    NameRefused, // the name itself is refused: "Forbidden filename", "Prohibited file name", "Invalid file name"
+    NotAllowed,  // the user may not: "Operation not permitted", "Permission denied", "Unable to handle command",
+                 // "Not enough privileges", "Access is denied"
+    NoSuchEntry, // "No such file or directory", "File not found", "does not exist", "cannot find the file"
+    Exists,      // an entry stands there: "File exists", "not a regular file", "I can only retrieve regular files"
+    Unclear,     // none of these: "Could not get file size.", "Can't check for file existence", "cannot be listed"
+};
+
+// The reading of a refusal's text lines (the reply without its code) to a
+// command about path, in the order above: the first that its words give.
+FtpRefusal RefusalOf(const QStringList& lines, const QString& path);

@@ -58,9 +58,14 @@ QStringList CopyConflictInfo(const platform::FindData& source, const platform::F
                           QStringLiteral("コピー元が新しい > 先"), QStringLiteral("元 < コピー先が新しい"))};
 }
 
+bool NothingKnownOf(const platform::FindData& dest)
+{
+    return dest.Size == UnknownFileSize && dest.LastWriteTime == UnknownFileTime;
+}
+
 QString CopyConflictTitle(const platform::FindData& dest)
 {
-    if (dest.Size == UnknownFileSize && dest.LastWriteTime == UnknownFileTime)
+    if (NothingKnownOf(dest))
         return QStringLiteral("同名のファイルが存在するか確かめられません。");
     return QStringLiteral("同名のファイルが存在します。");
 }
@@ -103,7 +108,8 @@ ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const
     QString newName;
     const bool timeUnknown =
         sourceFind.LastWriteTime == UnknownFileTime || destFind.LastWriteTime == UnknownFileTime;
-    if (choice.LastAnswer != mr::YesToAll || (timeUnknown && choice.ConfrictMode == ConfrictOverwriteNewer)) {
+    const bool asks = choice.LastAnswer != mr::YesToAll || (timeUnknown && choice.ConfrictMode == ConfrictOverwriteNewer);
+    if (asks) {
         const CopyConflictReply reply =
             asker.AskCopyConflict(CopyConflictAsk{sourceFind, destFind, destFind.Name, choice.ConfrictMode});
         choice.LastAnswer = reply.Result;
@@ -135,10 +141,13 @@ ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const
             renamed = CombinePath(platform::ParentPath(destination), newName, delimiter);
         return Decide(ConflictAction::LookAgain, choice, renamed, QString());
     }
-    default:
+    default: {
         // ConfrictNothing, and any value the dialogs never give: leave the
         // destination.
-        return Decide(ConflictAction::Skip, choice, destination, QStringLiteral("中止:なにもしない"));
+        ConflictDecision d = Decide(ConflictAction::Skip, choice, destination, QStringLiteral("中止:なにもしない"));
+        d.Untold = !asks && NothingKnownOf(destFind);
+        return d;
+    }
     }
 }
 

@@ -86,6 +86,10 @@ struct ConflictDecision {
     // where none was found; the step carries it down, so that one another
     // program puts there meanwhile is never replaced unasked.
     platform::ExistingTarget Existing = platform::ExistingTarget::Keep;
+    // Skip, unasked, of a destination nobody could tell of (NothingKnownOf):
+    // whether anything stands there is not known, and the step says so
+    // rather than read as "already there".
+    bool Untold = false;
 };
 
 // A last-write time nobody knows (a remote server that gives none). It is
@@ -100,9 +104,12 @@ inline constexpr FILETIME64 UnknownFileTime = 0;
 // sizes and the last-write times compare. A side nobody knows
 // (UnknownFileSize, UnknownFileTime) is said to be unknown, not compared.
 QStringList CopyConflictInfo(const platform::FindData& source, const platform::FindData& dest);
+// Whether neither the size nor the time of dest is known: a name the
+// server tells nothing of, which may or may not be there.
+bool NothingKnownOf(const platform::FindData& dest);
 // The question's title: "同名のファイルが存在します。" where something was found
-// at the destination, and a title that claims nothing where neither its size
-// nor its time is known (a name the server tells nothing of).
+// at the destination, and a title that claims nothing where nothing is
+// known of it (NothingKnownOf).
 QString CopyConflictTitle(const platform::FindData& dest);
 
 // One existing destination. A rename gives LookAgain with the destination

@@ -174,7 +174,9 @@ void TDirFtpUpload::KeepMode(const QString& temp, const QString& destination, No
     // A server that shows no modes keeps none to lose.
     if (mode.Is == FtpShownMode::Kind::NoModes) return;
     if (mode.Is == FtpShownMode::Kind::Unknown) {
-        notes.ModeNotKept = QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません");
+        // Nothing may have been there to keep a mode of.
+        notes.ModeNotKept = untold_ ? QStringLiteral("同名のファイルがあったか確かめられないため、パーミッションは引き継いでいません")
+                                    : QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません");
         return;
     }
     // New contents never take the old one's setuid or setgid.
@@ -430,17 +432,29 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         bool replacing = false;
         const DestinationLookup lookup = [this, &replacing](const QString& path, platform::FindData& out) {
             HoldName(path);
-            return replacing = Remote.FindForFile(path, out, &Held) != FtpPresence::Absent;
+            const FtpPresence found = Remote.FindForFile(path, out, &Held);
+            untold_ = found == FtpPresence::Unknown;
+            return replacing = found != FtpPresence::Absent;
+        };
+        // Kept, unasked, where nothing told whether a file stands there:
+        // the item says so, and does not read as done.
+        bool untold = false;
+        const auto kept = [&] {
+            if (untold) FailItem(*Thread, QStringLiteral("同名のファイルがあるか確かめられないため保存しません"));
+            return false;
         };
         const auto decide = [&](QString& path) {
             const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
             const ConflictDecision d = CheckDestinationConflict(find, path, choice, *Thread, u'/', lookup);
+            // The name's details may be unknown where it was found all the
+            // same (MLST alone answered): that is no untold name.
+            untold = d.Untold && untold_;
             return ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &path);
         };
-        if (!decide(destination)) return false;
+        if (!decide(destination)) return kept();
 
         QString reply;
-        if (!Store(source, destination, static_cast<std::int64_t>(find.Size), replacing, decide, reply)) return false;
+        if (!Store(source, destination, static_cast<std::int64_t>(find.Size), replacing, decide, reply)) return kept();
         if (!Thread->IsCancelled()) Log->Success(reply);
         return true;
     } catch (const Exception& e) {

@@ -250,8 +250,9 @@ private:
     bool FolderWentAway(const QString& destination, QString& reply);
     // Gives the hidden file temp the mode the file at destination, which it
     // is to replace, showed (FtpRemoteLookup::ModeOf), by SITE CHMOD; where
-    // that cannot be done, notes say why. Transport failures and the stop
-    // pass on.
+    // that cannot be done, notes say why (where nothing told whether a
+    // file stands there, that too). Transport failures and the stop pass
+    // on.
     void KeepMode(const QString& temp, const QString& destination, Notes& notes);
 
     // The server refused a hidden name or a rename onto a new name: the
@@ -264,6 +265,9 @@ private:
     // line and the first file's say why), and those another program moved
     // or removed meanwhile.
     std::map<QString, QString> closedFolders_;
+    // The destination last looked at is one nothing told of
+    // (FtpPresence::Unknown).
+    bool untold_ = false;
     // When the walk went into each destination folder (FtpOwnRenames::Now),
     // and when it began, for the folders it did not go into.
     std::map<QString, std::uint64_t> entered_;

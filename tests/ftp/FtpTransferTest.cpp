@@ -889,13 +889,17 @@ TEST(FtpTransferCost, TheMovesProofListsEachFolderOnceWhereNothingElseTells)
 // listing. Another client's incoming/report.txt is there: whether the
 // folder is shown or hidden, nothing can tell of the file, so the upload of
 // the local folder incoming asks (and says it cannot compare), keeps it
-// with "keep existing", and a rename onto its name is refused. The folder
-// MKD finds there is used, and its item line says so.
+// with "keep existing", and a rename onto its name is refused. Kept without
+// a question, its line says that nothing could tell whether a file stood
+// there, and the upload does not end as done; replaced as the user chose,
+// its line never says the mode of a file replaced was not kept, since
+// nothing shows one was. The folder MKD finds there is used, and its item
+// line says so.
 TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeavesOut)
 {
     EnsureTestApp();
     ResetCommandState();
-    enum Via { UploadAsking, UploadKeepingExisting, RenameRefusingExisting };
+    enum Via { UploadAsking, UploadKeepingExisting, UploadOverwriting, RenameRefusingExisting };
     const QStringList dropBox{QStringLiteral("--no-list"), QStringLiteral("incoming"), QStringLiteral("--no-list-perm"),
                               QStringLiteral("ewf")};
     const QStringList hidden{QStringLiteral("--hide"), QStringLiteral("incoming")};
@@ -909,6 +913,7 @@ TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeaves
         {"hidden, upload asking", dropBox + hidden, UploadAsking},
         {"shown, upload keeping existing", dropBox, UploadKeepingExisting},
         {"hidden, upload keeping existing", dropBox + hidden, UploadKeepingExisting},
+        {"hidden, upload overwriting", dropBox + hidden, UploadOverwriting},
         {"shown, rename refusing an existing name", dropBox, RenameRefusingExisting},
         {"hidden, rename refusing an existing name", dropBox + hidden, RenameRefusingExisting},
     };
@@ -938,7 +943,7 @@ TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeaves
             EXPECT_EQ(server.Read(QStringLiteral("draft.txt")), QByteArray("my draft"));
         } else {
             CopyOptions o;
-            o.ConfrictMode = ConfrictNothing;
+            o.ConfrictMode = c.How == UploadOverwriting ? ConfrictOverwrite : ConfrictNothing;
             const bool asking = c.How == UploadAsking;
             if (asking) answers.Conflicts.push_back({mr::Yes, ConfrictNothing, {}});
             TFtpUpload w(&pane, {dir.path() + QStringLiteral("/incoming")}, {QStringLiteral("/incoming")}, nullptr, &o,
@@ -952,12 +957,25 @@ TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeaves
                                                      QStringLiteral("サイズ:\tコピー先が不明"),
                                                      QStringLiteral("日時:\tコピー先が不明")}));
             }
-            EXPECT_TRUE(text.contains(QStringLiteral("中止:なにもしない"))) << text.toStdString();
-            EXPECT_FALSE(text.contains(QStringLiteral("成功: 226"))) << text.toStdString();
+            const QString line = text.split(u'\n').filter(QStringLiteral("FtpUpload: report.txt")).join(u'\n');
+            if (c.How == UploadOverwriting) {
+                EXPECT_TRUE(line.contains(QStringLiteral("成功: 226"))) << text.toStdString();
+                EXPECT_FALSE(line.contains(QStringLiteral("置き換えたファイルのパーミッション"))) << text.toStdString();
+                EXPECT_TRUE(line.contains(QStringLiteral("確かめられない"))) << text.toStdString();
+            } else {
+                EXPECT_TRUE(line.contains(QStringLiteral("中止:なにもしない"))) << text.toStdString();
+                EXPECT_FALSE(text.contains(QStringLiteral("成功: 226"))) << text.toStdString();
+            }
+            if (c.How == UploadKeepingExisting) {
+                EXPECT_TRUE(line.contains(QStringLiteral("確かめられない"))) << text.toStdString();
+                EXPECT_FALSE(w.Succeeded) << text.toStdString();
+            }
             EXPECT_TRUE(text.contains(QStringLiteral("FtpMakeDir: /incoming .... 既存のフォルダを使います: 550 ")))
                 << text.toStdString();
         }
-        EXPECT_EQ(server.Read(QStringLiteral("incoming/report.txt")), theirs) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("incoming/report.txt")),
+                  c.How == UploadOverwriting ? QByteArray("my report!") : theirs)
+            << log.Lines().join(u'\n').toStdString();
         EXPECT_EQ(QDir(server.Local(QStringLiteral("incoming"))).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("report.txt")});
     }

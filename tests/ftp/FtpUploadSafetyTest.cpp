@@ -163,6 +163,7 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
             EXPECT_EQ(server.Read(QStringLiteral("up/drop/new.txt")), QByteArray("new")) << run.Log.toStdString();
             const QString line = run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: report.txt")).join(u'\n');
             EXPECT_TRUE(line.contains(QStringLiteral("中止:なにもしない"))) << run.Log.toStdString();
+            EXPECT_TRUE(line.contains(QStringLiteral("確かめられない"))) << run.Log.toStdString();
             break;
         }
         case NoSuchFolder:

@@ -483,7 +483,14 @@ bool TDirFtpUpload::EnterFolder(const QString& destination)
 {
     if (Declines(QStringLiteral("FtpMakeDir"), destination, destination)) return false;
     entered_[destination] = FtpOwnRenames::Now();
-    if (!Thread->Options.NoMakeEmptyDir && MakeRemoteFolder(*Connection, Remote, *Thread, destination) == RemoteFolder::Blocked) return false;
+    QString declines;
+    if (!Thread->Options.NoMakeEmptyDir
+        && MakeRemoteFolder(*Connection, Remote, *Thread, destination, &declines) == RemoteFolder::Blocked) {
+        if (declines.isEmpty()) return false;
+        // The server refuses the folder's name: each entry in it fails with
+        // that reason, and none is asked about.
+        closedFolders_.emplace(destination, declines);
+    }
     Thread->AddTotalSize(1);
     return true;
 }

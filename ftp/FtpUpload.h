@@ -263,7 +263,7 @@ private:
     // those whose MKD was refused, that nothing showed there, and whose
     // first store was refused too (most likely not there: the "FtpMakeDir"
     // line and the first file's say why), and those another program moved
-    // or removed meanwhile.
+    // or removed meanwhile, and those whose name the server refuses.
     std::map<QString, QString> closedFolders_;
     // The destination last looked at is one nothing told of
     // (FtpPresence::Unknown).

@@ -81,7 +81,9 @@ protected:
 // HideNoAccess, a host that allows no dot-name), whose MKD says "File
 // exists", is there whatever its neighbour's answers: another client's
 // report.txt in it is kept, new.txt's own "No such file or directory" lets
-// it in.
+// it in. A folder whose name the host refuses (.git where no dot-name is
+// allowed) takes nothing: each file in it fails with the folder's reason,
+// and no question is asked about it.
 TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
 {
     const QStringList dropBox{QStringLiteral("--no-list"), QStringLiteral("in"), QStringLiteral("--no-list-perm"),
@@ -89,7 +91,7 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
     const QStringList hidden{QStringLiteral("--hide"), QStringLiteral("in")};
     const QStringList noMkdInUp{QStringLiteral("--no-list"), QStringLiteral("up"), QStringLiteral("--no-list-perm"),
                                 QStringLiteral("elrdfwMT")};
-    enum Layout { FileHoldsName, DropBox, DropBoxBesideAFile, NoSuchFolder, NoSuchFolderOfMany };
+    enum Layout { FileHoldsName, DropBox, DropBoxBesideAFile, NoSuchFolder, NoSuchFolderOfMany, NameRefused };
     struct Case {
         const char* Name;
         QStringList ServerArgs;
@@ -120,6 +122,11 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
         {"drop box hidden beside a file, MKD says it exists, hidden name refused, keeping by the setting",
          QStringList{QStringLiteral("--withhold"), QStringLiteral("up/drop")} + dotNamesRefused, DropBoxBesideAFile,
          ConfrictNothing, mr::YesToAll, {}, "theirs", 0},
+        {"a folder name the host refuses, keeping by the setting", dotNamesRefused, NameRefused, ConfrictNothing,
+         mr::YesToAll, {}, {}, 0},
+        {"a folder name the host refuses, asking", dotNamesRefused, NameRefused, ConfrictNothing, mr::Cancel, {}, {}, 0},
+        {"a folder name the host refuses, overwriting", dotNamesRefused, NameRefused, ConfrictOverwrite, mr::YesToAll,
+         {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -164,6 +171,24 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
             const QString line = run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: report.txt")).join(u'\n');
             EXPECT_TRUE(line.contains(QStringLiteral("中止:なにもしない"))) << run.Log.toStdString();
             EXPECT_TRUE(line.contains(QStringLiteral("確かめられない"))) << run.Log.toStdString();
+            break;
+        }
+        case NameRefused: {
+            server.MakeFile(QStringLiteral("up/other.txt"), "other");
+            WriteFile(dir.path() + QStringLiteral("/.git/a.txt"), "mine");
+            WriteFile(dir.path() + QStringLiteral("/.git/b.txt"), "mine");
+            WriteFile(dir.path() + QStringLiteral("/z.txt"), "arrives");
+            run = Upload(pane, {dir.path() + QStringLiteral("/.git"), dir.path() + QStringLiteral("/z.txt")},
+                         {QStringLiteral("/up/.git"), QStringLiteral("/up/z.txt")}, c.Mode, c.Answer);
+            EXPECT_EQ(server.Read(QStringLiteral("up/z.txt")), QByteArray("arrives")) << run.Log.toStdString();
+            EXPECT_EQ(NamesIn(server, QStringLiteral("up")), (QStringList{QStringLiteral("other.txt"), QStringLiteral("z.txt")}));
+            for (const char* name : {"a.txt", "b.txt"}) {
+                const QString line =
+                    run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: ") + QLatin1String(name)).join(u'\n');
+                EXPECT_TRUE(line.contains(QStringLiteral("失敗: フォルダを作れないため保存しません (550 Prohibited file name.)")))
+                    << run.Log.toStdString();
+            }
+            EXPECT_FALSE(run.Log.contains(QStringLiteral("中止:なにもしない"))) << run.Log.toStdString();
             break;
         }
         case NoSuchFolder:

@@ -52,24 +52,6 @@ QString FuncButtonCaptionText(const QString& caption)
     return mark < 0 ? caption : caption.left(mark);
 }
 
-QString CaptionWithoutAccelerator(const QString& caption)
-{
-    QString out;
-    out.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        const QChar c = caption[i];
-        if (c == u'(' && i + 3 < caption.size() && caption[i + 1] == u'&' && caption[i + 2] != u'&'
-            && caption[i + 3] == u')') {
-            i += 3;
-            continue;
-        }
-        if (c == u'&' && i + 1 < caption.size())
-            ++i; // the marked character (or the second "&") stays
-        out += caption[i];
-    }
-    return out;
-}
-
 int TextLineHeight(const QFont& font)
 {
     // Latin with ascenders and descenders, kana, kanji and half-width kana:

@@ -27,10 +27,6 @@ void SetCoolBandColor(QWidget* band, const QColor& colour);
 
 // The caption up to, not including, its first "(&": "F5 Copy(&C)" -> "F5 Copy".
 QString FuncButtonCaptionText(const QString& caption);
-// The caption as text outside a menu: an accelerator group "(&X)" goes, any
-// other "&" marker too, "&&" stays one "&": "開く(&O)..." -> "開く...",
-// "&Copy" -> "Copy".
-QString CaptionWithoutAccelerator(const QString& caption);
 // Draws that text in black (grey for a disabled button), shortened with an
 // ellipsis to fit, beside the button's image: the text rectangle is
 // the button's bounds with the left edge moved right by imageWidth + 3, the

@@ -1,11 +1,11 @@
 // The context menu: which applications it offers for the entries and what
 // it starts, from a fake set of XDG folders.
 #include "dialogs/ShellContextMenu.h"
-#include "foundation/widgets/OwnerDraw.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -155,10 +155,12 @@ void ShellContextMenuTest::CallersActionsFollowTheOpenEntries()
     // Beside the pane's own open action no entry reads the same.
     QAction open(QStringLiteral("開く(&O)..."));
     TShellContextMenu withOpen(nullptr, {File(QStringLiteral("a.txt"))}, {&open, &copy}, xdg_, Launcher());
+    // Read as the user reads them: without the accelerator group or the dots.
+    const QRegularExpression marks(QStringLiteral(R"(\(&.\)|\.\.\.)"));
     QStringList texts;
     for (QAction* a : withOpen.actions())
         if (!a->isSeparator())
-            texts << CaptionWithoutAccelerator(a->text()).remove(QStringLiteral("..."));
+            texts << a->text().remove(marks);
     QCOMPARE(texts.removeDuplicates(), 0);
 }
 

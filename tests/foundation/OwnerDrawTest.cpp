@@ -54,22 +54,6 @@ TEST(OwnerDraw, StatusPanelFillsItsRectangleOnly)
     EXPECT_NE(Inked(img, QColor(Qt::yellow).rgb()), QRect()); // some text drawn
 }
 
-TEST(OwnerDraw, CaptionOutsideAMenuLosesItsAccelerator)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"ドライブA(&1)", "ドライブA"},
-        {"エディタで開く(&E)...", "エディタで開く..."},
-        {"&Copy", "Copy"},
-        {"ページU&p", "ページUp"},
-        {"b&&c(&X)", "b&c"},
-        {"(&&)", "(&)"},
-        {"plain", "plain"},
-        {"end&", "end&"},
-    };
-    for (const auto& [caption, text] : cases)
-        EXPECT_EQ(CaptionWithoutAccelerator(QString::fromUtf8(caption)), QString::fromUtf8(text)) << caption;
-}
-
 TEST(OwnerDraw, FunctionButtonDrawsCaptionBeforeAcceleratorOnPlainButtonsOnly)
 {
     App();

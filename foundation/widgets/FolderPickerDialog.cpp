@@ -7,7 +7,6 @@
 #include "platform/PathParts.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,7 +17,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -28,16 +31,46 @@ namespace {
 constexpr int kNameRole = Qt::UserRole;
 const QString kParentRow = QStringLiteral("..");
 
-// One turn of the event loop reads at most this many entries, or for this
-// long, whichever comes first.
-constexpr int kBatchEntries = 512;
-constexpr int kBatchMs = 20;
+// How often the window takes up what the looks found.
+constexpr int kPollMs = 20;
+
+// Runs look on a thread of its own, never waited for: a mount that does not
+// answer holds that thread alone. False when no thread could be started.
+template <typename Look>
+bool LookAside(Look look)
+{
+    try {
+        std::thread(std::move(look)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
 
 } // namespace
 
+// A listing read on its own thread: the thread fills it under the lock, the
+// window takes what came at each poll.
+struct FolderPickerDialog::Listing {
+    std::mutex lock;
+    QString folder;    // the folder listed, once the thread knows it
+    QStringList names; // subfolders read and not yet taken
+    bool ended = false;
+    int error = 0; // why the listing failed or was cut short
+    std::atomic<bool> dropped{false};
+};
+
+// A check whether a path is a folder, made on its own thread.
+struct FolderPickerDialog::Check {
+    QString path;
+    Then then;
+    std::atomic<bool> done{false};
+    std::atomic<bool> folder{false};
+};
+
 FolderPickerDialog::FolderPickerDialog(QWidget* owner, const QString& title, const QString& comment,
                                        const QString& folder)
-    : QDialog(owner), batch_(new QTimer(this))
+    : QDialog(owner), poll_(new QTimer(this))
 {
     setObjectName(QStringLiteral("FolderPicker"));
     setWindowTitle(title.isEmpty() ? QStringLiteral("フォルダの選択") : title);
@@ -75,68 +108,155 @@ FolderPickerDialog::FolderPickerDialog(QWidget* owner, const QString& title, con
     connect(ButtonCancel, &QPushButton::clicked, this, &FolderPickerDialog::reject);
     connect(ListFolders, &QListWidget::itemClicked, this, &FolderPickerDialog::ItemChosen);
     connect(ListFolders, &QListWidget::itemActivated, this, &FolderPickerDialog::ItemEntered);
-    connect(batch_, &QTimer::timeout, this, &FolderPickerDialog::ReadBatch);
+    poll_->setInterval(kPollMs);
+    connect(poll_, &QTimer::timeout, this, &FolderPickerDialog::Poll);
     ListFolders->installEventFilter(this);
     EditPath->installEventFilter(this);
 
     const QString start = platform::WithoutTrailingSlashes(folder);
-    OpenFolder(!start.isEmpty() && platform::IsFolder(start) ? start : QDir::homePath());
+    OpenFolder(start.isEmpty() ? QDir::homePath() : start, QDir::homePath());
     ListFolders->setFocus();
 }
 
-FolderPickerDialog::~FolderPickerDialog() = default;
-
-bool FolderPickerDialog::Listed() const
+FolderPickerDialog::~FolderPickerDialog()
 {
-    return !reader_;
+    DropLooks();
 }
 
-void FolderPickerDialog::OpenFolder(const QString& folder)
+bool FolderPickerDialog::Idle() const
 {
-    batch_->stop();
-    reader_.reset();
+    return !listing_ && !check_;
+}
+
+void FolderPickerDialog::DropLooks()
+{
+    if (listing_)
+        listing_->dropped = true;
+    listing_.reset();
+    check_.reset();
+    poll_->stop();
+}
+
+void FolderPickerDialog::OpenFolder(const QString& folder, const QString& fallback)
+{
+    if (listing_)
+        listing_->dropped = true;
     names_.clear();
     ListFolders->clear();
     current_ = folder;
     EditPath->setText(folder);
-    auto reader = std::make_unique<platform::DirectoryReader>();
-    // Names and entry types are all the list needs; a link is looked at
-    // only to learn whether it leads to a folder.
-    reader->SetNamesOnly(true);
-    if (!reader->Open(folder)) {
-        EndListing(OsError(errno, OneLineName(folder)).Message());
-        return;
-    }
-    reader_ = std::move(reader);
     LabelStatus->setText(QStringLiteral("読み込み中..."));
-    batch_->start(0);
+    listing_ = std::make_shared<Listing>();
+    const bool started = LookAside([listing = listing_, folder, fallback] {
+        const QString listed = !fallback.isEmpty() && !platform::IsFolder(folder) ? fallback : folder;
+        {
+            const std::lock_guard lock(listing->lock);
+            listing->folder = listed;
+        }
+        platform::DirectoryReader reader;
+        // Names and entry types are all the list needs; a link is looked
+        // at only to learn whether it leads to a folder.
+        reader.SetNamesOnly(true);
+        int error = 0;
+        if (reader.Open(listed)) {
+            platform::FindData find;
+            while (!listing->dropped) {
+                errno = 0;
+                if (!reader.Next(find)) {
+                    error = errno;
+                    break;
+                }
+                if (find.IsDirectory() || (find.IsSymLink() && platform::IsFolder(CombinePath(listed, find.Name)))) {
+                    const std::lock_guard lock(listing->lock);
+                    listing->names.append(find.Name);
+                }
+            }
+        } else {
+            error = errno;
+        }
+        const std::lock_guard lock(listing->lock);
+        listing->error = error;
+        listing->ended = true;
+    });
+    if (!started) {
+        const std::lock_guard lock(listing_->lock);
+        listing_->error = EAGAIN;
+        listing_->ended = true;
+    }
+    poll_->start();
 }
 
-void FolderPickerDialog::ReadBatch()
+void FolderPickerDialog::StartCheck(const QString& path, Then then)
 {
-    QElapsedTimer clock;
-    clock.start();
-    platform::FindData find;
-    for (int n = 0; n < kBatchEntries && clock.elapsed() < kBatchMs; ++n) {
-        errno = 0;
-        if (!reader_->Next(find)) {
-            const int err = errno;
-            // What was read is shown; a listing cut short says so.
-            EndListing(err == 0 ? QString() : OsError(err, OneLineName(current_)).Message());
-            return;
-        }
-        const bool folder = find.IsDirectory()
-                            || (find.IsSymLink() && platform::IsFolder(CombinePath(current_, find.Name)));
-        if (folder)
-            names_.append(find.Name);
+    auto check = std::make_shared<Check>();
+    check->path = path;
+    check->then = then;
+    const bool started = LookAside([check] {
+        check->folder = platform::IsFolder(check->path);
+        check->done = true;
+    });
+    if (!started) {
+        check_.reset();
+        LabelStatus->setText(OsError(EAGAIN, OneLineName(path)).Message());
+        return;
     }
-    LabelStatus->setText(QStringLiteral("読み込み中... (%1)").arg(names_.size()));
+    // An earlier check still running is dropped: its answer is not taken.
+    check_ = std::move(check);
+    LabelStatus->setText(QStringLiteral("確認中... %1").arg(OneLineName(path)));
+    poll_->start();
+}
+
+void FolderPickerDialog::Poll()
+{
+    if (check_ && check_->done) {
+        const std::shared_ptr<Check> check = std::move(check_);
+        CheckDone(*check);
+    }
+    if (listing_) {
+        bool ended = false;
+        int error = 0;
+        {
+            const std::lock_guard lock(listing_->lock);
+            names_ += listing_->names;
+            listing_->names.clear();
+            ended = listing_->ended;
+            error = listing_->error;
+            // The start was no folder: the fallback is listed.
+            if (!listing_->folder.isEmpty() && listing_->folder != current_) {
+                if (EditPath->text() == current_)
+                    EditPath->setText(listing_->folder);
+                current_ = listing_->folder;
+            }
+        }
+        if (ended) {
+            listing_.reset();
+            // What was read is shown; a listing cut short says so.
+            EndListing(error == 0 ? QString() : OsError(error, OneLineName(current_)).Message());
+        } else if (!check_) {
+            LabelStatus->setText(QStringLiteral("読み込み中... (%1)").arg(names_.size()));
+        }
+    }
+    if (Idle())
+        poll_->stop();
+}
+
+void FolderPickerDialog::CheckDone(const Check& check)
+{
+    if (!check.folder) {
+        LabelStatus->setText(QStringLiteral("フォルダではありません: %1").arg(OneLineName(check.path)));
+        return;
+    }
+    if (check.then == Then::Open) {
+        OpenFolder(check.path);
+        return;
+    }
+    chosen_ = check.path;
+    DropLooks();
+    QDialog::accept();
 }
 
 void FolderPickerDialog::EndListing(const QString& status)
 {
-    batch_->stop();
-    reader_.reset();
     std::sort(names_.begin(), names_.end(), [](const QString& a, const QString& b) {
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;
@@ -178,14 +298,17 @@ void FolderPickerDialog::ItemEntered(QListWidgetItem* item)
 void FolderPickerDialog::accept()
 {
     const QString path = platform::WithoutTrailingSlashes(EditPath->text());
-    if (!path.startsWith(u'/') || !platform::IsFolder(path)) {
+    if (!path.startsWith(u'/')) {
         LabelStatus->setText(QStringLiteral("フォルダではありません: %1").arg(OneLineName(EditPath->text())));
         return;
     }
-    chosen_ = path;
-    batch_->stop();
-    reader_.reset();
-    QDialog::accept();
+    StartCheck(path, Then::Accept);
+}
+
+void FolderPickerDialog::done(int result)
+{
+    DropLooks();
+    QDialog::done(result);
 }
 
 bool FolderPickerDialog::eventFilter(QObject* watched, QEvent* event)
@@ -201,11 +324,12 @@ bool FolderPickerDialog::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     // Enter on a typed folder other than the one open opens it; on the open
-    // one (or a typed path that is no folder) it is OK.
+    // one it is OK, and on a typed path that is no folder it says so, as OK
+    // does.
     if (watched == EditPath) {
         const QString typed = platform::WithoutTrailingSlashes(EditPath->text());
-        if (typed != current_ && typed.startsWith(u'/') && platform::IsFolder(typed)) {
-            OpenFolder(typed);
+        if (typed != current_ && typed.startsWith(u'/')) {
+            StartCheck(typed, Then::Open);
             return true;
         }
     }

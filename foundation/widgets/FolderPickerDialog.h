@@ -9,10 +9,15 @@
 // or a double click, opens a folder; Enter in the edit opens the folder
 // typed there, and on the open folder itself is OK.
 //
-// A folder is listed a batch of entries per turn of the event loop, so a
-// huge or slow folder never freezes the window; Esc and Cancel end at once.
-// Links that lead to folders are listed and entered as the file list enters
-// them. GUI thread only.
+// Every look at the file system (the listing, the check of each link that
+// may lead to a folder, the check of a folder typed or chosen before it is
+// opened or returned) runs on a thread of its own, so a hung or slow mount
+// never freezes the window: the list shows what came once the listing has
+// ended, and Esc and Cancel end at once. A look the picker no longer wants
+// is dropped: its thread stops at its next entry, or, held in the kernel by
+// a mount that never answers, ends when the kernel lets it go, touching
+// nothing of the dialog. Links that lead to folders are listed and entered
+// as the file list enters them. GUI thread only.
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -26,10 +31,6 @@ class QListWidgetItem;
 class QPushButton;
 class QTimer;
 
-namespace platform {
-class DirectoryReader;
-}
-
 class FolderPickerDialog : public QDialog {
     Q_OBJECT
 public:
@@ -42,11 +43,14 @@ public:
     QString Chosen() const { return chosen_; }
     // The folder whose subfolders are listed.
     QString Current() const { return current_; }
-    // Lists folder (also while an earlier listing runs): its subfolders
-    // come in batches; ".." first unless it is the root.
-    void OpenFolder(const QString& folder);
-    // Whether the listing of Current() has ended.
-    bool Listed() const;
+    // Lists folder (also while an earlier listing runs, which is dropped):
+    // its subfolders, ".." first unless it is the root, once the listing
+    // has ended. When fallback is given and folder is no folder, fallback is
+    // listed instead, and becomes Current().
+    void OpenFolder(const QString& folder, const QString& fallback = QString());
+    // Whether every look the picker began has ended: the listing of
+    // Current() and the check of a folder typed or chosen.
+    bool Idle() const;
 
     QLabel* LabelComment;
     QLineEdit* EditPath;
@@ -55,21 +59,34 @@ public:
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;
 
+    // OK: the folder in the edit is returned once a check on its own
+    // thread says it is one.
     void accept() override;
+    // Any end drops the looks still running.
+    void done(int result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ReadBatch();
+    struct Listing;
+    struct Check;
+    // What a check of a typed path leads to once it says "a folder".
+    enum class Then { Accept, Open };
+
+    void Poll();
     void EndListing(const QString& status);
+    void StartCheck(const QString& path, Then then);
+    void CheckDone(const Check& check);
+    void DropLooks();
     void ItemChosen(QListWidgetItem* item);
     void ItemEntered(QListWidgetItem* item);
     QString PathOf(const QListWidgetItem* item) const;
 
     QString current_;
     QString chosen_;
-    std::unique_ptr<platform::DirectoryReader> reader_;
+    std::shared_ptr<Listing> listing_; // shared with the thread that reads
+    std::shared_ptr<Check> check_;     // likewise
     QStringList names_; // subfolders read so far, shown sorted when the listing ends
-    QTimer* batch_;
+    QTimer* poll_;
 };

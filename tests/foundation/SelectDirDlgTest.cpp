@@ -2,6 +2,7 @@
 #include "foundation/widgets/SelectDirDlg.h"
 #include "platform/NativeName.h"
 #include "tests/foundation/FakeFolderPicker.h"
+#include "tests/platform/FileSystemRoutes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,8 +18,13 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -63,16 +69,17 @@ TEST(SelectDirDlg, CancelLeavesPathAsItWas)
 
 namespace {
 
-void WaitListed(FolderPickerDialog* dialog)
+// Until every look the picker began has ended.
+void WaitIdle(FolderPickerDialog* dialog)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!dialog->Listed() && clock.elapsed() < 10000)
+    while (!dialog->Idle() && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-// The picker TSelectDirDlg::Execute opens, once its folder is listed.
-FolderPickerDialog* OpenPicker()
+// The picker TSelectDirDlg::Execute opens, or null.
+FolderPickerDialog* ShownPicker()
 {
     auto* dialog = qobject_cast<FolderPickerDialog*>(QApplication::activeModalWidget());
     if (!dialog) {
@@ -80,8 +87,14 @@ FolderPickerDialog* OpenPicker()
             if (auto* d = qobject_cast<FolderPickerDialog*>(w); d && d->isVisible())
                 dialog = d;
     }
-    if (dialog) {
-        WaitListed(dialog);
+    return dialog;
+}
+
+// The picker TSelectDirDlg::Execute opens, once its folder is listed.
+FolderPickerDialog* OpenPicker()
+{
+    if (FolderPickerDialog* dialog = ShownPicker()) {
+        WaitIdle(dialog);
         return dialog;
     }
     // Another dialog is not one the test can drive: it is closed, so the
@@ -148,6 +161,7 @@ TEST(SelectDirDlg, ProgramDialogOpensAtPathAndReturnsTheChosenFolder)
         QTest::mouseClick(dialog->ListFolders->viewport(), Qt::LeftButton, {},
                           dialog->ListFolders->visualItemRect(item).center());
         dialog->ButtonOk->click();
+        WaitIdle(dialog); // the folder is checked before it is returned
     });
     TSelectDirDlg dlg(nullptr);
     dlg.Title = QStringLiteral("フォルダの選択");
@@ -205,9 +219,10 @@ TEST(SelectDirDlg, NamesThatAreNotUtf8OrBreakTheLineArePickedAsTheyAre)
             dialog->ListFolders->setCurrentItem(item);
             QTest::keyClick(dialog->ListFolders, Qt::Key_Return);
             stayedOpen = dialog->isVisible();
-            WaitListed(dialog);
+            WaitIdle(dialog);
             entered = dialog->Current();
             dialog->ButtonOk->click();
+            WaitIdle(dialog); // the folder is checked before it is returned
         });
         TSelectDirDlg dlg(nullptr);
         dlg.Path = dir.path();
@@ -243,14 +258,16 @@ TEST(SelectDirDlg, TypedPathIsTakenOnlyWhenItIsAFolder)
         openedAt = dialog->Current();
         dialog->EditPath->setText(dir.path() + QStringLiteral("/missing"));
         dialog->ButtonOk->click();
+        WaitIdle(dialog);
         stayedOpen = dialog->isVisible();
         status = dialog->LabelStatus->text();
         // Enter on a typed folder opens it, and on the open folder is OK.
         dialog->EditPath->setText(dir.path() + u'/');
         QTest::keyClick(dialog->EditPath, Qt::Key_Return);
-        WaitListed(dialog);
+        WaitIdle(dialog);
         listedTyped = dialog->isVisible() && dialog->Current() == dir.path();
         QTest::keyClick(dialog->EditPath, Qt::Key_Return);
+        WaitIdle(dialog); // the folder is checked before it is returned
     });
     TSelectDirDlg dlg(nullptr);
     dlg.Path = dir.path() + QStringLiteral("/missing");
@@ -260,4 +277,134 @@ TEST(SelectDirDlg, TypedPathIsTakenOnlyWhenItIsAFolder)
     EXPECT_EQ(status, QStringLiteral("フォルダではありません: ") + dir.path() + QStringLiteral("/missing"));
     EXPECT_TRUE(listedTyped);
     EXPECT_EQ(dlg.Path, dir.path());
+}
+
+namespace {
+
+// A mount that does not answer, at one path: every look at it (opendir,
+// statx) is held until released, or for a few seconds, so that a picker
+// that waits for it on the window's thread ends the test late rather than
+// never.
+class HungPath {
+public:
+    HungPath()
+    {
+        // Installed once and left: a look on a thread the picker left
+        // behind may still read the hook.
+        static const bool installed = [] {
+            routes::beforeLook = [](const std::string& path) { Instance().Look(path); };
+            return true;
+        }();
+        (void)installed;
+    }
+    static HungPath& Instance()
+    {
+        static HungPath hung;
+        return hung;
+    }
+    void Hold(const QString& path)
+    {
+        const std::lock_guard lock(mutex_);
+        path_ = platform::ToNativeName(path);
+        everHeld_ = false;
+    }
+    void Release()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            path_.clear();
+        }
+        released_.notify_all();
+    }
+    bool EverHeld() const { return everHeld_; }
+    bool Holding() const { return holding_ > 0; }
+
+private:
+    void Look(const std::string& path)
+    {
+        std::unique_lock lock(mutex_);
+        if (path_.empty() || path != path_)
+            return;
+        ++holding_;
+        everHeld_ = true;
+        released_.wait_for(lock, std::chrono::seconds(3), [&] { return path_.empty(); });
+        --holding_;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::string path_;
+    std::atomic<int> holding_{0};
+    std::atomic<bool> everHeld_{false};
+};
+
+} // namespace
+
+// A look at a mount that never answers holds a thread of the picker, never
+// the window: while it hangs, at the folder the picker opens at, at a link
+// in the folder listed, or at a folder typed and confirmed, Esc closes the
+// picker at once.
+TEST(SelectDirDlg, AHungMountNeverHoldsTheWindow)
+{
+    App();
+    HungPath& hung = HungPath::Instance();
+    QTemporaryDir dir;
+    const QString open = dir.path() + QStringLiteral("/open");
+    const QString far = dir.path() + QStringLiteral("/far");
+    ASSERT_TRUE(QDir().mkpath(open + QStringLiteral("/sub")));
+    ASSERT_TRUE(QDir().mkpath(far));
+    ASSERT_TRUE(QFile::link(far, open + QStringLiteral("/link")));
+    enum class Act { None, Ok, Enter };
+    struct Case {
+        const char* what;
+        QString start;
+        QString hung;
+        Act act; // after the start is listed, with the hung path typed
+    };
+    const Case cases[] = {
+        {"the folder it opens at", far, far, Act::None},
+        {"a link in the folder listed", open, open + QStringLiteral("/link"), Act::None},
+        {"a folder typed, then OK", open, far, Act::Ok},
+        {"a folder typed, then Enter", open, far, Act::Enter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.act == Act::None)
+            hung.Hold(c.hung);
+        bool heldWhenClosed = false;
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            FolderPickerDialog* dialog = ShownPicker();
+            ASSERT_NE(dialog, nullptr);
+            CloseIfOpen guard{dialog};
+            if (c.act != Act::None) {
+                WaitIdle(dialog);
+                hung.Hold(c.hung);
+                dialog->EditPath->setText(c.hung);
+                if (c.act == Act::Ok)
+                    dialog->ButtonOk->click();
+                else
+                    QTest::keyClick(dialog->EditPath, Qt::Key_Return);
+            }
+            QElapsedTimer clock;
+            clock.start();
+            while (!hung.EverHeld() && clock.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            closed = !dialog->isVisible();
+            heldWhenClosed = hung.Holding();
+        });
+        TSelectDirDlg dlg(nullptr);
+        dlg.Path = c.start;
+        EXPECT_FALSE(dlg.Execute());
+        hung.Release();
+        EXPECT_TRUE(hung.EverHeld());
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(heldWhenClosed) << "the window waited for the hung look";
+        // The thread let go ends on its own.
+        QElapsedTimer clock;
+        clock.start();
+        while (hung.Holding() && clock.elapsed() < 5000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }

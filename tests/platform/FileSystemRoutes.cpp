@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -30,6 +31,7 @@ using ReadFn = ssize_t (*)(int, void*, size_t);
 using FstatfsFn = int (*)(int, struct statfs*);
 using NameToHandleFn = int (*)(int, const char*, struct file_handle*, int*, int);
 using StatxFn = int (*)(int, const char*, int, unsigned, struct statx*);
+using OpendirFn = DIR* (*)(const char*);
 
 // The path a descriptor leads to; the working folder for AT_FDCWD.
 std::string PathOfFd(int fd)
@@ -173,9 +175,19 @@ void routes::ForgetAttributes()
     attributes.clear();
 }
 
+extern "C" DIR* opendir(const char* path)
+{
+    static const auto next = Next<OpendirFn>("opendir");
+    if (routes::beforeLook)
+        routes::beforeLook(path);
+    return next(path);
+}
+
 extern "C" int statx(int dir, const char* path, int flags, unsigned mask, struct statx* buf) noexcept
 {
     static const auto next = Next<StatxFn>("statx");
+    if (routes::beforeLook)
+        routes::beforeLook(NameLookedAt(dir, path, flags));
     const int rc = next(dir, path, flags, mask, buf);
     if (rc != 0 || !routes::nodeHandles)
         return rc;

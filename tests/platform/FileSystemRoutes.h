@@ -17,11 +17,13 @@
 // the attributes it gave for that name first, as FUSE's cache of each name's
 // attributes does for a while), a close that fails (closeHook: every close
 // of the binary goes there, CloseNow making the real one), a write that
-// fails (writeHook, WriteNow alike), and a slow medium (beforeRead: runs
+// fails (writeHook, WriteNow alike), a slow medium (beforeRead: runs
 // before every read, with the descriptor and the number of bytes asked, and
-// may take its time).
+// may take its time), and a mount that does not answer (beforeLook: runs
+// before every opendir and statx, with the path looked at, and may hold it).
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <sys/types.h>
 
 namespace routes {
@@ -43,6 +45,9 @@ int CloseNow(int fd);
 inline std::function<ssize_t(int, const void*, size_t)> writeHook;
 ssize_t WriteNow(int fd, const void* buffer, size_t length);
 inline std::function<void(int, size_t)> beforeRead;
+// The path whole: a name relative to a folder's descriptor is joined to the
+// folder's path.
+inline std::function<void(const std::string&)> beforeLook;
 
 struct Route {
     const char* what;

@@ -5,6 +5,7 @@
 #include "archive/ArchiverFactory.h"
 #include "archive/ArchiverOpe.h"
 #include "commands/CmdFile.h"
+#include "commands/CopyConflict.h"
 #include "commands/DirSearch.h"
 #include "commands/FilePrimitives.h"
 #include "commands/LocalCopies.h"
@@ -341,7 +342,7 @@ bool TCmdArc::ExtractWithPassword(TArchiverOpe& ope, bool folder, const QString&
     // Asked once per operation: a wrong password fails the entry.
     PasswordQuestion q;
     q.Archive = EntryName(archive);
-    if (!password.isEmpty() || Questions().AskPassword(q) != mr::Ok || q.Password.isEmpty()) {
+    if (!password.isEmpty() || QuestionsAsker().AskPassword(q) != mr::Ok || q.Password.isEmpty()) {
         declined = true;
         return false;
     }
@@ -521,7 +522,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
             if (!ok && ope->LastResult == kArcErrPassword) {
                 PasswordQuestion q;
                 q.Archive = EntryName(archive);
-                if (Questions().AskPassword(q) == mr::Ok && !q.Password.isEmpty()) {
+                if (QuestionsAsker().AskPassword(q) == mr::Ok && !q.Password.isEmpty()) {
                     ope->Password = q.Password;
                     ok = ope->ExtractAll(archive, folders.value(i));
                 }
@@ -648,7 +649,7 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
             PasswordQuestion p;
             p.Archive = EntryName(archive);
             p.NewArchive = true;
-            if (Questions().AskPassword(p) != mr::Ok || p.Password.isEmpty()) {
+            if (QuestionsAsker().AskPassword(p) != mr::Ok || p.Password.isEmpty()) {
                 log.Fail();
                 return false;
             }

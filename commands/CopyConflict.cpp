@@ -101,6 +101,12 @@ int QuestionsAsker::AskMoveReadOnly(const QString& name)
     return Questions().AskMoveReadOnly(name, nullptr);
 }
 
+int QuestionsAsker::AskPassword(PasswordQuestion& q)
+{
+    const QuestionTurns::Hold turn;
+    return Questions().AskPassword(q);
+}
+
 ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const platform::FindData& destFind,
                                      const QString& destination, RememberedChoice choice, OperationAsker& asker,
                                      QChar delimiter)

@@ -61,6 +61,8 @@ public:
     CopyConflictReply AskCopyConflict(const CopyConflictAsk& ask) override;
     int AskDeleteReadOnly(const QString& name) override;
     int AskMoveReadOnly(const QString& name) override;
+    // An archive's password, asked by its extraction or its pack.
+    int AskPassword(PasswordQuestion& q);
 };
 
 // --- Decisions -------------------------------------------------------------

@@ -8,12 +8,18 @@
 // been answered; the next is asked from the event loop, never from inside
 // the one just answered.
 //
+// Questions an operation asks on the GUI thread take the turn through
+// QuestionsAsker (CopyConflict.h): the conflict and read-only questions of
+// the MP3 encoder, and an archive's password, asked by the local copy of an
+// entry, the copy out, the unpack and the pack.
+//
 // What a waiting question does not hold up: the window (nothing blocks the
 // GUI thread), and its worker's stop (the worker gives the question up while
 // it waits, and an ask whose worker gave up shows nothing, TFileOperationThread).
-// Not held: the program's own windows the user opens (the thread-add and
-// progress windows, pickers); an operation's question that comes while one of
-// those is open is shown over it. A question asked on the GUI thread while
+// Not held: the program's own windows the user opens to start an operation
+// or to watch it (the thread-add window, the pack dialog, the progress
+// windows, the encoder's among them, pickers); an operation's question that
+// comes while one of those is open is shown over it. A question asked on the GUI thread while
 // another holds the turn (from inside that question's loop) cannot wait
 // without keeping the one below it open, and is asked at once.
 //

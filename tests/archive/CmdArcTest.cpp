@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
 #include <iostream>
 #include <sys/socket.h>
@@ -1054,6 +1055,66 @@ TEST_F(CmdArcTest, EncryptedZipAsksForThePassword)
     EXPECT_TRUE(arc->UnPack({archive}, {un}).isEmpty());
     EXPECT_EQ(ReadFile(un + QStringLiteral("s.txt")), "secret");
     EXPECT_FALSE(log.Lines().join(u'\n').contains(QStringLiteral("sesame")));
+}
+
+// A worker's conflict question that comes while an archive's password is
+// asked waits until the password is answered, on each road that asks it.
+TEST_F(CmdArcTest, AWorkersQuestionWaitsWhileThePasswordIsAsked)
+{
+    const QString out = Fresh(QStringLiteral("out"));
+    const QString locked = PackLockedZip(out, QStringLiteral("pw"));
+    const QString src = Fresh(QStringLiteral("src"));
+    ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("a.txt"), "a"));
+    arc->DllName = QStringLiteral("7-ZIP32.DLL");
+    arc->ArchiveFile = locked;
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"opening an entry", [&] { arc->GetLocalCopy(true, QStringLiteral("s.txt")); }},
+        {"unpacking", [&] { arc->UnPack({locked}, {Fresh(QStringLiteral("un"))}); }},
+        {"packing", [&] {
+             questions.PackDialog = [](PackQuestion& q) {
+                 q.FileName = QStringLiteral("new.zip");
+                 q.DllName = QStringLiteral("7-ZIP32.DLL");
+                 q.PackOption = QStringLiteral("-tzip -p");
+                 return mr::Ok;
+             };
+             arc->Pack(src, {QStringLiteral("a.txt")}, out + QStringLiteral("p"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWorker worker(QStringLiteral("Copy"));
+        std::atomic<bool> asking{false};
+        std::atomic<int> answer{-1};
+        worker.Body = [&](FakeWorker& self) {
+            asking = true;
+            answer = self.AskCopyConflict({{}, {}, QStringLiteral("w.txt"), 0}).Result;
+            self.Release.Set();
+        };
+        QStringList shown;
+        questions.Conflict = [&](CopyConflictQuestion&) {
+            shown << QStringLiteral("conflict");
+            return mr::Yes;
+        };
+        questions.Password = [&](PasswordQuestion& q) {
+            shown << QStringLiteral("password");
+            worker.StartNow();
+            EXPECT_TRUE(WaitUntil([&] { return asking.load(); }));
+            // Time for the worker's question to come in, as it would under
+            // a dialog's loop.
+            WaitUntil([] { return false; }, 200);
+            shown << QStringLiteral("password answered");
+            q.Password = QStringLiteral("pw");
+            return mr::Ok;
+        };
+        c.run();
+        ASSERT_TRUE(WaitUntil([&] { return worker.IsFinished(); }));
+        EXPECT_EQ(shown, QStringList({"password", "password answered", "conflict"}));
+        EXPECT_EQ(answer, mr::Yes);
+    }
 }
 
 TEST_F(CmdArcTest, CopyOutThatBreaksOffLeavesNoExtractionFolder)

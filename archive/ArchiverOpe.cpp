@@ -1,6 +1,7 @@
 #include "archive/ArchiverOpe.h"
 
 #include "archive/ArchiverProgress.h"
+#include "platform/ArcReport.h"
 #include "platform/ArgumentList.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
@@ -96,7 +97,12 @@ bool TArchiverOpeCommon::Send(const QString& line)
     static const QString kLeftOutCount = QStringLiteral("entries left out: ");
     static const QString kLeftOut = QStringLiteral("left out (");
     const QString text = QString::fromUtf16(output.data());
-    QStringList lines = text.split(u'\n');
+    // Each line as it was before the library escaped it: a name holding a
+    // line break came on one line (platform/ArcReport.h).
+    QStringList said;
+    for (const QString& l : text.split(u'\n'))
+        said << QString::fromStdU16String(arcreport::Unescaped(l.toStdU16String()));
+    QStringList lines = said;
     // Empty, or a line the buffer cut short; a one-line reason has no line
     // end and stays.
     if (lines.last().isEmpty() || text.size() >= kOutputChars - 1)
@@ -139,7 +145,8 @@ bool TArchiverOpeCommon::Send(const QString& line)
         return true;
     LastKeptCount = std::max(LastKeptCount, int(LastKept.size()));
     LastDamagedCount = std::max(LastDamagedCount, int(LastDamaged.size()));
-    LastMessage = text.split(u'\n', Qt::SkipEmptyParts).join(QStringLiteral(" / "));
+    said.removeAll(QString());
+    LastMessage = said.join(QStringLiteral(" / "));
     return false;
 }
 

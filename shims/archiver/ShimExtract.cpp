@@ -280,7 +280,7 @@ public:
     {
         report_ += what;
         report_ += u": ";
-        report_ += name;
+        report_ += Escaped(name);
         report_ += u'\n';
         Outcome(code);
     }
@@ -297,14 +297,14 @@ public:
     {
         RememberDamage(why);
         ++damaged_;
-        Note(u"damaged (" + why + u")", name, kArcErrBroken);
+        Note(u"damaged (" + Escaped(why) + u")", name, kArcErrBroken);
     }
 
     // The archive cannot be read on.
     void ArchiveDamaged(const std::u16string& why)
     {
         RememberDamage(why);
-        report_ += u"damaged archive: " + why + u'\n';
+        report_ += u"damaged archive: " + Escaped(why) + u'\n';
         Outcome(kArcErrBroken);
     }
 
@@ -313,7 +313,7 @@ public:
     void ArchiveOverLimit(const std::u16string& why)
     {
         overLimit_ = true;
-        report_ += u"memory limit: " + why + u'\n';
+        report_ += u"memory limit: " + Escaped(why) + u'\n';
         Outcome(kArcErrNotSupported);
     }
 
@@ -419,7 +419,7 @@ public:
                 return true;
             }
         } else if (type != AE_IFREG) {
-            report_ += u"skipped (not a file): " + name + u'\n';
+            report_ += u"skipped (not a file): " + Escaped(name) + u'\n';
             return true;
         } else {
             return File(a, entry, parent, times, w);
@@ -877,21 +877,22 @@ void NameTheRest(Dialect dialect, const ParsedCommand& cmd, size_t from, Extract
 int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
 {
     if (const std::u16string refused = ArchiveRefusal(cmd.archive); !refused.empty()) {
-        report = u"cannot open the archive: " + refused;
+        report = u"cannot open the archive: " + Escaped(refused);
         return kArcErrArchiveOpen;
     }
     std::u16string why;
     DataReader r = OpenDataReader(dialect, cmd.archive, cmd.hasPassword ? cmd.password : std::u16string(), &why);
     if (!r.reader) {
         if (r.StreamFailed() && r.stream->OverLimit()) {
-            report = u"memory limit: " + why + u'\n';
+            report = u"memory limit: " + Escaped(why) + u'\n';
             return kArcErrNotSupported;
         }
         if (r.StreamFailed()) {
-            report = u"damage: " + why + u"\ndamaged archive: " + why + u'\n';
+            const std::u16string shown = Escaped(why);
+            report = u"damage: " + shown + u"\ndamaged archive: " + shown + u'\n';
             return kArcErrBroken;
         }
-        report = u"cannot open the archive: " + why;
+        report = u"cannot open the archive: " + Escaped(why);
         return kArcErrArchiveOpen;
     }
     const int root = OpenDestination(cmd.folder);
@@ -977,18 +978,18 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         if (x.DamagedCount() > 0)
             summary += u"damaged entries: " + Count(x.DamagedCount()) + u'\n';
         if (!x.Damage().empty())
-            summary += u"damage: " + x.Damage() + u'\n';
+            summary += u"damage: " + Escaped(x.Damage()) + u'\n';
         if (!unchecked.empty())
-            summary += u"unchecked: " + unchecked + u'\n';
+            summary += u"unchecked: " + Escaped(unchecked) + u'\n';
         if (!trailing.empty())
-            summary += u"trailing damage: " + trailing + u'\n';
+            summary += u"trailing damage: " + Escaped(trailing) + u'\n';
         report.insert(0, summary);
     }
     close(root);
     if (result == 0 || result == kArcErrKept) {
         for (size_t i = 0; i < used.size(); ++i) {
             if (!used[i]) {
-                report += u"not found: " + cmd.names[i].text + u'\n';
+                report += u"not found: " + Escaped(cmd.names[i].text) + u'\n';
                 result = kArcErrNotFound;
             }
         }

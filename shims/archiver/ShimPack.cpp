@@ -158,7 +158,7 @@ int Configure(archive* w, const ParsedCommand& cmd, const Plan& plan, std::u16st
         break;
     }
     if (!options.empty() && archive_write_set_options(w, options.c_str()) < ARCHIVE_WARN) {
-        report = platform::Utf16FromNativeName(archive_error_string(w) ? archive_error_string(w) : "options");
+        report = Escaped(platform::Utf16FromNativeName(archive_error_string(w) ? archive_error_string(w) : "options"));
         return kArcErrNotSupported;
     }
     return 0;
@@ -205,7 +205,7 @@ std::u16string ArchiveFailure(std::u16string_view what, int error, const std::u1
 {
     if (DestinationFull(error))
         return std::u16string(kDestinationFull) + u'\n';
-    return std::u16string(what) + u": " + why + u'\n';
+    return std::u16string(what) + u": " + Escaped(why) + u'\n';
 }
 
 // The folder libarchive's writers keep their temporary files in, read as
@@ -241,7 +241,7 @@ public:
     {
         const int error = archive_errno(w);
         if (DestinationFull(error) && !failed_)
-            return std::u16string(kTemporaryFolderFull) + u": " + WritersTemporaryFolder() + u'\n';
+            return std::u16string(kTemporaryFolderFull) + u": " + Escaped(WritersTemporaryFolder()) + u'\n';
         const char* why = archive_error_string(w);
         return ArchiveFailure(what, error, platform::Utf16FromNativeName(why != nullptr ? why : "write error"));
     }
@@ -317,7 +317,7 @@ public:
     {
         struct stat st {};
         if (fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            report_ += u"not found: " + platform::Utf16FromNativeName(rel) + u'\n';
+            report_ += u"not found: " + Escaped(platform::Utf16FromNativeName(rel)) + u'\n';
             return kArcErrNotFound;
         }
         if (const std::u16string_view kind = SpecialKind(st.st_mode); !kind.empty())
@@ -366,7 +366,8 @@ private:
     // "<what> (<why>): <name>", as an extraction names its entries.
     int Failed(std::u16string_view what, const std::u16string& why, const std::string& rel, int code)
     {
-        report_ += std::u16string(what) + u" (" + why + u"): " + platform::Utf16FromNativeName(rel) + u'\n';
+        report_ += std::u16string(what) + u" (" + Escaped(why) + u"): " + Escaped(platform::Utf16FromNativeName(rel))
+                   + u'\n';
         return code;
     }
 
@@ -390,7 +391,8 @@ private:
     int LeaveOut(std::u16string_view kind, const std::string& rel)
     {
         if (leftOut_.insert(rel).second)
-            report_ += u"left out (" + std::u16string(kind) + u"): " + platform::Utf16FromNativeName(rel) + u'\n';
+            report_ += u"left out (" + std::u16string(kind) + u"): " + Escaped(platform::Utf16FromNativeName(rel))
+                       + u'\n';
         return 0;
     }
 
@@ -410,7 +412,8 @@ private:
     // into the archive under the name listed.
     int Changed(std::u16string_view kind, const std::string& rel)
     {
-        report_ += std::u16string(kind) + u" changed while packed: " + platform::Utf16FromNativeName(rel) + u'\n';
+        report_ += std::u16string(kind) + u" changed while packed: " + Escaped(platform::Utf16FromNativeName(rel))
+                   + u'\n';
         return kArcErrNotFound;
     }
 
@@ -550,7 +553,8 @@ private:
 // line carries the library's reason, as an extraction's does.
 int Damaged(const std::u16string& why, std::u16string& report)
 {
-    report += u"damage: " + why + u"\nthe existing archive is damaged: " + why + u'\n';
+    const std::u16string shown = Escaped(why);
+    report += u"damage: " + shown + u"\nthe existing archive is damaged: " + shown + u'\n';
     return kArcErrBroken;
 }
 
@@ -561,7 +565,7 @@ int StreamFailed(const DecodedStream& stream, std::u16string& report)
     const std::u16string why = platform::Utf16FromNativeName(stream.Error());
     if (!stream.OverLimit())
         return Damaged(why, report);
-    report += u"memory limit: " + why + u'\n';
+    report += u"memory limit: " + Escaped(why) + u'\n';
     return kArcErrNotSupported;
 }
 
@@ -584,7 +588,7 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const Arc
     if (!r.reader) {
         if (r.StreamFailed())
             return StreamFailed(*r.stream, report);
-        report += u"the existing archive cannot be read: " + why + u'\n';
+        report += u"the existing archive cannot be read: " + Escaped(why) + u'\n';
         return kArcErrArchiveOpen;
     }
     archive_entry* entry = nullptr;
@@ -649,11 +653,11 @@ int CarryOver(Dialect dialect, const std::u16string& path, archive* w, const Arc
         case StreamEnd::Damaged:
             return StreamFailed(*r.stream, report);
         case StreamEnd::Unchecked:
-            report += u"unchecked: " + platform::Utf16FromNativeName(r.stream->Note()) + u'\n';
+            report += u"unchecked: " + Escaped(platform::Utf16FromNativeName(r.stream->Note())) + u'\n';
             break;
         case StreamEnd::TrailDamaged:
             // The new archive takes the entries only, not what followed them.
-            report += u"trailing damage: " + platform::Utf16FromNativeName(r.stream->Error()) + u'\n';
+            report += u"trailing damage: " + Escaped(platform::Utf16FromNativeName(r.stream->Error())) + u'\n';
             break;
         }
     }
@@ -670,7 +674,7 @@ int AddNamed(Packer& packer, Held& base, const std::string& rel, bool recurse, s
     Held parent;
     parent.rel = rel.substr(0, slash);
     if (!OpenFolderAt(base.fd, parent.rel.c_str(), true, parent)) {
-        report += u"not found: " + platform::Utf16FromNativeName(rel) + u'\n';
+        report += u"not found: " + Escaped(platform::Utf16FromNativeName(rel)) + u'\n';
         return kArcErrNotFound;
     }
     return packer.Add(parent, rel.substr(slash + 1), rel, recurse);
@@ -732,7 +736,7 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
             continue;
         }
         if (!IsSafeRelativeName(NormaliseName(p.text))) {
-            report += u"refused (not a relative name): " + p.text + u'\n';
+            report += u"refused (not a relative name): " + Escaped(p.text) + u'\n';
             return kArcErrRefused;
         }
         sources.emplace_back(ToNative(NormaliseName(p.text)), p.kind == NamePattern::Folder || cmd.recurse);
@@ -741,7 +745,7 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
     // What stands at the archive's name is read to be added to: a FIFO,
     // socket or device there is refused before anything is written.
     if (const std::u16string refused = ArchiveRefusal(cmd.archive); !refused.empty()) {
-        report += u"the existing archive cannot be read: " + refused + u'\n';
+        report += u"the existing archive cannot be read: " + Escaped(refused) + u'\n';
         return kArcErrArchiveOpen;
     }
     ArchivePlace place;
@@ -770,7 +774,8 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         // The base folder as the caller names it; below it, nothing is
         // followed but the parts of a name the command gives.
         if (!OpenFolderAt(AT_FDCWD, base.empty() ? "." : base.c_str(), true, held)) {
-            report += u"cannot read (" + SystemError(errno) + u"): " + platform::Utf16FromNativeName(base) + u'\n';
+            report += u"cannot read (" + Escaped(SystemError(errno))
+                      + u"): " + Escaped(platform::Utf16FromNativeName(base)) + u'\n';
             rc = kArcErrNotFound;
         }
         if (rc == 0 && everything)
@@ -818,7 +823,7 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         report += ArchiveFailure(u"cannot write the new archive", error, SystemError(error));
         rc = kArcErrWrite;
     }
-    const std::u16string shownTemp = platform::Utf16FromNativeName(place.prefix + temp);
+    const std::u16string shownTemp = Escaped(platform::Utf16FromNativeName(place.prefix + temp));
     if (rc == 0 && !platform::IsStillMade(place.fd, temp.c_str(), made)) {
         // A link or another file put under the temporary name meanwhile is
         // never given the archive's name.
@@ -841,9 +846,9 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         if (error == EEXIST || error == ESTALE || error == ENOENT)
             report += u"cannot put the new archive in place (another program changed what stands under its "
                       u"name meanwhile): "
-                      + cmd.archive + u'\n';
+                      + Escaped(cmd.archive) + u'\n';
         else if (error != 0)
-            report += u"cannot put the new archive in place: " + SystemError(error) + u'\n';
+            report += u"cannot put the new archive in place: " + Escaped(SystemError(error)) + u'\n';
         if (error != 0)
             rc = kArcErrWrite;
     }
@@ -859,7 +864,7 @@ int Pack(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         report += u"not removed (changed by another program): " + shownTemp + u'\n';
         break;
     case platform::MadeFileRemoval::Failed:
-        report += u"cannot remove (" + SystemError(errno) + u"): " + shownTemp + u'\n';
+        report += u"cannot remove (" + Escaped(SystemError(errno)) + u"): " + shownTemp + u'\n';
         break;
     case platform::MadeFileRemoval::Removed:
     case platform::MadeFileRemoval::Gone:

@@ -14,7 +14,7 @@ std::u16string WriteFailure(std::u16string_view what, int error)
 {
     if (DestinationFull(error))
         return std::u16string(kDestinationFull);
-    return std::u16string(what) + u" (" + SystemError(error) + u")";
+    return std::u16string(what) + u" (" + Escaped(SystemError(error)) + u")";
 }
 
 std::u16string SystemError(int error) { return platform::Utf16FromNativeName(std::strerror(error)); }

@@ -737,6 +737,9 @@ TEST_F(CmdArcTest, FifosAndSocketsAreLeftOutOfAPackAndNamedInItsLog)
     ASSERT_TRUE(QDir().mkpath(src + QStringLiteral("d")));
     ASSERT_TRUE(fixture::WriteBytes(src + QStringLiteral("d/a.txt"), "alpha"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(src + QStringLiteral("d/p")).constData(), 0644), 0);
+    // A line break in a name, and a backslash and "n" that must not read as one.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(src + QStringLiteral("d/line\nbreak")).constData(), 0644), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(src + QStringLiteral("d/back\\nslash")).constData(), 0644), 0);
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(sock, 0);
     sockaddr_un address{};
@@ -771,11 +774,16 @@ TEST_F(CmdArcTest, FifosAndSocketsAreLeftOutOfAPackAndNamedInItsLog)
         const QString item = QStringLiteral("Pack: ") + QString::fromUtf8(c.name) + QStringLiteral(" ....");
         EXPECT_EQ(log.Lines().mid(seen),
                   (QStringList{QStringLiteral("Pack 開始"), item, item + QStringLiteral(" 成功"),
+                               // Each name whole, as the log shows a backslash and a break.
+                               QStringLiteral("Pack: d/back\\\\nslash ...."),
+                               QStringLiteral("Pack: d/back\\\\nslash .... 失敗: 特殊ファイル(FIFO)は圧縮しません"),
+                               QStringLiteral("Pack: d/line\\nbreak ...."),
+                               QStringLiteral("Pack: d/line\\nbreak .... 失敗: 特殊ファイル(FIFO)は圧縮しません"),
                                QStringLiteral("Pack: d/p ...."),
                                QStringLiteral("Pack: d/p .... 失敗: 特殊ファイル(FIFO)は圧縮しません"),
                                QStringLiteral("Pack: d/s ...."),
                                QStringLiteral("Pack: d/s .... 失敗: 特殊ファイル(ソケット)は圧縮しません"),
-                               QStringLiteral("Pack 終了 fail:2")}));
+                               QStringLiteral("Pack 終了 fail:4")}));
         QStringList names = fixture::BsdtarList(archive);
         names.sort();
         EXPECT_EQ(names, (QStringList{QStringLiteral("d"), QStringLiteral("d/a.txt"), QStringLiteral("d/p")}));

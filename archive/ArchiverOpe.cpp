@@ -96,6 +96,8 @@ bool TArchiverOpeCommon::Send(const QString& line)
     static const QString kDamagedArchive = QStringLiteral("damaged archive: "); // LastDamage says it
     static const QString kLeftOutCount = QStringLiteral("entries left out: ");
     static const QString kLeftOut = QStringLiteral("left out (");
+    static const QString kSkippedCount = QStringLiteral("entries skipped: ");
+    static const QString kSkipped = QStringLiteral("skipped (");
     const QString text = QString::fromUtf16(output.data());
     // Each line as it was before the library escaped it: a name holding a
     // line break came on one line (platform/ArcReport.h).
@@ -114,7 +116,9 @@ bool TArchiverOpeCommon::Send(const QString& line)
             LastTrailingDamage = l.mid(kTrailingDamage.size());
         } else if (l.startsWith(kLeftOutCount)) {
             LastLeftOutCount = l.mid(kLeftOutCount.size()).toInt();
-        } else if (l.startsWith(kLeftOut)) {
+        } else if (l.startsWith(kSkippedCount)) {
+            LastLeftOutCount = l.mid(kSkippedCount.size()).toInt();
+        } else if (l.startsWith(kLeftOut) || l.startsWith(kSkipped)) {
             LastLeftOut << l;
         } else if (LastResult == 0) {
             continue;

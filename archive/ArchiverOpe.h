@@ -74,10 +74,12 @@ public:
     // The archive's compressed stream asks for more memory than the
     // library's decoder may take (no damage), in its words.
     QString LastMemoryLimit;
-    // Set also when the pack succeeded: the entries the library left out of
-    // the archive (a FIFO, socket or device, which has no content to pack),
-    // how many, and a line for each its output had room for, "left out
-    // (<kind>): <name>".
+    // Set also when the command succeeded: the entries the library left
+    // out, how many, and a line for each its output had room for: a pack's
+    // FIFO, socket or device, which has no content to pack, "left out
+    // (<kind>): <name>"; an extraction's entry that is no file, folder or
+    // link, "skipped (<kind>): <name>", <kind> "a FIFO", "a socket", "a
+    // device" or "not a file".
     int LastLeftOutCount = 0;
     QStringList LastLeftOut;
     // The library's output of the last command that failed, its lines joined

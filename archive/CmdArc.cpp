@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -142,6 +143,9 @@ QString ReasonText(const QString& line)
         {"refused (not a relative name)", "展開先の外を指す名前は書き込みません"},
         {"refused (link target)", "展開先の外を指すリンクは作りません"},
         {"skipped (not a file)", "ファイルではないため飛ばしました"},
+        {"skipped (a FIFO)", "特殊ファイル(FIFO)は展開しません"},
+        {"skipped (a socket)", "特殊ファイル(ソケット)は展開しません"},
+        {"skipped (a device)", "特殊ファイル(デバイス)は展開しません"},
         {"left out (a FIFO)", "特殊ファイル(FIFO)は圧縮しません"},
         {"left out (a socket)", "特殊ファイル(ソケット)は圧縮しません"},
         {"left out (a device)", "特殊ファイル(デバイス)は圧縮しません"},
@@ -267,24 +271,61 @@ QString PackFailureText(const TArchiverOpe& ope)
     return QStringLiteral("エラーコード 0x%1").arg(ope.LastResult, 0, 16);
 }
 
-// Each entry a pack left out: an item of its own that failed with the
-// reason, so that the end line counts it; those the library's output had no
-// room to name, one item with their count.
-void LogLeftOut(TLog1& log, const TArchiverOpe& ope)
+// Which command left entries out: the item each is logged as, and the
+// reason of those the library's output had no room to name.
+struct LeftOutBy {
+    const char* operation;
+    const char* unnamed;
+};
+constexpr const char* kNotExtracted = "特殊ファイル(FIFO・ソケット・デバイス)は展開しません";
+constexpr LeftOutBy kPackLeftOut{"Pack", "特殊ファイル(FIFO・ソケット・デバイス)は圧縮しません"};
+constexpr LeftOutBy kUnPackLeftOut{"UnPack", kNotExtracted};
+constexpr LeftOutBy kUnPackCopyLeftOut{"UnPackCopy", kNotExtracted};
+
+// A line the library wrote for an entry it left out, "left out (<kind>):
+// <name>" or "skipped (<kind>): <name>": its name, and its reason in the
+// log's words.
+struct LeftOutEntry {
+    QString name;
+    QString reason;
+};
+LeftOutEntry LeftOutLine(const QString& line)
 {
-    const QString pack = QStringLiteral("Pack");
+    const qsizetype end = line.indexOf(QStringLiteral("): "));
+    return {line.mid(end + 3), ReasonText(line.left(end + 1))};
+}
+
+// Each entry a command left out (a pack's special files, an extraction's
+// entries that are no file, folder or link) but the one named except: an
+// item of its own that failed with the reason, so that the end line counts
+// it; those the library's output had no room to name, one item with their
+// count.
+void LogLeftOut(TLog1& log, const TArchiverOpe& ope, const LeftOutBy& by, const QString& except = QString())
+{
+    const QString operation = QString::fromUtf8(by.operation);
+    int unnamed = ope.LastLeftOutCount;
     for (const QString& line : ope.LastLeftOut) {
-        // "left out (<kind>): <name>"
-        const qsizetype end = line.indexOf(QStringLiteral("): "));
-        log.BeginItem(pack, line.mid(end + 3));
-        log.Fail(ReasonText(line.left(end + 1)));
+        const LeftOutEntry e = LeftOutLine(line);
+        --unnamed;
+        if (!except.isEmpty() && e.name == except)
+            continue;
+        log.BeginItem(operation, e.name);
+        log.Fail(e.reason);
     }
-    const int unnamed = ope.LastLeftOutCount - int(ope.LastLeftOut.size());
     if (unnamed <= 0)
         return;
-    log.BeginItem(pack, QStringLiteral("ほか%1件").arg(unnamed));
-    log.Fail(QStringLiteral("特殊ファイル(FIFO・ソケット・デバイス)は圧縮しません"));
+    log.BeginItem(operation, QStringLiteral("ほか%1件").arg(unnamed));
+    log.Fail(QString::fromUtf8(by.unnamed));
     log.FailCount += unnamed - 1;
+}
+
+// The entry itself, when an extraction of one file entry left it out (a
+// FIFO, socket or device entry), as the library named it.
+std::optional<LeftOutEntry> LeftOutItself(const TArchiverOpe& ope, bool folder)
+{
+    if (folder || ope.LastLeftOut.isEmpty())
+        return std::nullopt;
+    return LeftOutLine(ope.LastLeftOut.first());
 }
 
 bool Stopped(const TArchiverOpe& ope) { return ope.LastResult == kArcErrStopped; }
@@ -389,6 +430,10 @@ QString TCmdArc::GetLocalCopy(bool, const QString& path)
             message << DamageText(*ope);
         throw Exception(message);
     }
+    // A FIFO, socket or device entry has nothing to open.
+    if (const std::optional<LeftOutEntry> itself = LeftOutItself(*ope, false); itself && !Extracted(place.Path()))
+        throw Exception(QStringList{QStringLiteral("解凍に失敗または中止しました。"),
+                                    itself->reason + QStringLiteral(": ") + path});
     const QString local = place.Path();
     // The copy must be there, in the folder held: not in one another program
     // put under its path meanwhile.
@@ -469,8 +514,12 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
             }
             // Only what was extracted goes on to the copy, each with its own
             // destination: a failed entry never shifts the pairs.
-            if (ExtractWithPassword(*ope, isFolder, archiveFile, target, entry, password, declined)
-                && Extracted(target + entry)) {
+            // An entry the extraction left out (a FIFO, socket or device)
+            // fails with its kind: the entry itself as this item, one
+            // inside a folder as an item of its own.
+            const bool ok = ExtractWithPassword(*ope, isFolder, archiveFile, target, entry, password, declined);
+            const std::optional<LeftOutEntry> itself = LeftOutItself(*ope, isFolder);
+            if (ok && Extracted(target + entry)) {
                 copySources << target + entry;
                 copyDestinations << destinations.value(i);
                 log.Success(UncheckedText(*ope));
@@ -478,9 +527,12 @@ bool TCmdArc::UnPackCopy(bool sync, const QString& dllName, const QString& archi
                 // Nothing is copied; the extraction folder goes with what it holds.
                 LogStopped(log);
                 return false;
+            } else if (itself) {
+                log.Fail(itself->reason);
             } else {
                 LogFailure(log, *ope);
             }
+            LogLeftOut(log, *ope, kUnPackCopyLeftOut, itself ? itself->name : QString());
         }
         ope.reset();
         checkPlace();
@@ -529,6 +581,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
             }
             if (ok) {
                 log.Success(UncheckedText(*ope));
+                LogLeftOut(log, *ope, kUnPackLeftOut);
             } else if (Stopped(*ope)) {
                 // The archives after it are not begun; what it had named
                 // whole stays, and shows.
@@ -538,6 +591,7 @@ QStringList TCmdArc::UnPack(const QStringList& archives, const QStringList& fold
                 break;
             } else {
                 LogFailure(log, *ope);
+                LogLeftOut(log, *ope, kUnPackLeftOut);
                 failed << archive;
                 // Kept files, or damaged entries of an archive whose other
                 // entries were written: what was written shows.
@@ -659,7 +713,7 @@ bool TCmdArc::Pack(const QString& sourceFolder, const QStringList& names, const 
         const bool ok = ope && ope->Pack(archive, sourceFolder, names, options, q.SfxOption);
         if (ok) {
             log.Success(UncheckedText(*ope));
-            LogLeftOut(log, *ope);
+            LogLeftOut(log, *ope, kPackLeftOut);
         } else if (ope && Stopped(*ope))
             LogStopped(log);
         else if (ope)

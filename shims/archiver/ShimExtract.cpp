@@ -271,6 +271,7 @@ public:
 
     int Result() const { return result_; }
     size_t KeptCount() const { return kept_; }
+    size_t SkippedCount() const { return skipped_; }
     size_t DamagedCount() const { return damaged_; }
     const std::u16string& Damage() const { return damage_; }
 
@@ -390,6 +391,17 @@ public:
             folders_.push_back(FolderTime{parts, {times[0], times[1]}});
             return true;
         }
+        // Nothing but files, folders and links is made: a FIFO, socket or
+        // device entry is skipped, named with its kind, and the rest goes
+        // on. Before the look at what stands there, which it never touches.
+        const char* hard = archive_entry_hardlink(entry);
+        if (hard == nullptr && type != AE_IFREG && type != AE_IFLNK) {
+            const std::u16string_view kind = SpecialKind(type);
+            ++skipped_;
+            report_ += u"skipped (" + std::u16string(kind.empty() ? u"not a file" : kind) + u"): " + Escaped(name)
+                       + u'\n';
+            return true;
+        }
         // Without overwriting, an entry there keeps the data from being
         // written at all; with it, the placement tells what is there.
         if (!cmd_.overwrite) {
@@ -405,7 +417,7 @@ public:
             }
         }
         Waiting w{name, parts, {}, {}};
-        if (const char* hard = archive_entry_hardlink(entry)) {
+        if (hard != nullptr) {
             if (!HardLink(parent, hard, w))
                 return true;
         } else if (type == AE_IFLNK) {
@@ -418,9 +430,6 @@ public:
                 CannotWrite(name, errno);
                 return true;
             }
-        } else if (type != AE_IFREG) {
-            report_ += u"skipped (not a file): " + Escaped(name) + u'\n';
-            return true;
         } else {
             return File(a, entry, parent, times, w);
         }
@@ -844,6 +853,7 @@ private:
     int result_ = 0;
     size_t kept_ = 0;
     size_t damaged_ = 0;
+    size_t skipped_ = 0;
     bool brokeOff_ = false;
     bool overLimit_ = false;
     bool unnamed_ = platform::CanNameUnnamedFiles(); // files made without a name, while the file system allows
@@ -975,6 +985,8 @@ int Extract(Dialect dialect, const ParsedCommand& cmd, std::u16string& report)
         std::u16string summary;
         if (x.KeptCount() > 0)
             summary += u"existing files kept: " + Count(x.KeptCount()) + u'\n';
+        if (x.SkippedCount() > 0)
+            summary += u"entries skipped: " + Count(x.SkippedCount()) + u'\n';
         if (x.DamagedCount() > 0)
             summary += u"damaged entries: " + Count(x.DamagedCount()) + u'\n';
         if (!x.Damage().empty())

@@ -371,20 +371,6 @@ private:
         return code;
     }
 
-    // "a FIFO", "a socket" or "a device" for a special file, which has no
-    // content to pack (a FIFO would only wait for a writer); empty for
-    // anything else.
-    static std::u16string_view SpecialKind(mode_t mode)
-    {
-        if (S_ISFIFO(mode))
-            return u"a FIFO";
-        if (S_ISSOCK(mode))
-            return u"a socket";
-        if (S_ISCHR(mode) || S_ISBLK(mode))
-            return u"a device";
-        return {};
-    }
-
     // A special file is left out, named with its kind, and the pack goes
     // on. Not taken as written: an entry of that name in the archive added
     // to stays as it was.

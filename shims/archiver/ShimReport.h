@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace arcshim {
 
@@ -22,6 +23,11 @@ std::u16string WriteFailure(std::u16string_view what, int error);
 std::u16string SystemError(int error);
 // A count as a report gives it, in decimal digits.
 std::u16string Count(size_t n);
+// "a FIFO", "a socket" or "a device" for a special file's type (the type
+// bits of a mode, as libarchive's entry types are too), which has no
+// content to pack or to extract (a FIFO would only wait for a writer);
+// empty for anything else.
+std::u16string_view SpecialKind(mode_t type);
 // Whether error says the destination has no room left.
 bool DestinationFull(int error);
 inline constexpr std::u16string_view kDestinationFull = u"the destination is full";

@@ -791,6 +791,89 @@ TEST_F(CmdArcTest, FifosAndSocketsAreLeftOutOfAPackAndNamedInItsLog)
     }
 }
 
+// An extraction makes files, folders and links only: each FIFO, socket or
+// device entry is an item that failed with its kind, on every road (the
+// unpack, the copy out of a folder and of the entry itself, the opening of
+// the entry), in each format that holds them; the end line counts them and
+// the rest comes out.
+TEST_F(CmdArcTest, EntriesThatAreNoFileAreNamedAsFailedByEveryExtraction)
+{
+    using fixture::Item;
+    struct Format {
+        const char* name;
+        const char* dll;
+        std::vector<Item> special; // after d/a.txt, in the archive's order
+        QStringList failed;        // their item lines' ends, in that order
+    };
+    const QString fifo = QStringLiteral("失敗: 特殊ファイル(FIFO)は展開しません");
+    const Format formats[] = {
+        {"x.tar", "TAR32.DLL",
+         {Item("d/p", {}, Item::Fifo), Item("d/c", {}, Item::Device), Item("d/line\nbreak", {}, Item::Fifo)},
+         {"d/p .... " + fifo, QStringLiteral("d/c .... 失敗: 特殊ファイル(デバイス)は展開しません"),
+          "d/line\\nbreak .... " + fifo}},
+        {"x.7z", "7-ZIP32.DLL",
+         {Item("d/p", {}, Item::Fifo), Item("d/s", {}, Item::Socket), Item("d/c", {}, Item::Device)},
+         {"d/p .... " + fifo, QStringLiteral("d/s .... 失敗: 特殊ファイル(ソケット)は展開しません"),
+          QStringLiteral("d/c .... 失敗: 特殊ファイル(デバイス)は展開しません")}},
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        const QString name = QString::fromUtf8(f.name);
+        const QString archive = root + name;
+        std::vector<Item> items{Item("d/", {}, Item::Folder), Item("d/a.txt", "alpha")};
+        items.insert(items.end(), f.special.begin(), f.special.end());
+        ASSERT_TRUE(fixture::WriteArchive(archive, name.endsWith(QStringLiteral(".7z")) ? "7z" : "tar", items));
+        // The entries left out, as items of an operation.
+        const auto leftOut = [&](const QString& operation) {
+            QStringList lines;
+            for (const QString& end : f.failed)
+                lines << operation + QStringLiteral(": ") + end.left(end.indexOf(QStringLiteral(" .... ")) + 5)
+                      << operation + QStringLiteral(": ") + end;
+            return lines;
+        };
+
+        qsizetype seen = log.Lines().size();
+        const QString un = Fresh(QStringLiteral("un-") + name);
+        EXPECT_TRUE(arc->UnPack({archive}, {un}).isEmpty());
+        EXPECT_EQ(ReadFile(un + QStringLiteral("d/a.txt")), "alpha");
+        EXPECT_EQ(QDir(un + QStringLiteral("d")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{QStringLiteral("a.txt")});
+        const QString item = QStringLiteral("UnPack: ") + name + QStringLiteral(" ....");
+        EXPECT_EQ(log.Lines().mid(seen), QStringList({QStringLiteral("UnPack 開始"), item, item + QStringLiteral(" 成功")})
+                                             + leftOut(QStringLiteral("UnPack"))
+                                             + QStringList{QStringLiteral("UnPack 終了 fail:3")});
+
+        // Copied out: the folder, then the FIFO entry itself.
+        arc->DllName = QString::fromUtf8(f.dll);
+        arc->ArchiveFile = archive;
+        seen = log.Lines().size();
+        const QString dest = Fresh(QStringLiteral("dest-") + name);
+        EXPECT_TRUE(arc->Copy(true, {QStringLiteral("d/"), QStringLiteral("d/p")},
+                              {dest + QStringLiteral("d"), dest + QStringLiteral("p")}, nullptr, nullptr, mr::Cancel));
+        EXPECT_EQ(ReadFile(dest + QStringLiteral("d/a.txt")), "alpha");
+        EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{QStringLiteral("d")});
+        const QStringList copyOut = log.Lines().mid(seen);
+        // The copy's own lines come after these.
+        const QStringList expected =
+            QStringList({QStringLiteral("UnPackCopy 開始"), QStringLiteral("UnPackCopy: d ...."),
+                         QStringLiteral("UnPackCopy: d .... 成功")})
+            + leftOut(QStringLiteral("UnPackCopy"))
+            + QStringList({QStringLiteral("UnPackCopy: p ...."), QStringLiteral("UnPackCopy: p .... ") + fifo});
+        EXPECT_EQ(copyOut.mid(0, expected.size()), expected) << copyOut.join(u'\n').toStdString();
+        EXPECT_TRUE(copyOut.contains(QStringLiteral("UnPackCopy 終了 fail:4"))) << copyOut.join(u'\n').toStdString();
+
+        // Opened: the refusal says why.
+        try {
+            arc->GetLocalCopy(true, QStringLiteral("d/p"));
+            ADD_FAILURE() << "a FIFO entry was opened";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Lines(), QStringList({QStringLiteral("解凍に失敗または中止しました。"),
+                                              QStringLiteral("特殊ファイル(FIFO)は展開しません: d/p")}));
+        }
+    }
+}
+
 // A pack that fails says why in its log line: the damage of the archive it
 // adds to, a name typed that is no plain name, the library's own reason.
 TEST_F(CmdArcTest, FailedPacksSayWhy)

@@ -15,13 +15,16 @@
 #include <clocale>
 #include <cstdint>
 #include <locale.h>
+#include <sys/sysmacros.h>
 #include <string>
 #include <vector>
 
 namespace fixture {
 
 struct Item {
-    enum Type { File, Folder, Symlink, Hardlink };
+    // Fifo, Socket and Device (a character device) only where the format
+    // holds them (tar holds no socket, zip none of them).
+    enum Type { File, Folder, Symlink, Hardlink, Fifo, Socket, Device };
     Item(std::string n, std::string c = {}, Type t = File, std::string l = {})
         : name(std::move(n)), content(std::move(c)), type(t), link(std::move(l))
     {
@@ -96,6 +99,16 @@ inline bool WriteArchive(const QString& path, const std::string& format, const s
             archive_entry_set_perm(e, 0644);
             archive_entry_set_hardlink(e, it.link.c_str());
             archive_entry_set_size(e, 0);
+            break;
+        case Item::Fifo:
+        case Item::Socket:
+        case Item::Device:
+            archive_entry_set_filetype(e, it.type == Item::Fifo     ? AE_IFIFO
+                                          : it.type == Item::Socket ? AE_IFSOCK
+                                                                    : AE_IFCHR);
+            archive_entry_set_perm(e, 0644);
+            if (it.type == Item::Device)
+                archive_entry_set_rdev(e, makedev(1, 3));
             break;
         }
         ok = ok && archive_write_header(a, e) == ARCHIVE_OK;

@@ -35,6 +35,26 @@ QString WithoutWhole(const QString& text, const QString& name)
     return out;
 }
 
+// text without the one place where the server quotes path: the path as it
+// was sent, where it first stands ("550 /up/x: ...", "'/up/x' cannot be
+// listed"); else its name where a server quotes a name alone: at the start
+// before a colon, or between quote marks. Only there, and once: a name may
+// hold the server's very words ("Permission denied").
+QString WithoutQuoted(const QString& text, const QString& path)
+{
+    if (path.contains(u'/')) {
+        if (const qsizetype at = text.indexOf(path); at >= 0) return QString(text).remove(at, path.size());
+    }
+    const QString name = platform::LastPart(path);
+    if (name.isEmpty()) return text;
+    if (text.startsWith(name + u':')) return text.mid(name.size());
+    for (const QChar quote : {QChar(u'\''), QChar(u'"')}) {
+        if (const qsizetype at = text.indexOf(quote + name + quote); at >= 0)
+            return QString(text).remove(at + 1, name.size());
+    }
+    return text;
+}
+
 } // namespace
 
 FtpRefusal RefusalOf(const QStringList& lines, const QString& path)
@@ -53,13 +73,17 @@ FtpRefusal RefusalOf(const QStringList& lines, const QString& path)
         Words(R"(\bexists\b|\balready\s+exist|not\s+a\s+(regular|plain)\s+file|only\s+retrieve\s+regular\s+files|)"
               R"(\bis\s+a\s+directory\b|\bnot\s+a\s+file\b)");
     const QString said = lines.join(u'\n');
-    // The server's own words: a name may hold any of them.
+    // The server's words, the path it quotes taken out where it stands: a
+    // path may hold any of them ("/site/src/Authorization/x.php").
+    const QString words = WithoutQuoted(said, path);
+    // Words no copy of the name holds: a reading that may vouch for an
+    // absence, or refuse a folder its name, never comes of the name.
     QString own = said;
     if (!path.isEmpty()) own.remove(path);
     if (const QString name = platform::LastPart(path); !name.isEmpty()) own = WithoutWhole(own, name);
     if (nameRefused.match(own).hasMatch()) return FtpRefusal::NameRefused;
-    if (notAllowed.match(said).hasMatch()) return FtpRefusal::NotAllowed;
+    if (notAllowed.match(words).hasMatch()) return FtpRefusal::NotAllowed;
     if (noSuchEntry.match(own).hasMatch()) return FtpRefusal::NoSuchEntry;
-    if (exists.match(said).hasMatch()) return FtpRefusal::Exists;
+    if (exists.match(words).hasMatch()) return FtpRefusal::Exists;
     return FtpRefusal::Unclear;
 }

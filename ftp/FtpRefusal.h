@@ -5,11 +5,16 @@
 // permitted" and of one that is not there "550 <path>: No such file or
 // directory", beside files whose SIZE it answers; vsftpd's "550 Could not
 // get file size." says neither. Only the words tell the cases apart, and
-// servers word each in many ways, so a reading is chosen conservatively: a
-// word that says "not allowed" anywhere in the reply (even inside the
-// name it quotes) makes it NotAllowed, and "no such file" counts only in
-// the server's own words, the path and name it was asked about taken out.
-// The work is linear in the reply's length.
+// servers word each in many ways, so a reading is chosen conservatively.
+// A server that quotes what it was asked about quotes it once (ProFTPD:
+// "550 <path>: No such file or directory", the path holding "Authorization"
+// or "forbidden.html" as well): a word that says "not allowed" (or that an
+// entry stands there) counts in the reply with that one quote taken out,
+// the path as sent where it stands, else the name alone at the start before
+// a colon or between quote marks; a name that is the server's whole words
+// ("Permission denied.") is not taken out of them. "No such file" and a
+// refused name count only where no copy of the path or the name holds
+// them. The work is linear in the reply's length.
 #include <QString>
 #include <QStringList>
 

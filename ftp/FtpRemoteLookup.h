@@ -30,8 +30,9 @@
 // Operation not permitted" (MLST "550 Unable to handle command"), SIZE of
 // index.html beside it 213, and SIZE of a name it does not have "550
 // <path>: No such file or directory". So a name is absent only by what the
-// server said of that name, read by the words of its 550
-// (ftp/FtpRefusal.h; Vouches), or by a listing that would show it:
+// server said of that name, read by the words of its 550, not by the path
+// it quotes (ftp/FtpRefusal.h; Vouches), or by a listing that would show
+// it:
 //   - Words that say the user may not (or that refuse the name, or that an
 //     entry stands there) never vouch, whatever another name's answer: the
 //     next question is asked. Where the same question is refused so for a

@@ -1204,7 +1204,25 @@ TEST(FtpExReplies, ARefusalIsReadByItsOwnWords)
         {"/up/No such file: Operation not permitted", "/up/No such file", FtpRefusal::NotAllowed},
         {"/up/not found.txt is not retrievable.", "/up/not found.txt", FtpRefusal::Unclear},
         {"not found.txt: something odd", "/up/not found.txt", FtpRefusal::Unclear},
-        {"/up/denied.txt: No such file or directory", "/up/denied.txt", FtpRefusal::NotAllowed},
+        {"/up/denied.txt: No such file or directory", "/up/denied.txt", FtpRefusal::NoSuchEntry},
+        {"/site/src/Authorization/x.php: No such file or directory", "/site/src/Authorization/x.php",
+         FtpRefusal::NoSuchEntry},
+        {"/site/errors/forbidden.html: No such file or directory", "/site/errors/forbidden.html",
+         FtpRefusal::NoSuchEntry},
+        {"'/site/errors/unauthorized.html' cannot be listed", "/site/errors/unauthorized.html", FtpRefusal::Unclear},
+        {"/site/permissions.php: No such file or directory", "/site/permissions.php", FtpRefusal::NoSuchEntry},
+        {"'/up/exists.txt' cannot be listed", "/up/exists.txt", FtpRefusal::Unclear},
+        {"forbidden.html: No such file or directory", "/site/forbidden.html", FtpRefusal::NoSuchEntry},
+        {"\"forbidden.html\" not found", "/site/forbidden.html", FtpRefusal::NoSuchEntry},
+        // Taken out once, where the server quotes it: never the server's words.
+        {"/site/src/Authorization/x.php: Operation not permitted", "/site/src/Authorization/x.php",
+         FtpRefusal::NotAllowed},
+        {"/up/Permission denied: Permission denied", "/up/Permission denied", FtpRefusal::NotAllowed},
+        {"Permission denied: Permission denied", "/up/Permission denied", FtpRefusal::NotAllowed},
+        {"Permission denied.", "/up/Permission denied.", FtpRefusal::NotAllowed},
+        {"Access is denied.", "/up/denied", FtpRefusal::NotAllowed},
+        {"Unable to handle command", "/up/Unable to", FtpRefusal::NotAllowed},
+        {"Can't create directory: File exists", "/up/File exists", FtpRefusal::Exists},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes as what a server sends on the control
 // connection, read reply by reply as the client reads them from its socket,
 // the folders each reply's first line would name as an answer to PWD, what
-// its words say as a refusal, the reply with a secret masked, and whether it
-// says a listing was cut short.
+// its words say as a refusal (also after a path that holds any words), the
+// reply with a secret masked, and whether it says a listing was cut short.
 #include "ftp/FtpPwdReply.h"
 #include "ftp/FtpRefusal.h"
 #include "ftp/FtpReplyText.h"
@@ -45,12 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (reading.isEmpty() || (!first.contains(reading) && !first.contains(doubled))) std::abort();
                 if (PwdReadingOf(readings, reading) != reading) std::abort();
             }
-            // A refusal that says the user is denied never reads as one that
-            // may vouch for a name's absence, whatever name it quotes.
-            const FtpRefusal words = RefusalOf(reply.Text, first.section(u' ', 0, 0));
-            if (reply.Text.join(u'\n').contains(QLatin1String("denied"), Qt::CaseInsensitive)
-                && words != FtpRefusal::NotAllowed && words != FtpRefusal::NameRefused)
+            // Words a server says after the path it quotes are read whatever
+            // the path holds: "denied" in them never reads as a refusal that
+            // may vouch for a name's absence, and a path's words never make
+            // "No such file or directory" read as one that never does.
+            const QString path = first.section(u' ', 0, 0);
+            const QString said = reply.Text.join(u'\n');
+            const FtpRefusal words = RefusalOf({path + QStringLiteral(": ") + said}, path);
+            if (said.contains(QLatin1String("denied"), Qt::CaseInsensitive) && words != FtpRefusal::NotAllowed
+                && words != FtpRefusal::NameRefused)
                 std::abort();
+            const FtpRefusal noSuch = RefusalOf({path + QStringLiteral(": No such file or directory")}, path);
+            if (noSuch != FtpRefusal::NoSuchEntry && noSuch != FtpRefusal::Unclear) std::abort();
             // Masked, a reply keeps its lines, and no word that is the secret.
             const QStringList masked = MaskSecrets(reply.Text, {QStringLiteral("Pw1")}, SecretEcho::Command);
             if (masked.size() != reply.Text.size()) std::abort();

@@ -244,12 +244,16 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
 // the rename, where another client stored the name after the job's listing,
 // and where a dot-name a plain LIST leaves out was there from the start. A
 // server that refuses the hidden name (Pure-FTPd -x) has each name looked
-// at right before its plain store. new.txt, which nothing holds, goes up.
+// at right before its plain store. A name nothing holds (new.txt) goes
+// up, is moved onto and renamed to.
 // A refusal is of one name: where the server answers for a.txt and keeps
 // index.php or .htaccess from the user (ProFTPD's <Limit READ DIRS>
 // DenyAll on *.php or .ht*, its listing leaving them out), its "Operation
 // not permitted" keeps them under each conflict answer, while its "No such
-// file or directory" lets a new .htpasswd go up beside them.
+// file or directory" lets a new .htpasswd go up beside them. ProFTPD quotes
+// the path in each 550: a new name or a folder holding words of refusal
+// (forbidden.html, permissions.php, src/Authorization) goes up, unasked,
+// and is moved onto and renamed to.
 TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
 {
     enum Via { Upload, UploadMove, MoveWithin, Rename };
@@ -268,18 +272,22 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
     const QStringList hiddenNameRefused = args({"--no-dot-names"});
     const QStringList phpWithheld = args({"--withhold", "up/*.php"});
     const QStringList htWithheld = args({"--withhold", "up/.ht*"});
+    const QString authorization = QStringLiteral("src/Authorization");
+    const QStringList phpWithheldThere = args({"--withhold", "src/Authorization/*.php"});
     struct Case {
         const char* Name;
         QStringList ServerArgs;
         Via How;
-        QString Target;          // the name in /up the job stores, "theirs" kept there
+        QString Target;          // the name in In the job stores, "theirs" kept there
         bool TheirsFromStart;    // else another client stores it after the job's listing
-        QString Fresh = QStringLiteral("new.txt"); // a name nothing holds, which goes up
+        QString Fresh = QStringLiteral("new.txt"); // a name nothing holds, which each operation gives a file
         int Mode = ConfrictNothing;
         int Answer = mr::YesToAll;               // mr::YesToAll: the mode without asking
         std::vector<std::pair<int, int>> Script = {}; // answers to the conflict question
         int Asked = 0;
         QString Says = QStringLiteral("中止:なにもしない");
+        QString In = QStringLiteral("up");   // the folder
+        QString From = QStringLiteral("a.txt"); // the file In holds, which the rename renames
     };
     const Case cases[] = {
         {"upload, SIZE denied", noSize + storedLater, Upload, QStringLiteral("f.txt"), false},
@@ -312,13 +320,39 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"rename, a name withheld", phpWithheld, Rename, QStringLiteral("index.php"), true},
         {"upload, hidden name refused, a name withheld", phpWithheld + hiddenNameRefused, Upload,
          QStringLiteral("index.php"), true},
+        // Words of refusal in the path the server quotes.
+        {"upload, a new name with words of refusal", phpWithheld, Upload, QStringLiteral("index.php"), true,
+         QStringLiteral("forbidden.html")},
+        {"upload, a new name with words of refusal, one the server would withhold", phpWithheld, Upload,
+         QStringLiteral("index.php"), true, QStringLiteral("permissions.php")},
+        {"upload asking, a new name with words of refusal", phpWithheld, Upload, QStringLiteral("index.php"), true,
+         QStringLiteral("unauthorized.html"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1},
+        {"upload-move, a new name with words of refusal", phpWithheld, UploadMove, QStringLiteral("index.php"), true,
+         QStringLiteral("forbidden.html")},
+        {"move within onto a new name with words of refusal", phpWithheld, MoveWithin, QStringLiteral("index.php"),
+         true, QStringLiteral("forbidden.html")},
+        {"rename to a new name with words of refusal", phpWithheld, Rename, QStringLiteral("index.php"), true,
+         QStringLiteral("unauthorized.html")},
+        {"upload into a folder with words of refusal", phpWithheldThere, Upload, QStringLiteral("index.php"), true,
+         QStringLiteral("x.php"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"), authorization},
+        {"upload asking, into a folder with words of refusal", phpWithheldThere, Upload, QStringLiteral("index.php"),
+         true, QStringLiteral("x.php"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1,
+         QStringLiteral("中止:なにもしない"), authorization},
+        {"move within, into a folder with words of refusal", phpWithheldThere, MoveWithin, QStringLiteral("index.php"),
+         true, QStringLiteral("x.php"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
+         authorization},
+        {"rename, in a folder with words of refusal", phpWithheldThere, Rename, QStringLiteral("index.php"), true,
+         QStringLiteral("x.php"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
+         authorization},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         FtpServer server(c.ServerArgs);
         ASSERT_GT(server.Port(), 0);
-        server.MakeFile(QStringLiteral("up/a.txt"), "a");
-        if (c.TheirsFromStart) server.MakeFile(QStringLiteral("up/") + c.Target, "theirs");
+        const QString in = c.In + u'/';
+        const QString remoteIn = u'/' + in;
+        server.MakeFile(in + c.From, "a");
+        if (c.TheirsFromStart) server.MakeFile(in + c.Target, "theirs");
         TFtpEx pane;
         server.Configure(pane);
         Answers answers;
@@ -332,7 +366,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         bool succeeded = true;
         if (c.How == Upload || c.How == UploadMove) {
             const QStringList sources{mine, fresh};
-            const QStringList dests{QStringLiteral("/up/") + c.Target, QStringLiteral("/up/") + c.Fresh};
+            const QStringList dests{remoteIn + c.Target, remoteIn + c.Fresh};
             CopyOptions asking;
             asking.ConfrictMode = c.Mode;
             const std::unique_ptr<TFileOperationThread> w =
@@ -341,7 +375,6 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
                     : std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, &asking, c.Answer,
                                                    CurrentOperationContext());
             RunWorker(*w);
-            EXPECT_EQ(server.Read(QStringLiteral("up/") + c.Fresh), QByteArray("new")) << Joined(log).toStdString();
             // Its line gives the store's reply, whichever way it went.
             EXPECT_TRUE(Joined(log).contains(QStringLiteral("FtpUpload: ") + c.Fresh + QStringLiteral(" .... 成功: 226 ")))
                 << Joined(log).toStdString();
@@ -350,28 +383,33 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
             EXPECT_EQ(QFileInfo::exists(fresh), c.How == Upload);
         } else if (c.How == MoveWithin) {
             server.MakeFile(QStringLiteral("src/f.txt"), "mine");
+            server.MakeFile(QStringLiteral("src/g.txt"), "new");
             MoveOptions o;
             o.ConfrictMode = ConfrictNothing;
-            TFtpMove w(&pane, {QStringLiteral("/src/f.txt")}, {QStringLiteral("/up/") + c.Target}, nullptr, &o,
-                       mr::YesToAll, CurrentOperationContext());
+            TFtpMove w(&pane, {QStringLiteral("/src/f.txt"), QStringLiteral("/src/g.txt")},
+                       {remoteIn + c.Target, remoteIn + c.Fresh}, nullptr, &o, mr::YesToAll, CurrentOperationContext());
             RunWorker(w);
             EXPECT_EQ(server.Read(QStringLiteral("src/f.txt")), QByteArray("mine"));
+            EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("src/g.txt"))));
         } else {
+            server.MakeFile(in + QStringLiteral("b.txt"), "new");
             PaneWindow window;
             NotifyWindow(window);
             pane.Connect();
-            succeeded = RenameOneEntry(pane, window, QStringLiteral("/up"), QStringLiteral("a.txt"), c.Target);
-            EXPECT_EQ(server.Read(QStringLiteral("up/a.txt")), QByteArray("a"));
+            succeeded = RenameOneEntry(pane, window, u'/' + c.In, c.From, c.Target);
+            EXPECT_EQ(server.Read(in + c.From), QByteArray("a"));
+            EXPECT_TRUE(RenameOneEntry(pane, window, u'/' + c.In, QStringLiteral("b.txt"), c.Fresh));
         }
         const QString text = Joined(log);
-        EXPECT_EQ(server.Read(QStringLiteral("up/") + c.Target), QByteArray("theirs")) << text.toStdString();
+        EXPECT_EQ(server.Read(in + c.Fresh), QByteArray("new")) << text.toStdString();
+        EXPECT_EQ(server.Read(in + c.Target), QByteArray("theirs")) << text.toStdString();
         EXPECT_EQ(answers.Info.size() / 4, c.Asked) << text.toStdString();
         if (c.How == Rename)
             EXPECT_FALSE(succeeded);
         else
             EXPECT_TRUE(text.contains(c.Says)) << text.toStdString();
         // No hidden file stays.
-        for (const QString& name : NamesIn(server, QStringLiteral("up")))
+        for (const QString& name : NamesIn(server, c.In))
             EXPECT_FALSE(name.startsWith(QStringLiteral(".vesk2-"))) << text.toStdString();
         ResetCommandState();
     }

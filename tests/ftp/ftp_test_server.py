@@ -916,7 +916,10 @@ def withhold(handler, root, patterns):
     a file that is there and "550 <path>: No such file or directory" for one
     that is not, MLST "550 Unable to handle command", CWD "550 <path>: No
     such file or directory", RETR "550 <path>: Operation not permitted"; a
-    listing of such a folder is empty, and listings leave such names out.
+    listing of such a folder is empty, and listings leave such names out. A
+    name that is not there is answered in ProFTPD's words wherever it is:
+    SIZE, MDTM and CWD "550 <path>: No such file or directory", MLST "550
+    '<path>' cannot be listed", the path as sent whatever words it holds.
     STOR, RNFR, RNTO, MKD and DELE go on as usual."""
     import fnmatch
     top = os.path.realpath(root)
@@ -943,6 +946,12 @@ def withhold(handler, root, patterns):
                     self.respond("550 %s: No such file or directory" % arg)
                 else:
                     self.respond("550 %s: Operation not permitted" % arg)
+                return
+            if path is not None and cmd != "RETR" and not os.path.lexists(path):
+                if cmd == "MLST":
+                    self.respond("550 '%s' cannot be listed" % arg)
+                else:
+                    self.respond("550 %s: No such file or directory" % arg)
                 return
         return before(self, line, cmd, arg)
 
@@ -1162,7 +1171,8 @@ def main():
     p.add_argument("--withhold", action="append", default=[],
                    help="a path below the root (fnmatch: \"site/*.php\", \"up/drop\") kept, with all below it, from"
                         " reading and listing, in ProFTPD's words: SIZE and MDTM 550 \"Operation not permitted\" where"
-                        " it is there, \"No such file or directory\" where not; MLST 550 \"Unable to handle command\"")
+                        " it is there, \"No such file or directory\" where not; MLST 550 \"Unable to handle command\";"
+                        " any name not there answered in ProFTPD's words too")
     p.add_argument("--write-after-list", action="append", default=[],
                    help="a name below the root another client stores \"theirs\" at once a listing was answered")
     p.add_argument("--grow-after-rename", action="append", default=[],

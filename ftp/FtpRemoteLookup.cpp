@@ -41,6 +41,12 @@ bool FtpRemoteLookup::Folder::WouldShow(const QString& name) const
     return Listed && !Cut && !Unseen && (!platform::IsHiddenName(name) || ShowsDotNames);
 }
 
+bool FtpRemoteLookup::Folder::HoldsNothing() const
+{
+    return Listed && !Cut && !Unseen
+           && std::all_of(Names.begin(), Names.end(), [](const auto& entry) { return dirsearch::IsDots(entry.first); });
+}
+
 bool FtpRemoteLookup::Folder::Withheld(const QString& name) const
 {
     const auto refused = RefusedBy.find(name);
@@ -241,24 +247,31 @@ FtpPresence FtpRemoteLookup::Look(const QString& path, bool fresh, platform::Fin
     return presence;
 }
 
-FtpRemoteLookup::Answering FtpRemoteLookup::Learned(const QString& folder, Folder& f, Probe p, const QString& own)
+FtpRemoteLookup::Answering FtpRemoteLookup::LearnedOfOwn(const QString& folder, Folder& f, Probe p,
+                                                          const QString& own)
 {
     Answering& known = f.Of(p);
     // A file of the operation's own is there for sure; a listed one may be
     // gone since, so its refusal leaves the question open for the next.
     const QString mine = !own.isEmpty() ? own : f.Own.isEmpty() ? QString() : CombinePath(folder, f.Own, u'/');
-    if (known != Answering::Untold && (known != Answering::RefusedListed || mine.isEmpty())) return known;
-    if (!mine.isEmpty()) {
-        const Said said = Ask(p, mine);
-        known = said.Is == FtpPresence::Present ? Answering::Answers
-                : said.Withholds                ? Answering::Denies
-                : said.Is == FtpPresence::Absent ? Answering::Misleads
-                                                 : Answering::Refuses;
-        return known;
-    }
-    if (known == Answering::RefusedListed) return known;
+    if (mine.isEmpty() || (known != Answering::Untold && known != Answering::RefusedListed)) return known;
+    const Said said = Ask(p, mine);
+    known = said.Is == FtpPresence::Present ? Answering::Answers
+            : said.Withholds                ? Answering::Denies
+            : said.Is == FtpPresence::Absent ? Answering::Misleads
+                                             : Answering::Refuses;
+    return known;
+}
+
+FtpRemoteLookup::Answering FtpRemoteLookup::Learned(const QString& folder, Folder& f, Probe p, const QString& own)
+{
+    Answering& known = f.Of(p);
+    if (LearnedOfOwn(folder, f, p, own) != Answering::Untold) return known;
     Listing(folder);
-    if (f.ListedFile.isEmpty()) return known;
+    // No file to ask about: only a folder listed whole that holds nothing
+    // leaves the name's own answer all there is. A refused or cut listing,
+    // or one of folders alone, may hide the very file.
+    if (f.ListedFile.isEmpty()) return f.HoldsNothing() ? Answering::NoneToAsk : Answering::Untold;
     const Said said = Ask(p, CombinePath(folder, f.ListedFile, u'/'));
     known = said.Is == FtpPresence::Present ? Answering::Answers
             : said.Withholds                ? Answering::Denies
@@ -274,9 +287,12 @@ bool FtpRemoteLookup::Vouches(const QString& folder, Folder& f, Probe p, const S
         return false;
     }
     if (said.Is != FtpPresence::Absent) return false;
-    if (said.Words == FtpRefusal::NoSuchEntry) return f.Of(p) != Answering::Misleads;
+    // The name's own "no such file", unless the same question says so of a
+    // file of the operation's own there: asked once per folder where the
+    // operation has one, which costs no listing.
+    if (said.Words == FtpRefusal::NoSuchEntry) return LearnedOfOwn(folder, f, p, own) != Answering::Misleads;
     const Answering known = Learned(folder, f, p, own);
-    return known == Answering::Answers || known == Answering::Untold;
+    return known == Answering::Answers || known == Answering::NoneToAsk;
 }
 
 FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::FindData& out, std::int64_t& size,

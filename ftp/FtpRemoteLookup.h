@@ -39,16 +39,21 @@
 //     file the folder holds (Denies: a rule of the folder's, <Limit SIZE>),
 //     such a refusal says nothing of the name; otherwise the name is
 //     withheld, and no listing vouches for its absence (step 9).
-//   - "No such file" vouches, unless the same question said so of a file
-//     of the operation's own there (Misleads).
+//   - "No such file" vouches, unless the same question says so of a file
+//     of the operation's own there (Misleads), asked once per folder where
+//     the operation has one (its hidden file just stored, or the name it
+//     stored last); where it has none, the name's own answer is all there
+//     is.
 //   - Words that say neither ("Could not get file size.", "Can't check for
 //     file existence") vouch where that same question answers for a file
 //     the folder holds: one this operation stored there (the upload's own
 //     hidden file right after its store, or the name it stored last), else
 //     one the folder's listing shows, asked once per folder; and where the
-//     folder, listed, holds no file to ask about (an empty folder: the
-//     name's own answer is all there is). Not where it was refused for
-//     such a file.
+//     folder's listing, had whole, holds nothing ("." and ".." alone: an
+//     empty folder, whose name's own answer is all there is). Not where it
+//     was refused for such a file, nor where no file was there to ask: a
+//     folder that refuses its listing, one listed short, one whose MKD
+//     said it exists while nothing showed it, one of folders alone.
 // A question refused there for a file of this operation's own is not asked
 // again in that folder. Where nothing tells, the answer is Unknown, which
 // every caller treats as a name that may be taken.
@@ -277,6 +282,7 @@ private:
         Refuses,       // refused otherwise for a file of the operation's own there
         RefusedListed, // refused otherwise for a file the listing showed (gone since,
                        // perhaps): a file of the operation's own may still tell
+        NoneToAsk,     // (never kept) the folder, listed whole, holds nothing to ask about
     };
     struct Folder {
         std::map<QString, platform::FindData> Names;
@@ -310,6 +316,8 @@ private:
         bool MayBeMissing() const { return Unsure && !There; }
         // Whether its listing, had, would show name where it stood there.
         bool WouldShow(const QString& name) const;
+        // Whether its listing, had whole, holds nothing but "." and "..".
+        bool HoldsNothing() const;
         // Whether a question withheld name, other than one that withholds
         // every file here (Denies): no listing vouches for its absence.
         bool Withheld(const QString& name) const;
@@ -342,10 +350,13 @@ private:
     // (above); own, when given, is a file of the caller's there, asked
     // about first. A refusal that never vouches is weighed too (Denies).
     bool Vouches(const QString& folder, Folder& f, Probe p, const Said& said, const QString& own);
-    // What p is known to do in folder (f), learned where untold by asking
-    // it of own, else of the name the operation stored there last, else of
-    // a file of the listing (listed first where it was not): Untold where
-    // there is none.
+    // What p is known to do in folder (f), learned where untold (or told
+    // of a listed file alone) by asking it of own, else of the name the
+    // operation stored there last; as it was where there is neither.
+    Answering LearnedOfOwn(const QString& folder, Folder& f, Probe p, const QString& own);
+    // LearnedOfOwn, else learned by asking it of a file of the listing
+    // (listed first where it was not); where there is none, NoneToAsk for a
+    // folder that holds nothing (HoldsNothing), otherwise Untold.
     Answering Learned(const QString& folder, Folder& f, Probe p, const QString& own);
     // Whether the server vouches that no entry stands at path: MLST
     // answers 550 for it where its 550 vouches (above), and no name of the

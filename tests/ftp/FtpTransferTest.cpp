@@ -894,15 +894,21 @@ TEST(FtpTransferCost, TheMovesProofListsEachFolderOnceWhereNothingElseTells)
 // there, and the upload does not end as done; replaced as the user chose,
 // its line never says the mode of a file replaced was not kept, since
 // nothing shows one was. The folder MKD finds there is used, and its item
-// line says so.
+// line says so. A 550 to SIZE in words that say nothing ("Requested action
+// not taken.", of a file that is not there and of one the user may not
+// read alike) vouches for nothing in a folder whose listing is refused:
+// the upload storing straight (the hidden name refused), the move within
+// and the rename keep the file.
 TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeavesOut)
 {
     EnsureTestApp();
     ResetCommandState();
-    enum Via { UploadAsking, UploadKeepingExisting, UploadOverwriting, RenameRefusingExisting };
+    enum Via { UploadAsking, UploadKeepingExisting, UploadOverwriting, RenameRefusingExisting, MoveWithinKeeping };
     const QStringList dropBox{QStringLiteral("--no-list"), QStringLiteral("incoming"), QStringLiteral("--no-list-perm"),
                               QStringLiteral("ewf")};
     const QStringList hidden{QStringLiteral("--hide"), QStringLiteral("incoming")};
+    const QStringList sizeSaysNothing{QStringLiteral("--generic-550"), QStringLiteral("SIZE")};
+    const QStringList hiddenNameRefused{QStringLiteral("--no-dot-names")};
     struct Case {
         const char* Name;
         QStringList ServerArgs;
@@ -916,6 +922,11 @@ TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeaves
         {"hidden, upload overwriting", dropBox + hidden, UploadOverwriting},
         {"shown, rename refusing an existing name", dropBox, RenameRefusingExisting},
         {"hidden, rename refusing an existing name", dropBox + hidden, RenameRefusingExisting},
+        {"hidden, SIZE says nothing, hidden name refused, upload keeping existing",
+         dropBox + hidden + sizeSaysNothing + hiddenNameRefused, UploadKeepingExisting},
+        {"shown, SIZE says nothing, rename refusing an existing name", dropBox + sizeSaysNothing,
+         RenameRefusingExisting},
+        {"shown, SIZE says nothing, move within keeping existing", dropBox + sizeSaysNothing, MoveWithinKeeping},
     };
     const QByteArray theirs = "another client's report\r\n"; // 25 bytes against 10
     for (const Case& c : cases) {
@@ -940,6 +951,13 @@ TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeaves
                 error = e.Message();
             }
             EXPECT_EQ(error, QStringLiteral("既に存在するかどうか確かめられないためRenameできません"));
+            EXPECT_EQ(server.Read(QStringLiteral("draft.txt")), QByteArray("my draft"));
+        } else if (c.How == MoveWithinKeeping) {
+            MoveOptions o;
+            o.ConfrictMode = ConfrictNothing;
+            TFtpMove w(&pane, {QStringLiteral("/draft.txt")}, {QStringLiteral("/incoming/report.txt")}, nullptr, &o,
+                       mr::YesToAll, CurrentOperationContext());
+            RunWorker(w);
             EXPECT_EQ(server.Read(QStringLiteral("draft.txt")), QByteArray("my draft"));
         } else {
             CopyOptions o;

@@ -80,10 +80,11 @@ protected:
 // server answers for (ProFTPD's <Limit READ DIRS> DenyAll with
 // HideNoAccess, a host that allows no dot-name), whose MKD says "File
 // exists", is there whatever its neighbour's answers: another client's
-// report.txt in it is kept, new.txt's own "No such file or directory" lets
-// it in. A folder whose name the host refuses (.git where no dot-name is
-// allowed) takes nothing: each file in it fails with the folder's reason,
-// and no question is asked about it.
+// report.txt in it is kept, also where SIZE's 550 says nothing of it
+// ("Requested action not taken."), and new.txt's own "No such file or
+// directory" lets it in. A folder whose name the host refuses (.git where
+// no dot-name is allowed) takes nothing: each file in it fails with the
+// folder's reason, and no question is asked about it.
 TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
 {
     const QStringList dropBox{QStringLiteral("--no-list"), QStringLiteral("in"), QStringLiteral("--no-list-perm"),
@@ -122,6 +123,11 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
         {"drop box hidden beside a file, MKD says it exists, hidden name refused, keeping by the setting",
          QStringList{QStringLiteral("--withhold"), QStringLiteral("up/drop")} + dotNamesRefused, DropBoxBesideAFile,
          ConfrictNothing, mr::YesToAll, {}, "theirs", 0},
+        {"drop box hidden beside a file, MKD says it exists, SIZE says nothing, hidden name refused",
+         QStringList{QStringLiteral("--withhold"), QStringLiteral("up/drop"), QStringLiteral("--generic-550"),
+                     QStringLiteral("SIZE")}
+             + dotNamesRefused,
+         DropBoxBesideAFile, ConfrictNothing, mr::YesToAll, {}, "theirs", 0},
         {"a folder name the host refuses, keeping by the setting", dotNamesRefused, NameRefused, ConfrictNothing,
          mr::YesToAll, {}, {}, 0},
         {"a folder name the host refuses, asking", dotNamesRefused, NameRefused, ConfrictNothing, mr::Cancel, {}, {}, 0},
@@ -244,7 +250,9 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
 // the rename, where another client stored the name after the job's listing,
 // and where a dot-name a plain LIST leaves out was there from the start. A
 // server that refuses the hidden name (Pure-FTPd -x) has each name looked
-// at right before its plain store. A name nothing holds (new.txt) goes
+// at right before its plain store. Where SIZE says "No such file or
+// directory" of every name, the upload's own file there included, its 550
+// vouches for nothing and MDTM tells. A name nothing holds (new.txt) goes
 // up, is moved onto and renamed to.
 // A refusal is of one name: where the server answers for a.txt and keeps
 // index.php or .htaccess from the user (ProFTPD's <Limit READ DIRS>
@@ -266,6 +274,8 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
     const QStringList noSizeNorMdtm = noSize + args({"--deny-probe", "MDTM"});
     const QStringList noQuestion = noSizeNorMdtm + args({"--deny-probe", "MLST"});
     const QStringList storedLater = args({"--write-after-list", "up/f.txt"});
+    // SIZE says "No such file or directory" of every name, files there among them.
+    const QStringList sizeMisleads = noSize + args({"--deny-words", "No such file or directory"});
     // A plain LIST (no options) leaves dot-names out, and no MLST: only
     // SIZE and MDTM can tell of /up/.htaccess.
     const QStringList dotsUnlisted = args({"--vsftpd-list", "--no-mlst"});
@@ -295,6 +305,8 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"upload, SIZE, MDTM and MLST denied: a listing anew tells", noQuestion + storedLater, Upload,
          QStringLiteral("f.txt"), false},
         {"upload-move, SIZE denied", noSize + storedLater, UploadMove, QStringLiteral("f.txt"), false},
+        {"upload, SIZE says no such file of every name", sizeMisleads + storedLater, Upload, QStringLiteral("f.txt"),
+         false},
         {"upload, SIZE denied, a dot-name unlisted: MDTM tells", noSize + dotsUnlisted, Upload,
          QStringLiteral(".htaccess"), true},
         {"upload, SIZE and MDTM denied, a dot-name unlisted: nothing tells", noSizeNorMdtm + dotsUnlisted, Upload,

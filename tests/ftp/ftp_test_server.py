@@ -870,20 +870,43 @@ def add_mode_guards(handler):
     handler.pre_process_command = guarded
 
 
-def deny_probes(handler, verbs):
+def deny_probes(handler, verbs, words=None):
     """verbs (SIZE, MDTM, MLST) are answered "550 <name>: Operation not
     permitted" for every name, files the server has among them, as ProFTPD
     answers them under <Limit SIZE> DenyAll (or <Limit READ> in a drop
-    folder): a 550 that means "not allowed", not "no such file"."""
+    folder): a 550 that means "not allowed", not "no such file". words,
+    where given, are said in place of "Operation not permitted" (a server
+    that says "No such file or directory" of every name, files it has
+    among them)."""
     before = handler.pre_process_command
 
     def denied(self, line, cmd, arg):
         if cmd in verbs and self.authenticated:
-            self.respond("550 %s: Operation not permitted" % arg)
+            self.respond("550 %s: %s" % (arg, words or "Operation not permitted"))
             return
         return before(self, line, cmd, arg)
 
     handler.pre_process_command = denied
+
+
+def generic_550(handler, verbs):
+    """Every 550 answer to one of verbs (SIZE, MDTM, MLST) says only "550
+    Requested action not taken.", of a name that is not there and of one
+    the user may not read alike: words that tell nothing."""
+    before = handler.pre_process_command
+    answer = handler.respond
+
+    def note(self, line, cmd, arg):
+        self._generic = cmd in verbs
+        return before(self, line, cmd, arg)
+
+    def respond(self, resp, *args, **kwargs):
+        if getattr(self, "_generic", False) and resp.startswith("550"):
+            resp = "550 Requested action not taken."
+        return answer(self, resp, *args, **kwargs)
+
+    handler.pre_process_command = note
+    handler.respond = respond
 
 
 def slow_refused_cwd(handler, step):
@@ -1168,11 +1191,15 @@ def main():
     p.add_argument("--deny-probe", action="append", default=[],
                    help="a question (SIZE, MDTM, MLST) answered \"550 ...: Operation not permitted\" for every name,"
                         " as ProFTPD under <Limit SIZE> DenyAll")
+    p.add_argument("--deny-words", default=None,
+                   help="the words of --deny-probe's 550 after the name (default \"Operation not permitted\")")
     p.add_argument("--withhold", action="append", default=[],
                    help="a path below the root (fnmatch: \"site/*.php\", \"up/drop\") kept, with all below it, from"
                         " reading and listing, in ProFTPD's words: SIZE and MDTM 550 \"Operation not permitted\" where"
                         " it is there, \"No such file or directory\" where not; MLST 550 \"Unable to handle command\";"
                         " any name not there answered in ProFTPD's words too")
+    p.add_argument("--generic-550", action="append", default=[],
+                   help="a question (SIZE, MDTM, MLST) whose every 550 says only \"Requested action not taken.\"")
     p.add_argument("--write-after-list", action="append", default=[],
                    help="a name below the root another client stores \"theirs\" at once a listing was answered")
     p.add_argument("--grow-after-rename", action="append", default=[],
@@ -1512,9 +1539,11 @@ def main():
     if a.list_cap:
         add_list_cap(Handler, a.list_cap)
     if a.deny_probe:
-        deny_probes(Handler, {verb.upper() for verb in a.deny_probe})
+        deny_probes(Handler, {verb.upper() for verb in a.deny_probe}, a.deny_words)
     if a.withhold:
         withhold(Handler, a.root, a.withhold)
+    if a.generic_550:  # after the hooks that answer a question, so it words their 550 too
+        generic_550(Handler, {verb.upper() for verb in a.generic_550})
     if a.grow_after_rename:
         grow_after_rename(Handler, set(a.grow_after_rename))
     if a.slow_refused_cwd:

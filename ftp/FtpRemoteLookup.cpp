@@ -493,7 +493,9 @@ FtpPresence FtpRemoteLookup::FileNow(const QString& path, const QString& own)
             break;
         }
     }
-    if (presence == FtpPresence::Unknown) return Now(path);
+    // A name a question withheld stays withheld in a listing anew: the
+    // folder, however large, is not listed for it again.
+    if (presence == FtpPresence::Unknown) return f.Withheld(name) ? presence : Now(path);
     // Taken since the listing: never free by the listing alone again.
     if (presence == FtpPresence::Present && !f.Names.count(name)) f.Taken(name);
     return presence;

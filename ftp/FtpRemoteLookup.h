@@ -12,7 +12,8 @@
 //   Now                    steps 1-11, the folder listed anew unless SIZE's
 //                          550 vouches
 //   FileNow                SIZE, MDTM, MLST of the name (steps 1, 5, 6, 7)
-//                          where their 550 vouches; otherwise as Now
+//                          where their 550 vouches; unknown where one
+//                          withheld it; otherwise as Now
 //   ListedSize             the listing ListAnew took; otherwise as Find
 //   AskedSize              SIZE, then MDTM, of the name alone
 //   ListedAs, ModeOf,      the folder's listing (ModeOf: then MLST);
@@ -192,11 +193,12 @@ public:
     // a file that name (a folder there refuses it): SIZE, then MDTM, then
     // MLST, each where it has not been refused for a file of the
     // operation's own there, the first that answers for it or whose 550
-    // vouches deciding; where none does (a twin listed, or the folder's MKD
-    // refused, leave it to the steps above), Now. own, when given, is a
-    // file of the caller's that the folder holds (its hidden file just
-    // stored), the name a 550 is tested against first. Transport failures
-    // pass on.
+    // vouches deciding; where one withheld the name (above), unknown, with
+    // no listing, which could not vouch for it (step 9); where none does
+    // (a twin listed, or the folder's MKD refused, leave it to the steps
+    // above), Now. own, when given, is a file of the caller's that the
+    // folder holds (its hidden file just stored), the name a 550 is tested
+    // against first. Transport failures pass on.
     FtpPresence FileNow(const QString& path, const QString& own = QString());
     // Whether the folder at path, which was there, is gone now (another
     // program moved or removed it): CWD into it is refused, and its parent,

@@ -756,7 +756,9 @@ TEST(FtpTransferDotNames, ADotFileNothingVouchesForIsNeverReplaced)
 // upload's own, does). The move within the server costs what the upload
 // does less the transfer: a probe and the rename, into an empty folder as
 // into a full one. No file asks for a folder of its name (CWD), which some
-// servers refuse slower each time.
+// servers refuse slower each time, save where nothing else tells of it: a
+// file the host withholds (ProFTPD's <Limit READ DIRS> on *.php), replaced
+// as chosen, which costs no listing of its folder anew either.
 TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
 {
     EnsureTestApp();
@@ -768,6 +770,8 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
         int Existing;        // entries in /up before
         int CommandsPerFile; // at most
         QStringList ServerArgs = {};
+        bool OverPhpWithheld = false; // the files are f<n>.php, in /up before, withheld, replaced
+        int CwdsPerFile = 0;          // a name nothing else tells of takes a CWD
     };
     const Case cases[] = {
         {"upload into a folder of 10", Upload, 10, 8},
@@ -778,6 +782,8 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
          {QStringLiteral("--deny-probe"), QStringLiteral("SIZE")}},
         {"move within into an empty folder", Within, 0, 4},
         {"move within into a folder of 5,000", Within, 5000, 4},
+        {"upload over names withheld in a folder of 5,000", Upload, 5000, 13,
+         {QStringLiteral("--withhold"), QStringLiteral("up/*.php")}, true, 1},
     };
     constexpr int kFiles = 20;
     for (const Case& c : cases) {
@@ -794,8 +800,11 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
         QStringList sources, dests, expected;
         const int folders = c.How == Site ? 5 : 0;
         for (int i = 0; i < kFiles; ++i) {
-            const QString rel = c.How == Site ? QStringLiteral("site/d%1/f%2.txt").arg(i % 4).arg(i) : QStringLiteral("f%1.txt").arg(i);
+            const QString rel = c.How == Site          ? QStringLiteral("site/d%1/f%2.txt").arg(i % 4).arg(i)
+                                : c.OverPhpWithheld ? QStringLiteral("f%1.php").arg(i)
+                                                    : QStringLiteral("f%1.txt").arg(i);
             const QByteArray data = "file " + QByteArray::number(i);
+            if (c.OverPhpWithheld) server.MakeFile(QStringLiteral("up/") + rel, "old");
             if (c.How == Within) server.MakeFile(QStringLiteral("src/") + rel, data);
             else WriteFile(dir.path() + QStringLiteral("/src/") + rel, data);
             expected << rel;
@@ -811,7 +820,8 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
         const std::unique_ptr<TFileOperationThread> w =
             c.How == Within ? std::make_unique<TFtpMove>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll,
                                                          CurrentOperationContext())
-                            : UploadWorker(c.How == UploadMove, pane, sources, dests);
+                            : UploadWorker(c.How == UploadMove, pane, sources, dests,
+                                           c.OverPhpWithheld ? std::optional<int>(ConfrictOverwrite) : std::nullopt);
         RunWorker(*w);
         EXPECT_TRUE(w->Succeeded) << Joined(log).toStdString();
         for (int i = 0; i < kFiles; ++i)
@@ -826,7 +836,7 @@ TEST(FtpTransferCost, EachFileCostsAFewCommandsWhateverTheFolderHolds)
         EXPECT_LE(taken.size(), 12 + c.CommandsPerFile * kFiles + 8 * folders) << taken.join(u'\n').toStdString();
         EXPECT_LE(dataConnections, kFiles + folders + 1) << taken.join(u'\n').toStdString();
         // Into the folders listed, and a few for the first file of a folder.
-        EXPECT_LE(taken.filter(QRegularExpression(QStringLiteral("^CWD "))).size(), 6 + folders)
+        EXPECT_LE(taken.filter(QRegularExpression(QStringLiteral("^CWD "))).size(), 6 + folders + c.CwdsPerFile * kFiles)
             << taken.join(u'\n').toStdString();
     }
     ResetCommandState();

@@ -208,7 +208,12 @@ FtpRemoteLookup::Said FtpRemoteLookup::Ask(Probe p, const QString& path)
         said.Words = RefusalOf(connection_->LastCmdResult.Text, path);
         said.Withholds = said.Words != FtpRefusal::NoSuchEntry && said.Words != FtpRefusal::Unclear;
         said.Is = said.Withholds ? FtpPresence::Unknown : FtpPresence::Absent;
-        if (said.Withholds) folders_[ListedIn(path)].RefusedBy[platform::LastPart(path)] |= 1u << static_cast<int>(p);
+        if (said.Withholds) {
+            Folder& f = folders_[ListedIn(path)];
+            f.RefusedBy[platform::LastPart(path)] |= 1u << static_cast<int>(p);
+            if (said.Words == FtpRefusal::NameRefused)
+                f.NameRefusals.emplace(platform::LastPart(path), TFtpEx::ReplyMessage(connection_->LastCmdResult));
+        }
     }
     if (said.Is != FtpPresence::Present) return said;
     if (p == Probe::Cwd)
@@ -535,6 +540,14 @@ FtpShownMode FtpRemoteLookup::ModeOf(const QString& path)
     }
     if (f.Listed && f.Modeless) return {.Is = FtpShownMode::Kind::NoModes};
     return {};
+}
+
+QString FtpRemoteLookup::NameRefusal(const QString& path) const
+{
+    const auto f = folders_.find(ListedIn(path));
+    if (f == folders_.end()) return QString();
+    const auto said = f->second.NameRefusals.find(platform::LastPart(path));
+    return said == f->second.NameRefusals.end() ? QString() : said->second;
 }
 
 bool FtpRemoteLookup::KnownThere(const QString& path) const

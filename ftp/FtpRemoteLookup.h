@@ -20,8 +20,8 @@
 //   MayTakeForATwin        MayTakeForATwin: then CWD
 //   FolderGone             CWD, then the parent listed anew
 // What the operation itself did or found is noted by Stored, StoredFile,
-// Removed, FolderThere, FolderMade and MkdRefused, and asked by KnownThere
-// and MayBeMissing. Every question to the server goes through Ask, which
+// Removed, FolderThere, FolderMade and MkdRefused, and asked by KnownThere,
+// MayBeMissing and NameRefusal. Every question to the server goes through Ask, which
 // notes what it answered; the listings through ListFolder.
 //
 // Why. Listings leave names out (dot-names on many servers, everything in
@@ -234,6 +234,10 @@ public:
     // MKD was refused and nothing showed it, nothing more is asked.
     // Transport failures pass on.
     void MkdRefused(const QString& path, FtpRefusal words);
+    // The server's reply where a question about path refused its name
+    // itself ("550 Prohibited file name.": a dot-name where none is
+    // allowed), the first such; empty where none did.
+    QString NameRefusal(const QString& path) const;
     // Whether the folder at path is known to be there (made or found by
     // this operation, or a file was stored in it).
     bool KnownThere(const QString& path) const;
@@ -309,6 +313,8 @@ private:
         std::map<QString, FtpListedName> Doubtful; // listed names a listing does not vouch for
         std::map<QString, std::uint8_t> RefusedBy; // names a question withheld (Said::Withholds):
                                                    // the questions, a bit each by Probe
+        std::map<QString, QString> NameRefusals;   // names a question refused as names, with the
+                                                   // server's first such reply
         void Add(const platform::FindData& fd);
         // A file of unknown size now holds name (in place of what the
         // listing said of it), where a listing was asked for.

@@ -437,10 +437,14 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
             return replacing = found != FtpPresence::Absent;
         };
         // Kept, unasked, where nothing told whether a file stands there:
-        // the item says so, and does not read as done.
+        // the item says so, and does not read as done; where the server
+        // refused the name itself, in its words.
         bool untold = false;
         const auto kept = [&] {
-            if (untold) FailItem(*Thread, QStringLiteral("同名のファイルがあるか確かめられないため保存しません"));
+            if (!untold) return false;
+            const QString refused = Remote.NameRefusal(destination);
+            FailItem(*Thread, !refused.isEmpty() ? refused
+                                                 : QStringLiteral("同名のファイルがあるか確かめられないため保存しません"));
             return false;
         };
         const auto decide = [&](QString& path) {

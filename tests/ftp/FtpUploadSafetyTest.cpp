@@ -431,13 +431,17 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
 // .env, hidden name and plain alike; its listing shows a dot-name, so it
 // vouches that .env is not there) fails that file alone, in its words:
 // the files before and after it go up, by a folder's walk or a selection in
-// any order, and the upload-move keeps only the refused file here.
+// any order, and the upload-move keeps only the refused file here. Where
+// nothing vouches (no dot-name listed, no MLST), it is kept in the words
+// the server said of the name, not as a name nothing could tell of.
 TEST_F(UploadSafety, ANameTheServerRefusesFailsAloneAndTheRestGoesOn)
 {
     struct Case {
         const char* Name;
         QStringList Names; // selected in this order; empty: the folder pack
         bool Move;
+        bool DotNameListed = true; // /up holds .keep
+        QStringList ServerArgs = {};
     };
     const Case cases[] = {
         {"the refused name first", {QStringLiteral(".env"), QStringLiteral("a.txt"), QStringLiteral("b.txt")}, false},
@@ -445,12 +449,17 @@ TEST_F(UploadSafety, ANameTheServerRefusesFailsAloneAndTheRestGoesOn)
         {"a folder's walk", {}, false},
         {"upload-move, the refused name first", {QStringLiteral(".env"), QStringLiteral("a.txt"), QStringLiteral("b.txt")},
          true},
+        {"no dot-name listed, no MLST", {QStringLiteral(".env"), QStringLiteral("a.txt"), QStringLiteral("b.txt")},
+         false, false, {QStringLiteral("--no-mlst")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        FtpServer server({QStringLiteral("--no-dot-names")});
+        FtpServer server(QStringList{QStringLiteral("--no-dot-names")} + c.ServerArgs);
         ASSERT_GT(server.Port(), 0);
-        server.MakeFile(QStringLiteral("up/.keep"), "");
+        if (c.DotNameListed)
+            server.MakeFile(QStringLiteral("up/.keep"), "");
+        else
+            server.MakeDir(QStringLiteral("up"));
         TFtpEx pane;
         server.Configure(pane);
         QTemporaryDir dir;
@@ -475,7 +484,10 @@ TEST_F(UploadSafety, ANameTheServerRefusesFailsAloneAndTheRestGoesOn)
         EXPECT_FALSE(w->Succeeded);
         for (const char* name : {"a.txt", "b.txt"})
             EXPECT_EQ(server.Read(upIn + QString::fromLatin1(name)), QByteArray("data of ") + name) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("FtpUpload: .env .... 失敗: 550"))) << text.toStdString();
+        // Its last line, kept by the setting or refused by the store.
+        const QStringList env = text.split(u'\n').filter(QStringLiteral("FtpUpload: .env .... "));
+        EXPECT_TRUE(!env.isEmpty() && env.last().contains(QStringLiteral(" 失敗: 550 Prohibited file name.")))
+            << text.toStdString();
         EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("/.env")));
         EXPECT_EQ(QFileInfo::exists(local + QStringLiteral("/a.txt")), !c.Move);
         for (const QString& name : NamesIn(server, upIn.chopped(1)))

@@ -112,9 +112,9 @@ namespace ftpmodify {
 // name the server's answers cannot tell of): found by SIZE, else by the
 // listing of its folder through lookup (which learns of the rename), or by
 // CWD. A new name that differs from the old in letter case alone is looked
-// for in the listing only (FtpRemoteLookup::PresenceBesides), so a
-// case-only rename goes ahead where no other entry has the name in any
-// case. The new name is held (FtpNameLock.h) from the look through the
+// for in the listing, and refused where its own questions withhold it
+// (FtpRemoteLookup::PresenceBesides), so a case-only rename goes ahead
+// where no other entry has the name in any case. The new name is held (FtpNameLock.h) from the look through the
 // rename; while another job holds it, checkStop is called about every
 // 100 ms and what it throws ends the wait. Throws the server's errors.
 void RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, const QString& from, const QString& to,

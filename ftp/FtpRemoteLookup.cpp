@@ -440,9 +440,22 @@ FtpPresence FtpRemoteLookup::PresenceBesides(const QString& path, const QString&
 {
     platform::FindData found;
     if (!DiffersInCaseAlone(path, self)) return Find(path, found, held);
-    Folder& f = Listing(ListedIn(path), held);
+    const QString folder = ListedIn(path);
+    const QString name = platform::LastPart(path);
+    Folder& f = Listing(folder, held);
     if (!f.Listed || f.Cut || !f.Names.count(platform::LastPart(self))) return FtpPresence::Unknown;
-    if (f.Names.count(platform::LastPart(path))) return FtpPresence::Present;
+    if (f.Names.count(name)) return FtpPresence::Present;
+    // The name's own questions: one that withholds it (a host that keeps
+    // index.php from the user and its listing, beside INDEX.PHP) says an
+    // entry may stand there unseen. An answer is self's on a server that
+    // ignores case, and "no such file" is what the listing says: either
+    // leaves it to the listing.
+    for (const Probe p : {Probe::Size, Probe::Mdtm, Probe::Mlst}) {
+        const Said said = Ask(p, path);
+        if (said.Withholds) Learned(folder, f, p, QString());
+        if (f.Withheld(name)) return FtpPresence::Unknown;
+        if (said.Is != FtpPresence::Unknown) break;
+    }
     const QStringList twins = f.Twins(platform::LastPart(path), platform::LastPart(self));
     // Beside another entry of the name in some case, SIZE, MDTM and CWD of
     // path tell: a server that ignores case finds one of them.

@@ -7,8 +7,9 @@
 //   FindForFile            step 9 first where it tells (a file is to be
 //                          stored, and FileNow looks again before its name
 //                          is given); otherwise as Find
-//   PresenceBesides        the listing alone for a name that differs from
-//                          the entry's own in case alone; otherwise as Find
+//   PresenceBesides        for a name that differs from the entry's own in
+//                          case alone: the listing, unknown where SIZE,
+//                          MDTM or MLST withheld the name; otherwise as Find
 //   Now                    steps 1-11, the folder listed anew unless SIZE's
 //                          550 vouches
 //   FileNow                SIZE, MDTM, MLST of the name (steps 1, 5, 6, 7)
@@ -167,12 +168,14 @@ public:
     // What stands at path besides the entry at self, whose name differs from
     // path's in letter case alone (DiffersInCaseAlone): on a server that
     // ignores case SIZE, MDTM and CWD of path find self, so the folder's
-    // listing alone tells, and only where self is the one entry of that name
-    // in any case: beside another one (Dup.txt, renaming dup.txt to
-    // DUP.TXT) path is looked at as Find does, which finds Dup.txt on a
-    // server that ignores case. Unknown where the listing does not show
-    // self, or shows a name that folds to path's other than by case. For any
-    // other pair, as Find. held as for Find.
+    // listing tells, and only where self is the one entry of that name in
+    // any case: beside another one (Dup.txt, renaming dup.txt to DUP.TXT)
+    // path is looked at as Find does, which finds Dup.txt on a server that
+    // ignores case. Unknown where the listing does not show self, or shows
+    // a name that folds to path's other than by case, or where SIZE, MDTM
+    // or MLST of path withheld it (above): a host that keeps case may hide
+    // index.php beside INDEX.PHP; their answer or "no such file" leaves it
+    // to the listing. For any other pair, as Find. held as for Find.
     FtpPresence PresenceBesides(const QString& path, const QString& self, const FtpNameLock* held = nullptr);
     // Paths in one folder whose names differ in letter case alone.
     static bool DiffersInCaseAlone(const QString& a, const QString& b);

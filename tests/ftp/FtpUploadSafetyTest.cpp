@@ -257,8 +257,10 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
 // A refusal is of one name: where the server answers for a.txt and keeps
 // index.php or .htaccess from the user (ProFTPD's <Limit READ DIRS>
 // DenyAll on *.php or .ht*, its listing leaving them out), its "Operation
-// not permitted" keeps them under each conflict answer, while its "No such
-// file or directory" lets a new .htpasswd go up beside them. ProFTPD quotes
+// not permitted" keeps them under each conflict answer, and from a rename
+// of INDEX.PHP, which the host shows (its rule keeps case), to index.php,
+// while its "No such file or directory" lets a new .htpasswd go up beside
+// them. ProFTPD quotes
 // the path in each 550: a new name or a folder holding words of refusal
 // (forbidden.html, permissions.php, src/Authorization) goes up, unasked,
 // and is moved onto and renamed to.
@@ -330,6 +332,9 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"upload-move, a dot-name withheld", htWithheld, UploadMove, QStringLiteral(".htaccess"), true},
         {"move within, a name withheld", phpWithheld, MoveWithin, QStringLiteral("index.php"), true},
         {"rename, a name withheld", phpWithheld, Rename, QStringLiteral("index.php"), true},
+        {"rename in letter case alone onto a name withheld", phpWithheld, Rename, QStringLiteral("index.php"), true,
+         QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
+         QStringLiteral("up"), QStringLiteral("INDEX.PHP")},
         {"upload, hidden name refused, a name withheld", phpWithheld + hiddenNameRefused, Upload,
          QStringLiteral("index.php"), true},
         // Words of refusal in the path the server quotes.

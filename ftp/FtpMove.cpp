@@ -9,6 +9,7 @@
 #include "ftp/FtpListing.h"
 #include "ftp/FtpMakeDir.h"
 #include "ftp/FtpOwnRenames.h"
+#include "ftp/FtpUntoldName.h"
 #include "platform/Exception.h"
 #include "platform/PathParts.h"
 
@@ -120,9 +121,10 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
     // decides. The folder's listing vouches for a free name, as for an
     // upload: the name alone is looked at again right before the rename.
     bool replacing = false;
-    const auto lookup = [this, &replacing](const QString& path, platform::FindData& out) {
+    FtpUntoldName untold;
+    const auto lookup = [&](const QString& path, platform::FindData& out) {
         Held.Hold(*Connection, path, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
-        return replacing = Remote.FindForFile(path, out, &Held) != FtpPresence::Absent;
+        return replacing = untold.Looked(Remote.FindForFile(path, out, &Held));
     };
     std::optional<platform::FindData> sourceFind;
     const auto decide = [&](QString& path) {
@@ -131,13 +133,17 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
         if (!sourceFind) sourceFind = SourceFindData(find, source);
         const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
         const ConflictDecision d = CheckDestinationConflict(*sourceFind, path, choice, *Thread, u'/', lookup);
+        untold.Decided(d);
         return ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &path);
     };
     FtpStoreNotes notes;
     const auto keep = [&] {
-        // The conflict step left the file in place: its folder stays.
+        // The conflict step left the file in place: its folder stays. Kept
+        // unasked where nothing told whether a file stands there, it does
+        // not read as done.
         if (!notes.Text().isEmpty()) Log->Append(notes.Text());
         Kept.MarkParentOf(source);
+        untold.Kept(*Thread, QStringLiteral("同名のファイルがあるか確かめられないため移動しません"));
     };
     if (!decide(destination)) return keep();
     const std::int64_t size = find.Size >= 0 && !find.IsLink() ? find.Size : -1;

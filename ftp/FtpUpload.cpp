@@ -175,7 +175,7 @@ void TDirFtpUpload::KeepMode(const QString& temp, const QString& destination, No
     if (mode.Is == FtpShownMode::Kind::NoModes) return;
     if (mode.Is == FtpShownMode::Kind::Unknown) {
         // Nothing may have been there to keep a mode of.
-        notes.ModeNotKept = untold_ ? QStringLiteral("同名のファイルがあったか確かめられないため、パーミッションは引き継いでいません")
+        notes.ModeNotKept = untold_.Unknown() ? QStringLiteral("同名のファイルがあったか確かめられないため、パーミッションは引き継いでいません")
                                     : QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません");
         return;
     }
@@ -430,29 +430,24 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         // The last destination looked at is there, or may be: the server
         // cannot tell of every name.
         bool replacing = false;
+        untold_ = {};
         const DestinationLookup lookup = [this, &replacing](const QString& path, platform::FindData& out) {
             HoldName(path);
-            const FtpPresence found = Remote.FindForFile(path, out, &Held);
-            untold_ = found == FtpPresence::Unknown;
-            return replacing = found != FtpPresence::Absent;
+            return replacing = untold_.Looked(Remote.FindForFile(path, out, &Held));
         };
         // Kept, unasked, where nothing told whether a file stands there:
         // the item says so, and does not read as done; where the server
         // refused the name itself, in its words.
-        bool untold = false;
         const auto kept = [&] {
-            if (!untold) return false;
             const QString refused = Remote.NameRefusal(destination);
-            FailItem(*Thread, !refused.isEmpty() ? refused
-                                                 : QStringLiteral("同名のファイルがあるか確かめられないため保存しません"));
+            untold_.Kept(*Thread, !refused.isEmpty() ? refused
+                                                     : QStringLiteral("同名のファイルがあるか確かめられないため保存しません"));
             return false;
         };
         const auto decide = [&](QString& path) {
             const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
             const ConflictDecision d = CheckDestinationConflict(find, path, choice, *Thread, u'/', lookup);
-            // The name's details may be unknown where it was found all the
-            // same (MLST alone answered): that is no untold name.
-            untold = d.Untold && untold_;
+            untold_.Decided(d);
             return ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &path);
         };
         if (!decide(destination)) return kept();

@@ -105,6 +105,7 @@
 #include "ftp/FtpPutInPlace.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpThread.h"
+#include "ftp/FtpUntoldName.h"
 
 #include <QStringList>
 #include <cstdint>
@@ -265,9 +266,8 @@ private:
     // line and the first file's say why), and those another program moved
     // or removed meanwhile, and those whose name the server refuses.
     std::map<QString, QString> closedFolders_;
-    // The destination last looked at is one nothing told of
-    // (FtpPresence::Unknown).
-    bool untold_ = false;
+    // What the file in hand's conflict rules met at its destination.
+    FtpUntoldName untold_;
     // When the walk went into each destination folder (FtpOwnRenames::Now),
     // and when it began, for the folders it did not go into.
     std::map<QString, std::uint64_t> entered_;

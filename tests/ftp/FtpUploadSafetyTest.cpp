@@ -300,7 +300,12 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         QString Says = QStringLiteral("中止:なにもしない");
         QString In = QStringLiteral("up");   // the folder
         QString From = QStringLiteral("a.txt"); // the file In holds, which the rename renames
+        // Kept where nothing told whether a file stands at the name: the
+        // line says so after Says, and the job fails (empty: it is told).
+        QString Untold = {};
     };
+    const QString notStored = QStringLiteral("失敗: 同名のファイルがあるか確かめられないため保存しません");
+    const QString notMoved = QStringLiteral("失敗: 同名のファイルがあるか確かめられないため移動しません");
     const Case cases[] = {
         {"upload, SIZE denied", noSize + storedLater, Upload, QStringLiteral("f.txt"), false},
         {"upload, SIZE and MDTM denied: MLST tells", noSizeNorMdtm + storedLater, Upload, QStringLiteral("f.txt"), false},
@@ -321,7 +326,9 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"upload, hidden name refused", hiddenNameRefused + storedLater, Upload, QStringLiteral("f.txt"), false},
         {"upload-move, hidden name refused", hiddenNameRefused + storedLater, UploadMove, QStringLiteral("f.txt"),
          false},
-        {"upload, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true},
+        {"upload, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true, QStringLiteral("new.txt"),
+         ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"), QStringLiteral("up"),
+         QStringLiteral("a.txt"), notStored},
         {"upload, a dot-name withheld, a new one beside it", htWithheld, Upload, QStringLiteral(".htaccess"), true,
          QStringLiteral(".htpasswd")},
         {"upload asking, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true,
@@ -330,7 +337,9 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
          QStringLiteral("new.txt"), ConfrictOverwriteNewer, mr::YesToAll, {{mr::YesToAll, ConfrictOverwriteNewer}}, 1,
          QStringLiteral("中止:日付が不明")},
         {"upload-move, a dot-name withheld", htWithheld, UploadMove, QStringLiteral(".htaccess"), true},
-        {"move within, a name withheld", phpWithheld, MoveWithin, QStringLiteral("index.php"), true},
+        {"move within, a name withheld", phpWithheld, MoveWithin, QStringLiteral("index.php"), true,
+         QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
+         QStringLiteral("up"), QStringLiteral("a.txt"), notMoved},
         {"rename, a name withheld", phpWithheld, Rename, QStringLiteral("index.php"), true},
         {"rename in letter case alone onto a name withheld", phpWithheld, Rename, QStringLiteral("index.php"), true,
          QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
@@ -381,6 +390,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         WriteFile(fresh, "new");
         CapturedLog log;
         bool succeeded = true;
+        QString item = QStringLiteral("FtpUpload: ") + c.Target;
         if (c.How == Upload || c.How == UploadMove) {
             const QStringList sources{mine, fresh};
             const QStringList dests{remoteIn + c.Target, remoteIn + c.Fresh};
@@ -392,6 +402,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
                     : std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, &asking, c.Answer,
                                                    CurrentOperationContext());
             RunWorker(*w);
+            succeeded = w->Succeeded;
             // Its line gives the store's reply, whichever way it went.
             EXPECT_TRUE(Joined(log).contains(QStringLiteral("FtpUpload: ") + c.Fresh + QStringLiteral(" .... 成功: 226 ")))
                 << Joined(log).toStdString();
@@ -408,6 +419,8 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
             RunWorker(w);
             EXPECT_EQ(server.Read(QStringLiteral("src/f.txt")), QByteArray("mine"));
             EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("src/g.txt"))));
+            succeeded = w.Succeeded;
+            item = QStringLiteral("FtpMoveFile: f.txt");
         } else {
             server.MakeFile(in + QStringLiteral("b.txt"), "new");
             PaneWindow window;
@@ -421,10 +434,15 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         EXPECT_EQ(server.Read(in + c.Fresh), QByteArray("new")) << text.toStdString();
         EXPECT_EQ(server.Read(in + c.Target), QByteArray("theirs")) << text.toStdString();
         EXPECT_EQ(answers.Info.size() / 4, c.Asked) << text.toStdString();
-        if (c.How == Rename)
+        if (c.How == Rename) {
             EXPECT_FALSE(succeeded);
-        else
-            EXPECT_TRUE(text.contains(c.Says)) << text.toStdString();
+        } else {
+            const QString line = text.split(u'\n').filter(item).join(u'\n');
+            EXPECT_TRUE(line.contains(c.Says + (c.Untold.isEmpty() ? QString() : u' ' + c.Untold))) << text.toStdString();
+            if (!c.Untold.isEmpty()) {
+                EXPECT_FALSE(succeeded);
+            }
+        }
         // No hidden file stays.
         for (const QString& name : NamesIn(server, c.In))
             EXPECT_FALSE(name.startsWith(QStringLiteral(".vesk2-"))) << text.toStdString();

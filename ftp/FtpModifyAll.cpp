@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString kExists = QStringLiteral("既に存在するためRenameできません");
-
 // What stands at a rename's new name, the entry renamed not counted, as
 // looked at under the lock that holds the name.
 class BesidesSource : public FtpEntryProbe {
@@ -72,12 +70,12 @@ void ftpmodify::RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, con
     // storing the name waits, or is waited for and then found.
     FtpNameLock held;
     held.Hold(connection, to, checkStop);
-    // The lookup finds files past a server without SIZE; CWD finds a folder
-    // that a listing may not show (a server may let a folder be renamed over
-    // an empty one). A new name that differs in case alone is the entry
-    // itself to both on a server that ignores case: the listing tells.
-    const bool caseOnly = FtpRemoteLookup::DiffersInCaseAlone(from, to);
-    if (!caseOnly && connection.ChangeDirTest(to)) throw DeclinedError(kExists);
+    // The lookup finds files past a server without SIZE, and a folder a
+    // listing may not show (a server may let a folder be renamed over an
+    // empty one) by MLST, or by its own CWD where nothing else tells: no CWD
+    // of each new name, which some servers answer slower each time. A new
+    // name that differs in case alone is the entry itself to SIZE, MLST and
+    // CWD on a server that ignores case: the listing tells.
     BesidesSource probe(lookup, from, held);
     connection.RenameEx(from, to, &probe);
     FtpOwnRenames::Record(connection, from, to);

@@ -109,10 +109,11 @@ class FtpRemoteLookup;
 namespace ftpmodify {
 // Renames one remote entry, refusing a target that exists as a file or a
 // folder ("既に存在するためRenameできません", DeclinedError, as is a new
-// name the server's answers cannot tell of): found by SIZE, else by the
-// listing of its folder through lookup (which learns of the rename), or by
-// CWD. A new name that differs from the old in letter case alone is looked
-// for in the listing, and refused where its own questions withhold it
+// name the server's answers cannot tell of), as lookup finds it
+// (FtpRemoteLookup::Find: SIZE, the listing of its folder, MDTM, MLST, and
+// CWD only where none of those tells; the lookup learns of the rename). A
+// new name that differs from the old in letter case alone is looked for in
+// the listing, and refused where its own questions withhold it
 // (FtpRemoteLookup::PresenceBesides), so a case-only rename goes ahead
 // where no other entry has the name in any case. The new name is held (FtpNameLock.h) from the look through the
 // rename; while another job holds it, checkStop is called about every

@@ -13,7 +13,9 @@
 #include "ftp/FtpSearch.h"
 #include "platform/Exception.h"
 #include "platform/NativeName.h"
+#include "platform/PathParts.h"
 
+#include <QRegularExpression>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -563,7 +565,8 @@ TEST_F(FtpModify, BulkRenameNeverReplacesAndRefusesNamesThatAreNotPlain)
 // leaves out is asked about with MDTM or MLST, and where nothing tells it is
 // taken as there. A new name that differs in letter case alone is the entry
 // itself to SIZE, MDTM and CWD on a server that ignores case: the listing
-// decides, and the rename goes ahead unless another entry has the name.
+// decides, and the rename goes ahead unless another entry has the name. A
+// folder the listing leaves out is found by MLST, else by a CWD into it.
 TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
 {
     EnsureTestApp();
@@ -583,6 +586,8 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
     const QStringList dotsUnlisted = noSize + QStringList{QStringLiteral("--hide-dot-names")};
     const QStringList nothingTells =
         dotsUnlisted + QStringList{QStringLiteral("--refuse"), QStringLiteral("MDTM"), QStringLiteral("--no-mlst")};
+    const QStringList hiddenFolder{QStringLiteral("--hide"), QStringLiteral("o/d")};
+    const QStringList hiddenFolderNoMlst = hiddenFolder + QStringList{QStringLiteral("--no-mlst")};
     const Case cases[] = {
         {"one entry, SIZE", {}, F2, "b.txt", false},
         {"one entry, no SIZE", noSize, F2, "b.txt", false},
@@ -602,6 +607,8 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         {"case alone on a case-blind server without SIZE, one entry", blindNoSize, F2, "A.txt", true},
         {"case alone on a case-blind server without SIZE, bulk rename", blindNoSize, Bulk, "A.txt", true},
         {"case alone onto another entry's name", {}, F2, "A.txt", false, "A.txt"},
+        {"bulk rename onto a folder the listing leaves out", hiddenFolder, Bulk, "d", false},
+        {"bulk rename onto a folder the listing leaves out, no MLST", hiddenFolderNoMlst, Bulk, "d", false},
     };
     // The backend makes it the workers' main window: it outlives them all.
     PaneWindow window;
@@ -613,6 +620,7 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         server.MakeFile(QStringLiteral("o/a.txt"), "mine");
         server.MakeFile(QStringLiteral("o/b.txt"), "theirs");
         server.MakeFile(QStringLiteral("o/.htaccess"), "theirs");
+        server.MakeFile(QStringLiteral("o/d/theirs.txt"), "theirs");
         if (c.other) server.MakeFile(QStringLiteral("o/") + QString::fromLatin1(c.other), "theirs");
         TFtpEx conn;
         server.Configure(conn);
@@ -649,6 +657,7 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         EXPECT_EQ(ok, c.renamed) << log.Lines().join(u'\n').toStdString();
         EXPECT_EQ(server.Read(QStringLiteral("o/b.txt")), QByteArray("theirs"));
         EXPECT_EQ(server.Read(QStringLiteral("o/.htaccess")), QByteArray("theirs"));
+        EXPECT_EQ(server.Read(QStringLiteral("o/d/theirs.txt")), QByteArray("theirs"));
         EXPECT_EQ(server.Read(QStringLiteral("o/") + (c.renamed ? to : QStringLiteral("a.txt"))), QByteArray("mine"));
         if (c.other) {
             EXPECT_EQ(server.Read(QStringLiteral("o/") + QString::fromLatin1(c.other)), QByteArray("theirs"));
@@ -658,6 +667,63 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
                 << log.Lines().join(u'\n').toStdString();
         }
     }
+    ResetCommandState();
+}
+
+// A server that answers each refused CWD later than the last (Pure-FTPd
+// adds 0.1 s each time, then drops the session): a bulk rename of 40 files
+// asks each new name without a CWD, where the lookup's probes tell, and
+// takes a few times what their plain renames (RNFR, RNTO) take on the same
+// server in the same run, not a wait that grows per file.
+TEST(FtpModifyCost, ASlowerRefusalOfEachCwdDoesNotSlowTheBulkRename)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    constexpr int kFiles = 40;
+    CapturedLog log;
+    QTemporaryDir dir;
+    const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+    FtpServer server({QStringLiteral("--slow-refused-cwd"), QStringLiteral("0.02"), QStringLiteral("--command-log"),
+                      commandLog});
+    ASSERT_GT(server.Port(), 0);
+    QStringList sources;
+    for (int i = 0; i < kFiles; ++i) {
+        server.MakeFile(QStringLiteral("r/f%1.txt").arg(i), "file " + QByteArray::number(i));
+        sources << QStringLiteral("/r/f%1.txt").arg(i);
+    }
+    server.MakeDir(QStringLiteral("aside"));
+    // The same files renamed by a plain client, out and back.
+    TFtpEx plain;
+    server.Configure(plain);
+    plain.Connect();
+    QElapsedTimer t;
+    t.start();
+    for (const QString& source : sources) plain.RenameEx(source, QStringLiteral("/aside/") + platform::LastPart(source));
+    for (const QString& source : sources) plain.RenameEx(QStringLiteral("/aside/") + platform::LastPart(source), source);
+    const qint64 plainMs = t.elapsed() / 2;
+    plain.Disconnect();
+    const qsizetype before = CommandsTaken(commandLog).size();
+
+    const ModifyAllParams rule = SimpleReplaceRule(QStringLiteral(".txt"), QStringLiteral(".md"), false, 0);
+    FtpModifyAllSettings s;
+    s.ChgFName = true;
+    TFtpEx pane;
+    server.Configure(pane);
+    TFtpModifyAll w(&pane, sources, s, rule, CurrentOperationContext());
+    t.restart();
+    RunWorker(w);
+    const qint64 renameMs = t.elapsed();
+    EXPECT_TRUE(w.Succeeded) << log.Lines().join(u'\n').toStdString();
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(server.Read(QStringLiteral("r/f%1.md").arg(i)), "file " + QByteArray::number(i));
+    const QStringList taken = CommandsTaken(commandLog).mid(before);
+    // The log-in and the folder's listing, then a probe or two and the
+    // rename for each file; no CWD into a new name.
+    EXPECT_LE(taken.size(), 20 + 4 * kFiles) << taken.join(u'\n').toStdString();
+    EXPECT_LE(taken.filter(QRegularExpression(QStringLiteral("^CWD /r/"))).size(), 0) << taken.join(u'\n').toStdString();
+    // Before, each file waited on a refused CWD: 0.02 s × (1 + … + 40),
+    // 16 s in all.
+    EXPECT_LE(renameMs, 5 * plainMs + 2000) << "plain renames " << plainMs << " ms";
     ResetCommandState();
 }
 

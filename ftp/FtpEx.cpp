@@ -424,6 +424,13 @@ FtpSocket::Deadline TFtpEx::WaitUntil(const FtpSocket::Deadline& deadline) const
     return deadline;
 }
 
+FtpSocket::WaitTick TFtpEx::ConnectTick() const
+{
+    return [this] {
+        if (StopRequested && StopRequested()) throw FtpStopped();
+    };
+}
+
 std::optional<TIdReplyRFC> TFtpEx::ReadUnasked() noexcept
 {
     const auto soon = std::chrono::milliseconds(std::min(ReadTimeout, kFtpStopGraceMs));
@@ -755,7 +762,9 @@ void TFtpEx::Connect()
     away_ = Away::No;
     LogStatus(QStringLiteral("Resolving hostname %1.").arg(Host));
     LogStatus(QStringLiteral("Connecting to %1.").arg(Host));
-    control_.ConnectHost(Host, Port, WaitMs());
+    // A host that drops connection attempts is waited for the time-out, or
+    // till a stop (a job logging in again mid-walk).
+    control_.ConnectHost(Host, Port, WaitMs(), ConnectTick());
     serverAddress_ = PeerText();
     try {
         // A server that keeps saying "wait" is given the time-out in all;
@@ -875,9 +884,7 @@ FtpSocket TFtpEx::OpenPassive()
     FtpSocket data;
     try {
         // A port that never answers is waited for the time-out, or till a stop.
-        data.ConnectAddress(peer, len, ReadTimeout, [this] {
-            if (StopRequested && StopRequested()) throw FtpStopped();
-        });
+        data.ConnectAddress(peer, len, ReadTimeout, ConnectTick());
     } catch (const FtpTransportError& e) {
         // Nothing was sent for it: the session is in step. A port that
         // refuses or never answers (a firewall between) is passive mode

@@ -223,8 +223,10 @@ public:
 
     // Connects and logs in. Transport errors as above; a refused log-in
     // raises the reply Exception and leaves the object unconnected. A stop
-    // (StopRequested) while the greeting is awaited gives it the grace, then
-    // raises FtpStopped.
+    // (StopRequested) while the connect is awaited (a host that drops
+    // connection attempts) raises FtpStopped within 100 ms; while the
+    // greeting is awaited it gives the greeting the grace, then raises
+    // FtpStopped.
     void Connect();
     // Sends QUIT when it can and closes; never throws. A session the server
     // ended while it sat idle gets no QUIT: the server's parting reply (a
@@ -417,6 +419,10 @@ private:
     int WaitMs() const;
     // deadline, or SessionDeadline where that comes first.
     FtpSocket::Deadline WaitUntil(const FtpSocket::Deadline& deadline) const;
+    // For a connect's wait (the control connection's, a passive data
+    // port's): raises FtpStopped once StopRequested says true, so a host
+    // that drops connection attempts is waited for no longer than a stop.
+    FtpSocket::WaitTick ConnectTick() const;
     // The final reply (ReadFinalReply), each wait within ReadTimeout, all
     // of it by deadline when given. onWait, when given, runs about every 100 ms while the reply is
     // awaited and may throw to stop: the rest of the reply is still read,

@@ -190,7 +190,7 @@ void FtpSocket::Abort() noexcept
     Close();
 }
 
-void FtpSocket::ConnectHost(const QString& host, int port, int timeoutMs)
+void FtpSocket::ConnectHost(const QString& host, int port, int timeoutMs, const WaitTick& tick)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -205,11 +205,14 @@ void FtpSocket::ConnectHost(const QString& host, int port, int timeoutMs)
         sockaddr_storage addr{};
         std::memcpy(&addr, ai->ai_addr, ai->ai_addrlen);
         try {
-            ConnectAddress(addr, ai->ai_addrlen, timeoutMs);
+            ConnectAddress(addr, ai->ai_addrlen, timeoutMs, tick);
             ::freeaddrinfo(list);
             return;
         } catch (const FtpTransportError& e) {
             lastError = e.Message();
+        } catch (...) {
+            ::freeaddrinfo(list);
+            throw;
         }
     }
     ::freeaddrinfo(list);

@@ -48,8 +48,9 @@ public:
     FtpSocket(const FtpSocket&) = delete;
     FtpSocket& operator=(const FtpSocket&) = delete;
 
-    // Resolves host and connects within timeoutMs.
-    void ConnectHost(const QString& host, int port, int timeoutMs);
+    // Resolves host and connects within timeoutMs, each address in turn;
+    // tick as ConnectAddress's, and what it throws ends the whole connect.
+    void ConnectHost(const QString& host, int port, int timeoutMs, const WaitTick& tick = {});
     // Connects to an address already resolved (the data connection goes to
     // the control connection's peer). tick, when given, runs about every
     // 100 ms of the wait and may throw to end it.

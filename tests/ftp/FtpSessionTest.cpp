@@ -571,3 +571,47 @@ TEST(FtpUploadStop, TheCleanupAfterAStopEndsWithinTheGraceOnASlowServer)
     EXPECT_EQ(text.contains(QStringLiteral("一時ファイルが残っています")), !left.isEmpty()) << text.toStdString();
     ResetCommandState();
 }
+
+// A session the server ends mid-walk (after the first file's rename) on a
+// host that then drops connection attempts: the job's log-in again waits
+// for a connection that never comes, and a stop meanwhile is heard within
+// a second, where the whole time-out (20 s here) went by.
+TEST(FtpUploadStop, AStopWhileAJobLogsInAgainIsHeardWithinASecond)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    CapturedLog log;
+    FtpServer server({QStringLiteral("--hang-up-after-rename"), QStringLiteral("--deaf-after-sessions"),
+                      QStringLiteral("1")});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeDir(QStringLiteral("up"));
+    QTemporaryDir local;
+    WriteFile(local.filePath(QStringLiteral("a.txt")), "a");
+    WriteFile(local.filePath(QStringLiteral("b.txt")), "b");
+    TFtpEx pane;
+    server.Configure(pane);
+    TFtpUpload job(&pane, {local.filePath(QStringLiteral("a.txt")), local.filePath(QStringLiteral("b.txt"))},
+                   {QStringLiteral("/up/a.txt"), QStringLiteral("/up/b.txt")}, nullptr, nullptr, mr::YesToAll,
+                   CurrentOperationContext());
+    job.StartNow();
+    QElapsedTimer t;
+    t.start();
+    while (!job.IsFinished() && !log.Lines().contains(kReopened) && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(log.Lines().contains(kReopened)) << log.Lines().join(u'\n').toStdString();
+    // Well into the wait for the connection.
+    QThread::msleep(300);
+    job.Stop();
+    t.restart();
+    while (!job.IsFinished() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 heard = t.elapsed();
+    job.WaitIfStarted();
+    QCoreApplication::sendPostedEvents();
+    const QString text = log.Lines().join(u'\n');
+    EXPECT_LT(heard, 1000) << text.toStdString();
+    EXPECT_FALSE(job.Succeeded);
+    EXPECT_TRUE(text.contains(QStringLiteral("FtpUpload: b.txt .... 失敗: 中止"))) << text.toStdString();
+    EXPECT_EQ(server.Read(QStringLiteral("up/a.txt")), QByteArray("a"));
+    EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("up/b.txt"))));
+    ResetCommandState();
+}

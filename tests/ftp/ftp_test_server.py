@@ -799,6 +799,28 @@ def add_dead_passive(handler):
     handler.ftp_EPSV = ftp_EPSV
 
 
+def deaf_after_sessions(handler, sessions):
+    """Once sessions sessions have been taken, the server takes no more:
+    its listener is left with a full queue that nobody takes from, so a
+    connect waits without a reply, as at a host that drops connection
+    attempts. The sessions taken go on."""
+    connected = handler.on_connect
+
+    def on_connect(self):
+        handler._sessions_taken = getattr(handler, "_sessions_taken", 0) + 1
+        if handler._sessions_taken == sessions:
+            listener = self.server
+            # Still in the loop, which ends when nothing is, but never woken.
+            listener.modify_ioloop_events(0)
+            listener.socket.listen(0)
+            # The queue takes one connection more than its length: this one
+            # fills it.
+            handler._deaf = socket.create_connection(listener.socket.getsockname()[:2])
+        return connected(self)
+
+    handler.on_connect = on_connect
+
+
 def log_commands(handler, path):
     """Appends each command line to the file path, as the server takes it."""
     before = handler.pre_process_command
@@ -1206,6 +1228,9 @@ def main():
                    help="a name (its last part) another client adds a byte to once a rename onto it is done")
     p.add_argument("--slow-refused-cwd", type=float, default=0,
                    help="seconds each refused CWD is answered later than the session's last refused one (Pure-FTPd)")
+    p.add_argument("--deaf-after-sessions", type=int, default=0,
+                   help="once this many sessions were taken, a connect to the server waits without a reply, as at a"
+                        " host that drops connection attempts")
     p.add_argument("--umask", default=None, help="the umask of the files the server makes (\"077\", as vsftpd's)")
     p.add_argument("--mode-guards", action="store_true",
                    help="a folder without the owner's write bit takes no store, rename or removal in it (550)")
@@ -1550,6 +1575,8 @@ def main():
         slow_refused_cwd(Handler, a.slow_refused_cwd)
     if a.write_after_list:
         write_after_listing(Handler, a.root, a.write_after_list)
+    if a.deaf_after_sessions:
+        deaf_after_sessions(Handler, a.deaf_after_sessions)
     if a.umask:
         os.umask(int(a.umask, 8))
     if a.command_log:

@@ -15,8 +15,14 @@ QString FileHoldsFolderName(const QString& folder)
     return QStringLiteral("同名のファイルがあるためフォルダを作れません: ") + folder;
 }
 
+QString FolderNotMade(const FtpRemoteLookup& remote, const QString& folder, const QString& why)
+{
+    const QString refused = remote.NameRefusal(folder);
+    return refused.isEmpty() ? why : why + QStringLiteral(" (") + refused + QLatin1Char(')');
+}
+
 RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
-                              const QString& path, QString* declines)
+                              const QString& path)
 {
     TLog1& log = *worker.Log;
     log.BeginItem(QStringLiteral("FtpMakeDir"), path);
@@ -59,9 +65,9 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFile
         if (words == FtpRefusal::NameRefused) {
             // The host refuses the folder's name itself (a dot-name where
             // none is allowed): nothing can be stored in it, and nothing in
-            // it is asked about.
+            // it is asked about, nor the folder again.
             FailItem(worker, e);
-            if (declines) *declines = QStringLiteral("フォルダを作れないため保存しません (") + reply + QLatin1Char(')');
+            remote.NameRefused(path, reply);
             return RemoteFolder::Blocked;
         }
         // A refusal alone proves nothing: a folder the listing leaves out
@@ -80,6 +86,10 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFile
 RemoteFolder MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
                                       const QString& source, const QString& destination)
 {
+    // A folder on the way whose name the host refuses was learnt once:
+    // every later file of it is declined without a question (a server may
+    // answer each refused CWD slower than the last).
+    if (!remote.NameRefusal(platform::ParentPath(destination)).isEmpty()) return RemoteFolder::Blocked;
     RemoteFolder made = RemoteFolder::There;
     ::MakeMissingFolders(
         source, destination,

@@ -31,19 +31,29 @@ enum class RemoteFolder {
 // (FtpRemoteLookup::MkdRefused, by the reply's words); so at once, without
 // those looks, where the parent is unsure itself. Refused in words that
 // refuse the name itself (ftp/FtpRefusal.h) where nothing shows an entry
-// there: Blocked, and declines, when given, receives the reason each entry
-// inside fails with. A failed item fails the operation too (FailItem,
-// commands/OperationEnd.h): whatever is not There. remote learns of a
-// folder made or found. Transport failures and the stop pass on.
+// there: Blocked, and remote learns the reply (FtpRemoteLookup::NameRefused)
+// that each entry inside fails with (FolderNotMade). A failed item fails
+// the operation too (FailItem, commands/OperationEnd.h): whatever is not
+// There. remote learns of a folder made or found. Transport failures and
+// the stop pass on.
 RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
-                              const QString& path, QString* declines = nullptr);
+                              const QString& path);
 
 // The folders destination's parent still lacks, made top down
 // (commands/MissingFolders.h) with MakeRemoteFolder; the passes end at the
-// first folder that is not There, and its result is returned. Transport
-// failures pass on.
+// first folder that is not There, and its result is returned. Blocked at
+// once, nothing asked and no item written, where a folder on the way is
+// one whose name the host refused before (FtpRemoteLookup::NameRefusal), so
+// the files of such a folder cost one MKD in all. Transport failures pass
+// on.
 RemoteFolder MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
                                       const QString& source, const QString& destination);
+
+// Why an entry in folder fails where folder cannot be made: why
+// ("フォルダを作れないため保存しません"), followed by the host's reply in
+// parentheses where it refuses the name of folder or of one above it
+// (FtpRemoteLookup::NameRefusal).
+QString FolderNotMade(const FtpRemoteLookup& remote, const QString& folder, const QString& why);
 
 // The reason a name inside a folder that a file holds fails.
 QString FileHoldsFolderName(const QString& folder);

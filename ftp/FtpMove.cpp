@@ -110,7 +110,8 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
     Log->BeginItem(QStringLiteral("FtpMoveFile"), find.FileName);
     Thread->SetStatusText(find.FileName, true);
     if (folder == RemoteFolder::Blocked) {
-        FailItem(*Thread, QStringLiteral("フォルダを作れないため移動しません"));
+        FailItem(*Thread, FolderNotMade(Remote, platform::ParentPath(destination),
+                                        QStringLiteral("フォルダを作れないため移動しません")));
         Kept.MarkParentOf(source);
         return;
     }

@@ -555,14 +555,6 @@ FtpShownMode FtpRemoteLookup::ModeOf(const QString& path)
     return {};
 }
 
-QString FtpRemoteLookup::NameRefusal(const QString& path) const
-{
-    const auto f = folders_.find(ListedIn(path));
-    if (f == folders_.end()) return QString();
-    const auto said = f->second.NameRefusals.find(platform::LastPart(path));
-    return said == f->second.NameRefusals.end() ? QString() : said->second;
-}
-
 bool FtpRemoteLookup::KnownThere(const QString& path) const
 {
     const auto f = folders_.find(path);
@@ -637,6 +629,26 @@ bool FtpRemoteLookup::MayBeMissing(const QString& path) const
 {
     const auto f = folders_.find(path);
     return f != folders_.end() && f->second.MayBeMissing();
+}
+
+void FtpRemoteLookup::NameRefused(const QString& path, const QString& reply)
+{
+    refusedNames_[path] = reply;
+}
+
+QString FtpRemoteLookup::NameRefusal(const QString& path) const
+{
+    if (const auto f = folders_.find(ListedIn(path)); f != folders_.end()) {
+        const auto said = f->second.NameRefusals.find(platform::LastPart(path));
+        // The reply as read ends in its line break.
+        if (said != f->second.NameRefusals.end()) return said->second.trimmed();
+    }
+    if (refusedNames_.empty()) return {};
+    for (QString at = path; !at.isEmpty() && at != QLatin1String("/"); at = platform::ParentPath(at)) {
+        const auto refused = refusedNames_.find(at);
+        if (refused != refusedNames_.end()) return refused->second;
+    }
+    return {};
 }
 
 std::int64_t FtpRemoteLookup::AskedSize(const QString& path, QString& time)

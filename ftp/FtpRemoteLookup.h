@@ -21,8 +21,8 @@
 //   MayTakeForATwin        MayTakeForATwin: then CWD
 //   FolderGone             CWD, then the parent listed anew
 // What the operation itself did or found is noted by Stored, StoredFile,
-// Removed, FolderThere, FolderMade and MkdRefused, and asked by KnownThere,
-// MayBeMissing and NameRefusal. Every question to the server goes through Ask, which
+// Removed, FolderThere, FolderMade, MkdRefused and NameRefused, and asked
+// by KnownThere, MayBeMissing and NameRefusal. Every question to the server goes through Ask, which
 // notes what it answered; the listings through ListFolder.
 //
 // Why. Listings leave names out (dot-names on many servers, everything in
@@ -237,16 +237,23 @@ public:
     // MKD was refused and nothing showed it, nothing more is asked.
     // Transport failures pass on.
     void MkdRefused(const QString& path, FtpRefusal words);
-    // The server's reply where a question about path refused its name
-    // itself ("550 Prohibited file name.": a dot-name where none is
-    // allowed), the first such; empty where none did.
-    QString NameRefusal(const QString& path) const;
     // Whether the folder at path is known to be there (made or found by
     // this operation, or a file was stored in it).
     bool KnownThere(const QString& path) const;
     // Whether the folder at path may be missing: its MKD was refused and
     // nothing since showed it there.
     bool MayBeMissing(const QString& path) const;
+    // The host refuses the name of the folder at path itself (its MKD was
+    // refused in such words, and nothing stands there), saying reply:
+    // nothing can be stored in it or below it.
+    void NameRefused(const QString& path, const QString& reply);
+    // The server's reply where the host refuses the name at path itself (a
+    // question about it refused it as a name, "550 Prohibited file name.":
+    // a dot-name where none is allowed, the first such), else where it
+    // refuses the name of the nearest folder above (NameRefused); empty
+    // where none is. Costs a look for each part of path, whatever the
+    // folders hold.
+    QString NameRefusal(const QString& path) const;
 
     // The size of the file at path as its own SIZE gives it now, with the
     // server's MDTM answer for path in time (empty: none); -1, with nothing
@@ -388,4 +395,5 @@ private:
 
     TFtpEx* connection_;
     std::map<QString, Folder> folders_;
+    std::map<QString, QString> refusedNames_; // NameRefused: the folder's path, the reply
 };

@@ -19,6 +19,9 @@
 
 namespace {
 
+// Why a file is not stored where its folder could not be made.
+QString FolderNotMadeReason() { return QStringLiteral("フォルダを作れないため保存しません"); }
+
 // Why a file is not stored where another client keeps storing its name.
 QString BusyName() { return QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため保存できません"); }
 
@@ -155,7 +158,7 @@ bool TDirFtpUpload::Declines(const QString& kind, const QString& name, const QSt
 void TDirFtpUpload::FolderTakesNoStore(const QString& destination, const QString& why)
 {
     FailItem(*Thread, why);
-    closedFolders_.emplace(platform::ParentPath(destination), QStringLiteral("フォルダを作れないため保存しません"));
+    closedFolders_.emplace(platform::ParentPath(destination), FolderNotMadeReason());
 }
 
 bool TDirFtpUpload::FolderWentAway(const QString& destination, QString& reply)
@@ -423,7 +426,7 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
     Log->BeginItem(QStringLiteral("FtpUpload"), find.Name);
     Thread->SetStatusText(find.Name, true);
     if (folder == RemoteFolder::Blocked) {
-        FailItem(*Thread, QStringLiteral("フォルダを作れないため保存しません"));
+        FailItem(*Thread, FolderNotMade(Remote, platform::ParentPath(destination), FolderNotMadeReason()));
         return false;
     }
     try {
@@ -482,13 +485,12 @@ bool TDirFtpUpload::EnterFolder(const QString& destination)
 {
     if (Declines(QStringLiteral("FtpMakeDir"), destination, destination)) return false;
     entered_[destination] = FtpOwnRenames::Now();
-    QString declines;
     if (!Thread->Options.NoMakeEmptyDir
-        && MakeRemoteFolder(*Connection, Remote, *Thread, destination, &declines) == RemoteFolder::Blocked) {
-        if (declines.isEmpty()) return false;
+        && MakeRemoteFolder(*Connection, Remote, *Thread, destination) == RemoteFolder::Blocked) {
+        if (Remote.NameRefusal(destination).isEmpty()) return false;
         // The server refuses the folder's name: each entry in it fails with
         // that reason, and none is asked about.
-        closedFolders_.emplace(destination, declines);
+        closedFolders_.emplace(destination, FolderNotMade(Remote, destination, FolderNotMadeReason()));
     }
     Thread->AddTotalSize(1);
     return true;

@@ -242,6 +242,91 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
     }
 }
 
+// A folder whose name the host refuses (.git where no dot-name is allowed,
+// each refused CWD answered later than the last, as by Pure-FTPd) is
+// learnt once, whichever road makes folders: on the way in, or on the way
+// to each file (空のフォルダを作らない, a filtered upload, upload-move or move
+// within). Its later files cost no command and fail with the host's reason;
+// the rest arrives, and what was not stored stays where it was.
+TEST_F(UploadSafety, AFolderNameTheHostRefusesIsLearntOnceOnEveryRoad)
+{
+    enum Via { Upload, UploadMove, MoveWithin };
+    struct Case {
+        const char* Name;
+        Via How;
+        bool Filtered;   // a name filter ("*.txt"), so folders are made on the way to a file
+        bool NoEmptyDir; // 空のフォルダを作らない
+    };
+    const Case cases[] = {
+        {"upload, folders made on the way in", Upload, false, false},
+        {"upload, no empty folders", Upload, false, true},
+        {"upload-move, filtered", UploadMove, true, false},
+        {"move within, filtered", MoveWithin, true, false},
+    };
+    constexpr int kFiles = 6;
+    FindCriteria txt;
+    txt.FilePattern = QStringLiteral("*.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+        FtpServer server({QStringLiteral("--no-dot-names"), QStringLiteral("--slow-refused-cwd"), QStringLiteral("0.02"),
+                          QStringLiteral("--command-log"), commandLog});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeDir(QStringLiteral("up"));
+        const QString local = dir.path() + QStringLiteral("/pack");
+        for (int i = 0; i < kFiles; ++i) {
+            const QString rel = QStringLiteral("pack/.git/f%1.txt").arg(i);
+            if (c.How == MoveWithin) server.MakeFile(QStringLiteral("src/") + rel, "mine");
+            else WriteFile(dir.path() + u'/' + rel, "mine");
+        }
+        if (c.How == MoveWithin) server.MakeFile(QStringLiteral("src/pack/z.txt"), "arrives");
+        else WriteFile(local + QStringLiteral("/z.txt"), "arrives");
+        TFtpEx pane;
+        server.Configure(pane);
+        CapturedLog log;
+        std::unique_ptr<TFileOperationThread> w;
+        const FindCriteria* criteria = c.Filtered ? &txt : nullptr;
+        if (c.How == MoveWithin) {
+            w = std::make_unique<TFtpMove>(&pane, QStringList{QStringLiteral("/src/pack")},
+                                           QStringList{QStringLiteral("/up/pack")}, criteria, nullptr, mr::YesToAll,
+                                           CurrentOperationContext());
+        } else if (c.How == UploadMove) {
+            w = std::make_unique<TFtpUploadMove>(&pane, QStringList{local}, QStringList{QStringLiteral("/up/pack")},
+                                                 criteria, nullptr, mr::YesToAll, CurrentOperationContext());
+        } else {
+            CopyOptions o;
+            o.NoMakeEmptyDir = c.NoEmptyDir;
+            w = std::make_unique<TFtpUpload>(&pane, QStringList{local}, QStringList{QStringLiteral("/up/pack")}, criteria,
+                                             &o, mr::YesToAll, CurrentOperationContext());
+        }
+        RunWorker(*w);
+        const QString text = Joined(log);
+        EXPECT_FALSE(w->Succeeded) << text.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("up/pack/z.txt")), QByteArray("arrives")) << text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("up/pack/.git")))) << text.toStdString();
+        const QString why = QStringLiteral("失敗: フォルダを作れないため%1しません (550 Prohibited file name.)")
+                                .arg(c.How == MoveWithin ? QStringLiteral("移動") : QStringLiteral("保存"));
+        const QString item = c.How == MoveWithin ? QStringLiteral("FtpMoveFile: ") : QStringLiteral("FtpUpload: ");
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("f%1.txt").arg(i);
+            const QString line = text.split(u'\n').filter(item + name + QStringLiteral(" ....")).join(u'\n');
+            EXPECT_TRUE(line.contains(why)) << text.toStdString();
+            if (c.How == MoveWithin)
+                EXPECT_EQ(server.Read(QStringLiteral("src/pack/.git/") + name), QByteArray("mine"));
+            else
+                EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("/.git/") + name));
+        }
+        // The folder is asked about for its first file alone: a refused MKD
+        // and the looks that tell it is not there.
+        const QStringList taken = CommandsTaken(commandLog);
+        EXPECT_LE(taken.filter(QStringLiteral("/up/pack/.git")).size(), 8) << taken.join(u'\n').toStdString();
+        EXPECT_LE(taken.filter(QRegularExpression(QStringLiteral("^CWD /up/pack/\\.git"))).size(), 3)
+            << taken.join(u'\n').toStdString();
+        ResetCommandState();
+    }
+}
+
 // A 550 that may mean "not allowed" (ProFTPD's <Limit SIZE> DenyAll, or
 // <Limit READ> in an upload-only folder, answers SIZE of a file it has
 // "550 ...: Operation not permitted", and MDTM 213) never vouches for a

@@ -106,3 +106,19 @@ RemoteFolder MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remot
         });
     return made;
 }
+
+void TakeBackRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
+                          const QString& path)
+{
+    if (!remote.MadeEmpty(path)) return;
+    try {
+        connection.RemoveDirEx(path);
+    } catch (const Exception& e) {
+        // Something came into it meanwhile, or the server keeps it: it
+        // stays, and nothing claims otherwise.
+        if (ClassifyFtpFailure(e, connection) != FtpFailure::Refused) throw;
+        return;
+    }
+    remote.Removed(path);
+    LogTakenBack(worker.Log.get(), path);
+}

@@ -55,5 +55,16 @@ RemoteFolder MakeMissingRemoteFolders(TFtpEx& connection, FtpRemoteLookup& remot
 // (FtpRemoteLookup::NameRefusal).
 QString FolderNotMade(const FtpRemoteLookup& remote, const QString& folder, const QString& why);
 
+// Takes the folder at path away again (RMD) where this operation made it
+// and has stored nothing in it since (FtpRemoteLookup::MadeEmpty): what was
+// to go into it could not be listed, and an empty folder would read as its
+// copy. The caller holds path (FtpNameLock.h) through the call. Removed: an
+// item "DelDir" naming it, 成功 (LogTakenBack, commands/OperationEnd.h), and
+// remote learns it is gone. Refused (another client stored there
+// meanwhile, or the server will not): it stays, and nothing is logged.
+// Transport failures and the stop pass on.
+void TakeBackRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFileOperationThread& worker,
+                          const QString& path);
+
 // The reason a name inside a folder that a file holds fails.
 QString FileHoldsFolderName(const QString& folder);

@@ -225,8 +225,25 @@ bool TDirFtpMove::OnEnterDir(const FtpWalkEntry& find, QString& source, QString&
         Kept.MarkParentOf(source);
         return false;
     }
+    enteredSource_ = source;
+    enteredDestination_ = destination;
     Thread->AddTotalSize(1);
     return true;
+}
+
+void TDirFtpMove::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
+{
+    try {
+        TDirSearchFtpToFtp::FindFirstInDir(folder, rec);
+    } catch (const std::exception& e) {
+        const FtpFailure failure = ClassifyFtpFailure(e, *Connection);
+        if (folder != enteredSource_ || failure == FtpFailure::Stopped || failure == FtpFailure::Lost) throw;
+        // Nothing of the folder was listed: nothing of it was moved.
+        Held.Hold(*Connection, enteredDestination_, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
+        const auto release = qScopeGuard([this] { Held.Release(); });
+        TakeBackRemoteFolder(*Connection, Remote, *Thread, enteredDestination_);
+        throw;
+    }
 }
 
 void TDirFtpMove::OnLeaveDir(const FtpWalkEntry& find, QString& source)

@@ -108,6 +108,13 @@ protected:
     void OnLeaveDir(const FtpWalkEntry& find, QString& source) override;
     // A folder that could not be listed stays, and so do its parents.
     void OnPassedOver(const QString& folder, const std::exception&) override { Kept.MarkParentOf(folder); }
+    // Lists folder as the base does. Where the server refuses or cuts that
+    // listing (or the walk will not go in), whether the walk passes the
+    // folder over or ends there, the destination folder this walk made for
+    // it and left empty is taken away again (TakeBackRemoteFolder, the name
+    // held): an empty folder would read as its copy. Not after a stop or a
+    // lost session.
+    void FindFirstInDir(const QString& folder, TSearchRecFtp& rec) override;
     // As Inside, also as a server that folds names takes the destination.
     bool CheckPair(const QString& source, const QString& destination) override;
 
@@ -122,4 +129,8 @@ private:
     // The destination in hand, from its look through its rename.
     FtpNameLock Held;
     FtpPutInPlace Placer;
+    // The folder entered last by a made destination folder, till its
+    // listing: the source and the destination.
+    QString enteredSource_;
+    QString enteredDestination_;
 };

@@ -631,6 +631,12 @@ bool FtpRemoteLookup::MayBeMissing(const QString& path) const
     return f != folders_.end() && f->second.MayBeMissing();
 }
 
+bool FtpRemoteLookup::MadeEmpty(const QString& path) const
+{
+    const auto f = folders_.find(path);
+    return f != folders_.end() && f->second.Made && f->second.Put.empty();
+}
+
 void FtpRemoteLookup::NameRefused(const QString& path, const QString& reply)
 {
     refusedNames_[path] = reply;

@@ -22,7 +22,7 @@
 //   FolderGone             CWD, then the parent listed anew
 // What the operation itself did or found is noted by Stored, StoredFile,
 // Removed, FolderThere, FolderMade, MkdRefused and NameRefused, and asked
-// by KnownThere, MayBeMissing and NameRefusal. Every question to the server goes through Ask, which
+// by KnownThere, MayBeMissing, MadeEmpty and NameRefusal. Every question to the server goes through Ask, which
 // notes what it answered; the listings through ListFolder.
 //
 // Why. Listings leave names out (dot-names on many servers, everything in
@@ -243,6 +243,9 @@ public:
     // Whether the folder at path may be missing: its MKD was refused and
     // nothing since showed it there.
     bool MayBeMissing(const QString& path) const;
+    // Whether the folder at path is one this operation made (FolderMade)
+    // and has stored nothing in since.
+    bool MadeEmpty(const QString& path) const;
     // The host refuses the name of the folder at path itself (its MKD was
     // refused in such words, and nothing stands there), saying reply:
     // nothing can be stored in it or below it.

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <QScopeGuard>
+
 namespace {
 
 // Why a file is not stored where its folder could not be made.
@@ -478,10 +480,10 @@ bool TDirFtpUpload::OnEnterDir(const platform::FindData& find, QString& source, 
         PassOverUnlistedFolder(*Thread, source, platform::GoneEntryError(source));
         return false;
     }
-    return EnterFolder(destination);
+    return EnterFolder(source, destination);
 }
 
-bool TDirFtpUpload::EnterFolder(const QString& destination)
+bool TDirFtpUpload::EnterFolder(const QString& source, const QString& destination)
 {
     if (Declines(QStringLiteral("FtpMakeDir"), destination, destination)) return false;
     entered_[destination] = FtpOwnRenames::Now();
@@ -492,8 +494,24 @@ bool TDirFtpUpload::EnterFolder(const QString& destination)
         // that reason, and none is asked about.
         closedFolders_.emplace(destination, FolderNotMade(Remote, destination, FolderNotMadeReason()));
     }
+    enteredSource_ = source;
+    enteredDestination_ = destination;
     Thread->AddTotalSize(1);
     return true;
+}
+
+void TDirFtpUpload::FindFirstInDir(const QString& folder, TSearchRecWin& rec)
+{
+    try {
+        TDirSearchWinToFtp::FindFirstInDir(folder, rec);
+    } catch (...) {
+        if (folder != enteredSource_) throw;
+        // Nothing of the folder was read: nothing of it is on the server.
+        HoldName(enteredDestination_);
+        const auto release = qScopeGuard([this] { Held.Release(); });
+        TakeBackRemoteFolder(*Connection, Remote, *Thread, enteredDestination_);
+        throw;
+    }
 }
 
 void TDirFtpUpload::OnLeaveDir(const platform::FindData&, QString&)

@@ -166,9 +166,15 @@ protected:
     // name that cannot be sent, a local file that cannot be read or is
     // gone); throws what ends the walk.
     bool UploadFile(const platform::FindData& find, const QString& source, QString& destination);
-    // A folder the walk goes into: made unless NoMakeEmptyDir, counted.
-    // False where nothing inside can be stored (a file holds the name).
-    bool EnterFolder(const QString& destination);
+    // The folder source, which the walk goes into, at destination: made
+    // unless NoMakeEmptyDir, counted. False where nothing inside can be
+    // stored (a file holds the name).
+    bool EnterFolder(const QString& source, const QString& destination);
+    // Lists folder as the base does. Where that fails, whether the walk
+    // passes the folder over or ends there, the remote folder this walk
+    // made for it and left empty is taken away again (TakeBackRemoteFolder,
+    // the name held): an empty folder would read as its copy.
+    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override;
     // A file of this upload stands complete at path (its hidden name, or
     // its own name when stored straight), just stored: a move takes here
     // what is to prove it. The last call of a file is the one that holds.
@@ -268,6 +274,10 @@ private:
     std::map<QString, QString> closedFolders_;
     // What the file in hand's conflict rules met at its destination.
     FtpUntoldName untold_;
+    // The folder EnterFolder took last, till its listing: the local one and
+    // the remote one made for it.
+    QString enteredSource_;
+    QString enteredDestination_;
     // When the walk went into each destination folder (FtpOwnRenames::Now),
     // and when it began, for the folders it did not go into.
     std::map<QString, std::uint64_t> entered_;

@@ -63,8 +63,9 @@ void TDirFtpUploadMove::HoldName(const QString& path)
         return;
     }
     ProveWaiting([](const QString&) { return true; });
-    // The file in hand's line again, after the lines of those proven.
-    Log->BeginItem(QStringLiteral("FtpUpload"), inHand_);
+    // The file in hand's line again, after the lines of those proven (a
+    // folder taken back has none).
+    if (!inHand_.isEmpty()) Log->BeginItem(QStringLiteral("FtpUpload"), inHand_);
     TDirFtpUpload::HoldName(path);
 }
 
@@ -183,7 +184,10 @@ void TDirFtpUploadMove::OnFile(const platform::FindData& find, QString& source, 
 {
     // The name stays held through the local delete: until then the other
     // job would find this file and take its bytes for this one's.
-    const auto release = qScopeGuard([this] { Held.Release(); });
+    const auto release = qScopeGuard([this] {
+        Held.Release();
+        inHand_.clear();
+    });
     Thread->CheckStop<FtpStopped>(msg::AbortAll);
     if (!Kept.Passes(Filters.FilePasses(find.Name), source)) return;
     sent_ = {};
@@ -234,7 +238,7 @@ bool TDirFtpUploadMove::OnEnterDir(const platform::FindData& find, QString& sour
         return false;
     if ((find.Attributes & platform::FILE_ATTRIBUTE_READONLY) && !find.IsSymLink())
         Unlocked.Push(find, source, cleared);
-    if (!EnterFolder(destination)) {
+    if (!EnterFolder(source, destination)) {
         // Nothing in it went up: it stays here, as it was, and so do its
         // parents.
         Kept.MarkParentOf(source);

@@ -161,7 +161,7 @@ private:
     FtpTransferBytes sent_;
     QString timeStored_;
     // The file in hand, for its line again where waiting files were
-    // proven meanwhile.
+    // proven meanwhile; empty between files.
     QString inHand_;
     std::vector<Waiting> waiting_; // outermost folder first
 };

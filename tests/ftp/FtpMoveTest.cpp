@@ -1222,7 +1222,9 @@ TEST(FtpMoveCost, ASlowerRefusalOfEachCwdDoesNotSlowTheMove)
 
 // A folder the server will not list is passed over by a delete and a move
 // within the server: it stays with the folders above it, the rest of the
-// selection goes, and the operation fails naming it.
+// selection goes, and the operation fails naming it. A move that made the
+// folder's destination (its rename refused) takes it back, empty, and says
+// so; with a name filter, folders are made only for the files that arrive.
 TEST(FtpMoveListing, UnlistableFolderStaysWithTheFoldersAboveIt)
 {
     EnsureTestApp();
@@ -1237,10 +1239,26 @@ TEST(FtpMoveListing, UnlistableFolderStaysWithTheFoldersAboveIt)
                      {QStringLiteral("dst/top/a.txt"), "a"},
                      {QStringLiteral("dst/top/z"), "<dir>"},
                      {QStringLiteral("dst/top/z/after.txt"), "z"}};
-    for (const bool deleting : {true, false}) {
-        SCOPED_TRACE(deleting ? "delete" : "move within the server");
+    enum Kind { Delete, MoveFiltered, MoveWhole };
+    struct Case {
+        const char* Name;
+        Kind How;
+    };
+    const Case cases[] = {
+        {"delete", Delete},
+        {"move within the server, filtered", MoveFiltered},
+        {"move within the server, the folders' renames refused", MoveWhole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         CapturedLog log;
-        FtpServer server({QStringLiteral("--no-list"), QStringLiteral("src/top/locked")});
+        QStringList args{QStringLiteral("--no-list"), QStringLiteral("src/top/locked")};
+        // The first and third renames: /src/top and /src/top/locked, the
+        // rename of a.txt between them.
+        if (c.How == MoveWhole)
+            args << QStringLiteral("--refuse-rename") << QStringLiteral("1") << QStringLiteral("--refuse-rename")
+                 << QStringLiteral("3");
+        FtpServer server(args);
         ASSERT_GT(server.Port(), 0);
         MakeTree(server.Root(), {{QStringLiteral("src/top/a.txt"), "a"},
                                  {QStringLiteral("src/top/locked/secret.txt"), "s"},
@@ -1254,21 +1272,24 @@ TEST(FtpMoveListing, UnlistableFolderStaysWithTheFoldersAboveIt)
         // With a name filter the move walks the folder rather than renaming it whole.
         FindCriteria txt;
         txt.FilePattern = QStringLiteral("*.txt");
-        if (deleting) {
+        if (c.How == Delete) {
             w = std::make_unique<TFtpDelete>(&pane, sources, nullptr, nullptr, CurrentOperationContext());
         } else {
             server.MakeDir(QStringLiteral("dst"));
             w = std::make_unique<TFtpMove>(&pane, sources, QStringList{QStringLiteral("/dst/top"), QStringLiteral("/dst/last.txt")},
-                                           &txt, nullptr, mr::YesToAll, CurrentOperationContext());
+                                           c.How == MoveFiltered ? &txt : nullptr, nullptr, mr::YesToAll,
+                                           CurrentOperationContext());
         }
         RunWorker(*w);
         const QString text = log.Lines().join(u'\n');
         EXPECT_FALSE(w->Succeeded);
         Tree expected = kept;
-        if (!deleting) expected.insert(moved.begin(), moved.end());
+        if (c.How != Delete) expected.insert(moved.begin(), moved.end());
         EXPECT_EQ(TreeOf(server.Root()), expected) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("List: /src/top/locked"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("not empty"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("DelDir: /dst/top/locked .... 成功")), c.How == MoveWhole)
+            << text.toStdString();
     }
     ResetCommandState();
 }

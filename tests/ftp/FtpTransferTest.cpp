@@ -1522,7 +1522,10 @@ TEST(FtpTransferTypes, AsciiConvertsLineEndsAndBinaryDoesNot)
 // download and on the local disk for an upload (unlistable for root too):
 // it is passed over, the rest of the selection is copied, and the operation
 // fails naming it; the download takes back the empty local folder it made
-// for it. A move keeps it and the folder that holds it. A
+// for it, the upload and the upload-move the empty remote one (RMD), and
+// the log says so. A remote folder of that name that was there before
+// stays, and so does one whose RMD the server refuses, with nothing said
+// of it. A move keeps it and the folder that holds it. A
 // connection that breaks on such a folder is no unlisted folder: the walk
 // ends there with the connection's error, and nothing after it is taken.
 TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
@@ -1539,6 +1542,8 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
         const char* Name;
         Kind How;
         bool Dropped = false; // the server hangs up on the CWD into the folder
+        bool There = false;   // an empty folder of that name is on the target side before
+        QStringList ServerArgs = {};
     };
     const Case cases[] = {
         {"download", Download},
@@ -1547,13 +1552,16 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
         {"download-move", DownloadMove},
         {"download, connection dropped", Download, true},
         {"download-move, connection dropped", DownloadMove, true},
+        {"upload, the folder there before", Upload, false, true},
+        {"upload, its RMD refused", Upload, false, false, {QStringLiteral("--refuse"), QStringLiteral("RMD")}},
+        {"upload-move, its RMD refused", UploadMove, false, false, {QStringLiteral("--refuse"), QStringLiteral("RMD")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const bool up = c.How == Upload || c.How == UploadMove;
         const bool move = c.How == UploadMove || c.How == DownloadMove;
         CapturedLog log;
-        QStringList serverArgs;
+        QStringList serverArgs = c.ServerArgs;
         if (c.Dropped)
             serverArgs = QStringList{QStringLiteral("--hang-up-on"), QStringLiteral("CWD /top/locked")};
         else if (!up)
@@ -1572,6 +1580,7 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
         WriteFile(sourceRoot + QStringLiteral("/top/z/after.txt"), "z");
         WriteFile(sourceRoot + QStringLiteral("/last.txt"), "l");
         QDir().mkpath(targetRoot);
+        if (c.There) QDir().mkpath(targetRoot + QStringLiteral("/top/locked"));
         const QStringList remote{QStringLiteral("/top"), QStringLiteral("/last.txt")};
         const QStringList here{local + QStringLiteral("/top"), local + QStringLiteral("/last.txt")};
         {
@@ -1614,9 +1623,14 @@ TEST(FtpTransferListing, UnlistableFolderFailsTheOperationAfterTheRest)
                     {QStringLiteral("top/a.txt"), "a"},
                     {QStringLiteral("top/z"), "<dir>"},
                     {QStringLiteral("top/z/after.txt"), "z"}};
-        // A local folder made for it goes again, empty; the server's stays.
-        if (up) copied.insert({QStringLiteral("top/locked"), "<dir>"});
+        // A folder made for it goes again, empty, where it can.
+        const bool stays = c.There || !c.ServerArgs.isEmpty();
+        if (stays) copied.insert({QStringLiteral("top/locked"), "<dir>"});
         EXPECT_EQ(TreeOf(targetRoot), copied) << text.toStdString();
+        if (up) {
+            EXPECT_EQ(text.contains(QStringLiteral("DelDir: /top/locked .... 成功")), !stays) << text.toStdString();
+            EXPECT_EQ(text.count(QStringLiteral("DelDir: /top/locked")), stays ? 0 : 2) << text.toStdString();
+        }
         if (move) {
             EXPECT_EQ(TreeOf(sourceRoot), (Tree{{QStringLiteral("top"), "<dir>"},
                                                 {QStringLiteral("top/locked"), "<dir>"},

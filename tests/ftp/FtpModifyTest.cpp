@@ -693,15 +693,8 @@ TEST(FtpModifyCost, ASlowerRefusalOfEachCwdDoesNotSlowTheBulkRename)
     }
     server.MakeDir(QStringLiteral("aside"));
     // The same files renamed by a plain client, out and back.
-    TFtpEx plain;
-    server.Configure(plain);
-    plain.Connect();
+    const qint64 plainMs = PlainRenameMs(server, sources);
     QElapsedTimer t;
-    t.start();
-    for (const QString& source : sources) plain.RenameEx(source, QStringLiteral("/aside/") + platform::LastPart(source));
-    for (const QString& source : sources) plain.RenameEx(QStringLiteral("/aside/") + platform::LastPart(source), source);
-    const qint64 plainMs = t.elapsed() / 2;
-    plain.Disconnect();
     const qsizetype before = CommandsTaken(commandLog).size();
 
     const ModifyAllParams rule = SimpleReplaceRule(QStringLiteral(".txt"), QStringLiteral(".md"), false, 0);
@@ -710,7 +703,7 @@ TEST(FtpModifyCost, ASlowerRefusalOfEachCwdDoesNotSlowTheBulkRename)
     TFtpEx pane;
     server.Configure(pane);
     TFtpModifyAll w(&pane, sources, s, rule, CurrentOperationContext());
-    t.restart();
+    t.start();
     RunWorker(w);
     const qint64 renameMs = t.elapsed();
     EXPECT_TRUE(w.Succeeded) << log.Lines().join(u'\n').toStdString();

@@ -1195,20 +1195,13 @@ TEST(FtpMoveCost, ASlowerRefusalOfEachCwdDoesNotSlowTheMove)
     server.MakeDir(QStringLiteral("dst"));
     server.MakeDir(QStringLiteral("aside"));
     // The same files renamed by a plain client, out and back.
-    TFtpEx plain;
-    server.Configure(plain);
-    plain.Connect();
+    const qint64 plainMs = PlainRenameMs(server, sources);
     QElapsedTimer t;
-    t.start();
-    for (const QString& source : sources) plain.RenameEx(source, QStringLiteral("/aside/") + platform::LastPart(source));
-    for (const QString& source : sources) plain.RenameEx(QStringLiteral("/aside/") + platform::LastPart(source), source);
-    const qint64 plainMs = t.elapsed() / 2;
-    plain.Disconnect();
 
     TFtpEx pane;
     server.Configure(pane);
     TFtpMove w(&pane, sources, dests, nullptr, nullptr, mr::YesToAll, CurrentOperationContext());
-    t.restart();
+    t.start();
     RunWorker(w);
     const qint64 moveMs = t.elapsed();
     EXPECT_TRUE(w.Succeeded) << Joined(log).toStdString();

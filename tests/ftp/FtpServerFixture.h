@@ -6,10 +6,12 @@
 #include "foundation/Log.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpPaneListing.h"
+#include "platform/PathParts.h"
 #include "tests/foundation/LogTestUtil.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
@@ -119,6 +121,24 @@ inline QStringList CommandsTaken(const QString& logPath)
     QFile f(logPath);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// How long a plain client of server takes to rename each of sources, in
+// milliseconds: the files renamed into /aside (which must be there) and
+// back in one session, half of the whole. A cost test's figure beside
+// which the program's own is bounded, from the same run.
+inline qint64 PlainRenameMs(const FtpServer& server, const QStringList& sources)
+{
+    TFtpEx plain;
+    server.Configure(plain);
+    plain.Connect();
+    QElapsedTimer t;
+    t.start();
+    for (const QString& source : sources) plain.RenameEx(source, QStringLiteral("/aside/") + platform::LastPart(source));
+    for (const QString& source : sources) plain.RenameEx(QStringLiteral("/aside/") + platform::LastPart(source), source);
+    const qint64 ms = t.elapsed() / 2;
+    plain.Disconnect();
+    return ms;
 }
 
 // The scripted server of ftp_hostile_server.py: listings that name entries

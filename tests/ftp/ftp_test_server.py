@@ -1104,6 +1104,8 @@ def main():
                    help="a rename is done, then answered 550")
     p.add_argument("--hang-up-after-rename", action="store_true",
                    help="the control connection closes after the answer to RNTO")
+    p.add_argument("--hang-up-at-the-command-after-rename", action="store_true",
+                   help="the command that follows an answered RNTO is met by closing the session, unanswered")
     p.add_argument("--squat-before-rename", type=int, action="append", default=[],
                    help="before the n-th RNTO of a session, another client stores 'theirs' at its new name")
     p.add_argument("--no-dot-names", action="store_true",
@@ -1268,13 +1270,15 @@ def main():
         Handler.abstracted_fs = HidingFS
 
     renames_changed = (a.no_replace_rename or a.refuse_rename or a.rename_answers_550 or a.hang_up_after_rename
-                       or a.squat_before_rename)
+                       or a.hang_up_at_the_command_after_rename or a.squat_before_rename)
     if renames_changed:
         def ftp_RNTO(self, path):
             self._renames = getattr(self, "_renames", 0) + 1
             if self._renames in a.squat_before_rename:
                 with open(path, "wb") as f:
                     f.write(b"theirs")
+            if a.hang_up_at_the_command_after_rename:
+                self._hang_up_next = True
             if a.hang_up_after_rename:
                 answer = self.respond
                 self.respond = lambda line, logfun=None: (answer(line), self.close_when_done())
@@ -1351,6 +1355,19 @@ def main():
             return processing(self, line, cmd, arg)
 
         Handler.pre_process_command = hang_up
+
+    if a.hang_up_at_the_command_after_rename:
+        # The session ends only once the client has sent its next command,
+        # so the client cannot see the close before it asks.
+        answering = Handler.pre_process_command
+
+        def hang_up_after_rename(self, line, cmd, arg):
+            if getattr(self, "_hang_up_next", False):
+                self.close()
+                return
+            return answering(self, line, cmd, arg)
+
+        Handler.pre_process_command = hang_up_after_rename
 
     if a.site_202:
         def ftp_SITE_CHMOD(self, path, mode):

@@ -22,8 +22,9 @@
 //   FolderGone             CWD, then the parent listed anew
 // What the operation itself did or found is noted by Stored, StoredFile,
 // Removed, FolderThere, FolderMade, MkdRefused and NameRefused, and asked
-// by KnownThere, MayBeMissing, MadeEmpty and NameRefusal. Every question to the server goes through Ask, which
-// notes what it answered; the listings through ListFolder.
+// by KnownThere, MayBeMissing, MadeEmpty and NameRefusal. Every question to
+// the server goes through Ask, which notes what it answered; the listings
+// through ListFolder.
 //
 // Why. Listings leave names out (dot-names on many servers, everything in
 // a folder that refuses LIST, a name the user may not read where the host

@@ -180,8 +180,9 @@ void TDirFtpUpload::KeepMode(const QString& temp, const QString& destination, No
     if (mode.Is == FtpShownMode::Kind::NoModes) return;
     if (mode.Is == FtpShownMode::Kind::Unknown) {
         // Nothing may have been there to keep a mode of.
-        notes.ModeNotKept = untold_.Unknown() ? QStringLiteral("同名のファイルがあったか確かめられないため、パーミッションは引き継いでいません")
-                                    : QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません");
+        notes.ModeNotKept =
+            untold_.Unknown() ? QStringLiteral("同名のファイルがあったか確かめられないため、パーミッションは引き継いでいません")
+                              : QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません");
         return;
     }
     // New contents never take the old one's setuid or setgid.

@@ -219,6 +219,15 @@ void LogUnreadLines(const ftplisting::ListingParser& parser, platform::ExactDeco
 
 // A raw command that acts in no folder, whatever its argument: it runs
 // where the folder is not known.
+// Whether ls options ask for every entry, "." and ".." among them ("-alL"),
+// as servers that take options list them of every folder they can read.
+bool AsksForDots(const QString& options)
+{
+    const QStringList words = options.split(u' ', Qt::SkipEmptyParts);
+    return std::any_of(words.begin(), words.end(),
+                       [](const QString& word) { return word.startsWith(u'-') && word.contains(u'a'); });
+}
+
 bool ActsInNoFolder(const QString& verb)
 {
     for (const char* v : {"NOOP", "SYST", "PWD", "XPWD", "FEAT", "HELP", "TYPE", "MODE", "STRU", "PASV", "EPSV",
@@ -1047,6 +1056,7 @@ void TFtpEx::ListDir(bool /*details*/)
     FtpListItems items;
     std::optional<ftplisting::ListingParser> parser;
     size_t decoded = 0;
+    qsizetype streamed = 0; // bytes the last listing's data connection held
     // As NameDecode, with one conversion for the whole listing; a name that
     // decodes to one that cannot be an entry is dropped.
     const auto decodeNew = [&] {
@@ -1078,11 +1088,13 @@ void TFtpEx::ListDir(bool /*details*/)
         parser->Finish(items);
         if (items.size() > MaxListingEntries || parser->LongestLine() > kMaxListingLine) throw tooLarge();
         decodeNew();
+        streamed = used;
         return std::int64_t(used);
     };
     const auto listWith = [&](const QByteArray& line, bool machine) {
         items.clear();
         decoded = 0;
+        streamed = 0;
         parser.emplace(machine, today);
         Transfer(line, wmRead, 0, body);
     };
@@ -1090,8 +1102,14 @@ void TFtpEx::ListDir(bool /*details*/)
     // Some servers take the list options for a folder name and refuse
     // them; the plain LIST then still lists the folder.
     const int code = LastCmdResult.NumericCode;
-    if (withOptions && (code == 550 || code == 501)) listWith("LIST", false);
+    const bool plain = withOptions && (code == 550 || code == 501);
+    if (plain) listWith("LIST", false);
     CheckReply();
+    if (ListingUnread(LastCmdResult)) throw FtpListingUnread(LastCmdResult);
+    // Nothing at all where "." was asked for: a server that lists it of a
+    // folder it reads (ProFTPD) sends nothing for one it cannot read, and
+    // says so only to MLSD.
+    if (withOptions && !plain && streamed == 0 && mlsd_ && AsksForDots(ListOpt)) ConfirmReadable();
     const std::optional<TIdReplyRFC> cut = ListingCutShort(LastCmdResult) ? std::optional(LastCmdResult) : std::nullopt;
     LogUnreadLines(*parser, decoder ? &*decoder : nullptr);
     const auto linkArrow = [](const FtpListItem& item) { return item.NameIs == FtpListedName::LinkArrow; };
@@ -1116,6 +1134,24 @@ void TFtpEx::ListDir(bool /*details*/)
     ftplisting::MarkSharedNames(items);
     DirectoryListing = std::move(items);
     if (cut) throw FtpListingCut(*cut);
+}
+
+void TFtpEx::ConfirmReadable()
+{
+    // Only whether the server reads the folder is asked: what it lists is
+    // read past, within the listing's bound.
+    const auto drain = [&](FtpSocket& data) {
+        std::vector<char> chunk(65536);
+        std::int64_t used = 0;
+        for (;;) {
+            const std::size_t n = data.ReadSome(chunk.data(), chunk.size(), ReadTimeout);
+            if (n == 0) return used;
+            used += static_cast<std::int64_t>(n);
+            if (used > kMaxListing) throw Exception(QStringLiteral("一覧が大きすぎます"));
+        }
+    };
+    Transfer("MLSD", wmRead, 0, drain);
+    if (LastCmdResult.NumericCode / 100 != 2 || ListingUnread(LastCmdResult)) throw FtpListingUnread(LastCmdResult);
 }
 
 QString TFtpEx::GetCurrentDir()
@@ -1529,6 +1565,11 @@ FtpRefused::FtpRefused(const TIdReplyRFC& reply) : Exception(FtpReplyLines(reply
 FtpListingCut::FtpListingCut(const TIdReplyRFC& reply) : Exception(FtpReplyLines(reply), QStringLiteral("\r\n"))
 {
     AddNote(QStringLiteral(" (サーバーが一覧を途中で打ち切ったため、フォルダの一覧は不完全です)"));
+}
+
+FtpListingUnread::FtpListingUnread(const TIdReplyRFC& reply) : FtpRefused(reply)
+{
+    AddNote(QStringLiteral(" (サーバーがフォルダを読めないため、一覧を取得できません)"));
 }
 
 FtpStopped::FtpStopped() : Exception(QStringLiteral("中止")) {}

@@ -92,7 +92,9 @@
 //   listing and transfer of the session would fail alike.
 // - A listing whose final reply says the server cut it short
 //   (ListingCutShort) raises FtpListingCut once DirectoryListing holds
-//   what came: nothing takes a part for the whole folder unasked.
+//   what came: nothing takes a part for the whole folder unasked. One that
+//   says the server could not read the folder (ListingUnread), or that came
+//   empty where MLSD refuses the folder, raises FtpListingUnread.
 // - A download in binary type, or one whose data carried no line end, is
 //   named only with as many bytes as the server said the file holds (the
 //   size asked, SIZE, and the size its opening reply gives): otherwise it
@@ -275,6 +277,14 @@ public:
     // DirectoryListing. A listing the server cut short raises FtpListingCut
     // with DirectoryListing holding the entries that came; a caller that
     // can use them (the pane, a look for one name) asks ClassifyFtpFailure.
+    // A folder the server could not read raises FtpListingUnread: where its
+    // final reply says so, and where a LIST whose options ask for "." and
+    // ".." (the site's "-alL") sent nothing at all (a server that lists
+    // them of a folder it reads sends nothing for one it cannot read) and
+    // MLSD of the same folder, where the server offers it, is refused. That
+    // MLSD is the one command more, for such a listing alone; its entries
+    // are not taken. With options that leave "." out, an empty folder and
+    // one ProFTPD cannot read list alike, and both are taken as empty.
     void ListDir(bool details);
     // Whether ListDir lists with MLSD: UseMLIS, and the server offers it.
     // Otherwise it sends LIST with the site's options.
@@ -466,6 +476,10 @@ private:
     // meanwhile, so a cancel ends it.
     void Transfer(const QByteArray& command, TWorkMode mode, std::int64_t size,
                   const std::function<std::int64_t(FtpSocket&)>& body);
+    // After a LIST of the current folder that asked for "." and sent
+    // nothing at all: MLSD of it, whose refusal (or words, ListingUnread)
+    // raises FtpListingUnread.
+    void ConfirmReadable();
     // STOR (APPE) of the open regular file fd as name; PutEx without the open.
     void PutOpenFile(int fd, const QString& localPath, const QByteArray& name, bool append);
     // RETR of name into the open file out (from offset, with REST), through
@@ -535,6 +549,14 @@ public:
 class FtpListingCut : public Exception {
 public:
     explicit FtpListingCut(const TIdReplyRFC& reply);
+};
+// The server could not read the folder it was asked to list: its final
+// reply says so (ListingUnread), or it sent nothing at all and refused
+// MLSD of the folder (see ListDir). No listing, never an empty folder: a
+// refusal in the server's words (FtpFailure::Refused), with a note.
+class FtpListingUnread : public FtpRefused {
+public:
+    explicit FtpListingUnread(const TIdReplyRFC& reply);
 };
 // No data connection could be opened for a listing or transfer (see the
 // contract above); the message says why, in the server's words where it

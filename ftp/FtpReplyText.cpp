@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -165,27 +166,72 @@ bool SaysTruncated(QStringView word)
     return std::all_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); });
 }
 
+// line with what it quotes ("…", to the next quote not doubled) and what it
+// names in brackets ([…], as Pure-FTPd names a folder) blanked out, to the
+// line's end where one is left open: a path there may hold any words.
+QString OwnWords(const QString& line)
+{
+    QString own;
+    own.reserve(line.size());
+    QChar closing;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = line[i];
+        if (closing.isNull()) {
+            if (c == u'"' || c == u'[') {
+                closing = c == u'"' ? u'"' : u']';
+                own += u' ';
+            } else {
+                own += c;
+            }
+            continue;
+        }
+        if (c != closing) continue;
+        if (c == u'"' && i + 1 < n && line[i + 1] == u'"') ++i;
+        else closing = QChar();
+    }
+    return own;
+}
+
 // Whether a word of line outside its quotes says the listing was cut.
 bool LineSaysTruncated(const QString& line)
 {
-    const qsizetype n = line.size();
+    const QString own = OwnWords(line);
+    const QStringView words(own);
+    const qsizetype n = words.size();
     qsizetype wordStart = 0;
     for (qsizetype i = 0; i <= n; ++i) {
-        const bool end = i == n;
-        const QChar c = end ? QChar() : line[i];
-        if (!end && c != u'"' && !c.isSpace()) continue;
-        if (SaysTruncated(QStringView(line).mid(wordStart, i - wordStart))) return true;
-        if (!end && c == u'"') {
-            // Past the quoted text: its closing quote is one not doubled.
-            for (++i; i < n; ++i) {
-                if (line[i] != u'"') continue;
-                if (i + 1 < n && line[i + 1] == u'"') ++i;
-                else break;
-            }
-        }
+        if (i < n && !words[i].isSpace()) continue;
+        if (SaysTruncated(words.mid(wordStart, i - wordStart))) return true;
         wordStart = i + 1;
     }
     return false;
+}
+
+// The words a server ends the listing of a folder it could not read with,
+// after an empty data connection: a row per server's wording.
+const QLatin1String kUnreadWords[] = {
+    QLatin1String("failed to open directory"), // vsftpd: "226 Transfer done (but failed to open directory)."
+    QLatin1String("unable to read"),           // Pure-FTPd: "226-Sorry, we were unable to read [/path]"
+};
+
+// Whether text holds phrase as words of their own, in any letter case.
+bool SaysPhrase(const QString& text, QLatin1String phrase)
+{
+    for (qsizetype at = text.indexOf(phrase, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(phrase, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + phrase.size();
+        if ((at == 0 || !text[at - 1].isLetterOrNumber()) && (end == text.size() || !text[end].isLetterOrNumber()))
+            return true;
+    }
+    return false;
+}
+
+bool LineSaysUnread(const QString& line)
+{
+    const QString own = OwnWords(line);
+    return std::any_of(std::begin(kUnreadWords), std::end(kUnreadWords),
+                       [&](QLatin1String words) { return SaysPhrase(own, words); });
 }
 
 } // namespace
@@ -194,4 +240,10 @@ bool ListingCutShort(const TIdReplyRFC& reply)
 {
     if (reply.NumericCode / 100 != 2) return false;
     return std::any_of(reply.Text.begin(), reply.Text.end(), LineSaysTruncated);
+}
+
+bool ListingUnread(const TIdReplyRFC& reply)
+{
+    if (reply.NumericCode / 100 != 2) return false;
+    return std::any_of(reply.Text.begin(), reply.Text.end(), LineSaysUnread);
 }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -239,6 +240,63 @@ TEST_F(FtpExTest, ListOptionsGoWithEveryList)
         conn.ListDir(true);
         EXPECT_EQ(Names(conn.DirectoryListing), c.names);
     }
+}
+
+// A folder the user may enter but not read (a 0333 drop box) is listed by
+// every server as an empty data connection and a 226: vsftpd and Pure-FTPd
+// say in it that they could not read the folder, ProFTPD says nothing but
+// sends nothing at all (not even the "." it lists of an empty folder) and
+// refuses MLSD there. Such a reply is no listing, in the server's words; a
+// readable empty folder still lists empty, its MLSD asked once.
+TEST(FtpExListing, AFolderTheServerCannotReadIsNoEmptyListing)
+{
+    const QString commands = QDir::temp().filePath(QStringLiteral("vesk2-unread-%1.log").arg(::getpid()));
+    const auto as = [](const char* server) {
+        return QStringList{QStringLiteral("--unreadable"), QStringLiteral("box"), QStringLiteral("--unreadable-as"),
+                           QString::fromLatin1(server)};
+    };
+    struct Case {
+        const char* Name;
+        QStringList ServerArgs;
+        const char* Folder;
+        const char* Words; // the refusal's first line; none: an empty listing
+        int Mlsd;          // MLSD commands the listing sent
+    };
+    const Case cases[] = {
+        {"vsftpd", as("vsftpd") << QStringLiteral("--no-mlst"), "/box",
+         "226 Transfer done (but failed to open directory).", 0},
+        {"Pure-FTPd", as("pureftpd"), "/box", "226-Sorry, we were unable to read [.]", 0},
+        {"ProFTPD", as("proftpd"), "/box", "550 /box: Permission denied", 1},
+        {"ProFTPD, a readable empty folder", as("proftpd"), "/empty", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(commands);
+        FtpServer server(c.ServerArgs + QStringList{QStringLiteral("--command-log"), commands});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("box/theirs.txt"), "t");
+        server.MakeDir(QStringLiteral("empty"));
+        TFtpEx conn;
+        server.Configure(conn);
+        conn.ListOpt = QStringLiteral("-alL");
+        conn.Connect();
+        conn.ChangeDirEx(QString::fromLatin1(c.Folder));
+        try {
+            conn.ListDir(true);
+            EXPECT_EQ(c.Words, nullptr) << "listed as empty";
+            EXPECT_TRUE(conn.DirectoryListing.empty());
+        } catch (const Exception& e) {
+            ASSERT_NE(c.Words, nullptr) << e.Message().toStdString();
+            EXPECT_TRUE(dynamic_cast<const FtpListingUnread*>(&e)) << e.Message().toStdString();
+            EXPECT_EQ(ClassifyFtpFailure(e, conn), FtpFailure::Refused);
+            EXPECT_TRUE(e.Message().startsWith(QString::fromLatin1(c.Words))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("一覧を取得できません"))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(CommandsTaken(commands).filter(QRegularExpression(QStringLiteral("^MLSD"))).size(), c.Mlsd);
+        // The session goes on.
+        EXPECT_EQ(conn.GetCurrentDir(), QString::fromLatin1(c.Folder));
+    }
+    QFile::remove(commands);
 }
 
 TEST_F(FtpExTest, FolderAndFileCommands)
@@ -1062,14 +1120,16 @@ TEST(FtpExReplies, PwdNamesTheFolderUpToTheFirstQuoteNotDoubled)
     EXPECT_EQ(conn.GetCurrentDir(), QStringLiteral("/say \"hi\""));
 }
 
-// A listing is cut short only by the server's own words: never by a word
-// inside a path the final reply names, quoted or not.
-TEST(FtpExReplies, AListingIsCutOnlyByTheServersOwnWords)
+// A listing is cut short, or its folder unread, only by the server's own
+// words: never by a word inside a path the final reply names, quoted, in
+// brackets or not.
+TEST(FtpExReplies, AListingIsCutOrUnreadOnlyByTheServersOwnWords)
 {
     struct Case {
         int code;
         QStringList lines;
         bool cut;
+        bool unread = false;
     };
     const Case cases[] = {
         // Pure-FTPd's cap, as it writes it.
@@ -1087,10 +1147,23 @@ TEST(FtpExReplies, AListingIsCutOnlyByTheServersOwnWords)
         {226, {QStringLiteral("Options: -a -l"), QStringLiteral(R"(Listed "/TRUNCATED" whole)")}, false},
         {226, {QStringLiteral("Transfer complete for /truncated-logs")}, false},
         {250, {QStringLiteral("Closing data connection, sent C:\\truncated")}, false},
+        // A folder the server could not read, in each server's words.
+        {226, {QStringLiteral("Transfer done (but failed to open directory).")}, false, true},
+        {226,
+         {QStringLiteral("Sorry, we were unable to read [/home/u/box]"), QStringLiteral("Options: -a -l "),
+          QStringLiteral("0 matches total")},
+         false, true},
+        {226, {QStringLiteral("Sorry, we were unable to read [/logs truncated]"), QStringLiteral("0 matches total")},
+         false, true},
+        {226, {QStringLiteral("Directory send OK.")}, false},
+        {550, {QStringLiteral("Failed to open directory.")}, false},
+        {226, {QStringLiteral(R"(Successfully transferred "/unable to read")")}, false},
+        {226, {QStringLiteral("Options: -l"), QStringLiteral("3 matches total [failed to open directory]")}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.join(u'|').toStdString());
         EXPECT_EQ(ListingCutShort(TIdReplyRFC{c.code, c.lines, {}}), c.cut);
+        EXPECT_EQ(ListingUnread(TIdReplyRFC{c.code, c.lines, {}}), c.unread);
     }
 }
 

@@ -268,6 +268,23 @@ TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
          .Options = {QStringLiteral("--listing-fails"), QStringLiteral("500 OOPS: vsf_sysutil_recv_peek: no data")},
          .Failed = listing,
          .Says = {QStringLiteral("500 OOPS: vsf_sysutil_recv_peek: no data")}},
+        // A folder the user may enter and not read (0333), in each server's
+        // manner: an empty data connection and a 226.
+        {.What = "vsftpd cannot read the folder",
+         .Options = {QStringLiteral("--unreadable"), QStringLiteral("pub"), QStringLiteral("--unreadable-as"),
+                     QStringLiteral("vsftpd"), QStringLiteral("--no-mlst")},
+         .Failed = listing,
+         .Says = {QStringLiteral("226 Transfer done (but failed to open directory).")}},
+        {.What = "Pure-FTPd cannot read the folder",
+         .Options = {QStringLiteral("--unreadable"), QStringLiteral("pub"), QStringLiteral("--unreadable-as"),
+                     QStringLiteral("pureftpd")},
+         .Failed = listing,
+         .Says = {QStringLiteral("226-Sorry, we were unable to read [.]")}},
+        {.What = "ProFTPD cannot read the folder",
+         .Options = {QStringLiteral("--unreadable"), QStringLiteral("pub"), QStringLiteral("--unreadable-as"),
+                     QStringLiteral("proftpd")},
+         .Failed = listing,
+         .Says = {QStringLiteral("550 /pub: Permission denied")}},
         {.What = "no such folder", .Folder = "missing", .Says = {QStringLiteral("550 ")}},
         {.What = "no server", .Does = Server::Gone, .Says = {refused}},
         {.What = "the session ended idle, then the server went",
@@ -282,7 +299,11 @@ TEST(FtpPaneListingErrors, TheErrorSaysWhyAsTheLogDoes)
         const int port = server->Port();
         ASSERT_GT(port, 0);
         server->MakeDir(QStringLiteral("pub"));
-        TFtpPaneListing pane(AnswerConnect([&r](FtpConnectSettings& s) { s.ReadTimeoutSeconds = r.TimeoutSeconds; }));
+        TFtpPaneListing pane(AnswerConnect([&r](FtpConnectSettings& s) {
+            s.ReadTimeoutSeconds = r.TimeoutSeconds;
+            // The site's list options, as a server that takes them reads them.
+            if (r.Options.contains(QStringLiteral("--unreadable"))) s.ListOpt = QStringLiteral("-alL");
+        }));
         const QString address = QStringLiteral("ftp://user@127.0.0.1:%1/%2").arg(port).arg(QLatin1String(r.Folder));
         kelnor::ListingPlace place;
         if (r.Does == Server::ListsThenGoes) {

@@ -2,7 +2,8 @@
 // connection, read reply by reply as the client reads them from its socket,
 // the folders each reply's first line would name as an answer to PWD, what
 // its words say as a refusal (also after a path that holds any words), the
-// reply with a secret masked, and whether it says a listing was cut short.
+// reply with a secret masked, and whether it says a listing was cut short
+// or its folder could not be read.
 #include "ftp/FtpPwdReply.h"
 #include "ftp/FtpRefusal.h"
 #include "ftp/FtpReplyText.h"
@@ -63,13 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const QString& line : masked)
                 for (const QString& word : line.split(u' '))
                     if (word.compare(QLatin1String("pw1"), Qt::CaseInsensitive) == 0) std::abort();
-            // A path the reply names in quotes, whatever it holds, never
-            // says the listing was cut.
+            // A path the reply names in quotes or brackets, whatever it
+            // holds, never says the listing was cut or its folder unread.
             TIdReplyRFC named = reply;
             QString quoted = first;
             quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             named.Text.append(QStringLiteral("Successfully transferred \"") + quoted + QLatin1Char('"'));
+            QString bracketed = first;
+            bracketed.remove(QLatin1Char(']'));
+            named.Text.append(QStringLiteral("Listed [") + bracketed + QLatin1Char(']'));
             if (ListingCutShort(named) != ListingCutShort(reply)) std::abort();
+            if (ListingUnread(named) != ListingUnread(reply)) std::abort();
             if (lines > size) // every line of a reply came from at least one byte
                 std::abort();
         }

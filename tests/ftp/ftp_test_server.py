@@ -778,6 +778,63 @@ def add_list_end_reply(handler, text):
     handler.respond = respond
 
 
+# What each server answers for a folder the user may enter but not read (a
+# 0333 drop box, or another user's 0711 home): its LIST's final reply after
+# an empty data connection, and its MLSD's refusal ("%s" the path asked).
+UNREADABLE_REPLIES = {
+    "vsftpd": ("226 Transfer done (but failed to open directory).", None),
+    "pureftpd": ("226-Sorry, we were unable to read [.]\r\n226-Options: -a -l \r\n226 0 matches total",
+                 "550 Can't check for file existence"),
+    "proftpd": ("226 Transfer complete", "550 %s: Permission denied"),
+}
+
+
+def add_unreadable(handler, root, folders, style):
+    """Folders below root ("top/box") that CWD enters and no listing reads,
+    as servers answer for such a folder (UNREADABLE_REPLIES[style]): LIST and
+    NLST send an empty data connection (not even "." and "..") and then the
+    server's 226; MLSD is refused where the server refuses it. LIST takes
+    ls options, as these servers do."""
+    take_list_options(handler)
+    top = os.path.realpath(root)
+    held = {os.path.join(top, f) for f in folders}
+    listed, refused = UNREADABLE_REPLIES[style]
+    before = handler.pre_process_command
+    base_fs = handler.abstracted_fs
+    answer = handler.respond
+
+    def note_command(self, line, cmd, arg):
+        self._unread_listing = False
+        if self.authenticated and cmd in ("LIST", "NLST", "MLSD"):
+            folder = arg.partition(" ")[2] if arg.startswith("-") else arg
+            try:
+                path = os.path.realpath(self.fs.ftp2fs(folder or self.fs.cwd))
+            except Exception:
+                path = None
+            if path in held:
+                if cmd == "MLSD" and refused:
+                    self.respond(refused.replace("%s", self.fs.ftpnorm(folder or self.fs.cwd)))
+                    return
+                self._unread_listing = True
+        return before(self, line, cmd, arg)
+
+    class UnreadableFS(base_fs):
+        def listdir(self, path):
+            if os.path.realpath(path) in held:
+                return []
+            return base_fs.listdir(self, path)
+
+    def respond(self, resp, *args, **kwargs):
+        if resp.startswith("226") and getattr(self, "_unread_listing", False):
+            self._unread_listing = False
+            resp = listed
+        return answer(self, resp, *args, **kwargs)
+
+    handler.pre_process_command = note_command
+    handler.abstracted_fs = UnreadableFS
+    handler.respond = respond
+
+
 def add_dead_passive(handler):
     """PASV and EPSV name a port that never answers, as one behind a firewall
     that drops what comes: a listener whose queue is full and never taken
@@ -1211,6 +1268,11 @@ def main():
                    help="PASV and EPSV name a port a connect to is never answered at (a firewall that drops it)")
     p.add_argument("--listing-fails", default=None,
                    help="the reply to every LIST, NLST and MLSD (\"500 OOPS: ...\", as vsftpd fails)")
+    p.add_argument("--unreadable", action="append", default=[],
+                   help="a folder below the root CWD enters and no listing reads (a 0333 folder), answered as"
+                        " --unreadable-as says")
+    p.add_argument("--unreadable-as", choices=sorted(UNREADABLE_REPLIES), default="vsftpd",
+                   help="whose words answer the listings of an --unreadable folder")
     p.add_argument("--command-log", default=None, help="a file each command line is appended to")
     p.add_argument("--deny-probe", action="append", default=[],
                    help="a question (SIZE, MDTM, MLST) answered \"550 ...: Operation not permitted\" for every name,"
@@ -1580,6 +1642,8 @@ def main():
         add_list_end_reply(Handler, a.list_end_reply)
     if a.list_cap:
         add_list_cap(Handler, a.list_cap)
+    if a.unreadable:
+        add_unreadable(Handler, a.root, a.unreadable, a.unreadable_as)
     if a.deny_probe:
         deny_probes(Handler, {verb.upper() for verb in a.deny_probe}, a.deny_words)
     if a.withhold:

@@ -43,6 +43,7 @@ TDirSearchFtp::TDirSearchFtp(TFileOperationThread& worker, TFtpEx* connection, c
     // Only the selected entries are looked for here.
     ftpsearch::ListFolder(Connection, folder, Listing, Links, FtpCutListing::Part);
     path_.Start(Connection, Links, folder, Listing.Items);
+    selected_.Index(folder, *Listing.Items);
 }
 
 namespace {
@@ -238,7 +239,7 @@ void ftpsearch::WalkPath::Start(TFtpEx* connection, FtpFolderLinks links, const 
     steps_.clear();
     steps_.push_back(MakeStep(folder, std::move(listing)));
     own_ = 0;
-    aboveListed_ = false;
+    aboveAdded_ = false;
     selected_.clear();
 }
 
@@ -247,29 +248,39 @@ void ftpsearch::WalkPath::Select(const QString& name)
     selected_.insert(name);
 }
 
-void ftpsearch::WalkPath::ListAbove()
+void ftpsearch::WalkPath::AddAbove()
 {
-    aboveListed_ = true;
+    aboveAdded_ = true;
     std::vector<Step> above;
     QString folder = steps_[own_].Folder;
     for (int level = 0; level < kMaxWalkDepth; ++level) {
-        // Up to the root; a relative path has none above it to list.
+        // Up to the root; a relative path has none above it.
         folder = folder.startsWith(u'/') ? platform::ParentPath(folder) : QString();
         if (folder.isEmpty()) break;
-        TSearchRecFtp rec;
-        try {
-            ListFolder(connection_, folder, rec, links_);
-        } catch (const std::exception& e) {
-            // Folders above the user's own may be closed to him: from one
-            // that cannot be listed up, nothing is compared.
-            const FtpFailure failure = ClassifyFtpFailure(e, *connection_);
-            if (failure == FtpFailure::Lost || failure == FtpFailure::NoData || failure == FtpFailure::Stopped) throw;
-            break;
-        }
-        above.push_back(MakeStep(folder, rec.Items));
+        above.push_back(Step{.Folder = folder, .Listing = {}, .Keys = {}, .ByName = {}});
     }
     own_ += above.size();
     steps_.insert(steps_.begin(), std::make_move_iterator(above.rbegin()), std::make_move_iterator(above.rend()));
+}
+
+bool ftpsearch::WalkPath::Listed(size_t i)
+{
+    Step& step = steps_[i];
+    if (step.Listing) return true;
+    if (step.Unlistable) return false;
+    TSearchRecFtp rec;
+    try {
+        ListFolder(connection_, step.Folder, rec, links_);
+    } catch (const std::exception& e) {
+        // Folders above the user's own may be closed to him: such a one is
+        // compared with nothing.
+        const FtpFailure failure = ClassifyFtpFailure(e, *connection_);
+        if (failure == FtpFailure::Lost || failure == FtpFailure::NoData || failure == FtpFailure::Stopped) throw;
+        step.Unlistable = true;
+        return false;
+    }
+    step = MakeStep(step.Folder, rec.Items);
+    return true;
 }
 
 ftpsearch::WalkPath::Step ftpsearch::WalkPath::Look(const QString& folder, const QString& above)
@@ -284,10 +295,11 @@ ftpsearch::WalkPath::Step ftpsearch::WalkPath::Look(const QString& folder, const
     return MakeStep(folder, rec.Items);
 }
 
-bool ftpsearch::WalkPath::HoldsUntouched(size_t i, const QString& next, const Step& folder) const
+bool ftpsearch::WalkPath::HoldsUntouched(size_t i, const QString& next, const Step& folder)
 {
     const auto there = folder.ByName.constFind(next);
     if (there == folder.ByName.cend() || !(*there)->IsFolder()) return false;
+    if (!Listed(i)) return false;
     const FtpWalkListing& items = *steps_[i].Listing;
     size_t from = 0;
     if (i > own_) {
@@ -342,7 +354,7 @@ void ftpsearch::WalkPath::Enter(const QString& folder, std::shared_ptr<const Ftp
         throw FtpWalkCut(QStringLiteral("フォルダの階層が深すぎるため入りません(%1階層まで)").arg(kMaxWalkDepth));
     // An empty folder leads nowhere.
     if (!step.Keys.empty()) {
-        if (!aboveListed_) ListAbove();
+        if (!aboveAdded_) AddAbove();
         const QString name = platform::LastPart(step.Folder);
         for (size_t i = steps_.size(); i-- > 0;) {
             const QString next = i + 1 < steps_.size() ? platform::LastPart(steps_[i + 1].Folder) : name;
@@ -357,19 +369,11 @@ void ftpsearch::WalkPath::Enter(const QString& folder, std::shared_ptr<const Ftp
 
 void TDirSearchFtp::FindFirst(const QString& path, TSearchRecFtp& rec)
 {
-    const FtpWalkListing& items = *Listing.Items;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (dirsearch::IsDots(items[i].FileName)) continue;
-        if (CombinePath(Folder, items[i].FileName, u'/') == path) {
-            rec.Items = Listing.Items;
-            rec.Index = static_cast<int>(i);
-            rec.Load();
-            path_.Select(items[i].FileName);
-            return;
-        }
+    if (!selected_.Find(Listing, path, rec)) {
+        ftpsearch::RefuseUnlistedInCut(Listing);
+        throw Exception(NotFound(path));
     }
-    ftpsearch::RefuseUnlistedInCut(Listing);
-    throw Exception(NotFound(path));
+    path_.Select(rec.Name);
 }
 
 bool TDirSearchFtp::OnUnlisted(const QString& path, const std::exception& error)
@@ -383,11 +387,8 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
         ftpsearch::ListFolder(Connection, folder, rec, Links);
         path_.Enter(folder, rec.Items);
     } catch (const std::exception& e) {
-        // Below the selection the walk passes such a folder over, and any it
-        // does not enter; say so.
-        const bool selected =
-            platform::ParentPath(folder) == platform::WithoutTrailingSlashes(Folder);
-        if ((!selected || PassesOverListedFolder(e)) && !EndsWalk(e)) {
+        // The walk passes such a folder over, a selected one too; say so.
+        if (!EndsWalk(e)) {
             PassOverUnlistedFolder(worker_, folder, e);
             OnPassedOver(folder, e);
         }
@@ -395,16 +396,32 @@ void TDirSearchFtp::FindFirstInDir(const QString& folder, TSearchRecFtp& rec)
     }
 }
 
+void ftpsearch::SelectedEntries::Index(const QString& folder, const FtpWalkListing& items)
+{
+    byPath_.clear();
+    byPath_.reserve(qsizetype(items.size()));
+    // From the last: of entries that share a path, the first one stays.
+    for (size_t i = items.size(); i-- > 0;) {
+        if (dirsearch::IsDots(items[i].FileName)) continue;
+        byPath_.insert(CombinePath(folder, items[i].FileName, u'/'), int(i));
+    }
+}
+
+bool ftpsearch::SelectedEntries::Find(const TSearchRecFtp& listing, const QString& path, TSearchRecFtp& rec) const
+{
+    const auto found = byPath_.constFind(path);
+    if (found == byPath_.cend()) return false;
+    rec.Items = listing.Items;
+    rec.Index = *found;
+    rec.Load();
+    return true;
+}
+
 bool ftpsearch::PassesOver(const std::exception& e, const TFtpEx& connection)
 {
     if (IsFtpWalkCut(e)) return true;
     const FtpFailure failure = ClassifyFtpFailure(e, connection);
     return failure == FtpFailure::Refused || failure == FtpFailure::Cut || failure == FtpFailure::Unsendable;
-}
-
-bool ftpsearch::PassesOverSelected(const std::exception& e, const TFtpEx& connection)
-{
-    return IsFtpWalkCut(e) || ClassifyFtpFailure(e, connection) == FtpFailure::Cut;
 }
 
 bool ftpsearch::RemoveEmptiedFolder(TFtpEx& connection, TFileOperationThread& worker, KeptFolders& kept,

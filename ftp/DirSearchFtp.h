@@ -11,21 +11,19 @@
 // walk goes into folders, links and files reach OnFile.
 //
 // A listing that succeeds but holds no entry is an empty folder (servers
-// need not list "." and ".."). A folder whose CWD or listing fails is a
-// failure: a selected folder ends the walk with that error. Below it the
-// failure is classified once (ClassifyFtpFailure): a folder the server
-// refused, cut the listing of short, or whose name cannot be sent, is
-// passed over (OnPassedOver), and
-// its "List" item fails and so does the operation, through the local walks'
-// one body (PassOverUnlistedFolder, commands/OperationEnd.h), instead of
-// showing the folder as empty; a stop, a broken
-// connection or a local error ends the walk with its own error, whatever
-// folder it met it on. A folder the walk does not enter (FtpWalkCut), or
-// whose listing the server cut short, is passed over so wherever it
-// stands, a selected one too (no OnLeaveDir follows for it), and the next
-// selected entry is walked. The selection's own folder is listed for its
-// entries alone: a part the server cut short serves, and a selected entry
-// not in it fails alone in the server's words.
+// need not list "." and ".."); one the server says it could not read
+// (FtpListingUnread) is a refused listing. A folder whose CWD or listing
+// fails is classified once (ClassifyFtpFailure): a folder the server
+// refused, cut the listing of short, or whose name cannot be sent, or that
+// the walk does not enter (FtpWalkCut), is passed over (OnPassedOver)
+// wherever it stands, a selected one too (no OnLeaveDir follows for it),
+// and its "List" item fails and so does the operation, through the local
+// walks' one body (PassOverUnlistedFolder, commands/OperationEnd.h),
+// instead of showing the folder as empty; the walk goes on with the rest.
+// A stop, a broken connection or a local error ends the walk with its own
+// error, whatever folder it met it on. The selection's own folder is listed
+// for its entries alone: a part the server cut short serves, and a selected
+// entry not in it fails alone in the server's words.
 //
 // No link a listing marks is entered. A link that a listing shows as a
 // folder cannot be told from one, except where it leads back up: every walk
@@ -152,10 +150,13 @@ namespace ftpsearch {
 inline constexpr int kMaxWalkDepth = 64;
 
 // The folders on the path a walk stands in, with their listings, from the
-// server's root down (the folders above the walk's own one are listed once,
-// when the walk enters its first folder; from one that cannot be listed up,
-// none). Enter is told each folder just listed, before the walk goes into
-// it, and throws FtpWalkCut where
+// server's root down. A folder above the walk's own one is known by its
+// path alone, and listed (once) only where a folder the walk enters holds a
+// folder of the name the path goes on through below it: no other can be
+// that folder once more, so a walk costs no listing of the folders above it
+// (one that cannot be listed is compared with nothing). Enter is told each
+// folder just listed, before the walk goes into it, and throws FtpWalkCut
+// where
 // - the folder lies kMaxWalkDepth levels below the walk's own folder, or
 // - it may be a folder above it once more (a link back up that a listing
 //   shows as a folder, whatever the listing style): it holds what the walk
@@ -183,18 +184,26 @@ private:
     using Entries = QHash<QString, const FtpWalkEntry*>;
     struct Step {
         QString Folder;
+        // Null for a folder above the walk's own one not listed yet.
         std::shared_ptr<const FtpWalkListing> Listing;
         std::vector<Key> Keys; // sorted; empty for an empty folder
         Entries ByName;
+        bool Unlistable = false; // listed for a look, and that failed
     };
     static Step MakeStep(const QString& folder, std::shared_ptr<const FtpWalkListing> listing);
-    void ListAbove();
+    // The folders above the walk's own one, by their paths, not listed.
+    void AddAbove();
+    // Whether steps_[i] is listed, listing it now where it was not yet;
+    // false where it cannot be (a stop, a broken connection or a local
+    // error passes on).
+    bool Listed(size_t i);
     // folder listed for a look; FtpWalkCut naming above where the server
     // refuses it.
     Step Look(const QString& folder, const QString& above);
     // What of steps_[i] the walk cannot have changed yet is in folder as
     // listed there, and so is the folder next the path goes on through.
-    bool HoldsUntouched(size_t i, const QString& next, const Step& folder) const;
+    // Lists steps_[i] (Listed) only where folder holds a folder named next.
+    bool HoldsUntouched(size_t i, const QString& next, const Step& folder);
     // Whether step walks as steps_[i] does (see Enter): false where a
     // listing differs; FtpWalkCut where a look is refused.
     bool Repeats(const Step& step, size_t i);
@@ -203,8 +212,23 @@ private:
     FtpFolderLinks links_ = FtpFolderLinks::AsListed;
     std::vector<Step> steps_; // from the highest folder listed down
     size_t own_ = 0;          // the walk's own folder in steps_
-    bool aboveListed_ = false;
+    bool aboveAdded_ = false;
     QSet<QString> selected_;
+};
+
+// The entries of a walk's own folder by the path each is selected by (the
+// folder joined with its name by CombinePath, compared exactly), made once
+// per listing: a selected path is found in one look, whatever the folder's
+// size and the selection's. Of entries that share a path, the first.
+class SelectedEntries {
+public:
+    void Index(const QString& folder, const FtpWalkListing& items);
+    // Points rec at path's entry of listing (the one indexed), as a walk's
+    // FindFirst gives it; false where it holds none.
+    bool Find(const TSearchRecFtp& listing, const QString& path, TSearchRecFtp& rec) const;
+
+private:
+    QHash<QString, int> byPath_;
 };
 
 // Changes into folder and lists it into rec, standing at its first entry. An
@@ -220,11 +244,9 @@ void RefuseUnlistedInCut(const TSearchRecFtp& rec);
 // A folder below the selection that failed with e is passed over: the
 // server refused it, cut its listing short, or its name cannot be sent.
 // Anything else ends the walk.
+// A selected folder is passed over alone so too (its item fails), and the
+// next selected entry walked.
 bool PassesOver(const std::exception& e, const TFtpEx& connection);
-// A selected folder that failed with e is passed over alone (its item
-// failed), and the next selected entry walked: the walk does not enter it
-// (FtpWalkCut), or the server cut its listing short.
-bool PassesOverSelected(const std::exception& e, const TFtpEx& connection);
 // Whether the link entry at path leads to a folder: FolderLink does; of a
 // Link the server's CWD tells (the connection may stand in it afterwards),
 // and a name that cannot be sent does not (the step that sends it fails).
@@ -267,7 +289,7 @@ protected:
     bool EndsWalk(const std::exception& error) const override;
     bool PassesOverListedFolder(const std::exception& error) const override
     {
-        return ftpsearch::PassesOverSelected(error, *Connection);
+        return ftpsearch::PassesOver(error, *Connection);
     }
     // A selected path the walk declines as written fails alone, and the
     // walk goes on.
@@ -286,6 +308,7 @@ protected:
 private:
     TFileOperationThread& worker_;
     ftpsearch::WalkPath path_;
+    ftpsearch::SelectedEntries selected_;
 };
 
 class TDirFtpCalcDir : public TDirSearchFtp {

@@ -28,24 +28,16 @@ TDirSearchFtpToWin::TDirSearchFtpToWin(TFileOperationThread& worker, TFtpEx* con
     // Only the selected entries are looked for here.
     ftpsearch::ListFolder(Connection, Folder, Listing, Links, FtpCutListing::Part);
     path_.Start(Connection, Links, Folder, Listing.Items);
+    selected_.Index(Folder, *Listing.Items);
 }
 
 void TDirSearchFtpToWin::FindFirst(const QString& path, TSearchRecFtp& rec)
 {
-    const FtpWalkListing& items = *Listing.Items;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (dirsearch::IsDots(items[i].FileName)) continue;
-        if (CombinePath(Folder, items[i].FileName, u'/') == path) {
-            rec.Items = Listing.Items;
-            rec.Index = static_cast<int>(i);
-            rec.Load();
-            top_ = path;
-            path_.Select(items[i].FileName);
-            return;
-        }
+    if (!selected_.Find(Listing, path, rec)) {
+        ftpsearch::RefuseUnlistedInCut(Listing);
+        throw Exception(QStringList{QStringLiteral("ファイルが存在しません"), path}, QStringLiteral("\r\n"));
     }
-    ftpsearch::RefuseUnlistedInCut(Listing);
-    throw Exception(QStringList{QStringLiteral("ファイルが存在しません"), path}, QStringLiteral("\r\n"));
+    path_.Select(rec.Name);
 }
 
 bool TDirSearchFtpToWin::OnUnlisted(const QString& path, const std::exception& error)
@@ -59,7 +51,7 @@ void TDirSearchFtpToWin::FindFirstInDir(const QString& folder, TSearchRecFtp& re
         ftpsearch::ListFolder(Connection, folder, rec, Links);
         path_.Enter(folder, rec.Items);
     } catch (const std::exception& e) {
-        if ((folder != top_ || PassesOverListedFolder(e)) && !EndsWalk(e)) {
+        if (!EndsWalk(e)) {
             PassOverUnlistedFolder(worker_, folder, e);
             OnPassedOver(folder, e);
         }

@@ -15,16 +15,16 @@
 // TDirSearchWinToFtp (on TDirSearchWinToUnix): local sources, remote
 //   destinations; nothing remote is listed.
 //
-// A folder below the selection that cannot be listed is passed over by the
-// walk (its OnEnterDir has run, no OnLeaveDir follows; OnPassedOver is
-// told), but its "List" item fails, and so does the operation
-// (PassOverUnlistedFolder, commands/OperationEnd.h), so the operation
-// reports it instead of taking it for an empty folder. A remote folder is passed over so only where the server
-// refused it, cut its listing short, or its name cannot be sent
-// (ftpsearch::PassesOver), or that the walk does not enter
-// (ftpsearch::WalkPath) or whose listing the server cut short, a selected
-// folder too (ftpsearch::PassesOverSelected); a stop, a
-// broken connection or a local error ends the walk with its own error. Entry
+// A folder that cannot be listed is passed over by the walk (its OnEnterDir
+// has run, no OnLeaveDir follows; OnPassedOver is told), but its "List"
+// item fails, and so does the operation (PassOverUnlistedFolder,
+// commands/OperationEnd.h), so the operation reports it instead of taking
+// it for an empty folder, and the walk goes on with the rest. A remote
+// folder, a selected one too, is passed over so only where the server
+// refused it (said it could not read it too), cut its listing short, or
+// its name cannot be sent, or where the walk does not enter it
+// (ftpsearch::PassesOver, ftpsearch::WalkPath); a stop, a broken connection
+// or a local error ends the walk with its own error. Entry
 // names are as the source side gives them: a walker that builds a local path
 // from a remote name checks that it is a plain name first.
 #include "commands/DirSearchPair.h"
@@ -54,7 +54,7 @@ protected:
     bool EndsWalk(const std::exception& error) const override;
     bool PassesOverListedFolder(const std::exception& error) const override
     {
-        return ftpsearch::PassesOverSelected(error, *Connection);
+        return ftpsearch::PassesOver(error, *Connection);
     }
     // A selected path the walk declines as written fails alone, and the
     // walk goes on.
@@ -71,8 +71,8 @@ protected:
 
 private:
     TFileOperationThread& worker_;
-    QString top_;
     ftpsearch::WalkPath path_;
+    ftpsearch::SelectedEntries selected_;
 };
 
 // Local sources, "/"-separated remote destinations. The local folders are

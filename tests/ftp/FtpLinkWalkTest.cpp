@@ -19,6 +19,8 @@
 #include "ftp/FtpSearch.h"
 #include "platform/NativeName.h"
 
+#include <QRegularExpression>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -351,6 +353,7 @@ protected:
         txt.FilePattern = QStringLiteral("*.txt");
         FindCriteria withoutGit;
         withoutGit.ExcDirPattern = QStringLiteral(".git");
+        const FindCriteria everything; // a search hits every file and folder
         const auto ctx = CurrentOperationContext();
         CopyOptions copy;
         copy.ConfrictMode = Conflict;
@@ -376,7 +379,7 @@ protected:
         case Op::DownloadMove:
             w = std::make_unique<TFtpDownloadMove>(&pane, sources, destinations, nullptr, &move, LastAnswer, ctx);
             break;
-        case Op::Search: w = std::make_unique<TFtpSearch>(&pane, sources, nullptr, ctx); break;
+        case Op::Search: w = std::make_unique<TFtpSearch>(&pane, sources, &everything, ctx); break;
         case Op::Upload:
             w = std::make_unique<TFtpUpload>(&pane, sources, destinations, nullptr, &copy, LastAnswer, ctx);
             break;
@@ -1103,5 +1106,222 @@ TEST_P(LinkWalks, DownloadMoveDeclinesASelectedLinkToAFolderAndMovesTheRest)
     EXPECT_TRUE(QFileInfo(server.Local(QStringLiteral("top/sel/ldir"))).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/ldir")));
     ExpectOutsideUntouched();
+}
+// --- A folder the walk cannot read, or enter -----------------------------------------------
+
+// A folder the user may enter but not read (a 0333 drop box) answers LIST
+// with an empty data connection and a 226, in each server's manner: no walk
+// takes it for an empty folder. Its item fails in the server's words, the
+// rest of the walk goes on, nothing is removed or moved on its word (its
+// files stay, and so does the folder), no local folder made for it stays,
+// and the size marks the rows that miss it.
+TEST_F(SiteWalks, AFolderTheServerCannotReadIsNeverTakenForAnEmptyOne)
+{
+    struct Manner {
+        const char* Name;
+        const char* Server;
+        bool Mlsd; // the server offers MLSD
+        const char* Words;
+    };
+    const Manner manners[] = {
+        {"vsftpd", "vsftpd", false, "226 Transfer done (but failed to open directory)."},
+        {"Pure-FTPd", "pureftpd", true, "226-Sorry, we were unable to read [.]"},
+        {"ProFTPD", "proftpd", true, "550 /holder/box: Permission denied"},
+    };
+    const Tree start{{"dst", "<dir>"},
+                     {"dst/holder", "<dir>"},
+                     {"dst/holder/box", "<dir>"},
+                     {"holder", "<dir>"},
+                     {"holder/a.txt", "a"},
+                     {"holder/box", "<dir>"},
+                     {"holder/box/theirs.txt", "t"}};
+    Tree moved = Without(start, {"holder/a.txt"});
+    moved.insert({"dst/holder/a.txt", "a"});
+    const Tree copied{{"holder", "<dir>"}, {"holder/a.txt", "a"}};
+    struct Row {
+        const char* Name;
+        Op Operation;
+        const char* Source;
+        const char* Destination;
+        Tree Server;
+        Tree Local;
+    };
+    const Row rows[] = {
+        {"copy", Op::Download, "/holder", "<local>/holder", start, copied},
+        {"copy of the folder itself", Op::Download, "/holder/box", "<local>/box", start, {}},
+        {"download-move", Op::DownloadMove, "/holder", "<local>/holder", Without(start, {"holder/a.txt"}), copied},
+        // box is merged into the folder of its name there, not renamed whole.
+        {"move onto a folder that is there", Op::MoveOnto, "/holder", "/dst/holder", moved, {}},
+        {"delete", Op::Delete, "/holder", "", Without(start, {"holder/a.txt"}), {}},
+        {"size", Op::Size, "/holder", "", start, {}},
+        {"search", Op::Search, "/holder", "", start, {}},
+        {"bulk modify", Op::Modify, "/holder", "", start, {}},
+    };
+    for (const Manner& m : manners) {
+        QStringList options{QStringLiteral("--unreadable"), QStringLiteral("holder/box"), QStringLiteral("--unreadable-as"),
+                            QString::fromLatin1(m.Server)};
+        if (!m.Mlsd) options << QStringLiteral("--no-mlst");
+        FtpServer server(options);
+        ASSERT_GT(server.Port(), 0);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(m.Name) + ": " + row.Name);
+            Plant(server, start);
+            QTemporaryDir dir;
+            TFtpEx pane;
+            server.Configure(pane);
+            pane.ListOpt = QStringLiteral("-al");
+            const auto local = [&](const char* path) {
+                return QString::fromLatin1(path).replace(QStringLiteral("<local>"), dir.path());
+            };
+            const Outcome out = Run(row.Operation, pane, local(row.Source), local(row.Destination));
+            const QString text = out.Log.join(u'\n');
+            EXPECT_FALSE(out.Succeeded) << text.toStdString();
+            EXPECT_EQ(TreeOf(server.Root()), row.Server) << text.toStdString();
+            EXPECT_EQ(TreeOf(dir.path()), row.Local) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("List: /holder/box .... 失敗: ") + QString::fromLatin1(m.Words)))
+                << text.toStdString();
+            if (row.Operation == Op::Search) {
+                EXPECT_TRUE(text.contains(QStringLiteral("/holder/a.txt"))) << text.toStdString();
+                EXPECT_FALSE(text.contains(QStringLiteral("theirs.txt"))) << text.toStdString();
+            }
+            if (row.Operation == Op::Size) {
+                EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("holder"), 1, 1, 1, SizeCounted::Partly)))
+                    << text.toStdString();
+            }
+        }
+    }
+}
+
+// A selected folder the server will not let the user into (vsftpd's "550
+// Failed to change directory." for a 000 folder) fails alone, named, and
+// the walk goes on with the rest of the selection: a download of locked/,
+// ok.txt and okdir/ copies ok.txt and okdir, as the upload does.
+TEST_F(SiteWalks, ASelectedFolderTheServerRefusesFailsAloneAndTheRestGoesOn)
+{
+    const Tree start{{"top", "<dir>"},
+                     {"top/locked", "<dir>"},
+                     {"top/locked/secret.txt", "s"},
+                     {"top/ok.txt", "ok"},
+                     {"top/okdir", "<dir>"},
+                     {"top/okdir/in.txt", "in"}};
+    const Tree copied{{"ok.txt", "ok"}, {"okdir", "<dir>"}, {"okdir/in.txt", "in"}};
+    const Tree taken = Without(start, {"top/ok.txt", "top/okdir", "top/okdir/in.txt"});
+    struct Row {
+        const char* Name;
+        Op Operation;
+        Tree Server;
+        Tree Local;
+    };
+    const Row rows[] = {
+        {"copy", Op::Download, start, copied},
+        {"download-move", Op::DownloadMove, taken, copied},
+        {"delete", Op::Delete, taken, {}},
+        {"size", Op::Size, start, {}},
+        {"search", Op::Search, start, {}},
+        {"bulk modify", Op::Modify, start, {}},
+    };
+    // CWD refused, and every listing.
+    FtpServer server({QStringLiteral("--no-list"), QStringLiteral("top/locked"), QStringLiteral("--no-list-perm"),
+                      QStringLiteral("rdfmwMT")});
+    ASSERT_GT(server.Port(), 0);
+    const QStringList names{QStringLiteral("locked"), QStringLiteral("ok.txt"), QStringLiteral("okdir")};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Plant(server, start);
+        for (const char* file : {"top/ok.txt", "top/okdir/in.txt"})
+            ::chmod(platform::ToNativeName(server.Local(QString::fromLatin1(file))).c_str(), 0644);
+        QTemporaryDir dir;
+        TFtpEx pane;
+        server.Configure(pane);
+        QStringList sources, destinations;
+        for (const QString& name : names) {
+            sources << QStringLiteral("/top/") + name;
+            destinations << dir.path() + u'/' + name;
+        }
+        const Outcome out = Run(row.Operation, pane, sources, destinations);
+        const QString text = out.Log.join(u'\n');
+        EXPECT_FALSE(out.Succeeded) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("List: /top/locked .... 失敗: 550"))) << text.toStdString();
+        EXPECT_EQ(TreeOf(server.Root()), row.Server) << text.toStdString();
+        EXPECT_EQ(TreeOf(dir.path()), row.Local) << text.toStdString();
+        switch (row.Operation) {
+        case Op::Size:
+            EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("locked"), 0, 0, 0, SizeCounted::Partly)))
+                << text.toStdString();
+            EXPECT_TRUE(out.Log.contains(TDirFtpCalcDir::DataRow(QStringLiteral("okdir"), 1, 0, 2)))
+                << text.toStdString();
+            break;
+        case Op::Search:
+            for (const char* hit : {"/top/ok.txt", "/top/okdir", "/top/okdir/in.txt"})
+                EXPECT_TRUE(text.contains(QLatin1String(hit))) << hit << text.toStdString();
+            break;
+        case Op::Modify:
+            EXPECT_EQ(Mode(server, QStringLiteral("top/ok.txt")), 0600u) << text.toStdString();
+            EXPECT_EQ(Mode(server, QStringLiteral("top/okdir/in.txt")), 0600u) << text.toStdString();
+            break;
+        default: break;
+        }
+    }
+}
+
+// What a walk's loop guard needs of the folders above its own comes from
+// their paths: a walk deep in a tree lists only the folders it walks, and
+// sends no CWD above its own folder.
+TEST_F(SiteWalks, AWalkListsNoFolderAboveItsOwn)
+{
+    const QString commands = QDir::temp().filePath(QStringLiteral("vesk2-walk-above-%1.log").arg(::getpid()));
+    const Tree start{{"a", "<dir>"},
+                     {"a/b", "<dir>"},
+                     {"a/b/c", "<dir>"},
+                     {"a/b/c/d", "<dir>"},
+                     {"a/b/c/d/e", "<dir>"},
+                     {"a/b/c/d/e/dst", "<dir>"},
+                     {"a/b/c/d/e/sel", "<dir>"},
+                     {"a/b/c/d/e/sel/f.txt", "f"},
+                     {"a/b/c/d/e/sel/sub", "<dir>"},
+                     {"a/b/c/d/e/sel/sub/g.txt", "g"}};
+    const QStringList above{QStringLiteral("/"), QStringLiteral("/a"), QStringLiteral("/a/b"),
+                            QStringLiteral("/a/b/c"), QStringLiteral("/a/b/c/d")};
+    struct Row {
+        const char* Name;
+        Op Operation;
+        bool UseMlsd;
+        const char* Destination;
+        int Listings; // LIST and MLSD the job sends; -1: not counted
+    };
+    const Row rows[] = {
+        {"copy", Op::Download, false, "<local>/sel", 3},
+        {"copy, MLSD", Op::Download, true, "<local>/sel", 3},
+        {"download-move", Op::DownloadMove, false, "<local>/sel", 3},
+        {"delete", Op::Delete, false, "", 3},
+        {"delete, MLSD", Op::Delete, true, "", -1},
+        {"size", Op::Size, false, "", 3},
+        {"search", Op::Search, false, "", 3},
+        {"bulk modify", Op::Modify, false, "", 3},
+        {"move *.txt", Op::MoveTxt, false, "/a/b/c/d/e/dst/sel", -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QFile::remove(commands);
+        FtpServer server({QStringLiteral("--command-log"), commands});
+        ASSERT_GT(server.Port(), 0);
+        Plant(server, start);
+        QTemporaryDir dir;
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.UseMLIS = row.UseMlsd;
+        const QString destination = QString::fromLatin1(row.Destination).replace(QStringLiteral("<local>"), dir.path());
+        const Outcome out = Run(row.Operation, pane, QStringLiteral("/a/b/c/d/e/sel"), destination);
+        const QString text = out.Log.join(u'\n');
+        EXPECT_TRUE(out.Succeeded) << text.toStdString();
+        const QStringList taken = CommandsTaken(commands);
+        for (const QString& folder : above)
+            EXPECT_FALSE(taken.contains(QStringLiteral("CWD ") + folder)) << taken.join(u'\n').toStdString();
+        const qsizetype listings = taken.filter(QRegularExpression(QStringLiteral("^(LIST|MLSD)"))).size();
+        if (row.Listings >= 0) {
+            EXPECT_EQ(listings, row.Listings) << taken.join(u'\n').toStdString();
+        }
+    }
+    QFile::remove(commands);
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "foundation/OperationOptions.h"
 #include "ftp/CmdFtp.h"
+#include "ftp/FtpCalcDir.h"
 #include "ftp/FtpDelete.h"
 #include "ftp/FtpDownloadMove.h"
 #include "ftp/FtpMove.h"
@@ -1210,6 +1211,69 @@ TEST(FtpMoveCost, ASlowerRefusalOfEachCwdDoesNotSlowTheMove)
     // Before, each file waited on a refused CWD: 0.02 s × (1 + … + 40),
     // 16 s in all.
     EXPECT_LE(moveMs, 5 * plainMs + 2000) << "plain renames " << plainMs << " ms";
+    ResetCommandState();
+}
+
+// A selection at the end of a large folder costs what the same operation
+// costs where the folder holds little more: each selected entry is found in
+// its folder's one listing by its path, not by a pass over the listing.
+// The size of 3,000 files selected at the end of a folder of 40,000 takes
+// about what the size of that folder as one item takes (which walks every
+// entry), and their move within about what the move of 3,000 files out of
+// a folder of their own takes, beside the larger listing: figures of the
+// same run. Before, each selected file joined and compared a path for
+// every entry listed before it: 111 million of them.
+TEST(FtpMoveCost, ASelectionAtTheEndOfALargeFolderCostsAsInASmallOne)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    constexpr int kEntries = 40000;
+    constexpr int kSelected = 3000;
+    CapturedLog log;
+    FtpServer server;
+    ASSERT_GT(server.Port(), 0);
+    const auto name = [](int i) { return QStringLiteral("e%1.dat").arg(i, 5, 10, QLatin1Char('0')); };
+    QStringList fromBig, toBig, fromSmall, toSmall;
+    server.MakeDir(QStringLiteral("big"));
+    server.MakeDir(QStringLiteral("small"));
+    const auto plant = [&](const QString& rel) {
+        QFile f(server.Local(rel));
+        if (f.open(QIODevice::WriteOnly)) f.write("x");
+    };
+    for (int i = 0; i < kEntries; ++i) plant(QStringLiteral("big/") + name(i));
+    for (int i = kEntries - kSelected; i < kEntries; ++i) {
+        plant(QStringLiteral("small/") + name(i));
+        fromBig << QStringLiteral("/big/") + name(i);
+        toBig << QStringLiteral("/dst/") + name(i);
+        fromSmall << QStringLiteral("/small/") + name(i);
+        toSmall << QStringLiteral("/dst2/") + name(i);
+    }
+    server.MakeDir(QStringLiteral("dst"));
+    server.MakeDir(QStringLiteral("dst2"));
+    const auto timed = [&](TFileOperationThread& w) {
+        QElapsedTimer t;
+        t.start();
+        RunWorker(w);
+        EXPECT_TRUE(w.Succeeded) << Joined(log).toStdString();
+        return t.elapsed();
+    };
+    TFtpEx pane;
+    server.Configure(pane);
+    const OperationContext context = CurrentOperationContext();
+    TFtpCalcDir whole(&pane, {QStringLiteral("/big")}, context);
+    const qint64 wholeMs = timed(whole);
+    TFtpCalcDir selected(&pane, fromBig, context);
+    const qint64 selectedMs = timed(selected);
+    EXPECT_LE(selectedMs, 2 * wholeMs + 1000) << "the folder as one item " << wholeMs << " ms";
+
+    TFtpMove small(&pane, fromSmall, toSmall, nullptr, nullptr, mr::YesToAll, context);
+    const qint64 smallMs = timed(small);
+    TFtpMove big(&pane, fromBig, toBig, nullptr, nullptr, mr::YesToAll, context);
+    const qint64 bigMs = timed(big);
+    EXPECT_LE(bigMs, smallMs * 3 / 2 + 2 * wholeMs + 1000)
+        << "from a folder of their own " << smallMs << " ms, the size of the large one " << wholeMs << " ms";
+    EXPECT_EQ(server.Read(QStringLiteral("dst/") + name(kEntries - 1)), QByteArray("x"));
+    EXPECT_EQ(QDir(server.Local(QStringLiteral("big"))).count(), uint(kEntries - kSelected + 2));
     ResetCommandState();
 }
 

@@ -23,9 +23,18 @@
 // The move within the server of 1,000 files (one folder into another, as a
 // selection of 1,000 files in a pane) is timed beside python3's ftplib
 // renaming the same files (RNFR, RNTO each) in one session; the files go
-// back on the server's disk between runs, untimed.
+// back on the server's disk between runs, untimed. So are the operations on
+// a selection in a large folder, whose cost per selected file must not grow
+// with the folder or the selection: the move within of the last 1,000 of
+// 50,000 files, beside ftplib's renames of the same; the delete of 10,000
+// selected files (made anew, untimed, for each run), beside ftplib's DELE of
+// each; the size of all 20,000 files of a folder, each selected, beside
+// ftplib's listing of the folder with its sizes added up, and beside the
+// size of the same folder as one item.
 #include "FtpBenchServer.h"
 #include "foundation/ModalResult.h"
+#include "ftp/FtpCalcDir.h"
+#include "ftp/FtpDelete.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpEx.h"
 #include "ftp/FtpMove.h"
@@ -50,8 +59,18 @@ using ftpbench::kBigSize;
 constexpr int kFolders = 20;
 constexpr int kFilesPerFolder = 100;
 constexpr int kMoved = 1000;
+constexpr int kLargeFolder = 50000; // /selbig, the last kMoved of it moved
+constexpr int kDeleted = 10000;     // /del, made anew for each run
+constexpr int kSized = 20000;       // /sized
 
 QString MovedName(int i) { return QStringLiteral("f%1.dat").arg(i, 4, 10, QLatin1Char('0')); }
+QString ManyName(int i) { return QStringLiteral("s%1.dat").arg(i, 5, 10, QLatin1Char('0')); }
+
+void WriteSmall(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(data);
+}
 
 class Server {
 public:
@@ -126,6 +145,13 @@ private:
             QFile f(root_.filePath(QStringLiteral("movesrc/") + MovedName(i)));
             if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(100 + i % 300, 'm'));
         }
+        QDir().mkpath(root_.filePath(QStringLiteral("selbig")));
+        QDir().mkpath(root_.filePath(QStringLiteral("seldst")));
+        for (int i = 0; i < kLargeFolder; ++i)
+            WriteSmall(root_.filePath(QStringLiteral("selbig/") + ManyName(i)), QByteArray(1 + i % 100, 'l'));
+        QDir().mkpath(root_.filePath(QStringLiteral("sized")));
+        for (int i = 0; i < kSized; ++i)
+            WriteSmall(root_.filePath(QStringLiteral("sized/") + ManyName(i)), QByteArray(i % 97, 'z'));
         process_ = std::make_unique<ftpbench::ServerProcess>(root_.path());
     }
 
@@ -246,6 +272,29 @@ void BM_Tree2000_CurlUpload(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
 }
 
+// python3's ftplib in one session on the shared server: body is run with
+// f, the logged-in session, and n.
+bool Ftplib(const QString& body, int n)
+{
+    const QString script = QStringLiteral(
+                               "import ftplib, sys\n"
+                               "f = ftplib.FTP()\n"
+                               "f.connect('127.0.0.1', int(sys.argv[1]))\n"
+                               "f.login('user', 'secret')\n"
+                               "n = int(sys.argv[2])\n")
+                           + body + QStringLiteral("f.quit()\n");
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral("-c"), script, QString::number(Server::Get().Port()), QString::number(n)})
+           == 0;
+}
+
+bool RunFtpWorker(TFtpThread& worker)
+{
+    worker.StartNow();
+    worker.WaitIfStarted();
+    return worker.Succeeded;
+}
+
 // The fixtures' writes (a gigabyte among them) reach the disk before a
 // move is timed: renames wait behind their write-back, and would charge
 // whichever side runs first.
@@ -261,6 +310,34 @@ void MoveBack(benchmark::State& state)
     state.ResumeTiming();
 }
 
+// The move within of sources to dests, timed; back puts them back, untimed.
+void MoveWithin(benchmark::State& state, const QStringList& sources, const QStringList& dests,
+                void (*back)(benchmark::State&))
+{
+    Server::Get();
+    SettleDisk();
+    for (auto _ : state) {
+        TFtpEx pane;
+        ftpbench::Configure(pane, Server::Get().Port());
+        TFtpMove worker(&pane, sources, dests, nullptr, nullptr, mr::YesToAll, OperationContext{});
+        if (!RunFtpWorker(worker)) state.SkipWithError("move failed");
+        back(state);
+    }
+    state.SetItemsProcessed(state.iterations() * sources.size());
+}
+
+// ftplib's renames of the same, as body says.
+void RenameWithFtplib(benchmark::State& state, const QString& body, void (*back)(benchmark::State&))
+{
+    Server::Get();
+    SettleDisk();
+    for (auto _ : state) {
+        if (!Ftplib(body, kMoved)) state.SkipWithError("ftplib failed");
+        back(state);
+    }
+    state.SetItemsProcessed(state.iterations() * kMoved);
+}
+
 void BM_Move1000_FtpMove(benchmark::State& state)
 {
     QStringList sources, dests;
@@ -268,40 +345,117 @@ void BM_Move1000_FtpMove(benchmark::State& state)
         sources << QStringLiteral("/movesrc/") + MovedName(i);
         dests << QStringLiteral("/movedst/") + MovedName(i);
     }
-    Server::Get();
-    SettleDisk();
-    for (auto _ : state) {
-        TFtpEx pane;
-        ftpbench::Configure(pane, Server::Get().Port());
-        TFtpMove worker(&pane, sources, dests, nullptr, nullptr, mr::YesToAll, OperationContext{});
-        worker.StartNow();
-        worker.WaitIfStarted();
-        if (!worker.Succeeded) state.SkipWithError("move failed");
-        MoveBack(state);
-    }
-    state.SetItemsProcessed(state.iterations() * kMoved);
+    MoveWithin(state, sources, dests, MoveBack);
 }
 
 void BM_Move1000_FtplibRename(benchmark::State& state)
 {
-    const QString script = QStringLiteral(
-        "import ftplib, sys\n"
-        "f = ftplib.FTP()\n"
-        "f.connect('127.0.0.1', int(sys.argv[1]))\n"
-        "f.login('user', 'secret')\n"
-        "for i in range(int(sys.argv[2])):\n"
-        "    f.rename('/movesrc/f%04d.dat' % i, '/movedst/f%04d.dat' % i)\n"
-        "f.quit()\n");
-    Server::Get();
+    RenameWithFtplib(state,
+                     QStringLiteral("for i in range(n):\n"
+                                    "    f.rename('/movesrc/f%04d.dat' % i, '/movedst/f%04d.dat' % i)\n"),
+                     MoveBack);
+}
+
+// The last kMoved files of /selbig, and where the move puts them.
+QStringList LargeFolderSelection(const QString& folder)
+{
+    QStringList paths;
+    for (int i = kLargeFolder - kMoved; i < kLargeFolder; ++i) paths << folder + ManyName(i);
+    return paths;
+}
+
+void MoveBackToLargeFolder(benchmark::State& state)
+{
+    state.PauseTiming();
+    const QString root = Server::Get().Root();
+    for (int i = kLargeFolder - kMoved; i < kLargeFolder; ++i)
+        QFile::rename(root + QStringLiteral("/seldst/") + ManyName(i), root + QStringLiteral("/selbig/") + ManyName(i));
+    state.ResumeTiming();
+}
+
+void BM_Move1000Of50k_FtpMove(benchmark::State& state)
+{
+    MoveWithin(state, LargeFolderSelection(QStringLiteral("/selbig/")), LargeFolderSelection(QStringLiteral("/seldst/")),
+               MoveBackToLargeFolder);
+}
+
+void BM_Move1000Of50k_FtplibRename(benchmark::State& state)
+{
+    RenameWithFtplib(state,
+                     QStringLiteral("for i in range(") + QString::number(kLargeFolder - kMoved) + QStringLiteral(", ")
+                         + QString::number(kLargeFolder)
+                         + QStringLiteral("):\n    f.rename('/selbig/s%05d.dat' % i, '/seldst/s%05d.dat' % i)\n"),
+                     MoveBackToLargeFolder);
+}
+
+// /del holds kDeleted files again, untimed.
+void MakeDeleted(benchmark::State& state)
+{
+    state.PauseTiming();
+    const QString folder = Server::Get().Root() + QStringLiteral("/del/");
+    QDir().mkpath(folder);
+    for (int i = 0; i < kDeleted; ++i) WriteSmall(folder + ManyName(i), "d");
     SettleDisk();
+    state.ResumeTiming();
+}
+
+void BM_Delete10k_FtpDelete(benchmark::State& state)
+{
+    QStringList sources;
+    for (int i = 0; i < kDeleted; ++i) sources << QStringLiteral("/del/") + ManyName(i);
     for (auto _ : state) {
-        if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                              {QStringLiteral("-c"), script, QString::number(Server::Get().Port()), QString::number(kMoved)})
-            != 0)
-            state.SkipWithError("ftplib failed");
-        MoveBack(state);
+        MakeDeleted(state);
+        TFtpEx pane;
+        ftpbench::Configure(pane, Server::Get().Port());
+        TFtpDelete worker(&pane, sources, nullptr, nullptr, OperationContext{});
+        if (!RunFtpWorker(worker)) state.SkipWithError("delete failed");
     }
-    state.SetItemsProcessed(state.iterations() * kMoved);
+    state.SetItemsProcessed(state.iterations() * kDeleted);
+}
+
+void BM_Delete10k_FtplibDelete(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MakeDeleted(state);
+        if (!Ftplib(QStringLiteral("for i in range(n):\n    f.delete('/del/s%05d.dat' % i)\n"), kDeleted))
+            state.SkipWithError("ftplib failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kDeleted);
+}
+
+void FolderSize(benchmark::State& state, const QStringList& sources)
+{
+    Server::Get();
+    for (auto _ : state) {
+        TFtpEx pane;
+        ftpbench::Configure(pane, Server::Get().Port());
+        TFtpCalcDir worker(&pane, sources, OperationContext{});
+        if (!RunFtpWorker(worker)) state.SkipWithError("size failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kSized);
+}
+
+void BM_Size20kSelected_FtpCalcDir(benchmark::State& state)
+{
+    QStringList sources;
+    for (int i = 0; i < kSized; ++i) sources << QStringLiteral("/sized/") + ManyName(i);
+    FolderSize(state, sources);
+}
+
+void BM_Size20kFolder_FtpCalcDir(benchmark::State& state) { FolderSize(state, {QStringLiteral("/sized")}); }
+
+void BM_Size20k_FtplibList(benchmark::State& state)
+{
+    Server::Get();
+    for (auto _ : state) {
+        if (!Ftplib(QStringLiteral("f.cwd('/sized')\n"
+                                   "lines = []\n"
+                                   "f.retrlines('LIST', lines.append)\n"
+                                   "total = sum(int(line.split()[4]) for line in lines)\n"),
+                    kSized))
+            state.SkipWithError("ftplib failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kSized);
 }
 
 void BM_Big1GiB_FtpDownload(benchmark::State& state)
@@ -338,5 +492,12 @@ BENCHMARK(BM_Tree2000_FtpUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->
 BENCHMARK(BM_Tree2000_CurlUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Move1000_FtpMove)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Move1000_FtplibRename)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Move1000Of50k_FtpMove)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Move1000Of50k_FtplibRename)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Delete10k_FtpDelete)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Delete10k_FtplibDelete)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Size20kSelected_FtpCalcDir)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Size20kFolder_FtpCalcDir)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Size20k_FtplibList)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Big1GiB_FtpDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Big1GiB_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -401,6 +401,16 @@ protected:
         RunWorker(*w);
         return {w->Succeeded, log.Lines().mid(before)};
     }
+    // Run on a pane of server's, MLSD as useMlsd, "<local>" in destination
+    // standing for local.
+    Outcome RunOn(const FtpServer& server, Op op, bool useMlsd, const QString& source, const char* destination,
+                  const QString& local)
+    {
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.UseMLIS = useMlsd;
+        return Run(op, pane, source, QString::fromLatin1(destination).replace(QStringLiteral("<local>"), local));
+    }
     static unsigned Mode(const FtpServer& server, const QString& rel)
     {
         struct stat st {};
@@ -668,11 +678,8 @@ TEST_F(SiteWalks, AWholeListingWhoseReplyNamesTheFolderIsTakenWhole)
         SCOPED_TRACE(row.Name);
         Plant(server, start);
         QTemporaryDir dir;
-        TFtpEx pane;
-        server.Configure(pane);
-        pane.UseMLIS = row.UseMlsd;
-        const QString destination = QString::fromLatin1(row.Destination).replace(QStringLiteral("<local>"), dir.path());
-        const Outcome out = Run(row.Operation, pane, QStringLiteral("/logs/old-Truncated-logs"), destination);
+        const Outcome out = RunOn(server, row.Operation, row.UseMlsd, QStringLiteral("/logs/old-Truncated-logs"),
+                                  row.Destination, dir.path());
         const QString text = out.Log.join(u'\n');
 
         EXPECT_TRUE(out.Succeeded) << text.toStdString();
@@ -1307,11 +1314,8 @@ TEST_F(SiteWalks, AWalkListsNoFolderAboveItsOwn)
         ASSERT_GT(server.Port(), 0);
         Plant(server, start);
         QTemporaryDir dir;
-        TFtpEx pane;
-        server.Configure(pane);
-        pane.UseMLIS = row.UseMlsd;
-        const QString destination = QString::fromLatin1(row.Destination).replace(QStringLiteral("<local>"), dir.path());
-        const Outcome out = Run(row.Operation, pane, QStringLiteral("/a/b/c/d/e/sel"), destination);
+        const Outcome out =
+            RunOn(server, row.Operation, row.UseMlsd, QStringLiteral("/a/b/c/d/e/sel"), row.Destination, dir.path());
         const QString text = out.Log.join(u'\n');
         EXPECT_TRUE(out.Succeeded) << text.toStdString();
         const QStringList taken = CommandsTaken(commands);

@@ -153,55 +153,89 @@ TEST_F(DeleteWorker, ReadOnlyEntriesFollowTheReadOnlyChoice)
         {"yes to all remembered, delete anyway", mr::YesToAll, 1, {}, true, true, true, true, 0},
         {"yes to all remembered, keep", mr::YesToAll, 0, {}, false, false, true, true, 0},
         {"asked: no, then yes", mr::Cancel, 0, {mr::No, mr::Yes}, false, true, true, true, 2},
+        {"asked: yes, then no", mr::Cancel, 0, {mr::Yes, mr::No}, true, false, true, true, 2},
         {"asked: yes to all once", mr::Cancel, 0, {mr::YesToAll}, true, true, true, true, 1},
         {"asked: cancel stops the rest", mr::Cancel, 0, {mr::Cancel}, false, false, false, false, 1},
         {"remembered choice out of range", mr::YesToAll, 5, {}, false, false, false, false, 0},
     };
     // The first read-only file selected itself, or inside a selected folder
     // (with writable files beside it): a file kept there keeps its folders,
-    // and the delete goes on with the rest.
+    // and the delete goes on with the rest. The trash takes a folder whole
+    // only where the answer keeps nothing inside it.
     const char* const firstPlaces[] = {"ro1", "F/ro1", "F/sub/ro1"};
-    for (const char* first : firstPlaces) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(first) + ": " + c.name);
-            QTemporaryDir caseDir;
-            root = caseDir.path();
-            const bool inFolder = QString(first) != "ro1";
-            if (inFolder) {
-                Dir(P("F"));
-                Dir(P("F/sub"));
-                File(P("F/x"), "x");
-                File(P("F/sub/y"), "y");
-            }
-            File(P(first), "1", 0444);
-            File(P("ro2"), "2", 0444);
-            File(P("rw"), "3", 0644);
-            int asked = 0;
-            QStringList names;
-            questions.ReadOnly = [&](const QString& name, const platform::Event*) {
-                names << name;
-                return asked < c.answers.size() ? c.answers[asked++] : mr::Cancel;
-            };
-            DeleteOptions o;
-            o.ConfrictMode = c.mode;
-            TFileDelete w({inFolder ? P("F") : P("ro1"), P("ro2"), P("rw")}, nullptr, &o, c.initialAnswer, false);
-            const qsizetype from = log.Lines().size();
-            Run(w);
-            const QString text = log.Lines().mid(from).join('\n');
-            EXPECT_EQ(w.Succeeded, c.succeeded) << text.toStdString();
-            EXPECT_EQ(names.size(), c.questions);
-            EXPECT_EQ(!Exists(P(first)), c.firstGone);
-            EXPECT_EQ(!Exists(P("ro2")), c.secondGone);
-            EXPECT_EQ(!Exists(P("rw")), c.thirdGone);
-            if (c.questions > 0) {
-                EXPECT_EQ(names.first(), "ro1");
-            }
-            if (inFolder) {
-                EXPECT_EQ(!Exists(P("F")), c.firstGone);
-                if (c.succeeded) {
-                    EXPECT_FALSE(Exists(P("F/x")));
-                    EXPECT_FALSE(Exists(P("F/sub/y")));
-                    EXPECT_FALSE(text.contains("失敗")) << text.toStdString();
+    for (const bool recycle : {false, true}) {
+        for (const char* first : firstPlaces) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(recycle ? "trash, " : "for good, ") + first + ": " + c.name);
+                TrashHome trash;
+                QTemporaryDir caseDir;
+                root = caseDir.path();
+                const bool inFolder = QString(first) != "ro1";
+                if (inFolder) {
+                    Dir(P("F"));
+                    Dir(P("F/sub"));
+                    File(P("F/x"), "x");
+                    File(P("F/sub/y"), "y");
+                }
+                File(P(first), "1", 0444);
+                File(P("ro2"), "2", 0444);
+                File(P("rw"), "3", 0644);
+                int asked = 0;
+                QStringList names;
+                questions.ReadOnly = [&](const QString& name, const platform::Event*) {
+                    names << name;
+                    return asked < c.answers.size() ? c.answers[asked++] : mr::Cancel;
+                };
+                DeleteOptions o;
+                o.ConfrictMode = c.mode;
+                TFileDelete w({inFolder ? P("F") : P("ro1"), P("ro2"), P("rw")}, nullptr, &o, c.initialAnswer,
+                              recycle);
+                const qsizetype from = log.Lines().size();
+                Run(w);
+                const QString text = log.Lines().mid(from).join('\n');
+                EXPECT_EQ(w.Succeeded, c.succeeded) << text.toStdString();
+                EXPECT_EQ(names.size(), c.questions);
+                EXPECT_EQ(!Exists(P(first)), c.firstGone);
+                EXPECT_EQ(!Exists(P("ro2")), c.secondGone);
+                EXPECT_EQ(!Exists(P("rw")), c.thirdGone);
+                if (c.questions > 0) {
+                    EXPECT_EQ(names.first(), "ro1");
+                }
+                if (inFolder) {
+                    EXPECT_EQ(!Exists(P("F")), c.firstGone);
+                    if (c.succeeded) {
+                        EXPECT_FALSE(Exists(P("F/x")));
+                        EXPECT_FALSE(Exists(P("F/sub/y")));
+                        EXPECT_FALSE(text.contains("失敗")) << text.toStdString();
+                    }
+                }
+                // What the trash holds, by contents: the read-only file only
+                // where it left, and nothing at all from the delete for good.
+                QStringList held;
+                for (QDirIterator it(trash.Files(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+                     it.hasNext();)
+                    held << QString::fromStdString(Read(it.next()));
+                held.sort();
+                QStringList expected;
+                if (recycle) {
+                    if (c.firstGone)
+                        expected << "1";
+                    if (c.secondGone)
+                        expected << "2";
+                    if (c.thirdGone)
+                        expected << "3";
+                    if (inFolder && c.succeeded)
+                        expected << "x" << "y";
+                }
+                expected.sort();
+                EXPECT_EQ(held, expected) << text.toStdString();
+                if (recycle && inFolder && c.firstGone) {
+                    // Nothing kept inside: the folder went whole.
+                    EXPECT_TRUE(trash.Names().contains("F")) << trash.Names().join(' ').toStdString();
+                }
+                if (recycle && QString(first) == "F/ro1" && !c.firstGone && c.succeeded) {
+                    // The folder beside the one kept still goes whole.
+                    EXPECT_EQ(Read(trash.Files() + "/sub/y"), "y");
                 }
             }
         }

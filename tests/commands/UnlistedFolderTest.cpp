@@ -3,6 +3,7 @@
 // nothing is taken for done that the walk never saw: no empty copy of it
 // stands in the target.
 #include "ResultFixture.h"
+#include "TrashHome.h"
 #include "UnlistableFolder.h"
 #include "commands/DirSearch.h"
 #include "commands/FileCalcDir.h"
@@ -65,6 +66,7 @@ ModifyAllSettings TouchEverything()
 
 TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen)
 {
+    TrashHome trash;
     const std::vector<WalkerCase> cases = {
         // First: a user's own tmpfs needs a process without other threads.
         {"move", true,
@@ -88,6 +90,16 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
         {"delete", false,
          [](const QString& s, const QString&) {
              return std::make_unique<TFileDelete>(QStringList{s}, nullptr, nullptr, mr::Cancel, false);
+         },
+         {"", "locked"},
+         [](const QString& s, const QString&, const QStringList&, const QStringList&) {
+             return !Exists(s + "/z");
+         }},
+        // Where the read-only answer could keep something, the trash takes
+        // the tree whole only once it has seen all of it.
+        {"trash", false,
+         [](const QString& s, const QString&) {
+             return std::make_unique<TFileDelete>(QStringList{s}, nullptr, nullptr, mr::Cancel, true);
          },
          {"", "locked"},
          [](const QString& s, const QString&, const QStringList&, const QStringList&) {

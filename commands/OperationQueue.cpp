@@ -3,6 +3,7 @@
 #include "commands/LocalCopies.h"
 #include "foundation/AppLogs.h"
 #include "foundation/ModalResult.h"
+#include "foundation/SessionEnd.h"
 #include "foundation/UserQuestions.h"
 #include "platform/Exception.h"
 
@@ -47,6 +48,20 @@ bool RunSynchronously(std::unique_ptr<TFileOperationThread> thread)
     const bool succeeded = t->Succeeded;
     thread.reset();
     return succeeded;
+}
+
+// Once the session ends nothing not yet begun begins, also one asked for
+// while the question of where to queue it stood (the session's end closes
+// it as cancelled): it is dropped here, and the log says so.
+bool DroppedAtSessionEnd(const TFileOperationThread& thread)
+{
+    if (!SessionEnding())
+        return false;
+    QString name;
+    thread.GetOperationName(name);
+    if (TLog* log = OperationLog())
+        log->Info(QStringLiteral("%1 開始しません(セッションの終了中)").arg(name));
+    return true;
 }
 
 } // namespace
@@ -96,6 +111,8 @@ void ResetCommandState()
 
 bool RunOperationThread(std::unique_ptr<TFileOperationThread> thread, bool sync)
 {
+    if (DroppedAtSessionEnd(*thread))
+        return false;
     if (sync)
         return RunSynchronously(std::move(thread));
 
@@ -103,6 +120,8 @@ bool RunOperationThread(std::unique_ptr<TFileOperationThread> thread, bool sync)
     int index = -1;
     if (!st.OperationQueue.empty()) {
         const ThreadAddAnswer answer = Questions().AskThreadAdd();
+        if (DroppedAtSessionEnd(*thread))
+            return false;
         // The window answers with the thread it showed; find where that
         // thread is now (the main window's pump may have moved it meanwhile).
         if (answer.ModalResult == mr::Ok && answer.Mode == ThreadAddQueue && answer.SelectedThreadId != 0)

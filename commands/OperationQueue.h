@@ -60,7 +60,10 @@ void ResetCommandState();
 // progress window, deletes it afterwards and returns its Succeeded; throws
 // Exception("中止しました。") when the window was stopped or closed. Not sync:
 // asks where to queue it when the queue is not empty, queues it, pumps and
-// returns true. Any exception deletes the worker before it passes on.
+// returns true. Once the session has ended (SessionEnd.h), before or while
+// the question is on screen, the worker is deleted unstarted, the operation
+// log says so ("<name> 開始しません(セッションの終了中)"), and false is
+// returned. Any exception deletes the worker before it passes on.
 bool RunOperationThread(std::unique_ptr<TFileOperationThread> thread, bool sync);
 
 // Removes and deletes ended and dropped workers, then starts every waiting

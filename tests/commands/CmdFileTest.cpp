@@ -5,8 +5,10 @@
 #include "foundation/OperationOptions.h"
 #include "WorkerFixture.h"
 #include "foundation/ModalResult.h"
+#include "foundation/SessionEnd.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 using namespace tree;
 
@@ -154,6 +156,62 @@ TEST_F(CmdFileTest, StopFromTheThreadListEndsThatOperationOnly)
     EXPECT_EQ(lines.filter("Copy 中止").size(), 1);
     EXPECT_TRUE(lines.join('\n').contains("失敗: 以降全て中止"));
     EXPECT_EQ(window.Panes, std::vector<quintptr>({2, 2}));
+}
+
+// The session ends (SIGTERM at a log-out) while the question where to queue
+// a new operation stands, or before one is asked for: the window closes as
+// cancelled and the main window stops the queue, and what was asked for
+// never begins.
+TEST_F(CmdFileTest, NothingAskedForBeginsOnceTheSessionEnds)
+{
+    struct Case {
+        const char* name;
+        bool copy; // else a delete
+        bool windowOpen;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"copy, the thread-add window open", true, true, "Copy 開始しません(セッションの終了中)"},
+        {"delete, the thread-add window open", false, true, "Del 開始しません(セッションの終了中)"},
+        {"copy, asked for after the end", true, false, "Copy 開始しません(セッションの終了中)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reset = qScopeGuard([] { ResetSessionEnd(); });
+        QTemporaryDir caseDir;
+        root = caseDir.path();
+        Dir(P("S"));
+        for (int i = 0; i < 50; ++i)
+            File(P("S/f%1").arg(i), "f");
+        // A running operation, so the new one is asked about.
+        ASSERT_TRUE(RunOperationThread(std::make_unique<FakeWorker>("Busy"), false));
+        const auto endSession = [] {
+            EndSession();
+            for (int i = 0; i < GetOperationThreadCount(); ++i)
+                StopOperationThreadAt(i);
+            PumpOperationThreads();
+        };
+        questions.ThreadAdd = [&] {
+            endSession();
+            return ThreadAddAnswer{mr::Cancel, 0, 0};
+        };
+        if (!c.windowOpen)
+            endSession();
+        const int asked = questions.ThreadAddCount;
+        const qsizetype from = log.Lines().size();
+        if (c.copy)
+            EXPECT_FALSE(cmd->Copy(false, {P("S")}, {P("C")}, nullptr, nullptr, mr::Cancel));
+        else
+            EXPECT_FALSE(cmd->Delete(false, {P("S")}, nullptr, nullptr, mr::YesToAll));
+        EXPECT_EQ(questions.ThreadAddCount - asked, c.windowOpen ? 1 : 0);
+        DrainQueue();
+        EXPECT_FALSE(Exists(P("C")));
+        for (int i = 0; i < 50; ++i)
+            EXPECT_TRUE(Exists(P("S/f%1").arg(i))) << i;
+        const QStringList lines = log.Lines().mid(from);
+        EXPECT_TRUE(lines.contains(c.line)) << lines.join('\n').toStdString();
+        EXPECT_FALSE(lines.contains("Copy 開始") || lines.contains("Del 開始")) << lines.join('\n').toStdString();
+    }
 }
 
 TEST_F(CmdFileTest, CopyFilesRemovesItsFolderWhenDoneOrStopped)

@@ -54,6 +54,13 @@ inline bool NoLongerAFolder(int err)
     return err == ENOENT || err == ENOTDIR || err == ELOOP;
 }
 
+// The same, from what a folder's opening threw.
+inline bool GoneAtOpening(const std::exception& e)
+{
+    const auto* os = dynamic_cast<const OsError*>(&e);
+    return os && NoLongerAFolder(os->Errno());
+}
+
 // The walk inside one folder, shared by the single-tree and the paired
 // walkers. A Place is where a search stands (a folder, or a source and
 // destination pair). Ops supplies the searches (Open, Next, Close, Save, and
@@ -89,8 +96,7 @@ bool WalkInside(Place folder, Ops& ops)
         ops.Open(current, rec);
     } catch (const std::exception& e) {
         // Gone since it was chosen, as a folder below may be.
-        const auto* os = dynamic_cast<const OsError*>(&e);
-        if (os && NoLongerAFolder(os->Errno()) && ops.NamesGone()) {
+        if (GoneAtOpening(e) && ops.NamesGone()) {
             if (!ops.Unlisted(current, e))
                 throw;
             return true;

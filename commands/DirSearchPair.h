@@ -182,8 +182,15 @@ public:
 protected:
     // As TDirSearchWin::Here, on the source side.
     const platform::OpenFolder* Here() const { return held_.Here(); }
+    // Whether source is one of the listed paths (the user's selection), not
+    // an entry found below one.
+    bool IsListedPath(const QString& source) const { return source == listed_; }
 
-    void FindFirst(const QString& path, TSearchRecWin& rec) override { held_.FindFirst(path, rec); }
+    void FindFirst(const QString& path, TSearchRecWin& rec) override
+    {
+        listed_ = path;
+        held_.FindFirst(path, rec);
+    }
     void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override
     {
         held_.FindFirstInDir(folder, rec, false, false, nullptr, NameGone);
@@ -195,6 +202,7 @@ protected:
 
 private:
     localsearch::HeldFolders held_;
+    QString listed_; // the listed path being walked
 };
 
 // The local instance: local sources, local destinations.

@@ -226,6 +226,12 @@ void TDirCopy::OnLeaveDir(const platform::FindData& find, QString& source)
     Thread->AddDoneSize(1);
 }
 
+void TDirCopy::FindFirstInDir(const QString& folder, TSearchRecWin& rec)
+{
+    ListOrTakeBack(IsListedPath(folder), Thread->Log.get(), Dest,
+                   [&] { TDirSearchWinToWin::FindFirstInDir(folder, rec); });
+}
+
 bool TDirCopy::OnUnlisted(const QString& source, const std::exception& e)
 {
     // Its files already written are settled first, for the log's order.

@@ -80,6 +80,9 @@ protected:
     bool OnEnterDir(const platform::FindData& find, QString& source, QString& destination) override;
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
     bool OnUnlisted(const QString& source, const std::exception& e) override;
+    // A selected folder whose listing fails ends the walk; the folder made
+    // for it goes again while empty, as for one below (ListOrTakeBack).
+    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override;
     void OnFinish() override { Copies.Finish(); }
 
 private:

@@ -190,6 +190,12 @@ void TDirMove::PutBackModes()
     Unlocked.PutBackAll(*Thread);
 }
 
+void TDirMove::FindFirstInDir(const QString& folder, TSearchRecWin& rec)
+{
+    ListOrTakeBack(IsListedPath(folder), Thread->Log.get(), Dest,
+                   [&] { TDirSearchWinToWin::FindFirstInDir(folder, rec); });
+}
+
 bool TDirMove::OnUnlisted(const QString& source, const std::exception& e)
 {
     // Never removed: what is inside was not seen, let alone moved.

@@ -83,6 +83,9 @@ protected:
     bool OnEnterDir(const platform::FindData& find, QString& source, QString& destination) override;
     void OnLeaveDir(const platform::FindData& find, QString& source) override;
     bool OnUnlisted(const QString& source, const std::exception& e) override;
+    // A selected folder whose listing fails ends the walk; the folder made
+    // for it goes again while empty, as for one below (ListOrTakeBack).
+    void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override;
 
 private:
     // The one rename of a whole folder: true when the folder is done with

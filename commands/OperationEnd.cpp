@@ -2,6 +2,7 @@
 
 #include "commands/DirSearch.h"
 #include "commands/FileOperationThread.h"
+#include "commands/HeldDestination.h"
 #include "foundation/AppEvents.h"
 #include "foundation/Log.h"
 #include "platform/Exception.h"
@@ -64,6 +65,17 @@ void LogTakenBack(TLog1* log, const QString& folder)
         return;
     log->BeginItem(QStringLiteral("DelDir"), folder);
     log->Success();
+}
+
+void ListOrTakeBack(bool listed, TLog1* log, HeldDestination& destination, const std::function<void()>& list)
+{
+    try {
+        list();
+    } catch (const std::exception& e) {
+        if (listed && !dirsearch::GoneAtOpening(e))
+            LogTakenBack(log, destination.Leave({}, HeldDestination::IfMade::RemoveEmpty));
+        throw;
+    }
 }
 
 void FailItem(TFileOperationThread& worker, const std::exception& e)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class DeclinedError;
+class HeldDestination;
 class QObject;
 
 // Marks the operation failed (Succeeded false) and closes its log scope: the
@@ -36,6 +37,14 @@ bool PassOverRefusedListedPath(TFileOperationThread& worker, const QString& path
 // returned its path): an item "DelDir" naming it, 成功, after the one that
 // made it; nothing for an empty path or without a log.
 void LogTakenBack(TLog1* log, const QString& folder);
+// Runs list, a local pair walk's listing of a folder; where it throws for a
+// selected folder (listed), which ends the walk unless it goes to the
+// walker's OnUnlisted (a folder gone by its opening, dirsearch::GoneAtOpening,
+// does, and is left there as one below), the folder destination made for it
+// is left and taken back while empty, as for one below, and log says so
+// (LogTakenBack); the error then passes on and names the folder as the
+// walk's failure.
+void ListOrTakeBack(bool listed, TLog1* log, HeldDestination& destination, const std::function<void()>& list);
 
 // The worker's current item fails with e alone and the operation is marked
 // failed, for a walk that goes on.

@@ -76,18 +76,12 @@ void TDirSearchFtpToWin::FindClose(TSearchRecFtp& rec)
 
 // --- Local to remote ------------------------------------------------------------------
 
-void TDirSearchWinToUnix::FindFirst(const QString& path, TSearchRecWin& rec)
-{
-    TDirSearchFromLocal::FindFirst(path, rec);
-    top_ = path;
-}
-
 void TDirSearchWinToUnix::FindFirstInDir(const QString& folder, TSearchRecWin& rec)
 {
     try {
         TDirSearchFromLocal::FindFirstInDir(folder, rec);
     } catch (const std::exception& e) {
-        if (folder != top_) {
+        if (!IsListedPath(folder)) {
             PassOverUnlistedFolder(*Worker, folder, e);
             OnPassedOver(folder, e);
         }

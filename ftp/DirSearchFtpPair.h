@@ -94,11 +94,8 @@ public:
 protected:
     // A local source never holds a remote destination.
     bool CheckPair(const QString&, const QString&) override { return true; }
-    void FindFirst(const QString& path, TSearchRecWin& rec) override;
+    // The listed folder's own listing ends the walk.
     void FindFirstInDir(const QString& folder, TSearchRecWin& rec) override;
-    // Whether source is one of the listed paths (the user's selection), not
-    // an entry found below one.
-    bool IsListedPath(const QString& source) const { return source == top_; }
     // A folder below the selection passed over for why (it could not be
     // listed): a walk that takes away what it walked keeps it.
     virtual void OnPassedOver(const QString& /*folder*/, const std::exception& /*why*/) {}
@@ -109,9 +106,6 @@ protected:
 
     // Whose item and result a failed listing fails; set by the derived walker.
     TFileOperationThread* Worker = nullptr;
-
-private:
-    QString top_; // the source being walked: its own listing ends the walk
 };
 
 class TDirSearchWinToFtp : public TDirSearchWinToUnix {

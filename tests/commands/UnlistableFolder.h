@@ -4,7 +4,8 @@
 // CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH meanwhile. A worker thread started
 // in between inherits that. Everything comes back at the end, so the
 // temporary folder can be removed. With mode 0644 its names can be read but
-// none of its entries reached.
+// none of its entries reached; with 0300 its entries can be reached but
+// not listed.
 #include "TreeFixture.h"
 
 #include <QString>
@@ -53,7 +54,7 @@ public:
         ::chmod(path_.c_str(), mode);
         dac_.emplace();
         struct stat inside {};
-        if (::stat((path_ + "/.").c_str(), &inside) == 0)
+        if (!(mode & S_IXUSR) && ::stat((path_ + "/.").c_str(), &inside) == 0)
             error_ = "the folder can still be searched (capabilities could not be lowered)";
         if (!(mode & S_IRUSR)) {
             if (DIR* d = ::opendir(path_.c_str())) {

@@ -41,7 +41,22 @@ struct WalkerCase {
     // Whether it makes the folders of the tree in the target: never one for
     // the folder it could not list, which would read as its copy.
     bool makesFolders = false;
+    // The folder that cannot be listed is the one selected (into a target
+    // folder that is there), not one inside the selection: the walk ends
+    // there, and takes nothing else (tookZ is not asked).
+    bool selected = false;
 };
+
+// The copy, as each case makes it.
+std::unique_ptr<TFileOperationThread> MakeCopy(const QString& s, const QString& t)
+{
+    return std::make_unique<TFileCopy>(QStringList{s}, QStringList{t}, nullptr, nullptr, mr::Cancel);
+}
+
+std::unique_ptr<TFileOperationThread> MakeMove(const QString& s, const QString& t)
+{
+    return std::make_unique<TFileMove>(QStringList{s}, QStringList{t}, nullptr, nullptr, mr::Cancel);
+}
 
 const std::uint64_t kTouchedTime = platform::kUnixEpochFileTime + 1000000000ULL * 10000000ULL;
 
@@ -69,24 +84,18 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
     TrashHome trash;
     const std::vector<WalkerCase> cases = {
         // First: a user's own tmpfs needs a process without other threads.
-        {"move", true,
-         [](const QString& s, const QString& t) {
-             return std::make_unique<TFileMove>(QStringList{s}, QStringList{t}, nullptr, nullptr, mr::Cancel);
-         },
-         {"", "locked"},
+        {"move", true, MakeMove, {"", "locked"},
          [](const QString& s, const QString& t, const QStringList&, const QStringList&) {
              return Read(t + "/z") == "z" && !Exists(s + "/z");
          },
          true},
-        {"copy", false,
-         [](const QString& s, const QString& t) {
-             return std::make_unique<TFileCopy>(QStringList{s}, QStringList{t}, nullptr, nullptr, mr::Cancel);
-         },
-         {"", "locked"},
+        {"move, the folder selected", true, MakeMove, {"", "locked"}, {}, true, true},
+        {"copy", false, MakeCopy, {"", "locked"},
          [](const QString& s, const QString& t, const QStringList&, const QStringList&) {
              return Read(t + "/z") == "z" && Read(s + "/z") == "z";
          },
          true},
+        {"copy, the folder selected", false, MakeCopy, {"", "locked"}, {}, true, true},
         {"delete", false,
          [](const QString& s, const QString&) {
              return std::make_unique<TFileDelete>(QStringList{s}, nullptr, nullptr, mr::Cancel, false);
@@ -135,13 +144,14 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
          }},
     };
     // Nothing can be listed; or the names can be read but no entry reached
-    // (a folder without its search bit), which once passed for empty.
-    const mode_t modes[] = {0000, 0644};
+    // (a folder without its search bit), which once passed for empty; or
+    // its entries can be reached but not listed.
+    const mode_t modes[] = {0000, 0644, 0300};
     // Neither is writable: a delete or move asks first, and goes on.
     questions.ReadOnly = [](const QString&, const platform::Event*) { return mr::Yes; };
     for (const WalkerCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString base = P(QString::fromLatin1(c.name));
+        const QString base = P(QString::fromLatin1(c.name).replace(' ', '_').remove(','));
         Dir(base);
         std::optional<TmpfsMount> mount;
         QString targetRoot = base;
@@ -160,13 +170,16 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
             Dir(source + "/locked");
             File(source + "/locked/inner", "inner");
             File(source + "/z", "z");
+            if (c.selected)
+                Dir(target);
             const qsizetype from = log.Lines().size();
             const qsizetype tableFrom = results.Entries().size();
             window.Results.clear();
             {
                 UnlistableFolder locked(source + "/locked", mode);
                 UNLISTABLE_OR_SKIP(locked);
-                const std::unique_ptr<TFileOperationThread> w = c.make(source, target);
+                const std::unique_ptr<TFileOperationThread> w =
+                    c.selected ? c.make(source + "/locked", target + "/locked") : c.make(source, target);
                 Run(*w);
                 EXPECT_FALSE(w->Succeeded);
             }
@@ -186,6 +199,8 @@ TEST_F(UnlistedFolderTest, FailsEveryWalkerNamingTheFolderAndKeepsWhatWasNotSeen
                 EXPECT_TRUE(Exists(target)) << lines.join('\n').toStdString();
                 EXPECT_FALSE(Exists(target + "/locked")) << lines.join('\n').toStdString();
             }
+            if (c.selected)
+                continue;
             const QStringList hits = window.Results.empty() ? QStringList() : window.Results.back().Hits;
             EXPECT_TRUE(c.tookZ(source, target, hits, results.Entries().mid(tableFrom)))
                 << lines.join('\n').toStdString();

@@ -12,9 +12,14 @@
 #include "platform/FindFile.h"
 #include "platform/LookedEntry.h"
 #include "platform/OpenFolder.h"
+#include "platform/NativeName.h"
 #include "platform/PathParts.h"
+#include "platform/PendingTarget.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <optional>
 
@@ -59,6 +64,28 @@ bool WithSettledDestination(
     }
 }
 
+// Gives the regular file at source (a path) the ACL of the file at
+// destination (its last part in to, when given) that it is to replace
+// (AccessAcl.h), where the two share a file system and the move is a
+// rename (across them, the copy it becomes gives it); the line's note where
+// it could not be given.
+QString GiveReplacedAcl(const QString& source, const QString& destination, const platform::OpenFolder* to)
+{
+    const int fd = ::open(platform::ToNativeName(source).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const int dir = to ? to->Fd() : AT_FDCWD;
+    const std::string name = platform::ToNativeName(to ? platform::LastPart(destination) : destination);
+    struct stat st {};
+    struct stat replaced {};
+    platform::AclCarried carried = platform::AclCarried::None;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+        && ::fstatat(dir, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 && replaced.st_dev == st.st_dev)
+        carried = platform::CarryAccessAcl(dir, name.c_str(), fd);
+    ::close(fd);
+    return platform::AclNotKept(carried);
+}
+
 } // namespace
 
 TLocalFileOperationThread::~TLocalFileOperationThread()
@@ -86,19 +113,24 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
     if (find.Gone)
         throw platform::GoneEntryError(source);
     QString warning;
+    QString acl;
     const bool done = WithSettledDestination(*this, find, destination, confrictMode, lastAnswer, to,
                                              [&](platform::ExistingTarget existing, const platform::LookedEntry* looked) {
-        if (takeSource)
+        if (takeSource) {
+            // The program's own extraction moves into place by its rename:
+            // it takes the ACL of the file it replaces first.
+            if (existing == platform::ExistingTarget::Replace)
+                acl = GiveReplacedAcl(source, destination, to);
             MoveEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing,
                                   nullptr, looked, to);
-        else
+        } else
             CopyEntryWithProgress(IFOperation.get(), source, destination, &CopyProgressRoutine, this, &warning, existing,
                                   in, looked, to);
     });
     if (!done)
         return;
     Log->Success();
-    LogWarning(destination, warning);
+    LogWarning(destination, warning.isEmpty() || acl.isEmpty() ? warning + acl : warning + QStringLiteral("; ") + acl);
 }
 
 bool TLocalFileOperationThread::MoveFile(const platform::FindData& find, const QString& source,

@@ -243,9 +243,11 @@ bool TDirFtpDownload::DownloadNamedFile(const FtpListItem& find, const QString& 
             int lookedNow = ENOENT;
             if (existing == platform::ExistingTarget::Replace) {
                 if (platform::StillLookedEntryAt(folder.Fd(), target.c_str(), looked)) {
+                    // The file replaced keeps its ACL (platform/AccessAcl.h).
+                    const platform::AclCarried acl = platform::CarryAccessAcl(folder.Fd(), target.c_str(), file.Fd());
                     file.CommitTo(target, destination);
                     Placed = file.Made();
-                    if (const QString lost = platform::SpecialBitsNotKept(lookedMode); !lost.isEmpty())
+                    if (const QString lost = platform::ReplacedNotKept(lookedMode, acl); !lost.isEmpty())
                         note = QStringLiteral(" (") + lost + QLatin1Char(')');
                     return true;
                 }

@@ -1234,8 +1234,13 @@ void TFtpEx::GetEx(const QString& remoteName, const QString& localPath, bool can
         }
         const std::string target = platform::ToNativeName(name);
         GetEx(remoteName, *folder, name, [&](platform::PendingTarget& file) {
-            if (canOverwrite || resume) file.CommitTo(target, localPath);
-            else file.CommitNew(target, localPath);
+            if (canOverwrite || resume) {
+                // The file replaced keeps its ACL (platform/AccessAcl.h).
+                platform::CarryAccessAcl(folder->Fd(), target.c_str(), file.Fd());
+                file.CommitTo(target, localPath);
+            } else {
+                file.CommitNew(target, localPath);
+            }
             return true;
         });
         return;

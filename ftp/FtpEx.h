@@ -316,7 +316,8 @@ public:
     // on, the pending file removed. A read-only file at name is refused as
     // above, before anything is sent. The file takes the mode of the file
     // at name, less setuid and setgid (platform::ModeForNewContents), else
-    // a new file's.
+    // a new file's; a commit over a file gives it that file's ACL first
+    // (platform::CarryAccessAcl).
     bool GetEx(const QString& remoteName, const platform::OpenFolder& folder, const QString& name,
                const DownloadCommit& commit, std::int64_t sizeAsked = -1);
     // Sends a regular file (a link to one is that file); a link to a folder

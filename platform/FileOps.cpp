@@ -517,6 +517,9 @@ void CopyFile(const QString& source, const Target& t, CopyProgressRoutine routin
     } catch (const OsError& e) {
         DiscardAndRethrow(e, pending, destination);
     }
+    // The file replaced keeps its ACL (AccessAcl.h).
+    if (const QString acl = AclNotKept(CarryAccessAcl(t.dir, t.at.c_str(), pending.Fd())); !acl.isEmpty() && warning)
+        *warning = warning->isEmpty() ? acl : *warning + QStringLiteral("; ") + acl;
     // Whatever another program saved over the destination during the copy
     // stays: the caller looks at it again.
     if (replacing)

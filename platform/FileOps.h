@@ -40,7 +40,9 @@ enum class ExistingTarget {
 // The routine may be null; its cancel ends the copy with ECANCELED.
 // Holes of a sparse file stay holes. Extended attributes (POSIX ACLs among
 // them) are copied; those the target cannot take do not fail the copy but
-// are named in *warning (when given; empty when all were copied). A FIFO,
+// are named in *warning (when given; empty when all were copied). A file
+// replaced gives the copy its own access ACL (AccessAcl.h) over the
+// source's mode; where it cannot, *warning says the ACL was not kept. A FIFO,
 // socket or device is not copied (EINVAL, SpecialFileError). A source whose
 // size or last write time differs at the end from when it was opened
 // (another program wrote or cut it meanwhile) fails the copy (EAGAIN,

@@ -194,4 +194,18 @@ QString SpecialBitsNotKept(mode_t old)
     return QStringLiteral("置き換えたファイルの %1 は新しい内容には付けていません").arg(bits.join(QStringLiteral(", ")));
 }
 
+QString ReplacedNotKept(mode_t old, AclCarried carried)
+{
+    QStringList lost{SpecialBitsNotKept(old), AclNotKept(carried)};
+    lost.removeAll(QString());
+    return lost.join(QStringLiteral("; "));
+}
+
+QString AclNotKept(AclCarried carried)
+{
+    if (carried != AclCarried::NotKept) return {};
+    return QStringLiteral("置き換えたファイルの ACL は新しい内容に付けられませんでした"
+                          "(グループの権限は ACL の所有グループの項目にしました)");
+}
+
 } // namespace platform

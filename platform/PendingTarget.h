@@ -15,6 +15,7 @@
 // removes the file, but only while the name still holds the file as this
 // program left it (MadeFile.h): a file another program put under the name
 // meanwhile, or wrote into, stays. It never throws.
+#include "platform/AccessAcl.h"
 #include "platform/LookedEntry.h"
 #include "platform/MadeFile.h"
 
@@ -122,5 +123,11 @@ mode_t ModeForNewContents(mode_t old);
 // For the line of such a replacement: the bits old had that the new
 // contents lack ("setuid", "setgid"), named; empty where it had neither.
 QString SpecialBitsNotKept(mode_t old);
+// For the same line: that the replaced file's ACL could not be given to the
+// new contents (AclCarried::NotKept, AccessAcl.h); empty otherwise.
+QString AclNotKept(AclCarried carried);
+// Both, "; " between them: what new contents lack of the file they replaced
+// (its mode old, its ACL as carried); empty where nothing.
+QString ReplacedNotKept(mode_t old, AclCarried carried);
 
 } // namespace platform

@@ -93,13 +93,20 @@ public:
 
     // Puts the complete file in the target's place once accepted; Failed
     // or NotPlaced (the target untouched, why in notPlaced) otherwise.
-    Download Commit(QString* notPlaced)
+    // notKept: what the new file lacks of the one it replaced.
+    Download Commit(QString* notPlaced, QString* notKept)
     {
         if (!pending_) return Download::Failed;
         struct stat old {};
         const std::string target = platform::ToNativeName(path_);
-        const mode_t mode = ::stat(target.c_str(), &old) == 0 ? platform::ModeForNewContents(old.st_mode) : platform::NewFileMode();
-        if (::fchmod(pending_->Fd(), mode) != 0 || pending_->CloseFd() != 0) return Download::Failed;
+        const bool replaces = ::stat(target.c_str(), &old) == 0;
+        const mode_t mode = replaces ? platform::ModeForNewContents(old.st_mode) : platform::NewFileMode();
+        if (::fchmod(pending_->Fd(), mode) != 0) return Download::Failed;
+        if (replaces) {
+            const platform::AclCarried acl = platform::CarryAccessAcl(AT_FDCWD, target.c_str(), pending_->Fd());
+            if (notKept) *notKept = platform::ReplacedNotKept(old.st_mode, acl);
+        }
+        if (pending_->CloseFd() != 0) return Download::Failed;
         if (rules_.accept && !rules_.accept(platform::FromNativeName(pending_->Path()))) return Download::Failed;
         // Made read-only while the body came.
         if (const QString why = WhyNotReplaceable(target, path_); !why.isEmpty()) {
@@ -176,11 +183,11 @@ private:
 } // namespace
 
 Download DownloadToFile(UpdateInstance& instance, const QString& url, const QString& targetPath, int* httpStatus,
-                        const DownloadRules& rules, QString* notPlaced)
+                        const DownloadRules& rules, QString* notPlaced, QString* notKept)
 {
     FileReceiver receiver(instance, targetPath, httpStatus, rules);
     if (instance.http.Get(url.toStdString(), receiver) != HttpOutcome::Complete) return receiver.Outcome();
-    return receiver.Commit(notPlaced);
+    return receiver.Commit(notPlaced, notKept);
 }
 
 bool ReadHead(UpdateInstance& instance, const QString& url, HttpHead& head)

@@ -36,10 +36,13 @@ struct DownloadRules {
 // before the body (NotPlaced when it became so meanwhile). On any failure
 // the target stays as it was and the hidden file is removed. httpStatus receives
 // the status once one was read; notPlaced, when given, why the target could
-// not be replaced (NotPlaced). An exception of the progress routine passes
-// through after the request is closed and the hidden file removed.
+// not be replaced (NotPlaced). The new file takes the mode of the one it
+// replaces, less setuid and setgid, and its ACL (platform/AccessAcl.h);
+// notKept, when given, says what of it the new file lacks (Complete), empty
+// where nothing. An exception of the progress routine passes through after
+// the request is closed and the hidden file removed.
 Download DownloadToFile(UpdateInstance& instance, const QString& url, const QString& targetPath, int* httpStatus,
-                        const DownloadRules& rules = {}, QString* notPlaced = nullptr);
+                        const DownloadRules& rules = {}, QString* notPlaced = nullptr, QString* notKept = nullptr);
 
 // Reads only the header of url's answer; false when none came.
 bool ReadHead(UpdateInstance& instance, const QString& url, HttpHead& head);

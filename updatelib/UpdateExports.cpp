@@ -356,8 +356,11 @@ int update2GetFile(UpdateInstance* instance, const char16_t* url, const char16_t
                               }};
     int status = 0;
     QString notPlaced;
-    switch (DownloadToFile(self, Text(url), Text(localPath), &status, rules, &notPlaced)) {
+    QString notKept;
+    switch (DownloadToFile(self, Text(url), Text(localPath), &status, rules, &notPlaced, &notKept)) {
     case Download::Complete:
+        if (!notKept.isEmpty())
+            AppendLog(self, QStringLiteral("Save OK (") + notKept + QStringLiteral(")\r\n"));
         return 1;
     case Download::OverByteLimit: // more than the page's size
         AppendLog(self, QStringLiteral("Size Check NG\r\n"));

@@ -36,6 +36,7 @@ QString Errno(int err)
 struct StagedFile {
     QString name;
     std::unique_ptr<platform::PendingTarget> temp;
+    QString notKept; // what it lacks of the file it replaces
 };
 
 // Unless committed, each staged file goes again, but only while its hidden
@@ -54,19 +55,24 @@ public:
         std::string temp;
         const int fd = platform::MakeNewFile(AT_FDCWD, dir_ + "/.vesk2-update-", platform::NewFileName::Hidden, temp);
         if (fd < 0) throw OsError(errno, QString::fromStdString(dir_));
-        files_.push_back({name, std::make_unique<platform::PendingTarget>(std::move(temp), fd)});
+        files_.push_back({name, std::make_unique<platform::PendingTarget>(std::move(temp), fd), {}});
         write(fd);
-        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throw OsError(errno, name);
+        if (::fchmod(fd, mode) != 0) throw OsError(errno, name);
+        // The file replaced keeps its ACL (platform/AccessAcl.h).
+        const std::string target = dir_ + "/" + platform::ToNativeName(name);
+        files_.back().notKept = platform::AclNotKept(platform::CarryAccessAcl(AT_FDCWD, target.c_str(), fd));
+        if (::fsync(fd) != 0) throw OsError(errno, name);
         if (const int err = files_.back().temp->CloseFd()) throw OsError(err, name);
     }
 
-    // Renames every staged file over its target.
+    // Renames every staged file over its target; returns their names, each
+    // with what it lacks of the file it replaced, where anything.
     QStringList Commit()
     {
         QStringList names;
         for (const StagedFile& f : files_) {
             f.temp->CommitTo(dir_ + "/" + platform::ToNativeName(f.name), f.name);
-            names << f.name;
+            names << (f.notKept.isEmpty() ? f.name : f.name + QStringLiteral(" (") + f.notKept + u')');
         }
         files_.clear();
         return names;

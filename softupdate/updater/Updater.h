@@ -20,7 +20,9 @@ namespace updater {
 // job names none). Returns false when the host did not end in time.
 bool WaitForHost(const Update2Job& job, int waitMs);
 
-// Puts the job's files into DestDir. Returns the names written. Throws
+// Puts the job's files into DestDir, each taking the ACL of the file it
+// replaces (platform/AccessAcl.h). Returns the names written, each followed
+// by " (<what it lacks>)" where that ACL could not be given. Throws
 // Exception with the reason (a folder that cannot be written, a name that
 // is not plain, an unreadable package, an unknown FileType); DestDir is
 // then as it was, but for a hidden file that stays (see above), which the

@@ -5,6 +5,7 @@
 #include "commands/FileMove.h"
 #include "WorkerFixture.h"
 #include "foundation/ModalResult.h"
+#include "tests/platform/AclFixture.h"
 #include "tests/platform/TmpfsMount.h"
 
 #include <cerrno>
@@ -121,4 +122,59 @@ TEST_F(KeptAttributes, AttributesTheTargetCannotTakeAreAWarningNotAFailure)
     for (const QString& line : warnings)
         EXPECT_TRUE(line.contains(QStringLiteral("user.vesk2test"))) << line.toStdString();
     EXPECT_FALSE(log.Lines().join('\n').contains(QStringLiteral("失敗")));
+}
+
+// New contents over a file with an ACL keep that ACL: taken with the mode
+// alone, the mode's group bits (the ACL's mask) would hand the owning group
+// read and write. Judged on disk for each writer that puts a file in the
+// place of another.
+TEST_F(KeptAttributes, AFileReplacedKeepsItsAcl)
+{
+    enum Kind { Copy, MoveFromOtherFs, ExtractionIntoPlace };
+    struct Case {
+        const char* name;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"the copy over it", Copy},
+        {"the move from another file system over it", MoveFromOtherFs},
+        {"an unpacked file moved into place over it", ExtractionIntoPlace},
+    };
+    TmpfsMount mount(P("other"));
+    TMPFS_OR_SKIP(mount);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = P(QString::number(n++));
+        Dir(base);
+        Dir(base + "/D");
+        File(base + "/D/f", "old", 0660);
+        if (const std::string why = aclfixture::Give(N(base + "/D/f")); !why.empty())
+            GTEST_SKIP() << why;
+        const QString from = c.kind == MoveFromOtherFs ? P("other/") + QString::number(n) : base + "/S";
+        Dir(from);
+        File(from + "/f", "new", 0644);
+        CopyOptions overwrite;
+        overwrite.ConfrictMode = ConfrictOverwrite;
+        MoveOptions moveOverwrite;
+        moveOverwrite.ConfrictMode = ConfrictOverwrite;
+        std::unique_ptr<TFileOperationThread> w;
+        if (c.kind == Copy)
+            w = std::make_unique<TFileCopy>(QStringList{from + "/f"}, QStringList{base + "/D/f"}, nullptr, &overwrite,
+                                            mr::YesToAll);
+        else if (c.kind == MoveFromOtherFs)
+            w = std::make_unique<TFileMove>(QStringList{from + "/f"}, QStringList{base + "/D/f"}, nullptr,
+                                            &moveOverwrite, mr::YesToAll);
+        else
+            w = std::make_unique<TFileCopy>(QStringList{from + "/f"}, QStringList{base + "/D/f"}, ConfrictOverwrite,
+                                            mr::YesToAll, QStringLiteral("DelDirSilent"), from);
+        const qsizetype first = log.Lines().size();
+        Run(*w);
+        const QString text = log.Lines().mid(first).join('\n');
+        EXPECT_TRUE(w->Succeeded) << text.toStdString();
+        EXPECT_EQ(Read(base + "/D/f"), "new");
+        EXPECT_EQ(aclfixture::Of(N(base + "/D/f")), aclfixture::Value()) << text.toStdString();
+        EXPECT_EQ(aclfixture::ModeOf(N(base + "/D/f")), mode_t(0660));
+        EXPECT_FALSE(text.contains(QStringLiteral("ACL"))) << text.toStdString();
+    }
 }

@@ -2,6 +2,7 @@
 // (and a scripted server for hostile listings), each with temporary roots.
 #include "FtpWorkerFixture.h"
 #include "tests/commands/UnlistableFolder.h"
+#include "tests/platform/AclFixture.h"
 #include "tests/platform/TempFolderActs.h"
 
 #include "foundation/Messages.h"
@@ -276,6 +277,27 @@ TEST_F(Conflicts, ADownloadOverASetuidFileDropsTheBitAndSaysSo)
         else
             EXPECT_TRUE(line.contains(c.Says)) << line.toStdString();
     }
+}
+
+// A download over a local file with an ACL gives the new contents that
+// ACL: with the mode alone, its group bits (the ACL's mask) would give the
+// owning group read and write.
+TEST_F(Conflicts, ADownloadOverAFileWithAnAclKeepsTheAcl)
+{
+    const QString path = local + QStringLiteral("/shared.txt");
+    server.MakeFile(QStringLiteral("shared.txt"), "new");
+    WriteFile(path, "old");
+    const std::string native = path.toLocal8Bit().toStdString();
+    ASSERT_EQ(::chmod(native.c_str(), 0660), 0);
+    if (const std::string why = aclfixture::Give(native); !why.empty())
+        GTEST_SKIP() << why;
+    CopyOptions o;
+    o.ConfrictMode = ConfrictOverwrite;
+    EXPECT_TRUE(Download({QStringLiteral("/shared.txt")}, {path}, &o)) << LogText().toStdString();
+    EXPECT_EQ(ReadFile(path), QByteArray("new"));
+    EXPECT_EQ(aclfixture::Of(native), aclfixture::Value());
+    EXPECT_EQ(aclfixture::ModeOf(native), mode_t(0660));
+    EXPECT_FALSE(LogText().contains(QStringLiteral("ACL"))) << LogText().toStdString();
 }
 
 // Downloads /f.txt to target with a worker of kind Worker while another

@@ -1,8 +1,10 @@
 // Writes the binary seeds of the fuzz targets with the tests' own writers:
 // archives of every format the tests make, PE images, WAV files, plug-in
-// bitmaps, pictures in the test plug-in's format and a small ELF file. The
+// bitmaps, pictures in the test plug-in's format, a small ELF file and an
+// access ACL as its attribute holds it. The
 // text seeds are kept as they are. Run from the source folder:
 // write_fuzz_seeds tests/fuzz-seeds
+#include "tests/platform/AclFixture.h"
 #include "tests/viewers/PictureFixtures.h"
 #include "tests/kivra/PeFixture.h"
 #include "tests/shims/archiver/ArchiveFixtures.h"
@@ -160,6 +162,12 @@ void Elf()
 
 } // namespace
 
+void Acl()
+{
+    const std::string value = aclfixture::Value(5);
+    Put("fuzz_access_acl", "acl.bin", QByteArray(value.data(), qsizetype(value.size())));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -172,5 +180,6 @@ int main(int argc, char** argv)
     Sounds();
     Pictures();
     Elf();
+    Acl();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "platform/SingleInstance.h"
 #include "softupdate/updater/Update2Ini.h"
 #include "softupdate/updater/Updater.h"
+#include "tests/platform/AclFixture.h"
 #include "tests/platform/PipeFeed.h"
 #include "tests/platform/ReusedInode.h"
 
@@ -236,6 +237,21 @@ TEST_F(UpdaterFolders, SingleFileCopy)
     Write(temp_.filePath("caldix.exe"), "installer");
     EXPECT_EQ(ApplyUpdate(Job(kFileTypeFileCopy, temp_.filePath("caldix.exe"))), QStringList{"caldix.exe"});
     EXPECT_EQ(Read(program_.filePath("caldix.exe")), "installer");
+}
+
+// A program file replaced keeps its ACL, as every replaced file does.
+TEST_F(UpdaterFolders, AReplacedFileKeepsItsAcl)
+{
+    Write(program_.filePath("caldix.exe"), "old");
+    const std::string native = program_.filePath("caldix.exe").toStdString();
+    ASSERT_EQ(::chmod(native.c_str(), 0660), 0);
+    if (const std::string why = aclfixture::Give(native); !why.empty())
+        GTEST_SKIP() << why;
+    Write(temp_.filePath("caldix.exe"), "installer");
+    EXPECT_EQ(ApplyUpdate(Job(kFileTypeFileCopy, temp_.filePath("caldix.exe"))), QStringList{"caldix.exe"});
+    EXPECT_EQ(Read(program_.filePath("caldix.exe")), "installer");
+    EXPECT_EQ(aclfixture::Of(native), aclfixture::Value());
+    EXPECT_EQ(aclfixture::ModeOf(native), mode_t(0660));
 }
 
 TEST_F(UpdaterFolders, ReadOnlyProgramFolderIsRefusedWithTheReason)

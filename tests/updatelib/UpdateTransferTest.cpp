@@ -3,6 +3,7 @@
 // time-outs, cancelling through the progress routine and the page check.
 #include "tests/updatelib/UpdateTestServer.h"
 #include "tests/commands/UnlistableFolder.h"
+#include "tests/platform/AclFixture.h"
 #include "tests/platform/ReusedInode.h"
 
 #include <gtest/gtest.h>
@@ -519,6 +520,29 @@ TEST_F(UpdateTransfer, ReadOnlyTargetIsNeverReplaced)
         QFile::remove(target);
         EXPECT_TRUE(WorkEntries().isEmpty()) << WorkEntries().join(' ').toStdString();
     }
+}
+
+// The file replaced keeps its ACL: with its mode alone, the group bits (the
+// ACL's mask) would give the owning group read and write.
+TEST_F(UpdateTransfer, AReplacedFileKeepsItsAcl)
+{
+    TestServer server(root_.path());
+    ASSERT_TRUE(server.Ok());
+    const QString target = WorkPath("shared.zip");
+    const std::string native = target.toStdString();
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_EQ(::chmod(native.c_str(), 0660), 0);
+    if (const std::string why = aclfixture::Give(native); !why.empty())
+        GTEST_SKIP() << why;
+    int status = 0;
+    EXPECT_EQ(updateGetFile(Instance(), W(server.Url("/files/pkg.zip")), W(target), &status), 1);
+    EXPECT_EQ(Read(target), payload_);
+    EXPECT_EQ(aclfixture::Of(native), aclfixture::Value());
+    EXPECT_EQ(aclfixture::ModeOf(native), mode_t(0660));
 }
 
 TEST_F(UpdateTransfer, CheckNewFileComparesTimeAndSize)

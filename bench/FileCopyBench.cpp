@@ -1,7 +1,10 @@
 // Copying with the copy worker side by side with `cp -a`, in one run, from
 // the same sources to the same disk: a tree of 20,000 small files and one
 // 1 GiB file. Moving within one file system, which must cost the same for a
-// small and a 1 GiB file (one rename).
+// small and a 1 GiB file (one rename). Trashing a folder of 100,000 files,
+// which goes whole after one look at every entry where a read-only answer
+// could keep one (beside `du -s` of the same tree, one look at every entry),
+// and without that look where the answer is to delete anyway.
 //
 // The fixtures live in $VESK2_BENCH_DIR (default: the temporary folder), are
 // made once per run and removed at exit. Before every timed copy the page
@@ -11,6 +14,7 @@
 // pages for its target (a 1 GiB copy took twice as long, whichever side ran
 // first), and the worker always runs first.
 #include "commands/FileCopy.h"
+#include "commands/FileDelete.h"
 #include "commands/FileMove.h"
 #include "commands/OperationQueue.h"
 #include "foundation/AppLogs.h"
@@ -38,6 +42,7 @@ namespace {
 constexpr int kSmallFiles = 20000;
 constexpr int kFolders = 100;
 constexpr std::int64_t kBigSize = std::int64_t(1) << 30;
+constexpr int kTrashFiles = 100000;
 
 void EnsureApp()
 {
@@ -104,6 +109,30 @@ public:
         }
         return big_;
     }
+    // kTrashFiles empty files in kFolders folders, and the trash beside it
+    // (XDG_DATA_HOME), on the same file system.
+    const QString& TrashTree()
+    {
+        if (trashTree_.isEmpty()) {
+            trashTree_ = base_ + "/trashed";
+            for (int d = 0; d < kFolders; ++d) {
+                const QString folder = trashTree_ + QStringLiteral("/d%1").arg(d);
+                QDir().mkpath(folder);
+                const std::string native = platform::ToNativeName(folder);
+                for (int i = 0; i < kTrashFiles / kFolders; ++i)
+                    WriteFile(native + "/f" + std::to_string(i), 0, 'x');
+            }
+            qputenv("XDG_DATA_HOME", (base_ + "/xdg").toLocal8Bit());
+        }
+        return trashTree_;
+    }
+    // Takes the tree back out of the trash, for the next round.
+    void UntrashTree()
+    {
+        const QString trash = base_ + "/xdg/Trash";
+        ::rename(platform::ToNativeName(trash + "/files/trashed").c_str(), platform::ToNativeName(trashTree_).c_str());
+        QFile::remove(trash + "/info/trashed.trashinfo");
+    }
     // A fresh destination path in the same folder.
     QString Destination() { return base_ + QStringLiteral("/out%1").arg(++count_); }
     ~Fixtures() { QDir(base_).removeRecursively(); }
@@ -116,7 +145,7 @@ private:
         base_ = parent + QStringLiteral("/vesk2-bench-copy-%1").arg(::getpid());
         QDir().mkpath(base_);
     }
-    QString base_, small_, big_;
+    QString base_, small_, big_, trashTree_;
     int count_ = 0;
 };
 
@@ -258,6 +287,54 @@ void BM_MoveWithinFileSystem(benchmark::State& state)
     QFile::remove(b);
 }
 
+// Trashes the tree with the read-only answer given (mr::Cancel: asked).
+void TrashTree(benchmark::State& state, int lastAnswer, int confrictMode)
+{
+    EnsureApp();
+    OperationLogInstalled log;
+    ResetCommandState();
+    const QString tree = Fixtures::Get().TrashTree();
+    DeleteOptions options;
+    options.ConfrictMode = confrictMode;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::sync();
+        state.ResumeTiming();
+        TFileDelete w({tree}, nullptr, &options, lastAnswer, true);
+        if (!RunWorker(w) || QFileInfo::exists(tree))
+            state.SkipWithError("the tree did not go whole to the trash");
+        state.PauseTiming();
+        QStringList lines;
+        log.log.TakeBuffer(lines);
+        Fixtures::Get().UntrashTree();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kTrashFiles);
+}
+
+void BM_TrashFolder_Asked(benchmark::State& state)
+{
+    TrashTree(state, mr::Cancel, ConfrictDeleteNothing);
+}
+
+void BM_TrashFolder_DeleteAnyway(benchmark::State& state)
+{
+    TrashTree(state, mr::YesToAll, ConfrictDeleteForce);
+}
+
+void BM_TrashFolder_DuS(benchmark::State& state)
+{
+    const QString tree = Fixtures::Get().TrashTree();
+    for (auto _ : state) {
+        QProcess du;
+        du.setStandardOutputFile(QProcess::nullDevice());
+        du.start(QStringLiteral("du"), {QStringLiteral("-s"), tree});
+        if (!du.waitForFinished(-1) || du.exitCode() != 0)
+            state.SkipWithError("du -s failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kTrashFiles);
+}
+
 } // namespace
 
 // Each pair runs side by side, copy worker first, on a warm source.
@@ -271,5 +348,9 @@ BENCHMARK(BM_MoveWithinFileSystem)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200)
     ->UseRealTime();
+
+BENCHMARK(BM_TrashFolder_Asked)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_TrashFolder_DuS)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_TrashFolder_DeleteAnyway)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -35,6 +35,8 @@ PAIRS = [
     ("BM_SmallTree_TFileCopy", "BM_SmallTree_CpA", "copy 20,000 small files", "cp -a"),
     ("BM_BigFile_TFileCopy", "BM_BigFile_CpA", "copy a 1 GiB file", "cp -a"),
     ("BM_CalcDir", "BM_du_sb", "size of a 100,000-file tree", "du -sb"),
+    ("BM_TrashFolder_Asked", "BM_TrashFolder_DuS", "trash a folder of 100,000 files, asked", "du -s"),
+    ("BM_TrashFolder_DeleteAnyway", "BM_TrashFolder_DuS", "the same, delete anyway: no look", "du -s"),
     ("BM_SearchFile", "BM_find_regex", "name search over the tree", "find -regex"),
     ("BM_Hash_SHA256_1GiB", "BM_sha256sum_1GiB", "SHA-256 of 1 GiB", "sha256sum"),
     ("BM_Encode60s_Gogo", "BM_Encode60s_LameCommand", "MP3 of 60 s stereo, 128 kbit/s", "lame"),

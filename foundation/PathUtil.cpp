@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -179,7 +180,10 @@ QString GetSpecialFolderPath(int csidl)
     }
     if (path.isEmpty())
         throw OsError(ENOENT, QStringLiteral("CSIDL %1").arg(csidl));
-    return path;
+    // A variable may end in "/" ("~/.config/"), and a folder joined to it
+    // then holds "//": each folder has one form, as listed and compared.
+    path.replace(QRegularExpression(QStringLiteral("//+")), QStringLiteral("/"));
+    return platform::WithoutTrailingSlashes(path);
 }
 
 bool RunProgram(const QString& file, const QString& parameters, const QString& directory, bool asAdministrator)

@@ -4,6 +4,9 @@
 #include "platform/MountPoints.h"
 
 #include <QDir>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,46 @@ TEST(SpecialFolders, KnownNumbersGiveFoldersAndOthersThrow)
     EXPECT_FALSE(GetSpecialFolderPath(CSIDL_PERSONAL).isEmpty());
     EXPECT_FALSE(GetSpecialFolderPath(CSIDL_APPDATA).isEmpty());
     EXPECT_THROW(GetSpecialFolderPath(9999), std::exception);
+}
+
+// A variable that ends in "/" gives each folder one form, no "//" inside and
+// no "/" at its end (the startup folder came out as ".../cfg//autostart").
+TEST(SpecialFolders, VariablesThatEndInASlashGiveOneFormEach)
+{
+    const QString base = QDir::tempPath() + QStringLiteral("/vesk2-xdg");
+    const std::pair<const char*, QString> vars[] = {
+        {"XDG_CONFIG_HOME", base + QStringLiteral("/cfg/")},
+        {"XDG_DATA_HOME", base + QStringLiteral("/data//")},
+        {"XDG_CONFIG_DIRS", base + QStringLiteral("/etc/:/elsewhere")},
+        {"XDG_DATA_DIRS", base + QStringLiteral("/share/:/elsewhere")},
+    };
+    struct Restore {
+        std::vector<std::pair<const char*, std::optional<QByteArray>>> was;
+        ~Restore()
+        {
+            for (const auto& [name, value] : was) {
+                if (value)
+                    qputenv(name, *value);
+                else
+                    qunsetenv(name);
+            }
+        }
+    } restore;
+    for (const auto& [name, value] : vars) {
+        restore.was.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value.toUtf8());
+    }
+    const std::pair<int, QString> cases[] = {
+        {CSIDL_STARTUP, base + QStringLiteral("/cfg/autostart")},
+        {CSIDL_APPDATA, base + QStringLiteral("/cfg")},
+        {CSIDL_LOCAL_APPDATA, base + QStringLiteral("/data")},
+        {CSIDL_PROGRAMS, base + QStringLiteral("/data/applications")},
+        {CSIDL_COMMON_STARTUP, base + QStringLiteral("/etc/autostart")},
+        {CSIDL_COMMON_APPDATA, base + QStringLiteral("/etc")},
+        {CSIDL_COMMON_PROGRAMS, base + QStringLiteral("/share/applications")},
+    };
+    for (const auto& [csidl, folder] : cases)
+        EXPECT_EQ(GetSpecialFolderPath(csidl), folder) << csidl;
 }
 
 TEST(MountPoints, RootHoldsEveryPathAndProcIsItsOwnMount)

@@ -105,7 +105,7 @@ std::vector<ActionDef> Build()
         {"ActionGroupFile", "Internal", T("ファイル(&F)"), {}},
         {"ActionGroupChDrive", "Internal", T("ドライブ移動"), {}},
         {"ActionClearHistory", "Control", T("ヒストリクリア(&C)"), {0xDB}, T("ヒストリをすべてクリアする")},
-        {"ActionGroupChPath", "Internal", T("フォルダ移動"), {}},
+        {"ActionGroupChPath", "Internal", T("ディレクトリ移動(&D)"), {}},
         {"ActionTestMacro", "Help", T("マクロ展開テスト(&M)..."), {}, T("マクロ展開のテスト")},
         {"ActionGroupFileOperation", "Internal", T("ファイル操作"), {}},
         {"ActionGroupOption", "Internal", T("オプション(&O)"), {}},

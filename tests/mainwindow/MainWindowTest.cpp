@@ -1625,6 +1625,19 @@ private slots:
         }
     }
 
+    // The file menu's folder sub-menu, with its access key.
+    void folderSubMenuReadsDirectoryMoveWithItsKey()
+    {
+        auto w = Start();
+        QMenu* folders = nullptr;
+        for (QMenu* menu : w->findChild<QMenuBar*>(QStringLiteral("ToolBarMenu"))->findChildren<QMenu*>())
+            for (const QAction* item : menu->actions())
+                if (item->objectName() == QLatin1String("ActionChStartUp"))
+                    folders = menu;
+        QVERIFY(folders);
+        QCOMPARE(folders->title(), QStringLiteral("ディレクトリ移動(&D)"));
+    }
+
     void pathHistoryMovesKnownPathsToTheTop()
     {
         auto w = Start();

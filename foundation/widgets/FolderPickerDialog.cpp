@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
+#include "foundation/widgets/OneLineNames.h"
 #include "platform/Exception.h"
 #include "platform/FindFile.h"
 #include "platform/PathParts.h"
@@ -11,7 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,14 +50,15 @@ bool LookAside(Look look)
 
 } // namespace
 
-// A listing read on its own thread: the thread fills it under the lock, the
-// window takes what came at each poll.
+// A listing read on its own thread: the thread hands over the names, sorted,
+// once it has ended; the window counts them meanwhile.
 struct FolderPickerDialog::Listing {
     std::mutex lock;
     QString folder;    // the folder listed, once the thread knows it
-    QStringList names; // subfolders read and not yet taken
+    QStringList names; // the subfolders, sorted, once ended
     bool ended = false;
     int error = 0; // why the listing failed or was cut short
+    std::atomic<qsizetype> read{0};
     std::atomic<bool> dropped{false};
 };
 
@@ -82,8 +84,9 @@ FolderPickerDialog::FolderPickerDialog(QWidget* owner, const QString& title, con
     LabelComment->setVisible(!comment.isEmpty());
     EditPath = new QLineEdit(this);
     EditPath->setObjectName(QStringLiteral("EditPath"));
-    ListFolders = new QListWidget(this);
+    ListFolders = new QListView(this);
     ListFolders->setObjectName(QStringLiteral("ListFolders"));
+    rows_ = ShowOneLineRows(ListFolders);
     LabelStatus = new QLabel(this);
     LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
     LabelStatus->setWordWrap(true);
@@ -106,8 +109,8 @@ FolderPickerDialog::FolderPickerDialog(QWidget* owner, const QString& title, con
 
     connect(ButtonOk, &QPushButton::clicked, this, &FolderPickerDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &FolderPickerDialog::reject);
-    connect(ListFolders, &QListWidget::itemClicked, this, &FolderPickerDialog::ItemChosen);
-    connect(ListFolders, &QListWidget::itemActivated, this, &FolderPickerDialog::ItemEntered);
+    connect(ListFolders, &QListView::clicked, this, &FolderPickerDialog::ItemChosen);
+    connect(ListFolders, &QListView::activated, this, &FolderPickerDialog::ItemEntered);
     poll_->setInterval(kPollMs);
     connect(poll_, &QTimer::timeout, this, &FolderPickerDialog::Poll);
     ListFolders->installEventFilter(this);
@@ -141,8 +144,7 @@ void FolderPickerDialog::OpenFolder(const QString& folder, const QString& fallba
 {
     if (listing_)
         listing_->dropped = true;
-    names_.clear();
-    ListFolders->clear();
+    rows_->Show({});
     current_ = folder;
     EditPath->setText(folder);
     LabelStatus->setText(QStringLiteral("読み込み中..."));
@@ -158,6 +160,7 @@ void FolderPickerDialog::OpenFolder(const QString& folder, const QString& fallba
         // at only to learn whether it leads to a folder.
         reader.SetNamesOnly(true);
         int error = 0;
+        QStringList names;
         if (reader.Open(listed)) {
             platform::FindData find;
             while (!listing->dropped) {
@@ -167,14 +170,21 @@ void FolderPickerDialog::OpenFolder(const QString& folder, const QString& fallba
                     break;
                 }
                 if (find.IsDirectory() || (find.IsSymLink() && platform::IsFolder(CombinePath(listed, find.Name)))) {
-                    const std::lock_guard lock(listing->lock);
-                    listing->names.append(find.Name);
+                    names.append(find.Name);
+                    listing->read = names.size();
                 }
             }
         } else {
             error = errno;
         }
+        if (!listing->dropped) {
+            std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+                const int folded = a.compare(b, Qt::CaseInsensitive);
+                return folded != 0 ? folded < 0 : a < b;
+            });
+        }
         const std::lock_guard lock(listing->lock);
+        listing->names = std::move(names);
         listing->error = error;
         listing->ended = true;
     });
@@ -215,11 +225,12 @@ void FolderPickerDialog::Poll()
     if (listing_) {
         bool ended = false;
         int error = 0;
+        QStringList names;
         {
             const std::lock_guard lock(listing_->lock);
-            names_ += listing_->names;
-            listing_->names.clear();
             ended = listing_->ended;
+            if (ended)
+                names = std::move(listing_->names);
             error = listing_->error;
             // The start was no folder: the fallback is listed.
             if (!listing_->folder.isEmpty() && listing_->folder != current_) {
@@ -231,9 +242,10 @@ void FolderPickerDialog::Poll()
         if (ended) {
             listing_.reset();
             // What was read is shown; a listing cut short says so.
-            EndListing(error == 0 ? QString() : OsError(error, OneLineName(current_)).Message());
+            rows_->Show(std::move(names), current_ != QLatin1String("/") ? kParentRow : QString());
+            LabelStatus->setText(error == 0 ? QString() : OsError(error, OneLineName(current_)).Message());
         } else if (!check_) {
-            LabelStatus->setText(QStringLiteral("読み込み中... (%1)").arg(names_.size()));
+            LabelStatus->setText(QStringLiteral("読み込み中... (%1)").arg(listing_->read.load()));
         }
     }
     if (Idle())
@@ -255,27 +267,9 @@ void FolderPickerDialog::CheckDone(const Check& check)
     QDialog::accept();
 }
 
-void FolderPickerDialog::EndListing(const QString& status)
+QString FolderPickerDialog::PathOf(const QModelIndex& row) const
 {
-    std::sort(names_.begin(), names_.end(), [](const QString& a, const QString& b) {
-        const int folded = a.compare(b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a < b;
-    });
-    if (current_ != QLatin1String("/")) {
-        auto* parent = new QListWidgetItem(kParentRow, ListFolders);
-        parent->setData(kNameRole, QString());
-    }
-    for (const QString& name : std::as_const(names_)) {
-        auto* item = new QListWidgetItem(OneLineName(name), ListFolders);
-        item->setData(kNameRole, name);
-    }
-    names_.clear();
-    LabelStatus->setText(status);
-}
-
-QString FolderPickerDialog::PathOf(const QListWidgetItem* item) const
-{
-    const QString name = item->data(kNameRole).toString();
+    const QString name = row.data(kNameRole).toString();
     if (name.isEmpty()) {
         const QString parent = platform::ParentPath(current_);
         return parent.isEmpty() ? QStringLiteral("/") : parent;
@@ -283,16 +277,16 @@ QString FolderPickerDialog::PathOf(const QListWidgetItem* item) const
     return CombinePath(current_, name);
 }
 
-void FolderPickerDialog::ItemChosen(QListWidgetItem* item)
+void FolderPickerDialog::ItemChosen(const QModelIndex& row)
 {
-    if (item)
-        EditPath->setText(PathOf(item));
+    if (row.isValid())
+        EditPath->setText(PathOf(row));
 }
 
-void FolderPickerDialog::ItemEntered(QListWidgetItem* item)
+void FolderPickerDialog::ItemEntered(const QModelIndex& row)
 {
-    if (item)
-        OpenFolder(PathOf(item));
+    if (row.isValid())
+        OpenFolder(PathOf(row));
 }
 
 void FolderPickerDialog::accept()
@@ -320,7 +314,7 @@ bool FolderPickerDialog::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     // Enter in the list opens the folder; it does not also press OK.
     if (watched == ListFolders) {
-        ItemEntered(ListFolders->currentItem());
+        ItemEntered(ListFolders->currentIndex());
         return true;
     }
     // Enter on a typed folder other than the one open opens it; on the open

@@ -13,12 +13,15 @@
 // may lead to a folder, the check of a folder typed or chosen before it is
 // opened or returned) runs on a thread of its own, so a hung or slow mount
 // never freezes the window: the list shows what came once the listing has
-// ended, and Esc and Cancel end at once. A look the picker no longer wants
+// ended, and Esc and Cancel end at once. The names are sorted on the
+// listing's thread too, and the list is a model over them, so a folder of
+// 100,000 subfolders costs the window one short turn. A look the picker no longer wants
 // is dropped: its thread stops at its next entry, or, held in the kernel by
 // a mount that never answers, ends when the kernel lets it go, touching
 // nothing of the dialog. Links that lead to folders are listed and entered
 // as the file list enters them. GUI thread only.
 #include <QDialog>
+#include <QModelIndex>
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +29,8 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class OneLineRows;
+class QListView;
 class QPushButton;
 class QTimer;
 
@@ -54,7 +57,9 @@ public:
 
     QLabel* LabelComment;
     QLineEdit* EditPath;
-    QListWidget* ListFolders;
+    // One row per subfolder (".." first); DisplayRole shows the name on
+    // one line, Qt::UserRole holds it as it is ("" for "..").
+    QListView* ListFolders;
     QLabel* LabelStatus;
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;
@@ -75,18 +80,17 @@ private:
     enum class Then { Accept, Open };
 
     void Poll();
-    void EndListing(const QString& status);
     void StartCheck(const QString& path, Then then);
     void CheckDone(const Check& check);
     void DropLooks();
-    void ItemChosen(QListWidgetItem* item);
-    void ItemEntered(QListWidgetItem* item);
-    QString PathOf(const QListWidgetItem* item) const;
+    void ItemChosen(const QModelIndex& row);
+    void ItemEntered(const QModelIndex& row);
+    QString PathOf(const QModelIndex& row) const;
 
     QString current_;
     QString chosen_;
+    OneLineRows* rows_ = nullptr;
     std::shared_ptr<Listing> listing_; // shared with the thread that reads
     std::shared_ptr<Check> check_;     // likewise
-    QStringList names_; // subfolders read so far, shown sorted when the listing ends
     QTimer* poll_;
 };

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,9 @@
 #include <thread>
 
 namespace {
+
+// Subfolders of the folder the window must stay alive over.
+constexpr int kHugeFolder = 50000;
 
 QApplication* App()
 {
@@ -116,18 +120,19 @@ struct CloseIfOpen {
     }
 };
 
-QStringList Rows(const QListWidget* list)
+QStringList Rows(const QListView* list)
 {
     QStringList rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows << list->item(i)->text();
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        rows << list->model()->index(i, 0).data().toString();
     return rows;
 }
 
-QListWidgetItem* RowOf(QListWidget* list, const QString& text)
+QModelIndex RowOf(QListView* list, const QString& text)
 {
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    return found.size() == 1 ? found.first() : nullptr;
+    const auto found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 2,
+                                            Qt::MatchExactly);
+    return found.size() == 1 ? found.first() : QModelIndex();
 }
 
 } // namespace
@@ -156,10 +161,10 @@ TEST(SelectDirDlg, ProgramDialogOpensAtPathAndReturnsTheChosenFolder)
         rows = Rows(dialog->ListFolders);
         for (QLabel* label : dialog->findChildren<QLabel*>())
             commentShown |= label->isVisible() && label->text() == QStringLiteral("保存先を選んでください");
-        QListWidgetItem* item = RowOf(dialog->ListFolders, QStringLiteral("sub"));
-        ASSERT_NE(item, nullptr);
+        const QModelIndex item = RowOf(dialog->ListFolders, QStringLiteral("sub"));
+        ASSERT_TRUE(item.isValid());
         QTest::mouseClick(dialog->ListFolders->viewport(), Qt::LeftButton, {},
-                          dialog->ListFolders->visualItemRect(item).center());
+                          dialog->ListFolders->visualRect(item).center());
         dialog->ButtonOk->click();
         WaitIdle(dialog); // the folder is checked before it is returned
     });
@@ -213,10 +218,10 @@ TEST(SelectDirDlg, NamesThatAreNotUtf8OrBreakTheLineArePickedAsTheyAre)
             ASSERT_NE(dialog, nullptr);
             CloseIfOpen guard{dialog};
             rows = Rows(dialog->ListFolders);
-            QListWidgetItem* item = RowOf(dialog->ListFolders, c.shown);
-            ASSERT_NE(item, nullptr);
+            const QModelIndex item = RowOf(dialog->ListFolders, c.shown);
+            ASSERT_TRUE(item.isValid());
             // Enter opens the folder and does not also press OK.
-            dialog->ListFolders->setCurrentItem(item);
+            dialog->ListFolders->setCurrentIndex(item);
             QTest::keyClick(dialog->ListFolders, Qt::Key_Return);
             stayedOpen = dialog->isVisible();
             WaitIdle(dialog);
@@ -238,6 +243,53 @@ TEST(SelectDirDlg, NamesThatAreNotUtf8OrBreakTheLineArePickedAsTheyAre)
     // Names that are not UTF-8 are beyond the temporary folder's clean-up.
     for (const Case& c : cases)
         ::rmdir((base + '/' + c.name).c_str());
+}
+
+// A folder of many subfolders is listed, sorted and shown while the window
+// keeps turning: no turn of its event loop takes long (the rows were sorted
+// and made one by one on the window's thread, seconds for 100,000), and Esc
+// closes it at once.
+TEST(SelectDirDlg, AHugeFolderIsListedWhileTheWindowTurns)
+{
+    App();
+    QTemporaryDir dir;
+    const std::string base = platform::ToNativeName(dir.path());
+    for (int i = 0; i < kHugeFolder; ++i)
+        ASSERT_EQ(::mkdir((base + "/sub" + std::to_string(i)).c_str(), 0700), 0);
+    qint64 longest = 0;
+    int rows = 0;
+    QString twoFirst;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        FolderPickerDialog* dialog = ShownPicker();
+        ASSERT_NE(dialog, nullptr);
+        CloseIfOpen guard{dialog};
+        QElapsedTimer turn;
+        QTimer beat;
+        beat.setInterval(5);
+        QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, turn.restart()); });
+        turn.start();
+        beat.start();
+        WaitIdle(dialog);
+        // The view lays the rows out and paints them in later turns.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        beat.stop();
+        rows = dialog->ListFolders->model()->rowCount();
+        twoFirst = dialog->ListFolders->model()->index(1, 0).data().toString() + u'|'
+                 + dialog->ListFolders->model()->index(2, 0).data().toString();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        closed = !dialog->isVisible();
+    });
+    TSelectDirDlg dlg(nullptr);
+    dlg.Path = dir.path();
+    EXPECT_FALSE(dlg.Execute());
+    EXPECT_EQ(rows, kHugeFolder + 1);
+    EXPECT_EQ(twoFirst, QStringLiteral("sub0|sub1"));
+    EXPECT_TRUE(closed);
+    EXPECT_LT(longest, 300) << "the window stood still";
 }
 
 // A start that is no folder opens the home folder; OK on a typed path that

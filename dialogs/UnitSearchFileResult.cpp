@@ -1,17 +1,49 @@
 #include "dialogs/UnitSearchFileResult.h"
 
 #include "controls/WindowPlacement.h"
-#include "foundation/Log.h"
+#include "foundation/widgets/OneLineNames.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
+
 // The path a row stands for; its text may show it with marks.
 constexpr int kPathRole = Qt::UserRole;
+
+// A key that moves to another hit goes to it as a click does, and Enter
+// goes to the hit the cursor is on.
+class HitList : public QListView {
+public:
+    HitList(QWidget* parent, std::function<void(const QModelIndex&)> goTo)
+        : QListView(parent), goTo_(std::move(goTo))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && !(event->modifiers() & ~Qt::KeypadModifier)) {
+            goTo_(currentIndex());
+            event->accept();
+            return;
+        }
+        const QPersistentModelIndex before = currentIndex();
+        QListView::keyPressEvent(event);
+        if (currentIndex() != before)
+            goTo_(currentIndex());
+    }
+
+private:
+    std::function<void(const QModelIndex&)> goTo_;
+};
+
 } // namespace
 
 TFormSearchFileResult::TFormSearchFileResult(QWidget* owner, kelnor::TFileListView* targetList)
@@ -28,16 +60,16 @@ TFormSearchFileResult::TFormSearchFileResult(QWidget* owner, FileListTarget targ
     setAttribute(Qt::WA_DeleteOnClose);
     resize(492, 199);
 
-    ListBoxFiles = new QListWidget(this);
+    ListBoxFiles = new HitList(this, [this](const QModelIndex& row) { GoTo(row); });
     ListBoxFiles->setObjectName(QStringLiteral("ListBoxFiles"));
+    rows_ = ShowOneLineRows(ListBoxFiles);
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(41);
     ButtonClose = new QPushButton(QStringLiteral("Close"), Panel1);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
     connect(ButtonClose, &QPushButton::clicked, this, &TFormSearchFileResult::ButtonCloseClick);
-    connect(ListBoxFiles, &QListWidget::itemClicked, this,
-            &TFormSearchFileResult::ListBoxFilesClick);
+    connect(ListBoxFiles, &QListView::clicked, this, &TFormSearchFileResult::ListBoxFilesClick);
 
     auto* panelLayout = new QHBoxLayout(Panel1);
     panelLayout->addStretch();
@@ -54,22 +86,22 @@ TFormSearchFileResult::TFormSearchFileResult(QWidget* owner, FileListTarget targ
 
 void TFormSearchFileResult::SetLines(const QStringList& paths)
 {
-    ListBoxFiles->clear();
-    for (const QString& path : paths) {
-        auto* item = new QListWidgetItem(OneLineName(path), ListBoxFiles);
-        item->setData(kPathRole, path);
-    }
+    rows_->Show(paths);
 }
 
 void TFormSearchFileResult::ListBoxFilesClick()
 {
-    QListWidgetItem* item = ListBoxFiles->currentItem();
-    if (!item)
+    GoTo(ListBoxFiles->currentIndex());
+}
+
+void TFormSearchFileResult::GoTo(const QModelIndex& row)
+{
+    if (!row.isValid())
         return;
     // The pane whose list this was may have been closed since.
     if (!TargetList.Alive() || !TargetList.GoToFile)
         return;
-    TargetList.GoToFile(item->data(kPathRole).toString());
+    TargetList.GoToFile(row.data(kPathRole).toString());
 }
 
 void TFormSearchFileResult::ButtonCloseClick()

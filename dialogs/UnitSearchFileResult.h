@@ -1,13 +1,17 @@
 #pragma once
-// Modeless list of a search's hits; a click on a hit opens its folder in the
-// target list with the cursor on the file. The window frees itself when
-// closed, and stops acting once the target list is gone.
+// Modeless list of a search's hits; a click on a hit, or the keys that move
+// to one (arrows, pages, Home, End, a typed letter) and Enter, open its
+// folder in the target list with the cursor on the file. The list is a model
+// over the paths, so 100,000 hits cost the window one short turn. The window
+// frees itself when closed, and stops acting once the target list is gone.
 #include "dialogs/FileListTarget.h"
 
 #include <QStringList>
 #include <QWidget>
 
-class QListWidget;
+class OneLineRows;
+class QListView;
+class QModelIndex;
 class QPushButton;
 class QWidget;
 
@@ -19,10 +23,11 @@ public:
     TFormSearchFileResult(QWidget* owner, FileListTarget target);
 
     // One row per path: a line break in a name is shown as a mark
-    // (OneLineName), and a click goes to the path itself.
+    // (foundation/widgets/OneLineNames.h), and a click goes to the path
+    // itself (Qt::UserRole of the row).
     void SetLines(const QStringList& paths);
 
-    QListWidget* ListBoxFiles;
+    QListView* ListBoxFiles;
     QWidget* Panel1;
     QPushButton* ButtonClose;
 
@@ -34,5 +39,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void GoTo(const QModelIndex& row);
+
     FileListTarget TargetList;
+    OneLineRows* rows_ = nullptr;
 };

@@ -13,7 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QGuiApplication>
 #include <QPointer>
@@ -21,11 +21,13 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -48,6 +50,17 @@ struct FakeList {
     }
     ~FakeList() { delete Object; }
 };
+
+// Row i of a result window's list.
+QModelIndex Hit(const TFormSearchFileResult* w, int i)
+{
+    return w->ListBoxFiles->model()->index(i, 0);
+}
+
+void ClickHit(TFormSearchFileResult* w, int i)
+{
+    QTest::mouseClick(w->ListBoxFiles->viewport(), Qt::LeftButton, {}, w->ListBoxFiles->visualRect(Hit(w, i)).center());
+}
 
 // Runs dialog->exec() while `act` is done to the shown dialog.
 int ExecWith(QDialog* dialog, std::function<void()> act)
@@ -75,6 +88,9 @@ private slots:
     void ISearchClosesWithOkOnEnterAndEsc();
     void ISearchLeavesADestroyedListAlone();
     void SearchResultClickGoesToTheFile();
+    void SearchResultKeysGoToTheHitAsAClickDoes_data();
+    void SearchResultKeysGoToTheHitAsAClickDoes();
+    void SearchResultOfManyHitsNeverHoldsTheWindow();
     void SearchResultOfAClosedPaneTouchesNoList();
     void SearchResultOpensCentredAndOnTheScreen_data();
     void SearchResultOpensCentredAndOnTheScreen();
@@ -185,12 +201,76 @@ void SmallDialogsTest::SearchResultClickGoesToTheFile()
     w->SetLines({QStringLiteral("/tmp/a/one.txt"), QStringLiteral("/tmp/b/two\r\nlines.txt"),
                  QStringLiteral("/tmp/c/three.txt")});
     w->show();
-    QCOMPARE(w->ListBoxFiles->count(), 3);
-    QListWidgetItem* item = w->ListBoxFiles->item(1);
-    QCOMPARE(item->text(), QStringLiteral("/tmp/b/two\\r\\nlines.txt"));
-    QTest::mouseClick(w->ListBoxFiles->viewport(), Qt::LeftButton, {},
-                      w->ListBoxFiles->visualItemRect(item).center());
+    QCOMPARE(w->ListBoxFiles->model()->rowCount(), 3);
+    QCOMPARE(Hit(w, 1).data().toString(), QStringLiteral("/tmp/b/two\\r\\nlines.txt"));
+    ClickHit(w, 1);
     QCOMPARE(list.Calls, QStringList{QStringLiteral("goto:/tmp/b/two\r\nlines.txt")});
+    w->close();
+}
+
+// The keys that move to another hit go to it as a click does, and Enter
+// goes to the hit the cursor is on; keys that move nowhere go nowhere.
+void SmallDialogsTest::SearchResultKeysGoToTheHitAsAClickDoes_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to"); // -1: no call
+    QTest::newRow("Down") << 0 << int(Qt::Key_Down) << 1;
+    QTest::newRow("Up") << 2 << int(Qt::Key_Up) << 1;
+    QTest::newRow("End") << 0 << int(Qt::Key_End) << 2;
+    QTest::newRow("Home") << 2 << int(Qt::Key_Home) << 0;
+    QTest::newRow("PageDown") << 0 << int(Qt::Key_PageDown) << 2;
+    QTest::newRow("Enter") << 1 << int(Qt::Key_Return) << 1;
+    QTest::newRow("keypad Enter") << 1 << int(Qt::Key_Enter) << 1;
+    QTest::newRow("Up at the top") << 0 << int(Qt::Key_Up) << -1;
+}
+
+void SmallDialogsTest::SearchResultKeysGoToTheHitAsAClickDoes()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    const QStringList paths{QStringLiteral("/tmp/a/one.txt"), QStringLiteral("/tmp/b/two.txt"),
+                            QStringLiteral("/tmp/c/three.txt")};
+    FakeList list;
+    auto* w = new TFormSearchFileResult(nullptr, list.Target());
+    w->SetLines(paths);
+    w->show();
+    w->ListBoxFiles->setCurrentIndex(Hit(w, from));
+    QTest::keyClick(w->ListBoxFiles, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(list.Calls, to < 0 ? QStringList() : QStringList{QStringLiteral("goto:") + paths[to]});
+    QVERIFY(w->isVisible());
+    w->close();
+}
+
+// 100,000 hits are shown in one short turn of the window's loop: the rows
+// were made one by one, a freeze of seconds.
+void SmallDialogsTest::SearchResultOfManyHitsNeverHoldsTheWindow()
+{
+    QStringList paths;
+    for (int i = 0; i < 100000; ++i)
+        paths << QStringLiteral("/tmp/search/folder%1/file%2.txt").arg(i / 100).arg(i);
+    FakeList list;
+    auto* w = new TFormSearchFileResult(nullptr, list.Target());
+    qint64 longest = 0;
+    QElapsedTimer turn;
+    QTimer beat;
+    beat.setInterval(5);
+    connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, turn.restart()); });
+    turn.start();
+    beat.start();
+    QTimer::singleShot(0, [&] {
+        w->SetLines(paths);
+        w->show();
+    });
+    QTRY_VERIFY(w->isVisible());
+    QTest::qWait(300); // the view's layout and first paint
+    beat.stop();
+    QCOMPARE(w->ListBoxFiles->model()->rowCount(), 100000);
+    QVERIFY2(longest < 500, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longest)));
+    w->ListBoxFiles->setCurrentIndex(Hit(w, 99999));
+    QTest::keyClick(w->ListBoxFiles, Qt::Key_Return);
+    QCOMPARE(list.Calls, QStringList{QStringLiteral("goto:/tmp/search/folder999/file99999.txt")});
     w->close();
 }
 
@@ -201,9 +281,8 @@ void SmallDialogsTest::SearchResultOfAClosedPaneTouchesNoList()
     w->SetLines({QStringLiteral("/tmp/a/one.txt")});
     w->show();
     delete list.Object; // the pane's tab was closed
-    QListWidgetItem* item = w->ListBoxFiles->item(0);
-    QTest::mouseClick(w->ListBoxFiles->viewport(), Qt::LeftButton, {},
-                      w->ListBoxFiles->visualItemRect(item).center());
+    ClickHit(w, 0);
+    QTest::keyClick(w->ListBoxFiles, Qt::Key_Return);
     QVERIFY(list.Calls.isEmpty());
     w->close();
 }
@@ -350,9 +429,7 @@ void SmallDialogsTest::SearchResultClickSwitchesARealListToTheFilesFolder()
     auto* w = new TFormSearchFileResult(nullptr, &list);
     w->SetLines({dir.path() + QStringLiteral("/a/Target.TXT")});
     w->show();
-    QListWidgetItem* item = w->ListBoxFiles->item(0);
-    QTest::mouseClick(w->ListBoxFiles->viewport(), Qt::LeftButton, {},
-                      w->ListBoxFiles->visualItemRect(item).center());
+    ClickHit(w, 0);
     QCOMPARE(list.GetFolder(), dir.path() + QStringLiteral("/a"));
     QCOMPARE(list.GetFileName(list.Cursor()), QStringLiteral("Target.TXT"));
     w->close();
@@ -368,9 +445,7 @@ void SmallDialogsTest::SearchResultOutlivesItsRealList()
     w->SetLines({dir.path() + QStringLiteral("/a/Target.TXT")});
     w->show();
     delete list; // its tab was closed
-    QListWidgetItem* item = w->ListBoxFiles->item(0);
-    QTest::mouseClick(w->ListBoxFiles->viewport(), Qt::LeftButton, {},
-                      w->ListBoxFiles->visualItemRect(item).center());
+    ClickHit(w, 0);
     QVERIFY(w);
     w->close();
 }

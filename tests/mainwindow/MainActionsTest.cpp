@@ -46,8 +46,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLabel>
-#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
@@ -689,11 +689,12 @@ private slots:
         WaitQueueEmpty();
         TFormSearchFileResult* result = nullptr;
         QTRY_VERIFY((result = w_->findChild<TFormSearchFileResult*>()) != nullptr);
-        QTRY_COMPARE(result->ListBoxFiles->count(), 1);
-        QCOMPARE(result->ListBoxFiles->item(0)->text(), Left() + QStringLiteral("/tree/sub/deep.txt"));
+        QTRY_COMPARE(result->ListBoxFiles->model()->rowCount(), 1);
+        QCOMPARE(result->ListBoxFiles->model()->index(0, 0).data().toString(),
+                 Left() + QStringLiteral("/tree/sub/deep.txt"));
 
         // A click on the hit opens its folder with the cursor on it.
-        result->ListBoxFiles->setCurrentRow(0);
+        result->ListBoxFiles->setCurrentIndex(result->ListBoxFiles->model()->index(0, 0));
         result->ListBoxFilesClick();
         QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/tree/sub/*"));
         QCOMPARE(LeftView()->GetFileName(LeftView()->Cursor()), QStringLiteral("deep.txt"));
@@ -723,10 +724,11 @@ private slots:
         WaitQueueEmpty();
         TFormSearchFileResult* result = nullptr;
         QTRY_VERIFY((result = w_->findChild<TFormSearchFileResult*>()) != nullptr);
-        QTRY_COMPARE(result->ListBoxFiles->count(), 1);
-        QCOMPARE(result->ListBoxFiles->item(0)->text(), Left() + QStringLiteral("/tree/sub/two\\r\\nlines.txt"));
+        QTRY_COMPARE(result->ListBoxFiles->model()->rowCount(), 1);
+        QCOMPARE(result->ListBoxFiles->model()->index(0, 0).data().toString(),
+                 Left() + QStringLiteral("/tree/sub/two\\r\\nlines.txt"));
         LeftView()->SetPath(Left() + QStringLiteral("/*"));
-        result->ListBoxFiles->setCurrentRow(0);
+        result->ListBoxFiles->setCurrentIndex(result->ListBoxFiles->model()->index(0, 0));
         result->ListBoxFilesClick();
         QCOMPARE(LeftView()->GetPath(), Left() + QStringLiteral("/tree/sub/*"));
         QCOMPARE(LeftView()->GetFileName(LeftView()->Cursor()), name);

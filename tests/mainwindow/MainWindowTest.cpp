@@ -45,7 +45,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -677,8 +677,8 @@ private slots:
             const auto forms = w->findChildren<TFormSearchFileResult*>();
             QCOMPARE(forms.size(), 2);
             QCOMPARE(forms[0]->windowTitle(), QStringLiteral("検索結果: *.txt"));
-            QCOMPARE(forms[0]->ListBoxFiles->count(), 2);
-            QCOMPARE(forms[0]->ListBoxFiles->item(1)->text(), QStringLiteral("/b/y.txt"));
+            QCOMPARE(forms[0]->ListBoxFiles->model()->rowCount(), 2);
+            QCOMPARE(forms[0]->ListBoxFiles->model()->index(1, 0).data().toString(), QStringLiteral("/b/y.txt"));
         }
 
         // With no pane enabled the refresh fails: logged and shown.

@@ -6,6 +6,7 @@
 #include "filelist/core/IconList.h"
 #include "filelist/core/ViewsLock.h"
 #include "foundation/Log.h"
+#include "foundation/widgets/OneLineNames.h"
 #include "platform/FileTime.h"
 
 #include <QFileIconProvider>
@@ -110,6 +111,28 @@ void TextRect(QPainter& p, const QRect& r, int x, const QString& text, const QCo
     p.restore();
 }
 
+// TextRect for a piece of a name: the first visible characters of shown,
+// its marks drawn apart from its letters.
+void NameRect(QPainter& p, const QRect& r, int x, const OneLineText& shown, qsizetype visible, const QColor& back)
+{
+    TextRect(p, r, x, shown.text.left(visible), back);
+    if (shown.marks.empty() || r.width() <= 0) return;
+    p.save();
+    p.setClipRect(r);
+    const int band = std::max(r.height() - 1 - TFileListView::kCursorBand, 1);
+    DrawLineBreakMarks(p, QRect(x, r.top() + 1, std::max(r.right() - x + 1, 0), band), x, shown, visible,
+                       p.pen().color(), back);
+    p.restore();
+}
+
+// shown with text put before it and after it, its marks moved along.
+OneLineText Padded(OneLineText shown, const QString& before, const QString& after)
+{
+    shown.text = before + shown.text + after;
+    for (OneLineText::Mark& m : shown.marks) m.start += before.size();
+    return shown;
+}
+
 // The entry fields the job threads write, read as one piece under the lock.
 struct ThreadFields {
     int iconIndex;
@@ -182,8 +205,10 @@ void TFileListView::DrawIcon(QPainter& p, const QRect& square, int icon, std::ui
 void TFileListView::DrawRow(QPainter& p, const FileData& e, int index, int top, int rh, int dots)
 {
     const ThreadFields tf = ReadThreadFields(e);
-    const QString stemText = QLatin1Char(' ') + OneLineName(e.Stem().toString());
-    const QString extText = OneLineName(e.Extension().toString()) + QLatin1Char(' ');
+    const OneLineText stem = Padded(OneLineMarks(e.Stem().toString()), QStringLiteral(" "), QString());
+    const OneLineText ext = Padded(OneLineMarks(e.Extension().toString()), QString(), QStringLiteral(" "));
+    const QString& stemText = stem.text;
+    const QString& extText = ext.text;
     const QString sizeText = e.IsDirectory() ? QStringLiteral(" <DIR> ")
                              : e.SizeKnown() ? QLatin1Char(' ') + FormatFileSize(e.size) + QLatin1Char(' ')
                                              : QString();
@@ -233,20 +258,24 @@ void TFileListView::DrawRow(QPainter& p, const FileData& e, int index, int top, 
         const int S = fm.horizontalAdvance(stemText);
         const int E = fm.horizontalAdvance(extText);
         if (S + E <= A) {
-            TextRect(p, QRect(left, top, S, rh), left, stemText, back);
+            NameRect(p, QRect(left, top, S, rh), left, stem, stemText.size(), back);
             p.fillRect(QRect(left + S, top, std::max(R - E - left - S, 0), rh), back);
-            TextRect(p, QRect(R - E, top, E, rh), R - E, extText, back);
+            NameRect(p, QRect(R - E, top, E, rh), R - E, ext, extText.size(), back);
         } else if (E <= A) {
             // The stem ends where the dots begin: over a see-through back
             // (glass) a cell's fill erases nothing, so no cell may overlap.
             const int x = std::max(R - E, left);
             const int d = std::max(x - dots, left);
-            TextRect(p, QRect(left, top, d - left, rh), left, WholeLettersIn(fm, stemText, d - left), back);
+            NameRect(p, QRect(left, top, d - left, rh), left, stem, WholeLettersIn(fm, stemText, d - left).size(), back);
             TextRect(p, QRect(d, top, x - d, rh), d, QStringLiteral("..."), back);
-            TextRect(p, QRect(x, top, R - x, rh), x, extText, back);
+            NameRect(p, QRect(x, top, R - x, rh), x, ext, extText.size(), back);
         } else {
             const int d = std::max(R - dots, left);
-            TextRect(p, QRect(left, top, d - left, rh), left, WholeLettersIn(fm, stemText + extText, d - left), back);
+            OneLineText whole = stem;
+            for (OneLineText::Mark m : ext.marks) whole.marks.push_back({m.start + stemText.size(), m.length});
+            whole.text += extText;
+            NameRect(p, QRect(left, top, d - left, rh), left, whole, WholeLettersIn(fm, whole.text, d - left).size(),
+                     back);
             TextRect(p, QRect(d, top, R - d, rh), d, QStringLiteral("..."), back);
         }
     }
@@ -287,11 +316,18 @@ void TFileListView::UpdateOverlapHint(const QRect& row)
     if (!isEnabled() || !hint_ || !hasFocus()) return;
     try {
         const int index = RowFromY(row.left(), row.top());
-        const QString name = OneLineName(GetFileName(index));
+        const QString fileName = GetFileName(index);
+        const OneLineText shown = OneLineMarks(fileName);
+        const QString& name = shown.text;
         const int iconWidth = drawImage_ ? RowHeight() : 0;
         if (secName_ && fontMetrics().horizontalAdvance(QLatin1Char(' ') + name + QLatin1Char(' '))
                             > secName_->Width - iconWidth) {
-            hint_->setText(name);
+            // The marks of a name that breaks the line in reverse, as the
+            // row draws them; its letters escaped.
+            hint_->setTextFormat(shown.marks.empty() ? Qt::PlainText : Qt::RichText);
+            hint_->setText(shown.marks.empty() ? name
+                                               : OneLineNameHtml(fileName, hint_->palette().color(QPalette::WindowText),
+                                                                 hint_->palette().color(QPalette::Window)));
             hint_->setMaximumWidth(std::max(width() - iconWidth, 1));
             hint_->adjustSize();
             hint_->move(viewport()->mapToGlobal(QPoint(row.left() + iconWidth, row.top())));

@@ -97,6 +97,51 @@ QString OneLineName(const QString& name)
 
 namespace {
 
+// The log's notation of one character a text may not show as it is.
+void AppendNotation(QString& out, char16_t c)
+{
+    if (c == u'\r')
+        out += QLatin1String("\\r");
+    else if (c == u'\n')
+        out += QLatin1String("\\n");
+    else if (c == u'\t')
+        out += QLatin1String("\\t");
+    else if (c == u'\\')
+        out += QLatin1String("\\\\");
+    else if (c < 0x80)
+        out += QLatin1String("\\x") + QString::number(c, 16).rightJustified(2, u'0');
+    else
+        out += QLatin1String("<U+") + QString::number(c, 16).toUpper().rightJustified(4, u'0') + u'>';
+}
+
+} // namespace
+
+OneLineText OneLineMarks(const QString& name)
+{
+    OneLineText shown;
+    qsizetype first = 0;
+    while (first < name.size() && !BreaksLine(name[first].unicode()))
+        ++first;
+    if (first == name.size()) {
+        shown.text = name;
+        return shown;
+    }
+    shown.text.reserve(name.size() + 16);
+    shown.text += QStringView(name).left(first);
+    for (const QChar ch : QStringView(name).mid(first)) {
+        if (!BreaksLine(ch.unicode())) {
+            shown.text += ch;
+            continue;
+        }
+        const qsizetype start = shown.text.size();
+        AppendNotation(shown.text, ch.unicode());
+        shown.marks.push_back({start, shown.text.size() - start});
+    }
+    return shown;
+}
+
+namespace {
+
 // The characters that may not stand in a log line as they are. The
 // backslash starts the notation, so it is written "\\" itself: a name
 // holding "\n" never reads like one holding a line feed.
@@ -127,18 +172,8 @@ QString ShowCharacters(const QString& text, bool (*hidden)(char16_t))
         const char16_t c = ch.unicode();
         if (!hidden(c))
             out += ch;
-        else if (c == u'\r')
-            out += QLatin1String("\\r");
-        else if (c == u'\n')
-            out += QLatin1String("\\n");
-        else if (c == u'\t')
-            out += QLatin1String("\\t");
-        else if (c == u'\\')
-            out += QLatin1String("\\\\");
-        else if (c < 0x80)
-            out += QLatin1String("\\x") + QString::number(c, 16).rightJustified(2, u'0');
         else
-            out += QLatin1String("<U+") + QString::number(c, 16).toUpper().rightJustified(4, u'0') + u'>';
+            AppendNotation(out, c);
     }
     return out;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 class QObject;
 
@@ -46,6 +47,19 @@ bool BreaksLine(char16_t c);
 // the log's notation ("a", LF, "b" shows as "a\\nb"), so a name never takes
 // two rows; the text itself when it holds none.
 QString OneLineName(const QString& name);
+// OneLineName with where each mark stands in its text: a list draws the
+// marks apart from the letters (foundation/widgets/OneLineNames.h), since a
+// name may hold the very characters of a mark ("\\" and "n"). No marks and
+// no copy for a name that holds no such character.
+struct OneLineText {
+    struct Mark {
+        qsizetype start;
+        qsizetype length;
+    };
+    QString text;
+    std::vector<Mark> marks;
+};
+OneLineText OneLineMarks(const QString& name);
 // The lines of a report that a library of ours ends with CR LF each, for
 // TLog::WriteLines: cut at CR LF only (a lone CR or LF stays in its line, to
 // be shown), without the empty line after the last CR LF.

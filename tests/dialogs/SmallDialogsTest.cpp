@@ -90,6 +90,7 @@ private slots:
     void SearchResultClickGoesToTheFile();
     void SearchResultKeysGoToTheHitAsAClickDoes_data();
     void SearchResultKeysGoToTheHitAsAClickDoes();
+    void SearchResultDrawsALineBreakApartFromTypedCharacters();
     void SearchResultOfManyHitsNeverHoldsTheWindow();
     void SearchResultOfAClosedPaneTouchesNoList();
     void SearchResultOpensCentredAndOnTheScreen_data();
@@ -240,6 +241,26 @@ void SmallDialogsTest::SearchResultKeysGoToTheHitAsAClickDoes()
     QTest::keyClick(w->ListBoxFiles, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QCOMPARE(list.Calls, to < 0 ? QStringList() : QStringList{QStringLiteral("goto:") + paths[to]});
     QVERIFY(w->isVisible());
+    w->close();
+}
+
+// A line break in a hit is drawn as a mark no name can draw: apart from a
+// name that holds the very characters of the mark, "\\" and "n".
+void SmallDialogsTest::SearchResultDrawsALineBreakApartFromTypedCharacters()
+{
+    FakeList list;
+    auto* w = new TFormSearchFileResult(nullptr, list.Target());
+    w->SetLines({QStringLiteral("/tmp/two\nlines.txt"), QStringLiteral("/tmp/two\\nlines.txt")});
+    w->resize(600, 200);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(Hit(w, 0).data().toString(), Hit(w, 1).data().toString()); // the same text
+    w->ListBoxFiles->setCurrentIndex(QModelIndex()); // no cursor on either row
+    const QImage img = w->ListBoxFiles->viewport()->grab().toImage();
+    const QRect first = w->ListBoxFiles->visualRect(Hit(w, 0));
+    const QRect second = w->ListBoxFiles->visualRect(Hit(w, 1));
+    QVERIFY2(img.copy(first) != img.copy(second),
+             "a line break is drawn as the typed characters are");
     w->close();
 }
 

@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 #include <atomic>
 #include <fcntl.h>
@@ -1290,7 +1292,8 @@ void FileListViewTest::cutNamesEndInWholeLettersBeforeTheirDots()
 }
 
 // A name may hold characters that end a line. Each is drawn in the log's
-// notation, so the name stays on its own row and reads as the name it is.
+// notation, so the name stays on its own row, and as a mark apart from its
+// letters, so it never reads as a name that holds those very characters.
 void FileListViewTest::lineBreaksInNamesAreShownOnTheNamesOwnLine_data()
 {
     QTest::addColumn<QString>("name");
@@ -1332,8 +1335,30 @@ void FileListViewTest::lineBreaksInNamesAreShownOnTheNamesOwnLine()
         const QRect row = v.GetRowRect(i);
         return QRect(s->Left, row.top(), s->Width, row.height());
     };
-    const QImage img = v.viewport()->grab().toImage();
-    if (twin == shown) QVERIFY2(img.copy(nameCell(index)) == img.copy(nameCell(other)), "not drawn as its shown form");
+    // Over a plain back and over glass (a see-through back).
+    for (const QColor back : {v.Current().back, QColor(Qt::transparent)}) {
+        if (twin != shown) break;
+        v.SetColorBack(back);
+        const QImage img = v.viewport()->grab().toImage();
+        // The letters before the mark alike, the mark unlike the typed text,
+        // and drawn inside its box.
+        const QRect a = nameCell(index);
+        const QRect b = nameCell(other);
+        int firstUnlike = -1;
+        int lastUnlike = -1;
+        for (int x = 0; x < a.width(); ++x)
+            for (int y = 0; y < a.height(); ++y)
+                if (img.pixel(a.left() + x, a.top() + y) != img.pixel(b.left() + x, b.top() + y)) {
+                    if (firstUnlike < 0) firstUnlike = x;
+                    lastUnlike = x;
+                }
+        QVERIFY2(firstUnlike >= 0, "a line break is drawn as the characters typed");
+        QVERIFY(firstUnlike >= v.fontMetrics().horizontalAdvance(QStringLiteral(" first-line-of-the-nam")));
+        QSet<QRgb> inMark;
+        for (int x = firstUnlike; x <= lastUnlike; ++x)
+            for (int y = 2; y < a.height() - TFileListView::kCursorBand - 2; ++y) inMark.insert(img.pixel(a.left() + x, a.top() + y));
+        QVERIFY2(inMark.size() > 2, "the mark's box holds no letters");
+    }
     // Cut in a narrow pane, the hint over the name shows it on one line too.
     QApplication::setActiveWindow(&v);
     v.setFocus();
@@ -1348,7 +1373,12 @@ void FileListViewTest::lineBreaksInNamesAreShownOnTheNamesOwnLine()
     v.SetCursor(index);
     v.viewport()->repaint();
     QVERIFY(hint->isVisible());
-    QCOMPARE(hint->text(), shown);
+    QTextDocument hinted;
+    if (hint->textFormat() == Qt::RichText)
+        hinted.setHtml(hint->text());
+    else
+        hinted.setPlainText(hint->text());
+    QCOMPARE(hinted.toPlainText(), shown);
     QCOMPARE(hint->sizeHint().height(), oneLine);
 }
 

@@ -390,6 +390,11 @@ void TFormMain::CreateStatusPages()
     PageControlStatus->addTab(TabSheetLog, QStringLiteral("ログ"));
     PageControlStatus->addTab(TabSheetThread, QStringLiteral("スレッド"));
     PageControlStatus->addTab(TabSheetLog2, QStringLiteral("結果"));
+    connect(PageControlStatus, &QTabWidget::currentChanged, this, [this] {
+        if (showingResultPage_)
+            return;
+        resultPageHeld_ = PageControlStatus->currentWidget() != TabSheetLog2 && QueueCount && QueueCount() != 0;
+    });
     Splitter2->setStretchFactor(0, 1);
     Splitter2->setStretchFactor(1, 0);
     Splitter2->setSizes({300, 120});
@@ -1125,7 +1130,7 @@ bool TFormMain::event(QEvent* e)
         case appevent::ResultLogLines:
             Guard([this] {
                 if (FlushLogToMemo(MemoLog2, ResLog()))
-                    PageControlStatus->setCurrentWidget(TabSheetLog2);
+                    ShowResultPage();
             });
             return true;
         case appevent::SearchResult:
@@ -1163,6 +1168,16 @@ bool TFormMain::FlushLogToMemo(QPlainTextEdit* memo, TLog* log)
     memo->moveCursor(QTextCursor::End);
     memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
     return true;
+}
+
+void TFormMain::ShowResultPage()
+{
+    if (resultPageHeld_ && QueueCount && QueueCount() != 0)
+        return;
+    resultPageHeld_ = false;
+    showingResultPage_ = true;
+    PageControlStatus->setCurrentWidget(TabSheetLog2);
+    showingResultPage_ = false;
 }
 
 void TFormMain::ShowSearchResult(const appevent::AppEvent* message)

@@ -130,6 +130,11 @@ public:
 
     // ---- logs and events ----
     bool FlushLogToMemo(QPlainTextEdit* memo, TLog* log);
+    // New result lines bring the 結果 page forward, once per operation: a
+    // page the user picks while operations run holds until none is queued,
+    // so the thread list's stop stays in reach through a long hash or
+    // search.
+    void ShowResultPage();
     // A search's hits in a window of their own (SearchResultEvent of
     // commands/FileSearch.h; another event of the type shows nothing).
     void ShowSearchResult(const appevent::AppEvent* message);
@@ -335,6 +340,9 @@ private:
     FuncKeyTableType funcKeyTable_{};
     bool actionsSuspended_ = false;
     bool closing_ = false;
+    // The user picked a status page while operations ran (ShowResultPage).
+    bool resultPageHeld_ = false;
+    bool showingResultPage_ = false;
     // The timer's last failure, logged once while it repeats.
     QString timerFailure_;
     int animationFrame_ = 0;

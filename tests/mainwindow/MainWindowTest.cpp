@@ -736,6 +736,47 @@ private slots:
         QCOMPARE(w->MemoLog->verticalScrollBar()->value(), w->MemoLog->verticalScrollBar()->maximum());
     }
 
+    // Result lines bring the 結果 page forward once per operation: a page
+    // the user picks while work runs stays in front until no work is queued
+    // (a long hash's lines pulled the page off スレッド every second, and
+    // its 中止 stayed out of reach).
+    void resultLinesLeaveAPagePickedDuringTheWork()
+    {
+        auto w = Start();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        Flush(w.get());
+        int queued = 0;
+        w->QueueCount = [&] { return queued; };
+        w->PageControlStatus->setCurrentWidget(w->TabSheetLog);
+        auto lines = [&](int n) {
+            w->ResLog()->Info(QStringLiteral("hash %1").arg(n));
+            appevent::AppEvent e(appevent::ResultLogLines);
+            QCoreApplication::sendEvent(w.get(), &e);
+        };
+        queued = 1;
+        lines(1);
+        QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog2);
+        QTabBar* tabs = w->PageControlStatus->findChild<QTabBar*>();
+        QVERIFY(tabs);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetThread);
+        for (int n = 2; n < 5; ++n) {
+            lines(n);
+            QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetThread);
+        }
+        QVERIFY(w->MemoLog2->toPlainText().endsWith(QStringLiteral("hash 4")));
+        // The work has ended: its last lines show.
+        queued = 0;
+        lines(5);
+        QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog2);
+        // The next operation's first lines come forward again.
+        w->PageControlStatus->setCurrentWidget(w->TabSheetLog);
+        queued = 1;
+        lines(6);
+        QCOMPARE(w->PageControlStatus->currentWidget(), w->TabSheetLog2);
+    }
+
     void tabDeleteRenumbersAndNewTabTakesNextNumber()
     {
         QDir().mkpath(dir_->path() + QStringLiteral("/cfg"));

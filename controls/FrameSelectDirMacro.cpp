@@ -75,6 +75,8 @@ void TFrameSelectDirMacro::ComboBoxDirChange()
 void TFrameSelectDirMacro::ButtonRefClick()
 {
     TSelectDirDlg picker(window());
+    // The folder goes to a setting.
+    picker.Use = FolderUse::OneLineSetting;
     picker.Path = LabelDir->text();
     picker.Comment = QStringLiteral("ディレクトリを指定してください。");
     if (picker.Execute())

@@ -93,6 +93,17 @@ ColorBox* Colour(TFormConfig& f, QWidget* parent, const char* name, const ColorS
     return box;
 }
 
+// A folder for a setting, as typed or picked: one whose path breaks the
+// line would come back from the settings file as another path, so the OK
+// refuses it, saying why (the picker refuses it already).
+QString OneLineFolder(const QString& folder)
+{
+    const QString why = OneLineSettingRefusal(folder);
+    if (!why.isEmpty())
+        throw Exception(why);
+    return folder;
+}
+
 // A folder-macro frame: the folder as typed, macros unexpanded.
 TFrameSelectDirMacro* DirFrame(TFormConfig& f, QWidget* parent, const char* name, const StringSetting* s)
 {
@@ -100,7 +111,7 @@ TFrameSelectDirMacro* DirFrame(TFormConfig& f, QWidget* parent, const char* name
     Column(parent)->addWidget(frame);
     if (s)
         f.Bindings.push_back({[&f, frame, s] { frame->SetDir(f.DlgConfig1->Read(*s)); },
-                              [&f, frame, s] { f.DlgConfig1->WriteDef(*s, frame->GetDir()); }});
+                              [&f, frame, s] { f.DlgConfig1->WriteDef(*s, OneLineFolder(frame->GetDir())); }});
     return frame;
 }
 
@@ -163,10 +174,12 @@ static void BuildGeneralSwitches(TFormConfig& f)
     LabeledEdit* temp = Text(f, g, "LabeledEditTempDir",
                              QStringLiteral("テンポラリディレクトリ(&T)(空の場合はOSデフォルト) * veskの再起動が必要"),
                              config1::TempDir, true);
+    f.Bindings.back().Store = [&f, temp] { f.DlgConfig1->WriteDef(config1::TempDir, OneLineFolder(temp->text())); };
     auto* ref = Named(new QPushButton(QStringLiteral("参照(R)"), g), "ButtonTempDirRef");
     Column(g)->addWidget(ref);
     QObject::connect(ref, &QPushButton::clicked, &f, [&f, temp] {
         TSelectDirDlg picker(&f);
+        picker.Use = FolderUse::OneLineSetting;
         picker.Path = temp->text();
         picker.Comment = QStringLiteral("テンポラリディレクトリを指定してください。");
         if (picker.Execute())
@@ -686,6 +699,8 @@ static void BuildArchiverPage(TFormConfig& f)
                                   ->SetDir(QStringLiteral("$(VESK)"));
                           },
                           [&f, list] {
+                              // The folder shown was not taken (ArchiverOptionChange).
+                              OneLineFolder(f.Control<TFrameSelectDirMacro>("FrameSelectDirMacroArchiver")->GetDir());
                               QStringList names;
                               for (int i = 0; i < list->count(); ++i)
                                   if (list->item(i)->checkState() == Qt::Checked)
@@ -735,6 +750,10 @@ void TFormConfig::ArchiverOptionChange()
     s.FindFirstType2 = Control<QCheckBox>("CheckBoxArchiverFindFirstType2")->isChecked();
     s.TypeAnsi = Control<QCheckBox>("CheckBoxArchiverTypeAnsi")->isChecked();
     s.Path = Control<TFrameSelectDirMacro>("FrameSelectDirMacroArchiver")->GetDir();
+    // A folder that breaks the line is not taken: the settings file would
+    // give back another path. The OK says why while it is shown.
+    if (!OneLineSettingRefusal(s.Path).isEmpty())
+        s.Path = DlgConfig1->GetArchiverSetting(name).Path;
     DlgConfig1->SetArchiverSetting(name, s);
 }
 
@@ -745,6 +764,8 @@ void TFormConfig::ButtonArchiveAllSetClick()
     QStringList names;
     DlgConfig1->GetArchiverPriority(names);
     const QString path = Control<TFrameSelectDirMacro>("FrameSelectDirMacroAllArchiver")->GetDir();
+    if (!RunShowingErrors([&path] { OneLineFolder(path); }, windowTitle()))
+        return;
     for (const QString& name : names) {
         ArchiverSetting s = DlgConfig1->GetArchiverSetting(name);
         s.Path = path;

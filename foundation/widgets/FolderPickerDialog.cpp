@@ -71,8 +71,8 @@ struct FolderPickerDialog::Check {
 };
 
 FolderPickerDialog::FolderPickerDialog(QWidget* owner, const QString& title, const QString& comment,
-                                       const QString& folder)
-    : QDialog(owner), poll_(new QTimer(this))
+                                       const QString& folder, FolderUse use)
+    : QDialog(owner), use_(use), poll_(new QTimer(this))
 {
     setObjectName(QStringLiteral("FolderPicker"));
     setWindowTitle(title.isEmpty() ? QStringLiteral("フォルダの選択") : title);
@@ -289,6 +289,15 @@ void FolderPickerDialog::ItemEntered(const QModelIndex& row)
         OpenFolder(PathOf(row));
 }
 
+bool FolderPickerDialog::Refused(const QString& path)
+{
+    const QString why = use_ == FolderUse::OneLineSetting ? OneLineSettingRefusal(path) : QString();
+    if (why.isEmpty())
+        return false;
+    LabelStatus->setText(why);
+    return true;
+}
+
 void FolderPickerDialog::accept()
 {
     const QString path = platform::WithoutTrailingSlashes(EditPath->text());
@@ -296,6 +305,8 @@ void FolderPickerDialog::accept()
         LabelStatus->setText(QStringLiteral("フォルダではありません: %1").arg(OneLineName(EditPath->text())));
         return;
     }
+    if (Refused(path))
+        return;
     StartCheck(path, Then::Accept);
 }
 

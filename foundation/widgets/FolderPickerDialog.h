@@ -20,6 +20,8 @@
 // a mount that never answers, ends when the kernel lets it go, touching
 // nothing of the dialog. Links that lead to folders are listed and entered
 // as the file list enters them. GUI thread only.
+#include "foundation/widgets/SelectDirDlg.h"
+
 #include <QDialog>
 #include <QModelIndex>
 #include <QString>
@@ -39,7 +41,8 @@ class FolderPickerDialog : public QDialog {
 public:
     // title empty: "フォルダの選択"; comment empty: no text above the list;
     // folder empty or no folder: the home folder.
-    FolderPickerDialog(QWidget* owner, const QString& title, const QString& comment, const QString& folder);
+    FolderPickerDialog(QWidget* owner, const QString& title, const QString& comment, const QString& folder,
+                       FolderUse use = FolderUse::Any);
     ~FolderPickerDialog() override;
 
     // The folder accepted, without trailing "/" (the root stays "/").
@@ -65,7 +68,8 @@ public:
     QPushButton* ButtonCancel;
 
     // OK: the folder in the edit is returned once a check on its own
-    // thread says it is one.
+    // thread says it is one; for FolderUse::OneLineSetting a path that
+    // holds a line break is refused first, saying why.
     void accept() override;
     // Any end drops the looks still running.
     void done(int result) override;
@@ -86,7 +90,9 @@ private:
     void ItemChosen(const QModelIndex& row);
     void ItemEntered(const QModelIndex& row);
     QString PathOf(const QModelIndex& row) const;
+    bool Refused(const QString& path);
 
+    FolderUse use_;
     QString current_;
     QString chosen_;
     OneLineRows* rows_ = nullptr;

@@ -1,5 +1,6 @@
 #include "foundation/widgets/SelectDirDlg.h"
 
+#include "foundation/Log.h"
 #include "foundation/widgets/FolderPickerDialog.h"
 
 namespace {
@@ -10,7 +11,7 @@ class OwnFolderPicker : public IFolderPicker {
 public:
     bool PickFolder(const FolderPickRequest& r, QString& chosen) override
     {
-        FolderPickerDialog dialog(r.Owner, r.Title, r.Comment, r.Path);
+        FolderPickerDialog dialog(r.Owner, r.Title, r.Comment, r.Path, r.Use);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         chosen = dialog.Chosen();
@@ -22,6 +23,13 @@ OwnFolderPicker g_platformPicker;
 IFolderPicker* g_picker = nullptr;
 
 } // namespace
+
+QString OneLineSettingRefusal(const QString& folder)
+{
+    if (!folder.contains(u'\n') && !folder.contains(u'\r'))
+        return QString();
+    return QStringLiteral("改行を含むフォルダは設定に保存できません: %1").arg(OneLineName(folder));
+}
 
 IFolderPicker* SetFolderPicker(IFolderPicker* picker)
 {
@@ -38,6 +46,7 @@ bool TSelectDirDlg::Execute()
     request.Comment = Comment.left(32766);
     request.Path = Path;
     request.Options = Options;
+    request.Use = Use;
     IFolderPicker* picker = g_picker ? g_picker : &g_platformPicker;
     QString chosen;
     try {

@@ -8,12 +8,26 @@
 
 class QWidget;
 
+// What the folder chosen is for.
+enum class FolderUse {
+    Any,
+    // A setting kept on one line of a settings file, which holds no line
+    // break (it would come back as another path): a folder whose path holds
+    // one is refused, saying why.
+    OneLineSetting,
+};
+
+// Why folder cannot go to a setting kept on one line (its path holds CR or
+// LF), said for the user; empty when it can.
+QString OneLineSettingRefusal(const QString& folder);
+
 struct FolderPickRequest {
     QWidget* Owner = nullptr;
     QString Title;   // window caption; empty: the dialog's own
     QString Comment; // text above the list (at most 32766 characters)
     QString Path;    // initial folder; empty or missing: the dialog's default
     std::uint32_t Options = 1;
+    FolderUse Use = FolderUse::Any;
 };
 
 class IFolderPicker {
@@ -35,6 +49,7 @@ public:
     QString Comment;
     QString Path;
     std::uint32_t Options = 1; // only file-system folders: always so here
+    FolderUse Use = FolderUse::Any;
 
     // Shows the picker modally; true with the folder in Path, false (Path
     // unchanged) when cancelled. Never throws. GUI thread only.

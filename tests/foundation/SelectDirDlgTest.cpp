@@ -1,3 +1,4 @@
+#include "foundation/Log.h"
 #include "foundation/widgets/FolderPickerDialog.h"
 #include "foundation/widgets/SelectDirDlg.h"
 #include "platform/NativeName.h"
@@ -243,6 +244,55 @@ TEST(SelectDirDlg, NamesThatAreNotUtf8OrBreakTheLineArePickedAsTheyAre)
     // Names that are not UTF-8 are beyond the temporary folder's clean-up.
     for (const Case& c : cases)
         ::rmdir((base + '/' + c.name).c_str());
+}
+
+// A setting kept on one line of a settings file cannot hold a line break
+// (it came back as another path, the break a blank): such a folder is
+// refused there, saying why, and the picker stays open; a folder whose name
+// holds another mark stays itself in the file and is taken.
+TEST(SelectDirDlg, AFolderThatBreaksTheLineIsRefusedForAOneLineSetting)
+{
+    App();
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        QString name;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"line feed", QStringLiteral("two\nlines"), true},
+        {"carriage return", QStringLiteral("two\rlines"), true},
+        {"line separator", QStringLiteral("two") + QChar(0x2028) + QStringLiteral("lines"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.path() + u'/' + c.name;
+        ASSERT_EQ(::mkdir(platform::ToNativeName(folder).c_str(), 0700), 0);
+        QString status;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            FolderPickerDialog* dialog = OpenPicker();
+            ASSERT_NE(dialog, nullptr);
+            CloseIfOpen guard{dialog};
+            dialog->ButtonOk->click();
+            WaitIdle(dialog);
+            stayedOpen = dialog->isVisible();
+            status = dialog->LabelStatus->text();
+            if (stayedOpen)
+                dialog->ButtonCancel->click();
+        });
+        TSelectDirDlg dlg(nullptr);
+        dlg.Use = FolderUse::OneLineSetting;
+        dlg.Path = folder;
+        EXPECT_EQ(dlg.Execute(), !c.refused);
+        EXPECT_EQ(stayedOpen, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(status, QStringLiteral("改行を含むフォルダは設定に保存できません: ") + OneLineName(folder));
+            EXPECT_EQ(dlg.Path, folder); // as it was
+        } else {
+            EXPECT_EQ(dlg.Path, folder);
+        }
+    }
 }
 
 // A folder of many subfolders is listed, sorted and shown while the window

@@ -149,6 +149,9 @@ private slots:
             FakePicker picker(QStringLiteral("/var/tmp"));
             f.Control<QPushButton>("ButtonTempDirRef")->click();
             QCOMPARE(picker.Asked.Comment, QStringLiteral("テンポラリディレクトリを指定してください。"));
+            // The settings file keeps it on one line: a folder whose path
+            // breaks the line is refused there.
+            QCOMPARE(picker.Asked.Use, FolderUse::OneLineSetting);
         }) << "App" << "TempDir" << "/var/tmp" << true;
         QTest::newRow("temp folder picker cancelled") << F([](TFormConfig& f) {
             FakePicker picker{QString()};
@@ -258,6 +261,7 @@ private slots:
             QVERIFY(Frame(f, "FrameSelectDirMacroSPI")->ButtonRef->isEnabledTo(&f));
             FakePicker picker(QStringLiteral("/opt/spi"));
             Frame(f, "FrameSelectDirMacroSPI")->ButtonRef->click();
+            QCOMPARE(picker.Asked.Use, FolderUse::OneLineSetting);
         }) << "GraphicViewer" << "SPIPath" << "/opt/spi" << false;
         QTest::newRow("archiver folder") << F([](TFormConfig& f) {
             f.Control<QListWidget>("CheckListBoxArchiverPriority")->setCurrentRow(3); // TAR32.DLL
@@ -360,6 +364,41 @@ private slots:
         QVERIFY(f->isVisible());
         QCOMPARE(questions.Asked.size(), 1);
         QVERIFY(questions.Asked.first().Text.contains(QStringLiteral("80a")));
+        QCOMPARE(ReadAll(Ini()), before);
+    }
+
+    // A folder typed or pasted with a line break would come back from the
+    // settings file as another path (the break a blank): the OK refuses it,
+    // saying why, and writes nothing.
+    void okRefusesAFolderThatBreaksTheLine_data()
+    {
+        QTest::addColumn<std::function<void(TFormConfig&)>>("change");
+        using F = std::function<void(TFormConfig&)>;
+        const QString broken = QStringLiteral("/tmp/line\nbreak");
+        QTest::newRow("temporary folder") << F([broken](TFormConfig& f) {
+            f.Control<LabeledEdit>("LabeledEditTempDir")->Edit->setText(broken);
+        });
+        QTest::newRow("encoder folder") << F([broken](TFormConfig& f) {
+            Frame(f, "FrameSelectDirMacroGogo")->SetDir(broken);
+        });
+        QTest::newRow("an archiver's folder") << F([broken](TFormConfig& f) {
+            f.Control<QListWidget>("CheckListBoxArchiverPriority")->setCurrentRow(3);
+            Frame(f, "FrameSelectDirMacroArchiver")->SetDir(broken);
+        });
+    }
+    void okRefusesAFolderThatBreaksTheLine()
+    {
+        QFETCH(std::function<void(TFormConfig&)>, change);
+        const QByteArray before = ReadAll(Ini());
+        FakeQuestions questions;
+        auto f = Open();
+        f->show();
+        change(*f);
+        f->ButtonOk->click();
+        QVERIFY(f->isVisible());
+        QCOMPARE(questions.Asked.size(), 1);
+        QVERIFY2(questions.Asked.first().Text.contains(QStringLiteral("改行を含むフォルダは設定に保存できません: /tmp/line\\nbreak")),
+                 qPrintable(questions.Asked.first().Text));
         QCOMPARE(ReadAll(Ini()), before);
     }
 

@@ -15,8 +15,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QThread>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,7 +77,9 @@ public:
 // SIGTERM, SIGINT and SIGHUP end the session: the main window closes as by
 // its close box, so the state is saved, and the work under way stops
 // without a box after it (TFormMain::EndSession); the handler only writes a
-// byte that the event loop reads.
+// byte that the event loop reads. They are heard from before the window is
+// made: one that comes while it is made waits in the pipe, and the window
+// closes once it is up.
 int g_signalPipe[2] = {-1, -1};
 
 void OnStopSignal(int)
@@ -83,9 +88,29 @@ void OnStopSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 
-std::unique_ptr<QSocketNotifier> WatchStopSignals(TFormMain* main)
+void CatchStopSignals()
 {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+}
+
+// No window to close: the session's end ends the process, as by default
+// (a failed start's box must not keep it).
+void DefaultStopSignals()
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(sig, SIG_DFL);
+}
+
+std::unique_ptr<QSocketNotifier> WatchStopSignals(TFormMain* main)
+{
+    if (g_signalPipe[0] < 0)
         return nullptr;
     auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, main, [main] {
@@ -94,12 +119,6 @@ std::unique_ptr<QSocketNotifier> WatchStopSignals(TFormMain* main)
         }
         main->EndSession();
     });
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &sa, nullptr);
     return notifier;
 }
 
@@ -117,11 +136,48 @@ void StopWatchingSignals()
     }
 }
 
+// Qt ends the process by exit() from the window's thread when its
+// connection to the display breaks (the display's server ended, as at a
+// log-out, with the program's own SIGTERM on its way): exit's handlers would
+// destroy what the program's threads may still be using (the icon list, Qt's
+// type database), under them. The end goes through here instead: what the
+// session's end does without a window, while the window stands
+// (TFormMain::EndWithoutDisplay), then out without exit's handlers, so no
+// static state goes while a thread runs, whichever it is.
+QtMessageHandler g_qtMessages = nullptr;
+TFormMain* g_standingWindow = nullptr;
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_qtMessages)
+        g_qtMessages(type, context, message);
+    const bool displayLost = message.startsWith(QLatin1String("The X11 connection broke"))
+                          || message.startsWith(QLatin1String("The Wayland connection broke"));
+    if (!displayLost || !QCoreApplication::instance() || QThread::currentThread() != qApp->thread())
+        return;
+    // Met again while ending (something processed events): out at once.
+    static std::atomic<bool> ending{false};
+    if (!ending.exchange(true) && g_standingWindow)
+        g_standingWindow->EndWithoutDisplay();
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+// The window stands from its show until the loop ends, and never while it
+// is destroyed.
+struct StandingWindow {
+    explicit StandingWindow(TFormMain* window) { g_standingWindow = window; }
+    ~StandingWindow() { g_standingWindow = nullptr; }
+    StandingWindow(const StandingWindow&) = delete;
+    StandingWindow& operator=(const StandingWindow&) = delete;
+};
+
 } // namespace
 
 int VeskMain(int argc, char** argv)
 {
     TApplication app(argc, argv);
+    g_qtMessages = qInstallMessageHandler(OnQtMessage);
     app.setApplicationName(QStringLiteral("vesk2"));
     app.setApplicationVersion(QStringLiteral(VESK2_VERSION_TEXT));
     app.setWindowIcon(ProgramIcon());
@@ -147,6 +203,7 @@ int VeskMain(int argc, char** argv)
     SetQuestions(&questions);
     InstallCriteriaImports();
 
+    CatchStopSignals();
     // The services outlive the window that they serve.
     TAppServices services;
     try {
@@ -155,15 +212,20 @@ int VeskMain(int argc, char** argv)
         QObject::connect(main.get(), &TFormMain::WindowClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         auto stopSignals = WatchStopSignals(main.get());
         main->show();
-        app.exec();
+        {
+            const StandingWindow standing(main.get());
+            app.exec();
+        }
         stopSignals.reset();
         StopWatchingSignals();
         app.Main = nullptr;
     } catch (const std::exception& e) {
         app.Main = nullptr;
+        DefaultStopSignals();
         Questions().MessageBox(ErrorText(e), QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
     } catch (...) {
         app.Main = nullptr;
+        DefaultStopSignals();
         Questions().MessageBox(QString(), QStringLiteral("vesk2"), MsgButtons::Ok, MsgIcon::Error);
     }
     SetQuestions(nullptr);

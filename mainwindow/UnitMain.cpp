@@ -61,6 +61,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,6 +79,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -102,6 +104,10 @@ const char* const kFileActions[] = {"ActionCopyPreOption", "ActionCopy",      "A
 // 1 when the program restarts for the new settings (the post-start step
 // then stops).
 constexpr qintptr kRestartAfterUpdate = 1;
+
+// How long the end without a display waits for the queued work to stop:
+// each worker hears a stop within a second.
+constexpr int kStopWithoutDisplayMs = 5000;
 
 QString ErrorText(const std::exception& e)
 {
@@ -212,23 +218,28 @@ TFormMain::~TFormMain()
     services_.Detach();
     // Pictures already shown keep their own copies.
     UnloadSpiPlugins();
-    // Every folder that stood for the temporary folder goes (only while it
-    // is the program's own); a restart hands on the one that stands now.
-    if (!TempFolder.isEmpty()) {
-        const QStringList folders = platform::ProgramTempFoldersFor(TempFolder);
-        for (const QString& folder : folders) {
-            if (KeepTempFolder && folder == folders.last())
-                HandOnLocalCopies(folder);
-            else
-                RemoveTempFolderKeepingChanged(folder, RemoveChangedCopies);
-        }
-    }
+    RemoveTempFolders();
     // The frames go with the window; their callbacks must not reach a
     // half-destroyed window.
     for (TTabSet* tabs : {TabSetLeft, TabSetRight})
         for (int i = 0; tabs && i < tabs->Count(); ++i)
             tabs->Frame(i)->OnPathChanged = nullptr;
     disconnect(qApp, nullptr, this, nullptr);
+}
+
+void TFormMain::RemoveTempFolders()
+{
+    // Every folder that stood for the temporary folder goes (only while it
+    // is the program's own); a restart hands on the one that stands now.
+    if (TempFolder.isEmpty())
+        return;
+    const QStringList folders = platform::ProgramTempFoldersFor(TempFolder);
+    for (const QString& folder : folders) {
+        if (KeepTempFolder && folder == folders.last())
+            HandOnLocalCopies(folder);
+        else
+            RemoveTempFolderKeepingChanged(folder, RemoveChangedCopies);
+    }
 }
 
 TLog* TFormMain::OpLog() const { return services_.OpLog(); }
@@ -1345,6 +1356,29 @@ void TFormMain::EndSession()
     if (StopQueue)
         StopQueue();
     close();
+}
+
+void TFormMain::EndWithoutDisplay()
+{
+    ::EndSession();
+    if (StopQueue)
+        StopQueue();
+    // Waited for without the event loop, which would meet the broken
+    // connection again; a worker hears its stop within a second.
+    QElapsedTimer clock;
+    clock.start();
+    bool running = true;
+    while (running && clock.elapsed() < kStopWithoutDisplayMs) {
+        running = false;
+        for (const auto& worker : GetCommandState().OperationQueue)
+            running |= worker->Started && !worker->IsFinished();
+        if (running)
+            QThread::msleep(10);
+    }
+    Guard([this] { ActionSaveConfigExecute(); });
+    // A worker still running may be writing there.
+    if (!running)
+        Guard([this] { RemoveTempFolders(); });
 }
 
 bool TFormMain::FormCloseQuery()

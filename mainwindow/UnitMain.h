@@ -150,6 +150,14 @@ public:
     // The session ends (the program entry's SIGTERM, SIGHUP, SIGINT):
     // foundation/SessionEnd.h, then the close as by the close box.
     void EndSession();
+    // The display is gone (its server ended, as at a log-out) and the
+    // process is about to end without the window's close: what the
+    // session's end does without a window. Nothing new begins, the queued
+    // work is stopped and waited for (a few seconds at most, without the
+    // event loop), the state is saved and the temporary folder goes once
+    // no worker runs. The caller then leaves without exit's handlers
+    // (mainwindow/ProgramEntry.cpp).
+    void EndWithoutDisplay();
     bool FormCloseQuery();
     // The close's question on the copies the user changed in TempFolder:
     // false when the user cancels the close. At the session's end nothing
@@ -159,6 +167,9 @@ public:
     // user cancels it.
     bool MayClose();
     void SaveWindowState(bool save);
+    // The temporary folders, as the window's end leaves them (the changed
+    // copies the user kept stay, a restart hands the folder on).
+    void RemoveTempFolders();
     // Colours the log and logs "「管理者権限起動モード」" when the program
     // runs elevated (RunsElevated), else gives the log its plain colours.
     void UpdateElevationState();

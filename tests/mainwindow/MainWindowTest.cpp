@@ -35,6 +35,7 @@
 #include "softupdate/TextViewerHook.h"
 #include "tests/dialogs/DialogTestUtil.h"
 #include "tests/ftp/FtpServerFixture.h"
+#include "tests/mainwindow/WindowShown.h"
 #include "tests/platform/OwnRuntimeFolder.h"
 #include "tests/platform/TempFolderActs.h"
 
@@ -51,6 +52,7 @@
 #include <QTimer>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -59,6 +61,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QScopeGuard>
@@ -69,7 +72,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <csignal>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -2145,6 +2151,84 @@ private slots:
         QCOMPARE(QFile::permissions(dir_->path() + QStringLiteral("/vesk2_e.in2")) & (QFile::ReadOther | QFile::ReadGroup),
                  QFile::Permissions());
         QVERIFY(QDir(tmp).entryList({QStringLiteral("vesk2*")}, QDir::Dirs).isEmpty()); // temporary folder removed
+    }
+
+    // A log-out ends the display's server and the program at once. Qt ends
+    // the process from the window's thread when its connection breaks, and
+    // exit's handlers destroyed the icon list and Qt's type database while
+    // the icon thread worked through a fresh listing (a crash in about one
+    // round of four, the temporary folder left behind in every round). Round
+    // after round, each at another moment of the listing, the program ends
+    // without a crash or a torn heap and takes its temporary folder along.
+    void programEndsWithoutACrashWhenItsDisplayEndsWithIt()
+    {
+        const QString program = qEnvironmentVariable("VESK2_BIN_DIR") + QStringLiteral("/vesk2");
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (!QFile::exists(program) || xvfb.isEmpty())
+            QSKIP("the program is not built or there is no Xvfb");
+        // Files of many kinds: the icon thread looks each new kind up.
+        const QString shown = dir_->path() + QStringLiteral("/shown");
+        QDir().mkpath(shown);
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(QFile(shown + QStringLiteral("/f%1.k%1").arg(i)).open(QIODevice::WriteOnly));
+        WriteIni(dir_->path() + QStringLiteral("/vesk2_x.in2"),
+                 QStringLiteral("[Path]\nFrameFileListLeft0=%1/*\nFrameFileListRight0=%1/*\n").arg(shown));
+        const QString tmp = dir_->path() + QStringLiteral("/tmp");
+        const QString runtime = dir_->path() + QStringLiteral("/run");
+        QVERIFY(QDir().mkpath(tmp) && QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const int delaysMs[] = {0, 30, 80, 150, 300};
+        constexpr int kRounds = 15;
+        for (int round = 0; round < kRounds; ++round) {
+            const QString at = QStringLiteral("round %1: ").arg(round);
+            QProcess server;
+            server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp")});
+            QVERIFY(server.waitForStarted());
+            QByteArray number;
+            QElapsedTimer clock;
+            clock.start();
+            while (!number.endsWith('\n') && clock.elapsed() < 30000 && server.state() == QProcess::Running) {
+                server.waitForReadyRead(100);
+                number += server.readAllStandardOutput();
+            }
+            QVERIFY2(number.endsWith('\n'), qPrintable(at + QStringLiteral("Xvfb gave no display")));
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(':' + number.trimmed()));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("TMPDIR"), tmp);
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            env.remove(QStringLiteral("VESK2_RESTART_WAIT"));
+            p.setProcessEnvironment(env);
+            // The test's own connection keeps the server from resetting
+            // between the program's.
+            const QByteArray name = ':' + number.trimmed();
+            const XDisplay display = ConnectDisplay(name.constData());
+            QVERIFY2(display.c, qPrintable(at + QStringLiteral("no connection to the display")));
+            const auto disconnect = qScopeGuard([&] { xcb_disconnect(display.c); });
+            p.start(program, {QStringLiteral("/basedir=") + dir_->path(), QStringLiteral("/cfg=x")});
+            QVERIFY(p.waitForStarted());
+            // Its window is up and its panes begin listing.
+            clock.restart();
+            while (!WindowShown(display.c, display.root, display.pidAtom, static_cast<std::uint32_t>(p.processId()))
+                   && clock.elapsed() < 30000 && p.state() == QProcess::Running)
+                QThread::msleep(5);
+            QVERIFY2(p.state() == QProcess::Running, qPrintable(at + QString::fromLocal8Bit(p.readAllStandardError())));
+            QThread::msleep(static_cast<unsigned long>(delaysMs[round % std::size(delaysMs)]));
+            // The log-out: both at once.
+            ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+            ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+            QVERIFY2(p.waitForFinished(30000), qPrintable(at + QStringLiteral("the program did not end")));
+            const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit, qPrintable(at + errors));
+            for (const char* torn : {"destroying locked mutex", "malloc", "double free", "corrupted"})
+                QVERIFY2(!errors.contains(QLatin1String(torn)), qPrintable(at + errors));
+            QVERIFY2(QDir(tmp).entryList({QStringLiteral("vesk2*")}, QDir::Dirs).isEmpty(),
+                     qPrintable(at + QStringLiteral("the temporary folder was left")));
+            server.waitForFinished(10000);
+        }
     }
 
     void screenshot()

@@ -64,8 +64,16 @@ PAIRS = [
     ("BM_Big1GiB_FtpDownload", "BM_Big1GiB_Curl", "FTP worker download of 1 GiB", "curl"),
     ("BM_UpdateGetFile_256MiB", "BM_curl_256MiB", "update download of 256 MiB", "curl"),
     ("BM_Viewer_OpenJpeg24MPToFittedPaint", "BM_QImageReader_Jpeg24MP", "open a 24 MP JPEG", "QImageReader"),
+    ("BM_Search500k_ResultWindow", "BM_Search500k_FindIname", "search of 500,000 entries with 100,000 hits", "find -iname"),
+    ("BM_FolderPicker100k_FirstRows", "BM_FolderPicker100k_FindDirs", "folder picker on 100,000 subfolders", "find -type d"),
+]
+# vesk2 benchmark -> what its longest window stall (a counter) stands for.
+STALLS = [
+    ("BM_Search500k_ResultWindow", "search of 500,000 entries, 100,000 hits"),
+    ("BM_FolderPicker100k_FirstRows", "folder picker on 100,000 subfolders"),
 ]
 times = {}
+stalls = {}
 for f in sorted(os.listdir(sys.argv[1])):
     for b in json.load(open(os.path.join(sys.argv[1], f))).get("benchmarks", []):
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
@@ -76,8 +84,15 @@ for f in sorted(os.listdir(sys.argv[1])):
         name = re.sub(r"/(iterations|min_time|repeats|real_time|manual_time)(:[^/]*)?", "", b["name"])
         unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         times[name] = b["real_time"] * unit
+        if "longest_stall_ms" in b:
+            stalls[name] = b["longest_stall_ms"]
 print(f"{'operation':34} {'vesk2 ms':>10} {'reference':>14} {'ref ms':>10} {'ratio':>7}")
 for mine, ref, what, cmd in PAIRS:
     if mine in times and ref in times:
         print(f"{what:34} {times[mine]:10.1f} {cmd:>14} {times[ref]:10.1f} {times[mine] / times[ref]:7.2f}")
+print()
+print(f"{'longest window stall':42} {'ms':>6}")
+for mine, what in STALLS:
+    if mine in stalls:
+        print(f"{what:42} {stalls[mine]:6.0f}")
 PY

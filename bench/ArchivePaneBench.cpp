@@ -19,7 +19,7 @@
 #include "foundation/UserQuestions.h"
 #include "mainwindow/UnitFrameFileList.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -173,14 +173,3 @@ BENCHMARK(BM_ArchivePane_CopyOut1GiB)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_ArchivePane_BsdtarXf1GiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

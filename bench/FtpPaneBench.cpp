@@ -7,7 +7,6 @@
 #include "ftp/FtpPaneListing.h"
 #include "mainwindow/UnitFrameFileList.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <benchmark/benchmark.h>
@@ -62,13 +61,3 @@ BENCHMARK(BM_FtpPane_Open20k)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_FtpPane_Curl20k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -17,7 +17,7 @@
 #include "mainwindow/UnitMain.h"
 #include "platform/NativeName.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListView>
@@ -208,14 +208,3 @@ BENCHMARK(BM_FolderPicker100k_FirstRows)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_FolderPicker100k_FindDirs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

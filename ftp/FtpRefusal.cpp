@@ -8,7 +8,7 @@ namespace {
 
 QRegularExpression Words(const char* pattern)
 {
-    return QRegularExpression(QLatin1String(pattern), QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::CaseInsensitiveOption);
 }
 
 bool WordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
@@ -59,19 +59,27 @@ QString WithoutQuoted(const QString& text, const QString& path)
 
 FtpRefusal RefusalOf(const QStringList& lines, const QString& path)
 {
+    // Each pattern holds the words of the servers in the table beside
+    // ARefusalIsReadByItsOwnWords (tests/ftp/FtpExTest.cpp), English and
+    // Japanese (Windows' own texts, as IIS sends them).
+    // Windows' ERROR_DIRECTORY, said where a path names a file: no name refusal.
+    static const QRegularExpression notAFolder = Words(R"(\bdirectory\s+name\s+is\s+invalid\b|ディレクトリ名が無効)");
     static const QRegularExpression nameRefused =
         Words(R"(\b(forbidden|prohibited|invalid|illegal|bad|disallowed)\s+(file\s*|directory\s*|folder\s*)?name)"
               R"(|\b(file\s*|directory\s*|folder\s*)?name\s+(is\s+)?(forbidden|prohibited|invalid|illegal|)"
-              R"(not\s+allowed|disallowed)\b|\bsyntax\s+is\s+incorrect)");
+              R"(not\s+allowed|disallowed)\b|\bsyntax\s+is\s+incorrect|構文が間違っています)");
     static const QRegularExpression notAllowed =
         Words(R"(not\s+permitted|permission|denied|not\s+allowed|forbidden|prohibited|unable\s+to\s+handle|)"
-              R"(privilege|authori[sz]|refused|no\s+access)");
+              R"(privilege|authori[sz]|refused|no\s+access|拒否|許可されていません|アクセス権がありません|権限がありません)");
+    // Said of the server's own storage (a share it cannot reach), not of the name.
+    static const QRegularExpression notOfTheName = Words(R"(\bnetwork\s+(path|name)\b|ネットワーク)");
     static const QRegularExpression noSuchEntry =
         Words(R"(\bno\s+such\b|\bnot\s+found\b|n['o]?t\s+exists?\b|)"
-              R"(\b(cannot|can't|could\s+not|couldn't|unable\s+to)\s+find\b)");
+              R"(\b(cannot|can't|could\s+not|couldn't|unable\s+to)\s+find\b|見つかりません|存在しません)");
     static const QRegularExpression exists =
         Words(R"(\bexists\b|\balready\s+exist|not\s+a\s+(regular|plain)\s+file|only\s+retrieve\s+regular\s+files|)"
-              R"(\bis\s+a\s+directory\b|\bnot\s+a\s+file\b)");
+              R"(\bis\s+a\s+directory\b|\bnot\s+a\s+file\b|being\s+used\s+by\s+another\s+process|)"
+              R"(既に存在|存在します|使用中)");
     const QString said = lines.join(u'\n');
     // The server's words, the path it quotes taken out where it stands: a
     // path may hold any of them ("/site/src/Authorization/x.php").
@@ -81,8 +89,10 @@ FtpRefusal RefusalOf(const QStringList& lines, const QString& path)
     QString own = said;
     if (!path.isEmpty()) own.remove(path);
     if (const QString name = platform::LastPart(path); !name.isEmpty()) own = WithoutWhole(own, name);
+    if (notAFolder.match(own).hasMatch()) return FtpRefusal::Exists;
     if (nameRefused.match(own).hasMatch()) return FtpRefusal::NameRefused;
     if (notAllowed.match(words).hasMatch()) return FtpRefusal::NotAllowed;
+    if (notOfTheName.match(own).hasMatch()) return FtpRefusal::Unclear;
     if (noSuchEntry.match(own).hasMatch()) return FtpRefusal::NoSuchEntry;
     if (exists.match(words).hasMatch()) return FtpRefusal::Exists;
     return FtpRefusal::Unclear;

@@ -1237,9 +1237,11 @@ TEST(FtpExReplies, PwdLinesReadEveryWayServersWriteThem)
     EXPECT_EQ(tooLong.size(), 2);
 }
 
-// What a 550's words say of the name it was asked about, as servers word
-// it: words that say "not allowed" win wherever they stand, even inside
-// the name; "no such file" counts only in the server's own words.
+// What a 550's words say of the name it was asked about, a row for each
+// server's wording, in the languages its users run it in: the path or the
+// name the server quotes is taken out once where it stands, so neither
+// "not allowed" nor "no such file" ever comes of the name; words no server
+// here says read as Unclear.
 TEST(FtpExReplies, ARefusalIsReadByItsOwnWords)
 {
     struct Case {
@@ -1268,11 +1270,38 @@ TEST(FtpExReplies, ARefusalIsReadByItsOwnWords)
         {"/up/x is not retrievable.", "/up/x", FtpRefusal::Unclear},
         {"Not enough privileges.", "/up/x", FtpRefusal::NotAllowed},
         {"Prohibited file name.", "/up/.env", FtpRefusal::NameRefused},
-        // IIS, FileZilla Server.
+        // IIS, in Windows' own English texts.
         {"The system cannot find the file specified.", "/x", FtpRefusal::NoSuchEntry},
         {"Access is denied.", "/x", FtpRefusal::NotAllowed},
         {"The filename, directory name, or volume label syntax is incorrect.", "/x", FtpRefusal::NameRefused},
+        {"The system cannot find the path specified.", "/x/y", FtpRefusal::NoSuchEntry},
+        {"Cannot create a file when that file already exists.", "/x", FtpRefusal::Exists},
+        {"The process cannot access the file because it is being used by another process.", "/x", FtpRefusal::Exists},
+        {"The directory name is invalid.", "/x", FtpRefusal::Exists},
+        {"The network path was not found.", "/x", FtpRefusal::Unclear},
+        // IIS on a Japanese Windows.
+        {"指定されたファイルが見つかりません。", "/x", FtpRefusal::NoSuchEntry},
+        {"指定されたパスが見つかりません。", "/x/y", FtpRefusal::NoSuchEntry},
+        {"アクセスが拒否されました。", "/x", FtpRefusal::NotAllowed},
+        {"既に存在するファイルを作成することはできません。", "/x", FtpRefusal::Exists},
+        {"ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。", "/x", FtpRefusal::NameRefused},
+        {"プロセスはファイルにアクセスできません。別のプロセスが使用中です。", "/x", FtpRefusal::Exists},
+        {"ディレクトリ名が無効です。", "/x", FtpRefusal::Exists},
+        {"ネットワーク パスが見つかりませんでした。", "/x", FtpRefusal::Unclear},
+        {"x: 指定されたファイルが見つかりません。", "/up/x", FtpRefusal::NoSuchEntry},
+        // FileZilla Server 0.9, and 1.x.
         {"File not found", "/x", FtpRefusal::NoSuchEntry},
+        {"Permission denied", "/x", FtpRefusal::NotAllowed},
+        {"Filename invalid", "/x", FtpRefusal::NameRefused},
+        {"Directory already exists", "/x", FtpRefusal::Exists},
+        {"Couldn't open the file or directory", "/up/new.txt", FtpRefusal::Unclear},
+        // The BSD-style ftpd of NAS devices.
+        {"/share/x.txt: No such file or directory.", "/share/x.txt", FtpRefusal::NoSuchEntry},
+        {"/share/x.txt: Permission denied.", "/share/x.txt", FtpRefusal::NotAllowed},
+        {"/share/sub: not a plain file.", "/share/sub", FtpRefusal::Exists},
+        // Words no server here says tell nothing.
+        {"Requested action not taken.", "/x", FtpRefusal::Unclear},
+        {"処理できませんでした。", "/x", FtpRefusal::Unclear},
         // A name's words are not the server's.
         {"/up/No such file: Operation not permitted", "/up/No such file", FtpRefusal::NotAllowed},
         {"/up/not found.txt is not retrievable.", "/up/not found.txt", FtpRefusal::Unclear},
@@ -1299,7 +1328,7 @@ TEST(FtpExReplies, ARefusalIsReadByItsOwnWords)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(RefusalOf({QString::fromLatin1(c.line)}, QString::fromLatin1(c.path)), c.is);
+        EXPECT_EQ(RefusalOf({QString::fromUtf8(c.line)}, QString::fromUtf8(c.path)), c.is);
     }
 }
 

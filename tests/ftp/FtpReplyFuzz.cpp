@@ -47,17 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (PwdReadingOf(readings, reading) != reading) std::abort();
             }
             // Words a server says after the path it quotes are read whatever
-            // the path holds: "denied" in them never reads as a refusal that
-            // may vouch for a name's absence, and a path's words never make
-            // "No such file or directory" read as one that never does.
+            // the path holds: "denied" (拒否) in them never reads as a refusal
+            // that may vouch for a name's absence, and a path's words never
+            // make "No such file or directory" (in English or Japanese) read
+            // as one that never does.
             const QString path = first.section(u' ', 0, 0);
             const QString said = reply.Text.join(u'\n');
             const FtpRefusal words = RefusalOf({path + QStringLiteral(": ") + said}, path);
-            if (said.contains(QLatin1String("denied"), Qt::CaseInsensitive) && words != FtpRefusal::NotAllowed
-                && words != FtpRefusal::NameRefused)
-                std::abort();
-            const FtpRefusal noSuch = RefusalOf({path + QStringLiteral(": No such file or directory")}, path);
-            if (noSuch != FtpRefusal::NoSuchEntry && noSuch != FtpRefusal::Unclear) std::abort();
+            const bool denied = said.contains(QLatin1String("denied"), Qt::CaseInsensitive)
+                                || said.contains(QStringLiteral("拒否"));
+            if (denied && (words == FtpRefusal::NoSuchEntry || words == FtpRefusal::Unclear)) std::abort();
+            for (const QString& absent : {QStringLiteral(": No such file or directory"),
+                                          QStringLiteral(": 指定されたファイルが見つかりません。")}) {
+                const FtpRefusal noSuch = RefusalOf({path + absent}, path);
+                if (noSuch != FtpRefusal::NoSuchEntry && noSuch != FtpRefusal::Unclear) std::abort();
+            }
             // Masked, a reply keeps its lines, and no word that is the secret.
             const QStringList masked = MaskSecrets(reply.Text, {QStringLiteral("Pw1")}, SecretEcho::Command);
             if (masked.size() != reply.Text.size()) std::abort();

@@ -1,5 +1,6 @@
 #include "ftp/FtpMakeDir.h"
 
+#include "commands/CopyConflict.h"
 #include "commands/MissingFolders.h"
 #include "commands/OperationEnd.h"
 #include "foundation/Log.h"
@@ -51,8 +52,11 @@ RemoteFolder MakeRemoteFolder(TFtpEx& connection, FtpRemoteLookup& remote, TFile
             log.Append(QStringLiteral("既存のフォルダを使います: ") + reply);
             return RemoteFolder::There;
         }
+        // Where only a refusal showed something there (no size, no time),
+        // it may be the very folder, which the user may not read: as where
+        // nothing told.
         platform::FindData found;
-        if (remote.Find(path, found) == FtpPresence::Present) {
+        if (remote.Find(path, found) == FtpPresence::Present && !NothingKnownOf(found)) {
             if (!(found.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY)) {
                 FailItem(worker, FileHoldsFolderName(path) + QStringLiteral(" (") + reply + QLatin1Char(')'));
                 return RemoteFolder::Blocked;

@@ -9,6 +9,8 @@
 #include "platform/Exception.h"
 #include "platform/PathParts.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -23,6 +25,23 @@ QString ListedIn(const QString& path)
 }
 
 QString CaseKey(const QString& name) { return name.toCaseFolded(); }
+
+// The form of a name a host's rule may go by: a dot-name or not, and what
+// follows the first dot after its start (".php", ".tar.gz"; step 12).
+QString FormOf(const QString& name)
+{
+    const bool dotName = name.startsWith(u'.');
+    const qsizetype dot = name.indexOf(u'.', 1);
+    return (dotName ? QStringLiteral(".") : QStringLiteral("-")) + (dot < 0 ? QString() : name.mid(dot));
+}
+
+// A name of name's form no folder holds.
+QString MadeUpOfForm(const QString& name)
+{
+    const qsizetype dot = name.indexOf(u'.', 1);
+    return (name.startsWith(u'.') ? QStringLiteral(".") : QString()) + QStringLiteral("vesk2-nothere-")
+           + QString::number(QRandomGenerator::global()->generate64(), 16) + (dot < 0 ? QString() : name.mid(dot));
+}
 
 // The entry's type and permission bits as st_mode holds them, where the
 // listing gives them (an ls-style column, MLSD's UNIX.mode); 0 otherwise. A
@@ -41,20 +60,18 @@ bool FtpRemoteLookup::Folder::WouldShow(const QString& name) const
     return Listed && !Cut && !Unseen && (!platform::IsHiddenName(name) || ShowsDotNames);
 }
 
-bool FtpRemoteLookup::Folder::HoldsNothing() const
+bool FtpRemoteLookup::Folder::HoldsNoFile() const
 {
-    return Listed && !Cut && !Unseen
-           && std::all_of(Names.begin(), Names.end(), [](const auto& entry) { return dirsearch::IsDots(entry.first); });
+    return Listed && !Cut && !Unseen && std::all_of(Names.begin(), Names.end(), [](const auto& entry) {
+               return dirsearch::IsDots(entry.first) || (entry.second.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY);
+           });
 }
 
-bool FtpRemoteLookup::Folder::Withheld(const QString& name) const
+bool FtpRemoteLookup::Folder::Withheld(const QString& name) const { return RefusedBy.count(name) > 0; }
+
+FtpRemoteLookup::Refusing& FtpRemoteLookup::Folder::FormOf(const QString& name, Probe p)
 {
-    const auto refused = RefusedBy.find(name);
-    if (refused == RefusedBy.end()) return false;
-    for (const Probe p : {Probe::Size, Probe::Mdtm, Probe::Mlst})
-        if ((refused->second & (1u << static_cast<int>(p))) && Answers[static_cast<int>(p)] != Answering::Denies)
-            return true;
-    return false;
+    return Forms[::FormOf(name)][static_cast<int>(p)];
 }
 
 void FtpRemoteLookup::Folder::Add(const platform::FindData& fd)
@@ -178,7 +195,7 @@ FtpRemoteLookup::Folder& FtpRemoteLookup::Listing(const QString& folder, const F
     return f;
 }
 
-FtpRemoteLookup::Said FtpRemoteLookup::Ask(Probe p, const QString& path)
+FtpRemoteLookup::Said FtpRemoteLookup::Ask(Probe p, const QString& path, Weighing weighing)
 {
     Said said;
     switch (p) {
@@ -205,22 +222,50 @@ FtpRemoteLookup::Said FtpRemoteLookup::Ask(Probe p, const QString& path)
                                           : p != Probe::Cwd && said.Is != FtpPresence::Present
                                                 && connection_->LastCmdResult.NumericCode == 550;
     if (refused) {
+        const QString reply = TFtpEx::ReplyMessage(connection_->LastCmdResult);
         said.Words = RefusalOf(connection_->LastCmdResult.Text, path);
         said.Withholds = said.Words != FtpRefusal::NoSuchEntry && said.Words != FtpRefusal::Unclear;
         said.Is = said.Withholds ? FtpPresence::Unknown : FtpPresence::Absent;
+        if (said.Words == FtpRefusal::NotAllowed && weighing == Weighing::ByForm) WeighByForm(p, path, said);
         if (said.Withholds) {
             Folder& f = folders_[ListedIn(path)];
             f.RefusedBy[platform::LastPart(path)] |= 1u << static_cast<int>(p);
-            if (said.Words == FtpRefusal::NameRefused)
-                f.NameRefusals.emplace(platform::LastPart(path), TFtpEx::ReplyMessage(connection_->LastCmdResult));
+            if (said.Words == FtpRefusal::NameRefused) f.NameRefusals.emplace(platform::LastPart(path), reply);
         }
     }
     if (said.Is != FtpPresence::Present) return said;
     if (p == Probe::Cwd)
         FolderThere(path);
-    else
+    else if (!said.There)
         folders_[ListedIn(path)].Of(p) = Answering::Answers;
     return said;
+}
+
+void FtpRemoteLookup::WeighByForm(Probe p, const QString& path, Said& said)
+{
+    // step 12
+    const QString name = platform::LastPart(path);
+    Folder& f = folders_[ListedIn(path)];
+    Refusing& form = f.FormOf(name, p);
+    if (form == Refusing::Untold) {
+        const Said other = Ask(p, CombinePath(ListedIn(path), MadeUpOfForm(name), u'/'), Weighing::None);
+        form = other.Words == FtpRefusal::NoSuchEntry && other.Is == FtpPresence::Absent ? Refusing::NamesThere
+               : other.Words == FtpRefusal::NotAllowed && other.Is != FtpPresence::Present ? Refusing::EveryName
+                                                                                         : Refusing::Withholds;
+    }
+    switch (form) {
+    case Refusing::NamesThere:
+        said.Is = FtpPresence::Present;
+        said.There = true;
+        said.Withholds = false;
+        break;
+    case Refusing::EveryName:
+        said.Withholds = false;
+        break;
+    case Refusing::Untold:
+    case Refusing::Withholds:
+        break;
+    }
 }
 
 bool FtpRemoteLookup::AnswersForEach(const QString& folder, const Folder& f, const QStringList& twins)
@@ -234,8 +279,8 @@ bool FtpRemoteLookup::AnswersForEach(const QString& folder, const Folder& f, con
         const auto entry = f.Names.find(twin);
         const bool isFolder = entry != f.Names.end() && (entry->second.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY);
         const bool answers = isFolder ? Ask(Probe::Cwd, path).Is == FtpPresence::Present
-                                      : Ask(Probe::Size, path).Is == FtpPresence::Present
-                                            || Ask(Probe::Mdtm, path).Is == FtpPresence::Present;
+                                      : Ask(Probe::Size, path, Weighing::None).Is == FtpPresence::Present
+                                            || Ask(Probe::Mdtm, path, Weighing::None).Is == FtpPresence::Present;
         if (!answers) return false;
     }
     return true;
@@ -260,7 +305,7 @@ FtpRemoteLookup::Answering FtpRemoteLookup::LearnedOfOwn(const QString& folder, 
     // gone since, so its refusal leaves the question open for the next.
     const QString mine = !own.isEmpty() ? own : f.Own.isEmpty() ? QString() : CombinePath(folder, f.Own, u'/');
     if (mine.isEmpty() || (known != Answering::Untold && known != Answering::RefusedListed)) return known;
-    const Said said = Ask(p, mine);
+    const Said said = Ask(p, mine, Weighing::None);
     known = said.Is == FtpPresence::Present ? Answering::Answers
             : said.Withholds                ? Answering::Denies
             : said.Is == FtpPresence::Absent ? Answering::Misleads
@@ -273,29 +318,25 @@ FtpRemoteLookup::Answering FtpRemoteLookup::Learned(const QString& folder, Folde
     Answering& known = f.Of(p);
     if (LearnedOfOwn(folder, f, p, own) != Answering::Untold) return known;
     Listing(folder);
-    // No file to ask about: only a folder listed whole that holds nothing
-    // leaves the name's own answer all there is. A refused or cut listing,
-    // or one of folders alone, may hide the very file.
-    if (f.ListedFile.isEmpty()) return f.HoldsNothing() ? Answering::NoneToAsk : Answering::Untold;
-    const Said said = Ask(p, CombinePath(folder, f.ListedFile, u'/'));
-    known = said.Is == FtpPresence::Present ? Answering::Answers
-            : said.Withholds                ? Answering::Denies
-                                            : Answering::RefusedListed;
+    // No file to ask about: a folder listed whole that holds none (nothing,
+    // or folders alone) leaves the name's own answer all there is. A
+    // refused or cut listing may hide the very file.
+    if (f.ListedFile.isEmpty()) return f.HoldsNoFile() ? Answering::NoneToAsk : Answering::Untold;
+    // Refused, whatever the words: a file of the operation's own may still tell.
+    const Said said = Ask(p, CombinePath(folder, f.ListedFile, u'/'), Weighing::None);
+    known = said.Is == FtpPresence::Present ? Answering::Answers : Answering::RefusedListed;
     return known;
 }
 
-bool FtpRemoteLookup::Vouches(const QString& folder, Folder& f, Probe p, const Said& said, const QString& own)
+bool FtpRemoteLookup::Vouches(const QString& path, Folder& f, Probe p, const Said& said, const QString& own)
 {
-    if (said.Withholds) {
-        // Whether the question withholds every file here, or this name.
-        Learned(folder, f, p, own);
-        return false;
-    }
-    if (said.Is != FtpPresence::Absent) return false;
-    // The name's own "no such file", unless the same question says so of a
-    // file of the operation's own there: asked once per folder where the
-    // operation has one, which costs no listing.
+    // A refusal in "not allowed" words was weighed as it was asked (step
+    // 12): it never vouches.
+    if (said.Withholds || said.Is != FtpPresence::Absent) return false;
+    const QString folder = ListedIn(path);
+    // step 13
     if (said.Words == FtpRefusal::NoSuchEntry) return LearnedOfOwn(folder, f, p, own) != Answering::Misleads;
+    // step 14
     const Answering known = Learned(folder, f, p, own);
     return known == Answering::Answers || known == Answering::NoneToAsk;
 }
@@ -314,6 +355,7 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     };
     // Another job may have stored the name since the listing was taken.
     if (held && f.Tried && held->OthersLetGoSince(f.ListedAt)) fresh = true;
+    // step 1
     const Said sized = Ask(Probe::Size, path);
     size = sized.Size;
     if (sized.Is == FtpPresence::Present) {
@@ -322,19 +364,20 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
         MakeFtpFindData(out, f.ListedAs(name), mdtm().Time, size, MdtmZoneShift(*connection_));
         return FtpPresence::Present;
     }
-    // In a folder whose MKD was refused and that nothing has shown, only
-    // the name's own SIZE could tell: every other question would be
+    // step 2: in a folder whose MKD was refused and that nothing has shown,
+    // only the name's own SIZE could tell: every other question would be
     // refused too (and some servers answer a refused CWD slowly).
     if (f.MayBeMissing()) {
         MakeFtpFindData(out, name, QString(), -1, 0);
         return f.NoneThere ? FtpPresence::Absent : FtpPresence::Unknown;
     }
-    bool noFile = Vouches(folder, f, Probe::Size, sized, QString());
+    bool noFile = Vouches(path, f, Probe::Size, sized, QString());
     // A look anew lists the folder only where the name's own answer
     // vouches for nothing: the listing grows with the folder, the answer
     // does not.
     const bool listAnew = fresh && !noFile;
     if (listAnew || !f.Tried) ListFolder(folder, f);
+    // step 3
     const auto entry = fresh && !listAnew ? f.Names.end() : f.Names.find(name);
     if (entry != f.Names.end()) {
         out = entry->second;
@@ -350,46 +393,54 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
         }
         return FtpPresence::Present;
     }
-    // Nothing is in a folder that is not there.
+    // step 4: nothing is in a folder that is not there.
     if (!f.Listed && FolderAbsent(folder, fresh)) return FtpPresence::Absent;
-    // SIZE's 550 told nothing: the name itself is asked about, since a
-    // server may resolve it to an entry the listing names otherwise, or
-    // refuse SIZE where it answers MDTM (ProFTPD's <Limit SIZE>).
+    // step 5: SIZE's 550 told nothing: the name itself is asked about,
+    // since a server may resolve it to an entry the listing names
+    // otherwise, or refuse SIZE where it answers MDTM (ProFTPD's <Limit
+    // SIZE>).
     QString text;
+    bool dated = false;
     if (!noFile) {
-        const Said dated = mdtm();
-        text = dated.Time;
-        noFile = Vouches(folder, f, Probe::Mdtm, dated, QString());
+        const Said said = mdtm();
+        text = said.Time;
+        dated = said.Is == FtpPresence::Present;
+        noFile = Vouches(path, f, Probe::Mdtm, said, QString());
     }
     MakeFtpFindData(out, f.ListedAs(name), text, -1, MdtmZoneShift(*connection_));
-    if (!text.isEmpty()) return FtpPresence::Present;
-    // A folder may be left out of the listing, and SIZE and MDTM do not
-    // see it: MLST names whatever is there, else it takes the CWD. Its
-    // "no such entry" leaves a name the listing holds in another form to
-    // the rule for such twins below.
+    if (dated) return FtpPresence::Present;
+    // step 6: a folder may be left out of the listing, and SIZE and MDTM
+    // do not see it: MLST names whatever is there, else it takes the CWD.
+    // Its "no such entry" leaves a name the listing holds in another form
+    // to the rule for such twins (step 8).
     const QStringList twins = f.Twins(name, QString());
     const Said machine = Ask(Probe::Mlst, path);
+    if (machine.There) return FtpPresence::Present;
     if (machine.Is == FtpPresence::Present) {
         TakeMlstEntry(path, f.ListedAs(name), machine.Entry, out, size);
         return FtpPresence::Present;
     }
-    if (twins.isEmpty() && Vouches(folder, f, Probe::Mlst, machine, QString())) return FtpPresence::Absent;
+    if (twins.isEmpty() && Vouches(path, f, Probe::Mlst, machine, QString())) return FtpPresence::Absent;
     if (Ask(Probe::Cwd, path).Is == FtpPresence::Present) {
         out.Size = 0;
         out.Attributes = platform::FILE_ATTRIBUTE_DIRECTORY;
         return FtpPresence::Present;
     }
+    // step 7
     if (noFile && twins.isEmpty()) return FtpPresence::Absent;
-    // A server that folds names would take this name for one the listing
-    // holds in another form, unless it answers for that one and not for
-    // this.
+    // step 8: a server that folds names would take this name for one the
+    // listing holds in another form, unless it answers for that one and
+    // not for this.
     if (!twins.isEmpty() && !AnswersForEach(folder, f, twins)) return FtpPresence::Unknown;
+    // step 9
     if (noFile || (f.WouldShow(name) && !f.Withheld(name))) return FtpPresence::Absent;
-    // A folder this operation made holds what it stored there, unless
-    // another job of this program stored the name since.
+    // step 10: a folder this operation made holds what it stored there,
+    // unless another job of this program stored the name since.
     const bool othersMayHave = held && held->OthersLetGoSince(f.MadeAt);
     const bool put = f.Put.count(ftplisting::FoldedName(name));
-    return f.Made && !put && !othersMayHave ? FtpPresence::Absent : FtpPresence::Unknown;
+    if (f.Made && !put && !othersMayHave) return FtpPresence::Absent;
+    // step 11
+    return FtpPresence::Unknown;
 }
 
 void FtpRemoteLookup::TakeMlstEntry(const QString& path, const QString& name, const FtpListItem& item,
@@ -422,8 +473,8 @@ FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData
     Folder& f = folders_[folder];
     if (f.MayBeMissing()) return Find(path, out, held);
     Listing(folder);
-    // Another job of this program may have stored the name since the
-    // listing was taken: the name itself is asked.
+    // step 9 first. Another job of this program may have stored the name
+    // since the listing was taken: the name itself is asked.
     const bool stale = held && held->OthersLetGoSince(f.ListedAt);
     if (f.WouldShow(name) && !f.Withheld(name) && !stale && !f.Names.count(name) && f.Twins(name, QString()).isEmpty())
         return FtpPresence::Absent;
@@ -452,15 +503,16 @@ FtpPresence FtpRemoteLookup::PresenceBesides(const QString& path, const QString&
     // leaves it to the listing.
     for (const Probe p : {Probe::Size, Probe::Mdtm, Probe::Mlst}) {
         const Said said = Ask(p, path);
-        if (said.Withholds) Learned(folder, f, p, QString());
-        if (f.Withheld(name)) return FtpPresence::Unknown;
+        if (said.Withholds) return FtpPresence::Unknown;
+        // A refusal that says an entry stands there: taken.
+        if (said.There) return FtpPresence::Present;
         if (said.Is != FtpPresence::Unknown) break;
     }
-    const QStringList twins = f.Twins(platform::LastPart(path), platform::LastPart(self));
+    const QStringList twins = f.Twins(name, platform::LastPart(self));
     // Beside another entry of the name in some case, SIZE, MDTM and CWD of
     // path tell: a server that ignores case finds one of them.
     for (const QString& twin : twins) {
-        if (CaseKey(twin) == CaseKey(platform::LastPart(path))) return Find(path, found, held);
+        if (CaseKey(twin) == CaseKey(name)) return Find(path, found, held);
     }
     return twins.isEmpty() ? FtpPresence::Absent : FtpPresence::Unknown;
 }
@@ -502,11 +554,13 @@ FtpPresence FtpRemoteLookup::FileNow(const QString& path, const QString& own)
     if (f.MayBeMissing() || !f.Twins(name, QString()).isEmpty()) return Now(path);
     FtpPresence presence = FtpPresence::Unknown;
     for (const Probe p : {Probe::Size, Probe::Mdtm, Probe::Mlst}) {
-        // Refused for a file of ours: refused for this one too, whatever is there.
+        // Refused otherwise for a file of ours, or refused alike for a name
+        // of this one's form that is not there: its answer tells nothing.
         const Answering known = f.Of(p);
-        if (known == Answering::Refuses || known == Answering::Denies || known == Answering::Misleads) continue;
+        if (known == Answering::Refuses || known == Answering::Misleads || f.FormOf(name, p) == Refusing::EveryName)
+            continue;
         const Said said = Ask(p, path);
-        if (said.Is == FtpPresence::Present || Vouches(folder, f, p, said, own)) {
+        if (said.Is == FtpPresence::Present || Vouches(path, f, p, said, own)) {
             presence = said.Is;
             break;
         }
@@ -524,7 +578,7 @@ bool FtpRemoteLookup::NoEntryAt(const QString& path)
     const QString folder = ListedIn(path);
     Folder& f = folders_[folder];
     if (!f.Twins(platform::LastPart(path), QString()).isEmpty()) return false;
-    return Vouches(folder, f, Probe::Mlst, Ask(Probe::Mlst, path), QString());
+    return Vouches(path, f, Probe::Mlst, Ask(Probe::Mlst, path), QString());
 }
 
 bool FtpRemoteLookup::FolderGone(const QString& path)

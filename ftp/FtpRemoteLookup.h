@@ -2,19 +2,23 @@
 // FtpRemoteLookup: what is at a remote path, as the conflict rules and the
 // move checks need it.
 //
+// The rule: a name is absent only by what the server said of that very
+// name (the words of its own 550, ftp/FtpRefusal.h) or by its folder's
+// listing, had whole, that would show it; never by another name's answer.
+// Where nothing tells, the answer is Unknown, which every caller treats as
+// a name that may be taken. Transport failures and stops pass on; a
+// refusal is an answer.
+//
 // Entrances, and the steps (below) each takes:
-//   Find, Presence         steps 1-11, the folder listed once per operation
-//   FindForFile            step 9 first where it tells (a file is to be
-//                          stored, and FileNow looks again before its name
-//                          is given); otherwise as Find
-//   PresenceBesides        for a name that differs from the entry's own in
-//                          case alone: the listing, unknown where SIZE,
-//                          MDTM or MLST withheld the name; otherwise as Find
-//   Now                    steps 1-11, the folder listed anew unless SIZE's
-//                          550 vouches
-//   FileNow                SIZE, MDTM, MLST of the name (steps 1, 5, 6, 7)
-//                          where their 550 vouches; unknown where one
-//                          withheld it; otherwise as Now
+//   Find, Presence         steps 1-14, the folder listed once per operation
+//   FindForFile            step 9 first, then as Find
+//   PresenceBesides        a new name that differs from the entry's own in
+//                          case alone: the listing, and the name's own
+//                          questions; otherwise as Find
+//   Now                    steps 1-14, the folder listed anew unless the
+//                          name's own 550 vouches
+//   FileNow                SIZE, MDTM, MLST of the name (steps 1, 5, 6,
+//                          12-14); where none tells, as Now
 //   ListedSize             the listing ListAnew took; otherwise as Find
 //   AskedSize              SIZE, then MDTM, of the name alone
 //   ListedAs, ModeOf,      the folder's listing (ModeOf: then MLST);
@@ -26,110 +30,62 @@
 // the server goes through Ask, which notes what it answered; the listings
 // through ListFolder.
 //
-// Why. Listings leave names out (dot-names on many servers, everything in
-// a folder that refuses LIST, a name the user may not read where the host
-// hides it), and a refusal is of one name, not of its folder: where the
-// user may not read *.php, ProFTPD answers SIZE of index.php "550 <path>:
-// Operation not permitted" (MLST "550 Unable to handle command"), SIZE of
-// index.html beside it 213, and SIZE of a name it does not have "550
-// <path>: No such file or directory". So a name is absent only by what the
-// server said of that name, read by the words of its 550, not by the path
-// it quotes (ftp/FtpRefusal.h; Vouches), or by a listing that would show
-// it:
-//   - Words that say the user may not (or that refuse the name, or that an
-//     entry stands there) never vouch, whatever another name's answer: the
-//     next question is asked. Where the same question is refused so for a
-//     file the folder holds (Denies: a rule of the folder's, <Limit SIZE>),
-//     such a refusal says nothing of the name; otherwise the name is
-//     withheld, and no listing vouches for its absence (step 9).
-//   - "No such file" vouches, unless the same question says so of a file
-//     of the operation's own there (Misleads), asked once per folder where
-//     the operation has one (its hidden file just stored, or the name it
-//     stored last); where it has none, the name's own answer is all there
-//     is.
-//   - Words that say neither ("Could not get file size.", "Can't check for
-//     file existence") vouch where that same question answers for a file
-//     the folder holds: one this operation stored there (the upload's own
-//     hidden file right after its store, or the name it stored last), else
-//     one the folder's listing shows, asked once per folder; and where the
-//     folder's listing, had whole, holds nothing ("." and ".." alone: an
-//     empty folder, whose name's own answer is all there is). Not where it
-//     was refused for such a file, nor where no file was there to ask: a
-//     folder that refuses its listing, one listed short, one whose MKD
-//     said it exists while nothing showed it, one of folders alone.
-// A question refused there for a file of this operation's own is not asked
-// again in that folder. Where nothing tells, the answer is Unknown, which
-// every caller treats as a name that may be taken.
-//   1. SIZE answers: a file, with its size.
+// The steps of a look:
+//   1. SIZE answers, or its refusal says the name stands there (12): a file.
 //   2. The folder's MKD was refused and nothing has shown it there since
-//      (MkdRefused): unknown; absent where the server vouched that no
-//      entry stands at the folder's path. Any other question would be
-//      refused too.
-//   3. The folder's listing shows it: an entry, with the listing's size.
+//      (MkdRefused): unknown, or absent where the server vouched that no
+//      entry stands at the folder's path; nothing more is asked.
+//   3. The folder's listing shows it: that entry.
 //   4. No listing, and the folder itself is absent: absent.
-//   5. MDTM answers (asked where SIZE's 550 does not vouch): a file of
-//      unknown size.
-//   6. MLST answers (where the server offers it): the entry it names, a
-//      folder or a file; its 550 where it vouches (above) and the listing
-//      holds no twin (step 8): absent. Where MLST tells nothing, CWD to it
-//      works: a folder.
-//   7. SIZE or MDTM answered a 550 that vouches, step 6 found no folder,
-//      and the listing holds no twin: absent.
-//   8. A listed name folds to it, and the server does not answer for
-//      each such twin by its own name (SIZE or MDTM of a file, CWD of a
-//      folder): unknown.
-//   9. The listing was had whole and would show the name (WouldShow: not
-//      a dot-name, or the listing shows dot-names: it holds one; "." and
-//      ".." alone do not tell, as servers list them and leave the rest
-//      out), and the name is not withheld (above): absent. A listing the
-//      server cut short (FtpListingCut), and one of a folder whose MKD said
-//      it exists while nothing showed it, shows what it holds and nothing
-//      absent.
-//  10. The folder is one this operation made (FolderMade), and the name is
-//      none it stored there since (in any form a server folding names takes
-//      for it): absent. It held nothing when the server
-//      made it; another client may store there meanwhile, as it may after
-//      any look, and a held name (FtpNameLock) another job of this program
-//      let go of since is not taken for absent by this step.
+//   5. MDTM answers, or its refusal says the name stands there: a file.
+//   6. MLST answers (a folder or a file), else CWD into it works: a folder;
+//      MLST's 550 that vouches (13, 14), no twin listed: absent.
+//   7. SIZE's or MDTM's 550 vouches, and no twin is listed: absent.
+//   8. A listed name a server folding names takes for it (case, trailing
+//      blanks and dots, Unicode composition: Case.txt for case.txt), and
+//      the server does not answer for each such twin by its own name:
+//      unknown.
+//   9. The listing, had whole, would show the name (WouldShow: a dot-name
+//      only where it shows another), and no question withheld it: absent.
+//      A listing cut short, or of a folder whose MKD said it exists while
+//      nothing showed it, shows no name absent.
+//  10. The folder is one this operation made, and the name none it stored
+//      there since: absent.
 //  11. Otherwise unknown.
-// A name costs a few questions of its own (SIZE, then MDTM and MLST or CWD
-// where SIZE's 550 does not vouch; none for a file to be stored under a
-// name the listing vouches for: FindForFile), never a listing: the folder
-// is listed once and its listing kept in step with what the operation
-// itself stores or takes away there. The "Now" calls look anew; FileNow
-// asks the one name alone wherever its answer vouches, and lists the
-// folder anew only where none does.
-// Servers fold names: letter case, trailing blanks and dots (Windows), and
-// Unicode composition (a name in NFD is its NFC form). A name the listing
-// holds only in such another form ("Case.txt" or "case.txt." for
-// "case.txt") is unknown, since such a server takes one for the other,
-// unless the server answers for the listed twin and not for the name: then
-// it keeps them apart, and the name is new (step 8). A listing that holds
-// two names differing in case alone does not show the server tells them
-// apart: a case-blind layer over a disk that keeps case lists both. Where
-// the name is found, out names the file as the listing holds it
-// (Case.txt): that is the file a store of the name would replace.
-// A folder is never absent by a listing alone: servers leave folders out
-// on purpose (one the user may not read, a drop box that takes only STOR
-// and rename). It is absent only where its parent's listing would show it,
-// does not, and the server has no such entry (MLST's 550 where it vouches)
-// or refuses CWD into it, or where its parent is absent; a folder whose
-// MKD was refused without anything showing it is not absent, unless the
-// server vouched that nothing stands there (MkdRefused). A folder that
-// took CWD, that the operation made or stored a file in, that a listing
-// shows, or whose MKD the server refused in words that say it exists
-// ("File exists": a drop box hidden from its folder's listing), is there.
-// A look for a name the caller holds (FtpNameLock) looks anew where another
-// job of this program let go of that name since the listing was taken: it
-// may have stored there.
-// Every step passes transport failures on: a broken connection tells
-// nothing; so does a stop. A refusal is an answer and never passes on.
+// How a name's own 550 is weighed:
+//  12. Words that say the user may not: the same question is asked once
+//      per folder and form (a dot-name or not, and what follows the first
+//      dot: ".php") of a made-up name of that form. Answered "no such
+//      file" (ProFTPD under <Limit READ DIRS> on *.php), the refusal says
+//      the name stands there; refused alike (<Limit SIZE> on every name),
+//      it says nothing of the name; otherwise the name is withheld: no
+//      listing vouches for it (9). Words that refuse the name itself or
+//      say an entry stands there withhold it too.
+//  13. "No such file" vouches, unless the same question says so of a file
+//      of the operation's own there (asked once per folder).
+//  14. Words that say neither ("Could not get file size.") vouch where the
+//      same question answers for a file the folder holds (the operation's
+//      own first, else one its listing shows, asked once per folder), or
+//      where its listing, had whole, holds no file (nothing, or folders
+//      alone). Not where a listing was refused or cut short.
+// A folder is absent only where its parent's listing would show it, does
+// not, and the server has no such entry (MLST's 550 that vouches) or
+// refuses CWD into it, or where its parent is absent. A folder that took
+// CWD, that the operation made or stored a file in, that a listing shows,
+// or whose MKD the server refused in words that say it exists (a drop box
+// hidden from its folder's listing), is there.
+// A name costs a few questions of its own, never a listing: the folder is
+// listed once and kept in step with what the operation itself stores or
+// takes away there. A look for a name the caller holds (FtpNameLock) looks
+// anew where another job of this program let go of that name since the
+// listing was taken.
 #include "ftp/FtpEx.h"
 #include "ftp/FtpRefusal.h"
 #include "platform/FindFile.h"
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -154,8 +110,8 @@ public:
 
     // The entry at path (size, MDTM time where there is one, else the
     // listing's, the folder bit). For Unknown, and for a file that only MDTM
-    // found, out holds the name, UnknownFileSize and, without MDTM,
-    // UnknownFileTime. held, when given, holds path (see above). Throws the
+    // or a refusal (step 12) found, out holds the name, UnknownFileSize and,
+    // without MDTM, UnknownFileTime. held, when given, holds path (see above). Throws the
     // connection's transport failures only.
     FtpPresence Find(const QString& path, platform::FindData& out, const FtpNameLock* held = nullptr);
     // Find for a file to be stored at path, whose rename onto the name is
@@ -171,12 +127,12 @@ public:
     // ignores case SIZE, MDTM and CWD of path find self, so the folder's
     // listing tells, and only where self is the one entry of that name in
     // any case: beside another one (Dup.txt, renaming dup.txt to DUP.TXT)
-    // path is looked at as Find does, which finds Dup.txt on a server that
-    // ignores case. Unknown where the listing does not show self, or shows
-    // a name that folds to path's other than by case, or where SIZE, MDTM
-    // or MLST of path withheld it (above): a host that keeps case may hide
-    // index.php beside INDEX.PHP; their answer or "no such file" leaves it
-    // to the listing. For any other pair, as Find. held as for Find.
+    // path is looked at as Find does. Unknown where the listing does not
+    // show self, or shows a name that folds to path's other than by case,
+    // or where a question withheld path (a host that keeps case may hide
+    // index.php beside INDEX.PHP); present where a refusal says an entry
+    // stands there (step 12). For any other pair, as Find. held as for
+    // Find.
     FtpPresence PresenceBesides(const QString& path, const QString& self, const FtpNameLock* held = nullptr);
     // Paths in one folder whose names differ in letter case alone.
     static bool DiffersInCaseAlone(const QString& a, const QString& b);
@@ -195,14 +151,15 @@ public:
     FtpPresence Now(const QString& path, std::int64_t* size = nullptr);
     // Whether a file stands at path now, for a rename or a store that gives
     // a file that name (a folder there refuses it): SIZE, then MDTM, then
-    // MLST, each where it has not been refused for a file of the
-    // operation's own there, the first that answers for it or whose 550
-    // vouches deciding; where one withheld the name (above), unknown, with
-    // no listing, which could not vouch for it (step 9); where none does
-    // (a twin listed, or the folder's MKD refused, leave it to the steps
-    // above), Now. own, when given, is a file of the caller's that the
-    // folder holds (its hidden file just stored), the name a 550 is tested
-    // against first. Transport failures pass on.
+    // MLST, the first that answers for it or whose 550 vouches (steps
+    // 12-14) deciding; a question that tells nothing here is not asked
+    // (refused otherwise for a file of the operation's own, or alike for a
+    // made-up name of the name's form). Where one withheld the name,
+    // unknown, with no listing, which could not vouch for it (step 9);
+    // where none tells (a twin listed, or the folder's MKD refused, leave
+    // it to the steps), Now. own, when given, is a file of the caller's
+    // that the folder holds (its hidden file just stored), the file a 550
+    // is weighed against first. Transport failures pass on.
     FtpPresence FileNow(const QString& path, const QString& own = QString());
     // Whether the folder at path, which was there, is gone now (another
     // program moved or removed it): CWD into it is refused, and its parent,
@@ -280,30 +237,42 @@ private:
     enum class Probe { Size, Mdtm, Mlst, Cwd };
     // What a question said of a path.
     struct Said {
-        // Present: it answered for the path (CWD: a folder); Absent: a 550
-        // in words that may say there is no such entry, which Vouches
-        // weighs; Unknown: any other reply, a 550 that withholds, or a
-        // question the server does not offer (nothing is sent).
+        // Present: it answered for the path (CWD: a folder), or its refusal
+        // says an entry stands there (There); Absent: a 550 in words that
+        // may say there is no such entry, which Vouches weighs; Unknown:
+        // any other reply, a 550 that withholds or says nothing of the
+        // name (step 12), or a question the server does not offer (nothing
+        // is sent).
         FtpPresence Is = FtpPresence::Unknown;
         FtpRefusal Words = FtpRefusal::Unclear; // of a 550
-        bool Withholds = false;                 // a 550 in words that never vouch (above)
+        bool Withholds = false;                 // a 550 that never vouches, and leaves the name withheld
+        bool There = false;                     // a refusal that says the name stands there (step 12)
         std::int64_t Size = -1;                 // SIZE's answer
         QString Time;                           // MDTM's answer
         FtpListItem Entry;                      // MLST's facts
     };
-    // What a question is known to do for the names a folder holds.
+    // What a question is known to do for the files a folder holds.
     enum class Answering : std::uint8_t {
         Untold,        // nothing asked yet
         Answers,       // it answered for a file the folder holds
-        Denies,        // refused in words that never vouch for a file the folder holds: a
-                       // rule of the folder's, which says nothing of a name refused so
+        Denies,        // refused in words that never vouch for a file of the operation's own there
         Misleads,      // said "no such file" of a file of the operation's own there: no 550
-                       // of it vouches here
+                       // of it vouches here (step 13)
         Refuses,       // refused otherwise for a file of the operation's own there
-        RefusedListed, // refused otherwise for a file the listing showed (gone since,
-                       // perhaps): a file of the operation's own may still tell
-        NoneToAsk,     // (never kept) the folder, listed whole, holds nothing to ask about
+        RefusedListed, // refused for a file the listing showed (gone since, perhaps, or
+                       // under a rule of its name's): a file of the operation's own may still tell
+        NoneToAsk,     // (never kept) the folder, listed whole, holds no file to ask about
     };
+    // What a question's refusal in "not allowed" words says of the names of
+    // one form in a folder (step 12).
+    enum class Refusing : std::uint8_t {
+        Untold,     // nothing asked yet
+        NamesThere, // a made-up name of the form is answered "no such file": the name stands there
+        EveryName,  // a made-up name of the form is refused alike: it says nothing of the name
+        Withholds,  // a made-up name is answered otherwise: the name is withheld
+    };
+    // Whether Ask weighs a refusal in "not allowed" words by the name's form.
+    enum class Weighing { ByForm, None };
     struct Folder {
         std::map<QString, platform::FindData> Names;
         bool Tried = false;         // a listing was asked for
@@ -327,6 +296,7 @@ private:
         std::map<QString, FtpListedName> Doubtful; // listed names a listing does not vouch for
         std::map<QString, std::uint8_t> RefusedBy; // names a question withheld (Said::Withholds):
                                                    // the questions, a bit each by Probe
+        std::map<QString, std::array<Refusing, 3>> Forms; // by the form of a name, then by Probe
         std::map<QString, QString> NameRefusals;   // names a question refused as names, with the
                                                    // server's first such reply
         void Add(const platform::FindData& fd);
@@ -338,11 +308,14 @@ private:
         bool MayBeMissing() const { return Unsure && !There; }
         // Whether its listing, had, would show name where it stood there.
         bool WouldShow(const QString& name) const;
-        // Whether its listing, had whole, holds nothing but "." and "..".
-        bool HoldsNothing() const;
-        // Whether a question withheld name, other than one that withholds
-        // every file here (Denies): no listing vouches for its absence.
+        // Whether its listing, had whole, holds no file: nothing but "."
+        // and "..", and folders.
+        bool HoldsNoFile() const;
+        // Whether a question withheld name: no listing vouches for its
+        // absence.
         bool Withheld(const QString& name) const;
+        // What p's refusal in "not allowed" words says of a name of name's form.
+        Refusing& FormOf(const QString& name, Probe p);
         Answering& Of(Probe p) { return Answers[static_cast<int>(p)]; }
         // The names of Names other than name and besides that a server
         // folding names would take for name.
@@ -353,8 +326,14 @@ private:
     };
     // The one way a question goes to the server: p about path, and what
     // it said noted (an answer for a name of a folder: that p answers
-    // there; CWD taken: a folder is there). Transport failures pass on.
-    Said Ask(Probe p, const QString& path);
+    // there; CWD taken: a folder is there; a refusal that withholds the
+    // name), a refusal in "not allowed" words weighed by the name's form
+    // unless weighing is None (WeighByForm). Transport failures pass on.
+    Said Ask(Probe p, const QString& path, Weighing weighing = Weighing::ByForm);
+    // Step 12 for said, p's refusal of path in "not allowed" words: asks p
+    // of a made-up name of path's form where it was not asked in that
+    // folder yet.
+    void WeighByForm(Probe p, const QString& path, Said& said);
     // Lists folder into f (f.Listed false when the server refused).
     void ListFolder(const QString& folder, Folder& f);
     // The listing of folder, taken where none was yet, and anew where it
@@ -368,17 +347,17 @@ private:
     // Whether folder is known to be absent (the rule above); fresh lists
     // its parent anew.
     bool FolderAbsent(const QString& folder, bool fresh);
-    // Whether what p said of a name in folder (f) vouches for its absence
-    // (above); own, when given, is a file of the caller's there, asked
-    // about first. A refusal that never vouches is weighed too (Denies).
-    bool Vouches(const QString& folder, Folder& f, Probe p, const Said& said, const QString& own);
+    // Whether what p said of path, a name in folder f, vouches for its
+    // absence (steps 13, 14); own, when given, is a file of the caller's
+    // there, asked about first.
+    bool Vouches(const QString& path, Folder& f, Probe p, const Said& said, const QString& own);
     // What p is known to do in folder (f), learned where untold (or told
     // of a listed file alone) by asking it of own, else of the name the
     // operation stored there last; as it was where there is neither.
     Answering LearnedOfOwn(const QString& folder, Folder& f, Probe p, const QString& own);
     // LearnedOfOwn, else learned by asking it of a file of the listing
     // (listed first where it was not); where there is none, NoneToAsk for a
-    // folder that holds nothing (HoldsNothing), otherwise Untold.
+    // folder that holds no file (HoldsNoFile), otherwise Untold.
     Answering Learned(const QString& folder, Folder& f, Probe p, const QString& own);
     // Whether the server vouches that no entry stands at path: MLST
     // answers 550 for it where its 550 vouches (above), and no name of the

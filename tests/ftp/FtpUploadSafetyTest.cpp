@@ -6,6 +6,7 @@
 #include "FtpWorkerFixture.h"
 
 #include "foundation/OperationOptions.h"
+#include "foundation/SimpleReplaceRule.h"
 #include "ftp/FtpDownload.h"
 #include "ftp/FtpModifyAll.h"
 #include "ftp/FtpMove.h"
@@ -80,9 +81,9 @@ protected:
 // server answers for (ProFTPD's <Limit READ DIRS> DenyAll with
 // HideNoAccess, a host that allows no dot-name), whose MKD says "File
 // exists", is there whatever its neighbour's answers: another client's
-// report.txt in it is kept, also where SIZE's 550 says nothing of it
-// ("Requested action not taken."), and new.txt's own "No such file or
-// directory" lets it in. A folder whose name the host refuses (.git where
+// report.txt in it is kept, as one its refusals show is there, also where
+// SIZE's 550 says nothing of it ("Requested action not taken."), and
+// new.txt's own "No such file or directory" lets it in. A folder whose name the host refuses (.git where
 // no dot-name is allowed) takes nothing: each file in it fails with the
 // folder's reason, and no question is asked about it.
 TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
@@ -175,8 +176,9 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
             EXPECT_EQ(server.Read(QStringLiteral("up/drop/report.txt")), c.ServerHolds) << run.Log.toStdString();
             EXPECT_EQ(server.Read(QStringLiteral("up/drop/new.txt")), QByteArray("new")) << run.Log.toStdString();
             const QString line = run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: report.txt")).join(u'\n');
+            // Its MDTM refused where a made-up name's is "no such file": it is there.
             EXPECT_TRUE(line.contains(QStringLiteral("中止:なにもしない"))) << run.Log.toStdString();
-            EXPECT_TRUE(line.contains(QStringLiteral("確かめられない"))) << run.Log.toStdString();
+            EXPECT_FALSE(line.contains(QStringLiteral("確かめられない"))) << run.Log.toStdString();
             break;
         }
         case NameRefused: {
@@ -342,16 +344,23 @@ TEST_F(UploadSafety, AFolderNameTheHostRefusesIsLearntOnceOnEveryRoad)
 // A refusal is of one name: where the server answers for a.txt and keeps
 // index.php or .htaccess from the user (ProFTPD's <Limit READ DIRS>
 // DenyAll on *.php or .ht*, its listing leaving them out), its "Operation
-// not permitted" keeps them under each conflict answer, and from a rename
-// of INDEX.PHP, which the host shows (its rule keeps case), to index.php,
-// while its "No such file or directory" lets a new .htpasswd go up beside
-// them. ProFTPD quotes
+// not permitted", beside "No such file or directory" for a made-up name of
+// the same form, says they are there: they are kept under each conflict
+// answer, and from a rename of INDEX.PHP, which the host shows (its rule
+// keeps case), to index.php, while its "No such file or directory" lets a
+// new .htpasswd go up beside them. Another name refused by the same rule
+// says nothing of the name: the job's own hidden file (a rule on dot-names
+// too), or a listed 0.php (the rule without hiding, HideFiles on
+// secret.php alone), never makes the listing vouch for secret.php, for
+// the upload, the upload-move, the move within, the rename and the bulk
+// rename, in letter case alone too; fresh.php and .newdot, which the
+// server says are not there, go up unasked. ProFTPD quotes
 // the path in each 550: a new name or a folder holding words of refusal
 // (forbidden.html, permissions.php, src/Authorization) goes up, unasked,
 // and is moved onto and renamed to.
 TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
 {
-    enum Via { Upload, UploadMove, MoveWithin, Rename };
+    enum Via { Upload, UploadMove, MoveWithin, Rename, BulkRename };
     const auto args = [](std::initializer_list<const char*> words) {
         QStringList out;
         for (const char* w : words) out << QString::fromLatin1(w);
@@ -371,6 +380,11 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
     const QStringList htWithheld = args({"--withhold", "up/.ht*"});
     const QString authorization = QStringLiteral("src/Authorization");
     const QStringList phpWithheldThere = args({"--withhold", "src/Authorization/*.php"});
+    // A web host's rules per name, each refusing also the job's own hidden file.
+    const QStringList phpAndDotsWithheld = args({"--withhold", "up/*.php", "--withhold", "up/.*"});
+    // *.php refused and listed, secret.php alone hidden.
+    const QStringList phpRefusedOneHidden = args({"--deny-read", "up/*.php", "--hide", "up/secret.php"});
+    const QString secret = QStringLiteral("secret.php");
     struct Case {
         const char* Name;
         QStringList ServerArgs;
@@ -388,6 +402,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         // Kept where nothing told whether a file stands at the name: the
         // line says so after Says, and the job fails (empty: it is told).
         QString Untold = {};
+        QString Listed = {}; // another file In holds, listed first
     };
     const QString notStored = QStringLiteral("失敗: 同名のファイルがあるか確かめられないため保存しません");
     const QString notMoved = QStringLiteral("失敗: 同名のファイルがあるか確かめられないため移動しません");
@@ -402,7 +417,8 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"upload, SIZE denied, a dot-name unlisted: MDTM tells", noSize + dotsUnlisted, Upload,
          QStringLiteral(".htaccess"), true},
         {"upload, SIZE and MDTM denied, a dot-name unlisted: nothing tells", noSizeNorMdtm + dotsUnlisted, Upload,
-         QStringLiteral(".htaccess"), true},
+         QStringLiteral(".htaccess"), true, QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0,
+         QStringLiteral("中止:なにもしない"), QStringLiteral("up"), QStringLiteral("a.txt"), notStored},
         {"upload-move, SIZE denied, a dot-name unlisted", noSize + dotsUnlisted, UploadMove,
          QStringLiteral(".htaccess"), true},
         {"move within, SIZE denied, a dot-name unlisted", noSize + dotsUnlisted, MoveWithin,
@@ -411,9 +427,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"upload, hidden name refused", hiddenNameRefused + storedLater, Upload, QStringLiteral("f.txt"), false},
         {"upload-move, hidden name refused", hiddenNameRefused + storedLater, UploadMove, QStringLiteral("f.txt"),
          false},
-        {"upload, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true, QStringLiteral("new.txt"),
-         ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"), QStringLiteral("up"),
-         QStringLiteral("a.txt"), notStored},
+        {"upload, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true},
         {"upload, a dot-name withheld, a new one beside it", htWithheld, Upload, QStringLiteral(".htaccess"), true,
          QStringLiteral(".htpasswd")},
         {"upload asking, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true,
@@ -422,9 +436,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
          QStringLiteral("new.txt"), ConfrictOverwriteNewer, mr::YesToAll, {{mr::YesToAll, ConfrictOverwriteNewer}}, 1,
          QStringLiteral("中止:日付が不明")},
         {"upload-move, a dot-name withheld", htWithheld, UploadMove, QStringLiteral(".htaccess"), true},
-        {"move within, a name withheld", phpWithheld, MoveWithin, QStringLiteral("index.php"), true,
-         QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
-         QStringLiteral("up"), QStringLiteral("a.txt"), notMoved},
+        {"move within, a name withheld", phpWithheld, MoveWithin, QStringLiteral("index.php"), true},
         {"rename, a name withheld", phpWithheld, Rename, QStringLiteral("index.php"), true},
         {"rename in letter case alone onto a name withheld", phpWithheld, Rename, QStringLiteral("index.php"), true,
          QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
@@ -455,6 +467,41 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"rename, in a folder with words of refusal", phpWithheldThere, Rename, QStringLiteral("index.php"), true,
          QStringLiteral("x.php"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
          authorization},
+        // Another name's refusal: the job's own hidden file's, under a rule on dot-names.
+        {"upload, the own file refused too", phpAndDotsWithheld, Upload, secret, true, QStringLiteral("fresh.php")},
+        {"upload asking, the own file refused too", phpAndDotsWithheld, Upload, secret, true,
+         QStringLiteral(".newdot"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1},
+        {"upload, overwrite when newer, the own file refused too", phpAndDotsWithheld, Upload, secret, true,
+         QStringLiteral("fresh.php"), ConfrictOverwriteNewer, mr::YesToAll, {{mr::YesToAll, ConfrictOverwriteNewer}}, 1,
+         QStringLiteral("中止:日付が不明")},
+        {"upload-move, the own file refused too", phpAndDotsWithheld, UploadMove, secret, true},
+        {"move within, a dot-name refused too", phpAndDotsWithheld, MoveWithin, secret, true,
+         QStringLiteral(".newdot")},
+        // A listed file's: 0.php, refused by the rule that keeps secret.php.
+        {"upload, a listed file refused too", phpRefusedOneHidden, Upload, secret, true, QStringLiteral("fresh.php"),
+         ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"), QStringLiteral("up"),
+         QStringLiteral("0.php")},
+        {"upload asking, a listed file refused too", phpRefusedOneHidden, Upload, secret, true,
+         QStringLiteral("fresh.php"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1,
+         QStringLiteral("中止:なにもしない"), QStringLiteral("up"), QStringLiteral("0.php")},
+        {"upload-move, a listed file refused too", phpRefusedOneHidden, UploadMove, secret, true,
+         QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
+         QStringLiteral("up"), QStringLiteral("0.php")},
+        {"move within, a listed file refused too", phpRefusedOneHidden, MoveWithin, secret, true,
+         QStringLiteral("fresh.php"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
+         QStringLiteral("up"), QStringLiteral("0.php")},
+        {"rename, a listed file refused too", phpRefusedOneHidden, Rename, secret, true, QStringLiteral("new.txt"),
+         ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"), QStringLiteral("up"),
+         QStringLiteral("draft.txt"), {}, QStringLiteral("0.php")},
+        {"bulk rename, a listed file refused too", phpRefusedOneHidden, BulkRename, secret, true,
+         QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
+         QStringLiteral("up"), QStringLiteral("draft.txt"), {}, QStringLiteral("0.php")},
+        {"rename in letter case alone, a listed file refused too", phpRefusedOneHidden, Rename, secret, true,
+         QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
+         QStringLiteral("up"), QStringLiteral("SECRET.PHP"), {}, QStringLiteral("0.php")},
+        {"bulk rename in letter case alone, a listed file refused too", phpRefusedOneHidden, BulkRename, secret, true,
+         QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
+         QStringLiteral("up"), QStringLiteral("SECRET.PHP"), {}, QStringLiteral("0.php")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -463,6 +510,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         const QString in = c.In + u'/';
         const QString remoteIn = u'/' + in;
         server.MakeFile(in + c.From, "a");
+        if (!c.Listed.isEmpty()) server.MakeFile(in + c.Listed, "listed");
         if (c.TheirsFromStart) server.MakeFile(in + c.Target, "theirs");
         TFtpEx pane;
         server.Configure(pane);
@@ -506,7 +554,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
             EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("src/g.txt"))));
             succeeded = w.Succeeded;
             item = QStringLiteral("FtpMoveFile: f.txt");
-        } else {
+        } else if (c.How == Rename) {
             server.MakeFile(in + QStringLiteral("b.txt"), "new");
             PaneWindow window;
             NotifyWindow(window);
@@ -514,23 +562,100 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
             succeeded = RenameOneEntry(pane, window, u'/' + c.In, c.From, c.Target);
             EXPECT_EQ(server.Read(in + c.From), QByteArray("a"));
             EXPECT_TRUE(RenameOneEntry(pane, window, u'/' + c.In, QStringLiteral("b.txt"), c.Fresh));
+        } else {
+            server.MakeFile(in + QStringLiteral("b.txt"), "new");
+            const auto renameAll = [&](const QString& from, const QString& to) {
+                FtpModifyAllSettings s;
+                s.ChgFName = true;
+                TFtpModifyAll w(&pane, {remoteIn + from}, s, SimpleReplaceRule(from, to, false, 0),
+                                CurrentOperationContext());
+                RunWorker(w);
+                return bool(w.Succeeded);
+            };
+            succeeded = renameAll(c.From, c.Target);
+            EXPECT_EQ(server.Read(in + c.From), QByteArray("a"));
+            EXPECT_TRUE(renameAll(QStringLiteral("b.txt"), c.Fresh));
         }
         const QString text = Joined(log);
         EXPECT_EQ(server.Read(in + c.Fresh), QByteArray("new")) << text.toStdString();
         EXPECT_EQ(server.Read(in + c.Target), QByteArray("theirs")) << text.toStdString();
         EXPECT_EQ(answers.Info.size() / 4, c.Asked) << text.toStdString();
-        if (c.How == Rename) {
+        if (c.How == Rename || c.How == BulkRename) {
             EXPECT_FALSE(succeeded);
         } else {
             const QString line = text.split(u'\n').filter(item).join(u'\n');
             EXPECT_TRUE(line.contains(c.Says + (c.Untold.isEmpty() ? QString() : u' ' + c.Untold))) << text.toStdString();
+            // Told: its line does not say nothing could tell.
+            EXPECT_EQ(line.contains(QStringLiteral("確かめられない")), !c.Untold.isEmpty()) << text.toStdString();
             if (!c.Untold.isEmpty()) {
                 EXPECT_FALSE(succeeded);
             }
         }
+        if (!c.Listed.isEmpty()) {
+            EXPECT_EQ(server.Read(in + c.Listed), QByteArray("listed"));
+        }
         // No hidden file stays.
         for (const QString& name : NamesIn(server, c.In))
             EXPECT_FALSE(name.startsWith(QStringLiteral(".vesk2-"))) << text.toStdString();
+        ResetCommandState();
+    }
+}
+
+// A folder whose listing, had whole, holds folders alone (up/sub) holds no
+// file to weigh a 550 that says neither against ("Could not get file
+// size.", as vsftpd and Pure-FTPd say of a name they do not have): as in
+// an empty folder, the name's own answer is all there is, so a new .env
+// goes up (and is moved in) with no question, under each conflict answer.
+TEST_F(UploadSafety, ANewDotFileGoesIntoAFolderOfFoldersUnasked)
+{
+    enum Via { Upload, UploadMove, MoveWithin };
+    struct Case {
+        const char* Name;
+        Via How;
+        int Answer; // mr::YesToAll: keep existing without asking
+    };
+    const Case cases[] = {
+        {"upload, keeping by the setting", Upload, mr::YesToAll},
+        {"upload, asking", Upload, mr::Cancel},
+        {"upload-move", UploadMove, mr::YesToAll},
+        {"move within, asking", MoveWithin, mr::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Names the server has not are answered in words that say neither, and no MLST.
+        FtpServer server({QStringLiteral("--vsftpd-list"), QStringLiteral("--no-mlst")});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeDir(QStringLiteral("up/sub"));
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.ListOpt = QStringLiteral("-alL"); // the dot-names too, and "." and ".."
+        Answers answers;
+        QTemporaryDir dir;
+        const QString local = dir.path() + QStringLiteral("/.env");
+        WriteFile(local, "mine");
+        CapturedLog log;
+        std::unique_ptr<TFileOperationThread> w;
+        if (c.How == MoveWithin) {
+            server.MakeFile(QStringLiteral("src/.env"), "mine");
+            MoveOptions o;
+            o.ConfrictMode = ConfrictNothing;
+            w = std::make_unique<TFtpMove>(&pane, QStringList{QStringLiteral("/src/.env")},
+                                           QStringList{QStringLiteral("/up/.env")}, nullptr, &o, c.Answer,
+                                           CurrentOperationContext());
+        } else if (c.How == UploadMove) {
+            w = UploadWorker(true, pane, {local}, {QStringLiteral("/up/.env")}, ConfrictNothing);
+        } else {
+            CopyOptions o;
+            o.ConfrictMode = ConfrictNothing;
+            w = std::make_unique<TFtpUpload>(&pane, QStringList{local}, QStringList{QStringLiteral("/up/.env")}, nullptr,
+                                             &o, c.Answer, CurrentOperationContext());
+        }
+        RunWorker(*w);
+        const QString text = Joined(log);
+        EXPECT_TRUE(w->Succeeded) << text.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("up/.env")), QByteArray("mine")) << text.toStdString();
+        EXPECT_TRUE(answers.Info.isEmpty()) << answers.Info.join(u'\n').toStdString();
+        EXPECT_EQ(NamesIn(server, QStringLiteral("up")), (QStringList{QStringLiteral(".env"), QStringLiteral("sub")}));
         ResetCommandState();
     }
 }

@@ -1010,7 +1010,21 @@ def slow_refused_cwd(handler, step):
     short_loop_waits()
 
 
-def withhold(handler, root, patterns):
+# What servers say where a name is not there ("absent") and where the user
+# may not read it ("denied"), each with the path as sent ({path}); MLST's
+# words where they differ. ProFTPD's are the default.
+SERVER_WORDS = {
+    "proftpd": dict(absent="{path}: No such file or directory", denied="{path}: Operation not permitted",
+                    mlst_absent="'{path}' cannot be listed", mlst_denied="Unable to handle command"),
+    "iis-ja": dict(absent="指定されたファイルが見つかりません。", denied="アクセスが拒否されました。"),
+    "iis-en": dict(absent="The system cannot find the file specified.", denied="Access is denied."),
+    "filezilla-0.9": dict(absent="File not found", denied="Permission denied"),
+    "filezilla-1": dict(absent="Couldn't open the file or directory", denied="Permission denied."),
+    "bsd-ftpd": dict(absent="{path}: No such file or directory.", denied="{path}: Permission denied."),
+}
+
+
+def withhold(handler, root, patterns, listed=(), words="proftpd"):
     """Paths below root matching one of patterns (fnmatch on the path below
     root: "site/*.php", "up/drop"), and all below them, are kept from
     reading and listing as ProFTPD keeps them under <Limit READ DIRS>
@@ -1018,22 +1032,36 @@ def withhold(handler, root, patterns):
     a file that is there and "550 <path>: No such file or directory" for one
     that is not, MLST "550 Unable to handle command", CWD "550 <path>: No
     such file or directory", RETR "550 <path>: Operation not permitted"; a
-    listing of such a folder is empty, and listings leave such names out. A
-    name that is not there is answered in ProFTPD's words wherever it is:
-    SIZE, MDTM and CWD "550 <path>: No such file or directory", MLST "550
-    '<path>' cannot be listed", the path as sent whatever words it holds.
-    STOR, RNFR, RNTO, MKD and DELE go on as usual."""
+    listing of such a folder is empty, and listings leave such names out.
+    Paths matching one of listed are refused alike, and listings show them
+    (a rule on *.php with HideFiles on one name only). A name that is not
+    there is answered in ProFTPD's words too wherever it is: SIZE, MDTM and
+    CWD "550 <path>: No such file or directory", MLST "550 '<path>' cannot
+    be listed", the path as sent whatever words it holds. words names
+    another server's words for both (SERVER_WORDS). STOR, RNFR, RNTO, MKD
+    and DELE go on as usual."""
     import fnmatch
     top = os.path.realpath(root)
     before = handler.pre_process_command
     base_fs = handler.abstracted_fs
+    said = SERVER_WORDS[words]
 
-    def held(path):
+    def matches(path, which):
         rel = os.path.relpath(os.path.realpath(path), top)
         if rel == "." or rel.startswith(".."):
             return False
         parts = rel.split(os.sep)
-        return any(fnmatch.fnmatchcase("/".join(parts[:i]), p) for i in range(1, len(parts) + 1) for p in patterns)
+        return any(fnmatch.fnmatchcase("/".join(parts[:i]), p) for i in range(1, len(parts) + 1) for p in which)
+
+    def held(path):
+        return matches(path, patterns)
+
+    def refused(path):
+        return held(path) or matches(path, listed)
+
+    def reply(cmd, kind, arg):
+        text = said.get(("mlst_" if cmd == "MLST" else "") + kind, said[kind])
+        return "550 " + text.format(path=arg)
 
     def guarded(self, line, cmd, arg):
         if self.authenticated and arg and cmd in ("SIZE", "MDTM", "MLST", "CWD", "XCWD", "RETR"):
@@ -1041,19 +1069,14 @@ def withhold(handler, root, patterns):
                 path = self.fs.ftp2fs(arg)
             except Exception:
                 path = None
-            if path is not None and held(path):
-                if cmd == "MLST":
-                    self.respond("550 Unable to handle command")
-                elif cmd in ("CWD", "XCWD") or (cmd != "RETR" and not os.path.lexists(path)):
-                    self.respond("550 %s: No such file or directory" % arg)
+            if path is not None and refused(path):
+                if cmd in ("CWD", "XCWD") or (cmd not in ("RETR", "MLST") and not os.path.lexists(path)):
+                    self.respond(reply(cmd, "absent", arg))
                 else:
-                    self.respond("550 %s: Operation not permitted" % arg)
+                    self.respond(reply(cmd, "denied", arg))
                 return
             if path is not None and cmd != "RETR" and not os.path.lexists(path):
-                if cmd == "MLST":
-                    self.respond("550 '%s' cannot be listed" % arg)
-                else:
-                    self.respond("550 %s: No such file or directory" % arg)
+                self.respond(reply(cmd, "absent", arg))
                 return
         return before(self, line, cmd, arg)
 
@@ -1065,6 +1088,29 @@ def withhold(handler, root, patterns):
 
     handler.pre_process_command = guarded
     handler.abstracted_fs = WithholdingFS
+
+
+def upload_only(handler, root, folders, words="proftpd"):
+    """Each of folders (below root) refuses its listing (LIST, NLST, MLSD,
+    STAT) and RETR, in the words a server says where the user may not
+    (SERVER_WORDS): a folder one may store in and ask about, not list."""
+    top = [os.path.realpath(os.path.join(root, f)) for f in folders]
+    denied = SERVER_WORDS[words]["denied"]
+
+    def inside(path):
+        real = os.path.realpath(path)
+        return any(real == t or real.startswith(t + os.sep) for t in top)
+
+    for verb in ("LIST", "NLST", "MLSD", "STAT", "RETR"):
+        original = getattr(handler, "ftp_" + verb)
+
+        def refusing(self, path, _original=original, _verb=verb):
+            if isinstance(path, str) and inside(path) and (_verb != "STAT" or path):
+                self.respond("550 " + denied.format(path=self.fs.fs2ftp(path)))
+                return
+            return _original(self, path)
+
+        setattr(handler, "ftp_" + verb, refusing)
 
 
 def grow_after_rename(handler, names):
@@ -1284,6 +1330,14 @@ def main():
                         " reading and listing, in ProFTPD's words: SIZE and MDTM 550 \"Operation not permitted\" where"
                         " it is there, \"No such file or directory\" where not; MLST 550 \"Unable to handle command\";"
                         " any name not there answered in ProFTPD's words too")
+    p.add_argument("--deny-read", action="append", default=[],
+                   help="a path below the root refused as --withhold refuses it, while listings show it (a rule"
+                        " on *.php beside HideFiles on one name)")
+    p.add_argument("--speak", choices=sorted(SERVER_WORDS), default="proftpd",
+                   help="whose words --withhold, --deny-read and --upload-only answer in (a name not there, one the"
+                        " user may not read), and, given, every SIZE, MDTM and MLST of a name not there")
+    p.add_argument("--upload-only", action="append", default=[],
+                   help="a folder below the root whose listing and downloads are refused, in --speak's words")
     p.add_argument("--generic-550", action="append", default=[],
                    help="a question (SIZE, MDTM, MLST) whose every 550 says only \"Requested action not taken.\"")
     p.add_argument("--write-after-list", action="append", default=[],
@@ -1646,8 +1700,10 @@ def main():
         add_unreadable(Handler, a.root, a.unreadable, a.unreadable_as)
     if a.deny_probe:
         deny_probes(Handler, {verb.upper() for verb in a.deny_probe}, a.deny_words)
-    if a.withhold:
-        withhold(Handler, a.root, a.withhold)
+    if a.withhold or a.deny_read or a.speak != "proftpd":
+        withhold(Handler, a.root, a.withhold, a.deny_read, a.speak)
+    if a.upload_only:
+        upload_only(Handler, a.root, a.upload_only, a.speak)
     if a.generic_550:  # after the hooks that answer a question, so it words their 550 too
         generic_550(Handler, {verb.upper() for verb in a.generic_550})
     if a.grow_after_rename:

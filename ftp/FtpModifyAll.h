@@ -113,9 +113,10 @@ namespace ftpmodify {
 // (FtpRemoteLookup::Find: SIZE, the listing of its folder, MDTM, MLST, and
 // CWD only where none of those tells; the lookup learns of the rename). A
 // new name that differs from the old in letter case alone is looked for in
-// the listing, and refused where its own questions withhold it
-// (FtpRemoteLookup::PresenceBesides), so a case-only rename goes ahead
-// where no other entry has the name in any case. The new name is held (FtpNameLock.h) from the look through the
+// the listing, and refused where its own questions withhold it or answer
+// for another file than the old name's (FtpRemoteLookup::PresenceBesides),
+// so a case-only rename goes ahead where no other entry has the name in
+// any case. The new name is held (FtpNameLock.h) from the look through the
 // rename; while another job holds it, checkStop is called about every
 // 100 ms and what it throws ends the wait. Throws the server's errors.
 void RenameNoReplace(TFtpEx& connection, FtpRemoteLookup& lookup, const QString& from, const QString& to,

@@ -498,15 +498,17 @@ FtpPresence FtpRemoteLookup::PresenceBesides(const QString& path, const QString&
     if (f.Names.count(name)) return FtpPresence::Present;
     // The name's own questions: one that withholds it (a host that keeps
     // index.php from the user and its listing, beside INDEX.PHP) says an
-    // entry may stand there unseen. An answer is self's on a server that
-    // ignores case, and "no such file" is what the listing says: either
-    // leaves it to the listing.
+    // entry may stand there unseen; an answer for it is self's only where
+    // the server shows it folds case (AnswersAsSelf), else another file's;
+    // "no such file" is what the listing says, and leaves it to the listing.
     for (const Probe p : {Probe::Size, Probe::Mdtm, Probe::Mlst}) {
         const Said said = Ask(p, path);
         if (said.Withholds) return FtpPresence::Unknown;
-        // A refusal that says an entry stands there: taken.
-        if (said.There) return FtpPresence::Present;
-        if (said.Is != FtpPresence::Unknown) break;
+        if (said.Is == FtpPresence::Present) {
+            if (!AnswersAsSelf(p, path, self, said)) return FtpPresence::Present;
+            break;
+        }
+        if (said.Is == FtpPresence::Absent) break;
     }
     const QStringList twins = f.Twins(name, platform::LastPart(self));
     // Beside another entry of the name in some case, SIZE, MDTM and CWD of
@@ -515,6 +517,32 @@ FtpPresence FtpRemoteLookup::PresenceBesides(const QString& path, const QString&
         if (CaseKey(twin) == CaseKey(name)) return Find(path, found, held);
     }
     return twins.isEmpty() ? FtpPresence::Absent : FtpPresence::Unknown;
+}
+
+bool FtpRemoteLookup::AnswersAsSelf(Probe p, const QString& path, const QString& self, const Said& said)
+{
+    const QString folder = ListedIn(path);
+    const QString name = platform::LastPart(path);
+    Folder& f = folders_[folder];
+    // A size other than the listing gives self is another file's.
+    const platform::FindData& listed = f.Names.at(platform::LastPart(self));
+    const std::int64_t answered = p == Probe::Size ? said.Size : p == Probe::Mlst ? said.Entry.Size : -1;
+    const bool sized = !(listed.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY) && listed.Size != UnknownFileSize;
+    if (!said.There && sized && answered >= 0 && static_cast<std::uint64_t>(answered) != listed.Size) return false;
+    // A server that ignores case answers the same for the name in a case no
+    // entry has (neither self's nor path's, none listed); one that keeps
+    // case has no such file. A name of one letter has no such case.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const QChar other = c.isUpper() ? c.toLower() : c.toUpper();
+        if (other == c) continue;
+        QString variant = name;
+        variant[i] = other;
+        if (variant == platform::LastPart(self) || CaseKey(variant) != CaseKey(name) || f.Names.count(variant)) continue;
+        const Said asked = Ask(p, CombinePath(folder, variant, u'/'));
+        return asked.Is == FtpPresence::Present && asked.There == said.There;
+    }
+    return false;
 }
 
 bool FtpRemoteLookup::DiffersInCaseAlone(const QString& a, const QString& b)

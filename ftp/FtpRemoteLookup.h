@@ -124,15 +124,15 @@ public:
     FtpPresence Presence(const QString& path) override;
     // What stands at path besides the entry at self, whose name differs from
     // path's in letter case alone (DiffersInCaseAlone): on a server that
-    // ignores case SIZE, MDTM and CWD of path find self, so the folder's
-    // listing tells, and only where self is the one entry of that name in
-    // any case: beside another one (Dup.txt, renaming dup.txt to DUP.TXT)
-    // path is looked at as Find does. Unknown where the listing does not
-    // show self, or shows a name that folds to path's other than by case,
-    // or where a question withheld path (a host that keeps case may hide
-    // index.php beside INDEX.PHP); present where a refusal says an entry
-    // stands there (step 12). For any other pair, as Find. held as for
-    // Find.
+    // ignores case SIZE, MDTM and CWD of path find self, so an answer for
+    // path is self's only where it gives self's listed size and the server
+    // answers alike for the name in a case no entry has; otherwise another
+    // file stands there (a host that keeps case may hide index.php beside
+    // INDEX.PHP). Beside another listed entry of the name in some case
+    // (Dup.txt, renaming dup.txt to DUP.TXT) path is looked at as Find does.
+    // Unknown where the listing does not show self, or shows a name that
+    // folds to path's other than by case, or where a question withheld
+    // path. For any other pair, as Find. held as for Find.
     FtpPresence PresenceBesides(const QString& path, const QString& self, const FtpNameLock* held = nullptr);
     // Paths in one folder whose names differ in letter case alone.
     static bool DiffersInCaseAlone(const QString& a, const QString& b);
@@ -359,6 +359,10 @@ private:
     // (listed first where it was not); where there is none, NoneToAsk for a
     // folder that holds no file (HoldsNoFile), otherwise Untold.
     Answering Learned(const QString& folder, Folder& f, Probe p, const QString& own);
+    // Whether what p said of path (an answer, or a refusal that says a name
+    // stands there) is of self, the entry whose name differs from path's
+    // in case alone (PresenceBesides).
+    bool AnswersAsSelf(Probe p, const QString& path, const QString& self, const Said& said);
     // Whether the server vouches that no entry stands at path: MLST
     // answers 550 for it where its 550 vouches (above), and no name of the
     // listing folds to it. SIZE and MDTM cannot tell: they refuse a folder

@@ -564,8 +564,10 @@ TEST_F(FtpModify, BulkRenameNeverReplacesAndRefusesNamesThatAreNotPlain)
 // does not, the folder's listing finds the name; a dot-name the listing
 // leaves out is asked about with MDTM or MLST, and where nothing tells it is
 // taken as there. A new name that differs in letter case alone is the entry
-// itself to SIZE, MDTM and CWD on a server that ignores case: the listing
-// decides, and the rename goes ahead unless another entry has the name. A
+// itself to SIZE, MDTM and CWD on a server that ignores case: the rename
+// goes ahead unless another entry has the name; on a server that keeps
+// case, an answer for the new name is another file's, whether the listing
+// leaves it out (A.txt hidden, of another size or of the same) or not. A
 // folder the listing leaves out is found by MLST, else by a CWD into it.
 TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
 {
@@ -579,6 +581,7 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         const char* to;
         bool renamed;
         const char* other = nullptr; // another entry of the folder, "theirs"
+        QByteArray otherHolds = "theirs";
     };
     const QStringList noSize{QStringLiteral("--refuse"), QStringLiteral("SIZE")};
     const QStringList blind{QStringLiteral("--fold-names")};
@@ -588,6 +591,7 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         dotsUnlisted + QStringList{QStringLiteral("--refuse"), QStringLiteral("MDTM"), QStringLiteral("--no-mlst")};
     const QStringList hiddenFolder{QStringLiteral("--hide"), QStringLiteral("o/d")};
     const QStringList hiddenFolderNoMlst = hiddenFolder + QStringList{QStringLiteral("--no-mlst")};
+    const QStringList hiddenTwin{QStringLiteral("--hide"), QStringLiteral("o/A.txt")};
     const Case cases[] = {
         {"one entry, SIZE", {}, F2, "b.txt", false},
         {"one entry, no SIZE", noSize, F2, "b.txt", false},
@@ -607,6 +611,10 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         {"case alone on a case-blind server without SIZE, one entry", blindNoSize, F2, "A.txt", true},
         {"case alone on a case-blind server without SIZE, bulk rename", blindNoSize, Bulk, "A.txt", true},
         {"case alone onto another entry's name", {}, F2, "A.txt", false, "A.txt"},
+        {"case alone onto a name the listing leaves out, one entry", hiddenTwin, F2, "A.txt", false, "A.txt"},
+        {"case alone onto a name the listing leaves out, bulk rename", hiddenTwin, Bulk, "A.txt", false, "A.txt"},
+        {"case alone onto a name the listing leaves out, of the same size", hiddenTwin, F2, "A.txt", false, "A.txt",
+         "thrs"},
         {"bulk rename onto a folder the listing leaves out", hiddenFolder, Bulk, "d", false},
         {"bulk rename onto a folder the listing leaves out, no MLST", hiddenFolderNoMlst, Bulk, "d", false},
     };
@@ -621,7 +629,7 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         server.MakeFile(QStringLiteral("o/b.txt"), "theirs");
         server.MakeFile(QStringLiteral("o/.htaccess"), "theirs");
         server.MakeFile(QStringLiteral("o/d/theirs.txt"), "theirs");
-        if (c.other) server.MakeFile(QStringLiteral("o/") + QString::fromLatin1(c.other), "theirs");
+        if (c.other) server.MakeFile(QStringLiteral("o/") + QString::fromLatin1(c.other), c.otherHolds);
         TFtpEx conn;
         server.Configure(conn);
         conn.Connect();
@@ -660,7 +668,7 @@ TEST(FtpRenameRefusals, AnExistingNameIsKeptWithOrWithoutSize)
         EXPECT_EQ(server.Read(QStringLiteral("o/d/theirs.txt")), QByteArray("theirs"));
         EXPECT_EQ(server.Read(QStringLiteral("o/") + (c.renamed ? to : QStringLiteral("a.txt"))), QByteArray("mine"));
         if (c.other) {
-            EXPECT_EQ(server.Read(QStringLiteral("o/") + QString::fromLatin1(c.other)), QByteArray("theirs"));
+            EXPECT_EQ(server.Read(QStringLiteral("o/") + QString::fromLatin1(c.other)), c.otherHolds);
         }
         if (!c.renamed) {
             EXPECT_TRUE((log.Lines().join(u'\n') + error).contains(QStringLiteral("Renameできません")))

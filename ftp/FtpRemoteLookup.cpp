@@ -338,6 +338,8 @@ bool FtpRemoteLookup::Vouches(const QString& path, Folder& f, Probe p, const Sai
     if (said.Words == FtpRefusal::NoSuchEntry) return LearnedOfOwn(folder, f, p, own) != Answering::Misleads;
     // step 14
     const Answering known = Learned(folder, f, p, own);
+    if (known == Answering::Untold || known == Answering::RefusedListed)
+        f.OwnWouldTell[platform::LastPart(path)] |= 1u << static_cast<int>(p);
     return known == Answering::Answers || known == Answering::NoneToAsk;
 }
 
@@ -466,7 +468,8 @@ FtpPresence FtpRemoteLookup::Find(const QString& path, platform::FindData& out, 
     return Look(path, false, out, size, nullptr, held);
 }
 
-FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData& out, const FtpNameLock* held)
+FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData& out, const FtpNameLock* held,
+                                          FtpStoreRoute route)
 {
     const QString name = platform::LastPart(path);
     const QString folder = ListedIn(path);
@@ -478,7 +481,22 @@ FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData
     const bool stale = held && held->OthersLetGoSince(f.ListedAt);
     if (f.WouldShow(name) && !f.Withheld(name) && !stale && !f.Names.count(name) && f.Twins(name, QString()).isEmpty())
         return FtpPresence::Absent;
-    return Find(path, out, held);
+    const FtpPresence found = Find(path, out, held);
+    if (found != FtpPresence::Unknown || route != FtpStoreRoute::ViaOwnFile) return found;
+    // step 15: a 550 of the name's own that says neither, with no file here
+    // the same question answered for yet, is weighed against the caller's
+    // own file once it stands beside the name (FileNow). Once for a name.
+    const auto untold = f.OwnWouldTell.find(name);
+    if (untold == f.OwnWouldTell.end() || f.Foretold.count(name)) return found;
+    for (const Probe p : {Probe::Size, Probe::Mdtm, Probe::Mlst}) {
+        const Answering known = f.Of(p);
+        if ((untold->second & (1u << static_cast<int>(p)))
+            && (known == Answering::Untold || known == Answering::RefusedListed)) {
+            f.Foretold.insert(name);
+            return FtpPresence::Absent;
+        }
+    }
+    return found;
 }
 
 FtpPresence FtpRemoteLookup::Presence(const QString& path)

@@ -11,7 +11,8 @@
 //
 // Entrances, and the steps (below) each takes:
 //   Find, Presence         steps 1-14, the folder listed once per operation
-//   FindForFile            step 9 first, then as Find
+//   FindForFile            step 9 first, then as Find; with ViaOwnFile
+//                          also step 15
 //   PresenceBesides        a new name that differs from the entry's own in
 //                          case alone: the listing, and the name's own
 //                          questions; otherwise as Find
@@ -68,6 +69,9 @@
 //      own first, else one its listing shows, asked once per folder), or
 //      where its listing, had whole, holds no file (nothing, or folders
 //      alone). Not where a listing was refused or cut short.
+//  15. Where 14 lacked a file to ask about, a file to be stored beside the
+//      name under a hidden one (ViaOwnFile) finds it free for now: FileNow
+//      with that file decides before the name is given. Once for a name.
 // A folder is absent only where its parent's listing would show it, does
 // not, and the server has no such entry (MLST's 550 that vouches) or
 // refuses CWD into it, or where its parent is absent. A folder that took
@@ -103,6 +107,12 @@ struct FtpShownMode {
     unsigned Bits = 0; // the twelve bits: special bits, owner, group, others
 };
 
+// How a caller gives a file its name (FindForFile).
+enum class FtpStoreRoute {
+    Direct,     // a store or a rename straight onto it
+    ViaOwnFile, // stored beside it under a hidden name first, the name given after FileNow(path, own)
+};
+
 class FtpRemoteLookup : public FtpEntryProbe {
 public:
     explicit FtpRemoteLookup(TFtpEx* connection) : connection_(connection) {}
@@ -119,8 +129,10 @@ public:
     // not, in no other form a server folding names takes for it, is free
     // without a question of its own (step 9 before the others: a folder
     // at the name refuses the file, and what another client stored since
-    // FileNow finds). Otherwise as Find.
-    FtpPresence FindForFile(const QString& path, platform::FindData& out, const FtpNameLock* held = nullptr);
+    // FileNow finds). Otherwise as Find; with ViaOwnFile, a name whose own
+    // answers lack a file to be weighed against is free for now (step 15).
+    FtpPresence FindForFile(const QString& path, platform::FindData& out, const FtpNameLock* held = nullptr,
+                            FtpStoreRoute route = FtpStoreRoute::Direct);
     FtpPresence Presence(const QString& path) override;
     // What stands at path besides the entry at self, whose name differs from
     // path's in letter case alone (DiffersInCaseAlone): on a server that
@@ -297,6 +309,9 @@ private:
         std::map<QString, std::uint8_t> RefusedBy; // names a question withheld (Said::Withholds):
                                                    // the questions, a bit each by Probe
         std::map<QString, std::array<Refusing, 3>> Forms; // by the form of a name, then by Probe
+        std::map<QString, std::uint8_t> OwnWouldTell; // names whose 550 lacked a file to be weighed
+                                                      // against (step 14): the questions, by Probe
+        std::set<QString> Foretold;                   // names found free for now (step 15)
         std::map<QString, QString> NameRefusals;   // names a question refused as names, with the
                                                    // server's first such reply
         void Add(const platform::FindData& fd);

@@ -439,7 +439,9 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
         untold_ = {};
         const DestinationLookup lookup = [this, &replacing](const QString& path, platform::FindData& out) {
             HoldName(path);
-            return replacing = untold_.Looked(Remote.FindForFile(path, out, &Held));
+            // A new name goes up under a hidden one first, which FileNow weighs the name's answers against.
+            const FtpStoreRoute route = newNamesDirect_ ? FtpStoreRoute::Direct : FtpStoreRoute::ViaOwnFile;
+            return replacing = untold_.Looked(Remote.FindForFile(path, out, &Held, route));
         };
         // Kept, unasked, where nothing told whether a file stands there:
         // the item says so, and does not read as done; where the server

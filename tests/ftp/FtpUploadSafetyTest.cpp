@@ -354,7 +354,10 @@ TEST_F(UploadSafety, AFolderNameTheHostRefusesIsLearntOnceOnEveryRoad)
 // secret.php alone), never makes the listing vouch for secret.php, for
 // the upload, the upload-move, the move within, the rename and the bulk
 // rename, in letter case alone too; fresh.php and .newdot, which the
-// server says are not there, go up unasked. ProFTPD quotes
+// server says are not there, go up unasked. An upload-only folder (its
+// listing refused) takes new names unasked and keeps the one the host
+// keeps, in the words of IIS in Japanese and English, FileZilla Server
+// 0.9 and 1.x and a NAS's BSD-style ftpd. ProFTPD quotes
 // the path in each 550: a new name or a folder holding words of refusal
 // (forbidden.html, permissions.php, src/Authorization) goes up, unasked,
 // and is moved onto and renamed to.
@@ -385,6 +388,10 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
     // *.php refused and listed, secret.php alone hidden.
     const QStringList phpRefusedOneHidden = args({"--deny-read", "up/*.php", "--hide", "up/secret.php"});
     const QString secret = QStringLiteral("secret.php");
+    // An upload-only folder, as each server words it.
+    const auto uploadOnly = [&](const char* server) {
+        return args({"--upload-only", "up", "--withhold", "up/index.php", "--speak", server});
+    };
     struct Case {
         const char* Name;
         QStringList ServerArgs;
@@ -502,6 +509,24 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"bulk rename in letter case alone, a listed file refused too", phpRefusedOneHidden, BulkRename, secret, true,
          QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
          QStringLiteral("up"), QStringLiteral("SECRET.PHP"), {}, QStringLiteral("0.php")},
+        // An upload-only folder, in each server's words; the host keeps index.php.
+        {"upload into an upload-only folder, IIS in Japanese", uploadOnly("iis-ja"), Upload,
+         QStringLiteral("index.php"), true},
+        {"upload asking, into an upload-only folder, IIS in Japanese", uploadOnly("iis-ja"), Upload,
+         QStringLiteral("index.php"), true, QStringLiteral("new.txt"), ConfrictNothing, mr::Cancel,
+         {{mr::Yes, ConfrictNothing}}, 1},
+        {"upload into an upload-only folder, IIS in English", uploadOnly("iis-en"), Upload,
+         QStringLiteral("index.php"), true},
+        {"upload into an upload-only folder, FileZilla Server 0.9", uploadOnly("filezilla-0.9"), Upload,
+         QStringLiteral("index.php"), true},
+        {"upload into an upload-only folder, FileZilla Server 1.x", uploadOnly("filezilla-1"), Upload,
+         QStringLiteral("index.php"), true, QStringLiteral("new.txt"), ConfrictNothing, mr::YesToAll, {}, 0,
+         QStringLiteral("中止:なにもしない"), QStringLiteral("up"), QStringLiteral("a.txt"), notStored},
+        {"upload asking, into an upload-only folder, FileZilla Server 1.x", uploadOnly("filezilla-1"), Upload,
+         QStringLiteral("index.php"), true, QStringLiteral("new.txt"), ConfrictNothing, mr::Cancel,
+         {{mr::Yes, ConfrictNothing}}, 1},
+        {"upload into an upload-only folder, a NAS's ftpd", uploadOnly("bsd-ftpd"), Upload,
+         QStringLiteral("index.php"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

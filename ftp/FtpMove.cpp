@@ -15,6 +15,7 @@
 
 #include <QScopeGuard>
 #include <optional>
+#include <utility>
 
 // --- TDirSearchFtpToFtp ------------------------------------------------------------------
 
@@ -132,8 +133,18 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
         platform::FindData existing;
         if (!lookup(path, existing)) return true;
         if (!sourceFind) sourceFind = SourceFindData(find, source);
+        // The rules' first look at path is this one: a name nothing tells
+        // of is asked about once.
+        bool looked = true;
+        const DestinationLookup again = [&](const QString& at, platform::FindData& out) {
+            if (std::exchange(looked, false) && at == path) {
+                out = existing;
+                return true;
+            }
+            return lookup(at, out);
+        };
         const RememberedChoice choice{Thread->Options.ConfrictMode, Thread->LastAnswer};
-        const ConflictDecision d = CheckDestinationConflict(*sourceFind, path, choice, *Thread, u'/', lookup);
+        const ConflictDecision d = CheckDestinationConflict(*sourceFind, path, choice, *Thread, u'/', again);
         untold.Decided(d);
         return ApplyConflictDecision(d, Log, Thread->Options.ConfrictMode, Thread->LastAnswer, &path);
     };

@@ -930,7 +930,8 @@ TEST(FtpTransferCost, TheMovesProofListsEachFolderOnceWhereNothingElseTells)
 // not taken.", of a file that is not there and of one the user may not
 // read alike) vouches for nothing in a folder whose listing is refused:
 // the upload storing straight (the hidden name refused), the move within
-// and the rename keep the file.
+// and the rename keep the file; the move within asks each question of the
+// name once.
 TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeavesOut)
 {
     EnsureTestApp();
@@ -964,14 +965,15 @@ TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeaves
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         CapturedLog log;
-        FtpServer server(c.ServerArgs);
+        QTemporaryDir dir;
+        const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+        FtpServer server(c.ServerArgs + QStringList{QStringLiteral("--command-log"), commandLog});
         ASSERT_GT(server.Port(), 0);
         server.MakeFile(QStringLiteral("incoming/report.txt"), theirs);
         server.MakeFile(QStringLiteral("draft.txt"), "my draft");
         TFtpEx pane;
         server.Configure(pane);
         Answers answers;
-        QTemporaryDir dir;
         WriteFile(dir.path() + QStringLiteral("/incoming/report.txt"), "my report!");
         QString error;
         if (c.How == RenameRefusingExisting) {
@@ -991,6 +993,10 @@ TEST(FtpTransferHiddenFolders, NothingIsStoredOverAFileInAFolderTheListingLeaves
                        mr::YesToAll, CurrentOperationContext());
             RunWorker(w);
             EXPECT_EQ(server.Read(QStringLiteral("draft.txt")), QByteArray("my draft"));
+            const QStringList asked = CommandsTaken(commandLog).filter(QStringLiteral(" /incoming/report.txt"));
+            for (const char* verb : {"SIZE", "MDTM", "MLST", "CWD"})
+                EXPECT_LE(asked.filter(QRegularExpression(QStringLiteral("^") + QLatin1String(verb) + u' ')).size(), 1)
+                    << asked.join(u'\n').toStdString();
         } else {
             CopyOptions o;
             o.ConfrictMode = c.How == UploadOverwriting ? ConfrictOverwrite : ConfrictNothing;

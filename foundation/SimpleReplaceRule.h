@@ -1,8 +1,9 @@
 #pragma once
-// The simple replace of the bulk-rename pages (local and FTP): the last
-// occurrence of a text in the chosen part of a name becomes another text.
-// Both are taken as the user wrote them: the text is no pattern, and "$1",
-// "\U" or "&" in the replacement are characters of the new name.
+// The rule of the bulk-rename pages' simple replace (local and FTP): the
+// user's text and replacement as written, in a rule of mode
+// ChgFNameReplaceLiteral. The replacing itself is RenameByRule's
+// (foundation/FileNameRules.h: LiteralReplaceName), as the dialog's test
+// and the workers apply it.
 #include "foundation/ModifyAllParams.h"
 
 #include <QString>
@@ -11,5 +12,6 @@
 ModifyAllParams SimpleReplaceRule(const QString& text, const QString& replacement, bool ignoreCase, int part);
 
 // text with every Perl-syntax special character (. [ ] { } ( ) \ * + ? | ^ $)
-// preceded by a backslash, so it matches only itself.
+// preceded by a backslash, so it matches only itself (LiteralReplaceName,
+// and the archive listing's folder pattern).
 QString EscapeRegexLiteral(const QString& text);

@@ -39,6 +39,12 @@ protected:
 private:
     std::unique_ptr<TFtpEx> own_;
     TFtpEx* connection_;
+    // The shared connection's handlers, swapped for this worker's in the
+    // constructor (before the thread starts) and given back in the
+    // destructor (after it ended), outside the session's lock: a worker on
+    // a shared session always runs modally (TCmdFtp runs it so, and so does
+    // GetLocalCopy), so while it lives no other job and no action of the
+    // window uses that connection.
     TFtpEx::WorkBeginEvent SavedOnWorkBegin;
     TFtpEx::WorkEvent SavedOnWork;
     TFtpEx::WorkEndEvent SavedOnWorkEnd;

@@ -107,30 +107,28 @@ int QuestionsAsker::AskPassword(PasswordQuestion& q)
     return Questions().AskPassword(q);
 }
 
-ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const platform::FindData& destFind,
-                                     const QString& destination, RememberedChoice choice, OperationAsker& asker,
-                                     QChar delimiter)
-{
-    QString newName;
-    const bool timeUnknown =
-        sourceFind.LastWriteTime == UnknownFileTime || destFind.LastWriteTime == UnknownFileTime;
-    const bool asks = choice.LastAnswer != mr::YesToAll || (timeUnknown && choice.ConfrictMode == ConfrictOverwriteNewer);
-    if (asks) {
-        const CopyConflictReply reply =
-            asker.AskCopyConflict(CopyConflictAsk{sourceFind, destFind, destFind.Name, choice.ConfrictMode});
-        choice.LastAnswer = reply.Result;
-        if (reply.Result == mr::Cancel)
-            return Decide(ConflictAction::AbortAll, choice, destination, QString());
-        choice.ConfrictMode = reply.ConfrictMode;
-        newName = reply.NewName;
-    }
+namespace {
 
+// The remembered (or just answered) choice applied to one existing
+// destination; newName is the name the question gave, if any.
+ConflictDecision ApplyChoice(const platform::FindData& sourceFind, const platform::FindData& destFind,
+                             const QString& destination, RememberedChoice choice, const QString& newName,
+                             QChar delimiter)
+{
+    // Kept where nothing told whether anything stands there: the step says
+    // so, asked or not, so every entry kept so reads the same.
+    const auto keep = [&](const QString& logText) {
+        ConflictDecision d = Decide(ConflictAction::Skip, choice, destination, logText);
+        d.Untold = NothingKnownOf(destFind);
+        return d;
+    };
     switch (choice.ConfrictMode) {
     case ConfrictOverwrite:
         return Replace(choice, destination, QStringLiteral("上書き... "));
     case ConfrictOverwriteNewer:
-        if (timeUnknown)
-            return Decide(ConflictAction::Skip, choice, destination, QStringLiteral("新しければ上書き... 中止:日付が不明"));
+        // Nothing to compare with: kept, by an answer for all too.
+        if (sourceFind.LastWriteTime == UnknownFileTime || destFind.LastWriteTime == UnknownFileTime)
+            return keep(QStringLiteral("新しければ上書き... 中止:日付が不明"));
         if (sourceFind.LastWriteTime > destFind.LastWriteTime)
             return Replace(choice, destination, QStringLiteral("新しければ上書き... "));
         return Decide(ConflictAction::Skip, choice, destination,
@@ -147,14 +145,33 @@ ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const
             renamed = CombinePath(platform::ParentPath(destination), newName, delimiter);
         return Decide(ConflictAction::LookAgain, choice, renamed, QString());
     }
-    default: {
+    default:
         // ConfrictNothing, and any value the dialogs never give: leave the
         // destination.
-        ConflictDecision d = Decide(ConflictAction::Skip, choice, destination, QStringLiteral("中止:なにもしない"));
-        d.Untold = !asks && NothingKnownOf(destFind);
-        return d;
+        return keep(QStringLiteral("中止:なにもしない"));
     }
+}
+
+} // namespace
+
+ConflictDecision ResolveCopyConflict(const platform::FindData& sourceFind, const platform::FindData& destFind,
+                                     const QString& destination, RememberedChoice choice, OperationAsker& asker,
+                                     QChar delimiter)
+{
+    // An answer given for all holds for every later entry, whatever is
+    // known of it.
+    if (choice.LastAnswer == mr::YesToAll)
+        return ApplyChoice(sourceFind, destFind, destination, choice, QString(), delimiter);
+    const CopyConflictReply reply =
+        asker.AskCopyConflict(CopyConflictAsk{sourceFind, destFind, destFind.Name, choice.ConfrictMode});
+    choice.LastAnswer = reply.Result;
+    ConflictDecision d = Decide(ConflictAction::AbortAll, choice, destination, QString());
+    if (reply.Result != mr::Cancel) {
+        choice.ConfrictMode = reply.ConfrictMode;
+        d = ApplyChoice(sourceFind, destFind, destination, choice, reply.NewName, delimiter);
     }
+    d.Asked = true;
+    return d;
 }
 
 ConflictDecision CheckDestinationConflict(const platform::FindData& sourceFind, const QString& destination,

@@ -88,16 +88,19 @@ struct ConflictDecision {
     // where none was found; the step carries it down, so that one another
     // program puts there meanwhile is never replaced unasked.
     platform::ExistingTarget Existing = platform::ExistingTarget::Keep;
-    // Skip, unasked, of a destination nobody could tell of (NothingKnownOf):
-    // whether anything stands there is not known, and the step says so
+    // Skip of a destination nobody could tell of (NothingKnownOf), asked or
+    // not: whether anything stands there is not known, and the step says so
     // rather than read as "already there".
     bool Untold = false;
+    // The user was asked: the destination as looked at was shown, and the
+    // answer may have waited on the user for any time since.
+    bool Asked = false;
 };
 
 // A last-write time nobody knows (a remote server that gives none). It is
-// never taken for a date: "overwrite when newer" cannot compare with it, so
-// it asks even after yes to all, and keeps the destination when the answer
-// is "newer" again.
+// never taken for a date: "overwrite when newer" cannot compare with it and
+// keeps the destination ("中止:日付が不明"), asked or by an answer given for
+// all alike: an answer for all holds for such a file too.
 inline constexpr FILETIME64 UnknownFileTime = 0;
 // A size nobody knows is UnknownFileSize (platform/FindFile.h).
 

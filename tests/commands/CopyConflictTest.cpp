@@ -390,3 +390,57 @@ TEST(ConflictRules, ReadOnlyDecisionCarriesTheNextChoice)
     EXPECT_EQ(int(second.Action), int(ConflictAction::GoAhead));
     EXPECT_EQ(asker.Shown, QStringList({"ro.txt"})); // yes to all: asked once
 }
+
+// A remote destination whose time nobody knows (a server without MDTM), or
+// of which nothing is known (a name the server withholds): an answer given
+// for all holds for every later one, and "apply without asking" asks
+// nothing. "Overwrite when newer" keeps such a file, saying the date is
+// unknown; where nothing told whether a file stands there, the decision
+// says so (Untold), asked or not, so every file kept for that reason reads
+// the same.
+TEST(ConflictRules, AnAnswerForAllHoldsWhereTheTimeIsUnknown)
+{
+    const platform::FindData timeUnknown = ListingEntry("a.txt", 3, UnknownFileTime);
+    const platform::FindData nothingKnown = ListingEntry("a.txt", UnknownFileSize, UnknownFileTime);
+    const QString newerKept = QStringLiteral("新しければ上書き... 中止:日付が不明");
+    const QString nothing = QStringLiteral("中止:なにもしない");
+    struct Case {
+        const char* name;
+        platform::FindData dest;
+        RememberedChoice choice;
+        std::vector<CopyConflictReply> replies;
+        ConflictAction action; // for each of the two files
+        QString logText;
+        bool untold;
+        int questions;
+    } cases[] = {
+        {"without asking, newer, time unknown", timeUnknown, {ConfrictOverwriteNewer, mr::YesToAll}, {},
+         ConflictAction::Skip, newerKept, false, 0},
+        {"without asking, newer, nothing known", nothingKnown, {ConfrictOverwriteNewer, mr::YesToAll}, {},
+         ConflictAction::Skip, newerKept, true, 0},
+        {"newer answered for all, time unknown", timeUnknown, {ConfrictNothing, mr::Yes},
+         {{mr::YesToAll, ConfrictOverwriteNewer, {}}}, ConflictAction::Skip, newerKept, false, 1},
+        {"overwrite answered for all, time unknown", timeUnknown, {ConfrictNothing, mr::Yes},
+         {{mr::YesToAll, ConfrictOverwrite, {}}}, ConflictAction::GoAhead, QStringLiteral("上書き... "), false, 1},
+        {"do nothing answered for all, nothing known", nothingKnown, {ConfrictNothing, mr::Yes},
+         {{mr::YesToAll, ConfrictNothing, {}}}, ConflictAction::Skip, nothing, true, 1},
+        {"do nothing answered each time, nothing known", nothingKnown, {ConfrictNothing, mr::Yes},
+         {{mr::Yes, ConfrictNothing, {}}, {mr::Yes, ConfrictNothing, {}}}, ConflictAction::Skip, nothing, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAsker asker;
+        asker.Replies.assign(c.replies.begin(), c.replies.end());
+        RememberedChoice choice = c.choice;
+        for (const char* file : {"/pub/a.txt", "/pub/b.txt"}) {
+            SCOPED_TRACE(file);
+            const ConflictDecision d =
+                ResolveCopyConflict(ListingEntry("a.txt", 5, kNew), c.dest, QString::fromLatin1(file), choice, asker, u'/');
+            EXPECT_EQ(int(d.Action), int(c.action));
+            EXPECT_EQ(d.LogText, c.logText);
+            EXPECT_EQ(d.Untold, c.untold);
+            choice = d.Choice;
+        }
+        EXPECT_EQ(asker.Shown.size(), c.questions);
+    }
+}

@@ -473,15 +473,19 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
         QByteArray Expected;
         int Questions;
         QString File = QStringLiteral("f.txt");
+        int Answer = mr::YesToAll; // mr::YesToAll: without asking
+        bool Succeeds = true;      // false: kept where nothing told whether a file is there
     };
     const QStringList noMdtm{QStringLiteral("--refuse"), QStringLiteral("MDTM")};
     const QStringList noSize{QStringLiteral("--refuse"), QStringLiteral("SIZE")};
     const QStringList hiddenDots{QStringLiteral("--hide-dot-names")};
     const QString htaccess = QStringLiteral(".htaccess");
     const Case cases[] = {
-        // Yes to all with "newer" still asks about an unknown time.
-        {"upload, no MDTM, overwrite chosen", noMdtm, true, ConfrictOverwriteNewer, {{mr::YesToAll, ConfrictOverwrite, {}}}, "new", 1},
-        {"upload, no MDTM, newer kept", noMdtm, true, ConfrictOverwriteNewer, {{mr::YesToAll, ConfrictOverwriteNewer, {}}}, "old", 1},
+        {"upload, no MDTM, overwrite chosen", noMdtm, true, ConfrictOverwriteNewer, {{mr::YesToAll, ConfrictOverwrite, {}}}, "new", 1,
+         QStringLiteral("f.txt"), mr::Yes},
+        {"upload, no MDTM, newer answered for all", noMdtm, true, ConfrictNothing,
+         {{mr::YesToAll, ConfrictOverwriteNewer, {}}}, "old", 1, QStringLiteral("f.txt"), mr::Yes},
+        {"upload, no MDTM, newer without asking", noMdtm, true, ConfrictOverwriteNewer, {}, "old", 0},
         // The listing's time stands in for MDTM on a download: no question.
         {"download, no MDTM", noMdtm, false, ConfrictOverwriteNewer, {}, "new", 0},
         // Without SIZE the listing shows the file exists: kept.
@@ -493,10 +497,12 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
          hiddenDots + noSize + noMdtm + QStringList{QStringLiteral("--no-mlst")},
          true,
          ConfrictOverwriteNewer,
-         {{mr::YesToAll, ConfrictOverwriteNewer, {}}},
+         {},
          "old",
-         1,
-         htaccess},
+         0,
+         htaccess,
+         mr::YesToAll,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -522,12 +528,16 @@ TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
         std::unique_ptr<TFileOperationThread> w;
         if (c.Upload)
             w = std::make_unique<TFtpUpload>(&pane, QStringList{mine}, QStringList{u'/' + c.File}, nullptr, &o,
-                                             mr::YesToAll, CurrentOperationContext());
+                                             c.Answer, CurrentOperationContext());
         else
             w = std::make_unique<TFtpDownload>(&pane, QStringList{u'/' + c.File}, QStringList{mine}, nullptr, &o,
-                                               mr::YesToAll, CurrentOperationContext());
+                                               c.Answer, CurrentOperationContext());
         RunWorker(*w);
-        EXPECT_TRUE(w->Succeeded) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(w->Succeeded, c.Succeeds) << log.Lines().join(u'\n').toStdString();
+        // Kept for an unknown time, the line says why.
+        if (c.Expected == "old" && c.Mode == ConfrictOverwriteNewer) {
+            EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("中止:日付が不明")));
+        }
         EXPECT_EQ(c.Upload ? server.Read(c.File) : ReadFile(mine), c.Expected);
         EXPECT_EQ(answers.Asked.size(), c.Questions);
     }
@@ -667,8 +677,6 @@ TEST(FtpTransferDotNames, ADotFileNotThereGoesUpWithOverwriteWhenNewer)
         server.Configure(pane);
         pane.ListOpt = c.listOptions;
         Answers answers;
-        // An unknown time is asked about even after yes to all.
-        answers.Conflicts = {{mr::YesToAll, ConfrictOverwriteNewer, {}}};
         QTemporaryDir dir;
         WriteFile(dir.path() + QStringLiteral("/blog/.env"), "new");
         WriteFile(dir.path() + QStringLiteral("/blog/index.html"), "index");
@@ -680,8 +688,10 @@ TEST(FtpTransferDotNames, ADotFileNotThereGoesUpWithOverwriteWhenNewer)
         const QString text = log.Lines().join(u'\n');
         EXPECT_EQ(server.Read(QStringLiteral("blog/.env")), c.env) << text.toStdString();
         EXPECT_EQ(server.Read(QStringLiteral("blog/index.html")), QByteArray("index")) << text.toStdString();
-        EXPECT_EQ(answers.Asked.size(), c.envThere ? 1 : 0) << text.toStdString();
-        EXPECT_TRUE(w.Succeeded) << text.toStdString();
+        // Without asking, also where the time is unknown.
+        EXPECT_TRUE(answers.Asked.isEmpty()) << text.toStdString();
+        // Kept where nothing told whether it is there, the job does not read as done.
+        EXPECT_EQ(w.Succeeded, !c.envThere) << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("日付が不明")), c.envThere) << text.toStdString();
     }
     ResetCommandState();
@@ -690,9 +700,9 @@ TEST(FtpTransferDotNames, ADotFileNotThereGoesUpWithOverwriteWhenNewer)
 // A server whose listing holds "." and ".." but leaves out every other
 // dot-name, and which answers neither SIZE nor MDTM (nor offers MLST):
 // nothing tells whether /site/.htaccess is there, so the upload (under "do
-// nothing", and under "overwrite when newer", which asks), the upload-move
-// and a rename onto that name keep the server's file. index.html, which the
-// listing would show, goes up without a question.
+// nothing", and under "overwrite when newer", which asks nothing after yes to
+// all), the upload-move and a rename onto that name keep the server's file.
+// index.html, which the listing would show, goes up without a question.
 TEST(FtpTransferDotNames, ADotFileNothingVouchesForIsNeverReplaced)
 {
     EnsureTestApp();
@@ -707,7 +717,7 @@ TEST(FtpTransferDotNames, ADotFileNothingVouchesForIsNeverReplaced)
     };
     const Case cases[] = {
         {"upload, do nothing", Upload, ConfrictNothing, {}, 0},
-        {"upload, overwrite when newer", Upload, ConfrictOverwriteNewer, {{mr::YesToAll, ConfrictOverwriteNewer, {}}}, 1},
+        {"upload, overwrite when newer", Upload, ConfrictOverwriteNewer, {}, 0},
         {"upload-move, do nothing", UploadMove, ConfrictNothing, {}, 0},
         {"rename onto it", Rename, ConfrictNothing, {}, 0},
     };

@@ -103,14 +103,14 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
         std::vector<std::pair<int, int>> Script; // answers to the conflict question
         QByteArray ServerHolds;                  // in/x afterwards (drop box)
         int Questions;
-        bool Succeeds = false; // a drop box its parent lists is there: MKD's refusal is no failure
+        bool Succeeds = false;
         int InPlaceAsked = 0;  // the question before a store straight onto a file
         bool Beside = false;   // /up holds a file besides (NoSuchFolder)
     };
     const QStringList dotNamesRefused{QStringLiteral("--no-dot-names")};
     const Case cases[] = {
         {"a file holds the folder's name", {}, FileHoldsName, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
-        {"drop box shown, asking, kept", dropBox, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, "theirs", 1, true},
+        {"drop box shown, asking, kept", dropBox, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, "theirs", 1},
         {"drop box hidden, asking, kept", dropBox + hidden, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, "theirs", 1},
         {"drop box hidden, keeping by the setting", dropBox + hidden, DropBox, ConfrictNothing, mr::YesToAll, {}, "theirs", 0},
         {"drop box hidden, overwrite chosen", dropBox + hidden, DropBox, ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictOverwrite}}, "mine", 1},
@@ -438,10 +438,11 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"upload, a dot-name withheld, a new one beside it", htWithheld, Upload, QStringLiteral(".htaccess"), true,
          QStringLiteral(".htpasswd")},
         {"upload asking, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true,
-         QStringLiteral("new.txt"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1},
+         QStringLiteral("new.txt"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1,
+         QStringLiteral("中止:なにもしない"), QStringLiteral("up"), QStringLiteral("a.txt"), notStored},
         {"upload, overwrite when newer, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true,
-         QStringLiteral("new.txt"), ConfrictOverwriteNewer, mr::YesToAll, {{mr::YesToAll, ConfrictOverwriteNewer}}, 1,
-         QStringLiteral("中止:日付が不明")},
+         QStringLiteral("new.txt"), ConfrictOverwriteNewer, mr::YesToAll, {}, 0, QStringLiteral("中止:日付が不明"),
+         QStringLiteral("up"), QStringLiteral("a.txt"), notStored},
         {"upload-move, a dot-name withheld", htWithheld, UploadMove, QStringLiteral(".htaccess"), true},
         {"move within, a name withheld", phpWithheld, MoveWithin, QStringLiteral("index.php"), true},
         {"rename, a name withheld", phpWithheld, Rename, QStringLiteral("index.php"), true},
@@ -456,7 +457,8 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"upload, a new name with words of refusal, one the server would withhold", phpWithheld, Upload,
          QStringLiteral("index.php"), true, QStringLiteral("permissions.php")},
         {"upload asking, a new name with words of refusal", phpWithheld, Upload, QStringLiteral("index.php"), true,
-         QStringLiteral("unauthorized.html"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1},
+         QStringLiteral("unauthorized.html"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1,
+         QStringLiteral("中止:なにもしない"), QStringLiteral("up"), QStringLiteral("a.txt"), notStored},
         {"upload-move, a new name with words of refusal", phpWithheld, UploadMove, QStringLiteral("index.php"), true,
          QStringLiteral("forbidden.html")},
         {"move within onto a new name with words of refusal", phpWithheld, MoveWithin, QStringLiteral("index.php"),
@@ -467,7 +469,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
          QStringLiteral("x.php"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"), authorization},
         {"upload asking, into a folder with words of refusal", phpWithheldThere, Upload, QStringLiteral("index.php"),
          true, QStringLiteral("x.php"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1,
-         QStringLiteral("中止:なにもしない"), authorization},
+         QStringLiteral("中止:なにもしない"), authorization, QStringLiteral("a.txt"), notStored},
         {"move within, into a folder with words of refusal", phpWithheldThere, MoveWithin, QStringLiteral("index.php"),
          true, QStringLiteral("x.php"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
          authorization},
